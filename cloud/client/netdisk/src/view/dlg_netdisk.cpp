@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <tuple>
 
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
@@ -68,9 +69,19 @@ std::wstring TransferText(int percent) {
 const struct {
   int id;
   const wchar_t* text;
-} kToolbar[] = {{CDlgNetDisk::kBtnUpload, L"上传文件"}, {CDlgNetDisk::kBtnNew, L"新建"},
-                {CDlgNetDisk::kBtnDownload, L"下载"},    {CDlgNetDisk::kBtnShare, L"分享"},
-                {CDlgNetDisk::kBtnDelete, L"删除"},      {CDlgNetDisk::kBtnOpen, L"打开"}};
+  const wchar_t* icon;
+  const wchar_t* background;
+} kToolbar[] = {
+    {CDlgNetDisk::kBtnUpload, L"上传文件", L"instagram\\btn_ic_upload.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnNew, L"新建", L"instagram\\btn_ic_add.png", L"instagram\\btn_toolbar_down_bk.png"},
+    {CDlgNetDisk::kBtnDownload, L"下载", L"bar\\btn_icon_download.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnShare, L"分享", L"bar\\btn_share.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnDelete, L"删除", L"bar\\btn_delete.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnOpen, L"打开", L"bar\\btn_open.png", L"instagram\\btn_toolbar_bk.png"}};
+
+// The text styles of the tool bar's buttons: normal, focused, hot, disabled.
+constexpr const wchar_t* kToolbarStyles[] = {L"instagram_tree_normal", L"instagram_tree_focus", L"instagram_tree_hot",
+                                             L"instagram_tree_gray"};
 
 constexpr int kToolbarTop = 4, kToolbarHeight = 28, kListTop = 66;
 constexpr const wchar_t* kCaption = L"Vexa云盘";
@@ -163,6 +174,35 @@ std::pair<int, int> CommandClick(int id, bool& fileOperation) {
   }
 }
 
+// The usage event a forwarded menu command counts as it is chosen; 0 for none.
+int CommandEvent(int id) {
+  switch (id) {
+    case kFileMenuDelete: return 355;
+    case kFileMenuRename: return 259;
+    case kFileMenuUpload: return 252;
+    case kFileMenuRefresh: return 264;
+    case kFileMenuToSafeBox: return 363;
+    default: return 0;
+  }
+}
+
+// The usage events the list commands count as they run; 0 for none.
+int ListCommandEvent(int id) {
+  switch (id) {
+    case kFileMenuCopy: return 91;
+    case kFileMenuCut: return 92;
+    case kFileMenuProperties: return 102;
+    case kFileMenuHistoryVersions: return 101;
+    case kFileMenuDownloadCache: return 95;
+    case kFileMenuDownloadTo: return 93;
+    case kFileMenuDownloadDesktop: return 94;
+    case kFileMenuShare: return 98;
+    case kFileMenuShowShare: return 99;
+    case kFileMenuCancelShare: return 100;
+    default: return id >= kFileMenuFirstOpenWith && id <= kFileMenuChooseProgram ? 90 : 0;
+  }
+}
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -223,8 +263,8 @@ CDlgNetDisk::~CDlgNetDisk() {
 BOOL CDlgNetDisk::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   CreateFrameControls();
-  InitFrameSkin();
   SetupList();
+  InitFrameSkin();
   SetupListDragDrop();
   SetupPathBar();
   BuildLeftTree();
@@ -303,6 +343,64 @@ void CDlgNetDisk::CreateFrameControls() {
 
 void CDlgNetDisk::InitFrameSkin() {
   ClearBkImages();
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  TUIImageInfo band;
+  // The white page, with the address bar's and the tool bar's bands across the top.
+  if (LoadImage(L"bg_white.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, client.bottom}, 1 | 2 | 4 | 8, 2, RECT{0, 0, 0, 0});
+  if (LoadImage(L"bar\\bg_address.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, kToolbarTop + 32}, 1 | 2 | 4, 2,
+               RECT{10, 10, 10, 10});
+  if (LoadImage(L"bar\\bg_tool_bar.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, kToolbarTop + 32, client.right, kListTop}, 1 | 2 | 4, 2,
+               RECT{10, 10, 10, 10});
+  // A button's nine-grid background and its picture, each only when the skin has it; a
+  // picture stands left of the text.
+  auto skinButton = [this](int id, const wchar_t* background, const wchar_t* icon) {
+    auto* button = dynamic_cast<CUIButton*>(GetControl(id));
+    if (button == nullptr) return;
+    TUIImageInfo image;
+    if (background != nullptr && LoadImage(background, image, 4)) {
+      image.rcStyleBox = RECT{5, 5, 20, 5};
+      button->SetImage(image);
+    }
+    if (icon != nullptr && LoadImage(icon, image, 4)) {
+      const RECT pos = button->GetPos();
+      button->SetIcon(image, 4);
+      button->SetIconRect(0, 2, 32, kToolbarHeight - 2);
+      button->SetTextRect(28, 0, pos.right - pos.left, kToolbarHeight);
+      button->SetTextStyle(DT_VCENTER | DT_SINGLELINE);
+    }
+  };
+  skinButton(kBtnRoot, nullptr, L"bar\\btn_home.png");
+  // The history buttons' pictures carry their arrows: their names become tooltips.
+  for (const auto& [id, picture, tip] : {std::tuple{int(kBtnBack), L"bar\\btn_back.png", L"后退"},
+                                         std::tuple{int(kBtnForward), L"bar\\btn_next.png", L"前进"}}) {
+    skinButton(id, picture, nullptr);
+    auto* button = dynamic_cast<CUIButton*>(GetControl(id));
+    if (button == nullptr || button->GetImage().pImage == nullptr) continue;
+    button->SetText(L"");
+    button->SetToolTip(tip);
+  }
+  skinButton(kBtnRefresh, L"instagram\\btn_toolbar_down_bk.png", L"instagram\\btn_ic_refresh.png");
+  for (const auto& b : kToolbar) skinButton(b.id, b.background, b.icon);
+  skinButton(kBtnSideBar, L"instagram\\btn_toolbar_bk.png", nullptr);
+  skinButton(kBtnView, L"instagram\\btn_toolbar_down_bk.png", nullptr);
+  skinButton(kBtnSort, L"instagram\\btn_toolbar_down_bk.png", nullptr);
+  skinButton(kBtnTasks, L"instagram\\btn_toolbar_bk.png", L"bar\\tool_task_new.png");
+  for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
+                 int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
+    SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
+  // The list: grey row texts with black names and blue cancel links, and the skin's pictures
+  // (header, row states, badges, the corner) and selection band; then those of its icon size.
+  if (m_wndList.GetSafeHwnd() != nullptr) {
+    m_wndList.SetTextColor(RGB(119, 119, 119));
+    m_wndList.SetColumnTextColor(0, RGB(0, 0, 0));
+    m_wndList.SetColumnTextColor(6, RGB(0, 0, 255));
+    if (Skin() != nullptr) LoadListSkinImages(m_wndList, *Skin());
+    ApplySizeImages();
+  }
   // The left tree: its scroll bar, the chosen row's band and the branches' arrows.
   if (CUITree* tree = FolderTree()) {
     TUIImageInfo image;
@@ -845,7 +943,12 @@ LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   return 0;
 }
 
-LRESULT CDlgNetDisk::OnListItemOpen(WPARAM /*how*/, LPARAM row) {
+LRESULT CDlgNetDisk::OnListItemOpen(WPARAM how, LPARAM row) {
+  // Enter (1) and a double click (2) count apart.
+  if (how == 1 || how == 2) {
+    m_binding.SendStat(StatClick(L"file_operations", 9, how == 1 ? 4 : 1));
+    m_pHost->RecordStatEvent(how == 1 ? 269 : 266);
+  }
   OpenListItem(m_wndList.GetItemName(static_cast<int>(row)).GetString());
   return 0;
 }
@@ -1032,6 +1135,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     bool fileOperation = false;
     const auto [from, fangshi] = CommandClick(id, fileOperation);
     if (from != 0) m_binding.SendStat(StatClick(fileOperation ? L"file_operations" : L"control", from, fangshi));
+    if (const int event = CommandEvent(id); event != 0) m_pHost->RecordStatEvent(event);
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
@@ -1061,7 +1165,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     return;
   }
   if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
-    if (msg.Type == NotifyClick) m_binding.SendStat(StatClick(L"control", 28, 1));
+    if (msg.Type == NotifyClick) {
+      m_binding.SendStat(StatClick(L"control", 28, 1));
+      m_pHost->RecordStatEvent(50);
+    }
     UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
     return;
@@ -1085,35 +1192,51 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
   }
   if (msg.Type != NotifyClick) return;
   const bool listShown = m_wndList.GetSafeHwnd() != nullptr && IsWindowVisible(m_wndList.GetSafeHwnd());
-  auto post = [&](int command) {
-    if (listShown) PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
+  // A tool bar command counts its event only when it was posted.
+  auto post = [&](int command, int event) {
+    if (!listShown) return;
+    PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
+    if (event != 0) m_pHost->RecordStatEvent(event);
   };
   switch (sender) {
     case kBtnRefresh:
       m_binding.SendStat(StatClick(L"control", 27, 1));
+      m_pHost->RecordStatEvent(49);
       RequestListRefresh();
       return;
     case kBtnSideBar: ToggleLeftPane(); return;
     case kBtnBack:
       m_binding.SendStat(StatClick(L"control", 23, 1));
+      m_pHost->RecordStatEvent(45);
       GoBack();
       return;
     case kBtnForward:
       m_binding.SendStat(StatClick(L"control", 22, 1));
+      m_pHost->RecordStatEvent(44);
       GoForward();
       return;
-    case kBtnRoot: ShowFolder(TrimSlashes(m_binding.GetDiskRoot())); return;
+    case kBtnRoot:
+      m_pHost->RecordStatEvent(43);
+      ShowFolder(TrimSlashes(m_binding.GetDiskRoot()));
+      return;
     case kBtnUpload:
-      if (listShown) PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
+      if (!listShown) return;
+      PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
+      m_pHost->RecordStatEvent(65);
       return;
     case kBtnNew:
-      if (listShown) ShowNewMenu();
+      if (!listShown) return;
+      m_pHost->RecordStatEvent(66);
+      ShowNewMenu();
       return;
-    case kBtnDownload: post(kFileMenuDownloadTo); return;
-    case kBtnDelete: post(kFileMenuDelete); return;
-    case kBtnShare: post(kFileMenuShare); return;
-    case kBtnOpen: post(11008); return;
-    case kBtnTasks: PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0); return;
+    case kBtnDownload: post(kFileMenuDownloadTo, 68); return;
+    case kBtnDelete: post(kFileMenuDelete, 0); return;
+    case kBtnShare: post(kFileMenuShare, 69); return;
+    case kBtnOpen: post(11008, 75); return;
+    case kBtnTasks:
+      m_pHost->RecordStatEvent(12);
+      PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0);
+      return;
     case kRecycleEntry:
       if (m_pHost->HasWebLinks()) m_pHost->OpenWebLink(L"recycle");
       return;
@@ -1124,6 +1247,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
       const size_t i = static_cast<size_t>(sender - kCategoryFirst);
       m_binding.SendStat(StatClick(L"control", 41 + static_cast<int>(i), 2));
+      m_pHost->RecordStatEvent(82 + static_cast<int>(i));
       if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
       return;
     }
@@ -1726,9 +1850,15 @@ LRESULT CDlgNetDisk::OnCancelRowTransfer(WPARAM list, int row) {
   return 0;
 }
 
-LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
+LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM lParam) {
   if (m_binding.IsRecycleBinPath(CurrentPath())) return 0;
   const std::vector<std::wstring> selected = SelectedPaths();
+  if (const int event = ListCommandEvent(id); event != 0) m_pHost->RecordStatEvent(event);
+  if (id == kFileMenuPaste) {
+    // A paste from the menu (lParam set) and one by the keys count apart.
+    m_binding.SendStat(StatClick(L"file_operations", 1, lParam != 0 ? 2 : 3));
+    m_pHost->RecordStatEvent(lParam != 0 ? 249 : 250);
+  }
   switch (id) {
     case kFileMenuSortName:
     case kFileMenuSortDate:

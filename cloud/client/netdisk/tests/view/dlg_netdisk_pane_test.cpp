@@ -25,6 +25,7 @@
 #include "ui/label.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
+#include "ui/skin_manager.h"
 #include "ui/tree_ctrl.h"
 #include "view_fixture.h"
 #include "win/time.h"
@@ -638,6 +639,51 @@ TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
     EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnView)->GetPos().left, c.viewLeft);
     EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnTasks)->GetPos().right, c.tasksRight);
   }
+}
+
+// The skin dresses the view: the tool bar's buttons take their backgrounds and pictures (with
+// the text beside the picture), the history buttons their arrows with the names as tooltips,
+// the list its header, row states and text colours. A skin without the pictures leaves the
+// buttons as plain texts.
+TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
+  CreateView(host);
+  auto button = [&](int id) { return dynamic_cast<CUIButton*>(dlg->GetControl(id)); };
+  for (int id : {int(CDlgNetDisk::kBtnDownload), int(CDlgNetDisk::kBtnNew), int(CDlgNetDisk::kBtnOpen)}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(button(id), nullptr);
+    EXPECT_NE(button(id)->GetImage().pImage, nullptr);
+    EXPECT_NE(button(id)->GetIcon().pImage, nullptr);
+    EXPECT_EQ(button(id)->GetTextRect().left, 28);  // right of the picture
+  }
+  // 1015 opens a menu: its background is the drop-down one, unlike its neighbours'.
+  EXPECT_NE(button(CDlgNetDisk::kBtnNew)->GetImage().pImage, button(CDlgNetDisk::kBtnDownload)->GetImage().pImage);
+  for (int id : {int(CDlgNetDisk::kBtnBack), int(CDlgNetDisk::kBtnForward)}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(button(id)->GetImage().pImage, nullptr);
+    EXPECT_EQ(std::wstring(button(id)->GetText().GetData()), L"");
+  }
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnBack)->GetToolTip().GetData()), L"后退");
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnForward)->GetToolTip().GetData()), L"前进");
+  EXPECT_NE(dlg->List().GetSkinImage(kSlotHeader).pImage, nullptr);
+  EXPECT_NE(dlg->List().GetSkinImage(kSlotRowStates).pImage, nullptr);
+  EXPECT_EQ(dlg->List().GetColumnTextColor(0), RGB(0, 0, 0));
+  EXPECT_EQ(dlg->List().GetColumnTextColor(6), RGB(0, 0, 255));
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+
+  CSkinManager bare;  // no package: no picture at all
+  CComSkinDialog::SetSkin(&bare);
+  CreateView(host);
+  for (int id : {int(CDlgNetDisk::kBtnDownload), int(CDlgNetDisk::kBtnBack)}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(button(id)->GetImage().pImage, nullptr);
+    EXPECT_EQ(button(id)->GetIcon().pImage, nullptr);
+  }
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnBack)->GetText().GetData()), L"后退");
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnDownload)->GetText().GetData()), L"下载");
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+  dlgtest::UseDefaultSkin();
 }
 
 }  // namespace
