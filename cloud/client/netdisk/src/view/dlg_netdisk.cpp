@@ -1205,6 +1205,16 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       RequestListRefresh();
       return;
     case kBtnSideBar: ToggleLeftPane(); return;
+    case kPathLabel: {
+      // The bar's own click: its empty part (the editor), its drop-down button or a segment.
+      constexpr struct {
+        int from, event;
+      } kBarClicks[] = {{25, 48}, {26, 47}, {24, 47}};
+      if (msg.wParam < 1 || msg.wParam > 3) return;
+      m_binding.SendStat(StatClick(L"control", kBarClicks[msg.wParam - 1].from, 1));
+      m_pHost->RecordStatEvent(kBarClicks[msg.wParam - 1].event);
+      return;
+    }
     case kBtnBack:
       m_binding.SendStat(StatClick(L"control", 23, 1));
       m_pHost->RecordStatEvent(45);

@@ -2249,6 +2249,9 @@ TEST_F(NetDiskCommandTest, ControlsCommandsKeysAndPlacesCountTheirUsageEvents) {
   auto menu = [this](int id) {
     dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kMenuButton), NotifyMenuCommand, id);
   };
+  auto bar = [this](WPARAM part) {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kPathLabel), NotifyClick, part);
+  };
   auto lastClick = [this] {
     const auto sent = engine->Last("SendStat");
     if (!sent) return std::wstring();
@@ -2274,6 +2277,10 @@ TEST_F(NetDiskCommandTest, ControlsCommandsKeysAndPlacesCountTheirUsageEvents) {
       {"tasks", [&] { click(CDlgNetDisk::kBtnTasks); }, {12}, L""},
       {"videos", [&] { click(CDlgNetDisk::kCategoryFirst + 3); }, {85}, L"action=control&from=44&fangshi=2"},
       {"search", [&] { click(CDlgNetDisk::kSearchBox); }, {50}, L"action=control&from=28&fangshi=1"},
+      {"path bar's editor", [&] { bar(1); }, {48}, L"action=control&from=25&fangshi=1"},
+      {"path bar's drop-down", [&] { bar(2); }, {47}, L"action=control&from=26&fangshi=1"},
+      {"path bar's segment", [&] { bar(3); }, {47}, L"action=control&from=24&fangshi=1"},
+      {"path bar, elsewhere", [&] { bar(0); }, {}, L""},
       {"menu delete", [&] { menu(kFileMenuDelete); }, {355}, L"action=file_operations&from=4&fangshi=2"},
       {"menu rename", [&] { menu(kFileMenuRename); }, {259}, L"action=file_operations&from=3&fangshi=1"},
       {"menu upload", [&] { menu(kFileMenuUpload); }, {252}, L"action=file_operations&from=1&fangshi=5"},
