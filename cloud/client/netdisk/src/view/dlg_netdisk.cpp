@@ -392,6 +392,10 @@ void CDlgNetDisk::InitFrameSkin() {
   for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
                  int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
     SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
+    TUIImageInfo frame;
+    if (LoadImage(L"bar\\bg_search.png", frame, 4)) search->SetFrameImage(frame);
+  }
   // The list: grey row texts with black names and blue cancel links, and the skin's pictures
   // (header, row states, badges, the corner) and selection band; then those of its icon size.
   if (m_wndList.GetSafeHwnd() != nullptr) {
