@@ -832,6 +832,10 @@ TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheAppl
   ASSERT_NE(w.NetDiskView(), nullptr);
   dlgtest::Click(*w.NetDiskView(), CDlgNetDisk::kBtnRefresh);
   EXPECT_EQ(host->stats, (std::vector<int>{70, 73, 49}));
+  // The view's tasks button: the main window's own button is brought up to date.
+  viewHost->SetNewHandTaskListShown();
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, netdisk::WM_UPDATE_TASK_BUTTON, PM_NOREMOVE));
 }
 
 // The "来自浏览器" row shows the web collections' view, which is told when it shows and goes.

@@ -115,6 +115,9 @@ class INetDiskViewHost {
   // The application's reward-task manager of the session, which the view then uses (and
   // does not own) instead of making its own over MakeRewardChannel; null: none.
   virtual netdisk::CRewardTaskMgr* SessionRewardTasks() { return nullptr; }
+  // The user opened the reward task list from the view's tasks button (the main window's
+  // button then no longer marks the tasks as new).
+  virtual void SetNewHandTaskListShown() {}
   // The user's "ShowGuide" setting. The default keeps it for this host only (1 at start);
   // the application hands in its settings file (GuideSetting::OfConfig).
   virtual netdisk::GuideSetting ShowGuideSetting();

@@ -1249,6 +1249,8 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kBtnOpen: post(11008, 75); return;
     case kBtnTasks:
       m_pHost->RecordStatEvent(12);
+      m_pHost->SetNewHandTaskListShown();
+      if (CUIConfig* config = m_pHost->UiConfig()) config->SetShowNewHandTaskList(1);
       PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0);
       return;
     case kRecycleEntry:

@@ -41,6 +41,8 @@ class SettingsHost : public INetDiskViewHost {
  public:
   CUIConfig* config = nullptr;
   CUIConfig* UiConfig() override { return config; }
+  int taskListsShown = 0;
+  void SetNewHandTaskListShown() override { ++taskListsShown; }
 };
 
 using dlgtest::PumpUntil;
@@ -684,6 +686,19 @@ TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
   DestroyWindow(dlg->GetHWND());
   dlg.reset();
   dlgtest::UseDefaultSkin();
+}
+
+// The tasks button tells the application that the user opened the task list, stores it in
+// the settings and asks the view for the pane.
+TEST_F(NetDiskPaneTest, TheTasksButtonRecordsThatTheTaskListWasOpened) {
+  CreateView(host);
+  ASSERT_EQ(config->GetUserInt(L"ShowNewHandTaskList", 0), 0);
+  dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnTasks), NotifyClick);
+  EXPECT_EQ(host.taskListsShown, 1);
+  EXPECT_EQ(config->GetUserInt(L"ShowNewHandTaskList", 0), 1);
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, dlg->GetHWND(), netdisk::WM_SHOW_TASK_LIST, netdisk::WM_SHOW_TASK_LIST, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 1u);
 }
 
 }  // namespace
