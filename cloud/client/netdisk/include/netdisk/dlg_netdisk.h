@@ -320,6 +320,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // ---- list notices (window thread) ----
   LRESULT OnListSelChanged(WPARAM wParam);
   LRESULT OnListItemOpen(WPARAM how, LPARAM row);
+  // WM_LIST_SORT_CHANGED: an order the user chose (byUser nonzero) is kept for the folder shown
+  // and counted; the order a listing restores is not.
+  LRESULT OnListSortChanged(LPARAM byUser);
   // 1 when the path is known to the binding.
   int OpenListItem(const std::wstring& path);
   // 0 accepts the new text, 1 keeps the old one.

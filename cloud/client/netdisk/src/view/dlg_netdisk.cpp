@@ -592,10 +592,15 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   const bool search = desk::IsSearchResultPath(path);
   m_wndList.SetColumnVisible(1, IsVirtual(path) && !desk::IsCategoryRootPath(path));
   m_wndList.ShowPlaceholderRow(!search, L"上传文件");
-  // Each folder keeps the icon size the user chose for it (by its path bar text).
+  // Each folder keeps the icon size and the order the user chose for it (by its path bar
+  // text); the order comes with lParam 0, so that it is not stored again.
   if (CUIConfig* config = m_pHost->UiConfig()) {
-    const int size = config->GetFolderIconSize(CString(PathBarText(path).c_str()));
+    const CString key(PathBarText(path).c_str());
+    const int size = config->GetFolderIconSize(key);
     if (size != m_nIconSize) SetIconSizeAndLayout(size, size, 0);
+    int column = 0, descending = 0, found = 0;
+    config->GetFolderOrder(key, column, descending, &found);
+    if (found != 0) m_wndList.SetSortColumn(column, descending != 0, 0);
   }
   m_binding.SetThumbSize(m_nIconSize == 256 ? L"256_256" : L"128_128");
   if (!current.empty() && Lower(current) != Lower(path)) {
@@ -944,6 +949,16 @@ LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   }
   m_pHost->SetStatusTexts(name, detail);
   UpdateToolbar();
+  return 0;
+}
+
+LRESULT CDlgNetDisk::OnListSortChanged(LPARAM byUser) {
+  if (byUser == 0) return 0;
+  // The folder shown keeps the order the user gave it; each key counts its own click.
+  const int key = m_wndList.GetSortKey();
+  if (CUIConfig* config = m_pHost->UiConfig())
+    config->SetFolderOrder(CString(PathBarText(CurrentPath()).c_str()), key, m_wndList.IsSortDescending() != 0 ? 1 : 0);
+  if (key >= 0 && key <= 4) m_binding.SendStat(StatClick(L"control", 32, key + 1));
   return 0;
 }
 
@@ -2044,6 +2059,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_THUMB_READY: return OnThumbReadyPosted(wParam);
     case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
     case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
+    case WM_LIST_SORT_CHANGED: return OnListSortChanged(lParam);
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
     case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
     case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);

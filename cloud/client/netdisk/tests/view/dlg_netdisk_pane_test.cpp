@@ -701,4 +701,45 @@ TEST_F(NetDiskPaneTest, TheTasksButtonRecordsThatTheTaskListWasOpened) {
   EXPECT_EQ(posted.wParam, 1u);
 }
 
+// Each folder keeps the order the user gave it (a header click or the sort menu), stored under
+// its path bar text and counted by key; the order a listing restores is neither stored again
+// nor counted.
+TEST_F(NetDiskPaneTest, EachFolderKeepsTheOrderChosenForIt) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), other = Item(At(L"other"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, other}) Known(r);
+  config->SetFolderOrder(L"所有文件\\other", 1, 0);
+  CreateView(host);
+  ListRoot({sub, other});
+  auto stored = [&](const wchar_t* key) {
+    int column = -1, descending = -1, found = 0;
+    config->GetFolderOrder(key, column, descending, &found);
+    return found != 0 ? std::pair{column, descending} : std::pair{-1, -1};
+  };
+  // Nothing else of these steps sends a usage click: the count tells the order's clicks.
+  size_t clicks = engine->Count("SendStat");
+  Show(At(L"other"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 1);  // restored
+  EXPECT_EQ(dlg->List().IsSortDescending(), 0);
+  EXPECT_EQ(stored(L"所有文件\\other"), (std::pair{1, 0}));
+  EXPECT_EQ(engine->Count("SendStat"), clicks);
+
+  Show(At(L"sub"));
+  dlg->List().SetSortColumn(3, true, 1);  // as the header's click does
+  ASSERT_TRUE(PumpUntil([&] { return stored(L"所有文件\\sub") == std::pair{3, 1}; }));
+  ASSERT_EQ(engine->Count("SendStat"), clicks + 1);
+  EXPECT_NE(engine->Last("SendStat")->a.find(L"action=control&from=32&fangshi=4&"), std::wstring::npos);
+  EXPECT_EQ(stored(L"所有文件\\other"), (std::pair{1, 0}));
+
+  clicks = engine->Count("SendStat");
+  Show(At(L"other"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 1);
+  Show(At(L"sub"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 3);
+  EXPECT_EQ(dlg->List().IsSortDescending(), 1);
+  EXPECT_EQ(engine->Count("SendStat"), clicks);
+}
+
 }  // namespace
