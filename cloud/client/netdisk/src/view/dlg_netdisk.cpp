@@ -1158,6 +1158,13 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
+  if (msg.Type == NotifySetFocus && sender != kFolderTree && sender != kMenuButton &&
+      dynamic_cast<CUITreeElement*>(msg.pSender) == nullptr) {
+    // Another control took the keys: the list's selection is no longer drawn as focused,
+    // and the tree's follows it.
+    m_wndList.SetFocused(0);
+    if (CUITree* tree = FolderTree()) tree->SetAlwaysFocused(m_wndList.IsFocused() == 1);
+  }
   if (msg.Type == NotifyAnimationEnd && sender == kGuideAnimation) {
     m_bGuideFinished = true;
     ShowEmptyState();
@@ -2060,6 +2067,10 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
     case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
     case WM_LIST_SORT_CHANGED: return OnListSortChanged(lParam);
+    case WM_LIST_SETFOCUS:
+      // The list has the keys: the tree's chosen row stays drawn as active beside it.
+      if (CUITree* tree = FolderTree()) tree->SetAlwaysFocused(true);
+      return 0;
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
     case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
     case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);

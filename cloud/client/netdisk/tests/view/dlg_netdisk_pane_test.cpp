@@ -742,4 +742,29 @@ TEST_F(NetDiskPaneTest, EachFolderKeepsTheOrderChosenForIt) {
   EXPECT_EQ(engine->Count("SendStat"), clicks);
 }
 
+// While the list has the keys the tree's chosen row is drawn as active; a control of the view
+// taking the focus (the search box) ends both, the tree itself or its rows do not.
+TEST_F(NetDiskPaneTest, TheTreesChosenRowIsActiveWhileTheListHasTheKeys) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(tree, nullptr);
+  auto searchTakesTheKeys = [&] {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kSearchBox), NotifySetFocus);
+    dlg->GetPaintManager().SetFocus(nullptr);
+  };
+  searchTakesTheKeys();
+  EXPECT_EQ(dlg->List().IsFocused(), 0);
+  EXPECT_FALSE(tree->IsFocused());
+  SendMessageW(dlg->GetHWND(), WM_LIST_SETFOCUS, 0, 0);
+  EXPECT_TRUE(tree->IsFocused());
+  dlg->List().SetFocused(1);
+  dlg->GetPaintManager().SendNotify(tree->GetFirstItem(), NotifySetFocus);
+  EXPECT_EQ(dlg->List().IsFocused(), 1);
+  EXPECT_TRUE(tree->IsFocused());
+  searchTakesTheKeys();
+  EXPECT_EQ(dlg->List().IsFocused(), 0);
+  EXPECT_FALSE(tree->IsFocused());
+}
+
 }  // namespace
