@@ -323,6 +323,8 @@ class CDlgNetDisk : public CComSkinDialog,
   // WM_LIST_SORT_CHANGED: an order the user chose (byUser nonzero) is kept for the folder shown
   // and counted; the order a listing restores is not.
   LRESULT OnListSortChanged(LPARAM byUser);
+  // WM_LIST_PREPARE_DRAG: the drag's picture, the 96-pixel picture of the row's path; 0.
+  LRESULT OnListPrepareDrag(int row);
   // 1 when the path is known to the binding.
   int OpenListItem(const std::wstring& path);
   // 0 accepts the new text, 1 keeps the old one.

@@ -952,6 +952,18 @@ LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   return 0;
 }
 
+LRESULT CDlgNetDisk::OnListPrepareDrag(int row) {
+  const std::wstring path = m_wndList.GetItemName(row).GetString();
+  if (path.empty()) return 0;
+  m_wndList.Lock();
+  const auto* record = static_cast<const FileListItem*>(m_wndList.GetItemData(row));
+  const int iconIndex = record != nullptr ? record->iconIndex : -1;
+  m_wndList.Unlock();
+  // The dragged rows show the large picture of the row the drag starts on.
+  if (Gdiplus::Image* image = GetFileInfoManager()->GetImageOrIcon(path, 96, iconIndex)) m_wndList.SetDragImage(image);
+  return 0;  // a drag is never refused
+}
+
 LRESULT CDlgNetDisk::OnListSortChanged(LPARAM byUser) {
   if (byUser == 0) return 0;
   // The folder shown keeps the order the user gave it; each key counts its own click.
@@ -2053,7 +2065,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_ITEM_OPEN: return OnListItemOpen(wParam, lParam);
     case WM_LIST_RENAME_DONE: return OnListRenameDone(reinterpret_cast<ItemRenameInfo*>(wParam));
     case WM_LIST_QUERY_IS_FOLDER: return OnListQueryIsFolder(static_cast<int>(wParam));
-    case WM_LIST_PREPARE_DRAG: return 0;
+    case WM_LIST_PREPARE_DRAG: return OnListPrepareDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: return OnListDragHoverOpen(lParam);
     case WM_LIST_UPLOAD_REQUEST: OnUpload(); return 0;
     case WM_LIST_COMMAND: return OnListCommand(static_cast<int>(wParam), lParam);

@@ -767,4 +767,18 @@ TEST_F(NetDiskPaneTest, TheTreesChosenRowIsActiveWhileTheListHasTheKeys) {
   EXPECT_FALSE(tree->IsFocused());
 }
 
+// A drag out of the list shows the large picture of the row it starts on; a row that is not
+// there gives none, and no drag is refused.
+TEST_F(NetDiskPaneTest, ADragShowsTheLargePictureOfItsRow) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  const HWND view = dlg->GetHWND();
+  EXPECT_EQ(SendMessageW(view, WM_LIST_PREPARE_DRAG, 9999, 0), 0);
+  EXPECT_EQ(dlg->List().GetDragImage(), nullptr);
+  EXPECT_EQ(SendMessageW(view, WM_LIST_PREPARE_DRAG, dlg->List().FindItem(At(L"a.txt").c_str()), 0), 0);
+  Gdiplus::Image* picture = dlg->List().GetDragImage();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 96u);
+}
+
 }  // namespace
