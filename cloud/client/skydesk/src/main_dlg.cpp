@@ -641,6 +641,11 @@ class MainNetDiskHost : public INetDiskViewHost {
       : dlg_(dlg), host_(host), binding_(binding) {}
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
+  // The view's tasks button opened the list: the main window's button is no longer marked new.
+  void SetNewHandTaskListShown() override {
+    host_.SetNewHandTaskListShown(true);
+    PostMessageW(dlg_.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  }
   bool CanOpenPhoneInstaller() override { return true; }
   void OpenPhoneInstaller(HWND) override {  // modal over the main window, not the view
     device::CPhoneInstallerDlg installer(dlg_.GetHWND());

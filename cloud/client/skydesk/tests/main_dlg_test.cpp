@@ -837,6 +837,14 @@ TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheAppl
   EXPECT_EQ(host->links.back(), L"userauth");
   EXPECT_EQ(host->stats, (std::vector<int>{70, 73}));
   EXPECT_EQ(host->logLines, (std::vector<std::wstring>{L"app: 分享错误码：28120", L"app: 分享错误码：5"}));
+  // The view's own controls count through the same road: its refresh button is event 49.
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  dlgtest::Click(*w.NetDiskView(), CDlgNetDisk::kBtnRefresh);
+  EXPECT_EQ(host->stats, (std::vector<int>{70, 73, 49}));
+  // The view's tasks button: the main window's own button is brought up to date.
+  viewHost->SetNewHandTaskListShown();
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, netdisk::WM_UPDATE_TASK_BUTTON, PM_NOREMOVE));
 }
 
 // The "来自浏览器" row shows the web collections' view, which is told when it shows and goes.

@@ -115,6 +115,9 @@ class INetDiskViewHost {
   // The application's reward-task manager of the session, which the view then uses (and
   // does not own) instead of making its own over MakeRewardChannel; null: none.
   virtual netdisk::CRewardTaskMgr* SessionRewardTasks() { return nullptr; }
+  // The user opened the reward task list from the view's tasks button (the main window's
+  // button then no longer marks the tasks as new).
+  virtual void SetNewHandTaskListShown() {}
   // The user's "ShowGuide" setting. The default keeps it for this host only (1 at start);
   // the application hands in its settings file (GuideSetting::OfConfig).
   virtual netdisk::GuideSetting ShowGuideSetting();
@@ -317,6 +320,11 @@ class CDlgNetDisk : public CComSkinDialog,
   // ---- list notices (window thread) ----
   LRESULT OnListSelChanged(WPARAM wParam);
   LRESULT OnListItemOpen(WPARAM how, LPARAM row);
+  // WM_LIST_SORT_CHANGED: an order the user chose (byUser nonzero) is kept for the folder shown
+  // and counted; the order a listing restores is not.
+  LRESULT OnListSortChanged(LPARAM byUser);
+  // WM_LIST_PREPARE_DRAG: the drag's picture, the 96-pixel picture of the row's path; 0.
+  LRESULT OnListPrepareDrag(int row);
   // 1 when the path is known to the binding.
   int OpenListItem(const std::wstring& path);
   // 0 accepts the new text, 1 keeps the old one.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <tuple>
 
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
@@ -68,9 +69,19 @@ std::wstring TransferText(int percent) {
 const struct {
   int id;
   const wchar_t* text;
-} kToolbar[] = {{CDlgNetDisk::kBtnUpload, L"上传文件"}, {CDlgNetDisk::kBtnNew, L"新建"},
-                {CDlgNetDisk::kBtnDownload, L"下载"},    {CDlgNetDisk::kBtnShare, L"分享"},
-                {CDlgNetDisk::kBtnDelete, L"删除"},      {CDlgNetDisk::kBtnOpen, L"打开"}};
+  const wchar_t* icon;
+  const wchar_t* background;
+} kToolbar[] = {
+    {CDlgNetDisk::kBtnUpload, L"上传文件", L"instagram\\btn_ic_upload.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnNew, L"新建", L"instagram\\btn_ic_add.png", L"instagram\\btn_toolbar_down_bk.png"},
+    {CDlgNetDisk::kBtnDownload, L"下载", L"bar\\btn_icon_download.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnShare, L"分享", L"bar\\btn_share.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnDelete, L"删除", L"bar\\btn_delete.png", L"instagram\\btn_toolbar_bk.png"},
+    {CDlgNetDisk::kBtnOpen, L"打开", L"bar\\btn_open.png", L"instagram\\btn_toolbar_bk.png"}};
+
+// The text styles of the tool bar's buttons: normal, focused, hot, disabled.
+constexpr const wchar_t* kToolbarStyles[] = {L"instagram_tree_normal", L"instagram_tree_focus", L"instagram_tree_hot",
+                                             L"instagram_tree_gray"};
 
 constexpr int kToolbarTop = 4, kToolbarHeight = 28, kListTop = 66;
 constexpr const wchar_t* kCaption = L"Vexa云盘";
@@ -163,6 +174,35 @@ std::pair<int, int> CommandClick(int id, bool& fileOperation) {
   }
 }
 
+// The usage event a forwarded menu command counts as it is chosen; 0 for none.
+int CommandEvent(int id) {
+  switch (id) {
+    case kFileMenuDelete: return 355;
+    case kFileMenuRename: return 259;
+    case kFileMenuUpload: return 252;
+    case kFileMenuRefresh: return 264;
+    case kFileMenuToSafeBox: return 363;
+    default: return 0;
+  }
+}
+
+// The usage events the list commands count as they run; 0 for none.
+int ListCommandEvent(int id) {
+  switch (id) {
+    case kFileMenuCopy: return 91;
+    case kFileMenuCut: return 92;
+    case kFileMenuProperties: return 102;
+    case kFileMenuHistoryVersions: return 101;
+    case kFileMenuDownloadCache: return 95;
+    case kFileMenuDownloadTo: return 93;
+    case kFileMenuDownloadDesktop: return 94;
+    case kFileMenuShare: return 98;
+    case kFileMenuShowShare: return 99;
+    case kFileMenuCancelShare: return 100;
+    default: return id >= kFileMenuFirstOpenWith && id <= kFileMenuChooseProgram ? 90 : 0;
+  }
+}
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -223,8 +263,8 @@ CDlgNetDisk::~CDlgNetDisk() {
 BOOL CDlgNetDisk::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   CreateFrameControls();
-  InitFrameSkin();
   SetupList();
+  InitFrameSkin();
   SetupListDragDrop();
   SetupPathBar();
   BuildLeftTree();
@@ -303,6 +343,68 @@ void CDlgNetDisk::CreateFrameControls() {
 
 void CDlgNetDisk::InitFrameSkin() {
   ClearBkImages();
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  TUIImageInfo band;
+  // The white page, with the address bar's and the tool bar's bands across the top.
+  if (LoadImage(L"bg_white.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, client.bottom}, 1 | 2 | 4 | 8, 2, RECT{0, 0, 0, 0});
+  if (LoadImage(L"bar\\bg_address.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, kToolbarTop + 32}, 1 | 2 | 4, 2,
+               RECT{10, 10, 10, 10});
+  if (LoadImage(L"bar\\bg_tool_bar.png", band))
+    AddBkImage(band.pImage, RECT{0, 0, 0, 0}, RECT{0, kToolbarTop + 32, client.right, kListTop}, 1 | 2 | 4, 2,
+               RECT{10, 10, 10, 10});
+  // A button's nine-grid background and its picture, each only when the skin has it; a
+  // picture stands left of the text.
+  auto skinButton = [this](int id, const wchar_t* background, const wchar_t* icon) {
+    auto* button = dynamic_cast<CUIButton*>(GetControl(id));
+    if (button == nullptr) return;
+    TUIImageInfo image;
+    if (background != nullptr && LoadImage(background, image, 4)) {
+      image.rcStyleBox = RECT{5, 5, 20, 5};
+      button->SetImage(image);
+    }
+    if (icon != nullptr && LoadImage(icon, image, 4)) {
+      const RECT pos = button->GetPos();
+      button->SetIcon(image, 4);
+      button->SetIconRect(0, 2, 32, kToolbarHeight - 2);
+      button->SetTextRect(28, 0, pos.right - pos.left, kToolbarHeight);
+      button->SetTextStyle(DT_VCENTER | DT_SINGLELINE);
+    }
+  };
+  skinButton(kBtnRoot, nullptr, L"bar\\btn_home.png");
+  // The history buttons' pictures carry their arrows: their names become tooltips.
+  for (const auto& [id, picture, tip] : {std::tuple{int(kBtnBack), L"bar\\btn_back.png", L"后退"},
+                                         std::tuple{int(kBtnForward), L"bar\\btn_next.png", L"前进"}}) {
+    skinButton(id, picture, nullptr);
+    auto* button = dynamic_cast<CUIButton*>(GetControl(id));
+    if (button == nullptr || button->GetImage().pImage == nullptr) continue;
+    button->SetText(L"");
+    button->SetToolTip(tip);
+  }
+  skinButton(kBtnRefresh, L"instagram\\btn_toolbar_down_bk.png", L"instagram\\btn_ic_refresh.png");
+  for (const auto& b : kToolbar) skinButton(b.id, b.background, b.icon);
+  skinButton(kBtnSideBar, L"instagram\\btn_toolbar_bk.png", nullptr);
+  skinButton(kBtnView, L"instagram\\btn_toolbar_down_bk.png", nullptr);
+  skinButton(kBtnSort, L"instagram\\btn_toolbar_down_bk.png", nullptr);
+  skinButton(kBtnTasks, L"instagram\\btn_toolbar_bk.png", L"bar\\tool_task_new.png");
+  for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
+                 int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
+    SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
+    TUIImageInfo frame;
+    if (LoadImage(L"bar\\bg_search.png", frame, 4)) search->SetFrameImage(frame);
+  }
+  // The list: grey row texts with black names and blue cancel links, and the skin's pictures
+  // (header, row states, badges, the corner) and selection band; then those of its icon size.
+  if (m_wndList.GetSafeHwnd() != nullptr) {
+    m_wndList.SetTextColor(RGB(119, 119, 119));
+    m_wndList.SetColumnTextColor(0, RGB(0, 0, 0));
+    m_wndList.SetColumnTextColor(6, RGB(0, 0, 255));
+    if (Skin() != nullptr) LoadListSkinImages(m_wndList, *Skin());
+    ApplySizeImages();
+  }
   // The left tree: its scroll bar, the chosen row's band and the branches' arrows.
   if (CUITree* tree = FolderTree()) {
     TUIImageInfo image;
@@ -490,10 +592,15 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   const bool search = desk::IsSearchResultPath(path);
   m_wndList.SetColumnVisible(1, IsVirtual(path) && !desk::IsCategoryRootPath(path));
   m_wndList.ShowPlaceholderRow(!search, L"上传文件");
-  // Each folder keeps the icon size the user chose for it (by its path bar text).
+  // Each folder keeps the icon size and the order the user chose for it (by its path bar
+  // text); the order comes with lParam 0, so that it is not stored again.
   if (CUIConfig* config = m_pHost->UiConfig()) {
-    const int size = config->GetFolderIconSize(CString(PathBarText(path).c_str()));
+    const CString key(PathBarText(path).c_str());
+    const int size = config->GetFolderIconSize(key);
     if (size != m_nIconSize) SetIconSizeAndLayout(size, size, 0);
+    int column = 0, descending = 0, found = 0;
+    config->GetFolderOrder(key, column, descending, &found);
+    if (found != 0) m_wndList.SetSortColumn(column, descending != 0, 0);
   }
   m_binding.SetThumbSize(m_nIconSize == 256 ? L"256_256" : L"128_128");
   if (!current.empty() && Lower(current) != Lower(path)) {
@@ -845,7 +952,34 @@ LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   return 0;
 }
 
-LRESULT CDlgNetDisk::OnListItemOpen(WPARAM /*how*/, LPARAM row) {
+LRESULT CDlgNetDisk::OnListPrepareDrag(int row) {
+  const std::wstring path = m_wndList.GetItemName(row).GetString();
+  if (path.empty()) return 0;
+  m_wndList.Lock();
+  const auto* record = static_cast<const FileListItem*>(m_wndList.GetItemData(row));
+  const int iconIndex = record != nullptr ? record->iconIndex : -1;
+  m_wndList.Unlock();
+  // The dragged rows show the large picture of the row the drag starts on.
+  if (Gdiplus::Image* image = GetFileInfoManager()->GetImageOrIcon(path, 96, iconIndex)) m_wndList.SetDragImage(image);
+  return 0;  // a drag is never refused
+}
+
+LRESULT CDlgNetDisk::OnListSortChanged(LPARAM byUser) {
+  if (byUser == 0) return 0;
+  // The folder shown keeps the order the user gave it; each key counts its own click.
+  const int key = m_wndList.GetSortKey();
+  if (CUIConfig* config = m_pHost->UiConfig())
+    config->SetFolderOrder(CString(PathBarText(CurrentPath()).c_str()), key, m_wndList.IsSortDescending() != 0 ? 1 : 0);
+  if (key >= 0 && key <= 4) m_binding.SendStat(StatClick(L"control", 32, key + 1));
+  return 0;
+}
+
+LRESULT CDlgNetDisk::OnListItemOpen(WPARAM how, LPARAM row) {
+  // Enter (1) and a double click (2) count apart.
+  if (how == 1 || how == 2) {
+    m_binding.SendStat(StatClick(L"file_operations", 9, how == 1 ? 4 : 1));
+    m_pHost->RecordStatEvent(how == 1 ? 269 : 266);
+  }
   OpenListItem(m_wndList.GetItemName(static_cast<int>(row)).GetString());
   return 0;
 }
@@ -1032,8 +1166,16 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     bool fileOperation = false;
     const auto [from, fangshi] = CommandClick(id, fileOperation);
     if (from != 0) m_binding.SendStat(StatClick(fileOperation ? L"file_operations" : L"control", from, fangshi));
+    if (const int event = CommandEvent(id); event != 0) m_pHost->RecordStatEvent(event);
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
+  }
+  if (msg.Type == NotifySetFocus && sender != kFolderTree && sender != kMenuButton &&
+      dynamic_cast<CUITreeElement*>(msg.pSender) == nullptr) {
+    // Another control took the keys: the list's selection is no longer drawn as focused,
+    // and the tree's follows it.
+    m_wndList.SetFocused(0);
+    if (CUITree* tree = FolderTree()) tree->SetAlwaysFocused(m_wndList.IsFocused() == 1);
   }
   if (msg.Type == NotifyAnimationEnd && sender == kGuideAnimation) {
     m_bGuideFinished = true;
@@ -1061,7 +1203,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     return;
   }
   if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
-    if (msg.Type == NotifyClick) m_binding.SendStat(StatClick(L"control", 28, 1));
+    if (msg.Type == NotifyClick) {
+      m_binding.SendStat(StatClick(L"control", 28, 1));
+      m_pHost->RecordStatEvent(50);
+    }
     UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
     return;
@@ -1085,35 +1230,63 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
   }
   if (msg.Type != NotifyClick) return;
   const bool listShown = m_wndList.GetSafeHwnd() != nullptr && IsWindowVisible(m_wndList.GetSafeHwnd());
-  auto post = [&](int command) {
-    if (listShown) PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
+  // A tool bar command counts its event only when it was posted.
+  auto post = [&](int command, int event) {
+    if (!listShown) return;
+    PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
+    if (event != 0) m_pHost->RecordStatEvent(event);
   };
   switch (sender) {
     case kBtnRefresh:
       m_binding.SendStat(StatClick(L"control", 27, 1));
+      m_pHost->RecordStatEvent(49);
       RequestListRefresh();
       return;
     case kBtnSideBar: ToggleLeftPane(); return;
+    case kPathLabel: {
+      // The bar's own click: its empty part (the editor), its drop-down button or a segment.
+      constexpr struct {
+        int from, event;
+      } kBarClicks[] = {{25, 48}, {26, 47}, {24, 47}};
+      if (msg.wParam < 1 || msg.wParam > 3) return;
+      m_binding.SendStat(StatClick(L"control", kBarClicks[msg.wParam - 1].from, 1));
+      m_pHost->RecordStatEvent(kBarClicks[msg.wParam - 1].event);
+      return;
+    }
     case kBtnBack:
       m_binding.SendStat(StatClick(L"control", 23, 1));
+      m_pHost->RecordStatEvent(45);
       GoBack();
       return;
     case kBtnForward:
       m_binding.SendStat(StatClick(L"control", 22, 1));
+      m_pHost->RecordStatEvent(44);
       GoForward();
       return;
-    case kBtnRoot: ShowFolder(TrimSlashes(m_binding.GetDiskRoot())); return;
+    case kBtnRoot:
+      m_pHost->RecordStatEvent(43);
+      ShowFolder(TrimSlashes(m_binding.GetDiskRoot()));
+      return;
     case kBtnUpload:
-      if (listShown) PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
+      if (!listShown) return;
+      PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
+      m_pHost->RecordStatEvent(65);
       return;
     case kBtnNew:
-      if (listShown) ShowNewMenu();
+      if (!listShown) return;
+      m_pHost->RecordStatEvent(66);
+      ShowNewMenu();
       return;
-    case kBtnDownload: post(kFileMenuDownloadTo); return;
-    case kBtnDelete: post(kFileMenuDelete); return;
-    case kBtnShare: post(kFileMenuShare); return;
-    case kBtnOpen: post(11008); return;
-    case kBtnTasks: PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0); return;
+    case kBtnDownload: post(kFileMenuDownloadTo, 68); return;
+    case kBtnDelete: post(kFileMenuDelete, 0); return;
+    case kBtnShare: post(kFileMenuShare, 69); return;
+    case kBtnOpen: post(11008, 75); return;
+    case kBtnTasks:
+      m_pHost->RecordStatEvent(12);
+      m_pHost->SetNewHandTaskListShown();
+      if (CUIConfig* config = m_pHost->UiConfig()) config->SetShowNewHandTaskList(1);
+      PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0);
+      return;
     case kRecycleEntry:
       if (m_pHost->HasWebLinks()) m_pHost->OpenWebLink(L"recycle");
       return;
@@ -1124,6 +1297,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
       const size_t i = static_cast<size_t>(sender - kCategoryFirst);
       m_binding.SendStat(StatClick(L"control", 41 + static_cast<int>(i), 2));
+      m_pHost->RecordStatEvent(82 + static_cast<int>(i));
       if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
       return;
     }
@@ -1726,9 +1900,15 @@ LRESULT CDlgNetDisk::OnCancelRowTransfer(WPARAM list, int row) {
   return 0;
 }
 
-LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
+LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM lParam) {
   if (m_binding.IsRecycleBinPath(CurrentPath())) return 0;
   const std::vector<std::wstring> selected = SelectedPaths();
+  if (const int event = ListCommandEvent(id); event != 0) m_pHost->RecordStatEvent(event);
+  if (id == kFileMenuPaste) {
+    // A paste from the menu (lParam set) and one by the keys count apart.
+    m_binding.SendStat(StatClick(L"file_operations", 1, lParam != 0 ? 2 : 3));
+    m_pHost->RecordStatEvent(lParam != 0 ? 249 : 250);
+  }
   switch (id) {
     case kFileMenuSortName:
     case kFileMenuSortDate:
@@ -1885,7 +2065,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_ITEM_OPEN: return OnListItemOpen(wParam, lParam);
     case WM_LIST_RENAME_DONE: return OnListRenameDone(reinterpret_cast<ItemRenameInfo*>(wParam));
     case WM_LIST_QUERY_IS_FOLDER: return OnListQueryIsFolder(static_cast<int>(wParam));
-    case WM_LIST_PREPARE_DRAG: return 0;
+    case WM_LIST_PREPARE_DRAG: return OnListPrepareDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: return OnListDragHoverOpen(lParam);
     case WM_LIST_UPLOAD_REQUEST: OnUpload(); return 0;
     case WM_LIST_COMMAND: return OnListCommand(static_cast<int>(wParam), lParam);
@@ -1898,6 +2078,11 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_THUMB_READY: return OnThumbReadyPosted(wParam);
     case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
     case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
+    case WM_LIST_SORT_CHANGED: return OnListSortChanged(lParam);
+    case WM_LIST_SETFOCUS:
+      // The list has the keys: the tree's chosen row stays drawn as active beside it.
+      if (CUITree* tree = FolderTree()) tree->SetAlwaysFocused(true);
+      return 0;
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
     case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
     case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);

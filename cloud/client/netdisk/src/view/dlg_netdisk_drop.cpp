@@ -203,6 +203,7 @@ DROPEFFECT CDlgNetDisk::OnDropEx(CWnd*, COleDataObject* data, DROPEFFECT dropEff
   if (!folder.empty() && !(folder.size() > 1 && folder[0] == L'?')) {
     m_binding.SendStat(
         L"pellor/userclick.html?types=nimbal&action=file_operations&from=1&fangshi=1&ver={ver}&mid={mid}&zt={zt}&pid={pid}");
+    m_pHost->RecordStatEvent(248);
     const int toRecycle = m_binding.IsRecycleBinPath(folder) ? 1 : 0;
     // The effect comes as the drag last showed it; what it would not take is not dropped.
     const DROPEFFECT allowed = HandleDropOnList(data, 0, folder, toRecycle);

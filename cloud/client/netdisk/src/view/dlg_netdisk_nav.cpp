@@ -460,8 +460,22 @@ LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathText) {
 void CDlgNetDisk::OnTreeSelectionChanged() {
   CUITree* tree = FolderTree();
   if (tree == nullptr) return;
-  const std::wstring path = GetTreeItemPath(tree->GetSelectedItem());
+  CUITreeElement* item = tree->GetSelectedItem();
+  const std::wstring path = GetTreeItemPath(item);
   if (path.empty()) return;
+  // The usage event of the place chosen: the main window's places by their names, a folder
+  // of the disk 657; the categories count nothing here.
+  const std::wstring name = NameOf(item);
+  constexpr struct {
+    const wchar_t* root;
+    int event;
+  } kPlaceEvents[] = {{L"?recycle", 86}, {L"?safebox", 361}, {L"?browser", 656}, {L"?myshare", 655}, {L"?history", 120}};
+  if (name.size() > 1 && name[0] == L'?') {
+    for (const auto& place : kPlaceEvents)
+      if (name == place.root) m_pHost->RecordStatEvent(place.event);
+  } else if (!name.empty() && name[0] != L'|') {
+    m_pHost->RecordStatEvent(657);
+  }
   // The main window's own places ("?myshare", "?safebox", "?history") are its views.
   if (desk::IsViewRoot(path.c_str())) {
     if (m_pHost->CanOpenPlace(path)) m_pHost->OpenPlace(path);

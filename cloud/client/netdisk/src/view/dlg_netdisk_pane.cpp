@@ -242,7 +242,12 @@ bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
           return true;
         }
         if (key == VK_BACK && !ctrl) {
-          if (activate(kBtnBack)) return true;
+          if (activate(kBtnBack)) {
+            m_binding.SendStat(
+                L"pellor/userclick.html?types=nimbal&action=control&from=23&fangshi=2&ver={ver}&mid={mid}&zt={zt}&pid={pid}");
+            m_pHost->RecordStatEvent(46);
+            return true;
+          }
           break;  // nowhere to go back to: the key goes on
         }
         break;

@@ -25,6 +25,7 @@
 #include "ui/label.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
+#include "ui/skin_manager.h"
 #include "ui/tree_ctrl.h"
 #include "view_fixture.h"
 #include "win/time.h"
@@ -40,6 +41,8 @@ class SettingsHost : public INetDiskViewHost {
  public:
   CUIConfig* config = nullptr;
   CUIConfig* UiConfig() override { return config; }
+  int taskListsShown = 0;
+  void SetNewHandTaskListShown() override { ++taskListsShown; }
 };
 
 using dlgtest::PumpUntil;
@@ -638,6 +641,144 @@ TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
     EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnView)->GetPos().left, c.viewLeft);
     EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnTasks)->GetPos().right, c.tasksRight);
   }
+}
+
+// The skin dresses the view: the tool bar's buttons take their backgrounds and pictures (with
+// the text beside the picture), the history buttons their arrows with the names as tooltips,
+// the list its header, row states and text colours. A skin without the pictures leaves the
+// buttons as plain texts.
+TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
+  CreateView(host);
+  auto button = [&](int id) { return dynamic_cast<CUIButton*>(dlg->GetControl(id)); };
+  for (int id : {int(CDlgNetDisk::kBtnDownload), int(CDlgNetDisk::kBtnNew), int(CDlgNetDisk::kBtnOpen)}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(button(id), nullptr);
+    EXPECT_NE(button(id)->GetImage().pImage, nullptr);
+    EXPECT_NE(button(id)->GetIcon().pImage, nullptr);
+    EXPECT_EQ(button(id)->GetTextRect().left, 28);  // right of the picture
+  }
+  // 1015 opens a menu: its background is the drop-down one, unlike its neighbours'.
+  EXPECT_NE(button(CDlgNetDisk::kBtnNew)->GetImage().pImage, button(CDlgNetDisk::kBtnDownload)->GetImage().pImage);
+  for (int id : {int(CDlgNetDisk::kBtnBack), int(CDlgNetDisk::kBtnForward)}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(button(id)->GetImage().pImage, nullptr);
+    EXPECT_EQ(std::wstring(button(id)->GetText().GetData()), L"");
+  }
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnBack)->GetToolTip().GetData()), L"后退");
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnForward)->GetToolTip().GetData()), L"前进");
+  EXPECT_NE(dlg->List().GetSkinImage(kSlotHeader).pImage, nullptr);
+  EXPECT_NE(dlg->List().GetSkinImage(kSlotRowStates).pImage, nullptr);
+  EXPECT_EQ(dlg->List().GetColumnTextColor(0), RGB(0, 0, 0));
+  EXPECT_EQ(dlg->List().GetColumnTextColor(6), RGB(0, 0, 255));
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+
+  CSkinManager bare;  // no package: no picture at all
+  CComSkinDialog::SetSkin(&bare);
+  CreateView(host);
+  for (int id : {int(CDlgNetDisk::kBtnDownload), int(CDlgNetDisk::kBtnBack)}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(button(id)->GetImage().pImage, nullptr);
+    EXPECT_EQ(button(id)->GetIcon().pImage, nullptr);
+  }
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnBack)->GetText().GetData()), L"后退");
+  EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnDownload)->GetText().GetData()), L"下载");
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+  dlgtest::UseDefaultSkin();
+}
+
+// The tasks button tells the application that the user opened the task list, stores it in
+// the settings and asks the view for the pane.
+TEST_F(NetDiskPaneTest, TheTasksButtonRecordsThatTheTaskListWasOpened) {
+  CreateView(host);
+  ASSERT_EQ(config->GetUserInt(L"ShowNewHandTaskList", 0), 0);
+  dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnTasks), NotifyClick);
+  EXPECT_EQ(host.taskListsShown, 1);
+  EXPECT_EQ(config->GetUserInt(L"ShowNewHandTaskList", 0), 1);
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, dlg->GetHWND(), netdisk::WM_SHOW_TASK_LIST, netdisk::WM_SHOW_TASK_LIST, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 1u);
+}
+
+// Each folder keeps the order the user gave it (a header click or the sort menu), stored under
+// its path bar text and counted by key; the order a listing restores is neither stored again
+// nor counted.
+TEST_F(NetDiskPaneTest, EachFolderKeepsTheOrderChosenForIt) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), other = Item(At(L"other"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, other}) Known(r);
+  config->SetFolderOrder(L"所有文件\\other", 1, 0);
+  CreateView(host);
+  ListRoot({sub, other});
+  auto stored = [&](const wchar_t* key) {
+    int column = -1, descending = -1, found = 0;
+    config->GetFolderOrder(key, column, descending, &found);
+    return found != 0 ? std::pair{column, descending} : std::pair{-1, -1};
+  };
+  // Nothing else of these steps sends a usage click: the count tells the order's clicks.
+  size_t clicks = engine->Count("SendStat");
+  Show(At(L"other"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 1);  // restored
+  EXPECT_EQ(dlg->List().IsSortDescending(), 0);
+  EXPECT_EQ(stored(L"所有文件\\other"), (std::pair{1, 0}));
+  EXPECT_EQ(engine->Count("SendStat"), clicks);
+
+  Show(At(L"sub"));
+  dlg->List().SetSortColumn(3, true, 1);  // as the header's click does
+  ASSERT_TRUE(PumpUntil([&] { return stored(L"所有文件\\sub") == std::pair{3, 1}; }));
+  ASSERT_EQ(engine->Count("SendStat"), clicks + 1);
+  EXPECT_NE(engine->Last("SendStat")->a.find(L"action=control&from=32&fangshi=4&"), std::wstring::npos);
+  EXPECT_EQ(stored(L"所有文件\\other"), (std::pair{1, 0}));
+
+  clicks = engine->Count("SendStat");
+  Show(At(L"other"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 1);
+  Show(At(L"sub"));
+  Pump();
+  EXPECT_EQ(dlg->List().GetSortKey(), 3);
+  EXPECT_EQ(dlg->List().IsSortDescending(), 1);
+  EXPECT_EQ(engine->Count("SendStat"), clicks);
+}
+
+// While the list has the keys the tree's chosen row is drawn as active; a control of the view
+// taking the focus (the search box) ends both, the tree itself or its rows do not.
+TEST_F(NetDiskPaneTest, TheTreesChosenRowIsActiveWhileTheListHasTheKeys) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(tree, nullptr);
+  auto searchTakesTheKeys = [&] {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kSearchBox), NotifySetFocus);
+    dlg->GetPaintManager().SetFocus(nullptr);
+  };
+  searchTakesTheKeys();
+  EXPECT_EQ(dlg->List().IsFocused(), 0);
+  EXPECT_FALSE(tree->IsFocused());
+  SendMessageW(dlg->GetHWND(), WM_LIST_SETFOCUS, 0, 0);
+  EXPECT_TRUE(tree->IsFocused());
+  dlg->List().SetFocused(1);
+  dlg->GetPaintManager().SendNotify(tree->GetFirstItem(), NotifySetFocus);
+  EXPECT_EQ(dlg->List().IsFocused(), 1);
+  EXPECT_TRUE(tree->IsFocused());
+  searchTakesTheKeys();
+  EXPECT_EQ(dlg->List().IsFocused(), 0);
+  EXPECT_FALSE(tree->IsFocused());
+}
+
+// A drag out of the list shows the large picture of the row it starts on; a row that is not
+// there gives none, and no drag is refused.
+TEST_F(NetDiskPaneTest, ADragShowsTheLargePictureOfItsRow) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  const HWND view = dlg->GetHWND();
+  EXPECT_EQ(SendMessageW(view, WM_LIST_PREPARE_DRAG, 9999, 0), 0);
+  EXPECT_EQ(dlg->List().GetDragImage(), nullptr);
+  EXPECT_EQ(SendMessageW(view, WM_LIST_PREPARE_DRAG, dlg->List().FindItem(At(L"a.txt").c_str()), 0), 0);
+  Gdiplus::Image* picture = dlg->List().GetDragImage();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 96u);
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ class ScriptedViewHost : public INetDiskViewHost {
     copiedOut.emplace_back(paths, folder);
   }
   std::vector<std::wstring> MarkerWatchFolders() override { return markerFolders; }
+  std::vector<int> events;  // the usage events counted
+  void RecordStatEvent(int event) override { events.push_back(event); }
   std::vector<std::wstring> placesOpened;
   bool CanOpenPlace(const std::wstring& root) override { return root == L"?myshare"; }
   void OpenPlace(const std::wstring& root) override { placesOpened.push_back(root); }
@@ -2235,5 +2237,130 @@ TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
   for (const auto& c : cases) EXPECT_FALSE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
 }
 
-}  // namespace
+// Each control, command, key and tree entry counts its own usage event (beside its click, where
+// it has one); a tool bar button that posted nothing counts nothing.
+TEST_F(NetDiskCommandTest, ControlsCommandsKeysAndPlacesCountTheirUsageEvents) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  Known(Item(At(L"a.txt")));
+  ListRoot({sub, Item(At(L"a.txt"))});
+  HWND view = dlg->GetHWND();
+  auto click = [this](int id) { dlg->GetPaintManager().SendNotify(dlg->GetControl(id), NotifyClick); };
+  auto menu = [this](int id) {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kMenuButton), NotifyMenuCommand, id);
+  };
+  auto bar = [this](WPARAM part) {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kPathLabel), NotifyClick, part);
+  };
+  auto lastClick = [this] {
+    const auto sent = engine->Last("SendStat");
+    if (!sent) return std::wstring();
+    const size_t at = sent->a.find(L"action=");
+    return at == std::wstring::npos ? sent->a : sent->a.substr(at, sent->a.find(L"&ver=") - at);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> events;
+    std::wstring click;  // the click sent with it; empty: not looked at
+  } cases[] = {
+      {"refresh", [&] { click(CDlgNetDisk::kBtnRefresh); }, {49}, L"action=control&from=27&fangshi=1"},
+      {"back", [&] { click(CDlgNetDisk::kBtnBack); }, {45}, L"action=control&from=23&fangshi=1"},
+      {"forward", [&] { click(CDlgNetDisk::kBtnForward); }, {44}, L"action=control&from=22&fangshi=1"},
+      {"all files", [&] { click(CDlgNetDisk::kBtnRoot); }, {43}, L""},
+      {"upload", [&] { click(CDlgNetDisk::kBtnUpload); }, {65}, L""},
+      {"new", [&] { click(CDlgNetDisk::kBtnNew); }, {66}, L""},
+      {"download", [&] { click(CDlgNetDisk::kBtnDownload); }, {68}, L""},
+      {"delete", [&] { click(CDlgNetDisk::kBtnDelete); }, {}, L""},
+      {"share", [&] { click(CDlgNetDisk::kBtnShare); }, {69}, L""},
+      {"open", [&] { click(CDlgNetDisk::kBtnOpen); }, {75}, L""},
+      {"tasks", [&] { click(CDlgNetDisk::kBtnTasks); }, {12}, L""},
+      {"videos", [&] { click(CDlgNetDisk::kCategoryFirst + 3); }, {85}, L"action=control&from=44&fangshi=2"},
+      {"search", [&] { click(CDlgNetDisk::kSearchBox); }, {50}, L"action=control&from=28&fangshi=1"},
+      {"path bar's editor", [&] { bar(1); }, {48}, L"action=control&from=25&fangshi=1"},
+      {"path bar's drop-down", [&] { bar(2); }, {47}, L"action=control&from=26&fangshi=1"},
+      {"path bar's segment", [&] { bar(3); }, {47}, L"action=control&from=24&fangshi=1"},
+      {"path bar, elsewhere", [&] { bar(0); }, {}, L""},
+      {"menu delete", [&] { menu(kFileMenuDelete); }, {355}, L"action=file_operations&from=4&fangshi=2"},
+      {"menu rename", [&] { menu(kFileMenuRename); }, {259}, L"action=file_operations&from=3&fangshi=1"},
+      {"menu upload", [&] { menu(kFileMenuUpload); }, {252}, L"action=file_operations&from=1&fangshi=5"},
+      {"menu refresh", [&] { menu(kFileMenuRefresh); }, {264}, L"action=file_operations&from=5&fangshi=1"},
+      {"menu safe box", [&] { menu(kFileMenuToSafeBox); }, {363}, L""},
+      {"menu copy (clicked, not run)", [&] { menu(kFileMenuCopy); }, {}, L"action=control&from=49&fangshi=1"},
+      {"copy", [&] { dlg->OnListCommand(kFileMenuCopy, 0); }, {91}, L""},
+      {"cut", [&] { dlg->OnListCommand(kFileMenuCut, 0); }, {92}, L""},
+      {"paste from the menu", [&] { dlg->OnListCommand(kFileMenuPaste, 1); }, {249},
+       L"action=file_operations&from=1&fangshi=2"},
+      {"paste by the keys", [&] { dlg->OnListCommand(kFileMenuPaste, 0); }, {250},
+       L"action=file_operations&from=1&fangshi=3"},
+      {"properties", [&] { dlg->OnListCommand(kFileMenuProperties, 0); }, {102}, L""},
+      {"history", [&] { dlg->OnListCommand(kFileMenuHistoryVersions, 0); }, {101}, L""},
+      {"download to the cache", [&] { dlg->OnListCommand(kFileMenuDownloadCache, 0); }, {95}, L""},
+      {"cancel shares", [&] { dlg->OnListCommand(kFileMenuCancelShare, 0); }, {100}, L""},
+      {"open with", [&] { dlg->OnListCommand(kFileMenuFirstOpenWith + 3, 0); }, {90}, L""},
+      {"choose a program", [&] { dlg->OnListCommand(kFileMenuChooseProgram, 0); }, {90}, L""},
+      {"sort by name", [&] { dlg->OnListCommand(kFileMenuSortName, 0); }, {}, L""},
+      {"Enter on a row", [&] { dlg->OnListItemOpen(1, Row(At(L"a.txt"))); }, {269},
+       L"action=file_operations&from=9&fangshi=4"},
+      {"double click on a row", [&] { dlg->OnListItemOpen(2, Row(At(L"a.txt"))); }, {266},
+       L"action=file_operations&from=9&fangshi=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewHost.events.clear();
+    c.act();
+    EXPECT_EQ(viewHost.events, c.events);
+    if (!c.click.empty()) {
+      EXPECT_EQ(lastClick(), c.click);
+    }
+    // What the buttons posted is not run here.
+    MSG m{};
+    while (PeekMessageW(&m, view, WM_LIST_COMMAND, WM_LIST_COMMAND, PM_REMOVE)) {}
+    while (PeekMessageW(&m, view, WM_LIST_UPLOAD_REQUEST, WM_LIST_UPLOAD_REQUEST, PM_REMOVE)) {}
+  }
 
+  // The tree's places by their names, a folder of the disk 657, a category nothing; the
+  // places this host's main window does not show are greyed and count nothing either.
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(tree, nullptr);
+  const struct {
+    const wchar_t* entry;
+    std::vector<int> events;
+  } places[] = {{L"?myshare", {655}}, {L"?recycle", {86}}, {L"?history", {}}, {L"?safebox", {}},
+                {L"?browser", {656}}, {L"?document", {}},  {L"*", {657}}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(win::WideToUtf8(p.entry));
+    CUITreeElement* item = TreeEntry(*tree, p.entry);
+    ASSERT_NE(item, nullptr);
+    viewHost.events.clear();
+    item->Select(true, true);
+    EXPECT_EQ(viewHost.events, p.events);
+    PumpOnce();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+  Listing again(root, {sub});
+  Deliver(again);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }));
+
+  // Backspace counts only when it went back.
+  auto backspace = [&] {
+    SetFocus(view);
+    MSG msg{};
+    msg.hwnd = view;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_BACK;
+    return dlg->PreTranslateMessage(&msg);
+  };
+  dlg->ShowFolder(At(L"sub"));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  Listing inSub(At(L"sub"), {});
+  Deliver(inSub);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }));
+  ASSERT_TRUE(dlg->GetControl(CDlgNetDisk::kBtnBack)->IsEnabled());
+  viewHost.events.clear();
+  EXPECT_TRUE(backspace());
+  EXPECT_EQ(viewHost.events, std::vector<int>{46});
+  EXPECT_EQ(lastClick(), L"action=control&from=23&fangshi=2");
+}
+
+}  // namespace
