@@ -72,6 +72,7 @@ void CDlgNetDisk::SetupRewardsAndGuide() {
     m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
     if (m_pHost->CanOpenPhoneInstaller())
       m_pRewardPane->SetPhoneAppOpener([this] { m_pHost->OpenPhoneInstaller(m_hWnd); });
+    if (m_pHost->CanOpenPictureBackup()) m_pRewardPane->SetPhotoBackupOpener([this] { m_pHost->OpenPictureBackup(); });
     // The task list as the service has it, once the window's messages run.
     PostMessageW(m_hWnd, netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
   }
@@ -174,6 +175,12 @@ int CDlgNetDisk::ClaimRewardTask301() {
 int CDlgNetDisk::ClaimRewardTask305() {
   if (!m_pRewardPane) return 0;
   return m_pRewardPane->Rules().ClaimRewardTask305(*m_pRewardTasks, m_hWnd, netdisk::WM_TASK305_RESULT);
+}
+
+void CDlgNetDisk::OnTransfersFinished() {
+  if (!m_bUploadWatched) return;
+  m_bUploadWatched = false;
+  ClaimRewardTask301();
 }
 
 void CDlgNetDisk::SetTask105State(int state) {
