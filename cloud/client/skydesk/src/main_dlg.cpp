@@ -1566,6 +1566,14 @@ void CTaveloDlg::ShowMainWindow(bool tellLocked) {
   }
 }
 
+void CTaveloDlg::OnPhoneInstallerClosed() {
+  if (m_pNetDisk == nullptr || m_pNetDisk->GetHWND() == nullptr) return;
+  const netdisk::CRewardTaskMgr* tasks = m_pNetDisk->RewardTasks();
+  if (tasks != nullptr && tasks->GetTaskStatus(netdisk::kTaskPhone) != netdisk::kTaskStateClaimed)
+    m_pNetDisk->SetTask105State(netdisk::kTaskStateOpen);
+  PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+}
+
 // WM_UPDATE_TASK_BUTTON: the tasks button shows while the net-disk view has reward tasks.
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
