@@ -424,6 +424,8 @@ class CDlgNetDisk : public CComSkinDialog,
   bool IsTaskListShown() const;
   // The tip a step of task 301 or 305 wants (mode 2 or 3 by the selection).
   void ShowTaskTipFor(int taskId);
+  // While the share task's tip shows, a new selection moves it to the step it reached.
+  void FollowTaskTipSelection();
   // Button 1023 shows while some reward task is not claimed.
   void UpdateTaskButton(bool show);
   // Claims the view makes itself (at most four each); 0 when it may not claim.

@@ -84,6 +84,9 @@ class CRewardPane {
   }
   // The view came to the front again.
   void OnViewShown();
+  // How an open task 301 or 305 shows the user its step (the view's ShowTaskTipFor): its
+  // button then shows the tip instead of claiming; a failed task's button claims again.
+  void SetTipRequester(std::function<void(int taskId)> request) { tipRequester_ = std::move(request); }
   // Told whether the view's task button is to show, after every refresh of the states.
   void SetTaskButtonHandler(std::function<void(bool)> handler) { buttonHandler_ = std::move(handler); }
 
@@ -109,6 +112,7 @@ class CRewardPane {
   PrizeRunner prizeRunner_;
   std::function<void()> phoneAppOpener_;
   std::function<void()> photoBackupOpener_;
+  std::function<void(int)> tipRequester_;
   bool askAgainOnShow_ = false;
   std::function<void(bool)> buttonHandler_;
 };

@@ -167,8 +167,12 @@ bool CRewardPane::OnTaskResult(int taskId, const std::string& reply) {
 void CRewardPane::OnTaskButton(int taskId) {
   // Task 118 is claimed through the prize dialog, which shows what it gives.
   if (taskId == kTaskFirstSignIn && view_) PostMessageW(view_, WM_START_PRIZE_TIMER, 1, 0);
-  if (taskId == kTaskDragUpload) rules_.ClaimRewardTask301(mgr_, view_, WM_TASK301_RESULT);
-  if (taskId == kTaskShare) rules_.ClaimRewardTask305(mgr_, view_, WM_TASK305_RESULT);
+  // An open upload or share task shows where its step is done; the view claims it once the
+  // step is done. A failed one is claimed again.
+  const bool showStep = tipRequester_ && mgr_.GetTaskStatus(taskId) == kTaskStateOpen;
+  if ((taskId == kTaskDragUpload || taskId == kTaskShare) && showStep) tipRequester_(taskId);
+  else if (taskId == kTaskDragUpload) rules_.ClaimRewardTask301(mgr_, view_, WM_TASK301_RESULT);
+  else if (taskId == kTaskShare) rules_.ClaimRewardTask305(mgr_, view_, WM_TASK305_RESULT);
   if (taskId == kTaskPhone && phoneAppOpener_) {
     // The reward is announced once the service reports the task claimed.
     if (mgr_.GetTaskStatus(kTaskPhone) != kTaskStateClaimed) rules_.SetTask105State(kTaskStateOpen);

@@ -813,6 +813,7 @@ std::vector<std::wstring> CDlgNetDisk::SelectedPaths() {
 
 LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   if (reinterpret_cast<HWND>(wParam) == m_wndList.GetSafeHwnd() && IsWindowEnabled(m_hWnd)) m_binding.ClearPendingPaths();
+  FollowTaskTipSelection();
   const std::vector<int> rows = m_wndList.GetSelectedItems(true);
   const std::wstring folderKey = Lower(CurrentPath());
   std::wstring name, detail;

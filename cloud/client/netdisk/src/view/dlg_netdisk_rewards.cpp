@@ -70,6 +70,7 @@ void CDlgNetDisk::SetupRewardsAndGuide() {
     m_pRewardPane->SetPrizeRunner(
         [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });
     m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
+    m_pRewardPane->SetTipRequester([this](int taskId) { ShowTaskTipFor(taskId); });
     if (m_pHost->CanOpenPhoneInstaller())
       m_pRewardPane->SetPhoneAppOpener([this] { m_pHost->OpenPhoneInstaller(m_hWnd); });
     if (m_pHost->CanOpenPictureBackup()) m_pRewardPane->SetPhotoBackupOpener([this] { m_pHost->OpenPictureBackup(); });
@@ -160,6 +161,11 @@ LRESULT CDlgNetDisk::OnShowTaskTip(WPARAM show, LPARAM mode) {
 
 void CDlgNetDisk::ShowTaskTipFor(int taskId) {
   if (m_pRewardPane) m_pRewardPane->ShowTaskTipFor(taskId, !SelectedPaths().empty());
+}
+
+void CDlgNetDisk::FollowTaskTipSelection() {
+  if (m_pRewardPane && (m_pRewardPane->IsTaskTipShown(2) || m_pRewardPane->IsTaskTipShown(3)))
+    ShowTaskTipFor(netdisk::kTaskShare);
 }
 
 void CDlgNetDisk::UpdateTaskButton(bool show) {

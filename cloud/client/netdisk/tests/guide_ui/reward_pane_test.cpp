@@ -187,6 +187,23 @@ TEST_F(RewardPaneTest, TheOpenersOfThePhoneAndPhotoBackupTasks) {
   EXPECT_EQ(photos, 1);
 }
 
+// With the view's tip requester, an open 301 or 305 asks for its tip and claims nothing; a
+// failed one is claimed again.
+TEST_F(RewardPaneTest, OpenStepTasksAskForTheirTipAndFailedOnesClaimAgain) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  std::vector<int> tips;
+  pane->SetTipRequester([&](int task) { tips.push_back(task); });
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"301\" state=\"0\"/>"
+                                "<task task_id=\"305\" state=\"3\"/></response>"));
+  pane->OnTaskButton(kTaskDragUpload);
+  EXPECT_EQ(tips, std::vector<int>{kTaskDragUpload});
+  EXPECT_TRUE(channel.sent.empty());
+  pane->OnTaskButton(kTaskShare);
+  EXPECT_EQ(tips, std::vector<int>{kTaskDragUpload}) << "a failed task is not shown its step again";
+  ASSERT_EQ(channel.sent, std::vector<std::string>{"Task.reward"});
+  EXPECT_EQ(mgr.GetTaskStatus(kTaskShare), kTaskStateClaiming);
+}
+
 // A host that cannot open the installer or the picture backup leaves those buttons disabled
 // while the other tasks' buttons follow their states.
 TEST_F(RewardPaneTest, ButtonsWithoutAnOpenerStayDisabled) {

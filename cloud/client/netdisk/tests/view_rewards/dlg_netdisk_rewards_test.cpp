@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "lists/list_messages.h"
 #include "netdisk/file_operate_prompts.h"
 #include "netdisk/reward_windows.h"
 #include "suite_roots.h"
@@ -157,6 +158,27 @@ TEST_F(NetDiskRewardsTest, AnUploadFromTheViewClaims301AtTheEndOfTransfers) {
   EXPECT_TRUE(pane->GetControl(1006)->IsEnabled());
   PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskPhotoBackup, 0);
   ASSERT_TRUE(dlgtest::PumpUntil([&] { return host.pictureBackupOpened == 1; }));
+}
+
+// The buttons of the open upload and share tasks show where their step is done instead of
+// claiming: 301 the tip beside the upload button, 305 the tip over the empty list, which a
+// selection then moves beside the share button.
+TEST_F(NetDiskRewardsTest, TheOpenUploadAndShareTasksButtonsShowTheirSteps) {
+  ListRoot({desk::testing::Item(At(L"a.txt"))});
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskDragUpload, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(1); }));
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskShare, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(2); }));
+  EXPECT_TRUE(dlg->SelectedPaths().empty());
+
+  dlg->List().SelectItemByKey(At(L"a.txt").c_str());
+  SendMessageW(dlg->GetHWND(), WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(dlg->List().GetSafeHwnd()), 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(3); }));
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0);
+  EXPECT_EQ(dlg->RewardPane()->Rules().task305Claims(), 0) << "nothing is claimed before the step is done";
 }
 
 // Pictures of the view with its pane and of the tip, on white, into SKYDESK_TEST_SHOTS.
