@@ -72,12 +72,13 @@ void CUIAnimation::Tick() {
     ++m_nCurFrame;
     TUIAnimationFrame& f = m_frames[static_cast<size_t>(m_nCurFrame)];
     period = f.nDelay;
-    if (!f.sKey.IsEmpty()) m_sCurrentKey = f.sKey;
-    if (!m_sCurrentKey.IsEmpty()) {
-      const bool all = m_sCurrentKey == L"ALL";
+    // A named frame ends the earlier kept frames of its name ("all", in any case: every
+    // kept frame); an unnamed frame ends none.
+    if (!f.sKey.IsEmpty()) {
+      const bool all = wcscasecmp(f.sKey.GetData(), L"all") == 0;
       for (int i = 0; i < m_nCurFrame; ++i) {
         TUIAnimationFrame& earlier = m_frames[static_cast<size_t>(i)];
-        if (earlier.bKeep && (all || earlier.sKey == m_sCurrentKey)) earlier.bKeep = false;
+        if (earlier.bKeep && (all || earlier.sKey == f.sKey)) earlier.bKeep = false;
       }
     }
     if (!f.bContinue) break;

@@ -67,6 +67,30 @@ TEST_F(AnimationTest, LoopStartsOverWithTheIntervalAndAllKeyDropsKeptFrames) {
   EXPECT_EQ(log.Count(NotifyAnimationEnd), 1);
 }
 
+// Layers: a named frame ends only the earlier kept frames of its own name, an unnamed frame
+// after it ends none (the name does not carry over), and "All" in any case ends them all.
+TEST_F(AnimationTest, OnlyANamedFrameEndsTheKeptFramesOfItsNameAndAllInAnyCaseEndsEvery) {
+  auto* a = Place(new CUIAnimation(), RECT{0, 0, 50, 50});
+  a->AddFrame(Frame(30, true, L"Mouse"));  // 0
+  a->AddFrame(Frame(30, true, L"Panel"));  // 1
+  a->AddFrame(Frame(30, true, L"Mouse"));  // 2: ends 0
+  a->AddFrame(Frame(30, true));            // 3: unnamed, ends nothing
+  a->AddFrame(Frame(30, false, L"All"));   // 4: ends 1, 2 and 3
+  a->AddFrame(Frame(30));
+  a->Play(0);
+  auto kept = [&] {
+    std::string k;
+    for (const TUIAnimationFrame& f : a->GetFrames()) k += f.bKeep ? '1' : '0';
+    return k;
+  };
+  const std::string steps[] = {"111100", "111100", "011100", "011100", "000000"};
+  for (int frame = 0; frame <= 4; ++frame) {
+    Tick(a);
+    ASSERT_EQ(a->GetFrame(), frame);
+    EXPECT_EQ(kept(), steps[frame]) << "at frame " << frame;
+  }
+}
+
 TEST_F(AnimationTest, BarSegmentWrapsAroundTheEndOfTheTrack) {
   auto* bar = Place(new CUIAnimationBar(), RECT{0, 0, 200, 10});
   bar->SetAttribute(L"range", L"0,100");

@@ -77,14 +77,13 @@ CString CInstagramListCtrl::GetCountText(int row) const {
 }
 
 void CInstagramListCtrl::SetListState(int state, int code, const CString& text) {
+  CPhotoListCtrlEx::SetListState(state, code, text);
   ClearPlaceholders();
   if (state == 1) {
     const auto owner = GetOwner();
     SetPlaceholderText(kPlaceholderNoAlbums, owner ? owner->GetStateText(1) : CString());
   } else if (state == 2) {
-    CString failure;
-    failure.Format(L"更新列表失败：%s(%d)", text, code);
-    SetPlaceholderText(kPlaceholderAlbumsFailed, failure);
+    SetPlaceholderText(kPlaceholderAlbumsFailed, m_itemColumnText.FailureText());
   }
 }
 

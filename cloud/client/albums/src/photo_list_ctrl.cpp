@@ -748,7 +748,9 @@ CBaseListItem* CPhotoListCtrlEx::HitTestEmpty(POINT point, int* row) {
 
 void CPhotoListCtrlEx::OnDropFiles(const CString&, const std::vector<CString>&, bool) {}
 void CPhotoListCtrlEx::OnDownloadToFolder(const std::vector<std::pair<CString, CString>>&, const CString&) {}
-void CPhotoListCtrlEx::SetListState(int, int, const CString&) {}
+void CPhotoListCtrlEx::SetListState(int state, int code, const CString& text) {
+  m_itemColumnText = ItemColumnText(state, code, text);
+}
 
 LRESULT CPhotoListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

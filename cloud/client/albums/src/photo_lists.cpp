@@ -36,9 +36,7 @@ void CPhotoListCtrl::SetAlbumId(const CString& id) {
 }
 
 void CPhotoListCtrl::SetListState(int state, int code, const CString& text) {
-  m_state.state = state;
-  m_state.code = code;
-  m_state.text = text;
+  CPhotoListCtrlEx::SetListState(state, code, text);
   ClearPlaceholders();
   CPhotoAblumModel& model = GetPhotoAblumModel();
   if (state == 1 && !m_albumId.IsEmpty()) {
@@ -67,9 +65,7 @@ void CPhotoListCtrl::SetListState(int state, int code, const CString& text) {
   } else if (state == 1) {
     SetPlaceholderText(kPlaceholderAlbumEmpty, CString(L"您的云相册里还没有照片，您可以 ") + kUploadLink);
   } else if (state == 2) {
-    CString failure;
-    failure.Format(L"更新列表失败：%s(%d)", text, code);
-    SetPlaceholderText(kPlaceholderLoadFailed, failure);
+    SetPlaceholderText(kPlaceholderLoadFailed, m_itemColumnText.FailureText());
   }
 }
 
@@ -79,7 +75,8 @@ bool CPhotoListCtrl::RefreshEmptyPlaceholders() {
     CAutoLock lock(&m_listLock);
     if (m_emptyMode == 0 || !m_rows.empty() || m_placeholders.count(kPlaceholderAddPhotos) == 0) return true;
   }
-  if (m_state.state == 1) SetListState(m_state.state, m_state.code, m_state.text);
+  const ItemColumnText last = m_itemColumnText;
+  if (last.nState == kListLoadedEmpty) SetListState(last.nState, last.nCode, last.strText);
   return true;
 }
 

@@ -82,8 +82,13 @@ TEST_F(AlbumListCtrlTest, PlaceholdersDropsAndDragsGoThroughTheView) {
   list.SetListState(2, 50001, L"网络错误");
   ASSERT_EQ(list.Placeholders().size(), 1u);
   EXPECT_EQ(win::WideToUtf8(list.Placeholders().at(kPlaceholderAlbumsFailed).m_text), "更新列表失败：网络错误(50001)");
+  // The list keeps the outcome of its last load.
+  EXPECT_EQ(list.GetListOutcome().nState, kListLoadFailed);
+  EXPECT_EQ(list.GetListOutcome().nCode, 50001);
+  EXPECT_EQ(win::WideToUtf8(list.GetListOutcome().strText.GetString()), "网络错误");
   list.SetListState(0, 0, L"");
   EXPECT_TRUE(list.Placeholders().empty());
+  EXPECT_EQ(list.GetListOutcome().nState, 0);
 
   list.OnDropFiles(L"a1", {L"/p/1.jpg", L"/p/2.jpg"}, true);
   list.OnDropFiles(L"a1", {L"/p/3.jpg"}, false);  // not a drop of files

@@ -651,6 +651,11 @@ class MainNetDiskHost : public INetDiskViewHost {
     device::CPhoneInstallerDlg installer(dlg_.GetHWND());
     installer.DoModal(dlg_.GetHWND());
   }
+  // The photo backup task's button: the picture backup tab.
+  bool CanOpenPictureBackup() override { return true; }
+  void OpenPictureBackup() override {
+    PostMessageW(dlg_.GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabPictureBackup, 1);
+  }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   // A video of the cloud space with no copy here plays as a stream in the player window
   // (the application asks for its address); every other file is opened through the engine.
@@ -1576,6 +1581,14 @@ void CTaveloDlg::ShowMainWindow(bool tellLocked) {
   }
 }
 
+void CTaveloDlg::OnPhoneInstallerClosed() {
+  if (m_pNetDisk == nullptr || m_pNetDisk->GetHWND() == nullptr) return;
+  const netdisk::CRewardTaskMgr* tasks = m_pNetDisk->RewardTasks();
+  if (tasks != nullptr && tasks->GetTaskStatus(netdisk::kTaskPhone) != netdisk::kTaskStateClaimed)
+    m_pNetDisk->SetTask105State(netdisk::kTaskStateOpen);
+  PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+}
+
 // WM_UPDATE_TASK_BUTTON: the tasks button shows while the net-disk view has reward tasks.
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
@@ -1818,6 +1831,8 @@ void CTaveloDlg::RefreshUserPanel() {
 
 void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   TaskStatusMessage status(record);
+  // The end of all transfers settles an upload from the net-disk view (its reward task).
+  if (static_cast<int>(type) == kTaskStatusFinished && m_pNetDisk != nullptr) m_pNetDisk->OnTransfersFinished();
   if (m_nCurrentViewId != 1) return;  // only the net-disk view has these texts
   auto icon = [this](const wchar_t* name) {
     TUIImageInfo image;

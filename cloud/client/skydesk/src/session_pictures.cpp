@@ -10,6 +10,7 @@
 #include "picbackup/picture_list.h"
 #include "picbackup/thumbs_mgr.h"
 #include "skydesk/app.h"
+#include "skydesk/main_dlg.h"
 #include "skydesk/login_mgr.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/session_backup.h"
@@ -67,6 +68,7 @@ bool CSessionPictures::BeginAlbums(HWND mainWindow) {
     app_.SetModalDialogActive(true);
     installer.DoModal(top);
     app_.SetModalDialogActive(false);
+    if (CTaveloDlg* main = app_.MainWindow()) main->OnPhoneInstallerClosed();
   };
   skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
   model.SetEnvironment(environment);

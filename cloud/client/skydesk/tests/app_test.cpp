@@ -1562,6 +1562,23 @@ TEST_F(AppTest, TheSessionsRewardTasksAreTheApplicationsAndTheViewAndTheTasksBut
   dlgtest::Click(*app->MainWindow(), CTaveloDlg::kTasks);
   EXPECT_TRUE(app->NewHandTaskListShown());
 
+  // The end of all transfers claims 301 once an upload went up from the view, not before.
+  CDlgNetDisk& view = *app->MainWindow()->NetDiskView();
+  const size_t before = sent.size();
+  PostMessageW(main, WM_TASK_STATUS, kTaskStatusFinished, 0);
+  for (int i = 0; i < 20; ++i) dlgtest::PumpOnce();
+  EXPECT_EQ(sent.size(), before) << "no upload from the view";
+  view.NoteUploadStarted();
+  PostMessageW(main, WM_TASK_STATUS, kTaskStatusFinished, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == before + 1; }));
+  EXPECT_EQ(sent.back(), "Task.reward");
+  ASSERT_TRUE(PumpUntil([&] { return app->RewardTasks()->GetTaskStatus(301) == netdisk::kTaskStateFailed; }))
+      << "the scripted service answers nothing: the claim fails";
+  // The installer shown from the album page: the list is asked again.
+  app->MainWindow()->OnPhoneInstallerClosed();
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == before + 2; }));
+  EXPECT_EQ(sent.back(), "Task.getTasksInfo");
+
   app->EndSession();
   EXPECT_EQ(app->RewardTasks(), nullptr);
   EXPECT_EQ(app->CountOpenRewardTasks(), 0);

@@ -247,27 +247,24 @@ void CAllCollectionsListCtrl::BuildGroups() {
 }
 
 void CAllCollectionsListCtrl::SetListState(int state, int code, const CString& text) {
-  m_state.state = state;
-  m_state.code = code;
-  m_state.text = text;
+  CPhotoListCtrlEx::SetListState(state, code, text);
   ClearPlaceholders();
   if (state == 1) {
     SetPlaceholderText(kPlaceholderEmpty, L"您的云盘中没有浏览器收藏。");
   } else if (state == 2) {
-    CString failure;
-    failure.Format(L"更新列表失败：%s(%d)", text.GetString(), code);
-    SetPlaceholderText(kPlaceholderFailed, failure);
+    SetPlaceholderText(kPlaceholderFailed, m_itemColumnText.FailureText());
   }
 }
 
 void CAllCollectionsListCtrl::ShowEmptyText(int mode, const CString& text, BOOL wake) {
-  if (mode != 0 && m_state.state == 1) {
+  const ItemColumnText last = m_itemColumnText;
+  if (mode != 0 && last.nState == kListLoadedEmpty) {
     bool again = false;
     {
       CAutoLock lock(&m_listLock);
       again = m_rows.empty() && m_placeholders.count(kPlaceholderEmpty) != 0;
     }
-    if (again) SetListState(m_state.state, m_state.code, m_state.text);
+    if (again) SetListState(last.nState, last.nCode, last.strText);
   }
   // Not the albums' own empty states: this list has no album.
   CPhotoListCtrlEx::ShowEmptyText(mode, text, wake);

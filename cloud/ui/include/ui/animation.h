@@ -58,7 +58,6 @@ class CUIAnimation : public CUIControl {
   std::vector<TUIAnimationFrame> m_frames;
   TUIImageInfo m_background;
   int m_nBkDrawMode = UIDRAW_STYLEBOX;
-  CStdString m_sCurrentKey;
   int m_nTimerPeriod = 0;
 };
 

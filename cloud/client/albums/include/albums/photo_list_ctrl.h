@@ -24,6 +24,7 @@
 #include "lists/base_list.h"
 #include "lists/no_item_info.h"
 #include "mfc/oledrop.h"
+#include "netdisk/list_records.h"
 #include "win/ole.h"
 
 namespace skydesk {
@@ -133,7 +134,10 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   void DropPaths(const std::vector<CString>& paths, POINT point);
   virtual void OnDropFiles(const CString& targetKey, const std::vector<CString>& files, bool flag);
   virtual void OnDownloadToFolder(const std::vector<std::pair<CString, CString>>& items, const CString& folder);
+  // Keeps the outcome of a load (ItemColumnText) and shows its placeholder rows; the lists
+  // that have placeholders store the outcome and then show their own.
   virtual void SetListState(int state, int code, const CString& text);
+  const ItemColumnText& GetListOutcome() const { return m_itemColumnText; }
   // ---- drag out ----
   // Rows dragged out carry the client's marker file; the folder the marker lands in comes
   // back as a shell change notification (2176), and the rows are then handed to
@@ -193,6 +197,7 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  ItemColumnText m_itemColumnText;  // the outcome of the last load
   void OnDrawCycle() override;
   BOOL StartDrag(int row) override;
   // The identifiers a dragged row carries: the row's text and key here.

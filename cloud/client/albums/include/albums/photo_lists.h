@@ -53,11 +53,6 @@ class CPhotoListCtrl : public CPhotoListCtrlEx {
   std::pair<CString, CString> DragItemOf(const CBaseListRow* row) const override;
 
   CString m_albumId;
-  struct {
-    int state = 0;
-    int code = 0;
-    CString text;
-  } m_state;
 };
 
 class CAllPictureListCtrl : public CPhotoListCtrl {

@@ -132,6 +132,10 @@ class INetDiskViewHost {
   // host has none, and the task's button then stays without an action.
   virtual bool CanOpenPhoneInstaller() { return false; }
   virtual void OpenPhoneInstaller(HWND owner) { (void)owner; }
+  // Brings up the picture backup (the task list's photo backup task); false when this host
+  // has none, and the task's button then stays disabled.
+  virtual bool CanOpenPictureBackup() { return false; }
+  virtual void OpenPictureBackup() {}
 
   // Whether the view shows its own left tree; a host whose window has the same entries in a
   // tree of its own leaves it out, and the list starts at the view's left edge.
@@ -428,12 +432,18 @@ class CDlgNetDisk : public CComSkinDialog,
   bool IsTaskListShown() const;
   // The tip a step of task 301 or 305 wants (mode 2 or 3 by the selection).
   void ShowTaskTipFor(int taskId);
+  // While the share task's tip shows, a new selection moves it to the step it reached.
+  void FollowTaskTipSelection();
   // Button 1023 shows while some reward task is not claimed.
   void UpdateTaskButton(bool show);
   // Claims the view makes itself (at most four each); 0 when it may not claim.
   int ClaimRewardTask301();
   int ClaimRewardTask305();
   void SetTask105State(int state);
+  // Files from outside went up from this view (a drop on the list, a finished copy-in): the
+  // next end of all transfers (OnTransfersFinished, from the main window) claims task 301.
+  void NoteUploadStarted() { m_bUploadWatched = true; }
+  void OnTransfersFinished();
   // The prize dialog's conditions (timer 2040): the application may act, the view is enabled
   // and shown on the net-disk tab, no mouse button is down and no tip is up.
   bool PrizeCheckPasses();
@@ -682,6 +692,7 @@ class CDlgNetDisk : public CComSkinDialog,
   std::unique_ptr<netdisk::CRewardTaskMgr> m_pOwnRewardTasks;  // without the host's manager
   netdisk::CRewardTaskMgr* m_pRewardTasks = nullptr;            // the host's or m_pOwnRewardTasks
   std::unique_ptr<netdisk::CRewardPane> m_pRewardPane;
+  bool m_bUploadWatched = false;  // window thread
   std::unique_ptr<netdisk::CGuidePage> m_pGuidePage;
   netdisk::GuideImageLookup m_guideImages;
   bool m_bGuideFinished = false;  // the script played to its finish page

@@ -68,8 +68,25 @@ class CRewardPane {
   using PrizeRunner = std::function<int(CDlgPrizeInfo&, HWND owner)>;
   void SetPrizeRunner(PrizeRunner runner) { prizeRunner_ = std::move(runner); }
   // What the phone task's button opens (the phone app installer); the task is the service's
-  // to mark done once the phone client signed in.
-  void SetPhoneAppOpener(std::function<void()> open) { phoneAppOpener_ = std::move(open); }
+  // to mark done once the phone client signed in. The opener returns once the installer is
+  // closed; the task list is then asked again, and the phone reward is announced when the
+  // service reports the task claimed.
+  void SetPhoneAppOpener(std::function<void()> open) {
+    phoneAppOpener_ = std::move(open);
+    ApplyButtonActions();
+  }
+  // What the photo backup task's button opens (the picture backup); the service marks the
+  // task done once the backup is switched on, so the list is asked again when the view is
+  // shown next (OnViewShown).
+  void SetPhotoBackupOpener(std::function<void()> open) {
+    photoBackupOpener_ = std::move(open);
+    ApplyButtonActions();
+  }
+  // The view came to the front again.
+  void OnViewShown();
+  // How an open task 301 or 305 shows the user its step (the view's ShowTaskTipFor): its
+  // button then shows the tip instead of claiming; a failed task's button claims again.
+  void SetTipRequester(std::function<void(int taskId)> request) { tipRequester_ = std::move(request); }
   // Told whether the view's task button is to show, after every refresh of the states.
   void SetTaskButtonHandler(std::function<void(bool)> handler) { buttonHandler_ = std::move(handler); }
 
@@ -81,6 +98,8 @@ class CRewardPane {
 
  private:
   void ShowRewardText(int64_t amount, int taskId);
+  // The buttons of tasks that need an opener stay disabled without one.
+  void ApplyButtonActions();
 
   HWND view_;
   HWND main_;
@@ -92,6 +111,9 @@ class CRewardPane {
   bool buttonShown_ = false;
   PrizeRunner prizeRunner_;
   std::function<void()> phoneAppOpener_;
+  std::function<void()> photoBackupOpener_;
+  std::function<void(int)> tipRequester_;
+  bool askAgainOnShow_ = false;
   std::function<void(bool)> buttonHandler_;
 };
 

@@ -39,12 +39,17 @@ class CDlgTaskList : public CComSkinDialog {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void SetTaskState(int taskId, int state);
+  // A task whose button has nothing to do here (no opener for it) keeps the button disabled
+  // whatever its state.
+  void SetTaskActionable(int taskId, bool actionable);
   int GetTaskState(int taskId) const;
   std::wstring GetRewardText(int taskId);
 
  private:
   const Row* RowOf(int taskId) const;
+  void ApplyButtonEnabled(const Row& row);
   std::map<int, int> states_;
+  std::map<int, bool> actionable_;  // absent: actionable
 };
 
 class CDlgTaskTip : public CComSkinDialog {

@@ -52,6 +52,7 @@ void CRewardPane::OnShowTaskList(bool show, bool remember) {
     const RECT rc = TaskListRect(client);
     if (!pane_) pane_ = std::make_unique<CDlgTaskList>(view_);
     if (pane_->GetHWND() == nullptr && pane_->CreateIn(view_, rc) == nullptr) return;
+    ApplyButtonActions();
     if (!IsTaskListShown()) {
       RefreshTaskListStates();
       MoveWindow(pane_->GetHWND(), rc.left, rc.top, Width(rc), rc.bottom - rc.top, TRUE);
@@ -166,10 +167,37 @@ bool CRewardPane::OnTaskResult(int taskId, const std::string& reply) {
 void CRewardPane::OnTaskButton(int taskId) {
   // Task 118 is claimed through the prize dialog, which shows what it gives.
   if (taskId == kTaskFirstSignIn && view_) PostMessageW(view_, WM_START_PRIZE_TIMER, 1, 0);
-  if (taskId == kTaskDragUpload) rules_.ClaimRewardTask301(mgr_, view_, WM_TASK301_RESULT);
-  if (taskId == kTaskShare) rules_.ClaimRewardTask305(mgr_, view_, WM_TASK305_RESULT);
-  if (taskId == kTaskPhone && phoneAppOpener_) phoneAppOpener_();
+  // An open upload or share task shows where its step is done; the view claims it once the
+  // step is done. A failed one is claimed again.
+  const bool showStep = tipRequester_ && mgr_.GetTaskStatus(taskId) == kTaskStateOpen;
+  if ((taskId == kTaskDragUpload || taskId == kTaskShare) && showStep) tipRequester_(taskId);
+  else if (taskId == kTaskDragUpload) rules_.ClaimRewardTask301(mgr_, view_, WM_TASK301_RESULT);
+  else if (taskId == kTaskShare) rules_.ClaimRewardTask305(mgr_, view_, WM_TASK305_RESULT);
+  if (taskId == kTaskPhone && phoneAppOpener_) {
+    // The reward is announced once the service reports the task claimed.
+    if (mgr_.GetTaskStatus(kTaskPhone) != kTaskStateClaimed) rules_.SetTask105State(kTaskStateOpen);
+    phoneAppOpener_();
+    if (view_) PostMessageW(view_, WM_REQUEST_REWARD_TASKS, 0, 0);
+  }
+  if (taskId == kTaskPhotoBackup && photoBackupOpener_) {
+    askAgainOnShow_ = true;
+    photoBackupOpener_();
+  }
   RefreshTaskListStates();
+}
+
+void CRewardPane::OnViewShown() {
+  RefreshTaskListStates();
+  if (askAgainOnShow_ && view_) {
+    askAgainOnShow_ = false;
+    PostMessageW(view_, WM_REQUEST_REWARD_TASKS, 0, 0);
+  }
+}
+
+void CRewardPane::ApplyButtonActions() {
+  if (!pane_ || pane_->GetHWND() == nullptr) return;
+  pane_->SetTaskActionable(kTaskPhone, static_cast<bool>(phoneAppOpener_));
+  pane_->SetTaskActionable(kTaskPhotoBackup, static_cast<bool>(photoBackupOpener_));
 }
 
 int CRewardPane::ShowPrizeDialog() {

@@ -121,8 +121,21 @@ void CDlgTaskList::SetTaskState(int taskId, int state) {
   const TaskButtonLook look = TaskButtonLookFor(state, row->buttonId);
   SetControlText(row->buttonId, look.text);
   ApplyFont(GetControl(row->buttonId), look.font);
-  // Only an open or failed task can be claimed from its button.
-  SetControlEnabled(row->buttonId, state == kTaskStateOpen || state == kTaskStateFailed);
+  ApplyButtonEnabled(*row);
+}
+
+void CDlgTaskList::SetTaskActionable(int taskId, bool actionable) {
+  actionable_[taskId] = actionable;
+  if (const Row* row = RowOf(taskId); row && GetHWND() != nullptr) ApplyButtonEnabled(*row);
+}
+
+void CDlgTaskList::ApplyButtonEnabled(const Row& row) {
+  // Only an open or failed task can be acted on from its button, and only when the button
+  // has something to do.
+  const int state = GetTaskState(row.taskId);
+  auto it = actionable_.find(row.taskId);
+  const bool actionable = it == actionable_.end() || it->second;
+  SetControlEnabled(row.buttonId, actionable && (state == kTaskStateOpen || state == kTaskStateFailed));
 }
 
 int CDlgTaskList::GetTaskState(int taskId) const {

@@ -920,6 +920,7 @@ std::vector<std::wstring> CDlgNetDisk::SelectedPaths() {
 
 LRESULT CDlgNetDisk::OnListSelChanged(WPARAM wParam) {
   if (reinterpret_cast<HWND>(wParam) == m_wndList.GetSafeHwnd() && IsWindowEnabled(m_hWnd)) m_binding.ClearPendingPaths();
+  FollowTaskTipSelection();
   const std::vector<int> rows = m_wndList.GetSelectedItems(true);
   const std::wstring folderKey = Lower(CurrentPath());
   std::wstring name, detail;
@@ -1952,7 +1953,9 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM lParam) {
       const std::vector<std::wstring> known = SelectedKnownPaths();
       if (known.empty()) return 0;
       skydesk::BindingSharingEngine engine(m_binding);
-      RunShareLinkDialog(m_hWnd, engine, known, ShareDialogHooks(*m_pHost));
+      ShareLinkHooks hooks = ShareDialogHooks(*m_pHost);
+      hooks.linkCreated = [this] { ClaimRewardTask305(); };  // the share reward task
+      RunShareLinkDialog(m_hWnd, engine, known, hooks);
       return 0;
     }
     case kFileMenuShowShare: {
@@ -2140,6 +2143,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case netdisk::WM_NETDISK_LAYOUT: LayoutList(); return 0;
     case WM_FILEOP_ITEM_DONE: return OnFileOperateItemDone(wParam, lParam);
     case WM_FILEOP_FINISHED:
+      NoteUploadStarted();
       RequestListRefresh();
       SetTimer(m_hWnd, kTimerSavedTip, 3000, nullptr);
       return 0;
@@ -2155,7 +2159,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOWWINDOW:
       if (wParam == 0 && m_pRewardPane) m_pRewardPane->CloseTaskTip();
-      if (wParam != 0 && m_pRewardPane) m_pRewardPane->RefreshTaskListStates();
+      if (wParam != 0 && m_pRewardPane) m_pRewardPane->OnViewShown();
       break;
     case WM_SETFOCUS:
       if (m_wndList.GetSafeHwnd() != nullptr) SetFocus(m_wndList.GetSafeHwnd());

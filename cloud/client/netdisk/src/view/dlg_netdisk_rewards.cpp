@@ -70,8 +70,10 @@ void CDlgNetDisk::SetupRewardsAndGuide() {
     m_pRewardPane->SetPrizeRunner(
         [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });
     m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
+    m_pRewardPane->SetTipRequester([this](int taskId) { ShowTaskTipFor(taskId); });
     if (m_pHost->CanOpenPhoneInstaller())
       m_pRewardPane->SetPhoneAppOpener([this] { m_pHost->OpenPhoneInstaller(m_hWnd); });
+    if (m_pHost->CanOpenPictureBackup()) m_pRewardPane->SetPhotoBackupOpener([this] { m_pHost->OpenPictureBackup(); });
     // The task list as the service has it, once the window's messages run.
     PostMessageW(m_hWnd, netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
   }
@@ -161,6 +163,11 @@ void CDlgNetDisk::ShowTaskTipFor(int taskId) {
   if (m_pRewardPane) m_pRewardPane->ShowTaskTipFor(taskId, !SelectedPaths().empty());
 }
 
+void CDlgNetDisk::FollowTaskTipSelection() {
+  if (m_pRewardPane && (m_pRewardPane->IsTaskTipShown(2) || m_pRewardPane->IsTaskTipShown(3)))
+    ShowTaskTipFor(netdisk::kTaskShare);
+}
+
 void CDlgNetDisk::UpdateTaskButton(bool show) {
   const bool open = m_pRewardTasks && netdisk::RewardPaneRules::TaskButtonVisible(m_pRewardTasks->GetTaskList(), show);
   SetControlVisible(kBtnTasks, open && !m_pRewardTasks->GetTaskList().empty());
@@ -174,6 +181,12 @@ int CDlgNetDisk::ClaimRewardTask301() {
 int CDlgNetDisk::ClaimRewardTask305() {
   if (!m_pRewardPane) return 0;
   return m_pRewardPane->Rules().ClaimRewardTask305(*m_pRewardTasks, m_hWnd, netdisk::WM_TASK305_RESULT);
+}
+
+void CDlgNetDisk::OnTransfersFinished() {
+  if (!m_bUploadWatched) return;
+  m_bUploadWatched = false;
+  ClaimRewardTask301();
 }
 
 void CDlgNetDisk::SetTask105State(int state) {

@@ -138,22 +138,88 @@ TEST_F(RewardPaneTest, TheTipShowsInItsModeAndADisabledViewShowsNone) {
   EXPECT_TRUE(pane->IsTaskTipShown(3));
 }
 
-// The phone task's button opens the phone app installer and claims nothing itself; the other
-// tasks' buttons do not open it.
-TEST_F(RewardPaneTest, ThePhoneTasksButtonOpensTheInstaller) {
+// The phone task's button opens the phone app installer and claims nothing itself; once
+// the installer is closed the list is asked again, and the service's "claimed" then brings
+// the phone reward's text (once). The photo backup task's button opens the picture backup and
+// the list is asked again when the view is shown next. The other tasks' buttons open neither.
+TEST_F(RewardPaneTest, TheOpenersOfThePhoneAndPhotoBackupTasks) {
   pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
-  int opened = 0;
-  pane->SetPhoneAppOpener([&] { ++opened; });
+  int phone = 0, photos = 0;
+  pane->SetPhoneAppOpener([&] { ++phone; });
+  pane->SetPhotoBackupOpener([&] { ++photos; });
   ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"0\" reward_size=\"1\"/>"
-                                "<task task_id=\"301\" state=\"0\"/></response>"));
+                                "<task task_id=\"613\" state=\"0\"/><task task_id=\"301\" state=\"0\"/>"
+                                "</response>"));
   pane->OnShowTaskList(true, false);
   ASSERT_TRUE(pane->IsTaskListShown());
   EXPECT_TRUE(pane->Pane()->GetControl(1005)->IsEnabled());
+  EXPECT_TRUE(pane->Pane()->GetControl(1006)->IsEnabled());
+  auto askedAgain = [&] {
+    MSG m{};
+    return PeekMessageW(&m, view, WM_REQUEST_REWARD_TASKS, WM_REQUEST_REWARD_TASKS, PM_REMOVE) != FALSE;
+  };
+
   pane->OnTaskButton(kTaskPhone);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(phone, 1);
+  EXPECT_EQ(photos, 0);
   EXPECT_TRUE(channel.sent.empty()) << "nothing is claimed by the button";
+  EXPECT_TRUE(askedAgain()) << "the list is asked again once the installer is closed";
+  pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"2\"/></response>");
+  dlgtest::PumpOnce();
+  EXPECT_EQ(pane->Pane()->GetRewardText(kTaskPhone), L"奖励：+2T");
+  pane->Pane()->SetControlText(1105, L"");
+  pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"2\"/></response>");
+  dlgtest::PumpOnce();
+  EXPECT_EQ(pane->Pane()->GetRewardText(kTaskPhone), L"") << "announced once";
+  EXPECT_FALSE(pane->Pane()->GetControl(1005)->IsEnabled()) << "a claimed task's button has nothing to do";
+
+  pane->OnTaskButton(kTaskPhotoBackup);
+  EXPECT_EQ(photos, 1);
+  EXPECT_TRUE(channel.sent.empty());
+  EXPECT_FALSE(askedAgain()) << "not while the picture backup is in front";
+  pane->OnViewShown();
+  EXPECT_TRUE(askedAgain());
+  pane->OnViewShown();
+  EXPECT_FALSE(askedAgain()) << "only the first return to the view asks";
+
   pane->OnTaskButton(kTaskDragUpload);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(phone, 1);
+  EXPECT_EQ(photos, 1);
+}
+
+// With the view's tip requester, an open 301 or 305 asks for its tip and claims nothing; a
+// failed one is claimed again.
+TEST_F(RewardPaneTest, OpenStepTasksAskForTheirTipAndFailedOnesClaimAgain) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  std::vector<int> tips;
+  pane->SetTipRequester([&](int task) { tips.push_back(task); });
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"301\" state=\"0\"/>"
+                                "<task task_id=\"305\" state=\"3\"/></response>"));
+  pane->OnTaskButton(kTaskDragUpload);
+  EXPECT_EQ(tips, std::vector<int>{kTaskDragUpload});
+  EXPECT_TRUE(channel.sent.empty());
+  pane->OnTaskButton(kTaskShare);
+  EXPECT_EQ(tips, std::vector<int>{kTaskDragUpload}) << "a failed task is not shown its step again";
+  ASSERT_EQ(channel.sent, std::vector<std::string>{"Task.reward"});
+  EXPECT_EQ(mgr.GetTaskStatus(kTaskShare), kTaskStateClaiming);
+}
+
+// A host that cannot open the installer or the picture backup leaves those buttons disabled
+// while the other tasks' buttons follow their states.
+TEST_F(RewardPaneTest, ButtonsWithoutAnOpenerStayDisabled) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"0\"/>"
+                                "<task task_id=\"613\" state=\"3\"/><task task_id=\"301\" state=\"0\"/>"
+                                "</response>"));
+  pane->OnShowTaskList(true, false);
+  ASSERT_TRUE(pane->IsTaskListShown());
+  EXPECT_FALSE(pane->Pane()->GetControl(1005)->IsEnabled());
+  EXPECT_FALSE(pane->Pane()->GetControl(1006)->IsEnabled());
+  EXPECT_TRUE(pane->Pane()->GetControl(1002)->IsEnabled());
+  // An opener given later enables its button.
+  pane->SetPhotoBackupOpener([] {});
+  EXPECT_TRUE(pane->Pane()->GetControl(1006)->IsEnabled());
+  EXPECT_FALSE(pane->Pane()->GetControl(1005)->IsEnabled());
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The view's new-user guide: the list's corner click turns the list over to the guide page,
 // which holds back the root's listing, plays the script to its finish page and, once
 // finished, gives the list back for good.
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "extras/page_turn.h"
 #include "lists/list_messages.h"
 #include "ui/animation.h"
+#include "ui/skin_manager.h"
 #include "view_fixture.h"
 
 namespace {
@@ -112,6 +114,48 @@ TEST_F(NetDiskGuideTest, SkipEndsTheGuideFromTheCover) {
   EXPECT_EQ(host.showGuide, 0);
   EXPECT_TRUE(IsWindowVisible(dlg->List().GetSafeHwnd()));
   EXPECT_FALSE(Visible(CDlgNetDisk::kGuidePlay));
+}
+
+// Pictures of the guide with the default skin's pictures into SKYDESK_TEST_SHOTS: the cover,
+// the high point of each of the three scenes (the long persistent frame that ends its step)
+// and the finish page. It plays in real time (about forty seconds).
+class NetDiskGuidePictures : public netdisk_view_test::ViewFixture {
+ protected:
+  INetDiskViewHost host;  // the skin's own pictures
+};
+
+TEST_F(NetDiskGuidePictures, PicturesOfTheScenesWhenAsked) {
+  const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
+  // The guide takes its pictures from the application's skin manager.
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  CreateView(host);
+  ListRoot({});
+  PostMessageW(dlg->GetHWND(), WM_LIST_BUSYCLICK, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->GuidePage()->IsPageShown(); }));
+  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(1500));  // the page turn
+  netdisk_view_test::SavePicture(dlg->GetHWND(), folder, "guide_0_cover.png");
+  dlgtest::Click(*dlg, CDlgNetDisk::kGuidePlay);
+  CUIAnimation* animation = dlg->GuideAnimation();
+  ASSERT_NE(animation, nullptr);
+  std::vector<int> peaks;
+  const auto& frames = animation->GetFrames();
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].bKeep && !frames[i].bContinue && frames[i].nDelay >= 2000) {
+      if (!peaks.empty() && peaks.back() + 1 == static_cast<int>(i)) peaks.pop_back();  // one step's two
+      peaks.push_back(static_cast<int>(i));
+    }
+  ASSERT_EQ(peaks.size(), 3u) << "one high point per scene";
+  for (size_t scene = 0; scene < peaks.size(); ++scene) {
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return animation->GetFrame() >= peaks[scene]; }, std::chrono::seconds(60)));
+    dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const std::string name = "guide_" + std::to_string(scene + 1) + "_scene.png";
+    netdisk_view_test::SavePicture(dlg->GetHWND(), folder, name.c_str());
+  }
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsGuideFinished(); }, std::chrono::seconds(60)));
+  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  netdisk_view_test::SavePicture(dlg->GetHWND(), folder, "guide_4_finish.png");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "lists/list_messages.h"
+#include "netdisk/file_operate_prompts.h"
 #include "netdisk/reward_windows.h"
 #include "suite_roots.h"
 #include "view_fixture.h"
@@ -21,6 +23,9 @@ class RewardHost : public INetDiskViewHost {
     std::wstring size, line1;
   };
   std::vector<Prize> prizes;
+  int pictureBackupOpened = 0;
+  bool CanOpenPictureBackup() override { return true; }
+  void OpenPictureBackup() override { ++pictureBackupOpened; }
   int RunPrizeDialog(CDlgPrizeInfo& dialog, HWND owner) override {
     if (dialog.Create(owner, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 400, 300) == nullptr) return IDCANCEL;
     prizes.push_back({dialog.SizeText(), dialog.Line1()});
@@ -128,6 +133,52 @@ TEST_F(NetDiskRewardsTest, TheTipShowsInItsThreeModesAndNotOnADisabledView) {
   SendMessageW(dlg->GetHWND(), WM_SHOW_TASK_TIP, 1, 1);
   EXPECT_FALSE(dlg->RewardPane()->IsTaskTipShown(1));
   EnableWindow(dlg->GetHWND(), TRUE);
+}
+
+// Task 301 is claimed when all transfers end after files from outside went up from the view,
+// and not at an end of transfers without such an upload; the photo backup task's button
+// opens the host's picture backup.
+TEST_F(NetDiskRewardsTest, AnUploadFromTheViewClaims301AtTheEndOfTransfers) {
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+  CDlgTaskList* pane = dlg->RewardPane()->Pane();
+
+  dlg->OnTransfersFinished();
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0) << "no upload from the view, no claim";
+  SendMessageW(dlg->GetHWND(), WM_FILEOP_FINISHED, 0, 0);  // a copy-in into the cloud space ended
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0) << "not before the transfers end";
+  dlg->OnTransfersFinished();
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 1);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return pane->GetTaskState(kTaskDragUpload) == kTaskStateClaimed; },
+                                 std::chrono::seconds(60)));
+  EXPECT_FALSE(pane->GetRewardText(kTaskDragUpload).empty());
+  dlg->OnTransfersFinished();
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 1) << "one upload, one claim";
+
+  EXPECT_TRUE(pane->GetControl(1006)->IsEnabled());
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskPhotoBackup, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return host.pictureBackupOpened == 1; }));
+}
+
+// The buttons of the open upload and share tasks show where their step is done instead of
+// claiming: 301 the tip beside the upload button, 305 the tip over the empty list, which a
+// selection then moves beside the share button.
+TEST_F(NetDiskRewardsTest, TheOpenUploadAndShareTasksButtonsShowTheirSteps) {
+  ListRoot({desk::testing::Item(At(L"a.txt"))});
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskDragUpload, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(1); }));
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskShare, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(2); }));
+  EXPECT_TRUE(dlg->SelectedPaths().empty());
+
+  dlg->List().SelectItemByKey(At(L"a.txt").c_str());
+  SendMessageW(dlg->GetHWND(), WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(dlg->List().GetSafeHwnd()), 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(3); }));
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0);
+  EXPECT_EQ(dlg->RewardPane()->Rules().task305Claims(), 0) << "nothing is claimed before the step is done";
 }
 
 // Pictures of the view with its pane and of the tip, on white, into SKYDESK_TEST_SHOTS.

@@ -181,18 +181,14 @@ void CPictureBackupListCtrl::SetListState(int state, int code, const CString& te
   CString empty;
   {
     CAutoLock lock(&m_listLock);
-    m_backupState.state = state;
-    m_backupState.code = code;
-    m_backupState.text = text;
+    m_itemColumnText = ItemColumnText(state, code, text);
     empty = m_emptyListText;
   }
   ClearPlaceholders();
   if (state == 1) {
     SetPlaceholderText(kPlaceholderEmpty, empty);
   } else if (state == 2) {
-    CString failure;
-    failure.Format(L"更新列表失败：%s(%d)", text.GetString(), code);
-    SetPlaceholderText(kPlaceholderUpdateFailed, failure);
+    SetPlaceholderText(kPlaceholderUpdateFailed, ItemColumnText(state, code, text).FailureText());
   }
 }
 
@@ -202,10 +198,10 @@ int CPictureBackupListCtrl::RefreshPlaceholder() {
   {
     CAutoLock lock(&m_listLock);
     if (!m_keyMap.empty()) return static_cast<int>(m_keyMap.size());
-    if (m_placeholders.count(kPlaceholderEmpty) == 0 || m_backupState.state != 1) return 0;
-    state = m_backupState.state;
-    code = m_backupState.code;
-    text = m_backupState.text;
+    if (m_placeholders.count(kPlaceholderEmpty) == 0 || m_itemColumnText.nState != kListLoadedEmpty) return 0;
+    state = m_itemColumnText.nState;
+    code = m_itemColumnText.nCode;
+    text = m_itemColumnText.strText;
   }
   SetListState(state, code, text);
   return 0;

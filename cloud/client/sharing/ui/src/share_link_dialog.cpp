@@ -383,6 +383,7 @@ void CDlgShareLink::OnCreated(ShareLinkInfo* info) {
   }
   session_.OnCreated(link);
   SetViewState(kViewCreated);
+  if (hooks_.linkCreated) hooks_.linkCreated();
   SetStatusText(kSharedText);
   SetControlToolTip(kStatus, link.title.c_str());
   const std::wstring title = L"分享: " + link.title;

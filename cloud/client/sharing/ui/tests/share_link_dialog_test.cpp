@@ -41,6 +41,7 @@ struct ShareLinkDialogTest : ::testing::Test {
     hooks.openServicePage = [this](const std::wstring& key) { pagesOpened.push_back(key); };
     hooks.recordStat = [this](int event) { stats.push_back(event); };
     hooks.writeLog = [this](const std::wstring& line) { logLines.push_back(line); };
+    hooks.linkCreated = [this] { ++linksMade; };
     dlg->SetHooks(hooks);
     EXPECT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
@@ -93,6 +94,7 @@ struct ShareLinkDialogTest : ::testing::Test {
   std::unique_ptr<TestDialog> dlg;
   std::vector<std::wstring> pagesOpened, logLines;
   std::vector<int> stats;
+  int linksMade = 0;
 };
 
 TEST_F(ShareLinkDialogTest, CreatesTheLinkAndShowsItWithItsPasswordThenRemovesAndAddsThePassword) {
@@ -105,8 +107,10 @@ TEST_F(ShareLinkDialogTest, CreatesTheLinkAndShowsItWithItsPasswordThenRemovesAn
   EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kLoading));
   EXPECT_FALSE(d.ControlEnabled(CDlgShareLink::kCopy));
 
+  EXPECT_EQ(linksMade, 0);
   Created(kShareKindOk, 0, Link(L"report.txt", L"ab12"));
   EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewCreated);
+  EXPECT_EQ(linksMade, 1) << "the opener hears of the link once it is made";
   EXPECT_EQ(Text(CDlgShareLink::kStatus), kSharedText);
   EXPECT_EQ(Text(CDlgShareLink::kFrameTitle), L"分享: report.txt");
   EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/rep  访问密码 ab12");
@@ -189,6 +193,7 @@ TEST_F(ShareLinkDialogTest, FailuresShowTheirTexts) {
     EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kPasswordButton));
     EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kCancelShare));
   }
+  EXPECT_EQ(linksMade, 0) << "no failure counts as a link made";
 }
 
 TEST_F(ShareLinkDialogTest, WithoutTheServicesPagesTheVerificationButtonIsDisabled) {

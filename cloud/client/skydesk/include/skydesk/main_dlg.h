@@ -448,6 +448,10 @@ class CTaveloDlg : public CComSkinDialog {
   void DropPictureBackupPage();
   // Frees the views' thumbnails.
   void ReleaseThumbnails();
+  // The phone app installer was shown from elsewhere than the task list (the album page):
+  // the net-disk view announces the phone reward once the service reports the task
+  // claimed, and asks for the task list again now that the installer is closed.
+  void OnPhoneInstallerClosed();
   // The extra-functions panel (the "功能大全" tab), the skin chooser (made on the skin
   // button's first click) and the lottery draw (while there is a binding).
   extras::CExtendFunctionsDialog* FunctionsPanel() const { return m_pFunctions.get(); }

@@ -103,7 +103,7 @@ class CPictureBackupListCtrl : public skydesk::CAllPictureListCtrl {
   CString GetEmptyListText() const;
   // The status text: the placeholder is refreshed first.
   void ShowEmptyText(int mode, const CString& text, BOOL wake) override;
-  int GetListState() const { return m_backupState.state; }
+  int GetListState() const { return GetListOutcome().nState; }
 
   // ---- skin ----
   void SetProgressStrip(const TUIImageInfo& image) { m_progressStrip = image; }
@@ -142,11 +142,6 @@ class CPictureBackupListCtrl : public skydesk::CAllPictureListCtrl {
   // Keys of the rows whose upload state is on (queued, uploading or backed up).
   std::set<CString> m_uploadRows;
   CString m_emptyListText;
-  struct {
-    int state = 0;
-    int code = 0;
-    CString text;
-  } m_backupState;
   PictureGrid m_grid;
   int m_pageHeight = 0;
   TUIImageInfo m_progressStrip, m_progressBackground, m_uploadedMark;

@@ -43,6 +43,8 @@ struct ShareLinkHooks {
   std::function<void(int event)> recordStat;
   // One line of the client's log.
   std::function<void(const std::wstring& line)> writeLog;
+  // A link was made (the net-disk view's share reward task).
+  std::function<void()> linkCreated;
 };
 
 class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
