@@ -2643,9 +2643,19 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
     const char* name;
     Glyph glyph;
   } tools[] = {{"bar/btn_delete.png", Glyph::kTrash}, {"bar/btn_favorites.png", Glyph::kStar},
-               {"bar/btn_group_card.png", Glyph::kCard}, {"bar/btn_group_sign.png", Glyph::kSignIn}};
+               {"bar/btn_group_card.png", Glyph::kCard}, {"bar/btn_group_sign.png", Glyph::kSignIn},
+               // the net-disk view's tool bar: the root, sharing, the tasks, refresh and upload
+               {"bar/btn_home.png", Glyph::kCloud}, {"bar/btn_share.png", Glyph::kShare},
+               {"bar/tool_task_new.png", Glyph::kList}, {"instagram/btn_ic_refresh.png", Glyph::kRefresh},
+               {"instagram/btn_ic_upload.png", Glyph::kUpload}};
   for (const auto& t : tools) paint(4 * 24, 24, t.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, [&](float, float cx, float cy) { return GlyphShape(t.glyph, cx, cy, 7); }); });
   paint(4 * 24, 26, "bar/path_ctrl_frame.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
+  paint(4 * 24, 26, "bar/bg_search.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
+  // The net-disk view's address band (stretched across the view's top).
+  paint(24, 37, "bar/bg_address.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 24, 37, 0), VGradient(0, 37, Hex(0xFAFBFD), Hex(0xF1F4F8)));
+    c.Fill(RoundBox(0, 36, 24, 37, 0), Hex(0xE3E8EE));
+  });
   paint(4 * 24, 24, "bar/path_ctrl_pane.png", [](Canvas& c) { for (int i = 0; i < 4; ++i) DrawButtonPlate(c, i, 24); });
   paint(4 * 14, 24, "bar/path_ctrl_arrow.png", [](Canvas& c) {
     for (int i = 0; i < 4; ++i) {
