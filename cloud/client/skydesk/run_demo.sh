@@ -62,7 +62,7 @@ if [ ! -f "$demo/account-made" ]; then
   fi
 fi
 
-printf '[server]\nlogin=%s\ngapi=%s\nupdate=%s\n' "$hostport" "$hostport" "$url" > "$dir/bin/sync.ini"
+printf '[server]\nlogin=%s\ngapi=%s\naccount=%s\nupdate=%s\n' "$hostport" "$hostport" "$hostport" "$url" > "$dir/bin/sync.ini"
 # The speed test's targets (a UTF-16 list, as the client reads it): the stand-in's sink and
 # its sized download.
 printf '; the cloud service stand-in only\r\n[ulspeed]\r\nstand-in|%s/speedtest/upload\r\n[dlspeed]\r\nstand-in|%s/speedtest/download?size=268435456\r\n' "$url" "$url" \
