@@ -139,3 +139,40 @@ TEST(CloudMobilePage, OneClickInstallOnlyWithASignedAssistant) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number is typed into the field's own editor, as a user types it: the page reads what was
+// typed (the editor of a layered page was a pop-up whose changes never reached the field),
+// and Esc in the field leaves the page in place.
+TEST(CloudMobilePage, ANumberTypedIntoTheFieldIsWhatThePageReads) {
+  LoadPageSkin();
+  std::vector<int> stats;
+  PageOnHost on(&stats);
+  ASSERT_TRUE(on.made);
+  ShowWindow(on.host, SW_SHOWNORMAL);
+  ShowWindow(on.page.GetHWND(), SW_SHOWNA);
+  dlgtest::PumpOnce();
+  const HWND page = on.page.GetHWND();
+  CUIControl* field = on.page.FindControl(L"EditPhone");
+  ASSERT_NE(field, nullptr);
+  const RECT at = field->GetPos();
+  const LPARAM inside = MAKELPARAM((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+  SendMessageW(page, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageW(page, WM_LBUTTONUP, 0, inside);
+  dlgtest::PumpOnce();
+  const HWND editor = GetFocus();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor, page);
+  EXPECT_EQ(GetParent(editor), page) << "the editor lies in the page";
+  for (wchar_t c : std::wstring(L"13800138000")) SendMessageW(editor, WM_CHAR, c, 0);
+  dlgtest::PumpOnce();
+  EXPECT_EQ(on.Text(L"EditPhone"), L"13800138000");
+  SendMessageW(editor, WM_CHAR, 27, 0);
+  SendMessageW(page, WM_KEYDOWN, VK_ESCAPE, 0);
+  dlgtest::PumpOnce();
+  EXPECT_TRUE(IsWindow(page) && IsWindowVisible(page)) << "Esc leaves the page in place";
+  EXPECT_EQ(on.Text(L"EditPhone"), L"13800138000");
+}
+
+}  // namespace

@@ -21,8 +21,13 @@ class CCloudMobileDialog : public CUIXmlSkinDialog {
 
   bool OnInitDialog() override;
   void OnOK() override { SendSms(); }
+  // Esc leaves the page as it is (it is a page of the main window, not a dialog to end).
+  void OnCancel() override {}
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // A child page paints into its parent's window: not layered, so its number field is a
+  // child of the page and tells the page what is typed.
+  bool UseLayered() override { return false; }
 
   // The signed phone assistant found when the page was made, empty when none.
   const CString& Assistant() const { return assistant_; }
