@@ -801,15 +801,8 @@ void CSafeBoxChildOfFileDlg::OnRButtonUp(POINT point) {
   const HWND list = m_list.GetSafeHwnd();
   RECT area{0, 0, 0, 0};
   if (list == nullptr || !GetWindowRect(list, &area)) return;
-  POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
-  ScreenToClient(m_hWnd, &corners[0]);
-  ScreenToClient(m_hWnd, &corners[1]);
-  const RECT inPage{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  if (!PtInRect(&inPage, point)) return;
-  POINT inList = point;
-  ClientToScreen(m_hWnd, &inList);
-  ScreenToClient(list, &inList);
-  SendMessageW(m_hWnd, WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(inList.x, inList.y));
+  ClientToScreen(m_hWnd, &point);
+  if (PtInRect(&area, point)) ShowContextMenu();  // the menu opens at the cursor
 }
 
 void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
