@@ -972,15 +972,12 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_WALK_STEP: m_owner.Manager().WalkNextFolder(); return 0;
     case WM_SAFEBOX_WALK_DONE: m_owner.Manager().StartDownloads(); return 0;
     case WM_SAFEBOX_UPDATE_PATH: UpdatePathBar(); return 0;
-    case WM_LIST_ICON_SIZE_CHANGED: {
-      // Type icons at the new size; thumbnails are held per size and asked for again.
-      int width = 16, height = 16;
-      m_list.GetIconSize(&width, &height);
-      ApplyIconSizeImages(width);
+    case WM_LIST_ICON_SIZE_CHANGED:
+      // Type icons at the new size; thumbnails are held per size and asked for again (the
+      // size's badges and button icon came with ApplyIconSize, which changed it).
       GiveRowIcons();
       AskForThumbnails();
       return 0;
-    }
     case WM_SAFEBOX_THUMBS_LISTED:
     case WM_LIST_INVIEWCHANGED:
       if (InIconMode() && !m_bViewingPictures) {
