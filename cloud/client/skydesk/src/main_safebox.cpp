@@ -5,7 +5,6 @@
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox/safebox_manager.h"
-#include "shell/folder_dialog.h"
 #include "skydesk/app_files.h"
 #include "ui/label.h"
 #include "viewer/picture_view.h"
@@ -57,11 +56,6 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
     viewer.DoModal();
     last = viewer.GetCurrentPicture();
     return true;
-  }
-  // The folder browser at the folder chosen last.
-  std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) override {
-    CFolderDialog dialog(title.c_str(), start.empty() ? nullptr : start.c_str(), skydesk::TopLevel(owner), 0x41);
-    return dialog.DoModal() == IDOK ? dialog.GetFolderPath() : std::wstring();
   }
   // Items of the mirror to move in (the picker's safe-box prompt), or the folder to move out
   // into.

@@ -52,7 +52,11 @@ std::vector<std::wstring> ISafeBoxViewHost::PickUploadFiles(HWND owner) {
 }
 
 std::wstring ISafeBoxViewHost::PickDownloadFolder(HWND owner, const std::wstring& title) {
-  CFolderDialog dialog(title.c_str(), nullptr, TopLevel(owner), 0x41);
+  return ISafeBoxViewHost::PickDownloadFolderAt(owner, title, {});
+}
+
+std::wstring ISafeBoxViewHost::PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) {
+  CFolderDialog dialog(title.c_str(), start.empty() ? nullptr : start.c_str(), TopLevel(owner), 0x41);
   return dialog.DoModal() == IDOK ? dialog.GetFolderPath() : std::wstring();
 }
 

@@ -5,12 +5,15 @@
 #include <cwchar>
 #include <thread>
 
+#include <QFileDialog>
+
 #include "lists/file_list_dnd.h"
 #include "lists/list_messages.h"
 #include "netdisk/file_records.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
+#include "win/folderbrowse.h"
 #include "ui/button.h"
 #include "ui/path_ctrl.h"
 
@@ -613,6 +616,25 @@ TEST(SafeBoxPaths, DisplayPathsAndBack) {
   EXPECT_EQ(skydesk::DisplayPathToRemote(L"我的文件保险箱\\a\\b\\"), L"/a/b");
   EXPECT_EQ(skydesk::WithoutLnk(L"clip.LNK"), L"clip");
   EXPECT_EQ(skydesk::WithoutLnk(L"clip.lnk.txt"), L"clip.lnk.txt");
+}
+
+TEST(SafeBoxViewHost, TheDefaultFolderBrowserOpensAtTheFolderItIsGiven) {
+  TempFolder temp;
+  const std::filesystem::path last = temp.Path("last"), inner = last / "inner";
+  std::filesystem::create_directories(inner);
+  struct Driver {
+    explicit Driver(std::function<void(QFileDialog&)> drive) { win::SetFolderBrowserDriver(std::move(drive)); }
+    ~Driver() { win::SetFolderBrowserDriver(nullptr); }
+  };
+  QString shown;
+  Driver driver([&](QFileDialog& d) {
+    shown = d.directory().absolutePath();
+    d.selectFile(QString::fromStdString(inner.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  skydesk::ISafeBoxViewHost host;
+  EXPECT_EQ(host.PickDownloadFolderAt(nullptr, L"请选择目标文件夹:", last.wstring()), inner.wstring());
+  EXPECT_EQ(shown.toStdString(), last.string());
 }
 
 // A data object of the shell carrying files (CF_HDROP), as another program drags it.

@@ -101,14 +101,10 @@ class ISafeBoxViewHost {
   virtual bool AskWebPrompt(HWND owner, const std::wstring& text, const std::wstring& firstButton);
   // Local files to upload (none when the dialog is cancelled).
   virtual std::vector<std::wstring> PickUploadFiles(HWND owner);
-  // A local folder to download into; "" when none was chosen.
+  // A local folder to download into; "" when none was chosen. The first opens the browser
+  // at no folder in particular, the second at `start` (the folder chosen last).
   virtual std::wstring PickDownloadFolder(HWND owner, const std::wstring& title);
-  // The same with the browser opened at `start` (the folder chosen last); by default the
-  // start is not used.
-  virtual std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) {
-    (void)start;
-    return PickDownloadFolder(owner, title);
-  }
+  virtual std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start);
   // Local paths of the user's cloud mirror (below `root`): folders to move out into
   // (`pickFiles` false) or items to move in (true). Empty when nothing was chosen.
   virtual std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
