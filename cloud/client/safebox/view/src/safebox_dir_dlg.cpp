@@ -1,9 +1,6 @@
 // The safe-box folder picker: the lazily filled tree of safe-box folders.
 #include "safebox/safebox_dir_dlg.h"
 
-#include <cwchar>
-
-#include "lists/simple_list.h"
 #include "shell/file_info_manager.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -12,26 +9,6 @@
 #include "win/user.h"
 
 namespace skydesk {
-
-namespace {
-
-// The tree's font: the application's interface font the file lists use (its face at 12
-// pixels), made once for the process.
-HFONT TreeFont() {
-  static HFONT font = [] {
-    LOGFONTW lf{};
-    const ListHooks& hooks = GetListHooks();
-    HFONT base = hooks.defaultFont ? hooks.defaultFont() : nullptr;
-    if (base == nullptr || GetObjectW(base, sizeof lf, &lf) == 0) lf = LOGFONTW{};
-    const CString face = hooks.fontFaceName ? hooks.fontFaceName() : CString(GetDefaultFontFace().GetData());
-    wcsncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
-    lf.lfHeight = -12;
-    return CreateFontIndirectW(&lf);
-  }();
-  return font;
-}
-
-}  // namespace
 
 CDlgSafeBoxDir::CDlgSafeBoxDir(HWND parent, CCloudSafeBoxMgr& manager, ISafeBoxViewHost* host)
     : CComSkinDialog(kTemplateId, parent), m_manager(manager), m_pHost(host != nullptr ? host : &DefaultSafeBoxViewHost()) {}
@@ -74,7 +51,8 @@ void CDlgSafeBoxDir::CreateFrameControls() {
     }
     TreeView_SetImageList(m_tree, m_images, TVSIL_NORMAL);
     TreeView_SetItemHeight(m_tree, 23);
-    SendMessageW(m_tree, WM_SETFONT, reinterpret_cast<WPARAM>(TreeFont()), TRUE);
+    // The interface font (its face at 12 pixels) the file lists draw with too.
+    SendMessageW(m_tree, WM_SETFONT, reinterpret_cast<WPARAM>(uitheme::Font(1)), TRUE);
   }
   AddButton(kOk, c.right - 176, c.bottom - 38, c.right - 101, c.bottom - 15);
   AddButton(kCancel, c.right - 95, c.bottom - 38, c.right - 20, c.bottom - 15);

@@ -253,7 +253,10 @@ TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMove
   HIMAGELIST images = TreeView_GetImageList(tree, TVSIL_NORMAL);
   ASSERT_NE(images, nullptr);
   EXPECT_EQ(ImageList_GetImageCount(images), 1);
-  EXPECT_NE(SendMessageW(tree, WM_GETFONT, 0, 0), 0);
+  LOGFONTW font{};
+  ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(tree, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+  EXPECT_EQ(font.lfHeight, -12);
+  EXPECT_EQ(std::wstring(font.lfFaceName), std::wstring(GetDefaultFontFace().GetData()));
   ASSERT_TRUE(PumpUntil([&] {
     RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
