@@ -120,12 +120,8 @@ void CGroupFileListView::CopyToClipboard() {
   for (int row : m_list.GetSelectedItems(true)) {
     const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
     if (record == nullptr) continue;
-    FileCopyItem item;
+    FileCopyItem item(*record);
     item.path = m_list.GetItemName(row).GetString();
-    item.size = record->size;
-    item.mtime = item.time2 = record->mtime;
-    item.isFolder = record->isFolder;
-    item.inGroup = 1;
     if (!item.path.empty()) items.push_back(std::move(item));
   }
   m_list.Unlock();
