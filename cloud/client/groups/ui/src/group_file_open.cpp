@@ -1,7 +1,5 @@
 // Opening a row of the group file page: folders in the groups view, files from their local
 // copy in the group's cache folder, fetched there first by the open-file box when missing.
-#include <sys/stat.h>
-
 #include <cwctype>
 
 #include "groups/group_manager.h"
@@ -9,7 +7,6 @@
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
 #include "win/shell.h"
-#include "win/text.h"
 
 namespace skydesk {
 
@@ -25,10 +22,9 @@ std::wstring ParentFolder(const std::wstring& path) {
 bool CGroupFileListView::HasLocalCopy(const std::wstring& key) {
   CloudFileInfo record;
   if (!RecordOf(key, record) || record.folder) return false;
-  struct stat info {};
   // A copy of another size is an old version or a download cut short.
-  return ::stat(win::WideToUtf8(key).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         static_cast<int64_t>(info.st_size) == static_cast<int64_t>(record.size);
+  uint64_t size = 0;
+  return LocalFileSize(key, size) && static_cast<int64_t>(size) == static_cast<int64_t>(record.size);
 }
 
 bool CGroupFileListView::IsPlayable(const std::wstring& key) {
