@@ -43,9 +43,7 @@ int64_t FileTimeOf(int64_t seconds) {
 
 // The pictures whose share of a folder's files opens it with large icons.
 bool IsPictureName(const std::wstring& name) {
-  const size_t dot = name.find_last_of(L'.');
-  if (dot == std::wstring::npos) return false;
-  const std::wstring ext = Lower(name.substr(dot));
+  const std::wstring ext = shell::LowerExtension(name);
   for (const wchar_t* picture : {L".jpg", L".jpeg", L".png", L".bmp", L".gif", L".tif", L".tiff"})
     if (ext == picture) return true;
   return false;
