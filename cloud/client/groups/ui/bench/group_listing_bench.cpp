@@ -1,8 +1,8 @@
 // The group file page with a folder of 10,000 files, in a shown window (headless):
 // - FirstListing: a folder opened afresh, its listing merged into an empty list (types, icons,
 //   sizes, times and sort keys of every row, the folder's view state), as the UI thread does it.
-// - QuietRefresh: the same folder listed again with a hundred files changed, merged into the
-//   rows shown.
+// - QuietRefresh: the same folder listed again with a hundred files changed since the last
+//   listing, merged into the rows shown.
 // - PlainFill: the fair floor of both, the same six texts of 10,000 rows added to a bare file
 //   list with their records (no listing to read, no icons, no merge).
 //   Target: FirstListing and QuietRefresh each hold the UI thread at most 300 ms.
@@ -101,8 +101,10 @@ BENCHMARK(FirstListing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 void QuietRefresh(benchmark::State& state) {
   Rig rig;
   rig.Show(Listing(0));
-  const auto changed = Listing(100);
-  for (auto _ : state) rig.Show(changed);
+  // The two listings by turns: every refresh finds a hundred files changed since the last one.
+  const std::vector<skydesk::CloudFileInfo> listings[] = {Listing(100), Listing(0)};
+  size_t next = 0;
+  for (auto _ : state) rig.Show(listings[next++ % 2]);
   if (rig.page->List().GetItemCount(1) != kFiles) state.SkipWithError("rows missing");
 }
 BENCHMARK(QuietRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -146,10 +148,10 @@ void PlainFill(benchmark::State& state) {
 }
 BENCHMARK(PlainFill)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void ScrollStep(benchmark::State& state) {
+void ScrollStep(benchmark::State& state, int iconSize) {
   Rig rig;
   rig.Show(Listing(0));
-  rig.page->ApplyIconSize(state.range(0) == 1 ? 16 : 96, false);
+  rig.page->ApplyIconSize(iconSize, false);
   auto& list = rig.page->List();
   list.Layout(0, -1);
   RECT all{0, 0, 656, 391};
@@ -160,7 +162,8 @@ void ScrollStep(benchmark::State& state) {
     list.Draw(all);
   }
 }
-BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScrollStep, detail, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScrollStep, icons96, 96)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

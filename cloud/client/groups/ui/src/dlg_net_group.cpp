@@ -949,16 +949,13 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_ITEM_OPEN:
     case WM_LIST_RENAME_DONE:
     case WM_LIST_RCLICK:
-    case WM_LIST_CONTEXT_MENU: {
+    case WM_LIST_CONTEXT_MENU:
+    case WM_LIST_SORT_CHANGED:
+    case WM_LIST_INVIEWCHANGED: {
       LRESULT result = 0;
       if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
         return result;
       return msg == WM_LIST_RENAME_DONE ? 1 : 0;
-    }
-    case WM_LIST_SORT_CHANGED: {
-      LRESULT result = 0;
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
-      return 0;
     }
     case WM_LIST_ICON_SIZE_CHANGED: {
       // The view button shows the file page's new icon size.
@@ -972,11 +969,6 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
         return result;
       return -1;
-    }
-    case WM_LIST_INVIEWCHANGED: {
-      LRESULT result = 0;
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
-      return 0;
     }
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:

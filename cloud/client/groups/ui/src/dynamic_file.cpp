@@ -2,13 +2,13 @@
 #include "groups_ui/dynamic_file.h"
 
 #include <cstdlib>
-#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <mutex>
 
 #include "lists/activity_row.h"
 #include "lists/activity_text.h"
+#include "net_group_internal.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/layout.h"
@@ -106,11 +106,8 @@ class CDlgDynamicFile::ThumbRelay final : public desk::NetDiskViewHandler {
   void OnThumbnailReady(const std::wstring& path, const std::wstring&) override {
     std::lock_guard<std::mutex> hold(lock_);
     const auto row = rows_.find(path);
-    if (window_ == nullptr || row == rows_.end()) return;
-    wchar_t* copy = wcsdup(path.c_str());
-    if (copy != nullptr && !PostMessageW(window_, WM_TRENDS_THUMBNAIL, static_cast<WPARAM>(row->second),
-                                         reinterpret_cast<LPARAM>(copy)))
-      free(copy);
+    if (window_ != nullptr && row != rows_.end())
+      PostHeapTextAsLParam(window_, WM_TRENDS_THUMBNAIL, static_cast<WPARAM>(row->second), path);
   }
 
  private:
@@ -429,9 +426,8 @@ LRESULT CDlgDynamicFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnNavigateResult(wParam != 0);
       return 0;
     case WM_TRENDS_THUMBNAIL: {
-      auto* path = reinterpret_cast<wchar_t*>(lParam);
-      if (path != nullptr) OnThumbnail(static_cast<int>(wParam), path);
-      free(path);
+      const std::wstring path = TakeHeapText(static_cast<WPARAM>(lParam));
+      if (!path.empty()) OnThumbnail(static_cast<int>(wParam), path);
       return 0;
     }
     default:

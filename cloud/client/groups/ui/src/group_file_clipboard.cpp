@@ -2,22 +2,20 @@
 // object (its own format names the rows' cache paths and the folder shown). A program that
 // takes the files gets their contents through GroupCopyHost, which has the group manager
 // fetch them into the group's cache folder first.
-#include <sys/stat.h>
-
 #include "groups/group_manager.h"
 #include "groups_ui/group_file_list.h"
+#include "net_group_internal.h"
 #include "shell/netdisk_data_object.h"
 #include "ui/ui_app.h"
 #include "win/clipboard.h"
-#include "win/text.h"
 
 namespace skydesk {
 
 namespace {
 
 bool IsLocalFile(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(win::WideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  uint64_t size = 0;
+  return LocalFileSize(path, size);
 }
 
 int64_t FileTimeOfSeconds(int64_t seconds) { return seconds <= 0 ? 0 : seconds * 10000000ll + 116444736000000000ll; }
@@ -120,12 +118,8 @@ void CGroupFileListView::CopyToClipboard() {
   for (int row : m_list.GetSelectedItems(true)) {
     const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
     if (record == nullptr) continue;
-    FileCopyItem item;
+    FileCopyItem item(*record);
     item.path = m_list.GetItemName(row).GetString();
-    item.size = record->size;
-    item.mtime = item.time2 = record->mtime;
-    item.isFolder = record->isFolder;
-    item.inGroup = 1;
     if (!item.path.empty()) items.push_back(std::move(item));
   }
   m_list.Unlock();

@@ -43,9 +43,7 @@ int64_t FileTimeOf(int64_t seconds) {
 
 // The pictures whose share of a folder's files opens it with large icons.
 bool IsPictureName(const std::wstring& name) {
-  const size_t dot = name.find_last_of(L'.');
-  if (dot == std::wstring::npos) return false;
-  const std::wstring ext = Lower(name.substr(dot));
+  const std::wstring ext = shell::LowerExtension(name);
   for (const wchar_t* picture : {L".jpg", L".jpeg", L".png", L".bmp", L".gif", L".tif", L".tiff"})
     if (ext == picture) return true;
   return false;
@@ -58,12 +56,9 @@ int ClampedWidth(int column, int width) {
 }  // namespace
 
 CGroupFileListView::~CGroupFileListView() {
-  ReleaseClipboardData();
   // The engine's handler, the rows' records and thumbnails go also when the list's window
   // went with its parent (the rows outlive the window).
-  StopThumbnails();
-  SaveColumnWidths();
-  ClearRows();
+  OnViewDestroying();
   if (m_list.GetSafeHwnd() != nullptr) DestroyWindow(m_list.GetSafeHwnd());
 }
 
@@ -244,14 +239,8 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
     m_list.SetCellEditable(row, kName, m_groups != nullptr && m_groups->CanModifyFile(gid, entry.path) != 0);
   }
   // Rows the listing no longer names are gone from the group: they leave the list.
-  std::vector<FileListItem*> removed;
-  for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
-    if (keys.count(Lower(m_list.GetItemName(row).GetString())) != 0) continue;
-    auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
-    ReleaseRowThumbnails(row);
-    if (m_list.RemoveItem(row) != 0 && record != nullptr) removed.push_back(record);
-  }
-  for (FileListItem* record : removed) delete record;
+  for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row)
+    if (keys.count(Lower(m_list.GetItemName(row).GetString())) == 0) RemoveRow(row);
   if (!hadRows) {
     // A folder opened afresh: its remembered icon size (pictures mostly: large icons) and order.
     int found = 0;

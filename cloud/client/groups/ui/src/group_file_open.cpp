@@ -1,15 +1,10 @@
 // Opening a row of the group file page: folders in the groups view, files from their local
 // copy in the group's cache folder, fetched there first by the open-file box when missing.
-#include <sys/stat.h>
-
-#include <cwctype>
-
 #include "groups/group_manager.h"
 #include "groups_ui/group_file_list.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
 #include "win/shell.h"
-#include "win/text.h"
 
 namespace skydesk {
 
@@ -25,20 +20,16 @@ std::wstring ParentFolder(const std::wstring& path) {
 bool CGroupFileListView::HasLocalCopy(const std::wstring& key) {
   CloudFileInfo record;
   if (!RecordOf(key, record) || record.folder) return false;
-  struct stat info {};
   // A copy of another size is an old version or a download cut short.
-  return ::stat(win::WideToUtf8(key).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         static_cast<int64_t>(info.st_size) == static_cast<int64_t>(record.size);
+  uint64_t size = 0;
+  return LocalFileSize(key, size) && static_cast<int64_t>(size) == static_cast<int64_t>(record.size);
 }
 
 bool CGroupFileListView::IsPlayable(const std::wstring& key) {
-  const size_t dot = key.find_last_of(L'.');
-  if (dot == std::wstring::npos || key.find_first_of(L"/\\", dot) != std::wstring::npos) return false;
-  std::wstring ext = key.substr(dot + 1);
-  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-  static const wchar_t* const kMedia[] = {L"mp4", L"mkv", L"avi", L"mov", L"wmv", L"flv", L"rmvb", L"rm", L"3gp",
-                                          L"mpg", L"mpeg", L"ts", L"webm", L"mp3", L"wav", L"wma", L"flac", L"ape",
-                                          L"aac", L"ogg", L"m4a"};
+  static const wchar_t* const kMedia[] = {L".mp4", L".mkv", L".avi",  L".mov", L".wmv", L".flv", L".rmvb",
+                                          L".rm",  L".3gp", L".mpg",  L".mpeg", L".ts", L".webm", L".mp3",
+                                          L".wav", L".wma", L".flac", L".ape", L".aac", L".ogg", L".m4a"};
+  const std::wstring ext = shell::LowerExtension(key);
   for (const wchar_t* media : kMedia)
     if (ext == media) return HasLocalCopy(key);
   return false;

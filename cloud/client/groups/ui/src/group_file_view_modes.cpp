@@ -82,10 +82,10 @@ std::wstring CGroupFileListView::FolderDisplayPath() const {
 
 void CGroupFileListView::ApplyIconSize(int size, bool notice) {
   if (size != 16 && size != 48 && size != 96 && size != 256) return;
-  if (m_list.GetSafeHwnd() == nullptr) return;
+  // The size in use again changes nothing: the rows keep their pictures, thumbnails included.
+  if (m_list.GetSafeHwnd() == nullptr || GetIconSize() == size) return;
   // The list drops the rows' pictures at a new size: the thumbnails' references go first.
-  const bool changed = GetIconSize() != size;
-  if (changed) ReleaseRowThumbnails();
+  ReleaseRowThumbnails();
   m_list.SetIconSize(size, size, notice ? 1 : 0);
   m_list.SetDisplayMode(size == 16 ? 1 : 0);
   // The rows' type icons at the new size (the list drops the old pictures).
@@ -95,7 +95,7 @@ void CGroupFileListView::ApplyIconSize(int size, bool notice) {
     if (const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row)))
       m_list.SetSubItemImage(row, kName, icons->GetIconImage(record->iconIndex, size), false);
   m_list.Unlock();
-  if (changed) AskForThumbnails(true);
+  AskForThumbnails(true);
 }
 
 int CGroupFileListView::GetIconSize() {

@@ -1,9 +1,12 @@
-// The heap texts the groups view's messages carry (wcsdup copies the receiver frees).
+// The heap texts the groups view's messages carry (wcsdup copies the receiver frees), and the
+// local copies of the group's files.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
 
+#include "win/file.h"
 #include "win/message.h"
 #include "win/text.h"
 #include "win/types.h"
@@ -45,6 +48,16 @@ inline std::wstring TakeHeapUtf8(LPARAM lParam) {
   std::wstring out = win::Utf8ToWide(text);
   free(text);
   return out;
+}
+
+// The size of a local file; false for a folder or a path that is not there.
+inline bool LocalFileSize(const std::wstring& path, uint64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
 }
 
 // The payload of a message the file page posts itself through the groups view, freed (for a

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "groups_ui/group_upload_progress.h"
+#include "lists/file_list_dnd.h"
 #include "net_group_files_fixture.h"
 #include "shell/clipboard.h"
 #include "shell/drag_objects.h"
@@ -162,6 +163,38 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
   SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/docs").c_str())));
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
+}
+
+TEST_F(GroupFileCopiesTest, RowsTakenOutIntoALocalFolderAreDownloadedThere) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(files->List().GetDragDrop());
+  ASSERT_NE(dnd, nullptr);
+  // The selected rows wait for the marker file, as a drag out of the list leaves them.
+  Select({L"/a.txt", L"/docs"});
+  IDataObject* data = win::NewDataObject();
+  ASSERT_TRUE(dnd->OfferSelectionOnClipboard(data));
+  data->Release();
+  ASSERT_EQ(dnd->PendingItems().size(), 2u);
+  // A file manager's copy of the marker in a local folder: the rows are fetched into it, the
+  // folder walked by the manager.
+  const std::wstring target = mirror.Folder("out/taken");
+  const std::wstring marker = target + L"/" + kClipboardMarkerName;
+  std::ofstream(win::WideToUtf8(marker)).close();
+  dnd->OnItemAppeared(marker, L"");
+  ASSERT_TRUE(PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    return binding.downloads.size() == 2;
+  }));
+  std::vector<std::pair<std::wstring, std::wstring>> fetched;
+  for (const auto& d : binding.downloads) {
+    EXPECT_EQ(d.gid, L"101");
+    fetched.push_back({d.remote, d.local});
+  }
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, (std::vector<std::pair<std::wstring, std::wstring>>{{L"/a.txt", target},
+                                                                        {L"/docs/inner.txt", target + L"/docs"}}));
+  EXPECT_TRUE(dnd->PendingItems().empty());
 }
 
 using dlgtest::PutOnClipboard;

@@ -261,6 +261,10 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
   ASSERT_NE(files->List().GetDragImage(), nullptr);
   EXPECT_NE(centre(files->List().GetDragImage()), "255,0,0");
   EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, 99, 0), -1);  // no such row: no drag
+  // The size in use chosen again changes nothing: the row keeps its thumbnail and reference.
+  files->RunCommand(skydesk::GROUPCMD_VIEW_ICONS_96);
+  EXPECT_EQ(files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName), shown);
+  EXPECT_EQ(thumbnails->GetRefCount(shown), held);
   // The detail list gives the row's reference back and shows the type icon.
   files->RunCommand(skydesk::GROUPCMD_VIEW_DETAILS);
   EXPECT_EQ(thumbnails->GetRefCount(shown), held - 1);

@@ -152,7 +152,6 @@ class IGroupViewPages {
   virtual void RunCommand(int command) { (void)command; }
   // A result of the group manager for the file page; the record stays the caller's.
   virtual void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg, (void)wParam, (void)lParam; }
-  // A message of the file list window (whose parent is the groups view); true when taken.
   // The view state of the folder shown: icon size (16, 48, 96, 256), sort key and direction
   // (1 descending); false while no folder is shown.
   virtual bool GetViewState(int& iconSize, int& sortKey, int& descending) {
@@ -166,6 +165,7 @@ class IGroupViewPages {
   virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
   // The status-bar texts of the selection (name or count line first); false for no change.
   virtual bool GetStatusTexts(std::vector<std::wstring>& texts) { (void)texts; return false; }
+  // A message of the file list window (whose parent is the groups view); true when taken.
   virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     (void)msg, (void)wParam, (void)lParam, (void)result;
     return false;

@@ -63,15 +63,15 @@ class ModalDialogHolder {
   std::unique_ptr<CDumpFileOperate> m_dialog;
 };
 
-// Opening a file: a folder row opens in the groups view; a file with a whole local copy in the
-// group's cache folder opens from it; any other file is fetched into the cache folder by the
-// open-file box (CDlgOpenFile, which the page serves as IOpenFileServices: the manager's
-// transfer records reach it as the box's progress records) and opened when it is in.
 // A picture the engine stored for a row's thumbnail (WM_GROUP_THUMB_NOTICE).
 struct GroupThumbNotice {
   std::wstring key, picture;
 };
 
+// Opening a file: a folder row opens in the groups view; a file with a whole local copy in the
+// group's cache folder opens from it; any other file is fetched into the cache folder by the
+// open-file box (CDlgOpenFile, which the page serves as IOpenFileServices: the manager's
+// transfer records reach it as the box's progress records) and opened when it is in.
 class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity, private IOpenFileServices {
  public:
   enum : int { kPageNone = 100, kPageList = 102, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
@@ -253,10 +253,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void SetupDragDrop();
   // The rows of a drag (or a copy) that a local folder took: downloaded into it.
   void DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder);
- public:
   // A drag of the selection starting on `row`: its picture set (0 goes on, -1 cancels).
   LRESULT OnBeginDrag(int row);
- private:
   int TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
   void ShowTransferDialog();
 
