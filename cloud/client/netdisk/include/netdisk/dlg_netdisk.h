@@ -440,8 +440,9 @@ class CDlgNetDisk : public CComSkinDialog,
   int ClaimRewardTask301();
   int ClaimRewardTask305();
   void SetTask105State(int state);
-  // Files from outside went up from this view (a drop on the list, a finished copy-in): the
-  // next end of all transfers (OnTransfersFinished, from the main window) claims task 301.
+  // Files from outside went up from this view (a finished copy-in, whether from a drop, a
+  // paste or the upload command): the next end of all transfers (OnTransfersFinished, from
+  // the main window) claims task 301.
   void NoteUploadStarted() { m_bUploadWatched = true; }
   void OnTransfersFinished();
   // The prize dialog's conditions (timer 2040): the application may act, the view is enabled

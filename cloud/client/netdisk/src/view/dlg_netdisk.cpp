@@ -383,7 +383,8 @@ void CDlgNetDisk::InitFrameSkin() {
     button->SetText(L"");
     button->SetToolTip(tip);
   }
-  skinButton(kBtnRefresh, L"instagram\\btn_toolbar_down_bk.png", L"instagram\\btn_ic_refresh.png");
+  // Refresh opens no menu: the plain background, not the drop-down one with its arrow.
+  skinButton(kBtnRefresh, L"instagram\\btn_toolbar_bk.png", L"instagram\\btn_ic_refresh.png");
   for (const auto& b : kToolbar) skinButton(b.id, b.background, b.icon);
   skinButton(kBtnSideBar, L"instagram\\btn_toolbar_bk.png", nullptr);
   skinButton(kBtnView, L"instagram\\btn_toolbar_down_bk.png", nullptr);

@@ -86,9 +86,8 @@ void CDlgNetDisk::SetupListDragDrop() {
   };
   s.handleDroppedFiles = [this](HWND, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                 const std::vector<std::wstring>& pending) {
-    const int taken = m_pHost->HandleDroppedFiles(*this, data, folder, effect, pending, 0);
-    if (taken > 0 && pending.empty()) NoteUploadStarted();  // outside files went up
-    return taken;
+    // Outside files go up through the copy-in, whose end (WM_FILEOP_FINISHED) marks the upload.
+    return m_pHost->HandleDroppedFiles(*this, data, folder, effect, pending, 0);
   };
   s.startCopyToFolder = [this](std::vector<FileCopyItem> items, const std::wstring& folder) {
     m_pHost->StartCopyToFolder(*this, std::move(items), folder);

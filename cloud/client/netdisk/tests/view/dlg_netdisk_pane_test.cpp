@@ -657,8 +657,21 @@ TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
     EXPECT_NE(button(id)->GetIcon().pImage, nullptr);
     EXPECT_EQ(button(id)->GetTextRect().left, 28);  // right of the picture
   }
-  // 1015 opens a menu: its background is the drop-down one, unlike its neighbours'.
-  EXPECT_NE(button(CDlgNetDisk::kBtnNew)->GetImage().pImage, button(CDlgNetDisk::kBtnDownload)->GetImage().pImage);
+  // Only the buttons that open a menu (new, view, sort) wear the drop-down background with
+  // its arrow; the others, refresh among them, the plain one.
+  Gdiplus::Image* dropDown = button(CDlgNetDisk::kBtnNew)->GetImage().pImage;
+  Gdiplus::Image* plain = button(CDlgNetDisk::kBtnDownload)->GetImage().pImage;
+  ASSERT_NE(dropDown, plain);
+  const struct {
+    int id;
+    bool opensMenu;
+  } backgrounds[] = {{CDlgNetDisk::kBtnView, true},     {CDlgNetDisk::kBtnSort, true},
+                     {CDlgNetDisk::kBtnRefresh, false}, {CDlgNetDisk::kBtnUpload, false},
+                     {CDlgNetDisk::kBtnOpen, false},    {CDlgNetDisk::kBtnTasks, false}};
+  for (const auto& b : backgrounds) {
+    SCOPED_TRACE(b.id);
+    EXPECT_EQ(button(b.id)->GetImage().pImage, b.opensMenu ? dropDown : plain);
+  }
   for (int id : {int(CDlgNetDisk::kBtnBack), int(CDlgNetDisk::kBtnForward)}) {
     SCOPED_TRACE(id);
     EXPECT_NE(button(id)->GetImage().pImage, nullptr);

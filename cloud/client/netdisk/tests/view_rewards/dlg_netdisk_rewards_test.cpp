@@ -9,6 +9,7 @@
 #include "lists/list_messages.h"
 #include "netdisk/file_operate_prompts.h"
 #include "netdisk/reward_windows.h"
+#include "own_data_object.h"
 #include "suite_roots.h"
 #include "view_fixture.h"
 
@@ -136,15 +137,27 @@ TEST_F(NetDiskRewardsTest, TheTipShowsInItsThreeModesAndNotOnADisabledView) {
 }
 
 // Task 301 is claimed when all transfers end after files from outside went up from the view,
-// and not at an end of transfers without such an upload; the photo backup task's button
-// opens the host's picture backup.
+// and not at an end of transfers without such an upload (nor after a drop of the client's
+// own items, a move inside the cloud); the photo backup task's button opens the host's
+// picture backup.
 TEST_F(NetDiskRewardsTest, AnUploadFromTheViewClaims301AtTheEndOfTransfers) {
+  ListRoot({desk::testing::Item(At(L"sub"), skyapi::kItemSynced, true)});
   dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
   ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
   CDlgTaskList* pane = dlg->RewardPane()->Pane();
 
   dlg->OnTransfersFinished();
   EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0) << "no upload from the view, no claim";
+  {
+    COleDataObject own;
+    own.Attach(shelltest::OwnItemsDataObject(At(L"sub") + L"/", {At(L"sub/b.txt")}), TRUE);
+    RECT list{};
+    GetClientRect(dlg->List().GetSafeHwnd(), &list);
+    ASSERT_NE(dlg->ListDragDrop(), nullptr);
+    dlg->ListDragDrop()->OnDropEx(&own, DROPEFFECT_MOVE, DROPEFFECT_MOVE, CPoint(20, list.bottom - 10));
+  }
+  dlg->OnTransfersFinished();
+  EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0) << "a move inside the cloud uploads nothing";
   SendMessageW(dlg->GetHWND(), WM_FILEOP_FINISHED, 0, 0);  // a copy-in into the cloud space ended
   EXPECT_EQ(dlg->RewardPane()->Rules().task301Claims(), 0) << "not before the transfers end";
   dlg->OnTransfersFinished();

@@ -47,7 +47,9 @@ TEST(SharingPictures, SavedWhenAsked) {
 
   CDlgShareLink dlg(nullptr);
   dlg.SetShareInfo(&engine, {L"/mirror/docs/年度报告.docx"}, kKeepPassword);
-  dlg.SetHooks(ShareLinkHooks{.userFolder = folder.Wide()});
+  ShareLinkHooks hooks;
+  hooks.userFolder = folder.Wide();
+  dlg.SetHooks(hooks);
   ASSERT_NE(dlg.Create(nullptr, L"share", WS_POPUP, 0, 40, 40, 10, 10), nullptr);
   ShowWindow(dlg.GetHWND(), SW_SHOW);
   sharingtest::FromEngineThread([&] {

@@ -80,7 +80,9 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     Dialog dlg(nullptr);
     dlg.SetShareInfo(&engine, {file}, kKeepPassword);
     std::filesystem::create_directories(win::WideToUtf8(tree.Path("user")));
-    dlg.SetHooks(ShareLinkHooks{.userFolder = tree.Path("user")});
+    ShareLinkHooks hooks;
+    hooks.userFolder = tree.Path("user");
+    dlg.SetHooks(hooks);
     ASSERT_NE(dlg.Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     ShowWindow(dlg.GetHWND(), SW_SHOWNOACTIVATE);
     ASSERT_TRUE(PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; })) << "no share result";
