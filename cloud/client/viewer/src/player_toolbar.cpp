@@ -11,6 +11,7 @@
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "dialogs/com_skin_dialog.h"
+#include "engine_reports.h"
 #include "foundation/path_util.h"
 #include "netdisk/cloud_dir_local.h"
 #include "ui/button.h"
@@ -28,8 +29,6 @@ constexpr const wchar_t* kBadSubtitleText = L"字幕文件格式不正确";
 constexpr const wchar_t* kChoiceCaption = L"Vexa云盘";
 constexpr const wchar_t* kCloudSubtitlePrompt = L"请选择字幕文件：";
 constexpr const wchar_t* kSubtitleExtensions = L".srt;.ass";
-constexpr uint32_t kStatusCode = 100;     // the engine's status report
-constexpr uint32_t kErrorReportKind = 7;  // a status record that reports an error
 // The arrows move the seek slider by this many steps.
 constexpr int kSeekStep = 20;
 
@@ -334,7 +333,7 @@ int CDlgPlayerToolbar::DownloadWatch::OnDirEntry(const desk::FileItemRecord& ite
 }
 
 void CDlgPlayerToolbar::DownloadWatch::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) {
-  if (code != kStatusCode || status.U32(desk::SyncStatusRecord::kErrorKind) != kErrorReportKind) return;
+  if (!viewer_detail::IsEngineErrorReport(code, status)) return;
   const std::wstring about = status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits);
   std::lock_guard<std::mutex> hold(m_lock);
   if (IsWatched(about)) Failed();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "binding_support.h"
+#include "engine/sync_errors.h"
 #include "suite_roots.h"
 #include "viewer/ff_player.h"
 #include "viewer/player_toolbar.h"
@@ -165,8 +166,8 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     skyapi::Zero(other);
     other.state = skyapi::kItemError;
     skyapi::CopyText(other.localPath, At(L"films/other.srt"));
-    desk::SyncStatusRecord report;
-    report.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
+    // The engine's error reports: status records in the error state, with the error's kind.
+    desk::SyncStatusRecord report = desk::testing::Status(7, skyapi::kErrKindDiskWrite);
     report.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits,
                    At(L"films/other.srt"));
     EXPECT_EQ(watch.OnDirEntry(other, 0), 0);
@@ -175,7 +176,7 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     ASSERT_TRUE(toolbar.IsWaitingForCloudSubtitle()) << "another file's failure";
     desk::FileItemRecord failed = other;
     skyapi::CopyText(failed.localPath, toolbar.GetDownloadedSubtitle());
-    desk::SyncStatusRecord status = desk::testing::Status(1, 7);
+    desk::SyncStatusRecord status = report;
     status.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, subtitle);
     // The item's update on a thread of the engine, or the engine's error report through the
     // binding's fan-out, which reaches the observer the start registered.
