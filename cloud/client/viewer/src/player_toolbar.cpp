@@ -311,18 +311,20 @@ bool CDlgPlayerToolbar::RefuseLargeSubtitle(int64_t size) {
 
 // ---- a subtitle of the cloud space ----
 
-void CDlgPlayerToolbar::DownloadWatch::Watch(HWND toolbar, const std::wstring& source, const std::wstring& target) {
+void CDlgPlayerToolbar::DownloadWatch::Watch(HWND toolbar, const std::wstring& source, const std::wstring& target,
+                                             WPARAM wait) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_toolbar = toolbar;
   m_source = source;
   m_target = target;
+  m_wait = wait;
 }
 
 bool CDlgPlayerToolbar::DownloadWatch::IsWatched(const std::wstring& path) {
   return m_toolbar != nullptr && !path.empty() && (path == m_source || path == m_target);
 }
 
-void CDlgPlayerToolbar::DownloadWatch::Failed() { PostMessageW(m_toolbar, WM_CLOUD_SUBTITLE_FAILED, 0, 0); }
+void CDlgPlayerToolbar::DownloadWatch::Failed() { PostMessageW(m_toolbar, WM_CLOUD_SUBTITLE_FAILED, m_wait, 0); }
 
 int CDlgPlayerToolbar::DownloadWatch::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
   if (item.state != skyapi::kItemError) return 0;
@@ -378,7 +380,7 @@ bool CDlgPlayerToolbar::StartCloudSubtitle(const std::wstring& path) {
   const std::wstring target = (std::filesystem::path(m_subtitleFolder) / name).wstring();
   std::error_code ec;
   std::filesystem::remove(target, ec);  // an old copy would pass for the new download
-  m_watch.Watch(m_hWnd, path, target);
+  m_watch.Watch(m_hWnd, path, target, ++m_cloudWait);
   m_watching = m_engine->AddObserver(&m_watch) == 1;
   if (!m_engine->DownloadTo(path, m_subtitleFolder)) {
     StopCloudSubtitleWait();
@@ -417,8 +419,8 @@ void CDlgPlayerToolbar::OnCloudSubtitleTimer() {
   std::filesystem::remove(downloaded, ec);
 }
 
-void CDlgPlayerToolbar::OnCloudSubtitleFailed() {
-  if (m_downloadedSubtitle.empty()) return;  // a report after the wait ended
+void CDlgPlayerToolbar::OnCloudSubtitleFailed(WPARAM wait) {
+  if (m_downloadedSubtitle.empty() || wait != m_cloudWait) return;  // a report after its wait ended
   StopCloudSubtitleWait();
   ReportSubtitleFailure(kSubtitleDownloadFailedText);
 }
@@ -685,7 +687,7 @@ LRESULT CDlgPlayerToolbar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       break;
     case WM_CLOUD_SUBTITLE_FAILED:
-      OnCloudSubtitleFailed();
+      OnCloudSubtitleFailed(wParam);
       return 0;
     case WM_KEYDOWN:
       // The player's keys work while the toolbar has the focus.

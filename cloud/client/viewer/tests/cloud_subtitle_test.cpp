@@ -197,6 +197,24 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
   }
 }
 
+// A failure of an earlier choice still queued when another file is chosen belongs to the
+// earlier wait: the new download is waited for and taken.
+TEST_F(CloudSubtitleTest, AFailureOfAnEarlierChoiceLeavesTheNewWait) {
+  const std::wstring next = At(L"films/next.srt");
+  engine->Know(next).size = 100;
+  ASSERT_TRUE(toolbar.StartCloudSubtitle(subtitle));
+  desk::FileItemRecord failed;
+  skyapi::Zero(failed);
+  failed.state = skyapi::kItemError;
+  skyapi::CopyText(failed.localPath, toolbar.GetDownloadedSubtitle());
+  std::thread engineThread([&] { toolbar.EngineWatch().OnDirEntry(failed, 0); });
+  engineThread.join();  // its report is queued, not yet read
+  ASSERT_TRUE(toolbar.StartCloudSubtitle(next));
+  std::ofstream(SubtitleFolder() / "next.srt", std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nnext\n";
+  ASSERT_TRUE(PumpUntil([&] { return SubtitleSent(); }));
+  EXPECT_TRUE(owner.failures.empty());
+}
+
 TEST_F(CloudSubtitleTest, ADownloadThatDoesNotConvertIsReportedAsABadSubtitle) {
   ASSERT_TRUE(toolbar.StartCloudSubtitle(subtitle));
   Arrive("\x81\x20\xFF\xFF");  // not code page 936
