@@ -303,9 +303,7 @@ void CDlgPlayerToolbar::ShowChoiceMessage(const std::wstring& text) { MessageBox
 
 bool CDlgPlayerToolbar::RefuseLargeSubtitle(int64_t size) {
   if (size <= kMaxSubtitleBytes) return false;
-  wchar_t text[128];
-  swprintf(text, 128, L"您选择的文件大小超过 %dKB，请重新选择合适大小的文件。", 500);
-  ShowChoiceMessage(text);
+  ShowChoiceMessage(L"您选择的文件大小超过 500KB，请重新选择合适大小的文件。");
   return true;
 }
 
