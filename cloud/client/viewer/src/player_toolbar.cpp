@@ -431,8 +431,9 @@ UINT CDlgPlayerToolbar::ChooseSubtitleSource(bool canRemove) {
   CDlgSubtitleType menu(m_hWnd);
   menu.SetRemoveChoice(canRemove);
   menu.SetCloudChoice(m_engine != nullptr);
-  // Above the button: its height less the button's distance.
-  menu.SetPosition(pt.x - 25, pt.y - 125 + (canRemove ? 0 : 35));
+  // Above the button, 5 pixels clear of it.
+  const int height = canRemove ? CDlgSubtitleType::kHeightWithRemove : CDlgSubtitleType::kHeight;
+  menu.SetPosition(pt.x - 25, pt.y - height - 5);
   if (!menu.DoModal()) return 0;
   switch (menu.GetResult()) {
     case CDlgSubtitleType::kCloud: return m_engine != nullptr ? kSubtitleCloud : 0;
