@@ -87,8 +87,13 @@ class CloudSubtitleTest : public BindingTest {
       if (c == "subtitles=test.srt\n") return true;
     return false;
   }
-  // Waits two checks of the toolbar's timer: what they would have done shows by then.
-  void PumpChecks() { viewer_test::PumpFor(CDlgPlayerToolbar::kCloudSubtitleCheckMs * 2 + 100); }
+  // What is queued for the toolbar, then one check of its timer: what a check would do
+  // has been done, however slowly the machine runs.
+  void PumpChecks() {
+    viewer_test::PumpAll();
+    SendMessageW(toolbar.GetHWND(), WM_TIMER, CDlgPlayerToolbar::kCloudSubtitleTimer, 0);
+    viewer_test::PumpAll();
+  }
 
   SuiteRoots roots;  // skyplay's folder of this test's own data folder
   CFFPlayer player;
