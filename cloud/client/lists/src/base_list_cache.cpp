@@ -92,27 +92,30 @@ void CBaseListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, boo
   }
   const RECT cell = GetCacheCellRect(slot);
   ClearCacheCell(cell);
-  const int srcW = isDefault ? static_cast<int>(image->GetWidth()) : row->m_imageWidth;
-  const int srcH = isDefault ? static_cast<int>(image->GetHeight()) : row->m_imageHeight;
-  const RECT fit = FitImageRect(cell, srcW, srcH);
-  const int fitW = fit.right - fit.left, fitH = fit.bottom - fit.top;
-  {
-    Gdiplus::Graphics graphics(m_cacheDC);
-    graphics.DrawImage(image, static_cast<INT>(cell.left), static_cast<INT>(cell.top), static_cast<INT>(fitW),
-                       static_cast<INT>(fitH));
-  }
-  if (isDefault) {
-    m_defaultCached = true;
-    m_defaultCachedSize = SIZE{fitW, fitH};
+  if (!isDefault) {
+    DrawCacheCell(row, image, cell);
+    m_cacheSlots[slot] = row;
+    row->m_cacheSlot = slot;
+    ++m_cacheNextSlot;
     return;
   }
-  m_cacheSlots[slot] = row;
-  row->m_cacheSlot = slot;
-  ++m_cacheNextSlot;
+  const RECT fit = FitImageRect(cell, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+  DrawImageInCache(image, cell, fit);
+  m_defaultCached = true;
+  m_defaultCachedSize = SIZE{fit.right - fit.left, fit.bottom - fit.top};
+}
+
+void CBaseListCtrl::DrawCacheCell(CBaseListRow* row, Gdiplus::Image* image, const RECT& cell) {
+  DrawImageInCache(image, cell, FitImageRect(cell, row->m_imageWidth, row->m_imageHeight));
+}
+
+void CBaseListCtrl::DrawImageInCache(Gdiplus::Image* image, const RECT& cell, const RECT& fit) {
+  Gdiplus::Graphics graphics(m_cacheDC);
+  graphics.DrawImage(image, static_cast<INT>(cell.left), static_cast<INT>(cell.top), static_cast<INT>(fit.right - fit.left),
+                     static_cast<INT>(fit.bottom - fit.top));
 }
 
 void CBaseListCtrl::ClearCacheCell(const RECT& cell) {
-  if (m_cacheDC == nullptr) return;
   if (m_backgroundImage.pImage != nullptr && m_backgroundDC != nullptr) {
     BitBlt(m_cacheDC, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, m_backgroundDC, cell.left,
            m_groupHeaderHeight, SRCCOPY);

@@ -120,14 +120,13 @@ RECT CWebCollectionsListCtrl::CentreSquare(int width, int height) {
 
 bool CWebCollectionsListCtrl::IsTile(const CBaseListRow* row) { return row != nullptr && row->m_kind == kRecordRow; }
 
-void CWebCollectionsListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) {
-  CAutoLock lock(&m_listLock);
-  CAllPictureListCtrl::CacheThumbnail(row, image, isDefault);  // takes the cell (and may evict its owner)
-  if (isDefault || !IsTile(row) || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return;
+void CWebCollectionsListCtrl::DrawCacheCell(CBaseListRow* row, Gdiplus::Image* image, const RECT& target) {
   const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
-  if (width <= 0 || height <= 0) return;
-  RECT cell = GetCacheCellRect(row->m_cacheSlot);
-  ClearCacheCell(cell);
+  if (!IsTile(row) || width <= 0 || height <= 0) {
+    CAllPictureListCtrl::DrawCacheCell(row, image, target);
+    return;
+  }
+  RECT cell = target;
   RECT source = CentreSquare(width, height);
   if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures)) {
     InflateRect(&cell, -kPictureCropInset, -kPictureCropInset);

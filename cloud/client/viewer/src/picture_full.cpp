@@ -4,6 +4,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "com/atlbase.h"
+#include "engine_reports.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
 #include "shell/shell_menus.h"
@@ -15,9 +16,6 @@
 #include "win/user.h"
 
 namespace {
-
-constexpr uint32_t kStatusCode = 100;       // the engine's status report
-constexpr uint32_t kErrorReportKind = 7;    // a status record that reports an error
 
 // The text of a BSTR handed to the wait window, which then frees it.
 std::wstring TakeBstr(LPARAM value) {
@@ -165,7 +163,7 @@ int CDlgPictureView::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
 }
 
 void CDlgPictureView::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) {
-  if (code != kStatusCode || status.U32(desk::SyncStatusRecord::kErrorKind) != kErrorReportKind) return;
+  if (!viewer_detail::IsEngineErrorReport(code, status)) return;
   HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
   if (wait == nullptr || !IsWindowVisible(wait)) return;
   // Only a report about the waited path ends the wait: the report names the file it is

@@ -11,6 +11,7 @@
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "dialogs/com_skin_dialog.h"
+#include "engine_reports.h"
 #include "foundation/path_util.h"
 #include "netdisk/cloud_dir_local.h"
 #include "ui/button.h"
@@ -28,8 +29,6 @@ constexpr const wchar_t* kBadSubtitleText = L"字幕文件格式不正确";
 constexpr const wchar_t* kChoiceCaption = L"Vexa云盘";
 constexpr const wchar_t* kCloudSubtitlePrompt = L"请选择字幕文件：";
 constexpr const wchar_t* kSubtitleExtensions = L".srt;.ass";
-constexpr uint32_t kStatusCode = 100;     // the engine's status report
-constexpr uint32_t kErrorReportKind = 7;  // a status record that reports an error
 // The arrows move the seek slider by this many steps.
 constexpr int kSeekStep = 20;
 
@@ -304,26 +303,26 @@ void CDlgPlayerToolbar::ShowChoiceMessage(const std::wstring& text) { MessageBox
 
 bool CDlgPlayerToolbar::RefuseLargeSubtitle(int64_t size) {
   if (size <= kMaxSubtitleBytes) return false;
-  wchar_t text[128];
-  swprintf(text, 128, L"您选择的文件大小超过 %dKB，请重新选择合适大小的文件。", 500);
-  ShowChoiceMessage(text);
+  ShowChoiceMessage(L"您选择的文件大小超过 500KB，请重新选择合适大小的文件。");
   return true;
 }
 
 // ---- a subtitle of the cloud space ----
 
-void CDlgPlayerToolbar::DownloadWatch::Watch(HWND toolbar, const std::wstring& source, const std::wstring& target) {
+void CDlgPlayerToolbar::DownloadWatch::Watch(HWND toolbar, const std::wstring& source, const std::wstring& target,
+                                             WPARAM wait) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_toolbar = toolbar;
   m_source = source;
   m_target = target;
+  m_wait = wait;
 }
 
 bool CDlgPlayerToolbar::DownloadWatch::IsWatched(const std::wstring& path) {
   return m_toolbar != nullptr && !path.empty() && (path == m_source || path == m_target);
 }
 
-void CDlgPlayerToolbar::DownloadWatch::Failed() { PostMessageW(m_toolbar, WM_CLOUD_SUBTITLE_FAILED, 0, 0); }
+void CDlgPlayerToolbar::DownloadWatch::Failed() { PostMessageW(m_toolbar, WM_CLOUD_SUBTITLE_FAILED, m_wait, 0); }
 
 int CDlgPlayerToolbar::DownloadWatch::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
   if (item.state != skyapi::kItemError) return 0;
@@ -334,7 +333,7 @@ int CDlgPlayerToolbar::DownloadWatch::OnDirEntry(const desk::FileItemRecord& ite
 }
 
 void CDlgPlayerToolbar::DownloadWatch::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) {
-  if (code != kStatusCode || status.U32(desk::SyncStatusRecord::kErrorKind) != kErrorReportKind) return;
+  if (!viewer_detail::IsEngineErrorReport(code, status)) return;
   const std::wstring about = status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits);
   std::lock_guard<std::mutex> hold(m_lock);
   if (IsWatched(about)) Failed();
@@ -379,7 +378,7 @@ bool CDlgPlayerToolbar::StartCloudSubtitle(const std::wstring& path) {
   const std::wstring target = (std::filesystem::path(m_subtitleFolder) / name).wstring();
   std::error_code ec;
   std::filesystem::remove(target, ec);  // an old copy would pass for the new download
-  m_watch.Watch(m_hWnd, path, target);
+  m_watch.Watch(m_hWnd, path, target, ++m_cloudWait);
   m_watching = m_engine->AddObserver(&m_watch) == 1;
   if (!m_engine->DownloadTo(path, m_subtitleFolder)) {
     StopCloudSubtitleWait();
@@ -418,8 +417,8 @@ void CDlgPlayerToolbar::OnCloudSubtitleTimer() {
   std::filesystem::remove(downloaded, ec);
 }
 
-void CDlgPlayerToolbar::OnCloudSubtitleFailed() {
-  if (m_downloadedSubtitle.empty()) return;  // a report after the wait ended
+void CDlgPlayerToolbar::OnCloudSubtitleFailed(WPARAM wait) {
+  if (m_downloadedSubtitle.empty() || wait != m_cloudWait) return;  // a report after its wait ended
   StopCloudSubtitleWait();
   ReportSubtitleFailure(kSubtitleDownloadFailedText);
 }
@@ -432,8 +431,9 @@ UINT CDlgPlayerToolbar::ChooseSubtitleSource(bool canRemove) {
   CDlgSubtitleType menu(m_hWnd);
   menu.SetRemoveChoice(canRemove);
   menu.SetCloudChoice(m_engine != nullptr);
-  // Above the button: its height less the button's distance.
-  menu.SetPosition(pt.x - 25, pt.y - 125 + (canRemove ? 0 : 35));
+  // Above the button, 5 pixels clear of it.
+  const int height = canRemove ? CDlgSubtitleType::kHeightWithRemove : CDlgSubtitleType::kHeight;
+  menu.SetPosition(pt.x - 25, pt.y - height - 5);
   if (!menu.DoModal()) return 0;
   switch (menu.GetResult()) {
     case CDlgSubtitleType::kCloud: return m_engine != nullptr ? kSubtitleCloud : 0;
@@ -686,7 +686,7 @@ LRESULT CDlgPlayerToolbar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       break;
     case WM_CLOUD_SUBTITLE_FAILED:
-      OnCloudSubtitleFailed();
+      OnCloudSubtitleFailed(wParam);
       return 0;
     case WM_KEYDOWN:
       // The player's keys work while the toolbar has the focus.

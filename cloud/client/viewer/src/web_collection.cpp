@@ -289,9 +289,13 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       m_observing = false;
       DropImages({});
       RemoveAllRows();  // the rows' data is the view's, not the list window's
-      MSG queued{};     // tips still queued are not shown
+      MSG queued{};     // tips still queued are not shown, clicks of the list not followed
       while (self != nullptr && PeekMessageW(&queued, self, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_REMOVE))
         delete reinterpret_cast<std::wstring*>(queued.wParam);
+      while (self != nullptr && PeekMessageW(&queued, self, WM_LIST_LINKCLICK, WM_LIST_LINKCLICK, PM_REMOVE))
+        TakeListString(queued.lParam);
+      while (self != nullptr && PeekMessageW(&queued, self, WM_LIST_GROUPTITLECLICK, WM_LIST_GROUPTITLECLICK, PM_REMOVE))
+        TakeListString(queued.wParam);
       return r;
     }
     default:

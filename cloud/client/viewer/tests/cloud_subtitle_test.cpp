@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "binding_support.h"
+#include "engine/sync_errors.h"
 #include "suite_roots.h"
 #include "viewer/ff_player.h"
 #include "viewer/player_toolbar.h"
@@ -86,8 +87,13 @@ class CloudSubtitleTest : public BindingTest {
       if (c == "subtitles=test.srt\n") return true;
     return false;
   }
-  // Waits two checks of the toolbar's timer: what they would have done shows by then.
-  void PumpChecks() { viewer_test::PumpFor(CDlgPlayerToolbar::kCloudSubtitleCheckMs * 2 + 100); }
+  // What is queued for the toolbar, then one check of its timer: what a check would do
+  // has been done, however slowly the machine runs.
+  void PumpChecks() {
+    viewer_test::PumpAll();
+    SendMessageW(toolbar.GetHWND(), WM_TIMER, CDlgPlayerToolbar::kCloudSubtitleTimer, 0);
+    viewer_test::PumpAll();
+  }
 
   SuiteRoots roots;  // skyplay's folder of this test's own data folder
   CFFPlayer player;
@@ -165,8 +171,8 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     skyapi::Zero(other);
     other.state = skyapi::kItemError;
     skyapi::CopyText(other.localPath, At(L"films/other.srt"));
-    desk::SyncStatusRecord report;
-    report.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
+    // The engine's error reports: status records in the error state, with the error's kind.
+    desk::SyncStatusRecord report = desk::testing::Status(7, skyapi::kErrKindDiskWrite);
     report.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits,
                    At(L"films/other.srt"));
     EXPECT_EQ(watch.OnDirEntry(other, 0), 0);
@@ -175,7 +181,7 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     ASSERT_TRUE(toolbar.IsWaitingForCloudSubtitle()) << "another file's failure";
     desk::FileItemRecord failed = other;
     skyapi::CopyText(failed.localPath, toolbar.GetDownloadedSubtitle());
-    desk::SyncStatusRecord status = desk::testing::Status(1, 7);
+    desk::SyncStatusRecord status = report;
     status.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, subtitle);
     // The item's update on a thread of the engine, or the engine's error report through the
     // binding's fan-out, which reaches the observer the start registered.
@@ -194,6 +200,24 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     EXPECT_FALSE(SubtitleSent()) << "a file after the failure is not taken";
     fs::remove(SubtitleFolder() / "talk.srt");
   }
+}
+
+// A failure of an earlier choice still queued when another file is chosen belongs to the
+// earlier wait: the new download is waited for and taken.
+TEST_F(CloudSubtitleTest, AFailureOfAnEarlierChoiceLeavesTheNewWait) {
+  const std::wstring next = At(L"films/next.srt");
+  engine->Know(next).size = 100;
+  ASSERT_TRUE(toolbar.StartCloudSubtitle(subtitle));
+  desk::FileItemRecord failed;
+  skyapi::Zero(failed);
+  failed.state = skyapi::kItemError;
+  skyapi::CopyText(failed.localPath, toolbar.GetDownloadedSubtitle());
+  std::thread engineThread([&] { toolbar.EngineWatch().OnDirEntry(failed, 0); });
+  engineThread.join();  // its report is queued, not yet read
+  ASSERT_TRUE(toolbar.StartCloudSubtitle(next));
+  std::ofstream(SubtitleFolder() / "next.srt", std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nnext\n";
+  ASSERT_TRUE(PumpUntil([&] { return SubtitleSent(); }));
+  EXPECT_TRUE(owner.failures.empty());
 }
 
 TEST_F(CloudSubtitleTest, ADownloadThatDoesNotConvertIsReportedAsABadSubtitle) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "albums/thumb_strip.h"
+#include "engine/sync_errors.h"
 #include "ui/skin_manager.h"
 #include "viewer_test_support.h"
 #include "viewer/download_loading.h"
@@ -367,6 +368,15 @@ class DownloadWaitTest : public PictureViewTest {
   bool InitWait(CDownloadLoadingWnd& wait) {
     return wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()) != nullptr;
   }
+  // The engine's error report: a status record in the error state, with the error's kind
+  // and code (the text and the file it is about are the test's).
+  static desk::SyncStatusRecord ErrorReport() {
+    desk::SyncStatusRecord error;
+    error.PutU32(desk::SyncStatusRecord::kDisplayStatus, 7);
+    error.PutU32(desk::SyncStatusRecord::kErrorKind, skyapi::kErrKindDiskFull);
+    error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
+    return error;
+  }
   std::vector<std::wstring> paths;
   TestViewer v;
 };
@@ -388,9 +398,7 @@ TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
   EXPECT_EQ(v.OnDirEntry(item(W(dir / "other.jpg"), skyapi::kItemSynced), 0), 0);
   EXPECT_EQ(v.OnDirEntry(item(upper, skyapi::kItemSynced), 0), 0);  // letter case differs
   EXPECT_EQ(v.OnDirEntry(item(paths[0], skyapi::kItemDownloading), 0), 0);  // not final
-  desk::SyncStatusRecord error;
-  error.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
-  error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
+  desk::SyncStatusRecord error = ErrorReport();
   error.PutText(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits, L"空间不足");
   error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, W(dir / "other.jpg"));
   v.OnTaskProgress(100, error);  // about another file
@@ -412,9 +420,7 @@ TEST_F(DownloadWaitTest, ErrorTextsStillQueuedWhenTheWaitGoesAreFreedWithIt) {
   ::ShowWindow(wait.GetHWND(), SW_SHOW);
   Pump();
   const HWND hwnd = wait.GetHWND();
-  desk::SyncStatusRecord error;
-  error.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
-  error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
+  desk::SyncStatusRecord error = ErrorReport();
   error.PutText(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits, L"空间不足");
   error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, paths[0]);
   v.OnTaskProgress(100, error);

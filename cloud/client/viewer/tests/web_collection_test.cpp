@@ -333,6 +333,17 @@ TEST_F(WebCollectionTest, ATipStillQueuedWhenTheViewClosesIsFreedWithIt) {
   EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_NOREMOVE));
 }
 
+// The group keys the list posts with its link and title clicks, still queued when the view
+// closes, are freed with it: the sanitizer's leak check is the assertion.
+TEST_F(WebCollectionTest, ListClicksStillQueuedWhenTheViewClosesAreFreedWithIt) {
+  const HWND hwnd = view->GetHWND();
+  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_LINKCLICK, 0, reinterpret_cast<LPARAM>(SysAllocString(L"7图片"))));
+  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_GROUPTITLECLICK, reinterpret_cast<WPARAM>(SysAllocString(L"8视频")), 0));
+  DestroyWindow(hwnd);  // not pumped
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_LIST_LINKCLICK, WM_LIST_GROUPTITLECLICK, PM_NOREMOVE));
+}
+
 TEST_F(WebCollectionTest, PictureWhenAsked) {
   const char* where = std::getenv("VIEWER_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set VIEWER_PICTURES to a folder to get the picture";

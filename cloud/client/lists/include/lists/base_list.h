@@ -481,8 +481,13 @@ class CBaseListCtrl : public CScrollWndCtrl {
   void ClearThumbnailCache(CBaseListRow* row);  // null: the whole cache
   virtual void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault);
   virtual RECT GetCacheCellRect(int slot) const;
+  // Draws a row's own picture into its cache cell, which has the list's background: by
+  // default fitted to the row's picture size from the cell's top left corner.
+  virtual void DrawCacheCell(CBaseListRow* row, Gdiplus::Image* image, const RECT& cell);
   // Gives a cache cell the list's background again (its picture, else its colour).
   void ClearCacheCell(const RECT& cell);
+  // The image scaled to fit's size, at the cache cell's top left corner.
+  void DrawImageInCache(Gdiplus::Image* image, const RECT& cell, const RECT& fit);
   // Draws the row's picture (or the default picture) fitted into picture, which it
   // narrows to where the picture went; false when nothing could be drawn.
   virtual bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture);

@@ -67,7 +67,7 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   // from the cell's edges, another file's the square centre over the whole cell, a video's
   // picture at its own size in the cell's centre; the cell is stretched over the tile's
   // picture place.
-  void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) override;
+  void DrawCacheCell(CBaseListRow* row, Gdiplus::Image* image, const RECT& cell) override;
   bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) override;
   static bool IsTile(const CBaseListRow* row);
 

@@ -78,7 +78,8 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   };
   enum : UINT_PTR { kSeekTimer = 1000, kHideTimer = 1001, kCloudSubtitleTimer = 1002 };
   static constexpr UINT kCloudSubtitleCheckMs = 500;
-  // Posted to the toolbar by the engine's observer: the cloud subtitle's download failed.
+  // Posted to the toolbar by the engine's observer: the cloud subtitle's download failed
+  // (wParam: the number of the wait it failed).
   static constexpr UINT WM_CLOUD_SUBTITLE_FAILED = WM_USER + 3012;
   static constexpr const wchar_t* kSubtitleDownloadFailedText = L"字幕文件下载失败";
   static constexpr int kSeekMax = 9990;
@@ -158,7 +159,7 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   void OnSubtitleButton();
   void SetButtonImage(int id, LPCWSTR image, LPCWSTR tip);
   void OnCloudSubtitleTimer();
-  void OnCloudSubtitleFailed();
+  void OnCloudSubtitleFailed(WPARAM wait);
   // A subtitle failure for the owner player window to show.
   void ReportSubtitleFailure(const std::wstring& text);
   void StopCloudSubtitleWait();
@@ -170,8 +171,8 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   // WM_CLOUD_SUBTITLE_FAILED to the toolbar.
   class DownloadWatch : public desk::NetDiskViewHandler {
    public:
-    void Watch(HWND toolbar, const std::wstring& source, const std::wstring& target);
-    void Stop() { Watch(nullptr, L"", L""); }
+    void Watch(HWND toolbar, const std::wstring& source, const std::wstring& target, WPARAM wait);
+    void Stop() { Watch(nullptr, L"", L"", 0); }
     int OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) override;
     void OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) override;
 
@@ -181,6 +182,7 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
     std::mutex m_lock;
     HWND m_toolbar = nullptr;
     std::wstring m_source, m_target;
+    WPARAM m_wait = 0;
   };
 
   CFFPlayer& m_player;
@@ -196,5 +198,7 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   std::wstring m_downloadedSubtitle;
   desk::ZErozeimpl* m_engine = nullptr;  // not owned
   DownloadWatch m_watch;
+  // Numbers the waits, so that a failure still queued from an earlier one ends no later one.
+  WPARAM m_cloudWait = 0;
   bool m_watching = false;
 };
