@@ -291,10 +291,10 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
 }
 
 namespace {
-// The lottery button's tooltip (shown on hover, and what the button reports).
 // The service's group site, opened by the group tile while the session has no groups tab.
 constexpr const wchar_t* kDefaultShareGroupSite = L"https://group.vexa.example/";
 
+// The lottery button's tooltip (shown on hover, and what the button reports).
 void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
   if (auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(CTaveloDlg::kLottery))) {
     button->SetButtonToolTip(text.c_str());
@@ -1542,11 +1542,8 @@ void CTaveloDlg::ShowOperationHistory() {
 // The net-disk tab on the folder that holds a file of the mirror.
 bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
   const size_t slash = localPath.find_last_of(L'/');
-  if (m_pNetDisk == nullptr || slash == std::wstring::npos) return false;
-  ShowMainWindow(false);
-  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
-  m_pNetDisk->ShowFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
-  return true;
+  if (slash == std::wstring::npos) return false;
+  return OpenNetDiskFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
 }
 
 bool CTaveloDlg::OpenNetDiskFolder(const std::wstring& localFolder) {

@@ -95,8 +95,8 @@ enum MainWindowMessage : UINT {
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
-  WM_PENDING_SHARE = WM_USER + 1098,
-  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)  // the shell's shares queued with QueuePendingShare
+  WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
+  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
