@@ -1349,7 +1349,7 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
     case kMenuForum:
       return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
     default:
-      return false;  // the settings dialog and the web links are not built yet
+      return false;  // the settings dialog is not built yet
   }
 }
 
