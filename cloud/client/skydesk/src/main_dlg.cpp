@@ -803,13 +803,13 @@ void CTaveloDlg::CreateViews() {
     }
     if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
       static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
-      static std::unique_ptr<skydesk::ISafeBoxViewHost> viewHost;
       auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
       skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
       link = std::move(next);
-      viewHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
+      // The host refers to this window: it lives as long as the window, not the program.
+      m_pSafeBoxHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
       slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
-                                                                viewHost.get(), &m_pHost->Config());
+                                                                m_pSafeBoxHost.get(), &m_pHost->Config());
       if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) continue;
     }
     slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);

@@ -54,6 +54,7 @@ class CRewardTaskMgr;
 namespace skydesk {
 class CloudCmd;
 class AccountInfoRequester;
+class ISafeBoxViewHost;
 }
 namespace device {
 class CCloudMobileDialog;
@@ -530,6 +531,7 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
   CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
   std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot
+  std::unique_ptr<skydesk::ISafeBoxViewHost> m_pSafeBoxHost;  // outlives the safe-box view in its slot
   std::unique_ptr<PendingShareQueue> m_pPendingShares;
   std::function<void(HWND, const std::vector<std::wstring>&)> m_openPendingShare;
   bool m_bPendingShareOpen = false;  // the dialog of a pending share is up
