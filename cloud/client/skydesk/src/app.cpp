@@ -1057,28 +1057,21 @@ bool CTaveloApp::CreateTrayIcon() {
   return true;
 }
 
-bool CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable) {
+void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable, const std::wstring& cloudFolder) {
   const HWND tray = trayWindow_.load();
-  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return false;
-  SetBalloonFolder(L"");
-  balloonClickable_.store(clickable);
+  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
   // The tray takes a malloc'd UTF-8 copy and frees it.
   char* copy = strdup(win::WideToUtf8(text).c_str());
-  if (copy == nullptr) return false;
-  if (!PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) {
-    free(copy);
-    return false;
-  }
-  return true;
-}
-
-void CTaveloApp::SetBalloonFolder(const std::wstring& cloudPath) {
-  std::lock_guard<std::mutex> hold(balloonFolderLock_);
-  balloonFolder_ = cloudPath;
+  if (copy == nullptr) return;
+  // What a click answers is set with the posting, so that it stays the last balloon's.
+  std::lock_guard<std::mutex> hold(balloonLock_);
+  balloonClickable_ = clickable;
+  balloonFolder_ = clickable ? cloudFolder : std::wstring();
+  if (!PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
 }
 
 std::wstring CTaveloApp::BalloonFolder() {
-  std::lock_guard<std::mutex> hold(balloonFolderLock_);
+  std::lock_guard<std::mutex> hold(balloonLock_);
   return balloonFolder_;
 }
 
@@ -1098,14 +1091,18 @@ class MainWindowCloudPathHost : public skydesk::ICloudPathHost {
 }  // namespace
 
 void CTaveloApp::OnTrayBalloonClicked() {
-  if (!balloonClickable_.load() || mainWindow_ == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(balloonLock_);
+    if (!balloonClickable_) return;
+  }
+  if (mainWindow_ == nullptr) return;
   PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
   if (engine_.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) != 5) return;
   // Nothing left to transfer: the balloon's cloud folder, or else what was transferred in
   // the transfer list.
   std::wstring folder;
   {
-    std::lock_guard<std::mutex> hold(balloonFolderLock_);
+    std::lock_guard<std::mutex> hold(balloonLock_);
     folder.swap(balloonFolder_);
   }
   if (folder.empty()) {
@@ -1577,8 +1574,8 @@ int CTaveloApp::OnShowPhotoItem(int64_t taskId, int activate) {
     const std::wstring folder = command->GetParam(backup::kParamCloud);
     if (folder.empty()) {
       ShowTrayTip(L"已上传成功！", true, false);
-    } else if (ShowTrayTip(L"文件已保存到云盘文件夹“" + folder + L"”中，点击可查看。", true, true)) {
-      SetBalloonFolder(folder);
+    } else {
+      ShowTrayTip(L"文件已保存到云盘文件夹“" + folder + L"”中，点击可查看。", true, true, folder);
     }
   }
   // The command leaves the registry (its tip is told above).

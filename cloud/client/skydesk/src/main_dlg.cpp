@@ -291,10 +291,10 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
 }
 
 namespace {
-// The lottery button's tooltip (shown on hover, and what the button reports).
 // The service's group site, opened by the group tile while the session has no groups tab.
 constexpr const wchar_t* kDefaultShareGroupSite = L"https://group.vexa.example/";
 
+// The lottery button's tooltip (shown on hover, and what the button reports).
 void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
   if (auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(CTaveloDlg::kLottery))) {
     button->SetButtonToolTip(text.c_str());
@@ -803,13 +803,13 @@ void CTaveloDlg::CreateViews() {
     }
     if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
       static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
-      static std::unique_ptr<skydesk::ISafeBoxViewHost> viewHost;
       auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
       skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
       link = std::move(next);
-      viewHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
+      // The host refers to this window: it lives as long as the window, not the program.
+      m_pSafeBoxHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
       slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
-                                                                viewHost.get(), &m_pHost->Config());
+                                                                m_pSafeBoxHost.get(), &m_pHost->Config());
       if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) continue;
     }
     slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);
@@ -1349,7 +1349,7 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
     case kMenuForum:
       return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
     default:
-      return false;  // the settings dialog and the web links are not built yet
+      return false;  // the settings dialog is not built yet
   }
 }
 
@@ -1542,11 +1542,8 @@ void CTaveloDlg::ShowOperationHistory() {
 // The net-disk tab on the folder that holds a file of the mirror.
 bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
   const size_t slash = localPath.find_last_of(L'/');
-  if (m_pNetDisk == nullptr || slash == std::wstring::npos) return false;
-  ShowMainWindow(false);
-  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
-  m_pNetDisk->ShowFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
-  return true;
+  if (slash == std::wstring::npos) return false;
+  return OpenNetDiskFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
 }
 
 bool CTaveloDlg::OpenNetDiskFolder(const std::wstring& localFolder) {

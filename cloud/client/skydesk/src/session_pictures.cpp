@@ -10,7 +10,6 @@
 #include "picbackup/picture_list.h"
 #include "picbackup/thumbs_mgr.h"
 #include "skydesk/app.h"
-#include "skydesk/main_dlg.h"
 #include "skydesk/login_mgr.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/session_backup.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/install_info.h"
+#include "foundation/os_version.h"
 #include "skydesk/app.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/dlg_suspension.h"
@@ -11,7 +12,6 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
 #include "skydesk/session_backup.h"
-#include "win/sysinfo.h"
 
 namespace desk {
 
@@ -38,14 +38,12 @@ class CSuspensionHost : public ISuspensionHost {
   bool CommandAvailable(int id) override {
     switch (id) {
       case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
-      case kSusLock: case kSusPauseSync: case kSusResumeSync:
+      case kSusLock: case kSusPauseSync: case kSusResumeSync: case kSusContactUs:
         return true;
       case kSusUpdate:
         return IsUpdateEnginePresent();
       case kSusHomePage: case kSusHelp:  // pages of the signed-in user
         return app_.CanAct();
-      case kSusContactUs:
-        return true;
       default:
         return false;
     }
@@ -123,11 +121,9 @@ class CSuspensionHost : public ISuspensionHost {
 
   // The feedback page of this installation ("FeedbackPage" in the user's settings).
   std::wstring FeedbackAddress() {
-    OSVERSIONINFOW os{};
-    os.dwOSVersionInfoSize = sizeof os;
-    const int system = GetVersionExW(&os) ? static_cast<int>(os.dwMajorVersion * 10 + os.dwMinorVersion) : 0;
     const std::wstring page = app_.Config().GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
-    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(), system);
+    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(),
+                               IsWindowsVersionAtLeast());
   }
 
  private:

@@ -332,11 +332,9 @@ class CTaveloApp : public IBindingHost,
   // A balloon of the tray (any thread): nothing while quitting or locked or without a tray;
   // immediate drops the queued ones, else it joins them; a click on a clickable one brings
   // the main window up (and, with nothing left to transfer, the balloon's cloud folder in
-  // the net-disk view, or else the transfer list). True when the balloon was handed to the
-  // tray; a shown balloon has no cloud folder until SetBalloonFolder gives it one.
-  bool ShowTrayTip(const std::wstring& text, bool immediate, bool clickable);
-  // The cloud folder a click on the balloon shown last opens (skydesk::OpenCloudPath).
-  void SetBalloonFolder(const std::wstring& cloudPath);
+  // the net-disk view (skydesk::OpenCloudPath), or else the transfer list).
+  void ShowTrayTip(const std::wstring& text, bool immediate, bool clickable, const std::wstring& cloudFolder = {});
+  // The cloud folder a click on the balloon shown last opens (empty: none).
   std::wstring BalloonFolder();
   // Transfers run: the tray animates (not while locked) and the computer is kept awake
   // (the request "CTaveloDlg", renewed at most every kTransferAwakeRenewMs). User-interface
@@ -668,8 +666,9 @@ class CTaveloApp : public IBindingHost,
   bool newHandTaskListShown_ = false;
   bool transfersActive_ = false;
   std::atomic<HWND> trayWindow_{nullptr};     // for the balloons of other threads
-  std::atomic<bool> balloonClickable_{false};  // the balloon shown last
-  std::mutex balloonFolderLock_;
+  // The balloon shown last, set with its posting (balloons come from several threads).
+  std::mutex balloonLock_;
+  bool balloonClickable_ = false;
   std::wstring balloonFolder_;  // its cloud folder (empty: none)
   bool awakeHeld_ = false;
   ULONGLONG awakeRenewedAt_ = 0;

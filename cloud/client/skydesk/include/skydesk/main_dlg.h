@@ -54,6 +54,7 @@ class CRewardTaskMgr;
 namespace skydesk {
 class CloudCmd;
 class AccountInfoRequester;
+class ISafeBoxViewHost;
 }
 namespace device {
 class CCloudMobileDialog;
@@ -95,8 +96,8 @@ enum MainWindowMessage : UINT {
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
-  WM_PENDING_SHARE = WM_USER + 1098,
-  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)  // the shell's shares queued with QueuePendingShare
+  WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
+  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
@@ -530,6 +531,7 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
   CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
   std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot
+  std::unique_ptr<skydesk::ISafeBoxViewHost> m_pSafeBoxHost;  // outlives the safe-box view in its slot
   std::unique_ptr<PendingShareQueue> m_pPendingShares;
   std::function<void(HWND, const std::vector<std::wstring>&)> m_openPendingShare;
   bool m_bPendingShareOpen = false;  // the dialog of a pending share is up
