@@ -1326,7 +1326,11 @@ int CTaveloApp::RunCloudFileOperate(const std::vector<std::wstring>& sources, co
   const HWND owner = notify != nullptr ? GetAncestor(notify, GA_ROOT) : main;
   CCloudFileOperate dialog(owner);
   dialog.SetParams(&engine_, sources, target, notify, mode);
+  // The floating window and the tips stay out of the way while it runs.
+  const bool outerModal = IsModalDialogActive();
+  SetModalDialogActive(true);
   dialog.DoModal(owner);
+  SetModalDialogActive(outerModal);
   return dialog.Completed() ? 1 : 0;
 }
 

@@ -1878,6 +1878,8 @@ TEST_F(AppTest, CloudMovesAndCopiesRunTheOperationDialogAndReachTheEngine) {
   engine.Know(root + L"/docs/b.txt");
   engine.Know(root + L"/target", skyapi::kItemSynced, true);
   engine.answerFileOps = true;
+  int modalWhileRunning = 0;
+  engine.onFileOp = [&] { modalWhileRunning += app->IsModalDialogActive() ? 1 : 0; };
   const HWND view = app->MainWindow()->ViewOf(CTaveloDlg::kTabNetDisk);
   ASSERT_NE(view, nullptr);
 
@@ -1890,6 +1892,8 @@ TEST_F(AppTest, CloudMovesAndCopiesRunTheOperationDialogAndReachTheEngine) {
   EXPECT_EQ(engine.Last("CopyItem")->a, root + L"/docs/b.txt");
   EXPECT_EQ(engine.Last("CopyItem")->b, root + L"/target/b.txt");
   EXPECT_TRUE(IsWindowEnabled(app->MainWindow()->GetHWND())) << "the main window is usable again";
+  EXPECT_EQ(modalWhileRunning, 2) << "the dialog counts as a modal dialog while it runs";
+  EXPECT_FALSE(app->IsModalDialogActive());
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
 }

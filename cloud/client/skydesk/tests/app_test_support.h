@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -51,7 +52,9 @@ class AppEngine : public FakeEngine {
   int32_t CopyItem(const wchar_t* s, const wchar_t* d) override {
     return AnswerFileOp(FakeEngine::CopyItem(s, d), skyapi::CLOUDMSG_COPY_RESULT, s, d);
   }
+  std::function<void()> onFileOp;  // called as the engine takes each cloud move or copy
   int32_t AnswerFileOp(int32_t answer, uint32_t code, const wchar_t* s, const wchar_t* d) {
+    if (onFileOp) onFileOp();
     if (answerFileOps && answer == 0) {
       skyapi::FileOpRecord record;
       record.Fill(0, 0, L"", s, d);
