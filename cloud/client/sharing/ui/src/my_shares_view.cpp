@@ -354,14 +354,9 @@ void CDlgMyShare::OnSelectionChanged() {
   SetControlEnabled(kBtnShareCancel, n > 0);
   SetControlEnabled(kBtnShareCopy, n > 0);
   ShareStatusFormats formats;
-  const auto skinText = [](const wchar_t* key, std::wstring& out) {
-    CStdString text;
-    if (CComSkinDialog::Skin() != nullptr && CComSkinDialog::Skin()->GetText(key, text) && *text.GetData() != 0)
-      out = text.GetData();
-  };
-  skinText(L"Text_NetDisk_Stc_Object_Count", formats.objectCount);
-  skinText(L"Text_NetDisk_Stc_Selected_Object_Count", formats.selectedCount);
-  skinText(L"Text_NetDisk_Stc_File_Size", formats.fileSize);
+  formats.objectCount = SkinTextOr(L"Text_NetDisk_Stc_Object_Count", formats.objectCount.c_str());
+  formats.selectedCount = SkinTextOr(L"Text_NetDisk_Stc_Selected_Object_Count", formats.selectedCount.c_str());
+  formats.fileSize = SkinTextOr(L"Text_NetDisk_Stc_File_Size", formats.fileSize.c_str());
   const int rows = list_.GetSafeHwnd() != nullptr ? list_.GetItemCount(0) : 0;
   statusPath_.clear();
   Gdiplus::Image* icon = FolderIcon();
