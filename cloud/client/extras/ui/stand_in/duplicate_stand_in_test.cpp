@@ -17,7 +17,6 @@
 #include "extras/extras_entry.h"
 #include "foundation/ui_config.h"
 #include "skyapi_session.h"
-#include "temp_tree.h"
 #include "ui/list_control.h"
 #include "win/folders.h"
 
@@ -92,7 +91,6 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     return out;
   }
 
-  enginetest::TempTree tree;
   CUIConfig config;
   std::unique_ptr<BindingDuplicateEngine> engine;
   std::unique_ptr<StandInHost> host;
