@@ -206,15 +206,9 @@ void CInstagramLeftPane::RebuildAlbumItems() {
   m_tagBase = static_cast<int>(random() % 10000);
   AddAlbumItems(kItemOwn, 2, m_tagBase);
   AddAlbumItems(kItemShared, 0, m_tagBase);
-  // The popular albums under their title too (opened as an album's photos, as any album item).
+  // The popular albums under their title too (opened as an album's photos, as any album item);
+  // like the others, the title is open when it has albums.
   AddAlbumItems(kItemHot, 7, m_tagBase);
-  if (CUITreeElement* hot = FindItem(kItemHot)) {
-    const auto* list = GetPhotoAblumModel().GetAblumList(7);
-    const bool expand = list != nullptr && !list->empty();
-    // Expand sets the item's open flag and has the tree lay itself out (the tree's own
-    // ExpandItem only lays out, which left the flag as it was).
-    if (hot->IsExpanded() != expand) hot->Expand(expand);
-  }
   RestoreSelection();
 }
 

@@ -147,6 +147,7 @@ namespace {
 // and Esc in the field leaves the page in place.
 TEST(CloudMobilePage, ANumberTypedIntoTheFieldIsWhatThePageReads) {
   LoadPageSkin();
+  SuiteRoots roots;  // the page looks for the assistant in the registry: this case's own
   std::vector<int> stats;
   PageOnHost on(&stats);
   ASSERT_TRUE(on.made);

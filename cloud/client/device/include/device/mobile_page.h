@@ -20,9 +20,8 @@ class CCloudMobileDialog : public CUIXmlSkinDialog {
   ~CCloudMobileDialog() override;
 
   bool OnInitDialog() override;
+  // Enter sends; Esc leaves the page as it is (the base ends only pop-ups).
   void OnOK() override { SendSms(); }
-  // Esc leaves the page as it is (it is a page of the main window, not a dialog to end).
-  void OnCancel() override {}
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // A child page paints into its parent's window: not layered, so its number field is a

@@ -17,7 +17,6 @@
 #include "extras/extras_entry.h"
 #include "foundation/ui_config.h"
 #include "skyapi_session.h"
-#include "temp_tree.h"
 #include "ui/list_control.h"
 #include "win/folders.h"
 
@@ -86,13 +85,20 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   bool Idle() {
     return PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; });
   }
+  // Where a search stands, for a wait that ran out: a search the window refused leaves a
+  // message box or its busy title, one the engine never answered stays scanning.
+  std::string Where(CCheckDuplicateFileDlg& d) {
+    return "rows " + std::to_string(d.List()->GetCount()) + ", scanning " + std::to_string(d.IsScanning()) +
+           ", worker " + std::to_string(d.IsWorkerRunning()) + ", title \"" +
+           win::WideToUtf8(d.GetControlText(L"InfoTitle").GetData()) + "\", message boxes " +
+           std::to_string(host->boxes.size());
+  }
   std::vector<std::wstring> Paths(CCheckDuplicateFileDlg& d) {
     std::vector<std::wstring> out;
     for (const DuplicateRow& r : d.Rows().Rows()) out.push_back(r.path);
     return out;
   }
 
-  enginetest::TempTree tree;
   CUIConfig config;
   std::unique_ptr<BindingDuplicateEngine> engine;
   std::unique_ptr<StandInHost> host;
@@ -148,7 +154,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   // waits until it is idle, as the test does.
   ASSERT_TRUE(Idle());
   dlg->ScanChosenFolder();
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); })) << Where(*dlg);
   std::vector<std::wstring> docs = Paths(*dlg);
   std::sort(docs.begin(), docs.end());
   EXPECT_EQ(docs, (std::vector<std::wstring>{L"/docs/one-copy.txt", L"/docs/one.txt"}));
@@ -156,7 +162,8 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   // The whole space again, one copy kept per group, the rest recycled.
   ASSERT_TRUE(Idle());
   PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }))
+      << Where(*dlg);
   dlg->OnMenuCommand(kMenuKeepOne, nullptr);
   ASSERT_EQ(dlg->Rows().Selection().size(), 3u);
   std::vector<std::wstring> checked;

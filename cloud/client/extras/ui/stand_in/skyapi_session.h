@@ -1,5 +1,6 @@
-// The stand-in tests' session: the cloud service stand-in, one account, the engine binding
-// over skyapi.so signed in as it, and the main window the binding posts to.
+// The stand-in tests' session: a folder of its own for the data and configuration homes, the
+// cloud service stand-in, one account, the engine binding over skyapi.so signed in as it, and
+// the main window the binding posts to.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "binding_support.h"
 #include "cloud_server_fixture.h"
 #include "duplicate_fakes.h"
+#include "temp_tree.h"
 
 namespace extras::testing {
 
@@ -36,6 +38,7 @@ class SkyapiSessionTest : public ::testing::Test {
     std::remove(ini.c_str());
   }
 
+  enginetest::TempTree tree;  // first: everything after it keeps its files there
   cloudservice::testing::CloudServer server;
   cloudservice::testing::AccountCookies account;
   std::string ini;
