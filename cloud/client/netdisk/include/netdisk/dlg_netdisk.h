@@ -398,6 +398,21 @@ class CDlgNetDisk : public CComSkinDialog,
   // Copy (true) or cut (false) of the selected rows onto the clipboard.
   void CopySelectionToClipboard(bool copy);
   void PasteFromClipboard();
+  // ---- the main window's paste of cut rows into a local folder ----
+  // A cut is waiting for its paste; the folder viewed when the rows were cut; the paths last
+  // copied or cut (out is left as it was when the view keeps none).
+  bool IsCutPending() const { return m_nClipboardMode == 2; }
+  std::wstring GetCutFolder() const { return m_strClipboardSource; }
+  void GetClipboardPaths(std::vector<std::wstring>& out) const;
+  // A cut row pasted (downloaded) into a local folder: its target there.
+  void NotePastedTarget(const std::wstring& source, const std::wstring& target);
+  // Ends a cut that was pasted out of the cloud: each cut source whose pasted target is
+  // complete (a file of the source record's size; for a folder, every file below it) is
+  // removed from the cloud; a source whose target is missing or incomplete stays. The cut
+  // ends and the pasted targets are forgotten in every case; the sources removed.
+  std::vector<std::wstring> FinishCutMove();
+  // Whether a pasted target holds all of its cloud source.
+  bool IsPastedTargetComplete(const std::wstring& source, const std::wstring& target);
   // Asks, then removes the items from the cloud space; the paths removed.
   std::vector<std::wstring> ConfirmRecycle(const std::vector<std::wstring>& paths);
   CUIMenuButton* MenuButton();
@@ -734,6 +749,7 @@ class CDlgNetDisk : public CComSkinDialog,
   std::vector<std::wstring> m_vecClipboardPaths;
   std::wstring m_strClipboardSource;
   int m_nClipboardMode = 0;  // 1 after a copy, 2 after a cut
+  std::map<std::wstring, std::wstring> m_mapPastedTargets;  // cut source -> its pasted target (window thread)
   std::vector<std::wstring> m_vecSavedPaths;  // carried entries directly in the disk root, until the notice
   std::unique_ptr<BindingExplorerCatalogue> m_pTreeCatalogue;  // the tree's folders
   std::wstring m_strPreSearchFolder;  // the folder shown when a search began (window thread)

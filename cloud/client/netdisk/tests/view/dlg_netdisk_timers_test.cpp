@@ -268,17 +268,19 @@ TEST_F(NetDiskTimersTest, ANewIconSizeAsksTheRowsInViewForTheirPicturesASecondLa
   CreateView(host);
   ListRoot({Item(At(L"pic.png"))});
   clock = std::make_unique<win::ManualClock>(GetTickCount64());
-  // The listing's own request of pictures runs first and is worked off.
-  Advance(1000);
-  while (icons->QueuedCount() > 0) icons->RunOneJob();
+  // The listing's own request of pictures (1 s after its end, which may reach the window
+  // after the clock was put in) runs first and is worked off.
+  ASSERT_TRUE(PumpUntil([&] {
+    clock->Advance(100);
+    while (icons->QueuedCount() > 0) icons->RunOneJob();
+    return icons->FindCachedImage(At(L"pic.png"), 48) != nullptr;
+  }));
   dlg->SetIconSizeAndLayout(96, 96, 1);
-  // What the list asks for at once as its rows are placed again is worked off and forgotten:
-  // only the timer asks again.
-  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  // What the list asks for itself as its rows are placed again is worked off and forgotten,
+  // just before the second is up: only the timer asks again.
+  Advance(999);
   while (icons->QueuedCount() > 0) icons->RunOneJob();
   icons->RemoveImage(At(L"pic.png"));
-  Advance(999);
-  EXPECT_EQ(icons->QueuedCount(), 0u);
   Advance(1);
   ASSERT_TRUE(PumpUntil([&] { return icons->QueuedCount() > 0; }));
   while (icons->QueuedCount() > 0) icons->RunOneJob();
