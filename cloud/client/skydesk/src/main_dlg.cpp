@@ -75,6 +75,7 @@ constexpr UINT kAnchorLeft = UIANCHOR_LEFT;
 constexpr UINT kAnchorRight = UIANCHOR_RIGHT;
 constexpr UINT kAnchorBottom = UIANCHOR_BOTTOM;
 constexpr UINT kAnchorRightBottom = UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
+constexpr UINT kAnchorWideBottom = UIANCHOR_LEFT | UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
 constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
 
 constexpr int kTabFirst = CTaveloDlg::kTabNetDisk, kTabLast = CTaveloDlg::kTabGroups;
@@ -442,7 +443,9 @@ void CTaveloDlg::CreateFrameControls() {
   // The status bar.
   anchor(AddLabel(kStatusIcon, R.left + 10, R.bottom - 22, R.left + 26, R.bottom - 6), kAnchorBottom);
   anchor(AddLabel(kStatusText1, R.left + 30, R.bottom - 22, R.left + 210, R.bottom - 2), kAnchorBottom);
-  anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.left + 320, R.bottom - 2), kAnchorBottom);
+  // The detail (size and time of the selection, or the transfer figures) takes the width up to
+  // the instant-upload text, growing with the window.
+  anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.right - 490, R.bottom - 2), kAnchorWideBottom);
   anchor(AddLabel(kSecUpload, R.right - 480, R.bottom - 22, R.right - 190, R.bottom - 2), kAnchorRightBottom);
   SetControlVisible(kSecUpload, false);
   anchor(AddButton(kSpeed, R.right - 187, R.bottom - 23, R.right - 102, R.bottom - 3, L"Speed"), kAnchorRightBottom);

@@ -448,6 +448,22 @@ TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
   }
 }
 
+// The status bar's detail text (a selection's size and time) widens with the window up to the
+// instant-upload text, and never runs under it.
+TEST_F(MainDlgTest, TheStatusDetailWidensWithTheWindowUpToTheInstantUploadText) {
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  for (int width : {CTaveloDlg::kMinWidth, 1300, 1000}) {
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, width, 700, SWP_NOMOVE | SWP_NOZORDER);
+    PumpAll();
+    const RECT detail = Pos(CTaveloDlg::kStatusText2), tip = Pos(CTaveloDlg::kSecUpload);
+    EXPECT_EQ(detail.left, Pos(CTaveloDlg::kStatusText1).right + 10) << width;
+    EXPECT_EQ(detail.right, width - 490) << width;
+    EXPECT_LT(detail.right, tip.left) << width;
+    EXPECT_EQ(detail.bottom, Pos(CTaveloDlg::kStatusText1).bottom) << width;
+  }
+}
+
 // The lottery button's tooltip follows the day's draw state the binding reports.
 TEST_F(MainDlgTest, TheLotteryButtonsTooltipFollowsTheDaysDrawState) {
   CTaveloDlg& w = Open();
