@@ -65,7 +65,7 @@ CString TakeListString(WPARAM value) {
 }  // namespace
 
 bool WebCollectionStatus::operator==(const WebCollectionStatus& other) const {
-  return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts));
+  return icon == other.icon && std::equal(std::begin(texts), std::end(texts), std::begin(other.texts));
 }
 
 INT_PTR IWebCollectionHost::RunPictureViewer(CDlgPictureView& viewer, HWND) { return viewer.DoModal(); }
@@ -557,8 +557,19 @@ void CDlgWebCollection::OnImageLoaded(const std::wstring& path) {
     m_list->SetCellImageByKey(path.c_str(), 0, it->second, 0, true);
     m_list->UnlockRows();
     shown = path == m_statusPath;
+    if (shown) m_status.icon = DrawStatusIcon(it->second);
   }
-  if (shown) m_host.SetStatusTexts(m_status);
+  if (shown && m_viewActive) m_host.SetStatusTexts(m_status);
+}
+
+Gdiplus::Image* CDlgWebCollection::DrawStatusIcon(Gdiplus::Image* picture) {
+  if (picture == nullptr || picture->GetWidth() == 0 || picture->GetHeight() == 0) return nullptr;
+  if (!m_statusIcon) m_statusIcon = std::make_unique<Gdiplus::Bitmap>(16, 16, Gdiplus::PixelFormat32bppPARGB);
+  Gdiplus::Graphics g(m_statusIcon.get());
+  g.Clear(Gdiplus::Color(0, 0, 0, 0));
+  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  g.DrawImage(picture, Gdiplus::Rect(0, 0, 16, 16));
+  return m_statusIcon.get();
 }
 
 // ---- selection and commands ----
@@ -577,6 +588,7 @@ void CDlgWebCollection::FreeRowData(const std::vector<DWORD_PTR>& data) {
 void CDlgWebCollection::OnSelectionChanged() {
   m_status = WebCollectionStatus{};
   m_statusPath.clear();
+  int iconSize = 0;  // the selected row's thumbnail size, 0 without one row
   m_list->LockRows();
   const std::vector<int> selected = SelectedRows();
   const int count = m_list->GetItemCount(1, 0);
@@ -590,6 +602,7 @@ void CDlgWebCollection::OnSelectionChanged() {
     if (data != nullptr) {
       const std::wstring path = data->item.name.GetString();
       m_statusPath = Lower(path);
+      iconSize = data->thumbSize;
       m_status.texts[1] = FileNameOf(path);
       m_status.texts[2] = path;
       if (FileInfoManager* files = GetFileInfoManager()) m_status.texts[3] = files->GetTypeName(path, false);
@@ -622,6 +635,17 @@ void CDlgWebCollection::OnSelectionChanged() {
         SkinText(L"Text_NetDisk_Stc_Selected_Object_Count", std::to_wstring(selected.size())).GetString();
   }
   m_list->UnlockRows();
+  if (iconSize != 0) {
+    // The row's loaded picture, or for other files the file type's image (the images lock
+    // is taken without the list's).
+    std::lock_guard<std::mutex> hold(m_imageLock);
+    auto it = m_images.find(m_statusPath);
+    Gdiplus::Image* picture = it != m_images.end() ? it->second : nullptr;
+    if (picture == nullptr && iconSize != kPictureThumbSize)
+      if (FileInfoManager* files = GetFileInfoManager())
+        picture = files->GetIconImage(files->GetIconIndex(m_binding.ToLocalPath(m_status.texts[2]), false), iconSize);
+    m_status.icon = DrawStatusIcon(picture);
+  }
   if (m_viewActive) m_host.SetStatusTexts(m_status);
 }
 
