@@ -1938,6 +1938,7 @@ void CTaveloDlg::OnPlayUrlReady(WPARAM wParam) {
     auto player = std::make_unique<CDlgFFMpegPlayer>(m_pHost->VideoPlayer(), m_hWnd);
     player->SetUiConfig(&m_pHost->Config());
     player->SetEngine(m_pHost->Binding());  // the cloud subtitle choice
+    player->SetExitEvent(m_pHost->ExitEvent());  // a local subtitle chosen while the program closes
     player->SetKeepAwake([host = m_pHost](const std::wstring& key, bool on, bool keepDisplay) {
       if (keepDisplay) host->KeepDisplayAwake(key, on);
       else host->SetPreventSleep(key, on);
