@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <functional>
 
+#include "albums/view_base.h"
 #include "binding/virtual_paths.h"
 #include "com/oleauto.h"
 #include "binding/zeroze_impl.h"
@@ -148,8 +149,6 @@ bool CDlgWebCollection::ReloadSkin() {
   CSkinManager* skin = GetSkinManager();
   CAllCollectionsListCtrl& list = *m_list;
   const SkinItem<TUIImageInfo> images[] = {
-      {L"list_status_bg.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
-      {L"instagram\\photo_overlay.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
       {L"bg_count.png", [&](const TUIImageInfo& i) { list.SetCountBadgeImage(i); }},
       {L"btn_item_cancel_48.png", [&](const TUIImageInfo& i) { list.SetCancelButtonImage(i); }},
       {L"btn_item_romove.png", [&](const TUIImageInfo& i) { list.SetRemoveButtonImage(i); }},
@@ -164,6 +163,12 @@ bool CDlgWebCollection::ReloadSkin() {
   ApplySkinItems(images, [&](const wchar_t* name, TUIImageInfo& image) {
     return skin != nullptr && skin->GetImage(name, image) && image.pImage != nullptr;
   });
+  // The tiles' frames, eight, one per draw state: the photo frames win over the list's state
+  // picture when the skin has both.
+  TUIImageInfo frames;
+  if (skydesk::LoadRowFrameImage(L"instagram\\photo_overlay.png", frames) ||
+      skydesk::LoadRowFrameImage(L"list_status_bg.png", frames))
+    list.SetStateOverlayImage(frames);
   const SkinItem<TUIFontInfo> styles[] = {
       {L"group_list_empty_msg", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
       {L"instagram_title", [&](const TUIFontInfo& f) { list.SetGroupDateStyle(f); }},
