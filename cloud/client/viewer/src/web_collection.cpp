@@ -148,23 +148,24 @@ bool CDlgWebCollection::ReloadSkin() {
   const bool reloaded = CUIXmlSkinDialog::ReloadSkin();
   CSkinManager* skin = GetSkinManager();
   CAllCollectionsListCtrl& list = *m_list;
+  // The list's buttons, badges, backgrounds, placeholder veil, default picture and state
+  // icons, with their frames, as the other thumbnail lists take them.
+  if (skin != nullptr) LoadBaseListSkinImages(list, *skin);
   const SkinItem<TUIImageInfo> images[] = {
-      {L"bg_count.png", [&](const TUIImageInfo& i) { list.SetCountBadgeImage(i); }},
-      {L"btn_item_cancel_48.png", [&](const TUIImageInfo& i) { list.SetCancelButtonImage(i); }},
-      {L"btn_item_romove.png", [&](const TUIImageInfo& i) { list.SetRemoveButtonImage(i); }},
-      {L"photo_view\\bg_group.png", [&](const TUIImageInfo& i) { list.SetGroupBackgroundImage(i); }},
-      {L"photo_view\\bg_photo_view.png", [&](const TUIImageInfo& i) { list.SetBackgroundImage(i); }},
-      {L"instagram\\photo_default.png", [&](const TUIImageInfo& i) { list.SetDefaultImage(i); }},
-      {L"icon_vedio_96.png", [&](const TUIImageInfo& i) { list.SetStateIcon(1, i.pImage); }},
-      {L"instagram\\hot_add_ic.png", [&](const TUIImageInfo& i) { list.SetStateIcon(2, i.pImage); }},
+      {L"list_scroll_v.png",
+       [&](const TUIImageInfo& i) {
+         list.SetScrollBarSize(17, 18);
+         list.SetScrollBarImage(i.pImage);
+       }},
+      {L"instagram\\image.png", [&](const TUIImageInfo& i) { list.SetEmptyImage(i); }},
       {L"instagram\\list_view_more.png", [&](const TUIImageInfo& i) { list.SetMoreImage(i); }},
       {L"instagram\\toolbar_sep.png", [&](const TUIImageInfo& i) { list.SetHeaderSeparatorImage(i); }},
   };
   ApplySkinItems(images, [&](const wchar_t* name, TUIImageInfo& image) {
     return skin != nullptr && skin->GetImage(name, image) && image.pImage != nullptr;
   });
-  // The tiles' frames, eight, one per draw state: the photo frames win over the list's state
-  // picture when the skin has both.
+  // The tiles' frames, eight, one per draw state, nine-grid: the photo frames win over the
+  // list's state picture when the skin has both.
   TUIImageInfo frames;
   if (skydesk::LoadRowFrameImage(L"instagram\\photo_overlay.png", frames) ||
       skydesk::LoadRowFrameImage(L"list_status_bg.png", frames))

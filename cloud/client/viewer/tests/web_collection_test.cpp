@@ -140,6 +140,20 @@ TEST_F(WebCollectionTest, DirectoryEventsMakeRowsByCategoryAndLeaveFoldersOut) {
   EXPECT_TRUE(Names().empty());
 }
 
+// The skin dresses the list: the tiles' frames (eight, nine-grid), the scroll bars, the group
+// buttons and the other thumbnail lists' pictures.
+TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesScrollBarsAndButtons) {
+  const CAllCollectionsListCtrl& list = view->GetList();
+  const TUIImageInfo& frames = list.GetTileFrameImage();
+  ASSERT_NE(frames.pImage, nullptr) << "instagram\\photo_overlay.png";
+  EXPECT_EQ(frames.nFrameCount, 8);
+  EXPECT_EQ(frames.rcStyleBox.left, 6);
+  EXPECT_EQ(frames.rcStyleBox.bottom, 6);
+  EXPECT_EQ(list.GetScrollBarWidth(), 17);
+  EXPECT_EQ(list.GetScrollCellLength(), 18);
+  EXPECT_NE(list.GetGroupButtonImage2().pImage, nullptr) << "instagram\\photo_up.png";
+}
+
 TEST_F(WebCollectionTest, AnUpdateThatLeavesNoRowsShowsTheEmptyMessage) {
   view->OnItemUpdateBegin(0, L"来自-浏览器", 0);
   view->OnItemUpdateEnd(0, L"来自-浏览器", 0);

@@ -83,6 +83,8 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   // most the band), centred in the band.
   static RECT PlaceCaption(const RECT& band, int captionHeight);
   static constexpr int kDefaultCaption = 22;
+  // The state picture the tiles' frames come from.
+  const TUIImageInfo& GetTileFrameImage() const { return m_stateOverlay; }
 
  protected:
   void DrawItemContent(CBaseListRow* row, int state) override;
