@@ -27,6 +27,7 @@ constexpr int kPictureThumbSize = 256;
 constexpr DWORD kImageSendTimeoutMs = 500;
 constexpr int kViewerLookahead = 30;
 constexpr int kDownloadStatEvent = 93;
+constexpr UINT kScrollCellWidth = 17, kScrollCellLength = 18;  // the skin's scroll bar grid
 // Directory-entry flags as this view reads them.
 constexpr uint32_t kEntryNew = 1, kEntryChanged = 2, kEntryRefresh = 4, kEntryAppend = 0x80;
 
@@ -152,9 +153,12 @@ bool CDlgWebCollection::ReloadSkin() {
   // icons, with their frames, as the other thumbnail lists take them.
   if (skin != nullptr) LoadBaseListSkinImages(list, *skin);
   const SkinItem<TUIImageInfo> images[] = {
+      // Only a picture laid out as the bars' grid (three states of 17-pixel cells, six parts
+      // of 18): a skin's thumb-only picture would be cut into garbage.
       {L"list_scroll_v.png",
        [&](const TUIImageInfo& i) {
-         list.SetScrollBarSize(17, 18);
+         if (i.pImage->GetWidth() < 3 * kScrollCellWidth || i.pImage->GetHeight() < 6 * kScrollCellLength) return;
+         list.SetScrollBarSize(kScrollCellWidth, kScrollCellLength);
          list.SetScrollBarImage(i.pImage);
        }},
       {L"instagram\\image.png", [&](const TUIImageInfo& i) { list.SetEmptyImage(i); }},

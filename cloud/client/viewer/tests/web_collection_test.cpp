@@ -140,17 +140,17 @@ TEST_F(WebCollectionTest, DirectoryEventsMakeRowsByCategoryAndLeaveFoldersOut) {
   EXPECT_TRUE(Names().empty());
 }
 
-// The skin dresses the list: the tiles' frames (eight, nine-grid), the scroll bars, the group
-// buttons and the other thumbnail lists' pictures.
-TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesScrollBarsAndButtons) {
+// The skin dresses the list: the tiles' frames (eight, nine-grid), the group buttons and the
+// other thumbnail lists' pictures; a scroll bar picture that is not the bars' grid is left.
+TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesAndButtons) {
   const CAllCollectionsListCtrl& list = view->GetList();
   const TUIImageInfo& frames = list.GetTileFrameImage();
   ASSERT_NE(frames.pImage, nullptr) << "instagram\\photo_overlay.png";
   EXPECT_EQ(frames.nFrameCount, 8);
   EXPECT_EQ(frames.rcStyleBox.left, 6);
   EXPECT_EQ(frames.rcStyleBox.bottom, 6);
-  EXPECT_EQ(list.GetScrollBarWidth(), 17);
-  EXPECT_EQ(list.GetScrollCellLength(), 18);
+  // The default skin's "list_scroll_v.png" is a thumb alone, not the bars' grid: not used.
+  EXPECT_NE(list.GetScrollBarWidth(), 17);
   EXPECT_NE(list.GetGroupButtonImage2().pImage, nullptr) << "instagram\\photo_up.png";
 }
 
@@ -403,6 +403,7 @@ TEST_F(WebCollectionTest, PictureWhenAsked) {
   for (const wchar_t* n : {L"clip.mp4", L"talk.mkv", L"notes.txt"}) Add(n);
   SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
   view->OnItemUpdateEnd(12, L"来自-浏览器", 12);
+  Select({L"notes.txt"});  // its frame and status icon
   viewer_test::PumpFor(400);
   const QImage surface = win::SurfaceOf(view->GetHWND());
   ASSERT_FALSE(surface.isNull());
