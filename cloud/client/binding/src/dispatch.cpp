@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
@@ -93,6 +94,8 @@ int ZErozeimpl::RemoveObserver(NetDiskViewHandler* observer) {
       if (std::find(waitFor.begin(), waitFor.end(), walk->serial_) != waitFor.end()) return true;
     return false;
   };
+  // Passes end once per entry of a listing: they signal only while a view waits here.
+  ++walkWaiters_;
   while (running()) {
     ResetEvent(walkEnded_);
     hold.unlock();
@@ -103,6 +106,7 @@ int ZErozeimpl::RemoveObserver(NetDiskViewHandler* observer) {
     }
     hold.lock();
   }
+  --walkWaiters_;
   return 1;
 }
 
@@ -112,7 +116,12 @@ ZErozeimpl::ObserverWalk ZErozeimpl::Observers() { return ObserverWalk(*this); }
 ZErozeimpl::ObserverWalk::ObserverWalk(ZErozeimpl& owner) : owner_(owner), thread_(GetCurrentThreadId()) {
   std::lock_guard<std::mutex> hold(owner_.observerLock_);
   count_ = owner_.observers_.size();
-  slots_.reset(new std::atomic<NetDiskViewHandler*>[count_]);
+  if (count_ <= std::size(inline_)) {
+    slots_ = inline_;
+  } else {
+    heap_.reset(new std::atomic<NetDiskViewHandler*>[count_]);
+    slots_ = heap_.get();
+  }
   for (size_t i = 0; i < count_; ++i) slots_[i].store(owner_.observers_[i], std::memory_order_relaxed);
   serial_ = ++owner_.walkSerial_;
   owner_.walks_.push_back(this);
@@ -121,7 +130,7 @@ ZErozeimpl::ObserverWalk::ObserverWalk(ZErozeimpl& owner) : owner_(owner), threa
 ZErozeimpl::ObserverWalk::~ObserverWalk() {
   std::lock_guard<std::mutex> hold(owner_.observerLock_);
   owner_.walks_.erase(std::find(owner_.walks_.begin(), owner_.walks_.end(), this));
-  if (owner_.walkEnded_) SetEvent(owner_.walkEnded_);
+  if (owner_.walkWaiters_ > 0 && owner_.walkEnded_) SetEvent(owner_.walkEnded_);
 }
 
 int ZErozeimpl::OnEngineReady() {

@@ -39,11 +39,7 @@ std::vector<std::wstring> ZErozeimpl::GetCategoryFolders() {
   return categoryFolders_;
 }
 
-int ZErozeimpl::GetCategoryIndex(const std::wstring& path) const {
-  for (int i = 0; i < 4; ++i)
-    if (path == CategoryFolderPath(i)) return i;
-  return -1;
-}
+int ZErozeimpl::GetCategoryIndex(const std::wstring& path) const { return CategoryFolderIndex(path); }
 
 int ZErozeimpl::GetFileTypeCategory(const std::wstring& pattern) {
   std::lock_guard<std::mutex> hold(extLock_);

@@ -36,11 +36,15 @@ std::wstring CategoryFolderPath(int index) {
   return std::wstring(kCategoryRootName) + L"/" + names[index];
 }
 
-bool IsCategoryOrVirtualPath(const std::wstring& path) {
+int CategoryFolderIndex(const std::wstring& path) {
+  static const std::wstring paths[] = {CategoryFolderPath(0), CategoryFolderPath(1), CategoryFolderPath(2),
+                                       CategoryFolderPath(3)};
   for (int i = 0; i < 4; ++i)
-    if (path == CategoryFolderPath(i)) return true;
-  return false;
+    if (path == paths[i]) return i;
+  return -1;
 }
+
+bool IsCategoryOrVirtualPath(const std::wstring& path) { return CategoryFolderIndex(path) >= 0; }
 
 bool IsPhotosFolderName(const std::wstring& path) { return TrimBlanks(path) == kPhotosName; }
 bool IsFromBrowserPath(const std::wstring& path) { return path == kFromBrowserName; }

@@ -194,7 +194,7 @@ void CSimpleListCtrl::MarkRowDirty(int row) {
 
 // ---- rows ----
 
-int CSimpleListCtrl::AddItem(int index, const CString& text, const CString& key, bool selected,
+int CSimpleListCtrl::AddItem(int index, CString text, const CString& key, bool selected,
                              Gdiplus::Image* image) {
   CString lowered = LowerKey(key);
   if (lowered.IsEmpty()) return -1;
@@ -207,8 +207,8 @@ int CSimpleListCtrl::AddItem(int index, const CString& text, const CString& key,
     row->cells.Assign(columnCount);
     if (!row->cells.empty()) {
       CellInfo* first = row->cells[0].get();
-      first->text = text;
       if (columns[0].sortKeyText) first->sortKey = MakeAddSortKey(text);
+      first->text = std::move(text);
       if (image) first->image = image;
     }
     // A second row under the same key would sit outside the key index: never counted,
@@ -231,7 +231,7 @@ int CSimpleListCtrl::AddItem(int index, const CString& text, const CString& key,
   }
 }
 
-void CSimpleListCtrl::SetItemText(int row, int column, const CString& text, Gdiplus::Image* image, bool select) {
+void CSimpleListCtrl::SetItemText(int row, int column, CString text, Gdiplus::Image* image, bool select) {
   bool relayout = false;
   {
     CAutoLock lock(&itemLock);
@@ -245,11 +245,11 @@ void CSimpleListCtrl::SetItemText(int row, int column, const CString& text, Gdip
       }
       item->selected = true;
     }
-    bool changed = cell->text != text;
-    cell->text = text;
+    const bool changed = cell->text != text;
     if (image) cell->image = image;
     if (changed) {
       if (columns[static_cast<size_t>(column)].sortKeyText) cell->sortKey = MakeTextSortKey(text);
+      cell->text = std::move(text);
       cell->textWidth = 0;
       item->dirty = true;
       if (column == 0) {

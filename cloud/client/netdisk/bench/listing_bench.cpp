@@ -2,7 +2,8 @@
 //   ViewListing  the engine's one view update of 100,000 entries (a scripted engine delivers
 //                it as skyapi does) through the binding's worker into the view's rows, until
 //                the update has ended on the window thread, the rows are all there and the
-//                list has been told to draw them;
+//                list has been told to draw them (cpu_ms: the CPU time of all the
+//                process's threads meanwhile);
 //   LsL          `ls -l` of a folder of 100,000 empty files, its output to /dev/null.
 // They run in one process, one after the other; the figures are the medians of five
 // repetitions. Target: ViewListing no slower than LsL.
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,6 +46,13 @@ void EnsureApp() {
 }
 
 using dlgtest::PumpUntil;
+
+// CPU time of every thread of the process, in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 constexpr std::chrono::seconds kLimit(120);
 
 // The view over the binding bound to the scripted engine, signed in.
@@ -104,6 +113,7 @@ void ViewListing(benchmark::State& state) {
     r.size = 1000 + static_cast<uint64_t>(i);
     items.push_back(r);
   }
+  double cpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // Another folder between the runs: every run lists into an empty list.
@@ -113,15 +123,19 @@ void ViewListing(benchmark::State& state) {
     PumpUntil([&] { return rig.dlg->IsUpdateDone() && !rig.dlg->IsRefreshing(); }, kLimit);
     if (!rig.Show(rig.root)) state.SkipWithError("the root was not asked for");
     Listing listing(rig.root, items);
+    const double cpuStart = ProcessCpuMs();
     state.ResumeTiming();
     rig.engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof listing.record, &listing.record);
     const bool listed = PumpUntil([&] {
       return rig.dlg->IsUpdateDone() && !rig.dlg->IsRefreshing() && rig.dlg->List().GetItemCount(1) == kEntries &&
              rig.dlg->List().IsDrawEnabled();
     }, kLimit);
+    cpuMs += ProcessCpuMs() - cpuStart;
     if (!listed) state.SkipWithError("the listing did not end");
   }
   state.counters["entries"] = kEntries;
+  // The listing's CPU time over all threads (the worker's mostly), beside its wall time.
+  state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ViewListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -47,6 +47,8 @@ inline const wchar_t* GetVideoExtFilter() { return kVideoExtFilter; }
 const wchar_t* CategoryExtFilter(int index);
 // "资料分类/文档" and so on for 0-3; "" otherwise.
 std::wstring CategoryFolderPath(int index);
+// The index (0 to 3) of the category folder a path names, -1 for any other path.
+int CategoryFolderIndex(const std::wstring& path);
 
 // Path tests of the view folder's kind.
 bool IsCategoryOrVirtualPath(const std::wstring& path);  // one of the four category folders

@@ -418,14 +418,16 @@ class ZErozeimpl : public NetDiskViewHandler {
       }
       bool operator!=(const Iterator& other) const { return at != other.at; }
     };
-    Iterator begin() const { return Iterator{slots_.get()}; }
-    Iterator end() const { return Iterator{slots_.get() + count_}; }
+    Iterator begin() const { return Iterator{slots_}; }
+    Iterator end() const { return Iterator{slots_ + count_}; }
 
    private:
     friend class ZErozeimpl;
     ZErozeimpl& owner_;
     size_t count_ = 0;
-    std::unique_ptr<std::atomic<NetDiskViewHandler*>[]> slots_;
+    std::atomic<NetDiskViewHandler*> inline_[4];  // the slots of a pass over a few views
+    std::unique_ptr<std::atomic<NetDiskViewHandler*>[]> heap_;
+    std::atomic<NetDiskViewHandler*>* slots_ = nullptr;
     DWORD thread_ = 0;
     uint64_t serial_ = 0;
   };
@@ -467,7 +469,8 @@ class ZErozeimpl : public NetDiskViewHandler {
   std::mutex observerLock_;
   std::vector<NetDiskViewHandler*> observers_;
   std::vector<ObserverWalk*> walks_;  // passes running now (observer lock)
-  HANDLE walkEnded_ = nullptr;        // set when a pass ends (manual reset, under the observer lock)
+  HANDLE walkEnded_ = nullptr;        // set when a pass ends while a view waits to leave (manual reset, observer lock)
+  int walkWaiters_ = 0;               // views waiting in RemoveObserver for passes to end (observer lock)
   uint64_t walkSerial_ = 0;           // numbers the passes (observer lock)
   std::atomic<HWND> mainWindow_{nullptr};
   std::wstring dataRoot_;  // status lock

@@ -53,9 +53,51 @@ struct OverlayEntry {
   int stateMask = 0;
 };
 
-// One cell; owned by its row.
+// A cell's overlays by id; most cells carry none, so the map is made with the first one
+// (a listing of 100,000 rows holds 700,000 cells).
+class OverlayMap {
+ public:
+  using Map = std::map<int, OverlayEntry>;
+  using const_iterator = Map::const_iterator;
+  OverlayMap() = default;
+  OverlayMap(const OverlayMap& other) : map_(other.map_ ? std::make_unique<Map>(*other.map_) : nullptr) {}
+  OverlayMap& operator=(const OverlayMap& other) {
+    if (this != &other) map_ = other.map_ ? std::make_unique<Map>(*other.map_) : nullptr;
+    return *this;
+  }
+  OverlayMap(OverlayMap&&) noexcept = default;
+  OverlayMap& operator=(OverlayMap&&) noexcept = default;
+
+  OverlayEntry& operator[](int id) {
+    if (!map_) map_ = std::make_unique<Map>();
+    return (*map_)[id];
+  }
+  void erase(int id) {
+    if (map_) map_->erase(id);
+  }
+  bool empty() const { return !map_ || map_->empty(); }
+  const_iterator begin() const { return Read().begin(); }
+  const_iterator end() const { return Read().end(); }
+  const_iterator find(int id) const { return Read().find(id); }
+  const OverlayEntry& at(int id) const { return Read().at(id); }
+
+ private:
+  const Map& Read() const {
+    static const Map none;
+    return map_ ? *map_ : none;
+  }
+  std::unique_ptr<Map> map_;
+};
+
+// One cell; owned by its row. The small members stand together, so that a cell takes no
+// more room than its texts, pictures and places need.
 struct CellInfo {
   int column = 0;
+  int badgeKind = 0;       // 0 none, 1 cancel button, 2 remove button
+  int badgeClickable = 1;  // a click on the badge is reported
+  int textWidth = 0;       // measured text width in the detail view; 0 = not measured
+  int frameSmallImage = 1;  // frame behind an image smaller than 60 % of the icon
+  bool editable = false;    // the text may be renamed in place
   CString text;
   std::string sortKey;  // GBK bytes prepared for sorting; only where the column keeps keys
   RECT textRect{};      // where the text was drawn
@@ -63,13 +105,8 @@ struct CellInfo {
   Gdiplus::Image* overlayImage = nullptr;  // not owned
   Gdiplus::Image* markImage = nullptr;     // not owned; cannot be removed once set
   RECT iconRect{};
-  bool editable = false;                     // the text may be renamed in place
-  std::map<int, OverlayEntry> overlays;      // overlay id -> how to draw it
-  int badgeKind = 0;       // 0 none, 1 cancel button, 2 remove button
-  int badgeClickable = 1;  // a click on the badge is reported
-  int textWidth = 0;       // measured text width in the detail view; 0 = not measured
+  OverlayMap overlays;  // overlay id -> how to draw it
   RECT badgeRect{};
-  int frameSmallImage = 1;  // frame behind an image smaller than 60 % of the icon
   RECT cellRect{};
   CString tooltip;
 };
@@ -237,8 +274,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // ---- rows ----
   // Adds a row at the end (views pass GetItemCount(1) as index). Returns its index, or
   // -1 when the key is empty or a row with the key (in any case) exists already.
-  int AddItem(int index, const CString& text, const CString& key, bool selected, Gdiplus::Image* image);
-  void SetItemText(int row, int column, const CString& text, Gdiplus::Image* image, bool select);
+  // The texts are taken by value: a temporary is moved into the cell.
+  int AddItem(int index, CString text, const CString& key, bool selected, Gdiplus::Image* image);
+  void SetItemText(int row, int column, CString text, Gdiplus::Image* image, bool select);
   int RemoveItem(int row);
   void DeleteAllItems();
   RowInfo* GetItem(int row);
