@@ -577,7 +577,17 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
   const bool upload = !task->IsDownload();
   CloudNode item = task->GetItem();
   TransferParts::OnTransferFinished(task, type, code, text);
-  if (!upload) return;
+  if (!upload) {
+    // A download into a folder outside the mirror marked the mirror's item as downloading;
+    // when it ends, the item is again what the mirror holds: synced where its file is there,
+    // else one the cloud alone holds.
+    const std::wstring mirror = localPath_(item.serverPath);
+    if (mirror.empty() || task->GetLocalFile() == mirror) return;
+    FileItemRecord record;
+    if (!cache_.GetItem(mirror, record) || record.state != kItemDownloading) return;
+    cache_.Update(mirror, item, engine::PathExists(mirror) ? kItemSynced : kItemNotDown, true, false, true);
+    return;
+  }
   // An upload from outside the sync folder: the file now lies in the cloud only.
   const std::wstring target = localPath_(item.serverPath);
   if (engine::PathExists(target)) return;

@@ -529,6 +529,18 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   EXPECT_EQ(api->DownloadFile(folder.c_str(), out.c_str()), 1);
   EXPECT_TRUE(Eventually(client, [&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
       << "the folder was not copied out";
+  // The copy out leaves the mirror as it was: the file only in the cloud shows as not
+  // downloaded again (not as downloading for ever), the synced one stays synced.
+  EXPECT_TRUE(Eventually(client, [&] {
+    FileItemRecord row{};
+    return api->GetFileInfo((folder + L"/测试报告.doc").c_str(), &row) == 1 &&
+           row.state == static_cast<uint32_t>(kItemNotDown);
+  })) << "the copied-out file stays marked as downloading";
+  {
+    FileItemRecord row{};
+    ASSERT_EQ(api->GetFileInfo(notesLocal.c_str(), &row), 1);
+    EXPECT_EQ(row.state, static_cast<uint32_t>(kItemSynced));
+  }
 
   // A download cancelled while its block is on the way: the file shows as not downloaded
   // again and nothing of it stays in the sync folder.
