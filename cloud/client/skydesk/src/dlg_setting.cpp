@@ -131,11 +131,11 @@ int CDlgSetting::SaveSettings() {
   return 0;
 }
 
-bool CDlgSetting::OnHotKeyPressed(UINT vk, bool control, bool shift, bool alt) {
+bool CDlgSetting::OnHotKeyPressed(UINT vk, bool control, bool shift, bool alt, bool extended) {
   const UINT flags = HotKeyFlagsFor(vk, control, shift, alt);
   if (flags == 0) return false;
   m_vk = vk;
-  m_flags = flags;
+  m_flags = flags | (extended ? HOTKEYF_EXT : 0u);
   ShowHotKey();
   return true;
 }
@@ -220,7 +220,9 @@ void CDlgSetting::Notify(TNotifyUI& msg) {
 LRESULT CDlgSetting::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && FocusedName() == kHotKey) {
     const auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
-    if (OnHotKeyPressed(static_cast<UINT>(wParam), held(VK_CONTROL), held(VK_SHIFT), held(VK_MENU))) return 0;
+    const bool extended = (static_cast<DWORD>(lParam) & (1u << 24)) != 0;
+    if (OnHotKeyPressed(static_cast<UINT>(wParam), held(VK_CONTROL), held(VK_SHIFT), held(VK_MENU), extended))
+      return 0;
   }
   if (msg == WM_CLOSE) {
     EndDialog(IDCANCEL);

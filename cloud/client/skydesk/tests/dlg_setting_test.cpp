@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../src/suspension_host.h"
 #include "app_test_support.h"
 #include "binding_support.h"
 #include "dialogs/skin_defaults.h"
@@ -19,6 +20,7 @@
 #include "skydesk/main_dlg.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
+#include "win/window.h"
 
 namespace desk {
 namespace {
@@ -259,6 +261,34 @@ TEST_F(SettingDlgTest, WrongMinutesOrARefusedHotKeyStoreNothingAndKeepTheDialogO
   EXPECT_TRUE(host->autoLock.empty());
 }
 
+// The field takes the keys pressed while it has the focus: a combination with Ctrl or Alt
+// (an extended key keeps its mark for its name); a plain key is the dialog's.
+TEST_F(SettingDlgTest, KeysPressedInTheHotKeyFieldBecomeTheKey) {
+  CDlgSetting& w = Open();
+  const CStdString before = w.GetControlText(L"EditHotKey");
+  SendMessageW(w.GetHWND(), WM_KEYDOWN, 'J', 0);
+  EXPECT_EQ(w.GetControlText(L"EditHotKey"), before) << "the field has no focus yet";
+  Click(L"EditHotKey");
+  ASSERT_EQ(w.FocusedName(), L"EditHotKey");
+  SendMessageW(w.GetHWND(), WM_KEYDOWN, 'J', 0);
+  EXPECT_EQ(w.HotKeyCode(), 220u) << "a plain key";
+  win::PressKey(VK_CONTROL, true);
+  win::PressKey(VK_MENU, true);
+  SendMessageW(w.GetHWND(), WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_EQ(w.HotKeyCode(), 220u) << "the modifiers alone";
+  SendMessageW(w.GetHWND(), WM_SYSKEYDOWN, 'J', 0);
+  EXPECT_EQ(w.HotKeyCode(), static_cast<UINT>('J'));
+  EXPECT_EQ(w.HotKeyFlags(), static_cast<UINT>(HOTKEYF_CONTROL | HOTKEYF_ALT));
+  SendMessageW(w.GetHWND(), WM_SYSKEYDOWN, VK_HOME, 1 << 24);
+  win::PressKey(VK_MENU, false);
+  win::PressKey(VK_CONTROL, false);
+  EXPECT_EQ(w.HotKeyFlags(), static_cast<UINT>(HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_EXT));
+  EXPECT_EQ(w.GetControlText(L"EditHotKey"), CStdString(CTaveloApp::GetHotKeyText(VK_HOME, 14).c_str()));
+  EXPECT_TRUE(IsWindow(w.GetHWND()));
+  w.OnOK();
+  EXPECT_EQ(host->registrations.back(), (ScriptedSettingHost::Registration{VK_HOME, 14, false}));
+}
+
 TEST_F(SettingDlgTest, TheCacheButtonEndsTheDialogOnlyWhenTheFolderMoved) {
   CDlgSetting& w = Open();
   Click(L"BtnChangeCache");  // refused or cancelled: the folder stays
@@ -404,7 +434,10 @@ TEST_F(SettingSessionTest, TheCacheFolderMoveIsRefusedOrConfirmedFromTheDialog) 
 
 TEST_F(SettingSessionTest, OneDialogAtATimeAndItsMenuItemsAreDisabledMeanwhile) {
   CTaveloDlg& main = *app->MainWindow();
+  CSuspensionHost floating(*app);
   EXPECT_TRUE(main.IsMenuCommandEnabled(CTaveloDlg::kMenuSettings));
+  EXPECT_TRUE(floating.CommandAvailable(kSusSettings));
+  EXPECT_FALSE(floating.MenuState().settingsOpen);
   int opened = 0;
   RunSettings([&](CDlgSetting& dialog) {
     ++opened;
@@ -416,14 +449,8 @@ TEST_F(SettingSessionTest, OneDialogAtATimeAndItsMenuItemsAreDisabledMeanwhile) 
     app->RunSettings(main.GetHWND());
     SendMessageW(main.GetHWND(), WM_SHOW_SETTINGS, 0, 0);
     // The floating window's (and the tray's) item is disabled too.
-    SuspensionMenuState state;
-    state.settingsOpen = app->SettingsOpen();
-    for (const SuspensionMenuItem& item :
-         BuildSuspensionMenu(SuspensionMenuKind::kFull, state, [](const std::wstring& key, std::wstring& text) {
-           text = key;
-           return true;
-         }))
-      if (item.id == kSusSettings) EXPECT_FALSE(item.enabled);
+    EXPECT_TRUE(floating.MenuState().settingsOpen);
+    EXPECT_FALSE(floating.CommandAvailable(kSusSettings));
     dialog.OnOK();
   });
   EXPECT_EQ(opened, 1);
@@ -438,6 +465,16 @@ TEST_F(SettingSessionTest, OneDialogAtATimeAndItsMenuItemsAreDisabledMeanwhile) 
   });
   main.RunMenuCommand(CTaveloDlg::kMenuSettings);
   EXPECT_TRUE(PumpUntil([&] { return runs == 1; }));
+  // So does the floating window's item.
+  floating.RunCommand(kSusSettings);
+  EXPECT_TRUE(PumpUntil([&] { return runs == 2; }));
+  // A locked client offers none.
+  ASSERT_EQ(app->Lock(false), 1);
+  EXPECT_FALSE(main.IsMenuCommandEnabled(CTaveloDlg::kMenuSettings));
+  EXPECT_FALSE(floating.CommandAvailable(kSusSettings));
+  SendMessageW(main.GetHWND(), WM_SHOW_SETTINGS, 0, 0);
+  EXPECT_EQ(runs, 2);
+  app->Unlock();
 }
 
 // The automatic lock stored by the dialog is the next session's from its start.

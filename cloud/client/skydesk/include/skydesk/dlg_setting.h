@@ -69,8 +69,9 @@ class CDlgSetting : public CUIXmlSkinDialog {
   // Stores the controls' settings: 0 stored, 1 the auto-lock minutes are wrong, 2 the hot
   // key was refused (the old one is kept and shown again).
   int SaveSettings();
-  // A key pressed while the hot-key field has the focus; true when it was taken.
-  bool OnHotKeyPressed(UINT vk, bool control, bool shift, bool alt);
+  // A key pressed while the hot-key field has the focus (extended: the key's extended bit,
+  // kept as HOTKEYF_EXT for its name); true when it was taken.
+  bool OnHotKeyPressed(UINT vk, bool control, bool shift, bool alt, bool extended = false);
   // The hot key the field holds.
   UINT HotKeyCode() const { return m_vk; }
   UINT HotKeyFlags() const { return m_flags; }
