@@ -224,10 +224,8 @@ LRESULT CDlgSetting::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (OnHotKeyPressed(static_cast<UINT>(wParam), held(VK_CONTROL), held(VK_SHIFT), held(VK_MENU), extended))
       return 0;
   }
-  if (msg == WM_CLOSE) {
-    EndDialog(IDCANCEL);
-    return 0;
-  }
+  // WM_CLOSE (EndDialog posts it) destroys the window as it comes; the result stays what
+  // EndDialog set, IDCANCEL for a window closed otherwise.
   return CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 

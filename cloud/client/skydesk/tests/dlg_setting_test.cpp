@@ -129,6 +129,14 @@ class SettingDlgTest : public ::testing::Test {
     EXPECT_NE(dlg->CreateDialogWindow(nullptr), nullptr) << "the skin file did not load";
     return *dlg;
   }
+  // The dialog's posted messages handled until its window is gone; false when it stays.
+  bool PumpUntilClosed(HWND window) {
+    for (int round = 0; round < 200 && IsWindow(window); ++round) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return !IsWindow(window);
+  }
   void Click(const wchar_t* name) {
     TNotifyUI click;
     click.Type = NotifyClick;
@@ -285,8 +293,11 @@ TEST_F(SettingDlgTest, KeysPressedInTheHotKeyFieldBecomeTheKey) {
   EXPECT_EQ(w.HotKeyFlags(), static_cast<UINT>(HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_EXT));
   EXPECT_EQ(w.GetControlText(L"EditHotKey"), CStdString(CTaveloApp::GetHotKeyText(VK_HOME, 14).c_str()));
   EXPECT_TRUE(IsWindow(w.GetHWND()));
+  const HWND window = w.GetHWND();
   w.OnOK();
   EXPECT_EQ(host->registrations.back(), (ScriptedSettingHost::Registration{VK_HOME, 14, false}));
+  EXPECT_TRUE(PumpUntilClosed(window)) << "OK ends the dialog";
+  EXPECT_EQ(w.GetResult(), IDOK);
 }
 
 TEST_F(SettingDlgTest, TheCacheButtonEndsTheDialogOnlyWhenTheFolderMoved) {
@@ -297,6 +308,7 @@ TEST_F(SettingDlgTest, TheCacheButtonEndsTheDialogOnlyWhenTheFolderMoved) {
   host->movedTo = L"/media/disk/VexaCloudUI";
   Click(L"BtnChangeCache");
   EXPECT_EQ(host->cacheMoves, 2);
+  EXPECT_TRUE(PumpUntilClosed(w.GetHWND()));
   EXPECT_EQ(w.GetResult(), IDCANCEL) << "the client signs in again on the new folder";
   EXPECT_TRUE(host->floating.empty()) << "the other settings are not stored by the move";
 }
@@ -482,7 +494,7 @@ class AutoLockSessionTest : public SettingSessionTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->Config().SetUser(L"10001");
+    app->Config().SetUser(L"bob");  // the signed-in user's own file
     app->Config().SetAutoLock(1);
     app->Config().SetAutoLoctTime(7);
     ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
