@@ -18,6 +18,7 @@
 #include "skydesk/dlg_setting.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/main_dlg.h"
+#include "skin_dialog_support.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
 #include "win/window.h"
@@ -108,14 +109,7 @@ class ScriptedSettingHost : public ISettingHost {
 class SettingDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI/10001")));
-    dlgtest::UseDefaultSkin();
-    StartupGdiplus();
-    const char* build = std::getenv("SUITE_BINARY_DIR");
-    GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
-    ApplyControlSkinDefaults();
+    PrepareSkinDialogTest(temp);
     config = std::make_unique<CUIConfig>();
     config->SetUser(L"10001");
     host = std::make_unique<ScriptedSettingHost>(*config);
@@ -328,16 +322,11 @@ HWND MakeOtherWindow() {
   return CreateWindowExW(0, L"SettingTestOther", L"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-void LoadSkinPackage() {
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
-}
-
 class SettingSessionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    LoadSkinPackage();
+    LoadDefaultSkinPackage();
     app->Config().SetUser(L"10001");
     app->SetQuestionBox([this](const std::wstring& text, const std::wstring&, UINT) {
       questions.push_back(text);
