@@ -123,14 +123,6 @@ class SettingDlgTest : public ::testing::Test {
     EXPECT_NE(dlg->CreateDialogWindow(nullptr), nullptr) << "the skin file did not load";
     return *dlg;
   }
-  // The dialog's posted messages handled until its window is gone; false when it stays.
-  bool PumpUntilClosed(HWND window) {
-    for (int round = 0; round < 200 && IsWindow(window); ++round) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    return !IsWindow(window);
-  }
   void Click(const wchar_t* name) {
     TNotifyUI click;
     click.Type = NotifyClick;

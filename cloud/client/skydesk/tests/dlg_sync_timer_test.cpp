@@ -104,6 +104,7 @@ TEST_F(SyncTimerTest, RefusesFiveToFiveAndTwentyFiveAndTakesTwentyTwoToSix) {
   Type(*dlg, L"22", L"6");
   dlg->OnOK();
   EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(PumpUntilClosed(dlg->GetHWND())) << "OK ends the window";
   EXPECT_EQ(dlg->GetResult(), IDOK);
   ASSERT_TRUE(config->GetAutoBackupHours(begin, end));
   EXPECT_EQ(begin, 22);

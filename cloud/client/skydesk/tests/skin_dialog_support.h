@@ -30,4 +30,14 @@ inline void PrepareSkinDialogTest(testing::TempFolder& temp) {
   ApplyControlSkinDefaults();
 }
 
+// A dialog's posted messages handled until its window is gone (EndDialog closes it by a
+// posted WM_CLOSE); false when the window stays.
+inline bool PumpUntilClosed(HWND window) {
+  for (int round = 0; round < 200 && IsWindow(window); ++round) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  return !IsWindow(window);
+}
+
 }  // namespace desk
