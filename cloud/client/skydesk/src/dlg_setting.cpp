@@ -101,7 +101,10 @@ int CDlgSetting::SaveSettings() {
   if (lockEnabled) {
     const UINT oldVk = static_cast<UINT>(config.GetLockHotKeyVCode());
     const UINT oldFlags = static_cast<UINT>(config.GetLockHotKeyFlag());
-    if (!m_host.RegisterLockHotKey(m_vk, m_flags, false)) {
+    if (m_vk == oldVk && m_flags == oldFlags) {
+      // The stored key, tried again when another program held it: nothing to refuse.
+      m_host.RegisterLockHotKey(m_vk, m_flags, false);
+    } else if (!m_host.RegisterLockHotKey(m_vk, m_flags, false)) {
       const std::wstring refused = m_host.HotKeyText(m_vk, m_flags);
       // The refused key never replaced the stored one: that one is registered again.
       m_host.RegisterLockHotKey(oldVk, oldFlags, true);

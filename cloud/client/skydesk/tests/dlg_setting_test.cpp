@@ -242,9 +242,19 @@ TEST_F(SettingDlgTest, WrongMinutesOrARefusedHotKeyStoreNothingAndKeepTheDialogO
   EXPECT_EQ(config->GetBackupRemindAlways(), 0) << "nothing else stored";
   EXPECT_TRUE(host->floating.empty());
 
+  // The stored key held by another program blocks nothing: it is only tried again.
+  host->refusedVk = 220;
+  host->registrations.clear();
+  host->messages.clear();
+  EXPECT_EQ(w.SaveSettings(), 0);
+  EXPECT_EQ(host->registrations, (std::vector<ScriptedSettingHost::Registration>{{220, 6, false}}));
+  EXPECT_TRUE(host->messages.empty());
+  EXPECT_EQ(config->GetBackupRemindAlways(), 1) << "the rest stored";
+
   // Without a lock for this login the lock settings are neither offered nor stored.
   host->canLock = false;
   host->registrations.clear();
+  host->autoLock.clear();
   CDlgSetting& noLock = Open();
   EXPECT_FALSE(noLock.IsControlEnabled(L"EditHotKey"));
   EXPECT_FALSE(noLock.IsControlEnabled(L"ChkAutoLock"));
