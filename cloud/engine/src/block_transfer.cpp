@@ -157,6 +157,44 @@ bool SliceRepeats(const unsigned char* slice) {
   return false;
 }
 
+// True when a piece of kSliceRepeatPercent of the slice or more is a copy of bytes that
+// come before it in the block, no farther back than deflate looks. Every place of the slice
+// is kept by its 4-byte sequence, and every kCopyStride-th place of the block before it looks
+// itself up there: a copy of kCopyStride + 3 bytes or more meets one of those places.
+bool SliceCopiedFromBefore(const unsigned char* block, uint64_t at) {
+  constexpr uint32_t kHashBits = 11;
+  constexpr uint32_t kCopyStride = 32;
+  constexpr uint64_t kFarthest = 32768 - 262;  // deflate's farthest match
+  constexpr uint32_t kEnough = kSampleSlice * kSliceRepeatPercent / 100;
+  if (at < 4) return false;
+  const unsigned char* slice = block + at;
+  uint16_t places[1u << kHashBits] = {};  // place + 1, 0 = none
+  auto hashOf = [](uint32_t word) { return (word * 2654435761u) >> (32 - kHashBits); };
+  for (uint32_t i = 0; i + 4 <= kSampleSlice; ++i) {
+    uint32_t word;
+    std::memcpy(&word, slice + i, 4);
+    places[hashOf(word)] = static_cast<uint16_t>(i + 1);
+  }
+  const uint64_t first = at > kFarthest ? at - kFarthest : 0;
+  for (uint64_t p = first; p < at; p += kCopyStride) {
+    uint32_t word;
+    std::memcpy(&word, block + p, 4);
+    const uint32_t place = places[hashOf(word)];
+    if (place == 0) continue;
+    const uint32_t q = place - 1;
+    uint32_t earlier;
+    std::memcpy(&earlier, slice + q, 4);
+    if (earlier != word || at + q - p > kFarthest) continue;
+    // The copy around the meeting place, within the slice.
+    uint32_t forward = 4;
+    while (q + forward < kSampleSlice && block[p + forward] == slice[q + forward]) ++forward;
+    uint32_t back = 0;
+    while (back < q && back < p && block[p - back - 1] == slice[q - back - 1]) ++back;
+    if (forward + back >= kEnough) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool BlockMayShrink(const unsigned char* source, uint32_t length, int minRate, int& ratio) {
@@ -169,7 +207,7 @@ bool BlockMayShrink(const unsigned char* source, uint32_t length, int minRate, i
     const unsigned char* slice = source + static_cast<uint64_t>(length - kSampleSlice) * i / (slices - 1);
     const double sliceBits = SliceBits(slice);
     bits += sliceBits;
-    if (!shrinks) shrinks = sliceBits < kSliceEntropyBits || SliceRepeats(slice);
+    if (!shrinks) shrinks = sliceBits < kSliceEntropyBits || SliceRepeats(slice) || SliceCopiedFromBefore(source, slice - source);
   }
   ratio = static_cast<int>(bits / slices * 100 / 8);
   return shrinks;

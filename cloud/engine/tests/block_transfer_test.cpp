@@ -139,9 +139,9 @@ Sent SampledRule(const std::string& block, const engine::CompressionRule& rule) 
 
 // A large block is sampled before it is deflated whole. Whenever the sample lets the trial
 // run, what is sent is what deflating every block whole sent; a sample that shows no gain
-// sends the block plain, which for every block below but the one of far repeats is also what
-// the whole-block rule sent. That one is the sample's known miss: it costs bytes, never the
-// content.
+// sends the block plain, which for every block below is also what the whole-block rule sent.
+// The last case is built to fall between the slices, the sample's blind spot: it goes plain,
+// which costs bytes, never the content.
 TEST(BlockTransfer, ASampledBlockGoesOutAsTheWholeBlockRuleSendsItWheneverTheSampleShrinks) {
   constexpr size_t kSize = 100 * 1024;
   const std::string noise = RandomBytes(kSize, 5);
@@ -155,6 +155,17 @@ TEST(BlockTransfer, ASampledBlockGoesOutAsTheWholeBlockRuleSendsItWheneverTheSam
   while (near.size() < kSize) near += piece;
   near.resize(kSize);
   const std::string far = RandomBytes(50 * 1024, 7);
+  std::string copied = noise;
+  std::copy(noise.begin() + 36 * 1024, noise.begin() + 56 * 1024, copied.begin() + 60 * 1024);
+  // 2 KiB of zeros in the middle of each gap between the slices of the default rule.
+  std::string between = noise;
+  const uint32_t slices = engine::SampleSlices(kSize, 85);
+  for (uint32_t i = 0; i + 1 < slices; ++i) {
+    const size_t gapEnd = (kSize - engine::kSampleSlice) * (i + 1) / (slices - 1);
+    const size_t gapBegin = (kSize - engine::kSampleSlice) * i / (slices - 1) + engine::kSampleSlice;
+    const size_t middle = (gapBegin + gapEnd) / 2;
+    std::fill(between.begin() + static_cast<std::ptrdiff_t>(middle - 1024), between.begin() + static_cast<std::ptrdiff_t>(middle + 1024), '\0');
+  }
   auto withZeros = [&](size_t at, size_t count) {
     std::string s = noise;
     std::fill(s.begin() + static_cast<std::ptrdiff_t>(at), s.begin() + static_cast<std::ptrdiff_t>(at + count), '\0');
@@ -180,7 +191,9 @@ TEST(BlockTransfer, ASampledBlockGoesOutAsTheWholeBlockRuleSendsItWheneverTheSam
       {"random with 8 KiB of zeros at its end (too few)", withZeros(kSize - 8 * 1024, 8 * 1024), false, true},
       {"random, every fourth byte zero", sparse, true, true},
       {"50 KiB of random bytes twice (beyond deflate's window)", far + far, false, false},
-      {"16 KiB of random bytes over and over (the sample's miss)", near, true, false},
+      {"16 KiB of random bytes over and over", near, true, true},
+      {"random with 20 KiB copied from 24 KiB before", copied, true, true},
+      {"random with zeros only between the slices", between, true, false},
   };
   engine::CompressionRule rule;
   for (const auto& c : cases) {

@@ -83,15 +83,15 @@ std::wstring LowerExtension(const std::wstring& path);
 // Blocks of kSampledBlock bytes or more are sampled before a trial. BlockMayShrink looks at
 // slices of kSampleSlice bytes, spread evenly from the block's first byte to its last, and is
 // true when one of them shows what deflate gains from: byte values that carry less than
-// kSliceEntropyBits bits each (random bytes carry some 7.8 over a slice), or
-// kSliceRepeatPercent of its bytes or more repeating earlier ones of the slice (random bytes
-// never do); it is also true when the rule leaves too little room for a sample (see
-// SampleSlices). There are enough slices that any run of bytes long enough to bring the whole
-// block to `minRate` percent on its own holds a whole slice. A block whose gain comes only from
-// repeats farther apart than a slice (the same few KiB of random bytes again and again) shows
-// nothing in its slices and goes plain: such a miss costs bytes on the wire, never the block's
-// content, as a plain block is always a correct one. `ratio` gets the percent the slices'
-// byte values alone would take.
+// kSliceEntropyBits bits each (random bytes carry some 7.8 over a slice), or a piece of
+// kSliceRepeatPercent of its bytes or more repeating bytes before it, in the slice or in the
+// block within deflate's window (random bytes repeat nowhere); it is also true when the rule
+// leaves too little room for a sample (see SampleSlices). There are enough slices that any
+// run of bytes long enough to bring the whole block to `minRate` percent on its own holds a
+// whole slice. What the sample can miss is a block whose gain lies wholly in pieces that all
+// fall between the slices, none of them long enough to reach the rate alone; such a block
+// goes plain, which costs bytes on the wire, never the block's content (a plain block is
+// always a correct one). `ratio` gets the percent the slices' byte values alone would take.
 // The slices are looked at, not deflated: deflate gets through random bytes at some 50 MB/s,
 // so deflating the slices would cost about as much as a look at every byte of the block did.
 constexpr uint32_t kSampledBlock = 32768;
