@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "win/error.h"
 #include "win/text.h"
@@ -62,12 +62,14 @@ bool SteppedCopy(const std::string& from, const std::string& to, bool replace, L
     if (answer == PROGRESS_QUIET) asking = false;
   };
   ask(0, CALLBACK_STREAM_SWITCH);
-  std::vector<char> buffer(kStepBytes);
+  // One step's buffer per thread, kept between files and left uninitialised: a zeroed
+  // megabyte made for every file of a folder of small files cost more than copying them.
+  thread_local std::unique_ptr<char[]> buffer(new char[kStepBytes]);
   std::int64_t done = 0;
   while (failure == ERROR_SUCCESS) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
+    const ssize_t n = read(in, buffer.get(), kStepBytes);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (n > 0 && !WriteAll(out, buffer.data(), static_cast<size_t>(n)))) {
+    if (n < 0 || (n > 0 && !WriteAll(out, buffer.get(), static_cast<size_t>(n)))) {
       failure = ErrnoToWin32(errno);
       break;
     }
