@@ -1676,6 +1676,7 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
   }
   if (mainWindow_ == nullptr || mainWindow_->GetHWND() == nullptr || !IsWindow(mainWindow_->GetHWND())) return 0;
   const HWND view = mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk);
+  SetDropPending(1);  // the view's notice of the items saved into the cloud
   engine_.CopyFilesIn(paths, folder, nullptr, view != nullptr ? view : mainWindow_->GetHWND());
   if (share) mainWindow_->QueuePendingShare(MirrorPathsOfShellShare(folder, paths));
   return 0;

@@ -734,6 +734,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   // The left pane, the column widths and each folder's icon size, in the user's settings.
   CUIConfig* UiConfig() override { return &host_.Config(); }
   void ShowTrayBalloon(const std::string& text) override { host_.ShowTrayBalloon(win::Utf8ToWide(text)); }
+  bool IsShellSaveActive() override { return host_.DropPending(); }
+  void SetShellSaveActive(bool active) override { host_.SetDropPending(active); }
   // Other programs' files take the floating window's road; the view's own rows (pending)
   // and drops on the recycle bin stay the view's.
   int HandleDroppedFiles(CDlgNetDisk& view, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,

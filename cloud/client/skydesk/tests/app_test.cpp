@@ -31,6 +31,8 @@
 #include "skydesk/reward_summary.h"
 #include "backup/commands.h"
 #include "netdisk/dlg_netdisk.h"
+#include "netdisk/file_operate.h"
+#include "netdisk/file_operate_prompts.h"
 #include "netdisk/guide_page.h"
 #include "ui/button.h"
 #include "skydesk/session_import.h"
@@ -1427,6 +1429,7 @@ TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLa
   };
 
   EXPECT_EQ(app->OnShellCommand({outside}, 0), 0);
+  EXPECT_TRUE(app->DropPending()) << "the view's saved-items notice is for this save";
   ASSERT_TRUE(copied(1));
   EXPECT_EQ(engine.Last("UploadOutside")->a, root + L"/a.txt") << "into the mirror's root";
   EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
@@ -1894,9 +1897,10 @@ class DropRecordingSessionApp : public CTaveloApp {
     std::vector<std::wstring> sources;
     std::wstring target;
     int mode;  // 0: copied in from outside; 1, 2: cloud copy, cloud move
+    HWND notify = nullptr;  // the window told of the copy's items and end
   };
-  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void*, HWND) override {
-    operations.push_back({sources, target, 0});
+  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void*, HWND notify) override {
+    operations.push_back({sources, target, 0, notify});
     return 1;
   }
   int RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target, void*, int mode,
@@ -1910,7 +1914,8 @@ class DropRecordingSessionApp : public CTaveloApp {
 // A drag over the floating window is answered by the net-disk view's list, as a drag over
 // the list itself would be: other programs' files are copies, the client's own items a move
 // unless they come from that folder, nothing while the main window is disabled. The drop
-// uploads local files, and own items go to the view's cloud move.
+// uploads local files, followed by the view, whose saved-items notice tells of them while
+// the main window is hidden; own items go to the view's cloud move.
 TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWould) {
   auto* recording = new DropRecordingSessionApp;
   app.reset(recording);
@@ -1957,10 +1962,32 @@ TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWou
   EXPECT_EQ(drag(localFiles()), DROPEFFECT_NONE) << "the main window runs a modal dialog";
   EnableWindow(main, TRUE);
 
+  win::ManualClock clock(GetTickCount64());
   drop(localFiles(), DROPEFFECT_COPY);
   ASSERT_EQ(recording->operations.size(), 1u);
   EXPECT_EQ(recording->operations[0].sources, (std::vector<std::wstring>{L"/home/me/a.doc", L"/home/me/pics"}));
   EXPECT_EQ(recording->operations[0].mode, 0);
+  const HWND view = app->MainWindow()->NetDiskView()->GetHWND();
+  EXPECT_EQ(recording->operations[0].notify, view) << "the view hears of the copy, not the floating window";
+  EXPECT_TRUE(app->DropPending());
+  // The copy of the two ends (the file-operation window tells the view) with the main window hidden.
+  ShowWindow(main, SW_HIDE);
+  const size_t balloonsBefore = app->Tray()->Balloons().size();
+  for (const wchar_t* name : {L"a", L"pics"}) {
+    FileOperateItem item;
+    item.targetFolder = root;
+    item.name = name;
+    item.extension = std::wstring(name) == L"a" ? L".doc" : L"";
+    item.isFolder = item.extension.empty() ? 1 : 0;
+    item.source = L"/home/me/" + std::wstring(name) + item.extension;
+    SendMessageW(view, WM_FILEOP_ITEM_DONE, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageW(view, WM_FILEOP_FINISHED, 0, 0);
+  clock.Advance(3000);
+  ASSERT_TRUE(PumpUntil([&] { return app->Tray()->Balloons().size() == balloonsBefore + 1; }));
+  EXPECT_EQ(app->Tray()->Balloons().back(), L"您已经将 a.doc 等 2 个项目保存到Vexa云盘");
+  EXPECT_FALSE(app->DropPending()) << "the notice used the mark";
+  ShowWindow(main, SW_SHOW);
   drop(shelltest::OwnItemsDataObject(docs, {docs + L"/a.txt"}), DROPEFFECT_MOVE);
   ASSERT_EQ(recording->operations.size(), 2u) << "own items are not uploaded again";
   EXPECT_EQ(recording->operations[1].sources, (std::vector<std::wstring>{docs + L"/a.txt"}));

@@ -208,6 +208,10 @@ class IMainWindowHost {
     (void)view, (void)data, (void)folder, (void)effect;
     return 0;
   }
+  // The mark of a save from outside the view (CTaveloApp::SetDropPending), which the view's
+  // saved-items notice reads and clears.
+  virtual bool DropPending() { return false; }
+  virtual void SetDropPending(bool pending) { (void)pending; }
   // A balloon of the tray icon.
   virtual void ShowTrayBalloon(const std::wstring& text) { (void)text; }
   // A page of the service by its link key, or a web address (CTaveloApp::OpenWebLink);
