@@ -32,6 +32,8 @@ class CSuspensionHost : public ISuspensionHost {
     s.locked = app_.IsLocked();
     s.updatesOffered = IsUpdateEnginePresent();
     s.settingsOpen = app_.SettingsOpen();
+    s.hotKeyName = app_.GetLockHotKeyName();
+    s.hotKeyRegistered = app_.IsLockHotKeyRegistered();
     return s;
   }
   // Commands whose feature is built here.

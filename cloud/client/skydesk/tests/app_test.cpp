@@ -1150,6 +1150,14 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
 
   CSuspensionHost floating(*app);
   EXPECT_FALSE(floating.CommandAvailable(kSusHomePage)) << "nobody signed in";
+  // The floating menu's lock item names the stored lock hot key, or its conflict while it
+  // is not registered.
+  app->Config().SetLockHotKeyVCode('L');
+  app->Config().SetLockHotKeyFlag(HOTKEYF_CONTROL | HOTKEYF_ALT);
+  const SuspensionMenuState menu = floating.MenuState();
+  EXPECT_EQ(menu.hotKeyName, app->GetLockHotKeyName());
+  EXPECT_FALSE(menu.hotKeyName.empty());
+  EXPECT_EQ(menu.hotKeyRegistered, app->IsLockHotKeyRegistered());
   SetEvent(app->ShowMainEvent());
   ASSERT_TRUE(floating.CommandAvailable(kSusHomePage));
   ASSERT_TRUE(floating.CommandAvailable(kSusHelp));
