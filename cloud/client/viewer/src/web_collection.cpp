@@ -161,6 +161,7 @@ bool CDlgWebCollection::ReloadSkin() {
          list.SetScrollBarSize(kScrollCellWidth, kScrollCellLength);
          list.SetScrollBarImage(i.pImage);
        }},
+      {L"photo_view\\bg_no_item.png", [&](const TUIImageInfo& i) { list.SetNoItemBackground(i); }},
       {L"instagram\\image.png", [&](const TUIImageInfo& i) { list.SetEmptyImage(i); }},
       {L"instagram\\list_view_more.png", [&](const TUIImageInfo& i) { list.SetMoreImage(i); }},
       {L"instagram\\toolbar_sep.png", [&](const TUIImageInfo& i) { list.SetHeaderSeparatorImage(i); }},
@@ -175,7 +176,17 @@ bool CDlgWebCollection::ReloadSkin() {
       skydesk::LoadRowFrameImage(L"list_status_bg.png", frames))
     list.SetStateOverlayImage(frames);
   const SkinItem<TUIFontInfo> styles[] = {
-      {L"group_list_empty_msg", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
+      // The empty view: the empty message's style unless the skin has the no-item title's
+      // (the empty list's line) and subtitle's (the failure's line).
+      {L"group_list_empty_msg",
+       [&](const TUIFontInfo& f) {
+         list.SetPlaceholderStyle(f);
+         list.SetPlaceholderSecondStyle(f);
+       }},
+      {L"photo_view_no_item_title", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
+      {L"photo_view_no_item_sub_title", [&](const TUIFontInfo& f) { list.SetPlaceholderSecondStyle(f); }},
+      // The "more" tiles' "查看更多", the empty view's link-button look.
+      {L"group_list_empty_btn_n", [&](const TUIFontInfo& f) { list.SetMoreStyle(f); }},
       {L"instagram_title", [&](const TUIFontInfo& f) { list.SetGroupDateStyle(f); }},
       {L"instagram_list_photo_count", [&](const TUIFontInfo& f) { list.SetGroupInfoStyle(f); }},
       {L"link_n", [&](const TUIFontInfo& f) { list.SetLinkStyle(f, false); }},
@@ -184,6 +195,10 @@ bool CDlgWebCollection::ReloadSkin() {
   ApplySkinItems(styles, [&](const wchar_t* name, TUIFontInfo& style) {
     return skin != nullptr && skin->GetFont(name, style);
   });
+  // A shown empty or failed state takes the new styles.
+  const ItemColumnText shown = list.GetListOutcome();
+  if (shown.nState == kListLoadedEmpty || shown.nState == kListLoadFailed)
+    list.SetListState(shown.nState, shown.nCode, shown.strText);
   return reloaded;
 }
 
