@@ -118,6 +118,36 @@ TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   DestroyWindow(tip.GetHWND());
 }
 
+// The tip is a layered window over the video: its picture is clear but for the text in its
+// box at the top right, so the video shows through it (paused or waiting).
+TEST(PlayerTipTest, OnlyTheTextCoversTheVideo) {
+  EnsureUiTestApp();
+  UiTestHost owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
+  CWndPlayerTip tip;
+  ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
+  EXPECT_NE(GetWindowLongW(tip.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  tip.SetPaused(true);
+  const auto textPixels = [&] {
+    const QImage surface = win::SurfaceOf(tip.GetHWND()).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(surface.size(), QSize(400, 240));
+    int text = 0, elsewhere = 0;
+    for (int y = 0; y < surface.height(); ++y)
+      for (int x = 0; x < surface.width(); ++x) {
+        if (qAlpha(surface.pixel(x, y)) == 0) continue;
+        (x >= 300 && y >= 10 && y < 30 ? text : elsewhere)++;
+      }
+    EXPECT_EQ(elsewhere, 0) << "nothing covers the video outside the text";
+    return text;
+  };
+  EXPECT_GT(textPixels(), 0) << "已暂停";
+  tip.SetPaused(false);
+  tip.ShowWaiting(true);
+  EXPECT_GT(textPixels(), 0) << "正在缓冲...";
+  DestroyWindow(tip.GetHWND());
+}
+
 }  // namespace
 
 #ifdef SKYPLAY_PATH
@@ -282,6 +312,20 @@ TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenTh
   toggle();
   ASSERT_TRUE(window.IsFullScreen());
   EXPECT_FALSE(IsWindowVisible(toolbar));
+  // The caption band and the borders lie off the screen; the video area covers it.
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT placed{};
+  GetWindowRect(window.GetHWND(), &placed);
+  EXPECT_EQ(placed.left, -3);
+  EXPECT_EQ(placed.top, -33);
+  EXPECT_EQ(placed.right, screenW + 6);
+  EXPECT_EQ(placed.bottom, screenH + 6);
+  RECT area = window.VideoArea();
+  MapWindowPoints(window.GetHWND(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+  EXPECT_LE(area.left, 0);
+  EXPECT_LE(area.top, 0);
+  EXPECT_GE(area.right, screenW);
+  EXPECT_GE(area.bottom, screenH);
   RECT client{};
   GetClientRect(window.GetHWND(), &client);
   auto move = [&](int y) { return SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, y)); };
