@@ -145,6 +145,19 @@ void ApplySkinItems(const SkinItem<Info> (&items)[N], Get get) {
 
 }  // namespace
 
+// The icon's place at the button's left and the text's after it (the button's own icon
+// place is the whole button: the icon would lie over the text).
+void CDlgWebCollection::PlaceIconBeforeText(CUIButton& button, const TUIImageInfo& icon) {
+  const RECT rc = button.GetPos();
+  const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+  const int sourceW = icon.rcSource.right > icon.rcSource.left ? icon.rcSource.right - icon.rcSource.left
+                                                                : static_cast<int>(icon.pImage->GetWidth());
+  const int iconW = std::min(sourceW / std::max(1, icon.nFrameCount), width / 3);
+  constexpr int kInset = 8, kGap = 2;
+  button.SetIconRect(kInset, 0, kInset + iconW, height);
+  button.SetTextRect(kInset + iconW + kGap, 0, width - kInset / 2, height);
+}
+
 bool CDlgWebCollection::ReloadSkin() {
   const bool reloaded = CUIXmlSkinDialog::ReloadSkin();
   CSkinManager* skin = GetSkinManager();
@@ -652,7 +665,10 @@ void CDlgWebCollection::OnSelectionChanged() {
       if (CUIButton* view = FindButton(L"BtnView")) {
         view->SetText(caption);
         TUIImageInfo image{};
-        if (GetSkinManager()->GetImage(icon, image)) view->SetImageAttribute(L"icon", image);
+        if (GetSkinManager()->GetImage(icon, image) && image.pImage != nullptr) {
+          view->SetImageAttribute(L"icon", image);
+          PlaceIconBeforeText(*view, image);
+        }
       }
     }
   } else {

@@ -231,6 +231,12 @@ TEST_F(WebCollectionTest, TheSelectionSetsTheViewButtonAndTheStatusTexts) {
     Select({c.name});
     EXPECT_EQ(U8(view->GetControlText(L"BtnView").GetData()), c.caption) << U8(c.name);
     EXPECT_TRUE(view->IsControlEnabled(L"BtnView"));
+    // The category's icon, when the skin has it, lies before the text, not over it.
+    if (const auto* button = dynamic_cast<CUIButton*>(view->FindControl(L"BtnView"));
+        button != nullptr && button->GetIcon().pImage != nullptr) {
+      EXPECT_GT(button->GetIconRect().right, button->GetIconRect().left) << U8(c.name);
+      EXPECT_LE(button->GetIconRect().right, button->GetTextRect().left) << U8(c.name);
+    }
     const WebCollectionStatus& s = view->GetStatus();
     EXPECT_EQ(s.texts[1], c.name);
     EXPECT_EQ(s.texts[2], folder + L"/" + c.name);
