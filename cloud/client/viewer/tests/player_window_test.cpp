@@ -449,8 +449,13 @@ TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood)
   ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 2; }));
   ASSERT_EQ(started().size(), 1u);
   EXPECT_NE(started()[0].find(L"film_smooth.wav"), std::wstring::npos);  // smooth is the default choice
+  // The radio pictures show the choice (frame 1 checked, 0 not).
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kSmooth), 1);
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kFull), 0);
   window.Toolbar().SetQuality(1, true);
   ASSERT_TRUE(PumpUntil([&] { return started().size() == 2 && player.GetPosition() >= 2; }));
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kFull), 1);
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kSmooth), 0);
   const std::wstring second = started()[1];
   EXPECT_EQ(second.find(L"film_smooth.wav"), std::wstring::npos) << second;
   EXPECT_NE(second.find(full.wstring()), std::wstring::npos) << second;
@@ -500,10 +505,11 @@ TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDo
 namespace {
 
 // The player window to look at, when asked: with PLAYER_SHOW_FOLDER naming a folder and a
-// display (Xvfb), the window plays a clip the test makes (20 s, numbered)
-// and leaves its native window ids in "ids.txt" there; between the steps it waits
-// PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside: play,
-// a UTF-16 subtitle, seek to the middle, pause, volume down, full screen.
+// display (Xvfb), the window plays a clip the test makes (60 s, numbered, a full and a
+// smooth stream) and leaves its native window ids in "ids.txt" there; between the steps it
+// waits PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside:
+// play (smooth), the switch to full, closed and opened again (resumed), a UTF-16
+// subtitle, seek, pause, volume down, full screen.
 TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   const char* folder = std::getenv("PLAYER_SHOW_FOLDER");
   if (folder == nullptr || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "set PLAYER_SHOW_FOLDER and DISPLAY";
@@ -511,22 +517,26 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   SuiteRoots roots;
   viewer_test::LoadDefaultSkin();
   ::unsetenv("SKYPLAY_HEADLESS");
-  // A YUV4MPEG2 clip: 20 s at 10 frames a second, each second its own colour and number.
-  const fs::path clip = roots.Root("SUITE_DATA_HOME") / "clip.y4m";
-  {
-    constexpr int kW = 320, kH = 180, kFps = 10;
-    std::ofstream y4m(clip, std::ios::binary);
+  // YUV4MPEG2 clips: 60 s at 10 frames a second, each second its own colour and number (and
+  // the label of the stream: the smooth one is smaller). Long enough to be resumed: a film
+  // stopped within 30 s of its end starts again from the beginning.
+  const auto writeClip = [](const fs::path& file, int kW, int kH, const QString& label) {
+    constexpr int kFps = 10;
+    std::ofstream y4m(file, std::ios::binary);
     y4m << "YUV4MPEG2 W" << kW << " H" << kH << " F" << kFps << ":1 Ip A1:1 C420jpeg\n";
     std::string y(kW * kH, 0), u(kW * kH / 4, 0), v(kW * kH / 4, 0);
-    for (int f = 0; f < 20 * kFps; ++f) {
+    for (int f = 0; f < 60 * kFps; ++f) {
       QImage image(kW, kH, QImage::Format_RGB32);
-      image.fill(QColor::fromHsv((f / kFps) * 18, 170, 200));
+      image.fill(QColor::fromHsv((f / kFps) * 18 % 360, 170, 200));
       QPainter p(&image);
       p.setPen(Qt::white);
       QFont font = p.font();
-      font.setPixelSize(70);
+      font.setPixelSize(kH * 7 / 18);
       p.setFont(font);
       p.drawText(image.rect(), Qt::AlignCenter, QString::number(f / kFps) + "." + QString::number(f % kFps));
+      font.setPixelSize(kH / 9);
+      p.setFont(font);
+      p.drawText(image.rect().adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop, label);
       p.end();
       for (int py = 0; py < kH; ++py)
         for (int px = 0; px < kW; ++px) {
@@ -540,9 +550,12 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
         }
       y4m << "FRAME\n" << y << u << v;
     }
-  }
+  };
+  const fs::path clip = roots.Root("SUITE_DATA_HOME") / "clip.y4m", smooth = roots.Root("SUITE_DATA_HOME") / "clip_smooth.y4m";
+  writeClip(clip, 320, 180, "full");
+  writeClip(smooth, 160, 90, "smooth");
   const fs::path subtitle = roots.Root("SUITE_DATA_HOME") / "clip.srt";
-  const std::u16string srt = u"1\n00:00:00,000 --> 00:00:20,000\n字幕：第一行\n";
+  const std::u16string srt = u"1\n00:00:00,000 --> 00:01:00,000\n字幕：第一行\n";
   std::string bytes("\xFF\xFE");
   for (char16_t ch : srt) bytes.append({static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)});
   Write(subtitle, bytes);
@@ -553,14 +566,25 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   player.SetStarter(SkyplayStarter());
   CDlgFFMpegPlayer window(player);
   ASSERT_TRUE(window.CreatePlayer(RECT{20, 20, 820, 560}));
-  window.Play(win::Utf8ToWide(clip.string()), L"", L"/cloud/视频/clip.mkv");
+  window.Play(win::Utf8ToWide(clip.string()), win::Utf8ToWide(smooth.string()), L"/cloud/视频/clip.mkv");
   ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }, 20000));
   std::ofstream(out / "ids.txt") << win::NativeWindowId(window.GetHWND()) << "\n";
   auto stage = [&](const char* name) {
     std::ofstream(out / "stage.txt") << name << "\n";
     viewer_test::PumpFor(step);
   };
-  stage("playing");
+  stage("playing");  // the smooth stream first
+  window.Toolbar().SetQuality(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 3; }, 20000));
+  stage("quality");  // the full one, from where the smooth one stood
+  // Closed and opened again: the film goes on where it stood (more than
+  // 30 s before its end).
+  SendMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000));
+  stage("closed");
+  window.Play(win::Utf8ToWide(clip.string()), win::Utf8ToWide(smooth.string()), L"/cloud/视频/clip.mkv");
+  ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 1; }, 20000));
+  stage("resumed");
   window.Toolbar().UseSubtitleFile(subtitle.wstring());
   stage("subtitle");
   player.Seek(5000);
