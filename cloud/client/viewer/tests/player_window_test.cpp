@@ -90,13 +90,21 @@ TEST(PlayerLayoutTest, ThePictureKeepsTheVideosAspectCentredInTheArea) {
   EXPECT_EQ(FormatPlayTime(3725, 7384), L"01:02:05 / 02:03:04");
 }
 
-TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
-  EnsureUiTestApp();
+// A tip of 400 x 240 over an owner window.
+class PlayerTipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureUiTestApp();
+    ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
+    ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
+    SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void TearDown() override { DestroyWindow(tip.GetHWND()); }
   UiTestHost owner;
-  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
   CWndPlayerTip tip;
-  ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
-  SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+};
+
+TEST_F(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   EXPECT_TRUE(tip.ShowWaiting(true));
   EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
   EXPECT_EQ(tip.ShownText(), L"正在缓冲...");
@@ -115,19 +123,12 @@ TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
   EXPECT_TRUE(tip.ShowWaiting(false) == false);
   EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));  // switching waiting off hides it, paused or not
-  DestroyWindow(tip.GetHWND());
 }
 
 // The tip is a layered window over the video: its picture is clear but for the text in its
 // box at the top right, so the video shows through it (paused or waiting).
-TEST(PlayerTipTest, OnlyTheTextCoversTheVideo) {
-  EnsureUiTestApp();
-  UiTestHost owner;
-  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
-  CWndPlayerTip tip;
-  ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
+TEST_F(PlayerTipTest, OnlyTheTextCoversTheVideo) {
   EXPECT_NE(GetWindowLongW(tip.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-  SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
   tip.SetPaused(true);
   const auto textPixels = [&] {
     const QImage surface = win::SurfaceOf(tip.GetHWND()).convertToFormat(QImage::Format_ARGB32);
@@ -145,7 +146,6 @@ TEST(PlayerTipTest, OnlyTheTextCoversTheVideo) {
   tip.SetPaused(false);
   tip.ShowWaiting(true);
   EXPECT_GT(textPixels(), 0) << "正在缓冲...";
-  DestroyWindow(tip.GetHWND());
 }
 
 }  // namespace
