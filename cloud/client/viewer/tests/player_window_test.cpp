@@ -10,7 +10,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -504,12 +511,87 @@ TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDo
 #ifdef SKYPLAY_PATH
 namespace {
 
+// Serves one file over HTTP on loopback (byte ranges too), holding back every byte past
+// `held` until Release.
+class StallingServer {
+ public:
+  StallingServer(std::string data, size_t held) : data_(std::move(data)), held_(held) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(at);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 ||
+        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingServer() {
+    stop_ = true;
+    Release();
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+    for (std::thread& t : clients_) t.join();
+  }
+  int port() const { return port_; }
+  void Release() { released_ = true; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0 || stop_) {
+        if (client >= 0) ::close(client);
+        return;
+      }
+      clients_.emplace_back([this, client] { Answer(client); });
+    }
+  }
+  void Answer(int client) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<size_t>(got));
+    }
+    size_t from = 0;
+    if (const size_t range = request.find("Range: bytes="); range != std::string::npos)
+      from = std::min<size_t>(std::strtoull(request.c_str() + range + 13, nullptr, 10), data_.size());
+    std::string head = std::string(from > 0 ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK") +
+                       "\r\nContent-Type: video/x-yuv4mpeg\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                       std::to_string(data_.size() - from) + "\r\n";
+    if (from > 0)
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(data_.size() - 1) + "/" +
+              std::to_string(data_.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+    for (size_t at = from; ok && at < data_.size();) {
+      while (at >= held_ && !released_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const size_t end = std::min(data_.size(), at < held_ && !released_ ? held_ : at + 65536);
+      const ssize_t sent = ::send(client, data_.data() + at, end - at, MSG_NOSIGNAL);
+      ok = sent > 0;
+      if (ok) at += static_cast<size_t>(sent);
+    }
+    ::close(client);
+  }
+  std::string data_;
+  size_t held_;
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> released_{false}, stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> clients_;
+};
+
 // The player window to look at, when asked: with PLAYER_SHOW_FOLDER naming a folder and a
 // display (Xvfb), the window plays a clip the test makes (60 s, numbered, a full and a
 // smooth stream) and leaves its native window ids in "ids.txt" there; between the steps it
 // waits PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside:
 // play (smooth), the switch to full, closed and opened again (resumed), a UTF-16
-// subtitle, seek, pause, volume down, full screen.
+// subtitle, seek, pause, volume down, full screen, and a film whose data stops coming for a
+// while ("正在缓冲...").
 TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   const char* folder = std::getenv("PLAYER_SHOW_FOLDER");
   if (folder == nullptr || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "set PLAYER_SHOW_FOLDER and DISPLAY";
@@ -597,6 +679,28 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
   stage("fullscreen");
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  // Data that stops coming: the film from a loopback server that holds back after its
+  // first tenth until the picture of the wait is taken.
+  {
+    std::string film;
+    {
+      std::ifstream in(clip, std::ios::binary);
+      film.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    StallingServer server(film, film.size() / 10);
+    ASSERT_GT(server.port(), 0);
+    const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/stalling.y4m";
+    window.Play(address, L"", L"/cloud/视频/stalling.mkv");
+    const bool waited =
+        PumpUntil([&] { return player.GetPosition() >= 2 && window.TipWindow().IsWaitingShown(); }, 30000);
+    stage("buffering");
+    server.Release();
+    EXPECT_TRUE(waited) << "no wait shown";
+    EXPECT_TRUE(PumpUntil([&] { return !window.TipWindow().IsWaitingShown() && player.GetPosition() >= 7; }, 30000));
+    stage("flowing");
+    SendMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000);
+  }
   stage("done");
   PostMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
   PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000);
