@@ -702,8 +702,13 @@ bool CTaveloApp::StartLogin(HWND parent) {
         loginInfo_.accountId = account;
         loginInfo_.token = token;
         login_->SetAutoLogin(loginInfo_.userName, loginInfo_.accountType, token);
+      } else {
+        // The login window offers the last account; the password is typed.
+        login_->SetAutoLogin(config_.GetLastUserName().GetString(), config_.GetLastAccountType(), L"");
       }
-      if (!token.empty()) login_->SetLoginMode(kLoginHandOver);
+      // A remembered login is the user's own: signed in, it stays remembered (only an
+      // account handed over on the command line is kept for this run alone).
+      login_->SetLoginMode(kLoginNormal);
     }
   }
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);

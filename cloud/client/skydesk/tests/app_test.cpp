@@ -260,23 +260,53 @@ TEST_F(AppTest, TheNextStartSignsInByItselfWithTheProtectedCredential) {
   EXPECT_EQ(plain, L"Q=1;T=2;");
   EXPECT_EQ(app->Config().GetLastAccount(), CString(L"10001"));
 
-  // The next start hands the remembered account to the automatic login.
+  // The next start hands the remembered account to the automatic login, and so does every
+  // start after it: a remembered sign-in stays remembered, in the normal (not traceless) mode.
   login.windowMade = true;
-  ASSERT_TRUE(app->StartLogin(nullptr));
-  EXPECT_TRUE(login.lastAuto);
-  EXPECT_EQ(login.autoUser, L"bob");
-  EXPECT_EQ(login.autoCredential, L"Q=1;T=2;");
+  for (int start = 0; start < 3; ++start) {
+    login.autoCredential.clear();
+    ASSERT_TRUE(app->StartLogin(nullptr)) << start;
+    EXPECT_TRUE(login.lastAuto) << start;
+    EXPECT_EQ(login.autoUser, L"bob") << start;
+    EXPECT_EQ(login.autoCredential, L"Q=1;T=2;") << start;
+    app->StoreLoginAccount();
+    EXPECT_EQ(app->Config().GetAutoLogin(), 1) << start;
+    EXPECT_NE(app->Config().GetClearCache(), 2) << start;
+    ASSERT_TRUE(UnprotectPassword(app->Config().GetUserString(L"Password2").GetString(), plain)) << start;
+  }
 
   // A stored credential that cannot be read (changed bytes, not hex) only turns the
-  // automatic login off.
+  // automatic login off: the window offers the account for the password to be typed.
   for (const wchar_t* broken : {L"zz", L"00ff", L"ABCDEF"}) {
     app->Config().SetUser(L"10001");
     app->Config().SetPassword2(broken);
     login.autoUser.clear();
+    login.autoCredential = L"left over";
     ASSERT_TRUE(app->StartLogin(nullptr)) << broken;
     EXPECT_FALSE(login.lastAuto) << broken;
-    EXPECT_TRUE(login.autoUser.empty()) << broken;
+    EXPECT_EQ(login.autoUser, L"bob") << broken;
+    EXPECT_TRUE(login.autoCredential.empty()) << broken;
   }
+}
+
+TEST_F(AppTest, AnAccountHandedOverIsSignedInForThisRunOnlyInTheTracelessMode) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // a remembered account of an earlier run
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-h";
+  env.dataFolder = temp.Path("handover");
+  env.arguments = {L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
+  login.onWindow = [&] {
+    EXPECT_EQ(login.mode, kLoginHandOver);
+    app->StoreLoginAccount();
+    SetEvent(app->LoginDoneEvent());
+  };
+  app->InitInstance(env, &login);
+  app->Config().SetUser(L"10001");
+  EXPECT_EQ(app->Config().GetAutoLogin(), 0);
+  EXPECT_TRUE(app->Config().GetUserString(L"Password2").IsEmpty());
+  EXPECT_EQ(app->Config().GetClearCache(), 2);
 }
 
 TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {

@@ -159,7 +159,7 @@ struct FakeLogin : ILoginManager {
   std::wstring AvatarPath() override { return L""; }
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember; }
-  int LoginMode() override { return kLoginNormal; }
+  int LoginMode() override { return mode != 0 ? mode : kLoginNormal; }
 };
 
 }  // namespace
