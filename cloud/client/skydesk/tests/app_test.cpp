@@ -48,6 +48,7 @@
 #include "own_data_object.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
+#include "foundation/install_info.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
@@ -251,23 +252,53 @@ TEST_F(AppTest, TheNextStartSignsInByItselfWithTheProtectedCredential) {
   EXPECT_EQ(plain, L"Q=1;T=2;");
   EXPECT_EQ(app->Config().GetLastAccount(), CString(L"10001"));
 
-  // The next start hands the remembered account to the automatic login.
+  // The next start hands the remembered account to the automatic login, and so does every
+  // start after it: a remembered sign-in stays remembered, in the normal (not traceless) mode.
   login.windowMade = true;
-  ASSERT_TRUE(app->StartLogin(nullptr));
-  EXPECT_TRUE(login.lastAuto);
-  EXPECT_EQ(login.autoUser, L"bob");
-  EXPECT_EQ(login.autoCredential, L"Q=1;T=2;");
+  for (int start = 0; start < 3; ++start) {
+    login.autoCredential.clear();
+    ASSERT_TRUE(app->StartLogin(nullptr)) << start;
+    EXPECT_TRUE(login.lastAuto) << start;
+    EXPECT_EQ(login.autoUser, L"bob") << start;
+    EXPECT_EQ(login.autoCredential, L"Q=1;T=2;") << start;
+    app->StoreLoginAccount();
+    EXPECT_EQ(app->Config().GetAutoLogin(), 1) << start;
+    EXPECT_NE(app->Config().GetClearCache(), 2) << start;
+    ASSERT_TRUE(UnprotectPassword(app->Config().GetUserString(L"Password2").GetString(), plain)) << start;
+  }
 
   // A stored credential that cannot be read (changed bytes, not hex) only turns the
-  // automatic login off.
+  // automatic login off: the window offers the account for the password to be typed.
   for (const wchar_t* broken : {L"zz", L"00ff", L"ABCDEF"}) {
     app->Config().SetUser(L"10001");
     app->Config().SetPassword2(broken);
     login.autoUser.clear();
+    login.autoCredential = L"left over";
     ASSERT_TRUE(app->StartLogin(nullptr)) << broken;
     EXPECT_FALSE(login.lastAuto) << broken;
-    EXPECT_TRUE(login.autoUser.empty()) << broken;
+    EXPECT_EQ(login.autoUser, L"bob") << broken;
+    EXPECT_TRUE(login.autoCredential.empty()) << broken;
   }
+}
+
+TEST_F(AppTest, AnAccountHandedOverIsSignedInForThisRunOnlyInTheTracelessMode) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // a remembered account of an earlier run
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-h";
+  env.dataFolder = temp.Path("handover");
+  env.arguments = {L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
+  login.onWindow = [&] {
+    EXPECT_EQ(login.mode, kLoginHandOver);
+    app->StoreLoginAccount();
+    SetEvent(app->LoginDoneEvent());
+  };
+  app->InitInstance(env, &login);
+  app->Config().SetUser(L"10001");
+  EXPECT_EQ(app->Config().GetAutoLogin(), 0);
+  EXPECT_TRUE(app->Config().GetUserString(L"Password2").IsEmpty());
+  EXPECT_EQ(app->Config().GetClearCache(), 2);
 }
 
 TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {
@@ -350,6 +381,66 @@ TEST_F(AppTest, TheComputerEntryFollowsTheSettingAtSessionStartAndGoesWithUninst
   EXPECT_EQ(uninstalling.InitInstance(env, nullptr), StartResult::kUninstalled);
   EXPECT_FALSE(entryExists());
   EXPECT_FALSE(IsComputerNamespaceFolderRegistered(program));
+}
+
+// "/uninstall" also takes the sync folders' entries under "Computer" away and the desktop
+// launcher when it starts this program; the maker's desktop product keeps the launcher
+// while the client's install is still on record.
+TEST_F(AppTest, UninstallTakesTheSyncFolderEntriesAndOurLauncherAway) {
+  const std::wstring desktop = temp.Path("desktop");
+  std::filesystem::create_directories(win::WideToUtf8(desktop));
+  setenv("SUITE_DESKTOP_DIR", win::WideToUtf8(desktop).c_str(), 1);
+  const std::wstring launcher = desktop + L"/Vexa云盘.desktop";
+  const std::wstring nameSpace =
+      std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\") +
+      FolderEntryClsid(2);
+  const auto entryExists = [&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, nameSpace.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  };
+  const std::wstring uninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）";
+  const struct {
+    bool partner, installed, launcherStays;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.partner << c.installed);
+    ASSERT_TRUE(app->CreateDesktopShortcut());
+    ASSERT_TRUE(CPockleMgr::Instance().RegisterFolderEntry(temp.Path("mirror/photos"), 2));
+    ASSERT_TRUE(entryExists());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstallKey.c_str());
+    if (c.installed) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const std::wstring folder = L"/opt/vexacloud";
+      RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                     static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
+    CTaveloApp uninstalling;
+    StartupEnvironment env;
+    env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-u";
+    env.dataFolder = temp.Path("uninstall");
+    env.desktopPartnerId = L"desk";
+    env.arguments = {L"/uninstall"};
+    if (c.partner) env.arguments.push_back(L"/pid=desk");
+    EXPECT_EQ(uninstalling.InitInstance(env, nullptr), StartResult::kUninstalled);
+    EXPECT_FALSE(entryExists());
+    EXPECT_EQ(std::filesystem::exists(win::WideToUtf8(launcher)), c.launcherStays);
+    std::filesystem::remove(win::WideToUtf8(launcher));
+  }
+  // Another program's launcher under our name stays.
+  ASSERT_EQ(CreateShortcut(L"/usr/bin/other-program", L"/usr/bin", launcher.c_str(), L""), S_OK);
+  CTaveloApp uninstalling;
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-u";
+  env.arguments = {L"/uninstall"};
+  uninstalling.InitInstance(env, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(launcher)));
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstallKey.c_str());
+  unsetenv("SUITE_DESKTOP_DIR");
 }
 
 TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
