@@ -723,12 +723,23 @@ void DrawCloseBadge(Canvas& c, int fw) {
   }
 }
 
+std::function<float(float, float)> Polygon(std::vector<std::pair<float, float>> v);  // below
+
 void PaintPictureListAndHistoryImages(const PaintFn& paint) {
   // The thumbnail list (named as the picture views pass them).
   paint(32, 32, "photo_view/bg_photo_view.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 32, 32, 0), Hex(0xF7F9FB)); });
   paint(40, 40, "photo_view/bg_group.png", [](Canvas& c) {
     c.Fill(RoundBox(0, 0, 40, 40, 0), VGradient(0, 40, Hex(0xFFFFFF), Hex(0xF1F4F8)));
     c.Fill(RoundBox(0, 38.5f, 40, 40, 0), Hex(0xDDE3EA));
+  });
+  // The empty web collections: an empty picture frame, drawn in the middle of the list.
+  paint(160, 120, "photo_view/bg_no_item.png", [](Canvas& c) {
+    const auto frame = RoundBox(30.5f, 20.5f, 129.5f, 99.5f, 6);
+    c.Shadow(frame, 0.10f, 4);
+    c.Fill(frame, Hex(0xFFFFFF));
+    c.Fill(Ring(frame, 1.5f), Hex(0xB8C3CF));
+    c.Fill(Polygon({{42, 88}, {68, 56}, {86, 76}, {98, 64}, {118, 88}}), Hex(0xD5DDE6));
+    c.Fill(Circle(104, 40, 7), Hex(0xE3E9EF));
   });
   paint(8 * 24, 24, "instagram/photo_overlay.png", [](Canvas& c) { DrawPhotoOverlays(c, 24); });
   paint(2 * 40, 8, "prg_file_sync_info_48.png", [](Canvas& c) { DrawRowProgress(c, 40); });
