@@ -14,8 +14,10 @@
 #include "groups_ui/group_list_view.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_binding_host.h"
+#include "skydesk/dlg_property.h"
 #include "skydesk/status_broadcast.h"
 #include "ui/label.h"
+#include "viewer/picture_view.h"
 
 namespace desk {
 namespace {
@@ -38,6 +40,32 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
     if (state == 1 && main_.GetHWND() != nullptr) PostMessageW(main_.GetHWND(), WM_TASK_STATUS, kTaskStatusRunning, 0);
   }
   void OpenClientLink(const std::wstring& key) override { links_.OpenWebLink(key); }
+  // The picture viewer in its group mode: previews, downloads and deletes through the manager.
+  bool ViewGroupPictures(HWND owner, const std::wstring& gid, const std::vector<std::wstring>& keys,
+                         const std::wstring& start, std::wstring& last) override {
+    if (keys.empty() || gid.empty()) return false;
+    CDlgPictureView viewer(skydesk::TopLevel(owner), &binding_);
+    viewer.SetGroupId(gid);
+    viewer.SetGroupManager(&skydesk::CCloudCmdGroup::Instance());
+    viewer.SetUiConfig(&host_.Config());
+    viewer.SetPictureList(keys);
+    viewer.SetCurrentPicture(start);
+    viewer.DoModal();
+    last = viewer.GetCurrentPicture();
+    return true;
+  }
+  // The properties window reads group items from the manager's cached listings.
+  bool HasPropertiesWindow() override { return true; }
+  void ShowProperties(HWND owner, const std::vector<std::wstring>& keys) override {
+    const HWND top = skydesk::TopLevel(owner);
+    const auto source = MakeBindingPropertySource(binding_, skydesk::CCloudCmdGroup::Instance());
+    CDlgProperty dialog(top, *source);
+    dialog.SetPaths(keys);
+    if (dialog.Create(top, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CDlgProperty::kWidth,
+                      dialog.WindowHeight()) == nullptr)
+      return;
+    dialog.DoModal(top);
+  }
 
  private:
   CTaveloDlg& main_;

@@ -27,8 +27,8 @@ namespace skydesk {
 namespace {
 
 constexpr int kGroupCardOffsetX = 192;
-
-
+// The client's picture viewer is found by its window title.
+constexpr const wchar_t* kPictureViewTitle = L"_PictureView_";
 
 std::wstring Upper(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(std::towupper(c));
@@ -970,11 +970,20 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return result;
       return -1;
     }
+    case WM_GROUP_THUMBS_READY:
+      // While the file page's picture viewer runs, the addresses it asked for are its own; the
+      // viewer frees the record.
+      if (m_pages != nullptr && m_pages->IsViewingPictures()) {
+        if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
+          if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);
+          return 0;
+        }
+      }
+      [[fallthrough]];
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:
     case WM_DUMP_DIALOG_CLOSED:
     case WM_GROUP_THUMB_NOTICE:
-    case WM_GROUP_THUMBS_READY:
     case WM_THUMBNAIL_READY:
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The file page's own steps; it frees their payloads.

@@ -165,6 +165,15 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IDataObject* ClipboardData() const { return m_clipboardData; }
   // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
+  // The client's picture viewer over the folder's pictures from the row `key`; false when the
+  // key is no picture of the folder or the application has no viewer.
+  bool ShowPictures(const std::wstring& key);
+  bool IsViewingPictures() override { return m_viewingPictures; }
+  // The picture types the client's viewer shows (bmp, jpg, jpeg, png).
+  static bool IsViewerPictureName(const std::wstring& name);
+  // The properties window of the selected rows; refused with a message while a folder is
+  // among them (its size is not known yet).
+  void ShowSelectionProperties();
   // The row's file opened with a program's command line (as OpenItem, the copy fetched first).
   bool OpenWithProgram(const std::wstring& key, const std::wstring& program);
   // The row's file has a whole local copy at its key (its listed size).
@@ -281,6 +290,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
   HWND m_openFileWindow = nullptr;
+  bool m_viewingPictures = false;  // the picture viewer runs (ShowPictures)
   std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu
   IDataObject* m_clipboardData = nullptr;
   std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
