@@ -2637,9 +2637,18 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
     for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kSearch, i * 100 + 16.0f, 14, 7), kGlyphs[i], i * 100, 0, (i + 1) * 100);
   });
   paint(4 * 100, 30, "NewGroup/btn_gotofind.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
-  paint(24, 24, "NewGroup/framebg.png", DrawGroupFrame);
+  // A hot group tile's frame at the tile's own size (160 x 218): the tile draws it unstretched.
+  paint(160, 218, "NewGroup/framebg.png", DrawGroupFrame);
   paint(16, 16, "NewGroup/ico_remen.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
-  paint(16, 16, "NewGroup/z_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPeople); });
+  // Three frames (the heading is drawn from its own state, also while it cannot be selected).
+  paint(3 * 16, 16, "NewGroup/z_group.png", [](Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+      const float l = i * 16 + 0.5f, t = 0.5f;
+      c.Fill(RoundBox(l, t, l + 15, t + 15, 16 * 0.22f), VGradient(t, t + 16, Mix(Hex(0x2F80D1), Hex(0xFFFFFF), 0.25f), Hex(0x2F80D1)),
+             i * 16, 0, (i + 1) * 16);
+      c.Fill(GlyphShape(Glyph::kPeople, i * 16 + 8.0f, 8.0f, 16 * 0.33f), Hex(0xFFFFFF), i * 16, 0, (i + 1) * 16);
+    }
+  });
   paint(48, 48, "NewGroup/icon_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x5AA2E6, Glyph::kPeople, 0.15f); });
   paint(8 * 40, 24, "NewGroup/list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });
   paint(8 * 40, 24, "dynamic_list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });

@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include "groups_ui/group_list_view.h"
+#include "ui/skin_manager.h"
+#include "ui/button.h"
 #include "groups_ui/join_group_finish.h"
 #include "net_group_fixture.h"
 
@@ -86,6 +88,13 @@ TEST_F(GroupHomePageTest, TilesFollowTheHotGroupsAndTheirClicksOpenJoinOrGoToThe
   EXPECT_EQ(at.right - at.left, CHotGroupContain::kWidth);
   EXPECT_EQ(at.bottom - at.top, CHotGroupContain::kHeight);
   groups_ui_test::Picture(Hwnd(), "group_home_tiles");
+
+  // The forum's tile reads in the skin's own style, in every state.
+  TUIFontInfo search;
+  ASSERT_TRUE(CComSkinDialog::Skin() != nullptr && CComSkinDialog::Skin()->GetFont(L"group_search", search));
+  auto* more = dynamic_cast<CUIButton*>(tiles.back()->GetItemAt(0));
+  ASSERT_NE(more, nullptr);
+  for (int state = 0; state < 4; ++state) EXPECT_EQ(more->GetTextStyleOf(state).crText, search.crText) << state;
 
   // The forum's tile and link open the forum page.
   ClickTile(*tiles.back());
