@@ -814,13 +814,28 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
   }
 }
 
+// The view's keys act while the focus is on a file list or a skinned dialog, never while the
+// user types into an edit box (the address bar's among them).
+static bool FocusTakesViewKeys() {
+  const HWND focus = GetFocus();
+  if (focus == nullptr) return false;
+  if (dynamic_cast<CFileListCtrlEx*>(CWnd::FromHandlePermanent(focus)) != nullptr) return true;
+  auto* window = static_cast<CWindowWnd*>(GetPropW(focus, UI_WND_PROP));
+  return window != nullptr && dynamic_cast<CSkinDialog*>(window) != nullptr;
+}
+
 bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
-  if (msg != nullptr && IsWindowEnabled(m_hWnd)) {
+  if (msg != nullptr && IsWindowEnabled(m_hWnd) &&
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && FocusTakesViewKeys()) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_BACK) {
       if (CUIControl* back = GetControl(kBack); back != nullptr && back->IsEnabled()) {
         PressButton(kBack);
         return true;
       }
+    } else if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
+      // The group list fetched again; the folder shown is listed again after it.
+      if (m_pages != nullptr) m_pages->ShowMyGroups(true);
+      return true;
     } else if (msg->message == WM_SYSKEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
       const int id = msg->wParam == VK_LEFT ? kBack : kForward;
       if (CUIControl* b = GetControl(id); b != nullptr && b->IsEnabled()) {

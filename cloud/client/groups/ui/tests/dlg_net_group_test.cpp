@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "net_group_fixture.h"
+#include "ui/window_wnd.h"
 
 using namespace net_group_test;
 
@@ -450,4 +451,48 @@ TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIs
   EXPECT_FALSE(splitter->IsVisible());
   EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 0);
   EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
+}
+
+namespace {
+
+// A window that takes the focus as an edit box does (no skinned dialog, no file list).
+class TypingWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"GroupTestTypingWindow"; }
+};
+
+}  // namespace
+
+TEST_F(NetGroupViewTest, KeysGoBackAndReloadOnlyWhileTheFocusIsNotInAnEditBox) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  NextListing(L"101");
+  ASSERT_TRUE(view->GetControl(CDlgNetGroup::kBack)->IsEnabled());
+  auto key = [&](HWND focus, UINT message, WPARAM code) {
+    SetFocus(focus);
+    const MSG msg{focus, message, code, 0, 0, {0, 0}};
+    return view->PreTranslateMessage(&msg);
+  };
+
+  // Typing in an edit box: Backspace and F5 stay the box's.
+  TypingWindow typing;
+  ASSERT_NE(typing.Create(Hwnd(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 20), nullptr);
+  const size_t reloads = pages.myGroups.size();
+  EXPECT_FALSE(key(typing.GetHWND(), WM_KEYDOWN, VK_BACK));
+  EXPECT_FALSE(key(typing.GetHWND(), WM_KEYDOWN, VK_F5));
+  EXPECT_FALSE(key(typing.GetHWND(), WM_SYSKEYDOWN, VK_LEFT));
+  EXPECT_EQ(pages.myGroups.size(), reloads);
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>\\docs");
+
+  // On the view: Backspace goes back, F5 fetches the group list again.
+  EXPECT_TRUE(key(Hwnd(), WM_KEYDOWN, VK_BACK));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>"; })) << win::WideToUtf8(Address());
+  EXPECT_TRUE(key(Hwnd(), WM_SYSKEYDOWN, VK_RIGHT));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; })) << win::WideToUtf8(Address());
+  EXPECT_TRUE(key(Hwnd(), WM_KEYDOWN, VK_F5));
+  ASSERT_EQ(pages.myGroups.size(), reloads + 1);
+  EXPECT_TRUE(pages.myGroups.back());
+  DestroyWindow(typing.GetHWND());
 }
