@@ -1,5 +1,6 @@
 // The main window's groups tab (see main_groups.h).
 #include "main_groups.h"
+#include "main_safebox.h"
 
 #include <algorithm>
 
@@ -47,24 +48,13 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
     CDlgPictureView viewer(skydesk::TopLevel(owner), &binding_);
     viewer.SetGroupId(gid);
     viewer.SetGroupManager(&skydesk::CCloudCmdGroup::Instance());
-    viewer.SetUiConfig(&host_.Config());
-    viewer.SetPictureList(keys);
-    viewer.SetCurrentPicture(start);
-    viewer.DoModal();
-    last = viewer.GetCurrentPicture();
+    last = RunPictureViewer(viewer, host_.Config(), keys, start);
     return true;
   }
   // The properties window reads group items from the manager's cached listings.
   bool HasPropertiesWindow() override { return true; }
   void ShowProperties(HWND owner, const std::vector<std::wstring>& keys) override {
-    const HWND top = skydesk::TopLevel(owner);
-    const auto source = MakeBindingPropertySource(binding_, skydesk::CCloudCmdGroup::Instance());
-    CDlgProperty dialog(top, *source);
-    dialog.SetPaths(keys);
-    if (dialog.Create(top, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CDlgProperty::kWidth,
-                      dialog.WindowHeight()) == nullptr)
-      return;
-    dialog.DoModal(top);
+    RunPropertyDialog(skydesk::TopLevel(owner), binding_, skydesk::CCloudCmdGroup::Instance(), keys);
   }
 
  private:
