@@ -2,6 +2,8 @@
 // every command, the host rule, roles and the path helpers.
 #include "groups/group_manager.h"
 
+#include <cwctype>
+
 #include "commands/cloud_api_link.h"
 #include "group_internal.h"
 #include "win/text.h"
@@ -456,11 +458,14 @@ int CCloudCmdGroup::SplitGroupLocalPath(const std::wstring& localPath, std::wstr
   for (auto& c : path)
     if (c == L'\\') c = L'/';
   // The cache's own "groups" folder, a whole component: a data root or a folder of the user's
-  // that merely holds the word (".../groups_old/...", "/home/groups/...") is not it.
-  static const std::wstring kFolder = L"/.Vexacache/groups";
-  size_t at = path.find(kFolder);
-  while (at != std::wstring::npos && at + kFolder.size() < path.size() && path[at + kFolder.size()] != L'/')
-    at = path.find(kFolder, at + 1);
+  // that merely holds the word (".../groups_old/...", "/home/groups/...") is not it. Found in any
+  // case: the file lists hand out their row keys lower-cased.
+  static const std::wstring kFolder = L"/.vexacache/groups";
+  std::wstring lower = path;
+  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  size_t at = lower.find(kFolder);
+  while (at != std::wstring::npos && at + kFolder.size() < lower.size() && lower[at + kFolder.size()] != L'/')
+    at = lower.find(kFolder, at + 1);
   if (at == std::wstring::npos) return 0;
   const size_t start = at + kFolder.size() + 1;  // the folder and one separator
   if (start >= path.size()) {

@@ -40,6 +40,8 @@ TEST(GroupPaths, SplitNormaliseParentAndPrefixFollowTheirTextRules) {
       {L"/r/.Vexacache/groups_old/1/a.txt", 0, L"", L""},
       {L"/r/.Vexacache/groups_old/2/.Vexacache/groups/9/b", 1, L"9", L"/b"},
       {L"C:\\u\\.Vexacache\\groups\\5\\d\\e.txt", 1, L"5", L"/d/e.txt"},
+      // A list's row key, lower-cased: the remote part keeps what it is given.
+      {L"/r/.vexacache/groups/102/book.txt", 1, L"102", L"/book.txt"},
   };
   for (const auto& c : cases) {
     gid = remote = L"-";

@@ -365,6 +365,59 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   view->SetPages(&pages);
 }
 
+TEST_F(NetGroupViewTest, FileListNameFilterShowsMatchingRowsOverLaterListingsUntilAnotherFolder) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  skydesk::CGroupFileListView files(mirror.Root());
+  ASSERT_TRUE(files.Create(Hwnd(), RECT{240, 40, 896, 460}));
+  files.OpenFolder(L"101", L"20001", L"/");
+  const std::vector<skydesk::CloudFileInfo> listing = {
+      Record(L"/", L"", true),          Record(L"/Report.TXT", L"Report.TXT"), Record(L"/my report.doc", L"my report.doc"),
+      Record(L"/re", L"re", true),      Record(L"/go.lnk", L"go.lnk"),         Record(L"/報告.txt", L"報告.txt")};
+  files.ShowListing(L"101", listing, L"");
+  const auto all = Rows(files);
+  ASSERT_EQ(all.size(), 5u);
+
+  const struct {
+    const wchar_t* text;
+    bool substring;
+    std::vector<std::wstring> shown;
+  } cases[] = {
+      {L"re", false, {L"Report.TXT", L"re"}},                        // starts with, any case
+      {L"RE", true, {L"Report.TXT", L"my report.doc", L"re"}},       // holds, any case
+      {L"report.txt", false, {L"Report.TXT"}},                       // the whole name
+      {L"report.txt ", false, {}},                                   // longer than every name it starts
+      {L"go", false, {L"go"}},                                       // the name shown, not the key
+      {L".lnk", true, {}},
+      {L"報", false, {L"報告.txt"}},
+      {L"zzz", true, {}},
+      {L"", false, all},
+  };
+  for (const auto& c : cases) {
+    files.FilterByName(c.text, c.substring);
+    EXPECT_EQ(Rows(files), Sorted(c.shown)) << "filter \"" << c.text << "\" substring " << c.substring;
+    EXPECT_EQ(files.List().GetItemCount(1), 5);
+  }
+  // A refresh under a filter matching nothing leaves the file list, not the empty folder's guide.
+  files.FilterByName(L"zzz", true);
+  files.ShowListing(L"101", listing, L"");
+  EXPECT_EQ(Rows(files), std::vector<std::wstring>{});
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
+
+  // A quiet refresh of the folder keeps the filter over its rows, old and new.
+  files.FilterByName(L"RE", false);
+  auto refreshed = listing;
+  refreshed.push_back(Record(L"/readme", L"readme"));
+  files.ShowListing(L"101", refreshed, L"");
+  EXPECT_EQ(Rows(files), Sorted({L"Report.TXT", L"re", L"readme"}));
+  // The folder becoming empty still shows its guide.
+  files.ShowListing(L"101", {Record(L"/", L"", true)}, L"");
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageEmpty);
+  // Another folder starts without it.
+  files.OpenFolder(L"101", L"20001", L"/re");
+  files.ShowListing(L"101", {Record(L"/re", L"", true), Record(L"/re/x.txt", L"x.txt")}, L"");
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"x.txt"}));
+}
+
 TEST_F(NetGroupViewTest, FileListColumnWidthsComeBackClampedIntoTheirRanges) {
   ASSERT_NO_FATAL_FAILURE(Open());
   config->SetIntByName(L"GroupFileListNameWidth", 1000);

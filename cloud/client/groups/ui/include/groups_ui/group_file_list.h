@@ -109,6 +109,11 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void ShowListing(const std::wstring& gid, const std::vector<CloudFileInfo>& listing,
                    const std::wstring& reselect) override;
   void ShowListingFailed() override;
+  // Shows only the rows whose name holds `text` (substring) or starts with it, either without
+  // regard to case; an empty text shows every row. The filter holds over later listings of the
+  // folder and ends when another folder opens; the page stays the file list while the folder
+  // has rows, however many the filter shows.
+  void FilterByName(const std::wstring& text, bool substring);
   std::vector<std::wstring> GetSelectedKeys() override;
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
@@ -229,6 +234,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // Every row gone, with the record each row holds.
   void ClearRows();
   void RemoveRow(int row);
+  // Each row shown or hidden by the name filter (the caller holds the list and draws after).
+  void ApplyNameFilter();
   void RunViewCommand(int command);
   void RunSortCommand(int command);
   void StartThumbnails();
@@ -276,6 +283,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   CFileListCtrlEx m_list;
   int m_page = kPageNone;
   std::wstring m_remoteFolder;  // the folder the page was told to open
+  std::wstring m_nameFilter;    // lower-cased; empty: every row shown
+  bool m_filterSubstring = false;
   // IOpenFileServices (the open-file box's view of the group manager).
   void AddNotifyWindow(HWND window) override { m_openFileWindow = window; }
   void RemoveNotifyWindow(HWND window) override {
