@@ -82,7 +82,9 @@ void CHotGroupContain::Fill(const CloudGroupInfo& group) {
       }
       TUIImageInfo icon;
       icon.pImage = m_logo.get();
-      logo->SetIcon(icon, 0);
+      // The logo fills its square whatever its own size (the service's are 256 pixels, which
+      // drawn as they are would be cut at the square's edges).
+      logo->SetIcon(icon, UIDRAW_STRETCH);
     }
   }
   logo->SetToolTip(LogoTip(group).c_str());
