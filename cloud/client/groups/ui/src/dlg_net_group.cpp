@@ -594,6 +594,10 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   std::wstring creator;
   GetGroupCreator(gid, creator);
   if (m_pages != nullptr) m_pages->OpenFolder(gid, creator, remote);
+  // The group's new files are seen once one of its folders is listed: the service forgets them
+  // too, and the badge goes with its answer.
+  int unseen = 0;
+  if (m_groups.HasFileUpdateCount(gid, &unseen) && unseen > 0) m_groups.ClearUpdateCount(gid);
   GroupFolderRequest request;
   request.gid = gid;
   request.path = remote;
