@@ -652,7 +652,7 @@ void CDlgNetGroup::RequestGroups(bool force) {
   }
 }
 
-void CDlgNetGroup::OnGroupListCurrent() {
+void CDlgNetGroup::OnGroupListCurrent(bool fetchLogos) {
   ++m_listsArrived;
   // The pane folds for a user without groups, and opens again with the first group.
   PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
@@ -665,9 +665,14 @@ void CDlgNetGroup::OnGroupListCurrent() {
   m_groups.GetGroupList(groups);
   const bool wasFirst = m_firstGroupList;
   AddGroupItems(groups);
+  // The entry of the group shown is made again with the list (its number is the group's).
+  if (!m_currentGid.empty() && m_groupMap.count(m_currentGid) != 0) m_currentItem = FindItemByGroupId(m_currentGid);
   UpdateMyGroupsTitle(groups.size());
-  // The counts of new files come once per list; their reply sets the badges.
-  if (!groups.empty()) m_groups.RequestUpdateCounts(false);
+  // The counts of new files come once per list; their reply sets the badges. A list fresh from
+  // the service has its logos fetched after them (the first one too, or the tree would show
+  // none until a refresh); the list announced again with its logos asks for nothing more.
+  const bool sent = !groups.empty() && m_groups.RequestUpdateCounts(fetchLogos) != 0;
+  if (!sent && fetchLogos && !groups.empty()) m_groups.LoadLogos(0);
   if (OpenJoinTarget()) {
     m_restorePending = false;
   } else if (m_restorePending) {
@@ -874,7 +879,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_LIST_CURRENT:
     case WM_GROUP_LIST_LOADED:  // a fresh list, now in the manager's cache
       m_listPending = false;
-      OnGroupListCurrent();
+      OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED);
       if (m_pages != nullptr) m_pages->OnGroupListState(msg);
       // The first load of a user with groups marks the groups tile of the extras.
       if (msg == WM_GROUP_LIST_LOADED && lParam != 0)
@@ -923,12 +928,18 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_MEMBER_KICKED:
       ForwardFileResult(msg, wParam, lParam);
       return 0;
-    case WM_GROUP_UPDATE_COUNT:
+    case WM_GROUP_UPDATE_COUNT: {
       UpdateBadges();
+      // Counts that came while a group is shown (the first list opens the last group before its
+      // counts are in) are seen already: cleared as a listing clears them.
+      int unseen = 0;
+      if (!m_currentGid.empty() && m_groups.HasFileUpdateCount(m_currentGid, &unseen) && unseen > 0)
+        m_groups.ClearUpdateCount(m_currentGid);
       // The main window shows the total on its groups button.
       if (static_cast<int>(wParam) >= 0)
         if (HWND main = MainWindow()) PostMessageW(main, msg, wParam, lParam);
       return 0;
+    }
     case WM_GROUP_COUNT_CLEARED: {
       const std::wstring gid = TakeHeapUtf8(lParam);
       OnCountCleared(static_cast<int>(wParam), gid);

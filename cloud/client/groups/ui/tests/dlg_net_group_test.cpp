@@ -2,6 +2,8 @@
 // and belongs to (badges, the count, numbers kept over a reload), address texts (built, read
 // back, typed by hand), back and forward with the selection memory, replies that come after
 // the user moved on, the relayed records and the card on the details button.
+#include <QImage>
+
 #include <algorithm>
 
 #include "net_group_fixture.h"
@@ -186,6 +188,42 @@ TEST_F(NetGroupViewTest, AMissingFolderOpensItsParentWithTheMessage) {
   EXPECT_EQ(notices.back(), L"群信息获取失败，为您跳到群首页！");
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群"; }));
   EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"");
+}
+
+TEST_F(NetGroupViewTest, TheFirstListFetchesTheGroupsLogosAndTheTreeMadeAgainKeepsTheGroupShown) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "103", .name = "有标志", .creator = kMe, .ctime = "2026-01-03 10:00:00",
+                                    .logo = "http://logo.test/103.png"}));
+  config->SetString(L"LastSelectGroupID", L"102");
+  ASSERT_NO_FATAL_FAILURE(Open(3));
+  ASSERT_TRUE(PumpUntil([&] { return view->CurrentGroupId() == L"102" && !binding.thumbs.empty(); }));
+  ASSERT_EQ(binding.thumbs.size(), 1u);
+  EXPECT_EQ(binding.thumbs[0].source, L"http://logo.test/103.png");
+  groups_ui_test::Scratch stored;
+  const std::wstring file = stored.File("103.png", 0);
+  QImage picture(32, 32, QImage::Format_ARGB32);
+  picture.fill(0xff4290e4);
+  ASSERT_TRUE(picture.save(QString::fromStdWString(file), "PNG"));
+  groups.OnThumbnailReady(binding.thumbs[0].target, file);
+  auto logoOf = [&](const std::wstring& gid) {
+    std::vector<skydesk::CloudGroupInfo> list;
+    groups.GetGroupList(list);
+    for (const auto& group : list)
+      if (group.gid == gid) return group.logoFile;
+    return std::wstring(L"<none>");
+  };
+  ASSERT_TRUE(PumpUntil([&] { return logoOf(L"103") == file && groups.PendingCount() == 0; }));
+  groups_ui_test::PumpOnce();
+  // The tree made again with the logo still marks the group shown.
+  EXPECT_EQ(view->CurrentGroupId(), L"102");
+  EXPECT_EQ(view->CurrentItem(), view->FindItemByGroupId(L"102"));
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
+  EXPECT_EQ(binding.thumbs.size(), 1u);  // the list announced with its logos asks for none again
+  // 102's new files (the other member's) were counted after it opened: seen, so cleared.
+  int unseen = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    return !groups.HasFileUpdateCount(L"102", &unseen) && groups.PendingCount() == 0 &&
+           view->FindTreeEntry(view->FindItemByGroupId(L"102"))->BadgeText() == L"";
+  }));
 }
 
 TEST_F(NetGroupViewTest, TheLastGroupIsRestoredOnceAfterTheFirstList) {

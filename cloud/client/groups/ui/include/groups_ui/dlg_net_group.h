@@ -316,7 +316,7 @@ class CDlgNetGroup : public CComSkinDialog {
   CUITree* Tree() const;
   CUIFilePathCtrl* PathBar() const;
   void Relayout();
-  void OnGroupListCurrent();
+  void OnGroupListCurrent(bool fetchLogos);
   void RestoreSelection();
   void RememberAndReload(bool force);
   void Navigate(const std::wstring& localPath, bool force);
