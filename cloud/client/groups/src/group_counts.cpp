@@ -320,7 +320,8 @@ void CCloudCmdGroup::FinishLogos(int mode) {
     fetch.running = false;
   }
   if (timerWindow_) KillTimer(timerWindow_, kLogoTimer + mode);
-  PostToOwner(mode == 0 ? WM_GROUP_LIST_CURRENT : WM_GROUP_HOT_LIST_CURRENT, 0, 0);
+  // The user's list again (wParam 1: no answer to a request of the list), or the hot groups.
+  PostToOwner(mode == 0 ? WM_GROUP_LIST_CURRENT : WM_GROUP_HOT_LIST_CURRENT, mode == 0 ? 1 : 0, 0);
 }
 
 }  // namespace skydesk

@@ -81,7 +81,7 @@ struct GroupSignInResult {
 // Result messages (WM_USER + offset).
 enum : UINT {
   WM_GROUP_COMMAND_REPLY = WM_USER + 256,
-  WM_GROUP_LIST_CURRENT = WM_USER + 257,
+  WM_GROUP_LIST_CURRENT = WM_USER + 257,  // wParam 1: the list announced again with its logos
   WM_GROUP_HOT_LIST_CURRENT = WM_USER + 258,
   WM_GROUP_FOLDER_FAILED = WM_USER + 261,
   WM_GROUP_FOLDER_LISTED = WM_USER + 263,

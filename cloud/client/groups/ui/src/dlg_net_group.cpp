@@ -652,8 +652,9 @@ void CDlgNetGroup::RequestGroups(bool force) {
   }
 }
 
-void CDlgNetGroup::OnGroupListCurrent(bool fetchLogos) {
-  ++m_listsArrived;
+void CDlgNetGroup::OnGroupListCurrent(bool fetchLogos, bool answer) {
+  // Only answers to the view's requests count: a join waits for the list asked after it.
+  if (answer) ++m_listsArrived;
   // The pane folds for a user without groups, and opens again with the first group.
   PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
   if (m_selectTabOnList) {
@@ -879,7 +880,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_LIST_CURRENT:
     case WM_GROUP_LIST_LOADED:  // a fresh list, now in the manager's cache
       m_listPending = false;
-      OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED);
+      OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED, !(msg == WM_GROUP_LIST_CURRENT && wParam == 1));
       if (m_pages != nullptr) m_pages->OnGroupListState(msg);
       // The first load of a user with groups marks the groups tile of the extras.
       if (msg == WM_GROUP_LIST_LOADED && lParam != 0)

@@ -316,7 +316,8 @@ class CDlgNetGroup : public CComSkinDialog {
   CUITree* Tree() const;
   CUIFilePathCtrl* PathBar() const;
   void Relayout();
-  void OnGroupListCurrent(bool fetchLogos);
+  // fetchLogos: a list fresh from the service; answer: a reply to a request of the list.
+  void OnGroupListCurrent(bool fetchLogos, bool answer);
   void RestoreSelection();
   void RememberAndReload(bool force);
   void Navigate(const std::wstring& localPath, bool force);
