@@ -273,16 +273,19 @@ void CInstagramDialog::InitViews(int mode) {
 
 bool CInstagramDialog::TrimViews(const CString& name) {
   if (m_views.size() > m_closing.size() + kLiveViewLimit) {
+    // Only views of albums the model still knows are closed this way (one whose album went
+    // is closed when the tree hears of it). Such a view is passed over, not taken as the
+    // victim: it would be chosen again at every switch and no view would ever be closed.
     auto candidate = [this](const CString& n) {
       return !IsFixedView(n) && m_views.count(n) != 0 &&
-             std::find(m_closing.begin(), m_closing.end(), n) == m_closing.end();
+             std::find(m_closing.begin(), m_closing.end(), n) == m_closing.end() && FindKnownAlbum(n) != nullptr;
     };
     CString victim;
     for (auto it = m_recent.rbegin(); it != m_recent.rend() && victim.IsEmpty(); ++it)
       if (candidate(*it)) victim = *it;
     for (auto it = m_views.begin(); it != m_views.end() && victim.IsEmpty(); ++it)
       if (candidate(it->first)) victim = it->first;
-    if (!victim.IsEmpty() && FindKnownAlbum(victim) != nullptr)
+    if (!victim.IsEmpty())
       SendMessageW(m_hWnd, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(victim.GetString())));
   }
   bool found = false;

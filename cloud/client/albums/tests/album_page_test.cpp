@@ -539,6 +539,65 @@ TEST_F(AlbumPageTest, NineViewsVisitedKeepTheNewestAndTheOldestCloseAfterTheirDe
   }
 }
 
+// The recent views as the switches leave them, a switch to the view shown that does nothing
+// at all, and a view past the limit whose album went since: not queued for closing.
+TEST_F(AlbumPageTest, TheRecentViewsFollowTheSwitchesAndOnlyKnownAlbumsAreQueuedToClose) {
+  for (int i = 1; i <= 9; ++i) MakeAlbum(CString(L"r") + CString(std::to_wstring(i).c_str()), L"相册", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  EXPECT_FALSE(dialog.GoBack(dialog.CurrentViewName()));
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+  EXPECT_TRUE(dialog.RecentViews().empty());
+  auto shownNotices = [&] {
+    MSG m{};
+    int n = 0;
+    while (PeekMessageW(&m, pane->GetHWND(), kPaneViewShownMessage, kPaneViewShownMessage, PM_REMOVE)) {
+      SysFreeString(reinterpret_cast<BSTR>(m.wParam));
+      ++n;
+    }
+    return n;
+  };
+
+  // The view shown again: no hiding, no notice to the tree.
+  dialog.SwitchView(kViewAlbums, true);
+  EXPECT_EQ(shownNotices(), 0);
+  EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
+  EXPECT_TRUE(dialog.RecentViews().empty());
+
+  // A, B and back to A: the recent views are B then A, and Backspace takes A out and goes to B.
+  dialog.SwitchView(L"r1", true);
+  EXPECT_EQ(shownNotices(), 1);
+  dialog.SwitchView(kViewAlbums, true);
+  EXPECT_EQ(shownNotices(), 1);
+  EXPECT_EQ(dialog.RecentViews(), (std::deque<CString>{L"r1", kViewAlbums}));
+  EXPECT_TRUE(dialog.GoBack(dialog.CurrentViewName()));
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "r1");
+  EXPECT_EQ(dialog.RecentViews(), (std::deque<CString>{L"r1"}));
+  album_test::Pump();
+
+  // Up to the limit, then r1's album goes unnoticed: the view left longest ago is no album
+  // the model knows, so it is not queued, and the next one is (else the views would grow
+  // past the limit for good).
+  win::ManualClock clock(1000000);  // no closing timer is due while the test looks
+  int next = 2;
+  while (dialog.ViewCount() < kLiveViewLimit + 1 && next < 9) {
+    dialog.SwitchView(CString(L"r") + CString(std::to_wstring(next++).c_str()), true);
+    album_test::Pump();  // the tree follows each switch before the next
+  }
+  ASSERT_EQ(dialog.ViewCount(), kLiveViewLimit + 1);
+  ASSERT_LT(next, 9);
+  EXPECT_TRUE(dialog.ClosingViews().empty());
+  store().RemoveAblum(L"r1");
+  dialog.SwitchView(L"r9", true);
+  album_test::Pump();
+  EXPECT_EQ(dialog.ClosingViews(), (std::deque<CString>{L"r2"}));
+  EXPECT_TRUE(dialog.HasView(L"r1"));
+  dialog.SwitchView(kViewAlbums, true);
+  EXPECT_EQ(dialog.ClosingViews(), (std::deque<CString>{L"r2", L"r3"}));
+  album_test::Pump();
+}
+
 TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
   MakeAlbum(L"fixed", L"截图", 4, 1);
   MakeAlbum(L"hot", L"风景", 7);

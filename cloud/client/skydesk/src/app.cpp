@@ -1211,6 +1211,8 @@ bool CTaveloApp::OpenMainWindow() {
   // beside the program names, as for the other hosts, else the client's setting.
   if (const std::wstring account = AccountServiceHostOf(win::ProgramDir()); !account.empty())
     skydesk::SetAccountServiceHost(account.c_str());
+  // The automatic lock the user chose in the settings; the window starts its idle check.
+  if (config_.GetAutoLock() != 0) SetAutoLockMinutes(config_.GetAutoLoctTime());
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");

@@ -138,9 +138,12 @@ void CTaveloApp::CloseFloatingWindow() {
   floatingHost_.reset();
 }
 
-void CTaveloApp::ShowSuspension(bool show, bool store) {
+void CTaveloApp::ShowSuspension(bool show, bool store, int alpha) {
   if (store) config_.SetShowSuspension(show ? 1 : 0);
-  if (floating_ != nullptr) floating_->ShowFloating(show);
+  if (alpha != -1 && store) config_.SetSuspensionAlpha(alpha);
+  if (floating_ == nullptr) return;
+  floating_->ShowFloating(show);
+  if (alpha != -1) floating_->PushAlpha(alpha);
 }
 
 }  // namespace desk

@@ -31,6 +31,7 @@
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/dlg_suspension.h"
 #include "skydesk/reward_summary.h"
 #include "picbackup_ui/backup_window.h"
 #include "picbackup_ui/operate_pane.h"
@@ -1383,8 +1384,10 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
     case kMenuHelp:
     case kMenuForum:
       return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
+    case kMenuSettings:
+      return m_pHost->CanAct() && m_pHost->SettingsAvailable() && !m_pHost->SettingsOpen();
     default:
-      return false;  // the settings dialog is not built yet
+      return false;
   }
 }
 
@@ -1399,6 +1402,7 @@ void CTaveloDlg::RunMenuCommand(UINT id) {
     case kMenuPauseSync: m_pHost->PauseSync(); break;
     case kMenuResumeSync: m_pHost->ResumeSync(); break;
     case kMenuTransferHistory: ShowTaskListWindow(true); break;
+    case kMenuSettings: PostMessageW(m_hWnd, WM_SHOW_SETTINGS, 0, 0); break;
     case kMenuAbout: PostMessageW(m_hWnd, WM_SHOW_ABOUT, 0, 0); break;
     case kMenuUpdate: PostMessageW(m_hWnd, WM_CHECK_UPDATE, 0, 0); break;
     case kMenuPowerOffOn: m_pHost->SetPowerOffAfterTransfers(true); break;
@@ -2198,6 +2202,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SHOW_ABOUT:
       m_pHost->ShowAbout(m_hWnd);
+      return 0;
+    case WM_SHOW_SETTINGS:
+      if (m_pHost->CanAct() && m_pHost->SettingsAvailable()) m_pHost->ShowSettings(m_hWnd);
       return 0;
     case WM_CHECK_UPDATE:
       RunUpdateCheck(m_hWnd);

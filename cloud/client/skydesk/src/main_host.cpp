@@ -52,6 +52,8 @@ bool MainWindowHost::ShowComTip2(const std::wstring& text, int x, int y, int wid
 void MainWindowHost::MoveTipWindows(int x, int y) { app_.MoveTipWindows(x, y); }
 
 bool MainWindowHost::IsModalDialogActive() { return app_.IsModalDialogActive(); }
+bool MainWindowHost::SettingsOpen() { return app_.SettingsOpen(); }
+void MainWindowHost::ShowSettings(HWND owner) { app_.RunSettings(owner); }
 
 void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);

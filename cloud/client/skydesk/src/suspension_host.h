@@ -31,10 +31,10 @@ class CSuspensionHost : public ISuspensionHost {
     s.lockAvailable = app_.CanLock();
     s.locked = app_.IsLocked();
     s.updatesOffered = IsUpdateEnginePresent();
+    s.settingsOpen = app_.SettingsOpen();
     return s;
   }
-  // Commands whose feature is built here; the settings dialog is not (its item is greyed,
-  // as in the main window's menu).
+  // Commands whose feature is built here.
   bool CommandAvailable(int id) override {
     switch (id) {
       case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
@@ -44,6 +44,8 @@ class CSuspensionHost : public ISuspensionHost {
         return IsUpdateEnginePresent();
       case kSusHomePage: case kSusHelp:  // pages of the signed-in user
         return app_.CanAct();
+      case kSusSettings:  // the main window opens it, one at a time
+        return app_.CanAct() && app_.MainWindow() != nullptr && !app_.SettingsOpen();
       default:
         return false;
     }
@@ -65,6 +67,7 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusHelp: app_.OpenWebLink(L"help"); break;
       case kSusContactUs: app_.OpenWebLink(FeedbackAddress()); break;
       case kSusResumeSync: app_.ResumeSync(); break;
+      case kSusSettings: app_.ShowSettings(); break;
       default: break;
     }
   }

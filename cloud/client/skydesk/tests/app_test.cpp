@@ -69,17 +69,6 @@ using testing::FakeEngine;
 using testing::TempFolder;
 
 
-void AppTest::OpenSessionWithTray(FakeLogin& login) {
-  dlgtest::UseDefaultSkin();
-  login.logined = true;
-  app->SetLoginManager(&login);
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  ASSERT_TRUE(app->CreateTrayIcon());
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
-}
-
 TEST_F(AppTest, DoLoginSignsInWhenTheFirstListingOfTheDiskRootEnds) {
   ASSERT_TRUE(app->CreateSessionWindow());
   auto result = StartLogin(L"bob");

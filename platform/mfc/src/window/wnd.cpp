@@ -49,6 +49,7 @@ void RegisterFrameworkClass() {
   static std::once_flag once;
   std::call_once(once, [] {
     WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;  // as the framework's own window class: the controls' double clicks
     wc.lpfnWndProc = &MfcWndProc;
     wc.lpszClassName = kFrameworkClass;
     RegisterClassW(&wc);

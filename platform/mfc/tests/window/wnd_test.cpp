@@ -50,6 +50,8 @@ TEST(CWndTest, TheObjectSeesCreationAnswersAndForgetsItsHandleAtTheEnd) {
   CountingWnd child;
   ASSERT_TRUE(child.CreateEx(0, nullptr, L"", WS_CHILD, RECT{0, 0, 50, 50}, parent, 3));
   EXPECT_EQ(child.GetParentHwnd(), parent.GetSafeHwnd());
+  // The class takes double clicks: without it the window layer hands a second press instead.
+  EXPECT_NE(GetClassLongPtrW(child.GetSafeHwnd(), GCL_STYLE) & CS_DBLCLKS, 0u);
 
   // The child declines the key, the parent takes F2; nothing above the stop window.
   parent.takeKey = 0x71;

@@ -182,6 +182,8 @@ TEST_F(AlbumViewerTest, TheStripDecodesSmallThumbnailsOnThePhotoThreadAndTheStri
   AnswerThumb(L"P3", "128_128", 3, PictureFile(thumbs, "s3.png", false));
   ASSERT_TRUE(PumpUntil([&] { return viewer->PendingDecodeCount() == 0; }, 10000));
   EXPECT_FALSE(viewer->HasStripImage(L"P3"));
+  EXPECT_EQ(viewer->GetThumbImage(L"P3"), nullptr);  // not decoded again
+  EXPECT_EQ(viewer->PendingDecodeCount(), 0u);
 
   ASSERT_TRUE(strip->SetCurSel(2));
   album_test::Pump();
@@ -278,6 +280,45 @@ TEST_F(AlbumViewerTest, TheFullSizePictureIsFetchedThenOpenedAndAFailedOneSaysWh
   ASSERT_EQ(viewer->boxes.size(), 1u);
   EXPECT_EQ(viewer->boxes[0], "出错|无法查看原图。\n\n<c #ff0000>网络不给力</c>");
   EXPECT_EQ(viewer->boxType, MB_ICONERROR);
+}
+
+// Esc in the wait for the full-size picture ends the wait only: nothing opened, no message,
+// the viewer still up on its photo.
+TEST_F(AlbumViewerTest, EscWhileTheFullSizePictureLoadsCancelsTheWaitAndKeepsTheViewer) {
+  MakeAlbum(L"a1", 1, 2);
+  ASSERT_NO_FATAL_FAILURE(OpenOn(L"a1", {L"P1", L"P2"}, L"P1"));
+  RecordingHost host;
+  constexpr UINT kEsc = WM_USER + 901;
+  int tries = 0;
+  bool pressed = false;
+  host.onMessage = [&](UINT m, WPARAM, LPARAM) {
+    if (m != kEsc) return;
+    if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) {
+      pressed = true;
+      PostMessageW(wait, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else if (++tries < 1000) {
+      PostMessageW(host.hwnd, kEsc, 0, 0);  // the wait window is not up yet
+    }
+  };
+  PostMessageW(host.hwnd, kEsc, 0, 0);
+  viewer->Click(CDlgPictureView::kViewFull);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(FindWindowW(kDownloadLoadingClass, nullptr), nullptr);
+  EXPECT_TRUE(viewer->opened.empty());
+  EXPECT_TRUE(viewer->boxes.empty());
+  EXPECT_TRUE(IsWindow(viewer->GetHWND()));
+  EXPECT_EQ(viewer->ShownKey(), L"P1");
+  EXPECT_EQ(manager.DownloadCountForTest(), 1u);
+}
+
+// The last photo deleted: the viewer closes.
+TEST_F(AlbumViewerTest, DeletingTheLastPhotoClosesTheViewer) {
+  MakeAlbum(L"a1", 1, 1);
+  ASSERT_NO_FATAL_FAILURE(OpenOn(L"a1", {L"P1"}, L"P1"));
+  viewer->Key(VK_DELETE);
+  ASSERT_EQ(viewer->boxes.size(), 1u);
+  EXPECT_TRUE(viewer->GetPictureList().empty());
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(viewer->GetHWND()); }, 5000));
 }
 
 TEST_F(AlbumViewerTest, AnAlbumThatWentClosesTheViewerAndDecodesStillOutAreFreedAfterIt) {

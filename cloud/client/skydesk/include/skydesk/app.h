@@ -65,6 +65,7 @@ namespace desk {
 
 class CDlgPowerOff;
 class CDlgSuspension;
+class CDlgSetting;
 class ISystemShutdown;
 class CSessionBackup;
 class CSuspensionHost;
@@ -412,7 +413,9 @@ class CTaveloApp : public IBindingHost,
   bool OpenFloatingWindow();
   void CloseFloatingWindow();
   // Shows or hides the floating window; with store the choice is kept as "ShowSuspension".
-  void ShowSuspension(bool show, bool store);
+  // An alpha other than -1 (percent) is the window's opacity, kept as "SuspensionAlpha"
+  // with store.
+  void ShowSuspension(bool show, bool store, int alpha = -1);
   CDlgSuspension* Floating() const { return floating_.get(); }
 
   // ---- local file services (app_files.cpp) ----
@@ -488,6 +491,18 @@ class CTaveloApp : public IBindingHost,
   // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window;
   // the copy window is destroyed first, its task kept for the next start.
   void CloseOtherWindows();
+
+  // ---- the settings dialog (dlg_setting_host.cpp) ----
+  // Posts WM_SHOW_SETTINGS to the main window, which opens the dialog; false without one.
+  bool ShowSettings();
+  // Runs the settings dialog modally over the owner, one at a time: while it is open a
+  // further call brings it to the front.
+  void RunSettings(HWND owner);
+  bool SettingsOpen() const { return settingsDialog_ != nullptr; }
+  CDlgSetting* SettingsDialog() const { return settingsDialog_; }
+  // What runs the dialog (DoModal by default; tests drive it themselves).
+  using SettingsRunner = std::function<INT_PTR(CDlgSetting& dialog, HWND owner)>;
+  void SetSettingsRunner(SettingsRunner run) { settingsRunner_ = std::move(run); }
 
   // ---- the cache folder (app_cache_folder.cpp) ----
   // Without trailing slashes ("/" stays).
@@ -691,6 +706,10 @@ class CTaveloApp : public IBindingHost,
   ULONGLONG lastPlayRequest_ = 0;
   GroupUploadRunner groupUploadRunner_;
   CacheFolderChooser cacheFolderChooser_;
+  // ---- the settings dialog ----
+  class SettingHost;
+  CDlgSetting* settingsDialog_ = nullptr;  // while it runs
+  SettingsRunner settingsRunner_;
 };
 
 }  // namespace desk

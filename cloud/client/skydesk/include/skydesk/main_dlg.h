@@ -265,6 +265,11 @@ class IMainWindowHost {
   virtual void MoveTipWindows(int x, int y) { (void)x, (void)y; }
   // A view runs a modal dialog.
   virtual bool IsModalDialogActive() { return false; }
+  // The settings dialog: whether the host has one, whether it is open (its menu item is
+  // disabled meanwhile), and running it modally over the owner (WM_SHOW_SETTINGS).
+  virtual bool SettingsAvailable() { return false; }
+  virtual bool SettingsOpen() { return false; }
+  virtual void ShowSettings(HWND owner) { (void)owner; }
 };
 
 class CTaveloDlg : public CComSkinDialog {

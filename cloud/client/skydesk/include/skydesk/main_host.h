@@ -80,6 +80,9 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override;
   void MoveTipWindows(int x, int y) override;
   bool IsModalDialogActive() override;
+  bool SettingsAvailable() override { return true; }
+  bool SettingsOpen() override;
+  void ShowSettings(HWND owner) override;
 
   // ---- IThemeHost ----
   int CurrentThemeIndex() override;
