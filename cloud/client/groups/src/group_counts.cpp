@@ -258,12 +258,14 @@ void CCloudCmdGroup::LoadLogos(int mode) {
     LogoFetch& fetch = logoFetches_[mode];
     fetch.paths.clear();
     fetch.files.clear();
+    fetch.sources.clear();
     for (const auto& group : list) {
       if (group.logo.empty()) continue;
       const std::wstring local = GetLogoLocalPath(group.gid + L".jpg");
       if (local.empty() || local.size() > 1279 || group.logo.size() > 1279) continue;  // no safe file for it
       fetch.paths[CacheKey(local)] = group.gid;
       fetch.files[group.gid] = L"";
+      fetch.sources[group.gid] = group.logo;
       GroupThumbItem item;
       item.target = local;
       item.source = group.logo;
@@ -285,14 +287,30 @@ void CCloudCmdGroup::OnThumbnailReady(const std::wstring& requestedPath, const s
   std::vector<int> complete;
   {
     std::lock_guard<std::recursive_mutex> hold(logoLock_);
-    // A group in both lists has one logo file: both fetches take it.
-    for (int mode = 0; mode < 2; ++mode) {
-      LogoFetch& fetch = logoFetches_[mode];
+    // The logo address the picture was asked for.
+    std::wstring source;
+    for (const LogoFetch& fetch : logoFetches_) {
       if (!fetch.running) continue;
       auto path = fetch.paths.find(CacheKey(requestedPath));
       if (path == fetch.paths.end()) continue;
-      auto file = fetch.files.find(path->second);
-      if (file != fetch.files.end()) file->second = localFile;
+      auto address = fetch.sources.find(path->second);
+      if (address != fetch.sources.end()) source = address->second;
+      break;
+    }
+    if (source.empty()) return;
+    // Every group of either list with that logo takes the picture: the engine may store one
+    // address once, for the first path it was asked for.
+    for (int mode = 0; mode < 2; ++mode) {
+      LogoFetch& fetch = logoFetches_[mode];
+      if (!fetch.running) continue;
+      bool took = false;
+      for (auto& [gid, file] : fetch.files) {
+        auto address = fetch.sources.find(gid);
+        if (address == fetch.sources.end() || address->second != source) continue;
+        file = localFile;
+        took = true;
+      }
+      if (!took) continue;
       bool all = true;
       for (const auto& [gid, stored] : fetch.files) all = all && !stored.empty();
       if (all) complete.push_back(mode);

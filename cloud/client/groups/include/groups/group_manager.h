@@ -427,6 +427,7 @@ class CCloudCmdGroup {
     bool running = false;
     std::map<std::wstring, std::wstring> paths;  // lower-cased local path -> group id
     std::map<std::wstring, std::wstring> files;  // group id -> local file, "" until stored
+    std::map<std::wstring, std::wstring> sources;  // group id -> logo address
   };
   LogoFetch logoFetches_[2];
   HWND timerWindow_ = nullptr;
