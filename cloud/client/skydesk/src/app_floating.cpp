@@ -77,7 +77,10 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
     }
     return 1;
   }
-  engine_.CopyFilesIn(sources, target, nullptr, window);
+  // The file view follows the copy (its saved-items notice) wherever the drop was made.
+  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
+  const HWND notify = view != nullptr && IsWindow(view->GetHWND()) ? view->GetHWND() : window;
+  engine_.CopyFilesIn(sources, target, nullptr, notify);
   return 1;
 }
 

@@ -215,16 +215,20 @@ namespace {
 // settings, the usage statistics and the updater's configuration with its switch.
 class PictureProgramOfferHost final : public picbackup_ui::IPhotoPromptHost {
  public:
-  PictureProgramOfferHost(IMainWindowHost& host, CV3UpdateObj* updater) : host_(host), updater_(updater) {}
+  PictureProgramOfferHost(IMainWindowHost& host, CV3UpdateObj* updater, HWND window)
+      : host_(host), updater_(updater), window_(window) {}
   CUIConfig& Config() override { return host_.Config(); }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
-  // Only the picture backup's reminder asks for it; the offer never does.
-  void OnPictureBackupRequest() override {}
+  // The picture backup the window opens: its tab (the offer itself never asks).
+  void OnPictureBackupRequest() override {
+    if (window_ != nullptr) PostMessageW(window_, WM_SELECT_TAB, CTaveloDlg::kTabPictureBackup, 1);
+  }
   std::wstring UpdateConfigFile() override { return updater_ != nullptr ? updater_->ConfigFile() : std::wstring(); }
 
  private:
   IMainWindowHost& host_;
   CV3UpdateObj* updater_;
+  HWND window_;
 };
 
 // The window whose offer the viewers run (the newest main window).
@@ -233,10 +237,14 @@ const CTaveloDlg* g_pictureOfferOwner = nullptr;
 }  // namespace
 
 void CTaveloDlg::OfferPictureProgram(HWND viewer) {
-  PictureProgramOfferHost offer(*m_pHost, m_pUpdater.get());
-  if (!picbackup_ui::ShouldOfferVistro(offer)) return;
-  picbackup_ui::CNotifyInstallVistroWnd window(offer);
+  const std::unique_ptr<picbackup_ui::IPhotoPromptHost> offer = PictureProgramOffer();
+  if (!picbackup_ui::ShouldOfferVistro(*offer)) return;
+  picbackup_ui::CNotifyInstallVistroWnd window(*offer);
   window.Run(viewer);
+}
+
+std::unique_ptr<picbackup_ui::IPhotoPromptHost> CTaveloDlg::PictureProgramOffer() {
+  return std::make_unique<PictureProgramOfferHost>(*m_pHost, m_pUpdater.get(), m_hWnd);
 }
 
 CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTemplateId, parent), m_pHost(host) {
@@ -734,6 +742,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   // The left pane, the column widths and each folder's icon size, in the user's settings.
   CUIConfig* UiConfig() override { return &host_.Config(); }
   void ShowTrayBalloon(const std::string& text) override { host_.ShowTrayBalloon(win::Utf8ToWide(text)); }
+  bool IsShellSaveActive() override { return host_.DropPending(); }
+  void SetShellSaveActive(bool active) override { host_.SetDropPending(active); }
   // Other programs' files take the floating window's road; the view's own rows (pending)
   // and drops on the recycle bin stay the view's.
   int HandleDroppedFiles(CDlgNetDisk& view, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,

@@ -112,6 +112,8 @@ int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const st
   return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
 }
 void MainWindowHost::ShowTrayBalloon(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
+bool MainWindowHost::DropPending() { return app_.DropPending(); }
+void MainWindowHost::SetDropPending(bool pending) { app_.SetDropPending(pending ? 1 : 0); }
 int MainWindowHost::CurrentThemeIndex() { return app_.CurrentThemeIndex(); }
 void MainWindowHost::SetThemeIndex(int index) { app_.SetThemeIndex(index); }
 void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fangshi) {

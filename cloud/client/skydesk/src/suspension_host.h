@@ -32,6 +32,8 @@ class CSuspensionHost : public ISuspensionHost {
     s.locked = app_.IsLocked();
     s.updatesOffered = IsUpdateEnginePresent();
     s.settingsOpen = app_.SettingsOpen();
+    s.hotKeyName = app_.GetLockHotKeyName();
+    s.hotKeyRegistered = app_.IsLockHotKeyRegistered();
     return s;
   }
   // Commands whose feature is built here.
@@ -94,7 +96,7 @@ class CSuspensionHost : public ISuspensionHost {
     if (started != 0 || effect == DROPEFFECT_NONE || !paths.empty()) return started;
     return app_.TakeDropInNetDiskView(data, folder, effect);
   }
-  void SetDropPending(int) override {}  // the file view keeps no mark of drops made outside it
+  void SetDropPending(int pending) override { app_.SetDropPending(pending); }
   void SendClickStat(const std::wstring& action, int from, int fangshi) override {
     app_.SendClickStat(action, from, fangshi);
   }

@@ -160,7 +160,7 @@ struct FakeLogin : ILoginManager {
   std::wstring AvatarPath() override { return L""; }
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember; }
-  int LoginMode() override { return kLoginNormal; }
+  int LoginMode() override { return mode != 0 ? mode : kLoginNormal; }
 };
 
 // Defined here, once the login manager is whole.

@@ -401,6 +401,10 @@ class CTaveloApp : public IBindingHost,
   // A drop of the client's own items outside the file view (the floating window): the
   // view moves or copies them in the cloud as a drop on its list would; 1 when started.
   int TakeDropInNetDiskView(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
+  // A save from outside the file view (the shell's save or share, a drop on the floating
+  // window) is running: the view's saved-items notice is for it only, and clears the mark.
+  void SetDropPending(int pending) { dropPending_.store(pending != 0 ? 1 : 0); }
+  bool DropPending() const { return dropPending_.load() != 0; }
   bool PowerOffAfterTransfers() const { return powerOff_.load() != 0; }
   void SetPowerOffAfterTransfers(bool on) { powerOff_.store(on ? 1 : 0); }
   // The count-down after transfers (made on first use, its window when missing) and its end.
@@ -660,6 +664,7 @@ class CTaveloApp : public IBindingHost,
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;
   std::atomic<int> powerOff_{0};  // power off after the transfers
+  std::atomic<int> dropPending_{0};
   DragAnswer dragAnswer_;
   std::function<void(const std::wstring&)> openUrl_;
   std::unique_ptr<CSuspensionHost> floatingHost_;

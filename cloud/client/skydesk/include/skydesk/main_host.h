@@ -63,6 +63,8 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void ShowSyncFolder(HWND owner) override;
   int HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) override;
   void ShowTrayBalloon(const std::wstring& text) override;
+  bool DropPending() override;
+  void SetDropPending(bool pending) override;
   bool OpenWebLink(const std::wstring& keyOrUrl) override;
   bool PowerOffAfterTransfers() override;
   void SetPowerOffAfterTransfers(bool on) override;
