@@ -195,7 +195,9 @@ void CUIXmlSkinDialog::UpdateLayered() { PushLayered(m_hWnd); }
 
 void CUIXmlSkinDialog::ApplyWindowRegion() { ApplyRootRegion(m_hWnd); }
 
-bool CUIXmlSkinDialog::UseLayered() { return IsDisplay32BitCached(); }
+// Only a pop-up is layered: a layered child would keep showing its first picture, and its edit
+// fields' editors would be pop-ups of the top window that never tell the page what is typed.
+bool CUIXmlSkinDialog::UseLayered() { return IsPopup() && IsDisplay32BitCached(); }
 
 void CUIXmlSkinDialog::OnSkinLoaded(const RECT&) {}
 

@@ -134,6 +134,19 @@ TEST_F(XmlDialogTest, APopupTakesItsRootsSizeAndIsDraggedByItsBackground) {
   EXPECT_TRUE(dlg->GetControlText(L"nobody").IsEmpty());
 }
 
+// A dialog made as a child paints into its parent's window: it is never layered, whatever the
+// display, while a pop-up is layered on a 32-bit display.
+TEST_F(XmlDialogTest, OnlyAPopupIsLayered) {
+  EXPECT_EQ(dlg->UseLayered(), IsDisplay32BitCached());
+  TestDialog child;
+  child.SetSkinFile(L"public\\skin_popup.xml");
+  ASSERT_NE(child.CreateDialogWindow(hwnd, WS_CHILD), nullptr);
+  EXPECT_FALSE(child.UseLayered());
+  EXPECT_EQ(GetWindowLongW(child.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  EXPECT_FALSE(child.GetPaintManager().IsLayeredTransparent(true));
+  DestroyWindow(child.GetHWND());
+}
+
 TEST_F(XmlDialogTest, LabelLinksReportTheirKeysAndLongTextsEndInAnEllipsis) {
   CUILabel* links = dlg->FindLabel(L"links");
   ASSERT_NE(links, nullptr);

@@ -1,5 +1,6 @@
 // Engine events: what OnCloudEvent handles at once on the engine's threads, what it copies
 // for the worker, the worker's general and catalogue passes, and the fan-out to the views.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -68,19 +69,59 @@ int ZErozeimpl::AddObserver(NetDiskViewHandler* observer) {
 }
 
 int ZErozeimpl::RemoveObserver(NetDiskViewHandler* observer) {
-  std::lock_guard<std::mutex> hold(observerLock_);
-  for (auto it = observers_.begin(); it != observers_.end(); ++it)
-    if (*it == observer) {
-      observers_.erase(it);
-      return 1;
+  std::unique_lock<std::mutex> hold(observerLock_);
+  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it == observers_.end()) return 0;
+  observers_.erase(it);
+  // Passes that still hold the view skip it from now on; one running on another thread may
+  // be inside its call. Wait for those to end, taking messages sent to this thread
+  // meanwhile (a view's notification may send to the window that is leaving). A pass on
+  // this thread is the caller's own (a view leaving from its notification): not waited for.
+  const DWORD self = GetCurrentThreadId();
+  std::vector<uint64_t> waitFor;
+  for (ObserverWalk* walk : walks_) {
+    bool held = false;
+    for (size_t i = 0; i < walk->count_; ++i)
+      if (walk->slots_[i].load(std::memory_order_relaxed) == observer) {
+        walk->slots_[i].store(nullptr, std::memory_order_release);
+        held = true;
+      }
+    if (held && walk->thread_ != self) waitFor.push_back(walk->serial_);
+  }
+  auto running = [&] {
+    for (ObserverWalk* walk : walks_)
+      if (std::find(waitFor.begin(), waitFor.end(), walk->serial_) != waitFor.end()) return true;
+    return false;
+  };
+  while (running()) {
+    ResetEvent(walkEnded_);
+    hold.unlock();
+    const HANDLE ended = walkEnded_;
+    if (MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // delivers what other threads sent
     }
-  return 0;
+    hold.lock();
+  }
+  return 1;
 }
 
-// The list is copied so that an observer may add or remove observers from a notification.
-std::vector<NetDiskViewHandler*> ZErozeimpl::Observers() {
-  std::lock_guard<std::mutex> hold(observerLock_);
-  return observers_;
+// A snapshot, so that an observer may add or remove observers from a notification.
+ZErozeimpl::ObserverWalk ZErozeimpl::Observers() { return ObserverWalk(*this); }
+
+ZErozeimpl::ObserverWalk::ObserverWalk(ZErozeimpl& owner) : owner_(owner), thread_(GetCurrentThreadId()) {
+  std::lock_guard<std::mutex> hold(owner_.observerLock_);
+  count_ = owner_.observers_.size();
+  slots_.reset(new std::atomic<NetDiskViewHandler*>[count_]);
+  for (size_t i = 0; i < count_; ++i) slots_[i].store(owner_.observers_[i], std::memory_order_relaxed);
+  serial_ = ++owner_.walkSerial_;
+  owner_.walks_.push_back(this);
+}
+
+ZErozeimpl::ObserverWalk::~ObserverWalk() {
+  std::lock_guard<std::mutex> hold(owner_.observerLock_);
+  owner_.walks_.erase(std::find(owner_.walks_.begin(), owner_.walks_.end(), this));
+  if (owner_.walkEnded_) SetEvent(owner_.walkEnded_);
 }
 
 int ZErozeimpl::OnEngineReady() {

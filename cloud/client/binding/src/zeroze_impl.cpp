@@ -162,9 +162,15 @@ int CCloudApiLoader::Unload() {
 
 // ---- construction ----
 
-ZErozeimpl::ZErozeimpl(IBindingHost* host) : host_(host ? host : &defaultHost_) { ResetMembers(); }
+ZErozeimpl::ZErozeimpl(IBindingHost* host) : host_(host ? host : &defaultHost_) {
+  ResetMembers();
+  walkEnded_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
-ZErozeimpl::~ZErozeimpl() { Stop(); }
+ZErozeimpl::~ZErozeimpl() {
+  Stop();
+  if (walkEnded_) CloseHandle(walkEnded_);
+}
 
 void ZErozeimpl::Log(const std::wstring& tag, const std::wstring& line) { host_->WriteLog(tag, line); }
 

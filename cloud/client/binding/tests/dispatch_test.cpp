@@ -2,6 +2,8 @@
 // flags, deletes, thumbnails in blocks of 20, the sign-in task and award events, and bad
 // records.
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "binding_support.h"
 #include "win/file.h"
@@ -108,6 +110,90 @@ TEST_F(DispatchTest, AnIdleViewHearsRemovalsButNoEntries) {
   EXPECT_EQ(idle.Count("removed"), 1u);
   EXPECT_EQ(binding->RemoveObserver(&idle), 1);
   EXPECT_EQ(binding->RemoveObserver(&idle), 0);
+}
+
+// A view leaving while a notification on another thread is inside its call: the removal
+// returns only after that call has ended (the view may be freed right after), and messages
+// the call sends to the leaving thread meanwhile are taken, not waited on for ever.
+TEST(ObserverRemoval, WaitsForACallOnAnotherThreadAndTakesWhatItSends) {
+  ZErozeimpl binding(nullptr);
+  HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr), aboutToRemove = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> removerWindow{nullptr};
+  std::atomic<bool> removeReturned{false}, callEnded{false};
+  std::atomic<int> sentSeenWhileRemoving{-1};
+  struct Blocking : ViewRecorder {
+    std::function<void()> call;
+    int OnEngineReady() override { return call(), 1; }
+  } view;
+  view.call = [&] {
+    SetEvent(entered);
+    WaitForSingleObject(aboutToRemove, INFINITE);
+    SendMessageW(removerWindow.load(), WM_APP + 7, 0, 0);
+    callEnded = true;
+  };
+  binding.AddObserver(&view);
+
+  static std::atomic<bool>* s_returned;
+  static std::atomic<int>* s_seen;
+  s_returned = &removeReturned;
+  s_seen = &sentSeenWhileRemoving;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_APP + 7) return s_seen->store(s_returned->load() ? 0 : 1), 1;
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = L"desk_observer_removal_window";
+  RegisterClassW(&wc);
+  std::promise<void> made;
+  std::thread remover([&] {
+    removerWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    made.set_value();
+    WaitForSingleObject(entered, INFINITE);  // the notification is inside the view's call
+    SetEvent(aboutToRemove);
+    const int answer = binding.RemoveObserver(&view);
+    removeReturned = true;
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(callEnded.load()) << "the removal returned while the view was still being called";
+    MSG msg;  // without the wait the call's message arrives only now
+    while (sentSeenWhileRemoving.load() < 0 && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    DestroyWindow(removerWindow.load());
+  });
+  made.get_future().wait();
+  std::thread notifier([&] { binding.OnEngineReady(); });
+  notifier.join();
+  remover.join();
+  EXPECT_EQ(sentSeenWhileRemoving.load(), 1) << "the call's message was taken only after the removal returned";
+  CloseHandle(aboutToRemove);
+  CloseHandle(entered);
+}
+
+// A view removed by another view's call in the same pass is not called after it left; one
+// leaving from its own call is not waited for.
+TEST(ObserverRemoval, AViewRemovedDuringAPassIsNotCalledLaterInIt) {
+  ZErozeimpl binding(nullptr);
+  struct Calling : ViewRecorder {
+    std::function<void()> call;
+    int OnEngineReady() override {
+      ViewRecorder::OnEngineReady();
+      if (call) call();
+      return 1;
+    }
+  } first, second, self;
+  int firstCalls = 0;
+  first.call = [&] {
+    if (firstCalls++ == 0) EXPECT_EQ(binding.RemoveObserver(&second), 1);
+  };
+  self.call = [&] { EXPECT_EQ(binding.RemoveObserver(&self), 1); };
+  binding.AddObserver(&first);
+  binding.AddObserver(&second);
+  binding.AddObserver(&self);
+  binding.OnEngineReady();
+  EXPECT_EQ(first.ready, 1);
+  EXPECT_EQ(second.ready, 0);
+  EXPECT_EQ(self.ready, 1);
+  binding.OnEngineReady();
+  EXPECT_EQ(first.ready, 2);
+  EXPECT_EQ(self.ready, 1);
 }
 
 TEST_F(DispatchTest, ADeleteOfAFileChangedLocallySinceTheListingKeepsItsRow) {

@@ -47,6 +47,8 @@
 #include "skydesk/command_line.h"
 #include "groups/group_manager.h"
 #include "skydesk/dlg_property.h"
+#include "picbackup_ui/backup_prompts.h"
+#include "viewer/picture_view.h"
 #include "viewer/player_window.h"
 #include "viewer/web_collection.h"
 #include "skydesk/dlg_theme.h"
@@ -75,6 +77,7 @@ constexpr UINT kAnchorLeft = UIANCHOR_LEFT;
 constexpr UINT kAnchorRight = UIANCHOR_RIGHT;
 constexpr UINT kAnchorBottom = UIANCHOR_BOTTOM;
 constexpr UINT kAnchorRightBottom = UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
+constexpr UINT kAnchorWideBottom = UIANCHOR_LEFT | UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
 constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
 
 constexpr int kTabFirst = CTaveloDlg::kTabNetDisk, kTabLast = CTaveloDlg::kTabGroups;
@@ -205,6 +208,36 @@ class CTaveloDlg::RunTipHost : public IPsRunTipHost {
   CTaveloDlg& dlg_;
 };
 
+namespace {
+
+// What the picture viewers' offer of the maker's picture program needs of the window: the
+// settings, the usage statistics and the updater's configuration with its switch.
+class PictureProgramOfferHost final : public picbackup_ui::IPhotoPromptHost {
+ public:
+  PictureProgramOfferHost(IMainWindowHost& host, CV3UpdateObj* updater) : host_(host), updater_(updater) {}
+  CUIConfig& Config() override { return host_.Config(); }
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  // Only the picture backup's reminder asks for it; the offer never does.
+  void OnPictureBackupRequest() override {}
+  std::wstring UpdateConfigFile() override { return updater_ != nullptr ? updater_->ConfigFile() : std::wstring(); }
+
+ private:
+  IMainWindowHost& host_;
+  CV3UpdateObj* updater_;
+};
+
+// The window whose offer the viewers run (the newest main window).
+const CTaveloDlg* g_pictureOfferOwner = nullptr;
+
+}  // namespace
+
+void CTaveloDlg::OfferPictureProgram(HWND viewer) {
+  PictureProgramOfferHost offer(*m_pHost, m_pUpdater.get());
+  if (!picbackup_ui::ShouldOfferVistro(offer)) return;
+  picbackup_ui::CNotifyInstallVistroWnd window(offer);
+  window.Run(viewer);
+}
+
 CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTemplateId, parent), m_pHost(host) {
   UpdateCheckSettings update;
   update.updateHost = UpdateHostOf(win::ProgramDir());
@@ -212,9 +245,15 @@ CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTem
   m_pUpdater = std::make_unique<CV3UpdateObj>(std::move(update));
   m_pAccountInfo = std::make_unique<skydesk::AccountInfoRequester>();
   m_nMarginLeft = m_nMarginRight = m_nMarginTop = m_nMarginBottom = 0;
+  g_pictureOfferOwner = this;
+  CDlgPictureView::SetInstallPrompt([this](HWND viewer) { OfferPictureProgram(viewer); });
 }
 
 CTaveloDlg::~CTaveloDlg() {
+  if (g_pictureOfferOwner == this) {
+    CDlgPictureView::SetInstallPrompt(nullptr);
+    g_pictureOfferOwner = nullptr;
+  }
   DropPictureBackupPage();
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
   m_pAlbumPane.reset();
@@ -442,7 +481,9 @@ void CTaveloDlg::CreateFrameControls() {
   // The status bar.
   anchor(AddLabel(kStatusIcon, R.left + 10, R.bottom - 22, R.left + 26, R.bottom - 6), kAnchorBottom);
   anchor(AddLabel(kStatusText1, R.left + 30, R.bottom - 22, R.left + 210, R.bottom - 2), kAnchorBottom);
-  anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.left + 320, R.bottom - 2), kAnchorBottom);
+  // The detail (size and time of the selection, or the transfer figures) takes the width up to
+  // the instant-upload text, growing with the window.
+  anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.right - 490, R.bottom - 2), kAnchorWideBottom);
   anchor(AddLabel(kSecUpload, R.right - 480, R.bottom - 22, R.right - 190, R.bottom - 2), kAnchorRightBottom);
   SetControlVisible(kSecUpload, false);
   anchor(AddButton(kSpeed, R.right - 187, R.bottom - 23, R.right - 102, R.bottom - 3, L"Speed"), kAnchorRightBottom);
@@ -1469,7 +1510,13 @@ class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool IsModalDialogActive() override { return modal_; }
   void SetModalDialogActive(bool active) override { modal_ = active; }
+  // The view's icon goes with a record without one, unless another view replaced it since.
   void SetStatusTexts(const WebCollectionStatus& status) override {
+    if (auto* label = dynamic_cast<CUILabel*>(dlg_.GetControl(kStatusIcon))) {
+      if (status.icon != nullptr) label->SetImage(status.icon);
+      else if (icon_ != nullptr && label->GetImage() == icon_) label->SetImage(nullptr);
+    }
+    icon_ = status.icon;
     dlg_.SetControlText(kStatusText1, status.texts[1].c_str());
     dlg_.SetControlText(kStatusText2, (status.texts[6].empty() ? status.texts[4] : status.texts[6]).c_str());
   }
@@ -1502,6 +1549,7 @@ class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
   ZErozeimpl& binding_;
   INetDiskViewHost folderQuestion_;
   bool modal_ = false;
+  Gdiplus::Image* icon_ = nullptr;  // the view's, last shown
 };
 
 // What the operation history asks of the window: its links show files in the net-disk view.
@@ -1893,6 +1941,7 @@ void CTaveloDlg::OnPlayUrlReady(WPARAM wParam) {
     auto player = std::make_unique<CDlgFFMpegPlayer>(m_pHost->VideoPlayer(), m_hWnd);
     player->SetUiConfig(&m_pHost->Config());
     player->SetEngine(m_pHost->Binding());  // the cloud subtitle choice
+    player->SetExitEvent(m_pHost->ExitEvent());  // a local subtitle chosen while the program closes
     player->SetKeepAwake([host = m_pHost](const std::wstring& key, bool on, bool keepDisplay) {
       if (keepDisplay) host->KeepDisplayAwake(key, on);
       else host->SetPreventSleep(key, on);

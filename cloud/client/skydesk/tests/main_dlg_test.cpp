@@ -47,6 +47,7 @@
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/v3_update_obj.h"
 #include "skydesk/sec_upload_tip.h"
 #include "skydesk/status_broadcast.h"
 #include "ui/button.h"
@@ -58,6 +59,9 @@
 #include "win/text.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "picbackup_ui/backup_prompts.h"
+#include "viewer/picture_view.h"
+#include "viewer/web_collection.h"
 #include "../src/main_groups.h"
 #include "../src/main_safebox.h"
 #include "netdisk/cloud_dir_local.h"
@@ -445,6 +449,22 @@ TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
       EXPECT_GE(logo->GetPos().left, lastTabRight()) << c.width;
       EXPECT_EQ(logo->GetPos().left, c.width - CTaveloDlg::kLogoLeftOffset) << c.width;
     }
+  }
+}
+
+// The status bar's detail text (a selection's size and time) widens with the window up to the
+// instant-upload text, and never runs under it.
+TEST_F(MainDlgTest, TheStatusDetailWidensWithTheWindowUpToTheInstantUploadText) {
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  for (int width : {CTaveloDlg::kMinWidth, 1300, 1000}) {
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, width, 700, SWP_NOMOVE | SWP_NOZORDER);
+    PumpAll();
+    const RECT detail = Pos(CTaveloDlg::kStatusText2), tip = Pos(CTaveloDlg::kSecUpload);
+    EXPECT_EQ(detail.left, Pos(CTaveloDlg::kStatusText1).right + 10) << width;
+    EXPECT_EQ(detail.right, width - 490) << width;
+    EXPECT_LT(detail.right, tip.left) << width;
+    EXPECT_EQ(detail.bottom, Pos(CTaveloDlg::kStatusText1).bottom) << width;
   }
 }
 
@@ -865,6 +885,71 @@ TEST_F(MainDlgEngineTest, TheBrowserRowShowsTheWebCollectionsView) {
   EXPECT_NE(w.CurrentView(), web);
   EXPECT_TRUE(PeekMessageW(&msg, web, WM_WEBCOLLECTION_HIDDEN, WM_WEBCOLLECTION_HIDDEN, PM_NOREMOVE)) << "told it went";
   PumpAll();
+}
+
+// The web collections' status record reaches the status bar with its icon; a record without
+// one takes the view's icon away, but not another view's that replaced it.
+TEST_F(MainDlgEngineTest, TheWebCollectionsStatusIconGoesToTheStatusBar) {
+  CTaveloDlg& w = Open();
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowBrowser, 0);
+  PumpAll();
+  CDlgWebCollection* view = w.WebCollection();
+  ASSERT_NE(view, nullptr);
+  FileItemRecord entry{};
+  skyapi::CopyText(entry.localPath, L"/disk/来自-浏览器/notes.txt");
+  entry.size = 10;
+  ASSERT_EQ(view->OnDirEntry(entry, 1), 1);
+  view->GetList().SetItemSelected(0, TRUE);
+  view->OnSelectionChanged();
+  auto* icon = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusIcon));
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(view->GetStatus().icon, nullptr);
+  EXPECT_EQ(icon->GetImage(), view->GetStatus().icon);
+  EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), "notes.txt");
+  view->GetList().SelectAllItems(FALSE);
+  view->OnSelectionChanged();
+  EXPECT_EQ(icon->GetImage(), nullptr);
+
+  view->GetList().SetItemSelected(0, TRUE);
+  view->OnSelectionChanged();
+  TUIImageInfo other;
+  ASSERT_TRUE(w.LoadImage(L"icon_sync_ok.png", other));
+  icon->SetImage(other.pImage);  // the net-disk view's transfer state
+  SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_HIDDEN, 0, 0);
+  EXPECT_EQ(icon->GetImage(), other.pImage);
+}
+
+// Closes the picture program's offer once it is up (a thread timer run by its modal loop).
+void CloseTheOffer(HWND, UINT, UINT_PTR id, DWORD) {
+  if (HWND offer = FindWindowW(nullptr, picbackup_ui::kInstallViewerCaption)) {
+    KillTimer(nullptr, id);
+    PostMessageW(offer, WM_CLOSE, 0, 0);
+  }
+}
+
+// The main window gives the picture viewers the offer of the maker's picture program: shown
+// over the viewer when the updater's configuration turns the switch on, then not again for
+// a week; without the switch nothing is shown. The window takes the offer away when it goes.
+TEST_F(MainDlgTest, ThePictureViewersOfferComesFromTheMainWindowWhenTheUpdateSwitchIsOn) {
+  CTaveloDlg& w = Open();
+  CDlgPictureView::InstallPrompt prompt = CDlgPictureView::GetInstallPrompt();
+  ASSERT_TRUE(prompt);
+  prompt(w.GetHWND());  // no update configuration yet: no offer, nothing stored
+  EXPECT_EQ(host->config.GetLastInstallVistroTipsTime(), 0);
+
+  const std::wstring ini = temp.Path("skydesk_auto.ini");
+  testing::WriteFile(ini, "[switch]\nVexaablum=1\n");
+  ASSERT_EQ(w.Updater()->OnVersionFileDownloadEnd(ini.c_str(), 1), 1);
+  const UINT_PTR closer = SetTimer(nullptr, 0, 10, CloseTheOffer);
+  ASSERT_NE(closer, 0u);
+  prompt(w.GetHWND());  // modal until the timer closes it
+  const std::int64_t shown = host->config.GetLastInstallVistroTipsTime();
+  EXPECT_GT(shown, 0) << "the offer was shown and closed";
+  prompt(w.GetHWND());  // within the week: not again (a shown offer would stay open here)
+  EXPECT_EQ(host->config.GetLastInstallVistroTipsTime(), shown);
+
+  dlg.reset();
+  EXPECT_FALSE(CDlgPictureView::GetInstallPrompt());
 }
 
 // The net-disk view keeps its pane, columns and icon sizes in the user's settings, and takes

@@ -1,6 +1,6 @@
 // The web collections' tile list with 10,000 collected files in a shown window (headless):
 // one scroll step with the tiles and their thumbnails drawn, as the drawing thread has the
-// window do it (wanted: at most 16 ms a frame). Both views of the list are timed: one
+// window do it (wanted: at most 16 ms a frame), every tile with its state frame. Both views of the list are timed: one
 // category by day (every tile shown) and the overview by category with every group opened
 // to its last "more" tile. The peer is the albums' all-picture grid, on which the list
 // stands, scrolling the same rows by day: the ratio is what the categories cost. Release
@@ -92,6 +92,14 @@ struct Fixture {
       records[static_cast<size_t>(i)].image = thumbs[static_cast<size_t>(i % 4)].get();
     }
     list->InsertItems(records);
+    // Every tile framed: the state picture's eight frames, the multi-select mode's mark.
+    frames = std::make_unique<Gdiplus::Bitmap>(8 * 24, 24);
+    TUIImageInfo frameImage;
+    frameImage.pImage = frames.get();
+    frameImage.nFrameCount = frameImage.nFramesPerRow = 8;
+    frameImage.rcStyleBox = RECT{6, 6, 6, 6};
+    list->SetStateOverlayImage(frameImage);
+    list->SetMultiSelectMode(TRUE);
     for (int i = 0; i < kFiles; ++i) {
       const FILETIME ft = UnixSecondsToFileTime(1600000000 + (i / kPerDay) * 86400 + (i % kPerDay) * 60);
       list->SetItemTime(i, (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
@@ -116,6 +124,7 @@ struct Fixture {
   HWND frame = nullptr;
   std::unique_ptr<List> list;
   std::vector<std::unique_ptr<Gdiplus::Bitmap>> thumbs;
+  std::unique_ptr<Gdiplus::Bitmap> frames;
 };
 
 template <class List>

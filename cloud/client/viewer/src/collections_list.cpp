@@ -77,11 +77,72 @@ void CWebCollectionsListCtrl::FitTiles() {
 void CWebCollectionsListCtrl::LayoutItems(int verticalOnly, int anchorY) {
   FitTiles();
   CAllPictureListCtrl::LayoutItems(verticalOnly, anchorY);
+  MeasureCaptions();
+  PrepareTileFrames();
 }
 
 void CWebCollectionsListCtrl::LayoutGroups(int verticalOnly, int anchorY) {
   FitTiles();
   CAllPictureListCtrl::LayoutGroups(verticalOnly, anchorY);
+  MeasureCaptions();
+  PrepareTileFrames();
+}
+
+void CWebCollectionsListCtrl::MeasureCaptions() {
+  CAutoLock lock(&m_listLock);
+  if (m_composeDC == nullptr || m_iconWidth <= 0) return;
+  const int reach = m_iconHeight + kDefaultCaption;
+  for (CBaseListRow* row : m_rows) {
+    if (!IsTile(row) || row->m_shown == 0 || row->m_labelHeight != 0) continue;
+    if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures)) continue;
+    const RECT tile = RowRect(row);
+    if (tile.right <= tile.left) continue;  // not laid out
+    CaptionHeight(row, tile.top, m_itemArea.top, m_iconWidth, reach);
+  }
+}
+
+RECT CWebCollectionsListCtrl::PlaceCaption(const RECT& band, int captionHeight) {
+  const int room = std::max<int>(0, band.bottom - band.top);
+  const int height = std::min(room, captionHeight > 0 ? captionHeight : kDefaultCaption);
+  const int top = band.top + (room - height) / 2;
+  return RECT{band.left, top, band.right, top + height};
+}
+
+void CWebCollectionsListCtrl::PrepareTileFrames() {
+  CAutoLock lock(&m_listLock);
+  Gdiplus::Image* picture = m_stateOverlay.pImage;
+  const int width = m_iconWidth, height = m_iconHeight;
+  if (picture == m_tileFramesOf && width == m_tileFramesWidth && height == m_tileFramesHeight) return;
+  m_tileFrames.clear();
+  m_tileFramesOf = picture;
+  m_tileFramesWidth = width, m_tileFramesHeight = height;
+  if (picture == nullptr || width <= 0 || height <= 0) return;
+  for (int frame = 0, n = std::max(1, m_stateOverlay.nFrameCount); frame < n; ++frame) {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppPARGB);
+    {
+      Gdiplus::Graphics g(bitmap.get());
+      g.Clear(Gdiplus::Color(0, 0, 0, 0));
+      CUIRender::DrawImageFrame(g, RECT{0, 0, width, height}, m_stateOverlay, frame, UIDRAW_STYLEBOX);
+    }
+    m_tileFrames.push_back(std::move(bitmap));
+  }
+}
+
+void CWebCollectionsListCtrl::DrawItemContent(CBaseListRow* row, int state) {
+  // Not the photo lists' frame rule (small pictures, selection): the tile's own.
+  CPhotoListCtrlEx::DrawItemContent(row, state);
+  if (!IsTile(row) || m_composeDC == nullptr) return;
+  const int frame = TileFrameFor(state, IsMultiSelectMode() != FALSE);
+  CAutoLock lock(&m_listLock);
+  if (frame < 0 || frame >= static_cast<int>(m_tileFrames.size())) return;
+  const RECT tile = RowRect(row);
+  if (row->m_dimmed) {  // half opaque over a dimmed tile, straight from the picture
+    DrawRowFrame(row, frame);
+    return;
+  }
+  Gdiplus::Graphics g(m_composeDC);
+  g.DrawImage(m_tileFrames[static_cast<size_t>(frame)].get(),
+              Gdiplus::Rect(tile.left, tile.top, tile.right - tile.left, tile.bottom - tile.top));
 }
 
 void CWebCollectionsListCtrl::SplitItemRect(CBaseListRow* row, RECT& cell, RECT& picture, RECT& label) {
@@ -96,7 +157,8 @@ void CWebCollectionsListCtrl::DrawItemLabel(CBaseListRow* row, BaseSubItem* cell
   if (row == nullptr || cell == nullptr || IsRectEmpty(&label)) return;
   cell->m_textRect = label;
   if (IsEditingRow(row) || cell->m_text.IsEmpty()) return;
-  RECT text{label.left + 4, label.top, label.right - 4, label.bottom};
+  const RECT place = PlaceCaption(label, row->m_labelHeight);
+  RECT text{place.left + 4, place.top, place.right - 4, place.bottom};
   constexpr UINT kFormat = DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS;
   DrawTextW(m_composeDC, cell->m_text.GetString(), cell->m_text.GetLength(), &text, kFormat);
 }

@@ -193,6 +193,11 @@ void CDlgPictureView::SetInstallPrompt(InstallPrompt prompt) {
   g_installPrompt = std::move(prompt);
 }
 
+CDlgPictureView::InstallPrompt CDlgPictureView::GetInstallPrompt() {
+  std::lock_guard<std::mutex> hold(g_installPromptLock);
+  return g_installPrompt;
+}
+
 void CDlgPictureView::CreateFrameControls() {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   SetWindowPos(m_hWnd, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -944,12 +949,7 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (wParam == kInstallPromptTimer) {
         KillTimer(m_hWnd, kInstallPromptTimer);
-        InstallPrompt prompt;
-        {
-          std::lock_guard<std::mutex> hold(g_installPromptLock);
-          prompt = g_installPrompt;
-        }
-        if (prompt) prompt(m_hWnd);
+        if (InstallPrompt prompt = GetInstallPrompt()) prompt(m_hWnd);
         return 0;
       }
       if (wParam == kLayoutReadyTimer) {

@@ -546,6 +546,11 @@ void CDlgPlayerToolbar::OnSubtitleButton() {
     case kSubtitleLocal: {
       std::wstring path;
       if (!ChooseLocalSubtitle(path)) return;
+      // The program began to close while the picker was open: the loop ends, nothing is used.
+      if (m_exitEvent != nullptr && WaitForSingleObject(m_exitEvent, 0) == WAIT_OBJECT_0) {
+        PostQuitMessage(0);
+        return;
+      }
       if (!std::filesystem::exists(path, ec)) {
         ShowChoiceMessage(L"文件不存在。");
         return;

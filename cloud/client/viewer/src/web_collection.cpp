@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <functional>
 
+#include "albums/view_base.h"
 #include "binding/virtual_paths.h"
 #include "com/oleauto.h"
 #include "binding/zeroze_impl.h"
@@ -26,6 +27,7 @@ constexpr int kPictureThumbSize = 256;
 constexpr DWORD kImageSendTimeoutMs = 500;
 constexpr int kViewerLookahead = 30;
 constexpr int kDownloadStatEvent = 93;
+constexpr UINT kScrollCellWidth = 17, kScrollCellLength = 18;  // the skin's scroll bar grid
 // Directory-entry flags as this view reads them.
 constexpr uint32_t kEntryNew = 1, kEntryChanged = 2, kEntryRefresh = 4, kEntryAppend = 0x80;
 
@@ -65,7 +67,7 @@ CString TakeListString(WPARAM value) {
 }  // namespace
 
 bool WebCollectionStatus::operator==(const WebCollectionStatus& other) const {
-  return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts));
+  return icon == other.icon && std::equal(std::begin(texts), std::end(texts), std::begin(other.texts));
 }
 
 INT_PTR IWebCollectionHost::RunPictureViewer(CDlgPictureView& viewer, HWND) { return viewer.DoModal(); }
@@ -147,23 +149,31 @@ bool CDlgWebCollection::ReloadSkin() {
   const bool reloaded = CUIXmlSkinDialog::ReloadSkin();
   CSkinManager* skin = GetSkinManager();
   CAllCollectionsListCtrl& list = *m_list;
+  // The list's buttons, badges, backgrounds, placeholder veil, default picture and state
+  // icons, with their frames, as the other thumbnail lists take them.
+  if (skin != nullptr) LoadBaseListSkinImages(list, *skin);
   const SkinItem<TUIImageInfo> images[] = {
-      {L"list_status_bg.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
-      {L"instagram\\photo_overlay.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
-      {L"bg_count.png", [&](const TUIImageInfo& i) { list.SetCountBadgeImage(i); }},
-      {L"btn_item_cancel_48.png", [&](const TUIImageInfo& i) { list.SetCancelButtonImage(i); }},
-      {L"btn_item_romove.png", [&](const TUIImageInfo& i) { list.SetRemoveButtonImage(i); }},
-      {L"photo_view\\bg_group.png", [&](const TUIImageInfo& i) { list.SetGroupBackgroundImage(i); }},
-      {L"photo_view\\bg_photo_view.png", [&](const TUIImageInfo& i) { list.SetBackgroundImage(i); }},
-      {L"instagram\\photo_default.png", [&](const TUIImageInfo& i) { list.SetDefaultImage(i); }},
-      {L"icon_vedio_96.png", [&](const TUIImageInfo& i) { list.SetStateIcon(1, i.pImage); }},
-      {L"instagram\\hot_add_ic.png", [&](const TUIImageInfo& i) { list.SetStateIcon(2, i.pImage); }},
+      // Only a picture laid out as the bars' grid (three states of 17-pixel cells, six parts
+      // of 18): a skin's thumb-only picture would be cut into garbage.
+      {L"list_scroll_v.png",
+       [&](const TUIImageInfo& i) {
+         if (i.pImage->GetWidth() < 3 * kScrollCellWidth || i.pImage->GetHeight() < 6 * kScrollCellLength) return;
+         list.SetScrollBarSize(kScrollCellWidth, kScrollCellLength);
+         list.SetScrollBarImage(i.pImage);
+       }},
+      {L"instagram\\image.png", [&](const TUIImageInfo& i) { list.SetEmptyImage(i); }},
       {L"instagram\\list_view_more.png", [&](const TUIImageInfo& i) { list.SetMoreImage(i); }},
       {L"instagram\\toolbar_sep.png", [&](const TUIImageInfo& i) { list.SetHeaderSeparatorImage(i); }},
   };
   ApplySkinItems(images, [&](const wchar_t* name, TUIImageInfo& image) {
     return skin != nullptr && skin->GetImage(name, image) && image.pImage != nullptr;
   });
+  // The tiles' frames, eight, one per draw state, nine-grid: the photo frames win over the
+  // list's state picture when the skin has both.
+  TUIImageInfo frames;
+  if (skydesk::LoadRowFrameImage(L"instagram\\photo_overlay.png", frames) ||
+      skydesk::LoadRowFrameImage(L"list_status_bg.png", frames))
+    list.SetStateOverlayImage(frames);
   const SkinItem<TUIFontInfo> styles[] = {
       {L"group_list_empty_msg", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
       {L"instagram_title", [&](const TUIFontInfo& f) { list.SetGroupDateStyle(f); }},
@@ -557,8 +567,19 @@ void CDlgWebCollection::OnImageLoaded(const std::wstring& path) {
     m_list->SetCellImageByKey(path.c_str(), 0, it->second, 0, true);
     m_list->UnlockRows();
     shown = path == m_statusPath;
+    if (shown) m_status.icon = DrawStatusIcon(it->second);
   }
-  if (shown) m_host.SetStatusTexts(m_status);
+  if (shown && m_viewActive) m_host.SetStatusTexts(m_status);
+}
+
+Gdiplus::Image* CDlgWebCollection::DrawStatusIcon(Gdiplus::Image* picture) {
+  if (picture == nullptr || picture->GetWidth() == 0 || picture->GetHeight() == 0) return nullptr;
+  if (!m_statusIcon) m_statusIcon = std::make_unique<Gdiplus::Bitmap>(16, 16, Gdiplus::PixelFormat32bppPARGB);
+  Gdiplus::Graphics g(m_statusIcon.get());
+  g.Clear(Gdiplus::Color(0, 0, 0, 0));
+  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  g.DrawImage(picture, Gdiplus::Rect(0, 0, 16, 16));
+  return m_statusIcon.get();
 }
 
 // ---- selection and commands ----
@@ -577,6 +598,7 @@ void CDlgWebCollection::FreeRowData(const std::vector<DWORD_PTR>& data) {
 void CDlgWebCollection::OnSelectionChanged() {
   m_status = WebCollectionStatus{};
   m_statusPath.clear();
+  int iconSize = 0;  // the selected row's thumbnail size, 0 without one row
   m_list->LockRows();
   const std::vector<int> selected = SelectedRows();
   const int count = m_list->GetItemCount(1, 0);
@@ -590,6 +612,7 @@ void CDlgWebCollection::OnSelectionChanged() {
     if (data != nullptr) {
       const std::wstring path = data->item.name.GetString();
       m_statusPath = Lower(path);
+      iconSize = data->thumbSize;
       m_status.texts[1] = FileNameOf(path);
       m_status.texts[2] = path;
       if (FileInfoManager* files = GetFileInfoManager()) m_status.texts[3] = files->GetTypeName(path, false);
@@ -622,6 +645,17 @@ void CDlgWebCollection::OnSelectionChanged() {
         SkinText(L"Text_NetDisk_Stc_Selected_Object_Count", std::to_wstring(selected.size())).GetString();
   }
   m_list->UnlockRows();
+  if (iconSize != 0) {
+    // The row's loaded picture, or for other files the file type's image (the images lock
+    // is taken without the list's).
+    std::lock_guard<std::mutex> hold(m_imageLock);
+    auto it = m_images.find(m_statusPath);
+    Gdiplus::Image* picture = it != m_images.end() ? it->second : nullptr;
+    if (picture == nullptr && iconSize != kPictureThumbSize)
+      if (FileInfoManager* files = GetFileInfoManager())
+        picture = files->GetIconImage(files->GetIconIndex(m_binding.ToLocalPath(m_status.texts[2]), false), iconSize);
+    m_status.icon = DrawStatusIcon(picture);
+  }
   if (m_viewActive) m_host.SetStatusTexts(m_status);
 }
 

@@ -26,7 +26,11 @@ using viewer_test::PumpUntil;
 class TestToolbar : public CDlgPlayerToolbar {
  public:
   using CDlgPlayerToolbar::CDlgPlayerToolbar;
-  UINT ChooseSubtitleSource(bool) override { return kSubtitleCloud; }
+  UINT ChooseSubtitleSource(bool) override { return source; }
+  bool ChooseLocalSubtitle(std::wstring& path) override {
+    path = local;
+    return !local.empty();
+  }
   bool PickCloudSubtitle(const std::wstring& startFolder, std::wstring& path) override {
     pickerFolders.push_back(startFolder);
     path = chosen;
@@ -38,7 +42,8 @@ class TestToolbar : public CDlgPlayerToolbar {
     click.pSender = GetControl(kSubtitle);
     Notify(click);
   }
-  std::wstring chosen;
+  UINT source = kSubtitleCloud;
+  std::wstring chosen, local;  // the pickers' answers
   std::vector<std::wstring> pickerFolders, messages;
 };
 
@@ -285,6 +290,42 @@ TEST(SubtitleChoiceTest, AClickOnAChoiceOrOutsideEndsTheModalRun) {
     EXPECT_EQ(menu.GetResult(), c.result) << c.what;
     EXPECT_FALSE(IsWindow(hwnd)) << c.what;
   }
+}
+
+// A local subtitle: used at once; a file gone since it was chosen is refused; one chosen
+// while the program closes ends the window thread's loop and is not used.
+TEST_F(CloudSubtitleTest, ALocalSubtitleIsUsedUnlessGoneOrChosenWhileTheProgramCloses) {
+  toolbar.source = CDlgPlayerToolbar::kSubtitleLocal;
+  toolbar.local = temp.Path("local/own.srt");
+  fs::create_directories(fs::path(toolbar.local).parent_path());
+  std::ofstream(fs::path(toolbar.local), std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nhello\n";
+  HANDLE exitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(exitEvent, nullptr);
+  toolbar.SetExitEvent(exitEvent);
+
+  SetEvent(exitEvent);
+  toolbar.ClickSubtitleButton();
+  bool quit = false;  // behind whatever else is queued
+  for (MSG msg{}; !quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
+    quit = msg.message == WM_QUIT;
+    if (!quit) DispatchMessageW(&msg);
+  }
+  EXPECT_TRUE(quit) << "the loop is told to end";
+  EXPECT_FALSE(fs::exists(toolbar.GetSubtitleFile()));
+  EXPECT_FALSE(SubtitleSent());
+
+  ResetEvent(exitEvent);
+  toolbar.ClickSubtitleButton();
+  EXPECT_TRUE(fs::exists(toolbar.GetSubtitleFile()));
+  EXPECT_TRUE(SubtitleSent());
+  EXPECT_TRUE(toolbar.messages.empty());
+
+  toolbar.local = temp.Path("local/gone.srt");
+  toolbar.ClickSubtitleButton();
+  ASSERT_EQ(toolbar.messages.size(), 1u);
+  EXPECT_EQ(toolbar.messages[0], L"文件不存在。");
+  toolbar.SetExitEvent(nullptr);
+  CloseHandle(exitEvent);
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ class TestCollections : public CAllCollectionsListCtrl {
     return static_cast<long>(GetPixel(m_cacheDC, cell.left + (x < 0 ? cell.right - cell.left + x : x),
                                       cell.top + (y < 0 ? cell.bottom - cell.top + y : y)));
   }
+  // The colour the last drawing left at (x, y) of the list.
+  long ComposedPixel(int x, int y) { return static_cast<long>(GetPixel(m_composeDC, x, y)); }
+  int LabelHeight(const wchar_t* key) { return GetItem(FindItem(key))->m_labelHeight; }
+  int DrawState(const wchar_t* key) { return GetItemDrawState(GetItem(FindItem(key))); }
   bool Shown(const wchar_t* key) {
     for (const CBaseListRow* r : m_rows)
       if (r->m_key == key) return r->m_shown != 0;
@@ -338,6 +342,117 @@ TEST_F(CollectionsWindowTest, AVideosPictureIsCachedAtItsOwnSizeInTheMiddle) {
   const long corner = list.CachedPixel(L"v0.mp4", 1, 1);
   EXPECT_NE(corner, static_cast<long>(RGB(255, 0, 0)));
   EXPECT_NE(corner, static_cast<long>(RGB(0, 255, 0)));
+}
+
+// The frame a draw state shows: its own; no state shows frame 0 in the multi-select mode only.
+TEST(CollectionsTiles, EachDrawStateShowsItsOwnFrame) {
+  for (int state = 0; state < 8; ++state) {
+    EXPECT_EQ(CWebCollectionsListCtrl::TileFrameFor(state, false), state);
+    EXPECT_EQ(CWebCollectionsListCtrl::TileFrameFor(state, true), state);
+  }
+  EXPECT_EQ(CWebCollectionsListCtrl::TileFrameFor(-1, false), -1);
+  EXPECT_EQ(CWebCollectionsListCtrl::TileFrameFor(-1, true), 0);
+}
+
+// The state picture's frames, drawn over the tiles: frame i is a solid colour of its own.
+// A selected tile shows its state's frame, a plain one none (frame 0 in the multi-select
+// mode), the "more" tile never one.
+TEST_F(CollectionsWindowTest, TilesShowTheFrameOfTheirDrawState) {
+  constexpr int kFrames = 8, kFrameSide = 24;
+  auto strip = std::make_unique<Gdiplus::Bitmap>(kFrames * kFrameSide, kFrameSide, Gdiplus::PixelFormat32bppARGB);
+  const auto colour = [](int frame) { return RGB(40 + frame * 25, 200 - frame * 20, 30 + frame * 10); };
+  {
+    Gdiplus::Graphics g(strip.get());
+    for (int i = 0; i < kFrames; ++i) {
+      const COLORREF c = colour(i);
+      Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)));
+      g.FillRectangle(&brush, i * kFrameSide, 0, kFrameSide, kFrameSide);
+    }
+  }
+  TUIImageInfo frames;
+  frames.pImage = strip.get();
+  frames.nFrameCount = frames.nFramesPerRow = kFrames;
+  list.SetStateOverlayImage(frames);
+  for (int i = 12; i < 20; ++i) list.Add((L"p" + std::to_wstring(i) + L".jpg").c_str(), At(2024, 5, 1, 9));
+  list.RequestRegroup();  // more than two lines: the group ends in a "more" tile
+  list.Groups();
+  list.Frame();
+  list.Groups();
+  list.Frame();
+
+  const CString first = list.Group(0)->m_items.front()->m_key;  // on the first line
+  const wchar_t* key = first.GetString();
+  RECT tile{};
+  ASSERT_TRUE(list.GetItemRect(list.FindItem(key), &tile));
+  const int x = tile.left + 2, y = tile.top + 2;
+  const auto shows = [&](int frame) { return list.ComposedPixel(x, y) == static_cast<long>(colour(frame)); };
+  ASSERT_EQ(list.DrawState(key), -1);
+  for (int i = 0; i < kFrames; ++i) EXPECT_FALSE(shows(i)) << "a plain tile has no frame, not " << i;
+
+  list.SetItemSelected(list.FindItem(key), TRUE);
+  const int selected = list.DrawState(key);
+  ASSERT_GT(selected, 0);
+  list.Frame();
+  EXPECT_TRUE(shows(selected)) << "frame " << selected << " of the selected tile";
+
+  list.SetItemSelected(list.FindItem(key), FALSE);
+  list.SetMultiSelectMode(TRUE);
+  list.Frame();
+  EXPECT_TRUE(shows(0)) << "the multi-select mode marks every tile";
+
+  // The group's last shown tile is its "more" tile: no frame over it.
+  const Lines groups = list.Groups();
+  list.Frame();
+  const CBaseListGroup* pictures = list.Group(0);
+  const CBaseListRow* more = nullptr;
+  for (const CBaseListRow* r : pictures->m_items)
+    if (r->m_kind == kRecordLinkRow) more = r;
+  ASSERT_NE(more, nullptr) << groups.at(0);
+  RECT moreTile{};
+  ASSERT_TRUE(list.GetItemRect(list.FindItem(more->m_key), &moreTile));
+  EXPECT_NE(list.ComposedPixel(moreTile.left + 2, moreTile.top + 2), static_cast<long>(colour(0)));
+  list.SetMultiSelectMode(FALSE);
+
+  // Small tiles follow the same rule (the photo lists mark small pictures always).
+  list.SetTileSize(80);
+  list.Frame();
+  list.Frame();
+  ASSERT_LT(list.GetTileSide(), 100);
+  ASSERT_TRUE(list.GetItemRect(list.FindItem(key), &tile));
+  EXPECT_NE(list.ComposedPixel(tile.left + 2, tile.top + 2), static_cast<long>(colour(0)));
+  list.SetItemSelected(list.FindItem(key), TRUE);
+  list.Frame();
+  EXPECT_EQ(list.ComposedPixel(tile.left + 2, tile.top + 2), static_cast<long>(colour(selected)));
+}
+
+// A caption is measured once it comes near the view and kept in its row: one line keeps its
+// height, a long one is cut to four lines; pictures have none to measure. In its band the
+// caption is centred at that height.
+TEST_F(CollectionsWindowTest, CaptionsAreMeasuredPerTileAndCentredInTheirBand) {
+  list.Add(L"o0.txt", At(2024, 5, 1, 9));
+  std::wstring longName;
+  for (int i = 0; i < 40; ++i) longName += L"很长的名字 ";
+  longName += L".txt";
+  list.Add(longName.c_str(), At(2024, 5, 1, 9));
+  list.RequestRegroup();
+  list.Groups();
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const int one = list.LabelHeight(L"o0.txt"), many = list.LabelHeight(longName.c_str());
+  ASSERT_GT(one, 0) << "measured in the layout";
+  EXPECT_LT(one, CWebCollectionsListCtrl::kOtherCaption);
+  EXPECT_GT(many, one);
+  EXPECT_LE(many, 4 * one + 8) << "at most four lines";
+  EXPECT_GE(many, 3 * one) << "a long caption takes the lines it needs, up to four";
+  EXPECT_EQ(list.LabelHeight(L"p0.jpg"), 0) << "a picture has no caption";
+
+  using R = std::tuple<LONG, LONG, LONG, LONG>;
+  const auto tuple = [](const RECT& r) { return R{r.left, r.top, r.right, r.bottom}; };
+  const RECT band{10, 100, 170, 154};
+  EXPECT_EQ(tuple(CWebCollectionsListCtrl::PlaceCaption(band, 20)), (R{10, 117, 170, 137}));
+  EXPECT_EQ(tuple(CWebCollectionsListCtrl::PlaceCaption(band, 0)), (R{10, 116, 170, 138})) << "22 before measured";
+  EXPECT_EQ(tuple(CWebCollectionsListCtrl::PlaceCaption(band, 90)), (R{10, 100, 170, 154})) << "never past the band";
 }
 
 }  // namespace

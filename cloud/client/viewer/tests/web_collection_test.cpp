@@ -140,6 +140,20 @@ TEST_F(WebCollectionTest, DirectoryEventsMakeRowsByCategoryAndLeaveFoldersOut) {
   EXPECT_TRUE(Names().empty());
 }
 
+// The skin dresses the list: the tiles' frames (eight, nine-grid), the group buttons and the
+// other thumbnail lists' pictures; a scroll bar picture that is not the bars' grid is left.
+TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesAndButtons) {
+  const CAllCollectionsListCtrl& list = view->GetList();
+  const TUIImageInfo& frames = list.GetTileFrameImage();
+  ASSERT_NE(frames.pImage, nullptr) << "instagram\\photo_overlay.png";
+  EXPECT_EQ(frames.nFrameCount, 8);
+  EXPECT_EQ(frames.rcStyleBox.left, 6);
+  EXPECT_EQ(frames.rcStyleBox.bottom, 6);
+  // The default skin's "list_scroll_v.png" is a thumb alone, not the bars' grid: not used.
+  EXPECT_NE(list.GetScrollBarWidth(), 17);
+  EXPECT_NE(list.GetGroupButtonImage2().pImage, nullptr) << "instagram\\photo_up.png";
+}
+
 TEST_F(WebCollectionTest, AnUpdateThatLeavesNoRowsShowsTheEmptyMessage) {
   view->OnItemUpdateBegin(0, L"来自-浏览器", 0);
   view->OnItemUpdateEnd(0, L"来自-浏览器", 0);
@@ -298,6 +312,44 @@ TEST_F(WebCollectionTest, TheLoaderPutsThumbnailsOnTheirRowsAndSkipsDamagedOnes)
   EXPECT_EQ(view->GetList().GetCellImage(Row(L"a.jpg"), 0), nullptr);
 }
 
+// The status record carries a 16 x 16 icon: another file's type image at once, a picture's
+// thumbnail once the loader has it (sent again then), nothing before.
+TEST_F(WebCollectionTest, TheStatusIconIsTheTypeImageOrTheLoadedThumbnail) {
+  Add(L"a.jpg");
+  Add(L"notes.txt");
+  SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
+  Select({L"notes.txt"});
+  Gdiplus::Image* icon = view->GetStatus().icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->GetWidth(), 16u);
+  EXPECT_EQ(icon->GetHeight(), 16u);
+  EXPECT_EQ(app.statuses.back().icon, icon);
+
+  Select({L"a.jpg"});
+  EXPECT_EQ(view->GetStatus().icon, nullptr) << "no thumbnail yet";
+  const size_t sent = app.statuses.size();
+  const std::wstring thumb = temp.Path("thumb_a.png");
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(10, 120, 200));
+  ASSERT_TRUE(image.save(QString::fromStdWString(thumb), "PNG"));
+  view->OnThumbnailReady(folder + L"/a.jpg", thumb);
+  ASSERT_TRUE(PumpUntil([&] { return app.statuses.size() > sent; }));
+  const WebCollectionStatus& shown = app.statuses.back();
+  ASSERT_NE(shown.icon, nullptr);
+  EXPECT_EQ(shown.texts[1], L"a.jpg");
+  Gdiplus::Color pixel;
+  ASSERT_EQ(static_cast<Gdiplus::Bitmap*>(shown.icon)->GetPixel(8, 8, &pixel), Gdiplus::Ok);
+  EXPECT_EQ(pixel.GetR(), 10);
+  EXPECT_EQ(pixel.GetG(), 120);
+  EXPECT_EQ(pixel.GetB(), 200);
+
+  // Nothing selected, or the view hidden: no icon.
+  Select({});
+  EXPECT_EQ(view->GetStatus().icon, nullptr);
+  SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_HIDDEN, 0, 0);
+  EXPECT_EQ(app.statuses.back().icon, nullptr);
+}
+
 TEST_F(WebCollectionTest, ViewingAPictureRunsTheViewerOverThePicturesOfTheList) {
   for (const wchar_t* n : {L"a.jpg", L"notes.txt", L"b.jpg", L"c.jpg"}) Add(n);
   app.viewerLast = folder + L"/c.jpg";
@@ -351,6 +403,7 @@ TEST_F(WebCollectionTest, PictureWhenAsked) {
   for (const wchar_t* n : {L"clip.mp4", L"talk.mkv", L"notes.txt"}) Add(n);
   SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
   view->OnItemUpdateEnd(12, L"来自-浏览器", 12);
+  Select({L"notes.txt"});  // its frame and status icon
   viewer_test::PumpFor(400);
   const QImage surface = win::SurfaceOf(view->GetHWND());
   ASSERT_FALSE(surface.isNull());

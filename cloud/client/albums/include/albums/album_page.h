@@ -77,7 +77,6 @@ void RecordAlbumPageStat(int id);
 // the wheel first.
 class CAlbumPageChild : public CUIXmlSkinDialog {
  public:
-  bool UseLayered() override { return false; }
   void OnOK() override {}
   void OnCancel() override {}
   virtual BOOL PreTranslateMessage(MSG* msg) = 0;

@@ -399,7 +399,37 @@ class ZErozeimpl : public NetDiskViewHandler {
   void ResetMembers();
   void BuildTables();
   bool StartWorker();
-  std::vector<NetDiskViewHandler*> Observers();
+  // One pass of a notification over the views: a snapshot of the observers taken when the
+  // pass starts. A view removed while the pass runs reads as nullptr from then on, and
+  // RemoveObserver returns only when every pass on another thread that held it has ended,
+  // so a view may free itself right after leaving.
+  class ObserverWalk {
+   public:
+    explicit ObserverWalk(ZErozeimpl& owner);
+    ~ObserverWalk();
+    ObserverWalk(const ObserverWalk&) = delete;
+    ObserverWalk& operator=(const ObserverWalk&) = delete;
+    struct Iterator {
+      const std::atomic<NetDiskViewHandler*>* at;
+      NetDiskViewHandler* operator*() const { return at->load(std::memory_order_acquire); }
+      Iterator& operator++() {
+        ++at;
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return Iterator{slots_.get()}; }
+    Iterator end() const { return Iterator{slots_.get() + count_}; }
+
+   private:
+    friend class ZErozeimpl;
+    ZErozeimpl& owner_;
+    size_t count_ = 0;
+    std::unique_ptr<std::atomic<NetDiskViewHandler*>[]> slots_;
+    DWORD thread_ = 0;
+    uint64_t serial_ = 0;
+  };
+  ObserverWalk Observers();
   void RunSecuritySuite();
 
   IBindingHost* host_;
@@ -436,6 +466,9 @@ class ZErozeimpl : public NetDiskViewHandler {
   std::atomic<uint64_t> signInSpace_{0};  // the total space at sign-in and at DoSign
   std::mutex observerLock_;
   std::vector<NetDiskViewHandler*> observers_;
+  std::vector<ObserverWalk*> walks_;  // passes running now (observer lock)
+  HANDLE walkEnded_ = nullptr;        // set when a pass ends (manual reset, under the observer lock)
+  uint64_t walkSerial_ = 0;           // numbers the passes (observer lock)
   std::atomic<HWND> mainWindow_{nullptr};
   std::wstring dataRoot_;  // status lock
   std::mutex shareSinkLock_, shareListSinkLock_, statusSinkLock_, fileOpSinkLock_, diskCheckSinkLock_;

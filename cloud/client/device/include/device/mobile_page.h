@@ -24,9 +24,6 @@ class CCloudMobileDialog : public CUIXmlSkinDialog {
   void OnOK() override { SendSms(); }
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // A child page paints into its parent's window: not layered, so its number field is a
-  // child of the page and tells the page what is typed.
-  bool UseLayered() override { return false; }
 
   // The signed phone assistant found when the page was made, empty when none.
   const CString& Assistant() const { return assistant_; }

@@ -479,6 +479,11 @@ class CTaveloDlg : public CComSkinDialog {
   // The automatic updater, made with the window (against the update host of "sync.ini"
   // beside the program); started when the window is created, stopped when it goes.
   CV3UpdateObj* Updater() const { return m_pUpdater.get(); }
+  // The picture viewers' offer of the maker's picture program (the picture backup's prompt,
+  // when it is due), over the viewer; every viewer asks it a second after opening.
+  void OfferPictureProgram(HWND viewer);
+  // The web collections' view (null without an engine).
+  CDlgWebCollection* WebCollection() const { return m_pWebCollection.get(); }
   // The player window, made on the first play address that comes in time (null before).
   // A play address (WM_PLAY_URL_READY) plays when it comes at most kPlayAnswerMaxAgeMs
   // after the application's last play request; a later one is dropped.

@@ -12,6 +12,9 @@
 // tile, a video or other file with its caption in the tile's bottom band, the type icon over
 // the hot tile, the "更多" link after a category's title in the overview, and no drops.
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "albums/photo_lists.h"
 
 class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
@@ -70,7 +73,31 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   void DrawCacheCell(CBaseListRow* row, Gdiplus::Image* image, const RECT& cell) override;
   bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) override;
   static bool IsTile(const CBaseListRow* row);
+  // A tile (the "more" tile aside): picture and caption, then the frame of its draw state
+  // from the tile frames (the list's state picture, SetStateOverlayImage) over the tile.
+ public:
+  // The frame a tile's draw state shows: the state's own; below 0 frame 0 in the
+  // multi-select mode only, else none (-1).
+  static int TileFrameFor(int state, bool multiSelect) { return state >= 0 ? state : multiSelect ? 0 : -1; }
+  // The caption band's place for the caption: the measured height (22 until measured, at
+  // most the band), centred in the band.
+  static RECT PlaceCaption(const RECT& band, int captionHeight);
+  static constexpr int kDefaultCaption = 22;
+  // The state picture the tiles' frames come from.
+  const TUIImageInfo& GetTileFrameImage() const { return m_stateOverlay; }
 
+ protected:
+  void DrawItemContent(CBaseListRow* row, int state) override;
+  // The state picture drawn once per frame at the tile's size, at the end of a layout; made
+  // again when the picture or the size changed. Under the list's lock.
+  void PrepareTileFrames();
+  // Measures the captions of videos and other files that lie from a tile and a caption
+  // above the view to two views below it (once per row, kept in the row).
+  void MeasureCaptions();
+
+  std::vector<std::unique_ptr<Gdiplus::Bitmap>> m_tileFrames;
+  Gdiplus::Image* m_tileFramesOf = nullptr;  // the state picture they were drawn from
+  int m_tileFramesWidth = 0, m_tileFramesHeight = 0;
   int m_tileSize = kDefaultTile;
   int m_tileGap = kDefaultGap;
 };

@@ -140,6 +140,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // with itself as the owner. The application sets it; without one nothing is offered.
   using InstallPrompt = std::function<void(HWND viewer)>;
   static void SetInstallPrompt(InstallPrompt prompt);
+  static InstallPrompt GetInstallPrompt();
   static constexpr UINT kInstallPromptMs = 1000;
 
   // Own virtual operations, in this order.

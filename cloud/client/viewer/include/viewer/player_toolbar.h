@@ -119,6 +119,9 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   void SetMediaKey(const std::wstring& key) { m_mediaKey = key; }
   // The engine of the cloud space; without one "从网盘选择" is not offered.
   void SetEngine(desk::ZErozeimpl* engine) { m_engine = engine; }
+  // The application's exit event (set while the program closes): a local subtitle chosen
+  // after it was set ends the window thread's loop instead of being used.
+  void SetExitEvent(HANDLE exitEvent) { m_exitEvent = exitEvent; }
   // The subtitle menu's choice from the cloud space: the mirror picker opens at the media
   // key's folder (when the engine knows the key) or the mirror's root, then
   // StartCloudSubtitle with the first chosen file.
@@ -197,6 +200,7 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   // The cloud subtitle being downloaded: its place in the subtitle folder, empty when none.
   std::wstring m_downloadedSubtitle;
   desk::ZErozeimpl* m_engine = nullptr;  // not owned
+  HANDLE m_exitEvent = nullptr;           // not owned
   DownloadWatch m_watch;
   // Numbers the waits, so that a failure still queued from an earlier one ends no later one.
   WPARAM m_cloudWait = 0;

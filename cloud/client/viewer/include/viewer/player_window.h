@@ -64,6 +64,7 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
 
   // The engine of the cloud space, for the toolbar's cloud subtitle choice (not owned).
   void SetEngine(desk::ZErozeimpl* engine) { m_toolbar->SetEngine(engine); }
+  void SetExitEvent(HANDLE exitEvent) { m_toolbar->SetExitEvent(exitEvent); }
   // Creates the window hidden over that screen rectangle.
   bool CreatePlayer(const RECT& rc);
   // The user's settings: the window opens where it was last ("ZaviDialog_*"), or, before it

@@ -46,9 +46,12 @@ constexpr UINT WM_WEBCOLLECTION_LAYOUT = WM_USER + 2013;
 constexpr UINT WM_WEBCOLLECTION_IMAGE = WM_USER + 8888;   // wParam const std::wstring* (the sender's)
 
 // The selection's texts for the main window's status area: 1 name, 2 path, 3 type, 4 size
-// line, 6 date or count line (index 0 unused, as in the other views' records).
+// line, 6 date or count line (index 0 unused, as in the other views' records), and the
+// selection's 16 x 16 icon: the view's own bitmap (it lives as long as the view and is drawn
+// again for each selection), null when the selection has none.
 struct WebCollectionStatus {
   std::wstring texts[9];
+  Gdiplus::Image* icon = nullptr;
   bool operator==(const WebCollectionStatus& other) const;
 };
 
@@ -168,6 +171,8 @@ class CDlgWebCollection : public CUIXmlSkinDialog, public desk::NetDiskViewHandl
   std::vector<int> SelectedRows() const;
   RowData* DataOf(int row) const;
   void StopLoader();
+  // Draws the picture into the status icon (16 x 16); null, and no icon, without a picture.
+  Gdiplus::Image* DrawStatusIcon(Gdiplus::Image* picture);
   void Enqueue(const std::wstring& lowerPath);
 
   desk::ZErozeimpl& m_binding;
@@ -191,5 +196,6 @@ class CDlgWebCollection : public CUIXmlSkinDialog, public desk::NetDiskViewHandl
 
   WebCollectionStatus m_status;
   std::wstring m_statusPath;  // lower case: the path the record shows
+  std::unique_ptr<Gdiplus::Bitmap> m_statusIcon;
   std::vector<std::pair<int, std::wstring>> m_lastMenu;
 };

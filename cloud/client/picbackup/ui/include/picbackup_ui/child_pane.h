@@ -26,14 +26,12 @@ class IPictureBackupPaneHost {
   virtual HWND MainWindow() = 0;
 };
 
-// A child dialog of the picture backup page: painted into its parent's surface, never as a
-// layered window (a layered child kept showing its first page), and Enter and Esc end
-// nothing (it is no dialog to end).
+// A child dialog of the picture backup page (painted into its parent's surface, as child
+// dialogs are); Enter and Esc end nothing (it is no dialog to end).
 class CPictureBackupChildDialog : public CUIXmlSkinDialog {
  public:
   void OnOK() override {}
   void OnCancel() override {}
-  bool UseLayered() override { return false; }
 };
 
 class CPictureBackupChildPane : public CPictureBackupChildDialog, public picbackup::CPictureBackupNotify {
