@@ -111,6 +111,7 @@ CString CInstagramLeftPane::AlbumOfTag(UINT_PTR tag) const {
 void CInstagramLeftPane::SetMode(int mode) {
   if (mode == m_mode) return;
   m_mode = mode;
+  m_dialog.SetMode(mode);
   if (m_hWnd == nullptr) return;
   RebuildTree();
   if (!IsControlVisible(L"SyncPaneError") && !IsControlVisible(L"SyncPaneTranslate")) {

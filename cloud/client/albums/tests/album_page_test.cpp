@@ -598,6 +598,47 @@ TEST_F(AlbumPageTest, TheRecentViewsFollowTheSwitchesAndOnlyKnownAlbumsAreQueued
   album_test::Pump();
 }
 
+// The two tabs show the page in modes 2 and 3 over one dialog: Backspace steps back only to a
+// view the tree of the tab lists, the first one's own default when none.
+TEST_F(AlbumPageTest, BackspaceStepsBackOnlyToViewsOfTheTabShown) {
+  MakeAlbum(L"o1", L"旅行", 2);
+  MakeAlbum(L"s1", L"家人", 0);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  auto choose = [&](const wchar_t* item) {
+    dynamic_cast<CUITreeElement*>(pane->FindControl(item))->Select(true, true);
+    album_test::Pump();
+  };
+  auto tab = [&](int mode) {
+    pane->SetMode(mode);
+    album_test::Pump();
+  };
+  auto back = [&] {
+    SetFocus(pane->GetHWND());
+    MSG msg{};
+    msg.hwnd = pane->GetHWND();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_BACK;
+    pane->PreTranslateMessage(&msg);
+    album_test::Pump();
+    return U8(dialog.CurrentViewName());
+  };
+  choose(L"o1");
+  tab(3);
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Share");
+  choose(L"s1");
+  tab(2);
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "o1");
+  // Left last were the shared album and the shared albums: neither is this tab's.
+  EXPECT_EQ(back(), "InstagramView_AllPhoto");
+  EXPECT_TRUE(dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleAllPicture"))->IsSelected());
+  tab(3);
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "s1");
+  EXPECT_EQ(back(), "InstagramView_Ablum_Share");
+  // Nothing of this tab left: its own list, not the own albums.
+  EXPECT_EQ(back(), "InstagramView_Ablum_Share");
+}
+
 TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
   MakeAlbum(L"fixed", L"截图", 4, 1);
   MakeAlbum(L"hot", L"风景", 7);
