@@ -697,8 +697,23 @@ namespace {
 
 TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTree) {
   MakeAlbum(L"a1", L"旅行", 2, 12);
+  GetPhotoAblumModel().FindPhotoAblum(CString(), 6)->photo_count = 37;
   OpenPage(2);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
+  // The storage summary shows from the start, not only once photos come or go.
+  EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelStoredInfo").GetData()), "云盘总共帮您保存了 37 张照片，不占本地空间");
+  // Shorter and taller than its design, the page keeps the status pane at its bottom, under the tree.
+  for (int height : {483, 700}) {
+    SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 900, height, SWP_NOZORDER);
+    SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(900, height));
+    album_test::Pump();
+    const RECT status = pane->FindControl(L"LeftPaneLayout")->GetPos();
+    EXPECT_EQ(status.bottom, height);
+    EXPECT_EQ(pane->FindControl(L"TreeLeft")->GetPos().bottom, status.top);
+  }
+  SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 800, 560, SWP_NOZORDER);
+  SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(800, 560));
+  album_test::Pump();
   Progress(40, 2, 5);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
   EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
