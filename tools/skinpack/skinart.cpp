@@ -1822,9 +1822,10 @@ void PaintPlayerImages(const PaintFn& paint) {
     }
   });
   auto shaft = [&](const char* name, int w, int h) {
-    paint(2 * w, h, name, [w, h](Canvas& c) {  // the track, then its filled part
-      c.Fill(RoundBox(0, h / 2.0f - 2, w, h / 2.0f + 2, 2), Hex(0x4A4F57), 0, 0, w);
-      c.Fill(RoundBox(w, h / 2.0f - 2, 2 * w, h / 2.0f + 2, 2), Hex(0x3D8FDE), w, 0, 2 * w);
+    // The slider draws frame 0 up to the thumb (the part filled, blue) and frame 1 after it.
+    paint(2 * w, h, name, [w, h](Canvas& c) {
+      c.Fill(RoundBox(0, h / 2.0f - 2, w, h / 2.0f + 2, 2), Hex(0x3D8FDE), 0, 0, w);
+      c.Fill(RoundBox(w, h / 2.0f - 2, 2 * w, h / 2.0f + 2, 2), Hex(0xA7AFB8), w, 0, 2 * w);
     });
   };
   shaft("player/slider_shaft_big.png", 40, 16);

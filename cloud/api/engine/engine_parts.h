@@ -76,8 +76,9 @@ struct EngineSettings {
   UserSettings user;
 };
 
-// The statistics collector as far as the engine feeds it: events, state transitions and
-// replies, kept in memory.
+// The statistics collector as far as the engine feeds it: events and state transitions, kept
+// in memory. Replies go to the usage statistics' collector (RouteReply), which keeps only its
+// figures, not one record per reply.
 class EngineStats {
  public:
   struct Event {
@@ -104,10 +105,6 @@ class EngineStats {
     std::lock_guard<std::mutex> hold(lock_);
     transitions_.emplace_back(from, to);
   }
-  void RecordReply(int command, uint32_t elapsedMs) {
-    std::lock_guard<std::mutex> hold(lock_);
-    replies_.emplace_back(command, elapsedMs);
-  }
   std::vector<Event> Events() {
     std::lock_guard<std::mutex> hold(lock_);
     return events_;
@@ -127,7 +124,6 @@ class EngineStats {
   std::mutex lock_;
   std::vector<Event> events_;
   std::vector<std::pair<uint32_t, uint32_t>> transitions_;
-  std::vector<std::pair<int, uint32_t>> replies_;
   std::function<void(int, int, uint32_t, const NetErrorInfo*)> report_;
 };
 

@@ -62,7 +62,6 @@ void CLocalStoreMgr::DeliverBlockProgress(const BlockProgressRecord& record) {
 void CLocalStoreMgr::RouteReply(CmdContext* c) {
   if (!c) return;
   cmdMgr_.CheckReply(c);
-  stats_.RecordReply(c->command, GetTickCount() - c->created);
   {
     cloudreq::CommandStat stat;
     stat.command = c->command;

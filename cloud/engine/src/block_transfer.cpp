@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -82,61 +83,134 @@ std::wstring LowerExtension(const std::wstring& path) {
   return ext;
 }
 
-bool BlockMayShrink(const unsigned char* source, uint32_t length, int& ratio) {
-  // Deflate gains from two things: byte values that are not spread evenly (text, tables,
-  // runs, most binaries) and repeats within its 32 KiB window. Both are looked for here at
-  // a small part of what deflating costs (zlib deflates incompressible bytes at some 30 MB/s
-  // even at level 1).
+uint32_t SampleSlices(uint32_t length, int minRate) {
+  // A block's rate is a whole percent rounded down, so it reaches minRate only when it saves
+  // more than (99 - minRate) percent of its bytes. A run of bytes that does so on its own is
+  // at least that long (it cannot shrink below nothing), and it holds a whole slice when the
+  // slices' starts are at most its length less a slice apart.
+  const uint64_t run = static_cast<uint64_t>(length) * static_cast<uint64_t>(99 - std::clamp(minRate, 0, 99)) / 100;
+  if (length < kSampleSlice * 2 || run <= kSampleSlice) return 0;
+  const uint64_t apart = run - kSampleSlice;
+  const uint64_t slices = (length - kSampleSlice + apart - 1) / apart + 1;
+  if (slices * kSampleSlice * 2 > length) return 0;
+  return static_cast<uint32_t>(slices);
+}
+
+namespace {
+
+// c * log2(c) for every count a slice's byte value can have.
+const std::array<float, kSampleSlice + 1>& CountBits() {
+  static const std::array<float, kSampleSlice + 1> table = [] {
+    std::array<float, kSampleSlice + 1> t{};
+    for (uint32_t c = 1; c <= kSampleSlice; ++c) t[c] = static_cast<float>(c * std::log2(static_cast<double>(c)));
+    return t;
+  }();
+  return table;
+}
+
+// The bits a byte of the slice's values carry (their entropy over the slice).
+double SliceBits(const unsigned char* slice) {
   // Four tables, so that equal bytes in a row do not wait on each other's count.
-  uint32_t counts[4][256] = {};
-  uint32_t at = 0;
-  for (; at + 4 <= length; at += 4) {
-    ++counts[0][source[at]];
-    ++counts[1][source[at + 1]];
-    ++counts[2][source[at + 2]];
-    ++counts[3][source[at + 3]];
+  uint16_t counts[4][256] = {};
+  for (uint32_t at = 0; at < kSampleSlice; at += 4) {
+    ++counts[0][slice[at]];
+    ++counts[1][slice[at + 1]];
+    ++counts[2][slice[at + 2]];
+    ++counts[3][slice[at + 3]];
   }
-  for (; at < length; ++at) ++counts[0][source[at]];
-  double bits = 0;
-  for (int value = 0; value < 256; ++value) {
-    const uint32_t c = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
-    if (c != 0) {
-      const double p = static_cast<double>(c) / length;
-      bits -= p * std::log2(p);
-    }
-  }
-  ratio = static_cast<int>(bits * 100 / 8);
-  if (bits < kSampleEntropyBits) return true;
-  // Repeats: the last place of each 4-byte sequence (by a hash of it) is kept for every
-  // place, and every fourth place looks for its sequence there; a repeat of more than a few
-  // bytes is found within its first four places.
-  constexpr uint32_t kHashBits = 14;
-  constexpr uint32_t kWindow = 32768;
+  const auto& bits = CountBits();
+  double sum = 0;
+  for (int value = 0; value < 256; ++value)
+    sum += bits[counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value]];
+  return std::log2(static_cast<double>(kSampleSlice)) - sum / kSampleSlice;
+}
+
+// True when kSliceRepeatPercent of the slice's bytes or more repeat earlier ones of it: the
+// last place of each 4-byte sequence (by a hash of it) is kept, and every fourth place looks
+// for its sequence there, so a repeat of more than a few bytes is found within its first four.
+bool SliceRepeats(const unsigned char* slice) {
+  constexpr uint32_t kHashBits = 10;
   constexpr uint32_t kLongestMatch = 258;
-  std::vector<uint32_t> last(size_t{1} << kHashBits, 0);  // place + 1, 0 = none
-  const uint64_t enough = static_cast<uint64_t>(length) * kSampleRepeatPercent / 100;
-  uint64_t repeated = 0;
-  for (uint32_t i = 0; i + 4 <= length;) {
+  uint16_t last[1u << kHashBits] = {};  // place + 1, 0 = none
+  constexpr uint32_t kEnough = kSampleSlice * kSliceRepeatPercent / 100;
+  uint32_t repeated = 0;
+  for (uint32_t i = 0; i + 4 <= kSampleSlice;) {
     uint32_t word;
-    std::memcpy(&word, source + i, 4);
-    const uint32_t slot = (word * 2654435761u) >> (32 - kHashBits);
-    const uint32_t seen = last[slot];
+    std::memcpy(&word, slice + i, 4);
+    const uint32_t hashed = (word * 2654435761u) >> (32 - kHashBits);
+    const uint32_t seen = last[hashed];
     if ((i & 3) == 0 && seen != 0) {
       uint32_t earlier;
-      std::memcpy(&earlier, source + seen - 1, 4);
-      if (earlier == word && i - (seen - 1) <= kWindow) {
+      std::memcpy(&earlier, slice + seen - 1, 4);
+      if (earlier == word) {
         uint32_t match = 4;
-        while (i + match < length && match < kLongestMatch && source[seen - 1 + match] == source[i + match]) ++match;
+        while (i + match < kSampleSlice && match < kLongestMatch && slice[seen - 1 + match] == slice[i + match]) ++match;
         repeated += match;
-        if (repeated >= enough) return true;
+        if (repeated >= kEnough) return true;
         i += match;
         continue;
       }
     }
-    last[slot] = i + 1;
+    last[hashed] = static_cast<uint16_t>(i + 1);
     ++i;
   }
   return false;
+}
+
+// True when a piece of kSliceRepeatPercent of the slice or more is a copy of bytes that
+// come before it in the block, no farther back than deflate looks. Every place of the slice
+// is kept by its 4-byte sequence, and every kCopyStride-th place of the block before it looks
+// itself up there: a copy of kCopyStride + 3 bytes or more meets one of those places.
+bool SliceCopiedFromBefore(const unsigned char* block, uint64_t at) {
+  constexpr uint32_t kHashBits = 11;
+  constexpr uint32_t kCopyStride = 32;
+  constexpr uint64_t kFarthest = 32768 - 262;  // deflate's farthest match
+  constexpr uint32_t kEnough = kSampleSlice * kSliceRepeatPercent / 100;
+  if (at < 4) return false;
+  const unsigned char* slice = block + at;
+  uint16_t places[1u << kHashBits] = {};  // place + 1, 0 = none
+  auto hashOf = [](uint32_t word) { return (word * 2654435761u) >> (32 - kHashBits); };
+  for (uint32_t i = 0; i + 4 <= kSampleSlice; ++i) {
+    uint32_t word;
+    std::memcpy(&word, slice + i, 4);
+    places[hashOf(word)] = static_cast<uint16_t>(i + 1);
+  }
+  const uint64_t first = at > kFarthest ? at - kFarthest : 0;
+  for (uint64_t p = first; p < at; p += kCopyStride) {
+    uint32_t word;
+    std::memcpy(&word, block + p, 4);
+    const uint32_t place = places[hashOf(word)];
+    if (place == 0) continue;
+    const uint32_t q = place - 1;
+    uint32_t earlier;
+    std::memcpy(&earlier, slice + q, 4);
+    if (earlier != word || at + q - p > kFarthest) continue;
+    // The copy around the meeting place, within the slice.
+    uint32_t forward = 4;
+    while (q + forward < kSampleSlice && block[p + forward] == slice[q + forward]) ++forward;
+    uint32_t back = 0;
+    while (back < q && back < p && block[p - back - 1] == slice[q - back - 1]) ++back;
+    if (forward + back >= kEnough) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BlockMayShrink(const unsigned char* source, uint32_t length, int minRate, int& ratio) {
+  ratio = 100;
+  const uint32_t slices = SampleSlices(length, minRate);
+  if (slices == 0) return true;
+  double bits = 0;
+  bool shrinks = false;
+  for (uint32_t i = 0; i < slices; ++i) {
+    const unsigned char* slice = source + static_cast<uint64_t>(length - kSampleSlice) * i / (slices - 1);
+    const double sliceBits = SliceBits(slice);
+    bits += sliceBits;
+    if (!shrinks) shrinks = sliceBits < kSliceEntropyBits || SliceRepeats(slice) || SliceCopiedFromBefore(source, slice - source);
+  }
+  ratio = static_cast<int>(bits / slices * 100 / 8);
+  return shrinks;
 }
 
 bool CompressIfWorth(const CompressionRule& rule, bool& noCompression, const unsigned char* source, uint32_t length,
@@ -152,10 +226,10 @@ bool CompressIfWorth(const CompressionRule& rule, bool& noCompression, const uns
   const uLong bound = compressBound(length);
   if (bound == 0 || bound > targetLength) return false;
   const uint32_t begin = GetTickCount();
-  // A large block that shows none of what deflate gains from ends as a failed trial ends,
-  // without deflating it whole; any other block goes through the whole trial, so what is
-  // sent whenever a block compresses is unchanged.
-  if (int spread = 0; length >= kSampledBlock && !BlockMayShrink(source, length, spread)) {
+  // A large block whose sample does not shrink ends as a failed trial ends, without deflating
+  // it whole; any other block goes through the whole trial, so what is sent whenever it runs
+  // is unchanged.
+  if (int spread = 0; length >= kSampledBlock && !BlockMayShrink(source, length, rule.minRate, spread)) {
     wchar_t text[64];
     std::swprintf(text, 64, L"rate:%d%% %dms", spread, static_cast<int>(GetTickCount() - begin));
     ratioText = text;

@@ -103,42 +103,159 @@ TEST(BlockTransfer, OneBlockNotWorthCompressingTurnsCompressionOffForTheTask) {
   EXPECT_FALSE(attempt(std::string(100, 'a'), L"\\b", off));  // below the minimum size
 }
 
-// The look before a deflate: bytes whose values are spread unevenly, or of which a part
-// repeats within deflate's window, may shrink; random bytes, also ones that repeat only
-// farther back than deflate looks, do not. The trial of a large block that may not shrink
-// ends as a failed one without deflating it; a smaller block is always deflated.
-TEST(BlockTransfer, TheLookBeforeADeflateSkipsOnlyLargeBlocksThatCannotShrink) {
-  const std::string noise = RandomBytes(100 * 1024, 5);
+// What a block goes out as under the rule of deflating every block whole and keeping the
+// result when it is at most minRate percent of the block: the bytes sent, and whether they
+// are deflated.
+struct Sent {
+  bool deflated = false;
+  std::string bytes;
+};
+
+Sent WholeBlockRule(const std::string& block, int level, int minRate) {
+  uLongf out = compressBound(block.size());
+  std::string zipped(out, '\0');
+  if (compress2(reinterpret_cast<unsigned char*>(zipped.data()), &out, reinterpret_cast<const unsigned char*>(block.data()),
+                block.size(), level) == Z_OK &&
+      out * 100 / block.size() <= static_cast<uLongf>(minRate)) {
+    zipped.resize(out);
+    return {true, zipped};
+  }
+  return {false, block};
+}
+
+Sent SampledRule(const std::string& block, const engine::CompressionRule& rule) {
+  std::string out(engine::kUploadBufferSize, '\0');
+  uint32_t length = static_cast<uint32_t>(out.size());
+  bool off = false;
+  std::wstring ratio;
+  if (engine::CompressIfWorth(rule, off, reinterpret_cast<const unsigned char*>(block.data()),
+                              static_cast<uint32_t>(block.size()), reinterpret_cast<unsigned char*>(out.data()), length,
+                              L"\\b.bin", ratio)) {
+    out.resize(length);
+    return {true, out};
+  }
+  return {false, block};
+}
+
+// A large block is sampled before it is deflated whole. Whenever the sample lets the trial
+// run, what is sent is what deflating every block whole sent; a sample that shows no gain
+// sends the block plain, which for every block below is also what the whole-block rule sent.
+// The last case is built to fall between the slices, the sample's blind spot: it goes plain,
+// which costs bytes, never the content.
+TEST(BlockTransfer, ASampledBlockGoesOutAsTheWholeBlockRuleSendsItWheneverTheSampleShrinks) {
+  constexpr size_t kSize = 100 * 1024;
+  const std::string noise = RandomBytes(kSize, 5);
+  std::string words;
+  for (int i = 0; words.size() < kSize; ++i) words += "line " + std::to_string(i * 7919 % 100003) + " of a file; ";
+  words.resize(kSize);
   std::string sparse = noise;
   for (size_t i = 0; i < sparse.size(); i += 4) sparse[i] = 0;
   const std::string piece = RandomBytes(16 * 1024, 6);
   std::string near;
-  while (near.size() < 100 * 1024) near += piece;
-  const std::string far = RandomBytes(40 * 1024, 7);
-  std::string words;
-  for (int i = 0; words.size() < 100 * 1024; ++i) words += "line " + std::to_string(i * 7919 % 100003) + " of a file; ";
+  while (near.size() < kSize) near += piece;
+  near.resize(kSize);
+  const std::string far = RandomBytes(50 * 1024, 7);
+  std::string copied = noise;
+  std::copy(noise.begin() + 36 * 1024, noise.begin() + 56 * 1024, copied.begin() + 60 * 1024);
+  // 2 KiB of zeros in the middle of each gap between the slices of the default rule.
+  std::string between = noise;
+  const uint32_t slices = engine::SampleSlices(kSize, 85);
+  for (uint32_t i = 0; i + 1 < slices; ++i) {
+    const size_t gapEnd = (kSize - engine::kSampleSlice) * (i + 1) / (slices - 1);
+    const size_t gapBegin = (kSize - engine::kSampleSlice) * i / (slices - 1) + engine::kSampleSlice;
+    const size_t middle = (gapBegin + gapEnd) / 2;
+    std::fill(between.begin() + static_cast<std::ptrdiff_t>(middle - 1024), between.begin() + static_cast<std::ptrdiff_t>(middle + 1024), '\0');
+  }
+  auto withZeros = [&](size_t at, size_t count) {
+    std::string s = noise;
+    std::fill(s.begin() + static_cast<std::ptrdiff_t>(at), s.begin() + static_cast<std::ptrdiff_t>(at + count), '\0');
+    return s;
+  };
+  auto withText = [&](size_t at, size_t count) {
+    std::string s = noise;
+    std::copy(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count), s.begin() + static_cast<std::ptrdiff_t>(at));
+    return s;
+  };
   const struct {
     const char* name;
     std::string data;
-    bool mayShrink;
+    bool wholeDeflates;  // under the whole-block rule
+    bool sampleShrinks;
   } cases[] = {
-      {"random", noise, false},
-      {"random, every fourth byte zero", sparse, true},
-      {"16 KiB of random bytes over and over", near, true},
-      {"40 KiB of random bytes twice", far + far, false},
-      {"text", words, true},
+      {"random", noise, false, false},
+      {"zeros", std::string(kSize, '\0'), true, true},
+      {"text", words, true, true},
+      {"half random, half zeros", withZeros(kSize / 2, kSize / 2), true, true},
+      {"random with 20 KiB of zeros at its end", withZeros(kSize - 20 * 1024, 20 * 1024), true, true},
+      {"random with 30 KiB of text at its end", withText(kSize - 30 * 1024, 30 * 1024), true, true},
+      {"random with 8 KiB of zeros at its end (too few)", withZeros(kSize - 8 * 1024, 8 * 1024), false, true},
+      {"random, every fourth byte zero", sparse, true, true},
+      {"50 KiB of random bytes twice (beyond deflate's window)", far + far, false, false},
+      {"16 KiB of random bytes over and over", near, true, true},
+      {"random with 20 KiB copied from 24 KiB before", copied, true, true},
+      {"random with zeros only between the slices", between, true, false},
   };
+  engine::CompressionRule rule;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_GE(c.data.size(), engine::kSampledBlock);
+    ASSERT_EQ(c.data.size(), kSize);
     int ratio = -1;
-    EXPECT_EQ(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(c.data.data()),
-                                     static_cast<uint32_t>(c.data.size()), ratio),
-              c.mayShrink);
-    EXPECT_GT(ratio, 0);
+    EXPECT_EQ(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(c.data.data()), kSize, rule.minRate, ratio),
+              c.sampleShrinks);
+    EXPECT_GE(ratio, 0);
     EXPECT_LE(ratio, 100);
+    const Sent whole = WholeBlockRule(c.data, rule.level, rule.minRate);
+    const Sent sampled = SampledRule(c.data, rule);
+    EXPECT_EQ(whole.deflated, c.wholeDeflates);
+    if (c.sampleShrinks || !c.wholeDeflates) {
+      EXPECT_EQ(sampled.deflated, whole.deflated);
+      EXPECT_TRUE(sampled.bytes == whole.bytes) << "the same bytes go out";
+    } else {
+      EXPECT_FALSE(sampled.deflated);
+      EXPECT_TRUE(sampled.bytes == c.data) << "a missed block goes plain";
+    }
   }
+}
 
+// The slices are spread so that a run of bytes that alone takes the block to the rule's
+// rate holds one of them wherever it lies: a run of zeros of 15 % of the block (85 % is the
+// rule) or of 5 % (95 %), at every KiB of the block, in blocks of the smallest sampled size,
+// of 100 KiB and of a whole upload block. Where the rule leaves no room for a sample of less
+// than half the block (a 32 KiB block at 95 %), every block goes to the whole trial.
+TEST(BlockTransfer, ARunThatAloneMakesTheBlockDeflateWellEnoughIsAlwaysSampled) {
+  for (const uint32_t size : {engine::kSampledBlock, uint32_t{100 * 1024}, engine::kBlockSize}) {
+    const std::string noise = RandomBytes(size, 11);
+    for (const int minRate : {85, 95}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes, rate " << minRate);
+      const size_t run = size * static_cast<size_t>(100 - minRate) / 100;
+      const size_t step = size == engine::kBlockSize ? 4096 : 1024;
+      int ratio = 0;
+      const bool sampled = engine::SampleSlices(size, minRate) != 0;
+      EXPECT_EQ(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(noise.data()), size, minRate, ratio),
+                !sampled)
+          << "random bytes shrink in no sample";
+      if (!sampled) continue;
+      for (size_t at = 0; at + run <= size; at += step) {
+        std::string block = noise;
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(at), block.begin() + static_cast<std::ptrdiff_t>(at + run), '\0');
+        if (at == 0) ASSERT_TRUE(WholeBlockRule(block, 6, minRate).deflated) << "the run alone is enough";
+        ASSERT_TRUE(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(block.data()), size, minRate, ratio))
+            << "run at " << at;
+      }
+    }
+  }
+  int ratio = 0;
+  const std::string noise = RandomBytes(100 * 1024, 12);
+  EXPECT_EQ(engine::SampleSlices(engine::kSampledBlock, 95), 0u);
+  EXPECT_EQ(engine::SampleSlices(100 * 1024, 98), 0u);
+  EXPECT_TRUE(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(noise.data()), 100 * 1024, 98, ratio))
+      << "no sample: the whole trial decides";
+}
+
+// The trial of a large block whose sample does not shrink ends as a failed one without
+// deflating it; a smaller block is always deflated.
+TEST(BlockTransfer, OnlyLargeBlocksAreSampled) {
+  const std::string noise = RandomBytes(100 * 1024, 5);
   engine::CompressionRule rule;
   std::vector<unsigned char> out(engine::kBlockSize + 1024);
   auto untouched = [&] { return std::all_of(out.begin(), out.end(), [](unsigned char b) { return b == 0xAA; }); };

@@ -123,6 +123,9 @@ Player::Player(const Options& options, long long windowId) : impl_(std::make_uni
   mpv_set_option_string(mpv, "config", "no");
   mpv_set_option_string(mpv, "ytdl", "no");
   mpv_set_option_string(mpv, "sub-codepage", "cp936");
+  // Subtitles come only as the window chooses them ("subtitles="), never a file that
+  // happens to lie beside the source.
+  mpv_set_option_string(mpv, "sub-auto", "no");
   if (options.report) mpv_set_option_string(mpv, "log-file", "skyplay.log");
   if (options.startSeconds > 0) mpv_set_option_string(mpv, "start", std::to_string(options.startSeconds).c_str());
   if (mpv_initialize(mpv) < 0) {
@@ -162,7 +165,9 @@ Status Player::Read() {
     } else if (frame >= 0 && p.lastFrame >= 0 && frame != p.lastFrame) {
       s.frameCount = static_cast<int>(std::max(1LL, frame - p.lastFrame));
     } else {
-      s.frameCount = time != p.lastTime ? 1 : 0;  // audio only: the clock moved
+      // Playing, asked again before the next frame (or audio only): 0 would tell the
+      // window that data is awaited.
+      s.frameCount = 1;
     }
     p.lastFrame = frame;
   }

@@ -700,8 +700,8 @@ void CPhotoListCtrlEx::ClearPlaceholders() {
   m_placeholders.clear();
 }
 
-void CPhotoListCtrlEx::SetPlaceholderText(int key, const CString& text) {
-  const TUIFontInfo& s = m_placeholderStyle;
+void CPhotoListCtrlEx::SetPlaceholderText(int key, const CString& text, bool second) {
+  const TUIFontInfo& s = second ? m_placeholderSecondStyle : m_placeholderStyle;
   Placeholder(key).SetTexts(text.str(), s, s, s, s);
   RequestRedraw(false, false, -1);
 }
@@ -724,6 +724,7 @@ void CPhotoListCtrlEx::DrawEmptyText() {
   }
   CAutoLock lock(&m_listLock);
   const RECT area = m_itemArea;
+  DrawNoItemBackground();
   if (m_emptyImage.pImage != nullptr) {
     const int w = static_cast<int>(m_emptyImage.pImage->GetWidth());
     const int h = static_cast<int>(m_emptyImage.pImage->GetHeight());
@@ -734,6 +735,19 @@ void CPhotoListCtrlEx::DrawEmptyText() {
   }
   PlacePlaceholders();
   for (auto& [key, p] : m_placeholders) p.Draw(m_composeDC, p.m_rect);
+}
+
+int CPhotoListCtrlEx::DrawNoItemBackground() {
+  const RECT area = m_itemArea;
+  if (m_noItemBackground.pImage == nullptr) return area.top;
+  const int w = static_cast<int>(m_noItemBackground.pImage->GetWidth());
+  const int h = static_cast<int>(m_noItemBackground.pImage->GetHeight());
+  const int x = area.left + (area.right - area.left - w) / 2;
+  const int y = area.top + std::max(0, (area.bottom - area.top - h) / 2);
+  Gdiplus::Graphics g(m_composeDC);
+  g.SetClip(Gdiplus::Rect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+  g.DrawImage(m_noItemBackground.pImage, x, y, w, h);
+  return std::min<int>(y + h, area.bottom);
 }
 
 CBaseListItem* CPhotoListCtrlEx::HitTestEmpty(POINT point, int* row) {

@@ -36,6 +36,7 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
 #include "skydesk/media_player_support.h"
+#include "skydesk/pockle_mgr.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
@@ -49,6 +50,7 @@
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/profile.h"
+#include "win/registry.h"
 #include "win/remote.h"
 #include "win/shell.h"
 #include "win/sync.h"
@@ -188,10 +190,32 @@ void CloseRunningInstance() {
 }
 }  // namespace
 
+namespace {
+
+// The install location of the client in its uninstall record.
+bool IsClientInstallRegistered() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  wchar_t folder[260] = {0};
+  DWORD size = sizeof(folder) - sizeof(wchar_t), type = 0;
+  const bool found = RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<LPBYTE>(folder), &size) ==
+                         ERROR_SUCCESS &&
+                     type == REG_SZ && folder[0] != 0;
+  RegCloseKey(key);
+  return found;
+}
+
+}  // namespace
+
 StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILoginManager* login) {
   ParseCommandLine(environment.arguments, environment.desktopPartnerId, flags_);
   if (flags_.uninstall) {
     RemoveComputerNamespaceFolder();
+    CPockleMgr::Instance().RemoveFolderEntries();
+    // The maker's desktop product shares the launcher while it is still installed.
+    if (!flags_.partnerDesktop || !IsClientInstallRegistered()) DeleteDesktopShortcutIfOurs();
     if (environment.uninstall) environment.uninstall();
     return StartResult::kUninstalled;
   }
@@ -702,8 +726,13 @@ bool CTaveloApp::StartLogin(HWND parent) {
         loginInfo_.accountId = account;
         loginInfo_.token = token;
         login_->SetAutoLogin(loginInfo_.userName, loginInfo_.accountType, token);
+      } else {
+        // The login window offers the last account; the password is typed.
+        login_->SetAutoLogin(config_.GetLastUserName().GetString(), config_.GetLastAccountType(), L"");
       }
-      if (!token.empty()) login_->SetLoginMode(kLoginHandOver);
+      // A remembered login is the user's own: signed in, it stays remembered (only an
+      // account handed over on the command line is kept for this run alone).
+      login_->SetLoginMode(kLoginNormal);
     }
   }
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
@@ -1211,6 +1240,8 @@ bool CTaveloApp::OpenMainWindow() {
   // beside the program names, as for the other hosts, else the client's setting.
   if (const std::wstring account = AccountServiceHostOf(win::ProgramDir()); !account.empty())
     skydesk::SetAccountServiceHost(account.c_str());
+  // The automatic lock the user chose in the settings; the window starts its idle check.
+  if (config_.GetAutoLock() != 0) SetAutoLockMinutes(config_.GetAutoLoctTime());
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");
@@ -1674,6 +1705,7 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
   }
   if (mainWindow_ == nullptr || mainWindow_->GetHWND() == nullptr || !IsWindow(mainWindow_->GetHWND())) return 0;
   const HWND view = mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk);
+  SetDropPending(1);  // the view's notice of the items saved into the cloud
   engine_.CopyFilesIn(paths, folder, nullptr, view != nullptr ? view : mainWindow_->GetHWND());
   if (share) mainWindow_->QueuePendingShare(MirrorPathsOfShellShare(folder, paths));
   return 0;

@@ -77,7 +77,10 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
     }
     return 1;
   }
-  engine_.CopyFilesIn(sources, target, nullptr, window);
+  // The file view follows the copy (its saved-items notice) wherever the drop was made.
+  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
+  const HWND notify = view != nullptr && IsWindow(view->GetHWND()) ? view->GetHWND() : window;
+  engine_.CopyFilesIn(sources, target, nullptr, notify);
   return 1;
 }
 
@@ -138,9 +141,12 @@ void CTaveloApp::CloseFloatingWindow() {
   floatingHost_.reset();
 }
 
-void CTaveloApp::ShowSuspension(bool show, bool store) {
+void CTaveloApp::ShowSuspension(bool show, bool store, int alpha) {
   if (store) config_.SetShowSuspension(show ? 1 : 0);
-  if (floating_ != nullptr) floating_->ShowFloating(show);
+  if (alpha != -1 && store) config_.SetSuspensionAlpha(alpha);
+  if (floating_ == nullptr) return;
+  floating_->ShowFloating(show);
+  if (alpha != -1) floating_->PushAlpha(alpha);
 }
 
 }  // namespace desk

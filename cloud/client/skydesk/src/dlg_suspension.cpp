@@ -253,7 +253,14 @@ bool CDlgSuspension::ApplyWindowRegion(Gdiplus::Image*, COLORREF, int) {
   return region != nullptr && SetWindowRgn(m_hWnd, region, TRUE) != 0;
 }
 
-void CDlgSuspension::PushAlpha() { UpdateLayered(m_config.GetSuspensionAlpha() * 255 / 100, true); }
+void CDlgSuspension::PushAlpha() { PushAlpha(m_config.GetSuspensionAlpha()); }
+
+void CDlgSuspension::PushAlpha(int percent) {
+  if (m_hWnd == nullptr || !m_bLayered) return;
+  percent = std::clamp(percent, 0, 100);
+  m_nPushedAlpha = percent;
+  UpdateLayered(percent * 255 / 100, true);
+}
 
 CUIMenuButton* CDlgSuspension::MenuButton() { return dynamic_cast<CUIMenuButton*>(GetControl(kMenu)); }
 

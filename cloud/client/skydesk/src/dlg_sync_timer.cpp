@@ -125,10 +125,8 @@ LRESULT CDlgSyncTimer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     FocusControl(kBegin);
     return 0;
   }
-  if (msg == WM_CLOSE) {
-    EndDialog(IDCANCEL);
-    return 0;
-  }
+  // WM_CLOSE (EndDialog posts it) destroys the window; the result stays what EndDialog set,
+  // IDCANCEL for a window closed otherwise.
   if (msg == WM_KEYDOWN && wParam == VK_TAB) {
     MSG key{m_hWnd, msg, wParam, lParam, 0, {0, 0}};
     if (PreTranslateMessage(&key)) return 0;

@@ -31,6 +31,7 @@
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/dlg_suspension.h"
 #include "skydesk/reward_summary.h"
 #include "picbackup_ui/backup_window.h"
 #include "picbackup_ui/operate_pane.h"
@@ -214,16 +215,20 @@ namespace {
 // settings, the usage statistics and the updater's configuration with its switch.
 class PictureProgramOfferHost final : public picbackup_ui::IPhotoPromptHost {
  public:
-  PictureProgramOfferHost(IMainWindowHost& host, CV3UpdateObj* updater) : host_(host), updater_(updater) {}
+  PictureProgramOfferHost(IMainWindowHost& host, CV3UpdateObj* updater, HWND window)
+      : host_(host), updater_(updater), window_(window) {}
   CUIConfig& Config() override { return host_.Config(); }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
-  // Only the picture backup's reminder asks for it; the offer never does.
-  void OnPictureBackupRequest() override {}
+  // The picture backup the window opens: its tab (the offer itself never asks).
+  void OnPictureBackupRequest() override {
+    if (window_ != nullptr) PostMessageW(window_, WM_SELECT_TAB, CTaveloDlg::kTabPictureBackup, 1);
+  }
   std::wstring UpdateConfigFile() override { return updater_ != nullptr ? updater_->ConfigFile() : std::wstring(); }
 
  private:
   IMainWindowHost& host_;
   CV3UpdateObj* updater_;
+  HWND window_;
 };
 
 // The window whose offer the viewers run (the newest main window).
@@ -232,10 +237,14 @@ const CTaveloDlg* g_pictureOfferOwner = nullptr;
 }  // namespace
 
 void CTaveloDlg::OfferPictureProgram(HWND viewer) {
-  PictureProgramOfferHost offer(*m_pHost, m_pUpdater.get());
-  if (!picbackup_ui::ShouldOfferVistro(offer)) return;
-  picbackup_ui::CNotifyInstallVistroWnd window(offer);
+  const std::unique_ptr<picbackup_ui::IPhotoPromptHost> offer = PictureProgramOffer();
+  if (!picbackup_ui::ShouldOfferVistro(*offer)) return;
+  picbackup_ui::CNotifyInstallVistroWnd window(*offer);
   window.Run(viewer);
+}
+
+std::unique_ptr<picbackup_ui::IPhotoPromptHost> CTaveloDlg::PictureProgramOffer() {
+  return std::make_unique<PictureProgramOfferHost>(*m_pHost, m_pUpdater.get(), m_hWnd);
 }
 
 CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTemplateId, parent), m_pHost(host) {
@@ -733,6 +742,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   // The left pane, the column widths and each folder's icon size, in the user's settings.
   CUIConfig* UiConfig() override { return &host_.Config(); }
   void ShowTrayBalloon(const std::string& text) override { host_.ShowTrayBalloon(win::Utf8ToWide(text)); }
+  bool IsShellSaveActive() override { return host_.DropPending(); }
+  void SetShellSaveActive(bool active) override { host_.SetDropPending(active); }
   // Other programs' files take the floating window's road; the view's own rows (pending)
   // and drops on the recycle bin stay the view's.
   int HandleDroppedFiles(CDlgNetDisk& view, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
@@ -1389,8 +1400,10 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
     case kMenuHelp:
     case kMenuForum:
       return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
+    case kMenuSettings:
+      return m_pHost->CanAct() && m_pHost->SettingsAvailable() && !m_pHost->SettingsOpen();
     default:
-      return false;  // the settings dialog is not built yet
+      return false;
   }
 }
 
@@ -1405,6 +1418,7 @@ void CTaveloDlg::RunMenuCommand(UINT id) {
     case kMenuPauseSync: m_pHost->PauseSync(); break;
     case kMenuResumeSync: m_pHost->ResumeSync(); break;
     case kMenuTransferHistory: ShowTaskListWindow(true); break;
+    case kMenuSettings: PostMessageW(m_hWnd, WM_SHOW_SETTINGS, 0, 0); break;
     case kMenuAbout: PostMessageW(m_hWnd, WM_SHOW_ABOUT, 0, 0); break;
     case kMenuUpdate: PostMessageW(m_hWnd, WM_CHECK_UPDATE, 0, 0); break;
     case kMenuPowerOffOn: m_pHost->SetPowerOffAfterTransfers(true); break;
@@ -2204,6 +2218,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SHOW_ABOUT:
       m_pHost->ShowAbout(m_hWnd);
+      return 0;
+    case WM_SHOW_SETTINGS:
+      if (m_pHost->CanAct() && m_pHost->SettingsAvailable()) m_pHost->ShowSettings(m_hWnd);
       return 0;
     case WM_CHECK_UPDATE:
       RunUpdateCheck(m_hWnd);

@@ -52,6 +52,8 @@ bool MainWindowHost::ShowComTip2(const std::wstring& text, int x, int y, int wid
 void MainWindowHost::MoveTipWindows(int x, int y) { app_.MoveTipWindows(x, y); }
 
 bool MainWindowHost::IsModalDialogActive() { return app_.IsModalDialogActive(); }
+bool MainWindowHost::SettingsOpen() { return app_.SettingsOpen(); }
+void MainWindowHost::ShowSettings(HWND owner) { app_.RunSettings(owner); }
 
 void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);
@@ -110,6 +112,8 @@ int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const st
   return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
 }
 void MainWindowHost::ShowTrayBalloon(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
+bool MainWindowHost::DropPending() { return app_.DropPending(); }
+void MainWindowHost::SetDropPending(bool pending) { app_.SetDropPending(pending ? 1 : 0); }
 int MainWindowHost::CurrentThemeIndex() { return app_.CurrentThemeIndex(); }
 void MainWindowHost::SetThemeIndex(int index) { app_.SetThemeIndex(index); }
 void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fangshi) {

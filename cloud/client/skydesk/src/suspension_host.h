@@ -31,10 +31,12 @@ class CSuspensionHost : public ISuspensionHost {
     s.lockAvailable = app_.CanLock();
     s.locked = app_.IsLocked();
     s.updatesOffered = IsUpdateEnginePresent();
+    s.settingsOpen = app_.SettingsOpen();
+    s.hotKeyName = app_.GetLockHotKeyName();
+    s.hotKeyRegistered = app_.IsLockHotKeyRegistered();
     return s;
   }
-  // Commands whose feature is built here; the settings dialog is not (its item is greyed,
-  // as in the main window's menu).
+  // Commands whose feature is built here.
   bool CommandAvailable(int id) override {
     switch (id) {
       case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
@@ -44,6 +46,8 @@ class CSuspensionHost : public ISuspensionHost {
         return IsUpdateEnginePresent();
       case kSusHomePage: case kSusHelp:  // pages of the signed-in user
         return app_.CanAct();
+      case kSusSettings:  // the main window opens it, one at a time
+        return app_.CanAct() && app_.MainWindow() != nullptr && !app_.SettingsOpen();
       default:
         return false;
     }
@@ -65,6 +69,7 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusHelp: app_.OpenWebLink(L"help"); break;
       case kSusContactUs: app_.OpenWebLink(FeedbackAddress()); break;
       case kSusResumeSync: app_.ResumeSync(); break;
+      case kSusSettings: app_.ShowSettings(); break;
       default: break;
     }
   }
@@ -91,7 +96,7 @@ class CSuspensionHost : public ISuspensionHost {
     if (started != 0 || effect == DROPEFFECT_NONE || !paths.empty()) return started;
     return app_.TakeDropInNetDiskView(data, folder, effect);
   }
-  void SetDropPending(int) override {}  // the file view keeps no mark of drops made outside it
+  void SetDropPending(int pending) override { app_.SetDropPending(pending); }
   void SendClickStat(const std::wstring& action, int from, int fangshi) override {
     app_.SendClickStat(action, from, fangshi);
   }

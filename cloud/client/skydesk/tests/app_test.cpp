@@ -31,6 +31,8 @@
 #include "skydesk/reward_summary.h"
 #include "backup/commands.h"
 #include "netdisk/dlg_netdisk.h"
+#include "netdisk/file_operate.h"
+#include "netdisk/file_operate_prompts.h"
 #include "netdisk/guide_page.h"
 #include "ui/button.h"
 #include "skydesk/session_import.h"
@@ -46,6 +48,7 @@
 #include "own_data_object.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
+#include "foundation/install_info.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
@@ -68,17 +71,6 @@ namespace {
 using testing::FakeEngine;
 using testing::TempFolder;
 
-
-void AppTest::OpenSessionWithTray(FakeLogin& login) {
-  dlgtest::UseDefaultSkin();
-  login.logined = true;
-  app->SetLoginManager(&login);
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  ASSERT_TRUE(app->CreateTrayIcon());
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
-}
 
 TEST_F(AppTest, DoLoginSignsInWhenTheFirstListingOfTheDiskRootEnds) {
   ASSERT_TRUE(app->CreateSessionWindow());
@@ -260,23 +252,53 @@ TEST_F(AppTest, TheNextStartSignsInByItselfWithTheProtectedCredential) {
   EXPECT_EQ(plain, L"Q=1;T=2;");
   EXPECT_EQ(app->Config().GetLastAccount(), CString(L"10001"));
 
-  // The next start hands the remembered account to the automatic login.
+  // The next start hands the remembered account to the automatic login, and so does every
+  // start after it: a remembered sign-in stays remembered, in the normal (not traceless) mode.
   login.windowMade = true;
-  ASSERT_TRUE(app->StartLogin(nullptr));
-  EXPECT_TRUE(login.lastAuto);
-  EXPECT_EQ(login.autoUser, L"bob");
-  EXPECT_EQ(login.autoCredential, L"Q=1;T=2;");
+  for (int start = 0; start < 3; ++start) {
+    login.autoCredential.clear();
+    ASSERT_TRUE(app->StartLogin(nullptr)) << start;
+    EXPECT_TRUE(login.lastAuto) << start;
+    EXPECT_EQ(login.autoUser, L"bob") << start;
+    EXPECT_EQ(login.autoCredential, L"Q=1;T=2;") << start;
+    app->StoreLoginAccount();
+    EXPECT_EQ(app->Config().GetAutoLogin(), 1) << start;
+    EXPECT_NE(app->Config().GetClearCache(), 2) << start;
+    ASSERT_TRUE(UnprotectPassword(app->Config().GetUserString(L"Password2").GetString(), plain)) << start;
+  }
 
   // A stored credential that cannot be read (changed bytes, not hex) only turns the
-  // automatic login off.
+  // automatic login off: the window offers the account for the password to be typed.
   for (const wchar_t* broken : {L"zz", L"00ff", L"ABCDEF"}) {
     app->Config().SetUser(L"10001");
     app->Config().SetPassword2(broken);
     login.autoUser.clear();
+    login.autoCredential = L"left over";
     ASSERT_TRUE(app->StartLogin(nullptr)) << broken;
     EXPECT_FALSE(login.lastAuto) << broken;
-    EXPECT_TRUE(login.autoUser.empty()) << broken;
+    EXPECT_EQ(login.autoUser, L"bob") << broken;
+    EXPECT_TRUE(login.autoCredential.empty()) << broken;
   }
+}
+
+TEST_F(AppTest, AnAccountHandedOverIsSignedInForThisRunOnlyInTheTracelessMode) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // a remembered account of an earlier run
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-h";
+  env.dataFolder = temp.Path("handover");
+  env.arguments = {L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
+  login.onWindow = [&] {
+    EXPECT_EQ(login.mode, kLoginHandOver);
+    app->StoreLoginAccount();
+    SetEvent(app->LoginDoneEvent());
+  };
+  app->InitInstance(env, &login);
+  app->Config().SetUser(L"10001");
+  EXPECT_EQ(app->Config().GetAutoLogin(), 0);
+  EXPECT_TRUE(app->Config().GetUserString(L"Password2").IsEmpty());
+  EXPECT_EQ(app->Config().GetClearCache(), 2);
 }
 
 TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {
@@ -359,6 +381,66 @@ TEST_F(AppTest, TheComputerEntryFollowsTheSettingAtSessionStartAndGoesWithUninst
   EXPECT_EQ(uninstalling.InitInstance(env, nullptr), StartResult::kUninstalled);
   EXPECT_FALSE(entryExists());
   EXPECT_FALSE(IsComputerNamespaceFolderRegistered(program));
+}
+
+// "/uninstall" also takes the sync folders' entries under "Computer" away and the desktop
+// launcher when it starts this program; the maker's desktop product keeps the launcher
+// while the client's install is still on record.
+TEST_F(AppTest, UninstallTakesTheSyncFolderEntriesAndOurLauncherAway) {
+  const std::wstring desktop = temp.Path("desktop");
+  std::filesystem::create_directories(win::WideToUtf8(desktop));
+  setenv("SUITE_DESKTOP_DIR", win::WideToUtf8(desktop).c_str(), 1);
+  const std::wstring launcher = desktop + L"/Vexa云盘.desktop";
+  const std::wstring nameSpace =
+      std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\") +
+      FolderEntryClsid(2);
+  const auto entryExists = [&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, nameSpace.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  };
+  const std::wstring uninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）";
+  const struct {
+    bool partner, installed, launcherStays;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.partner << c.installed);
+    ASSERT_TRUE(app->CreateDesktopShortcut());
+    ASSERT_TRUE(CPockleMgr::Instance().RegisterFolderEntry(temp.Path("mirror/photos"), 2));
+    ASSERT_TRUE(entryExists());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstallKey.c_str());
+    if (c.installed) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const std::wstring folder = L"/opt/vexacloud";
+      RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                     static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
+    CTaveloApp uninstalling;
+    StartupEnvironment env;
+    env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-u";
+    env.dataFolder = temp.Path("uninstall");
+    env.desktopPartnerId = L"desk";
+    env.arguments = {L"/uninstall"};
+    if (c.partner) env.arguments.push_back(L"/pid=desk");
+    EXPECT_EQ(uninstalling.InitInstance(env, nullptr), StartResult::kUninstalled);
+    EXPECT_FALSE(entryExists());
+    EXPECT_EQ(std::filesystem::exists(win::WideToUtf8(launcher)), c.launcherStays);
+    std::filesystem::remove(win::WideToUtf8(launcher));
+  }
+  // Another program's launcher under our name stays.
+  ASSERT_EQ(CreateShortcut(L"/usr/bin/other-program", L"/usr/bin", launcher.c_str(), L""), S_OK);
+  CTaveloApp uninstalling;
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-u";
+  env.arguments = {L"/uninstall"};
+  uninstalling.InitInstance(env, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(launcher)));
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstallKey.c_str());
+  unsetenv("SUITE_DESKTOP_DIR");
 }
 
 TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
@@ -1159,6 +1241,14 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
 
   CSuspensionHost floating(*app);
   EXPECT_FALSE(floating.CommandAvailable(kSusHomePage)) << "nobody signed in";
+  // The floating menu's lock item names the stored lock hot key, or its conflict while it
+  // is not registered.
+  app->Config().SetLockHotKeyVCode('L');
+  app->Config().SetLockHotKeyFlag(HOTKEYF_CONTROL | HOTKEYF_ALT);
+  const SuspensionMenuState menu = floating.MenuState();
+  EXPECT_EQ(menu.hotKeyName, app->GetLockHotKeyName());
+  EXPECT_FALSE(menu.hotKeyName.empty());
+  EXPECT_EQ(menu.hotKeyRegistered, app->IsLockHotKeyRegistered());
   SetEvent(app->ShowMainEvent());
   ASSERT_TRUE(floating.CommandAvailable(kSusHomePage));
   ASSERT_TRUE(floating.CommandAvailable(kSusHelp));
@@ -1438,6 +1528,7 @@ TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLa
   };
 
   EXPECT_EQ(app->OnShellCommand({outside}, 0), 0);
+  EXPECT_TRUE(app->DropPending()) << "the view's saved-items notice is for this save";
   ASSERT_TRUE(copied(1));
   EXPECT_EQ(engine.Last("UploadOutside")->a, root + L"/a.txt") << "into the mirror's root";
   EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
@@ -1905,9 +1996,10 @@ class DropRecordingSessionApp : public CTaveloApp {
     std::vector<std::wstring> sources;
     std::wstring target;
     int mode;  // 0: copied in from outside; 1, 2: cloud copy, cloud move
+    HWND notify = nullptr;  // the window told of the copy's items and end
   };
-  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void*, HWND) override {
-    operations.push_back({sources, target, 0});
+  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void*, HWND notify) override {
+    operations.push_back({sources, target, 0, notify});
     return 1;
   }
   int RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target, void*, int mode,
@@ -1921,7 +2013,8 @@ class DropRecordingSessionApp : public CTaveloApp {
 // A drag over the floating window is answered by the net-disk view's list, as a drag over
 // the list itself would be: other programs' files are copies, the client's own items a move
 // unless they come from that folder, nothing while the main window is disabled. The drop
-// uploads local files, and own items go to the view's cloud move.
+// uploads local files, followed by the view, whose saved-items notice tells of them while
+// the main window is hidden; own items go to the view's cloud move.
 TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWould) {
   auto* recording = new DropRecordingSessionApp;
   app.reset(recording);
@@ -1968,10 +2061,32 @@ TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWou
   EXPECT_EQ(drag(localFiles()), DROPEFFECT_NONE) << "the main window runs a modal dialog";
   EnableWindow(main, TRUE);
 
+  win::ManualClock clock(GetTickCount64());
   drop(localFiles(), DROPEFFECT_COPY);
   ASSERT_EQ(recording->operations.size(), 1u);
   EXPECT_EQ(recording->operations[0].sources, (std::vector<std::wstring>{L"/home/me/a.doc", L"/home/me/pics"}));
   EXPECT_EQ(recording->operations[0].mode, 0);
+  const HWND view = app->MainWindow()->NetDiskView()->GetHWND();
+  EXPECT_EQ(recording->operations[0].notify, view) << "the view hears of the copy, not the floating window";
+  EXPECT_TRUE(app->DropPending());
+  // The copy of the two ends (the file-operation window tells the view) with the main window hidden.
+  ShowWindow(main, SW_HIDE);
+  const size_t balloonsBefore = app->Tray()->Balloons().size();
+  for (const wchar_t* name : {L"a", L"pics"}) {
+    FileOperateItem item;
+    item.targetFolder = root;
+    item.name = name;
+    item.extension = std::wstring(name) == L"a" ? L".doc" : L"";
+    item.isFolder = item.extension.empty() ? 1 : 0;
+    item.source = L"/home/me/" + std::wstring(name) + item.extension;
+    SendMessageW(view, WM_FILEOP_ITEM_DONE, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageW(view, WM_FILEOP_FINISHED, 0, 0);
+  clock.Advance(3000);
+  ASSERT_TRUE(PumpUntil([&] { return app->Tray()->Balloons().size() == balloonsBefore + 1; }));
+  EXPECT_EQ(app->Tray()->Balloons().back(), L"您已经将 a.doc 等 2 个项目保存到Vexa云盘");
+  EXPECT_FALSE(app->DropPending()) << "the notice used the mark";
+  ShowWindow(main, SW_SHOW);
   drop(shelltest::OwnItemsDataObject(docs, {docs + L"/a.txt"}), DROPEFFECT_MOVE);
   ASSERT_EQ(recording->operations.size(), 2u) << "own items are not uploaded again";
   EXPECT_EQ(recording->operations[1].sources, (std::vector<std::wstring>{docs + L"/a.txt"}));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "binding_support.h"
+#include "dialogs_test_support.h"
 #include "fake_engine.h"
 #include "parts/change_replies.h"
 #include "skydesk/app.h"
@@ -159,8 +160,20 @@ struct FakeLogin : ILoginManager {
   std::wstring AvatarPath() override { return L""; }
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember; }
-  int LoginMode() override { return kLoginNormal; }
+  int LoginMode() override { return mode != 0 ? mode : kLoginNormal; }
 };
+
+// Defined here, once the login manager is whole.
+inline void AppTest::OpenSessionWithTray(FakeLogin& login) {
+  dlgtest::UseDefaultSkin();
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+}
 
 }  // namespace
 }  // namespace desk

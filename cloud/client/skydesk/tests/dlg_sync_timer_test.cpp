@@ -14,6 +14,7 @@
 #include "skydesk/dlg_sync_timer.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_state.h"
+#include "skin_dialog_support.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
 
@@ -46,14 +47,7 @@ TEST(SyncHours, TextsAreCheckedByTheirLeadingDigits) {
 class SyncTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI/10001")));
-    dlgtest::UseDefaultSkin();
-    StartupGdiplus();
-    const char* build = std::getenv("SUITE_BINARY_DIR");
-    GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
-    ApplyControlSkinDefaults();
+    PrepareSkinDialogTest(temp);
     config = std::make_unique<CUIConfig>();
     config->SetUser(L"10001");
     state = std::make_unique<CSessionState>(*config);
@@ -110,6 +104,7 @@ TEST_F(SyncTimerTest, RefusesFiveToFiveAndTwentyFiveAndTakesTwentyTwoToSix) {
   Type(*dlg, L"22", L"6");
   dlg->OnOK();
   EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(PumpUntilClosed(dlg->GetHWND())) << "OK ends the window";
   EXPECT_EQ(dlg->GetResult(), IDOK);
   ASSERT_TRUE(config->GetAutoBackupHours(begin, end));
   EXPECT_EQ(begin, 22);

@@ -952,6 +952,21 @@ TEST_F(MainDlgTest, ThePictureViewersOfferComesFromTheMainWindowWhenTheUpdateSwi
   EXPECT_FALSE(CDlgPictureView::GetInstallPrompt());
 }
 
+// The offer's host asks for the picture backup as the main window opens it: its tab.
+TEST_F(MainDlgTest, ThePictureProgramOffersBackupRequestOpensThePictureBackupTab) {
+  picbackup_test::Bench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.Open());
+  host->pictureManager = bench.manager.get();
+  CTaveloDlg& w = Open();
+  Click(CTaveloDlg::kTabNetDisk);
+  ASSERT_EQ(w.PictureBackupPage(), nullptr);
+  w.PictureProgramOffer()->OnPictureBackupRequest();
+  PumpAll();
+  ASSERT_NE(w.PictureBackupPage(), nullptr);
+  EXPECT_EQ(w.CurrentView(), w.PictureBackupPage()->GetHWND());
+  w.DropPictureBackupPage();
+}
+
 // The net-disk view keeps its pane, columns and icon sizes in the user's settings, and takes
 // its keys from the loop while it shows.
 TEST_F(MainDlgEngineTest, TheNetDiskViewsSettingsAndKeysGoThroughTheMainWindow) {

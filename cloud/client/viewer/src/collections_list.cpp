@@ -30,6 +30,25 @@ CWebCollectionsListCtrl::CWebCollectionsListCtrl() {
   m_marginTop = m_marginBottom = 7;
   SetTileGap(kDefaultGap);
   SetIconSize(kDefaultTile, kDefaultTile);
+  // The empty view's lines keep the lists' grey until the skin gives their styles.
+  TUIFontInfo grey;
+  grey.crText = RGB(0x80, 0x80, 0x80);
+  SetPlaceholderStyle(grey);
+  SetPlaceholderSecondStyle(grey);
+}
+
+void CWebCollectionsListCtrl::DrawEmptyText() {
+  if (m_emptyMode == 0) return;
+  if (m_emptyText.IsEmpty()) {
+    CPhotoListCtrlEx::DrawEmptyText();
+    return;
+  }
+  CAutoLock lock(&m_listLock);
+  const int top = DrawNoItemBackground();
+  RECT band{m_itemArea.left, top, m_itemArea.right, top + 30};
+  const CString text = m_hiddenCount > 0 ? CString(L"没有与搜索条件匹配的项。") : m_emptyText;
+  CUIRender::DrawStyledText(m_composeDC, band, text.GetString(), m_placeholderStyle,
+                            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, false, nullptr);
 }
 
 void CWebCollectionsListCtrl::SetTileSize(int size) {
@@ -313,7 +332,7 @@ void CAllCollectionsListCtrl::SetListState(int state, int code, const CString& t
   if (state == 1) {
     SetPlaceholderText(kPlaceholderEmpty, L"您的云盘中没有浏览器收藏。");
   } else if (state == 2) {
-    SetPlaceholderText(kPlaceholderFailed, m_itemColumnText.FailureText());
+    SetPlaceholderText(kPlaceholderFailed, m_itemColumnText.FailureText(), true);
   }
 }
 

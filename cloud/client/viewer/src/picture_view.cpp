@@ -618,6 +618,8 @@ void CDlgPictureView::LayoutClickZones() {
 void CDlgPictureView::SelectInStrip(int index) {
   // The strip's selection notice (27) shows the picture.
   if (m_pStrip != nullptr && m_pStrip->SetCurSel(index)) return;
+  // As the strip's notice does: the buttons follow the picture about to be shown.
+  if (index >= 0 && index < static_cast<int>(m_pictures.size())) m_nCurrent = index;
   UpdateButtons();
   if (m_hWnd != nullptr) KillTimer(m_hWnd, kLoadTimeoutTimer);
   ShowPicture(index);

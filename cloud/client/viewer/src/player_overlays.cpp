@@ -53,8 +53,10 @@ LRESULT CWndPlayerCtrl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- the tip ----
 
 bool CWndPlayerTip::CreateOver(HWND owner) {
+  // Layered with a picture of its own: only the text and the animation cover the video (a
+  // display without a compositor shows the window in their shape).
   if (Create(owner, L"PlayerTipWnd", WS_POPUP | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-             WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, 0, 0, 0, 0) == nullptr)
+             WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_LAYERED, 0, 0, 0, 0) == nullptr)
     return false;
   m_ownerDialog = owner;
   return true;
@@ -121,15 +123,40 @@ std::wstring CWndPlayerTip::ShownText() {
 }
 
 void CWndPlayerTip::Draw() {
-  if (m_hWnd != nullptr && IsWindowVisible(m_hWnd)) InvalidateRect(m_hWnd, nullptr, FALSE);
+  if (m_hWnd == nullptr) return;
+  RECT rc{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &rc);
+  if (rc.right <= 0 || rc.bottom <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = rc.right;
+  info.bmiHeader.biHeight = -rc.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (dc != nullptr && picture != nullptr) {
+    HGDIOBJ old = SelectObject(dc, picture);
+    Paint(dc);
+    SIZE size{rc.right, rc.bottom};
+    POINT from{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(m_hWnd, nullptr, nullptr, &size, dc, &from, 0, &blend, ULW_ALPHA);
+    SelectObject(dc, old);
+  }
+  if (picture != nullptr) DeleteObject(picture);
+  if (dc != nullptr) DeleteDC(dc);
 }
 
 void CWndPlayerTip::Paint(HDC dc) {
   RECT rc{0, 0, 0, 0};
   GetClientRect(m_hWnd, &rc);
   Gdiplus::Graphics g(dc);
-  Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
-  g.FillRectangle(&black, 0, 0, rc.right, rc.bottom);
+  g.Clear(Gdiplus::Color(0, 0, 0, 0));
   bool paused = false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -157,13 +184,15 @@ LRESULT CWndPlayerTip::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_NCHITTEST:
       return HTTRANSPARENT;
-    case WM_PAINT: {
+    case WM_PAINT: {  // the picture is the one Draw gives the layered window
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      Paint(dc);
+      BeginPaint(m_hWnd, &ps);
       EndPaint(m_hWnd, &ps);
       return 0;
     }
+    case WM_SIZE:
+      if (LOWORD(lParam) > 0 && HIWORD(lParam) > 0) Draw();
+      return 0;
     case WM_TIMER:
       if (wParam == kFrameTimer) {
         Draw();

@@ -176,10 +176,41 @@ void CDlgPlayerToolbar::InitFrameSkin() {
     for (int id : {kSubtitle, kFull, kSmooth})
       if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) button->SetTextStyles(font, font, font, grey);
   }
+  if (CComSkinDialog::LoadImage(L"player\\radiobox.png", image, 4) && image.pImage != nullptr) {
+    // Each frame a picture of its own.
+    const int width = static_cast<int>(image.pImage->GetWidth()) / 4;
+    const int height = static_cast<int>(image.pImage->GetHeight());
+    for (int i = 0; i < 4 && width > 0 && height > 0; ++i) {
+      m_radioFrames[i] = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+      Gdiplus::Graphics g(m_radioFrames[i].get());
+      g.Clear(Gdiplus::Color(0, 0, 0, 0));
+      g.DrawImage(image.pImage, Gdiplus::Rect(0, 0, width, height), i * width, 0, width, height, Gdiplus::UnitPixel);
+    }
+  }
+  ShowQualityChoice();
+}
+
+// The radio picture's four frames: unchecked and checked, then the same disabled. The
+// buttons' own rule (four frames more when checked) would never show the checked ones.
+void CDlgPlayerToolbar::ShowQualityChoice() {
   for (int id : {kFull, kSmooth}) {
     auto* radio = dynamic_cast<CUIButton*>(GetControl(id));
-    if (radio != nullptr && CComSkinDialog::LoadImage(L"player\\radiobox.png", image, 4)) radio->SetIcon(image, UIDRAW_LEFTMIDDLE);
+    if (radio == nullptr) continue;
+    const int frame = (static_cast<IUIChecked*>(radio)->IsChecked() ? 1 : 0) + (radio->IsEnabled() ? 0 : 2);
+    if (m_radioFrames[frame] == nullptr) continue;
+    TUIImageInfo icon;
+    icon.pImage = m_radioFrames[frame].get();
+    icon.nFrameCount = icon.nFramesPerRow = 1;
+    radio->SetIcon(icon, UIDRAW_LEFTMIDDLE);
   }
+}
+
+int CDlgPlayerToolbar::QualityIconFrame(int id) {
+  auto* radio = dynamic_cast<CUIButton*>(GetControl(id));
+  if (radio == nullptr || radio->GetIcon().pImage == nullptr) return -1;
+  for (int i = 0; i < 4; ++i)
+    if (radio->GetIcon().pImage == m_radioFrames[i].get()) return i;
+  return -1;
 }
 
 void CDlgPlayerToolbar::InitControlTexts() {
@@ -256,6 +287,7 @@ void CDlgPlayerToolbar::SetQualityAvailable(bool available) {
   SetControlEnabled(kFull, available);
   SetControlEnabled(kSmooth, available);
   SetButtonChecked(m_quality == 1 ? kFull : kSmooth, true);
+  ShowQualityChoice();
 }
 
 bool CDlgPlayerToolbar::IsQualityAvailable() {
@@ -265,6 +297,7 @@ bool CDlgPlayerToolbar::IsQualityAvailable() {
 
 void CDlgPlayerToolbar::SetQuality(int quality, bool notify) {
   SetButtonChecked(quality == 1 ? kFull : kSmooth, true);
+  ShowQualityChoice();
   CUIControl* smooth = GetControl(kSmooth);
   if (smooth == nullptr || !smooth->IsEnabled() || quality == m_quality) return;
   m_quality = quality;

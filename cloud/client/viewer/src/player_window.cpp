@@ -309,7 +309,9 @@ void CDlgFFMpegPlayer::ToggleFullScreen() {
     m_toolbar->SetFullScreenMode(true);
     ::ShowWindow(m_toolbar->GetHWND(), SW_HIDE);
     GetWindowRect(m_hWnd, &m_savedRect);
-    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+    // The caption band and the borders lie off the screen: the picture covers all of it.
+    const RECT full{-3, -33, GetSystemMetrics(SM_CXSCREEN) + 6, GetSystemMetrics(SM_CYSCREEN) + 6};
+    SetWindowPos(m_hWnd, HWND_TOPMOST, full.left, full.top, full.right - full.left, full.bottom - full.top, 0);
     SetForegroundWindow(m_hWnd);
     if (!m_onTop) SetTimer(m_hWnd, kTopMostTimer, 2000, nullptr);
   } else {

@@ -145,6 +145,19 @@ void ApplySkinItems(const SkinItem<Info> (&items)[N], Get get) {
 
 }  // namespace
 
+// The icon's place at the button's left and the text's after it (the button's own icon
+// place is the whole button: the icon would lie over the text).
+void CDlgWebCollection::PlaceIconBeforeText(CUIButton& button, const TUIImageInfo& icon) {
+  const RECT rc = button.GetPos();
+  const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+  const int sourceW = icon.rcSource.right > icon.rcSource.left ? icon.rcSource.right - icon.rcSource.left
+                                                                : static_cast<int>(icon.pImage->GetWidth());
+  const int iconW = std::min(sourceW / std::max(1, icon.nFrameCount), width / 3);
+  constexpr int kInset = 8, kGap = 2;
+  button.SetIconRect(kInset, 0, kInset + iconW, height);
+  button.SetTextRect(kInset + iconW + kGap, 0, width - kInset / 2, height);
+}
+
 bool CDlgWebCollection::ReloadSkin() {
   const bool reloaded = CUIXmlSkinDialog::ReloadSkin();
   CSkinManager* skin = GetSkinManager();
@@ -161,6 +174,7 @@ bool CDlgWebCollection::ReloadSkin() {
          list.SetScrollBarSize(kScrollCellWidth, kScrollCellLength);
          list.SetScrollBarImage(i.pImage);
        }},
+      {L"photo_view\\bg_no_item.png", [&](const TUIImageInfo& i) { list.SetNoItemBackground(i); }},
       {L"instagram\\image.png", [&](const TUIImageInfo& i) { list.SetEmptyImage(i); }},
       {L"instagram\\list_view_more.png", [&](const TUIImageInfo& i) { list.SetMoreImage(i); }},
       {L"instagram\\toolbar_sep.png", [&](const TUIImageInfo& i) { list.SetHeaderSeparatorImage(i); }},
@@ -175,7 +189,17 @@ bool CDlgWebCollection::ReloadSkin() {
       skydesk::LoadRowFrameImage(L"list_status_bg.png", frames))
     list.SetStateOverlayImage(frames);
   const SkinItem<TUIFontInfo> styles[] = {
-      {L"group_list_empty_msg", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
+      // The empty view: the empty message's style unless the skin has the no-item title's
+      // (the empty list's line) and subtitle's (the failure's line).
+      {L"group_list_empty_msg",
+       [&](const TUIFontInfo& f) {
+         list.SetPlaceholderStyle(f);
+         list.SetPlaceholderSecondStyle(f);
+       }},
+      {L"photo_view_no_item_title", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
+      {L"photo_view_no_item_sub_title", [&](const TUIFontInfo& f) { list.SetPlaceholderSecondStyle(f); }},
+      // The "more" tiles' "查看更多", the empty view's link-button look.
+      {L"group_list_empty_btn_n", [&](const TUIFontInfo& f) { list.SetMoreStyle(f); }},
       {L"instagram_title", [&](const TUIFontInfo& f) { list.SetGroupDateStyle(f); }},
       {L"instagram_list_photo_count", [&](const TUIFontInfo& f) { list.SetGroupInfoStyle(f); }},
       {L"link_n", [&](const TUIFontInfo& f) { list.SetLinkStyle(f, false); }},
@@ -184,6 +208,10 @@ bool CDlgWebCollection::ReloadSkin() {
   ApplySkinItems(styles, [&](const wchar_t* name, TUIFontInfo& style) {
     return skin != nullptr && skin->GetFont(name, style);
   });
+  // A shown empty or failed state takes the new styles.
+  const ItemColumnText shown = list.GetListOutcome();
+  if (shown.nState == kListLoadedEmpty || shown.nState == kListLoadFailed)
+    list.SetListState(shown.nState, shown.nCode, shown.strText);
   return reloaded;
 }
 
@@ -637,7 +665,10 @@ void CDlgWebCollection::OnSelectionChanged() {
       if (CUIButton* view = FindButton(L"BtnView")) {
         view->SetText(caption);
         TUIImageInfo image{};
-        if (GetSkinManager()->GetImage(icon, image)) view->SetImageAttribute(L"icon", image);
+        if (GetSkinManager()->GetImage(icon, image) && image.pImage != nullptr) {
+          view->SetImageAttribute(L"icon", image);
+          PlaceIconBeforeText(*view, image);
+        }
       }
     }
   } else {

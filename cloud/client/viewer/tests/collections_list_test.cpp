@@ -60,6 +60,7 @@ class TestCollections : public CAllCollectionsListCtrl {
   CBaseListGroup* Group(int i) { return m_groups.at(static_cast<size_t>(i)); }
   int ColumnsOfLayout() const { return m_columnsPerRow; }
   int AreaWidth() const { return m_itemArea.right - m_itemArea.left; }
+  RECT ItemArea() const { return m_itemArea; }
   // The colour of the row's cache cell at (x, y) in the cell; -1 when it has none.
   long CachedPixel(const wchar_t* key, int x, int y) {
     const CBaseListRow* row = GetItem(FindItem(key));
@@ -423,6 +424,55 @@ TEST_F(CollectionsWindowTest, TilesShowTheFrameOfTheirDrawState) {
   list.SetItemSelected(list.FindItem(key), TRUE);
   list.Frame();
   EXPECT_EQ(list.ComposedPixel(tile.left + 2, tile.top + 2), static_cast<long>(colour(selected)));
+}
+
+// The empty view: the no-item background in the middle of the list and the list's line in a
+// band under it, in the no-item title's style (at the top without a background); the
+// failure's placeholder takes the subtitle's style, the empty list's the title's.
+TEST_F(CollectionsWindowTest, TheEmptyViewShowsTheNoItemBackgroundWithItsLineUnderIt) {
+  list.DeleteAllItems();
+  constexpr int kWidth = 240, kHeight = 120;
+  auto background = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(background.get());
+    Gdiplus::SolidBrush brush(Gdiplus::Color(255, 200, 40, 160));
+    g.FillRectangle(&brush, 0, 0, kWidth, kHeight);
+  }
+  TUIImageInfo image;
+  image.pImage = background.get();
+  list.SetNoItemBackground(image);
+  TUIFontInfo title, subtitle;
+  title.nSize = 20;
+  title.crText = RGB(0, 0, 255);
+  subtitle.crText = RGB(0, 160, 0);
+  list.SetPlaceholderStyle(title);
+  list.SetPlaceholderSecondStyle(subtitle);
+  list.ShowEmptyText(1, L"您的云盘中没有浏览器收藏。", FALSE);
+  list.Frame();
+  const RECT area = list.ItemArea();
+  const int middleX = (area.left + area.right) / 2, top = area.top + (area.bottom - area.top - kHeight) / 2;
+  EXPECT_EQ(list.ComposedPixel(middleX, top + kHeight / 2), static_cast<long>(RGB(200, 40, 160)));
+  EXPECT_NE(list.ComposedPixel(middleX - kWidth / 2 - 2, top + kHeight / 2), static_cast<long>(RGB(200, 40, 160)));
+  // Pixels of the title's blue in a band.
+  const auto blueIn = [&](int from, int to) {
+    int n = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = area.left; x < area.right; ++x) {
+        const COLORREF c = static_cast<COLORREF>(list.ComposedPixel(x, y));
+        if (GetBValue(c) > 150 && GetRValue(c) < 100 && GetGValue(c) < 100) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(blueIn(top + kHeight, top + kHeight + 30), 0) << "the line under the background";
+  EXPECT_EQ(blueIn(area.top, area.top + 30), 0);
+  list.SetNoItemBackground(TUIImageInfo{});
+  list.Frame();
+  EXPECT_GT(blueIn(area.top, area.top + 30), 0) << "no background: the line at the top";
+
+  list.SetListState(2, 31, L"空间不足");
+  EXPECT_EQ(list.Placeholders().at(CAllCollectionsListCtrl::kPlaceholderFailed).m_styles[0].crText, subtitle.crText);
+  list.SetListState(1, 0, L"");
+  EXPECT_EQ(list.Placeholders().at(CAllCollectionsListCtrl::kPlaceholderEmpty).m_styles[0].crText, title.crText);
 }
 
 // A caption is measured once it comes near the view and kept in its row: one line keeps its

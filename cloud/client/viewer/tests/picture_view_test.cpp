@@ -137,6 +137,31 @@ TEST_F(PictureViewTest, CurrentPathFindsItsIndexWhateverTheLetterCase) {
   EXPECT_EQ(v.GetCurrentIndex(), -1);
 }
 
+// The paging buttons follow the shown picture, with the strip and without it.
+TEST_F(PictureViewTest, ThePagingButtonsFollowTheShownPicture) {
+  const auto paths = Pictures(3, 64, 48);
+  for (const bool strip : {false, true}) {
+    TestViewer v(strip);
+    OpenAt(v, paths, 0);
+    const auto buttons = [&] {
+      return std::pair(v.GetControl(CDlgPictureView::kPrevious)->IsEnabled(),
+                       v.GetControl(CDlgPictureView::kNext)->IsEnabled());
+    };
+    EXPECT_EQ(buttons(), std::pair(false, true)) << strip;
+    const struct {
+      UINT key;
+      int index;
+      std::pair<bool, bool> enabled;
+    } steps[] = {{VK_RIGHT, 1, {true, true}}, {VK_RIGHT, 2, {true, false}}, {VK_LEFT, 1, {true, true}},
+                 {VK_LEFT, 0, {false, true}}};
+    for (const auto& step : steps) {
+      v.Key(step.key);
+      EXPECT_EQ(v.GetCurrentIndex(), step.index) << strip;
+      EXPECT_EQ(buttons(), step.enabled) << strip << " at " << step.index;
+    }
+  }
+}
+
 TEST_F(PictureViewTest, StepsThroughTwentyPicturesHoldingAtMostSevenDecoded) {
   const auto paths = Pictures(20, 1600, 1200);
   TestViewer v;

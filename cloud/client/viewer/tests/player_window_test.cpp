@@ -10,7 +10,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -90,13 +97,21 @@ TEST(PlayerLayoutTest, ThePictureKeepsTheVideosAspectCentredInTheArea) {
   EXPECT_EQ(FormatPlayTime(3725, 7384), L"01:02:05 / 02:03:04");
 }
 
-TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
-  EnsureUiTestApp();
+// A tip of 400 x 240 over an owner window.
+class PlayerTipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureUiTestApp();
+    ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
+    ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
+    SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void TearDown() override { DestroyWindow(tip.GetHWND()); }
   UiTestHost owner;
-  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
   CWndPlayerTip tip;
-  ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
-  SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+};
+
+TEST_F(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   EXPECT_TRUE(tip.ShowWaiting(true));
   EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
   EXPECT_EQ(tip.ShownText(), L"正在缓冲...");
@@ -115,7 +130,29 @@ TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
   EXPECT_TRUE(tip.ShowWaiting(false) == false);
   EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));  // switching waiting off hides it, paused or not
-  DestroyWindow(tip.GetHWND());
+}
+
+// The tip is a layered window over the video: its picture is clear but for the text in its
+// box at the top right, so the video shows through it (paused or waiting).
+TEST_F(PlayerTipTest, OnlyTheTextCoversTheVideo) {
+  EXPECT_NE(GetWindowLongW(tip.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  tip.SetPaused(true);
+  const auto textPixels = [&] {
+    const QImage surface = win::SurfaceOf(tip.GetHWND()).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(surface.size(), QSize(400, 240));
+    int text = 0, elsewhere = 0;
+    for (int y = 0; y < surface.height(); ++y)
+      for (int x = 0; x < surface.width(); ++x) {
+        if (qAlpha(surface.pixel(x, y)) == 0) continue;
+        (x >= 300 && y >= 10 && y < 30 ? text : elsewhere)++;
+      }
+    EXPECT_EQ(elsewhere, 0) << "nothing covers the video outside the text";
+    return text;
+  };
+  EXPECT_GT(textPixels(), 0) << "已暂停";
+  tip.SetPaused(false);
+  tip.ShowWaiting(true);
+  EXPECT_GT(textPixels(), 0) << "正在缓冲...";
 }
 
 }  // namespace
@@ -282,6 +319,20 @@ TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenTh
   toggle();
   ASSERT_TRUE(window.IsFullScreen());
   EXPECT_FALSE(IsWindowVisible(toolbar));
+  // The caption band and the borders lie off the screen; the video area covers it.
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT placed{};
+  GetWindowRect(window.GetHWND(), &placed);
+  EXPECT_EQ(placed.left, -3);
+  EXPECT_EQ(placed.top, -33);
+  EXPECT_EQ(placed.right, screenW + 6);
+  EXPECT_EQ(placed.bottom, screenH + 6);
+  RECT area = window.VideoArea();
+  MapWindowPoints(window.GetHWND(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+  EXPECT_LE(area.left, 0);
+  EXPECT_LE(area.top, 0);
+  EXPECT_GE(area.right, screenW);
+  EXPECT_GE(area.bottom, screenH);
   RECT client{};
   GetClientRect(window.GetHWND(), &client);
   auto move = [&](int y) { return SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, y)); };
@@ -405,8 +456,13 @@ TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood)
   ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 2; }));
   ASSERT_EQ(started().size(), 1u);
   EXPECT_NE(started()[0].find(L"film_smooth.wav"), std::wstring::npos);  // smooth is the default choice
+  // The radio pictures show the choice (frame 1 checked, 0 not).
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kSmooth), 1);
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kFull), 0);
   window.Toolbar().SetQuality(1, true);
   ASSERT_TRUE(PumpUntil([&] { return started().size() == 2 && player.GetPosition() >= 2; }));
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kFull), 1);
+  EXPECT_EQ(window.Toolbar().QualityIconFrame(CDlgPlayerToolbar::kSmooth), 0);
   const std::wstring second = started()[1];
   EXPECT_EQ(second.find(L"film_smooth.wav"), std::wstring::npos) << second;
   EXPECT_NE(second.find(full.wstring()), std::wstring::npos) << second;
@@ -455,11 +511,87 @@ TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDo
 #ifdef SKYPLAY_PATH
 namespace {
 
+// Serves one file over HTTP on loopback (byte ranges too), holding back every byte past
+// `held` until Release.
+class StallingServer {
+ public:
+  StallingServer(std::string data, size_t held) : data_(std::move(data)), held_(held) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(at);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 ||
+        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingServer() {
+    stop_ = true;
+    Release();
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+    for (std::thread& t : clients_) t.join();
+  }
+  int port() const { return port_; }
+  void Release() { released_ = true; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0 || stop_) {
+        if (client >= 0) ::close(client);
+        return;
+      }
+      clients_.emplace_back([this, client] { Answer(client); });
+    }
+  }
+  void Answer(int client) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<size_t>(got));
+    }
+    size_t from = 0;
+    if (const size_t range = request.find("Range: bytes="); range != std::string::npos)
+      from = std::min<size_t>(std::strtoull(request.c_str() + range + 13, nullptr, 10), data_.size());
+    std::string head = std::string(from > 0 ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK") +
+                       "\r\nContent-Type: video/x-yuv4mpeg\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                       std::to_string(data_.size() - from) + "\r\n";
+    if (from > 0)
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(data_.size() - 1) + "/" +
+              std::to_string(data_.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+    for (size_t at = from; ok && at < data_.size();) {
+      while (at >= held_ && !released_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const size_t end = std::min(data_.size(), at < held_ && !released_ ? held_ : at + 65536);
+      const ssize_t sent = ::send(client, data_.data() + at, end - at, MSG_NOSIGNAL);
+      ok = sent > 0;
+      if (ok) at += static_cast<size_t>(sent);
+    }
+    ::close(client);
+  }
+  std::string data_;
+  size_t held_;
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> released_{false}, stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> clients_;
+};
+
 // The player window to look at, when asked: with PLAYER_SHOW_FOLDER naming a folder and a
-// display (Xvfb), the window plays a clip the test makes (20 s, numbered)
-// and leaves its native window ids in "ids.txt" there; between the steps it waits
-// PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside: play,
-// a UTF-16 subtitle, seek to the middle, pause, volume down, full screen.
+// display (Xvfb), the window plays a clip the test makes (60 s, numbered, a full and a
+// smooth stream) and leaves its native window ids in "ids.txt" there; between the steps it
+// waits PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside:
+// play (smooth), the switch to full, closed and opened again (resumed), a UTF-16
+// subtitle, seek, pause, volume down, full screen, and a film whose data stops coming for a
+// while ("正在缓冲...").
 TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   const char* folder = std::getenv("PLAYER_SHOW_FOLDER");
   if (folder == nullptr || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "set PLAYER_SHOW_FOLDER and DISPLAY";
@@ -467,22 +599,26 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   SuiteRoots roots;
   viewer_test::LoadDefaultSkin();
   ::unsetenv("SKYPLAY_HEADLESS");
-  // A YUV4MPEG2 clip: 20 s at 10 frames a second, each second its own colour and number.
-  const fs::path clip = roots.Root("SUITE_DATA_HOME") / "clip.y4m";
-  {
-    constexpr int kW = 320, kH = 180, kFps = 10;
-    std::ofstream y4m(clip, std::ios::binary);
+  // YUV4MPEG2 clips: 60 s at 10 frames a second, each second its own colour and number (and
+  // the label of the stream: the smooth one is smaller). Long enough to be resumed: a film
+  // stopped within 30 s of its end starts again from the beginning.
+  const auto writeClip = [](const fs::path& file, int kW, int kH, const QString& label) {
+    constexpr int kFps = 10;
+    std::ofstream y4m(file, std::ios::binary);
     y4m << "YUV4MPEG2 W" << kW << " H" << kH << " F" << kFps << ":1 Ip A1:1 C420jpeg\n";
     std::string y(kW * kH, 0), u(kW * kH / 4, 0), v(kW * kH / 4, 0);
-    for (int f = 0; f < 20 * kFps; ++f) {
+    for (int f = 0; f < 60 * kFps; ++f) {
       QImage image(kW, kH, QImage::Format_RGB32);
-      image.fill(QColor::fromHsv((f / kFps) * 18, 170, 200));
+      image.fill(QColor::fromHsv((f / kFps) * 18 % 360, 170, 200));
       QPainter p(&image);
       p.setPen(Qt::white);
       QFont font = p.font();
-      font.setPixelSize(70);
+      font.setPixelSize(kH * 7 / 18);
       p.setFont(font);
       p.drawText(image.rect(), Qt::AlignCenter, QString::number(f / kFps) + "." + QString::number(f % kFps));
+      font.setPixelSize(kH / 9);
+      p.setFont(font);
+      p.drawText(image.rect().adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop, label);
       p.end();
       for (int py = 0; py < kH; ++py)
         for (int px = 0; px < kW; ++px) {
@@ -496,9 +632,12 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
         }
       y4m << "FRAME\n" << y << u << v;
     }
-  }
+  };
+  const fs::path clip = roots.Root("SUITE_DATA_HOME") / "clip.y4m", smooth = roots.Root("SUITE_DATA_HOME") / "clip_smooth.y4m";
+  writeClip(clip, 320, 180, "full");
+  writeClip(smooth, 160, 90, "smooth");
   const fs::path subtitle = roots.Root("SUITE_DATA_HOME") / "clip.srt";
-  const std::u16string srt = u"1\n00:00:00,000 --> 00:00:20,000\n字幕：第一行\n";
+  const std::u16string srt = u"1\n00:00:00,000 --> 00:01:00,000\n字幕：第一行\n";
   std::string bytes("\xFF\xFE");
   for (char16_t ch : srt) bytes.append({static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)});
   Write(subtitle, bytes);
@@ -509,14 +648,25 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   player.SetStarter(SkyplayStarter());
   CDlgFFMpegPlayer window(player);
   ASSERT_TRUE(window.CreatePlayer(RECT{20, 20, 820, 560}));
-  window.Play(win::Utf8ToWide(clip.string()), L"", L"/cloud/视频/clip.mkv");
+  window.Play(win::Utf8ToWide(clip.string()), win::Utf8ToWide(smooth.string()), L"/cloud/视频/clip.mkv");
   ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }, 20000));
   std::ofstream(out / "ids.txt") << win::NativeWindowId(window.GetHWND()) << "\n";
   auto stage = [&](const char* name) {
     std::ofstream(out / "stage.txt") << name << "\n";
     viewer_test::PumpFor(step);
   };
-  stage("playing");
+  stage("playing");  // the smooth stream first
+  window.Toolbar().SetQuality(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 3; }, 20000));
+  stage("quality");  // the full one, from where the smooth one stood
+  // Closed and opened again: the film goes on where it stood (more than
+  // 30 s before its end).
+  SendMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000));
+  stage("closed");
+  window.Play(win::Utf8ToWide(clip.string()), win::Utf8ToWide(smooth.string()), L"/cloud/视频/clip.mkv");
+  ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 1; }, 20000));
+  stage("resumed");
   window.Toolbar().UseSubtitleFile(subtitle.wstring());
   stage("subtitle");
   player.Seek(5000);
@@ -529,6 +679,28 @@ TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
   stage("fullscreen");
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  // Data that stops coming: the film from a loopback server that holds back after its
+  // first tenth until the picture of the wait is taken.
+  {
+    std::string film;
+    {
+      std::ifstream in(clip, std::ios::binary);
+      film.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    StallingServer server(film, film.size() / 10);
+    ASSERT_GT(server.port(), 0);
+    const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/stalling.y4m";
+    window.Play(address, L"", L"/cloud/视频/stalling.mkv");
+    const bool waited =
+        PumpUntil([&] { return player.GetPosition() >= 2 && window.TipWindow().IsWaitingShown(); }, 30000);
+    stage("buffering");
+    server.Release();
+    EXPECT_TRUE(waited) << "no wait shown";
+    EXPECT_TRUE(PumpUntil([&] { return !window.TipWindow().IsWaitingShown() && player.GetPosition() >= 7; }, 30000));
+    stage("flowing");
+    SendMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000);
+  }
   stage("done");
   PostMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
   PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000);

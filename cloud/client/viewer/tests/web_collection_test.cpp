@@ -154,6 +154,32 @@ TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesAndButtons) {
   EXPECT_NE(list.GetGroupButtonImage2().pImage, nullptr) << "instagram\\photo_up.png";
 }
 
+// The empty view's pieces: its background when the skin has one, the no-item title's style
+// for its line (the empty message's before it), and the link-button style for the "more"
+// tiles; a reload restyles a shown empty state.
+TEST_F(WebCollectionTest, TheSkinDressesTheEmptyView) {
+  CAllCollectionsListCtrl& list = view->GetList();
+  CSkinManager* skin = GetSkinManager();
+  ASSERT_NE(skin, nullptr);
+  TUIFontInfo title, button;
+  ASSERT_TRUE(skin->GetFont(L"photo_view_no_item_title", title));
+  ASSERT_TRUE(skin->GetFont(L"group_list_empty_btn_n", button));
+  EXPECT_EQ(list.GetPlaceholderStyle().crText, title.crText);
+  EXPECT_EQ(list.GetPlaceholderStyle().nSize, title.nSize);
+  EXPECT_EQ(list.GetMoreStyle().crText, button.crText);
+  EXPECT_EQ(list.GetMoreStyle().bUnderline, button.bUnderline);
+  TUIImageInfo none;
+  EXPECT_EQ(list.GetNoItemBackground().pImage, skin->GetImage(L"photo_view\\bg_no_item.png", none) ? none.pImage : nullptr);
+
+  TUIFontInfo other;
+  other.crText = RGB(1, 2, 3);
+  list.SetPlaceholderStyle(other);
+  list.SetListState(1, 0, L"");
+  ASSERT_EQ(list.Placeholders().at(CAllCollectionsListCtrl::kPlaceholderEmpty).m_styles[0].crText, RGB(1, 2, 3));
+  view->ReloadSkin();
+  EXPECT_EQ(list.Placeholders().at(CAllCollectionsListCtrl::kPlaceholderEmpty).m_styles[0].crText, title.crText);
+}
+
 TEST_F(WebCollectionTest, AnUpdateThatLeavesNoRowsShowsTheEmptyMessage) {
   view->OnItemUpdateBegin(0, L"来自-浏览器", 0);
   view->OnItemUpdateEnd(0, L"来自-浏览器", 0);
@@ -205,6 +231,12 @@ TEST_F(WebCollectionTest, TheSelectionSetsTheViewButtonAndTheStatusTexts) {
     Select({c.name});
     EXPECT_EQ(U8(view->GetControlText(L"BtnView").GetData()), c.caption) << U8(c.name);
     EXPECT_TRUE(view->IsControlEnabled(L"BtnView"));
+    // The category's icon, when the skin has it, lies before the text, not over it.
+    if (const auto* button = dynamic_cast<CUIButton*>(view->FindControl(L"BtnView"));
+        button != nullptr && button->GetIcon().pImage != nullptr) {
+      EXPECT_GT(button->GetIconRect().right, button->GetIconRect().left) << U8(c.name);
+      EXPECT_LE(button->GetIconRect().right, button->GetTextRect().left) << U8(c.name);
+    }
     const WebCollectionStatus& s = view->GetStatus();
     EXPECT_EQ(s.texts[1], c.name);
     EXPECT_EQ(s.texts[2], folder + L"/" + c.name);

@@ -80,15 +80,28 @@ struct CompressionRule {
 // The lower-case extension of the last path component with its dot; "" without one.
 std::wstring LowerExtension(const std::wstring& path);
 
-// Blocks of kSampledBlock bytes or more are looked at before a trial: BlockMayShrink is true
-// when their byte values carry less than kSampleEntropyBits bits each, or kSampleRepeatPercent
-// of their bytes or more repeat earlier ones within deflate's window (random bytes carry 7.99
-// bits at that size and repeat nowhere). `ratio` gets the percent their byte values alone
-// would take.
+// Blocks of kSampledBlock bytes or more are sampled before a trial. BlockMayShrink looks at
+// slices of kSampleSlice bytes, spread evenly from the block's first byte to its last, and is
+// true when one of them shows what deflate gains from: byte values that carry less than
+// kSliceEntropyBits bits each (random bytes carry some 7.8 over a slice), or a piece of
+// kSliceRepeatPercent of its bytes or more repeating bytes before it, in the slice or in the
+// block within deflate's window (random bytes repeat nowhere); it is also true when the rule
+// leaves too little room for a sample (see SampleSlices). There are enough slices that any
+// run of bytes long enough to bring the whole block to `minRate` percent on its own holds a
+// whole slice. What the sample can miss is a block whose gain lies wholly in pieces that all
+// fall between the slices, none of them long enough to reach the rate alone; such a block
+// goes plain, which costs bytes on the wire, never the block's content (a plain block is
+// always a correct one). `ratio` gets the percent the slices' byte values alone would take.
+// The slices are looked at, not deflated: deflate gets through random bytes at some 50 MB/s,
+// so deflating the slices would cost about as much as a look at every byte of the block did.
 constexpr uint32_t kSampledBlock = 32768;
-constexpr double kSampleEntropyBits = 7.95;
-constexpr int kSampleRepeatPercent = 5;
-bool BlockMayShrink(const unsigned char* source, uint32_t length, int& ratio);
+constexpr uint32_t kSampleSlice = 1024;
+constexpr double kSliceEntropyBits = 7.5;
+constexpr uint32_t kSliceRepeatPercent = 5;
+// The slices a block of `length` bytes is sampled with under `minRate`; 0 when they would
+// cover half of the block or more (then the whole trial decides).
+uint32_t SampleSlices(uint32_t length, int minRate);
+bool BlockMayShrink(const unsigned char* source, uint32_t length, int minRate, int& ratio);
 
 // Compresses `length` bytes into `target` (room for `targetLength`) when the rule says it
 // pays. `noCompression` is the task's flag: once set, nothing of the task is compressed. It is

@@ -15,6 +15,7 @@
 #include "win/folders.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/version.h"
 
 namespace pub {
 namespace {
@@ -171,13 +172,39 @@ std::wstring GetAppDataPathCreate() {
   return path;
 }
 
+namespace {
+
+// "%d.%d.%d.%d" of the file version's halves, cut to the capacity.
+bool WriteVersionText(std::uint32_t ms, std::uint32_t ls, wchar_t* out, size_t capacity) {
+  std::fill(out, out + capacity, L'\0');
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%d.%d.%d.%d", ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF);
+  std::wcsncpy(out, text, capacity - 1);
+  return true;
+}
+
+}  // namespace
+
 bool GetFileVersionText(const wchar_t* modulePath, wchar_t* out, size_t capacity) {
   if (!out || capacity == 0) return false;
   FileHandle f(CreateFileW(modulePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!f.valid()) return false;
   std::unique_ptr<zr::ImageSource> source = zr::MakeHandleSource(f.get());
   std::unique_ptr<zr::ImageInfo> image = zr::OpenImage(*source);
-  if (!image || image->elf || image->resourceRva == 0) return false;
+  if (image && image->elf) {
+    // Our programs and modules carry the record stamped at build time instead of a
+    // version resource.
+    const DWORD size = GetFileVersionInfoSizeW(modulePath, nullptr);
+    std::vector<std::uint8_t> block(size);
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoW(modulePath, 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<LPVOID*>(&info), &length) || length < sizeof *info ||
+        info->dwSignature != VS_FFI_SIGNATURE)
+      return false;
+    return WriteVersionText(info->dwFileVersionMS, info->dwFileVersionLS, out, capacity);
+  }
+  if (!image || image->resourceRva == 0) return false;
   std::uint64_t root = zr::RvaToFileOffset(*image, image->resourceRva, 16);
   DWORD data = 0;
   if (!root || !zr::FindResourceEntry(*image, root, 16, &data) || !(data & 0x80000000u)) return false;
@@ -196,11 +223,7 @@ bool GetFileVersionText(const wchar_t* modulePath, wchar_t* out, size_t capacity
   const std::uint8_t* fixed = block.data() + 40;
   if ((block[2] | (block[3] << 8)) < 52 || Le32(fixed) != 0xFEEF04BDu) return false;
   const std::uint32_t ms = Le32(fixed + 8), ls = Le32(fixed + 12);
-  std::fill(out, out + capacity, L'\0');
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%d.%d.%d.%d", ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF);
-  std::wcsncpy(out, text, capacity - 1);
-  return true;
+  return WriteVersionText(ms, ls, out, capacity);
 }
 
 }  // namespace pub

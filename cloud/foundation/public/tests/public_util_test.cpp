@@ -6,6 +6,10 @@
 
 #include "pe_fixture.h"
 #include "win/text.h"
+#include "win/version.h"
+
+// The test program's own version record, as our programs stamp theirs.
+WIN_FILE_VERSION(7, 8, 9, 10);
 
 namespace {
 
@@ -100,6 +104,16 @@ TEST(PublicUtil, FileVersionFromTheVersionResource) {
   EXPECT_FALSE(pub::GetFileVersionText(broken.c_str(), text, 32));
   const std::wstring plain = win::Utf8ToWide(fixture::WriteTempFile("plain.exe", fixture::BuildPe({})));
   EXPECT_FALSE(pub::GetFileVersionText(plain.c_str(), text, 32));
+}
+
+// Our ELF programs have no version resource: the record stamped at build time is read.
+TEST(PublicUtil, FileVersionOfAStampedProgram) {
+  wchar_t text[32];
+  ASSERT_TRUE(pub::GetFileVersionText(L"/proc/self/exe", text, 32));
+  EXPECT_EQ(std::wstring(text), L"7.8.9.10");
+  ASSERT_TRUE(pub::GetFileVersionText(L"/proc/self/exe", text, 4));
+  EXPECT_EQ(std::wstring(text), L"7.8");
+  EXPECT_FALSE(pub::GetFileVersionText(L"/bin/sh", text, 32)) << "a program without the record";
 }
 
 }  // namespace

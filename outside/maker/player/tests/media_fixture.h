@@ -26,3 +26,17 @@ inline bool WriteTestWav(const std::string& path, int seconds, int rate = 8000) 
   for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i % 40) < 20 ? 300 : -300));
   return std::fclose(out) == 0;
 }
+
+// A grey YUV4MPEG2 clip of that many seconds at `fps` frames a second, 64 x 36.
+inline bool WriteTestY4m(const std::string& path, int seconds, int fps) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  constexpr int kW = 64, kH = 36;
+  std::fprintf(out, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg\n", kW, kH, fps);
+  const std::string frame(kW * kH * 3 / 2, '\x80');
+  for (int f = 0; f < seconds * fps; ++f) {
+    std::fputs("FRAME\n", out);
+    std::fwrite(frame.data(), 1, frame.size(), out);
+  }
+  return std::fclose(out) == 0;
+}

@@ -109,6 +109,34 @@ TEST_F(SkyplayPlayer, HeadlessItPlaysPausesSeeksAndReportsTheEnd) {
   EXPECT_TRUE(quit);
 }
 
+// A video asked for its status faster than its frames come reports frames at every answer
+// while it plays: 0 is kept for waiting and the end.
+TEST_F(SkyplayPlayer, AVideoAskedBetweenItsFramesStillReportsFramesWhilePlaying) {
+  skyplay::Options options;
+  options.source = (folder / "slow.y4m").string();
+  ASSERT_TRUE(WriteTestY4m(options.source, 3, 5));
+  options.width = 400;
+  options.height = 300;
+  skyplay::Player player(options, 0);
+  ASSERT_TRUE(player.Ok());
+  ASSERT_TRUE(Until(player, [](const std::string& s) { return s.find("-cur_pos:1,") != std::string::npos; }));
+  int zeros = 0, answers = 0;
+  for (;;) {
+    bool quit = false;
+    const std::string s = player.Answer("heartbeat\n", quit);
+    if (s.find("-cur_pos:2,") == std::string::npos) {
+      if (answers > 0) break;  // past the third second: the end comes next
+    } else {
+      ++answers;
+      if (s.find("-frame_count:0") != std::string::npos) ++zeros;
+    }
+    if (answers > 400) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(answers, 20) << "asked many times within the second";
+  EXPECT_EQ(zeros, 0) << "of " << answers;
+}
+
 TEST_F(SkyplayPlayer, AStartPositionAndAnUnplayableSource) {
   skyplay::Options options;
   options.source = media;

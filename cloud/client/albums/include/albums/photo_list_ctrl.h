@@ -174,10 +174,18 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   CNoItemInfoEx& Placeholder(int key);
   void ClearPlaceholders();
   const std::map<int, CNoItemInfoEx>& Placeholders() const { return m_placeholders; }
-  // The text with the placeholder style in all four states.
-  void SetPlaceholderText(int key, const CString& text);
+  // The text with the placeholder style (or the second style) in all four states.
+  void SetPlaceholderText(int key, const CString& text, bool second = false);
   void SetPlaceholderStyle(const TUIFontInfo& style) { m_placeholderStyle = style; }
+  void SetPlaceholderSecondStyle(const TUIFontInfo& style) { m_placeholderSecondStyle = style; }
+  const TUIFontInfo& GetPlaceholderStyle(bool second = false) const {
+    return second ? m_placeholderSecondStyle : m_placeholderStyle;
+  }
   void SetEmptyImage(const TUIImageInfo& image) { m_emptyImage = image; }
+  // Drawn at its own size in the middle of the item area behind the empty picture and the
+  // placeholders (cut to the area when larger).
+  void SetNoItemBackground(const TUIImageInfo& image) { m_noItemBackground = image; }
+  const TUIImageInfo& GetNoItemBackground() const { return m_noItemBackground; }
   // Its top value: the height of the centred empty block (420 by default).
   void SetEmptyBlockRect(const RECT& rc) { m_emptyBlock = rc; }
 
@@ -188,6 +196,7 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   void SetGroupSubtitleStyle(const TUIFontInfo& style) { m_subtitleStyle = style; }
   void SetGroupInfoStyle(const TUIFontInfo& style) { m_infoStyle = style; }
   void SetMoreStyle(const TUIFontInfo& style) { m_moreStyle = style; }
+  const TUIFontInfo& GetMoreStyle() const { return m_moreStyle; }
   void SetMoreImage(const TUIImageInfo& image) { m_moreImage = image; }
   void SetHeaderSeparatorImage(const TUIImageInfo& image) { m_separatorImage = image; }
 
@@ -208,6 +217,9 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   void StopShellNotify();
   LRESULT OnShellNotify(WPARAM wParam, LPARAM lParam);
   void DrawEmptyText() override;
+  // The no-item background in the middle of the item area; the bottom of what it drew (the
+  // item area's top without a background).
+  int DrawNoItemBackground();
   // Frame `frame` of the row-frame image (the state overlay) over the row's rectangle, in
   // nine-grid; half opaque on a dimmed row. Nothing without the image or for a frame it lacks.
   void DrawRowFrame(CBaseListRow* row, int frame);
@@ -250,10 +262,10 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   ULONG m_shellNotifyId = 0;
   bool m_dragging = false;
   std::map<int, CNoItemInfoEx> m_placeholders;
-  TUIFontInfo m_placeholderStyle;
+  TUIFontInfo m_placeholderStyle, m_placeholderSecondStyle;
   TUIFontInfo m_dateStyle, m_subtitleStyle, m_infoStyle, m_moreStyle;
   TUIImageInfo m_moreImage, m_separatorImage;
-  TUIImageInfo m_emptyImage;
+  TUIImageInfo m_emptyImage, m_noItemBackground;
   RECT m_emptyBlock{0, 420, 0, 0};
 };
 

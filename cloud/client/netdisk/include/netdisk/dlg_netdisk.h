@@ -36,6 +36,7 @@ class CUIFilePathCtrl;
 class CUIConfig;
 class CDlgCloudDir;
 class CDlgNetDisk;
+class CDlgComLoading;
 
 // Private messages of the view (WM_USER plus an offset).
 constexpr UINT WM_LIST_REFRESH = WM_USER + 1137;          // wParam malloc'd path or 0, lParam keep rows
@@ -60,6 +61,8 @@ constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
 constexpr WPARAM kNetDiskTabButton = 1019;
+// To the main window: wParam 1 shows the reminder of the reward tasks (the task alert).
+constexpr UINT WM_SHOW_TASK_ALERT = WM_USER + 1071;
 
 class INetDiskViewHost {
  public:
@@ -199,6 +202,16 @@ class INetDiskViewHost {
   // home, desktop, documents, pictures, music and videos.
   virtual std::vector<std::wstring> MarkerWatchFolders() { return {}; }
 
+  // ---- the task alert (timer 2080) ----
+  // Whether the application's transfer list holds tasks; the default asks the binding
+  // whether anything is being transferred.
+  virtual bool HasTransferTasks(CDlgNetDisk& view);
+  // The client is locked (its lock screen is up).
+  virtual bool IsClientLocked() { return false; }
+  // A full-screen window of another program is in front; the default compares the
+  // foreground window with the screen.
+  virtual bool IsForegroundFullScreen(HWND view);
+
  private:
   int m_nShowGuide = 1;
 };
@@ -258,7 +271,16 @@ class CDlgNetDisk : public CComSkinDialog,
     kTimerDrawList = 2000,   // after a listing, until the list reports its first drawing
     kTimerLayout = 2119,     // the layout once the splitter narrowed the pane
     kTimerRowImages = 2112,  // after a listing: the pictures of the rows in view
+    kTimerTaskAlert = 2080,      // the reminder of the reward tasks while transfers run
+    kTimerRecommendPane = 2115,  // the recommendation pane's place after a layout
+    kTimerAwaitPath = 2116,      // the loading overlay waits for the engine to know a path
+    kTimerViewItems = 2117,      // the rows in view asked for their pictures again
   };
+  // The task alert waits N to 2N minutes (N the setting "ShowTaskAlertMinute") and is armed
+  // at most this many times in the view's life.
+  static constexpr int kMostTaskAlerts = 4;
+  // The loading overlay gives up after this many ticks of 300 ms.
+  static constexpr int kMostAwaitTicks = 100;
   // The left tree without settings; with them its width is the stored one (138 to 233). The
   // list starts 3 pixels right of the tree (the splitter).
   static constexpr int kTreeWidth = 160;
@@ -376,6 +398,21 @@ class CDlgNetDisk : public CComSkinDialog,
   // Copy (true) or cut (false) of the selected rows onto the clipboard.
   void CopySelectionToClipboard(bool copy);
   void PasteFromClipboard();
+  // ---- the main window's paste of cut rows into a local folder ----
+  // A cut is waiting for its paste; the folder viewed when the rows were cut; the paths last
+  // copied or cut (out is left as it was when the view keeps none).
+  bool IsCutPending() const { return m_nClipboardMode == 2; }
+  std::wstring GetCutFolder() const { return m_strClipboardSource; }
+  void GetClipboardPaths(std::vector<std::wstring>& out) const;
+  // A cut row pasted (downloaded) into a local folder: its target there.
+  void NotePastedTarget(const std::wstring& source, const std::wstring& target);
+  // Ends a cut that was pasted out of the cloud: each cut source whose pasted target is
+  // complete (a file of the source record's size; for a folder, every file below it) is
+  // removed from the cloud; a source whose target is missing or incomplete stays. The cut
+  // ends and the pasted targets are forgotten in every case; the sources removed.
+  std::vector<std::wstring> FinishCutMove();
+  // Whether a pasted target holds all of its cloud source.
+  bool IsPastedTargetComplete(const std::wstring& source, const std::wstring& target);
   // Asks, then removes the items from the cloud space; the paths removed.
   std::vector<std::wstring> ConfirmRecycle(const std::vector<std::wstring>& paths);
   CUIMenuButton* MenuButton();
@@ -448,6 +485,15 @@ class CDlgNetDisk : public CComSkinDialog,
   // The prize dialog's conditions (timer 2040): the application may act, the view is enabled
   // and shown on the net-disk tab, no mouse button is down and no tip is up.
   bool PrizeCheckPasses();
+  // Arms the task alert (timer 2080) for a random whole number of minutes from N to 2N
+  // while reward task 301 is still open and transfer tasks exist; the minutes, 0 when it
+  // was not armed (also while armed already, and after kMostTaskAlerts arms).
+  int ArmTaskAlert();
+  bool IsTaskAlertArmed() const { return m_bTaskAlertArmed; }
+  // The alert's conditions once the time is up (a failed one waits a second more): the
+  // application may act, the client is not locked, no full-screen window is in front, the
+  // view is enabled and no mouse button is down.
+  bool TaskAlertCheckPasses();
 
   // ---- the new-user guide ----
   netdisk::CGuidePage* GuidePage() { return m_pGuidePage.get(); }
@@ -536,9 +582,24 @@ class CDlgNetDisk : public CComSkinDialog,
   bool IsNavigableFolder(const std::wstring& path);
   const std::wstring& PreSearchFolder() const { return m_strPreSearchFolder; }
 
+  // The slot of a resource-recommendation pane (this client opens none: it stays empty
+  // unless a caller puts a window there). A pane in it stands at the list's bottom left,
+  // 3 pixels left of the list, after every layout and again 200 ms later (timer 2115).
+  void SetRecommendPane(HWND pane) { m_hRecommendPane = pane; }
+  void PositionRecommendPane();
+  void ClearRecommendPane() { m_hRecommendPane = nullptr; }
+  // The loading overlay over the view while the engine does not know a path yet (timer 2116,
+  // every 300 ms): it closes once the path is known, or after kMostAwaitTicks ticks; a
+  // navigation that waited runs again once the path is known.
+  void AwaitPath(const std::wstring& path, LPARAM showItself);
+  const std::wstring& AwaitedPath() const { return m_strAwaitedPath; }
+  HWND LoadingOverlay() const;
+
   // WM_NAVIGATE_PATH: with showItself 0 the item's folder is shown and its row selected once
   // listed; otherwise a folder itself. Paths the engine does not know are not shown. 1 when
-  // it navigated (and asked the main window for the net-disk tab).
+  // it navigated (and asked the main window for the net-disk tab). A path below the disk
+  // root that is on the local disk but not yet known to the engine waits under the loading
+  // overlay (AwaitPath).
   LRESULT OnNavigatePath(WPARAM path, LPARAM showItself);
 
   // ---- drag and drop ----
@@ -573,6 +634,11 @@ class CDlgNetDisk : public CComSkinDialog,
 
  private:
   void OnTimer(UINT_PTR id);
+  // The timers of the task alert, the recommendation pane, the loading overlay and the rows
+  // in view; false for another id.
+  bool OnLateTimer(UINT_PTR id);
+  // WM_ENABLE: the view's parent follows; an enabled view draws its list again.
+  void OnEnable(bool enable);
   void SetupList();
   void SetupListDragDrop();
   void SetupPathBar();
@@ -683,6 +749,7 @@ class CDlgNetDisk : public CComSkinDialog,
   std::vector<std::wstring> m_vecClipboardPaths;
   std::wstring m_strClipboardSource;
   int m_nClipboardMode = 0;  // 1 after a copy, 2 after a cut
+  std::map<std::wstring, std::wstring> m_mapPastedTargets;  // cut source -> its pasted target (window thread)
   std::vector<std::wstring> m_vecSavedPaths;  // carried entries directly in the disk root, until the notice
   std::unique_ptr<BindingExplorerCatalogue> m_pTreeCatalogue;  // the tree's folders
   std::wstring m_strPreSearchFolder;  // the folder shown when a search began (window thread)
@@ -703,4 +770,13 @@ class CDlgNetDisk : public CComSkinDialog,
   CWnd m_dropWnd;
   bool m_bDropRegistered = false;
   IDropTargetHelper* m_pDropHelper = nullptr;
+
+  // The late timers (window thread).
+  bool m_bTaskAlertArmed = false;
+  int m_nTaskAlertArms = 0;
+  HWND m_hRecommendPane = nullptr;
+  std::wstring m_strAwaitedPath;
+  LPARAM m_nAwaitShowItself = 0;
+  int m_nAwaitTicks = 0;
+  std::unique_ptr<CDlgComLoading> m_dlgLoading;
 };

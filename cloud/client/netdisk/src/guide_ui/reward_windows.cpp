@@ -247,6 +247,7 @@ void CDlgPrizeInfo::CreateFrameControls() {
 void CDlgPrizeInfo::InitFrameSkin() {
   ClearBkImages();
   AddBackground(*this, L"prize\\bg_prize.png");
+  ApplyFont(GetControl(kSize), "prize_size");  // the space won, large in gold
   ApplyFont(GetControl(kLine1), "prize_bold");
   ApplyFont(GetControl(kLine2), "prize_normal");
   TUIImageInfo image;

@@ -11,6 +11,7 @@
 
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
+#include "dialogs/dlg_com_waiting.h"
 #include "foundation/file_util.h"
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
@@ -454,6 +455,8 @@ void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
   m_nIconSize = width;  // the rows' pictures, the thumbnails and the view menu follow it
   m_wndList.SetIconSize(width, height, relayout);  // the list places its rows again in any case
   m_wndList.SetDisplayMode(width == 16 ? 1 : 0);  // 16 pixels: the detail list with its header
+  // The rows in view want their pictures of the new size.
+  if (width != 16 && m_hWnd != nullptr) SetTimer(m_hWnd, kTimerViewItems, 1000, nullptr);
   // The rows' share mark (overlay 6) and video mark (7) of the size; the detail list has no
   // video mark, and a share mark the skin lacks stays as it was.
   TUIImageInfo share;
@@ -2058,7 +2061,7 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
       m_pHost->SetShellSaveActive(false);
       m_vecSavedPaths.clear();
       return;
-    default: return;
+    default: OnLateTimer(id); return;
   }
 }
 
@@ -2116,6 +2119,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case netdisk::WM_REWARD_TASKS_INFO: {
       const std::string reply = netdisk::TakeReplyBody(lParam);
       if (m_pRewardPane) m_pRewardPane->OnRewardTasksInfo(reply);
+      ArmTaskAlert();
       return 0;
     }
     case netdisk::WM_TASK118_RESULT:
@@ -2145,6 +2149,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_FILEOP_ITEM_DONE: return OnFileOperateItemDone(wParam, lParam);
     case WM_FILEOP_FINISHED:
       NoteUploadStarted();
+      ArmTaskAlert();  // while the files go up, the reward tasks may be recalled
       RequestListRefresh();
       SetTimer(m_hWnd, kTimerSavedTip, 3000, nullptr);
       return 0;
@@ -2172,6 +2177,10 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SaveColumnWidths();
       OnDirReset();
       KillTimer(m_hWnd, kTimerPrizeCheck);
+      KillTimer(m_hWnd, kTimerTaskAlert);
+      KillTimer(m_hWnd, kTimerAwaitPath);
+      if (const HWND overlay = LoadingOverlay()) DestroyWindow(overlay);
+      m_dlgLoading.reset();
       m_pRewardPane.reset();  // the tip and the pane go with the view
       m_pGuidePage.reset();
       if (m_bDropRegistered) {
@@ -2184,6 +2193,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   const LRESULT r = CComSkinDialog::HandleMessage(msg, wParam, lParam);
   if (msg == WM_SIZE) LayoutList();
+  if (msg == WM_ENABLE) OnEnable(wParam != 0);
   return r;
 }
 
@@ -2195,6 +2205,8 @@ void CDlgNetDisk::LayoutList() {
   if (m_wndList.GetSafeHwnd() != nullptr)
     MoveWindow(m_wndList.GetSafeHwnd(), left, kListTop, std::max(0, right - left),
                std::max<LONG>(0, client.bottom - kListTop), TRUE);
+  PositionRecommendPane();
+  SetTimer(m_hWnd, kTimerRecommendPane, 200, nullptr);
   if (CUITree* tree = FolderTree()) {
     const bool shown = m_nLeftWidth > 0;
     tree->SetVisible(shown);

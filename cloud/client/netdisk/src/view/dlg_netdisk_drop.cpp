@@ -90,6 +90,10 @@ void CDlgNetDisk::SetupListDragDrop() {
     return m_pHost->HandleDroppedFiles(*this, data, folder, effect, pending, 0);
   };
   s.startCopyToFolder = [this](std::vector<FileCopyItem> items, const std::wstring& folder) {
+    // The cut rows pasted there: their sources leave the cloud once the targets are complete.
+    if (IsCutPending())
+      for (const FileCopyItem& item : items)
+        NotePastedTarget(item.path, TrimSlashes(folder) + L"/" + netdisk_paths::FileNameOf(item.path));
     m_pHost->StartCopyToFolder(*this, std::move(items), folder);
   };
   s.watchFolders = [this] { return m_pHost->MarkerWatchFolders(); };

@@ -7,6 +7,8 @@
 // ("资料分类\文档", "云盘回收站", a search result's text). The view's paths are the
 // mirror's, with '/'; PathBarText and PathFromBarText turn one into the other.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 #include <cwchar>
 
@@ -18,6 +20,7 @@
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
 #include "ui/skin_manager.h"
+#include "win/text.h"
 
 namespace {
 
@@ -210,7 +213,17 @@ std::wstring CDlgNetDisk::PathBarFolderAt(POINT point) {
 LRESULT CDlgNetDisk::OnNavigatePath(WPARAM wParam, LPARAM showItself) {
   const std::wstring path = TrimSlashes(netdisk_paths::TakeHeapText(wParam));
   desk::FileItemRecord record;
-  if (path.empty() || !m_binding.GetFileInfo(path, record)) return 0;
+  if (path.empty()) return 0;
+  if (!m_binding.GetFileInfo(path, record)) {
+    // On the disk below the disk root but not yet known to the engine (just made or copied
+    // there): the loading overlay waits for it, and the navigation runs again then.
+    const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+    std::error_code error;
+    if (!root.empty() && desk::StartsWithNoCase(path, root + L"/") &&
+        std::filesystem::exists(std::filesystem::path(win::WideToUtf8(path)), error))
+      AwaitPath(path, showItself);
+    return 0;
+  }
   std::wstring target;
   if (showItself == 0) {
     // The item in its folder: the row is selected once the folder's listing arrives.

@@ -155,8 +155,11 @@ LRESULT CDlgNetDisk::OnFileImageReady(WPARAM wParam) {
 }
 
 LRESULT CDlgNetDisk::OnListViewItemChange() {
-  // Nothing is shown before the first listing has ended.
-  if (m_bFirstListing.load() != 0 && IsRefreshing()) return 0;
+  // Nothing is shown before the first listing has ended: asked again a second later.
+  if (m_bFirstListing.load() != 0 && IsRefreshing()) {
+    SetTimer(m_hWnd, kTimerViewItems, 1000, nullptr);
+    return 0;
+  }
   if (m_wndList.GetSafeHwnd() == nullptr || m_wndList.GetDisplayMode() == 1) return 0;
   int width = 0, height = 0;
   m_wndList.GetIconSize(&width, &height);

@@ -184,6 +184,8 @@ int CDlgNetDisk::ClaimRewardTask305() {
 }
 
 void CDlgNetDisk::OnTransfersFinished() {
+  // A cut pasted out of the cloud ends once its downloads are over.
+  if (!m_mapPastedTargets.empty()) FinishCutMove();
   if (!m_bUploadWatched) return;
   m_bUploadWatched = false;
   ClaimRewardTask301();

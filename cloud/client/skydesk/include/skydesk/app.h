@@ -65,6 +65,7 @@ namespace desk {
 
 class CDlgPowerOff;
 class CDlgSuspension;
+class CDlgSetting;
 class ISystemShutdown;
 class CSessionBackup;
 class CSuspensionHost;
@@ -400,6 +401,10 @@ class CTaveloApp : public IBindingHost,
   // A drop of the client's own items outside the file view (the floating window): the
   // view moves or copies them in the cloud as a drop on its list would; 1 when started.
   int TakeDropInNetDiskView(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
+  // A save from outside the file view (the shell's save or share, a drop on the floating
+  // window) is running: the view's saved-items notice is for it only, and clears the mark.
+  void SetDropPending(int pending) { dropPending_.store(pending != 0 ? 1 : 0); }
+  bool DropPending() const { return dropPending_.load() != 0; }
   bool PowerOffAfterTransfers() const { return powerOff_.load() != 0; }
   void SetPowerOffAfterTransfers(bool on) { powerOff_.store(on ? 1 : 0); }
   // The count-down after transfers (made on first use, its window when missing) and its end.
@@ -412,7 +417,9 @@ class CTaveloApp : public IBindingHost,
   bool OpenFloatingWindow();
   void CloseFloatingWindow();
   // Shows or hides the floating window; with store the choice is kept as "ShowSuspension".
-  void ShowSuspension(bool show, bool store);
+  // An alpha other than -1 (percent) is the window's opacity, kept as "SuspensionAlpha"
+  // with store.
+  void ShowSuspension(bool show, bool store, int alpha = -1);
   CDlgSuspension* Floating() const { return floating_.get(); }
 
   // ---- local file services (app_files.cpp) ----
@@ -488,6 +495,18 @@ class CTaveloApp : public IBindingHost,
   // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window;
   // the copy window is destroyed first, its task kept for the next start.
   void CloseOtherWindows();
+
+  // ---- the settings dialog (dlg_setting_host.cpp) ----
+  // Posts WM_SHOW_SETTINGS to the main window, which opens the dialog; false without one.
+  bool ShowSettings();
+  // Runs the settings dialog modally over the owner, one at a time: while it is open a
+  // further call brings it to the front.
+  void RunSettings(HWND owner);
+  bool SettingsOpen() const { return settingsDialog_ != nullptr; }
+  CDlgSetting* SettingsDialog() const { return settingsDialog_; }
+  // What runs the dialog (DoModal by default; tests drive it themselves).
+  using SettingsRunner = std::function<INT_PTR(CDlgSetting& dialog, HWND owner)>;
+  void SetSettingsRunner(SettingsRunner run) { settingsRunner_ = std::move(run); }
 
   // ---- the cache folder (app_cache_folder.cpp) ----
   // Without trailing slashes ("/" stays).
@@ -645,6 +664,7 @@ class CTaveloApp : public IBindingHost,
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;
   std::atomic<int> powerOff_{0};  // power off after the transfers
+  std::atomic<int> dropPending_{0};
   DragAnswer dragAnswer_;
   std::function<void(const std::wstring&)> openUrl_;
   std::unique_ptr<CSuspensionHost> floatingHost_;
@@ -691,6 +711,10 @@ class CTaveloApp : public IBindingHost,
   ULONGLONG lastPlayRequest_ = 0;
   GroupUploadRunner groupUploadRunner_;
   CacheFolderChooser cacheFolderChooser_;
+  // ---- the settings dialog ----
+  class SettingHost;
+  CDlgSetting* settingsDialog_ = nullptr;  // while it runs
+  SettingsRunner settingsRunner_;
 };
 
 }  // namespace desk

@@ -146,6 +146,9 @@ class CDlgSuspension : public CComSkinDialog, public COleDropTarget {
   // Creates the (hidden) window, owned by the desktop.
   bool Create();
   void ShowFloating(bool show);
+  // The opacity (percent) of the layered window (a window that is not layered has none).
+  void PushAlpha(int percent);
+  int PushedAlpha() const { return m_nPushedAlpha; }
 
   int GetFrameStyle() override { return 3; }
   BOOL OnInitDialog() override;
@@ -208,6 +211,7 @@ class CDlgSuspension : public CComSkinDialog, public COleDropTarget {
   DWORD m_dwDragEnter = 0;
   bool m_bSpeedTimer = false;
   bool m_bLayered = false;
+  int m_nPushedAlpha = -1;  // the opacity last pushed (percent)
   int m_nEngineState = -1;  // from the last progress status
 };
 

@@ -47,6 +47,7 @@ class CPictureBackupManager;
 }
 namespace picbackup_ui {
 class CDlgPictureBackup;
+class IPhotoPromptHost;
 }
 namespace netdisk {
 class CRewardTaskMgr;
@@ -208,6 +209,10 @@ class IMainWindowHost {
     (void)view, (void)data, (void)folder, (void)effect;
     return 0;
   }
+  // The mark of a save from outside the view (CTaveloApp::SetDropPending), which the view's
+  // saved-items notice reads and clears.
+  virtual bool DropPending() { return false; }
+  virtual void SetDropPending(bool pending) { (void)pending; }
   // A balloon of the tray icon.
   virtual void ShowTrayBalloon(const std::wstring& text) { (void)text; }
   // A page of the service by its link key, or a web address (CTaveloApp::OpenWebLink);
@@ -265,6 +270,11 @@ class IMainWindowHost {
   virtual void MoveTipWindows(int x, int y) { (void)x, (void)y; }
   // A view runs a modal dialog.
   virtual bool IsModalDialogActive() { return false; }
+  // The settings dialog: whether the host has one, whether it is open (its menu item is
+  // disabled meanwhile), and running it modally over the owner (WM_SHOW_SETTINGS).
+  virtual bool SettingsAvailable() { return false; }
+  virtual bool SettingsOpen() { return false; }
+  virtual void ShowSettings(HWND owner) { (void)owner; }
 };
 
 class CTaveloDlg : public CComSkinDialog {
@@ -482,6 +492,8 @@ class CTaveloDlg : public CComSkinDialog {
   // The picture viewers' offer of the maker's picture program (the picture backup's prompt,
   // when it is due), over the viewer; every viewer asks it a second after opening.
   void OfferPictureProgram(HWND viewer);
+  // What the offer asks of the window (its picture backup request opens the picture backup tab).
+  std::unique_ptr<picbackup_ui::IPhotoPromptHost> PictureProgramOffer();
   // The web collections' view (null without an engine).
   CDlgWebCollection* WebCollection() const { return m_pWebCollection.get(); }
   // The player window, made on the first play address that comes in time (null before).

@@ -63,6 +63,8 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void ShowSyncFolder(HWND owner) override;
   int HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) override;
   void ShowTrayBalloon(const std::wstring& text) override;
+  bool DropPending() override;
+  void SetDropPending(bool pending) override;
   bool OpenWebLink(const std::wstring& keyOrUrl) override;
   bool PowerOffAfterTransfers() override;
   void SetPowerOffAfterTransfers(bool on) override;
@@ -80,6 +82,9 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override;
   void MoveTipWindows(int x, int y) override;
   bool IsModalDialogActive() override;
+  bool SettingsAvailable() override { return true; }
+  bool SettingsOpen() override;
+  void ShowSettings(HWND owner) override;
 
   // ---- IThemeHost ----
   int CurrentThemeIndex() override;

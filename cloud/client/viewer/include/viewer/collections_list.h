@@ -56,6 +56,11 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   void OnDropFiles(const CString& targetKey, const std::vector<CString>& files, bool flag) override;
 
  protected:
+  // The empty view: the no-item background (SetNoItemBackground) in the middle of the item
+  // area and the list's line (its empty text, or the text for rows the filter hides) centred
+  // in a 30-pixel band under it (at the area's top without one) in the placeholder style
+  // (grey until the skin gives the no-item title's); placeholders as the photo lists draw them.
+  void DrawEmptyText() override;
   void LayoutItems(int verticalOnly, int anchorY) override;
   void LayoutGroups(int verticalOnly, int anchorY) override;
   void SplitItemRect(CBaseListRow* row, RECT& cell, RECT& picture, RECT& label) override;

@@ -27,7 +27,8 @@ class CWndPlayerCtrl : public CWindowWnd {
 };
 
 // The tip: "正在缓冲..." while data is awaited (with the animation after 2 s), "已暂停"
-// while paused, or the owner's text.
+// while paused, or the owner's text. A layered window over the video area whose picture
+// (Draw, on every change and size) is clear but for the text and the animation.
 class CWndPlayerTip : public CWindowWnd {
  public:
   static constexpr UINT_PTR kFrameTimer = 1000;

@@ -12,11 +12,13 @@
 // the wait with a subtitle failure.
 #pragma once
 #include <mutex>
+#include <memory>
 #include <string>
 
 #include "binding/view_handler.h"
 #include "ui/skin_dialog.h"
 #include "viewer/play_messages.h"
+#include "win/gdiplus.h"
 
 namespace desk {
 class ZErozeimpl;
@@ -113,6 +115,9 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   void SetQualityAvailable(bool available);
   bool IsQualityAvailable();
   void SetQuality(int quality, bool notify);
+  // The frame of the radio picture a quality button shows (0 unchecked, 1 checked, 2 and 3
+  // the same disabled); -1 without the picture.
+  int QualityIconFrame(int id);
   int GetQuality() const { return m_quality; }
   void EnableSubtitleButton(bool enable);
   void ReapplySubtitle(bool deleteFirst);
@@ -158,6 +163,7 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   void OnPaused(bool paused);
   void ShowTime(int position, int length);
   void UpdateMuteButton();
+  void ShowQualityChoice();
   void DeleteSubtitleFile();
   void OnSubtitleButton();
   void SetButtonImage(int id, LPCWSTR image, LPCWSTR tip);
@@ -194,6 +200,8 @@ class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
   HWND m_owner = nullptr;
   bool m_stopped = true;
   int m_quality = 0;  // 1 full quality, 0 smooth
+  // The quality buttons' radio picture, a picture a frame (they point at them).
+  std::unique_ptr<Gdiplus::Bitmap> m_radioFrames[4];
   std::wstring m_mediaKey;
   std::wstring m_subtitleFolder;
   std::wstring m_subtitleFile;

@@ -106,6 +106,7 @@ class CDlgWebCollection : public CUIXmlSkinDialog, public desk::NetDiskViewHandl
 
   bool OnInitDialog() override;
   bool ReloadSkin() override;
+  static void PlaceIconBeforeText(CUIButton& button, const TUIImageInfo& icon);
   void OnOK() override {}
   void OnCancel() override {}
   bool UseLayered() override { return false; }

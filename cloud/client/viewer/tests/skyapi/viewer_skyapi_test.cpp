@@ -21,12 +21,23 @@
 #include "viewer_test_support.h"
 #include "ui/message_box.h"
 #include "win/folders.h"
+#include "win/window.h"
 
 namespace {
 
 namespace cs = cloudservice::testing;
 using desk::ZErozeimpl;
 using viewer_test::PumpUntil;
+
+// With VIEWER_PICTURES naming a folder, the window as it is now is saved there (to look at).
+void SaveWhenAsked(HWND hwnd, const char* name) {
+  const char* where = std::getenv("VIEWER_PICTURES");
+  if (where == nullptr) return;
+  std::filesystem::create_directories(where);
+  viewer_test::PumpFor(400);
+  const QImage surface = win::SurfaceOf(hwnd);
+  EXPECT_TRUE(!surface.isNull() && surface.save(QString::fromStdString(std::string(where) + "/" + name), "PNG")) << name;
+}
 
 bool Synced(ZErozeimpl& binding, const std::wstring& path) {
   return PumpUntil([&] {
@@ -113,9 +124,11 @@ TEST(ViewerOverSkyapi, ShowsTheEnginesPreviewsStepsAndDeletesOnTheStandIn) {
   ASSERT_NE(viewer.Create(nullptr, CDlgPictureView::kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600), nullptr);
   EXPECT_EQ(binding.GetThumbSize(), L"800_600");  // the offscreen screen is at most 1280 wide
   ASSERT_TRUE(PumpUntil([&] { return viewer.GetShownBitmap() != nullptr; }, 60000)) << "no preview came";
+  SaveWhenAsked(viewer.GetHWND(), "standin_viewer_first.png");
   SendMessageW(viewer.GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
   ASSERT_TRUE(PumpUntil([&] { return viewer.HasDecodedPreview(pictures[1]) && viewer.GetShownBitmap(); }, 60000));
   EXPECT_EQ(viewer.GetCurrentPicture(), pictures[1]);
+  SaveWhenAsked(viewer.GetHWND(), "standin_viewer_next.png");
 
   SendMessageW(viewer.GetHWND(), WM_KEYDOWN, VK_DELETE, 0);
   ASSERT_EQ(viewer.boxes.size(), 1u);
@@ -194,7 +207,17 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
   ASSERT_EQ(other.Call("File.createDir", {{"fname", "/来自-浏览器/"}}).Errno(), "0");
-  for (const char* name : {"/来自-浏览器/page.png", "/来自-浏览器/clip.mp4", "/来自-浏览器/read.txt"})
+  std::string page;  // a picture saved from a page
+  {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(30, 170, 220));
+    const std::wstring file = tree.Path("page.png");
+    ASSERT_TRUE(image.save(QString::fromStdWString(file), "PNG"));
+    std::ifstream in(win::WideToUtf8(file), std::ios::binary);
+    page.assign((std::istreambuf_iterator<char>(in)), {});
+  }
+  ASSERT_TRUE(viewer_test::UploadNewFile(server, other, "/来自-浏览器/page.png", page));
+  for (const char* name : {"/来自-浏览器/clip.mp4", "/来自-浏览器/read.txt"})
     ASSERT_TRUE(viewer_test::UploadNewFile(server, other, name, std::string("saved from a browser: ") + name)) << name;
 
   SkyapiSession session;
@@ -209,6 +232,7 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
   {
     CDlgWebCollection view(binding, app);
     ASSERT_NE(view.Create(parent.GetHWND()), nullptr);
+    SetWindowPos(view.GetHWND(), nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_SHOWWINDOW);
     SendMessageW(view.GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
     SendMessageW(view.GetHWND(), WM_WEBCOLLECTION_LOAD, 0, 0);
     CAllCollectionsListCtrl& list = view.GetList();
@@ -216,6 +240,7 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
     EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/page.png").c_str())).GetString()), "7图片");
     EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/clip.mp4").c_str())).GetString()), "6视频");
     EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/read.txt").c_str())).GetString()), "5其他");
+    SaveWhenAsked(view.GetHWND(), "standin_web_collections.png");
     DestroyWindow(view.GetHWND());
   }
 }
