@@ -723,12 +723,23 @@ void DrawCloseBadge(Canvas& c, int fw) {
   }
 }
 
+std::function<float(float, float)> Polygon(std::vector<std::pair<float, float>> v);  // below
+
 void PaintPictureListAndHistoryImages(const PaintFn& paint) {
   // The thumbnail list (named as the picture views pass them).
   paint(32, 32, "photo_view/bg_photo_view.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 32, 32, 0), Hex(0xF7F9FB)); });
   paint(40, 40, "photo_view/bg_group.png", [](Canvas& c) {
     c.Fill(RoundBox(0, 0, 40, 40, 0), VGradient(0, 40, Hex(0xFFFFFF), Hex(0xF1F4F8)));
     c.Fill(RoundBox(0, 38.5f, 40, 40, 0), Hex(0xDDE3EA));
+  });
+  // The empty web collections: an empty picture frame, drawn in the middle of the list.
+  paint(160, 120, "photo_view/bg_no_item.png", [](Canvas& c) {
+    const auto frame = RoundBox(30.5f, 20.5f, 129.5f, 99.5f, 6);
+    c.Shadow(frame, 0.10f, 4);
+    c.Fill(frame, Hex(0xFFFFFF));
+    c.Fill(Ring(frame, 1.5f), Hex(0xB8C3CF));
+    c.Fill(Polygon({{42, 88}, {68, 56}, {86, 76}, {98, 64}, {118, 88}}), Hex(0xD5DDE6));
+    c.Fill(Circle(104, 40, 7), Hex(0xE3E9EF));
   });
   paint(8 * 24, 24, "instagram/photo_overlay.png", [](Canvas& c) { DrawPhotoOverlays(c, 24); });
   paint(2 * 40, 8, "prg_file_sync_info_48.png", [](Canvas& c) { DrawRowProgress(c, 40); });
@@ -2233,6 +2244,14 @@ void DrawGlyphButton(Canvas& c, int fw, Glyph g, float share = 0.34f) {
     c.Fill(GlyphShape(g, i * fw + fw / 2.0f, c.height() / 2.0f, n * share), kGlyphs[i], i * fw, 0, (i + 1) * fw);
   }
 }
+// Four frames of a button whose glyph sits in its first 20 pixels and whose text follows it.
+void DrawGlyphTextButton(Canvas& c, int fw, Glyph g) {
+  const float h = c.height();
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    c.Fill(GlyphShape(g, i * fw + 11.0f, h / 2.0f, std::min(20.0f, h) * 0.34f), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
 // Frames of a state strip with a glyph in each (white on coloured buttons).
 void DrawGlyphOnStrip(Canvas& c, int fw, int frames, Glyph g, Rgba ink, float share = 0.3f) {
   const float n = std::min<float>(fw, c.height());
@@ -2630,9 +2649,18 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
     for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kSearch, i * 100 + 16.0f, 14, 7), kGlyphs[i], i * 100, 0, (i + 1) * 100);
   });
   paint(4 * 100, 30, "NewGroup/btn_gotofind.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
-  paint(24, 24, "NewGroup/framebg.png", DrawGroupFrame);
+  // A hot group tile's frame at the tile's own size (160 x 218): the tile draws it unstretched.
+  paint(160, 218, "NewGroup/framebg.png", DrawGroupFrame);
   paint(16, 16, "NewGroup/ico_remen.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
-  paint(16, 16, "NewGroup/z_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPeople); });
+  // Three frames (the heading is drawn from its own state, also while it cannot be selected).
+  paint(3 * 16, 16, "NewGroup/z_group.png", [](Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+      const float l = i * 16 + 0.5f, t = 0.5f;
+      c.Fill(RoundBox(l, t, l + 15, t + 15, 16 * 0.22f), VGradient(t, t + 16, Mix(Hex(0x2F80D1), Hex(0xFFFFFF), 0.25f), Hex(0x2F80D1)),
+             i * 16, 0, (i + 1) * 16);
+      c.Fill(GlyphShape(Glyph::kPeople, i * 16 + 8.0f, 8.0f, 16 * 0.33f), Hex(0xFFFFFF), i * 16, 0, (i + 1) * 16);
+    }
+  });
   paint(48, 48, "NewGroup/icon_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x5AA2E6, Glyph::kPeople, 0.15f); });
   paint(8 * 40, 24, "NewGroup/list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });
   paint(8 * 40, 24, "dynamic_list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });
@@ -2692,8 +2720,9 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
   paint(4 * 100, 30, "dynamic_file/btn_tab.png", [](Canvas& c) { DrawTabStrip(c, 100); });
   paint(18, 18, "dynamic_file/icon_btn_share.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kShare); });
   paint(18, 18, "dynamic_file/icon_btn_upload.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kUpload); });
-  paint(4 * 24, 24, "dynamic_file/list_btn_refresh.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kRefresh); });
-  paint(4 * 24, 24, "dynamic_file/list_btn_clear.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kBroom); });
+  // Whole buttons at their own size (the text follows the glyph at x 20), so nothing is stretched.
+  paint(4 * 70, 26, "dynamic_file/list_btn_refresh.png", [](Canvas& c) { DrawGlyphTextButton(c, 70, Glyph::kRefresh); });
+  paint(4 * 110, 26, "dynamic_file/list_btn_clear.png", [](Canvas& c) { DrawGlyphTextButton(c, 110, Glyph::kBroom); });
   paint(200, 160, "dynamic_file_without_data.png", [](Canvas& c) {
     c.Fill(Circle(100, 62, 46), Hex(0xEEF2F6));
     c.Fill(GlyphShape(Glyph::kList, 100, 62, 26), Hex(0xB9C4D0));

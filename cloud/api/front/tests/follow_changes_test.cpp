@@ -195,10 +195,13 @@ TEST_F(FollowChanges, ADownloadCopiedFromALocalFileIsNoLocalChange) {
   ASSERT_TRUE(heard.WaitUntil([&] { return idleNow(); }));
   const long before = AccountVersion(other);
   ASSERT_GT(before, 0);
-  ASSERT_TRUE(server.SetFault({.method = "Sync.getDownloadInfoV4", .count = 1, .delayMs = 3000}));
+  // Every download information is held back until the file is down, so that a download
+  // the engine cancels and makes anew on the way is held back as well.
+  ASSERT_TRUE(server.SetFault({.method = "Sync.getDownloadInfoV4", .count = 100000, .delayMs = 3000}));
   ASSERT_EQ(api->DownloadFile(path.c_str(), L""), 1);
   ASSERT_TRUE(heard.WaitUntil([&] { return tree.Read("sync/copied.txt") == content && state(path) == kItemSynced; }))
       << "never came down";
+  ASSERT_TRUE(server.ClearFaults());
 
   // A file of the user's made afterwards goes up; once it is on the service and the engine
   // is idle, every local change seen before it has gone too: only that file was stored.

@@ -543,10 +543,11 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   }
 
   // A download cancelled while its block is on the way: the file shows as not downloaded
-  // again and nothing of it stays in the sync folder.
+  // again and nothing of it stays in the sync folder. Every block is held back until the
+  // end, so that none comes in time even for a download the engine made anew on the way.
   const std::wstring cancelled = folder + L"/测试报告.doc";
   std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
-  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .delayMs = 3000}));
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100000, .delayMs = 3000}));
   EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
   EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
@@ -993,12 +994,17 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
   for (const auto& [path, hash] : LocalFiles(a.root))
     EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
 
-  // With B quiet and in step, a download block of a file made afterwards comes back cut in
-  // half: the error is shown, the download made again, and B ends with the file too.
-  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  // With B quiet and in step, the download blocks of a file made afterwards come back cut in
+  // half until B shows the error; then the service mends, the download is made again, and B
+  // ends with the file too. The blocks stay cut until then: B may ask for the file twice, and a
+  // download request made while the engine watches cancels the running download and starts it
+  // anew, so that a single cut reply could go to the cancelled request, whose answer no
+  // longer counts.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100000, .truncate = true}));
   write("docs/after-the-fault.bin", Filled(3 * 524288 + 5, 77));
   ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "the file made after the fault never arrived";
   ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportError; }, kLimit)) << "the cut block was not reported";
+  ASSERT_TRUE(server.ClearFaults());
   ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B never had the file whose block was cut";
   for (const auto& [path, hash] : LocalFiles(a.root))
     EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
@@ -1053,13 +1059,16 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
 
-  // The other client replaces a.txt; its download here gets a block cut in half.
-  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  // The other client replaces a.txt; its download here gets blocks cut in half until the
+  // error shows (a download cancelled and made anew on the way must not take the only cut
+  // reply), then the service mends.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100000, .truncate = true}));
   ASSERT_TRUE(other.StoreKnownContent("/a.txt", c));
   const size_t failed = client.WaitStatus([](const SyncStatusRecord& r) {
     return r.U32(SyncStatusRecord::kErrorKind) == 23u;  // the data check error
   });
   ASSERT_NE(failed, 0u) << "the bad block was not reported";
+  ASSERT_TRUE(server.ClearFaults());
 
   // Changes after the error still arrive, and the failed download is made again.
   ASSERT_TRUE(other.StoreKnownContent("/second.txt", a));

@@ -312,7 +312,25 @@ void CPhotoAblumController::ShowToastNow(wchar_t* text, int ms) {
 
 void CPhotoAblumController::PostNotify(UINT message, std::unique_ptr<AblumNotifyRecord> record) {
   if (!m_hWnd || !IsWindow(m_hWnd)) return;  // nobody hears of it; the record goes
+  // An addition names photos the album owns, and until it is delivered the album may drop or
+  // reload them (a page of its photos, a deletion), which frees them: it keeps their ids and
+  // finds them again when it is delivered.
+  if ((message == kNotifyPhotosAdded || message == kNotifyAllPhotosAdded) && record->photos && !record->nids) {
+    record->nids = std::make_unique<std::vector<CString>>();
+    record->nids->reserve(record->photos->size());
+    for (const PhotoInfo* photo : *record->photos) record->nids->push_back(photo->nid);
+  }
   if (PostMessageW(m_hWnd, message, 0, reinterpret_cast<LPARAM>(record.get()))) record.release();
+}
+
+void CPhotoAblumController::ResolveQueuedPhotos(AblumNotifyRecord& record) {
+  if (!record.photos || !record.nids) return;
+  record.photos->clear();
+  PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(record.id, kPhotoKindAlbum) : nullptr;
+  if (album != nullptr)
+    for (const CString& nid : *record.nids)
+      if (PhotoInfo* photo = album->HeldPhoto(nid)) record.photos->push_back(photo);
+  record.nids.reset();
 }
 
 std::unique_ptr<AblumNotifyRecord> CPhotoAblumController::Record(const CString& id, int code, const CString& text) {
@@ -335,7 +353,9 @@ LRESULT CPhotoAblumController::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
   }
   if (msg >= kNotifyFirst && msg <= kNotifyLast) {
-    listeners_.Dispatch(msg, std::unique_ptr<AblumNotifyRecord>(reinterpret_cast<AblumNotifyRecord*>(lParam)));
+    std::unique_ptr<AblumNotifyRecord> record(reinterpret_cast<AblumNotifyRecord*>(lParam));
+    if (record && (msg == kNotifyPhotosAdded || msg == kNotifyAllPhotosAdded)) ResolveQueuedPhotos(*record);
+    listeners_.Dispatch(msg, std::move(record));
     return 0;
   }
   if (msg >= kImageLoadedFirst && msg <= kImageLoadedLast) {

@@ -293,10 +293,24 @@ bool CInstagramDialog::TrimViews(const CString& name) {
   return found;
 }
 
+// Each tab of the main window shows the page in a mode of its own, and the recent views are
+// those of both: a view the tree of this mode does not list is not stepped back to (the own
+// albums' tab would show the shared albums, with no entry of the tree chosen).
+bool CInstagramDialog::ListedInMode(const CString& name) const {
+  if (m_mode != 2 && m_mode != 3) return true;
+  if (name == kViewAllPhoto || name == kViewAlbums) return m_mode == 2;
+  if (name == kViewSharedAlbums || name == kViewHotAlbums) return m_mode == 3;
+  const PhotoAblumEntry* album = FindKnownAlbum(name);
+  if (album == nullptr) return false;
+  return (album->type == 0 || album->type == 7) == (m_mode == 3);
+}
+
 bool CInstagramDialog::GoBack(const CString& name) {
   const bool result = TrimViews(name);
   if (auto current = GetCurrentView()) current->Show(false, false);
-  const CString target = m_recent.empty() ? CString(kViewAlbums) : m_recent.front();
+  CString target = m_mode == 3 ? CString(kViewSharedAlbums) : CString(kViewAlbums);
+  const auto recent = std::find_if(m_recent.begin(), m_recent.end(), [this](const CString& n) { return ListedInMode(n); });
+  if (recent != m_recent.end()) target = *recent;
   // The view being left stays in the table but is not pushed onto the recent views.
   m_current = kViewNull;
   SwitchView(target, true);

@@ -111,6 +111,7 @@ CString CInstagramLeftPane::AlbumOfTag(UINT_PTR tag) const {
 void CInstagramLeftPane::SetMode(int mode) {
   if (mode == m_mode) return;
   m_mode = mode;
+  m_dialog.SetMode(mode);
   if (m_hWnd == nullptr) return;
   RebuildTree();
   if (!IsControlVisible(L"SyncPaneError") && !IsControlVisible(L"SyncPaneTranslate")) {
@@ -134,6 +135,8 @@ bool CInstagramLeftPane::OnInitDialog() {
   GetPhotoAblumModel().AddNotify(this);
   m_registered = true;
   if (PhotoAblumEntry* all = GetPhotoAblumModel().FindPhotoAblum(CString(), 6)) all->Reload();
+  // The storage summary from the start: the notifications only tell of changes.
+  UpdateStoredInfo();
   if (m_wnd.Attach(m_hWnd)) Register(&m_wnd);
   void* helper = nullptr;
   if (SUCCEEDED(win::CreateDragDropHelper(IID_IDropTargetHelper, &helper))) {
@@ -405,7 +408,7 @@ void CInstagramLeftPane::OnAllPhotoCountChange() { UpdateStoredInfo(); }
 void CInstagramLeftPane::OnPhotoAblumAddItem(const AblumNotifyRecord& r, const std::vector<PhotoInfo*>& photos, int,
                                              int code, const CString& text) {
   if (code == 0 && photos.empty() && m_hWnd != nullptr) SetTimer(m_hWnd, kReloadAllTimer, kReloadAllDelayMs, nullptr);
-  else if (code == 0 && r.id.IsEmpty()) UpdateStoredInfo();
+  if (code == 0 && r.id.IsEmpty()) UpdateStoredInfo();
   PostAlbumError(code, text);
 }
 
@@ -415,7 +418,8 @@ void CInstagramLeftPane::OnPhotoAblumDeleteItem(const AblumNotifyRecord& r, cons
   PostAlbumError(code, text);
 }
 
-void CInstagramLeftPane::OnPhotoAblumItemsLoaded(const AblumNotifyRecord&, int code, const CString& text) {
+void CInstagramLeftPane::OnPhotoAblumItemsLoaded(const AblumNotifyRecord& r, int code, const CString& text) {
+  if (code == 0 && r.id.IsEmpty()) UpdateStoredInfo();
   PostAlbumError(code, text);
 }
 

@@ -598,6 +598,47 @@ TEST_F(AlbumPageTest, TheRecentViewsFollowTheSwitchesAndOnlyKnownAlbumsAreQueued
   album_test::Pump();
 }
 
+// The two tabs show the page in modes 2 and 3 over one dialog: Backspace steps back only to a
+// view the tree of the tab lists, the first one's own default when none.
+TEST_F(AlbumPageTest, BackspaceStepsBackOnlyToViewsOfTheTabShown) {
+  MakeAlbum(L"o1", L"旅行", 2);
+  MakeAlbum(L"s1", L"家人", 0);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  auto choose = [&](const wchar_t* item) {
+    dynamic_cast<CUITreeElement*>(pane->FindControl(item))->Select(true, true);
+    album_test::Pump();
+  };
+  auto tab = [&](int mode) {
+    pane->SetMode(mode);
+    album_test::Pump();
+  };
+  auto back = [&] {
+    SetFocus(pane->GetHWND());
+    MSG msg{};
+    msg.hwnd = pane->GetHWND();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_BACK;
+    pane->PreTranslateMessage(&msg);
+    album_test::Pump();
+    return U8(dialog.CurrentViewName());
+  };
+  choose(L"o1");
+  tab(3);
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Share");
+  choose(L"s1");
+  tab(2);
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "o1");
+  // Left last were the shared album and the shared albums: neither is this tab's.
+  EXPECT_EQ(back(), "InstagramView_AllPhoto");
+  EXPECT_TRUE(dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleAllPicture"))->IsSelected());
+  tab(3);
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "s1");
+  EXPECT_EQ(back(), "InstagramView_Ablum_Share");
+  // Nothing of this tab left: its own list, not the own albums.
+  EXPECT_EQ(back(), "InstagramView_Ablum_Share");
+}
+
 TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
   MakeAlbum(L"fixed", L"截图", 4, 1);
   MakeAlbum(L"hot", L"风景", 7);
@@ -656,8 +697,23 @@ namespace {
 
 TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTree) {
   MakeAlbum(L"a1", L"旅行", 2, 12);
+  GetPhotoAblumModel().FindPhotoAblum(CString(), 6)->photo_count = 37;
   OpenPage(2);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
+  // The storage summary shows from the start, not only once photos come or go.
+  EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelStoredInfo").GetData()), "云盘总共帮您保存了 37 张照片，不占本地空间");
+  // Shorter and taller than its design, the page keeps the status pane at its bottom, under the tree.
+  for (int height : {483, 700}) {
+    SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 900, height, SWP_NOZORDER);
+    SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(900, height));
+    album_test::Pump();
+    const RECT status = pane->FindControl(L"LeftPaneLayout")->GetPos();
+    EXPECT_EQ(status.bottom, height);
+    EXPECT_EQ(pane->FindControl(L"TreeLeft")->GetPos().bottom, status.top);
+  }
+  SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 800, 560, SWP_NOZORDER);
+  SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(800, 560));
+  album_test::Pump();
   Progress(40, 2, 5);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
   EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));

@@ -5,10 +5,12 @@
 #include <QImage>
 
 #include <filesystem>
+#include <set>
 
 #include "stand_in_session.h"
 #include "view_test_support.h"
 #include "albums/album_list_ctrl.h"
+#include "albums/album_menus.h"
 #include "albums/album_views.h"
 #include "albums/photo_lists.h"
 #include "albums/photo_views.h"
@@ -19,6 +21,19 @@ using namespace album_test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The page's windows as the user answers them: a name for the new album.
+class AnsweringWindows : public IAlbumViewWindows {
+ public:
+  CString RunPictureViewer(HWND, const CString&, const std::vector<CString>&, const CString& key) override { return key; }
+  bool AskNewAlbumName(HWND, const std::vector<CString>&, int, CString& out) override {
+    out = name;
+    return true;
+  }
+  bool PickStoredPhotos(HWND, const CString&, std::vector<CString>&) override { return false; }
+  void ShowNetDiskFile(HWND, const CString&) override {}
+  CString name;
+};
 
 class AlbumViewsStandInTest : public StandInAlbumSession {
  protected:
@@ -66,6 +81,7 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
   static int Rows(IViewBase& v) { return v.GetListCtrl()->GetItemCount(1, 1); }
 
   std::vector<std::string> questions;
+  std::set<CString> listings;
   RecordingHost host{800, 560};
   RecordingMainWnd main;
   std::vector<std::shared_ptr<IViewBase>> views;  // every view made, destroyed at the end
@@ -118,6 +134,50 @@ TEST_F(AlbumViewsStandInTest, TheTimeLineOfAllPicturesIsGroupedByDay) {
   EXPECT_EQ(main.modes, (std::vector<int>{3}));
   EXPECT_TRUE(PumpUntil([&] { return grid->GetGroupCount() > 0; }, 10000));
   Picture("stand_in_all_pictures.png");
+}
+
+// Photos chosen in all pictures and named into a new album land in it, also when the album's
+// view opens while the copy is out (the copy's answer was told to the views by pointers to
+// photos the album's first page had freed meanwhile).
+TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
+  ASSERT_TRUE(standIn.server.AddAllPhotos("60001", 4));
+  AnsweringWindows windows;
+  windows.name = L"精选";
+  SetAlbumViewWindows(&windows);
+  // The albums whose photo listing was answered.
+  struct Listings : CPhotoAblumNotify {
+    std::set<CString>& out;
+    explicit Listings(std::set<CString>& o) : out(o) {}
+    void OnPhotoAblumItemsLoaded(const AblumNotifyRecord& r, int, const CString&) override { out.insert(r.id); }
+  } heard(listings);
+  GetPhotoAblumModel().AddNotify(&heard);
+  auto all = Make<CViewAllPictureList>();
+  ASSERT_TRUE(PumpUntil([&] { return Rows(*all) == 4; }, 60000));
+  CBaseListCtrl& list = *all->GetListCtrl();
+  list.SelectItem(0, TRUE, FALSE);
+  list.SelectItem(1, TRUE, TRUE);
+  // An album gives the photos copied into it ids of its own: they are known by their names.
+  auto nameOf = [](const CString& nid) { return U8(GetPhotoAblumModel().FindPhotoItem(CString(), nid)->fname); };
+  std::multiset<std::string> names{nameOf(list.GetItemSubText(0)), nameOf(list.GetItemSubText(1))};
+  auto namesInAlbum = [](const CString& xid) {
+    std::multiset<std::string> out;
+    for (const auto& photo : GetPhotoAblumModel().FindPhotoAblum(xid, 6)->Photos()) out.insert(U8(photo->fname));
+    return out;
+  };
+  all->OnCommand(kMenuNewAlbum, 0);
+  ASSERT_TRUE(PumpUntil([&] { return GetPhotoAblumModel().GetAblumList(5) && !GetPhotoAblumModel().GetAblumList(5)->empty(); }, 60000));
+  const CString xid = GetPhotoAblumModel().GetAblumList(5)->front()->xid;
+  // The album's view opens while the copy is still out: its first page and the copy's answer
+  // both change the album's photos, whichever comes first.
+  all->Show(false, false);
+  auto photos = Make<CViewPhotoList>();
+  photos->SetAlbum(xid);
+  PhotoAblumEntry* album = GetPhotoAblumModel().FindPhotoAblum(xid, 6);
+  ASSERT_TRUE(PumpUntil([&] { return listings.count(xid) != 0 && Rows(*photos) == 2; }, 60000)) << Rows(*photos);
+  EXPECT_EQ(namesInAlbum(xid), names);
+
+  GetPhotoAblumModel().RemoveNotify(&heard);
+  SetAlbumViewWindows(nullptr);
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace skydesk {
 
 namespace {
 
+// The wait of each list's fetch: kLogoTimer + mode.
 constexpr UINT_PTR kLogoTimer = 1;
-// Posted to the timer window by OnThumbnailReady when the last logo has arrived, so that the
-// lists are written on the user-interface thread that reads them.
+// Posted to the timer window by OnThumbnailReady when the last logo of a list (wParam: its
+// mode) has arrived, so that the lists are written on the user-interface thread that reads them.
 constexpr UINT kLogosComplete = WM_USER + 1;
 
 // Managers by their timer window (the window procedure finds its manager here).
@@ -30,15 +31,17 @@ std::map<HWND, CCloudCmdGroup*>& TimerOwners() {
 }
 
 LRESULT TimerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if ((message == WM_TIMER && wParam == kLogoTimer) || message == kLogosComplete) {
-    KillTimer(hwnd, kLogoTimer);
+  const bool waitOver = message == WM_TIMER && (wParam == kLogoTimer || wParam == kLogoTimer + 1);
+  if ((waitOver || message == kLogosComplete) && wParam <= kLogoTimer + 1) {
+    const int mode = waitOver ? static_cast<int>(wParam - kLogoTimer) : static_cast<int>(wParam);
+    KillTimer(hwnd, kLogoTimer + mode);
     CCloudCmdGroup* manager = nullptr;
     {
       std::lock_guard<std::mutex> hold(timerOwnersLock);
       auto it = TimerOwners().find(hwnd);
       if (it != TimerOwners().end()) manager = it->second;
     }
-    if (manager) manager->EndLogoFetch();
+    if (manager) manager->EndLogoFetch(mode);
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -252,64 +255,91 @@ void CCloudCmdGroup::LoadLogos(int mode) {
   std::vector<GroupThumbItem> items;
   {
     std::lock_guard<std::recursive_mutex> hold(logoLock_);
-    logoPaths_.clear();
-    logoFiles_.clear();
+    LogoFetch& fetch = logoFetches_[mode];
+    fetch.paths.clear();
+    fetch.files.clear();
+    fetch.sources.clear();
     for (const auto& group : list) {
       if (group.logo.empty()) continue;
       const std::wstring local = GetLogoLocalPath(group.gid + L".jpg");
       if (local.empty() || local.size() > 1279 || group.logo.size() > 1279) continue;  // no safe file for it
-      logoPaths_[CacheKey(local)] = group.gid;
-      logoFiles_[group.gid] = L"";
+      fetch.paths[CacheKey(local)] = group.gid;
+      fetch.files[group.gid] = L"";
+      fetch.sources[group.gid] = group.logo;
       GroupThumbItem item;
       item.target = local;
       item.source = group.logo;
       item.logo = true;
       items.push_back(std::move(item));
     }
-    logoMode_ = mode;
+    fetch.running = true;
   }
   if (items.empty()) {
-    FinishLogos();
+    FinishLogos(mode);
     return;
   }
-  if (HWND timer = TimerWindow()) SetTimer(timer, kLogoTimer, logoWaitMs_, nullptr);
+  if (HWND timer = TimerWindow()) SetTimer(timer, kLogoTimer + mode, logoWaitMs_, nullptr);
   Binding()->SetThumbSize(L"256_256");
   Binding()->AddThumbItems(items);
 }
 
 void CCloudCmdGroup::OnThumbnailReady(const std::wstring& requestedPath, const std::wstring& localFile) {
+  std::vector<int> complete;
   {
     std::lock_guard<std::recursive_mutex> hold(logoLock_);
-    if (logoMode_ != 0 && logoMode_ != 1) return;
-    auto path = logoPaths_.find(CacheKey(requestedPath));
-    if (path == logoPaths_.end()) return;
-    auto file = logoFiles_.find(path->second);
-    if (file != logoFiles_.end()) file->second = localFile;
-    for (const auto& [gid, stored] : logoFiles_)
-      if (stored.empty()) return;
+    // The logo address the picture was asked for.
+    std::wstring source;
+    for (const LogoFetch& fetch : logoFetches_) {
+      if (!fetch.running) continue;
+      auto path = fetch.paths.find(CacheKey(requestedPath));
+      if (path == fetch.paths.end()) continue;
+      auto address = fetch.sources.find(path->second);
+      if (address != fetch.sources.end()) source = address->second;
+      break;
+    }
+    if (source.empty()) return;
+    // Every group of either list with that logo takes the picture: the engine may store one
+    // address once, for the first path it was asked for.
+    for (int mode = 0; mode < 2; ++mode) {
+      LogoFetch& fetch = logoFetches_[mode];
+      if (!fetch.running) continue;
+      bool took = false;
+      for (auto& [gid, file] : fetch.files) {
+        auto address = fetch.sources.find(gid);
+        if (address == fetch.sources.end() || address->second != source) continue;
+        file = localFile;
+        took = true;
+      }
+      if (!took) continue;
+      bool all = true;
+      for (const auto& [gid, stored] : fetch.files) all = all && !stored.empty();
+      if (all) complete.push_back(mode);
+    }
   }
-  PostMessageW(timerWindow_, kLogosComplete, 0, 0);
+  for (int mode : complete) PostMessageW(timerWindow_, kLogosComplete, static_cast<WPARAM>(mode), 0);
 }
 
-void CCloudCmdGroup::EndLogoFetch() { FinishLogos(); }
+void CCloudCmdGroup::EndLogoFetch(int mode) {
+  if (mode == 0 || mode == 1) FinishLogos(mode);
+}
 
 // Writes the logo files that arrived into the list of the fetch and announces the list once
 // (user-interface thread).
-void CCloudCmdGroup::FinishLogos() {
-  UINT message = 0;
+void CCloudCmdGroup::FinishLogos(int mode) {
   {
     std::lock_guard<std::recursive_mutex> hold(logoLock_);
-    if (logoMode_ != 0 && logoMode_ != 1) return;
-    std::vector<CloudGroupInfo>& list = logoMode_ == 0 ? groups_ : hotGroups_;
+    LogoFetch& fetch = logoFetches_[mode];
+    if (!fetch.running) return;
+    std::vector<CloudGroupInfo>& list = mode == 0 ? groups_ : hotGroups_;
     for (auto& group : list) {
-      auto file = logoFiles_.find(group.gid);
-      if (file != logoFiles_.end() && !file->second.empty()) group.logoFile = file->second;
+      auto file = fetch.files.find(group.gid);
+      if (file != fetch.files.end() && !file->second.empty()) group.logoFile = file->second;
     }
-    message = logoMode_ == 0 ? WM_GROUP_LIST_CURRENT : WM_GROUP_HOT_LIST_CURRENT;
-    logoMode_ = -1;
+    fetch.running = false;
   }
-  if (timerWindow_) KillTimer(timerWindow_, kLogoTimer);
-  PostToOwner(message, 0, 0);
+  if (timerWindow_) KillTimer(timerWindow_, kLogoTimer + mode);
+  // The user's list again (wParam 1: no answer to a request of the list), or the hot groups.
+  PostToOwner(mode == 0 ? WM_GROUP_LIST_CURRENT : WM_GROUP_HOT_LIST_CURRENT, mode == 0 ? 1 : 0, 0);
 }
 
 }  // namespace skydesk

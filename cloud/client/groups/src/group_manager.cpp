@@ -2,6 +2,8 @@
 // every command, the host rule, roles and the path helpers.
 #include "groups/group_manager.h"
 
+#include <cwctype>
+
 #include "commands/cloud_api_link.h"
 #include "group_internal.h"
 #include "win/text.h"
@@ -452,17 +454,28 @@ std::wstring CCloudCmdGroup::GetLogoLocalPath(const std::wstring& fileName) cons
 
 int CCloudCmdGroup::SplitGroupLocalPath(const std::wstring& localPath, std::wstring& gid, std::wstring& remotePath) {
   if (localPath.empty()) return 0;
-  const size_t at = localPath.find(L"groups");
+  std::wstring path = localPath;
+  for (auto& c : path)
+    if (c == L'\\') c = L'/';
+  // The cache's own "groups" folder, a whole component: a data root or a folder of the user's
+  // that merely holds the word (".../groups_old/...", "/home/groups/...") is not it. Found in any
+  // case: the file lists hand out their row keys lower-cased.
+  static const std::wstring kFolder = L"/.vexacache/groups";
+  std::wstring lower = path;
+  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  size_t at = lower.find(kFolder);
+  while (at != std::wstring::npos && at + kFolder.size() < lower.size() && lower[at + kFolder.size()] != L'/')
+    at = lower.find(kFolder, at + 1);
   if (at == std::wstring::npos) return 0;
-  const size_t start = at + 6 + 1;  // "groups" and one separator
-  if (start >= localPath.size()) {
+  const size_t start = at + kFolder.size() + 1;  // the folder and one separator
+  if (start >= path.size()) {
     gid.clear();
     remotePath = L"/";
     return 1;
   }
-  const size_t slash = localPath.find(L'/', start);
-  gid = localPath.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
-  remotePath = slash == std::wstring::npos ? std::wstring() : localPath.substr(slash);
+  const size_t slash = path.find(L'/', start);
+  gid = path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+  remotePath = slash == std::wstring::npos ? std::wstring() : path.substr(slash);
   if (remotePath.empty()) remotePath = L"/";
   return 1;
 }

@@ -21,10 +21,8 @@ std::wstring CCloudCmdGroup::JoinRemotePath(const std::wstring& folder, const st
 int CCloudCmdGroup::CreateDir(const std::wstring& gid, const std::wstring& path) {
   std::wstring remote = path;
   // A local group-cache path (an absolute local path here) gives its remote part.
-  if (!path.empty() && path.front() == L'/' && path.find(L"/.Vexacache/groups/") != std::wstring::npos) {
-    std::wstring ignoredGid;
-    if (!SplitGroupLocalPath(path, ignoredGid, remote)) return 0;
-  }
+  std::wstring ignoredGid, local;
+  if (!path.empty() && path.front() == L'/' && SplitGroupLocalPath(path, ignoredGid, local)) remote = local;
   auto request = std::make_unique<GroupRenameRequest>();
   request->gid = gid;
   request->oldPath = remote;

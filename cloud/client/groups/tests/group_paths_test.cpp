@@ -27,6 +27,30 @@ TEST(GroupPaths, SplitNormaliseParentAndPrefixFollowTheirTextRules) {
   EXPECT_EQ(remote, L"/");
   EXPECT_EQ(CCloudCmdGroup::SplitGroupLocalPath(L"/r/.Vexacache/logos/x.png", gid, remote), 0);
   EXPECT_EQ(CCloudCmdGroup::SplitGroupLocalPath(L"", gid, remote), 0);
+  // Only the cache's groups folder counts: the word elsewhere in the path is no group.
+  const struct {
+    const wchar_t* path;
+    int split;
+    const wchar_t *gid, *remote;
+  } cases[] = {
+      {L"/home/groupsadmin/cloud/.Vexacache/groups/123/a.txt", 1, L"123", L"/a.txt"},
+      {L"/srv/groups/cloud/.Vexacache/groups/7", 1, L"7", L"/"},
+      {L"/srv/groups/7/a.txt", 0, L"", L""},
+      {L"/r/.Vexacache/groupsX/1/a.txt", 0, L"", L""},
+      {L"/r/.Vexacache/groups_old/1/a.txt", 0, L"", L""},
+      {L"/r/.Vexacache/groups_old/2/.Vexacache/groups/9/b", 1, L"9", L"/b"},
+      {L"C:\\u\\.Vexacache\\groups\\5\\d\\e.txt", 1, L"5", L"/d/e.txt"},
+      // A list's row key, lower-cased: the remote part keeps what it is given.
+      {L"/r/.vexacache/groups/102/book.txt", 1, L"102", L"/book.txt"},
+  };
+  for (const auto& c : cases) {
+    gid = remote = L"-";
+    EXPECT_EQ(CCloudCmdGroup::SplitGroupLocalPath(c.path, gid, remote), c.split) << win::WideToUtf8(c.path);
+    if (c.split == 1) {
+      EXPECT_EQ(gid, c.gid) << win::WideToUtf8(c.path);
+      EXPECT_EQ(remote, c.remote) << win::WideToUtf8(c.path);
+    }
+  }
 
   EXPECT_EQ(GetRemoteParentPath(L"/a"), L"/");
   EXPECT_EQ(GetRemoteParentPath(L"/a/b"), L"/a");

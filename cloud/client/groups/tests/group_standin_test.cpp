@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "group_test_support.h"
 
@@ -519,6 +520,36 @@ TEST_F(GroupManagerTest, LogosThatNeverArriveStillEndTheFetch) {
   std::vector<CloudGroupInfo> groups;
   manager.GetGroupList(groups);
   EXPECT_EQ(groups[0].logoFile, L"");
+}
+
+TEST_F(GroupManagerTest, TheUsersAndTheHotGroupsLogosAreFetchedSideBySide) {
+  // "m1" is the user's and hot; "m2" only the user's; "h1" only hot; "h2" is hot with m2's logo.
+  ASSERT_TRUE(server().CreateGroup({.gid = "m1", .name = "m1", .creator = kMe, .hot = true, .logo = "http://l/m1"}));
+  ASSERT_TRUE(server().CreateGroup({.gid = "m2", .name = "m2", .creator = kMe, .logo = "http://l/m2"}));
+  ASSERT_TRUE(server().CreateGroup({.gid = "h1", .name = "h1", .creator = "30003", .hot = true, .logo = "http://l/h1"}));
+  ASSERT_TRUE(server().CreateGroup({.gid = "h2", .name = "h2", .creator = "30003", .hot = true, .logo = "http://l/m2"}));
+  LoadGroups();
+  manager.LoadLogos(0);  // the user's groups' pictures asked for...
+  ASSERT_EQ(manager.RequestHotGroups(0), 1);
+  ASSERT_TRUE(owner.Drain());  // ...and the hot groups' while they are still on their way
+  ASSERT_EQ(binding.items.size(), 5u);
+  const std::wstring logos = L"/mirror/.Vexacache/logos/";
+  manager.OnThumbnailReady(logos + L"m2.jpg", L"/stored/m2.jpg");  // h2's too: the engine stores an address once
+  manager.OnThumbnailReady(logos + L"h1.jpg", L"/stored/h1.jpg");
+  EXPECT_FALSE(owner.Saw(WM_GROUP_LIST_CURRENT));
+  EXPECT_FALSE(owner.Saw(WM_GROUP_HOT_LIST_CURRENT));
+  manager.OnThumbnailReady(logos + L"m1.jpg", L"/stored/m1.jpg");  // ends both
+  ASSERT_TRUE(owner.WaitFor(WM_GROUP_LIST_CURRENT));
+  ASSERT_TRUE(owner.WaitFor(WM_GROUP_HOT_LIST_CURRENT));
+  std::map<std::wstring, std::wstring> mine, hot;
+  std::vector<CloudGroupInfo> list;
+  manager.GetGroupList(list);
+  for (const auto& group : list) mine[group.gid] = group.logoFile;
+  manager.GetHotGroupList(list);
+  for (const auto& group : list) hot[group.gid] = group.logoFile;
+  EXPECT_EQ(mine, (std::map<std::wstring, std::wstring>{{L"m1", L"/stored/m1.jpg"}, {L"m2", L"/stored/m2.jpg"}}));
+  EXPECT_EQ(hot, (std::map<std::wstring, std::wstring>{
+                     {L"m1", L"/stored/m1.jpg"}, {L"h1", L"/stored/h1.jpg"}, {L"h2", L"/stored/m2.jpg"}}));
 }
 
 TEST_F(GroupManagerTest, AFailedPublicCountEndsTheHotListAsFailed) {

@@ -172,7 +172,12 @@ LRESULT CScrollWndCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CScrollWndCtrl::WaitPumpingMessages(HANDLE done) {
   bool quit = false;
   WPARAM quitCode = 0;
-  while (WaitForSingleObject(done, 100) == WAIT_TIMEOUT) {
+  // A message wait: a message the drawing thread sends to this thread while it is waited
+  // for wakes the wait and is answered, also under the manual clock, where a time-out
+  // never comes.
+  for (;;) {
+    const DWORD woken = MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
+    if (woken != WAIT_TIMEOUT && woken != WAIT_OBJECT_0 + 1) break;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {

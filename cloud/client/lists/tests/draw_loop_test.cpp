@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "lists/draw_loop.h"
 #include "win/message.h"
+#include "win/time.h"
 #include "win/window.h"
 
 namespace {
@@ -96,6 +98,52 @@ TEST(ListDrawLoopTest, AStopFromAMessageAnsweredDuringStopEndsTheThreadOnce) {
   EXPECT_EQ(reentry.stops, 1);
   EXPECT_TRUE(loop.Stopping());
   g_reentry = nullptr;
+  DestroyWindow(window);
+}
+
+// Under the manual clock no wait times out: a pass that sends a message to the window's
+// thread while that thread stops the loop (a list destroyed as its drawing thread asks it
+// to draw) has its message answered within Stop's wait, and both ends go on.
+std::atomic<int> g_drawsAnswered{0};
+constexpr UINT kDrawNow = WM_USER + 8;
+
+LRESULT DrawProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kDrawNow) {
+    ++g_drawsAnswered;
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(ListDrawLoopTest, AMessageTheDrawingThreadSendsDuringStopIsAnsweredUnderTheManualClock) {
+  win::ManualClock clock;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DrawProc;
+  wc.lpszClassName = L"ListDrawLoopSend";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, L"ListDrawLoopSend", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  CListDrawLoop loop;
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  LRESULT answer = 0;
+  loop.Start("ListDrawLoopTest", 0, [&] {
+    entered.set_value();
+    released.wait();  // the window thread is inside Stop before the message goes
+    answer = SendMessageW(window, kDrawNow, 0, 0);
+  });
+  loop.Wake();
+  entered.get_future().wait();
+  std::thread releaser([&] {
+    // Stop has begun once the loop is told to quit.
+    while (!loop.Stopping()) std::this_thread::yield();
+    release.set_value();
+  });
+  loop.Stop();
+  releaser.join();
+  EXPECT_EQ(g_drawsAnswered.load(), 1);
+  EXPECT_EQ(answer, 1);
   DestroyWindow(window);
 }
 

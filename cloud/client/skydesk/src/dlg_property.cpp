@@ -208,6 +208,17 @@ std::unique_ptr<IPropertySource> MakeBindingPropertySource(ZErozeimpl& binding, 
   return std::make_unique<BindingPropertySource>(binding, groups);
 }
 
+void RunPropertyDialog(HWND owner, ZErozeimpl& binding, skydesk::CCloudCmdGroup& groups,
+                       const std::vector<std::wstring>& paths) {
+  const auto source = MakeBindingPropertySource(binding, groups);
+  CDlgProperty dialog(owner, *source);
+  dialog.SetPaths(paths);
+  if (dialog.Create(owner, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CDlgProperty::kWidth,
+                    dialog.WindowHeight()) == nullptr)
+    return;
+  dialog.DoModal(owner);
+}
+
 std::wstring PropertySizeText(uint64_t bytes) {
   return FormatSizeText(bytes) + L" (" + win::Utf8ToWide(FormatWithThousands(bytes)) + L" 字节)";
 }

@@ -757,13 +757,7 @@ class MainNetDiskHost : public INetDiskViewHost {
   bool ShowsFolderTree() override { return false; }
   bool HasPropertiesWindow() override { return true; }
   void ShowProperties(HWND owner, const std::vector<std::wstring>& paths) override {
-    const auto source = MakeBindingPropertySource(binding_, skydesk::CCloudCmdGroup::Instance());
-    CDlgProperty dialog(owner, *source);
-    dialog.SetPaths(paths);
-    if (dialog.Create(owner, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CDlgProperty::kWidth,
-                      dialog.WindowHeight()) == nullptr)
-      return;
-    dialog.DoModal(owner);
+    RunPropertyDialog(owner, binding_, skydesk::CCloudCmdGroup::Instance(), paths);
   }
   // The versions page opens from the group manager's answer, which goes to its owner.
   bool HasHistoryVersions() override { return skydesk::CCloudCmdGroup::Instance().GetBinding() != nullptr; }

@@ -1,5 +1,6 @@
 // The main window's groups tab (see main_groups.h).
 #include "main_groups.h"
+#include "main_safebox.h"
 
 #include <algorithm>
 
@@ -14,8 +15,10 @@
 #include "groups_ui/group_list_view.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_binding_host.h"
+#include "skydesk/dlg_property.h"
 #include "skydesk/status_broadcast.h"
 #include "ui/label.h"
+#include "viewer/picture_view.h"
 
 namespace desk {
 namespace {
@@ -38,6 +41,21 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
     if (state == 1 && main_.GetHWND() != nullptr) PostMessageW(main_.GetHWND(), WM_TASK_STATUS, kTaskStatusRunning, 0);
   }
   void OpenClientLink(const std::wstring& key) override { links_.OpenWebLink(key); }
+  // The picture viewer in its group mode: previews, downloads and deletes through the manager.
+  bool ViewGroupPictures(HWND owner, const std::wstring& gid, const std::vector<std::wstring>& keys,
+                         const std::wstring& start, std::wstring& last) override {
+    if (keys.empty() || gid.empty()) return false;
+    CDlgPictureView viewer(skydesk::TopLevel(owner), &binding_);
+    viewer.SetGroupId(gid);
+    viewer.SetGroupManager(&skydesk::CCloudCmdGroup::Instance());
+    last = RunPictureViewer(viewer, host_.Config(), keys, start);
+    return true;
+  }
+  // The properties window reads group items from the manager's cached listings.
+  bool HasPropertiesWindow() override { return true; }
+  void ShowProperties(HWND owner, const std::vector<std::wstring>& keys) override {
+    RunPropertyDialog(skydesk::TopLevel(owner), binding_, skydesk::CCloudCmdGroup::Instance(), keys);
+  }
 
  private:
   CTaveloDlg& main_;

@@ -50,11 +50,7 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
     CDlgPictureView viewer(skydesk::TopLevel(owner), &binding_);
     viewer.SetSafeBox(1);
     viewer.SetSafeBoxManager(&skydesk::CCloudSafeBoxMgr::Instance());
-    viewer.SetUiConfig(&host_.Config());
-    viewer.SetPictureList(keys);
-    viewer.SetCurrentPicture(start);
-    viewer.DoModal();
-    last = viewer.GetCurrentPicture();
+    last = RunPictureViewer(viewer, host_.Config(), keys, start);
     return true;
   }
   // Items of the mirror to move in (the picker's safe-box prompt), or the folder to move out
@@ -78,6 +74,15 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
 };
 
 }  // namespace
+
+std::wstring RunPictureViewer(CDlgPictureView& viewer, CUIConfig& config, const std::vector<std::wstring>& keys,
+                              const std::wstring& start) {
+  viewer.SetUiConfig(&config);
+  viewer.SetPictureList(keys);
+  viewer.SetCurrentPicture(start);
+  viewer.DoModal();
+  return viewer.GetCurrentPicture();
+}
 
 std::unique_ptr<skydesk::ISafeBoxViewHost> MakeMainSafeBoxHost(CTaveloDlg& main, IMainWindowHost& host,
                                                               ZErozeimpl& binding) {

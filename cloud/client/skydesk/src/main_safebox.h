@@ -4,8 +4,13 @@
 // and the cloud picker over the mirror for the moves in and out.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "skydesk/main_dlg.h"
+
+class CDlgPictureView;
+class CUIConfig;
 
 namespace skydesk {
 class ISafeBoxViewHost;
@@ -15,5 +20,9 @@ namespace desk {
 
 std::unique_ptr<skydesk::ISafeBoxViewHost> MakeMainSafeBoxHost(CTaveloDlg& main, IMainWindowHost& host,
                                                               ZErozeimpl& binding);
+// Runs a viewer made for its mode (safe box, group) over the pictures from `start`, with the
+// settings its download folder is kept in; the picture it showed last.
+std::wstring RunPictureViewer(CDlgPictureView& viewer, CUIConfig& config, const std::vector<std::wstring>& keys,
+                              const std::wstring& start);
 
 }  // namespace desk

@@ -144,6 +144,8 @@ class CPhotoAblumController : public CWindowWnd {
   void OnCreate();
   void ShowToastNow(wchar_t* text, int ms);
   void PostNotify(UINT message, std::unique_ptr<AblumNotifyRecord> record);
+  // The photos a queued addition names, looked up again in their album as it is delivered.
+  void ResolveQueuedPhotos(AblumNotifyRecord& record);
   static std::unique_ptr<AblumNotifyRecord> Record(const CString& id, int code = 0, const CString& text = {});
   void Log(const CString& line);
   void Toast(const CString& text) { PostToast(text, kToastMs); }

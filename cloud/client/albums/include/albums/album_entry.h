@@ -42,6 +42,11 @@ class PhotoAblumEntry : public AlbumInfo {
   bool IsLoaded() const { return loaded_; }
   const PhotoList& Photos() const { return order_; }
   bool HasPhoto(const CString& nid) const { return index_.count(nid) != 0; }
+  // The photo of that nid among those held now (no load is started), or null.
+  PhotoInfo* HeldPhoto(const CString& nid) const {
+    auto it = index_.find(nid);
+    return it == index_.end() ? nullptr : it->second;
+  }
 
  private:
   bool loaded_ = false;

@@ -95,9 +95,13 @@ class CInstagramDialog : public CAlbumPageChild, public IMainWnd {
 
   void SwitchView(const CString& name, bool notifyTree);
   void InitViews(int mode);
-  // Backspace: back to the view left last (the own albums when none); true when the current
-  // view had been left before (the key is then taken).
+  // Backspace: back to the view left last that the tree of the mode lists (when none, the own
+  // albums, or the shared albums in mode 3); true when the current view had been left before
+  // (the key is then taken).
   bool GoBack(const CString& name);
+  // The page's mode (1 every entry, 2 all pictures and own albums, 3 popular and shared
+  // albums): Backspace steps back only to views the tree of that mode lists.
+  void SetMode(int mode) { m_mode = mode; }
   bool LeaveAlbumView(const CString& xid, int type);
   bool TrimViews(const CString& name);
   std::shared_ptr<IViewBase> GetCurrentView() const;
@@ -130,7 +134,9 @@ class CInstagramDialog : public CAlbumPageChild, public IMainWnd {
   void OnEmptyLink(int link, int index);
   void BuildMenuButton();
   void UpdateOperatesButton(IViewBase& view);
+  bool ListedInMode(const CString& name) const;
 
+  int m_mode = 1;
   CString m_current{kViewNull};
   std::deque<CString> m_recent;
   std::deque<CString> m_closing;

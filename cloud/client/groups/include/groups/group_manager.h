@@ -81,7 +81,7 @@ struct GroupSignInResult {
 // Result messages (WM_USER + offset).
 enum : UINT {
   WM_GROUP_COMMAND_REPLY = WM_USER + 256,
-  WM_GROUP_LIST_CURRENT = WM_USER + 257,
+  WM_GROUP_LIST_CURRENT = WM_USER + 257,  // wParam 1: the list announced again with its logos
   WM_GROUP_HOT_LIST_CURRENT = WM_USER + 258,
   WM_GROUP_FOLDER_FAILED = WM_USER + 261,
   WM_GROUP_FOLDER_LISTED = WM_USER + 263,
@@ -268,9 +268,10 @@ class CCloudCmdGroup {
   // it: a logo the engine never stores must not keep the group home page empty.
   static constexpr UINT kLogoWaitMs = 20000;
   void SetLogoWaitMs(UINT ms) { logoWaitMs_ = ms; }
-  // Ends the running logo fetch on the user-interface thread: the manager's timer window calls
-  // it when the last picture has arrived or the wait is over.
-  void EndLogoFetch();
+  // Ends the logo fetch of a list (0 the user's groups, 1 hot groups) on the user-interface
+  // thread: the manager's timer window calls it when the list's last picture has arrived or
+  // its wait is over.
+  void EndLogoFetch(int mode);
 
   // ---- transfers ----
   // At most this many items of a batch are in the engine at once.
@@ -362,7 +363,7 @@ class CCloudCmdGroup {
   void ReadPublicCounts(PendingGroupCommand& entry);
   void ReadSmallReply(PendingGroupCommand& entry);
   int UpdateCountSum() const;
-  void FinishLogos();
+  void FinishLogos(int mode);
   HWND TimerWindow();
   void HandOut(const GroupTransferItem& item, bool upload, const std::wstring& host);
   TransferBatch::Hooks BatchHooks();
@@ -420,9 +421,15 @@ class CCloudCmdGroup {
   int publicCommandsOpen_ = 0;
   bool publicRoundFailed_ = false;
   std::recursive_mutex logoLock_;
-  int logoMode_ = -1;                             // 0 user's groups, 1 hot groups, -1 none
-  std::map<std::wstring, std::wstring> logoPaths_;  // lower-cased local path -> group id
-  std::map<std::wstring, std::wstring> logoFiles_;  // group id -> local file, "" until stored
+  // One fetch per list, by mode (0 the user's groups, 1 hot groups): the two lists load side by
+  // side, and one's fetch must not drop the other's pictures.
+  struct LogoFetch {
+    bool running = false;
+    std::map<std::wstring, std::wstring> paths;  // lower-cased local path -> group id
+    std::map<std::wstring, std::wstring> files;  // group id -> local file, "" until stored
+    std::map<std::wstring, std::wstring> sources;  // group id -> logo address
+  };
+  LogoFetch logoFetches_[2];
   HWND timerWindow_ = nullptr;
   UINT logoWaitMs_ = kLogoWaitMs;
 };

@@ -27,8 +27,8 @@ namespace skydesk {
 namespace {
 
 constexpr int kGroupCardOffsetX = 192;
-
-
+// The client's picture viewer is found by its window title.
+constexpr const wchar_t* kPictureViewTitle = L"_PictureView_";
 
 std::wstring Upper(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(std::towupper(c));
@@ -594,6 +594,10 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   std::wstring creator;
   GetGroupCreator(gid, creator);
   if (m_pages != nullptr) m_pages->OpenFolder(gid, creator, remote);
+  // The group's new files are seen once one of its folders is listed: the service forgets them
+  // too, and the badge goes with its answer.
+  int unseen = 0;
+  if (m_groups.HasFileUpdateCount(gid, &unseen) && unseen > 0) m_groups.ClearUpdateCount(gid);
   GroupFolderRequest request;
   request.gid = gid;
   request.path = remote;
@@ -648,8 +652,9 @@ void CDlgNetGroup::RequestGroups(bool force) {
   }
 }
 
-void CDlgNetGroup::OnGroupListCurrent() {
-  ++m_listsArrived;
+void CDlgNetGroup::OnGroupListCurrent(bool fetchLogos, bool answer) {
+  // Only answers to the view's requests count: a join waits for the list asked after it.
+  if (answer) ++m_listsArrived;
   // The pane folds for a user without groups, and opens again with the first group.
   PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
   if (m_selectTabOnList) {
@@ -661,9 +666,14 @@ void CDlgNetGroup::OnGroupListCurrent() {
   m_groups.GetGroupList(groups);
   const bool wasFirst = m_firstGroupList;
   AddGroupItems(groups);
+  // The entry of the group shown is made again with the list (its number is the group's).
+  if (!m_currentGid.empty() && m_groupMap.count(m_currentGid) != 0) m_currentItem = FindItemByGroupId(m_currentGid);
   UpdateMyGroupsTitle(groups.size());
-  // The counts of new files come once per list; their reply sets the badges.
-  if (!groups.empty()) m_groups.RequestUpdateCounts(false);
+  // The counts of new files come once per list; their reply sets the badges. A list fresh from
+  // the service has its logos fetched after them (the first one too, or the tree would show
+  // none until a refresh); the list announced again with its logos asks for nothing more.
+  const bool sent = !groups.empty() && m_groups.RequestUpdateCounts(fetchLogos) != 0;
+  if (!sent && fetchLogos && !groups.empty()) m_groups.LoadLogos(0);
   if (OpenJoinTarget()) {
     m_restorePending = false;
   } else if (m_restorePending) {
@@ -814,13 +824,28 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
   }
 }
 
+// The view's keys act while the focus is on a file list or a skinned dialog, never while the
+// user types into an edit box (the address bar's among them).
+static bool FocusTakesViewKeys() {
+  const HWND focus = GetFocus();
+  if (focus == nullptr) return false;
+  if (dynamic_cast<CFileListCtrlEx*>(CWnd::FromHandlePermanent(focus)) != nullptr) return true;
+  auto* window = static_cast<CWindowWnd*>(GetPropW(focus, UI_WND_PROP));
+  return window != nullptr && dynamic_cast<CSkinDialog*>(window) != nullptr;
+}
+
 bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
-  if (msg != nullptr && IsWindowEnabled(m_hWnd)) {
+  if (msg != nullptr && IsWindowEnabled(m_hWnd) &&
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && FocusTakesViewKeys()) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_BACK) {
       if (CUIControl* back = GetControl(kBack); back != nullptr && back->IsEnabled()) {
         PressButton(kBack);
         return true;
       }
+    } else if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
+      // The group list fetched again; the folder shown is listed again after it.
+      if (m_pages != nullptr) m_pages->ShowMyGroups(true);
+      return true;
     } else if (msg->message == WM_SYSKEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
       const int id = msg->wParam == VK_LEFT ? kBack : kForward;
       if (CUIControl* b = GetControl(id); b != nullptr && b->IsEnabled()) {
@@ -855,7 +880,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_LIST_CURRENT:
     case WM_GROUP_LIST_LOADED:  // a fresh list, now in the manager's cache
       m_listPending = false;
-      OnGroupListCurrent();
+      OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED, !(msg == WM_GROUP_LIST_CURRENT && wParam == 1));
       if (m_pages != nullptr) m_pages->OnGroupListState(msg);
       // The first load of a user with groups marks the groups tile of the extras.
       if (msg == WM_GROUP_LIST_LOADED && lParam != 0)
@@ -904,12 +929,18 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_MEMBER_KICKED:
       ForwardFileResult(msg, wParam, lParam);
       return 0;
-    case WM_GROUP_UPDATE_COUNT:
+    case WM_GROUP_UPDATE_COUNT: {
       UpdateBadges();
+      // Counts that came while a group is shown (the first list opens the last group before its
+      // counts are in) are seen already: cleared as a listing clears them.
+      int unseen = 0;
+      if (!m_currentGid.empty() && m_groups.HasFileUpdateCount(m_currentGid, &unseen) && unseen > 0)
+        m_groups.ClearUpdateCount(m_currentGid);
       // The main window shows the total on its groups button.
       if (static_cast<int>(wParam) >= 0)
         if (HWND main = MainWindow()) PostMessageW(main, msg, wParam, lParam);
       return 0;
+    }
     case WM_GROUP_COUNT_CLEARED: {
       const std::wstring gid = TakeHeapUtf8(lParam);
       OnCountCleared(static_cast<int>(wParam), gid);
@@ -970,11 +1001,20 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return result;
       return -1;
     }
+    case WM_GROUP_THUMBS_READY:
+      // While the file page's picture viewer runs, the addresses it asked for are its own; the
+      // viewer frees the record.
+      if (m_pages != nullptr && m_pages->IsViewingPictures()) {
+        if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
+          if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);
+          return 0;
+        }
+      }
+      [[fallthrough]];
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:
     case WM_DUMP_DIALOG_CLOSED:
     case WM_GROUP_THUMB_NOTICE:
-    case WM_GROUP_THUMBS_READY:
     case WM_THUMBNAIL_READY:
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The file page's own steps; it frees their payloads.

@@ -118,6 +118,9 @@ class CDlgDynamicFile::ThumbRelay final : public desk::NetDiskViewHandler {
 
 BOOL CDlgDynamicFile::OnInitDialog() {
   CSkinDialog::OnInitDialog();
+  // The drop shadow reaches 5 pixels past every edge (906 x 572 around the window).
+  SetShadowMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+  CreateShadow();
   StandardStart(896, 562, true);
   m_thumbRelay = std::make_unique<ThumbRelay>();
   m_thumbRelay->SetWindow(m_hWnd);

@@ -6,6 +6,7 @@
 
 #include "dialogs/create_dir.h"
 #include "groups/group_manager.h"
+#include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_file_list.h"
 #include "groups_ui/group_upload_progress.h"
 #include "lists/list_messages.h"
@@ -139,6 +140,13 @@ bool CGroupFileListView::CanRunCommand(int command) {
       CloudFileInfo record;
       return keys.size() == 1 && RecordOf(keys[0], record);
     }
+    case GROUPCMD_VIEW_PICTURES: {
+      CloudFileInfo record;
+      return keys.size() == 1 && m_dialogHost != nullptr && IsViewerPictureName(keys[0]) && RecordOf(keys[0], record) &&
+             !record.folder;
+    }
+    case GROUPCMD_PROPERTIES:
+      return !keys.empty() && m_dialogHost != nullptr && m_dialogHost->HasPropertiesWindow();
     case GROUPCMD_UPLOAD:
       return m_dialogHost != nullptr;
     case GROUPCMD_PASTE: {
@@ -178,6 +186,13 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_IMPORT: ImportFromCloud(); break;
     case GROUPCMD_KICK: KickMember(false); break;
     case GROUPCMD_KICK_WITH_FILES: KickMember(true); break;
+    case GROUPCMD_VIEW_PICTURES: {
+      // Without the client's viewer the picture opens as any other file.
+      const std::wstring key = GetSelectedKeys().front();
+      if (!ShowPictures(key)) OpenWithProgram(key, L"");
+      break;
+    }
+    case GROUPCMD_PROPERTIES: ShowSelectionProperties(); break;
     case GROUPCMD_OPEN:
     case GROUPCMD_OPEN_ROW: {
       const std::vector<std::wstring> keys = GetSelectedKeys();
@@ -420,6 +435,20 @@ void CGroupFileListView::OnMemberKicked(bool parsed, const GroupKickRequest& req
     FocusList();
   }
   if (request.clean == 0 || !parsed || request.result != 0) ChoosePageByRows();
+}
+
+void CGroupFileListView::ShowSelectionProperties() {
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  if (keys.empty() || m_dialogHost == nullptr || !m_dialogHost->HasPropertiesWindow()) return;
+  for (const auto& key : keys) {
+    CloudFileInfo record;
+    if (RecordOf(key, record) && record.folder) {
+      Message(L"正在更新全部文件列表，暂时无法获取文件夹属性，\r\n请稍候再试。\r\n\r\n小贴士：文件夹的大小显示出来时，就可以查看属性了哦。",
+              kProduct, MB_ICONWARNING);
+      return;
+    }
+  }
+  m_dialogHost->ShowProperties(Owner(), keys);
 }
 
 // ---- messages ----

@@ -168,6 +168,7 @@ void CGroupFileListView::OpenFolder(const std::wstring& gid, const std::wstring&
   // Another folder starts afresh; the one shown keeps its rows and merges its next listing.
   if (gid != GetGroupId() || folder != m_remoteFolder) {
     ClearRows();
+    m_nameFilter.clear();
     SetPage(kPageLoading);
   }
   SetGroupId(gid);
@@ -255,17 +256,42 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
     m_list.SelectAllItems(false);
     m_list.SelectItemByKey(reselect.c_str());
   }
+  ApplyNameFilter();
   m_list.Unlock();
   // The rows in their order now, not at the next pass: what the user acts on stays in place.
   m_list.ResortNow();
   m_list.SetDrawEnabled(true, true, true, true);  // and a pass over the new rows
-  // The page follows the rows shown, not the rows kept.
-  SetPage(m_list.GetItemCount(0) > 0 ? kPageList : kPageEmpty);
+  // Rows the listing no longer names are gone, so the page follows the folder's rows; a name
+  // filter that matches none leaves the list (empty) rather than the empty folder's guide.
+  ChoosePageByRows();
   // The status line follows the rows of the folder shown.
   if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
   AskForThumbnails(pictures > 0);
 }
 
 void CGroupFileListView::ShowListingFailed() { SetPage(kPageFailed); }
+
+void CGroupFileListView::ApplyNameFilter() {
+  for (int row = 0; row < m_list.GetItemCount(1); ++row) {
+    const std::wstring name = Lower(m_list.GetCellText(row, kName).GetString());
+    const bool shown = m_nameFilter.empty() ||
+                       (m_filterSubstring ? name.find(m_nameFilter) != std::wstring::npos
+                                          : name.compare(0, m_nameFilter.size(), m_nameFilter) == 0);
+    m_list.SetItemEnabled(row, shown);
+  }
+}
+
+void CGroupFileListView::FilterByName(const std::wstring& text, bool substring) {
+  m_nameFilter = Lower(text);
+  m_filterSubstring = substring;
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  m_list.Lock();
+  m_list.SetDrawEnabled(false, false, false, false);
+  ApplyNameFilter();
+  m_list.Unlock();
+  m_list.SetDrawEnabled(true, true, true, true);
+  // The status line counts the rows shown.
+  if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
+}
 
 }  // namespace skydesk

@@ -1,7 +1,10 @@
-// Opening a row of the group file page: folders in the groups view, files from their local
-// copy in the group's cache folder, fetched there first by the open-file box when missing.
+// Opening a row of the group file page: folders in the groups view, pictures in the client's
+// picture viewer over the folder's pictures, other files from their local copy in the group's
+// cache folder, fetched there first by the open-file box when missing.
 #include "groups/group_manager.h"
+#include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_file_list.h"
+#include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
 #include "win/shell.h"
@@ -35,12 +38,49 @@ bool CGroupFileListView::IsPlayable(const std::wstring& key) {
   return false;
 }
 
+bool CGroupFileListView::IsViewerPictureName(const std::wstring& name) {
+  const std::wstring ext = shell::LowerExtension(name);
+  return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png";
+}
+
 bool CGroupFileListView::OpenItem(const std::wstring& key) {
   CloudFileInfo record;
   const HWND owner = Owner();
   if (owner == nullptr || m_groups == nullptr || m_groups->AccountId().empty() || !RecordOf(key, record)) return false;
   if (record.folder) return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
+  // Without the client's viewer a picture opens as any other file.
+  if (IsViewerPictureName(key) && ShowPictures(key)) return true;
   return OpenWithProgram(key, L"");
+}
+
+bool CGroupFileListView::ShowPictures(const std::wstring& key) {
+  CloudFileInfo record;
+  const HWND owner = Owner();
+  if (owner == nullptr || m_dialogHost == nullptr || m_viewingPictures || !IsViewerPictureName(key) ||
+      !RecordOf(key, record) || record.folder)
+    return false;
+  // The folder's pictures in the order the rows show them.
+  std::vector<std::wstring> pictures;
+  for (int row = 0; row < m_list.GetItemCount(1); ++row) {
+    const std::wstring rowKey = m_list.GetItemName(row).GetString();
+    CloudFileInfo rowRecord;
+    if (IsViewerPictureName(rowKey) && RecordOf(rowKey, rowRecord) && !rowRecord.folder) pictures.push_back(rowKey);
+  }
+  const std::wstring gid = GetGroupId();
+  std::wstring last;
+  m_viewingPictures = true;
+  const bool shown = m_dialogHost->ViewGroupPictures(owner, gid, pictures, key, last);
+  m_viewingPictures = false;
+  if (!shown) return false;
+  // The picture shown last is the one selected; the page may have moved on meanwhile.
+  if (m_list.GetSafeHwnd() == nullptr || gid != GetGroupId()) return true;
+  const int row = last.empty() ? -1 : m_list.FindItem(last.c_str());
+  if (row < 0) return true;
+  m_list.SelectAllItems(false);
+  m_list.SelectItem(row, true, true);
+  PostMessageW(owner, WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_list.GetSafeHwnd()), 0);
+  if (m_list.IsItemVisible(row, false)) RequestVisibleThumbnails();
+  return true;
 }
 
 bool CGroupFileListView::OpenWithProgram(const std::wstring& key, const std::wstring& program) {

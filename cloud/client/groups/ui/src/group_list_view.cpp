@@ -1,6 +1,7 @@
 // The groups view's home page: waiting, failure and hot-group pages, the tiles, and the
 // create and find pages of the service.
 #include "groups_ui/group_list_view.h"
+#include "ui/skin_manager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +59,11 @@ void CHotGroupContain::Fill(const CloudGroupInfo& group) {
     if (CComSkinDialog::LoadImage(L"NewGroup\\btn_gotofind.png", image, 4)) button->SetImage(image);
     if (CComSkinDialog::LoadImage(L"NewGroup\\search.png", image)) button->SetOverlay(image);
     button->SetText(L"去论坛发现更多群");
-    SetButtonStyle(*button, SkinStyle(L"group_search", 12, 0x777777, false));
+    // The skin's own style (white on the tile's blue); a skin without it gets the same look.
+    TUIFontInfo style;
+    CSkinManager* skin = CComSkinDialog::Skin();
+    if (skin == nullptr || !skin->GetFont(L"group_search", style)) style = SkinStyle(L"group_search", 12, RGB(255, 255, 255), false);
+    SetButtonStyle(*button, style);
     button->SetShowHand(true, false);
     Add(button);
     return;
@@ -77,7 +82,9 @@ void CHotGroupContain::Fill(const CloudGroupInfo& group) {
       }
       TUIImageInfo icon;
       icon.pImage = m_logo.get();
-      logo->SetIcon(icon, 0);
+      // The logo fills its square whatever its own size (the service's are 256 pixels, which
+      // drawn as they are would be cut at the square's edges).
+      logo->SetIcon(icon, UIDRAW_STRETCH);
     }
   }
   logo->SetToolTip(LogoTip(group).c_str());

@@ -2,9 +2,12 @@
 // and belongs to (badges, the count, numbers kept over a reload), address texts (built, read
 // back, typed by hand), back and forward with the selection memory, replies that come after
 // the user moved on, the relayed records and the card on the details button.
+#include <QImage>
+
 #include <algorithm>
 
 #include "net_group_fixture.h"
+#include "ui/window_wnd.h"
 
 using namespace net_group_test;
 
@@ -187,6 +190,42 @@ TEST_F(NetGroupViewTest, AMissingFolderOpensItsParentWithTheMessage) {
   EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"");
 }
 
+TEST_F(NetGroupViewTest, TheFirstListFetchesTheGroupsLogosAndTheTreeMadeAgainKeepsTheGroupShown) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "103", .name = "有标志", .creator = kMe, .ctime = "2026-01-03 10:00:00",
+                                    .logo = "http://logo.test/103.png"}));
+  config->SetString(L"LastSelectGroupID", L"102");
+  ASSERT_NO_FATAL_FAILURE(Open(3));
+  ASSERT_TRUE(PumpUntil([&] { return view->CurrentGroupId() == L"102" && !binding.thumbs.empty(); }));
+  ASSERT_EQ(binding.thumbs.size(), 1u);
+  EXPECT_EQ(binding.thumbs[0].source, L"http://logo.test/103.png");
+  groups_ui_test::Scratch stored;
+  const std::wstring file = stored.File("103.png", 0);
+  QImage picture(32, 32, QImage::Format_ARGB32);
+  picture.fill(0xff4290e4);
+  ASSERT_TRUE(picture.save(QString::fromStdWString(file), "PNG"));
+  groups.OnThumbnailReady(binding.thumbs[0].target, file);
+  auto logoOf = [&](const std::wstring& gid) {
+    std::vector<skydesk::CloudGroupInfo> list;
+    groups.GetGroupList(list);
+    for (const auto& group : list)
+      if (group.gid == gid) return group.logoFile;
+    return std::wstring(L"<none>");
+  };
+  ASSERT_TRUE(PumpUntil([&] { return logoOf(L"103") == file && groups.PendingCount() == 0; }));
+  groups_ui_test::PumpOnce();
+  // The tree made again with the logo still marks the group shown.
+  EXPECT_EQ(view->CurrentGroupId(), L"102");
+  EXPECT_EQ(view->CurrentItem(), view->FindItemByGroupId(L"102"));
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
+  EXPECT_EQ(binding.thumbs.size(), 1u);  // the list announced with its logos asks for none again
+  // 102's new files (the other member's) were counted after it opened: seen, so cleared.
+  int unseen = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    return !groups.HasFileUpdateCount(L"102", &unseen) && groups.PendingCount() == 0 &&
+           view->FindTreeEntry(view->FindItemByGroupId(L"102"))->BadgeText() == L"";
+  }));
+}
+
 TEST_F(NetGroupViewTest, TheLastGroupIsRestoredOnceAfterTheFirstList) {
   config->SetString(L"LastSelectGroupID", L"102");
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -364,6 +403,59 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   view->SetPages(&pages);
 }
 
+TEST_F(NetGroupViewTest, FileListNameFilterShowsMatchingRowsOverLaterListingsUntilAnotherFolder) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  skydesk::CGroupFileListView files(mirror.Root());
+  ASSERT_TRUE(files.Create(Hwnd(), RECT{240, 40, 896, 460}));
+  files.OpenFolder(L"101", L"20001", L"/");
+  const std::vector<skydesk::CloudFileInfo> listing = {
+      Record(L"/", L"", true),          Record(L"/Report.TXT", L"Report.TXT"), Record(L"/my report.doc", L"my report.doc"),
+      Record(L"/re", L"re", true),      Record(L"/go.lnk", L"go.lnk"),         Record(L"/報告.txt", L"報告.txt")};
+  files.ShowListing(L"101", listing, L"");
+  const auto all = Rows(files);
+  ASSERT_EQ(all.size(), 5u);
+
+  const struct {
+    const wchar_t* text;
+    bool substring;
+    std::vector<std::wstring> shown;
+  } cases[] = {
+      {L"re", false, {L"Report.TXT", L"re"}},                        // starts with, any case
+      {L"RE", true, {L"Report.TXT", L"my report.doc", L"re"}},       // holds, any case
+      {L"report.txt", false, {L"Report.TXT"}},                       // the whole name
+      {L"report.txt ", false, {}},                                   // longer than every name it starts
+      {L"go", false, {L"go"}},                                       // the name shown, not the key
+      {L".lnk", true, {}},
+      {L"報", false, {L"報告.txt"}},
+      {L"zzz", true, {}},
+      {L"", false, all},
+  };
+  for (const auto& c : cases) {
+    files.FilterByName(c.text, c.substring);
+    EXPECT_EQ(Rows(files), Sorted(c.shown)) << "filter \"" << c.text << "\" substring " << c.substring;
+    EXPECT_EQ(files.List().GetItemCount(1), 5);
+  }
+  // A refresh under a filter matching nothing leaves the file list, not the empty folder's guide.
+  files.FilterByName(L"zzz", true);
+  files.ShowListing(L"101", listing, L"");
+  EXPECT_EQ(Rows(files), std::vector<std::wstring>{});
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
+
+  // A quiet refresh of the folder keeps the filter over its rows, old and new.
+  files.FilterByName(L"RE", false);
+  auto refreshed = listing;
+  refreshed.push_back(Record(L"/readme", L"readme"));
+  files.ShowListing(L"101", refreshed, L"");
+  EXPECT_EQ(Rows(files), Sorted({L"Report.TXT", L"re", L"readme"}));
+  // The folder becoming empty still shows its guide.
+  files.ShowListing(L"101", {Record(L"/", L"", true)}, L"");
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageEmpty);
+  // Another folder starts without it.
+  files.OpenFolder(L"101", L"20001", L"/re");
+  files.ShowListing(L"101", {Record(L"/re", L"", true), Record(L"/re/x.txt", L"x.txt")}, L"");
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"x.txt"}));
+}
+
 TEST_F(NetGroupViewTest, FileListColumnWidthsComeBackClampedIntoTheirRanges) {
   ASSERT_NO_FATAL_FAILURE(Open());
   config->SetIntByName(L"GroupFileListNameWidth", 1000);
@@ -450,4 +542,48 @@ TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIs
   EXPECT_FALSE(splitter->IsVisible());
   EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 0);
   EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
+}
+
+namespace {
+
+// A window that takes the focus as an edit box does (no skinned dialog, no file list).
+class TypingWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"GroupTestTypingWindow"; }
+};
+
+}  // namespace
+
+TEST_F(NetGroupViewTest, KeysGoBackAndReloadOnlyWhileTheFocusIsNotInAnEditBox) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  NextListing(L"101");
+  ASSERT_TRUE(view->GetControl(CDlgNetGroup::kBack)->IsEnabled());
+  auto key = [&](HWND focus, UINT message, WPARAM code) {
+    SetFocus(focus);
+    const MSG msg{focus, message, code, 0, 0, {0, 0}};
+    return view->PreTranslateMessage(&msg);
+  };
+
+  // Typing in an edit box: Backspace and F5 stay the box's.
+  TypingWindow typing;
+  ASSERT_NE(typing.Create(Hwnd(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 20), nullptr);
+  const size_t reloads = pages.myGroups.size();
+  EXPECT_FALSE(key(typing.GetHWND(), WM_KEYDOWN, VK_BACK));
+  EXPECT_FALSE(key(typing.GetHWND(), WM_KEYDOWN, VK_F5));
+  EXPECT_FALSE(key(typing.GetHWND(), WM_SYSKEYDOWN, VK_LEFT));
+  EXPECT_EQ(pages.myGroups.size(), reloads);
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>\\docs");
+
+  // On the view: Backspace goes back, F5 fetches the group list again.
+  EXPECT_TRUE(key(Hwnd(), WM_KEYDOWN, VK_BACK));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>"; })) << win::WideToUtf8(Address());
+  EXPECT_TRUE(key(Hwnd(), WM_SYSKEYDOWN, VK_RIGHT));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; })) << win::WideToUtf8(Address());
+  EXPECT_TRUE(key(Hwnd(), WM_KEYDOWN, VK_F5));
+  ASSERT_EQ(pages.myGroups.size(), reloads + 1);
+  EXPECT_TRUE(pages.myGroups.back());
+  DestroyWindow(typing.GetHWND());
 }

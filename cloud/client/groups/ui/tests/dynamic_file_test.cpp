@@ -9,6 +9,7 @@
 #include "groups_ui/dynamic_file.h"
 #include "lists/activity_row.h"
 #include "lists/activity_text.h"
+#include "ui/shadow.h"
 
 using skydesk::CDlgDynamicFile;
 using groups_ui_test::PumpUntil;
@@ -223,4 +224,33 @@ TEST_F(DynamicFileTest, RowsAskTheEngineForTheirThumbnailsAndShowThemOnceStored)
   DestroyWindow(dialog->GetHWND());
   EXPECT_EQ(host.viewHandler, nullptr);
   SetActivityFileIcons(nullptr);
+}
+
+TEST_F(DynamicFileTest, TheDropShadowReachesFivePixelsPastEachEdgeAndFollowsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  CUIShadowWnd* shadow = dialog->GetShadow();
+  ASSERT_NE(shadow, nullptr);
+  const HWND window = shadow->GetHWND();
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(GetWindow(window, GW_OWNER), dialog->GetHWND());
+  EXPECT_TRUE(IsWindowVisible(window));
+  auto expect = [&](const char* when) {
+    RECT d{0, 0, 0, 0}, s{0, 0, 0, 0};
+    GetWindowRect(dialog->GetHWND(), &d);
+    GetWindowRect(window, &s);
+    EXPECT_EQ(d.right - d.left, 896) << when;
+    EXPECT_EQ(d.bottom - d.top, 562) << when;
+    EXPECT_EQ(s.left, d.left - 5) << when;
+    EXPECT_EQ(s.top, d.top - 5) << when;
+    EXPECT_EQ(s.right - s.left, 906) << when;
+    EXPECT_EQ(s.bottom - s.top, 572) << when;
+  };
+  expect("opened");
+  SetWindowPos(dialog->GetHWND(), nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  groups_ui_test::PumpOnce();
+  expect("moved");
+  // The shadow goes with the window.
+  dlgtest::Click(*dialog, CDlgDynamicFile::kFrameClose);
+  EXPECT_TRUE(groups_ui_test::Gone(window));
 }

@@ -1,9 +1,15 @@
 // The groups view's home page against the cloud service stand-in: waiting until the group list
 // is in, one tile per hot group and the forum's tile, tile clicks (open, join, forum), the
 // failure page and its retry, the create and find pages with the refresh offer.
+#include <QColor>
 #include <QImage>
 
+#include <cstdlib>
+
 #include "groups_ui/group_list_view.h"
+#include "ui/skin_manager.h"
+#include "ui/button.h"
+#include "win/window.h"
 #include "groups_ui/join_group_finish.h"
 #include "net_group_fixture.h"
 
@@ -86,6 +92,31 @@ TEST_F(GroupHomePageTest, TilesFollowTheHotGroupsAndTheirClicksOpenJoinOrGoToThe
   EXPECT_EQ(at.right - at.left, CHotGroupContain::kWidth);
   EXPECT_EQ(at.bottom - at.top, CHotGroupContain::kHeight);
   groups_ui_test::Picture(Hwnd(), "group_home_tiles");
+  // The 64-pixel logo fills the tile's 158-pixel square, its far corner included.
+  {
+    RECT square = mine.GetItemAt(0)->GetPos();
+    ASSERT_EQ(square.right - square.left, 158);
+    // The page's surface is its top-level window's.
+    const HWND top = GetAncestor(home->GetHWND(), GA_ROOT);
+    MapWindowPoints(home->GetHWND(), top, reinterpret_cast<POINT*>(&square), 2);
+    InvalidateRect(home->GetHWND(), nullptr, FALSE);
+    QImage surface;
+    const QColor logo(0x42, 0x90, 0xe4);
+    auto near = [&](QColor c) { return std::abs(c.red() - logo.red()) + std::abs(c.green() - logo.green()) + std::abs(c.blue() - logo.blue()) < 24; };
+    ASSERT_TRUE(PumpUntil([&] {
+      surface = win::SurfaceOf(top);
+      return !surface.isNull() && near(surface.pixelColor(square.left + 10, square.top + 10));
+    }));
+    EXPECT_TRUE(near(surface.pixelColor(square.right - 6, square.bottom - 6)));
+
+  }
+
+  // The forum's tile reads in the skin's own style, in every state.
+  TUIFontInfo search;
+  ASSERT_TRUE(CComSkinDialog::Skin() != nullptr && CComSkinDialog::Skin()->GetFont(L"group_search", search));
+  auto* more = dynamic_cast<CUIButton*>(tiles.back()->GetItemAt(0));
+  ASSERT_NE(more, nullptr);
+  for (int state = 0; state < 4; ++state) EXPECT_EQ(more->GetTextStyleOf(state).crText, search.crText) << state;
 
   // The forum's tile and link open the forum page.
   ClickTile(*tiles.back());

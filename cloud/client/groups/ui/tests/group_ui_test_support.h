@@ -152,9 +152,31 @@ class RecordingHost : public skydesk::IGroupDialogHost {
   int RefreshSyncStatus() override { return syncStatus; }
   void PostSyncState(int state) override { posted.push_back(state); }
   void OpenClientLink(const std::wstring& key) override { links.push_back(key); }
+  // The viewer: the call recorded, `whileViewing` run as the viewer would run its loop, then
+  // `lastPicture` (or the start) given back.
+  struct PictureCall {
+    std::wstring gid;
+    std::vector<std::wstring> keys;
+    std::wstring start;
+  };
+  bool ViewGroupPictures(HWND, const std::wstring& gid, const std::vector<std::wstring>& keys,
+                         const std::wstring& start, std::wstring& last) override {
+    if (!hasViewer) return false;
+    pictureCalls.push_back({gid, keys, start});
+    if (whileViewing) whileViewing();
+    last = lastPicture.empty() ? start : lastPicture;
+    return true;
+  }
+  bool HasPropertiesWindow() override { return hasProperties; }
+  void ShowProperties(HWND, const std::vector<std::wstring>& keys) override { properties.push_back(keys); }
   std::vector<std::wstring> sleep, links;
   std::vector<int> posted;
   int syncStatus = 0;
+  bool hasViewer = true, hasProperties = true;
+  std::vector<PictureCall> pictureCalls;
+  std::function<void()> whileViewing;
+  std::wstring lastPicture;
+  std::vector<std::vector<std::wstring>> properties;
 };
 
 // Answers the name-clash prompt from a script (the last answer repeats) and records it.

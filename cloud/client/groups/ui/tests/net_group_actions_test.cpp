@@ -328,11 +328,13 @@ TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCoun
   ASSERT_NE(results[L"999"], 0);
   EXPECT_EQ(notices, (std::vector<std::wstring>{L"加入群失败，" + groups.GetErrorText(results[L"999"]) + L"。"}));
 
-  // The other member's files are new in 102; the count cleared on the service resets the badge.
+  // The other member's files are new in 102; opening the group clears the count on the service
+  // and the badge goes.
   const int n102 = view->FindItemByGroupId(L"102");
   ASSERT_TRUE(PumpUntil([&] { return view->FindTreeEntry(n102)->BadgeText() == L"2"; }));
-  ASSERT_EQ(groups.ClearUpdateCount(L"102"), 1);
-  ASSERT_TRUE(PumpUntil([&] { return view->FindTreeEntry(n102)->BadgeText() == L"" && groups.PendingCount() == 0; }));
+  Type(L"我的共享群\\读书／会＜b＞<g 102>");
+  ASSERT_TRUE(PumpUntil([&] { return view->FindTreeEntry(n102)->BadgeText() == L"" && groups.PendingCount() == 0; }))
+      << win::WideToUtf8(view->FindTreeEntry(n102)->BadgeText());
   int count = 0;
   EXPECT_FALSE(groups.HasFileUpdateCount(L"102", &count) && count > 0);
   // A folder the service did not make: its reason, the list asked again.

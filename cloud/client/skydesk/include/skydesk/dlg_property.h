@@ -60,6 +60,9 @@ class IPropertySource {
 // The source over the engine binding, the group manager, the file icons and the desktop's
 // file associations.
 std::unique_ptr<IPropertySource> MakeBindingPropertySource(ZErozeimpl& binding, skydesk::CCloudCmdGroup& groups);
+// The dialog over that source on the paths, modal over `owner`.
+void RunPropertyDialog(HWND owner, ZErozeimpl& binding, skydesk::CCloudCmdGroup& groups,
+                       const std::vector<std::wstring>& paths);
 
 // "1.5 KB (1,536 字节)".
 std::wstring PropertySizeText(uint64_t bytes);

@@ -83,12 +83,14 @@ enum GroupViewCommand : int {
   GROUPCMD_VIEW_ICONS_48 = 10014,
   GROUPCMD_VIEW_ICONS_96 = 10015,
   GROUPCMD_VIEW_ICONS_256 = 10016,
+  GROUPCMD_VIEW_PICTURES = 10017,  // the picture viewer on the single selected row
   GROUPCMD_DELETE = 10018,
   GROUPCMD_OPEN_ROW = 10020,
   GROUPCMD_COPY = 10021,
   GROUPCMD_PASTE = 10023,
   GROUPCMD_RENAME = 10024,
   GROUPCMD_REFRESH = 10028,
+  GROUPCMD_PROPERTIES = 10029,  // the properties window of the selection
   GROUPCMD_UPLOAD = 11000,
   GROUPCMD_NEW_FOLDER = 11001,
   GROUPCMD_DOWNLOAD = 11002,
@@ -161,6 +163,9 @@ class IGroupViewPages {
   // The view is going (before its child windows): the pages let go of their rows' records and
   // of the engine, whose windows go with the view.
   virtual void OnViewDestroying() {}
+  // True while the file page's picture viewer runs: the manager's picture addresses
+  // (WM_GROUP_THUMBS_READY) are the viewer's then.
+  virtual bool IsViewingPictures() { return false; }
   // The row's file plays from a whole local copy (the open button reads "播放").
   virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
   // The status-bar texts of the selection (name or count line first); false for no change.
@@ -311,7 +316,8 @@ class CDlgNetGroup : public CComSkinDialog {
   CUITree* Tree() const;
   CUIFilePathCtrl* PathBar() const;
   void Relayout();
-  void OnGroupListCurrent();
+  // fetchLogos: a list fresh from the service; answer: a reply to a request of the list.
+  void OnGroupListCurrent(bool fetchLogos, bool answer);
   void RestoreSelection();
   void RememberAndReload(bool force);
   void Navigate(const std::wstring& localPath, bool force);

@@ -70,6 +70,8 @@ class CDlgDynamicFile : public CComSkinDialog {
   static constexpr UINT kTemplateId = 193;
   // Refreshes closer together than this show the list again without asking the service.
   static constexpr DWORD kRefreshGapMs = 200;
+  // How far the drop shadow reaches past each edge of the window.
+  static constexpr int kShadowMargin = 5;
 
   CDlgDynamicFile(HWND parent, ITrendsViewHost& host);
   ~CDlgDynamicFile() override;

@@ -1,8 +1,12 @@
 // What the group dialogs ask of the application: keeping the machine awake while an upload
-// is prepared, the engine's sync state after it, and the client's web links. skydesk's
-// application implements it; tests record the calls.
+// is prepared, the engine's sync state after it, the client's web links, and the client's
+// picture viewer and properties window over group files. skydesk's application implements
+// it; tests record the calls.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "win/types.h"
 
 namespace skydesk {
 
@@ -17,6 +21,19 @@ class IGroupDialogHost {
   virtual void PostSyncState(int state) = 0;
   // Opens one of the client's web links by its key text ("quninfo&gid=...&").
   virtual void OpenClientLink(const std::wstring& key) = 0;
+
+  // The client's picture viewer in its group mode over the group's cache paths `keys`, from
+  // `start`, modal over `owner`; `last` is the picture it showed last. False when the
+  // application has no viewer (the picture then opens as any other file).
+  virtual bool ViewGroupPictures(HWND owner, const std::wstring& gid, const std::vector<std::wstring>& keys,
+                                 const std::wstring& start, std::wstring& last) {
+    (void)owner, (void)gid, (void)keys, (void)start, (void)last;
+    return false;
+  }
+  // The client's properties window over cache paths of group items, modal over `owner`;
+  // without one the properties command is not offered.
+  virtual bool HasPropertiesWindow() { return false; }
+  virtual void ShowProperties(HWND owner, const std::vector<std::wstring>& keys) { (void)owner, (void)keys; }
 };
 
 }  // namespace skydesk

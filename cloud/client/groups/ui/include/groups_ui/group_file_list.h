@@ -109,6 +109,11 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void ShowListing(const std::wstring& gid, const std::vector<CloudFileInfo>& listing,
                    const std::wstring& reselect) override;
   void ShowListingFailed() override;
+  // Shows only the rows whose name holds `text` (substring) or starts with it, either without
+  // regard to case; an empty text shows every row. The filter holds over later listings of the
+  // folder and ends when another folder opens; the page stays the file list while the folder
+  // has rows, however many the filter shows.
+  void FilterByName(const std::wstring& text, bool substring);
   std::vector<std::wstring> GetSelectedKeys() override;
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
@@ -165,6 +170,15 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IDataObject* ClipboardData() const { return m_clipboardData; }
   // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
+  // The client's picture viewer over the folder's pictures from the row `key`; false when the
+  // key is no picture of the folder or the application has no viewer.
+  bool ShowPictures(const std::wstring& key);
+  bool IsViewingPictures() override { return m_viewingPictures; }
+  // The picture types the client's viewer shows (bmp, jpg, jpeg, png).
+  static bool IsViewerPictureName(const std::wstring& name);
+  // The properties window of the selected rows; refused with a message while a folder is
+  // among them (its size is not known yet).
+  void ShowSelectionProperties();
   // The row's file opened with a program's command line (as OpenItem, the copy fetched first).
   bool OpenWithProgram(const std::wstring& key, const std::wstring& program);
   // The row's file has a whole local copy at its key (its listed size).
@@ -220,6 +234,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // Every row gone, with the record each row holds.
   void ClearRows();
   void RemoveRow(int row);
+  // Each row shown or hidden by the name filter (the caller holds the list and draws after).
+  void ApplyNameFilter();
   void RunViewCommand(int command);
   void RunSortCommand(int command);
   void StartThumbnails();
@@ -267,6 +283,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   CFileListCtrlEx m_list;
   int m_page = kPageNone;
   std::wstring m_remoteFolder;  // the folder the page was told to open
+  std::wstring m_nameFilter;    // lower-cased; empty: every row shown
+  bool m_filterSubstring = false;
   // IOpenFileServices (the open-file box's view of the group manager).
   void AddNotifyWindow(HWND window) override { m_openFileWindow = window; }
   void RemoveNotifyWindow(HWND window) override {
@@ -281,6 +299,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
   HWND m_openFileWindow = nullptr;
+  bool m_viewingPictures = false;  // the picture viewer runs (ShowPictures)
   std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu
   IDataObject* m_clipboardData = nullptr;
   std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
