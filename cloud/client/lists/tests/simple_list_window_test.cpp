@@ -247,11 +247,15 @@ TEST_F(ListWindowTest, DestroyingTheListWhileItsThreadWaitsOnItKeepsAPostedQuit)
   list.DestroyWindow();
   MSG msg;
   bool quit = false;
+  // The queue is read as a message loop reads it: what comes before the quit is dispatched
+  // (a paint left undispatched would be found again and again).
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       quit = true;
       EXPECT_EQ(msg.wParam, 7u);
+      break;
     }
+    DispatchMessageW(&msg);
   }
   EXPECT_TRUE(quit);
 }
