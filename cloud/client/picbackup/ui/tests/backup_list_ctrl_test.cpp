@@ -96,16 +96,20 @@ class PictureBackupGridTest : public ::testing::Test {
     list.DestroyWindow();
     Pump();
   }
-  // A picture row at that path, kind and time (seconds).
+  // A picture row at that path, kind and time (seconds). The rows are held as the views
+  // hold them while they add one: the drawing thread may regroup, and so renumber, the rows
+  // between the calls that name the new row by its index.
   int Add(const wchar_t* key, const wchar_t* path, int kind, unsigned long long time) {
     auto item = std::make_unique<FileListItem>();
     item->name = path;
     SetRowKind(*item, kind);
+    list.LockRows();
     const int row = list.InsertItem(list.GetItemCount(1, 1), key, key, false, nullptr);
     EXPECT_GE(row, 0);
     list.SetItemData(row, reinterpret_cast<DWORD_PTR>(item.get()));
     list.SetItemTime(row, time);
     list.SetRowGroupKey(row, kPictureGroupKey);
+    list.UnlockRows();
     data.push_back(std::move(item));
     return row;
   }
