@@ -1,10 +1,10 @@
 // The copy helper's group and safe-box downloads over the two managers.
 #include "netdisk/shared_space_downloads.h"
 
-#include <cwctype>
 #include <map>
 #include <utility>
 
+#include "binding/virtual_paths.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
 #include "shell/file_info_manager.h"
@@ -16,13 +16,6 @@ using skydesk::CloudFileInfo;
 std::int64_t FileTimeOf(std::int64_t seconds) {
   const FILETIME t = FileInfoManager::UnixTimeToFileTime(seconds);
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
-
-bool SamePathNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
 }
 
 // A cached entry as a copy entry below `folder`; false for one without a local path (a name
@@ -64,7 +57,7 @@ bool GroupSpaceDownloads::ListBelow(const FileCopyItem& folder, std::vector<File
   std::vector<CloudFileInfo> entries;
   groups_.GetCachedFolderTree(request, entries, false);
   for (const CloudFileInfo& entry : entries) {
-    if (SamePathNoCase(entry.path, remote)) continue;  // never the folder itself
+    if (desk::EqualsNoCase(entry.path, remote)) continue;  // never the folder itself
     FileCopyItem item;
     if (EntryBelow(entry, groups_.GetGroupLocalPath(gid, entry.path), folder, true, item)) out.push_back(std::move(item));
   }
@@ -140,7 +133,7 @@ bool SafeBoxSpaceDownloads::ListBelow(const FileCopyItem& folder, std::vector<Fi
     std::vector<CloudFileInfo> children;
     safeBox_.GetCachedChildren(current, children);
     for (const CloudFileInfo& entry : children) {
-      if (SamePathNoCase(entry.path, remote)) continue;
+      if (desk::EqualsNoCase(entry.path, remote)) continue;
       FileCopyItem item;
       if (!EntryBelow(entry, safeBox_.RemoteToLocalPath(entry.path), folder, false, item)) continue;
       if (entry.folder) folders.push_back(entry.path);
