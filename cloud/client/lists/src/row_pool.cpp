@@ -78,11 +78,7 @@ void* MapSlab() {
   if (aligned > start) munmap(raw, aligned - start);
   const std::uintptr_t end = start + 2 * kSlabBytes;
   if (end > aligned + kSlabBytes) munmap(reinterpret_cast<void*>(aligned + kSlabBytes), end - aligned - kSlabBytes);
-  void* memory = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-  madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-#endif
-  return memory;
+  return reinterpret_cast<void*>(aligned);
 #else
   return std::aligned_alloc(kSlabBytes, kSlabBytes);
 #endif

@@ -3,8 +3,10 @@
 // A listing of 100,000 rows made 200,000 allocations of a few hundred bytes to a couple of
 // kilobytes each, most of the listing's time going to the allocator growing its heap and to
 // first touches of fresh pages. Rows and cell arrays come instead from 2 MiB slabs, one per
-// block size, which the kernel may back with huge pages; a slab goes back to the system when
-// its last block is freed. Blocks may be freed on any thread.
+// block size, mapped whole (no heap growing a page run at a time, no block headers); a slab
+// goes back to the system when its last block is freed, the last slab of a size aside.
+// Blocks may be freed on any thread. (Huge pages were tried: on a busy machine their faults
+// waited on the kernel's compaction and the listing got slower.)
 #pragma once
 #include <cstddef>
 
