@@ -54,6 +54,7 @@
 #include "ui/label.h"
 #include "ui/skin_manager.h"
 #include "ui/tree_ctrl.h"
+#include "albums/left_tree_items.h"
 #include "ui_test_support.h"
 #include "win/folders.h"
 #include "win/text.h"
@@ -773,6 +774,223 @@ TEST_F(MainDlgTest, TheSkinButtonOpensOneChooserBelowIt) {
 }
 
 // With the session's engine: the lottery, the net-disk view's host and its task button.
+// The navigation tree's rows as the user works them: painted once (a row takes presses only
+// where it was drawn), then pressed and released, or Enter, on the row itself.
+class MainTreeTest : public MainDlgTest {
+ protected:
+  CUITree* Tree() { return dynamic_cast<CUITree*>(dlg->GetControl(CTaveloDlg::kTree)); }
+  skydesk::CLeftTreeBaseElement* Row(int id) { return dynamic_cast<skydesk::CLeftTreeBaseElement*>(dlg->GetControl(id)); }
+  void Paint() {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1280, 900);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Tree()->DoPaint(dc, Tree()->GetPos());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+  void Event(skydesk::CLeftTreeBaseElement* row, int type, POINT at, WPARAM key = 0) {
+    TEventUI ev;
+    ev.Type = type;
+    ev.pSender = row;
+    ev.ptMouse = at;
+    ev.wParam = key;
+    row->DoEvent(ev);
+  }
+  // A press and release at a point of the row (its text by default), then the posted work.
+  void ClickRow(int id, const POINT* at = nullptr) {
+    Paint();
+    skydesk::CLeftTreeBaseElement* row = Row(id);
+    ASSERT_NE(row, nullptr) << id;
+    const RECT content = row->GetContentRect();
+    const POINT pt = at != nullptr ? *at : POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+    Event(row, EventButtonDown, pt);
+    Event(row, EventButtonUp, pt);
+    PumpAll();
+  }
+};
+
+TEST_F(MainTreeTest, TheRowsAreTheOldStyleTreeItemsUnderTheCategoriesRow) {
+  Open();
+  auto* categories = dynamic_cast<skydesk::CLeftTreeOldStyleTopElement*>(Row(CTaveloDlg::kRowCategories));
+  ASSERT_NE(categories, nullptr);
+  EXPECT_EQ(categories->ParentItem(), nullptr);
+  for (int id : {1079, 1080, 1081, 1082}) {
+    auto* row = dynamic_cast<skydesk::CLeftTreeOldStyleElement*>(Row(id));
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->ParentItem(), categories) << id;
+  }
+  for (int id : {1077, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1090, 1091}) {
+    auto* row = dynamic_cast<skydesk::CLeftTreeOldStyleElement*>(Row(id));
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->ParentItem(), nullptr) << id;
+    EXPECT_EQ(row->IsSelectable(), id != CTaveloDlg::kRowHistory) << id;
+    EXPECT_EQ(row->IsEnabled(), id < 1088) << id << ": separators are disabled";
+  }
+  // The categories row draws its arrow in the 20 px box left of its icon, inside the tree.
+  Paint();
+  const RECT arrow = categories->GetItemArrowRect();
+  const RECT tree = Tree()->GetPos();
+  EXPECT_EQ(arrow.right - arrow.left, 20);
+  EXPECT_GE(arrow.left, tree.left);
+  EXPECT_LE(arrow.right, categories->GetContentRect().left);
+  const RECT noArrow = Row(CTaveloDlg::kRowAllFiles)->GetItemArrowRect();
+  EXPECT_TRUE(IsRectEmpty(&noArrow)) << "a row without children has no arrow";
+}
+
+TEST_F(MainTreeTest, AClickOnARowShowsItsViewOnceAndCountsIt) {
+  CTaveloDlg& w = Open();
+  ClickRow(CTaveloDlg::kRowSafeBox);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowSafeBox);
+  EXPECT_EQ(w.CurrentViewId(), 8);
+  EXPECT_FALSE(w.IsStatusBarShown());
+  EXPECT_EQ(std::count(host->stats.begin(), host->stats.end(), 361), 1) << "one click, one activation";
+  // Enter on a row acts as a click; a category row brings the net-disk view back.
+  Paint();
+  Event(Row(CTaveloDlg::kRowPictures), EventKeyDown, POINT{0, 0}, VK_RETURN);
+  PumpAll();
+  EXPECT_EQ(w.CurrentViewId(), 1);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowPictures);
+  EXPECT_EQ(host->stats.back(), 79);
+  EXPECT_EQ(host->clicks.back(), 42);
+  // The history row is a command: the selection and the view stay where they were.
+  ClickRow(CTaveloDlg::kRowMyShares);
+  ASSERT_EQ(w.CurrentViewId(), 10);
+  ClickRow(CTaveloDlg::kRowHistory);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowMyShares);
+  EXPECT_EQ(w.CurrentViewId(), 10);
+  EXPECT_EQ(host->stats.back(), 120);
+  // A separator takes no press.
+  const size_t counted = host->stats.size();
+  ClickRow(1088);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowMyShares);
+  EXPECT_EQ(w.CurrentViewId(), 10);
+  EXPECT_EQ(host->stats.size(), counted);
+}
+
+TEST_F(MainTreeTest, TheCategoriesArrowFoldsTheRowAndTheChoiceIsKept) {
+  Open();
+  skydesk::CLeftTreeBaseElement* categories = Row(CTaveloDlg::kRowCategories);
+  ASSERT_TRUE(categories->IsExpanded()) << "open by default";
+  Paint();
+  const RECT arrow = categories->GetItemArrowRect();
+  const POINT onArrow{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2};
+  const size_t counted = host->stats.size();
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  EXPECT_FALSE(categories->IsExpanded());
+  EXPECT_EQ(host->config.GetInt(L"CatagotyItemsExpand", 1), 0);
+  EXPECT_EQ(host->stats.size(), counted) << "the arrow opens and closes, it does not navigate";
+  // A double click neither opens nor closes it.
+  Event(categories, EventDoubleClick, onArrow);
+  EXPECT_FALSE(categories->IsExpanded());
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  EXPECT_TRUE(categories->IsExpanded());
+  EXPECT_EQ(host->config.GetInt(L"CatagotyItemsExpand", 0), 1);
+  // The next window opens the row as it was left.
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  dlg.reset();
+  Open();
+  EXPECT_FALSE(Row(CTaveloDlg::kRowCategories)->IsExpanded());
+}
+
+TEST_F(MainDlgTest, TheMainMenuHoldsTheLockAndTheSessionItemFollowsTheSignIn) {
+  CTaveloDlg& w = Open();
+  auto find = [](const std::vector<CTaveloDlg::MenuItem>& items, UINT id) -> const CTaveloDlg::MenuItem* {
+    for (const auto& item : items)
+      if (item.id == id) return &item;
+    return nullptr;
+  };
+  host->hotKeyRegistered = true;
+  for (bool account : {false, true}) {
+    const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
+    const CTaveloDlg::MenuItem* lock = find(items, CTaveloDlg::kMenuLock);
+    ASSERT_NE(lock, nullptr) << account;
+    EXPECT_TRUE(lock->enabled);
+    EXPECT_EQ(lock->text, w.LockMenuText());
+    EXPECT_NE(lock->text.find(L"\tCtrl+Alt+\\"), std::wstring::npos) << "the item names the hot key";
+    EXPECT_NE(find(items, CTaveloDlg::kMenuSwitchAccount), nullptr);
+    EXPECT_EQ(find(items, CTaveloDlg::kMenuLogin), nullptr);
+    EXPECT_NE(find(items, CTaveloDlg::kMenuExit), nullptr);
+    // No item is blank, and the power-off entry is checked only while it clears the flag.
+    for (const auto& item : items) {
+      if (item.id != 0) EXPECT_FALSE(item.text.empty()) << item.id;
+      EXPECT_EQ(item.checked, item.id == CTaveloDlg::kMenuPowerOffOff) << item.id;
+    }
+  }
+  const std::vector<CTaveloDlg::MenuItem> main = w.MenuItems(false);
+  for (UINT id : {CTaveloDlg::kMenuSettings, CTaveloDlg::kMenuHomePage, CTaveloDlg::kMenuHelp, CTaveloDlg::kMenuForum,
+                  CTaveloDlg::kMenuContactUs, CTaveloDlg::kMenuAbout, CTaveloDlg::kMenuUpdate, CTaveloDlg::kMenuLottery})
+    EXPECT_NE(find(main, id), nullptr) << id;
+  EXPECT_NE(find(w.MenuItems(true), CTaveloDlg::kMenuLevel), nullptr);
+  // Locking from the menu is counted and locks.
+  w.RunMenuCommand(CTaveloDlg::kMenuLock);
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_EQ(host->stats.back(), 38);
+  // Signed out: the log-in item in the switch's place, and no lock.
+  host->canAct = false;
+  for (bool account : {false, true}) {
+    const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
+    const CTaveloDlg::MenuItem* login = find(items, CTaveloDlg::kMenuLogin);
+    ASSERT_NE(login, nullptr) << account;
+    EXPECT_TRUE(login->enabled);
+    EXPECT_EQ(find(items, CTaveloDlg::kMenuSwitchAccount), nullptr);
+    EXPECT_FALSE(find(items, CTaveloDlg::kMenuLock)->enabled);
+  }
+  w.RunMenuCommand(CTaveloDlg::kMenuLock);
+  EXPECT_EQ(host->locks, 1);
+  w.RunMenuCommand(CTaveloDlg::kMenuLogin);
+  EXPECT_EQ(host->loginShown, 1);
+  host->canAct = true;
+  w.RunMenuCommand(CTaveloDlg::kMenuLogin);
+  EXPECT_EQ(host->loginShown, 1) << "nothing to log in to while signed in";
+}
+
+TEST_F(MainDlgTest, TheFeedbackButtonAndMenuOpenThisInstallationsFeedbackPage) {
+  CTaveloDlg& w = Open();
+  host->config.SetString(L"FeedbackPage", L"https://feedback.example/page?from=client");
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kFeedback)->IsVisible());
+  Click(CTaveloDlg::kFeedback);
+  ASSERT_EQ(host->links.size(), 1u);
+  EXPECT_EQ(host->links[0].rfind(L"https://feedback.example/page?from=client&pid=", 0), 0u)
+      << win::WideToUtf8(host->links[0]);
+  EXPECT_NE(host->links[0].find(L"&sys="), std::wstring::npos);
+  w.RunMenuCommand(CTaveloDlg::kMenuContactUs);
+  ASSERT_EQ(host->links.size(), 2u);
+  EXPECT_EQ(host->links[1], host->links[0]);
+  EXPECT_EQ(host->clicks.back(), 17);
+}
+
+TEST_F(MainDlgTest, CaptionButtonsAndMenuCommandsAreCounted) {
+  CTaveloDlg& w = Open();
+  struct Case {
+    int control;  // a click, or 0 for the menu command
+    UINT command;
+    int from, event;
+  } cases[] = {
+      {CTaveloDlg::kClose, 0, 21, 42},
+      {CTaveloDlg::kMinimize, 0, 19, 0},
+      {0, CTaveloDlg::kMenuExit, 18, 39},
+      {0, CTaveloDlg::kMenuPauseSync, 11, 26},
+      {0, CTaveloDlg::kMenuResumeSync, 0, 26},
+  };
+  for (const Case& c : cases) {
+    host->clicks.clear();
+    host->stats.clear();
+    if (c.control != 0) Click(c.control);
+    else w.RunMenuCommand(c.command);
+    EXPECT_EQ(host->clicks, c.from != 0 ? std::vector<int>{c.from} : std::vector<int>{}) << c.control << "/" << c.command;
+    EXPECT_EQ(host->stats, c.event != 0 ? std::vector<int>{c.event} : std::vector<int>{}) << c.control << "/" << c.command;
+  }
+  // A command not offered counts nothing.
+  host->clicks.clear();
+  host->stats.clear();
+  w.RunMenuCommand(CTaveloDlg::kMenuHelp);  // no engine
+  EXPECT_TRUE(host->clicks.empty());
+  EXPECT_TRUE(host->stats.empty());
+}
+
 class MainDlgEngineTest : public MainDlgTest {
  protected:
   void SetUp() override {
