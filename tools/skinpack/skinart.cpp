@@ -2893,7 +2893,7 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(4 * 19, 19, "btn_skin_first.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, true); });
   paint(4 * 19, 19, "btn_lottery.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kGift, false); });
   paint(4 * 19, 19, "btn_task.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, false); });
-  paint(4 * 19, 19, "btn_feedback.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kNote, false); });
+  paint(4 * 19, 19, "btn_feedback.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kDoc, false); });
   paint(4 * 19, 19, "btn_task_new.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, true); });  // rewards left
   // The sync folders' rows: the add button (60 x 24), a row's buttons (36 x 24).
   paint(4 * 60, 24, "zizudodu/btn_add.png", [gray](Canvas& c) {

@@ -8,6 +8,7 @@
 #include "albums/album_page.h"
 #include "albums/left_tree_items.h"
 #include "albums_viewer/album_picture_view.h"
+#include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "com/oleauto.h"
 #include "commands/account_info.h"
@@ -1332,6 +1333,31 @@ void CTaveloDlg::OnTabClick(int id) {
   }
 }
 
+std::wstring CTaveloDlg::TreeRowFolder(int row) {
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr || m_pNetDisk == nullptr) return {};
+  switch (row) {
+    case kRowAllFiles: {
+      // Back to the root from the net-disk view, or from a place that is no folder of the disk.
+      const std::wstring shown = m_pNetDisk->CurrentPath();
+      const bool virtualPlace = IsCategoryRootPath(shown) || CategoryFolderIndex(shown) >= 0 ||
+                                IsRecycleBinPath(shown) || IsFromBrowserPath(shown);
+      return m_nCurrentViewId == 1 || virtualPlace ? binding->GetDiskRoot() : std::wstring();
+    }
+    case kRowCategories: return GetCategoryRootName();
+    case kRowDocuments:
+    case kRowPictures:
+    case kRowMusic:
+    case kRowVideos: {
+      const std::vector<std::wstring> folders = binding->GetCategoryFolders();
+      const size_t i = static_cast<size_t>(row - kRowDocuments);
+      return i < folders.size() ? folders[i] : std::wstring();
+    }
+    case kRowRecycle: return GetRecycleBinName();
+    default: return {};
+  }
+}
+
 void CTaveloDlg::OnTreeRow(int id) {
   if (IsSeparatorRow(id)) return;
   // The click report's origin and the usage event of each row.
@@ -2282,10 +2308,13 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_TABS: {
       const int row = static_cast<int>(wParam);
       if (row < kRowAllFiles || row > kRowMyShares || RowOf(*this, row) == nullptr) return 0;
+      const std::wstring place = TreeRowFolder(row);  // read before the views change
       SelectTreeRow(row);
       // A row of the net-disk column brings the net-disk tab with it.
       if (!IsButtonChecked(kTabNetDisk)) SetButtonChecked(kTabNetDisk, true);
       SelectTab(true);
+      // Then the view opens the row's folder (after its own refresh, which it replaces).
+      if (!place.empty() && m_nCurrentViewId == 1 && m_pNetDisk != nullptr) m_pNetDisk->ShowFolder(place);
       return 0;
     }
     case WM_UPDATE_MOBILE_TAB: {

@@ -548,6 +548,9 @@ class CTaveloDlg : public CComSkinDialog {
   void RecordAction(int from, int event);
   void OnTabClick(int id);
   void OnTreeRow(int id);
+  // The net-disk folder a tree row opens ("" for none: a view row, or all files while a
+  // folder of the disk shows in another view).
+  std::wstring TreeRowFolder(int row);
   void OnSize(WPARAM type);
   void SetMaximizeLook(bool maximized);
   void SetFrameRegion();
