@@ -1326,11 +1326,8 @@ void CTaveloDlg::OnTabClick(int id) {
     SelectTab(true);
     return;
   }
-  // A second click on the net-disk tab goes back to all files.
-  if (id == kTabNetDisk && SelectedTreeRow() != kRowAllFiles) {
-    SelectTreeRow(kRowAllFiles);
-    SelectTab(true);
-  }
+  // A second click on the net-disk tab goes back to all files, at the cloud root.
+  if (id == kTabNetDisk) SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
 }
 
 std::wstring CTaveloDlg::TreeRowFolder(int row) {
@@ -1397,6 +1394,14 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         ShowMenu(kMainMenu, false);
         return;
       case kNickButton: ShowMenu(kNickButton, true); return;
+      case kHeadImage:
+        // Signed out, the portrait is the way to the login; the portrait editor is not part
+        // of this client yet, so a signed-in click changes nothing.
+        if (!m_pHost->CanAct()) {
+          RecordAction(1, 630);
+          m_pHost->ActivateLoginWindow();
+        }
+        return;
       case kMoreInfo:
         RecordAction(36, 0);
         ShowTaskListWindow(true);

@@ -350,6 +350,14 @@ TEST_F(MainDlgTest, ATabClickWhileTheClientMayNotActOnlyBringsTheLoginUp) {
   EXPECT_EQ(host->loginShown, 1);
   EXPECT_EQ(w.CurrentViewId(), 1);
   EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  // So does the portrait, counted as the way in; signed in, it leaves the login alone.
+  Click(CTaveloDlg::kHeadImage);
+  EXPECT_EQ(host->loginShown, 2);
+  EXPECT_EQ(host->stats.back(), 630);
+  EXPECT_EQ(host->clicks.back(), 1);
+  host->canAct = true;
+  Click(CTaveloDlg::kHeadImage);
+  EXPECT_EQ(host->loginShown, 2);
 }
 
 TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack) {
@@ -1087,56 +1095,6 @@ TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheAppl
 }
 
 // The "来自浏览器" row shows the web collections' view, which is told when it shows and goes.
-// The category, recycle-bin and all-files rows open their places in the net-disk view after
-// it shows (the view's own refresh of what it showed comes first and is replaced).
-TEST_F(MainDlgEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
-  CTaveloDlg& w = Open();
-  ASSERT_NE(w.NetDiskView(), nullptr);
-  const HWND view = w.NetDiskView()->GetHWND();
-  // The folders asked of the view, in order (taken from its queue and freed).
-  auto asked = [&] {
-    std::vector<std::wstring> paths;
-    MSG msg;
-    while (PeekMessageW(&msg, view, WM_LIST_REFRESH, WM_LIST_REFRESH, PM_REMOVE)) {
-      auto* text = reinterpret_cast<wchar_t*>(msg.wParam);
-      paths.push_back(text != nullptr ? text : L"");
-      std::free(text);
-    }
-    return paths;
-  };
-  PumpAll();
-  const std::vector<std::wstring> folders = binding->GetCategoryFolders();
-  ASSERT_EQ(folders.size(), 4u);
-  struct Case {
-    int row;
-    std::wstring place;
-  } cases[] = {{CTaveloDlg::kRowDocuments, folders[0]}, {CTaveloDlg::kRowVideos, folders[3]},
-               {CTaveloDlg::kRowCategories, GetCategoryRootName()}, {CTaveloDlg::kRowRecycle, GetRecycleBinName()}};
-  for (const Case& c : cases) {
-    // From another view too: the row brings the net-disk view first.
-    Click(CTaveloDlg::kTabFunctions);
-    asked();
-    SendMessageW(w.GetHWND(), WM_UPDATE_TABS, static_cast<WPARAM>(c.row), 0);
-    EXPECT_EQ(w.CurrentViewId(), 1) << c.row;
-    const std::vector<std::wstring> paths = asked();
-    ASSERT_FALSE(paths.empty()) << c.row;
-    EXPECT_EQ(paths.back(), c.place) << c.row;
-  }
-  // The views' own rows open no folder of the net-disk view.
-  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0);
-  EXPECT_TRUE(asked().empty());
-  // All files goes back to the root only from the net-disk view or a place that is no folder.
-  const std::wstring root = binding->GetDiskRoot();
-  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles, 0);
-  const std::vector<std::wstring> paths = asked();
-  if (!root.empty()) {
-    ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.back(), root);
-  } else {
-    for (const std::wstring& p : paths) EXPECT_TRUE(p.empty()) << win::WideToUtf8(p);
-  }
-}
-
 TEST_F(MainDlgEngineTest, TheBrowserRowShowsTheWebCollectionsView) {
   CTaveloDlg& w = Open();
   const HWND web = w.ViewOf(CTaveloDlg::kRowBrowser);
@@ -1313,6 +1271,62 @@ class MainDlgFakeEngineTest : public MainDlgTest {
   testing::FakeEngine engine;
   ZErozeimpl binding;
 };
+
+// The category, recycle-bin and all-files rows open their places in the net-disk view after
+// it shows (the view's own refresh of what it showed comes first and is replaced).
+TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
+  ASSERT_EQ(binding.StartSession(L"bob", L"pw"), 1);  // the disk root is the session's
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  const HWND view = w.NetDiskView()->GetHWND();
+  // The folders asked of the view, in order (taken from its queue and freed).
+  auto asked = [&] {
+    std::vector<std::wstring> paths;
+    MSG msg;
+    while (PeekMessageW(&msg, view, WM_LIST_REFRESH, WM_LIST_REFRESH, PM_REMOVE)) {
+      auto* text = reinterpret_cast<wchar_t*>(msg.wParam);
+      paths.push_back(text != nullptr ? text : L"");
+      std::free(text);
+    }
+    return paths;
+  };
+  PumpAll();
+  const std::vector<std::wstring> folders = binding.GetCategoryFolders();
+  ASSERT_EQ(folders.size(), 4u);
+  struct Case {
+    int row;
+    std::wstring place;
+  } cases[] = {{CTaveloDlg::kRowDocuments, folders[0]}, {CTaveloDlg::kRowVideos, folders[3]},
+               {CTaveloDlg::kRowCategories, GetCategoryRootName()}, {CTaveloDlg::kRowRecycle, GetRecycleBinName()}};
+  for (const Case& c : cases) {
+    // From another view too: the row brings the net-disk view first.
+    Click(CTaveloDlg::kTabFunctions);
+    asked();
+    SendMessageW(w.GetHWND(), WM_UPDATE_TABS, static_cast<WPARAM>(c.row), 0);
+    EXPECT_EQ(w.CurrentViewId(), 1) << c.row;
+    const std::vector<std::wstring> paths = asked();
+    ASSERT_FALSE(paths.empty()) << c.row;
+    EXPECT_EQ(paths.back(), c.place) << c.row;
+  }
+  // The views' own rows open no folder of the net-disk view.
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0);
+  EXPECT_TRUE(asked().empty());
+  // All files goes back to the root from the net-disk view or a place that is no folder of
+  // the disk, and so does a second click on the net-disk tab.
+  const std::wstring root = binding.GetDiskRoot();
+  ASSERT_FALSE(root.empty());
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles, 0);
+  std::vector<std::wstring> paths = asked();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), root);
+  ASSERT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  Click(CTaveloDlg::kTabNetDisk);
+  paths = asked();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), root);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+}
+
 
 // The view's safe-box entry: the box is there, closed until the user opens it, and the view
 // sends the user to the main window's safe-box entry; the service's pages open through the
