@@ -211,7 +211,8 @@ TEST_F(LeftTreeTest, ASingleFrameArrowStaysShownUnderTheMouse) {
   arrow.nFrameCount = 1;
   tree->SetExpandedImage(arrow);
   tree->SetCollapsedImage(arrow);
-  for (bool hot : {false, true}) {
+  // Hot first: the canvas keeps what an earlier painting left.
+  for (bool hot : {true, false}) {
     tree->SetHotItem(hot ? entry : nullptr);
     Paint();
     const POINT mid = Middle(entry->GetItemArrowRect());
