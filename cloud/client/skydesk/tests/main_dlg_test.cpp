@@ -912,41 +912,40 @@ TEST_F(MainDlgTest, TheMainMenuHoldsTheLockAndTheSessionItemFollowsTheSignIn) {
     return nullptr;
   };
   host->hotKeyRegistered = true;
-  for (bool account : {false, true}) {
-    const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
-    const CTaveloDlg::MenuItem* lock = find(items, CTaveloDlg::kMenuLock);
-    ASSERT_NE(lock, nullptr) << account;
-    EXPECT_TRUE(lock->enabled);
-    EXPECT_EQ(lock->text, w.LockMenuText());
-    EXPECT_NE(lock->text.find(L"\tCtrl+Alt+\\"), std::wstring::npos) << "the item names the hot key";
-    EXPECT_NE(find(items, CTaveloDlg::kMenuSwitchAccount), nullptr);
-    EXPECT_EQ(find(items, CTaveloDlg::kMenuLogin), nullptr);
-    EXPECT_NE(find(items, CTaveloDlg::kMenuExit), nullptr);
-    // No item is blank, and the power-off entry is checked only while it clears the flag.
-    for (const auto& item : items) {
-      if (item.id != 0) EXPECT_FALSE(item.text.empty()) << item.id;
-      EXPECT_EQ(item.checked, item.id == CTaveloDlg::kMenuPowerOffOff) << item.id;
+  // Both menus: the lock naming its hot key, offered while signed in; the switch-account
+  // item signed in, the log-in item in its place signed out.
+  for (bool signedIn : {true, false}) {
+    host->canAct = signedIn;
+    for (bool account : {false, true}) {
+      const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
+      const CTaveloDlg::MenuItem* lock = find(items, CTaveloDlg::kMenuLock);
+      ASSERT_NE(lock, nullptr) << account;
+      EXPECT_EQ(lock->enabled, signedIn);
+      EXPECT_EQ(lock->text, w.LockMenuText());
+      EXPECT_NE(lock->text.find(L"\tCtrl+Alt+\\"), std::wstring::npos) << "the item names the hot key";
+      const CTaveloDlg::MenuItem* session = find(items, signedIn ? CTaveloDlg::kMenuSwitchAccount : CTaveloDlg::kMenuLogin);
+      ASSERT_NE(session, nullptr) << account << signedIn;
+      EXPECT_TRUE(session->enabled);
+      EXPECT_EQ(find(items, signedIn ? CTaveloDlg::kMenuLogin : CTaveloDlg::kMenuSwitchAccount), nullptr);
+      EXPECT_NE(find(items, CTaveloDlg::kMenuExit), nullptr);
+      // No item is blank, and the power-off entry is checked only while it clears the flag.
+      for (const auto& item : items) {
+        if (item.id != 0) EXPECT_FALSE(item.text.empty()) << item.id;
+        EXPECT_EQ(item.checked, item.id == CTaveloDlg::kMenuPowerOffOff) << item.id;
+      }
     }
   }
+  host->canAct = true;
   const std::vector<CTaveloDlg::MenuItem> main = w.MenuItems(false);
   for (UINT id : {CTaveloDlg::kMenuSettings, CTaveloDlg::kMenuHomePage, CTaveloDlg::kMenuHelp, CTaveloDlg::kMenuForum,
                   CTaveloDlg::kMenuContactUs, CTaveloDlg::kMenuAbout, CTaveloDlg::kMenuUpdate, CTaveloDlg::kMenuLottery})
     EXPECT_NE(find(main, id), nullptr) << id;
   EXPECT_NE(find(w.MenuItems(true), CTaveloDlg::kMenuLevel), nullptr);
-  // Locking from the menu is counted and locks.
+  // Locking from the menu is counted and locks; signed out it is not offered.
   w.RunMenuCommand(CTaveloDlg::kMenuLock);
   EXPECT_EQ(host->locks, 1);
   EXPECT_EQ(host->stats.back(), 38);
-  // Signed out: the log-in item in the switch's place, and no lock.
   host->canAct = false;
-  for (bool account : {false, true}) {
-    const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
-    const CTaveloDlg::MenuItem* login = find(items, CTaveloDlg::kMenuLogin);
-    ASSERT_NE(login, nullptr) << account;
-    EXPECT_TRUE(login->enabled);
-    EXPECT_EQ(find(items, CTaveloDlg::kMenuSwitchAccount), nullptr);
-    EXPECT_FALSE(find(items, CTaveloDlg::kMenuLock)->enabled);
-  }
   w.RunMenuCommand(CTaveloDlg::kMenuLock);
   EXPECT_EQ(host->locks, 1);
   w.RunMenuCommand(CTaveloDlg::kMenuLogin);
