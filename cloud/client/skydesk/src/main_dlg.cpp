@@ -130,6 +130,8 @@ constexpr TreeRow kTreeRows[] = {
 };
 
 bool IsSeparatorRow(int id) { return id >= 1088 && id <= 1091; }
+// The paused status with its link to resume.
+constexpr const wchar_t* kPausedWithResume = L"同步已暂停，<c #4779c4><u><a key = \"resumesync\">继续同步</a></u></c>";
 // The tree's indent per level, and where the rows' icons start (the categories row's arrow
 // sits in the 20 px before its icon).
 constexpr int kTreeIndent = 16, kTreeIconOffset = 22;
@@ -499,6 +501,10 @@ void CTaveloDlg::CreateFrameControls() {
   anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.right - 490, R.bottom - 2), kAnchorWideBottom);
   anchor(AddLabel(kSecUpload, R.right - 480, R.bottom - 22, R.right - 190, R.bottom - 2), kAnchorRightBottom);
   SetControlVisible(kSecUpload, false);
+  // The sync error's retry, shown with the error where the speed shows while syncing (left of
+  // the transfer list's button, which would cover it further right).
+  anchor(AddLabel(kRetry, R.right - 130, R.bottom - 22, R.right - 100, R.bottom - 2, L"<a>重试</a>"), kAnchorRightBottom);
+  SetControlVisible(kRetry, false);
   anchor(AddButton(kSpeed, R.right - 187, R.bottom - 23, R.right - 102, R.bottom - 3, L"Speed"), kAnchorRightBottom);
   SetControlVisible(kSpeed, false);
   anchor(AddButton(kMoreInfo, R.right - 95, R.bottom - 23, R.right - 15, R.bottom - 3), kAnchorRightBottom);
@@ -974,6 +980,7 @@ void CTaveloDlg::SelectTreeRow(int id) {
 void CTaveloDlg::SelectTab(bool notify) {
   for (int id : {kStatusIcon, kStatusText1, kStatusText2, kSecUpload}) SetControlText(id, L"");
   SetControlVisible(kSpeed, false);
+  SetControlVisible(kRetry, false);
   SetControlVisible(kSecUpload, false);
   HideSecureUploadTip();
   const int row = SelectedTreeRow();
@@ -1431,8 +1438,15 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
   }
   if (msg.Type == NotifyLink) {
     auto* label = dynamic_cast<CUILabel*>(msg.pSender);
-    if (label != nullptr && std::wstring(label->GetClickedLinkKey().GetData()) == L"SecUpload")
+    const std::wstring key = label != nullptr ? std::wstring(label->GetClickedLinkKey().GetData()) : L"";
+    if (id == kRetry) {
+      if (ZErozeimpl* binding = m_pHost->Binding()) binding->RestartSync();
+      SetControlVisible(kRetry, false);
+    } else if (key == L"SecUpload") {
       PostMessageW(m_hWnd, WM_SHOW_SECURE_UPLOAD_TIP, 1, 0);
+    } else if (key == L"resumesync") {
+      RunMenuCommand(kMenuResumeSync);
+    }
     return;
   }
   // A row of the navigation tree reports its activation once per click, Enter or script.
@@ -2033,6 +2047,7 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   };
   SetControlVisible(kSpeed, false);
   SetControlVisible(kSecUpload, false);
+  SetControlVisible(kRetry, static_cast<int>(type) == kTaskStatusError && m_pHost->Binding() != nullptr);
   auto show = [&](const wchar_t* iconName, const wchar_t* text) {
     icon(iconName);
     SetControlText(kStatusText1, text);
@@ -2040,7 +2055,8 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   };
   switch (static_cast<int>(type)) {
     case kTaskStatusPaused:
-      show(L"icon_sync_pause.png", L"同步已暂停");
+      // Signed in, the paused text offers the resumption.
+      show(L"icon_sync_pause.png", m_pHost->CanAct() ? kPausedWithResume : L"同步已暂停");
       break;
     case kTaskStatusRunning:
       show(L"icon_sync_running.png", L"正在同步");

@@ -1271,6 +1271,45 @@ class MainDlgFakeEngineTest : public MainDlgTest {
   ZErozeimpl binding;
 };
 
+// The status bar's links: the sync error's retry asks the engine to sync again, the paused
+// text's link resumes.
+TEST_F(MainDlgFakeEngineTest, TheErrorsRetryRestartsTheSyncAndThePausedTextResumesIt) {
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  auto clickLink = [&](int id) {
+    auto* label = dynamic_cast<CUILabel*>(w.GetControl(id));
+    if (label == nullptr || !dlgtest::PumpUntil([&] { return label->GetLinkCount() == 1; })) return false;
+    const RECT link = label->GetLinkRect(0);
+    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    SendMessageW(w.GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(w.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(w.GetHWND(), WM_LBUTTONUP, 0, at);
+    PumpAll();
+    return true;
+  };
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  error->text = L"空间不足";
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  ASSERT_TRUE(clickLink(CTaveloDlg::kRetry));
+  EXPECT_EQ(engine.Count("RestartSync"), 1u);
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  // Another state takes the retry away.
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  host->syncRunning = false;
+  PostMessageW(w.GetHWND(), WM_TASK_STATUS, kTaskStatusPaused, 0);
+  PumpAll();
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  ASSERT_TRUE(clickLink(CTaveloDlg::kStatusText1));
+  EXPECT_TRUE(host->syncRunning) << "resumed";
+  EXPECT_EQ(host->stats.back(), 26);
+  error->Release();
+}
+
 // The category, recycle-bin and all-files rows open their places in the net-disk view after
 // it shows (the view's own refresh of what it showed comes first and is replaced).
 TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
