@@ -467,9 +467,8 @@ void CTaveloDlg::CreateFrameControls() {
     if (b != nullptr) b->SetButtonToolTip(c.tip);
     anchor(b, kAnchorRight);
   }
-  // The lottery needs the session's engine, the skin
-  // chooser the application's themes; the tasks button shows once the net-disk view has
-  // reward tasks (WM_UPDATE_TASK_BUTTON).
+  // The lottery needs the session's engine, the skin chooser the application's themes; the
+  // tasks button shows once the net-disk view has reward tasks (WM_UPDATE_TASK_BUTTON).
   SetControlVisible(kSkin, m_pHost->ThemeHost() != nullptr);
   SetControlVisible(kLottery, m_pHost->Binding() != nullptr);
   SetControlVisible(kTasks, false);
