@@ -7,8 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,7 +16,6 @@
 #include <future>
 #include <thread>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 
@@ -50,6 +47,7 @@
 #include "ui/skin_manager.h"
 #include "win/window.h"
 #include "login_dialog.h"
+#include "second_process.h"
 #include "temp_tree.h"
 #include "win/folders.h"
 #include "win/module.h"
@@ -508,29 +506,9 @@ TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
   EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
 }
 
-// A process started with these arguments (searched on PATH); 0 when it could not start.
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
-}
-
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Why a drag from a real second process cannot run here (empty when it can): it needs an
-// X display (QT_QPA_PLATFORM=xcb, DISPLAY set) with room for both windows and xdotool; the
-// offscreen display carries no drag between processes.
-std::string NoRealDisplay() {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return "needs a real display (QT_QPA_PLATFORM=xcb)";
-  const pid_t probe = Spawn({"xdotool", "version"});
-  return probe != 0 && ExitCodeOf(probe) == 0 ? std::string() : "needs xdotool";
-}
+using win::test::ExitCodeOf;
+using win::test::NoRealDisplay;
+using win::test::Spawn;
 
 // Pumps as a message loop does, waiting on the thread's queue (the display's events, the
 // other program's drag and the windows' paints come through it), until done holds.
