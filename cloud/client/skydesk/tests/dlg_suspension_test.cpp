@@ -70,6 +70,55 @@ TEST(SuspensionFeedback, TheFeedbackPageCarriesChannelVersionAndSystemEncoded) {
     EXPECT_EQ(FeedbackPageAddress(c.page, c.channel, c.version, c.system), c.address) << win::WideToUtf8(c.page);
 }
 
+// The double click on the body: shown when hidden, restored when minimised, only brought
+// forward while another window above covers part of it (unless hiding is forced), else
+// minimised and hidden.
+TEST(SuspensionToggle, TheMainWindowsAnswerByItsStateAndWhatCoversIt) {
+  const struct {
+    bool visible, minimised, overlapped, force;
+    MainToggle answer;
+  } cases[] = {
+      {false, false, false, false, MainToggle::kShow},        {false, true, true, true, MainToggle::kShow},
+      {true, true, false, false, MainToggle::kRestore},       {true, true, true, true, MainToggle::kRestore},
+      {true, false, true, false, MainToggle::kBringForward},  {true, false, true, true, MainToggle::kMinimiseAndHide},
+      {true, false, false, false, MainToggle::kMinimiseAndHide}, {true, false, false, true, MainToggle::kMinimiseAndHide},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecideMainToggle(c.visible, c.minimised, c.overlapped, c.force), c.answer)
+        << c.visible << c.minimised << c.overlapped << c.force;
+}
+
+// Only a visible, not topmost window above the main window that overlaps it covers it.
+TEST(SuspensionToggle, OnlyAVisibleOrdinaryWindowAboveThatOverlapsCoversTheMainWindow) {
+  EnsureUiTestApp();
+  static const bool registered = [] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.lpszClassName = L"ToggleCoverTest";
+    return RegisterClassW(&cls) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const auto make = [](int x, int y) {
+    HWND w = CreateWindowExW(0, L"ToggleCoverTest", L"", WS_POPUP, x, y, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    return w;
+  };
+  HWND main = make(100, 100);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "nothing above it";
+  HWND beside = make(400, 100);  // above it in the z-order, not overlapping
+  EXPECT_FALSE(IsOverlappedFromAbove(main));
+  HWND topmost = make(150, 150);
+  SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a topmost window (the floating window) does not count";
+  HWND cover = make(250, 200);
+  EXPECT_TRUE(IsOverlappedFromAbove(main));
+  ShowWindow(cover, SW_HIDE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a hidden one does not count";
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(cover)) << "the main window lies below it";
+  for (HWND w : {main, beside, topmost, cover}) DestroyWindow(w);
+}
+
 TEST(SuspensionShapes, FirstPlaceAndMovesStayOnTheMonitorUnderThePointer) {
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).x, 1788);
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).y, 804);
