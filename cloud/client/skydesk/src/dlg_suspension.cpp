@@ -46,7 +46,10 @@ bool IsOverlappedFromAbove(HWND window) {
   RECT mine{0, 0, 0, 0};
   if (window == nullptr || !GetWindowRect(window, &mine)) return false;
   for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr; above = GetWindow(above, GW_HWNDPREV)) {
-    if (!IsWindowVisible(above) || (GetWindowLongPtrW(above, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) continue;
+    // Topmost windows (the floating window) and click-through ones (a window's shadow) hide
+    // nothing the user could work in.
+    if (!IsWindowVisible(above) || (GetWindowLongPtrW(above, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT)) != 0)
+      continue;
     RECT theirs{0, 0, 0, 0}, both{0, 0, 0, 0};
     if (GetWindowRect(above, &theirs) && IntersectRect(&both, &mine, &theirs)) return true;
   }

@@ -110,13 +110,17 @@ TEST(SuspensionToggle, OnlyAVisibleOrdinaryWindowAboveThatOverlapsCoversTheMainW
   HWND topmost = make(150, 150);
   SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a topmost window (the floating window) does not count";
+  HWND shadow = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, L"ToggleCoverTest", L"", WS_POPUP,
+                                90, 90, 220, 170, main, nullptr, nullptr, nullptr);
+  ShowWindow(shadow, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a click-through window (its shadow) does not count";
   HWND cover = make(250, 200);
   EXPECT_TRUE(IsOverlappedFromAbove(main));
   ShowWindow(cover, SW_HIDE);
   EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a hidden one does not count";
   ShowWindow(cover, SW_SHOWNOACTIVATE);
   EXPECT_FALSE(IsOverlappedFromAbove(cover)) << "the main window lies below it";
-  for (HWND w : {main, beside, topmost, cover}) DestroyWindow(w);
+  for (HWND w : {shadow, beside, topmost, cover, main}) DestroyWindow(w);
 }
 
 TEST(SuspensionShapes, FirstPlaceAndMovesStayOnTheMonitorUnderThePointer) {
@@ -365,6 +369,32 @@ TEST_F(SuspensionWindowTest, FirstStartPlacesAndStoresTheWindowAndItsControlsSit
   EXPECT_EQ(rc.left, 300);
   EXPECT_EQ(rc.top, 200);
   DestroyWindow(second.GetHWND());
+}
+
+// A double click on the body, as the mouse gives it, asks the application to show or hide
+// the main window (not forced); one on the head button does not.
+TEST_F(SuspensionWindowTest, ADoubleClickOnTheBodyTogglesTheMainWindow) {
+  dlg->ShowFloating(true);
+  const HWND hwnd = dlg->GetHWND();
+  QWidget* widget = win::WidgetOf(hwnd);
+  ASSERT_NE(widget, nullptr);
+  const auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  };
+  const auto doubleClick = [&](int x) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      send(type, QPoint(x, 13));
+  };
+  doubleClick(60);
+  EXPECT_EQ(host.toggles, std::vector<bool>{false});
+  EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), L"control:38:2"), host.stats.end());
+  doubleClick(10);
+  EXPECT_EQ(host.toggles, std::vector<bool>{false}) << "the head button toggles nothing";
+  if (CUIMenuButton* menu = dlg->MenuButton()) menu->CloseMenu();
 }
 
 TEST_F(SuspensionWindowTest, MenuCommandsSetThePowerOffFlagToggleTheWindowAndGoToTheApplication) {

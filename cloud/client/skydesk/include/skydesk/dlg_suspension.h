@@ -50,8 +50,9 @@ bool SuspensionDragTarget(POINT pointer, POINT press, SIZE window, const std::ve
 // other visible one is minimised and hidden.
 enum class MainToggle { kShow, kRestore, kBringForward, kMinimiseAndHide };
 MainToggle DecideMainToggle(bool visible, bool minimised, bool overlappedFromAbove, bool forceHide);
-// True when a visible top-level window that is not topmost lies above `window` in the
-// z-order and overlaps it (the floating window itself is topmost, so it never counts).
+// True when a visible top-level window that is neither topmost nor click-through lies above
+// `window` in the z-order and overlaps it (the floating window itself is topmost and a
+// window's shadow click-through, so neither counts).
 bool IsOverlappedFromAbove(HWND window);
 
 // The service's feedback page with the query "pid=%s&ver=%s&sys=%d": the install channel,
@@ -152,6 +153,9 @@ class CDlgSuspension : public CComSkinDialog, public COleDropTarget {
   CDlgSuspension(ISuspensionHost& host, CUIConfig& config);
   ~CDlgSuspension() override;
   LPCWSTR GetWindowClassName() const override { return L"SuspensionWnd"; }
+  // The class takes double clicks (the body's double click shows or hides the main window);
+  // without CS_DBLCLKS they arrive as second presses.
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
 
   // Creates the (hidden) window, owned by the desktop.
   bool Create();
