@@ -13,6 +13,7 @@
 #include "ui/animation.h"
 #include "groups/group_manager.h"
 #include "netdisk/cloud_copy.h"
+#include "recording_safebox_engine.h"
 #include "safebox/safebox_manager.h"
 #include "skydesk/dlg_waiting.h"
 #include "ui/skin_manager.h"
@@ -144,23 +145,7 @@ TEST_F(FolderListingWaitTest, TheCloseButtonCancelsLikeTheCancelButton) {
 
 // ---- the copy helper's downloads wait in the dialog ----
 
-class RecordingSafeBoxEngine : public skydesk::ISafeBoxEngineBinding {
- public:
-  std::wstring GetDiskRoot() override { return L"/mirror"; }
-  void CleanSafeBoxThumbnails() override {}
-  void SetThumbSize(const std::wstring&) override {}
-  void AddThumbItems(const std::vector<skydesk::GroupThumbItem>&) override {}
-  std::wstring ToCloudPath(const std::wstring& local) override { return local; }
-  int GetFolderFlag(const std::wstring&) override { return -1; }
-  void SafeBoxAddDownload(const std::wstring&, const std::wstring&, const std::wstring& remotePath,
-                          const std::wstring&) override {
-    downloads.push_back(remotePath);
-  }
-  void SafeBoxCancelDownload(const std::wstring&, const std::wstring&, int) override {}
-  void SafeBoxAddUpload(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  void SafeBoxCancelUpload(const std::wstring&) override {}
-  std::vector<std::wstring> downloads;
-};
+using safebox_test::RecordingSafeBoxEngine;
 
 // The safe-box page's part of a download walk: each step lists the next folder, the end
 // starts the batch. With `cancelAtStep` the user closes the waiting box at the first step
