@@ -79,6 +79,7 @@ class CDlgPrizeInfo : public CComSkinDialog {
   enum : int { kClose = 1001, kSize = 1002, kLine1 = 1003, kLine2 = 1004, kOk = 1005 };
   // The size's characters ("0".."9", "M", "G", "T" and "point.png" for the point).
   static constexpr const wchar_t* kSizeCharacters = L"image_text\\filesize_gold";
+  static constexpr const wchar_t* kSizePoint = L"image_text\\filesize_gold\\point.png";
 
   explicit CDlgPrizeInfo(HWND owner) : CComSkinDialog(kTemplateId, owner) {}
   ~CDlgPrizeInfo() override;

@@ -268,7 +268,7 @@ void CDlgPrizeInfo::InitFrameSkin() {
     if (Skin() != nullptr) Skin()->GetImageList(kSizeCharacters, characters, 10);
     size->SetCharImages(characters);
     TUIImageInfo point;
-    if (LoadImage((std::wstring(kSizeCharacters) + L"\\point.png").c_str(), point)) size->SetCharImage(L'.', point);
+    if (LoadImage(kSizePoint, point)) size->SetCharImage(L'.', point);
   }
   ApplyFont(GetControl(kLine1), "prize_bold");
   ApplyFont(GetControl(kLine2), "prize_normal");
