@@ -251,6 +251,7 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
   }
 
   notifyWindow_.Create(this);
+  notifyWindow_.SetNetworkProbe(&CSimpleTestNetwork::GetInstance(), NetworkProbeUrlOf(win::ProgramDir()));
   login_ = login;
   relogin_.store(1);
   while (relogin_.load() == 1) {
@@ -1456,8 +1457,17 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
           SetEvent(showMainCancelEvent_);
         }
       }
+      const uint32_t subCode = status.U32(R::kErrorCode);
+      // A failure that may be the network's or the service's: the probe finds out which
+      // and tells it (OnNetworkProbeResult).
+      const HWND probeWindow = notifyWindow_.GetHWND();
+      if ((error == 20 || (error == 21 && subCode == 502) || (error == 14 && subCode == 60000)) &&
+          probeWindow != nullptr && IsWindow(probeWindow)) {
+        PostMessageW(probeWindow, WM_IPC_NETWORK_PROBE, error, engine_.IsUploading() || engine_.IsDownloading() ? 1 : 0);
+        break;
+      }
       std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);
-      if (error == 20 || (error == 21 && status.U32(R::kErrorCode) == 404)) text = kNetworkFailedText;
+      if (error == 20 || (error == 21 && subCode == 404)) text = kNetworkFailedText;
       if (error == 12) text = L"抱歉，今天的激活名额已用完。请明天再来。";
       CTaskStatusSyncErrorInfo* record = CTaskStatusSyncErrorInfo::Create();
       record->text = text;
@@ -1641,7 +1651,8 @@ int CTaveloApp::OnNetworkProbeResult(int code, int serverFlag) {
     std::lock_guard<std::mutex> hold(errorTextLock_);
     networkErrorTexts_[code] = text;
   }
-  status_.SetTaskStatus(kTaskStatusError, record, true);
+  // A balloon only for the service's refusal (14); the lost network shows in the window.
+  status_.SetTaskStatus(kTaskStatusError, record, code == 14);
   record->Release();
   return 0;
 }

@@ -2100,3 +2100,61 @@ TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWou
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+// The texts of the error statuses a window was told, their records released.
+std::vector<std::wstring> ErrorTexts(testing::MessageWindow& window) {
+  std::vector<std::wstring> texts;
+  for (const MSG& m : window.Take()) {
+    if (m.message != WM_TASK_STATUS || m.wParam != static_cast<WPARAM>(kTaskStatusError)) continue;
+    auto* record = reinterpret_cast<CTaskStatusInfo*>(m.lParam);
+    if (auto* error = dynamic_cast<CTaskStatusSyncErrorInfo*>(record)) texts.push_back(error->text);
+    if (record != nullptr) record->Release();
+  }
+  return texts;
+}
+
+// The engine's failures that may be the network's or the service's go to the notification
+// window's probe, which decides the text; the others are told at once.
+TEST_F(AppTest, NetworkLikeFailuresAreProbedBeforeTheyAreTold) {
+  win::ManualClock clock(1000);
+  ASSERT_TRUE(app->NotifyWindow().Create(app.get()));
+  const HWND notify = app->NotifyWindow().GetHWND();
+  testing::MessageWindow status;
+  app->RegisterStatusWindow(status.hwnd);
+  ErrorTexts(status);  // the last status a new window is told
+  const struct {
+    uint32_t error, subCode;
+    bool probed;
+  } cases[] = {{20, 0, true}, {21, 502, true}, {14, 60000, true}, {21, 404, false}, {14, 1, false}, {21, 500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + "/" + std::to_string(c.subCode));
+    clock.Advance(1000);
+    SyncStatusRecord s = testing::Status(7, c.error);
+    s.PutU32(SyncStatusRecord::kErrorCode, c.subCode);
+    s.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"engine text");
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
+    MSG probe{};
+    EXPECT_EQ(PeekMessageW(&probe, notify, WM_IPC_NETWORK_PROBE, WM_IPC_NETWORK_PROBE, PM_REMOVE) != 0, c.probed);
+    if (!c.probed) {
+      EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{c.error == 21 && c.subCode == 404
+                                                                  ? L"网络连接失败，请检查您的网络之后再试。"
+                                                                  : L"engine text"});
+      continue;
+    }
+    EXPECT_EQ(probe.wParam, c.error);
+    EXPECT_TRUE(ErrorTexts(status).empty()) << "told before the probe answered";
+    // No probe runs in this test: the window tells the failure as the network's.
+    DispatchMessageW(&probe);
+    EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{L"网络连接失败，请检查您的网络之后再试。"});
+    wchar_t text[64];
+    EXPECT_EQ(app->GetLoginErrorText(static_cast<int>(c.error), text, 64), 1);
+  }
+  app->UnregisterStatusWindow(status.hwnd);
+  app->NotifyWindow().Destroy();
+}
+
+}  // namespace
+}  // namespace desk

@@ -208,6 +208,8 @@ class CTaveloApp : public IBindingHost,
   ZErozeimpl& Engine() { return engine_; }
   CUIConfig& Config() { return config_; }
   HWND SessionWindow() const { return sessionWindow_; }
+  // The hidden window of the process other processes and the engine's probe talk to.
+  CNotifyMsgWnd& NotifyWindow() { return notifyWindow_; }
   // What the session loop does with a message before it is dispatched; true when taken.
   bool PreTranslateSessionMessage(MSG* msg);
   // Creates the session window of the calling thread (RunSession does it itself).
