@@ -974,9 +974,19 @@ bool CTaveloApp::ShowTip(int index, const std::wstring& text, int x, int y, int 
   const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
   // A tip whose window is gone is made anew.
   if (tip != nullptr && (tip->GetHWND() == nullptr || !IsWindow(tip->GetHWND()))) tip.reset();
+  const bool shown = tip != nullptr && IsWindowVisible(tip->GetHWND());
+  if (!shown) {
+    // No new pop-up over another program's full screen, nor while the security suite says
+    // no (its server switched them off, or one of its family is up).
+    if ((main == nullptr || GetForegroundWindow() != main) && IsForegroundFullScreen()) return false;
+    if (!utilPopup_.IsEnabledFromServer() || utilPopup_.SetPopupExistFlag() != S_OK) return false;
+  }
   if (tip == nullptr) {
     tip = std::make_unique<CDlgComTip>(main);
-    tip->SetDestroyHook([this](CDlgComTip* gone) { ForgetTipWindow(gone->GetHWND()); });
+    tip->SetDestroyHook([this](CDlgComTip* gone) {
+      utilPopup_.ClearPopupExistFlag();
+      ForgetTipWindow(gone->GetHWND());
+    });
   }
   tip->SetSize(width, height);
   tip->SetPosition(x, y);
@@ -988,6 +998,7 @@ bool CTaveloApp::ShowTip(int index, const std::wstring& text, int x, int y, int 
   tip->SetTakeFocus(look.takeFocus);
   tip->SetClickValue(look.clickValue);
   if (!tip->Create(main)) {
+    if (!shown) utilPopup_.ClearPopupExistFlag();
     tip.reset();
     return false;
   }

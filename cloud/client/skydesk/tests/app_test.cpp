@@ -2158,3 +2158,51 @@ TEST_F(AppTest, NetworkLikeFailuresAreProbedBeforeTheyAreTold) {
 
 }  // namespace
 }  // namespace desk
+
+#include "fake_popup.h"
+
+namespace desk {
+namespace {
+
+// The main window's tips ask the security suite before one goes up and tell it when it
+// goes; a tip already up is only changed.
+TEST_F(AppTest, ATipGoesUpOnlyWhenTheSuiteAllowsAndItIsToldWhenItGoes) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->Config().SetUser(L"10001");
+  ASSERT_TRUE(app->CreateSessionWindow());
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  popup_test::FakePopup suite;
+  app->UtilPopup().SetupWith(&suite);
+  ComTipLook look;
+
+  suite.enableFlag = 0;  // the suite's server says no
+  EXPECT_FALSE(app->ShowComTip(L"no", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(app->TipWindow(0), nullptr);
+  suite.enableFlag = 1;
+  suite.existResult = 0;  // one of the suite's is up
+  EXPECT_FALSE(app->ShowComTip2(L"no", 10, 10, 100, 20));
+  suite.existResult = 1;
+  suite.setResult = E_FAIL;  // the suite refuses the flag
+  EXPECT_FALSE(app->ShowComTip(L"no", 10, 10, 100, 20, 0, look));
+  EXPECT_FALSE(app->IsComTipVisible());
+  suite.setResult = S_OK;
+  suite.calls.clear();
+
+  ASSERT_TRUE(app->ShowComTip(L"yes", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(suite.calls, (std::vector<int>{8, 9, 10}));
+  ASSERT_TRUE(app->ShowComTip(L"changed", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(suite.calls.size(), 3u) << "a tip already up asks nothing more";
+  DestroyWindow(app->TipWindow(0)->GetHWND());
+  EXPECT_EQ(suite.calls.back(), 11);
+
+  app->EndSession();
+  app->UtilPopup().Release();
+  EXPECT_EQ(suite.released, 1);
+}
+
+}  // namespace
+}  // namespace desk

@@ -52,6 +52,7 @@
 #include "skydesk/session_state.h"
 #include "skydesk/status_broadcast.h"
 #include "skydesk/tray_icon.h"
+#include "skydesk/util_popup.h"
 #include "win/instance.h"
 #include "win/ole.h"
 
@@ -210,6 +211,8 @@ class CTaveloApp : public IBindingHost,
   HWND SessionWindow() const { return sessionWindow_; }
   // The hidden window of the process other processes and the engine's probe talk to.
   CNotifyMsgWnd& NotifyWindow() { return notifyWindow_; }
+  // The security suite's pop-up settings the main window's tips ask.
+  CUtilPopup& UtilPopup() { return utilPopup_; }
   // What the session loop does with a message before it is dispatched; true when taken.
   bool PreTranslateSessionMessage(MSG* msg);
   // Creates the session window of the calling thread (RunSession does it itself).
@@ -678,6 +681,9 @@ class CTaveloApp : public IBindingHost,
   // The tips' places relative to the main window's client area, by window; declared before
   // the tips, which forget themselves here as their windows go.
   std::map<HWND, POINT> tipOffsets_;
+  // The security suite's say over the tips (asked before one goes up, told when it goes);
+  // it outlives them.
+  CUtilPopup utilPopup_{[this](const std::wstring& line) { log_.Write(0, line.c_str()); }};
   std::array<std::unique_ptr<CDlgComTip>, 2> tipWindows_;
   bool ShowTip(int index, const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
                const ComTipLook& look);
