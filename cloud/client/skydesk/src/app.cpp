@@ -153,6 +153,7 @@ CTaveloApp::CTaveloApp()
 }
 
 CTaveloApp::~CTaveloApp() {
+  if (AfxGetOccManager() == &occManager_) AfxEnableControlContainer(nullptr);  // the framework's own again
   // The backup's commands, upload feed and picture manager stop while the engine still runs.
   import_->End();
   pictures_->End();
@@ -242,6 +243,9 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
   OpenLog(dataFolder_ + L"/log.txt");
   log_.Write(0, L"CTaveloApp init.");
 
+  // OLE and the control container, whose sites make the player's control.
+  AfxOleInit();
+  AfxEnableControlContainer(&occManager_);
   win::StartMessageBus();
   instance_ = std::make_unique<win::SingleInstance>(environment.mutexName);
   if (!instance_->IsFirst()) {
@@ -267,6 +271,16 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
     login_->UnInit();
   }
   return StartResult::kSessionsEnded;
+}
+
+void CTaveloApp::SetStartup(StartupEnvironment environment, ILoginManager* login) {
+  startup_ = std::move(environment);
+  startupLogin_ = login;
+}
+
+BOOL CTaveloApp::InitInstance() {
+  lastStart_ = InitInstance(startup_, startupLogin_);
+  return FALSE;
 }
 
 // ---- the session ----------------------------------------------------------------------

@@ -38,5 +38,7 @@ class CWinAppEx : public CWinApp {
 };
 
 CWinApp* AfxGetApp();
+// OLE and COM on the calling thread (the user-interface thread); TRUE when both are ready.
+BOOL AfxOleInit();
 // Runs the application object: InitInstance, then Run or ExitInstance. -1 without one.
 int AfxWinMain(LPCWSTR commandLine = L"", int showCommand = SW_SHOWNORMAL);

@@ -1,6 +1,8 @@
 #include "mfc/winapp.h"
 
+#include "com/objbase.h"
 #include "mfc/wnd.h"
+#include "win/dragdrop.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -26,6 +28,11 @@ int CWinApp::Run() {
 }
 
 CWinApp* AfxGetApp() { return g_app; }
+
+BOOL AfxOleInit() {
+  if (FAILED(OleInitialize(nullptr))) return FALSE;
+  return FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? FALSE : TRUE;
+}
 
 int AfxWinMain(LPCWSTR commandLine, int showCommand) {
   CWinApp* app = g_app;

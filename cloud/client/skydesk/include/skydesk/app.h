@@ -48,7 +48,9 @@
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
+#include "mfc/winapp.h"
 #include "skydesk/notify_wnd.h"
+#include "skydesk/player_site.h"
 #include "skydesk/session_state.h"
 #include "skydesk/status_broadcast.h"
 #include "skydesk/tray_icon.h"
@@ -135,7 +137,8 @@ class IBackupTaskSink {
 };
 
 
-class CTaveloApp : public IBindingHost,
+class CTaveloApp : public CWinAppEx,
+                   public IBindingHost,
                    public NetDiskViewHandler,
                    public INotifyMsgWnd,
                    public INotifyMsgWndAfterLogined,
@@ -150,6 +153,12 @@ class CTaveloApp : public IBindingHost,
   // ---- start-up and the session loop ----
   // The whole start; the login manager is needed only by a first instance.
   StartResult InitInstance(const StartupEnvironment& environment, ILoginManager* login);
+  // What the framework's run (AfxWinMain) starts with.
+  void SetStartup(StartupEnvironment environment, ILoginManager* login);
+  // The framework's start: the whole start with what SetStartup gave. FALSE always, so that
+  // the framework goes straight to ExitInstance once the sessions have ended.
+  BOOL InitInstance() override;
+  StartResult LastStart() const { return lastStart_; }
   // One session: login (once its window is up, the "Computer" entry follows the setting
   // "ShowInCompute"), then the session's message pump. Always 0.
   int RunSession();
@@ -653,6 +662,11 @@ class CTaveloApp : public IBindingHost,
   LoginInfo loginInfo_;
 
   CNotifyMsgWnd notifyWindow_;
+  // The process's control container (the player control's site).
+  CCustomOccManager occManager_;
+  StartupEnvironment startup_;
+  ILoginManager* startupLogin_ = nullptr;
+  StartResult lastStart_ = StartResult::kSessionsEnded;
   CNotifyMsgWndAfterLogined notifyWindowAfterLogin_;
   CStatusBroadcaster status_;
 
