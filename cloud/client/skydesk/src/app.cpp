@@ -37,6 +37,7 @@
 #include "skydesk/main_host.h"
 #include "skydesk/media_player_support.h"
 #include "skydesk/pockle_mgr.h"
+#include "request/reply_xml.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
@@ -345,6 +346,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
       return 0;
+    case WM_REFRESH_PRIVILEGES:
+      self->RefreshPrivileges(netdisk::TakeReplyBody(lParam));
+      return 0;
     case WM_UPLOAD_DROPPED:
       self->OnUploadDropped(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<wchar_t*>(lParam));
       return 0;
@@ -443,6 +447,7 @@ int CTaveloApp::RunSession() {
   // The account's unfinished copies are kept in its own folder.
   CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
   OpenMainWindow();
+  CheckPendingSuitePrivilege();
   cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
   cloudBar_->Create();
   notifyWindowAfterLogin_.Create(this);
@@ -1567,7 +1572,7 @@ int CTaveloApp::OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) {
   std::wstring suiteUser;
   FieldText(task.szUserName, 1024, suiteUser);
   if (Lower(suiteUser) == Lower(login_->AccountName()) && task.UserType == login_->AccountType()) {
-    // The same account: the task waits for its claim with the reward command.
+    ClaimSuitePrivilege();
     return 0;
   }
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
@@ -1625,6 +1630,55 @@ bool CTaveloApp::ReportSuitePrivilegeResult(int result) {
     WriteLog(L"must", line);
   }
   return true;
+}
+
+bool CTaveloApp::ClaimSuitePrivilege() {
+  if (!flags_.suiteTaskFlag) return false;
+  // The main window's session brings the channel; until then the task waits.
+  if (rewardChannel_ == nullptr) return false;
+  std::wstring taskId;
+  FieldText(flags_.task.TaskId, 1024, taskId);
+  if (sessionWindow_ != nullptr && rewardChannel_->IsLoggedIn() &&
+      rewardChannel_->Send("Task.reward", {{"task_id", win::WideToUtf8(taskId)}}, sessionWindow_, WM_REFRESH_PRIVILEGES))
+    return true;
+  // Not sent: the suite would wait for an answer that never comes.
+  ReportSuitePrivilegeResult(0);
+  flags_.suiteTaskFlag = 0;
+  return false;
+}
+
+bool CTaveloApp::CheckPendingSuitePrivilege() {
+  if (!flags_.suiteTaskFlag || login_ == nullptr || !login_->IsLogined()) return false;
+  const std::wstring account = login_->AccountName();
+  const int type = login_->AccountType();
+  std::wstring suiteUser;
+  FieldText(flags_.task.szUserName, 1024, suiteUser);
+  wchar_t line[2400];
+  swprintf(line, 2400,
+           L"strUsername = %ls, UserType = %d, m_TaskSafePriCmdParam.szUserName = %ls, m_TaskSafePriCmdParam.UserType = %d",
+           account.c_str(), type, suiteUser.c_str(), flags_.task.UserType);
+  log_.Write(0, line);
+  if (Lower(suiteUser) == Lower(account) && flags_.task.UserType == type) {
+    ClaimSuitePrivilege();
+  } else {
+    ReportSuitePrivilegeResult(0);
+    flags_.suiteTaskFlag = 0;
+  }
+  return true;
+}
+
+void CTaveloApp::RefreshPrivileges(const std::string& reply) {
+  // A claim counts when the service granted it, now or before.
+  cloudreq::XmlReplyDocument doc;
+  const cloudreq::XmlNode* response =
+      !reply.empty() && doc.Parse(reply.data(), reply.size()) ? doc.Response() : nullptr;
+  const int error = response != nullptr ? cloudreq::GetAttrInt(response, "errno", -1) : -1;
+  const bool granted = error == 0 || error == netdisk::kErrTaskRewarded;
+  const int64_t size = granted ? std::max<int64_t>(0, cloudreq::GetAttrInt64(response, "reward_size", 0)) : 0;
+  ReportSuitePrivilegeResult(granted ? 1 : 0);
+  if (size != 0 && rewardTasks_ != nullptr) rewardTasks_->SetPendingPrize(size);
+  privilegesRefreshed_ = 1;
+  flags_.suiteTaskFlag = 0;
 }
 
 int CTaveloApp::OnInstanceCommand(const InstanceCommand* record) {

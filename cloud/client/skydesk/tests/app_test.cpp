@@ -1604,6 +1604,103 @@ TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
   }
 }
 
+// A reward channel that answers the privilege's reward command with a set reply.
+struct PrivilegeRewardChannel : netdisk::IRewardTaskChannel {
+  bool IsLoggedIn() const override { return true; }
+  bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>& params, HWND window,
+            UINT message) override {
+    if (method != "Task.reward") return PostMessageW(window, message, 0, netdisk::MakeReplyBody("")) != FALSE;
+    claims.push_back(params.empty() ? std::string() : params[0].second);
+    return sendWorks && PostMessageW(window, message, 0, netdisk::MakeReplyBody(reply)) != FALSE;
+  }
+  std::vector<std::string> claims;
+  std::string reply;
+  bool sendWorks = true;
+};
+
+// The suite's task for the signed-in account is claimed with the reward command once the
+// main window is up; the reply tells the suite whether it was granted, a granted size becomes
+// the account's pending prize, and a claim that cannot be sent is reported failed at once.
+TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite) {
+  dlgtest::UseDefaultSkin();
+  HWND suite = MakeSuiteWindow();
+  ASSERT_NE(suite, nullptr);
+  PrivilegeRewardChannel* channel = nullptr;
+  app->SetRewardChannelSource([&] {
+    auto made = std::make_unique<PrivilegeRewardChannel>();
+    channel = made.get();
+    return made;
+  });
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  SuitePrivilegeTask task{};
+  CopyToField(task.TaskId, 1024, L"vip-7");
+  task.UserTaskId = 99;
+  task.NotifyWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(suite));
+  task.UserType = login.AccountType();
+  CopyToField(task.szUserName, 1024, login.AccountName());
+
+  // Before the main window: the task waits; the window's coming claims it.
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  EXPECT_TRUE(app->SuitePrivilegePending());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NE(channel, nullptr);
+  channel->reply = "<response errno=\"0\" reward_size=\"1073741824\" reward_to_size=\"11811160064\"/>";
+  EXPECT_TRUE(app->CheckPendingSuitePrivilege());
+  EXPECT_EQ(channel->claims, std::vector<std::string>{"vip-7"});
+  ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
+  EXPECT_EQ(g_suiteResults.back().UserTaskId, 99);
+  EXPECT_EQ(g_suiteResults.back().Result, 1);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  EXPECT_TRUE(app->PrivilegesRefreshed());
+  EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().taskId, netdisk::kPrizeEntryId);
+  EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().rewardSize, 1073741824);
+
+  const struct {
+    std::string reply;
+    int result;
+  } replies[] = {{"<response errno=\"23025\"/>", 1},  // granted before
+                 {"<response errno=\"31001\"/>", 0},
+                 {"", 0},  // no answer
+                 {"<response errno=", 0}};
+  for (const auto& r : replies) {
+    SCOPED_TRACE(r.reply);
+    g_suiteResults.clear();
+    channel->reply = r.reply;
+    EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
+    EXPECT_EQ(g_suiteResults.back().Result, r.result);
+    EXPECT_FALSE(app->SuitePrivilegePending());
+  }
+
+  // Not sent: the suite hears 0 at once.
+  g_suiteResults.clear();
+  channel->sendWorks = false;
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+
+  // A pending task of another account met at the window's coming: reported failed, not claimed.
+  channel->sendWorks = true;
+  channel->claims.clear();
+  g_suiteResults.clear();
+  EXPECT_FALSE(app->CheckPendingSuitePrivilege()) << "nothing pending";
+  // As a start by the suite leaves it (its command line's task).
+  CopyToField(task.szUserName, 1024, L"carol");
+  app->MutableFlags().task = task;
+  app->MutableFlags().suiteTaskFlag = 1;
+  EXPECT_TRUE(app->CheckPendingSuitePrivilege());
+  EXPECT_TRUE(channel->claims.empty());
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  app->EndSession();
+  DestroyWindow(suite);
+}
+
 // The application owns the session's reward tasks: the net-disk view asks through it, the
 // application's queries and the tasks button read the same list, and it goes with the
 // session.

@@ -92,6 +92,8 @@ enum SessionMessage : UINT {
   WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
   // A drop of local files on a group or safe-box folder (CTaveloApp::OnUploadDropped).
   WM_UPLOAD_DROPPED = WM_USER + 1083,
+  // The reply of the suite privilege's reward command (lParam the body, TakeReplyBody).
+  WM_REFRESH_PRIVILEGES = WM_USER + 1051,
 };
 
 // What the start did.
@@ -577,6 +579,19 @@ class CTaveloApp : public CWinAppEx,
   // time-out); false without a pending task or when that window is gone.
   bool ReportSuitePrivilegeResult(int result);
   bool SuitePrivilegePending() const { return flags_.suiteTaskFlag != 0; }
+  // Claims the pending task with the service's reward command; its reply comes back to the
+  // session window (RefreshPrivileges). Before the session's reward channel exists (the
+  // main window is not up yet) the task stays pending for CheckPendingSuitePrivilege; a
+  // claim that cannot be sent is reported to the suite as failed.
+  bool ClaimSuitePrivilege();
+  // Once the main window is up after a sign-in: a pending task of the signed-in account is
+  // claimed, one of another account reported failed. False when nothing was pending or
+  // nobody is signed in.
+  bool CheckPendingSuitePrivilege();
+  // The reward command's reply: the suite hears whether the claim succeeded, a granted size
+  // becomes the reward manager's pending prize, and the task is no longer pending.
+  void RefreshPrivileges(const std::string& reply);
+  bool PrivilegesRefreshed() const { return privilegesRefreshed_ != 0; }
   // The question asked when the suite's account is not the signed-in one: the answer of a
   // skinned message box (text, caption, flags); tests answer it themselves.
   using QuestionBox = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
@@ -628,6 +643,7 @@ class CTaveloApp : public CWinAppEx,
   std::unique_ptr<CTrayIcon> tray_;
   QuestionBox questionBox_;
   int privilegePromptShowing_ = 0;
+  int privilegesRefreshed_ = 0;
   bool exitAsking_ = false;  // a RequestExit runs (its question is up)
   // A question of the application: the test's box, else the skinned message box.
   int Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
