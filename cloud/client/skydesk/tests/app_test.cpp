@@ -542,7 +542,8 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
   std::vector<std::wstring> checked;
   CDlgLock lock(app.get(), [&](const std::wstring& password) {
     checked.push_back(password);
-    return password == L"pw";
+    if (password == L"unreachable") return static_cast<int>(CDlgLock::kPasswordUnchecked);
+    return password == L"pw" ? 1 : 0;
   });
   lock.SetAccountSource([] { return std::wstring(L"bob"); });
   app->SetLockScreen(&lock);
@@ -582,10 +583,15 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
   EXPECT_TRUE(app->IsLocked());
   for (int i = 0; i < 20; ++i) PumpUntil([] { return true; });
   SaveShot(window, "lock_wrong.png");
+  // The passport not reached: not called a wrong password, and still locked.
+  ASSERT_TRUE(lock.SubmitPassword(L"unreachable"));
+  ASSERT_TRUE(PumpUntil([&] { return !lock.Checking() && lock.ErrorText() != L"密码错误，请重新输入。"; }));
+  EXPECT_EQ(lock.ErrorText(), L"无法连接服务器，请检查网络或联系网管");
+  EXPECT_TRUE(app->IsLocked());
 
   ASSERT_TRUE(lock.SubmitPassword(L"pw"));
   ASSERT_TRUE(PumpUntil([&] { return !app->IsLocked(); }));
-  EXPECT_EQ(checked, (std::vector<std::wstring>{L"wrong", L"pw"}));
+  EXPECT_EQ(checked, (std::vector<std::wstring>{L"wrong", L"unreachable", L"pw"}));
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_TRUE(app->CanAct());
   // The remembered login is back, protected.
@@ -1964,19 +1970,24 @@ TEST_F(AppTest, TheLockItemReadsTheSkinsLockOrUnlockText) {
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// The main window of a session in the default skin, the login's window not needed.
+void OpenMainWindowAlone(CTaveloApp& app, FakeLogin& login) {
+  dlgtest::UseDefaultSkin();
+  app.SetLoginManager(&login);
+  app.Config().SetUser(L"10001");
+  ASSERT_TRUE(app.CreateSessionWindow());
+  SetEvent(app.ShowMainEvent());
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.OpenMainWindow());
+}
+
 // The two tips over the main window: each is made once and again when its window went,
 // keeps its place relative to the window's client area as the window moves, and is
 // forgotten when its window goes. The second never closes by itself and tells the main
 // window of a click.
 TEST_F(AppTest, TheTipsFollowTheMainWindowAndAreMadeAnewOnceClosed) {
-  dlgtest::UseDefaultSkin();
   FakeLogin login;
-  app->SetLoginManager(&login);
-  app->Config().SetUser(L"10001");
-  ASSERT_TRUE(app->CreateSessionWindow());
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindowAlone(*app, login));
   const HWND main = app->MainWindow()->GetHWND();
   SetWindowPos(main, nullptr, 100, 80, 960, 640, SWP_NOZORDER | SWP_NOACTIVATE);
   PumpUntil([] { return true; });
@@ -2264,14 +2275,8 @@ namespace {
 // The main window's tips ask the security suite before one goes up and tell it when it
 // goes; a tip already up is only changed.
 TEST_F(AppTest, ATipGoesUpOnlyWhenTheSuiteAllowsAndItIsToldWhenItGoes) {
-  dlgtest::UseDefaultSkin();
   FakeLogin login;
-  app->SetLoginManager(&login);
-  app->Config().SetUser(L"10001");
-  ASSERT_TRUE(app->CreateSessionWindow());
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindowAlone(*app, login));
   popup_test::FakePopup suite;
   app->UtilPopup().SetupWith(&suite);
   ComTipLook look;
