@@ -1497,11 +1497,25 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
         break;
       }
       std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);
-      if (error == 20 || (error == 21 && subCode == 404)) text = kNetworkFailedText;
+      const std::wstring related = status.Text(R::kErrorDetail, R::kErrorDetailUnits);
+      static constexpr uint32_t kNamesItsFile[] = {1, 10, 11, 15, 17, 21, 22, 23, 30, 31, 32, 33};
+      if (error == 20 || (error == 21 && subCode == 404)) {
+        text = kNetworkFailedText;
+      } else if (!related.empty() && std::find(std::begin(kNamesItsFile), std::end(kNamesItsFile), error) !=
+                                         std::end(kNamesItsFile)) {
+        const size_t slash = related.find_last_of(L"/\\");
+        text += L"。相关文件：" + (slash == std::wstring::npos ? related : related.substr(slash + 1));
+      }
       if (error == 12) text = L"抱歉，今天的激活名额已用完。请明天再来。";
+      {
+        // The sign-in's error text of the code (GetLoginErrorText) is the last one told.
+        std::lock_guard<std::mutex> hold(errorTextLock_);
+        networkErrorTexts_[static_cast<int>(error)] = text;
+      }
       CTaskStatusSyncErrorInfo* record = CTaskStatusSyncErrorInfo::Create();
       record->text = text;
-      if (error == 10) record->path = status.Text(R::kErrorDetail, R::kErrorDetailUnits);
+      record->retry = error == 17 || error == 20 || error == 21;
+      if (error == 10) record->path = related;
       status_.SetTaskStatus(kTaskStatusError, record, error != 20 && error != 21);
       record->Release();
       break;

@@ -2260,6 +2260,20 @@ TEST_F(AppTest, NetworkLikeFailuresAreProbedBeforeTheyAreTold) {
     wchar_t text[64];
     EXPECT_EQ(app->GetLoginErrorText(static_cast<int>(c.error), text, 64), 1);
   }
+
+  // A failure that names its file says which; the sign-in's text of the code is the last one.
+  for (const uint32_t error : {10u, 40u + 1}) {
+    clock.Advance(1000);
+    SyncStatusRecord s = testing::Status(7, error);
+    s.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"写入失败");
+    s.PutText(SyncStatusRecord::kErrorDetail, SyncStatusRecord::kErrorDetailUnits, L"/disk/docs/a.txt");
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
+    const std::wstring told = error == 10 ? L"写入失败。相关文件：a.txt" : L"写入失败";
+    EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{told}) << error;
+    wchar_t text[64];
+    ASSERT_EQ(app->GetLoginErrorText(static_cast<int>(error), text, 64), 1);
+    EXPECT_EQ(std::wstring(text), told);
+  }
   app->UnregisterStatusWindow(status.hwnd);
   app->NotifyWindow().Destroy();
 }
