@@ -1083,6 +1083,34 @@ TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
   }
 }
 
+// Every view of the page dresses its empty state from the skin: the no-item picture behind it
+// and the second placeholder style (a failed load's line) besides the first.
+TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
+  MakeAlbum(L"Xe", L"空", 2);
+  MakeAlbum(L"Xs", L"同学", 0);
+  OpenPage(2);
+  TUIImageInfo picture;
+  TUIFontInfo title, second;
+  ASSERT_TRUE(GetSkinManager()->GetImage(L"photo_view\\bg_no_item.png", picture));
+  ASSERT_NE(picture.pImage, nullptr);
+  ASSERT_TRUE(GetSkinManager()->GetFont(L"photo_view_no_item_title", title));
+  ASSERT_TRUE(GetSkinManager()->GetFont(L"photo_view_no_item_sub_title", second));
+  ASSERT_NE(second.crText, title.crText);  // the two lines can be told apart
+  for (const wchar_t* view : {kViewAllPhoto, kViewAlbums, kViewSharedAlbums, kViewHotAlbums, L"Xe", L"Xs"}) {
+    pane->Dialog().SwitchView(view, true);
+    album_test::Pump();
+    ASSERT_NE(pane->Dialog().GetCurrentView(), nullptr) << U8(view);
+    const CPhotoListCtrlEx& list = *pane->Dialog().GetCurrentView()->GetListCtrl();
+    const TUIImageInfo& background = list.GetNoItemBackground();
+    ASSERT_NE(background.pImage, nullptr) << U8(view);
+    EXPECT_EQ(background.pImage->GetWidth(), picture.pImage->GetWidth()) << U8(view);
+    EXPECT_EQ(background.pImage->GetHeight(), picture.pImage->GetHeight()) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(false).crText, title.crText) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(true).crText, second.crText) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(true).nSize, second.nSize) << U8(view);
+  }
+}
+
 // A tile names its album by its key: pictures dropped on it go up into that album, and a tile
 // activated (double-click) opens it.
 TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
