@@ -722,9 +722,10 @@ void CPhotoListCtrlEx::DrawEmptyText() {
     CBaseListCtrl::DrawEmptyText();
     return;
   }
+  // The empty picture and its placeholder rows; the no-item background belongs to lists that
+  // show a line of text instead (it would lie over the rows).
   CAutoLock lock(&m_listLock);
   const RECT area = m_itemArea;
-  DrawNoItemBackground();
   if (m_emptyImage.pImage != nullptr) {
     const int w = static_cast<int>(m_emptyImage.pImage->GetWidth());
     const int h = static_cast<int>(m_emptyImage.pImage->GetHeight());
