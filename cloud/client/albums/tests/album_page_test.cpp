@@ -716,6 +716,19 @@ TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTre
   album_test::Pump();
   Progress(40, 2, 5);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  {
+    // The bar, the count and the link lie inside the transfer pane, apart.
+    const RECT paneRect = pane->FindControl(L"SyncPaneTranslate")->GetPos();
+    RECT parts[3], overlap;
+    const wchar_t* names[] = {L"PrgSync", L"LabelSyncInfo", L"LabelCancelSync"};
+    for (int i = 0; i < 3; ++i) {
+      parts[i] = pane->FindControl(names[i])->GetPos();
+      EXPECT_TRUE(parts[i].right > parts[i].left && parts[i].bottom > parts[i].top) << U8(names[i]);
+      EXPECT_TRUE(IntersectRect(&overlap, &parts[i], &paneRect) && EqualRect(&overlap, &parts[i])) << U8(names[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = i + 1; j < 3; ++j) EXPECT_FALSE(IntersectRect(&overlap, &parts[i], &parts[j])) << U8(names[i]) << U8(names[j]);
+  }
   EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
   EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelSyncInfo").GetData()), "传输 2/5");
   EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelCancelSync").GetData()), "<a>取消</a>");
