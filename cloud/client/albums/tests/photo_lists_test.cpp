@@ -538,7 +538,9 @@ TEST_F(PhotoListDropTest, RowsDraggedOutGoToTheFolderTheMarkerLandedIn) {
   list.SetMultiSelectAllowed(TRUE);
   list.SelectItem(0, TRUE, FALSE);
   list.SelectItem(2, TRUE, TRUE);
+  SetCapture(list.GetSafeHwnd());  // as the press that starts a drag takes it
   ASSERT_TRUE(list.BeginDragItems(0));  // headless, the drag itself ends at once
+  EXPECT_EQ(GetCapture(), nullptr);  // later clicks go where they are made
   EXPECT_TRUE(list.IsShellNotifyRegistered());
   std::vector<CString> ids;
   CString text;
