@@ -20,6 +20,7 @@
 #include "dialogs/com_skin_dialog.h"
 #include "groups/group_records.h"
 #include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_state_pages.h"
 #include "ui/container.h"
 
 namespace skydesk {
@@ -65,7 +66,8 @@ class CHotGroupContain : public CUIContainer {
 class CGroupListView : public CComSkinDialog, public IGroupViewPages {
  public:
   enum : int {
-    kWaitIcon = 1003, kWaitText = 1004, kFailText = 1005, kRetry = 1006, kHeader = 1007, kTitle = 1009,
+    kWaitIcon = kStateWaitIcon, kWaitText = kStateWaitText, kFailText = kStateFailText, kRetry = kStateRetry,
+    kHeader = 1007, kTitle = 1009,
     kForumLink = 1010, kTiles = 1018,
   };
   enum : int { kPageNone = 100, kPageHot = 103, kPageWaiting = 104, kPageFailed = 105 };
