@@ -145,38 +145,13 @@ void CHotGroupContain::DoPaint(HDC dc, const RECT& paint) {
 // ============================================================================
 
 CGroupListView::CGroupListView(HWND parent, CCloudCmdGroup& groups, IGroupDialogHost& host, ISafeBoxViewHost* viewHost)
-    : CComSkinDialog(kTemplateId, parent), m_groups(groups), m_host(host), m_viewHost(viewHost) {}
-
-CGroupListView::~CGroupListView() {
-  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
-}
+    : CGroupChildPage(parent), m_groups(groups), m_host(host), m_viewHost(viewHost) {}
 
 ISafeBoxViewHost& CGroupListView::ViewHost() const {
   return m_viewHost != nullptr ? *m_viewHost : DefaultSafeBoxViewHost();
 }
 
-bool CGroupListView::Create(HWND parent, const RECT& rc) {
-  return CComSkinDialog::Create(parent, L"", WS_CHILD | WS_CLIPCHILDREN, 0, rc.left, rc.top, rc.right - rc.left,
-                                rc.bottom - rc.top) != nullptr;
-}
-
-BOOL CGroupListView::OnInitDialog() {
-  CSkinDialog::OnInitDialog();
-  SetBkColor(0xFFFFFF, 255);
-  CreateFrameControls();
-  InitFrameSkin();
-  InitControlTexts();
-  // Again with the texts in their styles (the failure line is as wide as its text).
-  RECT rc{0, 0, 0, 0};
-  GetClientRect(m_hWnd, &rc);
-  Layout(rc);
-  return TRUE;
-}
-
 void CGroupListView::CreateFrameControls() {
-  RECT rc{0, 0, 0, 0};
-  GetClientRect(m_hWnd, &rc);
-  const RECT all = ResizeAndFillLayout(rc.right > 0 ? rc.right : 656, rc.bottom > 0 ? rc.bottom : 391);
   CreateStatePageControls(*this);
   if (auto* header = dynamic_cast<CUIGroup*>(AddGroup(kHeader, 0, 0, 1, kHeaderHeight))) header->SetSendMouseEvent(false);
   AddLabel(kTitle, 0, 0, 166, 24);
@@ -186,7 +161,6 @@ void CGroupListView::CreateFrameControls() {
     tiles->SetChildPadding(0);
     tiles->EnableScrollBar(true);
   }
-  Layout(all);
   for (int id : {kHeader, kTitle, kForumLink, kTiles}) SetControlVisible(id, false);
 }
 
@@ -362,16 +336,6 @@ void CGroupListView::OnGroupListState(UINT msg) {
     default:
       break;
   }
-}
-
-LRESULT CGroupListView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
-  if (msg == WM_SIZE && m_hWnd != nullptr) {
-    RECT rc{0, 0, 0, 0};
-    GetClientRect(m_hWnd, &rc);
-    Layout(rc);
-  }
-  return result;
 }
 
 void CGroupListView::OnDestroy() {

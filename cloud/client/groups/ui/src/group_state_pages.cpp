@@ -75,35 +75,46 @@ void ShowStatePage(CSkinDialog& dialog, bool waiting, bool failed) {
 // The file page's sheet
 // ============================================================================
 
-CGroupFilePageSheet::CGroupFilePageSheet(std::function<void(int)> onClick)
-    : CComSkinDialog(kTemplateId, nullptr), m_onClick(std::move(onClick)) {}
-
-CGroupFilePageSheet::~CGroupFilePageSheet() {
+CGroupChildPage::~CGroupChildPage() {
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
 }
 
-bool CGroupFilePageSheet::Create(HWND parent, const RECT& rc) {
+bool CGroupChildPage::Create(HWND parent, const RECT& rc) {
   return CComSkinDialog::Create(parent, L"", WS_CHILD | WS_CLIPCHILDREN, 0, rc.left, rc.top, rc.right - rc.left,
                                 rc.bottom - rc.top) != nullptr;
 }
 
-BOOL CGroupFilePageSheet::OnInitDialog() {
+BOOL CGroupChildPage::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   SetBkColor(0xFFFFFF, 255);
+  FillClientLayout();
   CreateFrameControls();
   InitFrameSkin();
   InitControlTexts();
-  // Again with the texts in their styles (the failure line is as wide as its text).
+  // With the texts in their styles (the failure line is as wide as its text).
   RECT rc{0, 0, 0, 0};
   GetClientRect(m_hWnd, &rc);
   Layout(rc);
   return TRUE;
 }
 
-void CGroupFilePageSheet::CreateFrameControls() {
+RECT CGroupChildPage::FillClientLayout() {
   RECT rc{0, 0, 0, 0};
   GetClientRect(m_hWnd, &rc);
-  const RECT all = ResizeAndFillLayout(rc.right > 0 ? rc.right : 656, rc.bottom > 0 ? rc.bottom : 391);
+  return ResizeAndFillLayout(rc.right > 0 ? rc.right : 656, rc.bottom > 0 ? rc.bottom : 391);
+}
+
+LRESULT CGroupChildPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
+  if (msg == WM_SIZE && m_hWnd != nullptr) {
+    RECT rc{0, 0, 0, 0};
+    GetClientRect(m_hWnd, &rc);
+    Layout(rc);
+  }
+  return result;
+}
+
+void CGroupFilePageSheet::CreateFrameControls() {
   CreateStatePageControls(*this);
   AddLabel(kGuidePicture, 0, 0, 159, 163);
   if (CUILabel* text = AddLabel(kGuideText, 0, 0, 450, 30)) text->SetTextStyle(kTextMiddle);
@@ -112,7 +123,6 @@ void CGroupFilePageSheet::CreateFrameControls() {
     share->SetShowHand(true, false);
   }
   for (int id : {kGuidePicture, kGuideText, kShare}) SetControlVisible(id, false);
-  Layout(all);
 }
 
 void CGroupFilePageSheet::InitFrameSkin() {
@@ -157,16 +167,6 @@ void CGroupFilePageSheet::Notify(TNotifyUI& msg) {
   const int id = msg.pSender->GetID();
   if ((id == kStateRetry && m_page == kPageFailed) || (id == kShare && m_page == kPageEmpty))
     if (m_onClick) m_onClick(id);
-}
-
-LRESULT CGroupFilePageSheet::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
-  if (msg == WM_SIZE && m_hWnd != nullptr) {
-    RECT rc{0, 0, 0, 0};
-    GetClientRect(m_hWnd, &rc);
-    Layout(rc);
-  }
-  return result;
 }
 
 void CGroupFilePageSheet::OnDestroy() {

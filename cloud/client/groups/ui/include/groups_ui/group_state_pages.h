@@ -4,6 +4,7 @@
 // the empty folder's guide (a picture, a line and "立即分享文件", 1007 to 1009).
 #pragma once
 #include <functional>
+#include <utility>
 
 #include "dialogs/com_skin_dialog.h"
 
@@ -22,34 +23,49 @@ void LayoutFailurePage(CSkinDialog& dialog, const RECT& rc);
 // Shows the waiting controls (their animation running) or the failure controls, or neither.
 void ShowStatePage(CSkinDialog& dialog, bool waiting, bool failed);
 
+// A page window of the groups view: a frameless child over a rectangle of the view, white,
+// its controls made, dressed and given their texts by the page, then laid out over the whole
+// client area (again at every size).
+class CGroupChildPage : public CComSkinDialog {
+ public:
+  static constexpr UINT kTemplateId = 187;
+  explicit CGroupChildPage(HWND parent = nullptr) : CComSkinDialog(kTemplateId, parent) {}
+  ~CGroupChildPage() override;
+  int GetFrameStyle() override { return 3; }  // a child page: no frame
+  // A hidden child of `parent` over `rc`.
+  bool Create(HWND parent, const RECT& rc);
+  // Places the controls in `rc` (client coordinates of the page window).
+  virtual void Layout(const RECT& rc) = 0;
+
+  BOOL OnInitDialog() override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  // The root layout over the client area (a default size before the window has one).
+  RECT FillClientLayout();
+};
+
 // The file page's pages other than the list, in a child window over the list's rectangle:
 // 104 loading ("正在刷新群文件列表，请稍候..."), 105 failure ("啊哦，网络不畅通，刷新群文件列表失败！"
 // and "重新刷新") and 103 the empty folder's guide ("立即把文件分享到群吧！" and "立即分享文件").
 // A click on "重新刷新" or "立即分享文件" goes to the handler with the button's id.
-class CGroupFilePageSheet : public CComSkinDialog {
+class CGroupFilePageSheet : public CGroupChildPage {
  public:
   enum : int { kGuidePicture = 1007, kGuideText = 1008, kShare = 1009 };
   enum : int { kPageNone = 100, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
-  static constexpr UINT kTemplateId = 187;
 
-  explicit CGroupFilePageSheet(std::function<void(int button)> onClick);
-  ~CGroupFilePageSheet() override;
+  explicit CGroupFilePageSheet(std::function<void(int button)> onClick) : m_onClick(std::move(onClick)) {}
   LPCWSTR GetWindowClassName() const override { return L"skydesk_GROUP_FILE_PAGES"; }
-  int GetFrameStyle() override { return 3; }  // a child page: no frame
 
-  // A hidden child of `parent` over `rc`.
-  bool Create(HWND parent, const RECT& rc);
   // 103, 104 or 105 shows its controls; any other page none.
   void SetPage(int page);
   int Page() const { return m_page; }
-  void Layout(const RECT& rc);
+  void Layout(const RECT& rc) override;
 
-  BOOL OnInitDialog() override;
   void CreateFrameControls() override;
   void InitFrameSkin() override;
   void InitControlTexts() override;
   void Notify(TNotifyUI& msg) override;
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void OnDestroy() override;
