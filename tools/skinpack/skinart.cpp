@@ -993,6 +993,12 @@ void PaintMainWindowImages(const PaintFn& paint) {
               {"icon_history_ic.png", 0x6A7F96, 0}, {"icon_mydisk.png", 0x2F80D1, 4}};
   for (const auto& r : rows) paint(16, 16, r.name, [&](Canvas& c) { DrawTreeIcon(c, r.colour, r.mark); });
   paint(159, 11, "bg_tree_seperator.png", [](Canvas& c) { c.Fill(RoundBox(10, 5, 149, 6, 0), Hex(0xDDE3EA)); });
+  // The rows' state backgrounds, eight frames of 40 px: 2 under the mouse, 3 selected.
+  paint(8 * 40, 25, "bg_tree_item.png", [](Canvas& c) {
+    c.Fill(RoundBox(2 * 40 + 0.5f, 0.5f, 3 * 40 - 0.5f, 24.5f, 2), Hex(0xE4EEF8), 2 * 40, 0, 3 * 40);
+    c.Fill(RoundBox(3 * 40 + 0.5f, 0.5f, 4 * 40 - 0.5f, 24.5f, 2), Hex(0xCFE3F7), 3 * 40, 0, 4 * 40);
+    c.Fill(Ring(RoundBox(3 * 40 + 0.5f, 0.5f, 4 * 40 - 0.5f, 24.5f, 2), 1), Hex(0x9CC3EA), 3 * 40, 0, 4 * 40);
+  });
   paint(9, 9, "arrow_expanded.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 0, 1.4f), Hex(0x6A7F96)); });
   paint(9, 9, "arrow_collapsed.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 1, 1.4f), Hex(0x6A7F96)); });
   // The status bar: sync states, the transfer-list button and the notice bar.
@@ -2898,6 +2904,7 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(4 * 19, 19, "btn_skin_first.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, true); });
   paint(4 * 19, 19, "btn_lottery.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kGift, false); });
   paint(4 * 19, 19, "btn_task.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, false); });
+  paint(4 * 19, 19, "btn_feedback.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kDoc, false); });
   paint(4 * 19, 19, "btn_task_new.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, true); });  // rewards left
   // The sync folders' rows: the add button (60 x 24), a row's buttons (36 x 24).
   paint(4 * 60, 24, "zizudodu/btn_add.png", [gray](Canvas& c) {

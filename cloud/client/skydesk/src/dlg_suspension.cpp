@@ -8,6 +8,8 @@
 
 #include "binding/virtual_paths.h"
 #include "dialogs/task_status.h"
+#include "foundation/install_info.h"
+#include "foundation/os_version.h"
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "shell/clipboard.h"
@@ -40,6 +42,12 @@ std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& c
   auto encoded = [](const std::wstring& text) { return win::Utf8ToWide(UrlEscapeText(win::WideToUtf8(text), true)); };
   return page + (page.find(L'?') == std::wstring::npos ? L"?" : L"&") + L"pid=" + encoded(channel) +
          L"&ver=" + encoded(version) + L"&sys=" + std::to_wstring(systemVersion);
+}
+
+std::wstring FeedbackAddressOf(CUIConfig& config) {
+  const std::wstring page = config.GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
+  return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(),
+                             IsWindowsVersionAtLeast());
 }
 
 std::vector<POINT> SuspensionRegionPoints(int w, int h) {

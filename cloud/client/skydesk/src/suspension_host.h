@@ -125,11 +125,7 @@ class CSuspensionHost : public ISuspensionHost {
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }
 
   // The feedback page of this installation ("FeedbackPage" in the user's settings).
-  std::wstring FeedbackAddress() {
-    const std::wstring page = app_.Config().GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
-    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(),
-                               IsWindowsVersionAtLeast());
-  }
+  std::wstring FeedbackAddress() { return FeedbackAddressOf(app_.Config()); }
 
  private:
   HWND MainWnd() { return app_.MainWindow() != nullptr ? app_.MainWindow()->GetHWND() : nullptr; }

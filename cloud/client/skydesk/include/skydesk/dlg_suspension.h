@@ -51,6 +51,9 @@ bool SuspensionDragTarget(POINT pointer, POINT press, SIZE window, const std::ve
 constexpr const wchar_t* kDefaultFeedbackPage = L"https://www.vexa.example/feedback";
 std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,
                                  int systemVersion);
+// The feedback page of this installation: the page of the user's settings, this install's
+// channel, the program's version and the system's.
+std::wstring FeedbackAddressOf(CUIConfig& config);
 
 // Menu item ids (the menu commands).
 enum SuspensionMenuId : int {
