@@ -257,7 +257,7 @@ class HostWidget : public QWidget {
     HWND cap = GetCapture();
     if (cap != nullptr) return cap;
     auto w = Get(hwnd_);
-    if (!w) return nullptr;
+    if (!w || ClickThrough(*w)) return nullptr;
     if (w->windowRgn && !w->windowRgn->contains(local)) return nullptr;
     return DeepestChildAt(hwnd_, local);
   }
@@ -380,14 +380,27 @@ void RunOnGui(std::function<void()> fn) {
   else QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-// A per-pixel layered window is translucent where a compositor blends it; without
-// one it is opaque and its mask is the shape of its surface (within its region).
+static void QueueRemake(HWND hwnd);
+
+// A per-pixel layered window is translucent where a compositor blends it: its native
+// window then has an alpha channel, and its shape (the part that shows and takes the
+// mouse) is the pixels that are not wholly transparent. Without a compositor it is
+// opaque and cut to the pixels that are at least half opaque. Either way a window whose
+// picture has no such pixel shows nothing: before its first picture too.
+//
+// Whether the native window has an alpha channel is fixed when it is made. One made
+// before the window became layered, or before the compositor came or went, no longer
+// fits: it is made anew (RemakeWidget), as it would otherwise show black where it is
+// transparent.
 static void ApplyLayeredLook(QWidget* widget, const Window& w) {
-  const bool perPixel = (w.exStyle & WS_EX_LAYERED) && !w.layeredAttrs;
-  const bool opaque = perPixel && !win::HasCompositor();
-  static_cast<HostWidget*>(widget)->opaqueShape = opaque;
-  widget->setAttribute(Qt::WA_TranslucentBackground, perPixel && !opaque);
-  if (!opaque) {
+  auto* host = static_cast<HostWidget*>(widget);
+  const bool perPixel = PerPixelLayered(w);
+  const bool blended = perPixel && win::HasCompositor();
+  if (widget->internalWinId() == 0) widget->setAttribute(Qt::WA_TranslucentBackground, blended);
+  const bool alphaWindow = widget->testAttribute(Qt::WA_TranslucentBackground);
+  if (alphaWindow != blended && (perPixel || alphaWindow)) QueueRemake(w.handle);
+  host->opaqueShape = perPixel && !(blended && alphaWindow);
+  if (!perPixel) {
     if (w.windowRgn) widget->setMask(*w.windowRgn);
     else widget->clearMask();
     return;
@@ -395,11 +408,11 @@ static void ApplyLayeredLook(QWidget* widget, const Window& w) {
   QRegion shape;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    if (w.surface) shape = win::OpaqueShape(w.surface->image);
+    if (w.surface) shape = win::OpaqueShape(w.surface->image, host->opaqueShape ? 128 : 1);
   }
   if (w.windowRgn) shape &= *w.windowRgn;
-  // An empty mask would mean "no mask": a window without an opaque pixel is cut to a
-  // pixel outside itself instead, so that nothing of it shows.
+  // An empty mask would mean "no mask": a window without a pixel to show is cut to a
+  // pixel outside itself instead, so that nothing of it shows or takes the mouse.
   widget->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
 }
 
@@ -419,6 +432,7 @@ static Qt::WindowFlags WidgetFlags(const Window& w) {
   else flags |= Qt::Window;
   if (w.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (w.exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (ClickThrough(w)) flags |= Qt::WindowTransparentForInput;
   return flags;
 }
 
@@ -459,14 +473,29 @@ static void LinkOwnedWidgets(HWND owner) {
     if (o->owner == owner && o->widget) LinkToOwner(o->widget, *o);
 }
 
-// Owned windows stay above their owner: raising the owner raises the shown ones after it.
+// Owned windows stay above their owner: raising the owner raises the shown ones after it,
+// but for those placed beneath it.
 static void RaiseOwnedWidgets(HWND owner) {
   for (auto& o : AllWindows()) {
-    if (o->owner != owner || !o->widget || !o->widget->isVisible()) continue;
+    if (o->owner != owner || o->belowOwner || !o->widget || !o->widget->isVisible()) continue;
     o->widget->raise();
     RaiseOwnedWidgets(o->handle);
   }
 }
+
+// A window placed beneath its owner goes back there when either of them comes up: the
+// owner is raised over it, with the owner's other owned windows.
+static void KeepBelowOwner(const Window& w) {
+  if (!w.belowOwner || !w.widget || !w.widget->isVisible()) return;
+  auto owner = Get(w.owner);
+  if (!owner || !owner->widget || !owner->widget->isVisible()) return;
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  owner->widget->raise();
+  RaiseOwnedWidgets(owner->handle);
+}
+
+// The flags that are fixed when the native window is made.
+constexpr Qt::WindowFlags kNativeFlags = Qt::WindowType_Mask | Qt::WindowTransparentForInput;
 
 void ShowWidget(HWND hwnd, bool activate) {
   win::gdi::EnsureGuiApp();
@@ -474,8 +503,19 @@ void ShowWidget(HWND hwnd, bool activate) {
   RunOnGui([hwnd, activate] {
     auto w = Get(hwnd);
     if (!w || w->parent != nullptr || w->messageOnly) return;
+    win::WatchCompositor();
     QWidget* widget = w->widget;
     const Qt::WindowFlags flags = WidgetFlags(*w);
+    if (widget != nullptr && !widget->isVisible() && widget->internalWinId() != 0 &&
+        widget->testAttribute(Qt::WA_TranslucentBackground) != (PerPixelLayered(*w) && win::HasCompositor())) {
+      // Its native window's alpha channel no longer fits (see ApplyLayeredLook).
+      {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        w->widget = nullptr;
+      }
+      delete widget;
+      widget = nullptr;
+    }
     if (widget == nullptr) {
       widget = new HostWidget(hwnd);
       widget->setWindowFlags(flags);
@@ -484,8 +524,8 @@ void ShowWidget(HWND hwnd, bool activate) {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         w->widget = widget;
       }
-    } else if (!widget->isVisible() && widget->windowType() != (flags & Qt::WindowType_Mask)) {
-      widget->setWindowFlags(flags);  // it got or lost an owner while hidden
+    } else if (!widget->isVisible() && (widget->windowFlags() & kNativeFlags) != (flags & kNativeFlags)) {
+      widget->setWindowFlags(flags);  // it got or lost an owner, or its click-through, while hidden
     }
     ApplyWidgetState(widget, *w);  // before the Qt window exists: a translucent one needs it
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -501,6 +541,44 @@ void ShowWidget(HWND hwnd, bool activate) {
       }
       widget->activateWindow();
     }
+    KeepBelowOwner(*w);
+    // Windows it owns that belong beneath it.
+    for (auto& o : AllWindows())
+      if (o->owner == hwnd) KeepBelowOwner(*o);
+  });
+}
+
+// Runs once the current event is handled: makes the window's widget anew when its
+// native window's alpha channel no longer fits (see ApplyLayeredLook).
+static void QueueRemake(HWND hwnd) {
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(
+      app,
+      [hwnd] {
+        auto w = Get(hwnd);
+        if (!w || !w->widget || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) return;
+        const bool blended = PerPixelLayered(*w) && win::HasCompositor();
+        if (w->widget->testAttribute(Qt::WA_TranslucentBackground) == blended) return;
+        QPointer<QWidget> old = w->widget;
+        {
+          std::lock_guard<std::recursive_mutex> lock(Lock());
+          w->widget = nullptr;
+        }
+        const bool active = GetActiveWindow() == hwnd;
+        ShowWidget(hwnd, false);  // the new one shows before the old one goes: no gap
+        if (old) {
+          old->hide();
+          delete old.data();
+        }
+        if (active && w->widget) w->widget->activateWindow();
+      },
+      Qt::QueuedConnection);
+}
+
+void RestackWidget(HWND hwnd) {
+  RunOnGui([hwnd] {
+    if (auto w = Get(hwnd)) KeepBelowOwner(*w);
   });
 }
 
@@ -547,8 +625,8 @@ void RefreshWidget(HWND top, const QRect& rect) {
     if (!widget) return;
     // A whole new picture of a layered window (UpdateLayeredWindow) may bring a new
     // shape, or the window became layered after it was shown.
-    const bool perPixel = (w->exStyle & WS_EX_LAYERED) && !w->layeredAttrs;
-    if (rect.isNull() && (perPixel || static_cast<HostWidget*>(widget.data())->opaqueShape))
+    if (rect.isNull() && (PerPixelLayered(*w) || static_cast<HostWidget*>(widget.data())->opaqueShape ||
+                          widget->testAttribute(Qt::WA_TranslucentBackground)))
       ApplyLayeredLook(widget, *w);
     if (rect.isNull()) widget->update();
     else widget->update(rect);
@@ -649,6 +727,17 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace win {
+
+void CompositorChanged() {
+  RunOnGui([] {
+    for (auto& w : AllWindows()) {
+      QPointer<QWidget> widget = w->widget;
+      if (!widget || !(PerPixelLayered(*w) || widget->testAttribute(Qt::WA_TranslucentBackground))) continue;
+      ApplyLayeredLook(widget, *w);
+      widget->update();
+    }
+  });
+}
 
 void EnsureGui() { win::gdi::EnsureGuiApp(); }
 
