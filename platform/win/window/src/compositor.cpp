@@ -1,6 +1,8 @@
 // Compositor detection for the showing of layered windows (see win/compositor.h).
 #include "win/compositor.h"
 
+#include "window_internal.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,16 +26,10 @@ xcb_connection_t* X11Connection() {
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// The compositing-manager selection of our screen: "_NET_WM_CM_S<screen>", the screen
-// being the one DISPLAY names (":0.1" is screen 1), as Qt opens it. XCB_ATOM_NONE when
+// The compositing-manager selection of our screen: "_NET_WM_CM_S<screen>". XCB_ATOM_NONE when
 // nobody ever interned the name (then nobody owns it either), unless `create`.
 xcb_atom_t CompositorSelection(xcb_connection_t* c, bool create) {
-  int screen = 0;
-  char* host = nullptr;
-  int display = 0;
-  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
-  std::free(host);
-  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  const std::string name = "_NET_WM_CM_S" + std::to_string(win::wnd::X11Screen());
   std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, create ? 0 : 1, static_cast<uint16_t>(name.size()), name.c_str()),
                             nullptr),
@@ -90,6 +86,15 @@ class CompositorWatch : public QAbstractNativeEventFilter {
 }  // namespace
 
 namespace win {
+
+int wnd::X11Screen() {
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  std::free(host);
+  return screen;
+}
 
 bool HasCompositor() {
   const int forced = g_forced.load();

@@ -11,11 +11,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "win/compositor.h"
 #include "win/detail/queue.h"
@@ -455,9 +459,11 @@ static void WriteTransientFor(QWindow* window, QWindow* owner) {
 
 // Makes the widget's Qt window transient for its owner's (none while the owner never
 // showed: LinkOwnedWidgets catches up when it does).
+// A window placed beneath its owner is not transient for it: window managers keep a
+// transient window above the one it is transient for.
 static void LinkToOwner(QWidget* widget, const Window& w) {
   QWindow* ownerWindow = nullptr;
-  if (auto owner = Get(w.owner); owner && owner->widget) {
+  if (auto owner = Get(w.owner); owner && owner->widget && !w.belowOwner) {
     owner->widget->winId();  // its Qt window exists from here on
     ownerWindow = owner->widget->windowHandle();
   }
@@ -483,15 +489,55 @@ static void RaiseOwnedWidgets(HWND owner) {
   }
 }
 
-// A window placed beneath its owner goes back there when either of them comes up: the
-// owner is raised over it, with the owner's other owned windows.
+static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+      &std::free);
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// Asks the desktop to stack a shown window right above or below another one, nothing
+// else moving. Under a window manager (which stacks the frames it put around them) that
+// is its _NET_RESTACK_WINDOW request; on a bare X server a configure of the window itself.
+static void StackNextTo(QWidget* widget, QWidget* sibling, bool above) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(widget->winId());
+  const auto siblingId = static_cast<xcb_window_t>(sibling->winId());
+  const uint32_t mode = above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
+  const int screenNumber = X11Screen();
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && roots.rem > 1; ++i) xcb_screen_next(&roots);
+  const std::string wmSelection = "WM_S" + std::to_string(screenNumber);
+  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> wm(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, wmSelection.c_str())), nullptr), &std::free);
+  if (wm && wm->owner != XCB_NONE) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = Atom(c, "_NET_RESTACK_WINDOW");
+    ev.data.data32[0] = 2;  // asked for the user, not to be refused as focus stealing
+    ev.data.data32[1] = siblingId;
+    ev.data.data32[2] = mode;
+    xcb_send_event(c, 0, roots.data->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  } else {
+    const uint32_t values[] = {siblingId, mode};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  }
+  xcb_flush(c);
+}
+
+// A window placed beneath its owner goes back there when either of them shows or it is
+// placed anew.
 static void KeepBelowOwner(const Window& w) {
   if (!w.belowOwner || !w.widget || !w.widget->isVisible()) return;
   auto owner = Get(w.owner);
   if (!owner || !owner->widget || !owner->widget->isVisible()) return;
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-  owner->widget->raise();
-  RaiseOwnedWidgets(owner->handle);
+  StackNextTo(w.widget, owner->widget, false);
 }
 
 // The flags that are fixed when the native window is made.
@@ -548,6 +594,41 @@ void ShowWidget(HWND hwnd, bool activate) {
   });
 }
 
+// The last step of making a widget anew: once the desktop shows the new one (its first
+// expose, or half a second at most), it takes the old one's place in the stacking order
+// and the old one goes. Asked earlier, the window manager would not know the new window.
+class RemakeSwap : public QObject {
+ public:
+  RemakeSwap(QWidget* fresh, QWidget* old) : QObject(qApp), fresh_(fresh), old_(old) {
+    if (QWindow* window = fresh->windowHandle(); window != nullptr && !window->isExposed())
+      window->installEventFilter(this);
+    else
+      QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QTimer::singleShot(500, this, [this] { Finish(); });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Expose) QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    if (fresh_ && old_ && fresh_->isVisible() && old_->isVisible()) StackNextTo(fresh_, old_, true);
+    if (old_) {
+      old_->hide();
+      delete old_.data();
+    }
+    deleteLater();
+  }
+
+  QPointer<QWidget> fresh_, old_;
+  bool done_ = false;
+};
+
 // Runs once the current event is handled: makes the window's widget anew when its
 // native window's alpha channel no longer fits (see ApplyLayeredLook).
 static void QueueRemake(HWND hwnd) {
@@ -567,10 +648,8 @@ static void QueueRemake(HWND hwnd) {
         }
         const bool active = GetActiveWindow() == hwnd;
         ShowWidget(hwnd, false);  // the new one shows before the old one goes: no gap
-        if (old) {
-          old->hide();
-          delete old.data();
-        }
+        if (w->widget && old) new RemakeSwap(w->widget, old);
+        else if (old) delete old.data();
         if (active && w->widget) w->widget->activateWindow();
       },
       Qt::QueuedConnection);
@@ -578,7 +657,10 @@ static void QueueRemake(HWND hwnd) {
 
 void RestackWidget(HWND hwnd) {
   RunOnGui([hwnd] {
-    if (auto w = Get(hwnd)) KeepBelowOwner(*w);
+    auto w = Get(hwnd);
+    if (!w || !w->widget) return;
+    LinkToOwner(w->widget, *w);
+    KeepBelowOwner(*w);
   });
 }
 

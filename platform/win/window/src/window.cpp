@@ -1015,6 +1015,11 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   }
   SyncWidgetGeometry(hwnd);
   if (!(flags & SWP_NOZORDER) && w->parent == nullptr) RestackWidget(hwnd);
+  if (next != old || !(flags & SWP_NOZORDER)) {
+    WINDOWPOS pos{hwnd, after, next.x(), next.y(), next.width(), next.height(), flags};
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!IsWindow(hwnd)) return TRUE;
+  }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return TRUE;

@@ -110,6 +110,9 @@ bool Visible(HWND hwnd);                  // itself and all ancestors
 // (its surface's, frame included); the top-level window itself when no child is there.
 HWND DeepestChildAt(HWND top, QPoint windowOfTop);
 
+// The X screen DISPLAY names (":0.1" is screen 1), the one Qt opens (compositor.cpp).
+int X11Screen();
+
 // GUI-thread services (host.cpp).
 bool OnGuiThread();
 void RunOnGui(std::function<void()> fn);

@@ -11,10 +11,13 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
+#include <vector>
 
 #include "canvas.h"
 #include "win/compositor.h"
+#include "win/frame.h"
 #include "win/window.h"
 
 namespace {
@@ -32,6 +35,13 @@ void Pump() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   QApplication::processEvents();
+}
+
+// Pumps until `done` holds; false when it never does within a hundred rounds.
+template <typename F>
+bool PumpUntil(F done) {
+  for (int i = 0; i < 100 && !done(); ++i) Pump();
+  return done();
 }
 
 // A picture made of columns, each one premultiplied ARGB value, pushed into a shown
@@ -179,7 +189,7 @@ TEST_F(LayeredWindowTest, TheNativeWindowFollowsTheCompositorAndTheLayeredStyle)
   Pump();
   QWidget* second = win::WidgetOf(hwnd);
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(first.isNull());  // the old one is gone, not left mapped
+  EXPECT_TRUE(PumpUntil([&] { return first.isNull(); }));  // the old one is gone, not left mapped
   EXPECT_TRUE(second->isVisible());
   EXPECT_TRUE(second->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_EQ(second->mask(), QRegion(0, 0, 20, 10));
@@ -209,7 +219,7 @@ TEST_F(LayeredWindowTest, TheNativeWindowFollowsTheCompositorAndTheLayeredStyle)
   Push(30, 10, {{0, 0x80800000u}, {20, 0u}});
   QWidget* layered = win::WidgetOf(hwnd);
   ASSERT_NE(layered, nullptr);
-  EXPECT_TRUE(plain.isNull());
+  EXPECT_TRUE(PumpUntil([&] { return plain.isNull(); }));
   EXPECT_TRUE(layered->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_EQ(layered->mask(), QRegion(0, 0, 20, 10));
 }
@@ -278,6 +288,9 @@ TEST_F(ShadowTest, AWindowPlacedBeneathItsOwnerStaysThereUntilBroughtToTheTop) {
   Pump();
   EXPECT_EQ(WindowFromPoint(POINT{150, 150}), owner);
   EXPECT_EQ(WindowFromPoint(POINT{95, 95}), hwnd);
+  // Nor is it transient for the owner: the desktop would keep it above.
+  QWindow* ownerWindow = win::WidgetOf(owner)->windowHandle();
+  EXPECT_EQ(win::WidgetOf(hwnd)->windowHandle()->transientParent(), nullptr);
   // Showing the owner again, or moving the window without a new place, keeps the order.
   ShowWindow(owner, SW_SHOW);
   SetWindowPos(hwnd, nullptr, 91, 91, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -286,4 +299,51 @@ TEST_F(ShadowTest, AWindowPlacedBeneathItsOwnerStaysThereUntilBroughtToTheTop) {
   BringWindowToTop(hwnd);
   Pump();
   EXPECT_EQ(WindowFromPoint(POINT{150, 150}), hwnd);
+  EXPECT_EQ(win::WidgetOf(hwnd)->windowHandle()->transientParent(), ownerWindow);
+}
+
+namespace {
+// An owner that keeps its shadow beneath itself whenever its place changes, as skinned
+// dialogs do, and notes what each WM_WINDOWPOSCHANGED told it.
+HWND g_shadow = nullptr;
+std::vector<WINDOWPOS>* g_changes = nullptr;
+LRESULT ShadowOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGED) {
+    if (g_changes != nullptr) g_changes->push_back(*reinterpret_cast<WINDOWPOS*>(l));
+    if (g_shadow != nullptr) SetWindowPos(g_shadow, h, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(ShadowTest, AnOwnerLearnsOfEachChangeOfPlaceAndKeepsItsShadowBeneath) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ShadowOwnerProc;
+  wc.lpszClassName = L"LayeredShadowOwnerTest";
+  RegisterClassW(&wc);
+  std::vector<WINDOWPOS> changes;
+  g_changes = &changes;
+  owner = CreateWindowExW(0, L"LayeredShadowOwnerTest", L"", WS_POPUP, 100, 100, 200, 100, nullptr, nullptr, nullptr,
+                          nullptr);
+  hwnd = MakeOwned(0);
+  ShowWindow(owner, SW_SHOWNOACTIVATE);
+  ShowWindow(hwnd, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(WindowFromPoint(POINT{150, 150}), hwnd);
+  g_shadow = hwnd;
+  SetWindowPos(owner, nullptr, 110, 100, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].hwnd, owner);
+  EXPECT_EQ(changes[0].x, 110);
+  EXPECT_EQ(changes[0].y, 100);
+  EXPECT_EQ(changes[0].cx, 200);
+  EXPECT_EQ(changes[0].cy, 100);
+  EXPECT_TRUE(changes[0].flags & SWP_NOZORDER);
+  EXPECT_EQ(WindowFromPoint(POINT{150, 150}), owner);
+  // A call that changes nothing tells nothing.
+  SetWindowPos(owner, nullptr, 110, 100, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(changes.size(), 1u);
+  g_shadow = nullptr;
+  g_changes = nullptr;
 }
