@@ -1034,11 +1034,46 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 // ---- visibility, activation, focus, capture ---------------------------------------------------------
 
+// Owned windows go with their owner when it is minimised, and come back with it.
+static void HideOwnedWithOwner(HWND owner) {
+  for (auto& o : AllWindows()) {
+    if (o->owner != owner || o->parent != nullptr || o->destroying || !(o->style & WS_VISIBLE)) continue;
+    SendMessageW(o->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+    if (!IsWindow(o->handle)) continue;
+    {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      o->style &= ~WS_VISIBLE;
+      o->hiddenWithOwner = true;
+    }
+    GeometryChanged();
+    HideWidget(o->handle);
+    HideOwnedWithOwner(o->handle);
+  }
+}
+
+static void ShowOwnedWithOwner(HWND owner) {
+  for (auto& o : AllWindows()) {
+    if (o->owner != owner || !o->hiddenWithOwner) continue;
+    o->hiddenWithOwner = false;
+    if (o->style & WS_VISIBLE) continue;
+    SendMessageW(o->handle, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+    if (!IsWindow(o->handle)) continue;
+    {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      o->style |= WS_VISIBLE;
+    }
+    GeometryChanged();
+    if (!(o->style & WS_MINIMIZE)) ShowWidget(o->handle, false);
+    ShowOwnedWithOwner(o->handle);
+  }
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
   if (!w) return IsRemote(hwnd) ? RemoteShow(hwnd, cmd) : FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if (cmd == SW_HIDE) {
+    w->hiddenWithOwner = false;  // nor does it come back with its owner
     if (!wasVisible) return FALSE;
     SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
     {
@@ -1113,6 +1148,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (w->parent == nullptr && !w->messageOnly) {
     if (w->style & WS_MINIMIZE) HideWidget(hwnd);
     else ShowWidget(hwnd, activate);
+    if (minimised) HideOwnedWithOwner(hwnd);
+    else if (backFromMinimised) ShowOwnedWithOwner(hwnd);
   }
   if (activate) SetActiveWindow(hwnd);
   return wasVisible ? TRUE : FALSE;

@@ -70,6 +70,7 @@ struct Window {
   // SetWindowPos put this owned window beneath its owner (a drop shadow does): raising
   // the owner does not lift it above, until it is brought to the top.
   bool belowOwner = false;
+  bool hiddenWithOwner = false;  // its owner was minimised: it comes back when the owner does
   QPointer<QWidget> widget;  // only while shown, on the GUI thread
   std::deque<std::wstring> pendingChars;  // typed text per WM_KEYDOWN, for TranslateMessage
   HFONT font = nullptr;
