@@ -394,7 +394,7 @@ static void QueueRemake(HWND hwnd);
 //
 // Whether the native window has an alpha channel is fixed when it is made. One made
 // before the window became layered, or before the compositor came or went, no longer
-// fits: it is made anew (RemakeWidget), as it would otherwise show black where it is
+// fits: it is made anew (QueueRemake), as it would otherwise show black where it is
 // transparent.
 static void ApplyLayeredLook(QWidget* widget, const Window& w) {
   auto* host = static_cast<HostWidget*>(widget);
@@ -596,7 +596,8 @@ void ShowWidget(HWND hwnd, bool activate) {
 
 // The last step of making a widget anew: once the desktop shows the new one (its first
 // expose, or half a second at most), it takes the old one's place in the stacking order
-// and the old one goes. Asked earlier, the window manager would not know the new window.
+// (as far as the window manager lets it: not below the window it is transient for) and
+// the old one goes. Asked earlier, the window manager would not know the new window yet.
 class RemakeSwap : public QObject {
  public:
   RemakeSwap(QWidget* fresh, QWidget* old) : QObject(qApp), fresh_(fresh), old_(old) {

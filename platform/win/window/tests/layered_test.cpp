@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "test_app.h"
 #include "win/compositor.h"
 #include "win/frame.h"
 #include "win/window.h"
@@ -317,13 +318,9 @@ LRESULT ShadowOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }  // namespace
 
 TEST_F(ShadowTest, AnOwnerLearnsOfEachChangeOfPlaceAndKeepsItsShadowBeneath) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = ShadowOwnerProc;
-  wc.lpszClassName = L"LayeredShadowOwnerTest";
-  RegisterClassW(&wc);
   std::vector<WINDOWPOS> changes;
   g_changes = &changes;
-  owner = CreateWindowExW(0, L"LayeredShadowOwnerTest", L"", WS_POPUP, 100, 100, 200, 100, nullptr, nullptr, nullptr,
+  owner = CreateWindowExW(0, win::test::TestClass(L"LayeredShadowOwnerTest", ShadowOwnerProc), L"", WS_POPUP, 100, 100, 200, 100, nullptr, nullptr, nullptr,
                           nullptr);
   hwnd = MakeOwned(0);
   ShowWindow(owner, SW_SHOWNOACTIVATE);
