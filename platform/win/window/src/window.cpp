@@ -941,7 +941,8 @@ HWND WindowFromPoint(POINT pt) {
       ++i;
       continue;
     }
-    tops.insert(at + 1, tops[i]);
+    const HWND below = tops[i];
+    tops.insert(at + 1, below);
     tops.erase(tops.begin() + static_cast<std::ptrdiff_t>(i));
   }
   const QPoint screen(pt.x, pt.y);
