@@ -993,6 +993,12 @@ void PaintMainWindowImages(const PaintFn& paint) {
               {"icon_history_ic.png", 0x6A7F96, 0}, {"icon_mydisk.png", 0x2F80D1, 4}};
   for (const auto& r : rows) paint(16, 16, r.name, [&](Canvas& c) { DrawTreeIcon(c, r.colour, r.mark); });
   paint(159, 11, "bg_tree_seperator.png", [](Canvas& c) { c.Fill(RoundBox(10, 5, 149, 6, 0), Hex(0xDDE3EA)); });
+  // The rows' state backgrounds, eight frames of 40 px: 2 under the mouse, 3 selected.
+  paint(8 * 40, 25, "bg_tree_item.png", [](Canvas& c) {
+    c.Fill(RoundBox(2 * 40 + 0.5f, 0.5f, 3 * 40 - 0.5f, 24.5f, 2), Hex(0xE4EEF8), 2 * 40, 0, 3 * 40);
+    c.Fill(RoundBox(3 * 40 + 0.5f, 0.5f, 4 * 40 - 0.5f, 24.5f, 2), Hex(0xCFE3F7), 3 * 40, 0, 4 * 40);
+    c.Fill(Ring(RoundBox(3 * 40 + 0.5f, 0.5f, 4 * 40 - 0.5f, 24.5f, 2), 1), Hex(0x9CC3EA), 3 * 40, 0, 4 * 40);
+  });
   paint(9, 9, "arrow_expanded.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 0, 1.4f), Hex(0x6A7F96)); });
   paint(9, 9, "arrow_collapsed.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 1, 1.4f), Hex(0x6A7F96)); });
   // The status bar: sync states, the transfer-list button and the notice bar.
@@ -2334,8 +2340,93 @@ void DrawPrizeBackground(Canvas& c) {
   c.Fill(Ring(body, 1), Hex(0xE0A848));
 }
 
+// The prize dialog's size in gold: one picture a character ("0" to "9", "M", "G", "T" and the
+// point as "point.png"), drawn as round-ended strokes on a unit box of the glyph area.
+using StrokeLine = std::vector<std::pair<float, float>>;
+
+StrokeLine Arc(float cx, float cy, float rx, float ry, float fromDeg, float toDeg, int steps = 24) {
+  StrokeLine points;
+  for (int i = 0; i <= steps; ++i) {
+    const float a = (fromDeg + (toDeg - fromDeg) * i / steps) * 3.14159265f / 180;
+    points.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+  }
+  return points;
+}
+
+std::vector<StrokeLine> GoldGlyphStrokes(char ch) {
+  switch (ch) {
+    case '0': return {Arc(0.5f, 0.5f, 0.38f, 0.46f, 0, 360, 40)};
+    case '1': return {{{0.24f, 0.22f}, {0.56f, 0.02f}, {0.56f, 0.98f}}};
+    case '2': {
+      StrokeLine top = Arc(0.5f, 0.28f, 0.36f, 0.26f, -165, 35);
+      top.push_back({0.12f, 0.98f});
+      top.push_back({0.9f, 0.98f});
+      return {top};
+    }
+    case '3': return {Arc(0.48f, 0.26f, 0.32f, 0.24f, -155, 90), Arc(0.48f, 0.73f, 0.38f, 0.25f, -90, 155)};
+    case '4': return {{{0.7f, 0.98f}, {0.7f, 0.02f}, {0.08f, 0.68f}, {0.94f, 0.68f}}};
+    case '5': {
+      StrokeLine bar{{0.84f, 0.02f}, {0.24f, 0.02f}, {0.19f, 0.46f}};
+      StrokeLine bowl = Arc(0.5f, 0.67f, 0.38f, 0.31f, -125, 150);
+      bar.insert(bar.end(), bowl.begin(), bowl.end());
+      return {bar};
+    }
+    case '6': return {Arc(0.5f, 0.68f, 0.36f, 0.3f, 0, 360, 36), {{0.8f, 0.06f}, {0.52f, 0.04f}, {0.3f, 0.16f}, {0.17f, 0.4f}, {0.14f, 0.68f}}};
+    case '7': return {{{0.1f, 0.02f}, {0.9f, 0.02f}, {0.4f, 0.98f}}};
+    case '8': return {Arc(0.5f, 0.26f, 0.3f, 0.24f, 0, 360, 32), Arc(0.5f, 0.72f, 0.37f, 0.26f, 0, 360, 36)};
+    case '9': return {Arc(0.5f, 0.32f, 0.36f, 0.3f, 0, 360, 36), {{0.86f, 0.32f}, {0.83f, 0.6f}, {0.7f, 0.84f}, {0.48f, 0.96f}, {0.2f, 0.94f}}};
+    case 'M': return {{{0.08f, 0.98f}, {0.1f, 0.02f}, {0.5f, 0.66f}, {0.9f, 0.02f}, {0.92f, 0.98f}}};
+    case 'G': {
+      StrokeLine g = Arc(0.52f, 0.5f, 0.4f, 0.46f, -40, -320, 36);
+      g.push_back({0.83f, 0.56f});
+      g.push_back({0.56f, 0.56f});
+      return {g};
+    }
+    case 'T': return {{{0.06f, 0.02f}, {0.94f, 0.02f}}, {{0.5f, 0.02f}, {0.5f, 0.98f}}};
+    default: return {};
+  }
+}
+
+// A character picture: gold from light to deep, a thin brown edge and a soft shadow, on
+// transparency. The point is a round dot on the base line.
+void DrawGoldCharacter(Canvas& c, char ch) {
+  const float w = c.width(), h = c.height();
+  const float pad = 4, top = 5, bottom = h - 6, stroke = 5.2f;
+  std::function<float(float, float)> shape;
+  if (ch == '.') {
+    shape = Circle(w / 2, bottom - stroke / 2, stroke / 2 + 0.6f);
+  } else {
+    shape = [](float, float) { return 1e9f; };
+    for (const StrokeLine& line : GoldGlyphStrokes(ch))
+      for (size_t i = 1; i < line.size(); ++i) {
+        const auto [ax, ay] = line[i - 1];
+        const auto [bx, by] = line[i];
+        shape = Union(shape, Segment(pad + ax * (w - 2 * pad), top + ay * (bottom - top), pad + bx * (w - 2 * pad),
+                                     top + by * (bottom - top), stroke));
+      }
+  }
+  c.Shadow(shape, 0.28f, 1.3f);
+  c.Fill(shape, VGradient(top, bottom, Hex(0xFFE27A), Hex(0xE58A00)));
+  c.Fill(Ring(shape, 1.1f), Hex(0xA8570A, 0.85f));
+}
+
+void PaintGoldSizeCharacters(const PaintFn& paint) {
+  const struct {
+    char ch;
+    int width;
+    const char* name;
+  } characters[] = {{'0', 26, "0"}, {'1', 20, "1"}, {'2', 26, "2"}, {'3', 26, "3"}, {'4', 27, "4"},
+                    {'5', 26, "5"}, {'6', 26, "6"}, {'7', 25, "7"}, {'8', 26, "8"}, {'9', 26, "9"},
+                    {'M', 34, "M"}, {'G', 28, "G"}, {'T', 26, "T"}, {'.', 12, "point"}};
+  for (const auto& c : characters) {
+    const std::string name = std::string("image_text/filesize_gold/") + c.name + ".png";
+    paint(c.width, 40, name.c_str(), [ch = c.ch](Canvas& canvas) { DrawGoldCharacter(canvas, ch); });
+  }
+}
+
 void PaintRewardImages(const PaintFn& paint) {
   paint(540, 390, "prize/bg_prize.png", DrawPrizeBackground);
+  PaintGoldSizeCharacters(paint);
   paint(4 * 160, 50, "prize/btn_prize_iknow.png", [](Canvas& c) {
     DrawStrip(c, 160, 4, kWarm, 6);
     DrawGlyphOnStrip(c, 160, 4, Glyph::kCheck, Hex(0xFFFFFF), 0.28f);
@@ -2887,6 +2978,7 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(4 * 19, 19, "btn_skin_first.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, true); });
   paint(4 * 19, 19, "btn_lottery.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kGift, false); });
   paint(4 * 19, 19, "btn_task.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, false); });
+  paint(4 * 19, 19, "btn_feedback.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kDoc, false); });
   paint(4 * 19, 19, "btn_task_new.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, true); });  // rewards left
   // The sync folders' rows: the add button (60 x 24), a row's buttons (36 x 24).
   paint(4 * 60, 24, "zizudodu/btn_add.png", [gray](Canvas& c) {

@@ -203,7 +203,9 @@ void CLeftTreeBaseElement::DoPaint(HDC dc, const RECT& paint) {
                         m_content.bottom});
       if (!IsEmpty(m_arrow)) {
         const TUIImageInfo& arrow = IsExpanded() ? style.expandedImage : style.collapsedImage;
-        CUIRender::DrawImageFrameDC(dc, m_arrow, arrow, (flags & kLeftTreeHot) != 0 ? 1 : 0, UIDRAW_CENTER);
+        // The hot frame when the picture has one (a single-frame arrow stays shown).
+        const int arrowFrame = (flags & kLeftTreeHot) != 0 && arrow.nFrameCount > 1 ? 1 : 0;
+        CUIRender::DrawImageFrameDC(dc, m_arrow, arrow, arrowFrame, UIDRAW_CENTER);
       }
     }
   }

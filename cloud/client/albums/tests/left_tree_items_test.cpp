@@ -201,6 +201,25 @@ TEST_F(LeftTreeTest, OnlyAnOldStyleEntryWithChildrenShowsItsArrowWhichOpensAndCl
   EXPECT_FALSE(entry->IsExpanded());
 }
 
+TEST_F(LeftTreeTest, ASingleFrameArrowStaysShownUnderTheMouse) {
+  auto* entry = Add<CLeftTreeOldStyleTopElement>(L"我的网盘", nullptr, icon1.get(), 1, 25);
+  Add<CLeftTreeOldStyleElement>(L"child", entry);
+  auto arrowPicture = SolidBitmap(10, 10, 0, 255, 0);
+  TUIImageInfo arrow;
+  arrow.pImage = arrowPicture.get();
+  arrow.rcSource = RECT{0, 0, 10, 10};
+  arrow.nFrameCount = 1;
+  tree->SetExpandedImage(arrow);
+  tree->SetCollapsedImage(arrow);
+  // Hot first: the canvas keeps what an earlier painting left.
+  for (bool hot : {true, false}) {
+    tree->SetHotItem(hot ? entry : nullptr);
+    Paint();
+    const POINT mid = Middle(entry->GetItemArrowRect());
+    EXPECT_EQ(canvas.At(mid.x, mid.y), RGB(0, 255, 0)) << "hot " << hot;
+  }
+}
+
 TEST_F(LeftTreeTest, ALongNameWithMarkupStaysAsGivenAndInsideItsRow) {
   std::wstring name = L"<c #FF0000><b>相册</b></c>&amp;";
   name += std::wstring(300 - name.size(), L'W');

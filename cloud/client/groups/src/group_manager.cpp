@@ -100,8 +100,10 @@ void CCloudCmdGroup::RemoveNotifyWindow(HWND window) {
 
 void CCloudCmdGroup::BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARAM lParam) {
   std::lock_guard<std::recursive_mutex> hold(notifyLock_);
-  for (HWND window : notifyWindows_)
-    if (IsWindow(window)) SendMessageW(window, message, wParam, lParam);
+  // Over a copy: a window may leave the list (or close) while it handles the message.
+  const auto windows = notifyWindows_;
+  for (HWND window : windows)
+    if (notifyWindows_.count(window) != 0 && IsWindow(window)) SendMessageW(window, message, wParam, lParam);
 }
 
 void CCloudCmdGroup::Reset() {

@@ -274,6 +274,7 @@ void CTaveloApp::OpenCopyProgress(const std::vector<FileCopyItem>& items, const 
   if (copyHost_ == nullptr) copyHost_ = std::make_shared<CopyProgressHost>(*this);
   CloudCopyHelper& helper = CloudCopyHelper::Instance();
   helper.SetBinding(&engine_);
+  InstallFolderListingWaits();  // group and safe-box folders are listed first, in the waiting box
   HWND parent = owner;
   if (parent == nullptr && mainWindow_ != nullptr) parent = GetWindow(mainWindow_->GetHWND(), GW_OWNER);
   copyProgress_ = std::make_unique<CDlgCopyProgress>(parent, &engine_, helper, *copyHost_);

@@ -8,6 +8,8 @@
 
 #include "binding/virtual_paths.h"
 #include "dialogs/task_status.h"
+#include "foundation/install_info.h"
+#include "foundation/os_version.h"
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "shell/clipboard.h"
@@ -35,11 +37,38 @@ constexpr DWORD kShakeFrom = 1500, kShakeUntil = 2000;
 int g_shakeTick = 0;
 }  // namespace
 
+MainToggle DecideMainToggle(bool visible, bool minimised, bool overlappedFromAbove, bool forceHide) {
+  if (!visible) return MainToggle::kShow;
+  if (minimised) return MainToggle::kRestore;
+  if (overlappedFromAbove && !forceHide) return MainToggle::kBringForward;
+  return MainToggle::kMinimiseAndHide;
+}
+
+bool IsOverlappedFromAbove(HWND window) {
+  RECT mine{0, 0, 0, 0};
+  if (window == nullptr || !GetWindowRect(window, &mine)) return false;
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr; above = GetWindow(above, GW_HWNDPREV)) {
+    // Topmost windows (the floating window) and click-through ones (a window's shadow) hide
+    // nothing the user could work in.
+    if (!IsWindowVisible(above) || (GetWindowLongPtrW(above, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT)) != 0)
+      continue;
+    RECT theirs{0, 0, 0, 0}, both{0, 0, 0, 0};
+    if (GetWindowRect(above, &theirs) && IntersectRect(&both, &mine, &theirs)) return true;
+  }
+  return false;
+}
+
 std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,
                                  int systemVersion) {
   auto encoded = [](const std::wstring& text) { return win::Utf8ToWide(UrlEscapeText(win::WideToUtf8(text), true)); };
   return page + (page.find(L'?') == std::wstring::npos ? L"?" : L"&") + L"pid=" + encoded(channel) +
          L"&ver=" + encoded(version) + L"&sys=" + std::to_wstring(systemVersion);
+}
+
+std::wstring FeedbackAddressOf(CUIConfig& config) {
+  const std::wstring page = config.GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
+  return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(),
+                             IsWindowsVersionAtLeast());
 }
 
 std::vector<POINT> SuspensionRegionPoints(int w, int h) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "groups/group_manager.h"
+#include "netdisk/shared_space_downloads.h"
 #include "safebox/safebox_manager.h"
 #include "ui/animation.h"
 #include "ui/button.h"
@@ -141,6 +142,17 @@ void CDlgWaiting::OnDestroy() {
   m_pGroups->RemoveNotifyWindow(m_hWnd);
   m_pSafeBox->RemoveNotifyWindow(m_hWnd, false);
   CComSkinDialog::OnDestroy();
+}
+
+// ---- the downloads' wait ----
+
+int WaitForFolderListing(skydesk::CCloudCmdGroup* groups, skydesk::CCloudSafeBoxMgr* safeBox) {
+  CDlgWaiting dialog(groups, safeBox);
+  return dialog.DoModal(nullptr) == IDOK ? 1 : 0;
+}
+
+void InstallFolderListingWaits() {
+  InstallSharedSpaceDownloads([] { return WaitForFolderListing(); }, [] { return WaitForFolderListing(); });
 }
 
 }  // namespace desk

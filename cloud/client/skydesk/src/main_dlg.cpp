@@ -6,7 +6,9 @@
 #include <cwchar>
 
 #include "albums/album_page.h"
+#include "albums/left_tree_items.h"
 #include "albums_viewer/album_picture_view.h"
+#include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "com/oleauto.h"
 #include "commands/account_info.h"
@@ -128,6 +130,11 @@ constexpr TreeRow kTreeRows[] = {
 };
 
 bool IsSeparatorRow(int id) { return id >= 1088 && id <= 1091; }
+// The paused status with its link to resume.
+constexpr const wchar_t* kPausedWithResume = L"同步已暂停，<c #4779c4><u><a key = \"resumesync\">继续同步</a></u></c>";
+// The tree's indent per level, and where the rows' icons start (the categories row's arrow
+// sits in the 20 px before its icon).
+constexpr int kTreeIndent = 16, kTreeIconOffset = 22;
 // Rows whose views replace the net-disk view and hide the status bar.
 bool IsViewRow(int key) { return key == CTaveloDlg::kRowSafeBox || key == CTaveloDlg::kRowMyShares || key == CTaveloDlg::kRowBrowser; }
 
@@ -460,13 +467,11 @@ void CTaveloDlg::CreateFrameControls() {
     if (b != nullptr) b->SetButtonToolTip(c.tip);
     anchor(b, kAnchorRight);
   }
-  // The feedback page is not built yet; the lottery needs the session's engine, the skin
-  // chooser the application's themes; the tasks button shows once the net-disk view has
-  // reward tasks (WM_UPDATE_TASK_BUTTON).
+  // The lottery needs the session's engine, the skin chooser the application's themes; the
+  // tasks button shows once the net-disk view has reward tasks (WM_UPDATE_TASK_BUTTON).
   SetControlVisible(kSkin, m_pHost->ThemeHost() != nullptr);
   SetControlVisible(kLottery, m_pHost->Binding() != nullptr);
   SetControlVisible(kTasks, false);
-  SetControlVisible(kFeedback, false);
 
   for (const TabRow& tab : kTabs) {
     CUIButton* b = AddButton(tab.id, R.left + 285, R.top + 21, R.left + 285 + kTabWidth, R.top + 21 + kTabHeight);
@@ -495,6 +500,10 @@ void CTaveloDlg::CreateFrameControls() {
   anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.right - 490, R.bottom - 2), kAnchorWideBottom);
   anchor(AddLabel(kSecUpload, R.right - 480, R.bottom - 22, R.right - 190, R.bottom - 2), kAnchorRightBottom);
   SetControlVisible(kSecUpload, false);
+  // The sync error's retry, shown with the error where the speed shows while syncing (left of
+  // the transfer list's button, which would cover it further right).
+  anchor(AddLabel(kRetry, R.right - 130, R.bottom - 22, R.right - 100, R.bottom - 2, L"<a>重试</a>"), kAnchorRightBottom);
+  SetControlVisible(kRetry, false);
   anchor(AddButton(kSpeed, R.right - 187, R.bottom - 23, R.right - 102, R.bottom - 3, L"Speed"), kAnchorRightBottom);
   SetControlVisible(kSpeed, false);
   anchor(AddButton(kMoreInfo, R.right - 95, R.bottom - 23, R.right - 15, R.bottom - 3), kAnchorRightBottom);
@@ -551,18 +560,32 @@ void CTaveloDlg::CreateTree(const RECT& rc) {
   auto* tree = dynamic_cast<CUITree*>(AddTree(kTree, rc.left, rc.top, rc.right, rc.bottom));
   if (tree == nullptr) return;
   SetControlStretch(tree, kAnchorLeftTall);
-  tree->SetIndent(16);
+  tree->SetIndent(kTreeIndent);
+  // The categories row carries the expand arrow and its four children; the others are
+  // plain rows, the history row a command that keeps the selection where it was.
   CUITreeElement* categories = nullptr;
   for (const TreeRow& row : kTreeRows) {
     const bool child = row.id >= kRowDocuments && row.id <= kRowVideos;
-    CUITreeElement* item = tree->AddTextItem(row.label, child ? categories : nullptr, row.height);
-    if (item == nullptr) continue;
+    skydesk::CLeftTreeBaseElement* item = nullptr;
+    if (row.id == kRowCategories) {
+      item = new skydesk::CLeftTreeOldStyleTopElement();
+    } else {
+      auto* plain = new skydesk::CLeftTreeOldStyleElement();
+      if (row.action) plain->DisableSelection();
+      item = plain;
+    }
+    item->SetText(row.label);
+    if (tree->AddItem(item, child ? categories : nullptr, row.height) == nullptr) {
+      delete item;
+      continue;
+    }
     item->SetID(static_cast<UINT>(row.id));
     wchar_t name[16];
     std::swprintf(name, 16, L"%d", row.id);
     item->SetName(name);
     TUIImageInfo icon;
-    if (CComSkinDialog::LoadImage(row.icon, icon)) item->SetImages(icon, 4, 16);
+    // A separator's picture spans the row; the others leave room for the arrow column.
+    if (CComSkinDialog::LoadImage(row.icon, icon)) item->SetImages(icon, IsSeparatorRow(row.id) ? 0 : kTreeIconOffset, 0);
     if (IsSeparatorRow(row.id)) item->SetEnabled(false);
     if (row.id == kRowCategories) categories = item;
   }
@@ -609,6 +632,7 @@ void CTaveloDlg::InitFrameSkin() {
   SetCaptionButtonImage(*this, kSkin, m_pHost->Config().GetSetTheme() != 0 ? L"btn_skin.png" : L"btn_skin_first.png", L"皮");
   SetCaptionButtonImage(*this, kLottery, L"btn_lottery.png", L"奖");
   SetCaptionButtonImage(*this, kTasks, L"btn_task.png", L"务");
+  SetCaptionButtonImage(*this, kFeedback, L"btn_feedback.png", L"馈");
   for (const TabRow& tab : kTabs) {
     SetButtonImage(*this, tab.id, L"btn_toolbar.png");
     TUIImageInfo icon;
@@ -634,6 +658,8 @@ void CTaveloDlg::InitFrameSkin() {
   }
   if (CUITree* tree = TreeOf(*this)) {
     TUIImageInfo image;
+    // The rows' state backgrounds: 2 under the mouse, 3 selected (the other frames empty).
+    if (LoadImage(L"bg_tree_item.png", image, 8)) tree->SetItemStatusImage(image);
     if (LoadImage(L"arrow_expanded.png", image, 1)) tree->SetExpandedImage(image);
     if (LoadImage(L"arrow_collapsed.png", image, 1)) tree->SetCollapsedImage(image);
     TUIFontInfo normal, hot, pushed, disabled;
@@ -657,6 +683,7 @@ void CTaveloDlg::InitControlTexts() {
   for (const TabRow& tab : kTabs) SetControlText(tab.id, CComSkinDialog::SkinTextOr(tab.textKey, tab.text).c_str());
   SetControlText(kMoreInfo, CComSkinDialog::SkinTextOr(L"Text_NetDisk_Btn_More_Info_Title", L"传输列表").c_str());
   SetControlText(kNoticeBar, L"下载任务已经完成，您可以直接双击图标打开。");
+  SetControlToolTip(kFeedback, CComSkinDialog::SkinTextOr(L"Text_Btn_Feedback", L"意见反馈").c_str());
 }
 
 void CTaveloDlg::LayoutTabs() {
@@ -885,7 +912,9 @@ bool CTaveloDlg::CreateFunctionsPanel() {
         actions, m_hWnd, *binding, m_pHost->Config(), [this](HWND window) { m_pHost->RegisterStatusWindow(window); },
         [this](HWND window) { m_pHost->UnregisterStatusWindow(window); }, m_pLottery.get());
   }
-  actions.actions[L"BtnLock"] = [this] { RunMenuCommand(kMenuLock); };
+  actions.actions[L"BtnLock"] = [this] {  // the tile counts itself
+    if (IsMenuCommandEnabled(kMenuLock)) LockClient(true);
+  };
   actions.actions[L"BtnAutoBackup"] = [this] { m_pHost->ShowAutoBackup(m_hWnd); };
   if (actions.syncEngineInstalled) actions.actions[L"BtnCloudSync"] = [this] { m_pHost->ShowSyncFolder(m_hWnd); };
   actions.actions[L"BtnFileCoffer"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowSafeBox, 0); };
@@ -950,6 +979,7 @@ void CTaveloDlg::SelectTreeRow(int id) {
 void CTaveloDlg::SelectTab(bool notify) {
   for (int id : {kStatusIcon, kStatusText1, kStatusText2, kSecUpload}) SetControlText(id, L"");
   SetControlVisible(kSpeed, false);
+  SetControlVisible(kRetry, false);
   SetControlVisible(kSecUpload, false);
   HideSecureUploadTip();
   const int row = SelectedTreeRow();
@@ -1302,15 +1332,45 @@ void CTaveloDlg::OnTabClick(int id) {
     SelectTab(true);
     return;
   }
-  // A second click on the net-disk tab goes back to all files.
-  if (id == kTabNetDisk && SelectedTreeRow() != kRowAllFiles) {
-    SelectTreeRow(kRowAllFiles);
-    SelectTab(true);
+  // A second click on the net-disk tab goes back to all files, at the cloud root.
+  if (id == kTabNetDisk) SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+}
+
+std::wstring CTaveloDlg::TreeRowFolder(int row) {
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr || m_pNetDisk == nullptr) return {};
+  switch (row) {
+    case kRowAllFiles: {
+      // Back to the root from the net-disk view, or from a place that is no folder of the disk.
+      const std::wstring shown = m_pNetDisk->CurrentPath();
+      const bool virtualPlace = IsCategoryRootPath(shown) || CategoryFolderIndex(shown) >= 0 ||
+                                IsRecycleBinPath(shown) || IsFromBrowserPath(shown);
+      return m_nCurrentViewId == 1 || virtualPlace ? binding->GetDiskRoot() : std::wstring();
+    }
+    case kRowCategories: return GetCategoryRootName();
+    case kRowDocuments:
+    case kRowPictures:
+    case kRowMusic:
+    case kRowVideos: {
+      const std::vector<std::wstring> folders = binding->GetCategoryFolders();
+      const size_t i = static_cast<size_t>(row - kRowDocuments);
+      return i < folders.size() ? folders[i] : std::wstring();
+    }
+    case kRowRecycle: return GetRecycleBinName();
+    default: return {};
   }
 }
 
 void CTaveloDlg::OnTreeRow(int id) {
   if (IsSeparatorRow(id)) return;
+  // The click report's origin and the usage event of each row.
+  static constexpr struct {
+    int row, event, from;
+  } kCounted[] = {{kRowAllFiles, 76, 39}, {kRowCategories, 77, 45}, {kRowDocuments, 78, 41}, {kRowPictures, 79, 42},
+                  {kRowMusic, 80, 43},    {kRowVideos, 81, 44},     {kRowSafeBox, 361, 0},   {kRowRecycle, 86, 37},
+                  {kRowHistory, 120, 0}};
+  for (const auto& c : kCounted)
+    if (c.row == id) RecordAction(c.from, c.event);
   if (id == kRowHistory) {
     ShowOperationHistory();
     return;
@@ -1323,19 +1383,48 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
   const int id = static_cast<int>(msg.pSender->GetID());
   if (msg.Type == NotifyClick) {
     switch (id) {
-      case kClose: OnCancel(); return;
-      case kMaximize: ::ShowWindow(m_hWnd, m_bMaximized ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED); return;
-      case kMinimize: PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); return;
-      case kMainMenu: ShowMenu(kMainMenu, false); return;
+      case kClose:
+        RecordAction(21, 42);
+        OnCancel();
+        return;
+      case kMaximize:
+        RecordAction(20, 0);
+        ::ShowWindow(m_hWnd, m_bMaximized ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+        return;
+      case kMinimize:
+        RecordAction(19, 0);
+        PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+      case kMainMenu:
+        RecordAction(10, 21);
+        ShowMenu(kMainMenu, false);
+        return;
       case kNickButton: ShowMenu(kNickButton, true); return;
-      case kMoreInfo: ShowTaskListWindow(true); return;
+      case kHeadImage:
+        // Signed out, the portrait is the way to the login; the portrait editor is not part
+        // of this client yet, so a signed-in click changes nothing.
+        if (!m_pHost->CanAct()) {
+          RecordAction(1, 630);
+          m_pHost->ActivateLoginWindow();
+        }
+        return;
+      case kMoreInfo:
+        RecordAction(36, 0);
+        ShowTaskListWindow(true);
+        return;
       case kNoticeBar: HideNoticeBar(); return;
       case kSkin: ShowThemeChooser(); return;
-      case kLevel: m_pHost->OpenWebLink(L"level"); return;
+      case kFeedback: m_pHost->OpenWebLink(FeedbackAddressOf(m_pHost->Config())); return;
+      case kLevel:
+        RecordAction(8, 0);
+        m_pHost->OpenWebLink(L"level");
+        return;
       case kLottery:
+        RecordAction(46, 13);
         if (m_pLottery != nullptr) m_pLottery->Start();
         return;
       case kTasks:
+        RecordAction(0, 12);
         m_pHost->SetNewHandTaskListShown(true);
         OnUpdateTaskButton(true);  // no longer marked as new
         if (m_pNetDisk != nullptr)
@@ -1348,11 +1437,19 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
   }
   if (msg.Type == NotifyLink) {
     auto* label = dynamic_cast<CUILabel*>(msg.pSender);
-    if (label != nullptr && std::wstring(label->GetClickedLinkKey().GetData()) == L"SecUpload")
+    const std::wstring key = label != nullptr ? std::wstring(label->GetClickedLinkKey().GetData()) : L"";
+    if (id == kRetry) {
+      if (ZErozeimpl* binding = m_pHost->Binding()) binding->RestartSync();
+      SetControlVisible(kRetry, false);
+    } else if (key == L"SecUpload") {
       PostMessageW(m_hWnd, WM_SHOW_SECURE_UPLOAD_TIP, 1, 0);
+    } else if (key == L"resumesync") {
+      RunMenuCommand(kMenuResumeSync);
+    }
     return;
   }
-  if (msg.Type == NotifyItemSelect && id >= kRowAllFiles && id <= kRowMyShares) {
+  // A row of the navigation tree reports its activation once per click, Enter or script.
+  if (msg.Type == NotifyItemArrow && id >= kRowAllFiles && id <= kRowMyShares) {
     OnTreeRow(id);
     return;
   }
@@ -1367,9 +1464,13 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
 bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
   switch (id) {
     case kMenuExit:
+    case kMenuAbout:
+    case kMenuContactUs:  // the feedback page is an address of its own
       return true;
     case kMenuSwitchAccount:
       return m_pHost->CanAct();
+    case kMenuLogin:
+      return !m_pHost->CanAct();
     case kMenuLock:
       return m_pHost->CanAct() && m_pHost->CanLock();
     case kMenuPauseSync:
@@ -1378,8 +1479,6 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
       return m_pHost->CanAct() && !m_pHost->IsSyncRunning();
     case kMenuTransferHistory:
       return m_pHost->TransferEngine() != nullptr && m_pHost->TransferListHost() != nullptr;
-    case kMenuAbout:
-      return true;
     case kMenuUpdate:
       return IsUpdateEnginePresent();
     case kMenuPowerOffOn:
@@ -1391,9 +1490,12 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
       return m_pLottery != nullptr;
     case kMenuAccountSettings:
     case kMenuChangePassword:
+    case kMenuLevel:
     case kMenuHelp:
     case kMenuForum:
       return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
+    case kMenuHomePage:  // the signed-in user's own page
+      return m_pHost->Binding() != nullptr && m_pHost->CanAct();
     case kMenuSettings:
       return m_pHost->CanAct() && m_pHost->SettingsAvailable() && !m_pHost->SettingsOpen();
     default:
@@ -1401,11 +1503,28 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
   }
 }
 
+void CTaveloDlg::RecordAction(int from, int event) {
+  if (from != 0) m_pHost->SendClickStat(L"control", from, 1);
+  if (event != 0) m_pHost->RecordStatEvent(event);
+}
+
 void CTaveloDlg::RunMenuCommand(UINT id) {
   if (!IsMenuCommandEnabled(id)) return;
+  // The click report's origin and the usage event of each command.
+  static constexpr struct {
+    UINT id;
+    int from, event;
+  } kCounted[] = {{kMenuLottery, 0, 5},          {kMenuAccountSettings, 3, 0}, {kMenuExit, 18, 39},
+                  {kMenuChangePassword, 5, 0},   {kMenuLevel, 4, 0},           {kMenuLock, 0, 38},
+                  {kMenuHomePage, 15, 0},        {kMenuHelp, 16, 0},           {kMenuSettings, 14, 0},
+                  {kMenuResumeSync, 0, 26},      {kMenuPauseSync, 11, 26},     {kMenuToggleFloating, 13, 0},
+                  {kMenuTransferHistory, 12, 27}, {kMenuContactUs, 17, 0}};
+  for (const auto& c : kCounted)
+    if (c.id == id) RecordAction(c.from, c.event);
   switch (id) {
     case kMenuExit: m_pHost->RequestExit(m_hWnd); break;
     case kMenuSwitchAccount: m_pHost->RequestSwitchAccount(m_hWnd); break;
+    case kMenuLogin: m_pHost->ActivateLoginWindow(); break;
     case kMenuLock:
       LockClient(true);
       break;
@@ -1421,42 +1540,75 @@ void CTaveloDlg::RunMenuCommand(UINT id) {
     case kMenuPowerOffOff: m_pHost->SetPowerOffAfterTransfers(false); break;
     case kMenuAccountSettings: m_pHost->OpenWebLink(L"ucenter"); break;
     case kMenuChangePassword: m_pHost->OpenWebLink(L"cpass"); break;
+    case kMenuLevel: m_pHost->OpenWebLink(L"level"); break;
+    case kMenuHomePage: m_pHost->OpenWebLink(L"my"); break;
     case kMenuHelp: m_pHost->OpenWebLink(L"help"); break;
     case kMenuForum: m_pHost->OpenWebLink(L"bbs"); break;
+    case kMenuContactUs: m_pHost->OpenWebLink(FeedbackAddressOf(m_pHost->Config())); break;
     default: break;
   }
 }
 
-void CTaveloDlg::ShowMenu(int buttonId, bool account) {
-  struct Item {
-    UINT id;
-    const wchar_t* text;
+std::vector<CTaveloDlg::MenuItem> CTaveloDlg::MenuItems(bool account) {
+  struct Row {
+    UINT id;  // 0: a separator
+    const wchar_t* key;
+    const wchar_t* text;  // when the language table lacks the key
   };
-  // The power-off item is one entry: 1067 sets the flag, 1068 (checked) clears it.
-  const Item powerOff{m_pHost->PowerOffAfterTransfers() ? kMenuPowerOffOff : kMenuPowerOffOn, L"传输完成后关机(&O)"};
-  const wchar_t* floating = m_pHost->FloatingWindowShown() ? L"隐藏悬浮窗(&F)" : L"显示悬浮窗(&F)";
-  const Item kMain[] = {{kMenuSettings, L"设置(&S)"},        {kMenuPauseSync, L"暂停同步(&P)"},
-                        {kMenuResumeSync, L"继续同步(&R)"},  {kMenuTransferHistory, L"传输列表(&T)"},
-                        powerOff,                             {kMenuToggleFloating, floating},
-                        {kMenuLottery, L"天天抽奖(&D)"},     {0, nullptr},
-                        {kMenuHelp, L"帮助(&H)"},            {kMenuForum, L"论坛(&B)"},
-                        {kMenuAbout, L"关于(&A)"},           {kMenuUpdate, L"在线升级(&U)"},
-                        {0, nullptr},                         {kMenuExit, L"退出(&X)"}};
-  const std::wstring lockText = LockMenuText();
-  const Item kAccount[] = {{kMenuAccountSettings, L"帐号设置(&C)"}, {kMenuChangePassword, L"修改密码(&M)"},
-                                  {0, nullptr},                         {kMenuLock, lockText.c_str()},
-                                  {kMenuSwitchAccount, L"切换帐号(&W)"}, {0, nullptr},
-                                  {kMenuExit, L"退出(&X)"}};
+  // The power-off item is one entry: 1067 sets the flag, 1068 (checked) clears it. The
+  // switch-account item becomes the log-in item while nobody is signed in.
+  const bool floatingShown = m_pHost->FloatingWindowShown();
+  const Row floating = floatingShown ? Row{kMenuToggleFloating, L"Text_Main_Sub_Menu_Hide_Suspension", L"隐藏悬浮窗(&F)"}
+                                     : Row{kMenuToggleFloating, L"Text_Main_Sub_Menu_Show_Suspension", L"显示悬浮窗(&F)"};
+  const Row powerOff{m_pHost->PowerOffAfterTransfers() ? kMenuPowerOffOff : kMenuPowerOffOn,
+                     L"Text_Main_Sub_Menu_Poweroff", L"传输完成后关机(&O)"};
+  const Row session = m_pHost->CanAct() ? Row{kMenuSwitchAccount, L"Text_Main_Sub_Menu_Logout2", L"切换帐号(&W)"}
+                                        : Row{kMenuLogin, L"Text_Main_Sub_Menu_Login", L"登录(&I)"};
+  const Row lock{kMenuLock, nullptr, nullptr};
+  const Row sep{0, nullptr, nullptr};
+  const Row exitRow{kMenuExit, L"Text_Main_Sub_Menu_Exit", L"退出(&X)"};
+  const std::vector<Row> rows =
+      account ? std::vector<Row>{{kMenuAccountSettings, L"Text_Main_Sub_Menu_Account_Setting", L"帐号设置(&C)"},
+                                 {kMenuChangePassword, L"Text_Main_Sub_Menu_Modify_Password", L"修改密码(&M)"},
+                                 {kMenuLevel, L"Text_Main_Sub_Menu_Level", L"我的等级(&V)"},
+                                 sep, lock, session, sep, exitRow}
+              : std::vector<Row>{{kMenuSettings, L"Text_Main_Sub_Menu_Show_Setting", L"设置(&S)"},
+                                 sep,
+                                 {kMenuPauseSync, L"Text_Main_Sub_Menu_Pause_Sync", L"暂停同步(&P)"},
+                                 {kMenuResumeSync, L"Text_Main_Sub_Menu_Resume_Sync", L"继续同步(&R)"},
+                                 {kMenuTransferHistory, L"Text_Main_Sub_Menu_History", L"传输列表(&T)"},
+                                 powerOff, floating, lock, sep,
+                                 {kMenuLottery, L"Text_Main_Sub_Menu_Lottery", L"天天抽奖(&D)"},
+                                 sep,
+                                 {kMenuHomePage, L"Text_Main_Sub_Menu_Home_Page", L"访问云盘网站(&W)"},
+                                 {kMenuHelp, L"Text_Main_Sub_Menu_Help", L"使用帮助(&H)"},
+                                 {kMenuForum, L"Text_Main_Sub_Menu_Forum", L"论坛(&B)"},
+                                 {kMenuContactUs, L"Text_Main_Sub_Menu_Contact_Us", L"意见反馈(&F)"},
+                                 {kMenuUpdate, L"Text_Main_Sub_Menu_Update", L"在线升级(&U)"},
+                                 {kMenuAbout, L"Text_Main_Sub_Menu_About_US", L"关于(&A)"},
+                                 sep, session, exitRow};
+  std::vector<MenuItem> items;
+  for (const Row& row : rows) {
+    MenuItem item;
+    item.id = row.id;
+    if (row.id == kMenuLock) item.text = LockMenuText();
+    else if (row.id != 0) item.text = CComSkinDialog::SkinTextOr(row.key, row.text);
+    item.enabled = row.id != 0 && IsMenuCommandEnabled(row.id);
+    item.checked = row.id == kMenuPowerOffOff;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void CTaveloDlg::ShowMenu(int buttonId, bool account) {
   HMENU menu = CreatePopupMenu();
-  const Item* items = account ? kAccount : kMain;
-  const size_t count = account ? std::size(kAccount) : std::size(kMain);
-  for (size_t i = 0; i < count; ++i) {
-    if (items[i].text == nullptr) {
+  for (const MenuItem& item : MenuItems(account)) {
+    if (item.id == 0) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const UINT checked = items[i].id == kMenuPowerOffOff ? MF_CHECKED : 0;
-    AppendMenuW(menu, MF_STRING | checked | (IsMenuCommandEnabled(items[i].id) ? 0 : MF_GRAYED), items[i].id, items[i].text);
+    AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : 0) | (item.enabled ? 0 : MF_GRAYED), item.id,
+                item.text.c_str());
   }
   RECT pos{0, 0, 0, 0};
   if (CUIControl* button = GetControl(buttonId)) pos = button->GetPos();
@@ -1894,6 +2046,7 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   };
   SetControlVisible(kSpeed, false);
   SetControlVisible(kSecUpload, false);
+  SetControlVisible(kRetry, static_cast<int>(type) == kTaskStatusError && m_pHost->Binding() != nullptr);
   auto show = [&](const wchar_t* iconName, const wchar_t* text) {
     icon(iconName);
     SetControlText(kStatusText1, text);
@@ -1901,7 +2054,8 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   };
   switch (static_cast<int>(type)) {
     case kTaskStatusPaused:
-      show(L"icon_sync_pause.png", L"同步已暂停");
+      // Signed in, the paused text offers the resumption.
+      show(L"icon_sync_pause.png", m_pHost->CanAct() ? kPausedWithResume : L"同步已暂停");
       break;
     case kTaskStatusRunning:
       show(L"icon_sync_running.png", L"正在同步");
@@ -2174,10 +2328,13 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_TABS: {
       const int row = static_cast<int>(wParam);
       if (row < kRowAllFiles || row > kRowMyShares || RowOf(*this, row) == nullptr) return 0;
+      const std::wstring place = TreeRowFolder(row);  // read before the views change
       SelectTreeRow(row);
       // A row of the net-disk column brings the net-disk tab with it.
       if (!IsButtonChecked(kTabNetDisk)) SetButtonChecked(kTabNetDisk, true);
       SelectTab(true);
+      // Then the view opens the row's folder (after its own refresh, which it replaces).
+      if (!place.empty() && m_nCurrentViewId == 1 && m_pNetDisk != nullptr) m_pNetDisk->ShowFolder(place);
       return 0;
     }
     case WM_UPDATE_MOBILE_TAB: {

@@ -115,21 +115,20 @@ class CSuspensionHost : public ISuspensionHost {
     CTaveloDlg* main = app_.MainWindow();
     if (main == nullptr) return;
     const HWND wnd = main->GetHWND();
-    if (IsWindowVisible(wnd) && !IsIconic(wnd) && (forceHide || GetForegroundWindow() == wnd)) {
+    const bool visible = IsWindowVisible(wnd) != 0;
+    if (DecideMainToggle(visible, IsIconic(wnd) != 0, visible && IsOverlappedFromAbove(wnd), forceHide) ==
+        MainToggle::kMinimiseAndHide) {
+      ShowWindow(wnd, SW_MINIMIZE);
       ShowWindow(wnd, SW_HIDE);
       return;
     }
-    main->ShowMainWindow();
+    main->ShowMainWindow();  // shown, restored or brought forward, and activated
   }
   void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }
 
   // The feedback page of this installation ("FeedbackPage" in the user's settings).
-  std::wstring FeedbackAddress() {
-    const std::wstring page = app_.Config().GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
-    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(),
-                               IsWindowsVersionAtLeast());
-  }
+  std::wstring FeedbackAddress() { return FeedbackAddressOf(app_.Config()); }
 
  private:
   HWND MainWnd() { return app_.MainWindow() != nullptr ? app_.MainWindow()->GetHWND() : nullptr; }

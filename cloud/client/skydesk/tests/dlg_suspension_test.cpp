@@ -70,6 +70,59 @@ TEST(SuspensionFeedback, TheFeedbackPageCarriesChannelVersionAndSystemEncoded) {
     EXPECT_EQ(FeedbackPageAddress(c.page, c.channel, c.version, c.system), c.address) << win::WideToUtf8(c.page);
 }
 
+// The double click on the body: shown when hidden, restored when minimised, only brought
+// forward while another window above covers part of it (unless hiding is forced), else
+// minimised and hidden.
+TEST(SuspensionToggle, TheMainWindowsAnswerByItsStateAndWhatCoversIt) {
+  const struct {
+    bool visible, minimised, overlapped, force;
+    MainToggle answer;
+  } cases[] = {
+      {false, false, false, false, MainToggle::kShow},        {false, true, true, true, MainToggle::kShow},
+      {true, true, false, false, MainToggle::kRestore},       {true, true, true, true, MainToggle::kRestore},
+      {true, false, true, false, MainToggle::kBringForward},  {true, false, true, true, MainToggle::kMinimiseAndHide},
+      {true, false, false, false, MainToggle::kMinimiseAndHide}, {true, false, false, true, MainToggle::kMinimiseAndHide},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecideMainToggle(c.visible, c.minimised, c.overlapped, c.force), c.answer)
+        << c.visible << c.minimised << c.overlapped << c.force;
+}
+
+// Only a visible, not topmost window above the main window that overlaps it covers it.
+TEST(SuspensionToggle, OnlyAVisibleOrdinaryWindowAboveThatOverlapsCoversTheMainWindow) {
+  EnsureUiTestApp();
+  static const bool registered = [] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.lpszClassName = L"ToggleCoverTest";
+    return RegisterClassW(&cls) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const auto make = [](int x, int y) {
+    HWND w = CreateWindowExW(0, L"ToggleCoverTest", L"", WS_POPUP, x, y, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    return w;
+  };
+  HWND main = make(100, 100);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "nothing above it";
+  HWND beside = make(400, 100);  // above it in the z-order, not overlapping
+  EXPECT_FALSE(IsOverlappedFromAbove(main));
+  HWND topmost = make(150, 150);
+  SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a topmost window (the floating window) does not count";
+  HWND shadow = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, L"ToggleCoverTest", L"", WS_POPUP,
+                                90, 90, 220, 170, main, nullptr, nullptr, nullptr);
+  ShowWindow(shadow, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a click-through window (its shadow) does not count";
+  HWND cover = make(250, 200);
+  EXPECT_TRUE(IsOverlappedFromAbove(main));
+  ShowWindow(cover, SW_HIDE);
+  EXPECT_FALSE(IsOverlappedFromAbove(main)) << "a hidden one does not count";
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(IsOverlappedFromAbove(cover)) << "the main window lies below it";
+  for (HWND w : {shadow, beside, topmost, cover, main}) DestroyWindow(w);
+}
+
 TEST(SuspensionShapes, FirstPlaceAndMovesStayOnTheMonitorUnderThePointer) {
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).x, 1788);
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).y, 804);
@@ -316,6 +369,32 @@ TEST_F(SuspensionWindowTest, FirstStartPlacesAndStoresTheWindowAndItsControlsSit
   EXPECT_EQ(rc.left, 300);
   EXPECT_EQ(rc.top, 200);
   DestroyWindow(second.GetHWND());
+}
+
+// A double click on the body, as the mouse gives it, asks the application to show or hide
+// the main window (not forced); one on the head button does not.
+TEST_F(SuspensionWindowTest, ADoubleClickOnTheBodyTogglesTheMainWindow) {
+  dlg->ShowFloating(true);
+  const HWND hwnd = dlg->GetHWND();
+  QWidget* widget = win::WidgetOf(hwnd);
+  ASSERT_NE(widget, nullptr);
+  const auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  };
+  const auto doubleClick = [&](int x) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      send(type, QPoint(x, 13));
+  };
+  doubleClick(60);
+  EXPECT_EQ(host.toggles, std::vector<bool>{false});
+  EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), L"control:38:2"), host.stats.end());
+  doubleClick(10);
+  EXPECT_EQ(host.toggles, std::vector<bool>{false}) << "the head button toggles nothing";
+  if (CUIMenuButton* menu = dlg->MenuButton()) menu->CloseMenu();
 }
 
 TEST_F(SuspensionWindowTest, MenuCommandsSetThePowerOffFlagToggleTheWindowAndGoToTheApplication) {

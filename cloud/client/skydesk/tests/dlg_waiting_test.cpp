@@ -12,6 +12,8 @@
 #include "dialogs_test_support.h"
 #include "ui/animation.h"
 #include "groups/group_manager.h"
+#include "netdisk/cloud_copy.h"
+#include "recording_safebox_engine.h"
 #include "safebox/safebox_manager.h"
 #include "skydesk/dlg_waiting.h"
 #include "ui/skin_manager.h"
@@ -139,6 +141,111 @@ TEST_F(FolderListingWaitTest, TheCloseButtonCancelsLikeTheCancelButton) {
   EXPECT_TRUE(dlgtest::PumpUntilGone(third.GetHWND(), 200));
   EXPECT_EQ(third.GetResult(), IDCANCEL);
   EXPECT_FALSE(safeBox.NotifyWindows(WM_FOLDER_EXPAND_DONE, 0, 0)) << "every dialog left the list";
+}
+
+// ---- the copy helper's downloads wait in the dialog ----
+
+using safebox_test::RecordingSafeBoxEngine;
+
+// The safe-box page's part of a download walk: each step lists the next folder, the end
+// starts the batch. With `cancelAtStep` the user closes the waiting box at the first step
+// instead (the box is on the group manager's list too, which only it is on here).
+struct WalkPage {
+  static WalkPage*& Current() {
+    static WalkPage* page = nullptr;
+    return page;
+  }
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WalkPage* page = Current();
+    if (page != nullptr && msg == skydesk::WM_SAFEBOX_WALK_STEP) {
+      if (page->cancelAtStep)
+        skydesk::CCloudCmdGroup::Instance().BroadcastToNotifyWindows(WM_CLOSE, 0, 0);
+      else
+        skydesk::CCloudSafeBoxMgr::Instance().WalkNextFolder();
+      return 0;
+    }
+    if (page != nullptr && msg == skydesk::WM_SAFEBOX_WALK_DONE) {
+      skydesk::CCloudSafeBoxMgr::Instance().StartDownloads();
+      return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  WalkPage() {
+    static const bool registered = [] {
+      WNDCLASSW cls{};
+      cls.lpfnWndProc = &WalkPage::Proc;
+      cls.lpszClassName = L"SafeBoxWalkPage";
+      return RegisterClassW(&cls) != 0;
+    }();
+    (void)registered;
+    hwnd = CreateWindowExW(0, L"SafeBoxWalkPage", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    Current() = this;
+    skydesk::CCloudSafeBoxMgr::Instance().AddNotifyWindow(hwnd);
+  }
+  ~WalkPage() {
+    skydesk::CCloudSafeBoxMgr::Instance().RemoveNotifyWindow(hwnd, false);
+    DestroyWindow(hwnd);
+    Current() = nullptr;
+  }
+  HWND hwnd = nullptr;
+  bool cancelAtStep = false;
+};
+
+skydesk::CloudFileInfo BoxEntry(const std::wstring& path, bool folder) {
+  skydesk::CloudFileInfo info;
+  info.path = path;
+  info.name = path.substr(path.rfind(L'/') + 1);
+  info.folder = folder;
+  info.size = folder ? 0 : 5;
+  info.nid = static_cast<std::int64_t>(path.size());
+  return info;
+}
+
+class InstalledWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadDefaultSkinPackage();
+    box.SetBinding(&engine);
+    box.UpdateListingCache(L"/", {BoxEntry(L"/A", true), BoxEntry(L"/x.txt", false)});
+    box.UpdateListingCache(L"/A", {BoxEntry(L"/A/f.txt", false)});
+    InstallFolderListingWaits();
+  }
+  void TearDown() override { box.SetBinding(nullptr); }
+  FileCopyItem Item(const std::wstring& remote, bool folder) {
+    FileCopyItem item;
+    item.path = box.RemoteToLocalPath(remote);
+    item.isFolder = folder ? 1 : 0;
+    item.inSafeBox = 1;
+    return item;
+  }
+  int Start(const std::vector<FileCopyItem>& items) {
+    return CloudCopyHelper::Instance().StartDownloads(items, L"/tmp/target");
+  }
+
+  RecordingSafeBoxEngine engine;
+  skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
+  WalkPage page;
+};
+
+// A folder among the items: the box is shown while the manager walks it and the download
+// goes on once the list is complete.
+TEST_F(InstalledWaitTest, AFolderDownloadWaitsInTheBoxUntilTheListIsComplete) {
+  ASSERT_NE(CloudCopyHelper::Instance().SafeBoxSpace(), nullptr);
+  ASSERT_EQ(Start({Item(L"/A", true), Item(L"/x.txt", false)}), 1);
+  std::vector<skydesk::CloudFileInfo> listed;
+  box.GetDownloadItems(listed);
+  EXPECT_EQ(listed.size(), 2u) << "the walk's items stay queued for the batch";
+  EXPECT_FALSE(engine.downloads.empty()) << "the batch started after the list was complete";
+}
+
+// Closing the box cancels: nothing starts and the manager's walk is reset.
+TEST_F(InstalledWaitTest, ClosingTheBoxStopsTheDownloadAndResetsTheWalk) {
+  page.cancelAtStep = true;
+  EXPECT_EQ(Start({Item(L"/A", true)}), 0);
+  std::vector<skydesk::CloudFileInfo> listed;
+  box.GetDownloadItems(listed);
+  EXPECT_TRUE(listed.empty());
+  EXPECT_TRUE(engine.downloads.empty());
 }
 
 }  // namespace

@@ -54,6 +54,8 @@
 #include "ui/label.h"
 #include "ui/skin_manager.h"
 #include "ui/tree_ctrl.h"
+#include "binding/virtual_paths.h"
+#include "albums/left_tree_items.h"
 #include "ui_test_support.h"
 #include "win/folders.h"
 #include "win/text.h"
@@ -348,6 +350,14 @@ TEST_F(MainDlgTest, ATabClickWhileTheClientMayNotActOnlyBringsTheLoginUp) {
   EXPECT_EQ(host->loginShown, 1);
   EXPECT_EQ(w.CurrentViewId(), 1);
   EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  // So does the portrait, counted as the way in; signed in, it leaves the login alone.
+  Click(CTaveloDlg::kHeadImage);
+  EXPECT_EQ(host->loginShown, 2);
+  EXPECT_EQ(host->stats.back(), 630);
+  EXPECT_EQ(host->clicks.back(), 1);
+  host->canAct = true;
+  Click(CTaveloDlg::kHeadImage);
+  EXPECT_EQ(host->loginShown, 2);
 }
 
 TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack) {
@@ -773,6 +783,222 @@ TEST_F(MainDlgTest, TheSkinButtonOpensOneChooserBelowIt) {
 }
 
 // With the session's engine: the lottery, the net-disk view's host and its task button.
+// The navigation tree's rows as the user works them: painted once (a row takes presses only
+// where it was drawn), then pressed and released, or Enter, on the row itself.
+class MainTreeTest : public MainDlgTest {
+ protected:
+  CUITree* Tree() { return dynamic_cast<CUITree*>(dlg->GetControl(CTaveloDlg::kTree)); }
+  skydesk::CLeftTreeBaseElement* Row(int id) { return dynamic_cast<skydesk::CLeftTreeBaseElement*>(dlg->GetControl(id)); }
+  void Paint() {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1280, 900);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Tree()->DoPaint(dc, Tree()->GetPos());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+  void Event(skydesk::CLeftTreeBaseElement* row, int type, POINT at, WPARAM key = 0) {
+    TEventUI ev;
+    ev.Type = type;
+    ev.pSender = row;
+    ev.ptMouse = at;
+    ev.wParam = key;
+    row->DoEvent(ev);
+  }
+  // A press and release at a point of the row (its text by default), then the posted work.
+  void ClickRow(int id, const POINT* at = nullptr) {
+    Paint();
+    skydesk::CLeftTreeBaseElement* row = Row(id);
+    ASSERT_NE(row, nullptr) << id;
+    const RECT content = row->GetContentRect();
+    const POINT pt = at != nullptr ? *at : POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+    Event(row, EventButtonDown, pt);
+    Event(row, EventButtonUp, pt);
+    PumpAll();
+  }
+};
+
+TEST_F(MainTreeTest, TheRowsAreTheOldStyleTreeItemsUnderTheCategoriesRow) {
+  Open();
+  auto* categories = dynamic_cast<skydesk::CLeftTreeOldStyleTopElement*>(Row(CTaveloDlg::kRowCategories));
+  ASSERT_NE(categories, nullptr);
+  EXPECT_EQ(categories->ParentItem(), nullptr);
+  for (int id : {1079, 1080, 1081, 1082}) {
+    auto* row = dynamic_cast<skydesk::CLeftTreeOldStyleElement*>(Row(id));
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->ParentItem(), categories) << id;
+  }
+  for (int id : {1077, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1090, 1091}) {
+    auto* row = dynamic_cast<skydesk::CLeftTreeOldStyleElement*>(Row(id));
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->ParentItem(), nullptr) << id;
+    EXPECT_EQ(row->IsSelectable(), id != CTaveloDlg::kRowHistory) << id;
+    EXPECT_EQ(row->IsEnabled(), id < 1088) << id << ": separators are disabled";
+  }
+  // The categories row draws its arrow in the 20 px box left of its icon, inside the tree.
+  Paint();
+  const RECT arrow = categories->GetItemArrowRect();
+  const RECT tree = Tree()->GetPos();
+  EXPECT_EQ(arrow.right - arrow.left, 20);
+  EXPECT_GE(arrow.left, tree.left);
+  EXPECT_LE(arrow.right, categories->GetContentRect().left);
+  const RECT noArrow = Row(CTaveloDlg::kRowAllFiles)->GetItemArrowRect();
+  EXPECT_TRUE(IsRectEmpty(&noArrow)) << "a row without children has no arrow";
+}
+
+TEST_F(MainTreeTest, AClickOnARowShowsItsViewOnceAndCountsIt) {
+  CTaveloDlg& w = Open();
+  ClickRow(CTaveloDlg::kRowSafeBox);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowSafeBox);
+  EXPECT_EQ(w.CurrentViewId(), 8);
+  EXPECT_FALSE(w.IsStatusBarShown());
+  EXPECT_EQ(std::count(host->stats.begin(), host->stats.end(), 361), 1) << "one click, one activation";
+  // Enter on a row acts as a click; a category row brings the net-disk view back.
+  Paint();
+  Event(Row(CTaveloDlg::kRowPictures), EventKeyDown, POINT{0, 0}, VK_RETURN);
+  PumpAll();
+  EXPECT_EQ(w.CurrentViewId(), 1);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowPictures);
+  EXPECT_EQ(host->stats.back(), 79);
+  EXPECT_EQ(host->clicks.back(), 42);
+  // The history row is a command: the selection and the view stay where they were.
+  ClickRow(CTaveloDlg::kRowMyShares);
+  ASSERT_EQ(w.CurrentViewId(), 10);
+  ClickRow(CTaveloDlg::kRowHistory);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowMyShares);
+  EXPECT_EQ(w.CurrentViewId(), 10);
+  EXPECT_EQ(host->stats.back(), 120);
+  // A separator takes no press.
+  const size_t counted = host->stats.size();
+  ClickRow(1088);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowMyShares);
+  EXPECT_EQ(w.CurrentViewId(), 10);
+  EXPECT_EQ(host->stats.size(), counted);
+}
+
+TEST_F(MainTreeTest, TheCategoriesArrowFoldsTheRowAndTheChoiceIsKept) {
+  Open();
+  skydesk::CLeftTreeBaseElement* categories = Row(CTaveloDlg::kRowCategories);
+  ASSERT_TRUE(categories->IsExpanded()) << "open by default";
+  Paint();
+  const RECT arrow = categories->GetItemArrowRect();
+  const POINT onArrow{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2};
+  const size_t counted = host->stats.size();
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  EXPECT_FALSE(categories->IsExpanded());
+  EXPECT_EQ(host->config.GetInt(L"CatagotyItemsExpand", 1), 0);
+  EXPECT_EQ(host->stats.size(), counted) << "the arrow opens and closes, it does not navigate";
+  // A double click neither opens nor closes it.
+  Event(categories, EventDoubleClick, onArrow);
+  EXPECT_FALSE(categories->IsExpanded());
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  EXPECT_TRUE(categories->IsExpanded());
+  EXPECT_EQ(host->config.GetInt(L"CatagotyItemsExpand", 0), 1);
+  // The next window opens the row as it was left.
+  ClickRow(CTaveloDlg::kRowCategories, &onArrow);
+  dlg.reset();
+  Open();
+  EXPECT_FALSE(Row(CTaveloDlg::kRowCategories)->IsExpanded());
+}
+
+TEST_F(MainDlgTest, TheMainMenuHoldsTheLockAndTheSessionItemFollowsTheSignIn) {
+  CTaveloDlg& w = Open();
+  auto find = [](const std::vector<CTaveloDlg::MenuItem>& items, UINT id) -> const CTaveloDlg::MenuItem* {
+    for (const auto& item : items)
+      if (item.id == id) return &item;
+    return nullptr;
+  };
+  host->hotKeyRegistered = true;
+  // Both menus: the lock naming its hot key, offered while signed in; the switch-account
+  // item signed in, the log-in item in its place signed out.
+  for (bool signedIn : {true, false}) {
+    host->canAct = signedIn;
+    for (bool account : {false, true}) {
+      const std::vector<CTaveloDlg::MenuItem> items = w.MenuItems(account);
+      const CTaveloDlg::MenuItem* lock = find(items, CTaveloDlg::kMenuLock);
+      ASSERT_NE(lock, nullptr) << account;
+      EXPECT_EQ(lock->enabled, signedIn);
+      EXPECT_EQ(lock->text, w.LockMenuText());
+      EXPECT_NE(lock->text.find(L"\tCtrl+Alt+\\"), std::wstring::npos) << "the item names the hot key";
+      const CTaveloDlg::MenuItem* session = find(items, signedIn ? CTaveloDlg::kMenuSwitchAccount : CTaveloDlg::kMenuLogin);
+      ASSERT_NE(session, nullptr) << account << signedIn;
+      EXPECT_TRUE(session->enabled);
+      EXPECT_EQ(find(items, signedIn ? CTaveloDlg::kMenuLogin : CTaveloDlg::kMenuSwitchAccount), nullptr);
+      EXPECT_NE(find(items, CTaveloDlg::kMenuExit), nullptr);
+      // No item is blank, and the power-off entry is checked only while it clears the flag.
+      for (const auto& item : items) {
+        if (item.id != 0) EXPECT_FALSE(item.text.empty()) << item.id;
+        EXPECT_EQ(item.checked, item.id == CTaveloDlg::kMenuPowerOffOff) << item.id;
+      }
+    }
+  }
+  host->canAct = true;
+  const std::vector<CTaveloDlg::MenuItem> main = w.MenuItems(false);
+  for (UINT id : {CTaveloDlg::kMenuSettings, CTaveloDlg::kMenuHomePage, CTaveloDlg::kMenuHelp, CTaveloDlg::kMenuForum,
+                  CTaveloDlg::kMenuContactUs, CTaveloDlg::kMenuAbout, CTaveloDlg::kMenuUpdate, CTaveloDlg::kMenuLottery})
+    EXPECT_NE(find(main, id), nullptr) << id;
+  EXPECT_NE(find(w.MenuItems(true), CTaveloDlg::kMenuLevel), nullptr);
+  // Locking from the menu is counted and locks; signed out it is not offered.
+  w.RunMenuCommand(CTaveloDlg::kMenuLock);
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_EQ(host->stats.back(), 38);
+  host->canAct = false;
+  w.RunMenuCommand(CTaveloDlg::kMenuLock);
+  EXPECT_EQ(host->locks, 1);
+  w.RunMenuCommand(CTaveloDlg::kMenuLogin);
+  EXPECT_EQ(host->loginShown, 1);
+  host->canAct = true;
+  w.RunMenuCommand(CTaveloDlg::kMenuLogin);
+  EXPECT_EQ(host->loginShown, 1) << "nothing to log in to while signed in";
+}
+
+TEST_F(MainDlgTest, TheFeedbackButtonAndMenuOpenThisInstallationsFeedbackPage) {
+  CTaveloDlg& w = Open();
+  host->config.SetString(L"FeedbackPage", L"https://feedback.example/page?from=client");
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kFeedback)->IsVisible());
+  Click(CTaveloDlg::kFeedback);
+  ASSERT_EQ(host->links.size(), 1u);
+  EXPECT_EQ(host->links[0].rfind(L"https://feedback.example/page?from=client&pid=", 0), 0u)
+      << win::WideToUtf8(host->links[0]);
+  EXPECT_NE(host->links[0].find(L"&sys="), std::wstring::npos);
+  w.RunMenuCommand(CTaveloDlg::kMenuContactUs);
+  ASSERT_EQ(host->links.size(), 2u);
+  EXPECT_EQ(host->links[1], host->links[0]);
+  EXPECT_EQ(host->clicks.back(), 17);
+}
+
+TEST_F(MainDlgTest, CaptionButtonsAndMenuCommandsAreCounted) {
+  CTaveloDlg& w = Open();
+  struct Case {
+    int control;  // a click, or 0 for the menu command
+    UINT command;
+    int from, event;
+  } cases[] = {
+      {CTaveloDlg::kClose, 0, 21, 42},
+      {CTaveloDlg::kMinimize, 0, 19, 0},
+      {0, CTaveloDlg::kMenuExit, 18, 39},
+      {0, CTaveloDlg::kMenuPauseSync, 11, 26},
+      {0, CTaveloDlg::kMenuResumeSync, 0, 26},
+  };
+  for (const Case& c : cases) {
+    host->clicks.clear();
+    host->stats.clear();
+    if (c.control != 0) Click(c.control);
+    else w.RunMenuCommand(c.command);
+    EXPECT_EQ(host->clicks, c.from != 0 ? std::vector<int>{c.from} : std::vector<int>{}) << c.control << "/" << c.command;
+    EXPECT_EQ(host->stats, c.event != 0 ? std::vector<int>{c.event} : std::vector<int>{}) << c.control << "/" << c.command;
+  }
+  // A command not offered counts nothing.
+  host->clicks.clear();
+  host->stats.clear();
+  w.RunMenuCommand(CTaveloDlg::kMenuHelp);  // no engine
+  EXPECT_TRUE(host->clicks.empty());
+  EXPECT_TRUE(host->stats.empty());
+}
+
 class MainDlgEngineTest : public MainDlgTest {
  protected:
   void SetUp() override {
@@ -1044,6 +1270,101 @@ class MainDlgFakeEngineTest : public MainDlgTest {
   testing::FakeEngine engine;
   ZErozeimpl binding;
 };
+
+// The status bar's links: the sync error's retry asks the engine to sync again, the paused
+// text's link resumes.
+TEST_F(MainDlgFakeEngineTest, TheErrorsRetryRestartsTheSyncAndThePausedTextResumesIt) {
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  auto clickLink = [&](int id) {
+    auto* label = dynamic_cast<CUILabel*>(w.GetControl(id));
+    if (label == nullptr || !dlgtest::PumpUntil([&] { return label->GetLinkCount() == 1; })) return false;
+    const RECT link = label->GetLinkRect(0);
+    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    SendMessageW(w.GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(w.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(w.GetHWND(), WM_LBUTTONUP, 0, at);
+    PumpAll();
+    return true;
+  };
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  error->text = L"空间不足";
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  ASSERT_TRUE(clickLink(CTaveloDlg::kRetry));
+  EXPECT_EQ(engine.Count("RestartSync"), 1u);
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  // Another state takes the retry away.
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  host->syncRunning = false;
+  PostMessageW(w.GetHWND(), WM_TASK_STATUS, kTaskStatusPaused, 0);
+  PumpAll();
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
+  ASSERT_TRUE(clickLink(CTaveloDlg::kStatusText1));
+  EXPECT_TRUE(host->syncRunning) << "resumed";
+  EXPECT_EQ(host->stats.back(), 26);
+  error->Release();
+}
+
+// The category, recycle-bin and all-files rows open their places in the net-disk view after
+// it shows (the view's own refresh of what it showed comes first and is replaced).
+TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
+  ASSERT_EQ(binding.StartSession(L"bob", L"pw"), 1);  // the disk root is the session's
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  const HWND view = w.NetDiskView()->GetHWND();
+  // The folders asked of the view, in order (taken from its queue and freed).
+  auto asked = [&] {
+    std::vector<std::wstring> paths;
+    MSG msg;
+    while (PeekMessageW(&msg, view, WM_LIST_REFRESH, WM_LIST_REFRESH, PM_REMOVE)) {
+      auto* text = reinterpret_cast<wchar_t*>(msg.wParam);
+      paths.push_back(text != nullptr ? text : L"");
+      std::free(text);
+    }
+    return paths;
+  };
+  PumpAll();
+  const std::vector<std::wstring> folders = binding.GetCategoryFolders();
+  ASSERT_EQ(folders.size(), 4u);
+  struct Case {
+    int row;
+    std::wstring place;
+  } cases[] = {{CTaveloDlg::kRowDocuments, folders[0]}, {CTaveloDlg::kRowVideos, folders[3]},
+               {CTaveloDlg::kRowCategories, GetCategoryRootName()}, {CTaveloDlg::kRowRecycle, GetRecycleBinName()}};
+  for (const Case& c : cases) {
+    // From another view too: the row brings the net-disk view first.
+    Click(CTaveloDlg::kTabFunctions);
+    asked();
+    SendMessageW(w.GetHWND(), WM_UPDATE_TABS, static_cast<WPARAM>(c.row), 0);
+    EXPECT_EQ(w.CurrentViewId(), 1) << c.row;
+    const std::vector<std::wstring> paths = asked();
+    ASSERT_FALSE(paths.empty()) << c.row;
+    EXPECT_EQ(paths.back(), c.place) << c.row;
+  }
+  // The views' own rows open no folder of the net-disk view.
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0);
+  EXPECT_TRUE(asked().empty());
+  // All files goes back to the root from the net-disk view or a place that is no folder of
+  // the disk, and so does a second click on the net-disk tab.
+  const std::wstring root = binding.GetDiskRoot();
+  ASSERT_FALSE(root.empty());
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles, 0);
+  std::vector<std::wstring> paths = asked();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), root);
+  ASSERT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  Click(CTaveloDlg::kTabNetDisk);
+  paths = asked();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), root);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+}
+
 
 // The view's safe-box entry: the box is there, closed until the user opens it, and the view
 // sends the user to the main window's safe-box entry; the service's pages open through the

@@ -63,6 +63,9 @@ class ScriptedHost : public IMainWindowHost {
   picbackup::CPictureBackupManager* PictureBackupManager() override { return pictureManager; }
   void SetPictureBackupWindow(HWND page) override { pictureWindow = page; }
   void RecordStatEvent(int id) override { stats.push_back(id); }
+  void SendClickStat(const std::wstring& action, int from, int) override {
+    if (action == L"control") clicks.push_back(from);
+  }
   void WriteLog(const std::wstring& tag, const std::wstring& line) override { logLines.push_back(tag + L": " + line); }
   IThemeHost* ThemeHost() override { return themes; }
   int HandleDroppedFiles(HWND view, COleDataObject*, const std::wstring& folder, DWORD) override {
@@ -128,6 +131,7 @@ class ScriptedHost : public IMainWindowHost {
   picbackup::CPictureBackupManager* pictureManager = nullptr;
   HWND pictureWindow = nullptr;
   std::vector<int> stats;
+  std::vector<int> clicks;  // the click reports' origins
   std::vector<std::wstring> logLines;
   IThemeHost* themes = nullptr;
   struct Drop {

@@ -8,6 +8,7 @@
 #include "foundation/ui_config.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/skin_xml_records.h"
 #include "win/shell.h"
 #include "win/text.h"
 
@@ -138,10 +139,9 @@ void CDlgLottery::InitFrameSkin() {
   if (prize_ > 0) {
     SetLabelFont(kNumber, L"lottery_dlg_label_number");
     SetLabelFont(kLuckCaption, L"lottery_dlg_label");
-    if (auto* stars = dynamic_cast<CUILabel*>(GetControl(kStars)); stars && LoadImage(L"star.png", image)) {
-      stars->SetImage(image.pImage);
-      stars->SetImageDrawMode(UIDRAW_TILE);
-    }
+    // The star repeated along the label (17 pixels a star), drawn on the background.
+    if (CUIControl* stars = GetControl(kStars); stars && LoadImage(L"star.png", image))
+      AddBkImage(image.pImage, image.rcSource, stars->GetPos(), 0, UIBKDRAW_TILE, RECT{0, 0, 0, 0});
     for (int id : {static_cast<int>(kShareSina), static_cast<int>(kShareTencent)})
       SetButtonTextStyles(id, L"lottery_link_n", L"lottery_link_f", L"lottery_link_p", L"lottery_link_d");
     return;

@@ -127,6 +127,47 @@ TEST_F(LotteryDialogTest, DrawnTodayAndFailedShowTheirTextAndOnlyTodayOffersTheR
   }
 }
 
+// Each face is drawn on its background picture: the places between the texts are the
+// picture's opaque body, not black and not the window behind (the shadow edge may be clear).
+TEST_F(LotteryDialogTest, EachFacePaintsItsBackgroundUnderItsTexts) {
+  const struct {
+    int64_t prize;
+    const char* shot;
+  } faces[] = {{55 * kMiB, "lottery_won"}, {0, "lottery_today"}, {-1, "lottery_failed"}};
+  for (const auto& face : faces) {
+    CDlgLottery dlg(nullptr);
+    HWND hwnd = Open(dlg, face.prize);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    dlgtest::PumpOnce();
+    const QImage surface = win::SurfaceOf(hwnd).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_GE(surface.width(), 394) << face.shot;
+    ASSERT_GE(surface.height(), 320) << face.shot;
+    for (const POINT p : {POINT{197, 110}, POINT{60, 180}, POINT{330, 250}, POINT{197, 270}}) {
+      const QRgb pixel = surface.pixel(p.x, p.y);
+      EXPECT_EQ(qAlpha(pixel), 255) << face.shot << " at " << p.x << "," << p.y;
+      EXPECT_GT(qRed(pixel) + qGreen(pixel) + qBlue(pixel), 3 * 90) << face.shot << " at " << p.x << "," << p.y
+                                                                   << ": not black";
+    }
+    if (face.prize > 0) {  // 55 MB: three stars, one in each 17 pixels of the label
+      const RECT stars = dlgtest::PosOf(dlg, CDlgLottery::kStars);
+      for (int star = 0; star < 3; ++star) {
+        int yellow = 0;
+        for (int x = stars.left + 17 * star; x < stars.left + 17 * (star + 1); ++x)
+          for (int y = stars.top; y < stars.bottom; ++y) {
+            const QRgb p = surface.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 140 && qBlue(p) < 110) ++yellow;
+          }
+        EXPECT_GT(yellow, 20) << "star " << star + 1;
+      }
+    }
+    // EXTRAS_TEST_SHOTS=DIR keeps the pictures to be looked at.
+    dlgtest::SaveWindowPicture(hwnd, "EXTRAS_TEST_SHOTS", face.shot, false);
+    DestroyWindow(hwnd);
+  }
+}
+
 TEST_F(LotteryDialogTest, SharingKeepsTheDialogOpenTheRecordLinkClosesItAndTheBackgroundDrags) {
   LotteryLinks links;
   links.sinaSharePage = L"https://s.example/share.php";

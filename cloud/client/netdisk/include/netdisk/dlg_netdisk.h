@@ -407,7 +407,8 @@ class CDlgNetDisk : public CComSkinDialog,
   // A cut row pasted (downloaded) into a local folder: its target there.
   void NotePastedTarget(const std::wstring& source, const std::wstring& target);
   // Ends a cut that was pasted out of the cloud: each cut source whose pasted target is
-  // complete (a file of the source record's size; for a folder, every file below it) is
+  // complete (the downloaded copy: the source record's size and modification time; for a
+  // folder, every file below it so) is
   // removed from the cloud; a source whose target is missing or incomplete stays. The cut
   // ends and the pasted targets are forgotten in every case; the sources removed.
   std::vector<std::wstring> FinishCutMove();

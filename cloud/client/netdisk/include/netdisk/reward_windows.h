@@ -77,6 +77,9 @@ class CDlgPrizeInfo : public CComSkinDialog {
  public:
   static constexpr UINT kTemplateId = 217;
   enum : int { kClose = 1001, kSize = 1002, kLine1 = 1003, kLine2 = 1004, kOk = 1005 };
+  // The size's characters ("0".."9", "M", "G", "T" and "point.png" for the point).
+  static constexpr const wchar_t* kSizeCharacters = L"image_text\\filesize_gold";
+  static constexpr const wchar_t* kSizePoint = L"image_text\\filesize_gold\\point.png";
 
   explicit CDlgPrizeInfo(HWND owner) : CComSkinDialog(kTemplateId, owner) {}
   ~CDlgPrizeInfo() override;
@@ -98,6 +101,8 @@ class CDlgPrizeInfo : public CComSkinDialog {
   const std::wstring& Line2() const { return line2_; }
 
  private:
+  void LayOutTexts();
+
   int kind_ = 1;
   int64_t reward_ = 0;
   int64_t privilege_ = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "netdisk/reward_tasks.h"
 #include "ui/button.h"
@@ -234,20 +235,41 @@ void CDlgPrizeInfo::CreateFrameControls() {
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   AddButton(kClose, w - 40, 10, w - 10, 40);
   AddButton(kOk, (w - 160) / 2, h - 81, (w - 160) / 2 + 160, h - 31);
-  AddLabel(kSize, rc.left + 20, rc.top + 171, rc.right - 20, rc.top + 211);
-  const int line2Top = kind_ == 3 ? 270 : 240;
-  const int line2Height = kind_ == 1 || kind_ == 2 ? 0 : 20;
+  // The size is drawn from the gold character pictures; its place follows its text.
+  AddByClass("CUIImageTextLabel", kSize, RECT{rc.left + 20, rc.top + 171, rc.right - 20, rc.top + 211}, nullptr);
   if (CUILabel* l = AddLabel(kLine1, rc.left + 20, rc.top + 240, rc.right - 20, rc.top + 265))
     l->SetTextStyle(DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-  if (CUILabel* l = AddLabel(kLine2, rc.left + 20, rc.top + line2Top, rc.right - 20, rc.top + line2Top + line2Height))
+  if (CUILabel* l = AddLabel(kLine2, rc.left + 20, rc.top + 240, rc.right - 20, rc.top + 240))
     l->SetTextStyle(DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-  if (CUILabel* l = dynamic_cast<CUILabel*>(GetControl(kSize))) l->SetTextStyle(DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+}
+
+// The size takes its own width d, centred on x0 + 250; the second line has room only for kind 3
+// (and kinds the dialog does not know).
+void CDlgPrizeInfo::LayOutTexts() {
+  RECT rc{};
+  if (!GetLayoutPos(rc)) return;
+  const int x0 = rc.left + 20, width = (rc.right - rc.left) - 40;
+  if (CUIControl* size = GetControl(kSize)) {
+    const int d = size->EstimateSize(SIZE{9999, 9999}).cx;
+    size->SetPos(RECT{x0 + 250 - d / 2, rc.top + 171, x0 + 250 - d / 2 + d, rc.top + 211});
+  }
+  if (CUIControl* line1 = GetControl(kLine1)) line1->SetPos(RECT{x0, rc.top + 240, x0 + width, rc.top + 265});
+  const int line2Top = kind_ == 1 || kind_ == 2 ? 240 : 270;
+  const int line2Height = kind_ == 1 || kind_ == 2 ? 0 : 20;
+  if (CUIControl* line2 = GetControl(kLine2))
+    line2->SetPos(RECT{x0, rc.top + line2Top, x0 + width, rc.top + line2Top + line2Height});
 }
 
 void CDlgPrizeInfo::InitFrameSkin() {
   ClearBkImages();
   AddBackground(*this, L"prize\\bg_prize.png");
-  ApplyFont(GetControl(kSize), "prize_size");  // the space won, large in gold
+  if (auto* size = dynamic_cast<CUIImageTextLabel*>(GetControl(kSize))) {
+    std::map<wchar_t, TUIImageInfo> characters;
+    if (Skin() != nullptr) Skin()->GetImageList(kSizeCharacters, characters, 10);
+    size->SetCharImages(characters);
+    TUIImageInfo point;
+    if (LoadImage(kSizePoint, point)) size->SetCharImage(L'.', point);
+  }
   ApplyFont(GetControl(kLine1), "prize_bold");
   ApplyFont(GetControl(kLine2), "prize_normal");
   TUIImageInfo image;
@@ -258,6 +280,7 @@ void CDlgPrizeInfo::InitFrameSkin() {
   SetControlText(kSize, size_.c_str());
   SetControlText(kLine1, line1_.c_str());
   SetControlText(kLine2, line2_.c_str());
+  LayOutTexts();
 }
 
 void CDlgPrizeInfo::InitControlTexts() {

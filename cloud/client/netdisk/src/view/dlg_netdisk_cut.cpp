@@ -13,15 +13,6 @@ namespace fs = std::filesystem;
 using netdisk_paths::Lower;
 using netdisk_paths::TrimSlashes;
 
-// The size of a regular file on the disk; -1 when there is none.
-std::int64_t FileSizeOf(const std::wstring& path) {
-  std::error_code error;
-  const fs::path p(win::WideToUtf8(path));
-  if (!fs::is_regular_file(p, error)) return -1;
-  const auto size = fs::file_size(p, error);
-  return error ? -1 : static_cast<std::int64_t>(size);
-}
-
 }  // namespace
 
 void CDlgNetDisk::GetClipboardPaths(std::vector<std::wstring>& out) const {
@@ -37,7 +28,9 @@ void CDlgNetDisk::NotePastedTarget(const std::wstring& source, const std::wstrin
 bool CDlgNetDisk::IsPastedTargetComplete(const std::wstring& source, const std::wstring& target) {
   desk::FileItemRecord record;
   if (!m_binding.GetFileInfo(source, record)) return false;
-  if (record.isFolder == 0) return FileSizeOf(target) == static_cast<std::int64_t>(record.size);
+  // A file is complete when it is the downloaded copy: its size and modification time (a
+  // file of the same name and size that was there before is no copy of it).
+  if (record.isFolder == 0) return desk::ZErozeimpl::IsDownloadedCopy(record, target);
   std::error_code error;
   if (!fs::is_directory(fs::path(win::WideToUtf8(target)), error)) return false;
   // Every file below the folder, at its place below the target and of its size.
@@ -48,7 +41,7 @@ bool CDlgNetDisk::IsPastedTargetComplete(const std::wstring& source, const std::
     if (entry.isFolder != 0) continue;
     const std::wstring path = TrimSlashes(std::wstring(entry.localPath, wcsnlen(entry.localPath, skyapi::kPathChars)));
     if (path.size() <= base.size() + 1 || Lower(path.substr(0, base.size() + 1)) != Lower(base + L"/")) return false;
-    if (FileSizeOf(target + path.substr(base.size())) != static_cast<std::int64_t>(entry.size)) return false;
+    if (!desk::ZErozeimpl::IsDownloadedCopy(entry, target + path.substr(base.size()))) return false;
   }
   return true;
 }

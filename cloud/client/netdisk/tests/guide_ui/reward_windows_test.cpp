@@ -9,6 +9,7 @@
 
 #include "dialogs_test_support.h"
 #include "netdisk/reward_tasks.h"
+#include "ui/label.h"
 
 namespace {
 
@@ -126,6 +127,12 @@ TEST_F(RewardWindowsTest, ThePrizeDialogShowsItsKindsTextsAndAnswersOkOrCancel) 
     EXPECT_EQ(dlg.Line1(), c.line1) << c.kind;
     EXPECT_EQ(dlg.Line2(), c.line2) << c.kind;
     EXPECT_EQ(std::wstring(dlg.GetControl(CDlgPrizeInfo::kSize)->GetText().GetData()), c.size);
+    // Each character of the size has its picture (the point too): the label is as wide as they are.
+    const SIZE need = dlg.GetControl(CDlgPrizeInfo::kSize)->EstimateSize(SIZE{9999, 9999});
+    EXPECT_EQ(need.cx > 0, c.size[0] != 0) << c.kind;
+    if (c.kind == 2) EXPECT_GT(need.cx, 3 * 20) << "\"1.5T\" needs its four pictures";
+    const RECT line2 = dlgtest::PosOf(dlg, CDlgPrizeInfo::kLine2);
+    EXPECT_EQ(line2.bottom - line2.top, c.kind == 1 || c.kind == 2 ? 0 : 20) << c.kind;
     RECT rc{};
     GetWindowRect(created, &rc);
     EXPECT_EQ(rc.right - rc.left, 540);
@@ -162,6 +169,29 @@ TEST_F(RewardWindowsTest, ThePrizeDialogPaintsItsBackgroundUnderItsTexts) {
     EXPECT_EQ(qAlpha(pixel), 255) << p.where;
     EXPECT_NE(pixel & 0xFFFFFF, 0u) << p.where << ": no black hole either";
   }
+  // The size "2G" is drawn from the gold character pictures, centred on x 270 of the client,
+  // as wide as its two pictures; the gold shows where the characters are.
+  auto* size = dynamic_cast<CUIImageTextLabel*>(dlg.GetControl(CDlgPrizeInfo::kSize));
+  ASSERT_NE(size, nullptr) << "the size is an image-text label";
+  const auto& drawn = size->GetLastCharRects();
+  ASSERT_EQ(drawn.size(), 2u) << "both characters have pictures";
+  const RECT sizePos = size->GetPos();
+  EXPECT_EQ(sizePos.left, drawn.at(0).left);
+  EXPECT_EQ(sizePos.right, drawn.at(1).right);
+  EXPECT_LE(std::abs((sizePos.left + sizePos.right) / 2 - 270), 1);
+  EXPECT_EQ(sizePos.top, 171);
+  EXPECT_EQ(sizePos.bottom - sizePos.top, 40);
+  int gold = 0;
+  for (int x = sizePos.left; x < sizePos.right; ++x)
+    for (int y = sizePos.top; y < sizePos.bottom; ++y) {
+      const QRgb p = surface.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) > 110 && qGreen(p) < 235 && qBlue(p) < 90) ++gold;
+    }
+  EXPECT_GT(gold, 60) << "gold strokes inside the size";
+  // Kind 3 gives the second line its 20 pixels at 270; the first sits at 240.
+  EXPECT_EQ(dlgtest::PosOf(dlg, CDlgPrizeInfo::kLine1).top, 240);
+  EXPECT_EQ(dlgtest::PosOf(dlg, CDlgPrizeInfo::kLine2).top, 270);
+  EXPECT_EQ(dlgtest::PosOf(dlg, CDlgPrizeInfo::kLine2).bottom, 290);
   // SKYDESK_TEST_SHOTS=DIR keeps the picture to be looked at.
   dlgtest::SaveWindowPicture(hwnd, "SKYDESK_TEST_SHOTS", "prize_dialog", false);
   dlgtest::Click(dlg, CDlgPrizeInfo::kClose);

@@ -9,6 +9,7 @@
 #include "groups/group_manager.h"
 #include "netdisk/cloud_copy.h"
 #include "netdisk/shared_space_downloads.h"
+#include "recording_safebox_engine.h"
 #include "safebox/safebox_manager.h"
 
 namespace {
@@ -47,23 +48,7 @@ class GroupEngine : public skydesk::IGroupEngineBinding {
   std::vector<std::wstring> downloads, cancels;
 };
 
-class SafeBoxEngine : public skydesk::ISafeBoxEngineBinding {
- public:
-  std::wstring GetDiskRoot() override { return L"/mirror"; }
-  void CleanSafeBoxThumbnails() override {}
-  void SetThumbSize(const std::wstring&) override {}
-  void AddThumbItems(const std::vector<skydesk::GroupThumbItem>&) override {}
-  std::wstring ToCloudPath(const std::wstring& local) override { return local; }
-  int GetFolderFlag(const std::wstring&) override { return -1; }
-  void SafeBoxAddDownload(const std::wstring&, const std::wstring&, const std::wstring& remotePath,
-                          const std::wstring&) override {
-    downloads.push_back(remotePath);
-  }
-  void SafeBoxCancelDownload(const std::wstring&, const std::wstring&, int) override {}
-  void SafeBoxAddUpload(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  void SafeBoxCancelUpload(const std::wstring&) override {}
-  std::vector<std::wstring> downloads;
-};
+using SafeBoxEngine = safebox_test::RecordingSafeBoxEngine;
 
 std::vector<std::wstring> PathsOf(const std::vector<FileCopyItem>& items) {
   std::vector<std::wstring> out;

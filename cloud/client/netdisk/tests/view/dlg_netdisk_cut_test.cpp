@@ -1,5 +1,5 @@
 // A cut of cloud rows that a file manager pasted into a local folder: a source leaves the
-// cloud only when its pasted target holds all of it.
+// cloud only when its pasted target holds all of it (its downloaded copies: sizes and times).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "shell/clipboard.h"
 #include "view_fixture.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace {
 
@@ -26,15 +30,22 @@ class NetDiskCutTest : public netdisk_view_test::ViewFixture {
     EmptyClipboardFor(nullptr);
     ViewFixture::TearDown();
   }
+  // Cloud items all changed at kWhen; a downloaded copy carries that time.
+  static constexpr int64_t kWhen = 1700000000;
   FileItemRecord Known(const std::wstring& path, uint64_t size, bool folder = false) {
     FileItemRecord r = Item(path, skyapi::kItemSynced, folder);
     r.size = size;
+    const FILETIME ft = win::UnixSecondsToFileTime(kWhen);
+    r.modified = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     engine->items[path] = r;
     return r;
   }
-  void Write(const std::wstring& path, size_t bytes) {
-    fs::create_directories(fs::path(win::WideToUtf8(path)).parent_path());
-    std::ofstream(win::WideToUtf8(path), std::ios::binary) << std::string(bytes, 'x');
+  void Write(const std::wstring& path, size_t bytes, int64_t time = kWhen) {
+    const std::string name = win::WideToUtf8(path);
+    fs::create_directories(fs::path(name).parent_path());
+    std::ofstream(name, std::ios::binary) << std::string(bytes, 'x');
+    struct timespec times[2] = {{time, 0}, {time, 0}};
+    utimensat(AT_FDCWD, name.c_str(), times, 0);
   }
   std::vector<std::wstring> Removed() {
     std::vector<std::wstring> out;
@@ -47,16 +58,22 @@ class NetDiskCutTest : public netdisk_view_test::ViewFixture {
 
 TEST_F(NetDiskCutTest, ACutSourceLeavesTheCloudOnlyWhenItsPastedTargetIsComplete) {
   const std::wstring out = temp.Path("pasted");
-  // whole.txt arrived whole, short.txt only in part, missing.txt not at all; the folder
-  // full/ with both its files, part/ without one of them.
-  const FileItemRecord rows[] = {Known(At(L"whole.txt"), 5), Known(At(L"short.txt"), 9), Known(At(L"missing.txt"), 3),
-                                 Known(At(L"full"), 0, true), Known(At(L"part"), 0, true)};
+  // whole.txt arrived whole, short.txt only in part, missing.txt not at all, older.txt is
+  // another file of its name and size that was there before; the folder full/ with both its
+  // files, part/ without one of them, stale/ with a file of another time.
+  const FileItemRecord rows[] = {Known(At(L"whole.txt"), 5),      Known(At(L"short.txt"), 9),
+                                 Known(At(L"missing.txt"), 3),    Known(At(L"older.txt"), 4),
+                                 Known(At(L"full"), 0, true),     Known(At(L"part"), 0, true),
+                                 Known(At(L"stale"), 0, true)};
   Known(At(L"full/a.txt"), 2);
   Known(At(L"full/sub"), 0, true);
   Known(At(L"full/sub/b.txt"), 4);
   Known(At(L"part/a.txt"), 2);
   Known(At(L"part/b.txt"), 6);
+  Known(At(L"stale/c.txt"), 3);
   Write(out + L"/whole.txt", 5);
+  Write(out + L"/older.txt", 4, kWhen - 60);
+  Write(out + L"/stale/c.txt", 3, kWhen + 60);
   Write(out + L"/short.txt", 4);
   Write(out + L"/full/a.txt", 2);
   Write(out + L"/full/sub/b.txt", 4);
@@ -66,7 +83,7 @@ TEST_F(NetDiskCutTest, ACutSourceLeavesTheCloudOnlyWhenItsPastedTargetIsComplete
   for (const FileItemRecord& r : rows) dlg->List().SelectItem(dlg->List().FindItem(r.localPath), true, true);
   dlg->CopySelectionToClipboard(false);
   ASSERT_TRUE(dlg->IsCutPending());
-  for (const wchar_t* name : {L"whole.txt", L"short.txt", L"missing.txt", L"full", L"part"})
+  for (const wchar_t* name : {L"whole.txt", L"short.txt", L"missing.txt", L"older.txt", L"full", L"part", L"stale"})
     dlg->NotePastedTarget(At(name), out + L"/" + name);
   dlg->NotePastedTarget(At(L"other.txt"), out + L"/other.txt");  // not cut: not taken
 

@@ -44,6 +44,17 @@ POINT SuspensionFirstPlace(int screenWidth, int screenHeight);
 // kept inside the monitor that holds the pointer. False (no move) when no monitor holds it.
 bool SuspensionDragTarget(POINT pointer, POINT press, SIZE window, const std::vector<RECT>& monitors, POINT& target);
 
+// What a double click on the body (WM_SUSPENSION_TOGGLE_MAIN) does with the main window: a
+// hidden one is shown, a minimised one restored; a visible one that another visible, not
+// topmost window above it overlaps is only brought forward (unless hiding is forced); any
+// other visible one is minimised and hidden.
+enum class MainToggle { kShow, kRestore, kBringForward, kMinimiseAndHide };
+MainToggle DecideMainToggle(bool visible, bool minimised, bool overlappedFromAbove, bool forceHide);
+// True when a visible top-level window that is neither topmost nor click-through lies above
+// `window` in the z-order and overlaps it (the floating window itself is topmost and a
+// window's shadow click-through, so neither counts).
+bool IsOverlappedFromAbove(HWND window);
+
 // The service's feedback page with the query "pid=%s&ver=%s&sys=%d": the install channel,
 // the program version and the system version (major x 10 + minor); the texts are
 // percent-encoded. The page is a setting ("FeedbackPage"); a page that already has a
@@ -51,6 +62,9 @@ bool SuspensionDragTarget(POINT pointer, POINT press, SIZE window, const std::ve
 constexpr const wchar_t* kDefaultFeedbackPage = L"https://www.vexa.example/feedback";
 std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,
                                  int systemVersion);
+// The feedback page of this installation: the page of the user's settings, this install's
+// channel, the program's version and the system's.
+std::wstring FeedbackAddressOf(CUIConfig& config);
 
 // Menu item ids (the menu commands).
 enum SuspensionMenuId : int {
@@ -142,6 +156,9 @@ class CDlgSuspension : public CComSkinDialog, public COleDropTarget {
   CDlgSuspension(ISuspensionHost& host, CUIConfig& config);
   ~CDlgSuspension() override;
   LPCWSTR GetWindowClassName() const override { return L"SuspensionWnd"; }
+  // The class takes double clicks (the body's double click shows or hides the main window);
+  // without CS_DBLCLKS they arrive as second presses.
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
 
   // Creates the (hidden) window, owned by the desktop.
   bool Create();

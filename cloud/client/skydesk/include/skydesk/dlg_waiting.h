@@ -13,6 +13,10 @@
 // (WM_FOLDER_EXPAND_PROGRESS, wParam > 0), WM_FOLDER_EXPAND_DONE ends it with IDOK; the
 // cancel button, the frame's close button and WM_CLOSE end it with IDCANCEL, after which the
 // caller cancels the listing in that manager.
+//
+// InstallFolderListingWaits gives the copy helper's group and safe-box downloads this wait:
+// a download that lists folders first shows CDlgWaiting until the manager's list is
+// complete (the download goes on) or the user cancels it (the manager's queue is reset).
 #pragma once
 #include <atomic>
 #include <string>
@@ -89,5 +93,12 @@ class CDlgWaiting : public CComSkinDialog {
   skydesk::CCloudCmdGroup* m_pGroups;
   skydesk::CCloudSafeBoxMgr* m_pSafeBox;
 };
+
+// The modal wait over the managers (the process-wide ones when null): 1 when the list is
+// complete, 0 when it was cancelled.
+int WaitForFolderListing(skydesk::CCloudCmdGroup* groups = nullptr, skydesk::CCloudSafeBoxMgr* safeBox = nullptr);
+// The process-wide copy helper's shared-space downloads, each waiting with
+// WaitForFolderListing over the process-wide managers.
+void InstallFolderListingWaits();
 
 }  // namespace desk

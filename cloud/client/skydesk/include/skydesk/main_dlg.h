@@ -194,6 +194,8 @@ class IMainWindowHost {
   // The picture backup page's window while it exists (null when it goes).
   virtual void SetPictureBackupWindow(HWND page) { (void)page; }
   virtual void RecordStatEvent(int id) { (void)id; }
+  // A click report of the user's action to the statistics host (CTaveloApp::SendClickStat).
+  virtual void SendClickStat(const std::wstring& action, int from, int fangshi) { (void)action, (void)from, (void)fangshi; }
   // A line of the application's log under tag.
   virtual void WriteLog(const std::wstring& tag, const std::wstring& line) { (void)tag, (void)line; }
   // The skin chooser's side of the application; null: no skin button.
@@ -302,9 +304,18 @@ class CTaveloDlg : public CComSkinDialog {
   // Main and account menu commands.
   enum : UINT {
     kMenuLottery = 1048, kMenuAccountSettings = 1049, kMenuExit = 1052, kMenuSwitchAccount = 1053, kMenuChangePassword = 1054,
-    kMenuLock = 1056, kMenuHelp = 1059, kMenuForum = 1060, kMenuSettings = 1061, kMenuResumeSync = 1063,
-    kMenuPauseSync = 1064, kMenuToggleFloating = 1065, kMenuTransferHistory = 1066, kMenuPowerOffOn = 1067, kMenuPowerOffOff = 1068,
-    kMenuAbout = 1070, kMenuUpdate = 1071,
+    kMenuLevel = 1055, kMenuLock = 1056, kMenuHomePage = 1058, kMenuHelp = 1059, kMenuForum = 1060, kMenuSettings = 1061,
+    kMenuResumeSync = 1063, kMenuPauseSync = 1064, kMenuToggleFloating = 1065, kMenuTransferHistory = 1066,
+    kMenuPowerOffOn = 1067, kMenuPowerOffOff = 1068, kMenuContactUs = 1069, kMenuAbout = 1070, kMenuUpdate = 1071,
+    kMenuLogin = 1074,
+  };
+  // An item of the main menu (button 1004) or the account menu (button 1018); id 0 is a
+  // separator.
+  struct MenuItem {
+    UINT id = 0;
+    std::wstring text;
+    bool enabled = false;
+    bool checked = false;
   };
   enum : UINT_PTR {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
@@ -354,7 +365,9 @@ class CTaveloDlg : public CComSkinDialog {
   std::wstring LockMenuText();
   // Shows the view of the checked tab or the selected tree row (see the .cpp).
   void SelectTab(bool notify);
-  // Runs a main or account menu command.
+  // The items of the main menu or of the account menu as they show now.
+  std::vector<MenuItem> MenuItems(bool account);
+  // Runs a main or account menu command (counted as the user's action).
   void RunMenuCommand(UINT id);
   // Whether a menu command is offered enabled (commands whose feature is missing are not).
   bool IsMenuCommandEnabled(UINT id);
@@ -531,8 +544,13 @@ class CTaveloDlg : public CComSkinDialog {
   void ShowNextRunTip();
   void OnUpdateTaskButton(bool enable);
   void ShowMenu(int buttonId, bool account);
+  // Counts a user's action: a click report from `from` (0: none) and a usage event (0: none).
+  void RecordAction(int from, int event);
   void OnTabClick(int id);
   void OnTreeRow(int id);
+  // The net-disk folder a tree row opens ("" for none: a view row, or all files while a
+  // folder of the disk shows in another view).
+  std::wstring TreeRowFolder(int row);
   void OnSize(WPARAM type);
   void SetMaximizeLook(bool maximized);
   void SetFrameRegion();
