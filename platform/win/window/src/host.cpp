@@ -11,11 +11,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "win/compositor.h"
 #include "win/detail/queue.h"
@@ -257,7 +261,7 @@ class HostWidget : public QWidget {
     HWND cap = GetCapture();
     if (cap != nullptr) return cap;
     auto w = Get(hwnd_);
-    if (!w) return nullptr;
+    if (!w || ClickThrough(*w)) return nullptr;
     if (w->windowRgn && !w->windowRgn->contains(local)) return nullptr;
     return DeepestChildAt(hwnd_, local);
   }
@@ -380,14 +384,27 @@ void RunOnGui(std::function<void()> fn) {
   else QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-// A per-pixel layered window is translucent where a compositor blends it; without
-// one it is opaque and its mask is the shape of its surface (within its region).
+static void QueueRemake(HWND hwnd);
+
+// A per-pixel layered window is translucent where a compositor blends it: its native
+// window then has an alpha channel, and its shape (the part that shows and takes the
+// mouse) is the pixels that are not wholly transparent. Without a compositor it is
+// opaque and cut to the pixels that are at least half opaque. Either way a window whose
+// picture has no such pixel shows nothing: before its first picture too.
+//
+// Whether the native window has an alpha channel is fixed when it is made. One made
+// before the window became layered, or before the compositor came or went, no longer
+// fits: it is made anew (QueueRemake), as it would otherwise show black where it is
+// transparent.
 static void ApplyLayeredLook(QWidget* widget, const Window& w) {
-  const bool perPixel = (w.exStyle & WS_EX_LAYERED) && !w.layeredAttrs;
-  const bool opaque = perPixel && !win::HasCompositor();
-  static_cast<HostWidget*>(widget)->opaqueShape = opaque;
-  widget->setAttribute(Qt::WA_TranslucentBackground, perPixel && !opaque);
-  if (!opaque) {
+  auto* host = static_cast<HostWidget*>(widget);
+  const bool perPixel = PerPixelLayered(w);
+  const bool blended = perPixel && win::HasCompositor();
+  if (widget->internalWinId() == 0) widget->setAttribute(Qt::WA_TranslucentBackground, blended);
+  const bool alphaWindow = widget->testAttribute(Qt::WA_TranslucentBackground);
+  if (alphaWindow != blended && (perPixel || alphaWindow)) QueueRemake(w.handle);
+  host->opaqueShape = perPixel && !(blended && alphaWindow);
+  if (!perPixel) {
     if (w.windowRgn) widget->setMask(*w.windowRgn);
     else widget->clearMask();
     return;
@@ -395,11 +412,11 @@ static void ApplyLayeredLook(QWidget* widget, const Window& w) {
   QRegion shape;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    if (w.surface) shape = win::OpaqueShape(w.surface->image);
+    if (w.surface) shape = win::OpaqueShape(w.surface->image, host->opaqueShape ? 128 : 1);
   }
   if (w.windowRgn) shape &= *w.windowRgn;
-  // An empty mask would mean "no mask": a window without an opaque pixel is cut to a
-  // pixel outside itself instead, so that nothing of it shows.
+  // An empty mask would mean "no mask": a window without a pixel to show is cut to a
+  // pixel outside itself instead, so that nothing of it shows or takes the mouse.
   widget->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
 }
 
@@ -419,6 +436,7 @@ static Qt::WindowFlags WidgetFlags(const Window& w) {
   else flags |= Qt::Window;
   if (w.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (w.exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (ClickThrough(w)) flags |= Qt::WindowTransparentForInput;
   return flags;
 }
 
@@ -441,9 +459,11 @@ static void WriteTransientFor(QWindow* window, QWindow* owner) {
 
 // Makes the widget's Qt window transient for its owner's (none while the owner never
 // showed: LinkOwnedWidgets catches up when it does).
+// A window placed beneath its owner is not transient for it: window managers keep a
+// transient window above the one it is transient for.
 static void LinkToOwner(QWidget* widget, const Window& w) {
   QWindow* ownerWindow = nullptr;
-  if (auto owner = Get(w.owner); owner && owner->widget) {
+  if (auto owner = Get(w.owner); owner && owner->widget && !w.belowOwner) {
     owner->widget->winId();  // its Qt window exists from here on
     ownerWindow = owner->widget->windowHandle();
   }
@@ -459,14 +479,69 @@ static void LinkOwnedWidgets(HWND owner) {
     if (o->owner == owner && o->widget) LinkToOwner(o->widget, *o);
 }
 
-// Owned windows stay above their owner: raising the owner raises the shown ones after it.
+// Owned windows stay above their owner: raising the owner raises the shown ones after it,
+// but for those placed beneath it.
 static void RaiseOwnedWidgets(HWND owner) {
   for (auto& o : AllWindows()) {
-    if (o->owner != owner || !o->widget || !o->widget->isVisible()) continue;
+    if (o->owner != owner || o->belowOwner || !o->widget || !o->widget->isVisible()) continue;
     o->widget->raise();
     RaiseOwnedWidgets(o->handle);
   }
 }
+
+static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+      &std::free);
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// Asks the desktop to stack a shown window right above or below another one, nothing
+// else moving. Under a window manager (which stacks the frames it put around them) that
+// is its _NET_RESTACK_WINDOW request; on a bare X server a configure of the window itself.
+static void StackNextTo(QWidget* widget, QWidget* sibling, bool above) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(widget->winId());
+  const auto siblingId = static_cast<xcb_window_t>(sibling->winId());
+  const uint32_t mode = above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
+  const int screenNumber = X11Screen();
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && roots.rem > 1; ++i) xcb_screen_next(&roots);
+  const std::string wmSelection = "WM_S" + std::to_string(screenNumber);
+  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> wm(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, wmSelection.c_str())), nullptr), &std::free);
+  if (wm && wm->owner != XCB_NONE) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = Atom(c, "_NET_RESTACK_WINDOW");
+    ev.data.data32[0] = 2;  // asked for the user, not to be refused as focus stealing
+    ev.data.data32[1] = siblingId;
+    ev.data.data32[2] = mode;
+    xcb_send_event(c, 0, roots.data->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  } else {
+    const uint32_t values[] = {siblingId, mode};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  }
+  xcb_flush(c);
+}
+
+// A window placed beneath its owner goes back there when either of them shows or it is
+// placed anew.
+static void KeepBelowOwner(const Window& w) {
+  if (!w.belowOwner || !w.widget || !w.widget->isVisible()) return;
+  auto owner = Get(w.owner);
+  if (!owner || !owner->widget || !owner->widget->isVisible()) return;
+  StackNextTo(w.widget, owner->widget, false);
+}
+
+// The flags that are fixed when the native window is made.
+constexpr Qt::WindowFlags kNativeFlags = Qt::WindowType_Mask | Qt::WindowTransparentForInput;
 
 void ShowWidget(HWND hwnd, bool activate) {
   win::gdi::EnsureGuiApp();
@@ -474,8 +549,19 @@ void ShowWidget(HWND hwnd, bool activate) {
   RunOnGui([hwnd, activate] {
     auto w = Get(hwnd);
     if (!w || w->parent != nullptr || w->messageOnly) return;
+    win::WatchCompositor();
     QWidget* widget = w->widget;
     const Qt::WindowFlags flags = WidgetFlags(*w);
+    if (widget != nullptr && !widget->isVisible() && widget->internalWinId() != 0 &&
+        widget->testAttribute(Qt::WA_TranslucentBackground) != (PerPixelLayered(*w) && win::HasCompositor())) {
+      // Its native window's alpha channel no longer fits (see ApplyLayeredLook).
+      {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        w->widget = nullptr;
+      }
+      delete widget;
+      widget = nullptr;
+    }
     if (widget == nullptr) {
       widget = new HostWidget(hwnd);
       widget->setWindowFlags(flags);
@@ -484,8 +570,8 @@ void ShowWidget(HWND hwnd, bool activate) {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         w->widget = widget;
       }
-    } else if (!widget->isVisible() && widget->windowType() != (flags & Qt::WindowType_Mask)) {
-      widget->setWindowFlags(flags);  // it got or lost an owner while hidden
+    } else if (!widget->isVisible() && (widget->windowFlags() & kNativeFlags) != (flags & kNativeFlags)) {
+      widget->setWindowFlags(flags);  // it got or lost an owner, or its click-through, while hidden
     }
     ApplyWidgetState(widget, *w);  // before the Qt window exists: a translucent one needs it
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -501,6 +587,81 @@ void ShowWidget(HWND hwnd, bool activate) {
       }
       widget->activateWindow();
     }
+    KeepBelowOwner(*w);
+    // Windows it owns that belong beneath it.
+    for (auto& o : AllWindows())
+      if (o->owner == hwnd) KeepBelowOwner(*o);
+  });
+}
+
+// The last step of making a widget anew: once the desktop shows the new one (its first
+// expose, or half a second at most), it takes the old one's place in the stacking order
+// (as far as the window manager lets it: not below the window it is transient for) and
+// the old one goes. Asked earlier, the window manager would not know the new window yet.
+class RemakeSwap : public QObject {
+ public:
+  RemakeSwap(QWidget* fresh, QWidget* old) : QObject(qApp), fresh_(fresh), old_(old) {
+    if (QWindow* window = fresh->windowHandle(); window != nullptr && !window->isExposed())
+      window->installEventFilter(this);
+    else
+      QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QTimer::singleShot(500, this, [this] { Finish(); });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Expose) QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    if (fresh_ && old_ && fresh_->isVisible() && old_->isVisible()) StackNextTo(fresh_, old_, true);
+    if (old_) {
+      old_->hide();
+      delete old_.data();
+    }
+    deleteLater();
+  }
+
+  QPointer<QWidget> fresh_, old_;
+  bool done_ = false;
+};
+
+// Runs once the current event is handled: makes the window's widget anew when its
+// native window's alpha channel no longer fits (see ApplyLayeredLook).
+static void QueueRemake(HWND hwnd) {
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(
+      app,
+      [hwnd] {
+        auto w = Get(hwnd);
+        if (!w || !w->widget || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) return;
+        const bool blended = PerPixelLayered(*w) && win::HasCompositor();
+        if (w->widget->testAttribute(Qt::WA_TranslucentBackground) == blended) return;
+        QPointer<QWidget> old = w->widget;
+        {
+          std::lock_guard<std::recursive_mutex> lock(Lock());
+          w->widget = nullptr;
+        }
+        const bool active = GetActiveWindow() == hwnd;
+        ShowWidget(hwnd, false);  // the new one shows before the old one goes: no gap
+        if (w->widget && old) new RemakeSwap(w->widget, old);
+        else if (old) delete old.data();
+        if (active && w->widget) w->widget->activateWindow();
+      },
+      Qt::QueuedConnection);
+}
+
+void RestackWidget(HWND hwnd) {
+  RunOnGui([hwnd] {
+    auto w = Get(hwnd);
+    if (!w || !w->widget) return;
+    LinkToOwner(w->widget, *w);
+    KeepBelowOwner(*w);
   });
 }
 
@@ -547,8 +708,8 @@ void RefreshWidget(HWND top, const QRect& rect) {
     if (!widget) return;
     // A whole new picture of a layered window (UpdateLayeredWindow) may bring a new
     // shape, or the window became layered after it was shown.
-    const bool perPixel = (w->exStyle & WS_EX_LAYERED) && !w->layeredAttrs;
-    if (rect.isNull() && (perPixel || static_cast<HostWidget*>(widget.data())->opaqueShape))
+    if (rect.isNull() && (PerPixelLayered(*w) || static_cast<HostWidget*>(widget.data())->opaqueShape ||
+                          widget->testAttribute(Qt::WA_TranslucentBackground)))
       ApplyLayeredLook(widget, *w);
     if (rect.isNull()) widget->update();
     else widget->update(rect);
@@ -649,6 +810,17 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace win {
+
+void CompositorChanged() {
+  RunOnGui([] {
+    for (auto& w : AllWindows()) {
+      QPointer<QWidget> widget = w->widget;
+      if (!widget || !(PerPixelLayered(*w) || widget->testAttribute(Qt::WA_TranslucentBackground))) continue;
+      ApplyLayeredLook(widget, *w);
+      widget->update();
+    }
+  });
+}
 
 void EnsureGui() { win::gdi::EnsureGuiApp(); }
 

@@ -923,16 +923,42 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 
 HWND WindowFromPoint(POINT pt) {
   std::vector<HWND> tops = TopLevels();
-  // The active window sits on top.
-  if (g_active != nullptr) {
-    tops.erase(std::remove(tops.begin(), tops.end(), g_active.load()), tops.end());
-    tops.insert(tops.begin(), g_active);
+  // The active window sits on top, but for the windows it owns.
+  if (HWND active = g_active; active != nullptr) {
+    tops.erase(std::remove(tops.begin(), tops.end(), active), tops.end());
+    auto owned = std::stable_partition(tops.begin(), tops.end(), [active](HWND h) {
+      auto w = Get(h);
+      return w && w->owner == active;
+    });
+    tops.insert(owned, active);
   }
+  // A window placed beneath its owner comes right after it.
+  for (size_t i = 0; i < tops.size();) {
+    auto w = Get(tops[i]);
+    auto at = w && w->belowOwner ? std::find(tops.begin() + static_cast<std::ptrdiff_t>(i) + 1, tops.end(), w->owner)
+                                 : tops.end();
+    if (at == tops.end()) {
+      ++i;
+      continue;
+    }
+    const HWND below = tops[i];
+    tops.insert(at + 1, below);
+    tops.erase(tops.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  const QPoint screen(pt.x, pt.y);
   for (HWND h : tops) {
     auto w = Get(h);
-    if (!w || !(w->style & WS_VISIBLE) || !w->rect.contains(QPoint(pt.x, pt.y))) continue;
-    if (w->windowRgn && !w->windowRgn->contains(QPoint(pt.x, pt.y) - w->rect.topLeft())) continue;
-    return DeepestChildAt(h, QPoint(pt.x, pt.y) - w->rect.topLeft());
+    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || !w->rect.contains(screen)) continue;
+    const QPoint local = screen - w->rect.topLeft();
+    if (w->windowRgn && !w->windowRgn->contains(local)) continue;
+    // The mouse passes through a click-through layered window, and through the wholly
+    // transparent pixels of one with per-pixel alpha.
+    if (ClickThrough(*w)) continue;
+    if (PerPixelLayered(*w)) {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      if (!w->surface || !w->surface->image.valid(local) || qAlpha(w->surface->image.pixel(local)) == 0) continue;
+    }
+    return DeepestChildAt(h, local);
   }
   return nullptr;
 }
@@ -964,6 +990,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     if (!(flags & SWP_NOZORDER)) {
       if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
       else if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      if (w->parent == nullptr) {
+        if (after == HWND_TOP || after == HWND_TOPMOST) w->belowOwner = false;
+        else if (after != nullptr && after == w->owner) w->belowOwner = true;
+      }
       if (w->parent != nullptr && (after == HWND_TOP || after == HWND_TOPMOST)) {
         auto& c = Get(w->parent)->children;
         c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
@@ -985,6 +1015,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     InvalidateRect(w->parent, &r, TRUE);
   }
   SyncWidgetGeometry(hwnd);
+  if (!(flags & SWP_NOZORDER) && w->parent == nullptr) RestackWidget(hwnd);
+  if (next != old || !(flags & SWP_NOZORDER)) {
+    WINDOWPOS pos{hwnd, after, next.x(), next.y(), next.width(), next.height(), flags};
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!IsWindow(hwnd)) return TRUE;
+  }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
@@ -999,11 +1035,46 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 // ---- visibility, activation, focus, capture ---------------------------------------------------------
 
+// Owned windows go with their owner when it is minimised, and come back with it.
+static void HideOwnedWithOwner(HWND owner) {
+  for (auto& o : AllWindows()) {
+    if (o->owner != owner || o->parent != nullptr || o->destroying || !(o->style & WS_VISIBLE)) continue;
+    SendMessageW(o->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+    if (!IsWindow(o->handle)) continue;
+    {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      o->style &= ~WS_VISIBLE;
+      o->hiddenWithOwner = true;
+    }
+    GeometryChanged();
+    HideWidget(o->handle);
+    HideOwnedWithOwner(o->handle);
+  }
+}
+
+static void ShowOwnedWithOwner(HWND owner) {
+  for (auto& o : AllWindows()) {
+    if (o->owner != owner || !o->hiddenWithOwner) continue;
+    o->hiddenWithOwner = false;
+    if (o->style & WS_VISIBLE) continue;
+    SendMessageW(o->handle, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+    if (!IsWindow(o->handle)) continue;
+    {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      o->style |= WS_VISIBLE;
+    }
+    GeometryChanged();
+    if (!(o->style & WS_MINIMIZE)) ShowWidget(o->handle, false);
+    ShowOwnedWithOwner(o->handle);
+  }
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
   if (!w) return IsRemote(hwnd) ? RemoteShow(hwnd, cmd) : FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if (cmd == SW_HIDE) {
+    w->hiddenWithOwner = false;  // nor does it come back with its owner
     if (!wasVisible) return FALSE;
     SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
     {
@@ -1078,6 +1149,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (w->parent == nullptr && !w->messageOnly) {
     if (w->style & WS_MINIMIZE) HideWidget(hwnd);
     else ShowWidget(hwnd, activate);
+    if (minimised) HideOwnedWithOwner(hwnd);
+    else if (backFromMinimised) ShowOwnedWithOwner(hwnd);
   }
   if (activate) SetActiveWindow(hwnd);
   return wasVisible ? TRUE : FALSE;

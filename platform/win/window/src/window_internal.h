@@ -67,6 +67,10 @@ struct Window {
   COLORREF layeredKey = 0;
   BYTE layeredAlpha = 255;
   DWORD layeredFlags = 0;
+  // SetWindowPos put this owned window beneath its owner (a drop shadow does): raising
+  // the owner does not lift it above, until it is brought to the top.
+  bool belowOwner = false;
+  bool hiddenWithOwner = false;  // its owner was minimised: it comes back when the owner does
   QPointer<QWidget> widget;  // only while shown, on the GUI thread
   std::deque<std::wstring> pendingChars;  // typed text per WM_KEYDOWN, for TranslateMessage
   HFONT font = nullptr;
@@ -79,6 +83,13 @@ struct Window {
   HWND remoteParent = nullptr;
   QPoint remoteOffset;
 };
+
+// A layered window that takes its picture, alpha and all, from UpdateLayeredWindow.
+inline bool PerPixelLayered(const Window& w) { return (w.exStyle & WS_EX_LAYERED) && !w.layeredAttrs; }
+// A layered window with WS_EX_TRANSPARENT: the mouse passes through it to what lies beneath.
+inline bool ClickThrough(const Window& w) {
+  return (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+}
 
 // The client area's place and size inside the window rectangle.
 inline QPoint FrameOffset(const Window& w) { return QPoint(w.frame.left(), w.frame.top()); }
@@ -100,6 +111,9 @@ bool Visible(HWND hwnd);                  // itself and all ancestors
 // (its surface's, frame included); the top-level window itself when no child is there.
 HWND DeepestChildAt(HWND top, QPoint windowOfTop);
 
+// The X screen DISPLAY names (":0.1" is screen 1), the one Qt opens (compositor.cpp).
+int X11Screen();
+
 // GUI-thread services (host.cpp).
 bool OnGuiThread();
 void RunOnGui(std::function<void()> fn);
@@ -108,6 +122,7 @@ void HideWidget(HWND hwnd);
 void DestroyWidget(HWND hwnd);
 void OwnerChanged(HWND hwnd);  // the window's owner changed: its widget follows
 void SyncWidgetGeometry(HWND hwnd);
+void RestackWidget(HWND hwnd);  // SetWindowPos changed the window's place in the z-order
 void RefreshWidget(HWND hwnd, const QRect& topRect);  // rect in top-level client coordinates
 void SetWidgetTitle(HWND hwnd, const std::wstring& text);
 void ApplyWidgetCursor(HCURSOR cursor);

@@ -268,3 +268,35 @@ TEST_F(OwnerTest, ADisabledOwnerWithNoDialogShownStaysInactive) {
 }
 
 }  // namespace
+
+// Minimising a window hides the windows it owns (a drop shadow, a dialog), each told it
+// goes with its owner; restoring brings back those, and only those, that went with it.
+TEST_F(OwnerTest, OwnedWindowsGoAndComeBackWithTheirMinimisedOwner) {
+  HWND owner = Make(nullptr, QRect(0, 0, 200, 150));
+  HWND shadow = Make(owner, QRect(0, 0, 210, 160), WS_EX_NOACTIVATE);
+  HWND dlg = Make(owner, QRect(20, 20, 80, 60));
+  HWND nested = Make(dlg, QRect(30, 30, 40, 30));
+  HWND hidden = Make(owner, QRect(40, 40, 30, 30));
+  ShowWindow(owner, SW_SHOWNORMAL);
+  for (HWND h : {shadow, dlg, nested}) ShowWindow(h, SW_SHOWNA);
+  win::test::Pump();
+
+  ShowWindow(owner, SW_MINIMIZE);
+  win::test::Pump();
+  for (HWND h : {shadow, dlg, nested}) {
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_FALSE(win::WidgetOf(h)->isVisible());
+    EXPECT_EQ(Count(h, WM_SHOWWINDOW, FALSE), 1);
+  }
+  EXPECT_EQ(Count(hidden, WM_SHOWWINDOW, FALSE), 0);
+
+  ShowWindow(dlg, SW_HIDE);  // hidden by the program meanwhile: it stays hidden
+  ShowWindow(owner, SW_RESTORE);
+  win::test::Pump();
+  EXPECT_TRUE(IsWindowVisible(shadow));
+  EXPECT_TRUE(win::WidgetOf(shadow)->isVisible());
+  EXPECT_EQ(Count(shadow, WM_SHOWWINDOW, TRUE), 2);
+  EXPECT_FALSE(IsWindowVisible(dlg));
+  EXPECT_FALSE(IsWindowVisible(nested));  // its own owner did not come back
+  EXPECT_FALSE(IsWindowVisible(hidden));
+}

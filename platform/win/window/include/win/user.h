@@ -410,6 +410,9 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
+// lParam of WM_SHOWWINDOW for an owned window hidden or shown with its owner.
+constexpr LPARAM SW_PARENTCLOSING = 1;
+constexpr LPARAM SW_PARENTOPENING = 3;
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int cmd);
 
