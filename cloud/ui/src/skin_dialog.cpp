@@ -45,6 +45,7 @@ CSkinDialog::~CSkinDialog() {
 }
 
 LPCWSTR CSkinDialog::GetWindowClassName() const { return L"SkinDialog"; }
+UINT CSkinDialog::GetClassStyle() const { return CS_DBLCLKS; }
 
 BOOL CSkinDialog::OnInitDialog() {
   SetResourceInstance(GetResourceInstance());

@@ -3,6 +3,9 @@
 // child dialog's see-through edges and the window shape cut from a frame image.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <memory>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "ui/list_control.h"
 #include "ui/skin_dialog.h"
 #include "ui_test_support.h"
+#include "win/window.h"
 
 namespace {
 
@@ -22,8 +26,9 @@ class TestDialog : public CSkinDialog {
   void InitControlTexts() override {}
   void Notify(TNotifyUI& msg) override {
     if (msg.Type == NotifyClick) clicks.push_back(static_cast<int>(msg.pSender->GetID()));
+    if (msg.Type == NotifyDoubleClick) doubleClicks.push_back(static_cast<int>(msg.pSender->GetID()));
   }
-  std::vector<int> clicks;
+  std::vector<int> clicks, doubleClicks;
 };
 
 class SkinDialogTest : public ::testing::Test {
@@ -131,6 +136,27 @@ TEST_F(SkinDialogTest, EnterAndEscActivateTheirButtonsOnly) {
   dlg->SetDefaultButtons(3, 0);
   Pre(WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(dlg->clicks.size(), 2u);  // a label is not activated
+}
+
+// Two clicks as the mouse gives them reach the control under them as a click and a double
+// click (the lists, trees and tiles inside skinned windows act on the double click), not as
+// two clicks.
+TEST_F(SkinDialogTest, TwoClicksThroughTheWindowArriveAsADoubleClick) {
+  dlg->AddButton(1, 10, 10, 90, 40, L"Open");
+  dlg->ShowWindow(true, true);
+  Pump();
+  QWidget* widget = win::WidgetOf(dlg->GetHWND());
+  ASSERT_NE(widget, nullptr);
+  const QPoint at(40, 25);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  }
+  EXPECT_EQ(dlg->clicks, std::vector<int>{1});
+  EXPECT_EQ(dlg->doubleClicks, std::vector<int>{1});
 }
 
 TEST_F(SkinDialogTest, InitialFocusWaitsForTheDialogToShow) {

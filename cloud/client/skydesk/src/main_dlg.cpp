@@ -758,8 +758,7 @@ class MainNetDiskHost : public INetDiskViewHost {
     return files != nullptr && files->TakeTempFile(source);
   }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override {
-    dlg_.SetControlText(CTaveloDlg::kStatusText1, name.c_str());
-    dlg_.SetControlText(CTaveloDlg::kStatusText2, detail.c_str());
+    dlg_.ShowSelectionTexts(name, detail);
   }
   std::wstring UserFolder() override { return host_.Config().GetUserFolder().GetString(); }
   // Paused transfers: no drag out of the list, no transfer entries in the menus.
@@ -978,6 +977,7 @@ void CTaveloDlg::SelectTreeRow(int id) {
 
 void CTaveloDlg::SelectTab(bool notify) {
   for (int id : {kStatusIcon, kStatusText1, kStatusText2, kSecUpload}) SetControlText(id, L"");
+  m_sTransferText.clear();
   SetControlVisible(kSpeed, false);
   SetControlVisible(kRetry, false);
   SetControlVisible(kSecUpload, false);
@@ -1884,14 +1884,14 @@ void CTaveloDlg::OnUpdateSecureUpload() {
     label->SetImage(LoadImage(L"icon_sync_ok.png", image) ? image.pImage : nullptr);
   }
   if (files == 0) {
-    SetControlText(kStatusText1, L"所有文件已经传输完成。");
+    SetTransferText(L"所有文件已经传输完成。");
     SetControlVisible(kSecUpload, false);
     return;
   }
   wchar_t text[160];
   std::swprintf(text, std::size(text),
                 L"所有文件已经传输完成，<c #4779c4><u><a key = \"SecUpload\">秒传</a></u></c> %u 个文件", files);
-  SetControlText(kStatusText1, L"");
+  SetTransferText(L"");
   SetControlText(kStatusText2, L"");
   SetControlText(kSecUpload, text);
   SetControlVisible(kSecUpload, true);
@@ -2049,7 +2049,7 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   SetControlVisible(kRetry, static_cast<int>(type) == kTaskStatusError && m_pHost->Binding() != nullptr);
   auto show = [&](const wchar_t* iconName, const wchar_t* text) {
     icon(iconName);
-    SetControlText(kStatusText1, text);
+    SetTransferText(text);
     SetControlText(kStatusText2, L"");
   };
   switch (static_cast<int>(type)) {
@@ -2076,7 +2076,7 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
       const int remaining = std::max(0, progress->firstSum - progress->thirdSum);
       wchar_t files[64];
       std::swprintf(files, 64, L"剩余文件：%d", remaining);
-      SetControlText(kStatusText1, files);
+      SetTransferText(files);
       SetControlText(kStatusText2, L"");
       SetControlText(kSpeed, FormatSpeed(progress->value12).c_str());
       SetControlVisible(kSpeed, true);
@@ -2085,6 +2085,18 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
     default:
       break;
   }
+}
+
+void CTaveloDlg::SetTransferText(const wchar_t* text) {
+  m_sTransferText = text;
+  SetControlText(kStatusText1, text);
+}
+
+// The view reports its selection after every listing, an empty one too: that must not wipe
+// the transfer state's line (an empty folder would never show it).
+void CTaveloDlg::ShowSelectionTexts(const std::wstring& name, const std::wstring& detail) {
+  SetControlText(kStatusText1, name.empty() ? m_sTransferText.c_str() : name.c_str());
+  SetControlText(kStatusText2, detail.c_str());
 }
 
 CFFPlayer& IMainWindowHost::VideoPlayer() { return CFFPlayer::Instance(); }

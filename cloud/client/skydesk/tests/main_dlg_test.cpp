@@ -1115,6 +1115,62 @@ TEST_F(MainDlgEngineTest, TheBrowserRowShowsTheWebCollectionsView) {
 
 // The web collections' status record reaches the status bar with its icon; a record without
 // one takes the view's icon away, but not another view's that replaced it.
+// The transfer state's line stays beside the status icon while the net-disk view shows no
+// selection (the view reports its empty selection after every listing), gives way to a
+// selected file's name, and fits its label in the skin's status font.
+TEST_F(MainDlgEngineTest, TheTransferStateLineOutlastsAnEmptySelectionAndFitsItsLabel) {
+  CTaveloDlg& w = Open();
+  INetDiskViewHost* view = w.NetDiskHost();
+  ASSERT_NE(view, nullptr);
+  auto* label = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusText1));
+  ASSERT_NE(label, nullptr);
+  const auto text = [&](int id) { return std::wstring(w.GetControl(id)->GetText().GetData()); };
+  auto* progress = CTaskStatusProgressInfo::Create();
+  progress->firstSum = 9;
+  progress->thirdSum = 2;
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  error->text = L"空间不足";
+  const struct {
+    int type;
+    CTaskStatusInfo* record;
+    const wchar_t* line;
+  } cases[] = {{kTaskStatusFinished, nullptr, L"所有文件已经传输完成。"},
+               {kTaskStatusRunning, nullptr, L"正在同步"},
+               {kTaskStatusError, error, error->text.c_str()},
+               {kTaskStatusProgress, progress, L"剩余文件：7"}};
+  for (const auto& c : cases) {
+    const std::string name = win::WideToUtf8(c.line);
+    if (c.record != nullptr) ASSERT_TRUE(PostTaskStatus(w.GetHWND(), c.type, c.record));
+    else PostMessageW(w.GetHWND(), WM_TASK_STATUS, c.type, 0);
+    PumpAll();
+    EXPECT_EQ(text(CTaveloDlg::kStatusText1), c.line) << name;
+    view->SetStatusTexts(L"", L"");
+    EXPECT_EQ(text(CTaveloDlg::kStatusText1), c.line) << name << ": an empty selection keeps the line";
+    EXPECT_EQ(text(CTaveloDlg::kStatusText2), L"") << name;
+    view->SetStatusTexts(L"a.txt", L"大小：1 KB");
+    EXPECT_EQ(text(CTaveloDlg::kStatusText1), L"a.txt") << name;
+    EXPECT_EQ(text(CTaveloDlg::kStatusText2), L"大小：1 KB") << name;
+    view->SetStatusTexts(L"", L"大小：3 KB");  // several rows: their size, no name
+    EXPECT_EQ(text(CTaveloDlg::kStatusText1), c.line) << name;
+    EXPECT_EQ(text(CTaveloDlg::kStatusText2), L"大小：3 KB") << name;
+    // Drawn whole: the line in the label's font needs no more than the label's box.
+    const RECT box = label->GetPos();
+    const SIZE need = label->MeasureText(c.line);
+    EXPECT_TRUE(label->IsVisible()) << name;
+    EXPECT_GT(need.cx, 0) << name;
+    EXPECT_LE(need.cx, box.right - box.left) << name;
+    EXPECT_LE(need.cy, box.bottom - box.top) << name;
+  }
+  // Another tab leaves the line behind: back on the disk an empty selection brings back none
+  // until the state is told again.
+  Click(CTaveloDlg::kTabFunctions);
+  Click(CTaveloDlg::kTabNetDisk);
+  view->SetStatusTexts(L"", L"");
+  EXPECT_EQ(text(CTaveloDlg::kStatusText1), L"");
+  progress->Release();
+  error->Release();
+}
+
 TEST_F(MainDlgEngineTest, TheWebCollectionsStatusIconGoesToTheStatusBar) {
   CTaveloDlg& w = Open();
   SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowBrowser, 0);

@@ -37,6 +37,9 @@ class CSkinDialog : public CWindowWnd, public INotifyUI {
   ~CSkinDialog() override;
 
   LPCWSTR GetWindowClassName() const override;
+  // CS_DBLCLKS: the lists, trees and tiles inside act on double clicks, which without it
+  // arrive as second presses.
+  UINT GetClassStyle() const override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Keys for the focus control and the default buttons; true when consumed.
   virtual bool PreTranslateMessage(const MSG* msg);

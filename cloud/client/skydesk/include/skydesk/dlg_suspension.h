@@ -156,9 +156,6 @@ class CDlgSuspension : public CComSkinDialog, public COleDropTarget {
   CDlgSuspension(ISuspensionHost& host, CUIConfig& config);
   ~CDlgSuspension() override;
   LPCWSTR GetWindowClassName() const override { return L"SuspensionWnd"; }
-  // The class takes double clicks (the body's double click shows or hides the main window);
-  // without CS_DBLCLKS they arrive as second presses.
-  UINT GetClassStyle() const override { return CS_DBLCLKS; }
 
   // Creates the (hidden) window, owned by the desktop.
   bool Create();

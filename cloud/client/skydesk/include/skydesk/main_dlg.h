@@ -441,6 +441,9 @@ class CTaveloDlg : public CComSkinDialog {
   LRESULT HitTest(POINT screen);
   // The texts of the status bar for a task status (WM_TASK_STATUS).
   void OnTaskStatus(WPARAM type, LPARAM record);
+  // The net-disk view's selection in the status bar: its name, or without one the transfer
+  // state's line, and its detail (size and time).
+  void ShowSelectionTexts(const std::wstring& name, const std::wstring& detail);
   void RefreshUserPanel();
   // The lottery button's tooltip for the day's draw state: negative "抽奖", 0 drawn today,
   // 2 drawing, any other "天天抽奖赚空间".
@@ -541,6 +544,8 @@ class CTaveloDlg : public CComSkinDialog {
   void AnimateSecureUploadTip();
   void HideSecureUploadTip();
   void OnUpdateSecureUpload();
+  // The transfer state's line beside the status icon, kept for when no selection shows.
+  void SetTransferText(const wchar_t* text);
   void ShowNextRunTip();
   void OnUpdateTaskButton(bool enable);
   void ShowMenu(int buttonId, bool account);
@@ -632,6 +637,7 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bNoticePending = false;
   bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
   bool m_bStatusBarShown = true;
+  std::wstring m_sTransferText;
   int m_nCaptionHeight = kDefaultCaptionHeight;
   int m_nViewInsetLeft = 1, m_nViewInsetRight = 2;
   RECT m_rcView{0, 0, 0, 0};
