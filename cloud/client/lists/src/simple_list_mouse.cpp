@@ -388,6 +388,16 @@ void CSimpleListCtrl::OnRButtonUp() {
   RequestRedraw(false, false, -1);
 }
 
+void CSimpleListCtrl::EndPressAfterDrag() {
+  // The drag took the button's release: the press that started it ends here, or the list
+  // would keep the mouse captured and every later click anywhere would come to it.
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  KillTimer(m_hWnd, kAutoScrollTimer);
+  CAutoLock lock(&itemLock);
+  downPoint = lastMousePoint = downPointContent = POINT{-1, -1};
+  mouseMode = 0;
+}
+
 void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
   const bool hot = Inside(cornerRect, point);
   if (hot != (cornerHot != 0)) {

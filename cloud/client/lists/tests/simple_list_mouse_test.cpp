@@ -30,6 +30,16 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 bool ByText(const RowInfo* a, const RowInfo* b) { return a->cells[0]->sortKey < b->cells[0]->sortKey; }
 
+// Counts the drags the list starts (the base runs none of its own).
+class DragProbeList : public CSimpleListCtrl {
+ public:
+  int drags = 0;
+  int BeginDrag(int row) override {
+    ++drags;
+    return CSimpleListCtrl::BeginDrag(row);
+  }
+};
+
 class ListMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +85,7 @@ class ListMouseTest : public ::testing::Test {
     return n;
   }
   HWND parent = nullptr;
-  CSimpleListCtrl list;
+  DragProbeList list;
 };
 
 TEST_F(ListMouseTest, PlainShiftAndCtrlClicksSelectAsAFileBrowserDoes) {
@@ -171,6 +181,24 @@ TEST_F(ListMouseTest, BandsSelectWhatTheyTouchAndWithCtrlAddToTheSelection) {
   SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(r5.left + 150, r6.top + 5));
   SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(r5.left + 150, r6.top + 5));
   EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2, 5, 6}));
+}
+
+// A drag takes the button's release: the press's capture ends with the drag, or every
+// later click anywhere came to the list.
+TEST_F(ListMouseTest, ADragOfARowReleasesTheMouseThePressCaptured) {
+  const POINT p = OnText(2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  ASSERT_EQ(GetCapture(), list.GetSafeHwnd());
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 10, p.y + 10));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.drags > 0; }));  // the move posted the drag's start
+  EXPECT_EQ(list.drags, 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // A release the drag left over changes nothing; the next click selects where it is made.
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 10, p.y + 10));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{2}));
+  Click(OnText(5));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{5}));
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
