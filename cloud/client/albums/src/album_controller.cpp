@@ -259,7 +259,41 @@ void CPhotoAblumController::LoadAblumPhotos(PhotoAblumEntry& entry) {
     LoadAllPhotoFromCache();
     return;
   }
-  manager_.GetPhotoList(kResultPhotoList, entry.xid, 0, kPhotoPageCount);
+  StartListing(entry.xid);
+}
+
+void CPhotoAblumController::StartListing(const CString& xid) {
+  if (const uint32_t sequence = manager_.GetPhotoList(kResultPhotoList, xid, 0, kPhotoPageCount))
+    listings_[sequence].xid = xid;
+  else
+    PostNotify(kNotifyPhotosLoaded, Record(xid, -1));
+}
+
+void CPhotoAblumController::NoteAdded(const CString& xid, const PhotoInfo& photo) {
+  for (auto& [sequence, listing] : listings_) {
+    if (listing.xid != xid) continue;
+    listing.added.push_back(photo);
+    listing.removed.erase(photo.nid);
+  }
+}
+
+void CPhotoAblumController::NoteRemoved(const CString& xid, const std::vector<CString>& nids) {
+  for (auto& [sequence, listing] : listings_) {
+    if (listing.xid != xid) continue;
+    for (const CString& nid : nids) {
+      listing.removed.insert(nid);
+      std::erase_if(listing.added, [&](const PhotoInfo& photo) { return photo.nid == nid; });
+    }
+  }
+}
+
+void CPhotoAblumController::FinishListing(AlbumListing& listing) {
+  PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(listing.xid, kPhotoKindAlbum) : nullptr;
+  if (album == nullptr) return;
+  album->ClearPhotos(true);
+  for (const PhotoInfo& photo : listing.pages)
+    if (listing.removed.count(photo.nid) == 0) album->AddPhoto(std::make_unique<PhotoInfo>(photo), -1);
+  for (const PhotoInfo& photo : listing.added) album->AddPhoto(std::make_unique<PhotoInfo>(photo), 0);
 }
 
 void CPhotoAblumController::PostToast(const CString& text, int ms) {
@@ -453,6 +487,7 @@ void CPhotoAblumController::OnUploaded(std::unique_ptr<PhotoCopyItem> r) {
     PhotoInfo* photo = r->photo.get();
     // Only a photo the album kept goes to the listeners: one it refused is freed here.
     if (album && album->AddPhoto(std::move(r->photo), 0)) {
+      NoteAdded(r->xid, *photo);
       record->photos->push_back(photo);
       if (album->photo_count == 1) GetAblumCover(r->xid, kCoverSize);
     }
@@ -482,6 +517,7 @@ void CPhotoAblumController::OnCopied(std::unique_ptr<PhotoCopyReply> r) {
     }
     PhotoInfo* photo = item->photo.get();
     if (album && album->AddPhoto(std::move(item->photo), 0)) {
+      NoteAdded(r->xid, *photo);
       record->photos->push_back(photo);
       if (album->photo_count == 1) GetAblumCover(item->xid, kCoverSize);
     }
@@ -530,20 +566,23 @@ void CPhotoAblumController::OnThumb(ThumbReply* raw) {
 }
 
 void CPhotoAblumController::OnPhotoPage(std::unique_ptr<PhotoListReply> r) {
+  auto out = listings_.find(static_cast<uint32_t>(r->sequence));
+  if (out == listings_.end() || out->second.xid != r->xid) return;  // a page of no listing
+  AlbumListing listing = std::move(out->second);
+  listings_.erase(out);
   if (r->errNo == 0) {
-    std::vector<PhotoInfo>& pages = photoPages_[r->xid];
-    pages.insert(pages.end(), r->photos.begin(), r->photos.end());
+    listing.pages.insert(listing.pages.end(), r->photos.begin(), r->photos.end());
     if (r->isnext != 0 && !r->photos.empty()) {
-      manager_.GetPhotoList(kResultPhotoList, r->xid, static_cast<uint32_t>(r->start + r->count), kPhotoPageCount);
-      return;
-    }
-    if (PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr) {
-      album->ClearPhotos(true);
-      for (const PhotoInfo& photo : pages) album->AddPhoto(std::make_unique<PhotoInfo>(photo), -1);
+      const auto next = static_cast<uint32_t>(r->start + r->count);
+      if (const uint32_t sequence = manager_.GetPhotoList(kResultPhotoList, r->xid, next, kPhotoPageCount)) {
+        listings_[sequence] = std::move(listing);
+        return;
+      }
+      r->errNo = -1;  // the next page could not be asked for: the listing failed
     }
   }
   // A failed page leaves the album's photos as they were; the pages of this listing go.
-  photoPages_.erase(r->xid);
+  if (r->errNo == 0) FinishListing(listing);
   PostNotify(kNotifyPhotosLoaded, Record(r->xid, r->errNo, r->errmsg));
 }
 
@@ -560,6 +599,7 @@ void CPhotoAblumController::OnRecycled(std::unique_ptr<PhotoRecycleReply> r) {
   if (CPhotoAblumStore* store = Store())
     if (store->FindPhotoAblum(r->xid, kPhotoKindAlbum))
       for (const CString& nid : r->nids) store->RemovePhotoFromAblum(r->xid, nid);
+  NoteRemoved(r->xid, r->nids);
   auto record = Record(r->xid, r->errNo, r->errmsg);
   record->nids = std::make_unique<std::vector<CString>>(r->nids);
   PostNotify(kNotifyPhotosDeleted, std::move(record));
@@ -632,6 +672,7 @@ void CPhotoAblumController::OnRecycledAll(std::unique_ptr<RecycleReply> r) {
     }
     if (store)
       for (const CString& nid : group.nids) store->RemovePhotoFromAblum(group.xid, nid);
+    NoteRemoved(group.xid, group.nids);
     auto record = Record(group.xid, group.errNo, group.errmsg);
     record->nids = std::make_unique<std::vector<CString>>(group.nids);
     PostNotify(kNotifyPhotosDeleted, std::move(record));

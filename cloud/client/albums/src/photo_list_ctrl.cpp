@@ -564,6 +564,10 @@ bool CPhotoListCtrlEx::BeginDragItems(int row) {
   DWORD effect = DROPEFFECT_NONE;
   if (source != nullptr) DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
   m_dragging = false;
+  // The drag took the button's release: the press that started it ends here, or the list
+  // would keep the mouse captured and every later click anywhere would come to it.
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  m_bandStart = m_bandAnchor = m_lastMousePoint = POINT{-1, -1};
   if (async) {
     // A target that took no asynchronous extraction never ends one: the data object's
     // reference for it is given back here.
@@ -722,9 +726,10 @@ void CPhotoListCtrlEx::DrawEmptyText() {
     CBaseListCtrl::DrawEmptyText();
     return;
   }
+  // The empty picture and its placeholder rows; the no-item background belongs to lists that
+  // show a line of text instead (it would lie over the rows).
   CAutoLock lock(&m_listLock);
   const RECT area = m_itemArea;
-  DrawNoItemBackground();
   if (m_emptyImage.pImage != nullptr) {
     const int w = static_cast<int>(m_emptyImage.pImage->GetWidth());
     const int h = static_cast<int>(m_emptyImage.pImage->GetHeight());

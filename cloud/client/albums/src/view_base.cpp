@@ -197,6 +197,8 @@ void IViewBase::ApplySkin() {
             list);
   SkinImage(L"btn_item_romove.png", [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetRemoveButtonImage(i); },
             list);
+  SkinImage(L"photo_view\\bg_no_item.png",
+            [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetNoItemBackground(i); }, list);
   SkinImage(L"instagram\\image.png", [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetEmptyImage(i); }, list);
   SkinImage(L"instagram\\list_view_more.png", [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetMoreImage(i); },
             list);
@@ -213,6 +215,8 @@ void IViewBase::ApplySkin() {
   SkinFont(L"group_list_empty_btn_n", [](CPhotoListCtrlEx& l, const TUIFontInfo& f) { l.SetMoreStyle(f); }, list);
   SkinFont(L"photo_view_no_item_title", [](CPhotoListCtrlEx& l, const TUIFontInfo& f) { l.SetPlaceholderStyle(f); },
            list);
+  SkinFont(L"photo_view_no_item_sub_title",
+           [](CPhotoListCtrlEx& l, const TUIFontInfo& f) { l.SetPlaceholderSecondStyle(f); }, list);
   ResumeDrawing(drawing);
 }
 

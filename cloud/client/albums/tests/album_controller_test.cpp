@@ -308,6 +308,7 @@ TEST_F(AlbumControllerTest, PhotoPagesAreCollectedUntilTheLastAndAFailedPageKeep
   EXPECT_EQ(CountOf("Photo.getList"), 1);
   auto page = [&](int start, int count, int isnext, int code) {
     auto r = std::make_unique<PhotoListReply>();
+    r->sequence = static_cast<int>(Last("Photo.getList"));
     r->xid = L"x1";
     r->start = start;
     r->count = count;
@@ -327,6 +328,61 @@ TEST_F(AlbumControllerTest, PhotoPagesAreCollectedUntilTheLastAndAFailedPageKeep
   page(1000, 0, 0, 50001);
   EXPECT_EQ(listener.lines.back(), "loaded x1 code=50001");
   EXPECT_EQ(a->photo_count, 1005);  // cleared by Reload without resetting the count
+}
+
+// A listing may have been made by the service before copies and deletions answered while it
+// was out: they outlast it, as do the pages of another listing of the album out at once.
+TEST_F(AlbumControllerTest, AListingKeepsWhatTheAlbumHeardWhileItWasOut) {
+  PhotoAblumEntry* a = Add(L"x1", L"A");
+  a->EnsureLoaded();
+  const uint32_t first = Last("Photo.getList");
+  a->Reload();  // a second listing, out beside the first
+  const uint32_t second = Last("Photo.getList");
+  ASSERT_NE(first, second);
+  auto page = [&](uint32_t sequence, std::vector<const wchar_t*> nids, int isnext) {
+    auto r = std::make_unique<PhotoListReply>();
+    r->sequence = static_cast<int>(sequence);
+    r->xid = L"x1";
+    r->count = static_cast<int>(nids.size());
+    r->isnext = isnext;
+    for (const wchar_t* nid : nids) r->photos.push_back(Photo(nid));
+    Answer(kResultPhotoList, std::move(r));
+  };
+  auto copied = [&](std::vector<const wchar_t*> nids) {
+    model().DumpFilesToAblum(L"x1", L"", {L"any"});
+    auto r = std::make_unique<PhotoCopyReply>();
+    r->sequence = static_cast<int>(Last("Photo.dumpPhotoFromAllPhoto"));
+    r->xid = L"x1";
+    for (const wchar_t* nid : nids) {
+      auto item = std::make_unique<PhotoCopyItem>();
+      item->xid = L"x1";
+      item->photo = std::make_unique<PhotoInfo>(Photo(nid));
+      r->items.push_back(std::move(item));
+    }
+    Answer(kResultCopy, std::move(r));
+  };
+  auto nids = [&] {
+    std::vector<std::string> out;
+    for (const auto& photo : a->Photos()) out.push_back(U8(photo->nid));
+    return out;
+  };
+  copied({L"c1", L"c2"});
+  page(first, {L"1", L"2", L"3"}, 1);  // the first listing's first page, made before the copy
+  auto removed = std::make_unique<PhotoRecycleReply>();
+  removed->xid = L"x1";
+  removed->nids = {L"2", L"c1"};
+  Answer(kResultRecycle, std::move(removed));
+  page(Last("Photo.getList"), {L"4"}, 0);
+  EXPECT_EQ(nids(), (std::vector<std::string>{"c2", "1", "3", "4"}));
+  EXPECT_EQ(a->photo_count, 4);
+  EXPECT_EQ(listener.lines.back(), "loaded x1 code=0");
+
+  // The second listing, made after the copy: it holds the copied photo once.
+  page(second, {L"c2", L"1", L"3", L"4"}, 0);
+  EXPECT_EQ(nids(), (std::vector<std::string>{"c2", "1", "3", "4"}));
+  // A page answering no listing out (the same one again, or another's) changes nothing.
+  page(second, {L"9"}, 0);
+  EXPECT_EQ(a->photo_count, 4);
 }
 
 TEST_F(AlbumControllerTest, DispatchCallsEachListenerOnceAndListenersAddedMeanwhile) {

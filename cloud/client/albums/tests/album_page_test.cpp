@@ -716,6 +716,19 @@ TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTre
   album_test::Pump();
   Progress(40, 2, 5);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  {
+    // The bar, the count and the link lie inside the transfer pane, apart.
+    const RECT paneRect = pane->FindControl(L"SyncPaneTranslate")->GetPos();
+    RECT parts[3], overlap;
+    const wchar_t* names[] = {L"PrgSync", L"LabelSyncInfo", L"LabelCancelSync"};
+    for (int i = 0; i < 3; ++i) {
+      parts[i] = pane->FindControl(names[i])->GetPos();
+      EXPECT_TRUE(parts[i].right > parts[i].left && parts[i].bottom > parts[i].top) << U8(names[i]);
+      EXPECT_TRUE(IntersectRect(&overlap, &parts[i], &paneRect) && EqualRect(&overlap, &parts[i])) << U8(names[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = i + 1; j < 3; ++j) EXPECT_FALSE(IntersectRect(&overlap, &parts[i], &parts[j])) << U8(names[i]) << U8(names[j]);
+  }
   EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
   EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelSyncInfo").GetData()), "传输 2/5");
   EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelCancelSync").GetData()), "<a>取消</a>");
@@ -1080,6 +1093,34 @@ TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
     EXPECT_EQ(caption(), c.caption) << U8(c.view);
     EXPECT_EQ(subtitle(), c.subtitle) << U8(c.view);
     EXPECT_EQ(dynamic_cast<CUIButton*>(dialog.FindControl(L"BtnReturnInstagram")) != nullptr, c.button) << U8(c.view);
+  }
+}
+
+// Every view of the page dresses its empty state from the skin: the no-item picture behind it
+// and the second placeholder style (a failed load's line) besides the first.
+TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
+  MakeAlbum(L"Xe", L"空", 2);
+  MakeAlbum(L"Xs", L"同学", 0);
+  OpenPage(2);
+  TUIImageInfo picture;
+  TUIFontInfo title, second;
+  ASSERT_TRUE(GetSkinManager()->GetImage(L"photo_view\\bg_no_item.png", picture));
+  ASSERT_NE(picture.pImage, nullptr);
+  ASSERT_TRUE(GetSkinManager()->GetFont(L"photo_view_no_item_title", title));
+  ASSERT_TRUE(GetSkinManager()->GetFont(L"photo_view_no_item_sub_title", second));
+  ASSERT_NE(second.crText, title.crText);  // the two lines can be told apart
+  for (const wchar_t* view : {kViewAllPhoto, kViewAlbums, kViewSharedAlbums, kViewHotAlbums, L"Xe", L"Xs"}) {
+    pane->Dialog().SwitchView(view, true);
+    album_test::Pump();
+    ASSERT_NE(pane->Dialog().GetCurrentView(), nullptr) << U8(view);
+    const CPhotoListCtrlEx& list = *pane->Dialog().GetCurrentView()->GetListCtrl();
+    const TUIImageInfo& background = list.GetNoItemBackground();
+    ASSERT_NE(background.pImage, nullptr) << U8(view);
+    EXPECT_EQ(background.pImage->GetWidth(), picture.pImage->GetWidth()) << U8(view);
+    EXPECT_EQ(background.pImage->GetHeight(), picture.pImage->GetHeight()) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(false).crText, title.crText) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(true).crText, second.crText) << U8(view);
+    EXPECT_EQ(list.GetPlaceholderStyle(true).nSize, second.nSize) << U8(view);
   }
 }
 

@@ -30,9 +30,13 @@ class AnsweringWindows : public IAlbumViewWindows {
     out = name;
     return true;
   }
-  bool PickStoredPhotos(HWND, const CString&, std::vector<CString>&) override { return false; }
+  bool PickStoredPhotos(HWND, const CString&, std::vector<CString>& out) override {
+    out = picked;
+    return !picked.empty();
+  }
   void ShowNetDiskFile(HWND, const CString&) override {}
   CString name;
+  std::vector<CString> picked;  // the photos chosen in the add-from-cloud dialog
 };
 
 class AlbumViewsStandInTest : public StandInAlbumSession {
@@ -138,17 +142,24 @@ TEST_F(AlbumViewsStandInTest, TheTimeLineOfAllPicturesIsGroupedByDay) {
 
 // Photos chosen in all pictures and named into a new album land in it, also when the album's
 // view opens while the copy is out (the copy's answer was told to the views by pointers to
-// photos the album's first page had freed meanwhile).
+// photos the album's first page had freed meanwhile); photos picked from the cloud into it
+// right away land beside them, also when their copy is answered while the album's listing is
+// out (the listing, made before the copy reached the service, replaced the album's photos).
 TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   ASSERT_TRUE(standIn.server.AddAllPhotos("60001", 4));
   AnsweringWindows windows;
   windows.name = L"精选";
   SetAlbumViewWindows(&windows);
-  // The albums whose photo listing was answered.
-  struct Listings : CPhotoAblumNotify {
-    std::set<CString>& out;
-    explicit Listings(std::set<CString>& o) : out(o) {}
-    void OnPhotoAblumItemsLoaded(const AblumNotifyRecord& r, int, const CString&) override { out.insert(r.id); }
+  // The albums whose photo listing was answered, and the additions the views heard of.
+  struct Heard : CPhotoAblumNotify {
+    std::set<CString>& listed;
+    int additions = 0;
+    explicit Heard(std::set<CString>& l) : listed(l) {}
+    void OnPhotoAblumItemsLoaded(const AblumNotifyRecord& r, int, const CString&) override { listed.insert(r.id); }
+    void OnPhotoAblumAddItem(const AblumNotifyRecord& r, const std::vector<PhotoInfo*>&, int kind, int code,
+                             const CString&) override {
+      if (!r.id.IsEmpty() && kind == 6 && code == 0) ++additions;
+    }
   } heard(listings);
   GetPhotoAblumModel().AddNotify(&heard);
   auto all = Make<CViewAllPictureList>();
@@ -159,9 +170,19 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   // An album gives the photos copied into it ids of its own: they are known by their names.
   auto nameOf = [](const CString& nid) { return U8(GetPhotoAblumModel().FindPhotoItem(CString(), nid)->fname); };
   std::multiset<std::string> names{nameOf(list.GetItemSubText(0)), nameOf(list.GetItemSubText(1))};
+  // The two others, picked from the cloud later.
+  const std::vector<CString> others{list.GetItemSubText(2), list.GetItemSubText(3)};
   auto namesInAlbum = [](const CString& xid) {
     std::multiset<std::string> out;
     for (const auto& photo : GetPhotoAblumModel().FindPhotoAblum(xid, 6)->Photos()) out.insert(U8(photo->fname));
+    return out;
+  };
+  auto namesInView = [](IViewBase& view, const CString& xid) {
+    std::multiset<std::string> out;
+    CBaseListCtrl& rows = *view.GetListCtrl();
+    for (int row = 0; row < Rows(view); ++row)
+      if (const PhotoInfo* photo = GetPhotoAblumModel().FindPhotoItem(xid, rows.GetItemSubText(row)))
+        out.insert(U8(photo->fname));
     return out;
   };
   all->OnCommand(kMenuNewAlbum, 0);
@@ -172,9 +193,16 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   all->Show(false, false);
   auto photos = Make<CViewPhotoList>();
   photos->SetAlbum(xid);
-  PhotoAblumEntry* album = GetPhotoAblumModel().FindPhotoAblum(xid, 6);
-  ASSERT_TRUE(PumpUntil([&] { return listings.count(xid) != 0 && Rows(*photos) == 2; }, 60000)) << Rows(*photos);
-  EXPECT_EQ(namesInAlbum(xid), names);
+  // The two other photos are picked from the cloud at once, while the listing may be out.
+  windows.picked = others;
+  std::multiset<std::string> every = names;
+  for (const CString& nid : windows.picked) every.insert(nameOf(nid));
+  photos->OnCommand(kMenuAddStored, 0);
+  ASSERT_TRUE(PumpUntil([&] { return listings.count(xid) != 0 && heard.additions == 2; }, 60000)) << heard.additions;
+  Pump();  // the view's reload after the listing
+  EXPECT_EQ(namesInAlbum(xid), every);
+  EXPECT_EQ(namesInView(*photos, xid), every);
+  EXPECT_EQ(Rows(*photos), 4);
 
   GetPhotoAblumModel().RemoveNotify(&heard);
   SetAlbumViewWindows(nullptr);

@@ -60,6 +60,13 @@ std::vector<std::string> Groups(List& list) {
 class TestPhotoList : public CPhotoListCtrlEx {
  public:
   const CBaseListGroup* Group(int i) const { return m_groups.at(static_cast<size_t>(i)); }
+  // One pass of the window thread's layout and the drawing, and what it left at (x, y).
+  void Frame() {
+    Relayout(0, -1);
+    DrawReality(m_clientRect);
+  }
+  COLORREF ComposedPixel(int x, int y) { return GetPixel(m_composeDC, x, y); }
+  RECT ItemArea() const { return m_itemArea; }
   void OnDropFiles(const CString& key, const std::vector<CString>& files, bool flag) override {
     drops.push_back({key, files, flag});
   }
@@ -207,6 +214,46 @@ HWND MakeParentWindow() {
   }();
   if (!registered) return nullptr;
   return CreateWindowExW(0, L"PhotoListParentTest", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The empty state of an album list: its picture with the placeholder rows under it, and no
+// no-item background over them (that one is for lists that show a line of text).
+TEST(PhotoListEmptyState, ThePictureAndItsRowsAreDrawnWithoutTheNoItemBackground) {
+  const HWND parent = MakeParentWindow();
+  ASSERT_NE(parent, nullptr);
+  TestPhotoList list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 1));
+  ShowWindow(parent, SW_SHOWNA);
+  auto solid = [](int w, int h, BYTE r, BYTE g, BYTE b) {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(bitmap.get());
+    Gdiplus::SolidBrush brush(Gdiplus::Color(255, r, g, b));
+    graphics.FillRectangle(&brush, 0, 0, w, h);
+    return bitmap;
+  };
+  auto background = solid(240, 200, 200, 40, 160);
+  auto picture = solid(60, 40, 20, 60, 220);
+  TUIImageInfo image;
+  image.pImage = background.get();
+  list.SetNoItemBackground(image);
+  image.pImage = picture.get();
+  list.SetEmptyImage(image);
+  list.SetEmptyBlockRect(RECT{0, 200, 0, 0});
+  list.SetPlaceholderText(99987, L"这个相册里没有照片");
+  list.ShowEmptyText(1, L"", FALSE);
+  list.Frame();
+  const RECT area = list.ItemArea();
+  int magenta = 0, blue = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF c = list.ComposedPixel(x, y);
+      if (c == RGB(200, 40, 160)) ++magenta;
+      if (c == RGB(20, 60, 220)) ++blue;
+    }
+  EXPECT_EQ(magenta, 0);
+  EXPECT_EQ(blue, 60 * 40);  // the picture, whole
+  list.DestroyWindow();
+  DestroyWindow(parent);
 }
 
 TEST(PhotoListInput, ShortcutKeysPostTheirCommandsToTheParent) {
@@ -491,7 +538,9 @@ TEST_F(PhotoListDropTest, RowsDraggedOutGoToTheFolderTheMarkerLandedIn) {
   list.SetMultiSelectAllowed(TRUE);
   list.SelectItem(0, TRUE, FALSE);
   list.SelectItem(2, TRUE, TRUE);
+  SetCapture(list.GetSafeHwnd());  // as the press that starts a drag takes it
   ASSERT_TRUE(list.BeginDragItems(0));  // headless, the drag itself ends at once
+  EXPECT_EQ(GetCapture(), nullptr);  // later clicks go where they are made
   EXPECT_TRUE(list.IsShellNotifyRegistered());
   std::vector<CString> ids;
   CString text;

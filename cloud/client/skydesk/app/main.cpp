@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   desk::CTaveloApp app;
   if (NeedsNoUi(arguments)) {
     // The clean-up and registration modes load no skin and open no window.
-    app.InitInstance(environment, nullptr);
+    app.SetStartup(environment, nullptr);
+    AfxWinMain(JoinArguments(arguments).c_str(), SW_HIDE);
     return 0;
   }
 
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
   lock.SetAccountSource([&login] { return login.AccountName(); });
   app.SetLockScreen(&lock);
   app.EnableMainWindow(true);
-  app.InitInstance(environment, &login);
+  app.SetStartup(environment, &login);
+  AfxWinMain(JoinArguments(arguments).c_str(), SW_SHOWNORMAL);
   app.SetLockScreen(nullptr);
   return 0;
 }

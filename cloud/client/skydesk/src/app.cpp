@@ -37,6 +37,7 @@
 #include "skydesk/main_host.h"
 #include "skydesk/media_player_support.h"
 #include "skydesk/pockle_mgr.h"
+#include "request/reply_xml.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
@@ -153,6 +154,7 @@ CTaveloApp::CTaveloApp()
 }
 
 CTaveloApp::~CTaveloApp() {
+  if (AfxGetOccManager() == &occManager_) AfxEnableControlContainer(nullptr);  // the framework's own again
   // The backup's commands, upload feed and picture manager stop while the engine still runs.
   import_->End();
   pictures_->End();
@@ -242,6 +244,9 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
   OpenLog(dataFolder_ + L"/log.txt");
   log_.Write(0, L"CTaveloApp init.");
 
+  // OLE and the control container, whose sites make the player's control.
+  AfxOleInit();
+  AfxEnableControlContainer(&occManager_);
   win::StartMessageBus();
   instance_ = std::make_unique<win::SingleInstance>(environment.mutexName);
   if (!instance_->IsFirst()) {
@@ -251,6 +256,7 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
   }
 
   notifyWindow_.Create(this);
+  notifyWindow_.SetNetworkProbe(&CSimpleTestNetwork::GetInstance(), NetworkProbeUrlOf(win::ProgramDir()));
   login_ = login;
   relogin_.store(1);
   while (relogin_.load() == 1) {
@@ -266,6 +272,16 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
     login_->UnInit();
   }
   return StartResult::kSessionsEnded;
+}
+
+void CTaveloApp::SetStartup(StartupEnvironment environment, ILoginManager* login) {
+  startup_ = std::move(environment);
+  startupLogin_ = login;
+}
+
+BOOL CTaveloApp::InitInstance() {
+  lastStart_ = InitInstance(startup_, startupLogin_);
+  return FALSE;
 }
 
 // ---- the session ----------------------------------------------------------------------
@@ -329,6 +345,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_FORWARD_LOTTERY_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
+      return 0;
+    case WM_REFRESH_PRIVILEGES:
+      self->RefreshPrivileges(netdisk::TakeReplyBody(lParam));
       return 0;
     case WM_UPLOAD_DROPPED:
       self->OnUploadDropped(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<wchar_t*>(lParam));
@@ -428,6 +447,7 @@ int CTaveloApp::RunSession() {
   // The account's unfinished copies are kept in its own folder.
   CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
   OpenMainWindow();
+  CheckPendingSuitePrivilege();
   cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
   cloudBar_->Create();
   notifyWindowAfterLogin_.Create(this);
@@ -973,9 +993,19 @@ bool CTaveloApp::ShowTip(int index, const std::wstring& text, int x, int y, int 
   const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
   // A tip whose window is gone is made anew.
   if (tip != nullptr && (tip->GetHWND() == nullptr || !IsWindow(tip->GetHWND()))) tip.reset();
+  const bool shown = tip != nullptr && IsWindowVisible(tip->GetHWND());
+  if (!shown) {
+    // No new pop-up over another program's full screen, nor while the security suite says
+    // no (its server switched them off, or one of its family is up).
+    if ((main == nullptr || GetForegroundWindow() != main) && IsForegroundFullScreen()) return false;
+    if (!utilPopup_.IsEnabledFromServer() || utilPopup_.SetPopupExistFlag() != S_OK) return false;
+  }
   if (tip == nullptr) {
     tip = std::make_unique<CDlgComTip>(main);
-    tip->SetDestroyHook([this](CDlgComTip* gone) { ForgetTipWindow(gone->GetHWND()); });
+    tip->SetDestroyHook([this](CDlgComTip* gone) {
+      utilPopup_.ClearPopupExistFlag();
+      ForgetTipWindow(gone->GetHWND());
+    });
   }
   tip->SetSize(width, height);
   tip->SetPosition(x, y);
@@ -987,6 +1017,7 @@ bool CTaveloApp::ShowTip(int index, const std::wstring& text, int x, int y, int 
   tip->SetTakeFocus(look.takeFocus);
   tip->SetClickValue(look.clickValue);
   if (!tip->Create(main)) {
+    if (!shown) utilPopup_.ClearPopupExistFlag();
     tip.reset();
     return false;
   }
@@ -1456,12 +1487,35 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
           SetEvent(showMainCancelEvent_);
         }
       }
+      const uint32_t subCode = status.U32(R::kErrorCode);
+      // A failure that may be the network's or the service's: the probe finds out which
+      // and tells it (OnNetworkProbeResult).
+      const HWND probeWindow = notifyWindow_.GetHWND();
+      if ((error == 20 || (error == 21 && subCode == 502) || (error == 14 && subCode == 60000)) &&
+          probeWindow != nullptr && IsWindow(probeWindow)) {
+        PostMessageW(probeWindow, WM_IPC_NETWORK_PROBE, error, engine_.IsUploading() || engine_.IsDownloading() ? 1 : 0);
+        break;
+      }
       std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);
-      if (error == 20 || (error == 21 && status.U32(R::kErrorCode) == 404)) text = kNetworkFailedText;
+      const std::wstring related = status.Text(R::kErrorDetail, R::kErrorDetailUnits);
+      static constexpr uint32_t kNamesItsFile[] = {1, 10, 11, 15, 17, 21, 22, 23, 30, 31, 32, 33};
+      if (error == 20 || (error == 21 && subCode == 404)) {
+        text = kNetworkFailedText;
+      } else if (!related.empty() && std::find(std::begin(kNamesItsFile), std::end(kNamesItsFile), error) !=
+                                         std::end(kNamesItsFile)) {
+        const size_t slash = related.find_last_of(L"/\\");
+        text += L"。相关文件：" + (slash == std::wstring::npos ? related : related.substr(slash + 1));
+      }
       if (error == 12) text = L"抱歉，今天的激活名额已用完。请明天再来。";
+      {
+        // The sign-in's error text of the code (GetLoginErrorText) is the last one told.
+        std::lock_guard<std::mutex> hold(errorTextLock_);
+        networkErrorTexts_[static_cast<int>(error)] = text;
+      }
       CTaskStatusSyncErrorInfo* record = CTaskStatusSyncErrorInfo::Create();
       record->text = text;
-      if (error == 10) record->path = status.Text(R::kErrorDetail, R::kErrorDetailUnits);
+      record->retry = error == 17 || error == 20 || error == 21;
+      if (error == 10) record->path = related;
       status_.SetTaskStatus(kTaskStatusError, record, error != 20 && error != 21);
       record->Release();
       break;
@@ -1532,7 +1586,7 @@ int CTaveloApp::OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) {
   std::wstring suiteUser;
   FieldText(task.szUserName, 1024, suiteUser);
   if (Lower(suiteUser) == Lower(login_->AccountName()) && task.UserType == login_->AccountType()) {
-    // The same account: the task waits for its claim with the reward command.
+    ClaimSuitePrivilege();
     return 0;
   }
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
@@ -1592,6 +1646,55 @@ bool CTaveloApp::ReportSuitePrivilegeResult(int result) {
   return true;
 }
 
+bool CTaveloApp::ClaimSuitePrivilege() {
+  if (!flags_.suiteTaskFlag) return false;
+  // The main window's session brings the channel; until then the task waits.
+  if (rewardChannel_ == nullptr) return false;
+  std::wstring taskId;
+  FieldText(flags_.task.TaskId, 1024, taskId);
+  if (sessionWindow_ != nullptr && rewardChannel_->IsLoggedIn() &&
+      rewardChannel_->Send("Task.reward", {{"task_id", win::WideToUtf8(taskId)}}, sessionWindow_, WM_REFRESH_PRIVILEGES))
+    return true;
+  // Not sent: the suite would wait for an answer that never comes.
+  ReportSuitePrivilegeResult(0);
+  flags_.suiteTaskFlag = 0;
+  return false;
+}
+
+bool CTaveloApp::CheckPendingSuitePrivilege() {
+  if (!flags_.suiteTaskFlag || login_ == nullptr || !login_->IsLogined()) return false;
+  const std::wstring account = login_->AccountName();
+  const int type = login_->AccountType();
+  std::wstring suiteUser;
+  FieldText(flags_.task.szUserName, 1024, suiteUser);
+  wchar_t line[2400];
+  swprintf(line, 2400,
+           L"strUsername = %ls, UserType = %d, m_TaskSafePriCmdParam.szUserName = %ls, m_TaskSafePriCmdParam.UserType = %d",
+           account.c_str(), type, suiteUser.c_str(), flags_.task.UserType);
+  log_.Write(0, line);
+  if (Lower(suiteUser) == Lower(account) && flags_.task.UserType == type) {
+    ClaimSuitePrivilege();
+  } else {
+    ReportSuitePrivilegeResult(0);
+    flags_.suiteTaskFlag = 0;
+  }
+  return true;
+}
+
+void CTaveloApp::RefreshPrivileges(const std::string& reply) {
+  // A claim counts when the service granted it, now or before.
+  cloudreq::XmlReplyDocument doc;
+  const cloudreq::XmlNode* response =
+      !reply.empty() && doc.Parse(reply.data(), reply.size()) ? doc.Response() : nullptr;
+  const int error = response != nullptr ? cloudreq::GetAttrInt(response, "errno", -1) : -1;
+  const bool granted = error == 0 || error == netdisk::kErrTaskRewarded;
+  const int64_t size = granted ? std::max<int64_t>(0, cloudreq::GetAttrInt64(response, "reward_size", 0)) : 0;
+  ReportSuitePrivilegeResult(granted ? 1 : 0);
+  if (size != 0 && rewardTasks_ != nullptr) rewardTasks_->SetPendingPrize(size);
+  privilegesRefreshed_ = 1;
+  flags_.suiteTaskFlag = 0;
+}
+
 int CTaveloApp::OnInstanceCommand(const InstanceCommand* record) {
   if (record == nullptr) return static_cast<int>(E_FAIL);
   flags_.instanceCommands.push_back(*record);
@@ -1641,7 +1744,8 @@ int CTaveloApp::OnNetworkProbeResult(int code, int serverFlag) {
     std::lock_guard<std::mutex> hold(errorTextLock_);
     networkErrorTexts_[code] = text;
   }
-  status_.SetTaskStatus(kTaskStatusError, record, true);
+  // A balloon only for the service's refusal (14); the lost network shows in the window.
+  status_.SetTaskStatus(kTaskStatusError, record, code == 14);
   record->Release();
   return 0;
 }

@@ -70,7 +70,7 @@ class CDlgLockWindow : public CComSkinDialog {
   void OnCancel() override {}
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_LOCK_CHECKED) {
-      owner_->OnChecked(wParam != 0);
+      owner_->OnChecked(static_cast<int>(wParam));
       return 0;
     }
     return CComSkinDialog::HandleMessage(msg, wParam, lParam);
@@ -151,24 +151,24 @@ bool CDlgLock::SubmitPassword(const std::wstring& password) {
   checking_.store(1);
   const HWND window = LockWindow();
   thread_ = std::thread([this, secret = std::wstring(password), window]() mutable {
-    const bool right = check_(secret);
+    const int verdict = check_(secret);
     std::fill(secret.begin(), secret.end(), L'\0');
     checking_.store(0);
-    if (window != nullptr && IsWindow(window)) PostMessageW(window, WM_LOCK_CHECKED, right ? 1 : 0, 0);
+    if (window != nullptr && IsWindow(window)) PostMessageW(window, WM_LOCK_CHECKED, static_cast<WPARAM>(verdict), 0);
   });
   return true;
 }
 
-void CDlgLock::OnChecked(bool right) {
+void CDlgLock::OnChecked(int verdict) {
   JoinThread();
   if (window_ == nullptr) return;
   window_->SetBusy(false);
-  if (right) {
+  if (verdict == kPasswordRight) {
     window_->ClearPassword();
     app_->Unlock();
     return;
   }
-  window_->ShowError(L"密码错误，请重新输入。");
+  window_->ShowError(verdict == kPasswordUnchecked ? L"无法连接服务器，请检查网络或联系网管" : L"密码错误，请重新输入。");
 }
 
 std::wstring CDlgLock::ErrorText() const { return window_ != nullptr ? window_->errorText_ : std::wstring(); }

@@ -197,16 +197,19 @@ void CLoginMgr::EndStep(bool signedIn) {
   if (app_ != nullptr) SetEvent(app_->LoginDoneEvent());
 }
 
-bool CLoginMgr::CheckPassword(const std::wstring& password) {
-  if (module_ == nullptr || password.empty()) return false;
+int CLoginMgr::CheckPassword(const std::wstring& password) {
+  if (module_ == nullptr || password.empty()) return 0;
   // The passport answers a right password with a fresh credential that replaces the one the
   // session signed in with (its T is issued anew): kept, so that the login remembered at the
   // unlock still signs in at the next start.
   wchar_t token[512] = {}, message[256] = {};
-  if (module_->Login(AccountId().c_str(), password.c_str(), token, 512, message, 256) != vexalogin::kLoginOk) return false;
+  const int result = module_->Login(AccountId().c_str(), password.c_str(), token, 512, message, 256);
+  // No answer is no verdict: the password is not called wrong.
+  if (result == vexalogin::kLoginNetwork || result == vexalogin::kLoginBadReply) return 2;
+  if (result != vexalogin::kLoginOk) return 0;
   std::lock_guard<std::mutex> hold(lock_);
   if (token[0] != 0) credential_ = token;
-  return true;
+  return 1;
 }
 
 void CLoginMgr::JoinThread() {

@@ -71,6 +71,7 @@ bool CNotifyMsgWnd::Create(INotifyMsgWnd* sink) {
 void CNotifyMsgWnd::Destroy() {
   backup::ReleaseQueuedOwnStrings(hwnd_);  // saved-file names not yet told
   DestroyOwnedWindow(hwnd_);
+  probing_.clear();  // a late answer finds no window
 }
 
 bool CNotifyMsgWnd::PostFileSavedToCloud(HWND window, int64_t taskId, const std::wstring& name) {
@@ -81,6 +82,34 @@ bool CNotifyMsgWnd::PostFileSavedToCloud(HWND window, int64_t taskId, const std:
   std::wstring unused;
   backup::TakeOwnString(text, unused);
   return false;
+}
+
+void CNotifyMsgWnd::SetNetworkProbe(CSimpleTestNetwork* probe, std::wstring url) {
+  probe_ = probe;
+  probeUrl_ = std::move(url);
+}
+
+void CNotifyMsgWnd::StartProbe(int code) {
+  for (const auto& [id, running] : probing_)
+    if (running == code) return;  // its answer covers this one too
+  const int id = probe_ != nullptr ? probe_->Probe(hwnd_, WM_NETWORK_PROBE_DONE, probeUrl_, static_cast<uint32_t>(code))
+                                   : 0;
+  if (id == 0) {
+    // Nothing to ask with: the failure is told as the network's.
+    sink_->OnNetworkProbeResult(code, 0);
+    return;
+  }
+  probing_[id] = code;
+}
+
+void CNotifyMsgWnd::EndProbe(int taskId, LPARAM outcome) {
+  // Only an answer to a probe of this window counts (anyone on the desktop may post).
+  auto found = probing_.find(taskId);
+  if (found == probing_.end() || ((outcome >> 16) & 0xFFFF) != (found->second & 0xFFFF)) return;
+  const int code = found->second;
+  probing_.erase(found);
+  // Through to the address: the network is up, so the service is what failed.
+  sink_->OnNetworkProbeResult(code, (outcome & 0xFFFF) == 1 ? 1 : 0);
 }
 
 LRESULT CNotifyMsgWnd::OnCopyData(const COPYDATASTRUCT* data) {
@@ -131,8 +160,12 @@ LRESULT CNotifyMsgWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                  ? self->sink_->OnFileSavedToCloud(static_cast<int64_t>(wParam), name)
                  : 0;
     }
-    case WM_IPC_NETWORK_PROBE_RESULT:
-      return self->sink_->OnNetworkProbeResult(static_cast<int>(wParam), lParam != 0 ? 1 : 0);
+    case WM_IPC_NETWORK_PROBE:
+      self->StartProbe(static_cast<int>(wParam));  // busy or not, the probe asks the same
+      return 0;
+    case WM_NETWORK_PROBE_DONE:
+      self->EndProbe(static_cast<int>(wParam), lParam);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }

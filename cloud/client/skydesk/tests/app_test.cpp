@@ -542,7 +542,8 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
   std::vector<std::wstring> checked;
   CDlgLock lock(app.get(), [&](const std::wstring& password) {
     checked.push_back(password);
-    return password == L"pw";
+    if (password == L"unreachable") return static_cast<int>(CDlgLock::kPasswordUnchecked);
+    return password == L"pw" ? 1 : 0;
   });
   lock.SetAccountSource([] { return std::wstring(L"bob"); });
   app->SetLockScreen(&lock);
@@ -582,10 +583,15 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
   EXPECT_TRUE(app->IsLocked());
   for (int i = 0; i < 20; ++i) PumpUntil([] { return true; });
   SaveShot(window, "lock_wrong.png");
+  // The passport not reached: not called a wrong password, and still locked.
+  ASSERT_TRUE(lock.SubmitPassword(L"unreachable"));
+  ASSERT_TRUE(PumpUntil([&] { return !lock.Checking() && lock.ErrorText() != L"密码错误，请重新输入。"; }));
+  EXPECT_EQ(lock.ErrorText(), L"无法连接服务器，请检查网络或联系网管");
+  EXPECT_TRUE(app->IsLocked());
 
   ASSERT_TRUE(lock.SubmitPassword(L"pw"));
   ASSERT_TRUE(PumpUntil([&] { return !app->IsLocked(); }));
-  EXPECT_EQ(checked, (std::vector<std::wstring>{L"wrong", L"pw"}));
+  EXPECT_EQ(checked, (std::vector<std::wstring>{L"wrong", L"unreachable", L"pw"}));
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_TRUE(app->CanAct());
   // The remembered login is back, protected.
@@ -1604,6 +1610,103 @@ TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
   }
 }
 
+// A reward channel that answers the privilege's reward command with a set reply.
+struct PrivilegeRewardChannel : netdisk::IRewardTaskChannel {
+  bool IsLoggedIn() const override { return true; }
+  bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>& params, HWND window,
+            UINT message) override {
+    if (method != "Task.reward") return PostMessageW(window, message, 0, netdisk::MakeReplyBody("")) != FALSE;
+    claims.push_back(params.empty() ? std::string() : params[0].second);
+    return sendWorks && PostMessageW(window, message, 0, netdisk::MakeReplyBody(reply)) != FALSE;
+  }
+  std::vector<std::string> claims;
+  std::string reply;
+  bool sendWorks = true;
+};
+
+// The suite's task for the signed-in account is claimed with the reward command once the
+// main window is up; the reply tells the suite whether it was granted, a granted size becomes
+// the account's pending prize, and a claim that cannot be sent is reported failed at once.
+TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite) {
+  dlgtest::UseDefaultSkin();
+  HWND suite = MakeSuiteWindow();
+  ASSERT_NE(suite, nullptr);
+  PrivilegeRewardChannel* channel = nullptr;
+  app->SetRewardChannelSource([&] {
+    auto made = std::make_unique<PrivilegeRewardChannel>();
+    channel = made.get();
+    return made;
+  });
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  SuitePrivilegeTask task{};
+  CopyToField(task.TaskId, 1024, L"vip-7");
+  task.UserTaskId = 99;
+  task.NotifyWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(suite));
+  task.UserType = login.AccountType();
+  CopyToField(task.szUserName, 1024, login.AccountName());
+
+  // Before the main window: the task waits; the window's coming claims it.
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  EXPECT_TRUE(app->SuitePrivilegePending());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NE(channel, nullptr);
+  channel->reply = "<response errno=\"0\" reward_size=\"1073741824\" reward_to_size=\"11811160064\"/>";
+  EXPECT_TRUE(app->CheckPendingSuitePrivilege());
+  EXPECT_EQ(channel->claims, std::vector<std::string>{"vip-7"});
+  ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
+  EXPECT_EQ(g_suiteResults.back().UserTaskId, 99);
+  EXPECT_EQ(g_suiteResults.back().Result, 1);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  EXPECT_TRUE(app->PrivilegesRefreshed());
+  EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().taskId, netdisk::kPrizeEntryId);
+  EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().rewardSize, 1073741824);
+
+  const struct {
+    std::string reply;
+    int result;
+  } replies[] = {{"<response errno=\"23025\"/>", 1},  // granted before
+                 {"<response errno=\"31001\"/>", 0},
+                 {"", 0},  // no answer
+                 {"<response errno=", 0}};
+  for (const auto& r : replies) {
+    SCOPED_TRACE(r.reply);
+    g_suiteResults.clear();
+    channel->reply = r.reply;
+    EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
+    EXPECT_EQ(g_suiteResults.back().Result, r.result);
+    EXPECT_FALSE(app->SuitePrivilegePending());
+  }
+
+  // Not sent: the suite hears 0 at once.
+  g_suiteResults.clear();
+  channel->sendWorks = false;
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+
+  // A pending task of another account met at the window's coming: reported failed, not claimed.
+  channel->sendWorks = true;
+  channel->claims.clear();
+  g_suiteResults.clear();
+  EXPECT_FALSE(app->CheckPendingSuitePrivilege()) << "nothing pending";
+  // As a start by the suite leaves it (its command line's task).
+  CopyToField(task.szUserName, 1024, L"carol");
+  app->MutableFlags().task = task;
+  app->MutableFlags().suiteTaskFlag = 1;
+  EXPECT_TRUE(app->CheckPendingSuitePrivilege());
+  EXPECT_TRUE(channel->claims.empty());
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  app->EndSession();
+  DestroyWindow(suite);
+}
+
 // The application owns the session's reward tasks: the net-disk view asks through it, the
 // application's queries and the tasks button read the same list, and it goes with the
 // session.
@@ -1867,19 +1970,24 @@ TEST_F(AppTest, TheLockItemReadsTheSkinsLockOrUnlockText) {
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// The main window of a session in the default skin, the login's window not needed.
+void OpenMainWindowAlone(CTaveloApp& app, FakeLogin& login) {
+  dlgtest::UseDefaultSkin();
+  app.SetLoginManager(&login);
+  app.Config().SetUser(L"10001");
+  ASSERT_TRUE(app.CreateSessionWindow());
+  SetEvent(app.ShowMainEvent());
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.OpenMainWindow());
+}
+
 // The two tips over the main window: each is made once and again when its window went,
 // keeps its place relative to the window's client area as the window moves, and is
 // forgotten when its window goes. The second never closes by itself and tells the main
 // window of a click.
 TEST_F(AppTest, TheTipsFollowTheMainWindowAndAreMadeAnewOnceClosed) {
-  dlgtest::UseDefaultSkin();
   FakeLogin login;
-  app->SetLoginManager(&login);
-  app->Config().SetUser(L"10001");
-  ASSERT_TRUE(app->CreateSessionWindow());
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindowAlone(*app, login));
   const HWND main = app->MainWindow()->GetHWND();
   SetWindowPos(main, nullptr, 100, 80, 960, 640, SWP_NOZORDER | SWP_NOACTIVATE);
   PumpUntil([] { return true; });
@@ -2096,6 +2204,120 @@ TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWou
   EXPECT_EQ(recording->operations.size(), 2u);
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
+}
+
+}  // namespace
+}  // namespace desk
+
+namespace desk {
+namespace {
+
+// The texts of the error statuses a window was told, their records released.
+std::vector<std::wstring> ErrorTexts(testing::MessageWindow& window) {
+  std::vector<std::wstring> texts;
+  for (const MSG& m : window.Take()) {
+    if (m.message != WM_TASK_STATUS || m.wParam != static_cast<WPARAM>(kTaskStatusError)) continue;
+    auto* record = reinterpret_cast<CTaskStatusInfo*>(m.lParam);
+    if (auto* error = dynamic_cast<CTaskStatusSyncErrorInfo*>(record)) texts.push_back(error->text);
+    if (record != nullptr) record->Release();
+  }
+  return texts;
+}
+
+// The engine's failures that may be the network's or the service's go to the notification
+// window's probe, which decides the text; the others are told at once.
+TEST_F(AppTest, NetworkLikeFailuresAreProbedBeforeTheyAreTold) {
+  win::ManualClock clock(1000);
+  ASSERT_TRUE(app->NotifyWindow().Create(app.get()));
+  const HWND notify = app->NotifyWindow().GetHWND();
+  testing::MessageWindow status;
+  app->RegisterStatusWindow(status.hwnd);
+  ErrorTexts(status);  // the last status a new window is told
+  const struct {
+    uint32_t error, subCode;
+    bool probed;
+  } cases[] = {{20, 0, true}, {21, 502, true}, {14, 60000, true}, {21, 404, false}, {14, 1, false}, {21, 500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + "/" + std::to_string(c.subCode));
+    clock.Advance(1000);
+    SyncStatusRecord s = testing::Status(7, c.error);
+    s.PutU32(SyncStatusRecord::kErrorCode, c.subCode);
+    s.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"engine text");
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
+    MSG probe{};
+    EXPECT_EQ(PeekMessageW(&probe, notify, WM_IPC_NETWORK_PROBE, WM_IPC_NETWORK_PROBE, PM_REMOVE) != 0, c.probed);
+    if (!c.probed) {
+      EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{c.error == 21 && c.subCode == 404
+                                                                  ? L"网络连接失败，请检查您的网络之后再试。"
+                                                                  : L"engine text"});
+      continue;
+    }
+    EXPECT_EQ(probe.wParam, c.error);
+    EXPECT_TRUE(ErrorTexts(status).empty()) << "told before the probe answered";
+    // No probe runs in this test: the window tells the failure as the network's.
+    DispatchMessageW(&probe);
+    EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{L"网络连接失败，请检查您的网络之后再试。"});
+    wchar_t text[64];
+    EXPECT_EQ(app->GetLoginErrorText(static_cast<int>(c.error), text, 64), 1);
+  }
+
+  // A failure that names its file says which; the sign-in's text of the code is the last one.
+  for (const uint32_t error : {10u, 40u + 1}) {
+    clock.Advance(1000);
+    SyncStatusRecord s = testing::Status(7, error);
+    s.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"写入失败");
+    s.PutText(SyncStatusRecord::kErrorDetail, SyncStatusRecord::kErrorDetailUnits, L"/disk/docs/a.txt");
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
+    const std::wstring told = error == 10 ? L"写入失败。相关文件：a.txt" : L"写入失败";
+    EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{told}) << error;
+    wchar_t text[64];
+    ASSERT_EQ(app->GetLoginErrorText(static_cast<int>(error), text, 64), 1);
+    EXPECT_EQ(std::wstring(text), told);
+  }
+  app->UnregisterStatusWindow(status.hwnd);
+  app->NotifyWindow().Destroy();
+}
+
+}  // namespace
+}  // namespace desk
+
+#include "fake_popup.h"
+
+namespace desk {
+namespace {
+
+// The main window's tips ask the security suite before one goes up and tell it when it
+// goes; a tip already up is only changed.
+TEST_F(AppTest, ATipGoesUpOnlyWhenTheSuiteAllowsAndItIsToldWhenItGoes) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindowAlone(*app, login));
+  popup_test::FakePopup suite;
+  app->UtilPopup().SetupWith(&suite);
+  ComTipLook look;
+
+  suite.enableFlag = 0;  // the suite's server says no
+  EXPECT_FALSE(app->ShowComTip(L"no", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(app->TipWindow(0), nullptr);
+  suite.enableFlag = 1;
+  suite.existResult = 0;  // one of the suite's is up
+  EXPECT_FALSE(app->ShowComTip2(L"no", 10, 10, 100, 20));
+  suite.existResult = 1;
+  suite.setResult = E_FAIL;  // the suite refuses the flag
+  EXPECT_FALSE(app->ShowComTip(L"no", 10, 10, 100, 20, 0, look));
+  EXPECT_FALSE(app->IsComTipVisible());
+  suite.setResult = S_OK;
+  suite.calls.clear();
+
+  ASSERT_TRUE(app->ShowComTip(L"yes", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(suite.calls, (std::vector<int>{8, 9, 10}));
+  ASSERT_TRUE(app->ShowComTip(L"changed", 10, 10, 100, 20, 0, look));
+  EXPECT_EQ(suite.calls.size(), 3u) << "a tip already up asks nothing more";
+  DestroyWindow(app->TipWindow(0)->GetHWND());
+  EXPECT_EQ(suite.calls.back(), 11);
+
+  app->EndSession();
+  app->UtilPopup().Release();
+  EXPECT_EQ(suite.released, 1);
 }
 
 }  // namespace

@@ -271,11 +271,11 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   // The lock screen's check: the passport issues a fresh credential, which replaces the one
   // signed in with (that one no longer signs in); a wrong password changes nothing.
   const std::wstring signedInWith = login.Credential();
-  EXPECT_TRUE(login.CheckPassword(L"pw"));
+  EXPECT_EQ(login.CheckPassword(L"pw"), 1);
   const std::wstring fresh = login.Credential();
   EXPECT_NE(fresh, signedInWith);
   EXPECT_EQ(fresh.rfind(L"Q=", 0), 0u);
-  EXPECT_FALSE(login.CheckPassword(L"nope"));
+  EXPECT_EQ(login.CheckPassword(L"nope"), 0);
   EXPECT_EQ(login.Credential(), fresh);
   // The next start signs in by itself with what the unlock remembered.
   app.Engine().Stop();
@@ -287,6 +287,10 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   ASSERT_TRUE(PumpUntilLoginDone(app, login));
   EXPECT_TRUE(login.IsLogined());
   app.Engine().Stop();
+  // The passport gone: the lock screen's check has no verdict (not a wrong password).
+  standIn.server.Stop();
+  EXPECT_EQ(login.CheckPassword(L"pw"), 2);
+  EXPECT_EQ(login.Credential(), fresh);
   login.UnInit();
 }
 

@@ -191,7 +191,21 @@ class CPhotoAblumController : public CWindowWnd {
   uint32_t pendingCreateSequence_ = 0;
   std::map<uint32_t, std::unique_ptr<AlbumInfo>> pendingEdits_;
   PendingBatch uploads_, downloads_, copies_, deletions_;
-  std::map<CString, std::vector<PhotoInfo>> photoPages_;
+  // A listing of an album's photos, by the sequence number of its page out. A copy or upload
+  // answered, or a deletion made, while it is out may or may not be in it (the service may
+  // have made the listing first): they are kept and laid over the listing when its last page
+  // comes, so a listing never takes back what the album heard of since it was asked for.
+  struct AlbumListing {
+    CString xid;
+    std::vector<PhotoInfo> pages;
+    std::vector<PhotoInfo> added;  // in the order the album took them, each at the front
+    std::set<CString> removed;
+  };
+  void StartListing(const CString& xid);
+  void FinishListing(AlbumListing& listing);
+  void NoteAdded(const CString& xid, const PhotoInfo& photo);
+  void NoteRemoved(const CString& xid, const std::vector<CString>& nids);
+  std::map<uint32_t, AlbumListing> listings_;
   std::list<PhotoInfo> allPhotos_;
   uint32_t allPhotoRequest_ = 0;
   CString savedBgsp_, savedNid_;

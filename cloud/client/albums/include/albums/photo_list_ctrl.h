@@ -182,8 +182,9 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
     return second ? m_placeholderSecondStyle : m_placeholderStyle;
   }
   void SetEmptyImage(const TUIImageInfo& image) { m_emptyImage = image; }
-  // Drawn at its own size in the middle of the item area behind the empty picture and the
-  // placeholders (cut to the area when larger).
+  // Kept for the lists that draw it (DrawNoItemBackground: at its own size in the middle of
+  // the item area, cut to it when larger) behind a line of text; the empty picture and the
+  // placeholder rows are drawn without it.
   void SetNoItemBackground(const TUIImageInfo& image) { m_noItemBackground = image; }
   const TUIImageInfo& GetNoItemBackground() const { return m_noItemBackground; }
   // Its top value: the height of the centred empty block (420 by default).

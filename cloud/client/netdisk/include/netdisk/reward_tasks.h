@@ -80,6 +80,8 @@ class CRewardTaskMgr {
   std::vector<RewardTaskEntry> GetTaskList() const;
   // A copy of the prize entry; its id is kPrizeEntryId when a prize is due, else 0.
   RewardTaskEntry GetPrizeEntry() const;
+  // A prize of `bytes` now due to the account (a reward granted outside the task list).
+  void SetPendingPrize(int64_t bytes);
 
   // Claims are sent only while the task is open or failed (or not yet listed); the task
   // goes to state 1. False when nothing was sent.

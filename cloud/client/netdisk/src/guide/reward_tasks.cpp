@@ -86,6 +86,11 @@ RewardTaskEntry CRewardTaskMgr::GetPrizeEntry() const {
   return prize_;
 }
 
+void CRewardTaskMgr::SetPendingPrize(int64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  prize_ = RewardTaskEntry{kPrizeEntryId, kTaskStateOpen, std::max<int64_t>(0, bytes), true, {}};
+}
+
 RewardTaskEntry& CRewardTaskMgr::EntryLocked(int taskId) {
   for (RewardTaskEntry& e : tasks_)
     if (e.taskId == taskId) return e;

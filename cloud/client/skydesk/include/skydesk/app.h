@@ -48,10 +48,13 @@
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
+#include "mfc/winapp.h"
 #include "skydesk/notify_wnd.h"
+#include "skydesk/player_site.h"
 #include "skydesk/session_state.h"
 #include "skydesk/status_broadcast.h"
 #include "skydesk/tray_icon.h"
+#include "skydesk/util_popup.h"
 #include "win/instance.h"
 #include "win/ole.h"
 
@@ -89,6 +92,8 @@ enum SessionMessage : UINT {
   WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
   // A drop of local files on a group or safe-box folder (CTaveloApp::OnUploadDropped).
   WM_UPLOAD_DROPPED = WM_USER + 1083,
+  // The reply of the suite privilege's reward command (lParam the body, TakeReplyBody).
+  WM_REFRESH_PRIVILEGES = WM_USER + 1051,
 };
 
 // What the start did.
@@ -134,7 +139,8 @@ class IBackupTaskSink {
 };
 
 
-class CTaveloApp : public IBindingHost,
+class CTaveloApp : public CWinAppEx,
+                   public IBindingHost,
                    public NetDiskViewHandler,
                    public INotifyMsgWnd,
                    public INotifyMsgWndAfterLogined,
@@ -149,6 +155,12 @@ class CTaveloApp : public IBindingHost,
   // ---- start-up and the session loop ----
   // The whole start; the login manager is needed only by a first instance.
   StartResult InitInstance(const StartupEnvironment& environment, ILoginManager* login);
+  // What the framework's run (AfxWinMain) starts with.
+  void SetStartup(StartupEnvironment environment, ILoginManager* login);
+  // The framework's start: the whole start with what SetStartup gave. FALSE always, so that
+  // the framework goes straight to ExitInstance once the sessions have ended.
+  BOOL InitInstance() override;
+  StartResult LastStart() const { return lastStart_; }
   // One session: login (once its window is up, the "Computer" entry follows the setting
   // "ShowInCompute"), then the session's message pump. Always 0.
   int RunSession();
@@ -208,6 +220,10 @@ class CTaveloApp : public IBindingHost,
   ZErozeimpl& Engine() { return engine_; }
   CUIConfig& Config() { return config_; }
   HWND SessionWindow() const { return sessionWindow_; }
+  // The hidden window of the process other processes and the engine's probe talk to.
+  CNotifyMsgWnd& NotifyWindow() { return notifyWindow_; }
+  // The security suite's pop-up settings the main window's tips ask.
+  CUtilPopup& UtilPopup() { return utilPopup_; }
   // What the session loop does with a message before it is dispatched; true when taken.
   bool PreTranslateSessionMessage(MSG* msg);
   // Creates the session window of the calling thread (RunSession does it itself).
@@ -563,6 +579,19 @@ class CTaveloApp : public IBindingHost,
   // time-out); false without a pending task or when that window is gone.
   bool ReportSuitePrivilegeResult(int result);
   bool SuitePrivilegePending() const { return flags_.suiteTaskFlag != 0; }
+  // Claims the pending task with the service's reward command; its reply comes back to the
+  // session window (RefreshPrivileges). Before the session's reward channel exists (the
+  // main window is not up yet) the task stays pending for CheckPendingSuitePrivilege; a
+  // claim that cannot be sent is reported to the suite as failed.
+  bool ClaimSuitePrivilege();
+  // Once the main window is up after a sign-in: a pending task of the signed-in account is
+  // claimed, one of another account reported failed. False when nothing was pending or
+  // nobody is signed in.
+  bool CheckPendingSuitePrivilege();
+  // The reward command's reply: the suite hears whether the claim succeeded, a granted size
+  // becomes the reward manager's pending prize, and the task is no longer pending.
+  void RefreshPrivileges(const std::string& reply);
+  bool PrivilegesRefreshed() const { return privilegesRefreshed_ != 0; }
   // The question asked when the suite's account is not the signed-in one: the answer of a
   // skinned message box (text, caption, flags); tests answer it themselves.
   using QuestionBox = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
@@ -614,6 +643,7 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<CTrayIcon> tray_;
   QuestionBox questionBox_;
   int privilegePromptShowing_ = 0;
+  int privilegesRefreshed_ = 0;
   bool exitAsking_ = false;  // a RequestExit runs (its question is up)
   // A question of the application: the test's box, else the skinned message box.
   int Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
@@ -648,6 +678,11 @@ class CTaveloApp : public IBindingHost,
   LoginInfo loginInfo_;
 
   CNotifyMsgWnd notifyWindow_;
+  // The process's control container (the player control's site).
+  CCustomOccManager occManager_;
+  StartupEnvironment startup_;
+  ILoginManager* startupLogin_ = nullptr;
+  StartResult lastStart_ = StartResult::kSessionsEnded;
   CNotifyMsgWndAfterLogined notifyWindowAfterLogin_;
   CStatusBroadcaster status_;
 
@@ -676,6 +711,9 @@ class CTaveloApp : public IBindingHost,
   // The tips' places relative to the main window's client area, by window; declared before
   // the tips, which forget themselves here as their windows go.
   std::map<HWND, POINT> tipOffsets_;
+  // The security suite's say over the tips (asked before one goes up, told when it goes);
+  // it outlives them.
+  CUtilPopup utilPopup_{[this](const std::wstring& line) { log_.Write(0, line.c_str()); }};
   std::array<std::unique_ptr<CDlgComTip>, 2> tipWindows_;
   bool ShowTip(int index, const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
                const ComTipLook& look);

@@ -16,9 +16,11 @@ class CDlgLockWindow;
 
 class CDlgLock : public ILockScreen {
  public:
-  // check answers whether the password is the account's (it may block: it runs on a
-  // thread of its own).
-  using PasswordCheck = std::function<bool(const std::wstring& password)>;
+  // The check's answers: a wrong password, the account's, or no answer from the service.
+  enum PasswordVerdict : int { kPasswordWrong = 0, kPasswordRight = 1, kPasswordUnchecked = 2 };
+  // check answers a PasswordVerdict (true and false read as right and wrong); it may block:
+  // it runs on a thread of its own.
+  using PasswordCheck = std::function<int(const std::wstring& password)>;
   CDlgLock(CTaveloApp* app, PasswordCheck check);
   ~CDlgLock() override;
   CDlgLock(const CDlgLock&) = delete;
@@ -32,8 +34,9 @@ class CDlgLock : public ILockScreen {
 
   // The window's unlock request; false while a check runs or for an empty password.
   bool SubmitPassword(const std::wstring& password);
-  // A check ended (user-interface thread).
-  void OnChecked(bool right);
+  // A check ended (user-interface thread); a password the service could not check is not
+  // called wrong.
+  void OnChecked(int verdict);
   bool Checking() const { return checking_.load() != 0; }
   std::wstring ErrorText() const;
 

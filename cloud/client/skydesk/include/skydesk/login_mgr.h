@@ -56,8 +56,10 @@ class CLoginMgr : public ILoginManager {
   void CloseLogin();
   // A sign-in ended with this code (0 signed in): the window shows it or the step ends.
   void OnLoginResult(int code, const std::wstring& text);
-  // The lock screen's check of the signed-in account's password at the passport.
-  bool CheckPassword(const std::wstring& password);
+  // The lock screen's check of the signed-in account's password at the passport: 1 right,
+  // 0 wrong, 2 when the passport could not be reached or gave no reply
+  // (CDlgLock::PasswordVerdict).
+  int CheckPassword(const std::wstring& password);
   CDlgOriLogin* Window() const { return window_.get(); }
   bool LoginRunning() const { return running_.load() != 0; }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "skydesk/command_line.h"
+#include "skydesk/net_probe.h"
 #include "win/user.h"
 
 namespace desk {
@@ -38,7 +39,11 @@ enum NotifyMessage : UINT {
   WM_IPC_SHOW_PHOTO_ITEM = 33980,
   // wParam task or command id, lParam a string of this process (backup::MakeOwnString).
   WM_IPC_FILE_SAVED = 33981,
-  WM_IPC_NETWORK_PROBE_RESULT = 33982,  // wParam code, lParam server flag
+  // The engine met a failure that may be the network's: wParam the error code, lParam
+  // whether the engine is busy. The window probes and tells the application what it found.
+  WM_IPC_NETWORK_PROBE = 33982,
+  // The probe's end (this process's probe only): wParam its task id, lParam the outcome.
+  WM_NETWORK_PROBE_DONE = 33983,
 };
 // WM_COPYDATA codes of the after-login window (the file manager's menu).
 enum ShellCopyCode : ULONG_PTR {
@@ -100,12 +105,23 @@ class CNotifyMsgWnd {
   // another process could name).
   static bool PostFileSavedToCloud(HWND window, int64_t taskId, const std::wstring& name);
 
+  // The probe the window asks and the address it asks for. Without one (or when no request
+  // can be started) a failure is told as the network's at once. One probe per error code
+  // runs at a time: the engine repeats a failure while it lasts.
+  void SetNetworkProbe(CSimpleTestNetwork* probe, std::wstring url);
+
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
 
+  void StartProbe(int code);
+  void EndProbe(int taskId, LPARAM outcome);
+
   HWND hwnd_ = nullptr;
   INotifyMsgWnd* sink_ = nullptr;
+  CSimpleTestNetwork* probe_ = nullptr;
+  std::wstring probeUrl_;
+  std::map<int, int> probing_;  // task id -> error code; user-interface thread only
 };
 
 class CNotifyMsgWndAfterLogined {

@@ -1,0 +1,44 @@
+#include "mfc/winapp.h"
+
+#include "com/objbase.h"
+#include "mfc/wnd.h"
+#include "win/dragdrop.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName != nullptr ? appName : L"") { g_app = this; }
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) { return CWnd::WalkPreTranslateTree(nullptr, msg); }
+
+int CWinApp::Run() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (msg.message == WM_QUIT) m_nExitCode = static_cast<int>(msg.wParam);
+  return ExitInstance();
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+BOOL AfxOleInit() {
+  if (FAILED(OleInitialize(nullptr))) return FALSE;
+  return FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? FALSE : TRUE;
+}
+
+int AfxWinMain(LPCWSTR commandLine, int showCommand) {
+  CWinApp* app = g_app;
+  if (app == nullptr) return -1;
+  app->m_lpCmdLine = commandLine != nullptr ? commandLine : L"";
+  app->m_nCmdShow = showCommand;
+  if (!app->InitInstance()) return app->ExitInstance();
+  return app->Run();
+}
