@@ -4,11 +4,14 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "win/text.h"
 
 namespace {
 
@@ -222,6 +225,38 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
       EXPECT_EQ(posted.w, 1u);
     }
   }
+}
+
+// Another thread re-sorts and renumbers the rows while keys move the selection: the row
+// a key picks must be the one it selects, not whichever row took its index meanwhile.
+TEST_F(ListMouseTest, KeysSelectTheNeighbourTheyPickedWhileAnotherThreadRenumbersTheRows) {
+  // By name delta's neighbours are beta and epsilon both ways; the index of either in
+  // one order names eta or theta in the other.
+  list.SortItem(0, false);
+  std::atomic<bool> stop{false};
+  std::thread resorter([&] {
+    for (bool descending = true; !stop.load(); descending = !descending) list.SortItem(0, descending);
+  });
+  const auto selectedKey = [&] {
+    list.LockItems();
+    const std::vector<int> selected = list.GetSelectedItems(false);
+    const CString key = selected.size() == 1 ? list.GetItem(selected[0])->key : CString(L"(none)");
+    list.UnlockItems();
+    return key;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    list.SelectItemByKey(L"/d/delta");
+    MSG msg{list, WM_KEYDOWN, static_cast<WPARAM>(i % 2 == 0 ? VK_RIGHT : VK_LEFT), 0, 0, {}};
+    EXPECT_TRUE(list.PreTranslateMessage(&msg));
+    const CString key = selectedKey();
+    if (key != L"/d/beta" && key != L"/d/epsilon") {
+      ADD_FAILURE() << "press " << i << " selected " << win::WideToUtf8(key.GetString());
+      break;
+    }
+    if (i % 500 == 0) Pump();  // the selection notices
+  }
+  stop = true;
+  resorter.join();
 }
 
 TEST_F(ListMouseTest, TypeAheadFindsTheNextRowBeginningWithWhatWasTyped) {
