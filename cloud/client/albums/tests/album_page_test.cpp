@@ -27,6 +27,7 @@
 #include "view_test_support.h"
 #include "com/oleauto.h"
 #include "win/dragdrop.h"
+#include "second_process.h"
 #include "win/remote.h"
 #include "win/time.h"
 #include "win/window.h"
@@ -326,29 +327,9 @@ TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnder
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
 }
 
-// A process started with these arguments (searched on PATH); 0 when it could not start.
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
-}
-
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Why the drags with a real second process cannot run here (empty when they can): they need
-// an X display (QT_QPA_PLATFORM=xcb, DISPLAY set) with room for both windows (1280 x 800) and
-// xdotool; the offscreen display carries no drag between processes.
-std::string NoRealDisplay() {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return "needs a real display (QT_QPA_PLATFORM=xcb)";
-  const pid_t probe = Spawn({"xdotool", "version"});
-  return probe != 0 && ExitCodeOf(probe) == 0 ? std::string() : "needs xdotool";
-}
+using win::test::ExitCodeOf;
+using win::test::NoRealDisplay;
+using win::test::Spawn;
 
 std::string Num(long v) { return std::to_string(v); }
 

@@ -222,7 +222,19 @@ LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_editItem >= 0 || m_editSubItem >= 0) OnKillFocus();
       return r;
     }
+    case WM_KEYDOWN:
+      // Enter and Esc end the edit also where the message loop runs no PreTranslateMessage
+      // (skydesk's does not walk the windows' chain).
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+        MSG key{m_hWnd, message, wParam, lParam, 0, {}};
+        PreTranslateMessage(&key);
+        return 0;
+      }
+      break;
     case WM_CHAR:
+      // The characters the loop made of Enter and Esc: a name never holds a line break (the
+      // tile edit wraps, it takes no new lines), and Esc has ended the edit.
+      if (wParam == L'\r' || wParam == L'\n' || wParam == 27) return 0;
       if (!OnChar(static_cast<wchar_t>(wParam))) return 0;
       break;
     case WM_PASTE:

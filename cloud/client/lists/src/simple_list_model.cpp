@@ -7,6 +7,7 @@
 
 #include "foundation/text_format.h"
 #include "lists/list_messages.h"
+#include "lists/row_pool.h"
 #include "lists/simple_list.h"
 
 namespace {
@@ -91,11 +92,36 @@ std::string MakeTextSortKey(const CString& text) {
   return ToGbk(text, LowerAsciiLetter);
 }
 
+void CellList::Release() {
+  if (items_ == nullptr) return;
+  for (size_t i = count_; i > 0; --i) items_[i - 1].~CellInfo();
+  lists::FreeRowBlock(items_, count_ * sizeof(CellInfo));
+  items_ = nullptr;
+  count_ = 0;
+}
+
 void CellList::Assign(int count) {
-  count_ = count > 0 ? static_cast<size_t>(count) : 0;
-  items_.reset(count_ > 0 ? new CellInfo[count_] : nullptr);
+  Release();
+  if (count <= 0) return;
+  void* block = lists::AllocateRowBlock(static_cast<size_t>(count) * sizeof(CellInfo));
+  if (block == nullptr) throw std::bad_alloc();
+  items_ = static_cast<CellInfo*>(block);
+  count_ = static_cast<size_t>(count);
+  for (size_t i = 0; i < count_; ++i) new (&items_[i]) CellInfo;
   for (size_t i = 0; i < count_; ++i) items_[i].column = static_cast<int>(i);
 }
+
+void* RowInfo::operator new(size_t bytes) {
+  void* block = lists::AllocateRowBlock(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* RowInfo::operator new(size_t bytes, const std::nothrow_t&) noexcept { return lists::AllocateRowBlock(bytes); }
+
+void RowInfo::operator delete(void* row, size_t bytes) noexcept { lists::FreeRowBlock(row, bytes); }
+
+void RowInfo::operator delete(void* row, const std::nothrow_t&) noexcept { lists::FreeRowBlock(row, sizeof(RowInfo)); }
 
 // ---- key index ----
 
@@ -220,7 +246,7 @@ int CSimpleListCtrl::AddItem(int index, CString text, const CString& key, bool s
     row->index = static_cast<int>(rows.size());
     RowInfo* raw = row.release();
     rows.push_back(raw);
-    lastAddedKey = raw->key;
+    if (renameNewRow) lastAddedKey = raw->key;  // read only to open a new row for renaming
     if (placeholderRow) placeholderRow->dirty = true;
     if (selected) {
       CAutoLock draw(&drawLock);

@@ -120,6 +120,54 @@ TEST_F(RenameTest, TheTileEditIsMultiLineAndCentred) {
   EXPECT_GT(SendMessageW(EditWindow(), EM_GETLINECOUNT, 0, 0), 1);
 }
 
+// A message loop that runs no PreTranslateMessage (skydesk's) still ends the edit on Enter
+// and Esc; the characters its TranslateMessage makes of them come after and change nothing
+// (in the tiles the "\r" used to become a second line, the edit staying up with its caret
+// under the icon and the name not renamed until the next click).
+TEST_F(RenameTest, EnterAndEscEndTheTileEditThroughALoopWithoutPreTranslation) {
+  list.SetDisplayMode(0);
+  list.SetIconSize(96, 96);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  auto plainPump = [] {
+    QCoreApplication::processEvents();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  };
+  struct Case {
+    WPARAM key;
+    wchar_t ch;
+    const wchar_t* typed;
+    const wchar_t* reported;
+  };
+  // Enter renames; Esc then reports the name the row has, not what was typed.
+  for (const Case& c : {Case{VK_RETURN, L'\r', L"plans", L"plans"}, Case{VK_ESCAPE, 27, L"other", L"plans"}}) {
+    g_renamed.clear();
+    ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+    HWND edit = EditWindow();
+    SetWindowTextW(edit, c.typed);
+    PostMessageW(edit, WM_KEYDOWN, c.key, 0);
+    PostMessageW(edit, WM_CHAR, c.ch, 0);
+    plainPump();
+    ASSERT_EQ(g_renamed.size(), 1u) << c.key;
+    EXPECT_EQ(g_renamed[0], c.reported);
+    plainPump();
+    EXPECT_EQ(EditWindow(), nullptr) << c.key;
+    EXPECT_FALSE(IsWindow(edit)) << c.key;
+  }
+  EXPECT_EQ(list.GetCellText(1, 0), CString(L"plans"));
+  // The edit itself takes no line break typed or sent.
+  ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+  SetWindowTextW(EditWindow(), L"one");
+  SendMessageW(EditWindow(), WM_CHAR, L'\r', 0);
+  SendMessageW(EditWindow(), WM_CHAR, L'\n', 0);
+  EXPECT_EQ(SendMessageW(EditWindow(), EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(GetInPlaceEdit()->GetWindowText(), L"one");
+}
+
 // Bad input in the tiles: a 10,000-character name is laid out, drawn and renamed, and a
 // huge text set into the wrapping edit is measured without a stall.
 TEST_F(RenameTest, HugeNamesInTheTileEditStayBounded) {

@@ -6,6 +6,7 @@
 #include "groups_ui/dynamic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@
 #include "ui/skin_manager.h"
 #include "win/window.h"
 #include "login_dialog.h"
+#include "second_process.h"
 #include "temp_tree.h"
 #include "win/folders.h"
 #include "win/module.h"
@@ -506,6 +508,104 @@ TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
   ASSERT_TRUE(main->ShowInNetDisk(folder + L"/b.txt"));
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
   EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+using win::test::ExitCodeOf;
+using win::test::NoRealDisplay;
+using win::test::Spawn;
+
+// Pumps as a message loop does, waiting on the thread's queue (the display's events, the
+// other program's drag and the windows' paints come through it), until done holds.
+bool PumpOnDisplay(const std::function<bool()>& done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+std::string ReadAll(const std::wstring& path) {
+  std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The window layer's demo (a process of ours) drags `files` out of its window, moved to
+// (0, 100) out of the main window's way, and lets it go over the screen point `to`; the
+// demo is ended once `arrived` holds or after a minute.
+void DragFromSecondProcess(const std::vector<std::wstring>& files, POINT to, const std::function<bool()>& arrived) {
+  const std::string demo = win::WideToUtf8(win::ProgramDir()) + "/../winlayer_demo";
+  std::vector<std::string> args{demo, "drag"};
+  for (const std::wstring& f : files) args.push_back(win::WideToUtf8(f));
+  const pid_t source = Spawn(args);
+  ASSERT_NE(source, 0) << demo;
+  const auto num = [](long v) { return std::to_string(v); };
+  const pid_t mouse = Spawn({"xdotool", "search", "--sync", "--pid", num(source), "--name", "winlayer demo",
+                             "windowmove", "%1", "0", "100", "sleep", "0.3", "mousemove", "--window", "%1", "200",
+                             "150", "mousedown", "1", "sleep", "0.2", "mousemove", "--window", "%1", "230", "170",
+                             "sleep", "0.2", "mousemove", num(to.x - 40), num(to.y), "sleep", "0.2", "mousemove",
+                             num(to.x), num(to.y), "sleep", "0.3", "mouseup", "1"});
+  ASSERT_NE(mouse, 0);
+  std::atomic<int> mouseDone{-2};
+  std::thread waiter([&] { mouseDone = ExitCodeOf(mouse); });
+  EXPECT_TRUE(PumpOnDisplay(arrived, 60));
+  EXPECT_TRUE(PumpOnDisplay([&] { return mouseDone.load() != -2; }, 30));
+  if (mouseDone.load() == -2) kill(mouse, SIGTERM);  // still searching for a window that never came
+  waiter.join();
+  EXPECT_EQ(mouseDone.load(), 0);
+  kill(source, SIGTERM);
+  ExitCodeOf(source);
+}
+
+// The road of one upload with no hop faked: a file and a folder dragged by a second
+// process onto a folder row of the list go up into that folder (the window layer hands the
+// view the other program's URI list as dropped files, the view copies them in, the engine
+// uploads them to the stand-in), and downloaded again into a folder outside the disk root
+// they come back byte for byte. (skydesk's left tree is the main window's, with no folders
+// to drop on; drops on the view's own tree are tested in client_netdisk_view_tests.)
+TEST_F(MainWindowNetDisk, AFileAndAFolderDraggedInByASecondProcessUploadIntoTheFolderUnderThePointerAndComeBackWhole) {
+  if (const std::string why = NoRealDisplay(); !why.empty()) GTEST_SKIP() << why;
+  ZErozeimpl& engine = session.app.Engine();
+  const std::wstring root = engine.GetDiskRoot();
+  ASSERT_EQ(engine.CreateFolder(root), 1);
+  const std::wstring folder = root + L"/新建文件夹";
+  ASSERT_TRUE(PumpOnDisplay([&] { return CloudHas(engine, folder); }, 60)) << "the new folder never reached the service";
+  SetWindowPos(main->GetHWND(), nullptr, 420, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  view->ShowFolder(root);
+  const CString folderKey(folder.c_str());
+  ASSERT_TRUE(PumpOnDisplay([&] { return view->CurrentPath() == root && view->List().FindItem(folderKey) >= 0; }, 20));
+  PumpOnDisplay([] { return false; }, 1);  // the list sorts and lays out on its own time
+
+  const std::wstring outside = standIn.tree.Path("outside");
+  std::filesystem::create_directories(win::WideToUtf8(outside + L"/pictures"));
+  struct Sent {
+    std::wstring path;  // below outside/ and below the cloud folder
+    std::string bytes;
+  } sent[] = {{L"notes of the trip.bin", {}}, {L"pictures/inner.bin", {}}};
+  for (int i = 0; i < 2; ++i) {
+    for (int b = 0; b < 300000 + i * 1000; ++b) sent[i].bytes.push_back(static_cast<char>((b * 131 + i * 7 + b / 251) & 0xff));
+    std::ofstream(win::WideToUtf8(outside + L"/" + sent[i].path), std::ios::binary) << sent[i].bytes;
+  }
+  auto arrived = [&] { return CloudHas(engine, folder + L"/" + sent[0].path) && CloudHas(engine, folder + L"/" + sent[1].path); };
+
+  RECT row{};
+  ASSERT_TRUE(view->List().GetItemRect(view->List().FindItem(folderKey), &row));
+  POINT onRow{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ClientToScreen(view->List().GetSafeHwnd(), &onRow);
+  DragFromSecondProcess({outside + L"/" + sent[0].path, outside + L"/pictures"}, onRow, arrived);
+  for (const Sent& s : sent)
+    EXPECT_TRUE(CloudHas(engine, folder + L"/" + s.path)) << win::WideToUtf8(s.path) << " never reached the service";
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(root + L"/" + sent[0].path))) << "not into the folder shown";
+  EXPECT_EQ(view->CurrentPath(), root);
+
+  const std::wstring back = standIn.tree.Path("back");
+  std::filesystem::create_directories(win::WideToUtf8(back));
+  ASSERT_TRUE(view->DownloadInto({folder + L"/" + sent[0].path, folder + L"/pictures"}, back));
+  for (const Sent& s : sent)
+    EXPECT_TRUE(PumpOnDisplay([&] { return ReadAll(back + L"/" + s.path) == s.bytes; }, 60))
+        << win::WideToUtf8(s.path) << " did not come back whole";
 }
 
 // The operation history row opens the history over the main window; it asks the service for

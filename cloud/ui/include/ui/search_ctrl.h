@@ -38,6 +38,8 @@ class CUISearchCtrl : public CUIBasicList, public IUIEdit {
   void SetSearchIcon(const TUIImageInfo& image);
   void SetEditTextStyles(const TUIFontInfo& normal, const TUIFontInfo& hot, const TUIFontInfo& pushed,
                          const TUIFontInfo& disabled);
+  // 0 normal, 1 hot, 2 pushed, 3 disabled.
+  const TUIFontInfo& GetEditTextStyle(int index) const { return m_styles[index & 3]; }
   void SetDefaultText(LPCWSTR text) { m_sPrompt = text; }
   void SetInvalidChars(LPCWSTR chars) { m_sInvalidChars = chars; }
   void SetSel(int start, int end);

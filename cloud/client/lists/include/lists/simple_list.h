@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -111,10 +112,14 @@ struct CellInfo {
   CString tooltip;
 };
 
-// The cells of a row, made together in one allocation; cells[i] reads like a pointer
-// to the cell.
+// The cells of a row, made together in one block of the row pool (lists/row_pool.h);
+// cells[i] reads like a pointer to the cell.
 class CellList {
  public:
+  CellList() = default;
+  CellList(const CellList&) = delete;
+  CellList& operator=(const CellList&) = delete;
+  ~CellList() { Release(); }
   class Ref {
    public:
     explicit Ref(CellInfo* cell) : cell_(cell) {}
@@ -132,7 +137,8 @@ class CellList {
   Ref operator[](size_t i) const { return Ref(&items_[i]); }
 
  private:
-  std::unique_ptr<CellInfo[]> items_;
+  void Release();
+  CellInfo* items_ = nullptr;
   size_t count_ = 0;
 };
 
@@ -141,6 +147,11 @@ struct RowInfo {
   RowInfo() = default;
   RowInfo(const RowInfo&) = delete;
   RowInfo& operator=(const RowInfo&) = delete;
+  // Rows come from the row pool.
+  static void* operator new(size_t bytes);
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* row, size_t bytes) noexcept;
+  static void operator delete(void* row, const std::nothrow_t&) noexcept;
 
   int index = 0;  // position in the list's rows
   CellList cells;

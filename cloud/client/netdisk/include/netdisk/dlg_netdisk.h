@@ -304,6 +304,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // The view's own keys of PreTranslateMessage only (the main window's loop, which runs the
   // skin's keys itself); true when consumed.
   bool HandleViewKeys(const MSG* msg);
+  // A wheel turned over the list, the task pane or the folder tree goes there, whichever
+  // window has the focus; false when the pointer is over none of them.
+  bool RouteWheel(const MSG& msg);
   bool IsEnterPending() const { return m_bEnterPending != 0; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

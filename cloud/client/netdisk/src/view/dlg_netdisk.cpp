@@ -394,9 +394,52 @@ void CDlgNetDisk::InitFrameSkin() {
   for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
                  int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
     SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
+  // A list control's pictures by property, each where the skin has it.
+  struct ListPicture {
+    const wchar_t* property;
+    const wchar_t* name;
+    RECT insets;
+    int frames;
+  };
+  auto dressList = [this](CUIBasicList& list, std::initializer_list<ListPicture> pictures) {
+    for (const ListPicture& p : pictures) {
+      TUIImageInfo image;
+      if (!LoadImage(p.name, image, p.frames)) continue;
+      image.rcStyleBox = p.insets;
+      list.SetImageAttribute(p.property, image);
+    }
+  };
+  // Four text styles (normal, hot, pushed, disabled), each falling back to the normal one.
+  auto skinFonts = [this](const wchar_t* const (&names)[4], TUIFontInfo (&fonts)[4]) {
+    if (Skin() == nullptr || !Skin()->GetFont(names[0], fonts[0])) return false;
+    for (int i = 1; i < 4; ++i)
+      if (!Skin()->GetFont(names[i], fonts[i])) fonts[i] = fonts[0];
+    return true;
+  };
   if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
     TUIImageInfo frame;
     if (LoadImage(L"bar\\bg_search.png", frame, 4)) search->SetFrameImage(frame);
+    TUIFontInfo fonts[4];
+    if (skinFonts({L"note_search_n", L"note_search_f", L"note_search_p", L"note_search_d"}, fonts))
+      search->SetEditTextStyles(fonts[0], fonts[1], fonts[2], fonts[3]);
+    dressList(*search, {{L"list_bg", L"instagram\\menu_bk_toolbar.png", RECT{20, 15, 20, 30}, 1},
+                        {L"item_status", L"instagram\\menu_item_bk.png", RECT{4, 4, 4, 4}, 2}});
+  }
+  // The context menu's host: its texts, frame, separators, row states, ticks and the
+  // sub-menu arrow.
+  if (CUIMenuButton* menu = MenuButton()) {
+    TUIFontInfo fonts[4];
+    if (skinFonts({L"instagram_menu_normal", L"instagram_menu_hot", L"instagram_menu_hot", L"instagram_menu_gray"},
+                  fonts)) {
+      for (int i = 0; i < 4; ++i)
+        menu->SetFontAttribute(std::array{L"normal", L"focus", L"push", L"disable"}[static_cast<size_t>(i)], fonts[i]);
+    }
+    dressList(*menu, {{L"list_bg", L"instagram\\menu_bk_toolbar.png", RECT{20, 15, 20, 30}, 1},
+                      {L"separator", L"instagram\\menu_sep.png", RECT{50, 0, 50, 0}, 1},
+                      {L"item_status", L"instagram\\menu_item_bk.png", RECT{4, 4, 4, 4}, 2},
+                      {L"checkbox", L"instagram\\menu_checkbox.png", RECT{0, 0, 0, 0}, 4}});
+    TUIImageInfo arrow;
+    if (LoadImage(L"instagram\\menu_sub_arrow.png", arrow)) menu->SetArrowImage(arrow);
   }
   // The list: grey row texts with black names and blue cancel links, and the skin's pictures
   // (header, row states, badges, the corner) and selection band; then those of its icon size.

@@ -13,7 +13,10 @@
 #include "shell/thumbnail_common.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "netdisk/reward_pane.h"
+#include "netdisk/reward_windows.h"
 #include "ui/path_ctrl.h"
+#include "ui/tree_ctrl.h"
 #include "ui/search_ctrl.h"
 
 namespace {
@@ -186,6 +189,44 @@ bool CDlgNetDisk::PreTranslateMessage(const MSG* msg) {
   return HandleViewKeys(msg) || CComSkinDialog::PreTranslateMessage(msg);
 }
 
+bool CDlgNetDisk::RouteWheel(const MSG& msg) {
+  const HWND list = m_wndList.GetSafeHwnd();
+  netdisk::CDlgTaskList* pane = m_pRewardPane ? m_pRewardPane->Pane() : nullptr;
+  const HWND paneWindow = pane != nullptr ? pane->GetHWND() : nullptr;
+  const HWND front = GetForegroundWindow();
+  if (front != nullptr && front != GetAncestor(m_hWnd, GA_ROOT) && front != m_hWnd && front != list &&
+      (paneWindow == nullptr || front != paneWindow))
+    return false;
+  POINT at{};
+  GetCursorPos(&at);
+  auto under = [&](HWND window) {
+    RECT area{};
+    return window != nullptr && window != msg.hwnd && IsWindowVisible(window) && GetWindowRect(window, &area) &&
+           PtInRect(&area, at);
+  };
+  if (under(list) || under(paneWindow)) {
+    SendMessageW(under(list) ? list : paneWindow, WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+    return true;
+  }
+  // The tree scrolls by its rows (23 pixels a notch).
+  CUITree* tree = FolderTree();
+  if (tree == nullptr || !tree->IsVisible()) return false;
+  POINT client = at;
+  ScreenToClient(m_hWnd, &client);
+  const RECT place = tree->GetPos();
+  if (!PtInRect(&place, client)) return false;
+  tree->SetScrollLineSize(23);
+  TEventUI wheel;
+  wheel.Type = EventScrollWheel;
+  wheel.pSender = tree;
+  wheel.wParam = GET_WHEEL_DELTA_WPARAM(msg.wParam) < 0 ? 1 : 0;
+  wheel.lParam = msg.lParam;
+  wheel.ptMouse = client;
+  wheel.dwTimestamp = GetTickCount();
+  tree->DoEvent(wheel);
+  return true;
+}
+
 bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
   if (msg == nullptr || m_hWnd == nullptr || !IsWindowEnabled(m_hWnd)) return false;
   HWND list = m_wndList.GetSafeHwnd();
@@ -207,19 +248,9 @@ bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
   };
   const WPARAM key = msg->wParam;
   if (msg->message == WM_KEYDOWN && !focusInView && key == VK_RETURN) m_bEnterPending = 1;
-  // The wheel scrolls the list under the pointer wherever the focus is (in the main window).
-  if (msg->message == WM_MOUSEWHEEL && list != nullptr && msg->hwnd != list && IsWindowVisible(list)) {
-    const HWND front = GetForegroundWindow();
-    const HWND top = GetAncestor(m_hWnd, GA_ROOT);
-    POINT at{};
-    RECT area{};
-    GetCursorPos(&at);
-    GetWindowRect(list, &area);
-    if ((front == nullptr || front == top || front == m_hWnd) && PtInRect(&area, at)) {
-      SendMessageW(list, WM_MOUSEWHEEL, msg->wParam, msg->lParam);
-      return true;
-    }
-  }
+  // The wheel goes to the list, the task pane or the tree under the pointer wherever the
+  // focus is (in the main window or the task pane).
+  if (msg->message == WM_MOUSEWHEEL && RouteWheel(*msg)) return true;
   if (focusInView) {
     switch (msg->message) {
       case WM_SYSKEYDOWN:

@@ -23,6 +23,8 @@
 #include "suite_roots.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/menu.h"
+#include "ui/search_ctrl.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
 #include "ui/skin_manager.h"
@@ -512,10 +514,14 @@ TEST_F(NetDiskPaneTest, TheViewsKeysReachTheListTheSearchAndTheHistory) {
   EXPECT_FALSE(dlg->IsEnterPending());
 }
 
-// The wheel over the list scrolls it wherever the focus is.
+// The wheel over the list or the tree scrolls it wherever the focus is.
 TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
   std::vector<FileItemRecord> many;
   for (int i = 0; i < 120; ++i) many.push_back(Item(At(L"f" + std::to_wstring(i) + L".txt")));
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(Item(At(L"d" + std::to_wstring(i)), skyapi::kItemSynced, true));
+    Known(many.back());
+  }
   CreateView(host);
   ListRoot(many);
   ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetContentHeight() > 474; }));
@@ -530,9 +536,25 @@ TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
   const int before = dlg->List().GetScrollY();
   EXPECT_TRUE(dlg->PreTranslateMessage(&msg));
   EXPECT_TRUE(PumpUntil([&] { return dlg->List().GetScrollY() > before; }));
-  // Away from the list the wheel goes on as it came.
+  const int scrolled = dlg->List().GetScrollY();
+  // Over the tree it scrolls the tree, a row (23 pixels) a notch.
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    int low = 0, high = 0;
+    tree->GetScrollRange(&low, &high);
+    return high > 23;
+  })) << "the tree's folders fill more than its height";
+  const int treeBefore = tree->GetScrollPos();
   SetCursorPos(list.left - 50, list.top + 100);
+  EXPECT_TRUE(dlg->HandleViewKeys(&msg));
+  EXPECT_EQ(tree->GetScrollLineSize(), 23);
+  EXPECT_EQ(tree->GetScrollPos(), treeBefore + 23);
+  EXPECT_EQ(dlg->List().GetScrollY(), scrolled) << "the list stays";
+  // Away from both (the tool bar) the wheel goes on as it came.
+  SetCursorPos(list.left + 100, list.top - 20);
   EXPECT_FALSE(dlg->HandleViewKeys(&msg));
+  EXPECT_EQ(tree->GetScrollPos(), treeBefore + 23);
 }
 
 // The categories' entry opens as the user left it, which is stored.
@@ -683,6 +705,25 @@ TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
   EXPECT_NE(dlg->List().GetSkinImage(kSlotRowStates).pImage, nullptr);
   EXPECT_EQ(dlg->List().GetColumnTextColor(0), RGB(0, 0, 0));
   EXPECT_EQ(dlg->List().GetColumnTextColor(6), RGB(0, 0, 255));
+  // The search box's text and the context menu's rows in the skin's styles (hot and pressed
+  // alike in the menu).
+  auto* search = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  auto* menu = dynamic_cast<CUIMenuButton*>(dlg->GetControl(CDlgNetDisk::kMenuButton));
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(menu, nullptr);
+  auto skinColour = [](const wchar_t* key) {
+    TUIFontInfo font;
+    EXPECT_TRUE(dlgtest::DefaultSkin().GetFont(key, font)) << win::WideToUtf8(key);
+    return font.crText;
+  };
+  const wchar_t* searchStyles[] = {L"note_search_n", L"note_search_f", L"note_search_p", L"note_search_d"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(search->GetEditTextStyle(i).crText, skinColour(searchStyles[i])) << i;
+  const std::pair<UINT, const wchar_t*> menuStyles[] = {{0, L"instagram_menu_normal"},
+                                                        {UISTATE_HOT, L"instagram_menu_hot"},
+                                                        {UISTATE_PUSHED, L"instagram_menu_hot"},
+                                                        {UISTATE_DISABLED, L"instagram_menu_gray"}};
+  for (const auto& [state, key] : menuStyles) EXPECT_EQ(menu->GetItemTextStyle(state)->crText, skinColour(key)) << state;
+  EXPECT_NE(skinColour(L"note_search_n"), skinColour(L"note_search_d"));
   DestroyWindow(dlg->GetHWND());
   dlg.reset();
 
@@ -696,6 +737,10 @@ TEST_F(NetDiskPaneTest, TheSkinDressesTheToolBarTheHistoryButtonsAndTheList) {
   }
   EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnBack)->GetText().GetData()), L"后退");
   EXPECT_EQ(std::wstring(button(CDlgNetDisk::kBtnDownload)->GetText().GetData()), L"下载");
+  // Without the skin's styles the search box keeps its own.
+  auto* plainSearch = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  ASSERT_NE(plainSearch, nullptr);
+  EXPECT_EQ(plainSearch->GetEditTextStyle(0).crText, TUIFontInfo().crText);
   DestroyWindow(dlg->GetHWND());
   dlg.reset();
   dlgtest::UseDefaultSkin();
