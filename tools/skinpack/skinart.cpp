@@ -2740,6 +2740,17 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
     for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kSearch, i * 100 + 16.0f, 14, 7), kGlyphs[i], i * 100, 0, (i + 1) * 100);
   });
   paint(4 * 100, 30, "NewGroup/btn_gotofind.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
+  // The empty group folder's guide: a folder with an arrow going up into it, and the light
+  // button under it (three states; its text is the skin's blue link style).
+  paint(159, 163, "AddFileGuide.png", [](Canvas& c) {
+    const auto folder = Union(RoundBox(22.5f, 44.5f, 136.5f, 132.5f, 8), RoundBox(22.5f, 30.5f, 70.5f, 52.5f, 6));
+    c.Shadow(folder, 0.10f, 4);
+    c.Fill(folder, VGradient(30, 133, Hex(0xFFE7A8), Hex(0xF5C255)));
+    c.Fill(Ring(folder, 1.2f), Hex(0xD9A53C));
+    c.Fill(Circle(79.5f, 92, 28), Hex(0xFFFFFF, 0.85f));
+    c.Fill(GlyphShape(Glyph::kUpload, 79.5f, 92, 18), kAccent);
+  });
+  paint(3 * 146, 46, "BtnAddFileGuide.png", [&](Canvas& c) { DrawStrip(c, 146, 3, gray, 5); });
   // A hot group tile's frame at the tile's own size (160 x 218): the tile draws it unstretched.
   paint(160, 218, "NewGroup/framebg.png", DrawGroupFrame);
   paint(16, 16, "NewGroup/ico_remen.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });

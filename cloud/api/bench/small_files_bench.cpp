@@ -83,6 +83,14 @@ double CpuSeconds() {
          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
+// User + system CPU of the ended and reaped children of this process (the contestant's server).
+double ChildrenCpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_CHILDREN, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -228,6 +236,7 @@ struct Measure {
   int peakFromStart = 0;  // the reset of the peak was refused: it includes the setup
   double childSeconds = 0;  // the child's whole life, setup and teardown included (filled in by the parent)
   int treePasses = -1;      // the engine's comparisons of the cloud tree during the timing (-1: not the engine)
+  double serverCpuSeconds = -1;  // the stand-in server's user + system CPU over its whole life (-1: not known)
   char error[240] = {};
 };
 
@@ -391,6 +400,8 @@ Measure RunChild(const Contestant& who, size_t count, const fs::path& files, con
     Measure mine;
     if (who.connections == 0) EngineRun(count, files, work / "engine", &mine);
     else CurlRun(count, who.connections, files, &mine);
+    // The server was stopped and reaped when its run returned: its CPU is the children's.
+    mine.serverCpuSeconds = ChildrenCpuSeconds();
     const ssize_t written = write(fds[1], &mine, sizeof mine);
     _exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
   }
@@ -474,7 +485,7 @@ bool ParseArgs(int argc, char** argv, Options* o) {
 }
 
 struct Figures {
-  std::vector<double> seconds, cpuMsPerFile, peakMib;
+  std::vector<double> seconds, cpuMsPerFile, peakMib, serverMsPerFile;
   std::string error;
   bool skipped = false;
 };
@@ -565,17 +576,18 @@ int main(int argc, char** argv) {
         f.seconds.push_back(m.seconds);
         f.cpuMsPerFile.push_back(m.cpuSeconds * 1000 / static_cast<double>(count));
         f.peakMib.push_back(static_cast<double>(m.peakKiB) / 1024);
+        f.serverMsPerFile.push_back(m.serverCpuSeconds * 1000 / static_cast<double>(count));
         const std::string passes =
             m.treePasses >= 0 ? ", " + std::to_string(m.treePasses) + " passes over the cloud tree" : std::string();
-        std::fprintf(stderr, "%zu files, repetition %d, %s: %.2f s, %.3f ms CPU/file, peak %.0f MiB%s%s (child %.1f s)\n",
-                     count, r + 1, who.Label().c_str(), m.seconds, f.cpuMsPerFile.back(), f.peakMib.back(),
+        std::fprintf(stderr, "%zu files, repetition %d, %s: %.2f s, %.3f ms CPU/file, server %.3f ms CPU/file, peak %.0f MiB%s%s (child %.1f s)\n",
+                     count, r + 1, who.Label().c_str(), m.seconds, f.cpuMsPerFile.back(), f.serverMsPerFile.back(), f.peakMib.back(),
                      m.peakFromStart ? " (peak includes the setup)" : "", passes.c_str(), m.childSeconds);
       }
     }
   }
 
-  std::printf("%-22s %8s %9s %9s %15s %12s %11s\n", "contestant", "files", "wall s", "files/s", "engine/peer wall",
-              "CPU ms/file", "VmHWM MiB");
+  std::printf("%-22s %8s %9s %9s %15s %12s %11s %14s\n", "contestant", "files", "wall s", "files/s", "engine/peer wall",
+              "CPU ms/file", "VmHWM MiB", "server ms/file");
   for (size_t count : o.counts) {
     const auto engine = results.find({count, "engine"});
     const double engineSeconds = engine != results.end() && engine->second.error.empty() && !engine->second.seconds.empty()
@@ -591,11 +603,14 @@ int main(int argc, char** argv) {
       const double seconds = Median(f.seconds);
       char ratio[32] = "-";
       if (who.connections != 0 && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
-      std::printf("%-22s %8zu %9.2f %9.0f %15s %12.3f %11.0f\n", who.Label().c_str(), count, seconds,
-                  static_cast<double>(count) / seconds, ratio, Median(f.cpuMsPerFile), Median(f.peakMib));
+      std::printf("%-22s %8zu %9.2f %9.0f %15s %12.3f %11.0f %14.3f\n", who.Label().c_str(), count, seconds,
+                  static_cast<double>(count) / seconds, ratio, Median(f.cpuMsPerFile), Median(f.peakMib),
+                  Median(f.serverMsPerFile));
     }
   }
-  std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer)\n");
+  std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer)\n"
+              "server ms/file: the stand-in server's user+system CPU over its whole life (sign-in and the final\n"
+              "count included) over the number of files\n");
   curl_global_cleanup();
   std::error_code ec;
   fs::remove_all(root, ec);

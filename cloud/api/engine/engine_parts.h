@@ -223,6 +223,9 @@ class IEngineParts {
   virtual bool CopyItemById(int64_t id, unsigned char* record) = 0;
   // Transfer bookkeeping of the comparison passes and the change queue.
   virtual void ForgetRequestedDownload(const std::wstring& path) = 0;
+  // A download of the server path ended well: a manual download request it belonged to is
+  // done once nothing under it is left to fetch.
+  virtual void DownloadEnded(const std::wstring& serverPath) = 0;
   // A download into the sync folder failed with an error that passes by itself: it is asked
   // for again after a back-off, even when nothing else happens in the cloud.
   virtual void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) = 0;
@@ -278,6 +281,7 @@ class NoEngineParts : public IEngineParts {
   void NotifyViews(const std::wstring&, const CloudNode&, int, int) override {}
   bool CopyItemById(int64_t, unsigned char*) override { return false; }
   void ForgetRequestedDownload(const std::wstring&) override {}
+  void DownloadEnded(const std::wstring&) override {}
   void RetryDownloadLater(const std::wstring&, const std::wstring&) override {}
   bool ResolveDownloadConflict(const CloudNode&, const std::wstring&) override { return false; }
   bool FindRunningChange(uint32_t, RunningChange&) override { return false; }

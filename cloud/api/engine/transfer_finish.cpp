@@ -16,6 +16,7 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
     const std::wstring& local = t.localPath;
     if (type == kErrOk) {
       parts_->ForgetRequestedDownload(t.item.serverPath);
+      parts_->DownloadEnded(t.item.serverPath);
       if (IsSyncPath(local)) {
         journal_.SaveEntry(t.item);
         parts_->CacheUpdate(local, t.item, kItemSynced);

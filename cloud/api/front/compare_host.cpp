@@ -153,6 +153,22 @@ void FrontCompareHost::ForgetDownload(const std::wstring& localPath) {
   parts_.ForgetDownloadRetriesUnder(localPath);
 }
 
+void FrontCompareHost::ForgetDownloadIfDone(const std::wstring& localPath) {
+  const std::wstring server = ServerPathOf(localPath);
+  if (server.empty() || !parts_.DownloadPendingUnder(server, std::wstring())) parts_.Paths().ForgetDownload(localPath);
+}
+
+void FrontCompareHost::ForgetEndedDownloadRequests(const std::wstring& serverPath) {
+  for (const auto& [path, request] : parts_.Paths().CopyRememberedDownloads()) {
+    const std::wstring server = ServerPathOf(path);
+    if (server.empty() || !IsUnderRoot(server, serverPath)) continue;
+    if (!parts_.DownloadPendingUnder(server, serverPath)) {
+      engine::WriteSyncLog(0, L"[UI] download done %s", path);
+      parts_.Paths().ForgetDownload(path);
+    }
+  }
+}
+
 std::wstring FrontCompareHost::ServerPathOf(const std::wstring& localPath) {
   if (!engine_.IsSyncPath(localPath)) return std::wstring();
   std::wstring server = engine_.GetRelativePath(localPath);

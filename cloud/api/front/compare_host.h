@@ -71,6 +71,10 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   void CancelAllTasks() override;
   void RememberDownload(const DownloadRequest& request) override;
   void ForgetDownload(const std::wstring& localPath) override;
+  void ForgetDownloadIfDone(const std::wstring& localPath) override;
+  // A download of the server path ended well: the requests it belonged to that have nothing
+  // else left to download are done.
+  void ForgetEndedDownloadRequests(const std::wstring& serverPath);
   std::wstring ServerPathOf(const std::wstring& localPath) override;
   std::vector<CachedItem> CollectItems(const std::wstring& localPath) override;
   bool IsTransferringPath(const std::wstring& serverPath) override;

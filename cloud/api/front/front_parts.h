@@ -79,6 +79,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void DownloadAndCompareStep() override;
   void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) override;
   void ForgetRequestedDownload(const std::wstring& serverPath) override;
+  void DownloadEnded(const std::wstring& serverPath) override { compareHost_.ForgetEndedDownloadRequests(serverPath); }
   // The client cancelled the download of this path (or a folder above it): a failed one that
   // waits to go again does not.
   void ForgetDownloadRetriesUnder(const std::wstring& localPath);

@@ -143,6 +143,7 @@ void DownloadPass::ManualDownload(const std::vector<DownloadRequest>& requests) 
       if (state != kCompareSynced && state != kCompareNotDown && r.toMirror) workPending_ = true;
     }
     host_.ShowInViews(r.path, 0);
+    host_.ForgetDownloadIfDone(r.path);
   }
   engine::WriteSyncLog(0, L"[ManualDownload] -------------- end --------------\r\n");
   host_.FinishCloudCheck();

@@ -55,6 +55,9 @@ class IDownloadPassHost : public virtual ICloudCompareHost {
   virtual void CancelAllTasks() = 0;
   virtual void RememberDownload(const DownloadRequest& request) = 0;
   virtual void ForgetDownload(const std::wstring& localPath) = 0;
+  // The request of the local path is done when nothing under it is left to download (it
+  // started nothing, or what it started has ended): it is not asked for again.
+  virtual void ForgetDownloadIfDone(const std::wstring& localPath) = 0;
   // The server path of a local path in the mirror; "" outside it.
   virtual std::wstring ServerPathOf(const std::wstring& localPath) = 0;
   // The cache's item at the path, and for a folder every item under it (the folder first).

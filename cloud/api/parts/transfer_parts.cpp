@@ -103,6 +103,21 @@ std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnde
   return out;
 }
 
+bool TransferParts::DownloadPendingUnder(const std::wstring& serverPath, const std::wstring& except) {
+  const auto counts = [&](const CloudNode& item) {
+    return IsUnderRoot(serverPath, item.serverPath) && !SameIgnoringAsciiCase(item.serverPath, except);
+  };
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const Queued& q : queued_)
+    if (q.download && counts(q.item)) return true;
+  // The list holds started tasks only (waiting uploads are records in their own queue).
+  for (const auto& task : tasks_)
+    if (task->IsDownload() && task->GetKind() == kTransferSync && done_.count(task.get()) == 0 &&
+        counts(task->GetItem()))
+      return true;
+  return false;
+}
+
 void TransferParts::EndSyncTransfers() {
   const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
                                    L"[EVENT] download cancel. cancel all %s\r\n");

@@ -50,6 +50,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void CancelDownloadTasksUnder(const std::wstring& localPath);
   // The same, answering each ended download's node and target.
   std::vector<std::pair<CloudNode, std::wstring>> TakeDownloadsUnder(const std::wstring& localPath);
+  // Engine thread: whether a download of the server path or of one under it is queued or
+  // runs, a download of `except` aside (letter case aside).
+  bool DownloadPendingUnder(const std::wstring& serverPath, const std::wstring& except);
   // The upload task of that number ends (0: none).
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.

@@ -241,10 +241,18 @@ uint32_t CmdMgr::SendCommand(int command, int hostKind, engine::CSignRequest& pa
                       alternates, 0, taskId);
 }
 
+uint32_t CmdMgr::SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                             std::string&& body, const std::wstring& alternates, uint32_t* taskId) {
+  std::string owned = std::move(body);
+  return StartCommand(command, hostKind, params, address, static_cast<uint32_t>(owned.size()),
+                      reinterpret_cast<const unsigned char*>(owned.data()), sink_.EngineThreadId(), nullptr, alternates,
+                      0, taskId, owned.empty() ? nullptr : &owned);
+}
+
 uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
                               uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
                               const engine::CSignRequest* secondList, const std::wstring& alternates,
-                              uint32_t sequence, uint32_t* taskId) {
+                              uint32_t sequence, uint32_t* taskId, std::string* ownedBody) {
   if (taskId) *taskId = 0;
   auto context = std::make_unique<CmdContext>(this);
   // Without the transfer key a block would leave in the clear: it is not sent.
@@ -290,7 +298,7 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
     return seq;  // still owned here: freed with its task
   }
   if (!ComposeRequest(task, true, composed->retryLimit, command, hostKind, params, composed->requestList, address,
-                      bodyLength, body, alternates)) {
+                      bodyLength, body, alternates, ownedBody)) {
     if (taskId) *taskId = 0;
     DropCommand(composed);  // never started: no reply will come for it
   }
@@ -304,7 +312,7 @@ bool CmdMgr::BodySealed(int command, uint32_t bodyLength, const unsigned char* b
 bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
                             engine::CSignRequest& params, engine::CSignRequest& request,
                             const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
-                            const std::wstring& alternates) {
+                            const std::wstring& alternates, std::string* ownedBody) {
   const LoginValues login = env_.Login();
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
   cloudreq::ComposeInput in;
@@ -376,8 +384,10 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
   in.logCategory = engine::kLogRequest;
   in.secretMask.clear();
   if (body && bodyLength != 0) {
-    in.body = std::string_view(reinterpret_cast<const char*>(body), bodyLength);
-    // The library copies the body once; a block is not copied before.
+    // A body handed over goes on to the library, which takes it over or copies it once;
+    // another is not copied before the library's copy.
+    if (ownedBody) in.ownedBody = std::move(*ownedBody);
+    else in.body = std::string_view(reinterpret_cast<const char*>(body), bodyLength);
     in.keepBodyCopy = false;
     in.encryptBody = BodySealed(command, bodyLength, body);
     in.key = login.transKey;
@@ -395,7 +405,7 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
     engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", plan.method);
     return false;
   }
-  cloudreq::StartPlan(task, plan, cloudreq::OptionStyle::kNumbers);
+  cloudreq::StartPlanHandingOverBody(task, plan, cloudreq::OptionStyle::kNumbers);
   return true;
 }
 

@@ -70,6 +70,10 @@ class CmdMgr {
   uint32_t SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
                        uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
                        uint32_t* taskId = nullptr);
+  // The same with a body handed over (a block): it reaches the HTTP library without a copy
+  // where the library takes it over; `body` is left empty.
+  uint32_t SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                       std::string&& body, const std::wstring& alternates, uint32_t* taskId = nullptr);
   // Makes, composes and starts a command (sequence 0: a new number) and returns its sequence
   // number, also when the command could not be sent (no library, no task, no transfer key):
   // such a command is freed here and no reply ever comes for it. A started command is held
@@ -79,12 +83,13 @@ class CmdMgr {
   uint32_t StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
                         uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
                         const engine::CSignRequest* secondList, const std::wstring& alternates, uint32_t sequence,
-                        uint32_t* taskId = nullptr);
+                        uint32_t* taskId = nullptr, std::string* ownedBody = nullptr);
   // Composes the request on the task and starts it; false (not started) when a block was to
   // be encrypted and could not be.
   bool ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
                       engine::CSignRequest& params, engine::CSignRequest& request, const std::wstring& address,
-                      uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates);
+                      uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
+                      std::string* ownedBody = nullptr);
   // Sends the command once more from its saved parameters, under its sequence number; false
   // when its task said not to. The context given must have been taken from the manager.
   bool ResendCommand(CmdContext* context);

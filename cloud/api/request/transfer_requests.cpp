@@ -144,9 +144,8 @@ uint32_t ReqUploadRequest(CmdMgr& mgr, const CloudNode& item, const std::vector<
 }
 
 uint32_t ReqUploadBlock(CmdMgr& mgr, const std::wstring& tid, const std::wstring& blockHash, uint32_t blockSize,
-                        uint32_t index, uint64_t offset, const std::wstring& blockKey, const unsigned char* body,
-                        uint32_t bodyLength, bool compressed, const std::wstring& host,
-                        const std::wstring& alternates, uint32_t* taskId) {
+                        uint32_t index, uint64_t offset, const std::wstring& blockKey, std::string&& body,
+                        bool compressed, const std::wstring& host, const std::wstring& alternates, uint32_t* taskId) {
   engine::CSignRequest p;
   p.AddParamW(L"tid", tid);
   p.AddParamW(L"bhash", blockHash);
@@ -154,8 +153,8 @@ uint32_t ReqUploadBlock(CmdMgr& mgr, const std::wstring& tid, const std::wstring
   p.AddParamUInt64("boffset", offset);
   p.AddParamUInt("bsize", blockSize);
   if (!blockKey.empty()) p.AddParamW(L"sess_key", blockKey);
-  AddCompressed(p, compressed, bodyLength);
-  return mgr.SendCommand(kCmdUploadBlock, kHostGiven, p, host, bodyLength, body, alternates, taskId);
+  AddCompressed(p, compressed, static_cast<uint32_t>(body.size()));
+  return mgr.SendCommand(kCmdUploadBlock, kHostGiven, p, host, std::move(body), alternates, taskId);
 }
 
 uint32_t ReqUploadCommit(CmdMgr& mgr, const std::wstring& tid, const std::wstring& host,
@@ -191,14 +190,13 @@ uint32_t ReqSafeBoxAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstrin
   return mgr.SendCommand(kCmdSafeBoxAddFile, kHostApi, p, L"", 0, nullptr, L"");
 }
 
-uint32_t ReqUploadFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const unsigned char* body,
-                       uint32_t bodyLength, bool compressed, const std::wstring& host,
-                       const std::wstring& alternates) {
+uint32_t ReqUploadFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, std::string&& body,
+                       bool compressed, const std::wstring& host, const std::wstring& alternates) {
   engine::CSignRequest p;
   AddFileFields(p, item);
   p.AddParamW(L"tk", token);
-  AddCompressed(p, compressed, bodyLength);
-  return mgr.SendCommand(kCmdUploadFile, kHostGiven, p, host, bodyLength, body, alternates);
+  AddCompressed(p, compressed, static_cast<uint32_t>(body.size()));
+  return mgr.SendCommand(kCmdUploadFile, kHostGiven, p, host, std::move(body), alternates);
 }
 
 }  // namespace skyapi

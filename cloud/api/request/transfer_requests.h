@@ -40,18 +40,18 @@ uint32_t ReqGroupUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstri
 uint32_t ReqSafeBoxUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring& safeBoxKey);
 uint32_t ReqUploadRequest(CmdMgr& mgr, const CloudNode& item, const std::vector<BlockInfo>& blocks,
                           const std::wstring& token, const std::wstring& host, const std::wstring& alternates);
+// The block's body (or a whole small file's) is handed over to the request, which passes it
+// on to the HTTP library without a copy.
 uint32_t ReqUploadBlock(CmdMgr& mgr, const std::wstring& tid, const std::wstring& blockHash, uint32_t blockSize,
-                        uint32_t index, uint64_t offset, const std::wstring& blockKey, const unsigned char* body,
-                        uint32_t bodyLength, bool compressed, const std::wstring& host,
-                        const std::wstring& alternates, uint32_t* taskId);
+                        uint32_t index, uint64_t offset, const std::wstring& blockKey, std::string&& body,
+                        bool compressed, const std::wstring& host, const std::wstring& alternates, uint32_t* taskId);
 uint32_t ReqUploadCommit(CmdMgr& mgr, const std::wstring& tid, const std::wstring& host,
                          const std::wstring& alternates);
 uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken);
 uint32_t ReqGroupAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token,
                          const std::wstring& groupAddress);
 uint32_t ReqSafeBoxAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token);
-uint32_t ReqUploadFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const unsigned char* body,
-                       uint32_t bodyLength, bool compressed, const std::wstring& host,
-                       const std::wstring& alternates);
+uint32_t ReqUploadFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, std::string&& body,
+                       bool compressed, const std::wstring& host, const std::wstring& alternates);
 
 }  // namespace skyapi

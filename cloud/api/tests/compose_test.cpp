@@ -6,6 +6,7 @@
 #include "engine/sync_log.h"
 #include "fake_http.h"
 #include "request/cmd_mgr.h"
+#include "request/request_plan.h"
 #include "request/command_table.h"
 #include "request/reply_records.h"
 #include "win/text.h"
@@ -290,6 +291,31 @@ TEST_F(Compose, EncryptedUploadBodiesAndBodyModes) {
   EXPECT_EQ(Send(kCmdShareSendLink, kHostWapi, {}, "x")->forms[0].first, "sendlist");
   EXPECT_EQ(Send(kCmdSafeBoxDownloadInfo, kHostGiven, {}, "1,2")->forms[0].first, "nids");
   EXPECT_EQ(Send(kCmdUploadRequest, kHostGiven, {}, "list")->files[0].field, "file");
+}
+
+// A block handed over reaches the library as the same bytes as one passed by pointer, sealed
+// or not, and without a copy where the library takes it over; a library that cannot gets a
+// copy.
+TEST_F(Compose, AHandedOverBlockGoesOutAsTheSameBytesWithoutACopy) {
+  std::string block(5000, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + 3);
+  for (const bool sealed : {true, false})
+    for (const bool takes : {true, false}) {
+      env.transEncrypt = sealed ? 1 : 0;
+      const std::string expected = Send(kCmdUploadBlock, kHostGiven, {}, block)->files.at(0).data;
+      first.takeFiles = takes;
+      engine::CSignRequest params;
+      std::string body = block;
+      Keep(mgr.SendCommand(kCmdUploadBlock, kHostGiven, params, L"up.host", std::move(body), L""));
+      first.takeFiles = true;
+      FakeTask* task = first.Last();
+      ASSERT_EQ(task->files.size(), 1u);
+      EXPECT_EQ(task->files[0].taken, takes) << sealed;
+      EXPECT_EQ(task->files[0].data, expected) << sealed << takes;
+      EXPECT_EQ(task->files[0].data.size(), sealed ? cloudreq::SealedSize(5000) : 5000u);
+      EXPECT_EQ(last->payloadSize, task->files[0].data.size());
+      EXPECT_EQ(task->Header("Cookie"), sealed ? "encrypt=2; token=TOKEN; " : "token=TOKEN; ");
+    }
 }
 
 TEST_F(Compose, UploadWithoutTransferKeyIsNotSentInTheClear) {

@@ -58,6 +58,12 @@ class FakeTask : public IHttpTask {
   void AddFileData(const char* field, const void* data, size_t size, const char* fileName, const char*) override {
     files.push_back({field, std::string(static_cast<const char*>(data), size), fileName});
   }
+  bool TakeFileData(const char* field, std::string* data, const char* fileName, const char*) override {
+    if (!takesFiles) return false;
+    files.push_back({field, std::move(*data), fileName, true});
+    data->clear();
+    return true;
+  }
   int GetTaskId() override { return id_; }
   void SetOption(const char* name, const char* value) override { options.emplace_back(name, value); }
   void SetOptionInt(const char* name, int value) override { intOptions[name] = value; }
@@ -96,7 +102,9 @@ class FakeTask : public IHttpTask {
 
   struct File {
     std::string field, data, name;
+    bool taken = false;  // handed over (TakeFileData), not copied
   };
+  bool takesFiles = true;  // false: a library without TakeFileData
   IHttpTaskCallback* callback = nullptr;
   int mode = -1;
   std::string url;
@@ -144,6 +152,7 @@ class FakeLibrary : public IHttpLibrary {
       tasks.push_back(std::make_unique<FakeTask>(static_cast<int>(tasks.size()) + 100, &lock, &changed));
       task = tasks.back().get();
       if (onStart) task->onStart = onStart;
+      task->takesFiles = takeFiles;
     }
     changed.notify_all();
     return task;
@@ -159,6 +168,7 @@ class FakeLibrary : public IHttpLibrary {
   FakeTask* Last() { return tasks.empty() ? nullptr : tasks.back().get(); }
 
   bool refuse = false;
+  bool takeFiles = true;  // the tasks made from now on take file parts over
   bool networkKnown = true;
   int networkConnect = 1;
   std::vector<std::unique_ptr<FakeTask>> tasks;

@@ -140,14 +140,14 @@ TEST_F(Requests, BlockRequestsAddCompressionAndKeysOnlyWhenTheyApply) {
   }
   env.transEncrypt = 0;
 
-  const unsigned char body[3] = {1, 2, 3};
-  ReqUploadBlock(mgr, L"T", L"h", 524288, 2, 524288, L"", body, 3, true, L"up.host", L"", nullptr);
+  const std::string body = {1, 2, 3};
+  ReqUploadBlock(mgr, L"T", L"h", 524288, 2, 524288, L"", std::string(body), true, L"up.host", L"", nullptr);
   auto block = Cookie(first);
   EXPECT_EQ(Names(block), "tid,bhash,bidx,boffset,bsize,compress,compress_size,");
   EXPECT_EQ(Value(block, "compress_size"), "3");
   ASSERT_EQ(first.Last()->files.size(), 1u);
   EXPECT_EQ(first.Last()->files[0].name, "file.dat");
-  ReqUploadBlock(mgr, L"T", L"h", 3, 1, 0, L"K", body, 3, false, L"up.host", L"", nullptr);
+  ReqUploadBlock(mgr, L"T", L"h", 3, 1, 0, L"K", std::string(body), false, L"up.host", L"", nullptr);
   EXPECT_EQ(Names(Cookie(first)), "tid,bhash,bidx,boffset,bsize,sess_key,");
 }
 

@@ -51,20 +51,43 @@ CSyncUploadFile::~CSyncUploadFile() { ReleaseBytes(); }
 
 uint64_t CSyncUploadFile::HeldBytes() { return g_heldBytes.load(); }
 
-bool CSyncUploadFile::HoldBytes(const unsigned char* bytes, uint32_t length) {
+bool CSyncUploadFile::ReserveHeld(uint32_t length) {
   ReleaseBytes();
   const int64_t limit = host_.Settings().fastUploadLimit;
   const bool singleRequest = limit >= 0 && length <= static_cast<uint64_t>(limit);
-  if (!singleRequest) {
-    // Counted before the copy, so that tasks of several threads never pass the budget together.
-    if (g_heldBytes.fetch_add(length) + length > kHeldBudget) {
-      g_heldBytes.fetch_sub(length);
-      return false;
-    }
-    heldBudget_ = length;
+  if (singleRequest) return true;
+  // Counted before the read, so that tasks of several threads never pass the budget together.
+  if (g_heldBytes.fetch_add(length) + length > kHeldBudget) {
+    g_heldBytes.fetch_sub(length);
+    return false;
   }
-  smallData_.assign(bytes, bytes + length);
+  heldBudget_ = length;
   return true;
+}
+
+std::wstring CSyncUploadFile::HashHeldFile(uint32_t fileSize, const engine::ScanHooks& hooks) {
+  if (hooks.stop && hooks.stop()) return std::wstring();
+  smallData_.resize(fileSize);
+  DWORD got = 0;
+  char beyond = 0;
+  DWORD more = 0;
+  // A byte past the size it had means the file grew since: as a scan that reads more than
+  // it expected, it is not hashed.
+  if (!ReadFileAt(file_, 0, smallData_.data(), fileSize, got) || got != fileSize ||
+      !ReadFileAt(file_, fileSize, &beyond, 1, more) || more != 0) {
+    ReleaseBytes();
+    return std::wstring();
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(smallData_.data());
+  engine::BlockPiece piece;
+  piece.index = 1;
+  piece.hash = engine::HashBuffer(bytes, fileSize, engine::kHashSha1);
+  piece.size = fileSize;
+  piece.offset = 0;
+  if (hooks.piece) hooks.piece(piece, bytes);
+  engine::ContentHasher content;
+  content.Add(piece.hash);
+  return content.Finish();
 }
 
 void CSyncUploadFile::ReleaseBytes() {
@@ -147,8 +170,7 @@ std::wstring CSyncUploadFile::HashFile() {
     cancelled = host_.IsCancelledUpload(item_.serverPath);
     return cancelled || host_.IsStopEvent();
   };
-  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char* bytes) {
-    if (fileSize <= kBlock && piece.size == fileSize) HoldBytes(bytes, piece.size);
+  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char*) {
     BlockInfo block;
     block.index = static_cast<int32_t>(piece.index);
     block.bhash = piece.hash;
@@ -158,8 +180,12 @@ std::wstring CSyncUploadFile::HashFile() {
     blocks_.push_back(block);
     host_.NotifyTaskInfo(this);
   };
-  // A stop leaves the hash empty; a stopped engine keeps the blocks hashed so far.
-  const std::wstring hash = engine::HashBlocks(file_, fileSize, ReadBuffer(), hooks);
+  // A stop leaves the hash empty; a stopped engine keeps the blocks hashed so far. A file of
+  // one block is read into its body once, where the budget allows; others are read into the
+  // thread's buffer for hashing and again, block by block, when their blocks go.
+  const bool held = fileSize != 0 && fileSize <= kBlock && ReserveHeld(static_cast<uint32_t>(fileSize));
+  const std::wstring hash = held ? HashHeldFile(static_cast<uint32_t>(fileSize), hooks)
+                                 : engine::HashBlocks(file_, fileSize, ReadBuffer(), hooks);
   if (cancelled) CloseFile();
   return hash;
 }
@@ -334,13 +360,13 @@ bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length
 }
 
 bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
-  const unsigned char* buffer = nullptr;
-  DWORD got = 0;
+  // The block's bytes are read once, into the body the request takes over.
+  std::string body;
   const DWORD want = static_cast<DWORD>(block.bsize);
   if (blocks_.size() == 1 && block.boffset == 0 && smallData_.size() == want) {
     // The bytes that were hashed: nothing to read, nothing that could differ.
-    buffer = smallData_.data();
-    got = want;
+    body = std::move(smallData_);
+    ReleaseBytes();
   } else {
     if (!file) {
       file = OpenForRead(localPath_);
@@ -352,40 +378,44 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
         return false;
       }
     }
-    unsigned char* into = ReadBuffer();
-    if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), into, want, got) || got != want) {
+    body.resize(want);
+    DWORD got = 0;
+    if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), body.data(), want, got) || got != want) {
       const int error = static_cast<int>(GetLastError());
       SetFailed();
       engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,ReadFile Failed:%d\r\n", LogId(), error);
       return false;
     }
     // The file may have changed since it was hashed.
-    if (engine::HashBuffer(into, got, engine::kHashSha1) != block.checkHash) {
+    if (engine::HashBuffer(body.data(), got, engine::kHashSha1) != block.checkHash) {
       SetFailed();
       engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,HashBlock Diff\r\n", LogId());
       return false;
     }
-    buffer = into;
   }
-  uint32_t zipLength = kWorkBufferSize;
   std::wstring ratio;
-  const bool compressed = CompressBlock(buffer, got, ZipBuffer(), zipLength, item_.serverPath, ratio);
-  const unsigned char* body = compressed ? ZipBuffer() : buffer;
-  const uint32_t length = compressed ? zipLength : got;
+  const bool compressed = TakeCompressed(body, ratio);
   engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] block req hash:%s index:%d zip:%d %s\r\n", LogId(),
                        block.bhash, block.index, compressed ? 1 : 0, ratio);
   uint32_t taskId = 0;
   const uint32_t sequence =
       ReqUploadBlock(host_.Commands(), transferId_, block.bhash, static_cast<uint32_t>(block.bsize),
-                     static_cast<uint32_t>(block.index), block.boffset, blockKey_, body, length, compressed,
+                     static_cast<uint32_t>(block.index), block.boffset, blockKey_, std::move(body), compressed,
                      currentHost_, hostList_, &taskId);
   AddCommand(sequence);
   httpTasks_.push_back(taskId);
   RegisterBlockRequest(block.bhash, block.index, sequence);
   ++blocksSent_;
   state_ = kUploadSendingBlocks;
-  // The request has its own copy of the block (a failed block ends the task).
-  if (buffer == smallData_.data()) ReleaseBytes();
+  return true;
+}
+
+bool CSyncUploadFile::TakeCompressed(std::string& body, std::wstring& ratio) {
+  uint32_t zipLength = kWorkBufferSize;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+  const uint32_t length = static_cast<uint32_t>(body.size());
+  if (length == 0 || !CompressBlock(bytes, length, ZipBuffer(), zipLength, item_.serverPath, ratio)) return false;
+  body.assign(reinterpret_cast<const char*>(ZipBuffer()), zipLength);
   return true;
 }
 
@@ -423,18 +453,15 @@ void CSyncUploadFile::OnBlock(CmdContext& context) {
 }
 
 void CSyncUploadFile::UploadSmallFile() {
-  uint32_t zipLength = kWorkBufferSize;
+  // The file's bytes as they were hashed go to the request (which takes them over).
+  std::string body = std::move(smallData_);
+  ReleaseBytes();
   std::wstring ratio;
-  const uint32_t length = static_cast<uint32_t>(smallData_.size());
-  const bool compressed =
-      length != 0 && CompressBlock(smallData_.data(), length, ZipBuffer(), zipLength, item_.serverPath, ratio);
+  const bool compressed = TakeCompressed(body, ratio);
   engine::WriteSyncLog(0, L"[upload][%u] fast upload zip:%d %s\r\n", LogId(), compressed ? 1 : 0, ratio);
   const uint32_t sequence =
-      ReqUploadFile(host_.Commands(), item_, token_, compressed ? ZipBuffer() : smallData_.data(),
-                    compressed ? zipLength : length, compressed, currentHost_, hostList_);
+      ReqUploadFile(host_.Commands(), item_, token_, std::move(body), compressed, currentHost_, hostList_);
   AddCommand(sequence);
-  // The request has its own copy of the file.
-  ReleaseBytes();
   RegisterBlockRequest(item_.hash, 0, sequence);
   BlockInfo whole;
   whole.index = 0;

@@ -69,9 +69,13 @@ class CSyncUploadFile : public CSyncFile {
   // Sets the failed flag and tells the host, once.
   void SetFailed();
   std::wstring HashFile();
-  // Keeps the bytes of a file that fits in one block from hashing on, while the engine's
-  // budget for such bytes allows; false when the budget is used up.
-  bool HoldBytes(const unsigned char* bytes, uint32_t length);
+  // Counts the bytes of a file that fits in one block against the engine's budget for such
+  // bytes, which they then hold from hashing on; false when the budget is used up. A file
+  // for the single request is always held.
+  bool ReserveHeld(uint32_t length);
+  // Reads and hashes a file of one block straight into smallData_, the block's body; an
+  // empty hash when it could not be read whole or changed its size.
+  std::wstring HashHeldFile(uint32_t fileSize, const engine::ScanHooks& hooks);
   void ReleaseBytes();
   void BeginUpload();
   void OnGetAddr(CmdContext& context);
@@ -80,6 +84,8 @@ class CSyncUploadFile : public CSyncFile {
   void SendBlocks();
   // `file` is the file opened for this pass of SendBlocks (opened on first need).
   bool UploadBlock(const BlockInfo& block, HANDLE& file);
+  // Replaces the body by its compressed form when compressing it pays; true then.
+  bool TakeCompressed(std::string& body, std::wstring& ratio);
   void OnBlock(CmdContext& context);
   void UploadSmallFile();
   void SendCommit();
@@ -98,9 +104,9 @@ class CSyncUploadFile : public CSyncFile {
   std::wstring token_;
   uint64_t serverHeld_ = 0;
   uint64_t saved_ = 0;
-  // The whole file when it fits in one block: the single request's body, or the block,
-  // sent as hashed (so it cannot differ from its hash) without reading the file again.
-  std::vector<unsigned char> smallData_;
+  // The whole file when it fits in one block, read once: the single request's body, or the
+  // block, handed to the request as hashed (so it cannot differ from its hash).
+  std::string smallData_;
   uint64_t heldBudget_ = 0;  // of smallData_, counted against kHeldBudget
   int failed_ = 0;
   bool noCompression_ = false;

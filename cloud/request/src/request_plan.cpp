@@ -53,15 +53,20 @@ RequestPlan ComposePlan(ComposeInput in) {
   plan.method = in.method;
   plan.host = in.host;
 
-  if (in.encryptBody && !in.body.empty()) {
+  if (!in.ownedBody.empty()) {
+    plan.body = std::move(in.ownedBody);
+    in.body = std::string_view();
+  }
+  if (in.encryptBody && !(in.body.empty() && plan.body.empty())) {
     in.params.AddParam("encrypt", "2");
-    if (SealBody(in.body, in.key, in.iv, plan.body)) {
-      in.body = std::string_view();
-      in.keepBodyCopy = true;
+    std::string sealed;
+    if (SealBody(in.body.empty() ? std::string_view(plan.body) : in.body, in.key, in.iv, sealed)) {
+      plan.body = std::move(sealed);
     } else {
       plan.refused = true;
-      in.body = std::string_view();
+      plan.body.clear();
     }
+    in.body = std::string_view();
   }
 
   plan.headers.emplace_back("User-Agent", in.userAgent);
@@ -111,7 +116,9 @@ RequestPlan ComposePlan(ComposeInput in) {
   return plan;
 }
 
-void StartPlan(IHttpTask* task, const RequestPlan& plan, OptionStyle style) {
+namespace {
+
+void SetUp(IHttpTask* task, const RequestPlan& plan, OptionStyle style, bool bodyGiven) {
   for (const auto& [name, value] : plan.headers) task->SetHeaderA(name.c_str(), value.c_str());
   for (const auto& [name, value] : plan.options) {
     if (style == OptionStyle::kNumbers && IsNumericOption(name)) task->SetOptionInt(name.c_str(), std::stoi(value));
@@ -122,9 +129,23 @@ void StartPlan(IHttpTask* task, const RequestPlan& plan, OptionStyle style) {
     // A form field is text up to its first zero.
     const std::string field(body);
     task->AddFormFieldA(plan.formField.c_str(), field.c_str());
-  } else if (plan.bodyMode == kBodyFile) {
+  } else if (plan.bodyMode == kBodyFile && !bodyGiven) {
     task->AddFileData("file", body.data(), body.size(), "file.dat", "");
   }
+}
+
+}  // namespace
+
+void StartPlan(IHttpTask* task, const RequestPlan& plan, OptionStyle style) {
+  SetUp(task, plan, style, false);
+  task->StartA(plan.bodyMode, plan.url.c_str());
+}
+
+void StartPlanHandingOverBody(IHttpTask* task, RequestPlan& plan, OptionStyle style) {
+  // The file part goes first, as a task that cannot take it over gets it in SetUp.
+  const bool given = plan.bodyMode == kBodyFile && !plan.bodyRef.data() &&
+                     task->TakeFileData("file", &plan.body, "file.dat", "");
+  SetUp(task, plan, style, given);
   task->StartA(plan.bodyMode, plan.url.c_str());
 }
 

@@ -853,6 +853,69 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
   engine.ResetEngineData();
 }
 
+// A manual download whose files have come down is done: the compare that follows asks for it
+// no more (every download the client had asked for went again after each compare, and in the
+// monitor state each of them cancelled the running transfers). A folder whose only file ended,
+// a folder that needed nothing and a file that ended are done; a file still on the way goes
+// again with the fresh tree.
+TEST_F(Interface, AManualDownloadThatEndedIsNotAskedForAgainAfterACompare) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  std::pair<std::wstring, std::wstring> stale;
+  while (Module().downloads.Pop(stale)) {
+  }
+  const auto node = [](const std::wstring& server, bool folder) {
+    CloudNode n;
+    n.serverPath = server;
+    n.name = server.substr(server.rfind(L'\\') + 1);
+    n.isFolder = folder ? 1 : 0;
+    n.size = folder ? 0 : 5;
+    n.ver = 1;
+    if (!folder) n.hash = L"0123456789abcdef0123456789abcdef01234567";
+    return n;
+  };
+  const std::vector<std::pair<std::wstring, bool>> items = {
+      {L"/done.txt", false}, {L"/running.txt", false}, {L"/box", true}, {L"/box/a.txt", false}, {L"/empty", true}};
+  for (const auto& [relative, folder] : items) {
+    std::wstring server = relative;
+    std::replace(server.begin(), server.end(), L'/', L'\\');
+    Module().cache.Update(root + relative, node(server, folder), kItemNotDown, false, false, true);
+  }
+  skyapi::testing::LogCapture log;
+  const auto resumed = [&](const wchar_t* relative) { return log.Count(L"download resume " + root + relative); };
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  for (const wchar_t* relative : {L"/done.txt", L"/running.txt", L"/box", L"/empty"})
+    ASSERT_EQ(api->DownloadFile((root + relative).c_str(), L""), 1);
+  parts.DownloadAndCompareStep();  // the four requests are remembered and their downloads start
+  ASSERT_TRUE(parts.Paths().IsDownloadingPath(L"\\box\\a.txt")) << "the folder's download never started";
+
+  for (const std::wstring& server : {std::wstring(L"\\done.txt"), std::wstring(L"\\box\\a.txt")}) {
+    FinishedTransfer ended;
+    ended.item = node(server, false);
+    ended.localPath = root + (server == L"\\done.txt" ? L"/done.txt" : L"/box/a.txt");
+    engine.OnTransferFinished(ended, kErrOk, 0, L"");
+  }
+  parts.CompareHost().AfterCompare();
+  EXPECT_EQ(resumed(L"/done.txt"), 0u) << "a file that came down was asked for again";
+  EXPECT_EQ(resumed(L"/box"), 0u) << "a folder whose files came down was asked for again";
+  EXPECT_EQ(resumed(L"/empty"), 0u) << "a folder that needed nothing was asked for again";
+  EXPECT_EQ(resumed(L"/running.txt"), 1u) << "a download still on the way was lost";
+  // And only that one is left for the compare after.
+  parts.CompareHost().AfterCompare();
+  EXPECT_EQ(resumed(L"/done.txt") + resumed(L"/box") + resumed(L"/empty"), 0u);
+  EXPECT_EQ(resumed(L"/running.txt"), 2u);
+
+  engine.CancelAllTasks();
+  while (Module().downloads.Pop(stale)) {
+  }
+  for (const auto& [relative, folder] : items) Module().cache.Delete(root + relative, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
 // A download into the sync folder that fails with an error that passes by itself (a block
 // that fails its check) is asked for again after the back-off, though nothing else happens in
 // the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go

@@ -25,6 +25,7 @@ class FakeDownloadHost : public testing::FakeCompareHost<IDownloadPassHost> {
   void CancelAllTasks() override { ++cancelAll; }
   void RememberDownload(const DownloadRequest& r) override { remembered[r.path] = r; }
   void ForgetDownload(const std::wstring& path) override { remembered.erase(path); }
+  void ForgetDownloadIfDone(const std::wstring& path) override { doneAsked.push_back(path); }
   std::wstring ServerPathOf(const std::wstring& local) override {
     if (local.compare(0, root_.size(), root_) != 0) return L"";
     std::wstring server = local.substr(root_.size());
@@ -76,6 +77,7 @@ class FakeDownloadHost : public testing::FakeCompareHost<IDownloadPassHost> {
   std::vector<std::pair<std::wstring, std::wstring>> started;  // server path, target
   std::vector<CancelledDownload> running;
   std::vector<std::wstring> shown;
+  std::vector<std::wstring> doneAsked;  // requests asked whether they are done, in order
 
  private:
   static bool Pop(std::deque<DownloadRequest>& q, DownloadRequest& r) {
@@ -139,6 +141,8 @@ TEST_F(DownloadPassTest, AFolderRequestFetchesEveryFileItMayAndMakesItsFolders) 
   EXPECT_EQ(host.states[Local("docs/insync.txt")], kCompareSynced);
   EXPECT_TRUE(log.Has(L"bad cache"));
   EXPECT_TRUE(host.remembered.count(Local("docs")));
+  // Asked once its downloads are queued, so that they keep the request.
+  EXPECT_EQ(host.doneAsked, std::vector<std::wstring>{Local("docs")});
   EXPECT_EQ(host.state, kCompareEngineState);
   EXPECT_GE(host.finishes, 1);
   EXPECT_EQ(host.shown, std::vector<std::wstring>{Local("docs")});

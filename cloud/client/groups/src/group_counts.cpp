@@ -7,9 +7,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "group_internal.h"
 #include "groups/group_manager.h"
+
+#include <set>
 #include "win/text.h"
 #include "win/user.h"
 
@@ -252,13 +255,14 @@ void CCloudCmdGroup::ReadPublicCounts(PendingGroupCommand& entry) {
 void CCloudCmdGroup::LoadLogos(int mode) {
   if (!binding_ || (mode != 0 && mode != 1)) return;
   const std::vector<CloudGroupInfo> list = mode == 0 ? groups_ : hotGroups_;
-  std::vector<GroupThumbItem> items;
+  bool any = false;
   {
     std::lock_guard<std::recursive_mutex> hold(logoLock_);
     LogoFetch& fetch = logoFetches_[mode];
     fetch.paths.clear();
     fetch.files.clear();
     fetch.sources.clear();
+    fetch.items.clear();
     for (const auto& group : list) {
       if (group.logo.empty()) continue;
       const std::wstring local = GetLogoLocalPath(group.gid + L".jpg");
@@ -270,17 +274,37 @@ void CCloudCmdGroup::LoadLogos(int mode) {
       item.target = local;
       item.source = group.logo;
       item.logo = true;
-      items.push_back(std::move(item));
+      fetch.items[group.gid] = std::move(item);
     }
+    any = !fetch.items.empty();
     fetch.running = true;
   }
-  if (items.empty()) {
+  if (!any) {
     FinishLogos(mode);
     return;
   }
   if (HWND timer = TimerWindow()) SetTimer(timer, kLogoTimer + mode, logoWaitMs_, nullptr);
+  // The other list's logos still on their way and the folder's thumbnails go again with these:
+  // this request replaces the engine's last.
+  std::vector<GroupThumbItem> items = AwaitedLogos();
+  if (folderThumbSize_ == L"256_256") items.insert(items.end(), folderThumbs_.begin(), folderThumbs_.end());
   Binding()->SetThumbSize(L"256_256");
   Binding()->AddThumbItems(items);
+}
+
+std::vector<GroupThumbItem> CCloudCmdGroup::AwaitedLogos() {
+  std::vector<GroupThumbItem> out;
+  std::set<std::wstring> targets;
+  std::lock_guard<std::recursive_mutex> hold(logoLock_);
+  for (const LogoFetch& fetch : logoFetches_) {
+    if (!fetch.running) continue;
+    for (const auto& [gid, item] : fetch.items) {
+      auto file = fetch.files.find(gid);
+      if (file != fetch.files.end() && !file->second.empty()) continue;
+      if (targets.insert(CacheKey(item.target)).second) out.push_back(item);
+    }
+  }
+  return out;
 }
 
 void CCloudCmdGroup::OnThumbnailReady(const std::wstring& requestedPath, const std::wstring& localFile) {

@@ -342,6 +342,13 @@ void CCloudCmdGroup::QueueThumbItems(const std::wstring& gid, const std::vector<
     items.push_back(std::move(item));
   }
   if (!binding_) return;
+  folderThumbs_ = items;
+  folderThumbSize_ = sizeText;
+  // The logos still on their way, which this request would otherwise drop.
+  if (sizeText == L"256_256") {
+    const std::vector<GroupThumbItem> logos = AwaitedLogos();
+    items.insert(items.end(), logos.begin(), logos.end());
+  }
   Binding()->SetThumbSize(sizeText);
   Binding()->AddThumbItems(items);
 }

@@ -114,6 +114,9 @@ void CCloudCmdGroup::Reset() {
   joinResults_.clear();
   updateCounts_.clear();
   updateReportPending_ = true;
+  // Another account's folder has no thumbnails to ask for again.
+  folderThumbs_.clear();
+  folderThumbSize_.clear();
   ResetTransfers();
 }
 

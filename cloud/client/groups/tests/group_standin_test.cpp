@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "group_test_support.h"
 
@@ -529,15 +530,35 @@ TEST_F(GroupManagerTest, TheUsersAndTheHotGroupsLogosAreFetchedSideBySide) {
   ASSERT_TRUE(server().CreateGroup({.gid = "h1", .name = "h1", .creator = "30003", .hot = true, .logo = "http://l/h1"}));
   ASSERT_TRUE(server().CreateGroup({.gid = "h2", .name = "h2", .creator = "30003", .hot = true, .logo = "http://l/m2"}));
   LoadGroups();
+  // The engine fetches what its last request names: each request names every picture still
+  // awaited, the other list's and a folder's included.
+  auto lastTargets = [&] {
+    std::set<std::wstring> out;
+    for (const auto& item : binding.lastBatch) out.insert(item.target);
+    return out;
+  };
+  const std::wstring logos = L"/mirror/.Vexacache/logos/";
+  skydesk::CloudFileInfo picture;
+  picture.path = L"/p.jpg";
+  picture.texts[L"256_256"] = L"http://t/p";
+  manager.QueueThumbItems(L"m1", {picture}, L"256_256");  // a folder's thumbnail on its way
+  const std::wstring folderThumb = binding.lastBatch.at(0).target;
   manager.LoadLogos(0);  // the user's groups' pictures asked for...
+  EXPECT_EQ(lastTargets(), (std::set<std::wstring>{folderThumb, logos + L"m1.jpg", logos + L"m2.jpg"}));
   ASSERT_EQ(manager.RequestHotGroups(0), 1);
   ASSERT_TRUE(owner.Drain());  // ...and the hot groups' while they are still on their way
-  ASSERT_EQ(binding.items.size(), 5u);
-  const std::wstring logos = L"/mirror/.Vexacache/logos/";
+  EXPECT_EQ(lastTargets(), (std::set<std::wstring>{folderThumb, logos + L"m1.jpg", logos + L"m2.jpg",
+                                                   logos + L"h1.jpg", logos + L"h2.jpg"}));
   manager.OnThumbnailReady(logos + L"m2.jpg", L"/stored/m2.jpg");  // h2's too: the engine stores an address once
   manager.OnThumbnailReady(logos + L"h1.jpg", L"/stored/h1.jpg");
   EXPECT_FALSE(owner.Saw(WM_GROUP_LIST_CURRENT));
   EXPECT_FALSE(owner.Saw(WM_GROUP_HOT_LIST_CURRENT));
+  // Another folder's thumbnails keep the logo still awaited; at another size they go alone.
+  manager.QueueThumbItems(L"m1", {picture}, L"256_256");
+  EXPECT_EQ(lastTargets(), (std::set<std::wstring>{folderThumb, logos + L"m1.jpg"}));
+  picture.texts[L"128_128"] = L"http://t/p128";
+  manager.QueueThumbItems(L"m1", {picture}, L"128_128");
+  EXPECT_EQ(lastTargets(), (std::set<std::wstring>{folderThumb}));
   manager.OnThumbnailReady(logos + L"m1.jpg", L"/stored/m1.jpg");  // ends both
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_LIST_CURRENT));
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_HOT_LIST_CURRENT));

@@ -66,6 +66,7 @@ class FakeBinding : public skydesk::IGroupEngineBinding {
   void SetThumbSize(const std::wstring& sizeText) override { thumbSize = sizeText; }
   void AddThumbItems(const std::vector<skydesk::GroupThumbItem>& added) override {
     items.insert(items.end(), added.begin(), added.end());
+    lastBatch = added;  // what the engine fetches: its last request only
     ++batches;
   }
   void GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid, const std::wstring& host,
@@ -106,7 +107,7 @@ class FakeBinding : public skydesk::IGroupEngineBinding {
   int observers = 0;
   int batches = 0;
   std::wstring thumbSize;
-  std::vector<skydesk::GroupThumbItem> items;
+  std::vector<skydesk::GroupThumbItem> items, lastBatch;
 };
 
 }  // namespace groups_test

@@ -105,11 +105,10 @@ class MainNetGroup : public skydesk::CDlgNetGroup {
     const LRESULT result = CDlgNetGroup::HandleMessage(msg, wParam, lParam);
     if (msg == WM_SIZE || msg == skydesk::WM_GROUP_RELAYOUT) {
       const RECT rc = FileListRect();
-      for (HWND page : {files_.List().GetSafeHwnd(), home_}) {
-        if (page == nullptr || !IsWindow(page)) continue;
-        SetWindowPos(page, nullptr, rc.left, rc.top, std::max<LONG>(0, rc.right - rc.left),
+      files_.Move(rc);
+      if (home_ != nullptr && IsWindow(home_))
+        SetWindowPos(home_, nullptr, rc.left, rc.top, std::max<LONG>(0, rc.right - rc.left),
                      std::max<LONG>(0, rc.bottom - rc.top), SWP_NOZORDER | SWP_NOACTIVATE);
-      }
     }
     return result;
   }

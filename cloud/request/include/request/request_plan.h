@@ -79,6 +79,8 @@ struct ComposeInput {
   bool encryptBody = false;
   std::string key, iv;
   bool keepBodyCopy = true;  // false: the plan refers to `body`, which the caller keeps
+  // A body handed over in place of `body`: the plan takes it without a copy.
+  std::string ownedBody;
   std::string formField;     // non-empty: the body goes as this form field, else as a file part
   AddressRegistry* registry = nullptr;
   int logCategory = 1;
@@ -98,6 +100,9 @@ enum class OptionStyle { kText, kNumbers };
 
 // Sets the plan's headers, options, cookie and body on the task and starts it.
 void StartPlan(IHttpTask* task, const RequestPlan& plan, OptionStyle style);
+// The same for a plan that is not started again: a file part the plan holds itself goes to
+// the task without a copy where the task can take it over (the plan's body is left empty).
+void StartPlanHandingOverBody(IHttpTask* task, RequestPlan& plan, OptionStyle style);
 
 // Seals a block with the login's transfer key (AES-256-CBC with padding) into `out`; false,
 // and nothing written, without a key of 32 and an iv of 16 bytes: a block is never sent in

@@ -119,6 +119,17 @@ class Task final : public IHttpTask {
     p.contentType = contentType ? contentType : "";
     parts_.push_back(std::move(p));
   }
+  bool TakeFileData(const char* field, std::string* data, const char* fileName, const char* contentType) override {
+    if (!field || !data || started_) return false;
+    Part p;
+    p.field = field;
+    p.data = std::move(*data);
+    data->clear();
+    p.fileName = fileName ? fileName : "";
+    p.contentType = contentType ? contentType : "";
+    parts_.push_back(std::move(p));
+    return true;
+  }
   int GetTaskId() override { return id_; }
   bool SetSaveFile(const wchar_t* path) override {
     if (started_ || !path || !*path) return false;

@@ -194,8 +194,11 @@ TEST_F(NetulTest, FormFieldsAndFileParts) {
   EXPECT_EQ(XmlAttr(form.body, "response", "q"), account.q);
   task->Release();
 
-  // Mode 2: a file part from memory and one from disk, as whole-file uploads.
-  for (bool fromDisk : {false, true}) {
+  // Mode 2: a file part copied from memory, one handed over and one from disk, as
+  // whole-file uploads.
+  enum class Source { kCopied, kHandedOver, kDisk };
+  for (Source source : {Source::kCopied, Source::kHandedOver, Source::kDisk}) {
+    const bool fromDisk = source == Source::kDisk;
     std::string data = fromDisk ? std::string(300000, 'd') : std::string("small file");
     std::string fname = fromDisk ? "/disk.bin" : "/mem.txt";
     std::string fhash = ContentHash(data), fsize = std::to_string(data.size());
@@ -215,10 +218,14 @@ TEST_F(NetulTest, FormFieldsAndFileParts) {
     if (fromDisk) {
       std::ofstream(path, std::ios::binary) << data;
       ASSERT_TRUE(u->AddFilePath("file", path.c_str(), "file.dat", ""));
-    } else {
+    } else if (source == Source::kCopied) {
       u->AddFileData("file", data.data(), data.size(), "file.dat", "");
       data.assign(data.size(), 'x');  // the library keeps its own copy
       data = "small file";
+    } else {
+      std::string handed = data;
+      ASSERT_TRUE(u->TakeFileData("file", &handed, "file.dat", ""));
+      EXPECT_TRUE(handed.empty()) << "the bytes were copied, not taken over";
     }
     ASSERT_TRUE(u->StartA(2, Url("Upload.uploadFile", "500").c_str()));
     ASSERT_TRUE(up.WaitFinal());

@@ -234,6 +234,9 @@ class CCloudCmdGroup {
   int RequestGroupThumbs(const std::wstring& gid, const std::wstring& folder, const std::wstring& sizeText);
   // Hands the thumbnails of the cached files among `paths` to the engine.
   void QueueGroupThumbDownloads(const std::wstring& gid, int sizeCode, const std::vector<std::wstring>& paths);
+  // The engine fetches the pictures of its last request only (one still on its way when
+  // another comes is dropped), so every request the manager makes names, beside its own
+  // pictures, the logos still awaited and, at the logos' size, the last folder's thumbnails.
   void QueueThumbItems(const std::wstring& gid, const std::vector<CloudFileInfo>& records, const std::wstring& sizeText);
   int RecycleFiles(const std::wstring& gid, const std::vector<std::wstring>& paths);
   int RenameFile(const std::wstring& gid, const std::wstring& oldPath, const std::wstring& newPath);
@@ -364,6 +367,8 @@ class CCloudCmdGroup {
   void ReadSmallReply(PendingGroupCommand& entry);
   int UpdateCountSum() const;
   void FinishLogos(int mode);
+  // The logos of either list asked for and not stored yet, one item a picture path.
+  std::vector<GroupThumbItem> AwaitedLogos();
   HWND TimerWindow();
   void HandOut(const GroupTransferItem& item, bool upload, const std::wstring& host);
   TransferBatch::Hooks BatchHooks();
@@ -428,7 +433,11 @@ class CCloudCmdGroup {
     std::map<std::wstring, std::wstring> paths;  // lower-cased local path -> group id
     std::map<std::wstring, std::wstring> files;  // group id -> local file, "" until stored
     std::map<std::wstring, std::wstring> sources;  // group id -> logo address
+    std::map<std::wstring, GroupThumbItem> items;  // group id -> the picture asked for
   };
+  // The last folder thumbnails asked for and their size text (user-interface thread).
+  std::vector<GroupThumbItem> folderThumbs_;
+  std::wstring folderThumbSize_;
   LogoFetch logoFetches_[2];
   HWND timerWindow_ = nullptr;
   UINT logoWaitMs_ = kLogoWaitMs;

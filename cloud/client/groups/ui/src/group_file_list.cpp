@@ -1,5 +1,6 @@
 #include "groups_ui/group_file_list.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 
@@ -7,6 +8,7 @@
 #include "foundation/ui_config.h"
 #include "groups/group_manager.h"
 #include "lists/list_messages.h"
+#include "net_group_internal.h"
 #include "shell/file_info_manager.h"
 
 namespace skydesk {
@@ -113,7 +115,30 @@ bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
   m_list.SetSortColumn(kSortName, true, 0);
   LoadColumnWidths();
   SetupDragDrop();
+  m_sheet = std::make_unique<CGroupFilePageSheet>([this](int button) { OnSheetButton(button); });
+  if (!m_sheet->Create(parent, rc)) m_sheet.reset();
   return true;
+}
+
+void CGroupFileListView::Move(const RECT& rc) {
+  const int width = std::max<int>(0, rc.right - rc.left), height = std::max<int>(0, rc.bottom - rc.top);
+  for (HWND window : {m_list.GetSafeHwnd(), m_sheet != nullptr ? m_sheet->GetHWND() : nullptr})
+    if (window != nullptr && IsWindow(window))
+      SetWindowPos(window, nullptr, rc.left, rc.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CGroupFileListView::OnSheetButton(int button) {
+  const HWND owner = Owner();
+  if (owner == nullptr) return;
+  if (button == kStateRetry) {
+    // The group's root in the address bar, listed afresh.
+    const std::wstring root = RowKey(L"/");
+    if (root.empty()) return;
+    SetPage(kPageLoading);
+    PostHeapText(owner, WM_GROUP_SHOW_PATH, root, 1);
+  } else if (button == CGroupFilePageSheet::kShare) {
+    PostMessageW(owner, WM_VIEW_COMMAND, GROUPCMD_UPLOAD, 0);
+  }
 }
 
 std::wstring CGroupFileListView::DisplayName(const std::wstring& name) {
@@ -128,9 +153,18 @@ std::wstring CGroupFileListView::RowKey(const std::wstring& remotePath) const {
 
 void CGroupFileListView::SetPage(int page) {
   m_page = page;
+  ShowPageWindows();
+}
+
+void CGroupFileListView::ShowPageWindows() {
+  if (m_sheet != nullptr) {
+    const bool sheet = m_page == kPageEmpty || m_page == kPageLoading || m_page == kPageFailed;
+    m_sheet->SetPage(sheet ? m_page : CGroupFilePageSheet::kPageNone);
+    ShowWindow(m_sheet->GetHWND(), sheet ? SW_SHOWNOACTIVATE : SW_HIDE);
+  }
   if (m_list.GetSafeHwnd() == nullptr) return;
-  ShowWindow(m_list.GetSafeHwnd(), page == kPageList ? SW_SHOW : SW_HIDE);
-  if (page == kPageList) m_list.RequestRedraw(true, false, -1);  // what it drew while hidden never reached the screen
+  ShowWindow(m_list.GetSafeHwnd(), m_page == kPageList ? SW_SHOW : SW_HIDE);
+  if (m_page == kPageList) m_list.RequestRedraw(true, false, -1);  // what it drew while hidden never reached the screen
 }
 
 void CGroupFileListView::ClearRows() {
@@ -154,7 +188,12 @@ void CGroupFileListView::RemoveRow(int row) {
 }
 
 void CGroupFileListView::ShowPage(int page) {
-  if (page != kGroupPageFiles && m_list.GetSafeHwnd() != nullptr) ShowWindow(m_list.GetSafeHwnd(), SW_HIDE);
+  if (page == kGroupPageFiles) {
+    ShowPageWindows();
+  } else {
+    if (m_list.GetSafeHwnd() != nullptr) ShowWindow(m_list.GetSafeHwnd(), SW_HIDE);
+    if (m_sheet != nullptr) ShowWindow(m_sheet->GetHWND(), SW_HIDE);
+  }
   if (m_home != nullptr) m_home->ShowPage(page);
 }
 

@@ -8,6 +8,7 @@
 
 #include "groups/group_manager.h"
 #include "groups_ui/group_dialog_host.h"
+#include "groups_ui/group_state_pages.h"
 #include "groups_ui/group_ui_styles.h"
 #include "groups_ui/join_group_finish.h"
 #include "net_group_internal.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const wchar_t* kForumLinkKey = L"qunbbs";
 constexpr const wchar_t* kForumLinkText = L"<c #4290e4><u><a key = \"link\">去论坛发现更多共享群>></a></u></c>";
-constexpr UINT kTextCentred = DT_SINGLELINE | DT_VCENTER;  // 36
 constexpr UINT kTextEllipsis = 0x8000;
 constexpr int kHeaderHeight = 38;
 
@@ -145,41 +145,14 @@ void CHotGroupContain::DoPaint(HDC dc, const RECT& paint) {
 // ============================================================================
 
 CGroupListView::CGroupListView(HWND parent, CCloudCmdGroup& groups, IGroupDialogHost& host, ISafeBoxViewHost* viewHost)
-    : CComSkinDialog(kTemplateId, parent), m_groups(groups), m_host(host), m_viewHost(viewHost) {}
-
-CGroupListView::~CGroupListView() {
-  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
-}
+    : CGroupChildPage(parent), m_groups(groups), m_host(host), m_viewHost(viewHost) {}
 
 ISafeBoxViewHost& CGroupListView::ViewHost() const {
   return m_viewHost != nullptr ? *m_viewHost : DefaultSafeBoxViewHost();
 }
 
-bool CGroupListView::Create(HWND parent, const RECT& rc) {
-  return CComSkinDialog::Create(parent, L"", WS_CHILD | WS_CLIPCHILDREN, 0, rc.left, rc.top, rc.right - rc.left,
-                                rc.bottom - rc.top) != nullptr;
-}
-
-BOOL CGroupListView::OnInitDialog() {
-  CSkinDialog::OnInitDialog();
-  SetBkColor(0xFFFFFF, 255);
-  CreateFrameControls();
-  InitFrameSkin();
-  InitControlTexts();
-  return TRUE;
-}
-
 void CGroupListView::CreateFrameControls() {
-  RECT rc{0, 0, 0, 0};
-  GetClientRect(m_hWnd, &rc);
-  const RECT all = ResizeAndFillLayout(rc.right > 0 ? rc.right : 656, rc.bottom > 0 ? rc.bottom : 391);
-  AddLabel(kWaitIcon, 0, 0, 40, 40);
-  if (CUILabel* text = AddLabel(kWaitText, 0, 0, 450, 23)) text->SetTextStyle(kTextCentred);
-  if (CUILabel* text = AddLabel(kFailText, 0, 0, 250, 23)) text->SetTextStyle(kTextCentred);
-  if (CUIButton* retry = AddButton(kRetry, 0, 0, 80, 23)) {
-    retry->SetTextStyle(kTextCentred);
-    retry->SetShowHand(true, false);
-  }
+  CreateStatePageControls(*this);
   if (auto* header = dynamic_cast<CUIGroup*>(AddGroup(kHeader, 0, 0, 1, kHeaderHeight))) header->SetSendMouseEvent(false);
   AddLabel(kTitle, 0, 0, 166, 24);
   if (CUILabel* link = AddLabel(kForumLink, 0, 0, 1, 24)) link->SetTextStyle(DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
@@ -188,25 +161,17 @@ void CGroupListView::CreateFrameControls() {
     tiles->SetChildPadding(0);
     tiles->EnableScrollBar(true);
   }
-  Layout(all);
-  for (int id : {kWaitIcon, kWaitText, kFailText, kRetry, kHeader, kTitle, kForumLink, kTiles}) SetControlVisible(id, false);
+  for (int id : {kHeader, kTitle, kForumLink, kTiles}) SetControlVisible(id, false);
 }
 
 void CGroupListView::InitFrameSkin() {
-  SetLabelFont(kWaitText, L"group_list_empty_msg");
-  SetLabelFont(kFailText, L"group_list_empty_msg");
-  SetButtonTextStyles(kRetry, L"group_list_btn_link_n", L"group_list_btn_link_f", L"group_list_btn_link_p",
-                      L"group_list_btn_link_d");
+  SkinStatePageControls(*this);
   if (auto* title = dynamic_cast<CUILabel*>(GetControl(kTitle))) title->SetFont(SkinStyle(L"default", 14, 0x333333, true));
   SetLabelFont(kForumLink, L"default");
   TUIImageInfo image;
   if (auto* header = dynamic_cast<CUIGroup*>(GetControl(kHeader)); header != nullptr &&
                                                                     LoadImage(L"NewGroup\\bar_bg_up.png", image))
     header->SetImage(image, 11);
-  if (auto* wait = dynamic_cast<CUILabel*>(GetControl(kWaitIcon)); wait != nullptr && LoadImage(L"waiting.png", image)) {
-    wait->SetImage(image.pImage);
-    wait->SetFrameCount(10);
-  }
   if (auto* tiles = dynamic_cast<CUIContainer*>(GetControl(kTiles)); tiles != nullptr && LoadImage(L"list_scroll_v.png", image))
     tiles->SetScrollBarImage(&image);
 }
@@ -230,14 +195,9 @@ void CGroupListView::Layout(const RECT& rc) {
   auto place = [this](int id, RECT at) {
     if (CUIControl* control = GetControl(id)) control->SetPos(at);
   };
-  const int width = rc.right - rc.left, middle = rc.top + (rc.bottom - rc.top) / 2;
-  // Waiting: the animation and its text; failure: the text and "重新刷新".
-  const int waitLeft = rc.left + (width - 40) / 2 - 200;
-  place(kWaitIcon, RECT{waitLeft, middle - 20, waitLeft + 40, middle + 20});
-  place(kWaitText, RECT{waitLeft + 50, middle - 11, waitLeft + 50 + 450, middle + 12});
-  const int failLeft = rc.left + (width - 250) / 2 - 60;
-  place(kFailText, RECT{failLeft, middle - 11, failLeft + 250, middle + 12});
-  place(kRetry, RECT{failLeft + 260, middle - 11, failLeft + 260 + 80, middle + 12});
+  const int width = rc.right - rc.left;
+  LayoutLoadingPage(*this, rc);
+  LayoutFailurePage(*this, rc);
   // The hot groups: the header bar, its title and link, the tiles below.
   place(kHeader, RECT{rc.left, rc.top, rc.right, rc.top + kHeaderHeight});
   const RECT title{rc.left + 10, rc.top + 6, rc.left + 10 + 166, rc.top + 6 + 24};
@@ -254,13 +214,8 @@ int CGroupListView::SetPage(int page) {
   if (page == kPageHot) m_groups.RequestHotGroups(0);
   m_page = page;
   const bool waiting = page == kPageWaiting, failed = page == kPageFailed, hot = page == kPageHot;
-  for (int id : {kWaitIcon, kWaitText}) SetControlVisible(id, waiting);
-  for (int id : {kFailText, kRetry}) SetControlVisible(id, failed);
+  ShowStatePage(*this, waiting, failed);
   for (int id : {kHeader, kTitle, kForumLink, kTiles}) SetControlVisible(id, hot);
-  if (auto* wait = dynamic_cast<CUILabel*>(GetControl(kWaitIcon))) {
-    if (waiting && !wait->IsAnimating()) wait->StartAnimation(100);
-    else if (!waiting && wait->IsAnimating()) wait->StopAnimation();
-  }
   if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
   return 1;
 }
@@ -383,20 +338,9 @@ void CGroupListView::OnGroupListState(UINT msg) {
   }
 }
 
-LRESULT CGroupListView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
-  if (msg == WM_SIZE && m_hWnd != nullptr) {
-    RECT rc{0, 0, 0, 0};
-    GetClientRect(m_hWnd, &rc);
-    Layout(rc);
-  }
-  return result;
-}
-
 void CGroupListView::OnDestroy() {
   KillDialogTimer(kRefreshPromptTimer);
-  if (auto* wait = dynamic_cast<CUILabel*>(GetControl(kWaitIcon)); wait != nullptr && wait->IsAnimating())
-    wait->StopAnimation();
+  ShowStatePage(*this, false, false);
   CComSkinDialog::OnDestroy();
 }
 

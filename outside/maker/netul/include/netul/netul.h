@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Result record of a task. The pointers stay valid until the task is released.
 struct HttpTaskResult {
@@ -96,6 +97,15 @@ class IHttpTask {
   // A task object that does not save bodies answers false.
   virtual bool SetSaveFile(const wchar_t* path) {                                          // 16
     (void)path;
+    return false;
+  }
+  // Before the start: a file part from memory whose bytes the task takes over from *data,
+  // which is left empty, so that they are sent without a copy (AddFileData copies them);
+  // the task frees them with itself. A task object that cannot take them over answers false
+  // and leaves *data as it was.
+  virtual bool TakeFileData(const char* field, std::string* data, const char* fileName,   // 17
+                            const char* contentType) {
+    (void)field, (void)data, (void)fileName, (void)contentType;
     return false;
   }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_state_pages.h"
 #include "dialogs/open_file.h"
 #include "lists/file_list.h"
 #include "netdisk/group_records.h"
@@ -84,8 +85,14 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   CGroupFileListView(const CGroupFileListView&) = delete;
   CGroupFileListView& operator=(const CGroupFileListView&) = delete;
 
-  // The list window, a hidden child of `parent` until a listing with rows is shown.
+  // The list window, a hidden child of `parent` until a listing with rows is shown, and beside
+  // it the sheet of the other pages (loading, failure, the empty folder's guide) over the same
+  // rectangle.
   bool Create(HWND parent, const RECT& rc);
+  // The list and the sheet moved to `rc` (client coordinates of the parent).
+  void Move(const RECT& rc);
+  // The sheet of pages 103 to 105 (null before Create).
+  CGroupFilePageSheet* PageSheet() const { return m_sheet.get(); }
   void SetHomePage(IGroupViewPages* home) { m_home = home; }
   // The settings the column widths are read from on Create and stored to when the view goes.
   void SetConfig(CUIConfig* config) { m_config = config; }
@@ -231,6 +238,10 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
 
  private:
   void SetPage(int page);
+  // The list or the sheet shown for the page, the other hidden.
+  void ShowPageWindows();
+  // A button of the sheet: "重新刷新" lists the group's root again, "立即分享文件" uploads.
+  void OnSheetButton(int button);
   // Every row gone, with the record each row holds.
   void ClearRows();
   void RemoveRow(int row);
@@ -281,6 +292,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   ISafeBoxViewHost* m_viewHost = nullptr;
   IGroupDialogHost* m_dialogHost = nullptr;
   CFileListCtrlEx m_list;
+  std::unique_ptr<CGroupFilePageSheet> m_sheet;
   int m_page = kPageNone;
   std::wstring m_remoteFolder;  // the folder the page was told to open
   std::wstring m_nameFilter;    // lower-cased; empty: every row shown

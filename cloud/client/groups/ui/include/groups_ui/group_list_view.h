@@ -20,6 +20,7 @@
 #include "dialogs/com_skin_dialog.h"
 #include "groups/group_records.h"
 #include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_state_pages.h"
 #include "ui/container.h"
 
 namespace skydesk {
@@ -62,24 +63,19 @@ class CHotGroupContain : public CUIContainer {
   RECT m_rcTile{0, 0, 0, 0};
 };
 
-class CGroupListView : public CComSkinDialog, public IGroupViewPages {
+class CGroupListView : public CGroupChildPage, public IGroupViewPages {
  public:
   enum : int {
-    kWaitIcon = 1003, kWaitText = 1004, kFailText = 1005, kRetry = 1006, kHeader = 1007, kTitle = 1009,
+    kWaitIcon = kStateWaitIcon, kWaitText = kStateWaitText, kFailText = kStateFailText, kRetry = kStateRetry,
+    kHeader = 1007, kTitle = 1009,
     kForumLink = 1010, kTiles = 1018,
   };
   enum : int { kPageNone = 100, kPageHot = 103, kPageWaiting = 104, kPageFailed = 105 };
   enum : UINT_PTR { kRefreshPromptTimer = 1000 };
-  static constexpr UINT kTemplateId = 187;
 
   // `viewHost` runs the refresh prompt (the client's own when null); `host` opens the links.
   CGroupListView(HWND parent, CCloudCmdGroup& groups, IGroupDialogHost& host, ISafeBoxViewHost* viewHost = nullptr);
-  ~CGroupListView() override;
   LPCWSTR GetWindowClassName() const override { return L"skydesk_GROUP_LIST_VIEW"; }
-  int GetFrameStyle() override { return 3; }  // a child page: no frame
-
-  // The page window as a hidden child of the groups view over `rc`.
-  bool Create(HWND parent, const RECT& rc);
 
   // 0 when the page is 101 or shown already, else 1. Page 103 asks for the hot groups first.
   int SetPage(int page);
@@ -87,7 +83,7 @@ class CGroupListView : public CComSkinDialog, public IGroupViewPages {
   // The waiting page, and the user's group list asked for.
   void RefreshGroups(bool force);
   // Places the pages in `rc` (client coordinates of the page window).
-  void Layout(const RECT& rc);
+  void Layout(const RECT& rc) override;
   // The grid's columns for a tile area `width` pixels wide.
   static int ColumnsFor(int width);
   std::vector<CHotGroupContain*> Tiles() const;
@@ -101,12 +97,10 @@ class CGroupListView : public CComSkinDialog, public IGroupViewPages {
   void OnGroupListState(UINT msg) override;
   void OnHomeAction(int button) override;
 
-  BOOL OnInitDialog() override;
   void CreateFrameControls() override;
   void InitFrameSkin() override;
   void InitControlTexts() override;
   void Notify(TNotifyUI& msg) override;
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void OnTimer(UINT_PTR id) override;
