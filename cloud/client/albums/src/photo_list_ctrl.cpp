@@ -563,11 +563,7 @@ bool CPhotoListCtrlEx::BeginDragItems(int row) {
   m_dragging = true;
   DWORD effect = DROPEFFECT_NONE;
   if (source != nullptr) DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
-  m_dragging = false;
-  // The drag took the button's release: the press that started it ends here, or the list
-  // would keep the mouse captured and every later click anywhere would come to it.
-  if (GetCapture() == m_hWnd) ReleaseCapture();
-  m_bandStart = m_bandAnchor = m_lastMousePoint = POINT{-1, -1};
+  m_dragging = false;  // the list base ends the press that started the drag
   if (async) {
     // A target that took no asynchronous extraction never ends one: the data object's
     // reference for it is given back here.

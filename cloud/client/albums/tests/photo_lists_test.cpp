@@ -538,10 +538,12 @@ TEST_F(PhotoListDropTest, RowsDraggedOutGoToTheFolderTheMarkerLandedIn) {
   list.SetMultiSelectAllowed(TRUE);
   list.SelectItem(0, TRUE, FALSE);
   list.SelectItem(2, TRUE, TRUE);
+  // The drag starts as a press moved over a row starts it; headless, it ends at once.
+  SetFocus(list.GetSafeHwnd());
   SetCapture(list.GetSafeHwnd());  // as the press that starts a drag takes it
-  ASSERT_TRUE(list.BeginDragItems(0));  // headless, the drag itself ends at once
+  SendMessageW(list.GetSafeHwnd(), WM_LIST_START_DRAG, 0, 0);
   EXPECT_EQ(GetCapture(), nullptr);  // later clicks go where they are made
-  EXPECT_TRUE(list.IsShellNotifyRegistered());
+  ASSERT_TRUE(list.IsShellNotifyRegistered());
   std::vector<CString> ids;
   CString text;
   list.GetDraggedItems(ids, text);

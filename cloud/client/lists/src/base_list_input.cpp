@@ -82,34 +82,43 @@ void CBaseListCtrl::UpdateFocusRow(int row, bool* changed) {
   *changed = true;
 }
 
+bool CBaseListCtrl::SelectRowLocked(int row, BOOL select, BOOL additive) {
+  CBaseListRow* r = GetItem(row);
+  if (r == nullptr) return false;
+  bool changed = false;
+  if (r->IsSelected() != (select != 0)) {
+    r->SetSelected(select != 0, false);
+    r->m_dirty = 1;
+    if (CBaseListRow* focus = GetItem(m_focusRow)) focus->m_dirty = 1;
+    m_focusRow = row;
+    changed = true;
+  }
+  if (select && !additive) {
+    for (CBaseListRow* other : m_rows) {
+      if (other == r || !other->IsSelected()) continue;
+      other->SetSelected(false, false);
+      other->m_dirty = 1;
+      changed = true;
+      if (CBaseListGroup* group = FindGroup(r->m_groupKey)) group->m_dirty = 1;
+    }
+  }
+  return changed;
+}
+
+void CBaseListCtrl::ShowSelectionChange(int row) {
+  ScrollIntoView(row);
+  RequestRedraw(false, false, -1);
+  PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
 BOOL CBaseListCtrl::SelectItem(int row, BOOL select, BOOL additive) {
   bool changed = false;
   {
     CAutoLock lock(&m_listLock);
-    CBaseListRow* r = GetItem(row);
-    if (r == nullptr) return FALSE;
-    if (r->IsSelected() != (select != 0)) {
-      r->SetSelected(select != 0, false);
-      r->m_dirty = 1;
-      if (CBaseListRow* focus = GetItem(m_focusRow)) focus->m_dirty = 1;
-      m_focusRow = row;
-      changed = true;
-    }
-    if (select && !additive) {
-      for (CBaseListRow* other : m_rows) {
-        if (other == r || !other->IsSelected()) continue;
-        other->SetSelected(false, false);
-        other->m_dirty = 1;
-        changed = true;
-        if (CBaseListGroup* group = FindGroup(r->m_groupKey)) group->m_dirty = 1;
-      }
-    }
+    if (GetItem(row) == nullptr) return FALSE;
+    changed = SelectRowLocked(row, select, additive);
   }
-  if (changed) {
-    ScrollIntoView(row);
-    RequestRedraw(false, false, -1);
-    PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-  }
+  if (changed) ShowSelectionChange(row);
   return TRUE;
 }
 
@@ -543,22 +552,26 @@ void CBaseListCtrl::OnLButtonDblClk(POINT point) {
 // ---- keys ----
 
 BOOL CBaseListCtrl::OnNavigationKey(int vk) {
-  int direction = 1, steps = 1, start = 0;
-  bool page = false;
-  if (vk == VK_LEFT || vk == VK_UP || vk == VK_PRIOR) direction = -1;
-  if (vk == VK_HOME) start = -1;
-  if (vk == VK_END) {
-    start = GetItemCount(1, 1);
-    direction = -1;
-  }
-  if (vk == VK_UP || vk == VK_DOWN) steps = std::max(1, m_itemsPerRow);
-  if (vk == VK_PRIOR || vk == VK_NEXT) {
-    steps = std::max(1, CountItemsInView(0));
-    page = true;
-  }
   int result = -1;
+  bool changed = false;
   {
+    // The row is picked and selected under one hold of the rows' lock: the drawing
+    // thread regroups and renumbers the rows, and an index kept past the lock could
+    // name another cell by the time it is selected.
     CAutoLock lock(&m_listLock);
+    int direction = 1, steps = 1, start = 0;
+    bool page = false;
+    if (vk == VK_LEFT || vk == VK_UP || vk == VK_PRIOR) direction = -1;
+    if (vk == VK_HOME) start = -1;
+    if (vk == VK_END) {
+      start = GetItemCount(1, 1);
+      direction = -1;
+    }
+    if (vk == VK_UP || vk == VK_DOWN) steps = std::max(1, m_itemsPerRow);
+    if (vk == VK_PRIOR || vk == VK_NEXT) {
+      steps = std::max(1, CountItemsInView(0));
+      page = true;
+    }
     CString groupKey;
     if (vk != VK_HOME && vk != VK_END) {
       const std::vector<int> selected = GetSelectedItems(1);
@@ -576,8 +589,11 @@ BOOL CBaseListCtrl::OnNavigationKey(int vk) {
       if (!page && r->m_groupKey.CompareNoCase(groupKey.GetString()) != 0) break;
       if (++counted >= steps) break;
     }
+    if (result < 0) return 0;
+    changed = SelectRowLocked(result, TRUE, FALSE);
   }
-  return result >= 0 ? SelectItem(result, TRUE, FALSE) : 0;
+  if (changed) ShowSelectionChange(result);
+  return TRUE;
 }
 
 BOOL CBaseListCtrl::PreTranslateMessage(MSG* msg) {
@@ -611,6 +627,7 @@ void CBaseListCtrl::OnChar(wchar_t ch) {
   KillTimer(m_hWnd, kTimerTypeAhead);
   m_typeBuffer.push_back(ch);
   int match = -1;
+  bool changed = false;
   {
     CAutoLock lock(&m_listLock);
     const std::vector<int> selected = GetSelectedItems(0);
@@ -627,8 +644,9 @@ void CBaseListCtrl::OnChar(wchar_t ch) {
       if (matches(i)) match = i;
     for (int i = 0; i < count && match < 0; ++i)
       if (matches(i)) match = i;
+    if (match >= 0) changed = SelectRowLocked(match, TRUE, FALSE);  // before a regroup renumbers
   }
-  if (match >= 0) SelectItem(match, TRUE, FALSE);
+  if (changed) ShowSelectionChange(match);
   SetTimer(m_hWnd, kTimerTypeAhead, kTypeAheadMs, nullptr);
 }
 

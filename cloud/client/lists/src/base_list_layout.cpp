@@ -796,6 +796,10 @@ LRESULT CBaseListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       StartDrag(static_cast<int>(wParam));
       m_mouseMode = 0;
       KillTimer(m_hWnd, 8889);
+      // The drag took the button's release: the press that started it ends here, or the
+      // list would keep the mouse captured and every later click anywhere would come to it.
+      if (GetCapture() == m_hWnd) ReleaseCapture();
+      m_bandStart = m_bandAnchor = m_lastMousePoint = POINT{-1, -1};
       return 0;
     case WM_VSCROLL:
       switch (LOWORD(wParam)) {

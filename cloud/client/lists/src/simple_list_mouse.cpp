@@ -102,6 +102,8 @@ int CSimpleListCtrl::CountVisibleRows() {
 void CSimpleListCtrl::MoveFocusByKey(int key) {
   int target = -1;
   {
+    // Picked and selected under one hold of the item lock: a sort on the drawing thread
+    // renumbers the rows, and an index kept past the lock could name another row.
     CAutoLock lock(&itemLock);
     const int n = static_cast<int>(rows.size());
     if (n == 0) return;
@@ -122,11 +124,11 @@ void CSimpleListCtrl::MoveFocusByKey(int key) {
         break;
       default: break;
     }
+    if (target < 0) return;
+    // Select it alone, also when it was selected among others.
+    SelectItem(target, false, true);
+    SelectItem(target, true, false);
   }
-  if (target < 0) return;
-  // Select it alone, also when it was selected among others.
-  SelectItem(target, false, true);
-  SelectItem(target, true, false);
 }
 
 bool CSimpleListCtrl::SelectOnly(RowInfo* keep) {
@@ -386,6 +388,16 @@ void CSimpleListCtrl::OnRButtonUp() {
     mouseMode = 0;
   }
   RequestRedraw(false, false, -1);
+}
+
+void CSimpleListCtrl::EndPressAfterDrag() {
+  // The drag took the button's release: the press that started it ends here, or the list
+  // would keep the mouse captured and every later click anywhere would come to it.
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  KillTimer(m_hWnd, kAutoScrollTimer);
+  CAutoLock lock(&itemLock);
+  downPoint = lastMousePoint = downPointContent = POINT{-1, -1};
+  mouseMode = 0;
 }
 
 void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {

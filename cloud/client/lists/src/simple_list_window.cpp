@@ -938,7 +938,7 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         if (SendToParent(WM_LIST_PREPARE_DRAG, wParam, 0) != 0) return 0;
         mouseMode = 1;
         BeginDrag(static_cast<int>(wParam));
-        mouseMode = 0;
+        EndPressAfterDrag();
       } else {
         SetFocus(m_hWnd);
       }

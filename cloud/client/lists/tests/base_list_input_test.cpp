@@ -58,10 +58,17 @@ class ProbeList : public CBaseListCtrl {
  public:
   using CBaseListCtrl::m_bandFirst;
   using CBaseListCtrl::m_bandLast;
+  using CBaseListCtrl::m_listLock;
   using CBaseListCtrl::m_mouseMode;
   using CBaseListCtrl::m_scrollY;
   using CBaseListCtrl::PaintComposed;
   using CBaseListCtrl::OnEditEnd;
+  using CBaseListCtrl::SelectRowLocked;
+  int drags = 0;
+  BOOL StartDrag(int row) override {
+    ++drags;
+    return CBaseListCtrl::StartDrag(row);
+  }
   void ScrollVertBy(int delta) override {
     scrolledOn.push_back(GetCurrentThreadId());
     CBaseListCtrl::ScrollVertBy(delta);
@@ -553,6 +560,68 @@ TEST_F(BaseListInputTest, ADragNearTheTopOrBottomEdgeScrollsTheView) {
     EXPECT_EQ(list.m_scrollY, c.scrollY) << c.y - window.top;
   }
   list.m_mouseMode = 0;
+}
+
+// A drag takes the button's release: the press's capture ends with the drag, or every
+// later click anywhere came to the list.
+TEST_F(BaseListInputTest, ADragStartedFromARowReleasesTheMouseThePressCaptured) {
+  Fill(10);
+  HWND h = list.GetSafeHwnd();
+  const POINT start = CentreOf(2);
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+  ASSERT_EQ(GetCapture(), h);
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 10, start.y + 10));
+  ASSERT_TRUE(WaitFor([&] { return list.drags > 0; }));  // the move posted the drag's start
+  EXPECT_EQ(list.drags, 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The press is over: a release the drag left over changes nothing, a later press
+  // and release on another row select it.
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(start.x + 10, start.y + 10));
+  EXPECT_EQ(list.GetSelectedItems(0), std::vector<int>{2});
+  Click(5);
+  EXPECT_EQ(list.GetSelectedItems(0), std::vector<int>{5});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The drawing thread re-sorts and renumbers the rows while keys move the selection: the
+// row a key picks must be the one it selects, not whichever row took its index meanwhile.
+TEST_F(BaseListInputTest, KeysSelectTheNeighbourTheyPickedWhileAnotherThreadRenumbersTheRows) {
+  Fill(40);
+  list.SetColumnCompare(0, 0, [](const CBaseListRow* a, const CBaseListRow* b) { return a->m_key < b->m_key; });
+  list.SetSortColumn(0, FALSE);  // rows in key order, sorted again by the resorter below
+  list.SortItem(0, FALSE);
+  Layout();
+  // Ascending and descending by key: row10's neighbours are row09 and row11 in both,
+  // while index 11 in the other order is row28.
+  std::atomic<bool> stop{false};
+  std::thread resorter([&] {
+    for (bool descending = true; !stop.load(); descending = !descending) list.SortItem(0, descending);
+  });
+  const auto selectedKey = [&] {
+    CAutoLock lock(&list.m_listLock);
+    const std::vector<int> selected = list.GetSelectedItems(0);
+    return selected.size() == 1 ? CString(list.GetItem(selected[0])->m_key) : CString(L"(none)");
+  };
+  int wrong = 0;
+  for (int i = 0; i < 3000 && wrong == 0; ++i) {
+    {
+      CAutoLock lock(&list.m_listLock);
+      list.SelectRowLocked(list.FindItem(L"row10"), TRUE, FALSE);
+    }
+    MSG msg{};
+    msg.hwnd = list.GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = i % 2 == 0 ? VK_RIGHT : VK_LEFT;
+    EXPECT_TRUE(list.PreTranslateMessage(&msg));
+    const CString key = selectedKey();
+    if (key != L"row09" && key != L"row11") {
+      ++wrong;
+      ADD_FAILURE() << "press " << i << " selected " << win::WideToUtf8(key.GetString());
+    }
+    if (i % 100 == 0) Pump();  // the selection notices and redraw requests
+  }
+  stop = true;
+  resorter.join();
 }
 
 TEST_F(BaseListInputTest, ABandHeldBelowTheWindowScrollsAndGrowsOverTheRowsComingIn) {

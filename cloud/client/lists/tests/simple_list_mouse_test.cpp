@@ -4,11 +4,14 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "win/text.h"
 
 namespace {
 
@@ -29,6 +32,16 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 bool ByText(const RowInfo* a, const RowInfo* b) { return a->cells[0]->sortKey < b->cells[0]->sortKey; }
+
+// Counts the drags the list starts (the base runs none of its own).
+class DragProbeList : public CSimpleListCtrl {
+ public:
+  int drags = 0;
+  int BeginDrag(int row) override {
+    ++drags;
+    return CSimpleListCtrl::BeginDrag(row);
+  }
+};
 
 class ListMouseTest : public ::testing::Test {
  protected:
@@ -75,7 +88,7 @@ class ListMouseTest : public ::testing::Test {
     return n;
   }
   HWND parent = nullptr;
-  CSimpleListCtrl list;
+  DragProbeList list;
 };
 
 TEST_F(ListMouseTest, PlainShiftAndCtrlClicksSelectAsAFileBrowserDoes) {
@@ -173,6 +186,24 @@ TEST_F(ListMouseTest, BandsSelectWhatTheyTouchAndWithCtrlAddToTheSelection) {
   EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2, 5, 6}));
 }
 
+// A drag takes the button's release: the press's capture ends with the drag, or every
+// later click anywhere came to the list.
+TEST_F(ListMouseTest, ADragOfARowReleasesTheMouseThePressCaptured) {
+  const POINT p = OnText(2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  ASSERT_EQ(GetCapture(), list.GetSafeHwnd());
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 10, p.y + 10));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.drags > 0; }));  // the move posted the drag's start
+  EXPECT_EQ(list.drags, 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // A release the drag left over changes nothing; the next click selects where it is made.
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 10, p.y + 10));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{2}));
+  Click(OnText(5));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{5}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
   MSG msg{list, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
   EXPECT_TRUE(list.PreTranslateMessage(&msg));
@@ -194,6 +225,38 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
       EXPECT_EQ(posted.w, 1u);
     }
   }
+}
+
+// Another thread re-sorts and renumbers the rows while keys move the selection: the row
+// a key picks must be the one it selects, not whichever row took its index meanwhile.
+TEST_F(ListMouseTest, KeysSelectTheNeighbourTheyPickedWhileAnotherThreadRenumbersTheRows) {
+  // By name delta's neighbours are beta and epsilon both ways; the index of either in
+  // one order names eta or theta in the other.
+  list.SortItem(0, false);
+  std::atomic<bool> stop{false};
+  std::thread resorter([&] {
+    for (bool descending = true; !stop.load(); descending = !descending) list.SortItem(0, descending);
+  });
+  const auto selectedKey = [&] {
+    list.LockItems();
+    const std::vector<int> selected = list.GetSelectedItems(false);
+    const CString key = selected.size() == 1 ? list.GetItem(selected[0])->key : CString(L"(none)");
+    list.UnlockItems();
+    return key;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    list.SelectItemByKey(L"/d/delta");
+    MSG msg{list, WM_KEYDOWN, static_cast<WPARAM>(i % 2 == 0 ? VK_RIGHT : VK_LEFT), 0, 0, {}};
+    EXPECT_TRUE(list.PreTranslateMessage(&msg));
+    const CString key = selectedKey();
+    if (key != L"/d/beta" && key != L"/d/epsilon") {
+      ADD_FAILURE() << "press " << i << " selected " << win::WideToUtf8(key.GetString());
+      break;
+    }
+    if (i % 500 == 0) Pump();  // the selection notices
+  }
+  stop = true;
+  resorter.join();
 }
 
 TEST_F(ListMouseTest, TypeAheadFindsTheNextRowBeginningWithWhatWasTyped) {

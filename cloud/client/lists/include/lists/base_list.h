@@ -429,6 +429,11 @@ class CBaseListCtrl : public CScrollWndCtrl {
 
  protected:
   virtual void DrawReality(const RECT& update);
+  // Selects the row (and with additive false drops the others) while the caller holds
+  // m_listLock, so the index cannot be renumbered between its pick and its selection;
+  // whether any row changed. ShowSelectionChange follows with the lock released.
+  bool SelectRowLocked(int row, BOOL select, BOOL additive);
+  void ShowSelectionChange(int row);
   // Frame, edges, horizontal bar, cursor and the indicator's timers and picture.
   LRESULT OnNcCalcSize(WPARAM wParam, LPARAM lParam);
   void OnNcPaint();

@@ -528,6 +528,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void OnLButtonUp(WPARAM keys, POINT point);
   void OnRButtonDown(WPARAM keys, POINT point);
   void OnRButtonUp();
+  void EndPressAfterDrag();  // after a drag the list ran: the press is over
   void OnMouseMove(WPARAM keys, POINT point);
   void OnLButtonDblClk(POINT point);
   void OnChar(wchar_t ch);
