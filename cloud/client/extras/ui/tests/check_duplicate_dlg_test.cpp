@@ -37,8 +37,11 @@ namespace fs = std::filesystem;
 constexpr uint64_t kDay = 864000000000ull;  // one day in FILETIME units
 constexpr uint64_t kBase = 133000000000000000ull;
 
-bool PumpUntil(const std::function<bool()>& done, int rounds = 1000) {
-  for (int i = 0; i < rounds; ++i) {
+// Takes this thread's messages until `done` holds. The bound is wall time and wide: the fill
+// worker can hold a shown progress text half a second, and a loaded machine schedules it late.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
     Pump();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
