@@ -11,8 +11,6 @@
 
 #include "group_internal.h"
 #include "groups/group_manager.h"
-
-#include <set>
 #include "win/text.h"
 #include "win/user.h"
 

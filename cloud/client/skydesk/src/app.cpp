@@ -1493,7 +1493,7 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       const HWND probeWindow = notifyWindow_.GetHWND();
       if ((error == 20 || (error == 21 && subCode == 502) || (error == 14 && subCode == 60000)) &&
           probeWindow != nullptr && IsWindow(probeWindow)) {
-        PostMessageW(probeWindow, WM_IPC_NETWORK_PROBE, error, engine_.IsUploading() || engine_.IsDownloading() ? 1 : 0);
+        PostMessageW(probeWindow, WM_NETWORK_PROBE, error, engine_.IsUploading() || engine_.IsDownloading() ? 1 : 0);
         break;
       }
       std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);

@@ -6,6 +6,7 @@
 #include "login_dialog.h"
 #include "public/public_dll.h"
 #include "skydesk/app.h"
+#include "skydesk/dlg_lock.h"
 #include "win/file.h"
 #include "win/folders.h"
 #include "win/module.h"
@@ -198,18 +199,18 @@ void CLoginMgr::EndStep(bool signedIn) {
 }
 
 int CLoginMgr::CheckPassword(const std::wstring& password) {
-  if (module_ == nullptr || password.empty()) return 0;
+  if (module_ == nullptr || password.empty()) return CDlgLock::kPasswordWrong;
   // The passport answers a right password with a fresh credential that replaces the one the
   // session signed in with (its T is issued anew): kept, so that the login remembered at the
   // unlock still signs in at the next start.
   wchar_t token[512] = {}, message[256] = {};
   const int result = module_->Login(AccountId().c_str(), password.c_str(), token, 512, message, 256);
   // No answer is no verdict: the password is not called wrong.
-  if (result == vexalogin::kLoginNetwork || result == vexalogin::kLoginBadReply) return 2;
-  if (result != vexalogin::kLoginOk) return 0;
+  if (result == vexalogin::kLoginNetwork || result == vexalogin::kLoginBadReply) return CDlgLock::kPasswordUnchecked;
+  if (result != vexalogin::kLoginOk) return CDlgLock::kPasswordWrong;
   std::lock_guard<std::mutex> hold(lock_);
   if (token[0] != 0) credential_ = token;
-  return 1;
+  return CDlgLock::kPasswordRight;
 }
 
 void CLoginMgr::JoinThread() {

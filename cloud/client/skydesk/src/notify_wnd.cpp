@@ -92,7 +92,7 @@ void CNotifyMsgWnd::SetNetworkProbe(CSimpleTestNetwork* probe, std::wstring url)
 void CNotifyMsgWnd::StartProbe(int code) {
   for (const auto& [id, running] : probing_)
     if (running == code) return;  // its answer covers this one too
-  const int id = probe_ != nullptr ? probe_->Probe(hwnd_, WM_NETWORK_PROBE_DONE, probeUrl_, static_cast<uint32_t>(code))
+  const int id = probe_ != nullptr ? probe_->Probe(hwnd_, WM_IPC_NETWORK_PROBE_RESULT, probeUrl_, static_cast<uint32_t>(code))
                                    : 0;
   if (id == 0) {
     // Nothing to ask with: the failure is told as the network's.
@@ -160,10 +160,10 @@ LRESULT CNotifyMsgWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                  ? self->sink_->OnFileSavedToCloud(static_cast<int64_t>(wParam), name)
                  : 0;
     }
-    case WM_IPC_NETWORK_PROBE:
+    case WM_NETWORK_PROBE:
       self->StartProbe(static_cast<int>(wParam));  // busy or not, the probe asks the same
       return 0;
-    case WM_NETWORK_PROBE_DONE:
+    case WM_IPC_NETWORK_PROBE_RESULT:
       self->EndProbe(static_cast<int>(wParam), lParam);
       return 0;
     default:

@@ -2245,7 +2245,7 @@ TEST_F(AppTest, NetworkLikeFailuresAreProbedBeforeTheyAreTold) {
     s.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"engine text");
     app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
     MSG probe{};
-    EXPECT_EQ(PeekMessageW(&probe, notify, WM_IPC_NETWORK_PROBE, WM_IPC_NETWORK_PROBE, PM_REMOVE) != 0, c.probed);
+    EXPECT_EQ(PeekMessageW(&probe, notify, WM_NETWORK_PROBE, WM_NETWORK_PROBE, PM_REMOVE) != 0, c.probed);
     if (!c.probed) {
       EXPECT_EQ(ErrorTexts(status), std::vector<std::wstring>{c.error == 21 && c.subCode == 404
                                                                   ? L"网络连接失败，请检查您的网络之后再试。"

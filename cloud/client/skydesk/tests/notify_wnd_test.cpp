@@ -138,8 +138,8 @@ TEST(NotifyWindow, TakesWellFormedRecordsAndRefusesEveryBrokenOne) {
   // reaches nothing.
   ASSERT_TRUE(CNotifyMsgWnd::PostFileSavedToCloud(w, 3, L"a.txt"));
   PostMessageW(w, WM_IPC_FILE_SAVED, 3, 0x7fff1234);
-  PostMessageW(w, WM_IPC_NETWORK_PROBE, 20, 1);  // no probe set: told as the network's at once
-  PostMessageW(w, WM_NETWORK_PROBE_DONE, 7, 1 | (21 << 16));  // no probe of this window: dropped
+  PostMessageW(w, WM_NETWORK_PROBE, 20, 1);  // no probe set: told as the network's at once
+  PostMessageW(w, WM_IPC_NETWORK_PROBE_RESULT, 7, 1 | (21 << 16));  // no probe of this window: dropped
   Pump();
   EXPECT_EQ(app.savedNames, std::vector<std::wstring>{L"a.txt"});
   EXPECT_EQ(app.probes, std::vector<int>{20});

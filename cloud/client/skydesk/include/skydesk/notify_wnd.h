@@ -39,11 +39,12 @@ enum NotifyMessage : UINT {
   WM_IPC_SHOW_PHOTO_ITEM = 33980,
   // wParam task or command id, lParam a string of this process (backup::MakeOwnString).
   WM_IPC_FILE_SAVED = 33981,
+  // The probe's end (this process's probe only): wParam its task id, lParam whether a
+  // server answered (low 16 bits) and the error code it was asked for (high 16 bits).
+  WM_IPC_NETWORK_PROBE_RESULT = 33982,
   // The engine met a failure that may be the network's: wParam the error code, lParam
   // whether the engine is busy. The window probes and tells the application what it found.
-  WM_IPC_NETWORK_PROBE = 33982,
-  // The probe's end (this process's probe only): wParam its task id, lParam the outcome.
-  WM_NETWORK_PROBE_DONE = 33983,
+  WM_NETWORK_PROBE = 33983,
 };
 // WM_COPYDATA codes of the after-login window (the file manager's menu).
 enum ShellCopyCode : ULONG_PTR {

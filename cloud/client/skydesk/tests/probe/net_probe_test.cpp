@@ -167,17 +167,17 @@ TEST_F(NetProbeTest, TheNotificationWindowTellsTheServicesFailureFromTheNetworks
     ASSERT_TRUE(window.Create(&sink));
     window.SetNetworkProbe(&probe_, reachable ? ServiceUrl() : refused_.Url());
     const HWND w = window.GetHWND();
-    PostMessageW(w, WM_NETWORK_PROBE_DONE, 999999, 1 | (20 << 16));  // no such probe
-    PostMessageW(w, WM_IPC_NETWORK_PROBE, 20, 1);
-    PostMessageW(w, WM_IPC_NETWORK_PROBE, 20, 0);  // the same failure again
-    PostMessageW(w, WM_IPC_NETWORK_PROBE, 14, 0);
+    PostMessageW(w, WM_IPC_NETWORK_PROBE_RESULT, 999999, 1 | (20 << 16));  // no such probe
+    PostMessageW(w, WM_NETWORK_PROBE, 20, 1);
+    PostMessageW(w, WM_NETWORK_PROBE, 20, 0);  // the same failure again
+    PostMessageW(w, WM_NETWORK_PROBE, 14, 0);
     ASSERT_TRUE(PumpUntilResults(sink, 2));
     std::sort(sink.results.begin(), sink.results.end());
     const int flag = reachable ? 1 : 0;
     EXPECT_EQ(sink.results, (std::vector<std::pair<int, int>>{{14, flag}, {20, flag}}));
     EXPECT_EQ(probe_.Pending(), 0u);
     // Once answered, the next failure of the code is probed again.
-    PostMessageW(w, WM_IPC_NETWORK_PROBE, 20, 0);
+    PostMessageW(w, WM_NETWORK_PROBE, 20, 0);
     ASSERT_TRUE(PumpUntilResults(sink, 3));
     EXPECT_EQ(sink.results.back(), std::make_pair(20, flag));
   }
