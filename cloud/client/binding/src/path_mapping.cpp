@@ -101,7 +101,7 @@ std::wstring ZErozeimpl::GetDisplayPath(const std::wstring& path) {
 
 int ZErozeimpl::IsInCurrentView(const FileItemRecord& item) {
   const std::wstring path = TrimTrailingSlashes(std::wstring(item.localPath, wcsnlen(item.localPath, skyapi::kPathChars)));
-  if (NamePart(path).empty()) return 1;
+  if (path.empty()) return 1;  // no name (the trailing slashes are gone)
   const std::wstring view = TrimTrailingSlashes(GetViewPath());
   if (GetCategoryIndex(view) >= 0) {
     if (item.isFolder) return 1;

@@ -2,6 +2,7 @@
 #include "binding/virtual_paths.h"
 
 #include <cwctype>
+#include <string_view>
 
 namespace desk {
 
@@ -11,7 +12,8 @@ wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wc
 
 bool Is(const wchar_t* text, const wchar_t* root) { return text && std::wstring(text) == root; }
 
-std::wstring TrimBlanks(const std::wstring& s) {
+// The text without blanks at its ends.
+std::wstring_view TrimBlanks(std::wstring_view s) {
   size_t a = 0, b = s.size();
   while (a < b && std::iswspace(s[a])) ++a;
   while (b > a && std::iswspace(s[b - 1])) --b;
@@ -108,7 +110,10 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  return true;
 }
 
 bool IsAtOrUnder(const std::wstring& path, const std::wstring& folder) {

@@ -25,6 +25,8 @@ bool CSimpleListCtrl::IsRowOnScreen(int row) {
 }
 
 int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
+  // Nothing to note and nobody to wake (a listing fills rows with drawing off).
+  if (!relayout && !resort && !drawEnabled) return 0;
   // Whether the row is on screen is read before drawLock (item lock first, never after).
   bool wake = row == -1 || IsRowOnScreen(row);
   // Anything but the scroll position asks for every row to be placed again.

@@ -609,6 +609,7 @@ void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   {
     CAutoLock lock(&itemLock);
     n = static_cast<int>(keyIndex.Size());
+    frameRowCount = n;
     if (displayMode != 1 && placeholderRow) ++n;
     if (emptyState == 1) n = 0;
     // A row blits from the cache only when the last frame drew it there: one that was

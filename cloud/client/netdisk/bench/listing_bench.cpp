@@ -1,25 +1,33 @@
-// Listing a folder of 100,000 entries in the net-disk view, against `ls -l` of 100,000 files:
-//   ViewListing  the engine's one view update of 100,000 entries (a scripted engine delivers
-//                it as skyapi does) through the binding's worker into the view's rows, until
-//                the update has ended on the window thread, the rows are all there and the
-//                list has been told to draw them (cpu_ms: the CPU time of all the
-//                process's threads meanwhile);
-//   LsL          `ls -l` of a folder of 100,000 empty files, its output to /dev/null.
-// They run in one process, one after the other; the figures are the medians of five
-// repetitions. Target: ViewListing no slower than LsL.
+// Listing a folder of 100,000 entries in the net-disk view, against `ls -l` of 100,000 files.
 //
-//   bench/client_netdisk_listing_bench
-#include <benchmark/benchmark.h>
-
+//   view    the engine's one view update of the entries (a scripted engine delivers it as
+//           skyapi does) through the binding's worker into the view's rows, until the list
+//           has composed its first frame of them (sorted and laid out); "listed" is the
+//           moment before, when the update has ended on the window thread and the list
+//           may draw; cpu is the CPU time of all the process's threads until drawn;
+//   ls -l   `ls -l` of a folder of as many empty files, its output to /dev/null.
+//
+// Both run once unmeasured, then in interleaved rounds (the view first in even rounds,
+// `ls -l` first in odd ones), so that a change in the machine's load falls on both; the
+// figures are the medians of the rounds, and the ratio is view drawn over `ls -l`.
+// Target: a ratio of at most 1.
+//
+//   bench/client_netdisk_listing_bench [--entries 100000] [--rounds 5]
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -27,14 +35,17 @@
 #include "dialogs_test_support.h"
 #include "netdisk/dlg_netdisk.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 using desk::testing::FakeEngine;
 using desk::testing::Item;
 using desk::testing::Listing;
 
-constexpr int kEntries = 100000;
+constexpr std::chrono::seconds kLimit(120);
 
 void EnsureApp() {
   if (QApplication::instance() == nullptr) {
@@ -45,7 +56,22 @@ void EnsureApp() {
   }
 }
 
-using dlgtest::PumpUntil;
+// Pumps the window thread until pred() holds, waiting for messages between the rounds
+// (a message sent by the list's drawing thread wakes the wait at once).
+template <class Pred>
+bool PumpUntil(Pred pred) {
+  const auto end = Clock::now() + kLimit;
+  while (Clock::now() < end) {
+    dlgtest::PumpOnce();
+    if (pred()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+  }
+  return false;
+}
+
+double Ms(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 // CPU time of every thread of the process, in milliseconds.
 double ProcessCpuMs() {
@@ -53,7 +79,22 @@ double ProcessCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-constexpr std::chrono::seconds kLimit(120);
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 // The view over the binding bound to the scripted engine, signed in.
 struct ViewRig {
@@ -66,8 +107,9 @@ struct ViewRig {
   INetDiskViewHost viewHost;
   std::unique_ptr<CDlgNetDisk> dlg;
   std::wstring root, other;
+  std::vector<skyapi::FileItemRecord> items;
 
-  bool Start() {
+  bool Start(int entries) {
     engine->dataDir = temp.Path();
     binding = std::make_unique<desk::ZErozeimpl>(&host);
     if (!binding->InitWith(engine.get(), L"")) return false;
@@ -85,13 +127,49 @@ struct ViewRig {
     dlg = std::make_unique<CDlgNetDisk>(*binding, &viewHost, nullptr);
     if (dlg->Create(nullptr, L"netdisk", WS_POPUP, 0, 0, 0, 896, 474) == nullptr) return false;
     ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
+    items.reserve(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+      skyapi::FileItemRecord r = Item(root + L"/file_" + std::to_wstring(i) + L".txt");
+      r.size = 1000 + static_cast<uint64_t>(i);
+      items.push_back(r);
+    }
     return true;
   }
   // Shows a folder and waits until the binding asked the engine for it.
   bool Show(const std::wstring& folder) {
     const size_t before = engine->Count("ViewDirectory");
     dlg->ShowFolder(folder);
-    return PumpUntil([&] { return engine->Count("ViewDirectory") > before; }, kLimit);
+    return PumpUntil([&] { return engine->Count("ViewDirectory") > before; });
+  }
+  bool Ended() { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }
+
+  struct Figures {
+    double listedMs = 0, drawnMs = 0, cpuMs = 0;
+  };
+  // One listing of the root into an empty list (another folder is shown in between).
+  bool List(Figures* f) {
+    if (!Show(other)) return false;
+    Listing none(other, {});
+    engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof none.record, &none.record);
+    if (!PumpUntil([&] { return Ended() && dlg->List().GetItemCount(1) == 0; })) return false;
+    if (!Show(root)) return false;
+    Listing listing(root, items);
+    CFileListCtrlEx& list = dlg->List();
+    const int count = static_cast<int>(items.size());
+    const unsigned frameBefore = list.GetFrameStamp();
+    const double cpuStart = ProcessCpuMs();
+    const auto start = Clock::now();
+    engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof listing.record, &listing.record);
+    if (!PumpUntil([&] { return Ended() && list.GetItemCount(1) == count && list.IsDrawEnabled(); })) return false;
+    const auto listed = Clock::now();
+    // The first frame that holds every row (drawing stays off until the update's end).
+    if (!PumpUntil([&] { return list.GetFrameStamp() != frameBefore && list.GetFrameRowCount() == count; }))
+      return false;
+    const auto drawn = Clock::now();
+    f->cpuMs = ProcessCpuMs() - cpuStart;
+    f->listedMs = Ms(start, listed);
+    f->drawnMs = Ms(start, drawn);
+    return true;
   }
   ~ViewRig() {
     if (binding) binding->Stop();
@@ -99,79 +177,109 @@ struct ViewRig {
   }
 };
 
-void ViewListing(benchmark::State& state) {
-  EnsureApp();
-  ViewRig rig;
-  if (!rig.Start()) {
-    state.SkipWithError("the view did not start");
-    return;
-  }
-  std::vector<skyapi::FileItemRecord> items;
-  items.reserve(kEntries);
-  for (int i = 0; i < kEntries; ++i) {
-    skyapi::FileItemRecord r = Item(rig.root + L"/file_" + std::to_wstring(i) + L".txt");
-    r.size = 1000 + static_cast<uint64_t>(i);
-    items.push_back(r);
-  }
-  double cpuMs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    // Another folder between the runs: every run lists into an empty list.
-    if (!rig.Show(rig.other)) state.SkipWithError("the other folder was not asked for");
-    Listing none(rig.other, {});
-    rig.engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof none.record, &none.record);
-    PumpUntil([&] { return rig.dlg->IsUpdateDone() && !rig.dlg->IsRefreshing(); }, kLimit);
-    if (!rig.Show(rig.root)) state.SkipWithError("the root was not asked for");
-    Listing listing(rig.root, items);
-    const double cpuStart = ProcessCpuMs();
-    state.ResumeTiming();
-    rig.engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof listing.record, &listing.record);
-    const bool listed = PumpUntil([&] {
-      return rig.dlg->IsUpdateDone() && !rig.dlg->IsRefreshing() && rig.dlg->List().GetItemCount(1) == kEntries &&
-             rig.dlg->List().IsDrawEnabled();
-    }, kLimit);
-    cpuMs += ProcessCpuMs() - cpuStart;
-    if (!listed) state.SkipWithError("the listing did not end");
-  }
-  state.counters["entries"] = kEntries;
-  // The listing's CPU time over all threads (the worker's mostly), beside its wall time.
-  state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(ViewListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// The folder of 100,000 empty files `ls -l` lists, made once and removed at the end.
-fs::path& LsFolder() {
-  static fs::path folder;
-  return folder;
-}
-
-void LsL(benchmark::State& state) {
-  if (LsFolder().empty()) {
+// A folder of empty files for `ls -l`, removed at the end.
+struct LsFolder {
+  fs::path path;
+  bool Make(int entries) {
     char pattern[] = "/tmp/netdisk_listing_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      state.SkipWithError("no temporary folder");
-      return;
+    if (mkdtemp(pattern) == nullptr) return false;
+    path = pattern;
+    for (int i = 0; i < entries; ++i) {
+      std::ofstream file(path / ("file_" + std::to_string(i) + ".txt"));
+      if (!file) return false;
     }
-    LsFolder() = pattern;
-    for (int i = 0; i < kEntries; ++i) std::ofstream(LsFolder() / ("file_" + std::to_string(i) + ".txt"));
+    return true;
   }
-  const std::string command = "ls -l '" + LsFolder().string() + "' > /dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("ls failed");
+  // One `ls -l` (no shell in between), its output to /dev/null; milliseconds, or < 0.
+  double Run() const {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string folder = path.string();
+    char ls[] = "ls", dashL[] = "-l";
+    char* argv[] = {ls, dashL, folder.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return Ms(start, Clock::now());
   }
-  state.counters["entries"] = kEntries;
+  ~LsFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+};
+
+bool ParseArgs(int argc, char** argv, int* entries, int* rounds) {
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc) return false;
+    const std::string arg = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (value <= 0) return false;
+    if (arg == "--entries") *entries = value;
+    else if (arg == "--rounds") *rounds = value;
+    else return false;
+  }
+  return true;
 }
-BENCHMARK(LsL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!LsFolder().empty()) {
-    std::error_code ignored;
-    fs::remove_all(LsFolder(), ignored);
+  int entries = 100000, rounds = 5;
+  if (!ParseArgs(argc, argv, &entries, &rounds)) {
+    std::fprintf(stderr, "usage: %s [--entries 100000] [--rounds 5]\n", argv[0]);
+    return 2;
   }
+#ifdef NDEBUG
+  const char* build = "optimized build";
+#else
+  const char* build = "DEBUG BUILD (figures not meaningful)";
+#endif
+  std::printf("net-disk listing of %d entries against `ls -l`, %s, %u cores, load average %s\n", entries, build,
+              std::thread::hardware_concurrency(), LoadAverage().c_str());
+  EnsureApp();
+  LsFolder folder;
+  if (!folder.Make(entries)) {
+    std::fprintf(stderr, "cannot make the folder of files for ls\n");
+    return 1;
+  }
+  ViewRig rig;
+  if (!rig.Start(entries)) {
+    std::fprintf(stderr, "the view did not start\n");
+    return 1;
+  }
+  ViewRig::Figures warm;
+  if (!rig.List(&warm) || folder.Run() < 0) {
+    std::fprintf(stderr, "the unmeasured first round failed\n");
+    return 1;
+  }
+  std::vector<double> listed, drawn, cpu, ls;
+  std::printf("%-6s %10s %10s %10s %10s\n", "round", "listed ms", "drawn ms", "cpu ms", "ls -l ms");
+  for (int r = 0; r < rounds; ++r) {
+    ViewRig::Figures f;
+    double lsMs = -1;
+    bool listedOk = true;
+    if (r % 2 == 1) lsMs = folder.Run();
+    listedOk = rig.List(&f);
+    if (r % 2 == 0) lsMs = folder.Run();
+    if (!listedOk || lsMs < 0) {
+      std::fprintf(stderr, "round %d failed (%s)\n", r + 1, listedOk ? "ls -l" : "the view's listing did not end");
+      return 1;
+    }
+    std::printf("%-6d %10.1f %10.1f %10.1f %10.1f\n", r + 1, f.listedMs, f.drawnMs, f.cpuMs, lsMs);
+    std::fflush(stdout);
+    listed.push_back(f.listedMs);
+    drawn.push_back(f.drawnMs);
+    cpu.push_back(f.cpuMs);
+    ls.push_back(lsMs);
+  }
+  const double ratio = Median(drawn) / Median(ls);
+  std::printf("%-6s %10.1f %10.1f %10.1f %10.1f\n", "median", Median(listed), Median(drawn), Median(cpu), Median(ls));
+  std::printf("ratio view drawn / ls -l: %.2f (target at most 1.00); load average now %s\n", ratio,
+              LoadAverage().c_str());
   return 0;
 }

@@ -37,7 +37,7 @@ ItemHead HeadOfRecord(const skyapi::FileItemRecord& record) {
   head.fileCount = record.subFileCount;
   head.folderCount = record.subFolderCount;
   head.speed = record.speed;
-  head.name = CString(std::wstring(record.localPath, wcsnlen(record.localPath, skyapi::kPathChars)).c_str());
+  head.name = CString(std::wstring(record.localPath, wcsnlen(record.localPath, skyapi::kPathChars)));
   return head;
 }
 

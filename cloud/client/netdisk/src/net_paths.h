@@ -16,9 +16,11 @@ inline std::wstring TrimSlashes(std::wstring path) {
 
 // The last component.
 inline std::wstring FileNameOf(const std::wstring& path) {
-  const std::wstring trimmed = TrimSlashes(path);
-  const size_t slash = trimmed.find_last_of(L'/');
-  return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == L'/') --end;  // as TrimSlashes
+  if (end == 0) return std::wstring();
+  const size_t slash = path.rfind(L'/', end - 1);
+  return slash == std::wstring::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
 }
 
 // The folder that holds path: "/" for a child of the root, "" for the root itself and for

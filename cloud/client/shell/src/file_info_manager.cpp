@@ -189,8 +189,9 @@ bool FileInfoManager::HasOwnIcon(const std::wstring& path) const {
   const size_t dot = path.rfind(L'.');
   const size_t slash = path.find_last_of(L"/\\");
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return false;
-  const std::wstring ext = path.substr(dot);  // with its case: "X.EXE" is asked by type
-  return (ext == L".exe" || ext == L".ico" || ext == L".cur") && PathFileExistsW(path.c_str());
+  // With its case: "X.EXE" is asked by type.
+  const auto is = [&](const wchar_t* ext) { return path.compare(dot, std::wstring::npos, ext) == 0; };
+  return (is(L".exe") || is(L".ico") || is(L".cur")) && PathFileExistsW(path.c_str());
 }
 
 bool FileInfoManager::AskShell(const std::wstring& key, const std::wstring& query, bool cacheIndex, int& index) {

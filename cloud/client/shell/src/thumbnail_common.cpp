@@ -16,9 +16,16 @@
 
 namespace shell {
 
+namespace {
+wchar_t LowerChar(wchar_t c) {
+  if (c < 0x80) return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  return static_cast<wchar_t>(std::towlower(c));
+}
+}  // namespace
+
 std::wstring Lower(const std::wstring& text) {
   std::wstring out(text);
-  for (auto& c : out) c = static_cast<wchar_t>(std::towlower(c));
+  for (auto& c : out) c = LowerChar(c);
   return out;
 }
 
@@ -26,7 +33,9 @@ std::wstring LowerExtension(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"/\\");
   const size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
-  return Lower(path.substr(dot));
+  std::wstring ext(path.size() - dot, L'\0');
+  for (size_t i = dot; i < path.size(); ++i) ext[i - dot] = LowerChar(path[i]);
+  return ext;
 }
 
 bool IsShellExempt(const std::wstring& ext) {

@@ -482,6 +482,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // The row's rectangle in client coordinates; empty when it is not placed (under itemLock).
   RECT RowRect(const RowInfo* row) const;
   int GetScrollY() const { return scrollY; }
+  // Frames composed so far, and how many rows the list held for the last one (window
+  // thread: benchmarks wait for the first frame of a listing).
+  unsigned GetFrameStamp() const { return frameStamp; }
+  int GetFrameRowCount() const { return frameRowCount; }
   int GetContentHeight() const { return contentHeight; }
   int GetViewHeight() const { return viewHeight; }
   RECT GetItemArea() const { return itemArea; }
@@ -602,6 +606,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   std::vector<RowInfo*> inViewRows;        // rows found in view by the last layout
   unsigned viewStamp = 0;
   unsigned frameStamp = 0;
+  int frameRowCount = 0;
   int hiddenCount = 0;
   int vScrollShown = 0;
   int hScrollShown = 0;

@@ -546,10 +546,11 @@ bool CDlgNetDisk::IsVirtual(const std::wstring& path) {
 
 std::wstring CDlgNetDisk::RowNameOf(const std::wstring& path, bool isFolder) {
   std::wstring name = FileNameOf(path);
-  if (!isFolder) {
-    const std::wstring ext = ExtensionOf(name);
-    if (ext.size() == 4 && Lower(ext) == L".lnk") name.resize(name.size() - 4);
-  }
+  // A ".lnk" extension in any case (as ExtensionOf and Lower would find it).
+  const size_t n = name.size();
+  if (!isFolder && n >= 4 && name.find_last_of(L'.') == n - 4 && std::towlower(name[n - 3]) == L'l' &&
+      std::towlower(name[n - 2]) == L'n' && std::towlower(name[n - 1]) == L'k')
+    name.resize(n - 4);
   return name;
 }
 
