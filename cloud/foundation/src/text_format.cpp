@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <regex>
 #include <vector>
 
@@ -139,12 +140,19 @@ std::wstring FormatSizeText(std::uint64_t bytes) {
     std::uint64_t tenths = bytes / unit.divisor * 10 + rest / unit.divisor;
     const std::uint64_t twiceFraction = rest % unit.divisor * 2;
     if (twiceFraction > unit.divisor || (twiceFraction == unit.divisor && (tenths & 1) != 0)) ++tenths;
-    std::wstring text = std::to_wstring(tenths / 10);
-    text += L'.';
-    text += static_cast<wchar_t>(L'0' + tenths % 10);
-    text += L' ';
-    text += unit.name;
-    return text;
+    // Written backwards into a buffer, unit first: one string made at the end.
+    wchar_t buffer[32];
+    wchar_t* p = std::end(buffer);
+    for (const wchar_t* n = unit.name + std::wcslen(unit.name); n != unit.name;) *--p = *--n;
+    *--p = L' ';
+    *--p = static_cast<wchar_t>(L'0' + tenths % 10);
+    *--p = L'.';
+    std::uint64_t whole = tenths / 10;
+    do {
+      *--p = static_cast<wchar_t>(L'0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    return std::wstring(p, std::end(buffer));
   }
   CString text;
   text.Format(L"%0.1f %s", static_cast<double>(bytes) / static_cast<double>(unit.divisor), unit.name);

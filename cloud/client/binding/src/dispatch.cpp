@@ -517,7 +517,6 @@ void ZErozeimpl::OnUpdateEvent(std::map<std::wstring, const FileItemRecord*>& up
 void ZErozeimpl::UpdateItem(const FileItemRecord& item) {
   if (!signedIn_.load() || !sessionWanted_.load()) return;
   const std::wstring path = ItemPath(item);
-  const std::wstring key = TrimTrailingSlashes(LowerCasePath(path));
   const bool local = item.state == skyapi::kItemSynced || item.state == skyapi::kItemNotDown;
   if (IsInCurrentView(item) != 0) {
     if (item.state == skyapi::kItemSynced) RemoveRequested(path, 0);
@@ -531,10 +530,16 @@ void ZErozeimpl::UpdateItem(const FileItemRecord& item) {
   if (IsPending(path)) flags |= kDirEntryPending;
   OnDirEntry(item, flags);
   if (item.state != skyapi::kItemSynced && item.downloadDone == 0) return;
+  // The key of the after-download maps, made only when one of them holds anything.
+  std::wstring key;
+  const auto keyOf = [&]() -> const std::wstring& {
+    if (key.empty()) key = TrimTrailingSlashes(LowerCasePath(path));
+    return key;
+  };
   std::wstring copyTo;
   {
     std::lock_guard<std::mutex> hold(copyMapLock_);
-    auto it = copyAfterDownload_.find(key);
+    auto it = copyAfterDownload_.empty() ? copyAfterDownload_.end() : copyAfterDownload_.find(keyOf());
     if (it != copyAfterDownload_.end() && PathFileExistsW(path.c_str())) {
       copyTo = it->second;
       copyAfterDownload_.erase(it);
@@ -557,7 +562,7 @@ void ZErozeimpl::UpdateItem(const FileItemRecord& item) {
   bool open = false;
   {
     std::lock_guard<std::mutex> hold(openMapLock_);
-    auto it = openAfterDownload_.find(key);
+    auto it = openAfterDownload_.empty() ? openAfterDownload_.end() : openAfterDownload_.find(keyOf());
     if (it != openAfterDownload_.end()) {
       verb = it->second;
       openAfterDownload_.erase(it);

@@ -290,7 +290,7 @@ void ZErozeimpl::RemovePendingPath(const std::wstring& path) {
 }
 bool ZErozeimpl::IsPending(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(pendingLock_);
-  return pending_.count(Key(path)) != 0;
+  return !pending_.empty() && pending_.count(Key(path)) != 0;  // no key made for an empty set
 }
 void ZErozeimpl::ClearPendingPaths() {
   std::lock_guard<std::mutex> hold(pendingLock_);
@@ -302,6 +302,7 @@ void ZErozeimpl::AddNewItem(const std::wstring& path) {
 }
 void ZErozeimpl::ConfirmNewItem(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(newItemsLock_);
+  if (newItems_.empty()) return;
   auto it = newItems_.find(Key(path));
   if (it != newItems_.end()) it->second = 1;
 }

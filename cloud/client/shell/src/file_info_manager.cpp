@@ -186,11 +186,8 @@ int FileInfoManager::SlotOf(int size) {
 // ---- icons and type names ----
 
 bool FileInfoManager::HasOwnIcon(const std::wstring& path) const {
-  const size_t dot = path.rfind(L'.');
-  const size_t slash = path.find_last_of(L"/\\");
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return false;
-  // With its case: "X.EXE" is asked by type.
-  const auto is = [&](const wchar_t* ext) { return path.compare(dot, std::wstring::npos, ext) == 0; };
+  // The extension with its case: "X.EXE" is asked by type.
+  const auto is = [&](const wchar_t* ext) { return path.size() >= 4 && path.compare(path.size() - 4, 4, ext) == 0; };
   return (is(L".exe") || is(L".ico") || is(L".cur")) && PathFileExistsW(path.c_str());
 }
 
@@ -210,7 +207,7 @@ int FileInfoManager::GetIconIndex(const std::wstring& path, bool isFolder) {
   const std::wstring ext = shell::LowerExtension(path);
   if (ext.empty()) return unknownFileIconIndex_;
   const bool own = HasOwnIcon(path);
-  const std::wstring key = own ? path : ext;
+  const std::wstring& key = own ? path : ext;
   if (!own) {
     std::lock_guard<std::mutex> lock(typeLock_);
     auto it = iconIndexByType_.find(key);

@@ -30,9 +30,14 @@ std::wstring Lower(const std::wstring& text) {
 }
 
 std::wstring LowerExtension(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"/\\");
-  const size_t dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+  // The last dot, unless a separator comes after it.
+  size_t dot = path.size();
+  while (dot > 0 && path[dot - 1] != L'.') {
+    if (path[dot - 1] == L'/' || path[dot - 1] == L'\\') return L"";
+    --dot;
+  }
+  if (dot == 0) return L"";
+  --dot;  // at the dot
   std::wstring ext(path.size() - dot, L'\0');
   for (size_t i = dot; i < path.size(); ++i) ext[i - dot] = LowerChar(path[i]);
   return ext;

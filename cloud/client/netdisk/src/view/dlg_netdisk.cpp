@@ -714,7 +714,8 @@ CString CDlgNetDisk::LocationText(const std::wstring& path) {
   // The display path maps the disk root at the front only, so the local paths up to the
   // same last separator share their location (the root itself aside).
   const size_t end = path.find_last_of(L"/\\");
-  const std::wstring folder = end == std::wstring::npos ? std::wstring() : path.substr(0, end);
+  const std::wstring_view folder =
+      end == std::wstring::npos ? std::wstring_view() : std::wstring_view(path).substr(0, end);
   bool cached = false;
   {
     std::lock_guard<std::mutex> hold(m_csCellTexts);
@@ -728,7 +729,7 @@ CString CDlgNetDisk::LocationText(const std::wstring& path) {
   if (cached) {
     std::lock_guard<std::mutex> hold(m_csCellTexts);
     if (m_cellTexts.active) {
-      m_cellTexts.folder = folder;
+      m_cellTexts.folder.assign(folder);
       m_cellTexts.location = text;
     }
   }
