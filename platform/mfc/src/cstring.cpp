@@ -27,7 +27,11 @@ locale_t UnicodeLocale() {
 }
 }  // namespace
 
-wchar_t ToLowerChar(wchar_t c) { return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), UnicodeLocale())); }
+wchar_t ToLowerChar(wchar_t c) {
+  // ASCII without the locale (keys of long listings are lowered character by character).
+  if (c >= 0 && c < 0x80) return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), UnicodeLocale()));
+}
 wchar_t ToUpperChar(wchar_t c) { return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), UnicodeLocale())); }
 char ToLowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ToUpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

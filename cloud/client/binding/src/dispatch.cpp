@@ -448,11 +448,11 @@ void ZErozeimpl::CataloguePass() {
       }
       updateTotal += r->total;
       for (uint32_t i = 0; i < r->count && !IsUpdateAborted(); ++i) {
-        const std::wstring path = ItemPath(r->items[i]);
+        std::wstring path = ItemPath(r->items[i]);
         if (path.empty()) continue;
-        const std::wstring lower = LowerCasePath(path);
-        updates[lower] = &r->items[i];
-        deletes.erase(lower);
+        std::wstring lower = LowerCasePath(std::move(path));
+        if (!deletes.empty()) deletes.erase(lower);
+        updates.insert_or_assign(std::move(lower), &r->items[i]);
       }
     } else {
       if (key != folder && !IsFromBrowserPath(key)) continue;

@@ -100,12 +100,13 @@ std::wstring ZErozeimpl::GetDisplayPath(const std::wstring& path) {
 }
 
 int ZErozeimpl::IsInCurrentView(const FileItemRecord& item) {
-  const std::wstring path = TrimTrailingSlashes(std::wstring(item.localPath, wcsnlen(item.localPath, skyapi::kPathChars)));
-  if (path.empty()) return 1;  // no name (the trailing slashes are gone)
+  std::wstring_view path(item.localPath, wcsnlen(item.localPath, skyapi::kPathChars));
+  while (!path.empty() && path.back() == L'/') path.remove_suffix(1);
+  if (path.empty()) return 1;  // no name
   const std::wstring view = TrimTrailingSlashes(GetViewPath());
   if (GetCategoryIndex(view) >= 0) {
     if (item.isFolder) return 1;
-    return IsExtensionInViewCategory(ExtensionPattern(path)) ? 0 : 1;
+    return IsExtensionInViewCategory(ExtensionPattern(std::wstring(path))) ? 0 : 1;
   }
   if (desk::IsSearchResultPath(view) || IsPhotosFolderName(view)) return 0;
   if (IsFromBrowserPath(view)) return item.isFolder ? 1 : 0;

@@ -35,6 +35,20 @@ TEST(VirtualPaths, NamesAndRootsAreRecognisedExactly) {
   EXPECT_FALSE(IsAtOrUnder(L"/ab", L"/a"));
 }
 
+// ASCII letters fold, nothing else does; a prefix longer than the text never matches.
+TEST(VirtualPaths, PrefixesCompareWithoutAsciiCase) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* prefix;
+    bool starts;
+  } cases[] = {
+      {L"/Disk/A.txt", L"/disk/a", true}, {L"/disk", L"/DISK", true},  {L"/d", L"/disk", false},
+      {L"abc", L"", true},                {L"", L"", true},            {L"", L"a", false},
+      {L"/Ä/x", L"/ä", false},            {L"/ä/x", L"/ä", true},      {L"/a_b", L"/A-", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StartsWithNoCase(c.text, c.prefix), c.starts) << win::WideToUtf8(c.text);
+}
+
 class PathsTest : public BindingTest {};
 
 TEST_F(PathsTest, CategoriesComeFromTheExtensionListsWithTheirBlanks) {

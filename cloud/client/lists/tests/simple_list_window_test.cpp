@@ -217,6 +217,32 @@ TEST_F(ListWindowTest, ASelectedRowIsDrawnInItsStateAndCleanRowsComeFromTheCache
   EXPECT_EQ(GetPixel(list.GetRenderDC(), r.right - 3, r.top + 3), selected);
 }
 
+// With drawing off a change that needs no layout asks for nothing; a layout or sort asked
+// for meanwhile waits for the next pass. Each frame counts the rows it was composed of.
+TEST_F(ListWindowTest, RequestsWhileDrawingIsOffWaitAndAFrameCountsItsRows) {
+  Fill(5);
+  bool relayout = false, resort = false;
+  list.TakePendingRequests(&relayout, &resort);
+  list.SetItemText(2, 1, L"2 KB", nullptr, false);
+  EXPECT_EQ(list.RequestRedraw(false, false, -1), 0);
+  list.TakePendingRequests(&relayout, &resort);
+  EXPECT_FALSE(relayout || resort);
+  EXPECT_EQ(list.RequestRedraw(false, true, -1), 0);  // noted, nobody woken
+  list.TakePendingRequests(&relayout, &resort);
+  EXPECT_TRUE(relayout && resort);
+
+  const unsigned before = list.GetFrameStamp();
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  EXPECT_EQ(list.GetFrameStamp(), before + 1);
+  EXPECT_EQ(list.GetFrameRowCount(), 5);
+  list.RemoveItem(0);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  EXPECT_EQ(list.GetFrameStamp(), before + 2);
+  EXPECT_EQ(list.GetFrameRowCount(), 4);
+}
+
 TEST_F(ListWindowTest, TheDrawingThreadLaysOutDrawsAndTellsTheParent) {
   Fill(50);
   list.SelectItem(40, true, false);

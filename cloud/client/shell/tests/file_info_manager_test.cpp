@@ -8,6 +8,7 @@
 
 #include "shell_fixture.h"
 #include "win/shellinfo.h"
+#include "win/text.h"
 
 using shelltest::ShellTree;
 using shelltest::ThumbnailReceiver;
@@ -29,6 +30,16 @@ class FileInfoTest : public ShellTree {
 
 int Width(Gdiplus::Image* i) { return i != nullptr ? static_cast<int>(i->GetWidth()) : -1; }
 int Height(Gdiplus::Image* i) { return i != nullptr ? static_cast<int>(i->GetHeight()) : -1; }
+
+// The extension is the last component's, from its last dot, lower-cased.
+TEST(ShellExtensions, TheLastComponentsExtensionLowerCased) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"/a/b.TXT", L".txt"}, {L"/a.dir/file", L""},     {L"c:\\x.y\\z", L""}, {L"/a/b.", L"."},
+      {L"/a/.Hidden", L".hidden"}, {L"noext", L""},      {L"", L""},             {L"/a/x.tar.GZ", L".gz"},
+      {L"/a/文件.PDF", L".pdf"}, {L"/a/x.文档", L".文档"}, {L".", L"."},            {L"/a/b.c/", L""},
+  };
+  for (auto [path, ext] : cases) EXPECT_EQ(shell::LowerExtension(path), ext) << win::WideToUtf8(path);
+}
 
 TEST_F(FileInfoTest, TypeNamesAndIconIndicesComeOncePerExtension) {
   EXPECT_EQ(m.GetTypeName(L"a/b", true), L"文件夹");

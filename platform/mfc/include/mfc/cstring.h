@@ -247,11 +247,7 @@ class CStringT {
     if (length >= 0 && length < GetLength()) s_.resize(static_cast<size_t>(length));
   }
   CStringT& MakeLower() {
-    // ASCII in place; other characters by the Unicode rules.
-    for (auto& c : s_) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<XCHAR>(c - 'A' + 'a');
-      else if (static_cast<std::make_unsigned_t<XCHAR>>(c) >= 0x80) c = mfc::ToLowerChar(c);
-    }
+    for (auto& c : s_) c = mfc::ToLowerChar(c);
     return *this;
   }
   CStringT& MakeUpper() {

@@ -4,6 +4,7 @@
 // and the tests that recognise each kind of path. Virtual paths use "/" like real ones.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace desk {
 
@@ -78,7 +79,7 @@ std::wstring LowerCasePath(std::wstring path);
 std::wstring TrimTrailingSlashes(std::wstring path);
 // Equal without regard to ASCII case.
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix);
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
 // a equals b, or lies below it (a '/' after b); trailing slashes and ASCII case ignored.
 bool IsAtOrUnder(const std::wstring& path, const std::wstring& folder);
 // The text after the last '/' (the whole text without one).

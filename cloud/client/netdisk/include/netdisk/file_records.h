@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "mfc/cstring.h"
 
@@ -46,8 +47,8 @@ struct FileListItem {
 
   FileListItem() = default;
   // From a directory-view item: image indexes unknown (-1), counts left at 0 (only
-  // Assign copies them).
-  explicit FileListItem(const ItemHead& head)
+  // Assign copies them). The head is taken by value: a temporary's name is moved in.
+  explicit FileListItem(ItemHead head)
       : iconIndex(-1),
         overlayIndex(-1),
         isFolder(head.isFolder),
@@ -55,7 +56,7 @@ struct FileListItem {
         mtime(head.mtime),
         time2(head.time2),
         time2Copy(head.time2),
-        name(head.name),
+        name(std::move(head.name)),
         state(head.state),
         shared(head.shared),
         fromEngine(1) {}

@@ -327,6 +327,23 @@ TEST_F(NetDiskViewTest, EntriesNamedEmptyDotOrDotDotAreNoRows) {
   EXPECT_EQ(dlg->List().GetItemCount(1), 1);
 }
 
+// A row's name is the path's last component; a file's ".lnk" in any case is not shown.
+TEST(NetDiskRowNames, TheLastComponentWithoutAShortcutsExtension) {
+  const struct {
+    const wchar_t* path;
+    bool folder;
+    const wchar_t* name;
+  } cases[] = {
+      {L"/d/notes.txt", false, L"notes.txt"}, {L"/d/sub/", true, L"sub"},       {L"/d/sub//", true, L"sub"},
+      {L"name", false, L"name"},              {L"/", true, L""},                {L"", false, L""},
+      {L"/d/go.lnk", false, L"go"},           {L"/d/Go.LnK", false, L"Go"},     {L"/d/go.lnk", true, L"go.lnk"},
+      {L"/d/.lnk", false, L""},               {L"/d/a.lnk.txt", false, L"a.lnk.txt"},
+      {L"/d/alnk", false, L"alnk"},           {L"/d/a.b.lnk", false, L"a.b"},   {L"/d.lnk/x", false, L"x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CDlgNetDisk::RowNameOf(c.path, c.folder), c.name) << win::WideToUtf8(c.path) << " folder " << c.folder;
+}
+
 // Files the client plays itself carry the video mark (overlay 7, centred, drawn while the
 // row is hot or pressed); the host says which, by default the engine's video types.
 TEST_F(NetDiskViewTest, PlayableFilesCarryTheVideoMarkAndLoseItWhenNoLongerPlayable) {
