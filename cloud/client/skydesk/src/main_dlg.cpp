@@ -338,6 +338,15 @@ bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
   return m_pNetDisk != nullptr && m_hCurrentView == m_pNetDisk->GetHWND() && m_pNetDisk->HandleViewKeys(msg);
 }
 
+bool CTaveloDlg::PreTranslateGroupsMessage(MSG* msg) {
+  // Only the view's own keys and buttons: its characters reach it through dispatch.
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_XBUTTONUP))
+    return false;
+  skydesk::CDlgNetGroup* groups = m_pGroups != nullptr ? m_pGroups->View() : nullptr;
+  return groups != nullptr && groups->GetHWND() != nullptr && m_hCurrentView == groups->GetHWND() &&
+         groups->PreTranslateMessage(msg);
+}
+
 bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   auto it = m_views.find(kRowSafeBox);
   if (it == m_views.end()) return false;
