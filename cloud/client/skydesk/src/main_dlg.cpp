@@ -21,6 +21,7 @@
 #include "device/mobile_page.h"
 #include "device/phone_installer_dialog.h"
 #include "extras/binding_services.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/dynamic_file.h"
 #include "extras/extend_functions_dlg.h"
 #include "extras/extras_entry.h"
