@@ -479,6 +479,32 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
   }
 }
 
+// Hiding the window with the focus (or a window around it) hands the focus to the hidden
+// window's parent, which learns it by WM_SETFOCUS; a hidden top-level window leaves none.
+TEST_F(WindowTest, HidingTheFocusWindowHandsTheFocusToItsParent) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND page = Make(WS_CHILD | WS_VISIBLE, top, QRect(0, 0, 80, 80));
+  HWND list = Make(WS_CHILD | WS_VISIBLE, page, QRect(0, 0, 40, 40));
+  HWND other = Make(WS_CHILD | WS_VISIBLE, top, QRect(80, 0, 20, 20));
+  ShowWindow(top, SW_SHOWNORMAL);
+  SetFocus(list);
+  log.clear();
+  ShowWindow(list, SW_HIDE);
+  EXPECT_EQ(GetFocus(), page);
+  EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const Seen& s) { return s.hwnd == page && s.msg == WM_SETFOCUS; }),
+            log.end());
+  ShowWindow(list, SW_SHOWNA);
+  SetFocus(list);
+  ShowWindow(page, SW_HIDE);  // the focus was inside it
+  EXPECT_EQ(GetFocus(), top);
+  SetFocus(other);
+  ShowWindow(page, SW_SHOWNA);
+  ShowWindow(page, SW_HIDE);  // the focus was elsewhere: it stays
+  EXPECT_EQ(GetFocus(), other);
+  ShowWindow(top, SW_HIDE);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
 TEST_F(WindowTest, HoverAndLeaveTrackingOnTheManualClock) {
   win::ManualClock clock(5000);
   HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
