@@ -93,6 +93,18 @@ class WindowTest : public ::testing::Test {
     created.push_back(h);
     return h;
   }
+  // A shown pop-up at (100, 100), 200 x 100, with a 40 x 40 child at (50, 20), and its widget.
+  struct Shown {
+    HWND top, child;
+    QWidget* widget;
+  };
+  Shown ShownWithChild() {
+    HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
+    ShowWindow(top, SW_SHOWNORMAL);
+    Pump();
+    return {top, child, win::WidgetOf(top)};
+  }
   std::vector<Seen> log;
   std::vector<HWND> created;
 };
@@ -321,11 +333,7 @@ TEST_F(WindowTest, ChildPaintsAtItsOffsetAndParentDoesNotPaintOverIt) {
 }
 
 TEST_F(WindowTest, QtMouseInputBecomesMessagesWithCaptureAndDoubleClicks) {
-  HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
-  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
-  ShowWindow(top, SW_SHOWNORMAL);
-  Pump();
-  QWidget* w = win::WidgetOf(top);
+  const auto [top, child, w] = ShownWithChild();
   ASSERT_NE(w, nullptr);
   log.clear();
   auto send = [&](QEvent::Type type, QPoint pos) {
@@ -365,11 +373,7 @@ TEST_F(WindowTest, QtMouseInputBecomesMessagesWithCaptureAndDoubleClicks) {
 // button in the high word of wParam and its MK_XBUTTON flag in the key state while it is down;
 // they follow capture and hit tests like the other buttons. A button beyond them makes none.
 TEST_F(WindowTest, TheExtraMouseButtonsBecomeXButtonMessagesThatNameTheButton) {
-  HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
-  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
-  ShowWindow(top, SW_SHOWNORMAL);
-  Pump();
-  QWidget* w = win::WidgetOf(top);
+  const auto [top, child, w] = ShownWithChild();
   ASSERT_NE(w, nullptr);
   auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint pos) {
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button,
