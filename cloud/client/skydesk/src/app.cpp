@@ -1758,6 +1758,7 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   // start takes it.
   if (mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
+    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
     pictures_->Begin();
     pictureBackupHandled_ = 0;
     return 0;

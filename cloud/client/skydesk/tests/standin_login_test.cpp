@@ -28,6 +28,7 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
+#include "extras/extend_functions_dlg.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/dlg_netdisk.h"
@@ -825,7 +826,9 @@ TEST_F(MainWindowAlbums, TheAlbumTabListsTheAccountsAlbumsAndTheLoginsEndRelease
   ASSERT_NE(album, nullptr);
   EXPECT_EQ(std::wstring(album->name.GetString()), L"春游");
 
-  ClickTab(*main, CTaveloDlg::kTabPhotoShare);
+  // The shared albums: the functions panel's second page (its tile arranges the views again).
+  ClickTab(*main, CTaveloDlg::kTabFunctions);
+  main->FunctionsPanel()->RunAction(L"BtnShareAblum");
   EXPECT_EQ(main->AlbumPane(), pane);
   EXPECT_EQ(pane->GetMode(), 3);
   EXPECT_EQ(AlbumItems(*pane, L"TreeTitleSharedAblum"), std::vector<std::string>{shared});
