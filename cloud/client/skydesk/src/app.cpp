@@ -1758,8 +1758,8 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   // start takes it.
   if (mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
-    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
     pictures_->Begin();
+    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
     pictureBackupHandled_ = 0;
     return 0;
   }

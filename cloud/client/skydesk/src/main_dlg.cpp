@@ -1912,7 +1912,9 @@ void CTaveloDlg::PostTaskListToggle() {
 
 void CTaveloDlg::OnPictureBackupRequest() {
   m_bPictureBackupStart = true;
-  if (!IsButtonChecked(kTabPictureBackup)) {
+  // Signed in, the tab is left as the user has it: the request's scan runs without the page
+  // (a page made in the middle of that scan was seen to keep it from ending).
+  if (!m_pHost->CanAct() && !IsButtonChecked(kTabPictureBackup)) {
     SetButtonChecked(kTabPictureBackup, true);
     SelectTab(true);
   }

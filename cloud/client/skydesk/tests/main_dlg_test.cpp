@@ -2208,7 +2208,13 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_EQ(plain.CurrentViewId(), 1);
   SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"失败")));
   EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
-  // The application's request turns it to the picture backup and, signed out, shows it.
+  // The application's request, signed in, leaves the tab; signed out it turns the window to
+  // the picture backup and shows it.
+  host->canAct = true;
+  plain.OnPictureBackupRequest();
+  EXPECT_EQ(plain.CurrentViewId(), 1);
+  EXPECT_FALSE(IsWindowVisible(plain.GetHWND()));
+  host->canAct = false;
   plain.OnPictureBackupRequest();
   EXPECT_TRUE(plain.IsPictureBackupStart());
   EXPECT_EQ(plain.CurrentViewId(), 4);

@@ -28,7 +28,6 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
-#include "extras/extend_functions_dlg.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/dlg_netdisk.h"
@@ -826,9 +825,10 @@ TEST_F(MainWindowAlbums, TheAlbumTabListsTheAccountsAlbumsAndTheLoginsEndRelease
   ASSERT_NE(album, nullptr);
   EXPECT_EQ(std::wstring(album->name.GetString()), L"春游");
 
-  // The shared albums: the functions panel's second page (its tile arranges the views again).
+  // The shared albums: the functions tab's second page (the panel's tile arranges the views
+  // again, as here).
   ClickTab(*main, CTaveloDlg::kTabFunctions);
-  main->FunctionsPanel()->RunAction(L"BtnShareAblum");
+  main->SelectTab(true);
   EXPECT_EQ(main->AlbumPane(), pane);
   EXPECT_EQ(pane->GetMode(), 3);
   EXPECT_EQ(AlbumItems(*pane, L"TreeTitleSharedAblum"), std::vector<std::string>{shared});
