@@ -2,6 +2,7 @@
 // view's answer for a drag, the power-off flag, and the services the window asks for.
 #include <memory>
 
+#include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "netdisk/dlg_netdisk.h"
 #include "shell/clipboard.h"
@@ -67,12 +68,11 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
     // session's loop rather than inside the drop.
     std::wstring joined;
     for (const std::wstring& source : sources) joined += (joined.empty() ? L"" : L"|") + source;
-    wchar_t* list = wcsdup(joined.c_str());
-    wchar_t* folder = wcsdup(target.c_str());
-    if (sessionWindow_ == nullptr ||
-        !PostMessageW(sessionWindow_, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(list), reinterpret_cast<LPARAM>(folder))) {
-      free(list);
-      free(folder);
+    if (sessionWindow_ == nullptr) return 0;
+    const std::uintptr_t record =
+        PostedRecords<DroppedUploadRecord>::Hand(std::make_unique<DroppedUploadRecord>(DroppedUploadRecord{joined, target}));
+    if (!PostMessageW(sessionWindow_, WM_UPLOAD_DROPPED, static_cast<WPARAM>(record), 0)) {
+      PostedRecords<DroppedUploadRecord>::Take(record);
       return 0;
     }
     return 1;
