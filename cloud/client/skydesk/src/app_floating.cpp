@@ -40,18 +40,6 @@ bool CarriesOwnItems(COleDataObject* data) {
 
 }  // namespace
 
-bool IsForegroundFullScreen() {
-  const HWND front = GetForegroundWindow();
-  if (front == nullptr || front == GetDesktopWindow()) return false;
-  RECT rc{};
-  if (!GetWindowRect(front, &rc)) return false;
-  RefreshMonitors();
-  const MONITORINFOEXW* monitor = FindMonitorAt(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-  if (monitor == nullptr) return false;
-  const RECT& m = monitor->rcMonitor;
-  return rc.left <= m.left && rc.top <= m.top && rc.right >= m.right && rc.bottom >= m.bottom;
-}
-
 
 int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                    const std::vector<std::wstring>& paths, int /*flag*/) {
