@@ -1724,14 +1724,9 @@ bool TookQueued(HWND window, UINT message) {
 // view's prize check runs again, the tasks button too), granted space or not; granted space
 // also lights the tasks button as news. A window that did not ask is left alone.
 TEST_F(AppTest, APrivilegesReplyRefreshesTheMainWindowThatAskedAndGrantedSpaceLightsTheTasksButton) {
-  dlgtest::UseDefaultSkin();
   app->SetRewardChannelSource([] { return std::make_unique<PrivilegeRewardChannel>(); });
   FakeLogin login;
-  login.logined = true;
-  app->SetLoginManager(&login);
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
   EXPECT_TRUE(app->PrivilegeRefreshAsked()) << "the window's first show asks";
   const HWND main = app->MainWindow()->GetHWND();
   ASSERT_NE(app->MainWindow()->NetDiskView(), nullptr);
