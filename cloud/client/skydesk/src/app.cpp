@@ -1140,14 +1140,12 @@ bool CTaveloApp::CreateTrayIcon() {
 void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable, const std::wstring& cloudFolder) {
   const HWND tray = trayWindow_.load();
   if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
-  // The tray takes a malloc'd UTF-8 copy and frees it.
-  char* copy = strdup(win::WideToUtf8(text).c_str());
-  if (copy == nullptr) return;
   // What a click answers is set with the posting, so that it stays the last balloon's.
   std::lock_guard<std::mutex> hold(balloonLock_);
   balloonClickable_ = clickable;
   balloonFolder_ = clickable ? cloudFolder : std::wstring();
-  if (!PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
+  const WPARAM tip = HandTrayTip(win::WideToUtf8(text));
+  if (!PostMessageW(tray, WM_TRAY_TIP, tip, immediate ? 1 : 0)) PostedRecords<TrayTipText>::Take(tip);
 }
 
 std::wstring CTaveloApp::BalloonFolder() {

@@ -620,7 +620,7 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
 
   // A tip shown at once drops the queued ones; queued tips are shown together a second later.
   auto post = [&](const char* text, LPARAM now) {
-    PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(strdup(text)), now);
+    PostMessageW(tray, WM_TRAY_TIP, HandTrayTip(text), now);
   };
   post("已保存 a.txt", 0);
   post("网络连接失败", 1);
