@@ -1788,6 +1788,7 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   if (mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();
+    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
     pictureBackupHandled_ = 0;
     return 0;
   }
