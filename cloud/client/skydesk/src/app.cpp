@@ -393,13 +393,13 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
-  // The album's, the picture backup's, the safe box's and the net disk's pages' keys and wheel
-  // while they show, Esc that closes the main window to the tray, then the skinned windows' keys
+  // The album's, the picture backup's, the safe box's, the net disk's and the groups' pages'
+  // keys, wheel and extra mouse buttons while they show, Esc that closes the main window to the tray, then the skinned windows' keys
   // (Enter, Esc, tabbing).
   if (mainWindow_ != nullptr &&
       (mainWindow_->PreTranslateAlbumMessage(msg) || mainWindow_->PreTranslatePictureBackupMessage(msg) ||
        mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateNetDiskMessage(msg) ||
-       mainWindow_->PreTranslateCancel(msg)))
+       mainWindow_->PreTranslateGroupsMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
     return true;
   return TranslateUIMessage(msg);
 }

@@ -21,6 +21,7 @@
 #include "device/mobile_page.h"
 #include "device/phone_installer_dialog.h"
 #include "extras/binding_services.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/dynamic_file.h"
 #include "extras/extend_functions_dlg.h"
 #include "extras/extras_entry.h"
@@ -339,6 +340,15 @@ HWND CTaveloDlg::ShowPictureBackupPage() {
 
 bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
   return m_pNetDisk != nullptr && m_hCurrentView == m_pNetDisk->GetHWND() && m_pNetDisk->HandleViewKeys(msg);
+}
+
+bool CTaveloDlg::PreTranslateGroupsMessage(MSG* msg) {
+  // Only the view's own keys and buttons: its characters reach it through dispatch.
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_XBUTTONUP))
+    return false;
+  skydesk::CDlgNetGroup* groups = m_pGroups != nullptr ? m_pGroups->View() : nullptr;
+  return groups != nullptr && groups->GetHWND() != nullptr && m_hCurrentView == groups->GetHWND() &&
+         groups->PreTranslateMessage(msg);
 }
 
 bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {

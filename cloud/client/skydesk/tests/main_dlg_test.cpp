@@ -1497,11 +1497,22 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   view->UpdateStatusBar(&texts);
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"设计组");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"3个文件  12KB");
+  // The loop hands it its keys and the mouse's extra buttons while it shows (F5 reloads the
+  // groups; the back button has no step yet); characters go on to dispatch.
+  SetFocus(groups);
+  MSG key{groups, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+  EXPECT_TRUE(w.PreTranslateGroupsMessage(&key));
+  MSG back{groups, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), 0, 0, {0, 0}};
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&back));
+  MSG typed{groups, WM_CHAR, L'a', 0, 0, {0, 0}};
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&typed));
 
   // Another tab deactivates it: its texts no longer reach the status bar.
   Click(CTaveloDlg::kTabNetDisk);
   PumpAWhile();
   EXPECT_FALSE(Shown(groups));
+  SetFocus(groups);
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&key)) << "not while another tab shows";
   w.SetControlText(CTaveloDlg::kStatusText1, L"网盘");
   view->UpdateStatusBar(&texts);
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"网盘");

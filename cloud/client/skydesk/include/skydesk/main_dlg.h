@@ -489,6 +489,8 @@ class CTaveloDlg : public CComSkinDialog {
   bool PreTranslateSafeBoxMessage(MSG* msg);
   // The net-disk view's keys (search, path bar, history, the list's Ctrl keys) while it shows.
   bool PreTranslateNetDiskMessage(MSG* msg);
+  // The groups view's keys and the mouse's back and forward buttons while it shows.
+  bool PreTranslateGroupsMessage(MSG* msg);
   // Esc for the window or a window inside it (a view, a view's list) closes the window to
   // the tray (the skin's key handling would take it first: it looks for a "cancel" control
   // the window has none of). Edit controls keep their Esc, and so do windows of their own.
