@@ -362,14 +362,20 @@ class Gate : public IHttpTaskCallback {
   bool leftOnTimeout_ = false;
 };
 
+// Starts a request whose final event holds the worker at the gate.
+void HoldWorker(IHttpLibrary* library, const std::string& url, Gate* gate, IHttpTask** busy) {
+  *busy = library->CreateTask();
+  (*busy)->SetCallback(gate);
+  ASSERT_TRUE((*busy)->StartA(0, url.c_str()));
+  ASSERT_TRUE(gate->WaitEntered());
+}
+
 TEST_F(NetulTest, CancelAllCancelsOnlyTheTasksStartedBeforeIt) {
   // The worker is busy while the caller cancels everything and sends its next request at
   // once, as a sign-in does: the cancel must not reach the request sent after it.
   Gate gate;
-  IHttpTask* busy = library->CreateTask();
-  busy->SetCallback(&gate);
-  ASSERT_TRUE(busy->StartA(0, Url("File.getVersion", "500").c_str()));
-  ASSERT_TRUE(gate.WaitEntered());
+  IHttpTask* busy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HoldWorker(library, Url("File.getVersion", "500"), &gate, &busy));
 
   Recorder before, after;
   IHttpTask* old = Configured(&before, "", TokenCookie());
@@ -431,10 +437,8 @@ TEST_F(NetulTest, AReleaseFromAnotherThreadDoesNotWaitForTheWorker) {
   // The worker is held inside another task's event; releasing tasks meanwhile (one running,
   // one never started) returns at once, and the released ones get no event afterwards.
   Gate gate;
-  IHttpTask* busy = library->CreateTask();
-  busy->SetCallback(&gate);
-  ASSERT_TRUE(busy->StartA(0, Url("File.getVersion", "500").c_str()));
-  ASSERT_TRUE(gate.WaitEntered());
+  IHttpTask* busy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HoldWorker(library, Url("File.getVersion", "500"), &gate, &busy));
   Recorder running, unstarted;
   IHttpTask* sent = Configured(&running, "", TokenCookie());
   ASSERT_TRUE(sent->StartA(0, Url("File.getVersion", "500").c_str()));
