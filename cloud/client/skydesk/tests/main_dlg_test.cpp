@@ -28,6 +28,7 @@
 #include "extras/extend_functions_dlg.h"
 #include "extras/lottery_dlg.h"
 #include "manager_test_support.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
@@ -633,14 +634,66 @@ TEST_F(MainDlgTest, MenuCommandsRunOnlyWhenOfferedAndTheNoticeBarFreesItsText) {
   w.RunMenuCommand(CTaveloDlg::kMenuSwitchAccount);
   EXPECT_EQ(host->switches, 1);
 
-  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"下载完成")));
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, HandMainWindowText<WM_SET_NOTICE_BAR>(L"下载完成"));
   PumpAll();
   EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNoticeBar)->GetText().GetData()), L"下载完成");
   Click(CTaveloDlg::kNoticeBar);
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
-  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 0, reinterpret_cast<LPARAM>(wcsdup(L"")));
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 0, 0);
   PumpAll();
+}
+
+// The main window is found by its class from other processes, which may post its messages
+// with any number: neither a made-up number nor the address of a real record of this
+// process shows, changes or frees anything (the sanitizer would tell a freed stack record).
+TEST_F(MainDlgTest, RecordsPostedWithNumbersNotHandedOverTakeNothing) {
+  CTaveloDlg& w = Open();
+  const HWND hwnd = w.GetHWND();
+  const std::wstring nickname = w.NickName();
+  TipRecord liveTip{};
+  CopyToField(liveTip.text, 1024, L"伪造");
+  DownloadFinishedInfo liveReport;
+  liveReport.paths = new wchar_t[3]{L'/', L'a', 0};
+  std::wstring liveText = L"伪造";
+  MainWindowText<WM_SET_NOTICE_BAR> liveBar{L"伪造"};
+  struct Post {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  for (const std::uintptr_t forged : {std::uintptr_t{0x5A5A5A5A}, std::uintptr_t{1}}) {
+    for (const Post& post : {Post{WM_SHOW_TIP, forged, 0}, Post{WM_DOWNLOAD_FINISHED, forged, 0},
+                             Post{WM_SET_NOTICE_BAR, 1, static_cast<LPARAM>(forged)},
+                             Post{WM_SHOW_NOTICE_LINK, 0, static_cast<LPARAM>(forged)},
+                             Post{WM_NICKNAME_CHANGED, 0, static_cast<LPARAM>(forged)}})
+      ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
+  }
+  for (const Post& post : {Post{WM_SHOW_TIP, reinterpret_cast<WPARAM>(&liveTip), 0},
+                           Post{WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&liveReport), 0},
+                           Post{WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(&liveBar)},
+                           Post{WM_SHOW_NOTICE_LINK, 0, reinterpret_cast<LPARAM>(liveText.c_str())},
+                           Post{WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(liveText.c_str())}})
+    ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
+  PumpAll();
+  EXPECT_TRUE(host->messages.empty()) << "no tip shown";
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible()) << "no notice bar, no download notice";
+  EXPECT_EQ(w.PendingNoticeLink(), L"");
+  EXPECT_EQ(w.NickName(), nickname);
+  EXPECT_EQ(liveText, L"伪造");
+  EXPECT_EQ(liveBar.text, L"伪造");
+  EXPECT_EQ(std::wstring(liveReport.paths), L"/a");
+  // The same messages with numbers this process handed over still work.
+  host->messageAnswer = IDOK;
+  auto tip = std::make_unique<TipRecord>();
+  CopyToField(tip->text, 1024, L"真的");
+  EXPECT_EQ(SendMessageW(hwnd, WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0), IDOK);
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_EQ(host->messages[0].text, L"真的");
+  auto report = std::make_unique<DownloadFinishedInfo>();
+  report->paths = new wchar_t[3]{L'/', L'b', 0};
+  SendMessageW(hwnd, WM_DOWNLOAD_FINISHED, PostedRecords<DownloadFinishedInfo>::Hand(std::move(report)), 0);
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
 }
 
 TEST_F(MainDlgTest, ATipRecordIsShownAsTheWindowsMessageBoxAndFreed) {
@@ -650,19 +703,19 @@ TEST_F(MainDlgTest, ATipRecordIsShownAsTheWindowsMessageBoxAndFreed) {
   EXPECT_EQ(offsetof(TipRecord, style), 2560u);
   CTaveloDlg& w = Open();
   host->messageAnswer = IDYES;
-  auto* tip = new TipRecord{};
+  auto tip = std::make_unique<TipRecord>();
   CopyToField(tip->text, 1024, L"无法删除“a.txt”，文件正在使用。");
   tip->style = 48;
-  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0), IDYES);
+  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0), IDYES);
   ASSERT_EQ(host->messages.size(), 1u);
   EXPECT_EQ(host->messages[0].text, L"无法删除“a.txt”，文件正在使用。");
   EXPECT_EQ(host->messages[0].caption, kProductName) << "an empty caption is the product's name";
   EXPECT_EQ(host->messages[0].style, 48u);
   // Fields without their end: the text up to the field's end, the caption replaced.
-  tip = new TipRecord{};
+  tip = std::make_unique<TipRecord>();
   std::fill(std::begin(tip->text), std::end(tip->text), u'长');
   std::fill(std::begin(tip->caption), std::end(tip->caption), u'题');
-  SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0);
+  SendMessageW(w.GetHWND(), WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0);
   ASSERT_EQ(host->messages.size(), 2u);
   EXPECT_EQ(host->messages[1].text.size(), 1024u);
   EXPECT_EQ(host->messages[1].caption, kProductName);
