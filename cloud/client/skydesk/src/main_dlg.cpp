@@ -2297,6 +2297,8 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
     PostedRecords<VideoPlayRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
     TakeMainWindowText<WM_NICKNAME_CHANGED>(m.lParam);
+  while (PeekMessageW(&m, window, WM_SHOW_LOGIN_ERROR, WM_SHOW_LOGIN_ERROR, PM_REMOVE))
+    TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(m.lParam);
 }
 
 void CTaveloDlg::OnDestroy() {
@@ -2385,14 +2387,14 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOW_LOGIN_PANEL:
     case WM_SHOW_LOGIN_ERROR: {
-      BSTR error = msg == WM_SHOW_LOGIN_ERROR ? reinterpret_cast<BSTR>(lParam) : nullptr;
+      const auto error = msg == WM_SHOW_LOGIN_ERROR ? TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(lParam) : nullptr;
+      if (msg == WM_SHOW_LOGIN_ERROR && error == nullptr) return 0;  // not a failure this process handed over
       // Only the signed-out panel of a picture-backup start shows the login's state.
       if (m_bPictureBackupStart && !m_pHost->CanAct() && !m_pHost->IsLocked()) {
         SetControlVisible(kLoginTitle, false);
-        SetControlText(kLoginError, error != nullptr ? error : L"");
+        SetControlText(kLoginError, error != nullptr ? error->text.c_str() : L"");
         LayoutUserPanel();
       }
-      SysFreeString(error);
       return 0;
     }
     case WM_HOTKEY:

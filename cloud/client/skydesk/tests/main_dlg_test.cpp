@@ -2249,11 +2249,17 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_TRUE(IsWindowVisible(w.GetHWND())) << "its own login panel instead of the login window";
   EXPECT_EQ(host->loginShown, 0);
   const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"帐号或密码错误")));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"帐号或密码错误"));
   EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
   EXPECT_FALSE(shown(CTaveloDlg::kRegisterLink)) << "the failure stands in the link's place";
   EXPECT_TRUE(shown(CTaveloDlg::kLoginButton));
+  // Another process's post (a made-up number, or a real text's address) changes nothing.
+  const std::wstring forged = L"伪造";
+  for (const LPARAM number : {LPARAM{0x5A5A5A5A}, reinterpret_cast<LPARAM>(forged.c_str())})
+    SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, number);
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
+  EXPECT_EQ(forged, L"伪造");
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_PANEL, 0, 0);
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginTitle));
@@ -2262,7 +2268,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   // Signed in, a late failure changes nothing (its text is still freed).
   host->canAct = true;
   SendMessageW(w.GetHWND(), WM_USER_INFO_CHANGED, 0, 0);
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"迟到的失败")));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"迟到的失败"));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
 
@@ -2272,7 +2278,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   host->canAct = false;
   CTaveloDlg& plain = Open();
   EXPECT_EQ(plain.CurrentViewId(), 1);
-  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"失败")));
+  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"失败"));
   EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
   // The application's request, signed in, leaves the tab; signed out it turns the window to
   // the picture backup and shows it.

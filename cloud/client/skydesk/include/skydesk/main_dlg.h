@@ -104,7 +104,7 @@ enum MainWindowMessage : UINT {
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
   WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (HandMainWindowText)
   // The signed-out panel of a picture-backup start: back to the login button and the
-  // registration link; the login's failure (lParam a BSTR the window frees) under it.
+  // registration link; the login's failure (lParam the number of its text, HandMainWindowText) under it.
   WM_SHOW_LOGIN_PANEL = WM_USER + 1102,
   WM_SHOW_LOGIN_ERROR = WM_USER + 1103,
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
