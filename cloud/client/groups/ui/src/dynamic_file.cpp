@@ -230,7 +230,7 @@ void CDlgDynamicFile::Layout() {
   };
   place(kFailText, RECT{cx - 125 - 60, cy - 11, cx - 125 - 60 + 250, cy + 12});
   place(kRetry, RECT{cx - 125 - 60 + 260, cy - 11, cx - 125 - 60 + 340, cy + 12});
-  place(kWaitIcon, RECT{cx - 20 - 130, cy - 20, cx - 20 - 130 + 40, cy + 20});
+  place(kWaitIcon, RECT{cx - 20 - 100, cy - 20, cx - 20 - 100 + 40, cy + 20});
   place(kWaitText, RECT{cx - 75, cy - 20, cx + 75, cy + 20});
 }
 
@@ -377,10 +377,12 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
         case kTabFiles:
         case kTabShares: SelectTab(static_cast<int>(sender->GetID())); break;
         case kRefresh: Refresh(false); break;
-        case kClear: ConfirmClearHistory(); break;
-        case kRetry:
+        case kClear:
+          m_host.RecordStatEvent(kClearEvent);
+          ConfirmClearHistory();
+          break;
+        case kRetry:  // asks again at once, however soon after the last refresh
           SetViewState(kLoading);
-          m_lastRefresh = GetTickCount();
           m_listCommand.RequestTrendsList(m_hWnd, WM_TRENDS_LIST_DONE);
           break;
         case kFrameClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
@@ -396,6 +398,9 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
         if (CUIList* list = List()) {
           list->SetNeedRefresh();
           list->Arrange();
+          // The opened entry is brought into view with its file labels.
+          for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItemAt(i) == row) list->EnsureVisible(i);
         }
       }
       break;
@@ -409,10 +414,11 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
 }
 
 bool CDlgDynamicFile::PreTranslateMessage(const MSG* msg) {
+  // F5 as the refresh button, while it is enabled (also while a refresh is on its way: a press
+  // within the refresh gap only shows the list again).
   if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_F5 && msg->hwnd == m_hWnd) {
     CUIControl* refresh = GetControl(kRefresh);
-    if (refresh != nullptr && refresh->IsEnabled() && refresh->IsVisible()) Refresh(false);
-    return true;
+    if (refresh != nullptr && refresh->IsEnabled()) Refresh(false);
   }
   return CComSkinDialog::PreTranslateMessage(msg);
 }

@@ -49,6 +49,8 @@ class ITrendsViewHost {
   virtual void RequestThumbnails(const std::vector<std::wstring>& paths) = 0;
   virtual void AddViewHandler(desk::NetDiskViewHandler* handler) = 0;
   virtual void RemoveViewHandler(desk::NetDiskViewHandler* handler) = 0;
+  // Counts a usage event (245: the clear button was pressed).
+  virtual void RecordStatEvent(int event) = 0;
 };
 
 // A trends record as the history's rows read it.
@@ -70,6 +72,8 @@ class CDlgDynamicFile : public CComSkinDialog {
   static constexpr UINT kTemplateId = 193;
   // Refreshes closer together than this show the list again without asking the service.
   static constexpr DWORD kRefreshGapMs = 200;
+  // The usage event of the clear button.
+  static constexpr int kClearEvent = 245;
   // How far the drop shadow reaches past each edge of the window.
   static constexpr int kShadowMargin = 5;
 
