@@ -111,6 +111,15 @@ class GroupLinkTest : public BindingTest {
     return out;
   }
 
+  // The engine's notice of a picture stored for a local path.
+  void DeliverStored(const std::wstring& localPath) {
+    auto stored = std::make_unique<skyapi::ThumbReadyRecord>();
+    std::memset(stored.get(), 0, sizeof *stored);
+    stored->count = 1;
+    CopyText(stored->entries[0].localPath, localPath);
+    engine->Deliver(skyapi::CLOUDMSG_THUMB_READY, sizeof *stored, stored.get());
+  }
+
   GroupQueue queue;
   MessageWindow owner;
   skydesk::CCloudCmdGroup manager;
@@ -243,11 +252,7 @@ TEST_F(GroupLinkTest, PictureRequestsOfTheGroupsAndTheSafeBoxKeepEachOthersAwait
   EXPECT_EQ(link.AwaitedPictureCount(), 2u);
 
   // Stored pictures are no longer awaited.
-  auto stored = std::make_unique<skyapi::ThumbReadyRecord>();
-  std::memset(stored.get(), 0, sizeof *stored);
-  stored->count = 1;
-  CopyText(stored->entries[0].localPath, L"/box/a.jpg");
-  engine->Deliver(skyapi::CLOUDMSG_THUMB_READY, sizeof *stored, stored.get());
+  DeliverStored(L"/box/a.jpg");
   ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return !v.thumbs.empty(); }));
   EXPECT_EQ(link.AwaitedPictureCount(), 1u);
   link.AddThumbItems({item(L"/logos/g4.jpg")});
@@ -281,11 +286,7 @@ TEST_F(GroupLinkTest, TheSafeBoxsAwaitedPicturesLeaveWhenStoredWithoutAManager) 
   EXPECT_EQ(binding->GroupEngine().AwaitedPictureCount(), 1u);
   ViewRecorder after;
   binding->AddObserver(&after);
-  auto stored = std::make_unique<skyapi::ThumbReadyRecord>();
-  std::memset(stored.get(), 0, sizeof *stored);
-  stored->count = 1;
-  CopyText(stored->entries[0].localPath, L"/box/a.jpg");
-  engine->Deliver(skyapi::CLOUDMSG_THUMB_READY, sizeof *stored, stored.get());
+  DeliverStored(L"/box/a.jpg");
   ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return !v.thumbs.empty(); }));
   EXPECT_EQ(binding->GroupEngine().AwaitedPictureCount(), 0u);
   binding->RemoveObserver(&after);
