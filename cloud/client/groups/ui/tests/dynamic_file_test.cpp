@@ -9,6 +9,7 @@
 #include "groups_ui/dynamic_file.h"
 #include "lists/activity_row.h"
 #include "lists/activity_text.h"
+#include "ui/list_control.h"
 #include "ui/shadow.h"
 #include "win/time.h"
 
@@ -260,6 +261,27 @@ TEST_F(DynamicFileTest, RowsAskTheEngineForTheirThumbnailsAndShowThemOnceStored)
   SetActivityFileIcons(nullptr);
 }
 
+// A larger window: the list grows with it (its detail column too), the buttons go with the
+// right edge, the tabs stay, and the waiting animation stands left of the centred text.
+TEST_F(DynamicFileTest, AResizedWindowStretchesTheListAndMovesTheButtonsWithTheRightEdge) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  auto pos = [&](int id) { return dialog->GetControl(id)->GetPos(); };
+  const RECT list = pos(CDlgDynamicFile::kList), refresh = pos(CDlgDynamicFile::kRefresh), tab = pos(CDlgDynamicFile::kTabAll);
+  SetWindowPos(dialog->GetHWND(), nullptr, 0, 0, 996, 622, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).right, list.right + 100);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).bottom, list.bottom + 60);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).left, list.left);
+  EXPECT_EQ(pos(CDlgDynamicFile::kRefresh).left, refresh.left + 100);
+  EXPECT_EQ(pos(CDlgDynamicFile::kTabAll).left, tab.left);
+  RECT client{};
+  GetClientRect(dialog->GetHWND(), &client);
+  EXPECT_EQ(dialog->List()->GetColumnWidth(2), client.right - client.left - 310);
+  const int cx = (client.left + client.right) / 2;
+  EXPECT_EQ(pos(CDlgDynamicFile::kWaitText).left, cx - 75);
+  EXPECT_EQ(pos(CDlgDynamicFile::kWaitIcon).left, cx - 120);
+}
+
 TEST_F(DynamicFileTest, TheDropShadowReachesFivePixelsPastEachEdgeAndFollowsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(Settled());
@@ -284,7 +306,8 @@ TEST_F(DynamicFileTest, TheDropShadowReachesFivePixelsPastEachEdgeAndFollowsTheW
   SetWindowPos(dialog->GetHWND(), nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   groups_ui_test::PumpOnce();
   expect("moved");
-  // The shadow goes with the window.
+  // The shadow goes with the window, which ends with IDOK.
   dlgtest::Click(*dialog, CDlgDynamicFile::kFrameClose);
   EXPECT_TRUE(groups_ui_test::Gone(window));
+  EXPECT_EQ(dialog->GetResult(), IDOK);
 }

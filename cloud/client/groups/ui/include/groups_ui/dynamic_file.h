@@ -101,6 +101,8 @@ class CDlgDynamicFile : public CComSkinDialog {
 
  protected:
   void OnDestroy() override;
+  // However it closes (the frame's button, WM_CLOSE, a file found), the window ends with IDOK.
+  void OnClose() override;
 
  private:
   void OnTrendsList();
@@ -109,7 +111,8 @@ class CDlgDynamicFile : public CComSkinDialog {
   void OnClearHistory();
   void OnEntryLink(CUIListExpandElement& row);
   void OnNavigateResult(bool found);
-  void Layout();
+  void OnSize();
+  void Place(int id, const RECT& at);
   // A stored thumbnail: the row shows it when its picture is still that path's.
   void OnThumbnail(int row, const std::wstring& path);
 
