@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "front/thumbs.h"
 #include "front/zeroze.h"
 #include "parts/group_manager.h"
 #include "parts/safe_box.h"
