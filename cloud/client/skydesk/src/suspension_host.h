@@ -12,11 +12,12 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
 #include "skydesk/session_backup.h"
+#include "startup/window_util.h"
 
 namespace desk {
 
-// A window of another program covers the whole monitor it is on (a film, a game, a show).
-bool IsForegroundFullScreen();
+// A program fills the primary screen (a film, a game, a show).
+using startup::IsForegroundFullScreen;
 
 class CSuspensionHost : public ISuspensionHost {
  public:
@@ -123,6 +124,8 @@ class CSuspensionHost : public ISuspensionHost {
       return;
     }
     main->ShowMainWindow();  // shown, restored or brought forward, and activated
+    // Shown, the window takes the focus a moment later.
+    if (IsWindowVisible(wnd)) SendMessageW(wnd, WM_MAIN_WINDOW_RAISED, 0, 0);
   }
   void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }

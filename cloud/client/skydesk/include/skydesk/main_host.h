@@ -54,6 +54,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   ZErozeimpl* Binding() override;
   bool RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void ShowAutoBackup(HWND owner) override;
+  bool PictureBackupStart() override;
   picbackup::CPictureBackupManager* PictureBackupManager() override;
   void SetPictureBackupWindow(HWND page) override;
   void RecordStatEvent(int id) override;
@@ -72,6 +73,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   netdisk::CRewardTaskMgr* RewardTasks() override;
   bool NewHandTaskListShown() override;
   void SetNewHandTaskListShown(bool shown) override;
+  void AskPrivilegeRefresh() override;
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;
