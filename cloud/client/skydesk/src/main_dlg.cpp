@@ -1811,6 +1811,7 @@ class CTaveloDlg::TrendsHost : public skydesk::ITrendsViewHost {
   void RequestThumbnails(const std::vector<std::wstring>& paths) override { binding_.RequestThumbnails(paths); }
   void AddViewHandler(desk::NetDiskViewHandler* handler) override { binding_.AddObserver(handler); }
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override { binding_.RemoveObserver(handler); }
+  void RecordStatEvent(int event) override { dlg_.m_pHost->RecordStatEvent(event); }
 
  private:
   CTaveloDlg& dlg_;

@@ -536,6 +536,8 @@ class CTaveloDlg : public CComSkinDialog {
   extras::CLotteryDraw* Lottery() const { return m_pLottery.get(); }
   // The groups tab (made with the views when there is a binding; null before and without).
   MainGroupsTab* GroupsTab() const { return m_pGroups.get(); }
+  // The safe-box tab's host (made with the tab's view).
+  skydesk::ISafeBoxViewHost* SafeBoxHost() const { return m_pSafeBoxHost.get(); }
   // The instant-upload tip (made on the first WM_SHOW_SECURE_UPLOAD_TIP 1; null before).
   // Opening fills it from the binding's disk-check record and grows it over the bottom of
   // the view area; 0 (the tip's close button, moving or sizing this window) shrinks it
