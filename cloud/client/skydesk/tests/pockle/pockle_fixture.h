@@ -29,7 +29,10 @@ struct Recorder {
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && msg >= WM_POCKLE_ENGINE_READY && msg <= WM_POCKLE_SYNC_DONE) {
-      if (msg == WM_POCKLE_STATUS) self->statusCopies++, TakePostedStatus(lParam);
+      if (msg == WM_POCKLE_STATUS) {
+        self->statusCopies++;
+        if (auto status = TakePostedStatus(lParam)) self->statusDownloadCounts.push_back(status->downloadCount);
+      }
       self->got.push_back({msg, wParam, lParam});
       return 0;
     }
@@ -61,6 +64,9 @@ struct Recorder {
   HWND hwnd = nullptr;
   std::vector<Message> got;
   int statusCopies = 0;
+  // The download count of each copy taken: a test marks its own records by it, since the
+  // bound skysync posts statuses of its own from its thread.
+  std::vector<int32_t> statusDownloadCounts;
 };
 
 class PockleTest : public ::testing::Test {

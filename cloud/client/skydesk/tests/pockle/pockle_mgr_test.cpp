@@ -3,6 +3,7 @@
 // and a stop takes every trace away again. skysync.so runs no engine thread of its own yet,
 // so its sign-in report (code 101) is played to the companion's callback here.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -143,11 +144,13 @@ TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
   ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
   companion.OnSyncEngineReady();
   recorder.got.clear();
+  // skysync, bound now, may post a status of its own meanwhile: ours carry a mark.
+  status.downloadCount = 4242;
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, sizeof status, &status);
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, 8, &status);
   recorder.Pump();
-  EXPECT_EQ(recorder.statusCopies, 2);
+  EXPECT_EQ(std::count(recorder.statusDownloadCounts.begin(), recorder.statusDownloadCounts.end(), 4242), 2);
   companion.StopSync(false);
 }
 
