@@ -115,6 +115,7 @@ CUIXmlSkinDialog::CUIXmlSkinDialog() = default;
 CUIXmlSkinDialog::~CUIXmlSkinDialog() = default;
 
 LPCWSTR CUIXmlSkinDialog::GetWindowClassName() const { return L"XmlSkinDialog"; }
+UINT CUIXmlSkinDialog::GetClassStyle() const { return CS_DBLCLKS; }
 
 bool CUIXmlSkinDialog::IsPopup() const {
   return m_hWnd != nullptr && (static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)) & WS_POPUP) != 0;

@@ -84,6 +84,9 @@ class CUIXmlSkinDialog : public CWindowWnd, public INotifyUI, public CUIXmlSkinH
   INT_PTR GetResult() const { return m_result; }
 
   LPCWSTR GetWindowClassName() const override;
+  // CS_DBLCLKS: the trees, lists and tiles of skin files (a pane's folder tree, a page of
+  // functions) act on double clicks, which without it arrive as second presses.
+  UINT GetClassStyle() const override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Notify(TNotifyUI& msg) override;
 
