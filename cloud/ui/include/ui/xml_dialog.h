@@ -122,6 +122,9 @@ class CUIXmlShadowDialog : public CUIXmlSkinDialog {
   HWND GetShadowWindow() const { return m_pShadow != nullptr ? m_pShadow->GetHWND() : nullptr; }
 
  private:
+  // Pixels of the frame picture less opaque than this are cut from the window.
+  static constexpr int kOpaqueFrameAlpha = 200;
+  void CutToOpaquePicture();
   void PlaceShadow(UINT flags);
   CUIShadowWnd* m_pShadow = nullptr;
   int m_nLeft = 0, m_nRight = 0, m_nTop = 0, m_nBottom = 0;
