@@ -147,16 +147,7 @@ TEST_F(SkinDialogTest, TwoClicksThroughTheWindowArriveAsADoubleClick) {
   dlg->AddButton(1, 10, 10, 90, 40, L"Open");
   dlg->ShowWindow(true, true);
   Pump();
-  QWidget* widget = win::WidgetOf(dlg->GetHWND());
-  ASSERT_NE(widget, nullptr);
-  const QPoint at(40, 25);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-    Pump();
-  }
+  ASSERT_TRUE(DoubleClickThroughTheWindow(dlg->GetHWND(), 40, 25));
   EXPECT_EQ(dlg->clicks, std::vector<int>{1});
   EXPECT_EQ(dlg->doubleClicks, std::vector<int>{1});
 }

@@ -151,16 +151,7 @@ TEST_F(XmlDialogTest, OnlyAPopupIsLayered) {
 // click: the trees and lists of skin files act on the double click.
 TEST_F(XmlDialogTest, TwoClicksThroughTheWindowArriveAsADoubleClick) {
   const POINT at = Centre(Button(L"btn")->GetPos());
-  QWidget* widget = win::WidgetOf(hwnd);
-  ASSERT_NE(widget, nullptr);
-  const QPoint pt(at.x, at.y);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(pt), QPointF(widget->mapToGlobal(pt)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-    Pump();
-  }
+  ASSERT_TRUE(DoubleClickThroughTheWindow(hwnd, at.x, at.y));
   EXPECT_EQ(dlg->Count(NotifyClick, L"btn"), 1);
   EXPECT_EQ(dlg->Count(NotifyDoubleClick, L"btn"), 1);
 }
