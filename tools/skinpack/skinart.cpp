@@ -2983,6 +2983,28 @@ void PaintFunctionAndLotteryImages(const PaintFn& paint, const ButtonLook blue[4
   paint(17, 20, "star.png", [](Canvas& c) { c.Fill(Star(8.5f, 10.5f, 7.5f), VGradient(3, 18, Hex(0xFFD766), Hex(0xF5A623))); });
 }
 
+// The signed-out panel of the main window (its login button on the caption band and the
+// cloud before the registration link) and the arrow that points at the tasks button.
+void PaintSignedOutPanelImages(const PaintFn& paint) {
+  const ButtonLook warm[4] = {{Hex(0xFFB54A), Hex(0xF28C1E), Hex(0xD9760F)},
+                              {Hex(0xFFC56B), Hex(0xF79A33), Hex(0xD9760F)},
+                              {Hex(0xE88419), Hex(0xD9760F), Hex(0xB8620A)},
+                              {Hex(0xD5D9DE), Hex(0xC3C8CE), Hex(0xAEB4BB)}};
+  paint(4 * 200, 39, "picture_bakcup/btn_login.png", [&](Canvas& c) { DrawButtonStrip(c, 200, warm); });
+  paint(16, 16, "picture_bakcup/icon_yun.png", [](Canvas& c) {
+    c.Fill(Union(Union(Circle(6, 9, 3.5f), Circle(10, 7, 4.5f)), RoundBox(2.5f, 8.5f, 14.5f, 13.5f, 2.5f)), Hex(0xFEE65F));
+  });
+  // Four frames of an arrow bobbing up towards the button above it.
+  paint(4 * 15, 14, "new_task_arrow.png", [](Canvas& c) {
+    const float lift[4] = {0, 1, 2, 1};
+    for (int f = 0; f < 4; ++f) {
+      const float x = f * 15 + 7.5f, y = 1.5f + lift[f];
+      c.Fill(Union(Polygon({{x, y}, {x + 5.5f, y + 6}, {x - 5.5f, y + 6}}), Segment(x, y + 5, x, y + 10.5f, 3)),
+             Hex(0xF28C1E), f * 15, 0, (f + 1) * 15);
+    }
+  });
+}
+
 void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   // The main window's title-bar buttons.
   paint(4 * 19, 19, "btn_skin.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, false); });
@@ -3284,5 +3306,6 @@ int main(int argc, char** argv) {
   PaintDeviceImages(paint, blue, gray);
   PaintFunctionAndLotteryImages(paint, blue);
   PaintMoreMainImages(paint, gray);
+  PaintSignedOutPanelImages(paint);
   return ok ? 0 : 1;
 }

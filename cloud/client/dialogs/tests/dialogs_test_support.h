@@ -3,12 +3,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +123,37 @@ inline void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& fo
 
 // The "Preferred DropEffect" block of a cut (DROPEFFECT_MOVE) or a copy.
 inline HGLOBAL DropEffectBlock(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
+
+// Presses and releases a mouse button at a point of a shown top-level window through the
+// window layer, and runs this thread's messages as a program's loop does: each goes first to
+// `preTranslate`, and is dispatched when that does not take it. `release` receives the button's
+// up message (WM_XBUTTONUP for the extra buttons); returns whether `preTranslate` took it.
+inline bool ClickThroughLoop(HWND top, QPoint at, Qt::MouseButton button, const std::function<bool(MSG&)>& preTranslate,
+                             MSG* release = nullptr) {
+  QWidget* widget = win::WidgetOf(top);
+  EXPECT_NE(widget, nullptr);
+  if (widget == nullptr) return false;
+  const QPointF local(at), global(widget->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent up(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &up);
+  const bool extra = button == Qt::BackButton || button == Qt::ForwardButton;
+  const UINT upMessage = extra ? WM_XBUTTONUP : button == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+  bool taken = false;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    const bool isUp = m.message == upMessage;
+    if (isUp && release != nullptr) *release = m;
+    if (preTranslate(m)) {
+      taken = taken || isUp;
+      continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return taken;
+}
 
 // A plain window that keeps the messages it receives.
 class Recorder : public CWindowWnd {

@@ -69,6 +69,10 @@ std::vector<std::wstring> CMyFileDialog::CollectSelection(const std::wstring& fo
           break;
         }
       }
+      // A name beginning with "::" that no entry has (names may hold colons here) would be
+      // an item of the Windows shell's namespace (a phone's pictures, say), which this
+      // system does not have: it is left out of the choice, never taken as a file name.
+      if (path.empty() && piece.rfind(L"::", 0) == 0) continue;
       if (path.empty()) path = Join(folder, piece);
     }
     if (std::find(collected.begin(), collected.end(), path) == collected.end()) collected.push_back(path);

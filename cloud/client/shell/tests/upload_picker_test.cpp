@@ -25,7 +25,7 @@ class UploadPickerTest : public ::testing::Test {
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/picker-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
-    for (const char* name : {"report.docx", "a.txt", "b.txt", "report-old.docx"}) std::ofstream(dir_ + "/" + name) << "x";
+    for (const char* name : {"report.docx", "a.txt", "b.txt", "report-old.docx", "::notes.txt"}) std::ofstream(dir_ + "/" + name) << "x";
     fs::create_directories(dir_ + "/photos");
   }
   void TearDown() override {
@@ -51,6 +51,11 @@ TEST_F(UploadPickerTest, TheNameBoxNamesEntriesOfTheFolderOrFullPaths) {
       {"a full path", L"\"/somewhere/else.bin\"", {L"/somewhere/else.bin"}, 1},
       {"a name the folder lacks", L"new.txt", {In("new.txt")}, 1},
       {"nothing", L"  \"\"  ", {}, 1},
+      // Names of the Windows shell's namespace have no item here: left out, not joined to
+      // the folder; a file whose name begins with colons is still a file.
+      {"a shell namespace name", L"\"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\" \"a.txt\"", {In("a.txt")}, 1},
+      {"a nested shell namespace name", L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{21EC2020}\\Phone\\x.jpg", {}, 1},
+      {"a file named with leading colons", L"\"::notes\"", {In("::notes.txt")}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

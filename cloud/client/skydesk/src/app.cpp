@@ -373,13 +373,13 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
-  // The album's, the picture backup's, the safe box's and the net disk's pages' keys and wheel
-  // while they show, Esc that closes the main window to the tray, then the skinned windows' keys
+  // The album's, the picture backup's, the safe box's, the net disk's and the groups' pages'
+  // keys, wheel and extra mouse buttons while they show, Esc that closes the main window to the tray, then the skinned windows' keys
   // (Enter, Esc, tabbing).
   if (mainWindow_ != nullptr &&
       (mainWindow_->PreTranslateAlbumMessage(msg) || mainWindow_->PreTranslatePictureBackupMessage(msg) ||
        mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateNetDiskMessage(msg) ||
-       mainWindow_->PreTranslateCancel(msg)))
+       mainWindow_->PreTranslateGroupsMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
     return true;
   return TranslateUIMessage(msg);
 }
@@ -1759,6 +1759,7 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   if (mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();
+    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
     pictureBackupHandled_ = 0;
     return 0;
   }

@@ -21,6 +21,7 @@
 #include "device/mobile_page.h"
 #include "device/phone_installer_dialog.h"
 #include "extras/binding_services.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/dynamic_file.h"
 #include "extras/extend_functions_dlg.h"
 #include "extras/extras_entry.h"
@@ -92,6 +93,8 @@ constexpr uint32_t kEngineIdleState = 5;
 // then the totals the tip shows (files, bytes, seconds saved).
 constexpr size_t kRecentInstantFiles = 0, kInstantFiles = 4, kInstantBytes = 8, kInstantSeconds = 16;
 constexpr UINT kTipStepMs = 1, kTipFirstStepMs = 50;
+// The frames of the arrow under the tasks button, and its step.
+constexpr int kTaskArrowFrames = 4, kTaskArrowFrameWidth = 15, kTaskArrowFrameHeight = 14, kTaskArrowStepMs = 150;
 
 struct TabRow {
   int id;
@@ -338,6 +341,15 @@ bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
   return m_pNetDisk != nullptr && m_hCurrentView == m_pNetDisk->GetHWND() && m_pNetDisk->HandleViewKeys(msg);
 }
 
+bool CTaveloDlg::PreTranslateGroupsMessage(MSG* msg) {
+  // Only the view's own keys and buttons: its characters reach it through dispatch.
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_XBUTTONUP))
+    return false;
+  skydesk::CDlgNetGroup* groups = m_pGroups != nullptr ? m_pGroups->View() : nullptr;
+  return groups != nullptr && groups->GetHWND() != nullptr && m_hCurrentView == groups->GetHWND() &&
+         groups->PreTranslateMessage(msg);
+}
+
 bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   auto it = m_views.find(kRowSafeBox);
   if (it == m_views.end()) return false;
@@ -435,6 +447,9 @@ BOOL CTaveloDlg::OnInitDialog() {
   InitFrameSkin();
   InitControlTexts();
   CreateViews();
+  // Started for the picture backup: the window opens on its tab.
+  m_bPictureBackupStart = m_pHost->PictureBackupStart();
+  if (m_bPictureBackupStart) SetButtonChecked(kTabPictureBackup, true);
   SelectTab(true);
   RefreshUserPanel();
   m_pHost->RegisterStatusWindow(m_hWnd);
@@ -483,6 +498,15 @@ void CTaveloDlg::CreateFrameControls() {
   }
   SetButtonChecked(kTabNetDisk, true);
   LayoutTabs();
+  // The arrow under the tasks button while rewards wait (WM_UPDATE_TASK_BUTTON); the whole
+  // picture is the link that opens or closes the net-disk view's task list.
+  // Made after the tabs: in a narrow window the last tab reaches under it.
+  if (CUILabel* arrow = AddLabel(kTaskListLink, R.right - 154, R.top + 25, R.right - 139, R.top + 39,
+                                 L"<a key = \"ShowTaskList\"></a>")) {
+    arrow->SetAttribute(L"imageaslinker", L"true");
+    anchor(arrow, kAnchorRight);
+  }
+  SetControlVisible(kTaskListLink, false);
   if (CUILabel* logo = AddLabel(kLogo, R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99)) {
     anchor(logo, kAnchorRight);
     LayoutTabs();
@@ -540,14 +564,33 @@ void CTaveloDlg::CreateUserPanel(int a, int b) {
     white.crText = RGB(0xFF, 0xFF, 0xFF);
     edit->SetTextStyles(white, white, white, white);
   }
+  // Signed out: the login button and the registration link beside the portrait; the two
+  // labels (a title, the login's failure) are shown by a picture-backup start's login.
+  AddGroup(kLoginGroup, a + 100, b + 25, a + 320, b + 125);
+  AddLabel(kLoginTitle, a + 105, b + 46, a + 305, b + 64);
+  if (CUILabel* error = AddLabel(kLoginError, a + 105, b + 72, a + 305, b + 112)) error->SetTextStyle(DT_WORDBREAK | DT_TOP);
+  AddButton(kLoginButton, a + 105, b + 36, a + 305, b + 75, L"登录我的Vexa账号");
+  AddLabel(kRegisterLink, a + 105, b + 76, a + 315, b + 94, L"领取免费网络硬盘，<a><c #FEE65F>10秒免费注册</c></a>");
+  for (int id : {kLoginGroup, kLoginTitle, kLoginError, kLoginButton, kRegisterLink}) SetControlVisible(id, false);
 }
 
 void CTaveloDlg::LayoutUserPanel() {
   const bool caption = m_nCaptionHeight > 0;
-  SetControlVisible(kSpace, caption);
-  SetControlVisible(kNickLabel, caption);
+  // Locked, the account keeps its panel; with nobody signed in the login panel takes its place.
+  const bool signedIn = m_pHost->CanAct() || m_pHost->IsLocked();
+  SetControlVisible(kSpace, caption && signedIn);
+  SetControlVisible(kNickLabel, caption && signedIn);
   SetControlVisible(kTitle, caption);
-  SetControlVisible(kLevel, m_nCaptionHeight > 80 && GetControl(kLevel) != nullptr && !GetControl(kLevel)->GetText().IsEmpty());
+  SetControlVisible(kLevel, signedIn && m_nCaptionHeight > 80 && GetControl(kLevel) != nullptr &&
+                                !GetControl(kLevel)->GetText().IsEmpty());
+  for (int id : {kUserGroup, kNickButton, kNickEdit}) SetControlVisible(id, signedIn);
+  if (!signedIn) SetControlVisible(kVerify, false);
+  for (int id : {kLoginGroup, kLoginButton}) SetControlVisible(id, !signedIn);
+  // The login's failure stands where the registration link was.
+  const bool error = !signedIn && GetControl(kLoginError) != nullptr && !GetControl(kLoginError)->GetText().IsEmpty();
+  SetControlVisible(kLoginError, error);
+  SetControlVisible(kRegisterLink, !signedIn && !error);
+  if (signedIn) SetControlVisible(kLoginTitle, false);
   if (CUIControl* edit = GetControl(kNickEdit)) {
     const RECT frame = FrameRect();
     const int a = frame.left, b = frame.top;
@@ -648,6 +691,27 @@ void CTaveloDlg::InitFrameSkin() {
     if (LoadImage(L"portrait_frame.png", image, 1)) head->SetOverlay(image);
   }
   SetButtonImage(*this, kNickButton, L"btn_user_setting.png");
+  SetButtonImage(*this, kLoginButton, L"picture_bakcup\\btn_login.png");
+  SetButtonTextStyles(kLoginButton, L"white_large");
+  SetLabelFont(kLoginTitle, L"com_dlg_title");
+  SetLabelFont(kLoginError, L"login_error");
+  if (CUILabel* link = SetLabelFont(kRegisterLink, L"white")) {
+    TUIImageInfo cloud;
+    if (LoadImage(L"picture_bakcup\\icon_yun.png", cloud, 1)) {
+      link->SetImage(cloud.pImage);
+      link->SetIconRect(0, 1, 16, 17);
+      link->SetTextRect(20, 0, 210, 18);
+    }
+  }
+  if (auto* arrow = dynamic_cast<CUILabel*>(GetControl(kTaskListLink))) {
+    TUIImageInfo image;
+    if (LoadImage(L"new_task_arrow.png", image, kTaskArrowFrames)) {
+      arrow->SetImage(image.pImage);
+      arrow->SetFrameCount(kTaskArrowFrames);
+      arrow->SetIconRect(0, 0, kTaskArrowFrameWidth, kTaskArrowFrameHeight);
+      arrow->SetFrameSize(kTaskArrowFrameWidth, kTaskArrowFrameHeight);
+    }
+  }
   SetButtonImage(*this, kLevel, L"btn_frame_dark.png");
   SetLabelFont(kNickLabel, L"nickname");
   if (auto* space = dynamic_cast<CUIProgressBar*>(GetControl(kSpace))) {
@@ -694,7 +758,8 @@ void CTaveloDlg::LayoutTabs() {
     CUIControl* b = GetControl(tab.id);
     if (b == nullptr) continue;
     // 1023 has no view; the groups tab is offered when its window is made.
-    bool visible = tab.id != kTabSafebox && (tab.id != kTabGroups || m_pGroups != nullptr);
+    // 1021 neither: the shared albums are the functions tab's second page (SelectTab).
+    bool visible = tab.id != kTabSafebox && tab.id != kTabPhotoShare && (tab.id != kTabGroups || m_pGroups != nullptr);
     if (tab.id == kTabMobile) visible = mobile;
     b->SetVisible(visible);
     if (!visible) continue;
@@ -915,6 +980,7 @@ bool CTaveloDlg::CreateFunctionsPanel() {
     if (IsMenuCommandEnabled(kMenuLock)) LockClient(true);
   };
   actions.actions[L"BtnAutoBackup"] = [this] { m_pHost->ShowAutoBackup(m_hWnd); };
+  actions.actions[L"BtnShareAblum"] = [this] { SelectTab(true); };  // from the panel: its second page
   if (actions.syncEngineInstalled) actions.actions[L"BtnCloudSync"] = [this] { m_pHost->ShowSyncFolder(m_hWnd); };
   actions.actions[L"BtnFileCoffer"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowSafeBox, 0); };
   actions.actions[L"BtnMySharedFiles"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowMyShares, 0); };
@@ -998,10 +1064,15 @@ void CTaveloDlg::SelectTab(bool notify) {
   }
   if (chosen == 0) return;
   ViewSlot& slot = m_views[chosen];
-  const HWND album = chosen == kTabPhoto || chosen == kTabPhotoShare ? ShowAlbumPage(chosen == kTabPhotoShare ? 3 : 2)
-                                                                     : nullptr;
+  // The functions tab chosen again while its panel shows: the shared albums (the album page
+  // in its mode 3); chosen once more, the panel again.
+  const bool sharedAlbums = chosen == kTabFunctions && m_nCurrentKey == kTabFunctions && m_nCurrentViewId == 7;
+  if (sharedAlbums) m_pHost->RecordStatEvent(602);
+  const HWND album = sharedAlbums || chosen == kTabPhotoShare ? ShowAlbumPage(3)
+                     : chosen == kTabPhoto                    ? ShowAlbumPage(2)
+                                                              : nullptr;
   const HWND page = chosen == kTabPictureBackup ? ShowPictureBackupPage() : nullptr;
-  const HWND functions = chosen == kTabFunctions ? ViewOf(kTabFunctions) : nullptr;
+  const HWND functions = chosen == kTabFunctions && !sharedAlbums ? ViewOf(kTabFunctions) : nullptr;
   const HWND web = chosen == kRowBrowser ? ViewOf(kRowBrowser) : nullptr;
   const HWND mobile = chosen == kTabMobile && m_pMobile != nullptr ? m_pMobile->GetHWND() : nullptr;
   const HWND own = album != nullptr ? album : page != nullptr ? page : functions != nullptr ? functions
@@ -1016,7 +1087,7 @@ void CTaveloDlg::SelectTab(bool notify) {
     slot.placeholder->SetControlText(CDlgBuilding::kLabel, PlaceholderText(chosen));
   }
   m_nCurrentKey = chosen;
-  m_nCurrentViewId = slot.viewId;
+  m_nCurrentViewId = sharedAlbums ? 3 : slot.viewId;
   m_bStatusBarShown = !(chosen == kTabGroups || IsViewRow(chosen));
   if (chosen == kTabNetDisk && m_bNoticePending) ShowNoticeBar(L"");
   else HideNoticeBar();
@@ -1091,6 +1162,11 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
   } else if (id == kNoticeLinkTimer) {
     KillDialogTimer(kNoticeLinkTimer);
     PostMessageW(m_hWnd, WM_SHOW_NOTICE_LINK, 0, 0);
+  } else if (id == kFocusTimer) {
+    KillDialogTimer(kFocusTimer);
+    if (IsWindowVisible(m_hWnd)) SetFocus(m_hWnd);
+  } else if (id == kTaskArrowTimer) {
+    ShowTaskArrow(false);
   } else if (id == kHotKeyConflictTimer) {
     KillDialogTimer(kHotKeyConflictTimer);
     m_pHost->ShowTrayBalloon(L"云盘锁定热键冲突：" + m_pHost->LockHotKeyName());
@@ -1334,6 +1410,8 @@ void CTaveloDlg::OnTabClick(int id) {
   }
   // A second click on the net-disk tab goes back to all files, at the cloud root.
   if (id == kTabNetDisk) SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+  // On the functions tab's second page (the shared albums) it goes back to the panel.
+  if (id == kTabFunctions && m_nCurrentViewId == 3) SelectTab(false);
 }
 
 std::wstring CTaveloDlg::TreeRowFolder(int row) {
@@ -1401,10 +1479,11 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         return;
       case kNickButton: ShowMenu(kNickButton, true); return;
       case kHeadImage:
-        // Signed out, the portrait is the way to the login; the portrait editor is not part
-        // of this client yet, so a signed-in click changes nothing.
+      case kLoginButton:
+        // Signed out, the portrait and the login button are the way to the login; the
+        // portrait editor is not part of this client yet, so a signed-in click changes nothing.
         if (!m_pHost->CanAct()) {
-          RecordAction(1, 630);
+          RecordAction(id == kHeadImage ? 1 : 0, 630);
           m_pHost->ActivateLoginWindow();
         }
         return;
@@ -1427,8 +1506,7 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         RecordAction(0, 12);
         m_pHost->SetNewHandTaskListShown(true);
         OnUpdateTaskButton(true);  // no longer marked as new
-        if (m_pNetDisk != nullptr)
-          PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
+        PostTaskListToggle();
         return;
       default: break;
     }
@@ -1441,6 +1519,13 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
     if (id == kRetry) {
       if (ZErozeimpl* binding = m_pHost->Binding()) binding->RestartSync();
       SetControlVisible(kRetry, false);
+    } else if (id == kRegisterLink) {
+      // The login window has no registration page of its own: it comes up as it is.
+      RecordAction(0, 631);
+      if (!m_pHost->CanAct()) m_pHost->ActivateLoginWindow();
+    } else if (key == L"ShowTaskList") {
+      // Only over the net-disk view, whose list it is.
+      if (m_nCurrentViewId == 1) PostTaskListToggle();
     } else if (key == L"SecUpload") {
       PostMessageW(m_hWnd, WM_SHOW_SECURE_UPLOAD_TIP, 1, 0);
     } else if (key == L"resumesync") {
@@ -1763,7 +1848,8 @@ bool CTaveloDlg::OpenNetDiskFolder(const std::wstring& localFolder) {
 }
 
 void CTaveloDlg::ShowMainWindow(bool tellLocked) {
-  if (!m_pHost->CanAct() && !m_pHost->IsLocked()) {
+  // Signed out, the login window comes up; a picture-backup start shows its own login panel.
+  if (!m_pHost->CanAct() && !m_pHost->IsLocked() && !m_bPictureBackupStart) {
     m_pHost->ActivateLoginWindow();
     return;
   }
@@ -1798,7 +1884,10 @@ void CTaveloDlg::OnPhoneInstallerClosed() {
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
   SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
-  if (!enable || m_pNetDisk == nullptr) return;
+  if (!enable || m_pNetDisk == nullptr) {
+    ShowTaskArrow(false);
+    return;
+  }
   // The rewards still to get, as the view's task list (the session's, when there is one) has them.
   const int open = CountOpenRewardTasks(m_pNetDisk->RewardTasks());
   if (auto* button = dynamic_cast<CUIButton*>(GetControl(kTasks))) {
@@ -1807,6 +1896,40 @@ void CTaveloDlg::OnUpdateTaskButton(bool enable) {
     button->SetToolTip(tip.c_str());
   }
   SetButtonImage(*this, kTasks, RewardButtonImage(open, m_pHost->NewHandTaskListShown()));
+  // Rewards the user has not looked at yet: the arrow points at the button for a while.
+  ShowTaskArrow(open > 0 && !m_pHost->NewHandTaskListShown());
+}
+
+void CTaveloDlg::ShowTaskArrow(bool show) {
+  auto* arrow = dynamic_cast<CUILabel*>(GetControl(kTaskListLink));
+  if (arrow == nullptr) return;
+  if (show) {
+    arrow->SetVisible(true);
+    if (!arrow->IsAnimating()) arrow->StartAnimation(kTaskArrowStepMs);
+    SetDialogTimer(kTaskArrowTimer, kTaskArrowMs);
+    return;
+  }
+  KillDialogTimer(kTaskArrowTimer);
+  arrow->StopAnimation();
+  arrow->ResetAnimation();
+  arrow->SetVisible(false);
+}
+
+void CTaveloDlg::PostTaskListToggle() {
+  if (m_pNetDisk != nullptr)
+    PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
+}
+
+void CTaveloDlg::OnPictureBackupRequest() {
+  m_bPictureBackupStart = true;
+  // Signed in, the tab is left as the user has it: the request's scan runs without the page
+  // (a page made in the middle of that scan was seen to keep it from ending).
+  if (!m_pHost->CanAct() && !IsButtonChecked(kTabPictureBackup)) {
+    SetButtonChecked(kTabPictureBackup, true);
+    SelectTab(true);
+  }
+  PostMessageW(m_hWnd, WM_SHOW_LOGIN_PANEL, 0, 0);
+  if (!m_pHost->CanAct()) ShowMainWindow();
 }
 
 // The skin button: one chooser, made on the first click, below the button.
@@ -2089,14 +2212,34 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
 
 void CTaveloDlg::SetTransferText(const wchar_t* text) {
   m_sTransferText = text;
-  SetControlText(kStatusText1, text);
+  SetStatusText(kStatusText1, text);
 }
 
 // The view reports its selection after every listing, an empty one too: that must not wipe
 // the transfer state's line (an empty folder would never show it).
 void CTaveloDlg::ShowSelectionTexts(const std::wstring& name, const std::wstring& detail) {
-  SetControlText(kStatusText1, name.empty() ? m_sTransferText.c_str() : name.c_str());
+  SetStatusText(kStatusText1, name.empty() ? m_sTransferText : name);
   SetControlText(kStatusText2, detail.c_str());
+}
+
+void CTaveloDlg::SetStatusText(int id, const std::wstring& text) {
+  auto* label = dynamic_cast<CUILabel*>(GetControl(id));
+  if (label == nullptr) return;
+  const RECT rc = label->GetPos();
+  const int width = rc.right - rc.left;
+  std::wstring shown = text;
+  if (text.find(L'<') == std::wstring::npos && width > 0 && label->MeasureText(text.c_str()).cx > width) {
+    // The longest start that fits with the ellipsis after it.
+    size_t fits = 0, tooLong = text.size();
+    while (tooLong - fits > 1) {
+      const size_t mid = (fits + tooLong) / 2;
+      if (label->MeasureText((text.substr(0, mid) + L"…").c_str()).cx <= width) fits = mid;
+      else tooLong = mid;
+    }
+    shown = text.substr(0, fits) + L"…";
+  }
+  label->SetText(shown.c_str());
+  label->SetToolTip(shown == text ? L"" : text.c_str());
 }
 
 CFFPlayer& IMainWindowHost::VideoPlayer() { return CFFPlayer::Instance(); }
@@ -2238,6 +2381,21 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_MAIN_WINDOW:
       ShowMainWindow(wParam != 0);
       return 0;
+    case WM_MAIN_WINDOW_RAISED:
+      SetDialogTimer(kFocusTimer, kFocusDelayMs);
+      return 0;
+    case WM_SHOW_LOGIN_PANEL:
+    case WM_SHOW_LOGIN_ERROR: {
+      BSTR error = msg == WM_SHOW_LOGIN_ERROR ? reinterpret_cast<BSTR>(lParam) : nullptr;
+      // Only the signed-out panel of a picture-backup start shows the login's state.
+      if (m_bPictureBackupStart && !m_pHost->CanAct() && !m_pHost->IsLocked()) {
+        SetControlVisible(kLoginTitle, false);
+        SetControlText(kLoginError, error != nullptr ? error : L"");
+        LayoutUserPanel();
+      }
+      SysFreeString(error);
+      return 0;
+    }
     case WM_HOTKEY:
       // The lock hot key locks a moment later, out of the key's own handling.
       if (static_cast<int>(wParam) == kLockHotKeyId) SetDialogTimer(kHotKeyLockTimer, kHotKeyLockDelayMs);
@@ -2362,9 +2520,12 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       ShowTaskListWindow(true);
       return 0;
     case WM_SHOW_AUTOBACKUP_TAB:
-      // The automatic backup lives beside the extra functions.
-      SetButtonChecked(kTabFunctions, true);
-      SelectTab(true);
+      // The automatic backup lives beside the extra functions (whose panel, already shown,
+      // stays: selected again it would turn to the shared albums).
+      if (m_nCurrentKey != kTabFunctions || m_nCurrentViewId != 7) {
+        SetButtonChecked(kTabFunctions, true);
+        SelectTab(true);
+      }
       m_pHost->ShowAutoBackup(m_hWnd);
       return 0;
     case WM_SHOW_TIP: {

@@ -157,6 +157,9 @@ void MainWindowHost::ActivateLoginWindow() {
   }
 }
 
+// Read while the window is made, before the session takes the request.
+bool MainWindowHost::PictureBackupStart() { return app_.Flags().pictureBackupStart != 0; }
+
 ZErozeimpl* MainWindowHost::Binding() { return app_.Engine().Engine() != nullptr ? &app_.Engine() : nullptr; }
 
 ITransferEngine* MainWindowHost::TransferEngine() {

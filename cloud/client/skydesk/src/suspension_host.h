@@ -123,6 +123,8 @@ class CSuspensionHost : public ISuspensionHost {
       return;
     }
     main->ShowMainWindow();  // shown, restored or brought forward, and activated
+    // Shown, the window takes the focus a moment later.
+    if (IsWindowVisible(wnd)) SendMessageW(wnd, WM_MAIN_WINDOW_RAISED, 0, 0);
   }
   void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }

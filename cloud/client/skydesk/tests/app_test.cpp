@@ -2320,5 +2320,37 @@ TEST_F(AppTest, ATipGoesUpOnlyWhenTheSuiteAllowsAndItIsToldWhenItGoes) {
   EXPECT_EQ(suite.released, 1);
 }
 
+// The floating window's toggle shows a hidden main window and tells it it was raised: the
+// window takes the focus 200 ms later; a toggle that hides it tells nothing.
+TEST_F(AppTest, TheFloatingWindowsToggleRaisesTheMainWindowWhichTakesTheFocusAMomentLater) {
+  dlgtest::UseDefaultSkin();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  win::ManualClock clock(GetTickCount64());
+  CSuspensionHost floating(*app);
+  ShowWindow(main, SW_HIDE);
+  floating.ToggleMainWindow(false);
+  ASSERT_TRUE(IsWindowVisible(main));
+  const HWND view = app->MainWindow()->CurrentView();
+  ASSERT_NE(view, nullptr);
+  SetFocus(view);
+  clock.Advance(CTaveloDlg::kFocusDelayMs - 1);
+  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  EXPECT_NE(GetFocus(), main) << "not yet";
+  clock.Advance(1);
+  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  EXPECT_EQ(GetFocus(), main);
+  // Forced, the toggle hides the shown window: no raise follows.
+  SetFocus(view);
+  floating.ToggleMainWindow(true);
+  EXPECT_FALSE(IsWindowVisible(main));
+  clock.Advance(5 * CTaveloDlg::kFocusDelayMs);
+  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  EXPECT_NE(GetFocus(), main);
+  app->EndSession();
+}
+
 }  // namespace
 }  // namespace desk

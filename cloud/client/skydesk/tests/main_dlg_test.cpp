@@ -61,6 +61,7 @@
 #include "win/text.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "com/oleauto.h"
 #include "picbackup_ui/backup_prompts.h"
 #include "viewer/picture_view.h"
 #include "viewer/web_collection.h"
@@ -111,6 +112,19 @@ class MainDlgTest : public ::testing::Test {
     dlg->Notify(msg);
   }
   RECT Pos(int id) { return dlg->GetControl(id)->GetPos(); }
+  // A click on the first link of a label as the user makes it: in the middle of the link the
+  // label drew (false when it drew none).
+  bool ClickLink(int id) {
+    auto* label = dynamic_cast<CUILabel*>(dlg->GetControl(id));
+    if (label == nullptr || !dlgtest::PumpUntil([&] { return label->GetLinkCount() == 1; })) return false;
+    const RECT link = label->GetLinkRect(0);
+    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    SendMessageW(dlg->GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(dlg->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(dlg->GetHWND(), WM_LBUTTONUP, 0, at);
+    PumpAll();
+    return true;
+  }
   // Shown by its own style (a view's parent may be hidden).
   static bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
   void PumpAll() {
@@ -137,13 +151,13 @@ TEST_F(MainDlgTest, TheWindowStartsCentredWithTheNetDiskViewAndTheTabsInTheirSlo
   EXPECT_EQ(w.CurrentViewId(), 1);
   EXPECT_EQ(w.CaptionHeight(), 115) << "the height of bg_frame_top.png";
   EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
-  // Visible tabs take slots 86 px apart from x 285; 1023 and 1026 take none.
-  const int expected[][2] = {{1019, 285}, {1020, 371}, {1021, 457}, {1022, 543}, {1024, 629}, {1025, 715}};
+  // Visible tabs take slots 86 px apart from x 285; 1021, 1023 and 1026 take none.
+  const int expected[][2] = {{1019, 285}, {1020, 371}, {1022, 457}, {1024, 543}, {1025, 629}};
   for (const auto& e : expected) {
     EXPECT_TRUE(w.GetControl(e[0])->IsVisible()) << e[0];
     EXPECT_EQ(Pos(e[0]).left, e[1]) << e[0];
   }
-  for (int hidden : {1023, 1026}) EXPECT_FALSE(w.GetControl(hidden)->IsVisible()) << hidden;
+  for (int hidden : {1021, 1023, 1026}) EXPECT_FALSE(w.GetControl(hidden)->IsVisible()) << hidden;
   // The net-disk view sits right of the tree, between caption and status bar.
   const RECT view = w.ViewRect();
   RECT client{};
@@ -182,7 +196,7 @@ TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGo
   host->config.SetShowTabButtonMobileDisk(0);
   SendMessageW(w.GetHWND(), WM_UPDATE_MOBILE_TAB, 0, 0);
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kTabMobile)->IsVisible());
-  EXPECT_EQ(Pos(CTaveloDlg::kTabFunctions).left, 629);
+  EXPECT_EQ(Pos(CTaveloDlg::kTabFunctions).left, 543);
   EXPECT_EQ(w.CurrentViewId(), 1);
   EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
 }
@@ -285,15 +299,28 @@ TEST_F(MainDlgTest, TheAlbumTabMakesTheAlbumPageOnceAndTellsItOfEveryShowing) {
   EXPECT_TRUE(Shown(page));
   EXPECT_TRUE(pendingShown(page));
   Pump();
-  // The shared albums' tab is the same pane in its mode 3, shown as the page.
-  Click(CTaveloDlg::kTabPhotoShare);
+  // The shared albums are the functions tab's second page: the same pane in its mode 3,
+  // reached from the panel (its tile asks the window to arrange the views again); a click
+  // on the functions tab goes back to the panel.
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_EQ(w.CurrentViewId(), 7);
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_EQ(w.CurrentViewId(), 7) << "a second click on the panel stays";
+  w.FunctionsPanel()->RunAction(L"BtnShareAblum");
   EXPECT_EQ(w.AlbumPane(), pane);
   EXPECT_EQ(pane->GetMode(), 3);
   EXPECT_EQ(w.CurrentView(), page);
   EXPECT_EQ(w.CurrentViewId(), 3);
-  EXPECT_EQ(w.ViewOf(CTaveloDlg::kTabPhotoShare), page);
+  EXPECT_EQ(host->stats.back(), 602);
   PumpAWhile();
   EXPECT_TRUE(Shown(page)) << "not hidden as another tab's view";
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_EQ(w.CurrentViewId(), 7);
+  EXPECT_EQ(w.CurrentView(), w.FunctionsPanel()->GetHWND());
+  // The automatic backup over the panel leaves the panel in place.
+  PostMessageW(w.GetHWND(), WM_SHOW_AUTOBACKUP_TAB, 0, 0);
+  PumpAll();
+  EXPECT_EQ(w.CurrentViewId(), 7);
   Click(CTaveloDlg::kTabPhoto);
   EXPECT_EQ(pane->GetMode(), 2);
   PumpAWhile();
@@ -434,32 +461,6 @@ TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowFromInsideItButNotFromAnEditorOr
   DestroyWindow(dialog);
   DestroyWindow(editor);
   DestroyWindow(inner);
-}
-
-// The logo at the caption's right end gives way where the tabs reach it.
-TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
-  CTaveloDlg& w = Open();
-  CUIControl* logo = w.GetControl(CTaveloDlg::kLogo);
-  ASSERT_NE(logo, nullptr);
-  auto lastTabRight = [&] {
-    int right = 0;
-    for (int id = CTaveloDlg::kTabNetDisk; id <= CTaveloDlg::kTabGroups; ++id)
-      if (CUIControl* tab = w.GetControl(id); tab != nullptr && tab->IsVisible()) right = std::max<int>(right, tab->GetPos().right);
-    return right;
-  };
-  const struct {
-    int width;
-    bool shown;
-  } cases[] = {{CTaveloDlg::kMinWidth, false}, {1400, true}, {1000, true}, {930, false}};
-  for (const auto& c : cases) {
-    SetWindowPos(w.GetHWND(), nullptr, 0, 0, c.width, 700, SWP_NOMOVE | SWP_NOZORDER);
-    PumpAll();
-    EXPECT_EQ(logo->IsVisible(), c.shown) << c.width;
-    if (logo->IsVisible()) {
-      EXPECT_GE(logo->GetPos().left, lastTabRight()) << c.width;
-      EXPECT_EQ(logo->GetPos().left, c.width - CTaveloDlg::kLogoLeftOffset) << c.width;
-    }
-  }
 }
 
 // The status bar's detail text (a selection's size and time) widens with the window up to the
@@ -1327,22 +1328,39 @@ class MainDlgFakeEngineTest : public MainDlgTest {
   ZErozeimpl binding;
 };
 
+// The logo at the caption's right end gives way where the tabs reach it (the groups tab
+// among them).
+TEST_F(MainDlgFakeEngineTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
+  CTaveloDlg& w = Open();
+  CUIControl* logo = w.GetControl(CTaveloDlg::kLogo);
+  ASSERT_NE(logo, nullptr);
+  auto lastTabRight = [&] {
+    int right = 0;
+    for (int id = CTaveloDlg::kTabNetDisk; id <= CTaveloDlg::kTabGroups; ++id)
+      if (CUIControl* tab = w.GetControl(id); tab != nullptr && tab->IsVisible()) right = std::max<int>(right, tab->GetPos().right);
+    return right;
+  };
+  const struct {
+    int width;
+    bool shown;
+  } cases[] = {{CTaveloDlg::kMinWidth, false}, {1400, true}, {1000, true}, {930, false}};
+  for (const auto& c : cases) {
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, c.width, 700, SWP_NOMOVE | SWP_NOZORDER);
+    PumpAll();
+    EXPECT_EQ(logo->IsVisible(), c.shown) << c.width;
+    if (logo->IsVisible()) {
+      EXPECT_GE(logo->GetPos().left, lastTabRight()) << c.width;
+      EXPECT_EQ(logo->GetPos().left, c.width - CTaveloDlg::kLogoLeftOffset) << c.width;
+    }
+  }
+}
+
 // The status bar's links: the sync error's retry asks the engine to sync again, the paused
 // text's link resumes.
 TEST_F(MainDlgFakeEngineTest, TheErrorsRetryRestartsTheSyncAndThePausedTextResumesIt) {
   CTaveloDlg& w = Open();
   ShowWindow(w.GetHWND(), SW_SHOW);
-  auto clickLink = [&](int id) {
-    auto* label = dynamic_cast<CUILabel*>(w.GetControl(id));
-    if (label == nullptr || !dlgtest::PumpUntil([&] { return label->GetLinkCount() == 1; })) return false;
-    const RECT link = label->GetLinkRect(0);
-    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
-    SendMessageW(w.GetHWND(), WM_MOUSEMOVE, 0, at);
-    SendMessageW(w.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(w.GetHWND(), WM_LBUTTONUP, 0, at);
-    PumpAll();
-    return true;
-  };
+  auto clickLink = [&](int id) { return ClickLink(id); };
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kRetry)->IsVisible());
   auto* error = CTaskStatusSyncErrorInfo::Create();
   error->text = L"空间不足";
@@ -1454,7 +1472,7 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   skydesk::CDlgNetGroup* view = w.GroupsTab()->View();
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(w.GetControl(CTaveloDlg::kTabGroups)->IsVisible());
-  EXPECT_EQ(Pos(CTaveloDlg::kTabGroups).left, 801) << "the slot after the functions tab";
+  EXPECT_EQ(Pos(CTaveloDlg::kTabGroups).left, 715) << "the slot after the functions tab";
   const HWND groups = w.ViewOf(CTaveloDlg::kTabGroups);
   EXPECT_EQ(groups, view->GetHWND());
   EXPECT_EQ(GetParent(groups), w.GetHWND());
@@ -1478,11 +1496,22 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   view->UpdateStatusBar(&texts);
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"设计组");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"3个文件  12KB");
+  // The loop hands it its keys and the mouse's extra buttons while it shows (F5 reloads the
+  // groups; the back button has no step yet); characters go on to dispatch.
+  SetFocus(groups);
+  MSG key{groups, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+  EXPECT_TRUE(w.PreTranslateGroupsMessage(&key));
+  MSG back{groups, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), 0, 0, {0, 0}};
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&back));
+  MSG typed{groups, WM_CHAR, L'a', 0, 0, {0, 0}};
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&typed));
 
   // Another tab deactivates it: its texts no longer reach the status bar.
   Click(CTaveloDlg::kTabNetDisk);
   PumpAWhile();
   EXPECT_FALSE(Shown(groups));
+  SetFocus(groups);
+  EXPECT_FALSE(w.PreTranslateGroupsMessage(&key)) << "not while another tab shows";
   w.SetControlText(CTaveloDlg::kStatusText1, L"网盘");
   view->UpdateStatusBar(&texts);
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"网盘");
@@ -2106,6 +2135,212 @@ TEST_F(MainDlgPlayTest, AReplayHandedToTheWindowGoesOnToThePlayerUnlessTheProgra
   SetEvent(exitEvent);
   SendMessageW(w.GetHWND(), WM_PLAYER_FORWARD, 1, 0);
   EXPECT_FALSE(forwarded(player)) << "the program closes: no replay";
+}
+
+// Nobody signed in: the login panel stands beside the portrait in place of the account's
+// nickname, level and space; its button and the portrait bring the login up, its link too
+// (counted as the registration's). Signed in or locked, the account's panel shows.
+TEST_F(MainDlgTest, SignedOutTheLoginPanelTakesTheAccountsPlaceAndItsButtonAndLinkBringTheLoginUp) {
+  host->canAct = false;
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
+  const int account[] = {CTaveloDlg::kUserGroup, CTaveloDlg::kNickLabel, CTaveloDlg::kNickButton, CTaveloDlg::kNickEdit,
+                         CTaveloDlg::kSpace, CTaveloDlg::kLevel};
+  const int login[] = {CTaveloDlg::kLoginGroup, CTaveloDlg::kLoginButton, CTaveloDlg::kRegisterLink};
+  for (int id : account) EXPECT_FALSE(shown(id)) << id;
+  for (int id : login) EXPECT_TRUE(shown(id)) << id;
+  for (int id : {CTaveloDlg::kLoginTitle, CTaveloDlg::kLoginError}) EXPECT_FALSE(shown(id)) << id;
+  EXPECT_TRUE(shown(CTaveloDlg::kHeadImage));
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginButton)->GetText().GetData()), L"登录我的Vexa账号");
+
+  Click(CTaveloDlg::kLoginButton);
+  EXPECT_EQ(host->loginShown, 1);
+  EXPECT_EQ(host->stats.back(), 630);
+  ASSERT_TRUE(ClickLink(CTaveloDlg::kRegisterLink));
+  EXPECT_EQ(host->loginShown, 2);
+  EXPECT_EQ(host->stats.back(), 631);
+  // Outside a picture-backup start the window does not show itself signed out.
+  ShowWindow(w.GetHWND(), SW_HIDE);
+  w.ShowMainWindow();
+  EXPECT_FALSE(IsWindowVisible(w.GetHWND()));
+  EXPECT_EQ(host->loginShown, 3);
+
+  for (bool locked : {false, true}) {
+    host->canAct = !locked;
+    host->locked = locked;
+    SendMessageW(w.GetHWND(), WM_USER_INFO_CHANGED, 0, 0);
+    for (int id : account) EXPECT_TRUE(shown(id)) << id << (locked ? " locked" : " signed in");
+    for (int id : login) EXPECT_FALSE(shown(id)) << id << (locked ? " locked" : " signed in");
+  }
+  // Signed in, the login button does nothing.
+  host->locked = false;
+  host->canAct = true;
+  Click(CTaveloDlg::kLoginButton);
+  EXPECT_EQ(host->loginShown, 3);
+}
+
+// A picture-backup start: the window opens on the picture backup tab and, signed out, shows
+// itself with its login panel, on which the login's failure stands until the panel is asked
+// for again. A request on a window opened otherwise turns it the same way.
+TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithTheLoginsFailure) {
+  host->canAct = false;
+  host->pictureBackupStart = true;
+  CTaveloDlg& w = Open();
+  EXPECT_TRUE(w.IsPictureBackupStart());
+  EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  EXPECT_EQ(w.CurrentViewId(), 4);
+  w.ShowMainWindow();
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND())) << "its own login panel instead of the login window";
+  EXPECT_EQ(host->loginShown, 0);
+  const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"帐号或密码错误")));
+  EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
+  EXPECT_FALSE(shown(CTaveloDlg::kRegisterLink)) << "the failure stands in the link's place";
+  EXPECT_TRUE(shown(CTaveloDlg::kLoginButton));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_PANEL, 0, 0);
+  EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
+  EXPECT_FALSE(shown(CTaveloDlg::kLoginTitle));
+  EXPECT_TRUE(shown(CTaveloDlg::kRegisterLink));
+  EXPECT_TRUE(shown(CTaveloDlg::kLoginButton));
+  // Signed in, a late failure changes nothing (its text is still freed).
+  host->canAct = true;
+  SendMessageW(w.GetHWND(), WM_USER_INFO_CHANGED, 0, 0);
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"迟到的失败")));
+  EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
+  EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
+
+  // An ordinary start opens on the disk, and ignores the panel's messages.
+  dlg.reset();
+  host->pictureBackupStart = false;
+  host->canAct = false;
+  CTaveloDlg& plain = Open();
+  EXPECT_EQ(plain.CurrentViewId(), 1);
+  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"失败")));
+  EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
+  // The application's request, signed in, leaves the tab; signed out it turns the window to
+  // the picture backup and shows it.
+  host->canAct = true;
+  plain.OnPictureBackupRequest();
+  EXPECT_EQ(plain.CurrentViewId(), 1);
+  EXPECT_FALSE(IsWindowVisible(plain.GetHWND()));
+  host->canAct = false;
+  plain.OnPictureBackupRequest();
+  EXPECT_TRUE(plain.IsPictureBackupStart());
+  EXPECT_EQ(plain.CurrentViewId(), 4);
+  EXPECT_TRUE(IsWindowVisible(plain.GetHWND()));
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, plain.GetHWND(), WM_SHOW_LOGIN_PANEL, WM_SHOW_LOGIN_PANEL, PM_REMOVE));
+}
+
+// The floating window raised the main window: 200 ms later (timer 2005, once) the main
+// window takes the focus.
+TEST_F(MainDlgTest, ARaiseByTheFloatingWindowFocusesTheWindowAMomentLaterOnce) {
+  win::ManualClock clock(50000);
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  const HWND view = w.CurrentView();
+  ASSERT_NE(view, nullptr);
+  SetFocus(view);
+  ASSERT_EQ(GetFocus(), view);
+  SendMessageW(w.GetHWND(), WM_MAIN_WINDOW_RAISED, 0, 0);
+  clock.Advance(CTaveloDlg::kFocusDelayMs - 1);
+  PumpAll();
+  EXPECT_EQ(GetFocus(), view);
+  clock.Advance(1);
+  PumpAll();
+  EXPECT_EQ(GetFocus(), w.GetHWND());
+  SetFocus(view);
+  clock.Advance(5 * CTaveloDlg::kFocusDelayMs);
+  PumpAll();
+  EXPECT_EQ(GetFocus(), view) << "the timer stopped";
+}
+
+// A status text wider than its 180-px label is cut with an ellipsis and shown whole as the
+// label's tooltip; one that fits is left as it is, without a tooltip.
+TEST_F(MainDlgEngineTest, AStatusTextWiderThanItsLabelEndsInAnEllipsisWithTheWholeTextAsTooltip) {
+  CTaveloDlg& w = Open();
+  auto* label = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusText1));
+  ASSERT_NE(label, nullptr);
+  const RECT box = label->GetPos();
+  const int width = box.right - box.left;
+  ASSERT_EQ(width, 180);
+  const std::wstring longText = L"上传失败：服务器拒绝了请求。相关文件：年度总结报告（最终版）第三稿-修订.docx";
+  ASSERT_GT(label->MeasureText(longText.c_str()).cx, width) << "the fixture must not fit";
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  for (const std::wstring& text : {longText, std::wstring(L"空间不足")}) {
+    error->text = text;
+    ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+    PumpAll();
+    const std::wstring shown = label->GetText().GetData();
+    if (text == longText) {
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), L'…');
+      const std::wstring start = shown.substr(0, shown.size() - 1);
+      EXPECT_EQ(text.compare(0, start.size(), start), 0) << "the text's own start";
+      EXPECT_LE(label->MeasureText(shown.c_str()).cx, width);
+      // As long as fits: one more character would not.
+      EXPECT_GT(label->MeasureText((text.substr(0, start.size() + 1) + L"…").c_str()).cx, width);
+      EXPECT_EQ(std::wstring(label->GetToolTip().GetData()), text);
+    } else {
+      EXPECT_EQ(shown, text);
+      EXPECT_EQ(std::wstring(label->GetToolTip().GetData()), L"") << "no tooltip left from the long one";
+    }
+  }
+  // An empty selection brings the cut line back with its tooltip.
+  error->text = longText;
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  w.NetDiskHost()->SetStatusTexts(L"a.txt", L"");
+  EXPECT_EQ(std::wstring(label->GetToolTip().GetData()), L"");
+  w.NetDiskHost()->SetStatusTexts(L"", L"");
+  EXPECT_EQ(std::wstring(label->GetToolTip().GetData()), longText);
+  error->Release();
+}
+
+// Rewards the user has not looked at: the arrow under the tasks button moves for 10 s
+// (timer 2013), then stops and goes; a click on it opens or closes the view's task list.
+TEST_F(MainDlgEngineTest, TheArrowUnderTheTasksButtonMovesTenSecondsAndItsClickTogglesTheTaskList) {
+  win::ManualClock clock(80000);
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  netdisk::CRewardTaskMgr* tasks = w.NetDiskView()->RewardTasks();
+  ASSERT_NE(tasks, nullptr);
+  ASSERT_TRUE(tasks->TakeTasksInfo("<response errno=\"0\"><task task_id=\"301\" state=\"0\" reward_size=\"1\"/></response>"));
+  auto* arrow = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kTaskListLink));
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_FALSE(arrow->IsVisible());
+  SendMessageW(w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  EXPECT_TRUE(arrow->IsVisible());
+  EXPECT_TRUE(arrow->IsAnimating());
+  ASSERT_NE(arrow->GetImage(), nullptr) << "new_task_arrow.png";
+
+  // Its click opens the view's task list; the next closes it.
+  CDlgNetDisk& view = *w.NetDiskView();
+  ASSERT_FALSE(view.IsTaskListShown());
+  ASSERT_TRUE(ClickLink(CTaveloDlg::kTaskListLink));
+  EXPECT_TRUE(view.IsTaskListShown());
+  ASSERT_TRUE(ClickLink(CTaveloDlg::kTaskListLink));
+  EXPECT_FALSE(view.IsTaskListShown());
+  // Not over another view, whose list it is not.
+  Click(CTaveloDlg::kTabFunctions);
+  ASSERT_TRUE(ClickLink(CTaveloDlg::kTaskListLink));
+  EXPECT_FALSE(view.IsTaskListShown());
+  Click(CTaveloDlg::kTabNetDisk);
+
+  clock.Advance(CTaveloDlg::kTaskArrowMs - 1);
+  PumpAll();
+  EXPECT_TRUE(arrow->IsVisible());
+  clock.Advance(1);
+  PumpAll();
+  EXPECT_FALSE(arrow->IsVisible());
+  EXPECT_FALSE(arrow->IsAnimating());
+  SendMessageW(w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  EXPECT_TRUE(arrow->IsVisible());
+  SendMessageW(w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 0, 0);
+  EXPECT_FALSE(arrow->IsVisible()) << "a disabled button takes the arrow away";
 }
 
 }  // namespace

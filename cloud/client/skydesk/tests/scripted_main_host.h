@@ -59,6 +59,7 @@ class ScriptedHost : public IMainWindowHost {
   ITransferEngine* TransferEngine() override { return nullptr; }
   bool RouteMessage(UINT msg, WPARAM, LPARAM) override { return msg == routedMessage; }
   void ShowAutoBackup(HWND owner) override { autoBackupOwners.push_back(owner); }
+  bool PictureBackupStart() override { return pictureBackupStart; }
   ZErozeimpl* Binding() override { return binding; }
   picbackup::CPictureBackupManager* PictureBackupManager() override { return pictureManager; }
   void SetPictureBackupWindow(HWND page) override { pictureWindow = page; }
@@ -100,6 +101,7 @@ class ScriptedHost : public IMainWindowHost {
   }
 
   bool canAct = true, locked = false, syncRunning = true;
+  bool pictureBackupStart = false;  // the program was started for the picture backup
   bool automaticUpdate = false;  // the window's updater stays idle unless a test wants it
   UpdateCheckSettings updateSettings;
   int locks = 0, switches = 0, quits = 0, abouts = 0, loginShown = 0;

@@ -825,7 +825,10 @@ TEST_F(MainWindowAlbums, TheAlbumTabListsTheAccountsAlbumsAndTheLoginsEndRelease
   ASSERT_NE(album, nullptr);
   EXPECT_EQ(std::wstring(album->name.GetString()), L"春游");
 
-  ClickTab(*main, CTaveloDlg::kTabPhotoShare);
+  // The shared albums: the functions tab's second page (the panel's tile arranges the views
+  // again, as here).
+  ClickTab(*main, CTaveloDlg::kTabFunctions);
+  main->SelectTab(true);
   EXPECT_EQ(main->AlbumPane(), pane);
   EXPECT_EQ(pane->GetMode(), 3);
   EXPECT_EQ(AlbumItems(*pane, L"TreeTitleSharedAblum"), std::vector<std::string>{shared});

@@ -249,10 +249,19 @@ class HostWidget : public QWidget {
   }
 
  private:
-  // kind: 0 down, 1 up, 2 double click.
+  // kind: 0 down, 1 up, 2 double click. The extra buttons (X buttons 8 and 9, back and
+  // forward) are WM_XBUTTON*; a button beyond them makes no message (0).
   UINT ButtonMessage(Qt::MouseButton b, int kind) {
-    UINT base = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
-    const int vk = b == Qt::RightButton ? VK_RBUTTON : b == Qt::MiddleButton ? VK_MBUTTON : VK_LBUTTON;
+    UINT base = 0;
+    int vk = 0;
+    switch (b) {
+      case Qt::LeftButton: base = WM_LBUTTONDOWN, vk = VK_LBUTTON; break;
+      case Qt::RightButton: base = WM_RBUTTONDOWN, vk = VK_RBUTTON; break;
+      case Qt::MiddleButton: base = WM_MBUTTONDOWN, vk = VK_MBUTTON; break;
+      case Qt::BackButton: base = WM_XBUTTONDOWN, vk = VK_XBUTTON1; break;
+      case Qt::ForwardButton: base = WM_XBUTTONDOWN, vk = VK_XBUTTON2; break;
+      default: return 0;
+    }
     SetKeyDown(vk, kind != 1);
     return base + static_cast<UINT>(kind);
   }
@@ -267,6 +276,7 @@ class HostWidget : public QWidget {
   }
 
   void Mouse(QMouseEvent* e, UINT msg) {
+    if (msg == 0) return;
     NoteUserInput();
     const QPoint local = e->position().toPoint();
     const QPoint global = geometry().topLeft() + local;
@@ -287,14 +297,15 @@ class HostWidget : public QWidget {
       }
       NotifyMouseMoved(target, global);
     }
-    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_XBUTTONDOWN;
+    const bool doubleClick =
+        msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK || msg == WM_XBUTTONDBLCLK;
     if (GetCapture() == nullptr && !IsWindowEnabled(hwnd_)) {
-      if (press || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
-        HandActivationToPopup(hwnd_);
+      if (press || doubleClick) HandActivationToPopup(hwnd_);
       return;
     }
     if (!IsWindowEnabled(target)) return;  // disabled windows get no mouse input
-    if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
+    if (doubleClick) {
       if (!(tw->cls->style & CS_DBLCLKS)) msg -= 2;  // without CS_DBLCLKS it is a second press
     }
     LRESULT hit = HTCLIENT;
@@ -321,15 +332,19 @@ class HostWidget : public QWidget {
           SetActiveWindow(hwnd_);
       }
     }
+    // The extra buttons name theirs in the high word of wParam.
+    const bool extra = msg >= WM_XBUTTONDOWN && msg <= WM_XBUTTONDBLCLK;
+    const WORD xbutton = !extra ? 0 : e->button() == Qt::BackButton ? XBUTTON1 : XBUTTON2;
     if (hit != HTCLIENT) {
       // Over a non-client part the mouse messages are the WM_NC* ones, with the hit
       // code and screen coordinates.
-      Post(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(global.x(), global.y()));
+      Post(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, MAKEWPARAM(static_cast<WORD>(hit), xbutton),
+           MAKELPARAM(global.x(), global.y()));
       return;
     }
     const QPoint client = global - ScreenOrigin(*tw);
-    WPARAM keys = MouseKeyFlags();
-    Post(target, msg, keys, MAKELPARAM(client.x(), client.y()));
+    const WPARAM keys = MouseKeyFlags();
+    Post(target, msg, MAKEWPARAM(static_cast<WORD>(keys), xbutton), MAKELPARAM(client.x(), client.y()));
   }
 
   HWND KeyTarget() {

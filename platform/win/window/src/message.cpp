@@ -128,6 +128,8 @@ WPARAM MouseKeyFlags() {
   if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
   if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
   if (GetKeyState(VK_MBUTTON) < 0) k |= MK_MBUTTON;
+  if (GetKeyState(VK_XBUTTON1) < 0) k |= MK_XBUTTON1;
+  if (GetKeyState(VK_XBUTTON2) < 0) k |= MK_XBUTTON2;
   if (GetKeyState(VK_SHIFT) < 0) k |= MK_SHIFT;
   if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
   return k;

@@ -1084,7 +1084,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     GeometryChanged();
     HideWidget(hwnd);
     if (g_capture != nullptr && InSubtree(hwnd, g_capture)) ReleaseCapture();
-    if (g_focus != nullptr && InSubtree(hwnd, g_focus)) SetFocus(nullptr);
+    if (g_focus != nullptr && InSubtree(hwnd, g_focus)) {
+      // A hidden child hands the focus back to its parent (the keys stay in the window the
+      // user works in); a hidden top-level window leaves none.
+      HWND parent = nullptr;
+      if ((w->style & WS_CHILD) != 0 && w->parent != nullptr) {
+        auto p = Get(w->parent);
+        if (p && !p->destroying) parent = w->parent;
+      }
+      SetFocus(parent);
+    }
     if (g_active == hwnd) {
       g_active = nullptr;
       SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0);

@@ -27,10 +27,12 @@ struct Seen {
   LPARAM l;
 };
 thread_local std::vector<Seen>* t_log = nullptr;
+thread_local LRESULT t_hit = HTCLIENT;  // what the windows answer WM_NCHITTEST
 
 LRESULT LoggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (t_log != nullptr) t_log->push_back({h, m, w, l});
   if (m == WM_USER + 1) return static_cast<LRESULT>(GetCurrentThreadId());
+  if (m == WM_NCHITTEST) return t_hit;
   return DefWindowProcW(h, m, w, l);
 }
 
@@ -83,12 +85,25 @@ class WindowTest : public ::testing::Test {
       if (IsWindow(h)) DestroyWindow(h);
     Pump();
     t_log = nullptr;
+    t_hit = HTCLIENT;
   }
   HWND Make(DWORD style, HWND parent = nullptr, QRect r = QRect(10, 10, 200, 100), DWORD ex = 0, int id = 0) {
     HWND h = CreateWindowExW(ex, RegisterLogging(), L"t", style, r.x(), r.y(), r.width(), r.height(), parent,
                              reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
     created.push_back(h);
     return h;
+  }
+  // A shown pop-up at (100, 100), 200 x 100, with a 40 x 40 child at (50, 20), and its widget.
+  struct Shown {
+    HWND top, child;
+    QWidget* widget;
+  };
+  Shown ShownWithChild() {
+    HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
+    ShowWindow(top, SW_SHOWNORMAL);
+    Pump();
+    return {top, child, win::WidgetOf(top)};
   }
   std::vector<Seen> log;
   std::vector<HWND> created;
@@ -318,11 +333,7 @@ TEST_F(WindowTest, ChildPaintsAtItsOffsetAndParentDoesNotPaintOverIt) {
 }
 
 TEST_F(WindowTest, QtMouseInputBecomesMessagesWithCaptureAndDoubleClicks) {
-  HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
-  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
-  ShowWindow(top, SW_SHOWNORMAL);
-  Pump();
-  QWidget* w = win::WidgetOf(top);
+  const auto [top, child, w] = ShownWithChild();
   ASSERT_NE(w, nullptr);
   log.clear();
   auto send = [&](QEvent::Type type, QPoint pos) {
@@ -358,6 +369,89 @@ TEST_F(WindowTest, QtMouseInputBecomesMessagesWithCaptureAndDoubleClicks) {
   EXPECT_EQ(GetKeyState(VK_LBUTTON) & 0x8000, 0);
 }
 
+// The extra buttons (X buttons 8 and 9: back and forward) are WM_XBUTTON* messages with the
+// button in the high word of wParam and its MK_XBUTTON flag in the key state while it is down;
+// they follow capture and hit tests like the other buttons. A button beyond them makes none.
+TEST_F(WindowTest, TheExtraMouseButtonsBecomeXButtonMessagesThatNameTheButton) {
+  const auto [top, child, w] = ShownWithChild();
+  ASSERT_NE(w, nullptr);
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint pos) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    Pump();
+  };
+  auto lastButtonMessage = [&]() -> const Seen* {
+    const Seen* found = nullptr;
+    for (auto& s : log)
+      if (s.msg != WM_MOUSEMOVE && s.msg != WM_SETCURSOR && s.msg != WM_NCHITTEST && s.msg != WM_MOUSEACTIVATE &&
+          ((s.msg >= WM_LBUTTONDOWN && s.msg <= WM_MOUSELAST) || (s.msg >= WM_NCMOUSEMOVE && s.msg <= WM_NCXBUTTONDBLCLK)))
+        found = &s;
+    return found;
+  };
+  struct Case {
+    QEvent::Type type;
+    Qt::MouseButton button;
+    UINT msg;
+    WORD xbutton;
+    WPARAM keys;  // the extra buttons' flags in the key state
+    bool down;    // the button's virtual key afterwards
+  };
+  const Case cases[] = {
+      {QEvent::MouseButtonPress, Qt::BackButton, WM_XBUTTONDOWN, XBUTTON1, MK_XBUTTON1, true},
+      {QEvent::MouseButtonRelease, Qt::BackButton, WM_XBUTTONUP, XBUTTON1, 0, false},
+      {QEvent::MouseButtonPress, Qt::ForwardButton, WM_XBUTTONDOWN, XBUTTON2, MK_XBUTTON2, true},
+      {QEvent::MouseButtonDblClick, Qt::ForwardButton, WM_XBUTTONDBLCLK, XBUTTON2, MK_XBUTTON2, true},
+      {QEvent::MouseButtonRelease, Qt::ForwardButton, WM_XBUTTONUP, XBUTTON2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    log.clear();
+    send(c.type, c.button, QPoint(60, 30));
+    const Seen* got = lastButtonMessage();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->hwnd, child);
+    EXPECT_EQ(got->msg, c.msg);
+    EXPECT_EQ(GET_XBUTTON_WPARAM(got->w), c.xbutton);
+    EXPECT_EQ(GET_KEYSTATE_WPARAM(got->w) & (MK_XBUTTON1 | MK_XBUTTON2), c.keys);
+    EXPECT_EQ(GET_KEYSTATE_WPARAM(got->w) & MK_LBUTTON, 0u);
+    EXPECT_EQ(GET_X_LPARAM(got->l), 10);  // the child's client coordinates
+    EXPECT_EQ(GET_Y_LPARAM(got->l), 10);
+    EXPECT_EQ(GetKeyState(c.xbutton == XBUTTON1 ? VK_XBUTTON1 : VK_XBUTTON2) < 0, c.down);
+  }
+
+  // With capture the button goes to the capturing window wherever the pointer is.
+  SetCapture(child);
+  log.clear();
+  send(QEvent::MouseButtonPress, Qt::BackButton, QPoint(5, 5));
+  send(QEvent::MouseButtonRelease, Qt::BackButton, QPoint(5, 5));
+  ReleaseCapture();
+  const Seen* captured = lastButtonMessage();
+  ASSERT_NE(captured, nullptr);
+  EXPECT_EQ(captured->hwnd, child);
+  EXPECT_EQ(captured->msg, WM_XBUTTONUP);
+  EXPECT_EQ(GET_X_LPARAM(captured->l), -45);
+
+  // Over a part the window calls non-client: WM_NCXBUTTON* with the hit code and the button.
+  t_hit = HTCAPTION;
+  log.clear();
+  send(QEvent::MouseButtonRelease, Qt::ForwardButton, QPoint(60, 30));
+  const Seen* frame = lastButtonMessage();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->msg, WM_NCXBUTTONUP);
+  EXPECT_EQ(LOWORD(frame->w), HTCAPTION);
+  EXPECT_EQ(GET_XBUTTON_WPARAM(frame->w), XBUTTON2);
+  EXPECT_EQ(GET_X_LPARAM(frame->l), 160);  // screen coordinates
+  t_hit = HTCLIENT;
+
+  // A further button of a many-button mouse is no click of the left one.
+  log.clear();
+  send(QEvent::MouseButtonPress, Qt::ExtraButton3, QPoint(60, 30));
+  send(QEvent::MouseButtonRelease, Qt::ExtraButton3, QPoint(60, 30));
+  EXPECT_EQ(lastButtonMessage(), nullptr);
+  EXPECT_EQ(GetKeyState(VK_LBUTTON) & 0x8000, 0);
+}
+
 TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
   HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
   HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(0, 0, 10, 10));
@@ -387,6 +481,32 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
     if (s.msg == WM_KEYDOWN) { EXPECT_EQ(s.w, static_cast<WPARAM>('A')); }
     if (s.msg == WM_CHAR) { EXPECT_EQ(s.w, static_cast<WPARAM>(L'a')); }
   }
+}
+
+// Hiding the window with the focus (or a window around it) hands the focus to the hidden
+// window's parent, which learns it by WM_SETFOCUS; a hidden top-level window leaves none.
+TEST_F(WindowTest, HidingTheFocusWindowHandsTheFocusToItsParent) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND page = Make(WS_CHILD | WS_VISIBLE, top, QRect(0, 0, 80, 80));
+  HWND list = Make(WS_CHILD | WS_VISIBLE, page, QRect(0, 0, 40, 40));
+  HWND other = Make(WS_CHILD | WS_VISIBLE, top, QRect(80, 0, 20, 20));
+  ShowWindow(top, SW_SHOWNORMAL);
+  SetFocus(list);
+  log.clear();
+  ShowWindow(list, SW_HIDE);
+  EXPECT_EQ(GetFocus(), page);
+  EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const Seen& s) { return s.hwnd == page && s.msg == WM_SETFOCUS; }),
+            log.end());
+  ShowWindow(list, SW_SHOWNA);
+  SetFocus(list);
+  ShowWindow(page, SW_HIDE);  // the focus was inside it
+  EXPECT_EQ(GetFocus(), top);
+  SetFocus(other);
+  ShowWindow(page, SW_SHOWNA);
+  ShowWindow(page, SW_HIDE);  // the focus was elsewhere: it stays
+  EXPECT_EQ(GetFocus(), other);
+  ShowWindow(top, SW_HIDE);
+  EXPECT_EQ(GetFocus(), nullptr);
 }
 
 TEST_F(WindowTest, HoverAndLeaveTrackingOnTheManualClock) {

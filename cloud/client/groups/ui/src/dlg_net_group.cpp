@@ -714,15 +714,16 @@ void CDlgNetGroup::UpdateHistoryButtons() {
   SetControlEnabled(kForward, path->CanGoForward());
 }
 
-void CDlgNetGroup::PressButton(int id) {
+bool CDlgNetGroup::PressButton(int id) {
   CUIControl* button = GetControl(id);
-  if (button == nullptr || !button->IsEnabled()) return;
+  if (button == nullptr || !button->IsEnabled()) return false;
   CUIFilePathCtrl* path = PathBar();
-  if (path == nullptr) return;
+  if (path == nullptr) return false;
   m_historyNavigation = true;
   if (id == kBack) path->GoBack();
   else path->GoForward();
   UpdateHistoryButtons();
+  return true;
 }
 
 bool CDlgNetGroup::ShowGroupCard() {
@@ -836,22 +837,21 @@ static bool FocusTakesViewKeys() {
 
 bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
   if (msg != nullptr && IsWindowEnabled(m_hWnd) &&
-      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && FocusTakesViewKeys()) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_BACK) {
-      if (CUIControl* back = GetControl(kBack); back != nullptr && back->IsEnabled()) {
-        PressButton(kBack);
-        return true;
-      }
-    } else if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_XBUTTONUP) &&
+      FocusTakesViewKeys()) {
+    const WPARAM key = msg->wParam;
+    if (msg->message == WM_KEYDOWN && key == VK_BACK) {
+      if (PressButton(kBack)) return true;
+    } else if (msg->message == WM_KEYDOWN && key == VK_F5) {
       // The group list fetched again; the folder shown is listed again after it.
       if (m_pages != nullptr) m_pages->ShowMyGroups(true);
       return true;
-    } else if (msg->message == WM_SYSKEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
-      const int id = msg->wParam == VK_LEFT ? kBack : kForward;
-      if (CUIControl* b = GetControl(id); b != nullptr && b->IsEnabled()) {
-        PressButton(id);
-        return true;
-      }
+    } else if (msg->message == WM_SYSKEYDOWN && (key == VK_LEFT || key == VK_RIGHT)) {
+      if (PressButton(key == VK_LEFT ? kBack : kForward)) return true;
+    } else if (msg->message == WM_XBUTTONUP) {
+      // The mouse's back and forward buttons.
+      const WORD button = GET_XBUTTON_WPARAM(key);
+      if ((button == XBUTTON1 && PressButton(kBack)) || (button == XBUTTON2 && PressButton(kForward))) return true;
     }
   }
   return CSkinDialog::PreTranslateMessage(msg);

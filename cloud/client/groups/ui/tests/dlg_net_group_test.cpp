@@ -587,3 +587,34 @@ TEST_F(NetGroupViewTest, KeysGoBackAndReloadOnlyWhileTheFocusIsNotInAnEditBox) {
   EXPECT_TRUE(pages.myGroups.back());
   DestroyWindow(typing.GetHWND());
 }
+
+// The mouse's back and forward buttons (X buttons 8 and 9), through the window layer and the
+// view's routing: they step the address history while the focus is on the view, not while it
+// is in an edit box, and are passed on when there is no step.
+TEST_F(NetGroupViewTest, TheMousesBackAndForwardButtonsStepTheHistory) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  NextListing(L"101");
+  auto click = [&](HWND focus, Qt::MouseButton button) {
+    SetFocus(focus);
+    MSG up{};
+    const bool taken = dlgtest::ClickThroughLoop(
+        Hwnd(), QPoint(600, 300), button, [&](MSG& m) { return view->PreTranslateMessage(&m); }, &up);
+    EXPECT_EQ(up.message, WM_XBUTTONUP);
+    return taken;
+  };
+  TypingWindow typing;
+  ASSERT_NE(typing.Create(Hwnd(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 20), nullptr);
+  EXPECT_FALSE(click(typing.GetHWND(), Qt::BackButton));
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>\\docs");
+
+  EXPECT_FALSE(click(Hwnd(), Qt::ForwardButton));  // nothing ahead
+  EXPECT_TRUE(click(Hwnd(), Qt::BackButton));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>"; })) << win::WideToUtf8(Address());
+  EXPECT_TRUE(click(Hwnd(), Qt::ForwardButton));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; })) << win::WideToUtf8(Address());
+  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
+  DestroyWindow(typing.GetHWND());
+}

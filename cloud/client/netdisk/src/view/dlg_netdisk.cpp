@@ -1158,6 +1158,9 @@ void CDlgNetDisk::OnUpload() {
   std::vector<std::wstring> sources;
   const bool chosen = m_pHost->ChooseUploadFiles(m_hWnd, filter, category != nullptr ? 1 : 0, sources);
   if (m_wndList.GetSafeHwnd() != nullptr) InvalidateRect(m_wndList.GetSafeHwnd(), nullptr, TRUE);
+  // A path beginning with "::" names an item of the Windows shell's namespace, which would be
+  // exported to a temporary file first; this system has no such items: it is left out.
+  std::erase_if(sources, [](const std::wstring& source) { return source.rfind(L"::", 0) == 0; });
   if (chosen && !sources.empty()) m_binding.CopyFilesIn(sources, target, nullptr, m_hWnd);
 }
 

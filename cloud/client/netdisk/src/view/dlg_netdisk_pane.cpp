@@ -286,6 +286,11 @@ bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
         }
         break;
       }
+      case WM_XBUTTONUP:
+        // The mouse's back and forward buttons.
+        if (GET_XBUTTON_WPARAM(msg->wParam) == XBUTTON1 && activate(kBtnBack)) return true;
+        if (GET_XBUTTON_WPARAM(msg->wParam) == XBUTTON2 && activate(kBtnForward)) return true;
+        break;
       default: break;
     }
   }

@@ -514,6 +514,47 @@ TEST_F(NetDiskPaneTest, TheViewsKeysReachTheListTheSearchAndTheHistory) {
   EXPECT_FALSE(dlg->IsEnterPending());
 }
 
+// The mouse's back and forward buttons (X buttons 8 and 9) over the list step the history as
+// the history buttons do, through the layer's messages and the view's own routing; without a
+// step, or with the focus outside the view, they are passed on.
+TEST_F(NetDiskPaneTest, TheMousesBackAndForwardButtonsStepTheHistory) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub, Item(At(L"a.txt"))});
+  Show(At(L"sub"));
+  const HWND list = dlg->List().GetSafeHwnd();
+  RECT listRect{}, viewRect{};
+  GetWindowRect(list, &listRect);
+  GetWindowRect(dlg->GetHWND(), &viewRect);
+  const QPoint overList((listRect.left + listRect.right) / 2 - viewRect.left,
+                        (listRect.top + listRect.bottom) / 2 - viewRect.top);
+  // A click over the list, its messages routed by the view as the program's loop does;
+  // whether the view took the release.
+  auto click = [&](Qt::MouseButton button) {
+    MSG up{};
+    const bool taken = dlgtest::ClickThroughLoop(
+        dlg->GetHWND(), overList, button, [&](MSG& m) { return dlg->PreTranslateMessage(&m); }, &up);
+    EXPECT_EQ(up.message, WM_XBUTTONUP);
+    EXPECT_TRUE(up.hwnd == list || IsChild(list, up.hwnd));
+    return taken;
+  };
+  SetFocus(list);
+  EXPECT_FALSE(click(Qt::ForwardButton));  // nothing ahead
+  EXPECT_TRUE(click(Qt::BackButton));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+  Deliver(root, {sub});
+  SetFocus(list);
+  EXPECT_TRUE(click(Qt::ForwardButton));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  Deliver(At(L"sub"), {});
+  // The focus elsewhere: the buttons are not the view's.
+  SetFocus(nullptr);
+  EXPECT_FALSE(click(Qt::BackButton));
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
+}
+
 // The wheel over the list or the tree scrolls it wherever the focus is.
 TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
   std::vector<FileItemRecord> many;

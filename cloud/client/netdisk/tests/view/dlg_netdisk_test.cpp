@@ -1753,12 +1753,23 @@ TEST_F(NetDiskCommandTest, TheUploadPickerOffersTheFoldersPatternsAndCopiesTheCh
   EXPECT_EQ(copyHost.copies[0].mode, 0);
   EXPECT_EQ(copyHost.copies[0].sources, std::vector<std::wstring>{photo});
   EXPECT_EQ(copyHost.copies[0].target, root);
+  // Shell namespace items ("::" names) have no counterpart here: left out of the copy, and a
+  // choice of nothing else copies nothing.
+  viewHost.uploadChoice = {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{21EC2020}\\Phone\\x.jpg", photo};
+  Command(kFileMenuUpload);
+  ASSERT_TRUE(PumpUntil([&] { return copyHost.copies.size() == 2; }));
+  EXPECT_EQ(copyHost.copies[1].sources, std::vector<std::wstring>{photo});
+  viewHost.uploadChoice = {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"};
+  Command(kFileMenuUpload);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.uploadOffers.size() == 3; }));
+  PumpOnce();
+  EXPECT_EQ(copyHost.copies.size(), 2u);
 
   const std::wstring pictures = binding->GetCategoryFolders().at(1);
   dlg->ShowFolder(pictures);
   ASSERT_TRUE(PumpUntil([&] { return binding->GetViewPath() == pictures; }));
   Command(kFileMenuUpload);
-  ASSERT_TRUE(PumpUntil([&] { return viewHost.uploadOffers.size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.uploadOffers.size() == 4; }));
   EXPECT_EQ(viewHost.uploadOffers.back(),
             (std::pair<std::wstring, int>{L"所有图片|" + binding->GetCategoryFilter(&pictures) + L"||", 1}));
 
@@ -1767,7 +1778,7 @@ TEST_F(NetDiskCommandTest, TheUploadPickerOffersTheFoldersPatternsAndCopiesTheCh
   dlg->ShowFolder(categories);
   ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == categories; }));
   Command(kFileMenuUpload);
-  EXPECT_TRUE(PumpUntil([&] { return viewHost.uploadOffers.size() == 3; }));  // offered, then refused
+  EXPECT_TRUE(PumpUntil([&] { return viewHost.uploadOffers.size() == 5; }));  // offered, then refused
   PumpOnce();
   EXPECT_EQ(copyHost.copies.size(), copies);
 }

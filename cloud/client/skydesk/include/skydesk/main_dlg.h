@@ -83,6 +83,9 @@ enum MainWindowMessage : UINT {
   WM_MAIN_NOP_1012 = WM_USER + 1012,
   WM_UPDATE_TOP_BUTTONS = WM_USER + 1014,
   WM_SHOW_TIP = WM_USER + 1015,
+  // The floating window raised the main window: it takes the focus a moment later (timer
+  // 2005), once the raise and its activation have settled.
+  WM_MAIN_WINDOW_RAISED = WM_USER + 1048,
   WM_UPDATE_SECURE_UPLOAD = WM_USER + 1054,  // the finished transfers' instant-upload line
   WM_SHOW_ABOUT = WM_USER + 1057,
   WM_CHECK_UPDATE = WM_USER + 1058,  // the manual update check (menu 1071, the floating window's 17)
@@ -99,6 +102,10 @@ enum MainWindowMessage : UINT {
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
   WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)
+  // The signed-out panel of a picture-backup start: back to the login button and the
+  // registration link; the login's failure (lParam a BSTR the window frees) under it.
+  WM_SHOW_LOGIN_PANEL = WM_USER + 1102,
+  WM_SHOW_LOGIN_ERROR = WM_USER + 1103,
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
@@ -186,6 +193,9 @@ class IMainWindowHost {
   }
   // The automatic backup entry (WM_SHOW_AUTOBACKUP_TAB), modal over the owner.
   virtual void ShowAutoBackup(HWND owner) { (void)owner; }
+  // The program was started for the picture backup ("/picbackup"): the window opens on the
+  // picture backup tab.
+  virtual bool PictureBackupStart() { return false; }
 
   // ---- the views' parts the application holds (none by default) ----
   // The session's picture backup manager, started on the first call; null: the picture
@@ -288,6 +298,9 @@ class CTaveloDlg : public CComSkinDialog {
     kUserGroup = 1010, kHeadImage = 1011, kVerify = 1012, kNickLabel = 1013, kNickEdit = 1014, kLevel = 1015,
     kSpace = 1016,
     kNickButton = 1018,
+    // The signed-out panel: its group, the login button, two labels (a title and the
+    // login's failure) and the registration link.
+    kLoginGroup = 1093, kLoginButton = 1094, kLoginTitle = 1096, kLoginError = 1097, kRegisterLink = 1098,
     kTabNetDisk = 1019, kTabPhoto = 1020, kTabPhotoShare = 1021, kTabPictureBackup = 1022, kTabSafebox = 1023,
     kTabMobile = 1024, kTabFunctions = 1025, kTabGroups = 1026,
     kNewBadge = 1027, kLogo = 1030,
@@ -320,8 +333,12 @@ class CTaveloDlg : public CComSkinDialog {
   enum : UINT_PTR {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
     kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kNoticeTipTimer = 2015,
-    kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337,
+    kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337, kFocusTimer = 2005,
+    kTaskArrowTimer = 2013,
   };
+  // The focus after a raise by the floating window; how long the arrow under the tasks
+  // button moves.
+  static constexpr UINT kFocusDelayMs = 200, kTaskArrowMs = 10000;
   static constexpr UINT kNoticeTipDelayMs = 2000, kNoticeLinkRetryMs = 1000;
   // The new-notice tip over the nickname button: its text and size, how far above the
   // button it sits and how long it stays.
@@ -378,6 +395,12 @@ class CTaveloDlg : public CComSkinDialog {
   CDlgNetDisk* NetDiskView() const { return m_pNetDisk; }
   void ShowNoticeBar(const std::wstring& text);
   void HideNoticeBar();
+  // A picture backup asked for (the application's request): the signed-out panel's login
+  // (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the window on the picture backup tab.
+  void OnPictureBackupRequest();
+  // This window was opened for a picture backup, or one was asked of it since: signed out,
+  // it shows itself with its login panel instead of bringing the login window up.
+  bool IsPictureBackupStart() const { return m_bPictureBackupStart; }
   // Shows, restores and raises the window (WM_SHOW_MAIN_WINDOW); while locked the lock
   // screen comes up instead, with tellLocked telling why nothing else happens.
   void ShowMainWindow(bool tellLocked = false);
@@ -463,6 +486,8 @@ class CTaveloDlg : public CComSkinDialog {
   bool PreTranslateSafeBoxMessage(MSG* msg);
   // The net-disk view's keys (search, path bar, history, the list's Ctrl keys) while it shows.
   bool PreTranslateNetDiskMessage(MSG* msg);
+  // The groups view's keys and the mouse's back and forward buttons while it shows.
+  bool PreTranslateGroupsMessage(MSG* msg);
   // Esc for the window or a window inside it (a view, a view's list) closes the window to
   // the tray (the skin's key handling would take it first: it looks for a "cancel" control
   // the window has none of). Edit controls keep their Esc, and so do windows of their own.
@@ -546,6 +571,15 @@ class CTaveloDlg : public CComSkinDialog {
   void OnUpdateSecureUpload();
   // The transfer state's line beside the status icon, kept for when no selection shows.
   void SetTransferText(const wchar_t* text);
+  // A status label's text, cut with an ellipsis to the label's width (the whole text is
+  // then its tooltip); text with mark-up is set as it is.
+  void SetStatusText(int id, const std::wstring& text);
+  // Who is signed in decides between the account's panel and the login panel.
+  void ShowSignInPanel();
+  // The arrow under the tasks button (label 1009), moving for kTaskArrowMs (timer 2013).
+  void ShowTaskArrow(bool show);
+  // Opens the net-disk view's task list, or closes it when open (the view remembers it).
+  void PostTaskListToggle();
   void ShowNextRunTip();
   void OnUpdateTaskButton(bool enable);
   void ShowMenu(int buttonId, bool account);
@@ -636,6 +670,7 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bMaximized = false;
   bool m_bNoticePending = false;
   bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
+  bool m_bPictureBackupStart = false;
   bool m_bStatusBarShown = true;
   std::wstring m_sTransferText;
   int m_nCaptionHeight = kDefaultCaptionHeight;

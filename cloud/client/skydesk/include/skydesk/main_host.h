@@ -54,6 +54,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   ZErozeimpl* Binding() override;
   bool RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void ShowAutoBackup(HWND owner) override;
+  bool PictureBackupStart() override;
   picbackup::CPictureBackupManager* PictureBackupManager() override;
   void SetPictureBackupWindow(HWND page) override;
   void RecordStatEvent(int id) override;

@@ -331,7 +331,7 @@ class CDlgNetGroup : public CComSkinDialog {
   void UpdateFileButtons();
   void Relay(UINT msg, WPARAM wParam, LPARAM lParam);
   void Notice(const std::wstring& text);
-  void PressButton(int id);
+  bool PressButton(int id);
   HWND MainWindow() const;
   // The file page's result: handed on while a group folder is shown, the record freed.
   void ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam);
