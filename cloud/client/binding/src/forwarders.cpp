@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "binding/zeroze_impl.h"
+#include "foundation/posted_records.h"
 #include "front/callback.h"
 #include "front/duplicate_search.h"
 #include "parts/group_manager.h"
@@ -213,13 +214,15 @@ void ZErozeimpl::OnPlayUrl(const void* data, uint32_t length) {
   const bool mainExists = main && IsWindow(main);
   if (result == 0 && !address.empty() && !pathText.empty()) {
     if (!host_->IsPlayerPresent() || !mainExists) return;
-    auto* record = new VideoPlayRecord;
+    auto record = std::make_unique<VideoPlayRecord>();
     const size_t bar = pathText.find(L'|');
     record->path = bar == std::wstring::npos ? std::wstring() : pathText.substr(0, bar);
     record->address = address;
     record->name = name;
     record->flag = 1;
-    if (!PostMessageW(main, WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(record), 0)) delete record;
+    // The window takes the record back by its number (another process can post the message).
+    const std::uintptr_t id = PostedRecords<VideoPlayRecord>::Hand(std::move(record));
+    if (!PostMessageW(main, WM_PLAY_URL_READY, static_cast<WPARAM>(id), 0)) PostedRecords<VideoPlayRecord>::Take(id);
     return;
   }
   if (mainExists) PostMessageW(main, WM_ENGINE_NOTICE, result, value);

@@ -1,5 +1,6 @@
 // Sharing, groups and the safe box, the play address and the duplicate search: requests to
 // the engine and their answers to the sinks and windows that registered for them.
+#include "foundation/posted_records.h"
 #include "binding_support.h"
 #include "front/duplicate_search.h"
 #include "parts/group_manager.h"
@@ -117,7 +118,8 @@ TEST_F(ForwardersTest, APlayAddressGoesToTheMainWindowOrAFailureAsANotice) {
   const std::vector<MSG> posted = main.Take();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].message, static_cast<UINT>(WM_PLAY_URL_READY));
-  std::unique_ptr<VideoPlayRecord> play(reinterpret_cast<VideoPlayRecord*>(posted[0].wParam));
+  std::unique_ptr<VideoPlayRecord> play = PostedRecords<VideoPlayRecord>::Take(posted[0].wParam);
+  ASSERT_NE(play, nullptr) << "the posted number names the record";
   EXPECT_EQ(play->path, L"/v/clip.mp4");
   EXPECT_EQ(play->address, L"http://play/1");
   EXPECT_EQ(play->name, L"clip");

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "foundation/posted_records.h"
 #include "api_client.h"
 #include "binding_support.h"
 #include "bmp_picture.h"
@@ -209,10 +210,10 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   // A play address goes to the main window when the player is there.
   host.player = true;
   binding.GetVideoPlayUrl(a + L"|ctx", a, L"", L"", L"", L"");
-  VideoPlayRecord* play = nullptr;
+  std::unique_ptr<VideoPlayRecord> play;
   Eventually([&] {
     for (const MSG& m : main.Take()) {
-      if (m.message == WM_PLAY_URL_READY) play = reinterpret_cast<VideoPlayRecord*>(m.wParam);
+      if (m.message == WM_PLAY_URL_READY) play = PostedRecords<VideoPlayRecord>::Take(m.wParam);
       if (m.message == WM_ENGINE_NOTICE) ADD_FAILURE() << "play address refused: " << m.wParam << " " << m.lParam;
     }
     return play != nullptr;
@@ -220,7 +221,6 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_NE(play, nullptr) << "no play address";
   EXPECT_EQ(play->path, a);
   EXPECT_FALSE(play->address.empty());
-  delete play;
 
   // Transfer control: the engine runs each message (none is an unknown one).
   const size_t progressBefore = view.Count("progress");

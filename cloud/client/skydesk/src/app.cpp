@@ -15,13 +15,18 @@
 #include "device/ext_android.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/dlg_com_tip.h"
+#include "foundation/crash_handler.h"
 #include "foundation/file_util.h"
+#include "foundation/posted_records.h"
 #include "foundation/process_util.h"
 #include "netdisk/cloud_file_operate.h"
 #include "netdisk/copy_progress.h"
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_window.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/guide_page.h"
+#include "netdisk/reward_pane.h"
 #include "netdisk/reward_task_channel.h"
 #include "safebox/safebox_engine_link.h"
 #include "safebox/safebox_manager.h"
@@ -284,6 +289,15 @@ BOOL CTaveloApp::InitInstance() {
   return FALSE;
 }
 
+int CTaveloApp::ExitInstance() {
+  DisableDumpUpload();
+  if (flags_.suiteTaskFlag) {
+    ReportSuitePrivilegeResult(0);
+    flags_.suiteTaskFlag = 0;
+  }
+  return CWinAppEx::ExitInstance();
+}
+
 // ---- the session ----------------------------------------------------------------------
 
 bool CTaveloApp::CreateSessionWindow() {
@@ -293,15 +307,16 @@ bool CTaveloApp::CreateSessionWindow() {
 }
 
 void CTaveloApp::DestroySessionWindow() {
-  // Dropped uploads and play answers still queued are the session window's to free.
+  // Dropped uploads, play answers and privilege replies still queued are the session
+  // window's to drop.
   if (sessionWindow_ != nullptr) {
     MSG queued{};
-    while (PeekMessageW(&queued, sessionWindow_, WM_UPLOAD_DROPPED, WM_UPLOAD_DROPPED, PM_REMOVE)) {
-      free(reinterpret_cast<wchar_t*>(queued.wParam));
-      free(reinterpret_cast<wchar_t*>(queued.lParam));
-    }
+    while (PeekMessageW(&queued, sessionWindow_, WM_UPLOAD_DROPPED, WM_UPLOAD_DROPPED, PM_REMOVE))
+      PostedRecords<DroppedUploadRecord>::Take(queued.wParam);
     while (PeekMessageW(&queued, sessionWindow_, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
-      delete reinterpret_cast<VideoPlayRecord*>(queued.wParam);
+      PostedRecords<VideoPlayRecord>::Take(queued.wParam);
+    while (PeekMessageW(&queued, sessionWindow_, WM_REFRESH_PRIVILEGES, WM_REFRESH_PRIVILEGES, PM_REMOVE))
+      netdisk::TakeReplyBody(queued.lParam);
   }
   DestroyOwnedWindow(sessionWindow_);
 }
@@ -346,11 +361,16 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
       return 0;
-    case WM_REFRESH_PRIVILEGES:
-      self->RefreshPrivileges(netdisk::TakeReplyBody(lParam));
+    case WM_REFRESH_PRIVILEGES: {
+      // A number the reward channel did not hand out is no reply (another process posted it).
+      std::string reply;
+      if (netdisk::TakeReplyBody(lParam, reply)) self->RefreshPrivileges(reply);
       return 0;
+    }
     case WM_UPLOAD_DROPPED:
-      self->OnUploadDropped(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<wchar_t*>(lParam));
+      // Only a drop this process handed over: the number names its record.
+      if (const auto record = PostedRecords<DroppedUploadRecord>::Take(wParam))
+        self->OnUploadDropped(record->list, record->folder);
       return 0;
     case WM_FORWARD_SYNC_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
@@ -364,7 +384,7 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       // without it the play record is freed here.
       const HWND main = self->mainWindow_ != nullptr ? self->mainWindow_->GetHWND() : nullptr;
       if (main != nullptr && IsWindow(main) && PostMessageW(main, msg, wParam, lParam)) return 0;
-      if (msg == WM_PLAY_URL_READY) delete reinterpret_cast<VideoPlayRecord*>(wParam);
+      if (msg == WM_PLAY_URL_READY) PostedRecords<VideoPlayRecord>::Take(wParam);
       return 0;
     }
     default:
@@ -1120,14 +1140,12 @@ bool CTaveloApp::CreateTrayIcon() {
 void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable, const std::wstring& cloudFolder) {
   const HWND tray = trayWindow_.load();
   if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
-  // The tray takes a malloc'd UTF-8 copy and frees it.
-  char* copy = strdup(win::WideToUtf8(text).c_str());
-  if (copy == nullptr) return;
   // What a click answers is set with the posting, so that it stays the last balloon's.
   std::lock_guard<std::mutex> hold(balloonLock_);
   balloonClickable_ = clickable;
   balloonFolder_ = clickable ? cloudFolder : std::wstring();
-  if (!PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
+  const WPARAM tip = HandTrayTip(win::WideToUtf8(text));
+  if (!PostMessageW(tray, WM_TRAY_TIP, tip, immediate ? 1 : 0)) PostedRecords<TrayTipText>::Take(tip);
 }
 
 std::wstring CTaveloApp::BalloonFolder() {
@@ -1273,6 +1291,7 @@ bool CTaveloApp::OpenMainWindow() {
     skydesk::SetAccountServiceHost(account.c_str());
   // The automatic lock the user chose in the settings; the window starts its idle check.
   if (config_.GetAutoLock() != 0) SetAutoLockMinutes(config_.GetAutoLoctTime());
+  privilegeRefreshAsked_ = 0;  // the new window asks at its first show
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");
@@ -1690,7 +1709,17 @@ void CTaveloApp::RefreshPrivileges(const std::string& reply) {
   const bool granted = error == 0 || error == netdisk::kErrTaskRewarded;
   const int64_t size = granted ? std::max<int64_t>(0, cloudreq::GetAttrInt64(response, "reward_size", 0)) : 0;
   ReportSuitePrivilegeResult(granted ? 1 : 0);
-  if (size != 0 && rewardTasks_ != nullptr) rewardTasks_->SetPendingPrize(size);
+  if (size != 0) {
+    if (rewardTasks_ != nullptr) rewardTasks_->SetPendingPrize(size);
+    newHandTaskListShown_ = false;
+  }
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  if (privilegeRefreshAsked_ && main != nullptr && IsWindow(main)) {
+    // The prize check runs again now (it offers the granted space), and so does the tasks button.
+    if (CDlgNetDisk* view = mainWindow_->NetDiskView(); view != nullptr && view->GetHWND() != nullptr)
+      PostMessageW(view->GetHWND(), netdisk::WM_START_PRIZE_TIMER, 1, 0);
+    PostMessageW(main, netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  }
   privilegesRefreshed_ = 1;
   flags_.suiteTaskFlag = 0;
 }

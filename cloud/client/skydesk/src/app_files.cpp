@@ -325,11 +325,7 @@ void CTaveloApp::ResumePendingDownloads() {
 
 // ---- the drop upload into a group or the safe box ----
 
-void CTaveloApp::OnUploadDropped(wchar_t* list, wchar_t* target) {
-  const std::wstring joined = list != nullptr ? list : L"";
-  const std::wstring folder = target != nullptr ? target : L"";
-  free(list);
-  free(target);
+void CTaveloApp::OnUploadDropped(const std::wstring& joined, const std::wstring& folder) {
   if (joined.empty() || folder.empty()) return;
   std::vector<std::wstring> paths;
   for (size_t start = 0; start <= joined.size();) {

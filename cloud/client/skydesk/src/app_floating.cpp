@@ -2,6 +2,7 @@
 // view's answer for a drag, the power-off flag, and the services the window asks for.
 #include <memory>
 
+#include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "netdisk/dlg_netdisk.h"
 #include "shell/clipboard.h"
@@ -39,18 +40,6 @@ bool CarriesOwnItems(COleDataObject* data) {
 
 }  // namespace
 
-bool IsForegroundFullScreen() {
-  const HWND front = GetForegroundWindow();
-  if (front == nullptr || front == GetDesktopWindow()) return false;
-  RECT rc{};
-  if (!GetWindowRect(front, &rc)) return false;
-  RefreshMonitors();
-  const MONITORINFOEXW* monitor = FindMonitorAt(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-  if (monitor == nullptr) return false;
-  const RECT& m = monitor->rcMonitor;
-  return rc.left <= m.left && rc.top <= m.top && rc.right >= m.right && rc.bottom >= m.bottom;
-}
-
 
 int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                    const std::vector<std::wstring>& paths, int /*flag*/) {
@@ -67,12 +56,11 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
     // session's loop rather than inside the drop.
     std::wstring joined;
     for (const std::wstring& source : sources) joined += (joined.empty() ? L"" : L"|") + source;
-    wchar_t* list = wcsdup(joined.c_str());
-    wchar_t* folder = wcsdup(target.c_str());
-    if (sessionWindow_ == nullptr ||
-        !PostMessageW(sessionWindow_, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(list), reinterpret_cast<LPARAM>(folder))) {
-      free(list);
-      free(folder);
+    if (sessionWindow_ == nullptr) return 0;
+    const std::uintptr_t record =
+        PostedRecords<DroppedUploadRecord>::Hand(std::make_unique<DroppedUploadRecord>(DroppedUploadRecord{joined, target}));
+    if (!PostMessageW(sessionWindow_, WM_UPLOAD_DROPPED, static_cast<WPARAM>(record), 0)) {
+      PostedRecords<DroppedUploadRecord>::Take(record);
       return 0;
     }
     return 1;

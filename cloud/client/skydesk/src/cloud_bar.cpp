@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "foundation/posted_records.h"
 #include "owned_window.h"
 #include "skydesk/command_line.h"
 #include "ui/label.h"
@@ -113,7 +114,7 @@ void CZizudOduWnd::Close() {
   // Requests copied and not yet handled go with the window.
   MSG queued{};
   while (hwnd_ != nullptr && PeekMessageW(&queued, hwnd_, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_REMOVE))
-    delete reinterpret_cast<ZizudOduCreateInfo*>(queued.lParam);
+    PostedRecords<ZizudOduCreateInfo>::Take(static_cast<std::uintptr_t>(queued.lParam));
   DestroyOwnedWindow(hwnd_);
 }
 
@@ -140,7 +141,8 @@ LRESULT CZizudOduWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COPYDATA:
       return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_BAR_CREATE_DIALOG: {
-      std::unique_ptr<ZizudOduCreateInfo> info(reinterpret_cast<ZizudOduCreateInfo*>(lParam));
+      // Only a request this window copied: other processes find it and could post the number.
+      const auto info = PostedRecords<ZizudOduCreateInfo>::Take(static_cast<std::uintptr_t>(lParam));
       if (info != nullptr) self->CreateDialogFor(*info);
       return 0;
     }
@@ -168,7 +170,8 @@ LRESULT CZizudOduWnd::OnCopyData(const COPYDATASTRUCT* data) {
     if (data->cbData != sizeof(ZizudOduCreateInfo)) return 0;
     auto info = std::make_unique<ZizudOduCreateInfo>();
     std::memcpy(info.get(), data->lpData, sizeof *info);
-    if (PostMessageW(hwnd_, WM_BAR_CREATE_DIALOG, 0, reinterpret_cast<LPARAM>(info.get()))) info.release();
+    const std::uintptr_t id = PostedRecords<ZizudOduCreateInfo>::Hand(std::move(info));
+    if (!PostMessageW(hwnd_, WM_BAR_CREATE_DIALOG, 0, static_cast<LPARAM>(id))) PostedRecords<ZizudOduCreateInfo>::Take(id);
     return 1;
   }
   return 1;

@@ -131,16 +131,14 @@ void CDlgOriLogin::OnClose() {
 
 LRESULT CDlgOriLogin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LOGIN_RESULT) {
-    auto* text = reinterpret_cast<std::wstring*>(lParam);
-    const std::wstring message = text != nullptr ? *text : std::wstring();
-    delete text;
-    manager_->OnLoginResult(static_cast<int>(wParam), message);
+    if (const auto result = PostedRecords<LoginResultRecord>::Take(static_cast<std::uintptr_t>(lParam)))
+      manager_->OnLoginResult(result->code, result->text);
     return 0;
   }
   if (msg == WM_DESTROY) {  // a result that came as the dialog closed is not read
     MSG queued{};
     while (PeekMessageW(&queued, m_hWnd, WM_LOGIN_RESULT, WM_LOGIN_RESULT, PM_REMOVE))
-      delete reinterpret_cast<std::wstring*>(queued.lParam);
+      PostedRecords<LoginResultRecord>::Take(static_cast<std::uintptr_t>(queued.lParam));
   }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);
 }

@@ -4,14 +4,20 @@
 #include <string>
 
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 
 namespace desk {
 
 class CLoginMgr;
 
-// The result of a sign-in posted from the login thread: wParam the code, lParam a
-// heap-allocated std::wstring text the window frees.
+// The result of a sign-in posted from the login thread: lParam the number of a
+// LoginResultRecord handed to PostedRecords. The window is found by its class from other
+// processes, so a number this process did not hand out is no result.
 constexpr UINT WM_LOGIN_RESULT = WM_USER + 1200;
+struct LoginResultRecord {
+  int code = 0;
+  std::wstring text;
+};
 
 class CDlgOriLogin : public CComSkinDialog {
  public:

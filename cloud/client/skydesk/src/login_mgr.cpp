@@ -167,9 +167,10 @@ void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstri
   running_.store(0);
   HWND window = window_ != nullptr ? window_->GetHWND() : nullptr;
   if (window != nullptr && IsWindow(window)) {
-    auto copy = std::make_unique<std::wstring>(text);
-    if (PostMessageW(window, WM_LOGIN_RESULT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(copy.get())))
-      copy.release();
+    const std::uintptr_t result =
+        PostedRecords<LoginResultRecord>::Hand(std::make_unique<LoginResultRecord>(LoginResultRecord{code, text}));
+    if (!PostMessageW(window, WM_LOGIN_RESULT, 0, static_cast<LPARAM>(result)))
+      PostedRecords<LoginResultRecord>::Take(result);
   } else if (code == 0) {
     EndStep(true);
   }

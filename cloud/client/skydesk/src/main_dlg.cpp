@@ -29,6 +29,7 @@
 #include "main_groups.h"
 #include "main_safebox.h"
 #include "foundation/path_util.h"
+#include "foundation/posted_records.h"
 #include "foundation/ui_config.h"
 #include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
@@ -1869,6 +1870,7 @@ void CTaveloDlg::ShowMainWindow(bool tellLocked) {
     PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_START_PRIZE_TIMER, kPrizeTimerDelayMs, 0);
     if (m_pNetDisk->RewardTasks() != nullptr && m_pNetDisk->RewardTasks()->GetTaskList().empty())
       PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+    m_pHost->AskPrivilegeRefresh();
   }
 }
 
@@ -2245,9 +2247,10 @@ void CTaveloDlg::SetStatusText(int id, const std::wstring& text) {
 CFFPlayer& IMainWindowHost::VideoPlayer() { return CFFPlayer::Instance(); }
 
 // WM_PLAY_URL_READY: the binding's play addresses of the video asked for last (full quality,
-// smooth, and the file's path as the key). The record is this window's to free.
+// smooth, and the file's path as the key), taken back by the number the binding posted; any
+// other number (another process's post) plays nothing.
 void CTaveloDlg::OnPlayUrlReady(WPARAM wParam) {
-  std::unique_ptr<VideoPlayRecord> record(reinterpret_cast<VideoPlayRecord*>(wParam));
+  std::unique_ptr<VideoPlayRecord> record = PostedRecords<VideoPlayRecord>::Take(wParam);
   IAppFileServices* files = m_pHost->FileServices();
   if (record == nullptr || files == nullptr) return;
   // An answer the user no longer waits for is not played (the tick count may not go back).
@@ -2295,7 +2298,7 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
   while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE))
     delete reinterpret_cast<TipRecord*>(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
-    delete reinterpret_cast<VideoPlayRecord*>(m.wParam);
+    PostedRecords<VideoPlayRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
     SysFreeString(reinterpret_cast<BSTR>(m.lParam));
 }

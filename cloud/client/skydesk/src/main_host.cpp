@@ -63,6 +63,7 @@ void MainWindowHost::ShowPowerOffDialog() { app_.ShowPowerOffDialog(); }
 netdisk::CRewardTaskMgr* MainWindowHost::RewardTasks() { return app_.RewardTasks(); }
 bool MainWindowHost::NewHandTaskListShown() { return app_.NewHandTaskListShown(); }
 void MainWindowHost::SetNewHandTaskListShown(bool shown) { app_.SetNewHandTaskListShown(shown); }
+void MainWindowHost::AskPrivilegeRefresh() { app_.AskPrivilegeRefresh(true); }
 
 bool MainWindowHost::IsLocked() const { return app_.IsLocked(); }
 bool MainWindowHost::CanLock() { return app_.CanLock(); }

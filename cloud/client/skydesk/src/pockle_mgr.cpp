@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/posted_records.h"
 #include "foundation/text_format.h"
 #include "netdisk/computer_folder.h"
 #include "public/public_dll.h"
@@ -117,7 +118,7 @@ std::wstring FolderEntryClsid(int index) {
 }
 
 std::unique_ptr<SyncStatusRecord> TakePostedStatus(LPARAM lParam) {
-  return std::unique_ptr<SyncStatusRecord>(reinterpret_cast<SyncStatusRecord*>(lParam));
+  return PostedRecords<SyncStatusRecord>::Take(static_cast<std::uintptr_t>(lParam));
 }
 
 CPockleMgr::CPockleMgr() = default;
@@ -260,7 +261,8 @@ void CPockleMgr::PostStatusToCloudBar(const void* data) {
   if (data == nullptr || bar == nullptr || !IsWindow(bar)) return;
   auto copy = std::make_unique<SyncStatusRecord>();
   std::memcpy(copy.get(), data, sizeof(SyncStatusRecord));
-  if (PostMessageW(bar, WM_POCKLE_STATUS, 0, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
+  const std::uintptr_t id = PostedRecords<SyncStatusRecord>::Hand(std::move(copy));
+  if (!PostMessageW(bar, WM_POCKLE_STATUS, 0, static_cast<LPARAM>(id))) PostedRecords<SyncStatusRecord>::Take(id);
 }
 
 int CPockleMgr::SyncCallback(void* context, int32_t code, int32_t size, const void* data) {

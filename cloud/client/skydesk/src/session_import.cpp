@@ -9,6 +9,7 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/tray_icon.h"
+#include "startup/window_util.h"
 #include "ui/message_box.h"
 
 namespace desk {
@@ -44,14 +45,7 @@ std::unique_ptr<skydesk::IImportDialog> CSessionImport::NewDialog() {
 
 bool CSessionImport::IsLocked() { return app_.IsLocked(); }
 
-bool CSessionImport::IsForegroundFullScreen() {
-  const HWND front = GetForegroundWindow();
-  if (front == nullptr || front == GetDesktopWindow()) return false;
-  RECT rc{};
-  GetWindowRect(front, &rc);
-  return rc.left <= 0 && rc.top <= 0 && rc.right >= GetSystemMetrics(SM_CXSCREEN) &&
-         rc.bottom >= GetSystemMetrics(SM_CYSCREEN);
-}
+bool CSessionImport::IsForegroundFullScreen() { return startup::IsForegroundFullScreen(); }
 
 bool CSessionImport::EnablePhoneApp() {
   if (phoneApp_ == nullptr) {

@@ -12,11 +12,12 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
 #include "skydesk/session_backup.h"
+#include "startup/window_util.h"
 
 namespace desk {
 
-// A window of another program covers the whole monitor it is on (a film, a game, a show).
-bool IsForegroundFullScreen();
+// A program fills the primary screen (a film, a game, a show).
+using startup::IsForegroundFullScreen;
 
 class CSuspensionHost : public ISuspensionHost {
  public:

@@ -3,12 +3,17 @@
 
 #include <cstdlib>
 
+#include "foundation/posted_records.h"
 #include "owned_window.h"
 #include "skydesk/hand_over.h"
 #include "win/text.h"
 #include "win/tray.h"
 
 namespace desk {
+
+WPARAM HandTrayTip(std::string utf8) {
+  return static_cast<WPARAM>(PostedRecords<TrayTipText>::Hand(std::make_unique<TrayTipText>(TrayTipText{std::move(utf8)})));
+}
 namespace {
 
 // Every state is given to the notification area under the same id.
@@ -45,7 +50,7 @@ void CTrayIcon::Destroy() {
   KillTimer(window_, kFlushTimer);
   KillTimer(window_, kAnimationTimer);
   MSG tip{};  // tips still queued are not shown
-  while (PeekMessageW(&tip, window_, WM_TRAY_TIP, WM_TRAY_TIP, PM_REMOVE)) std::free(reinterpret_cast<void*>(tip.wParam));
+  while (PeekMessageW(&tip, window_, WM_TRAY_TIP, WM_TRAY_TIP, PM_REMOVE)) PostedRecords<TrayTipText>::Take(tip.wParam);
   DestroyOwnedWindow(window_);
   queued_.clear();
 }
@@ -137,9 +142,8 @@ LRESULT CTrayIcon::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (handler_ != nullptr) handler_->OnTrayClose();
       return 0;
     case WM_TRAY_TIP: {
-      auto* utf8 = reinterpret_cast<char*>(wParam);
-      const std::wstring text = utf8 != nullptr ? win::Utf8ToWide(utf8) : std::wstring();
-      std::free(utf8);
+      const std::unique_ptr<TrayTipText> tip = PostedRecords<TrayTipText>::Take(wParam);
+      const std::wstring text = tip != nullptr ? win::Utf8ToWide(tip->utf8) : std::wstring();
       if (text.empty()) return 0;
       if (lParam != 0) {
         queued_.clear();

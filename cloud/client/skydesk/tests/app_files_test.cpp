@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/posted_records.h"
 #include "app_test_support.h"
 #include "binding/zeroze_impl.h"
 #include "foundation/file_util.h"
 #include "foundation/install_info.h"
 #include "netdisk/copy_progress.h"
+#include "netdisk/reward_tasks.h"
 #include "skydesk/command_line.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
@@ -214,14 +216,22 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   // The session window's own: a drop for a group or the safe box, a play answer.
   const HWND session = app->SessionWindow();
   ASSERT_NE(session, nullptr);
-  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(wcsdup(L"/a|/b")),
-                           reinterpret_cast<LPARAM>(wcsdup(L"/group/1"))));
-  ASSERT_TRUE(PostMessageW(session, WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(new VideoPlayRecord), 0));
+  const std::uintptr_t drop = PostedRecords<DroppedUploadRecord>::Hand(
+      std::make_unique<DroppedUploadRecord>(DroppedUploadRecord{L"/a|/b", L"/group/1"}));
+  const std::uintptr_t play = PostedRecords<VideoPlayRecord>::Hand(std::make_unique<VideoPlayRecord>());
+  const LPARAM reply = netdisk::MakeReplyBody("<response errno=\"0\"/>");
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, static_cast<WPARAM>(drop), 0));
+  ASSERT_TRUE(PostMessageW(session, WM_PLAY_URL_READY, static_cast<WPARAM>(play), 0));
+  ASSERT_TRUE(PostMessageW(session, WM_REFRESH_PRIVILEGES, 0, reply));
   app.reset();
   EXPECT_FALSE(IsWindow(main));
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, main, 0, 0, PM_REMOVE)) << "nothing of the window is left queued";
   EXPECT_FALSE(PeekMessageW(&msg, session, 0, 0, PM_REMOVE));
+  EXPECT_EQ(PostedRecords<DroppedUploadRecord>::Take(drop), nullptr) << "the session window's end dropped them";
+  EXPECT_EQ(PostedRecords<VideoPlayRecord>::Take(play), nullptr);
+  std::string body;
+  EXPECT_FALSE(netdisk::TakeReplyBody(reply, body));
 }
 
 TEST_F(AppFilesTest, TheDropUploadSplitsItsListAndTakesNothingWithoutATarget) {
@@ -232,19 +242,21 @@ TEST_F(AppFilesTest, TheDropUploadSplitsItsListAndTakesNothingWithoutATarget) {
     targets.push_back(target);
     EXPECT_FALSE(safeBox);
   });
-  app->OnUploadDropped(wcsdup(L"/a|/b c||/d|"), wcsdup(L"/group/x"));
+  app->OnUploadDropped(L"/a|/b c||/d|", L"/group/x");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], (std::vector<std::wstring>{L"/a", L"/b c", L"/d"}));
   EXPECT_EQ(targets[0], L"/group/x");
-  app->OnUploadDropped(wcsdup(L"/a"), wcsdup(L""));
-  app->OnUploadDropped(wcsdup(L"||"), wcsdup(L"/group/x"));
-  app->OnUploadDropped(nullptr, nullptr);
+  app->OnUploadDropped(L"/a", L"");
+  app->OnUploadDropped(L"||", L"/group/x");
+  app->OnUploadDropped(L"", L"");
   EXPECT_EQ(runs.size(), 1u);
-  // Posted to the session window, it arrives there (the texts are its).
+  // Posted to the session window, it arrives there by its number.
   ASSERT_TRUE(app->CreateSessionWindow());
-  ASSERT_TRUE(PostMessageW(app->SessionWindow(), WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(wcsdup(L"/e")),
-                           reinterpret_cast<LPARAM>(wcsdup(L"/group/y"))));
+  const std::uintptr_t drop = PostedRecords<DroppedUploadRecord>::Hand(
+      std::make_unique<DroppedUploadRecord>(DroppedUploadRecord{L"/e", L"/group/y"}));
+  ASSERT_TRUE(PostMessageW(app->SessionWindow(), WM_UPLOAD_DROPPED, static_cast<WPARAM>(drop), 0));
   EXPECT_TRUE(PumpUntil([&] { return runs.size() == 2; }));
+  EXPECT_EQ(runs[1], std::vector<std::wstring>{L"/e"});
 }
 
 TEST_F(AppFilesTest, AWatchedDownloadIsReadyOnceTheEngineHasItSynced) {

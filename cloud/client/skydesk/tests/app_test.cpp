@@ -19,6 +19,7 @@
 #include <thread>
 #include <tuple>
 
+#include "foundation/posted_records.h"
 #include "shell/path_list.h"
 #include "foundation/path_util.h"
 #include "netdisk/computer_folder.h"
@@ -34,6 +35,7 @@
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_prompts.h"
 #include "netdisk/guide_page.h"
+#include "netdisk/reward_pane.h"
 #include "ui/button.h"
 #include "skydesk/session_import.h"
 #include "dialogs/com_skin_dialog.h"
@@ -618,7 +620,7 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
 
   // A tip shown at once drops the queued ones; queued tips are shown together a second later.
   auto post = [&](const char* text, LPARAM now) {
-    PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(strdup(text)), now);
+    PostMessageW(tray, WM_TRAY_TIP, HandTrayTip(text), now);
   };
   post("已保存 a.txt", 0);
   post("网络连接失败", 1);
@@ -1197,11 +1199,12 @@ TEST_F(AppTest, TheBindingsPlayAnswersAndSignOutRequestGoOnToTheMainWindow) {
   const HWND main = app->MainWindow()->GetHWND();
   MSG m{};
   while (PeekMessageW(&m, main, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE)) {}
-  auto* record = new VideoPlayRecord{L"/disk/film.mp4", L"http://v/o", L"http://v/n", 1};
-  SendMessageW(app->SessionWindow(), WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(record), 0);
+  const std::uintptr_t record = PostedRecords<VideoPlayRecord>::Hand(
+      std::make_unique<VideoPlayRecord>(VideoPlayRecord{L"/disk/film.mp4", L"http://v/o", L"http://v/n", 1}));
+  SendMessageW(app->SessionWindow(), WM_PLAY_URL_READY, static_cast<WPARAM>(record), 0);
   ASSERT_TRUE(PeekMessageW(&m, main, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE));
-  EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(record));
-  delete record;  // taken from the queue before the main window had it
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(record));
+  EXPECT_NE(PostedRecords<VideoPlayRecord>::Take(m.wParam), nullptr) << "taken before the main window had it";
   SendMessageW(app->SessionWindow(), WM_ENGINE_NOTICE, 3, 31001);
   ASSERT_TRUE(PeekMessageW(&m, main, WM_ENGINE_NOTICE, WM_ENGINE_NOTICE, PM_REMOVE));
   EXPECT_EQ(m.wParam, 3u);
@@ -1653,6 +1656,8 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
   EXPECT_TRUE(app->SuitePrivilegePending());
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
+  // The window's refresh would bring up the prize dialog (modal) here; it has a test of its own.
+  app->AskPrivilegeRefresh(false);
   ASSERT_NE(channel, nullptr);
   channel->reply = "<response errno=\"0\" reward_size=\"1073741824\" reward_to_size=\"11811160064\"/>";
   EXPECT_TRUE(app->CheckPendingSuitePrivilege());
@@ -1705,6 +1710,110 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
   EXPECT_EQ(g_suiteResults[0].Result, 0);
   app->EndSession();
   DestroyWindow(suite);
+}
+
+// Takes the queued `message` of `window` off its queue; true when there was one.
+bool TookQueued(HWND window, UINT message) {
+  MSG queued{};
+  bool any = false;
+  while (PeekMessageW(&queued, window, message, message, PM_REMOVE)) any = true;
+  return any;
+}
+
+// A privilege's reply refreshes the main window that asked for it at its first show (the
+// view's prize check runs again, the tasks button too), granted space or not; granted space
+// also lights the tasks button as news. A window that did not ask is left alone.
+TEST_F(AppTest, APrivilegesReplyRefreshesTheMainWindowThatAskedAndGrantedSpaceLightsTheTasksButton) {
+  app->SetRewardChannelSource([] { return std::make_unique<PrivilegeRewardChannel>(); });
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  EXPECT_TRUE(app->PrivilegeRefreshAsked()) << "the window's first show asks";
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_NE(app->MainWindow()->NetDiskView(), nullptr);
+  const HWND view = app->MainWindow()->NetDiskView()->GetHWND();
+
+  const struct {
+    bool asked;
+    const char* reply;
+    bool listStillShown;  // the tasks button's "seen" mark after the reply
+  } cases[] = {
+      {true, "<response errno=\"0\" reward_size=\"1073741824\"/>", false},
+      {true, "<response errno=\"23025\" reward_size=\"536870912\"/>", false},  // granted before
+      {true, "<response errno=\"0\"/>", true},                                  // nothing granted
+      {true, "<response errno=\"31001\" reward_size=\"1073741824\"/>", true},  // refused
+      {false, "<response errno=\"0\" reward_size=\"1073741824\"/>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    SCOPED_TRACE(c.asked);
+    // Nothing is dispatched here: the prize check would bring up its modal dialog.
+    TookQueued(main, netdisk::WM_UPDATE_TASK_BUTTON);
+    TookQueued(view, netdisk::WM_START_PRIZE_TIMER);
+    app->AskPrivilegeRefresh(c.asked);
+    app->SetNewHandTaskListShown(true);
+    app->RefreshPrivileges(c.reply);
+    EXPECT_EQ(app->NewHandTaskListShown(), c.listStillShown);
+    EXPECT_EQ(TookQueued(main, netdisk::WM_UPDATE_TASK_BUTTON), c.asked);
+    EXPECT_EQ(TookQueued(view, netdisk::WM_START_PRIZE_TIMER), c.asked);
+    EXPECT_TRUE(app->PrivilegesRefreshed());
+  }
+  app->EndSession();
+}
+
+// At the program's end a privilege task still pending is released: the suite hears 0 once
+// (not silence), and an end with nothing pending sends nothing.
+TEST_F(AppTest, TheProgramsEndReleasesAPendingPrivilegeTaskWithResultZero) {
+  HWND suite = MakeSuiteWindow();
+  ASSERT_NE(suite, nullptr);
+  SuitePrivilegeTask task{};
+  CopyToField(task.TaskId, 1024, L"vip-9");
+  task.UserTaskId = 4242;
+  task.NotifyWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(suite));
+  task.UserType = 1;
+  app->MutableFlags().task = task;
+  app->MutableFlags().suiteTaskFlag = 1;
+  app->ExitInstance();
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].UserTaskId, 4242);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  app->ExitInstance();
+  EXPECT_EQ(g_suiteResults.size(), 1u) << "released once";
+  DestroyWindow(suite);
+}
+
+// Another process of the user can post the session window's messages with numbers of its
+// own (say, one that is an address in this process): only records this process handed out
+// are taken; the rest do nothing.
+TEST_F(AppTest, TheSessionWindowTakesOnlyRecordsThisProcessHandedOutNotPostedAddresses) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  const HWND session = app->SessionWindow();
+  std::vector<std::wstring> uploads;
+  app->SetGroupUploadRunner([&](const std::vector<std::wstring>& paths, const std::wstring&, bool) {
+    uploads.insert(uploads.end(), paths.begin(), paths.end());
+  });
+  std::string granted = "<response errno=\"0\" reward_size=\"1073741824\"/>";
+  DroppedUploadRecord drop{L"/x", L"/group/z"};
+  VideoPlayRecord play{L"/v", L"http://v", L"v", 1};
+  ASSERT_TRUE(PostMessageW(session, WM_REFRESH_PRIVILEGES, 0, reinterpret_cast<LPARAM>(&granted)));
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(&drop), 0));
+  ASSERT_TRUE(PostMessageW(session, WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(&play), 0));
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, 0x7fff1234, 0));
+  MSG m{};
+  while (PeekMessageW(&m, session, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_FALSE(app->PrivilegesRefreshed());
+  EXPECT_TRUE(uploads.empty());
+
+  // The same messages with the numbers this process handed out are taken, once.
+  const LPARAM reply = netdisk::MakeReplyBody(granted);
+  const std::uintptr_t handed =
+      PostedRecords<DroppedUploadRecord>::Hand(std::make_unique<DroppedUploadRecord>(drop));
+  ASSERT_TRUE(PostMessageW(session, WM_REFRESH_PRIVILEGES, 0, reply));
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, static_cast<WPARAM>(handed), 0));
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, static_cast<WPARAM>(handed), 0));
+  while (PeekMessageW(&m, session, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_TRUE(app->PrivilegesRefreshed());
+  EXPECT_EQ(uploads, std::vector<std::wstring>{L"/x"});
 }
 
 // The application owns the session's reward tasks: the net-disk view asks through it, the

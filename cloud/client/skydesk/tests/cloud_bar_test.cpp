@@ -161,5 +161,18 @@ TEST_F(CloudBarTest, ARequestStillQueuedWhenTheWindowClosesIsFreedWithIt) {
   EXPECT_TRUE(window.DialogsOf(L"U10001").empty());
 }
 
+// Other processes find the window by its class: the private create message with a number of
+// theirs (here the address of a complete request) makes no dialog; only a copied request does.
+TEST_F(CloudBarTest, TheCreateMessageTakesOnlyARequestTheWindowCopied) {
+  ASSERT_TRUE(window.Create());
+  const HWND hwnd = window.Window();
+  ZizudOduCreateInfo info = Request(L"u10001", bar.GetHWND(), host.GetHWND());
+  SendMessageW(hwnd, WM_BAR_CREATE_DIALOG, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageW(hwnd, WM_BAR_CREATE_DIALOG, 0, 0x7fff1234);
+  EXPECT_TRUE(window.DialogsOf(L"U10001").empty());
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, info);
+  EXPECT_EQ(window.DialogsOf(L"U10001").size(), 1u);
+}
+
 }  // namespace
 }  // namespace desk

@@ -4,6 +4,7 @@
 // panel, the skin chooser, the lottery and the net-disk view's host.
 #include <gtest/gtest.h>
 
+#include "foundation/posted_records.h"
 #include "device/mobile_page.h"
 
 #include "viewer/player_window.h"
@@ -1970,11 +1971,12 @@ class MainDlgPlayTest : public MainDlgFakeEngineTest {
   }
   // The binding's answer: the key (the file's path), the full-quality and the smooth address.
   void Answer(const std::wstring& key, const std::wstring& full, const std::wstring& smooth) {
-    auto* record = new VideoPlayRecord;
+    auto record = std::make_unique<VideoPlayRecord>();
     record->path = key;
     record->address = full;
     record->name = smooth;
-    ASSERT_TRUE(PostMessageW(dlg->GetHWND(), WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(record), 0));
+    const std::uintptr_t id = PostedRecords<VideoPlayRecord>::Hand(std::move(record));
+    ASSERT_TRUE(PostMessageW(dlg->GetHWND(), WM_PLAY_URL_READY, static_cast<WPARAM>(id), 0));
     PumpAll();
   }
   size_t Starts() {

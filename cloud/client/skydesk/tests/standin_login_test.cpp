@@ -255,6 +255,15 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
   HWND window = login.Window()->GetHWND();
   EXPECT_EQ(FindWindowW(L"skydesk_OriLogin", nullptr), window);
+  // Other processes find the window by its class: a "signed in" result they post (any number,
+  // an address here included) signs nobody in.
+  std::wstring forged = L"ok";
+  SendMessageW(window, WM_LOGIN_RESULT, 0, 0);
+  SendMessageW(window, WM_LOGIN_RESULT, 0, reinterpret_cast<LPARAM>(&forged));
+  SendMessageW(window, WM_LOGIN_RESULT, 0, 0x7fff1234);
+  EXPECT_FALSE(login.IsLogined());
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_NE(WaitForSingleObject(app.LoginDoneEvent(), 0), WAIT_OBJECT_0);
 
   ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"wrong", true));
   EXPECT_FALSE(login.StartPasswordLogin(L"10001", L"wrong", true)) << "one sign-in at a time";

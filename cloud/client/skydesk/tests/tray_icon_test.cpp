@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/posted_records.h"
 #include "netdisk/list_records.h"
 #include "skydesk/tray_icon.h"
 #include "win/time.h"
@@ -62,12 +63,29 @@ TEST(TrayIcon, ATipStillQueuedWhenTheTrayGoesIsFreedWithIt) {
   tray.AddState(LoadIconW(nullptr, IDI_APPLICATION), L"idle", false);
   ASSERT_TRUE(tray.Create(L"Vexa云盘"));
   const HWND window = tray.Window();
-  char* text = strdup("已上传");
-  ASSERT_TRUE(PostMessageW(window, WM_TRAY_TIP, reinterpret_cast<WPARAM>(text), 1));
+  const WPARAM text = HandTrayTip("已上传");
+  ASSERT_TRUE(PostMessageW(window, WM_TRAY_TIP, text, 1));
   tray.Destroy();
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, window, WM_TRAY_TIP, WM_TRAY_TIP, PM_NOREMOVE));
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(PostedRecords<TrayTipText>::Take(text), nullptr) << "dropped with the window";
+}
+
+// Other processes find the tray window by its class: a tip whose number this process did not
+// hand out (an address here, say) shows nothing; a handed one shows.
+TEST(TrayIcon, OnlyATipHandedOverByThisProcessIsShown) {
+  CTrayIcon tray;
+  tray.AddState(LoadIconW(nullptr, IDI_APPLICATION), L"idle", false);
+  ASSERT_TRUE(tray.Create(L"Vexa云盘"));
+  const HWND window = tray.Window();
+  std::string forged = "伪造";
+  SendMessageW(window, WM_TRAY_TIP, reinterpret_cast<WPARAM>(forged.data()), 1);
+  SendMessageW(window, WM_TRAY_TIP, 0x7fff0000, 1);
+  EXPECT_TRUE(tray.Balloons().empty());
+  SendMessageW(window, WM_TRAY_TIP, HandTrayTip("已上传"), 1);
+  EXPECT_EQ(tray.Balloons(), std::vector<std::wstring>{L"已上传"});
+  tray.Destroy();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ enum BindingMessage : UINT {
   WM_DUP_LIMIT = 1797,      // wParam: new DuplicateResultCopy
   WM_DUP_MEMORY = 1798,     // no record
   WM_DUP_PROGRESS = 1800,   // wParam: new DuplicateProgressCopy
-  WM_PLAY_URL_READY = 2108, // wParam: new VideoPlayRecord
+  WM_PLAY_URL_READY = 2108, // wParam: the number of a VideoPlayRecord handed to PostedRecords
   WM_LOGOUT_REQUEST = 9232,
   WM_ENGINE_NOTICE = 9234,  // wParam: result, lParam: value
 };

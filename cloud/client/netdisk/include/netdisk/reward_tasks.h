@@ -55,15 +55,19 @@ class IRewardTaskChannel {
   virtual ~IRewardTaskChannel() = default;
   virtual bool IsLoggedIn() const = 0;
   // Sends the method with the login token and the parameters. When the answer comes it posts
-  // `message` to `window` with a heap std::string holding the answer's body in lParam
-  // (TakeReplyBody frees it); a transport failure posts an empty body.
+  // `message` to `window` with the answer's body handed over in lParam (MakeReplyBody,
+  // TakeReplyBody); a transport failure posts an empty body.
   virtual bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>& params,
                     HWND window, UINT message) = 0;
 };
 
-// Takes ownership of a reply body posted by a channel; empty for a null lParam.
+// Takes a reply body posted by a channel; empty for a number this process did not hand out
+// (another process can post the same message) or one taken already.
 std::string TakeReplyBody(LPARAM lParam);
-// The posting side of the same: a heap copy of the body for lParam.
+// The same, telling a reply that was handed out (true, its body in `body`, maybe empty) from
+// a number that was not (false).
+bool TakeReplyBody(LPARAM lParam, std::string& body);
+// The posting side of the same: the body kept for the receiver, and the number for lParam.
 LPARAM MakeReplyBody(std::string body);
 
 class CRewardTaskMgr {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/posted_records.h"
 #include "request/reply_xml.h"
 
 namespace netdisk {
@@ -33,11 +34,20 @@ constexpr const char* kFontError = "new_user_task_error";
 }  // namespace
 
 std::string TakeReplyBody(LPARAM lParam) {
-  std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
-  return body ? std::move(*body) : std::string();
+  std::string body;
+  TakeReplyBody(lParam, body);
+  return body;
 }
 
-LPARAM MakeReplyBody(std::string body) { return reinterpret_cast<LPARAM>(new std::string(std::move(body))); }
+bool TakeReplyBody(LPARAM lParam, std::string& body) {
+  std::unique_ptr<std::string> taken = PostedRecords<std::string>::Take(static_cast<std::uintptr_t>(lParam));
+  body = taken ? std::move(*taken) : std::string();
+  return taken != nullptr;
+}
+
+LPARAM MakeReplyBody(std::string body) {
+  return static_cast<LPARAM>(PostedRecords<std::string>::Hand(std::make_unique<std::string>(std::move(body))));
+}
 
 bool CRewardTaskMgr::GetTasksInfo(HWND window, UINT message) {
   char ids[64];

@@ -139,6 +139,12 @@ class IBackupTaskSink {
 };
 
 
+// A drop of local files on a group or safe-box folder, on its way to the session window.
+struct DroppedUploadRecord {
+  std::wstring list;    // the local paths, "|"-joined
+  std::wstring folder;  // the group or safe-box folder
+};
+
 class CTaveloApp : public CWinAppEx,
                    public IBindingHost,
                    public NetDiskViewHandler,
@@ -160,6 +166,9 @@ class CTaveloApp : public CWinAppEx,
   // The framework's start: the whole start with what SetStartup gave. FALSE always, so that
   // the framework goes straight to ExitInstance once the sessions have ended.
   BOOL InitInstance() override;
+  // The framework's end: from now on a crash writes its dump only, and a privilege task still
+  // pending is released (the suite hears 0, not silence). The framework's exit code.
+  int ExitInstance() override;
   StartResult LastStart() const { return lastStart_; }
   // One session: login (once its window is up, the "Computer" entry follows the setting
   // "ShowInCompute"), then the session's message pump. Always 0.
@@ -471,10 +480,10 @@ class CTaveloApp : public CWinAppEx,
   void ResumePendingDownloads() override;
   // 1 while the copy progress window is open.
   int IsCopyProgressActive();
-  // WM_UPLOAD_DROPPED at the session window: wParam "|"-joined local paths and lParam the
-  // group or safe-box folder, both heap texts (wcsdup) this takes and frees. The upload runs
-  // in the group upload window, modal over the main window.
-  void OnUploadDropped(wchar_t* list, wchar_t* target);
+  // WM_UPLOAD_DROPPED at the session window (wParam the number of a DroppedUploadRecord
+  // handed to PostedRecords): the "|"-joined local paths go up to the group or safe-box
+  // folder in the group upload window, modal over the main window.
+  void OnUploadDropped(const std::wstring& list, const std::wstring& target);
   // What runs the group upload window (tests record instead): the paths, the target and
   // whether it is the safe box.
   using GroupUploadRunner =
@@ -589,9 +598,15 @@ class CTaveloApp : public CWinAppEx,
   // nobody is signed in.
   bool CheckPendingSuitePrivilege();
   // The reward command's reply: the suite hears whether the claim succeeded, a granted size
-  // becomes the reward manager's pending prize, and the task is no longer pending.
+  // becomes the reward manager's pending prize and lights the tasks button again (the task
+  // list counts as not yet seen), the main window refreshes when it asked to, and the task
+  // is no longer pending.
   void RefreshPrivileges(const std::string& reply);
   bool PrivilegesRefreshed() const { return privilegesRefreshed_ != 0; }
+  // The main window asks to be refreshed when a privilege's reply comes (its prize check
+  // and tasks button run again): once it is up, a prize granted later would go unseen.
+  void AskPrivilegeRefresh(bool ask) { privilegeRefreshAsked_ = ask ? 1 : 0; }
+  bool PrivilegeRefreshAsked() const { return privilegeRefreshAsked_ != 0; }
   // The question asked when the suite's account is not the signed-in one: the answer of a
   // skinned message box (text, caption, flags); tests answer it themselves.
   using QuestionBox = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
@@ -644,6 +659,7 @@ class CTaveloApp : public CWinAppEx,
   QuestionBox questionBox_;
   int privilegePromptShowing_ = 0;
   int privilegesRefreshed_ = 0;
+  int privilegeRefreshAsked_ = 0;  // the main window is to refresh on a privilege's reply
   bool exitAsking_ = false;  // a RequestExit runs (its question is up)
   // A question of the application: the test's box, else the skinned message box.
   int Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);

@@ -39,7 +39,7 @@ enum CloudBarCode : ULONG_PTR {
 
 // Private messages of the window.
 enum CloudBarMessage : UINT {
-  WM_BAR_CREATE_DIALOG = 1536,  // lParam: a copied ZizudOduCreateInfo (freed by the handler)
+  WM_BAR_CREATE_DIALOG = 1536,  // lParam: the number of a copied ZizudOduCreateInfo (PostedRecords)
   WM_BAR_FORGET_CLOSED = 1541,
 };
 

@@ -245,6 +245,9 @@ class IMainWindowHost {
   // Whether the user opened the new-user task list (the tasks button) in this session.
   virtual bool NewHandTaskListShown() { return false; }
   virtual void SetNewHandTaskListShown(bool shown) { (void)shown; }
+  // From the main window's first show on it is to be refreshed (prize check, tasks button)
+  // when the reply of a security-suite privilege comes.
+  virtual void AskPrivilegeRefresh() {}
   // The floating window: whether the session has one, whether it shows, and showing or
   // hiding it as the user's choice ("ShowSuspension").
   virtual bool HasFloatingWindow() { return false; }

@@ -73,6 +73,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   netdisk::CRewardTaskMgr* RewardTasks() override;
   bool NewHandTaskListShown() override;
   void SetNewHandTaskListShown(bool shown) override;
+  void AskPrivilegeRefresh() override;
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;

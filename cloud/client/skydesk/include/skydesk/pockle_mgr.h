@@ -34,7 +34,7 @@ namespace desk {
 enum PockleMessage : UINT {
   WM_POCKLE_ENGINE_READY = WM_USER + 513,  // 1537: skysync signed in (code 101)
   WM_POCKLE_SYNC_STATE = WM_USER + 514,    // 1538: wParam = the status record's state
-  WM_POCKLE_STATUS = WM_USER + 516,        // 1540: lParam = heap copy of the status record
+  WM_POCKLE_STATUS = WM_USER + 516,        // 1540: lParam = the number of a copy of the status record
   WM_POCKLE_SYNC_DONE = WM_USER + 520,     // 1544: skysync reported code 110
 };
 
@@ -52,7 +52,8 @@ std::wstring FolderNameKey(const std::wstring& name);
 // The CLSID of a folder entry index, empty for an index outside 0..4.
 std::wstring FolderEntryClsid(int index);
 
-// Takes ownership of the status copy a WM_POCKLE_STATUS carries (null lParam: none).
+// Takes the status copy a WM_POCKLE_STATUS carries; null for a number this process did not
+// hand out (another process posted it) or one taken already.
 std::unique_ptr<skysync::SyncStatusRecord> TakePostedStatus(LPARAM lParam);
 
 class CPockleMgr {

@@ -1,8 +1,9 @@
 // CTrayIcon: skydesk's icon in the notification area, on a hidden window of class
 // "skydesktray" (a running client is found by it). Mouse messages go to the registered
 // handler; the tray window's WM_CLOSE (another start closing this client) too. Tips arrive
-// as WM_TRAY_TIP with a UTF-8 text the tray frees: shown at once, or queued and shown
-// together when the flush timer fires.
+// as WM_TRAY_TIP with the number of a text handed over by HandTrayTip (other processes find
+// the window, so a number this process did not hand out shows nothing): shown at once, or
+// queued and shown together when the flush timer fires.
 //
 // States (TrayIconState) are kept in the order they were added, each under the tray's one
 // icon id (kTrayIconStateId); selecting one changes only what it has (icon, tip). While
@@ -16,8 +17,15 @@
 
 namespace desk {
 
-// wParam: a malloc'd UTF-8 text (the tray frees it); lParam non-zero: show now.
+// wParam: HandTrayTip's number; lParam non-zero: show now.
 constexpr UINT WM_TRAY_TIP = WM_USER + 1008;
+
+// A tip's text on its way to the tray window.
+struct TrayTipText {
+  std::string utf8;
+};
+// Keeps the UTF-8 text for the tray; the number to post as WM_TRAY_TIP's wParam.
+WPARAM HandTrayTip(std::string utf8);
 
 class CTrayIconMouseMsgHandler {
  public:

@@ -1,0 +1,58 @@
+// Records handed to a window of this process with a posted message.
+//
+// The message bus carries messages from WM_USER up between the user's processes as plain
+// numbers, so any process of the user can post one of ours with a number of its own. A
+// receiver therefore never takes a message parameter for a pointer: the sender hands the
+// record in here and posts the number it gets back, and the receiver takes the record out
+// by that number. A number this process did not hand out, or one taken already, gives
+// nothing. Numbers are random 64-bit values (never 0), so another process cannot guess a
+// live one either.
+//
+// Example:
+//   PostMessageW(window, WM_MY_REPLY, 0, PostedRecords<Reply>::Hand(std::move(reply)));
+//   ... case WM_MY_REPLY: if (auto reply = PostedRecords<Reply>::Take(lParam)) Use(*reply);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+
+template <class T>
+class PostedRecords {
+ public:
+  // Keeps the record until it is taken; the number to post.
+  static std::uintptr_t Hand(std::unique_ptr<T> record) {
+    Table& table = Get();
+    std::lock_guard<std::mutex> hold(table.lock);
+    std::uintptr_t id = 0;
+    do {
+      id = static_cast<std::uintptr_t>(table.random());
+    } while (id == 0 || table.records.count(id) != 0);
+    table.records.emplace(id, std::move(record));
+    return id;
+  }
+  // The record handed under `id`, once; null for any other number.
+  static std::unique_ptr<T> Take(std::uintptr_t id) {
+    if (id == 0) return nullptr;
+    Table& table = Get();
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto it = table.records.find(id);
+    if (it == table.records.end()) return nullptr;
+    std::unique_ptr<T> record = std::move(it->second);
+    table.records.erase(it);
+    return record;
+  }
+
+ private:
+  struct Table {
+    std::mutex lock;
+    std::mt19937_64 random{std::random_device{}()};
+    std::unordered_map<std::uintptr_t, std::unique_ptr<T>> records;
+  };
+  static Table& Get() {
+    static Table table;
+    return table;
+  }
+};
