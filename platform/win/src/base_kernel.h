@@ -47,6 +47,9 @@ struct ThreadState {
   std::condition_variable cv;
   bool wakePending = false;
   bool exited = false;
+  // While blocked in a wait on kernel objects alone (no messages, nothing polled): those
+  // objects, so that an event set elsewhere does not wake this thread. Null otherwise.
+  const std::vector<std::shared_ptr<KernelObject>>* waitingOn = nullptr;
   std::unique_ptr<MessageQueue> queue;
   std::function<void()> wakeHook;  // copy of hooks.wake for other threads
   std::vector<std::weak_ptr<MutexObject>> ownedMutexes;

@@ -97,6 +97,21 @@ void NotifyWaiters() {
   for (ThreadState* t : Waiters()) WakeThreadLocked(*t);
 }
 
+namespace {
+
+// Wakes the waiters that may be waiting for `changed`: those in a wait on it, and those whose
+// wait also ends for other reasons (messages, polled objects). WaitLock() held.
+void NotifyWaitersOf(const KernelObject* changed) {
+  for (ThreadState* t : Waiters()) {
+    const auto* on = t->waitingOn;
+    if (on == nullptr ||
+        std::any_of(on->begin(), on->end(), [&](const auto& o) { return o.get() == changed; }))
+      WakeThreadLocked(*t);
+  }
+}
+
+}  // namespace
+
 void WakeAllWaiters() {
   std::lock_guard<std::mutex> lock(g_waitLock);
   NotifyWaiters();
@@ -106,7 +121,9 @@ namespace {
 
 // Sleeps the calling thread (WaitLock() held by `lock`) until woken or `ms` passed.
 // The GUI thread's hook wait runs without the lock.
-void BlockLocked(ThreadState& self, std::unique_lock<std::mutex>& lock, DWORD ms, bool useHook) {
+void BlockLocked(ThreadState& self, std::unique_lock<std::mutex>& lock, DWORD ms, bool useHook,
+                 const std::vector<std::shared_ptr<KernelObject>>* waitingOn = nullptr) {
+  self.waitingOn = waitingOn;
   Waiters().push_back(&self);
   if (useHook) {
     lock.unlock();
@@ -118,6 +135,7 @@ void BlockLocked(ThreadState& self, std::unique_lock<std::mutex>& lock, DWORD ms
     self.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return self.wakePending; });
   }
   Waiters().erase(std::find(Waiters().begin(), Waiters().end(), &self));
+  self.waitingOn = nullptr;
 }
 
 // Checks and acquires under WaitLock(); true with the wait result when satisfied.
@@ -183,7 +201,8 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& objects, bool w
     if (due != INFINITE) sleepMs = std::min(sleepMs, due);
     if (ManualClock::Installed()) sleepMs = INFINITE;  // moving the clock wakes every waiter
     if (polled) sleepMs = std::min(sleepMs, kPollMs);
-    BlockLocked(self, lock, sleepMs, messages && self.hooks.wait && self.hooks.wake);
+    BlockLocked(self, lock, sleepMs, messages && self.hooks.wait && self.hooks.wake,
+                messages || polled ? nullptr : &objects);
   }
 }
 
@@ -567,7 +586,7 @@ BOOL SetEventState(HANDLE h, bool state) {
   if (!event) return FALSE;
   std::lock_guard<std::mutex> lock(WaitLock());
   event->Set(state);
-  if (state) NotifyWaiters();
+  if (state) NotifyWaitersOf(event.get());
   return TRUE;
 }
 }  // namespace

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -222,6 +221,10 @@ class Task final : public IHttpTask {
   std::string startUrl_;
   std::atomic<bool> started_{false};
   bool released_ = false;  // worker: no more events
+  // Set under callbackMutex_ by a Release from another thread: no event is delivered after
+  // it (the worker holds the mutex while it delivers one), and the worker frees the task later.
+  bool releasedByCaller_ = false;
+  std::mutex callbackMutex_;
   bool done_ = false;      // worker: final event given
 
   CURL* easy_ = nullptr;
@@ -275,8 +278,10 @@ class Library final : public IHttpLibrary {
     curl_multi_wakeup(multi_);
     worker_.join();
     // Tasks the callers still hold outlive the library: no more events, and their Release frees them.
+    // Those released already, whose end had not come round on the worker, go with it.
     for (auto& [id, task] : tasks_) {
       CleanupAttempt(task.get());
+      if (task->releasedByCaller_) continue;
       task->released_ = true;
       task->library_ = nullptr;
       task->self_ = task;
@@ -294,6 +299,7 @@ class Library final : public IHttpLibrary {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return nullptr;
     tasks_[task->id_] = task;
+    heldTasks_.fetch_add(1);
     return task.get();
   }
 
@@ -377,43 +383,25 @@ class Library final : public IHttpLibrary {
     if (n == "speed_up") { *value = speedUp_.load(); return true; }
     if (n == "speed_down") { *value = speedDown_.load(); return true; }
     if (n == "network_connect") { *value = NetworkUp() ? 1 : 0; return true; }
-    if (n == "task_count") {
-      std::lock_guard<std::mutex> lock(mutex_);
-      *value = static_cast<int>(tasks_.size());
+    if (n == "task_count") {  // the tasks the callers hold (a released one may still be ending)
+      *value = heldTasks_.load();
       return true;
     }
     return false;
   }
 
-  // Runs fn on the worker and waits for it (runs at once on the worker itself).
-  void Call(std::function<void()> fn) {
-    if (std::this_thread::get_id() == worker_.get_id()) {
-      fn();
-      return;
-    }
-    auto doneFlag = std::make_shared<bool>(false);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_) return;
-      commands_.push_back([fn, doneFlag, this] {
-        fn();
-        std::lock_guard<std::mutex> l(mutex_);
-        *doneFlag = true;
-        doneCv_.notify_all();
-      });
-    }
-    curl_multi_wakeup(multi_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    doneCv_.wait(lock, [&] { return *doneFlag || stop_; });
-  }
-
+  // Only a command that finds the list empty wakes the worker: one already there has woken
+  // it, and the worker takes the whole list at once (a step that starts ten requests costs
+  // one wake-up, not ten).
   void Post(std::function<void()> fn) {
+    bool first = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
+      first = commands_.empty();
       commands_.push_back(std::move(fn));
     }
-    curl_multi_wakeup(multi_);
+    if (first) curl_multi_wakeup(multi_);
   }
 
   std::shared_ptr<Task> Find(int id) {
@@ -441,9 +429,13 @@ class Library final : public IHttpLibrary {
     return true;
   }
 
+  // From another thread the release does not wait for the worker (which may be in the middle
+  // of a turn): the task gets no event once this returns, and the worker ends its transfer
+  // and frees it at its next turn. Only a release while the task's own event is being
+  // delivered waits, until that event returns.
   void ReleaseTask(Task* task) {
-    int id = task->id_;
-    Call([this, id] {
+    const int id = task->id_;
+    auto drop = [this, id] {
       std::shared_ptr<Task> keep = Find(id);  // alive while a callback of it runs
       if (!keep) return;
       keep->released_ = true;
@@ -452,8 +444,18 @@ class Library final : public IHttpLibrary {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.erase(id);
       }
-      if (std::this_thread::get_id() == worker_.get_id() && inCallback_ == keep.get()) graveyard_.push_back(keep);
-    });
+      if (inCallback_ == keep.get()) graveyard_.push_back(keep);
+    };
+    heldTasks_.fetch_sub(1);
+    if (std::this_thread::get_id() == worker_.get_id()) {
+      drop();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(task->callbackMutex_);
+      task->releasedByCaller_ = true;
+    }
+    Post(drop);
   }
 
  private:
@@ -788,7 +790,8 @@ class Library final : public IHttpLibrary {
   }
 
   void Deliver(Task* t) {
-    if (t->released_ || !t->callback_) return;
+    std::lock_guard<std::mutex> hold(t->callbackMutex_);
+    if (t->released_ || t->releasedByCaller_ || !t->callback_) return;
     HttpTaskResult copy;
     {
       std::lock_guard<std::mutex> lock(t->resultMutex_);
@@ -922,8 +925,6 @@ class Library final : public IHttpLibrary {
       }
       curl_multi_poll(multi_, nullptr, 0, std::max(waitMs, 1), nullptr);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    doneCv_.notify_all();
   }
 
   // Attempts whose retry time has come begin; the wait shrinks to the next one that is due.
@@ -1004,7 +1005,6 @@ class Library final : public IHttpLibrary {
   CURLM* multi_ = nullptr;
   std::thread worker_;
   std::mutex mutex_;
-  std::condition_variable doneCv_;
   bool stop_ = false;
   std::deque<std::function<void()>> commands_;
   std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
@@ -1020,6 +1020,7 @@ class Library final : public IHttpLibrary {
   int inMulti_ = 0;
   std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
+  std::atomic<int> heldTasks_{0};  // created and not released
   std::string caFile_;
   std::vector<std::string> resolve_;  // host table: "host:port:address" entries
   double upTokens_ = 0;    // worker only

@@ -337,7 +337,7 @@ class Gate : public IHttpTaskCallback {
     std::unique_lock<std::mutex> lock(mutex_);
     entered_ = true;
     cv_.notify_all();
-    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; });
+    if (!cv_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; })) leftOnTimeout_ = true;
   }
   bool WaitEntered() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -348,22 +348,34 @@ class Gate : public IHttpTaskCallback {
     open_ = true;
     cv_.notify_all();
   }
+  // The worker is still held in the event (neither let go nor timed out).
+  bool Holding() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entered_ && !open_ && !leftOnTimeout_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
   bool entered_ = false;
   bool open_ = false;
+  bool leftOnTimeout_ = false;
 };
+
+// Starts a request whose final event holds the worker at the gate.
+void HoldWorker(IHttpLibrary* library, const std::string& url, Gate* gate, IHttpTask** busy) {
+  *busy = library->CreateTask();
+  (*busy)->SetCallback(gate);
+  ASSERT_TRUE((*busy)->StartA(0, url.c_str()));
+  ASSERT_TRUE(gate->WaitEntered());
+}
 
 TEST_F(NetulTest, CancelAllCancelsOnlyTheTasksStartedBeforeIt) {
   // The worker is busy while the caller cancels everything and sends its next request at
   // once, as a sign-in does: the cancel must not reach the request sent after it.
   Gate gate;
-  IHttpTask* busy = library->CreateTask();
-  busy->SetCallback(&gate);
-  ASSERT_TRUE(busy->StartA(0, Url("File.getVersion", "500").c_str()));
-  ASSERT_TRUE(gate.WaitEntered());
+  IHttpTask* busy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HoldWorker(library, Url("File.getVersion", "500"), &gate, &busy));
 
   Recorder before, after;
   IHttpTask* old = Configured(&before, "", TokenCookie());
@@ -419,6 +431,37 @@ TEST_F(NetulTest, NoEventAfterReleaseReturns) {
   int count = -1;
   ASSERT_TRUE(library->GetIntOption("task_count", &count));
   EXPECT_EQ(count, 0) << "every task was released";
+}
+
+TEST_F(NetulTest, AReleaseFromAnotherThreadDoesNotWaitForTheWorker) {
+  // The worker is held inside another task's event; releasing tasks meanwhile (one running,
+  // one never started) returns at once, and the released ones get no event afterwards.
+  Gate gate;
+  IHttpTask* busy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HoldWorker(library, Url("File.getVersion", "500"), &gate, &busy));
+  Recorder running, unstarted;
+  IHttpTask* sent = Configured(&running, "", TokenCookie());
+  ASSERT_TRUE(sent->StartA(0, Url("File.getVersion", "500").c_str()));
+  IHttpTask* idle = Configured(&unstarted, "", TokenCookie());
+  sent->Release();
+  idle->Release();
+  EXPECT_TRUE(gate.Holding()) << "a release waited for the worker";
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 1) << "only the held task is left to its caller";
+  gate.Open();
+
+  // A request after them ends on the same worker, so the released ones had their turn.
+  Recorder later;
+  IHttpTask* again = Configured(&later, "", TokenCookie());
+  ASSERT_TRUE(again->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(later.WaitFinal());
+  again->Release();
+  busy->Release();
+  EXPECT_EQ(running.Count(), 0u);
+  EXPECT_EQ(unstarted.Count(), 0u);
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
 }
 
 TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
