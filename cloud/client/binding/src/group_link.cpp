@@ -2,6 +2,7 @@
 #include "binding/group_link.h"
 
 #include <algorithm>
+#include <set>
 
 #include "binding/zeroze_impl.h"
 #include "front/thumbs.h"
@@ -58,6 +59,10 @@ std::wstring GroupEngineLink::ToCloudPath(const std::wstring& localPath) { retur
 void GroupEngineLink::SetThumbSize(const std::wstring& sizeText) { binding_.SetThumbSize(sizeText); }
 
 void GroupEngineLink::AddThumbItems(const std::vector<skydesk::GroupThumbItem>& items) {
+  AddThumbItems(PictureRequester::kGroups, items);
+}
+
+void GroupEngineLink::AddThumbItems(PictureRequester who, const std::vector<skydesk::GroupThumbItem>& items) {
   std::vector<skyapi::ThumbRequestRecord> records;
   records.reserve(items.size());
   for (const skydesk::GroupThumbItem& item : items) {
@@ -71,7 +76,56 @@ void GroupEngineLink::AddThumbItems(const std::vector<skydesk::GroupThumbItem>& 
     CopyBounded(record.source, item.source);
     records.push_back(record);
   }
-  binding_.AddThumbItems(records);
+  RequestPictures(who, records);
+}
+
+void GroupEngineLink::RequestPictures(PictureRequester who, const std::vector<skyapi::ThumbRequestRecord>& records) {
+  const std::wstring size = binding_.GetThumbSize();
+  std::vector<skyapi::ThumbRequestRecord> all = records;
+  bool awaiting = false;
+  {
+    std::lock_guard<std::mutex> hold(pictureLock_);
+    AwaitedPictures& mine = awaited_[static_cast<size_t>(who)];
+    mine.size = size;
+    mine.byPath.clear();
+    std::set<std::wstring> named;
+    for (const skyapi::ThumbRequestRecord& record : records) {
+      if (record.localPath[0] == 0) continue;
+      named.insert(record.localPath);
+      mine.byPath[record.localPath] = record;
+    }
+    // The others' pictures still on their way, which this request would otherwise drop.
+    for (size_t i = 0; i < awaited_.size(); ++i) {
+      if (i == static_cast<size_t>(who) || awaited_[i].size != size) continue;
+      for (const auto& [path, record] : awaited_[i].byPath)
+        if (named.insert(path).second) all.push_back(record);
+    }
+    for (const AwaitedPictures& pictures : awaited_) awaiting = awaiting || !pictures.byPath.empty();
+  }
+  if (awaiting) WatchPictures();
+  binding_.AddThumbItems(all);
+}
+
+size_t GroupEngineLink::AwaitedPictureCount() {
+  std::lock_guard<std::mutex> hold(pictureLock_);
+  size_t n = 0;
+  for (const AwaitedPictures& pictures : awaited_) n += pictures.byPath.size();
+  return n;
+}
+
+void GroupEngineLink::PictureStored(const std::wstring& localPath) {
+  std::lock_guard<std::mutex> hold(pictureLock_);
+  for (AwaitedPictures& pictures : awaited_) pictures.byPath.erase(localPath);
+}
+
+// The relay hears the engine's stored pictures while any are awaited, manager or not.
+void GroupEngineLink::WatchPictures() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (relayAdded_) return;
+    relayAdded_ = true;
+  }
+  binding_.AddObserver(&relay_);
 }
 
 void GroupEngineLink::GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid,
@@ -98,27 +152,30 @@ int GroupEngineLink::GetFolderFlag(const std::wstring& localPath) { return bindi
 
 void GroupEngineLink::AddObserver(void* manager) {
   if (!manager) return;
-  bool first;
+  bool add;
   {
     std::lock_guard<std::mutex> hold(lock_);
     auto* m = static_cast<skydesk::CCloudCmdGroup*>(manager);
     if (std::find(managers_.begin(), managers_.end(), m) != managers_.end()) return;
-    first = managers_.empty();
     managers_.push_back(m);
+    add = !relayAdded_;
+    relayAdded_ = true;
   }
-  if (first) binding_.AddObserver(&relay_);
+  if (add) binding_.AddObserver(&relay_);
 }
 
 void GroupEngineLink::RemoveObserver(void* manager) {
-  bool last;
+  const bool awaiting = AwaitedPictureCount() != 0;
+  bool remove;
   {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = std::find(managers_.begin(), managers_.end(), static_cast<skydesk::CCloudCmdGroup*>(manager));
     if (it == managers_.end()) return;
     managers_.erase(it);
-    last = managers_.empty();
+    remove = managers_.empty() && !awaiting && relayAdded_;
+    if (remove) relayAdded_ = false;
   }
-  if (last) binding_.RemoveObserver(&relay_);
+  if (remove) binding_.RemoveObserver(&relay_);
 }
 
 std::vector<skydesk::CCloudCmdGroup*> GroupEngineLink::Attached() {
@@ -136,10 +193,15 @@ void GroupEngineLink::Deliver(const skydesk::GroupTransferEvent& event) {
 }
 
 void GroupEngineLink::OnSignOut() {
+  {
+    std::lock_guard<std::mutex> hold(pictureLock_);
+    for (AwaitedPictures& pictures : awaited_) pictures.byPath.clear();
+  }
   for (skydesk::CCloudCmdGroup* manager : Attached()) manager->Reset();
 }
 
 void GroupEngineLink::ThumbRelay::OnThumbnailReady(const std::wstring& path, const std::wstring& picture) {
+  link_.PictureStored(path);
   for (skydesk::CCloudCmdGroup* manager : link_.Attached()) manager->OnThumbnailReady(path, picture);
 }
 

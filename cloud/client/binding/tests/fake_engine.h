@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "front/thumbs.h"
 #include "front/zeroze.h"
 #include "parts/group_manager.h"
 #include "parts/safe_box.h"
@@ -186,8 +187,11 @@ class FakeEngine : public ZEroze {
     Record("PullThumbs", paths ? paths : L"(null)");
     return 1;
   }
-  int32_t RequestThumb(const ThumbRequestRecord*, int32_t count) override {
-    return Record("RequestThumb", L"", L"", count), 1;
+  // The local paths asked for, each followed by a line break.
+  int32_t RequestThumb(const ThumbRequestRecord* records, int32_t count) override {
+    std::wstring paths;
+    for (int32_t i = 0; records != nullptr && i < count; ++i) paths += std::wstring(records[i].localPath) + L"\n";
+    return Record("RequestThumb", paths, L"", count), 1;
   }
   int32_t CreateShare(const wchar_t* const* paths, int32_t count) override {
     return Record("CreateShare", count ? paths[0] : L"", L"", count), 1;

@@ -1,7 +1,9 @@
 // The group manager on the binding's group link: its transfers reach the engine's group
 // queue, the engine's 4001 records come back to it on the engine's thread, and sign-out
 // resets it.
+#include <cstring>
 #include <fstream>
+#include <set>
 
 #include "binding_support.h"
 #include "groups/group_manager.h"
@@ -109,6 +111,15 @@ class GroupLinkTest : public BindingTest {
     return out;
   }
 
+  // The engine's notice of a picture stored for a local path.
+  void DeliverStored(const std::wstring& localPath) {
+    auto stored = std::make_unique<skyapi::ThumbReadyRecord>();
+    std::memset(stored.get(), 0, sizeof *stored);
+    stored->count = 1;
+    CopyText(stored->entries[0].localPath, localPath);
+    engine->Deliver(skyapi::CLOUDMSG_THUMB_READY, sizeof *stored, stored.get());
+  }
+
   GroupQueue queue;
   MessageWindow owner;
   skydesk::CCloudCmdGroup manager;
@@ -206,6 +217,79 @@ TEST_F(GroupLinkTest, PictureRequestsBecomeTheEnginesThumbnailRecords) {
   EXPECT_EQ(binding->GroupEngine().GetFolderFlag(root + L"/docs"), 1);
   EXPECT_EQ(binding->GroupEngine().GetFolderFlag(root + L"/a.txt"), 0);
   EXPECT_EQ(binding->GroupEngine().GetFolderFlag(root + L"/unknown"), -1);
+}
+
+// The engine fetches only what its latest picture request names: the groups' and the safe
+// box's requests each name the other's pictures still awaited (of the same size), until the
+// engine reports them stored or the user signs out.
+TEST_F(GroupLinkTest, PictureRequestsOfTheGroupsAndTheSafeBoxKeepEachOthersAwaitedPictures) {
+  ViewRecorder after;  // hears a stored picture after the link's relay
+  binding->AddObserver(&after);
+  auto item = [](const std::wstring& target) {
+    skydesk::GroupThumbItem it;
+    it.target = target;
+    it.source = L"http://grp.test/p/" + target;
+    it.logo = true;
+    return it;
+  };
+  auto asked = [&] {
+    std::set<std::wstring> paths;
+    const std::wstring text = engine->Last("RequestThumb")->a;
+    for (size_t at = 0, end; (end = text.find(L'\n', at)) != std::wstring::npos; at = end + 1)
+      paths.insert(text.substr(at, end - at));
+    return paths;
+  };
+  using Paths = std::set<std::wstring>;
+  GroupEngineLink& link = binding->GroupEngine();
+  binding->SetThumbSize(L"256_256");
+  link.AddThumbItems({item(L"/logos/g1.jpg"), item(L"/logos/g2.jpg")});
+  link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/a.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/box/a.jpg", L"/logos/g1.jpg", L"/logos/g2.jpg"}));
+  // A requester's new request replaces its own earlier one, not the other's.
+  link.AddThumbItems({item(L"/logos/g3.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/logos/g3.jpg", L"/box/a.jpg"}));
+  link.RequestPictures(PictureRequester::kGroupGuide, {});
+  EXPECT_EQ(link.AwaitedPictureCount(), 2u);
+
+  // Stored pictures are no longer awaited.
+  DeliverStored(L"/box/a.jpg");
+  ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return !v.thumbs.empty(); }));
+  EXPECT_EQ(link.AwaitedPictureCount(), 1u);
+  link.AddThumbItems({item(L"/logos/g4.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/logos/g4.jpg"}));
+
+  // Another size: the engine keeps one, so the awaited logos wait for the next request of theirs.
+  binding->SetThumbSize(L"128_128");
+  link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/b.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/box/b.jpg"}));
+  binding->SetThumbSize(L"256_256");
+  link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/c.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/box/c.jpg", L"/logos/g4.jpg"}));
+
+  // Signed out: nothing is awaited any more.
+  ASSERT_EQ(binding->ClearUserData(), 1);
+  EXPECT_EQ(link.AwaitedPictureCount(), 0u);
+  link.AddThumbItems({item(L"/logos/g5.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/logos/g5.jpg"}));
+  binding->RemoveObserver(&after);
+}
+
+// With no manager attached the link still hears stored pictures while some are awaited.
+TEST_F(GroupLinkTest, TheSafeBoxsAwaitedPicturesLeaveWhenStoredWithoutAManager) {
+  manager.ClearOwner();
+  skydesk::GroupThumbItem it;
+  it.target = L"/box/a.jpg";
+  it.source = L"http://s.test/a";
+  it.size = 3;
+  binding->SetThumbSize(L"128_128");
+  binding->GroupEngine().AddThumbItems(PictureRequester::kSafeBox, {it});
+  EXPECT_EQ(binding->GroupEngine().AwaitedPictureCount(), 1u);
+  ViewRecorder after;
+  binding->AddObserver(&after);
+  DeliverStored(L"/box/a.jpg");
+  ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return !v.thumbs.empty(); }));
+  EXPECT_EQ(binding->GroupEngine().AwaitedPictureCount(), 0u);
+  binding->RemoveObserver(&after);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dialogs/dlg_confirm.h"
 #include "foundation/file_util.h"
 #include "foundation/path_util.h"
+#include "foundation/posted_records.h"
 #include "foundation/text_format.h"
 #include "netdisk/cloud_copy.h"
 #include "netdisk/file_operate_prompts.h"
@@ -471,6 +472,7 @@ void CDlgCopyProgress::SendFinishedReport() {
   info->targetFolder = CopyText(m_targetFolder);
   info->paths = CopyText(paths);
   info->itemCount = static_cast<std::int32_t>(m_items.size());
-  // A report that cannot be posted is freed here; a posted one belongs to the main window.
-  if (PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(info.get()), 0)) info.release();
+  // The report travels as a number the main window takes back; one not posted is dropped here.
+  const std::uintptr_t id = PostedRecords<DownloadFinishedInfo>::Hand(std::move(info));
+  if (!PostMessageW(main, WM_DOWNLOAD_FINISHED, static_cast<WPARAM>(id), 0)) PostedRecords<DownloadFinishedInfo>::Take(id);
 }

@@ -12,6 +12,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "foundation/file_util.h"
+#include "foundation/posted_records.h"
 #include "foundation/text_format.h"
 #include "netdisk/cloud_copy.h"
 #include "ui/progress_bar.h"
@@ -74,7 +75,7 @@ class CopyProgressTest : public BindingTest {
   void TearDown() override {
     Pump();  // reports still queued reach the main window, which frees them here
     for (const auto& got : mainWindow.got)
-      if (got.msg == WM_DOWNLOAD_FINISHED) delete reinterpret_cast<DownloadFinishedInfo*>(got.wParam);
+      if (got.msg == WM_DOWNLOAD_FINISHED) PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
     DestroyWindow(mainWindow.GetHWND());
     BindingTest::TearDown();
   }
@@ -107,9 +108,10 @@ class CopyProgressTest : public BindingTest {
   const DownloadFinishedInfo* Finished() {
     Pump();
     for (const auto& got : mainWindow.got)
-      if (got.msg == WM_DOWNLOAD_FINISHED) return reinterpret_cast<const DownloadFinishedInfo*>(got.wParam);
-    return nullptr;
+      if (got.msg == WM_DOWNLOAD_FINISHED && finished == nullptr) finished = PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
+    return finished.get();
   }
+  std::unique_ptr<DownloadFinishedInfo> finished;  // the report taken back by its number
 
   CloudCopyHelper helper;
   Host host;

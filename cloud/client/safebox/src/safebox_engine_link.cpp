@@ -39,8 +39,10 @@ bool ReadSafeBoxTransferRecord(const void* data, uint32_t length, SafeBoxTransfe
 std::wstring SafeBoxEngineLink::GetDiskRoot() { return binding_.GetDiskRoot(); }
 void SafeBoxEngineLink::CleanSafeBoxThumbnails() { binding_.SafeBoxCleanThumbs(); }
 void SafeBoxEngineLink::SetThumbSize(const std::wstring& sizeText) { binding_.GroupEngine().SetThumbSize(sizeText); }
+// Through the group link, which names the groups' awaited pictures with these and keeps these
+// awaited when the groups ask next.
 void SafeBoxEngineLink::AddThumbItems(const std::vector<GroupThumbItem>& items) {
-  binding_.GroupEngine().AddThumbItems(items);
+  binding_.GroupEngine().AddThumbItems(desk::PictureRequester::kSafeBox, items);
 }
 std::wstring SafeBoxEngineLink::ToCloudPath(const std::wstring& localPath) { return binding_.ToCloudPath(localPath); }
 int SafeBoxEngineLink::GetFolderFlag(const std::wstring& localPath) {

@@ -1319,10 +1319,14 @@ int CTaveloApp::SendTipMessage(bool send, const std::wstring& text, const std::w
   CopyToField(tip->text, std::size(tip->text), text);
   CopyToField(tip->caption, std::size(tip->caption), title);
   tip->style = icon;
-  const WPARAM block = reinterpret_cast<WPARAM>(tip.release());
-  if (send) return static_cast<int>(SendMessageW(mainWindow_->GetHWND(), WM_SHOW_TIP, block, 0));
+  const std::uintptr_t block = PostedRecords<TipRecord>::Hand(std::move(tip));
+  if (send) {
+    const int result = static_cast<int>(SendMessageW(mainWindow_->GetHWND(), WM_SHOW_TIP, block, 0));
+    PostedRecords<TipRecord>::Take(block);  // not taken when the window went meanwhile
+    return result;
+  }
   if (PostMessageW(mainWindow_->GetHWND(), WM_SHOW_TIP, block, 0)) return 1;
-  delete reinterpret_cast<TipRecord*>(block);
+  PostedRecords<TipRecord>::Take(block);
   return 0;
 }
 

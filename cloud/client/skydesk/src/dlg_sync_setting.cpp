@@ -175,9 +175,9 @@ void CSyncListItem::OnButton(const std::wstring& name) {
   else if (name == L"Set") owner_->OpenRowDetails(Name());
   else if (name == L"Delete")
   {
-    auto copy = std::make_unique<std::wstring>(path_);
-    if (PostMessageW(owner_->GetHWND(), CDlgSyncSetting::WM_SYNC_REMOVE, 0, reinterpret_cast<LPARAM>(copy.get())))
-      copy.release();
+    const LPARAM removal = CDlgSyncSetting::HandRemoval(path_);
+    if (!PostMessageW(owner_->GetHWND(), CDlgSyncSetting::WM_SYNC_REMOVE, 0, removal))
+      PostedRecords<CDlgSyncSetting::SyncRemoval>::Take(static_cast<std::uintptr_t>(removal));
   }
 }
 
@@ -482,8 +482,8 @@ LRESULT CDlgSyncSetting::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       ChooseCloudFolder();
       return 0;
     case WM_SYNC_REMOVE: {
-      std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
-      if (path) RemoveFolder(*path);
+      if (const auto removal = PostedRecords<SyncRemoval>::Take(static_cast<std::uintptr_t>(lParam)))
+        RemoveFolder(removal->path);
       return 0;
     }
     case WM_SYNC_WAITING:
@@ -512,7 +512,7 @@ LRESULT CDlgSyncSetting::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnClosed();
       MSG queued{};  // a row's removal asked for as the window closed is not done
       while (PeekMessageW(&queued, m_hWnd, WM_SYNC_REMOVE, WM_SYNC_REMOVE, PM_REMOVE))
-        delete reinterpret_cast<std::wstring*>(queued.lParam);
+        PostedRecords<SyncRemoval>::Take(static_cast<std::uintptr_t>(queued.lParam));
       break;
     }
     default:

@@ -1292,11 +1292,7 @@ void CTaveloDlg::OnShowNotice() {
   if (!m_sNewestNotice.empty()) skydesk::MarkNoticesRead(m_pHost->Config(), CString(m_sNewestNotice.c_str()));
 }
 
-void CTaveloDlg::OnShowNoticeLink(wchar_t* text) {
-  if (text != nullptr) {
-    m_sNoticeLink = text;
-    free(text);
-  }
+void CTaveloDlg::OnShowNoticeLink() {
   if (m_sNoticeLink.empty()) return;
   // A hidden window shows it once it is up again.
   if (!IsWindowVisible(m_hWnd)) {
@@ -1815,6 +1811,7 @@ class CTaveloDlg::TrendsHost : public skydesk::ITrendsViewHost {
   void RequestThumbnails(const std::vector<std::wstring>& paths) override { binding_.RequestThumbnails(paths); }
   void AddViewHandler(desk::NetDiskViewHandler* handler) override { binding_.AddObserver(handler); }
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override { binding_.RemoveObserver(handler); }
+  void RecordStatEvent(int event) override { dlg_.m_pHost->RecordStatEvent(event); }
 
  private:
   CTaveloDlg& dlg_;
@@ -2291,16 +2288,18 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
   if (window == nullptr) return;  // a null filter would take other windows' messages
   MSG m{};
   while (PeekMessageW(&m, window, WM_DOWNLOAD_FINISHED, WM_DOWNLOAD_FINISHED, PM_REMOVE))
-    delete reinterpret_cast<DownloadFinishedInfo*>(m.wParam);
-  while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE)) free(reinterpret_cast<wchar_t*>(m.lParam));
+    PostedRecords<DownloadFinishedInfo>::Take(m.wParam);
+  while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE))
+    TakeMainWindowText<WM_SET_NOTICE_BAR>(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_NOTICE_LINK, WM_SHOW_NOTICE_LINK, PM_REMOVE))
-    free(reinterpret_cast<wchar_t*>(m.lParam));
-  while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE))
-    delete reinterpret_cast<TipRecord*>(m.wParam);
+    TakeMainWindowText<WM_SHOW_NOTICE_LINK>(m.lParam);
+  while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE)) PostedRecords<TipRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
     PostedRecords<VideoPlayRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
-    SysFreeString(reinterpret_cast<BSTR>(m.lParam));
+    TakeMainWindowText<WM_NICKNAME_CHANGED>(m.lParam);
+  while (PeekMessageW(&m, window, WM_SHOW_LOGIN_ERROR, WM_SHOW_LOGIN_ERROR, PM_REMOVE))
+    TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(m.lParam);
 }
 
 void CTaveloDlg::OnDestroy() {
@@ -2389,14 +2388,14 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOW_LOGIN_PANEL:
     case WM_SHOW_LOGIN_ERROR: {
-      BSTR error = msg == WM_SHOW_LOGIN_ERROR ? reinterpret_cast<BSTR>(lParam) : nullptr;
+      const auto error = msg == WM_SHOW_LOGIN_ERROR ? TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(lParam) : nullptr;
+      if (msg == WM_SHOW_LOGIN_ERROR && error == nullptr) return 0;  // not a failure this process handed over
       // Only the signed-out panel of a picture-backup start shows the login's state.
       if (m_bPictureBackupStart && !m_pHost->CanAct() && !m_pHost->IsLocked()) {
         SetControlVisible(kLoginTitle, false);
-        SetControlText(kLoginError, error != nullptr ? error : L"");
+        SetControlText(kLoginError, error != nullptr ? error->text.c_str() : L"");
         LayoutUserPanel();
       }
-      SysFreeString(error);
       return 0;
     }
     case WM_HOTKEY:
@@ -2432,16 +2431,16 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnNickNameSet();
       return 0;
     case WM_NICKNAME_CHANGED: {
-      BSTR nickname = reinterpret_cast<BSTR>(lParam);
-      if (nickname != nullptr && nickname[0] != 0) {
+      const auto nickname = TakeMainWindowText<WM_NICKNAME_CHANGED>(lParam);
+      if (nickname != nullptr && !nickname->text.empty()) {
         ++m_nNickNameChanges;
-        TakeNickName(nickname);
+        TakeNickName(nickname->text.c_str());
       }
-      SysFreeString(nickname);
       return 0;
     }
     case WM_SHOW_NOTICE_LINK:
-      OnShowNoticeLink(reinterpret_cast<wchar_t*>(lParam));
+      if (const auto text = TakeMainWindowText<WM_SHOW_NOTICE_LINK>(lParam)) m_sNoticeLink = text->text;
+      OnShowNoticeLink();
       return 0;
     case WM_SHOW_SHARE_GROUP_TILE:
       if (m_pFunctions != nullptr) m_pFunctions->ShowShareGroup(true);
@@ -2464,7 +2463,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DOWNLOAD_FINISHED: {
       // The copy window's report is this window's to free; finished files are announced on
       // the notice bar of the net-disk tab.
-      std::unique_ptr<DownloadFinishedInfo> info(reinterpret_cast<DownloadFinishedInfo*>(wParam));
+      const std::unique_ptr<DownloadFinishedInfo> info = PostedRecords<DownloadFinishedInfo>::Take(wParam);
       if (info != nullptr && info->paths != nullptr && info->paths[0] != L'\0') {
         m_bNoticePending = true;
         if (m_nCurrentKey == kTabNetDisk) ShowNoticeBar(L"下载任务已经完成，您可以直接双击图标打开。");
@@ -2472,11 +2471,12 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SET_NOTICE_BAR: {
-      auto* text = reinterpret_cast<wchar_t*>(lParam);
+      // Shown only with a text this process handed over; hidden on any hide.
+      const auto text = TakeMainWindowText<WM_SET_NOTICE_BAR>(lParam);
+      if (wParam != 0 && text == nullptr) return 0;
       m_bNoticePending = wParam != 0;
-      if (wParam != 0 && m_nCurrentKey == kTabNetDisk) ShowNoticeBar(text != nullptr ? text : L"");
+      if (wParam != 0 && m_nCurrentKey == kTabNetDisk) ShowNoticeBar(text->text);
       else if (wParam == 0) HideNoticeBar();
-      free(text);
       return 0;
     }
     case picbackup_ui::WM_SHOW_ALBUM_TAB: {
@@ -2532,7 +2532,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_pHost->ShowAutoBackup(m_hWnd);
       return 0;
     case WM_SHOW_TIP: {
-      std::unique_ptr<TipRecord> tip(reinterpret_cast<TipRecord*>(wParam));
+      const std::unique_ptr<TipRecord> tip = PostedRecords<TipRecord>::Take(wParam);
       if (tip == nullptr) return 0;
       // A text without its end is shown up to the field's end.
       std::wstring text, caption;

@@ -41,6 +41,8 @@ class MainGroupsTab {
   std::unique_ptr<CComSkinDialog> MakeView();
   skydesk::CDlgNetGroup* View() const { return m_view; }
   skydesk::CGroupFileListView* FilePage() const { return m_filePage.get(); }
+  // The host of the file page's windows (pickers, links, the copy dialog's "查看").
+  skydesk::ISafeBoxViewHost& ViewHost() const { return *m_viewHost; }
 
   // The main window's tab selection changed; `current` is whether the groups tab is shown.
   void OnTabShown(bool current);

@@ -30,6 +30,8 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
     shown_ = icon;
   }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  // The move dialog's "查看": the net-disk tab inside the folder moved into.
+  void OpenCloudFolder(const std::wstring& localPath) override { main_.OpenNetDiskFolder(localPath); }
   // Videos the client's player streams from the service.
   bool CanOpenLocally(const std::wstring& key) override {
     IAppFileServices* files = host_.FileServices();

@@ -45,7 +45,8 @@ class AppFilesTest : public AppTest {
   std::wstring TakeTip() {
     MSG msg;
     if (!PeekMessageW(&msg, app->MainWindow()->GetHWND(), WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE)) return L"<none>";
-    std::unique_ptr<TipRecord> tip(reinterpret_cast<TipRecord*>(msg.wParam));
+    const std::unique_ptr<TipRecord> tip = PostedRecords<TipRecord>::Take(msg.wParam);
+    if (tip == nullptr) return L"<not handed over>";
     EXPECT_EQ(tip->style, 48);
     std::wstring text;
     EXPECT_TRUE(FieldText(tip->text, std::size(tip->text), text));
@@ -176,11 +177,11 @@ TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {
   EXPECT_TRUE(Exists(taskFile));
 
   // The window's finished report is the main window's: the notice bar announces it.
-  auto* report = new DownloadFinishedInfo;
+  auto report = std::make_unique<DownloadFinishedInfo>();
   report->paths = new wchar_t[8]{L'/', L'a', L'.', L't', L'x', L't', 0};
   report->itemCount = 1;
   const HWND main = app->MainWindow()->GetHWND();
-  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
+  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, PostedRecords<DownloadFinishedInfo>::Hand(std::move(report)), 0));
   EXPECT_TRUE(PumpUntil([&] { return app->MainWindow()->GetControl(CTaveloDlg::kNoticeBar)->IsVisible(); }));
 
   // The account switch closes the other windows: the copy window goes, its task stays
@@ -207,12 +208,19 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
   const HWND main = app->MainWindow()->GetHWND();
-  auto* report = new DownloadFinishedInfo;
+  auto report = std::make_unique<DownloadFinishedInfo>();
   report->paths = new wchar_t[3]{L'/', L'a', 0};
   report->targetFolder = new wchar_t[3]{L'/', L't', 0};
-  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
-  ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, reinterpret_cast<WPARAM>(new TipRecord{}), 0));
-  ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"notice"))));
+  const std::uintptr_t finished = PostedRecords<DownloadFinishedInfo>::Hand(std::move(report));
+  const std::uintptr_t tip = PostedRecords<TipRecord>::Hand(std::make_unique<TipRecord>());
+  const std::uintptr_t bar = HandMainWindowText<WM_SET_NOTICE_BAR>(L"notice");
+  const std::uintptr_t link = HandMainWindowText<WM_SHOW_NOTICE_LINK>(L"link");
+  const std::uintptr_t nickname = HandMainWindowText<WM_NICKNAME_CHANGED>(L"nick");
+  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, finished, 0));
+  ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, tip, 0));
+  ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, bar));
+  ASSERT_TRUE(PostMessageW(main, WM_SHOW_NOTICE_LINK, 0, link));
+  ASSERT_TRUE(PostMessageW(main, WM_NICKNAME_CHANGED, 0, nickname));
   // The session window's own: a drop for a group or the safe box, a play answer.
   const HWND session = app->SessionWindow();
   ASSERT_NE(session, nullptr);
@@ -228,6 +236,11 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, main, 0, 0, PM_REMOVE)) << "nothing of the window is left queued";
   EXPECT_FALSE(PeekMessageW(&msg, session, 0, 0, PM_REMOVE));
+  EXPECT_EQ(PostedRecords<DownloadFinishedInfo>::Take(finished), nullptr) << "the main window's end dropped them";
+  EXPECT_EQ(PostedRecords<TipRecord>::Take(tip), nullptr);
+  EXPECT_EQ(TakeMainWindowText<WM_SET_NOTICE_BAR>(bar), nullptr);
+  EXPECT_EQ(TakeMainWindowText<WM_SHOW_NOTICE_LINK>(link), nullptr);
+  EXPECT_EQ(TakeMainWindowText<WM_NICKNAME_CHANGED>(nickname), nullptr);
   EXPECT_EQ(PostedRecords<DroppedUploadRecord>::Take(drop), nullptr) << "the session window's end dropped them";
   EXPECT_EQ(PostedRecords<VideoPlayRecord>::Take(play), nullptr);
   std::string body;

@@ -28,6 +28,7 @@
 #include "extras/extend_functions_dlg.h"
 #include "extras/lottery_dlg.h"
 #include "manager_test_support.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
@@ -633,14 +634,66 @@ TEST_F(MainDlgTest, MenuCommandsRunOnlyWhenOfferedAndTheNoticeBarFreesItsText) {
   w.RunMenuCommand(CTaveloDlg::kMenuSwitchAccount);
   EXPECT_EQ(host->switches, 1);
 
-  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"下载完成")));
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, HandMainWindowText<WM_SET_NOTICE_BAR>(L"下载完成"));
   PumpAll();
   EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNoticeBar)->GetText().GetData()), L"下载完成");
   Click(CTaveloDlg::kNoticeBar);
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
-  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 0, reinterpret_cast<LPARAM>(wcsdup(L"")));
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 0, 0);
   PumpAll();
+}
+
+// The main window is found by its class from other processes, which may post its messages
+// with any number: neither a made-up number nor the address of a real record of this
+// process shows, changes or frees anything (the sanitizer would tell a freed stack record).
+TEST_F(MainDlgTest, RecordsPostedWithNumbersNotHandedOverTakeNothing) {
+  CTaveloDlg& w = Open();
+  const HWND hwnd = w.GetHWND();
+  const std::wstring nickname = w.NickName();
+  TipRecord liveTip{};
+  CopyToField(liveTip.text, 1024, L"伪造");
+  DownloadFinishedInfo liveReport;
+  liveReport.paths = new wchar_t[3]{L'/', L'a', 0};
+  std::wstring liveText = L"伪造";
+  MainWindowText<WM_SET_NOTICE_BAR> liveBar{L"伪造"};
+  struct Post {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  for (const std::uintptr_t forged : {std::uintptr_t{0x5A5A5A5A}, std::uintptr_t{1}}) {
+    for (const Post& post : {Post{WM_SHOW_TIP, forged, 0}, Post{WM_DOWNLOAD_FINISHED, forged, 0},
+                             Post{WM_SET_NOTICE_BAR, 1, static_cast<LPARAM>(forged)},
+                             Post{WM_SHOW_NOTICE_LINK, 0, static_cast<LPARAM>(forged)},
+                             Post{WM_NICKNAME_CHANGED, 0, static_cast<LPARAM>(forged)}})
+      ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
+  }
+  for (const Post& post : {Post{WM_SHOW_TIP, reinterpret_cast<WPARAM>(&liveTip), 0},
+                           Post{WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&liveReport), 0},
+                           Post{WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(&liveBar)},
+                           Post{WM_SHOW_NOTICE_LINK, 0, reinterpret_cast<LPARAM>(liveText.c_str())},
+                           Post{WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(liveText.c_str())}})
+    ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
+  PumpAll();
+  EXPECT_TRUE(host->messages.empty()) << "no tip shown";
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible()) << "no notice bar, no download notice";
+  EXPECT_EQ(w.PendingNoticeLink(), L"");
+  EXPECT_EQ(w.NickName(), nickname);
+  EXPECT_EQ(liveText, L"伪造");
+  EXPECT_EQ(liveBar.text, L"伪造");
+  EXPECT_EQ(std::wstring(liveReport.paths), L"/a");
+  // The same messages with numbers this process handed over still work.
+  host->messageAnswer = IDOK;
+  auto tip = std::make_unique<TipRecord>();
+  CopyToField(tip->text, 1024, L"真的");
+  EXPECT_EQ(SendMessageW(hwnd, WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0), IDOK);
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_EQ(host->messages[0].text, L"真的");
+  auto report = std::make_unique<DownloadFinishedInfo>();
+  report->paths = new wchar_t[3]{L'/', L'b', 0};
+  SendMessageW(hwnd, WM_DOWNLOAD_FINISHED, PostedRecords<DownloadFinishedInfo>::Hand(std::move(report)), 0);
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
 }
 
 TEST_F(MainDlgTest, ATipRecordIsShownAsTheWindowsMessageBoxAndFreed) {
@@ -650,19 +703,19 @@ TEST_F(MainDlgTest, ATipRecordIsShownAsTheWindowsMessageBoxAndFreed) {
   EXPECT_EQ(offsetof(TipRecord, style), 2560u);
   CTaveloDlg& w = Open();
   host->messageAnswer = IDYES;
-  auto* tip = new TipRecord{};
+  auto tip = std::make_unique<TipRecord>();
   CopyToField(tip->text, 1024, L"无法删除“a.txt”，文件正在使用。");
   tip->style = 48;
-  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0), IDYES);
+  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0), IDYES);
   ASSERT_EQ(host->messages.size(), 1u);
   EXPECT_EQ(host->messages[0].text, L"无法删除“a.txt”，文件正在使用。");
   EXPECT_EQ(host->messages[0].caption, kProductName) << "an empty caption is the product's name";
   EXPECT_EQ(host->messages[0].style, 48u);
   // Fields without their end: the text up to the field's end, the caption replaced.
-  tip = new TipRecord{};
+  tip = std::make_unique<TipRecord>();
   std::fill(std::begin(tip->text), std::end(tip->text), u'长');
   std::fill(std::begin(tip->caption), std::end(tip->caption), u'题');
-  SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0);
+  SendMessageW(w.GetHWND(), WM_SHOW_TIP, PostedRecords<TipRecord>::Hand(std::move(tip)), 0);
   ASSERT_EQ(host->messages.size(), 2u);
   EXPECT_EQ(host->messages[1].text.size(), 1024u);
   EXPECT_EQ(host->messages[1].caption, kProductName);
@@ -2196,11 +2249,17 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_TRUE(IsWindowVisible(w.GetHWND())) << "its own login panel instead of the login window";
   EXPECT_EQ(host->loginShown, 0);
   const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"帐号或密码错误")));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"帐号或密码错误"));
   EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
   EXPECT_FALSE(shown(CTaveloDlg::kRegisterLink)) << "the failure stands in the link's place";
   EXPECT_TRUE(shown(CTaveloDlg::kLoginButton));
+  // Another process's post (a made-up number, or a real text's address) changes nothing.
+  const std::wstring forged = L"伪造";
+  for (const LPARAM number : {LPARAM{0x5A5A5A5A}, reinterpret_cast<LPARAM>(forged.c_str())})
+    SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, number);
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
+  EXPECT_EQ(forged, L"伪造");
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_PANEL, 0, 0);
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginTitle));
@@ -2209,7 +2268,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   // Signed in, a late failure changes nothing (its text is still freed).
   host->canAct = true;
   SendMessageW(w.GetHWND(), WM_USER_INFO_CHANGED, 0, 0);
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"迟到的失败")));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"迟到的失败"));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
 
@@ -2219,7 +2278,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   host->canAct = false;
   CTaveloDlg& plain = Open();
   EXPECT_EQ(plain.CurrentViewId(), 1);
-  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, reinterpret_cast<LPARAM>(SysAllocString(L"失败")));
+  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"失败"));
   EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
   // The application's request, signed in, leaves the tab; signed out it turns the window to
   // the picture backup and shows it.

@@ -32,6 +32,7 @@
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/dlg_netdisk.h"
 #include "main_groups.h"
+#include "safebox/safebox_view_common.h"
 #include "ui/tree_ctrl.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/skin_defaults.h"
@@ -517,6 +518,28 @@ TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
   ASSERT_TRUE(main->ShowInNetDisk(folder + L"/b.txt"));
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
   EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+// The move and copy dialog's "查看" (the safe box's move out, the groups' collect) brings the
+// net-disk tab up inside the target folder, from another tab too.
+TEST_F(MainWindowNetDisk, TheMoveDialogsViewButtonShowsTheTargetFolderOnTheNetDiskTab) {
+  ZErozeimpl& engine = session.app.Engine();
+  ASSERT_EQ(engine.CreateFolder(engine.GetDiskRoot()), 1);
+  const std::wstring folder = engine.GetDiskRoot() + L"/新建文件夹";
+  FileItemRecord record;
+  ASSERT_TRUE(PumpFor([&] { return engine.GetFileInfo(folder, record); }, 15)) << "the engine knows the new folder";
+  ASSERT_NE(main->GroupsTab(), nullptr);
+  ASSERT_NE(main->SafeBoxHost(), nullptr);
+  for (skydesk::ISafeBoxViewHost* host : {&main->GroupsTab()->ViewHost(), main->SafeBoxHost()}) {
+    // The view back at the root, on another tab.
+    ASSERT_TRUE(main->OpenNetDiskFolder(engine.GetDiskRoot()));
+    ASSERT_TRUE(PumpFor([&] { return view->CurrentPath() == engine.GetDiskRoot(); }, 15));
+    SendMessageW(main->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabFunctions, 0);
+    ASSERT_NE(main->CurrentView(), view->GetHWND());
+    host->OpenCloudFolder(folder);
+    EXPECT_EQ(main->CurrentView(), view->GetHWND());
+    EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+  }
 }
 
 using win::test::ExitCodeOf;

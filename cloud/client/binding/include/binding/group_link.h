@@ -10,17 +10,28 @@
 //                        manager.OnThumbnailReady (requested path, stored picture)
 //   ZErozeimpl::ClearUserData (logout, account switch) --> OnSignOut --> manager.Reset
 //
+// Picture requests: the engine fetches only what its latest request names, so the link keeps
+// every requester's pictures still awaited (the group manager's logos and thumbnails, the
+// safe box's thumbnails, the group guide's logos). A requester's request replaces its own
+// earlier one and names the others' awaited pictures of the same size as well; a picture
+// leaves the set when the engine reports it stored, and all leave at sign-out. Pictures of
+// another size are not named (the engine keeps one size and drops the rest when it changes);
+// they go again with the next request of their size.
+//
 // An attached manager is called outside the link's lock, as the binding calls its views: a
 // manager detached on one thread may still be inside an event that had started on another,
 // so its owner keeps it until the engine is stopped (the process-wide manager lives until
 // the process ends).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "binding/view_handler.h"
+#include "front/thumbs.h"
 #include "groups/group_manager.h"
 
 namespace desk {
@@ -31,6 +42,9 @@ class ZErozeimpl;
 // units), group id at 2560 (64 units), percent at 2688, done flag at 2692, error category at
 // 2696 and error code at 2700. False for a record that is cut short or names no file.
 bool ReadGroupTransferRecord(const void* data, uint32_t length, skydesk::GroupTransferEvent& out);
+
+// Who asks the engine for pictures through the link.
+enum class PictureRequester : int { kGroups = 0, kSafeBox = 1, kGroupGuide = 2 };
 
 class GroupEngineLink : public skydesk::IGroupEngineBinding {
  public:
@@ -46,6 +60,7 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
   void RemoveObserver(void* manager) override;
   std::wstring ToCloudPath(const std::wstring& localPath) override;
   void SetThumbSize(const std::wstring& sizeText) override;
+  // The group manager's pictures.
   void AddThumbItems(const std::vector<skydesk::GroupThumbItem>& items) override;
   void GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid, const std::wstring& host,
                         const std::wstring& localFolder) override;
@@ -62,6 +77,14 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
   void OnSignOut();
   size_t AttachedCount();
 
+  // ---- pictures of every requester ----
+  void AddThumbItems(PictureRequester who, const std::vector<skydesk::GroupThumbItem>& items);
+  // Replaces what `who` awaits with `records` (at the engine's current size) and asks the
+  // engine for them together with the others' awaited pictures of that size.
+  void RequestPictures(PictureRequester who, const std::vector<skyapi::ThumbRequestRecord>& records);
+  // Pictures still awaited, of every requester.
+  size_t AwaitedPictureCount();
+
  private:
   // The link's view handler: the fan-out's thumbnail notices go to the attached managers.
   class ThumbRelay : public NetDiskViewHandler {
@@ -73,11 +96,21 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
     GroupEngineLink& link_;
   };
   std::vector<skydesk::CCloudCmdGroup*> Attached();
+  void PictureStored(const std::wstring& localPath);
+  void WatchPictures();
+
+  struct AwaitedPictures {
+    std::wstring size;
+    std::map<std::wstring, skyapi::ThumbRequestRecord> byPath;  // the local path asked for
+  };
 
   ZErozeimpl& binding_;
   ThumbRelay relay_{*this};
   std::mutex lock_;
   std::vector<skydesk::CCloudCmdGroup*> managers_;  // lock_
+  bool relayAdded_ = false;                        // lock_
+  std::mutex pictureLock_;
+  std::array<AwaitedPictures, 3> awaited_;  // pictureLock_, by requester
 };
 
 }  // namespace desk

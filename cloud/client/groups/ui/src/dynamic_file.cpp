@@ -14,6 +14,7 @@
 #include "ui/layout.h"
 #include "ui/list_control.h"
 #include "ui/skin_manager.h"
+#include "ui/skin_xml_records.h"
 #include "win/time.h"
 
 namespace skydesk {
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const wchar_t* kProduct = L"Vexa云盘";
 constexpr UINT kTextCentred = DT_SINGLELINE | DT_VCENTER;  // 36
+constexpr UINT kAnchorAll = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_RIGHT | UIANCHOR_BOTTOM;  // 15
 
 bool IsShareKind(int kind) { return kind == kTrendShareAdd || kind == kTrendShareDelete; }
 
@@ -160,7 +162,11 @@ void CDlgDynamicFile::CreateFrameControls() {
     list->AddColumn(L"Time", 202, UILISTCOL_NORMAL, kTextCentred);
   }
   AddLabel(kEmpty, c.left + 6, c.top + 75, c.right - 6, c.bottom - 10);
-  AddGroup(kExplain, c.right, c.top + 75, c.right, c.bottom);
+  // The explanation strip: no width at the client's right edge, as tall as the work area.
+  RECT client{0, 0, 0, 0}, work{0, 0, 0, 0};
+  if (m_hWnd != nullptr) GetClientRect(m_hWnd, &client);
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) work = client;
+  AddGroup(kExplain, client.right, client.top + 75, client.right, client.top + 75 + (work.bottom - work.top));
   AddLabel(kWaitIcon, 0, 0, 40, 40);
   if (CUILabel* text = AddLabel(kWaitText, 0, 0, 150, 40)) text->SetTextStyle(DT_CENTER | DT_VCENTER);
   if (CUILabel* text = AddLabel(kFailText, 0, 0, 250, 23)) text->SetTextStyle(kTextCentred);
@@ -171,7 +177,28 @@ void CDlgDynamicFile::CreateFrameControls() {
   for (int id : {kToolbar, kTabAll, kTabFiles, kTabShares, kRefresh, kClear, kList, kEmpty, kExplain, kWaitIcon, kWaitText,
                  kFailText, kRetry})
     SetControlVisible(id, false);
-  Layout();
+  // A larger window: the tabs stay at the left, the buttons and the strip go with the right
+  // edge, the list and its empty picture grow.
+  const struct {
+    int id;
+    UINT anchors;
+  } stretch[] = {{kTabAll, UIANCHOR_LEFT},   {kTabFiles, UIANCHOR_LEFT}, {kTabShares, UIANCHOR_LEFT},
+                 {kRefresh, UIANCHOR_RIGHT}, {kClear, UIANCHOR_RIGHT},   {kExplain, UIANCHOR_RIGHT},
+                 {kList, kAnchorAll},        {kEmpty, kAnchorAll}};
+  for (const auto& s : stretch)
+    if (CUIControl* control = GetControl(s.id)) SetControlStretch(control, s.anchors);
+  // The waiting, failure and retry controls about the client's centre.
+  RECT rc{0, 0, 0, 0};
+  if (m_hWnd == nullptr || !GetClientRect(m_hWnd, &rc)) return;
+  const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
+  Place(kFailText, RECT{cx - 125 - 60, cy - 11, cx - 125 - 60 + 250, cy + 12});
+  Place(kRetry, RECT{cx - 125 - 60 + 260, cy - 11, cx - 125 - 60 + 340, cy + 12});
+  Place(kWaitIcon, RECT{cx - 20 - 130, cy - 20, cx - 20 - 130 + 40, cy + 20});
+  Place(kWaitText, RECT{cx - 75, cy - 20, cx + 75, cy + 20});
+}
+
+void CDlgDynamicFile::Place(int id, const RECT& at) {
+  if (CUIControl* control = GetControl(id)) control->SetPos(at);
 }
 
 void CDlgDynamicFile::InitFrameSkin() {
@@ -221,17 +248,22 @@ void CDlgDynamicFile::InitControlTexts() {
   SetControlText(kRetry, L"重新刷新");
 }
 
-void CDlgDynamicFile::Layout() {
+// A new size: the columns follow the list's width; the waiting animation and text about the
+// new centre.
+void CDlgDynamicFile::OnSize() {
   RECT rc{0, 0, 0, 0};
   if (m_hWnd == nullptr || !GetClientRect(m_hWnd, &rc)) return;
+  const int width = rc.right - rc.left;
+  if (CUIList* list = List(); list != nullptr && GetControl(kExplain) != nullptr && width > 352) {
+    list->SetColumnWidth(0, 62);
+    list->SetColumnWidth(1, 46);
+    list->SetColumnWidth(2, width - 310);
+    list->SetColumnWidth(3, 202);
+    list->Invalidate();
+  }
   const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
-  auto place = [this](int id, RECT at) {
-    if (CUIControl* control = GetControl(id)) control->SetPos(at);
-  };
-  place(kFailText, RECT{cx - 125 - 60, cy - 11, cx - 125 - 60 + 250, cy + 12});
-  place(kRetry, RECT{cx - 125 - 60 + 260, cy - 11, cx - 125 - 60 + 340, cy + 12});
-  place(kWaitIcon, RECT{cx - 20 - 130, cy - 20, cx - 20 - 130 + 40, cy + 20});
-  place(kWaitText, RECT{cx - 75, cy - 20, cx + 75, cy + 20});
+  Place(kWaitText, RECT{cx - 75, cy - 20, cx + 75, cy + 20});
+  Place(kWaitIcon, RECT{cx - 20 - 100, cy - 20, cx - 20 - 100 + 40, cy + 20});
 }
 
 void CDlgDynamicFile::SetViewState(int state) {
@@ -377,10 +409,12 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
         case kTabFiles:
         case kTabShares: SelectTab(static_cast<int>(sender->GetID())); break;
         case kRefresh: Refresh(false); break;
-        case kClear: ConfirmClearHistory(); break;
-        case kRetry:
+        case kClear:
+          m_host.RecordStatEvent(kClearEvent);
+          ConfirmClearHistory();
+          break;
+        case kRetry:  // asks again at once, however soon after the last refresh
           SetViewState(kLoading);
-          m_lastRefresh = GetTickCount();
           m_listCommand.RequestTrendsList(m_hWnd, WM_TRENDS_LIST_DONE);
           break;
         case kFrameClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
@@ -396,6 +430,9 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
         if (CUIList* list = List()) {
           list->SetNeedRefresh();
           list->Arrange();
+          // The opened entry is brought into view with its file labels.
+          for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItemAt(i) == row) list->EnsureVisible(i);
         }
       }
       break;
@@ -409,10 +446,11 @@ void CDlgDynamicFile::Notify(TNotifyUI& msg) {
 }
 
 bool CDlgDynamicFile::PreTranslateMessage(const MSG* msg) {
+  // F5 as the refresh button, while it is enabled (also while a refresh is on its way: a press
+  // within the refresh gap only shows the list again).
   if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_F5 && msg->hwnd == m_hWnd) {
     CUIControl* refresh = GetControl(kRefresh);
-    if (refresh != nullptr && refresh->IsEnabled() && refresh->IsVisible()) Refresh(false);
-    return true;
+    if (refresh != nullptr && refresh->IsEnabled()) Refresh(false);
   }
   return CComSkinDialog::PreTranslateMessage(msg);
 }
@@ -436,19 +474,16 @@ LRESULT CDlgDynamicFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
-  if (msg == WM_SIZE) {
-    Layout();
-    RECT rc{0, 0, 0, 0};
-    if (CUIList* list = List(); list != nullptr && GetClientRect(m_hWnd, &rc) && rc.right - rc.left > 352) {
-      const int width = rc.right - rc.left;
-      list->SetColumnWidth(0, 62);
-      list->SetColumnWidth(1, 46);
-      list->SetColumnWidth(2, width - 310);
-      list->SetColumnWidth(3, 202);
-    }
+  if (msg == WM_SIZE) OnSize();
+  return CComSkinDialog::HandleMessage(msg, wParam, lParam);
+}
+
+void CDlgDynamicFile::OnClose() {
+  if (GetResult() != IDOK) {
+    EndDialog(IDOK);  // comes back here ended, and closes
+    return;
   }
-  return result;
+  CComSkinDialog::OnClose();
 }
 
 void CDlgDynamicFile::OnDestroy() {

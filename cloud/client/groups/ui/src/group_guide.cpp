@@ -39,7 +39,7 @@ void BindingGuideEngine::AddObserver(desk::NetDiskViewHandler* handler) { m_bind
 void BindingGuideEngine::RemoveObserver(desk::NetDiskViewHandler* handler) { m_binding.RemoveObserver(handler); }
 void BindingGuideEngine::SetThumbSize(const std::wstring& sizeText) { m_binding.SetThumbSize(sizeText); }
 void BindingGuideEngine::AddThumbItems(const std::vector<skyapi::ThumbRequestRecord>& records) {
-  m_binding.AddThumbItems(records);
+  m_binding.GroupEngine().RequestPictures(desk::PictureRequester::kGroupGuide, records);
 }
 
 CDlgGroupGuide::CDlgGroupGuide(HWND parent, CCloudCmdGroup& groups, IGroupGuideEngine& engine)

@@ -9,7 +9,9 @@
 #include "groups_ui/dynamic_file.h"
 #include "lists/activity_row.h"
 #include "lists/activity_text.h"
+#include "ui/list_control.h"
 #include "ui/shadow.h"
+#include "win/time.h"
 
 using skydesk::CDlgDynamicFile;
 using groups_ui_test::PumpUntil;
@@ -34,7 +36,9 @@ class RecordingTrendsHost : public skydesk::ITrendsViewHost {
     boxes.push_back(text);
     return answer;
   }
+  void RecordStatEvent(int event) override { events.push_back(event); }
   std::vector<std::wstring> opened, browsed, boxes;
+  std::vector<int> events;
   int answer = IDOK;
 };
 
@@ -106,6 +110,7 @@ TEST_F(DynamicFileTest, RowsAreShownByTabAndClearingAsksFirst) {
   host.answer = IDCANCEL;
   dlgtest::Click(*dialog, CDlgDynamicFile::kClear);
   EXPECT_EQ(host.boxes, (std::vector<std::wstring>{L"确定要清空所有操作历史吗？"}));
+  EXPECT_EQ(host.events, (std::vector<int>{CDlgDynamicFile::kClearEvent}));
   for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
   EXPECT_EQ(dialog->Rows(false).size(), 4u);
   host.answer = IDOK;
@@ -135,6 +140,36 @@ TEST_F(DynamicFileTest, AFailedListShowsTheFailurePageAndRetryAsksAgain) {
   EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+}
+
+// F5 is the refresh button: a press asks the service again, a second press within 200 ms
+// (while the first is on its way) only shows the list again.
+TEST_F(DynamicFileTest, F5RefreshesAndASecondPressWithinTheGapOnlyShowsTheListAgain) {
+  ASSERT_NO_FATAL_FAILURE(MakeHistory());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+  ASSERT_TRUE(api().StoreKnownContent("/c.txt", ""));  // one more entry for the next answer
+  const MSG f5{dialog->GetHWND(), WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+  {
+    win::ManualClock clock(GetTickCount64() + 10000);
+    dialog->PreTranslateMessage(&f5);
+    EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
+    clock.Advance(CDlgDynamicFile::kRefreshGapMs / 2);
+    dialog->PreTranslateMessage(&f5);
+    EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+    EXPECT_TRUE(Visible(CDlgDynamicFile::kList));
+  }
+  // The first press's answer fills the list again, with the new entry.
+  ASSERT_TRUE(PumpUntil([&] { return dialog->Rows(false).size() == 5u; }));
+  // A key for another window is not the dialog's.
+  MSG elsewhere = f5;
+  elsewhere.hwnd = nullptr;
+  {
+    win::ManualClock clock(GetTickCount64() + 20000);
+    dialog->PreTranslateMessage(&elsewhere);
+    EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+  }
 }
 
 TEST_F(DynamicFileTest, LinksShowFilesInTheCloudViewAndOnlyWebAddressesOpenTheBrowser) {
@@ -226,6 +261,27 @@ TEST_F(DynamicFileTest, RowsAskTheEngineForTheirThumbnailsAndShowThemOnceStored)
   SetActivityFileIcons(nullptr);
 }
 
+// A larger window: the list grows with it (its detail column too), the buttons go with the
+// right edge, the tabs stay, and the waiting animation stands left of the centred text.
+TEST_F(DynamicFileTest, AResizedWindowStretchesTheListAndMovesTheButtonsWithTheRightEdge) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  auto pos = [&](int id) { return dialog->GetControl(id)->GetPos(); };
+  const RECT list = pos(CDlgDynamicFile::kList), refresh = pos(CDlgDynamicFile::kRefresh), tab = pos(CDlgDynamicFile::kTabAll);
+  SetWindowPos(dialog->GetHWND(), nullptr, 0, 0, 996, 622, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).right, list.right + 100);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).bottom, list.bottom + 60);
+  EXPECT_EQ(pos(CDlgDynamicFile::kList).left, list.left);
+  EXPECT_EQ(pos(CDlgDynamicFile::kRefresh).left, refresh.left + 100);
+  EXPECT_EQ(pos(CDlgDynamicFile::kTabAll).left, tab.left);
+  RECT client{};
+  GetClientRect(dialog->GetHWND(), &client);
+  EXPECT_EQ(dialog->List()->GetColumnWidth(2), client.right - client.left - 310);
+  const int cx = (client.left + client.right) / 2;
+  EXPECT_EQ(pos(CDlgDynamicFile::kWaitText).left, cx - 75);
+  EXPECT_EQ(pos(CDlgDynamicFile::kWaitIcon).left, cx - 120);
+}
+
 TEST_F(DynamicFileTest, TheDropShadowReachesFivePixelsPastEachEdgeAndFollowsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(Settled());
@@ -250,7 +306,8 @@ TEST_F(DynamicFileTest, TheDropShadowReachesFivePixelsPastEachEdgeAndFollowsTheW
   SetWindowPos(dialog->GetHWND(), nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   groups_ui_test::PumpOnce();
   expect("moved");
-  // The shadow goes with the window.
+  // The shadow goes with the window, which ends with IDOK.
   dlgtest::Click(*dialog, CDlgDynamicFile::kFrameClose);
   EXPECT_TRUE(groups_ui_test::Gone(window));
+  EXPECT_EQ(dialog->GetResult(), IDOK);
 }

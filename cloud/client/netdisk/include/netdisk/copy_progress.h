@@ -6,8 +6,9 @@
 // CloudCopyHelper, saves the request as "DownloadTask.cfg" in the task store (so that the
 // application can resume it after a restart, with SetTaskFileName), walks the expanded
 // items on timer 10 and, when every one is done, deletes the task file and destroys
-// itself; on destruction it posts WM_DOWNLOAD_FINISHED (a DownloadFinishedInfo the main
-// window frees) with the finished paths.
+// itself; on destruction it posts WM_DOWNLOAD_FINISHED (wParam the number of a
+// DownloadFinishedInfo handed to PostedRecords, which the main window takes back) with the
+// finished paths.
 // External mode (the default): another part of the program does the work and drives the
 // texts and the bar, watching GetCancelEvent.
 // At most one such window is open (CopyProgressExists, CloseCopyProgress).
@@ -43,7 +44,7 @@ int ShowProgressPercent(CUIControl* bar, CUIControl* label, int percent);
 // "大约剩余 N 分钟" past a minute, "大约剩余 N 秒" (counted up by one) below, empty for none.
 std::wstring TimeLeftPhrase(int secondsLeft);
 
-// Posted with WM_DOWNLOAD_FINISHED; the receiver deletes it (and so its texts).
+// Posted with WM_DOWNLOAD_FINISHED as a PostedRecords number; the receiver takes it back.
 struct DownloadFinishedInfo {
   wchar_t* targetFolder = nullptr;  // zero-terminated, owned
   wchar_t* paths = nullptr;         // the finished paths joined with "\r\n", owned

@@ -199,8 +199,16 @@ int CDumpFileOperate::OnNameClash(int reason, const GroupDumpItem& item, const s
   (void)target;
   const HWND owner = m_hWnd != nullptr && IsWindow(m_hWnd) ? m_hWnd : GetParentWindow();
   const bool offerAll = m_items.size() > 1;
-  const std::wstring name = LastComponent(item.path);
-  const std::wstring parent = RemoteParent(item.path);
+  // The item as the user's mirror holds it: its name and the folder it lies in (a folder's
+  // path ends in '/', which is not its parent).
+  std::wstring cloud = item.path;
+  while (cloud.size() > 1 && cloud.back() == L'/') cloud.pop_back();
+  std::wstring root = m_pHost->DiskRoot();
+  while (!root.empty() && root.back() == L'/') root.pop_back();
+  const std::wstring local = root.empty() || cloud.empty() || cloud[0] != L'/' ? cloud : root + cloud;
+  const std::wstring name = LastComponent(local);
+  const size_t slash = local.find_last_of(L'/');
+  const std::wstring parent = slash == std::wstring::npos ? std::wstring() : slash == 0 ? L"/" : local.substr(0, slash);
   int all = 0;
   if (reason == 0) {
     if (m_nReason0Answer != -1) return m_nReason0Answer;

@@ -25,12 +25,33 @@ class ScriptedPrompt : public IFileOperatePrompt {
   bool tick = false;
 };
 
+// The starter of a group copy: counts the dialog's close messages it was posted.
+class MessageSink {
+ public:
+  MessageSink() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"dump_dialog_test_sink";
+    RegisterClassW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~MessageSink() { DestroyWindow(hwnd); }
+  // The close messages waiting in the queue, taken.
+  int Closes() {
+    int n = 0;
+    MSG msg{};
+    while (PeekMessageW(&msg, hwnd, skydesk::WM_DUMP_DIALOG_CLOSED, skydesk::WM_DUMP_DIALOG_CLOSED, PM_REMOVE)) ++n;
+    return n;
+  }
+  HWND hwnd = nullptr;
+};
+
 class DumpDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { dlgtest::UseDefaultSkin(); }
   // A modeless dialog of the type, as the group file list runs types 1 and 2.
   std::unique_ptr<CDumpFileOperate> Open(int type, std::vector<std::wstring> items = {L"/a"}) {
-    auto dialog = std::make_unique<CDumpFileOperate>(nullptr, manager);
+    auto dialog = std::make_unique<CDumpFileOperate>(nullptr, manager, &host);
     dialog->SetOperateType(type);
     dialog->SetItems(items);
     dialog->SetPrompt(&prompt);
@@ -38,6 +59,7 @@ class DumpDialogTest : public ::testing::Test {
     return dialog;
   }
   skydesk::CCloudSafeBoxMgr manager;
+  safebox_view_test::ScriptedHost host;  // its mirror root is /mirror
   ScriptedPrompt prompt;
 };
 
@@ -81,6 +103,10 @@ TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememb
   EXPECT_FALSE(prompt.shown[0].showApplyToAll);
   EXPECT_EQ(prompt.shown[0].message, L"发现同名文件夹，是否要进行合并？");
   EXPECT_EQ(prompt.shown[0].secondChoice, L"重命名");
+  // A folder's own name and the folder that holds it in the mirror (not the folder itself).
+  EXPECT_EQ(single->OnNameClash(0, {.path = L"/save/docs/"}, L"/", 1), 3);
+  EXPECT_EQ(prompt.shown[1].item, L"docs");
+  EXPECT_EQ(prompt.shown[1].detail, L"/mirror/save");
   prompt.answer = 2;  // closed
   EXPECT_EQ(single->OnNameClash(0, file, L"/", 0), 4);
   EXPECT_EQ(single->OnNameClash(7, file, L"/", 0), 4);
@@ -94,6 +120,7 @@ TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememb
   EXPECT_EQ(several->OnNameClash(0, file, L"/", 0), 2);
   EXPECT_TRUE(prompt.shown[0].showApplyToAll);
   EXPECT_EQ(prompt.shown[0].item, L"a.txt");
+  EXPECT_EQ(prompt.shown[0].detail, L"/mirror/docs");
   EXPECT_EQ(several->OnNameClash(0, file, L"/", 0), 2);
   EXPECT_EQ(prompt.shown.size(), 1u);
   // Reason 1 is asked apart: rename or skip.
@@ -101,6 +128,73 @@ TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememb
   EXPECT_EQ(several->OnNameClash(1, file, L"/", 0), 1);
   EXPECT_EQ(prompt.shown.back().message, L"发现同名文件，您是否要重名吗？");
   DestroyWindow(several->GetHWND());
+}
+
+// "查看" exists for the collect (type 1) and the move out of the box (type 4) and is enabled
+// only at the end; it shows the target folder and closes the dialog (a collect as a cancel,
+// which tells its starter); a cancel tells the starter of a group copy only.
+TEST_F(DumpDialogTest, ViewShowsTheTargetFolderAndOnlyGroupCopiesTellTheirStarterOfTheClose) {
+  MessageSink starter;
+  const struct {
+    int type;
+    bool view;
+    int viewResult;
+  } cases[] = {{CDumpFileOperate::kToPan, true, IDCANCEL},
+               {CDumpFileOperate::kToGroup, false, 0},
+               {CDumpFileOperate::kIntoSafeBox, false, 0},
+               {CDumpFileOperate::kOutOfSafeBox, true, IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const bool groupCopy = c.type == CDumpFileOperate::kToPan || c.type == CDumpFileOperate::kToGroup;
+    // Cancelled while working: only a group copy's starter hears of it.
+    auto cancelled = Open(c.type);
+    cancelled->SetNotifyWindow(starter.hwnd);
+    dlgtest::Click(*cancelled, CDumpFileOperate::kClose);
+    EXPECT_EQ(cancelled->GetResult(), IDCANCEL);
+    EXPECT_EQ(starter.Closes(), groupCopy ? 1 : 0);
+    if (cancelled->GetHWND() != nullptr) DestroyWindow(cancelled->GetHWND());
+
+    auto dialog = Open(c.type);
+    dialog->SetNotifyWindow(starter.hwnd);
+    dialog->SetTargetFolder(L"/mirror/save");
+    CUIControl* view = dialog->GetControl(CDumpFileOperate::kView);
+    ASSERT_EQ(view != nullptr, c.view);
+    if (!c.view) {
+      DestroyWindow(dialog->GetHWND());
+      continue;
+    }
+    EXPECT_FALSE(view->IsEnabled());
+    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0, reinterpret_cast<LPARAM>(new std::wstring));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));
+    EXPECT_TRUE(view->IsEnabled());
+    host.shownFolders.clear();
+    dlgtest::Click(*dialog, CDumpFileOperate::kView);
+    EXPECT_EQ(dialog->GetResult(), c.viewResult);
+    EXPECT_EQ(host.shownFolders, (std::vector<std::wstring>{L"/mirror/save"}));
+    EXPECT_EQ(starter.Closes(), groupCopy ? 1 : 0);
+    if (dialog->GetHWND() != nullptr) DestroyWindow(dialog->GetHWND());
+  }
+}
+
+TEST_F(DumpDialogTest, TitlesAndWorkingTextsFollowTheOperation) {
+  const struct {
+    int type;
+    const wchar_t *title, *working;
+  } cases[] = {{CDumpFileOperate::kToPan, L"收藏文件 - Vexa云盘", L"正在收藏到我的云盘..."},
+               {CDumpFileOperate::kToGroup, L"导入文件到群 - Vexa云盘", L"正在导入到群..."},
+               {CDumpFileOperate::kIntoSafeBox, L"移动文件 - 文件保险箱", L"正在移动到文件保险箱..."},
+               {CDumpFileOperate::kOutOfSafeBox, L"移动文件 - 文件保险箱", L"正在移动到我的云盘..."}};
+  for (const auto& c : cases) {
+    auto dialog = Open(c.type);
+    EXPECT_EQ(std::wstring(dialog->GetControl(CDumpFileOperate::kFrameTitle)->GetText().GetData()), c.title);
+    EXPECT_EQ(std::wstring(dialog->GetControl(CDumpFileOperate::kStatus)->GetText().GetData()), c.working);
+    EXPECT_EQ(std::wstring(dialog->GetControl(CDumpFileOperate::kClose)->GetText().GetData()), L"取消");
+    RECT rect{};
+    GetWindowRect(dialog->GetHWND(), &rect);
+    EXPECT_EQ(rect.right - rect.left, 400);
+    EXPECT_EQ(rect.bottom - rect.top, 180);
+    DestroyWindow(dialog->GetHWND());
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 // folder) goes through virtual members, so tests answer them in place of a person.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/posted_records.h"
 #include "skydesk/sync_setting_model.h"
 #include "ui/container.h"
 #include "ui/xml_dialog.h"
@@ -69,8 +71,17 @@ class CDlgSyncSetting : public CUIXmlSkinDialog {
     WM_SYNC_APPLY = WM_USER + 518,    // 1542: wParam 1 switches off
     WM_SYNC_WAITING = WM_USER + 519,  // 1543: wParam 1 reports success afterwards
     WM_SYNC_ADD = WM_USER + 1021,     // 2045: choose a cloud folder (the "Add" row)
-    WM_SYNC_REMOVE = WM_USER + 1022,  // 2046: lParam a heap copy of the folder's path
+    // 2046: lParam the number of a SyncRemoval (HandRemoval); any other number removes nothing
+    WM_SYNC_REMOVE = WM_USER + 1022,
   };
+  // A row's removal, handed over by number (the dialog is found by its class from other
+  // processes, which may post it any number).
+  struct SyncRemoval {
+    std::wstring path;
+  };
+  static LPARAM HandRemoval(std::wstring path) {
+    return static_cast<LPARAM>(PostedRecords<SyncRemoval>::Hand(std::make_unique<SyncRemoval>(SyncRemoval{std::move(path)})));
+  }
 
   CDlgSyncSetting(CPockleMgr& companion, CUIConfig& config, CSessionState& state);
   ~CDlgSyncSetting() override;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 #include "skydesk/com_tip_look.h"
 #include "skydesk/dlg_ps_run_tips.h"
 #include "win/user.h"
@@ -94,29 +95,48 @@ enum MainWindowMessage : UINT {
   // notices count as read.
   WM_SHOW_NOTICE = WM_USER + 1079,
   WM_NOTICE_COUNT = WM_USER + 1081,  // the notice count's reply (lParam: the command)
-  // A service notice to show as a link tip below the net-disk tab: lParam a heap text
-  // (wcsdup) the window takes and frees; 0 when the window shows the one it keeps.
+  // A service notice to show as a link tip below the net-disk tab: lParam the number of a
+  // text (HandMainWindowText); 0 when the window shows the one it keeps.
   WM_SHOW_NOTICE_LINK = WM_USER + 1085,
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
-  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)
+  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (HandMainWindowText)
   // The signed-out panel of a picture-backup start: back to the login button and the
-  // registration link; the login's failure (lParam a BSTR the window frees) under it.
+  // registration link; the login's failure (lParam the number of its text, HandMainWindowText) under it.
   WM_SHOW_LOGIN_PANEL = WM_USER + 1102,
   WM_SHOW_LOGIN_ERROR = WM_USER + 1103,
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
   WM_UPDATE_TABS = WM_USER + 2024,
-  WM_SET_NOTICE_BAR = WM_USER + 3001,
+  WM_SET_NOTICE_BAR = WM_USER + 3001,  // wParam 1 show, lParam the number of its text; wParam 0 hide
   WM_SYNC_STATE = WM_USER + 8209,  // wParam 1: every transfer has finished
   WM_SHOW_LOTTERY_STATE = WM_USER + 2016,  // lParam: the day's draw state (button 1007's tooltip)
 };
 
-// A tip for the main window to show as a message box (WM_SHOW_TIP, wParam; the receiver
-// deletes it), 2564 bytes. Texts are NUL-terminated UTF-16.
+// Other processes find the main window by its class and may post it any number, so the
+// texts and records of its messages travel as numbers of this process's table
+// (foundation/posted_records.h): the window takes each once, and any other number gives
+// nothing. Each message has a text kind of its own.
+template <UINT Message>
+struct MainWindowText {
+  std::wstring text;
+};
+// The number to post with `Message` for `text`.
+template <UINT Message>
+std::uintptr_t HandMainWindowText(std::wstring text) {
+  return PostedRecords<MainWindowText<Message>>::Hand(std::make_unique<MainWindowText<Message>>(MainWindowText<Message>{std::move(text)}));
+}
+// The text handed under `id` for `Message`, once; null for any other number.
+template <UINT Message>
+std::unique_ptr<MainWindowText<Message>> TakeMainWindowText(std::uintptr_t id) {
+  return PostedRecords<MainWindowText<Message>>::Take(id);
+}
+
+// A tip for the main window to show as a message box (WM_SHOW_TIP, wParam the number of the
+// record handed to PostedRecords<TipRecord>), 2564 bytes. Texts are NUL-terminated UTF-16.
 struct TipRecord {
   char16_t text[1024];
   char16_t caption[256];  // empty: the product name
@@ -516,6 +536,8 @@ class CTaveloDlg : public CComSkinDialog {
   extras::CLotteryDraw* Lottery() const { return m_pLottery.get(); }
   // The groups tab (made with the views when there is a binding; null before and without).
   MainGroupsTab* GroupsTab() const { return m_pGroups.get(); }
+  // The safe-box tab's host (made with the tab's view).
+  skydesk::ISafeBoxViewHost* SafeBoxHost() const { return m_pSafeBoxHost.get(); }
   // The instant-upload tip (made on the first WM_SHOW_SECURE_UPLOAD_TIP 1; null before).
   // Opening fills it from the binding's disk-check record and grows it over the bottom of
   // the view area; 0 (the tip's close button, moving or sizing this window) shrinks it
@@ -622,7 +644,7 @@ class CTaveloDlg : public CComSkinDialog {
   void OnNoticeCount(LPARAM command);
   void ShowNoticeTip();
   void OnShowNotice();
-  void OnShowNoticeLink(wchar_t* text);
+  void OnShowNoticeLink();
   std::unique_ptr<skydesk::CloudCmd> m_pNoticeCmd;
   void AskAccountInfo();
   void OnNickNameReply();

@@ -168,18 +168,18 @@ TEST_F(MainAccountTest, AnAnswerOlderThanTheLastChangeIsNotTaken) {
   dlg.reset();  // its tasks are released before the library goes
 }
 
-// The login module's nickname notice: the BSTR becomes the current nickname and is freed.
+// The nickname notice: the text handed over becomes the current nickname.
 TEST_F(MainAccountTest, ANicknameNoticeIsStoredAndShown) {
   CTaveloDlg& w = Open();
-  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(SysAllocString(L"新昵称")));
+  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L"新昵称"));
   EXPECT_EQ(w.NickName(), L"新昵称");
   EXPECT_EQ(host.config.GetLastNickName(), L"新昵称");
   EXPECT_EQ(Text(CTaveloDlg::kNickEdit), L"新昵称");
   // An empty one changes nothing.
-  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(SysAllocString(L"")));
+  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L""));
   EXPECT_EQ(w.NickName(), L"新昵称");
   // One still queued when the window goes is freed with it (the leak check would tell).
-  ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(SysAllocString(L"晚到"))));
+  ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L"晚到")));
   dlg.reset();
 }
 

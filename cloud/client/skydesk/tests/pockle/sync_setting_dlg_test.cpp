@@ -194,11 +194,31 @@ TEST_F(SyncSettingDlgTest, ARemovalStillQueuedWhenTheDialogClosesIsFreedWithIt) 
   auto dlg = Open(kSyncOffNothingChosen);
   const HWND hwnd = dlg->GetHWND();
   ASSERT_NE(hwnd, nullptr);
-  ASSERT_TRUE(PostMessageW(hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/docs"))));
+  ASSERT_TRUE(PostMessageW(hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, 0, CDlgSyncSetting::HandRemoval(L"/docs")));
   DestroyWindow(hwnd);
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, CDlgSyncSetting::WM_SYNC_REMOVE, PM_NOREMOVE));
   EXPECT_EQ(std::wstring(config.GetSelectSyncPath().GetString()), L"");
+}
+
+// Another process may post the removal with any number: neither a made-up one nor the
+// address of a real path of this process removes a row; the row's own button still does.
+TEST_F(SyncSettingDlgTest, ARemovalPostedWithANumberNotHandedOverRemovesNothing) {
+  auto dlg = Open(kSyncOffNothingChosen);
+  const HWND hwnd = dlg->GetHWND();
+  ASSERT_NE(hwnd, nullptr);
+  dlg->cloudPicks = {L"/m/Docs"};
+  Click(*dlg, L"BtnSelect");
+  ASSERT_EQ(RowPaths(*dlg), (std::vector<std::wstring>{L"/m/Docs", L""}));
+  std::wstring live = L"/m/Docs";
+  for (const LPARAM forged : {LPARAM{0x5A5A5A5A}, reinterpret_cast<LPARAM>(&live)}) {
+    ASSERT_TRUE(PostMessageW(hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, 0, forged));
+    Pump();
+    EXPECT_EQ(RowPaths(*dlg), (std::vector<std::wstring>{L"/m/Docs", L""})) << forged;
+  }
+  EXPECT_EQ(live, L"/m/Docs");
+  Click(*dlg, dlg->Rows()[0]->Button(L"Delete"));
+  EXPECT_EQ(RowPaths(*dlg), (std::vector<std::wstring>{L""}));
 }
 
 TEST_F(SyncSettingDlgTest, RefusalsLeaveTheChoiceAsItWas) {

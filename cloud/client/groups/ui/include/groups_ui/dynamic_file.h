@@ -49,6 +49,8 @@ class ITrendsViewHost {
   virtual void RequestThumbnails(const std::vector<std::wstring>& paths) = 0;
   virtual void AddViewHandler(desk::NetDiskViewHandler* handler) = 0;
   virtual void RemoveViewHandler(desk::NetDiskViewHandler* handler) = 0;
+  // Counts a usage event (245: the clear button was pressed).
+  virtual void RecordStatEvent(int event) = 0;
 };
 
 // A trends record as the history's rows read it.
@@ -70,6 +72,8 @@ class CDlgDynamicFile : public CComSkinDialog {
   static constexpr UINT kTemplateId = 193;
   // Refreshes closer together than this show the list again without asking the service.
   static constexpr DWORD kRefreshGapMs = 200;
+  // The usage event of the clear button.
+  static constexpr int kClearEvent = 245;
   // How far the drop shadow reaches past each edge of the window.
   static constexpr int kShadowMargin = 5;
 
@@ -97,6 +101,8 @@ class CDlgDynamicFile : public CComSkinDialog {
 
  protected:
   void OnDestroy() override;
+  // However it closes (the frame's button, WM_CLOSE, a file found), the window ends with IDOK.
+  void OnClose() override;
 
  private:
   void OnTrendsList();
@@ -105,7 +111,8 @@ class CDlgDynamicFile : public CComSkinDialog {
   void OnClearHistory();
   void OnEntryLink(CUIListExpandElement& row);
   void OnNavigateResult(bool found);
-  void Layout();
+  void OnSize();
+  void Place(int id, const RECT& at);
   // A stored thumbnail: the row shows it when its picture is still that path's.
   void OnThumbnail(int row, const std::wstring& path);
 
