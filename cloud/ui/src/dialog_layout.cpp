@@ -186,7 +186,11 @@ void CUIDialogLayout::RebuildBackground() {
                                              GetGValue(m_clrBk), GetBValue(m_clrBk)));
     g.FillRectangle(&brush, 0, 0, w, h);
   }
-  Gdiplus::Graphics g(m_hdcCache);
+  DrawBkPictures(m_hdcCache);
+}
+
+void CUIDialogLayout::DrawBkPictures(HDC dc) const {
+  Gdiplus::Graphics g(dc);
   g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
   g.SetCompositingQuality(Gdiplus::CompositingQualityHighSpeed);
   g.SetSmoothingMode(Gdiplus::SmoothingModeNone);

@@ -851,12 +851,12 @@ void CUIRender::DrawStyledText(HDC dc, RECT& rc, LPCWSTR text, const TUIFontInfo
   RECT inner{0, 0, w, h};
   ::DrawTextW(mem, text, -1, &inner, format);
   ::SelectObject(mem, oldFont);
+  // Copied back with its alpha: the pixels between the letters keep what they had. (Drawn
+  // back as a picture made from the bitmap, the whole rectangle came out opaque, and where
+  // it reached the transparent edge of a layered window, such as a menu's frame, it showed
+  // black.)
+  ::BitBlt(dc, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
   ::SelectObject(mem, oldBmp);
-  {
-    std::unique_ptr<Bitmap> copy(Bitmap::FromHBITMAP(dib, nullptr));
-    Graphics g(dc);
-    g.DrawImage(copy.get(), rc.left, rc.top);
-  }
   ::DeleteDC(mem);
   ::DeleteObject(dib);
   ::DeleteObject(font);

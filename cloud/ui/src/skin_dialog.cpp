@@ -12,6 +12,7 @@
 #include "ui/shadow.h"
 #include "ui/ui_resource.h"
 #include "ui/ui_theme.h"
+#include "win/frame.h"
 
 namespace {
 
@@ -88,6 +89,13 @@ LRESULT CSkinDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DISPLAYCHANGE:
       OnDisplayChange();
       break;
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT r = CWindowWnd::HandleMessage(msg, wParam, lParam);
+      // Raised or re-stacked (a remade window is put back on top): the shadow follows.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (pos != nullptr && (pos->flags & SWP_NOZORDER) == 0) OnZOrderChanged();
+      return r;
+    }
     default:
       break;
   }

@@ -1,8 +1,10 @@
 #include "ui/xml_dialog.h"
 
 #include <cwchar>
+#include <memory>
 
 #include "ui/render.h"
+#include "ui/skin_dialog.h"
 #include "ui/skin_manager.h"
 #include "ui/skin_package.h"
 #include "ui/ui_theme.h"
@@ -115,6 +117,7 @@ CUIXmlSkinDialog::CUIXmlSkinDialog() = default;
 CUIXmlSkinDialog::~CUIXmlSkinDialog() = default;
 
 LPCWSTR CUIXmlSkinDialog::GetWindowClassName() const { return L"XmlSkinDialog"; }
+UINT CUIXmlSkinDialog::GetClassStyle() const { return CS_DBLCLKS; }
 
 bool CUIXmlSkinDialog::IsPopup() const {
   return m_hWnd != nullptr && (static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)) & WS_POPUP) != 0;
@@ -284,7 +287,43 @@ void CUIXmlShadowDialog::PlaceShadow(UINT flags) {
   m_pShadow->UpdateLayered();
 }
 
+// The dialog is opaque: where its frame picture is see-through (the soft edge drawn around
+// the body), the window shows the colour under the picture, a white band. A pop-up is cut
+// to the body instead: the skin's mask when it has one, else the opaque part of its
+// background pictures.
+void CUIXmlShadowDialog::CutToOpaquePicture() {
+  CUIDialogLayout* root = GetRootLayout();
+  if (root == nullptr || !IsPopup()) return;
+  if (HRGN mask = root->GetMaskRegion()) {
+    ::SetWindowRgn(m_hWnd, mask, TRUE);
+    return;
+  }
+  if (root->GetBkImageCount() == 0) return;
+  RECT client{0, 0, 0, 0};
+  ::GetClientRect(m_hWnd, &client);
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) return;
+  HDC mem = ::CreateCompatibleDC(nullptr);
+  HBITMAP picture = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
+  if (mem == nullptr || picture == nullptr) {
+    if (picture != nullptr) ::DeleteObject(picture);
+    if (mem != nullptr) ::DeleteDC(mem);
+    return;
+  }
+  HGDIOBJ old = ::SelectObject(mem, picture);
+  // The pictures alone: painted, an opaque window puts its colour under them.
+  root->DrawBkPictures(mem);
+  ::SelectObject(mem, old);
+  ::DeleteDC(mem);
+  std::unique_ptr<Gdiplus::Bitmap> pixels(CUIRender::HBitmapToImage(picture, Gdiplus::PixelFormat32bppARGB));
+  ::DeleteObject(picture);
+  if (!pixels) return;
+  HRGN body = CSkinDialog::BuildRegion(pixels.get(), client, 0, kOpaqueFrameAlpha);
+  if (body != nullptr) ::SetWindowRgn(m_hWnd, body, TRUE);
+}
+
 void CUIXmlShadowDialog::ApplyWindowRegion() {
+  CutToOpaquePicture();
   if (m_pShadow != nullptr && m_pShadow->GetHWND() != nullptr) {
     const RECT rc = GetShadowRect();
     ::SetWindowPos(m_pShadow->GetHWND(), nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,

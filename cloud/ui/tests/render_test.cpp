@@ -15,14 +15,15 @@ using namespace Gdiplus;
 
 namespace {
 
-// A memory DC over a white 32-bit surface.
+// A memory DC over a white 32-bit surface (or a transparent one, as a layered window's
+// picture starts).
 struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
+  Canvas(int w, int h, bool white = true) : width(w), height(h) {
     dc = CreateCompatibleDC(nullptr);
     bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
     old = SelectObject(dc, bmp);
     RECT all{0, 0, w, h};
-    CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
+    if (white) CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
   }
   ~Canvas() {
     SelectObject(dc, old);
@@ -323,4 +324,37 @@ TEST_F(RenderTest, ProgressBarsStylesTextAndBitmapConversions) {
   EXPECT_EQ(img->GetPixelFormat(), PixelFormat32bppPARGB);
   EXPECT_EQ(CUIRender::HBitmapToImage(nullptr, PixelFormat32bppARGB), nullptr);
   DeleteObject(made);
+}
+
+// Text drawn across the transparent edge of a layered picture (a menu row reaching into its
+// frame's shadow) leaves the edge transparent and the opaque part as it was: only the letters
+// are drawn.
+TEST_F(RenderTest, TextKeepsTheTransparencyAroundItsLetters) {
+  TUIFontInfo style;
+  style.nSize = 14;
+  style.crText = RGB(0, 0, 200);
+  style.nAlpha = 255;
+  for (bool gdiplus : {false, true}) {
+    Canvas c(160, 30, false);
+    RECT body{0, 4, 120, 30};
+    CUIRender::DrawColor(c.dc, nullptr, body, RGB(255, 255, 255));
+    RECT row{0, 0, 160, 30};
+    CUIRender::DrawStyledText(c.dc, row, L"MMM", style, DT_SINGLELINE | DT_VCENTER, gdiplus, nullptr);
+    std::unique_ptr<Bitmap> picture(CUIRender::HBitmapToImage(c.bmp, PixelFormat32bppARGB));
+    ASSERT_NE(picture, nullptr);
+    Color px;
+    // Past the letters (x > 60) the edge stays clear; the body stays opaque throughout.
+    int letters = 0, coveredEdge = 0, clearedBody = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 160; ++x) {
+        picture->GetPixel(x, y, &px);
+        const bool edge = x >= 120 || y < 4;
+        coveredEdge += edge && x > 60 && px.GetA() != 0 ? 1 : 0;
+        clearedBody += !edge && px.GetA() != 255 ? 1 : 0;
+        letters += !edge && px.ToCOLORREF() == RGB(0, 0, 200) ? 1 : 0;
+      }
+    EXPECT_EQ(coveredEdge, 0) << (gdiplus ? "GDI+" : "GDI");
+    EXPECT_EQ(clearedBody, 0) << (gdiplus ? "GDI+" : "GDI");
+    EXPECT_GT(letters, 20) << (gdiplus ? "GDI+" : "GDI");
+  }
 }

@@ -13,8 +13,10 @@
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
+#include "ui/shadow.h"
 #include "ui/skin_dialog.h"
 #include "ui_test_support.h"
+#include "win/frame.h"
 #include "win/window.h"
 
 namespace {
@@ -145,18 +147,45 @@ TEST_F(SkinDialogTest, TwoClicksThroughTheWindowArriveAsADoubleClick) {
   dlg->AddButton(1, 10, 10, 90, 40, L"Open");
   dlg->ShowWindow(true, true);
   Pump();
-  QWidget* widget = win::WidgetOf(dlg->GetHWND());
-  ASSERT_NE(widget, nullptr);
-  const QPoint at(40, 25);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-    Pump();
-  }
+  ASSERT_TRUE(DoubleClickThroughTheWindow(dlg->GetHWND(), 40, 25));
   EXPECT_EQ(dlg->clicks, std::vector<int>{1});
   EXPECT_EQ(dlg->doubleClicks, std::vector<int>{1});
+}
+
+namespace {
+// What the shadow window is told of its own placement: the window it was put behind.
+WNDPROC g_shadowProc = nullptr;
+std::vector<HWND> g_shadowPutBehind;
+LRESULT RecordShadowPlacement(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_WINDOWPOSCHANGED) {
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if ((pos->flags & SWP_NOZORDER) == 0) g_shadowPutBehind.push_back(pos->hwndInsertAfter);
+  }
+  return CallWindowProcW(g_shadowProc, hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+// A dialog raised or re-stacked puts its shadow back directly behind it (a remade main window
+// comes back on top of its old shadow); a plain move does not re-stack it.
+TEST_F(SkinDialogTest, TheShadowFollowsTheDialogInTheStackingOrder) {
+  dlg->CreateShadow();
+  if (dlg->GetShadow() == nullptr) GTEST_SKIP() << "shadow windows need a 32-bit display";
+  HWND shadow = dlg->GetShadow()->GetHWND();
+  dlg->ShowWindow(true, false);
+  Pump();
+  g_shadowPutBehind.clear();
+  g_shadowProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(shadow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordShadowPlacement)));
+  SetWindowPos(dlg->GetHWND(), nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(g_shadowPutBehind.empty());
+  SetWindowPos(dlg->GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(g_shadowPutBehind, std::vector<HWND>{dlg->GetHWND()});
+  RECT d, sh;
+  GetWindowRect(dlg->GetHWND(), &d);
+  GetWindowRect(shadow, &sh);
+  EXPECT_EQ(sh.left, d.left - 9);
+  EXPECT_EQ(sh.top, d.top - 9);
+  SetWindowLongPtrW(shadow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_shadowProc));
 }
 
 TEST_F(SkinDialogTest, InitialFocusWaitsForTheDialogToShow) {

@@ -24,11 +24,15 @@ namespace skintest {
 
 namespace fs = std::filesystem;
 
-// A w x h PNG filled with one colour (alpha, red, green, blue).
-inline std::string PngBytes(int w, int h, Gdiplus::ARGB argb, const fs::path& scratch) {
+// A w x h PNG filled with one colour (alpha, red, green, blue), inside a clear edge that many
+// pixels wide (a frame picture's soft edge).
+inline std::string PngBytes(int w, int h, Gdiplus::ARGB argb, const fs::path& scratch, int clearEdge = 0) {
   Gdiplus::Bitmap bmp(w, h, Gdiplus::PixelFormat32bppARGB);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Gdiplus::Color(argb));
+    for (int x = 0; x < w; ++x) {
+      const bool edge = x < clearEdge || y < clearEdge || x >= w - clearEdge || y >= h - clearEdge;
+      bmp.SetPixel(x, y, Gdiplus::Color(edge ? 0 : argb));
+    }
   CLSID png{};
   GetEncoderClsid(L"image/png", &png);
   const fs::path file = scratch / "scratch.png";
@@ -82,7 +86,9 @@ class SkinFolder {
     skin::SetReportSink(nullptr);
     fs::remove_all(dir);
   }
-  std::string Png(int w, int h, Gdiplus::ARGB argb) const { return PngBytes(w, h, argb, dir); }
+  std::string Png(int w, int h, Gdiplus::ARGB argb, int clearEdge = 0) const {
+    return PngBytes(w, h, argb, dir, clearEdge);
+  }
   void Package(const char* name, const std::map<std::wstring, std::string>& streams) const {
     WritePackage(dir / name, streams);
   }

@@ -3,12 +3,15 @@
 // whose paint manager handles its messages.
 #pragma once
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <functional>
 
 #include "ui/paint_manager.h"
 #include "ui/ui_app.h"
 #include "ui/window_wnd.h"
+#include "win/window.h"
 
 inline void EnsureUiTestApp() {
   if (QApplication::instance() == nullptr) {
@@ -21,6 +24,22 @@ inline void EnsureUiTestApp() {
 }
 
 inline void Pump() { PumpUIMessages(); }
+
+// Two clicks at a client point of the window as the mouse gives them: press, release, the
+// second press as a double click, release. False when the window has no widget.
+inline bool DoubleClickThroughTheWindow(HWND hwnd, int x, int y) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr) return false;
+  const QPoint at(x, y);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  }
+  return true;
+}
 
 // A window whose paint manager takes its messages; hook sees every message first
 // and answers true when it took it.

@@ -147,6 +147,15 @@ TEST_F(XmlDialogTest, OnlyAPopupIsLayered) {
   DestroyWindow(child.GetHWND());
 }
 
+// Two clicks as the mouse gives them reach the control under them as a click and a double
+// click: the trees and lists of skin files act on the double click.
+TEST_F(XmlDialogTest, TwoClicksThroughTheWindowArriveAsADoubleClick) {
+  const POINT at = Centre(Button(L"btn")->GetPos());
+  ASSERT_TRUE(DoubleClickThroughTheWindow(hwnd, at.x, at.y));
+  EXPECT_EQ(dlg->Count(NotifyClick, L"btn"), 1);
+  EXPECT_EQ(dlg->Count(NotifyDoubleClick, L"btn"), 1);
+}
+
 TEST_F(XmlDialogTest, LabelLinksReportTheirKeysAndLongTextsEndInAnEllipsis) {
   CUILabel* links = dlg->FindLabel(L"links");
   ASSERT_NE(links, nullptr);
@@ -368,4 +377,33 @@ TEST(ShadowDialogTest, TheShadowWindowSurroundsTheDialogByTheSkinsMargins) {
   DestroyWindow(dlg.GetHWND());
   Pump();
   EXPECT_FALSE(IsWindow(shadow));
+}
+
+// A pop-up shadow dialog is opaque: the see-through edge of its frame picture is cut from the
+// window (it showed as a white band), the body and its controls stay.
+TEST(ShadowDialogTest, TheFramesClearEdgeIsCutFromThePopup) {
+  EnsureUiTestApp();
+  SkinFolder folder;
+  folder.Package("skin_std.stg",
+                 {{L"public\\frame.png", folder.Png(64, 96, 0xFFF0F4F8, 7)},
+                  {L"public\\skin_f.xml",
+                   "<dialoglayout pos=\"0,0,300,160\"><property><bkimageinfo prop=\"bkimage\" "
+                   "path=\"public\\frame.png\" stylebox=\"12,48,12,12\" drawmode=\"stylebox\"/></property>"
+                   "<label name=\"l\" pos=\"20,20,120,40\" text=\"Name\"/></dialoglayout>"}});
+  folder.Load();
+  CUIXmlShadowDialog dlg;
+  dlg.SetSkinFile(L"public\\skin_f.xml");
+  ASSERT_NE(dlg.CreateDialogWindow(nullptr), nullptr);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(dlg.GetHWND(), shape), ERROR);
+  const struct {
+    POINT pt;
+    bool inside;
+  } cases[] = {{{3, 80}, false},  {{150, 156}, false}, {{296, 80}, false}, {{150, 2}, false},
+               {{7, 80}, true},   {{150, 152}, true},  {{150, 80}, true},  {{292, 7}, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PtInRegion(shape, c.pt.x, c.pt.y) != FALSE, c.inside) << c.pt.x << "," << c.pt.y;
+  DeleteObject(shape);
+  DestroyWindow(dlg.GetHWND());
+  Pump();
 }

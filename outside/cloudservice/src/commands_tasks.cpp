@@ -1,5 +1,6 @@
 // Account tasks: the daily sign-in and its state, the account level, client task rewards
-// and the SMS verification code. Kept in memory per account.
+// and the SMS verification code, kept in memory per account; the new-user task rewards, kept
+// in the store with the account.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,7 +19,6 @@ struct TaskState {
   int64_t signIns = 0;
   std::map<std::string, int> clientTasks;
   std::map<std::string, int> privileges;  // reward tasks taken
-  std::map<int, bool> newUserTasks;       // new-user task id -> rewarded
 };
 
 struct Tasks {
@@ -70,9 +70,7 @@ std::vector<int> SplitTaskIds(const std::string& text) {
 bool MarkNewUserTaskRewarded(Service& service, const std::string& qid, int taskId) {
   auto account = service.store().AccountByQid(qid);
   if (!account || !FindNewUserTask(taskId)) return false;
-  Tasks& tasks = TasksOf(service);
-  std::lock_guard<std::mutex> hold(tasks.lock);
-  tasks.byAccount[account->id].newUserTasks[taskId] = true;
+  service.store().RewardNewUserTask(account->id, taskId);
   return true;
 }
 
@@ -130,14 +128,12 @@ void RegisterTaskCommands(Service& service) {
   service.Register({"Task.getTasksInfo", Auth::kToken, [&service](Request& r) {
     const std::vector<int> ids = SplitTaskIds(r.Param("task_ids"));
     if (ids.empty()) return Reply::Error(kErrBadParam, "no task ids");
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    TaskState& s = tasks.byAccount[r.account->id];
     XmlReply reply;
     for (int id : ids) {
       const NewUserTask* task = FindNewUserTask(id);
       if (!task) continue;
-      reply.Child("task").Attr("task_id", id).Attr("state", s.newUserTasks[id] ? 2 : 0).Attr("reward_size", task->reward);
+      const bool rewarded = service.store().NewUserTaskRewarded(r.account->id, id);
+      reply.Child("task").Attr("task_id", id).Attr("state", rewarded ? 2 : 0).Attr("reward_size", task->reward);
     }
     return Reply::Xml(reply.Finish());
   }});
@@ -146,13 +142,10 @@ void RegisterTaskCommands(Service& service) {
     const std::vector<int> ids = SplitTaskIds(r.Param("task_id"));
     const NewUserTask* task = ids.size() == 1 ? FindNewUserTask(ids[0]) : nullptr;
     if (!task) return Reply::Error(kErrBadParam, "unknown task");
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    bool& rewarded = tasks.byAccount[r.account->id].newUserTasks[task->id];
     XmlReply reply;
     reply.Attr("task_id", task->id).Attr("reward_size", task->reward);
-    if (rewarded) return Reply::Xml(reply.Finish(kErrTaskRewarded, "task rewarded already"));
-    rewarded = true;
+    if (!service.store().RewardNewUserTask(r.account->id, task->id))
+      return Reply::Xml(reply.Finish(kErrTaskRewarded, "task rewarded already"));
     return Reply::Xml(reply.Finish());
   }});
   service.Register({"Sms.issue", Auth::kToken, [](Request& r) {

@@ -104,6 +104,7 @@ Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_di
     CREATE TABLE IF NOT EXISTS tickets(tk TEXT PRIMARY KEY, account INTEGER NOT NULL, fname TEXT NOT NULL, fsize INTEGER NOT NULL,
       fhash TEXT NOT NULL, fctime INTEGER, fmtime INTEGER, fattr INTEGER, etk TEXT NOT NULL DEFAULT '');
     CREATE TABLE IF NOT EXISTS transfers(tid TEXT PRIMARY KEY, account INTEGER NOT NULL, tk TEXT NOT NULL, sess_key TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS new_user_tasks(account INTEGER NOT NULL, task INTEGER NOT NULL, PRIMARY KEY(account, task));
     CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
       boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
   )");
@@ -219,6 +220,22 @@ int64_t Store::UsedSize(int64_t account) {
   Stmt s(db_, "SELECT used FROM usage WHERE account=?");
   s.Bind(1, account);
   return s.Step() ? s.Int(0) : 0;
+}
+
+bool Store::NewUserTaskRewarded(int64_t account, int task) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT 1 FROM new_user_tasks WHERE account=? AND task=?");
+  s.Bind(1, account).Bind(2, task);
+  return s.Step();
+}
+
+bool Store::RewardNewUserTask(int64_t account, int task) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  if (NewUserTaskRewarded(account, task)) return false;
+  Stmt s(db_, "INSERT INTO new_user_tasks(account, task) VALUES(?, ?)");
+  s.Bind(1, account).Bind(2, task);
+  s.Run();
+  return true;
 }
 
 int64_t Store::NodeCount(int64_t account) {

@@ -47,6 +47,19 @@ CloudServer::CloudServer(ServerOptions options) : options_(std::move(options)) {
   dataDir_ = MakeTempDir();
   if (dataDir_.empty()) return;
   adminToken_ = RandomToken(32);
+  Launch();
+}
+
+bool CloudServer::Restart() {
+  Stop();
+  baseUrl_.clear();
+  certificatePath_.clear();
+  port_ = 0;
+  if (!dataDir_.empty()) Launch();
+  return running();
+}
+
+void CloudServer::Launch() {
   std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:0", "--data", dataDir_ + "/data",
                                 "--poll-timeout", std::to_string(options_.pollTimeoutSeconds), "--stop-on-stdin-eof"};
   if (options_.tls) args.push_back("--tls");

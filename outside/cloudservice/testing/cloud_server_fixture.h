@@ -119,10 +119,15 @@ class CloudServer {
   // The query texts of the statistics beacons the server received, oldest first.
   std::vector<std::string> StatReports();
   void Stop();
+  // Stops the program and starts it again over the same data folder (on a new port): what
+  // the service keeps across its restarts. True once it listens again.
+  bool Restart();
   // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
   int exitStatus() const { return exitStatus_; }
 
  private:
+  // Starts the program over dataDir_ and waits for it to listen.
+  void Launch();
   // The lines of an admin endpoint's text answer.
   std::vector<std::string> AdminLines(const std::string& path);
   bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);

@@ -34,5 +34,28 @@ TEST(NewUserTasks, TheListAnswersKnownIdsAndARewardIsGivenOnce) {
   EXPECT_NE(client.Call("Task.reward", {{"task_id", "301"}}, nullptr, false).Errno(), "0");
 }
 
+// A reward given stays given when the service starts again over its data (the demo starts a
+// new service each time and offered the first sign-in's prize on every start).
+TEST(NewUserTasks, ARewardGivenStaysGivenAcrossARestart) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  const AccountCookies account = server.CreateAccount("62002");
+  {
+    ApiClient client(server);
+    ASSERT_TRUE(client.Login(account));
+    EXPECT_EQ(client.Call("Task.reward", {{"task_id", "118"}}).Errno(), "0");
+  }
+  ASSERT_TRUE(server.MarkTaskRewarded("62002", 613));
+  ASSERT_TRUE(server.Restart());
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(account));
+  const ApiResult list = client.Call("Task.getTasksInfo", {{"task_ids", "118|301|613"}});
+  EXPECT_NE(list.body.find("task_id=\"118\" state=\"2\""), std::string::npos) << list.body;
+  EXPECT_NE(list.body.find("task_id=\"301\" state=\"0\""), std::string::npos) << list.body;
+  EXPECT_NE(list.body.find("task_id=\"613\" state=\"2\""), std::string::npos) << list.body;
+  EXPECT_EQ(client.Call("Task.reward", {{"task_id", "118"}}).Errno(), "23025");
+  EXPECT_EQ(client.Call("Task.reward", {{"task_id", "301"}}).Errno(), "0");
+}
+
 }  // namespace
 }  // namespace cloudservice::testing

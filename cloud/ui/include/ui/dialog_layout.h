@@ -41,6 +41,8 @@ class CUIDialogLayout : public CUIContainer {
   TUIImageInfo GetShadowImage() const { return m_shadow; }
   COLORREF GetBkColor() const { return m_clrBk; }
   void RebuildBackground();
+  // Draws the background pictures alone (no colour under them) into dc, laid out as painted.
+  void DrawBkPictures(HDC dc) const;
 
   // Moves a design rectangle by the anchor mode from the design area to the area.
   static RECT Anchor(const RECT& design, UINT mode, const RECT& area, const RECT& designArea, bool xLikeRight);

@@ -84,6 +84,9 @@ class CUIXmlSkinDialog : public CWindowWnd, public INotifyUI, public CUIXmlSkinH
   INT_PTR GetResult() const { return m_result; }
 
   LPCWSTR GetWindowClassName() const override;
+  // CS_DBLCLKS: the trees, lists and tiles of skin files (a pane's folder tree, a page of
+  // functions) act on double clicks, which without it arrive as second presses.
+  UINT GetClassStyle() const override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Notify(TNotifyUI& msg) override;
 
@@ -119,6 +122,9 @@ class CUIXmlShadowDialog : public CUIXmlSkinDialog {
   HWND GetShadowWindow() const { return m_pShadow != nullptr ? m_pShadow->GetHWND() : nullptr; }
 
  private:
+  // Pixels of the frame picture less opaque than this are cut from the window.
+  static constexpr int kOpaqueFrameAlpha = 200;
+  void CutToOpaquePicture();
   void PlaceShadow(UINT flags);
   CUIShadowWnd* m_pShadow = nullptr;
   int m_nLeft = 0, m_nRight = 0, m_nTop = 0, m_nBottom = 0;
