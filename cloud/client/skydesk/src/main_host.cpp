@@ -105,8 +105,8 @@ void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id)
 
 void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }
 void MainWindowHost::ShowSyncFolder(HWND owner) {
-  OpenSyncFolderSettings(owner, CPockleMgr::Instance(), app_.Config(), app_.State(), Binding());
-  app_.CheckSyncHours();  // the hours may have changed
+  (void)owner;  // the settings go over the main window
+  app_.EnableSyncFolder(true);
 }
 bool MainWindowHost::SyncEngineInstalled() { return GetFileAttributesW(CPockleMgr::Instance().SyncEnginePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
