@@ -650,12 +650,21 @@ IDataObject* FilesDataObject(const std::vector<std::wstring>& paths) {
   return data;
 }
 
-TEST(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
+// The application in a data folder of the test's own.
+class AppDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    app = std::make_unique<DropRecordingApp>();
+  }
   testing::TempFolder temp;
-  setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-  setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-  std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
-  DropRecordingApp app;
+  std::unique_ptr<DropRecordingApp> app;
+};
+
+TEST_F(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
+  DropRecordingApp& app = *this->app;
   const std::wstring marker = EnsureClipboardMarkerFile();
   EXPECT_EQ(app.HandleDroppedFiles(nullptr, nullptr, L"/mirror/docs", DROPEFFECT_COPY,
                                    {L"/home/me/a.doc", L"", marker, L"/home/me/pics"}, 0),
@@ -681,7 +690,7 @@ TEST(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
   EXPECT_EQ(app.ForwardToNetDiskView(nullptr, 0, L"/mirror/docs"), DROPEFFECT_MOVE);
 }
 
-TEST(AppDrop, TheDataObjectsFileListIsReadWithoutNamesTooLongToHold) {
+TEST(DroppedFiles, TheDataObjectsFileListIsReadWithoutNamesTooLongToHold) {
   const std::wstring longest = L"/" + std::wstring(kMaxDroppedName - 1, L'a');
   const std::wstring tooLong = longest + L"b";
   COleDataObject files;
@@ -706,12 +715,8 @@ TEST(AppDrop, TheDataObjectsFileListIsReadWithoutNamesTooLongToHold) {
   EXPECT_EQ(GetDroppedFiles(nullptr, list), 0);
 }
 
-TEST(AppDrop, OtherProgramsFilesAreCopiedInAndTheClientsOwnGoNowhereNearAGroupOrTheSafeBox) {
-  testing::TempFolder temp;
-  setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-  setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-  std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
-  DropRecordingApp app;
+TEST_F(AppDrop, OtherProgramsFilesAreCopiedInAndTheClientsOwnGoNowhereNearAGroupOrTheSafeBox) {
+  DropRecordingApp& app = *this->app;
 
   // A file manager's drop: its CF_HDROP list goes up as a copy, the file view's drag answer
   // (none here) is a copy too.
