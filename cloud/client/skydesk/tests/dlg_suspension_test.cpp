@@ -306,12 +306,17 @@ void HoldForScreenGrab() {
   }
 }
 
+// The client's settings and data in folders of the test's own.
+void UseDataFolderOf(testing::TempFolder& temp) {
+  setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+  setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+  std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+}
+
 class SuspensionWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    UseDataFolderOf(temp);
     dlgtest::UseDefaultSkin();
     config = std::make_unique<CUIConfig>();
     dlg = std::make_unique<CDlgSuspension>(host, *config);
@@ -654,9 +659,7 @@ IDataObject* FilesDataObject(const std::vector<std::wstring>& paths) {
 class AppDrop : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    UseDataFolderOf(temp);
     app = std::make_unique<DropRecordingApp>();
   }
   testing::TempFolder temp;
