@@ -456,6 +456,7 @@ BOOL CTaveloDlg::OnInitDialog() {
   m_pHost->RegisterStatusWindow(m_hWnd);
   if (ZErozeimpl* binding = m_pHost->Binding()) {
     m_pDiskCheckSink = std::make_unique<DiskCheckSink>(m_hWnd);
+    m_pDiskCheckBinding = binding;
     binding->SetDiskCheckSink(m_pDiskCheckSink.get());
   }
   if (m_bAutoUpdate) m_pUpdater->Start();
@@ -2312,8 +2313,11 @@ void CTaveloDlg::OnDestroy() {
   m_pHost->UnregisterStatusWindow(m_hWnd);
   ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
   ReleaseQueuedRecords(m_hWnd);
-  // The binding holds the sink under its lock: once unset no call is under way.
-  if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
+  // The binding holds the sink under its lock: once unset no call is under way. Unset on the
+  // binding it was set on, loaded or not: a session's end stops the engine before the window
+  // goes, and the next session's engine would call the sink left behind.
+  if (m_pDiskCheckBinding != nullptr) m_pDiskCheckBinding->SetDiskCheckSink(nullptr);
+  m_pDiskCheckBinding = nullptr;
   m_pDiskCheckSink.reset();
   KillDialogTimer(kSecUploadTipTimer);
   if (m_pSecUploadTip != nullptr && IsWindow(m_pSecUploadTip->GetHWND())) DestroyWindow(m_pSecUploadTip->GetHWND());

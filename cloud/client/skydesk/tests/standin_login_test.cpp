@@ -420,6 +420,35 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// An account switch ends the session with its window; the next session signs in over a new
+// engine, whose first sync run ends with a disk check while it signs in: the first window's
+// hook on the binding must have gone with that window, though the engine was stopped first.
+TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  ASSERT_TRUE(session.SignIn());
+  app.StoreLoginAccount();
+  CTaveloDlg* first = session.OpenMainWindow();
+  ASSERT_NE(first, nullptr);
+  const HWND firstWindow = first->GetHWND();
+  app.SwitchAccount();
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(firstWindow));
+
+  app.ResetSessionEvents();
+  ASSERT_TRUE(session.SignIn()) << "the second session's sign-in";
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  app.StoreLoginAccount();
+  CTaveloDlg* second = session.OpenMainWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetHWND(), firstWindow);
+  EXPECT_EQ(std::wstring(second->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
+  EXPECT_TRUE(IsWindow(second->GetHWND()));
+  app.EndSession();
+}
+
 // Pumps the thread (the main window's timers run on it) until the test holds or a minute passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -675,6 +675,7 @@ class CTaveloDlg : public CComSkinDialog {
   // Posts WM_UPDATE_SECURE_UPLOAD after each disk-check record (the engine's threads).
   class DiskCheckSink;
   std::unique_ptr<DiskCheckSink> m_pDiskCheckSink;
+  ZErozeimpl* m_pDiskCheckBinding = nullptr;  // the binding the sink is set on
   // The pushed tips' pop-up, made once, and the tips waiting for it.
   class RunTipHost;
   class TrendsHost;
