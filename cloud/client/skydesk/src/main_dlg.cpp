@@ -1922,9 +1922,8 @@ void CTaveloDlg::PostTaskListToggle() {
 
 void CTaveloDlg::OnPictureBackupRequest() {
   m_bPictureBackupStart = true;
-  // Signed in, the tab is left as the user has it: the request's scan runs without the page
-  // (a page made in the middle of that scan was seen to keep it from ending).
-  if (!m_pHost->CanAct() && !IsButtonChecked(kTabPictureBackup)) {
+  // Signed in or not, the window turns to the picture backup (its page joins a scan under way).
+  if (!IsButtonChecked(kTabPictureBackup)) {
     SetButtonChecked(kTabPictureBackup, true);
     SelectTab(true);
   }

@@ -929,16 +929,25 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   places.desktop = standIn.tree.Path("Desktop");
   places.cacheRoot = app.Config().GetCacheRootPath().GetString();
   app.Pictures().SetPlaces(places);
+  // The page's skin files come through the process's skin manager, as in the program.
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
   app.EnableMainWindow(true);
   ASSERT_TRUE(app.OpenMainWindow());
+  CTaveloDlg* main = app.MainWindow();
   EXPECT_EQ(app.Pictures().Manager(), nullptr) << "no request yet";
+  EXPECT_EQ(main->PictureBackupPage(), nullptr);
 
-  // A second start's request: the manager starts and the account check scans.
+  // A second start's request: the manager starts, the account check scans, and the window
+  // turns to the picture backup, whose page joins the scan under way.
   EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
   picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
   ASSERT_NE(manager, nullptr);
   PictureStates states;
   manager->AddNotify(&states);
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
   ASSERT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }))
       << "the account check never scanned";
   EXPECT_EQ(manager->GetPictureCount(), 2u);
@@ -954,17 +963,18 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
 
   manager->RemoveNotify(&states);
 
-  // The picture backup tab shows the page over the session's manager; the manager's notice
-  // before a backup goes to its window; the session's end takes the page before the manager.
-  // The page's skin files come through the process's skin manager, as in the program.
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  // Back from the net-disk tab, the picture backup tab shows the same page over the session's
+  // manager; the session's end takes the page before the manager.
+  const HWND shown = main->PictureBackupPage()->GetHWND();
+  ClickTab(*main, CTaveloDlg::kTabNetDisk);
+  EXPECT_NE(main->CurrentView(), shown);
   TNotifyUI click;
   click.Type = NotifyClick;
   click.pSender = app.MainWindow()->GetControl(CTaveloDlg::kTabPictureBackup);
   app.MainWindow()->Notify(click);
   ASSERT_NE(app.MainWindow()->PictureBackupPage(), nullptr);
   const HWND page = app.MainWindow()->PictureBackupPage()->GetHWND();
+  EXPECT_EQ(page, shown);
   EXPECT_EQ(app.MainWindow()->CurrentView(), page);
   EXPECT_EQ(app.Pictures().PictureBackupWindow(), page);
   app.EndSession();

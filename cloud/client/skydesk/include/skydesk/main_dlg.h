@@ -418,8 +418,9 @@ class CTaveloDlg : public CComSkinDialog {
   CDlgNetDisk* NetDiskView() const { return m_pNetDisk; }
   void ShowNoticeBar(const std::wstring& text);
   void HideNoticeBar();
-  // A picture backup asked for (the application's request): the signed-out panel's login
-  // (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the window on the picture backup tab.
+  // A picture backup asked for (the application's request): the window on the picture backup
+  // tab, the signed-out panel's login (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the
+  // window shown.
   void OnPictureBackupRequest();
   // This window was opened for a picture backup, or one was asked of it since: signed out,
   // it shows itself with its login panel instead of bringing the login window up.
