@@ -461,6 +461,51 @@ bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
   return done();
 }
 
+// The session's main window is made before the login, hidden and without the engine's
+// views; a picture backup asked for meanwhile turns it to that tab and shows its login panel,
+// which hears the login's failure; the sign-in gives the same window the engine's views.
+TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtTheSignIn) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  CLoginMgr& login = session.login;
+  ASSERT_TRUE(BindToStandIn(app));
+  login.SetModule(LoginModule());
+  ASSERT_EQ(login.Init(), 0);
+  app.SetLoginManager(&login);
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.CreateMainWindow());
+  CTaveloDlg* main = app.MainWindow();
+  ASSERT_NE(main, nullptr);
+  const HWND hwnd = main->GetHWND();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(main->NetDiskView(), nullptr) << "no engine before the sign-in";
+  ASSERT_TRUE(login.CreateLoginWindow(hwnd, false));
+  EXPECT_EQ(GetWindow(login.Window()->GetHWND(), GW_OWNER), hwnd);
+
+  EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  EXPECT_TRUE(IsWindowVisible(hwnd)) << "a picture backup start shows the window while nobody can act";
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"wrong", true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login, 2000));
+  EXPECT_TRUE(PumpFor([&] {
+    return std::wstring(main->GetControl(CTaveloDlg::kLoginError)->GetText().GetData()) == L"帐号或密码错误，请重新输入。";
+  }, 10)) << "the login's failure never reached the window";
+
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  app.StoreLoginAccount();
+  ASSERT_TRUE(app.OpenMainWindow());
+  EXPECT_EQ(app.MainWindow(), main) << "the same window";
+  ASSERT_NE(main->NetDiskView(), nullptr);
+  EXPECT_EQ(main->ViewOf(CTaveloDlg::kTabNetDisk), main->NetDiskView()->GetHWND());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
 bool CloudHas(ZErozeimpl& binding, const std::wstring& path) {
   skyapi::FileItemRecord row{};
   return binding.GetFileInfo(path, row) && (row.state == skyapi::kItemSynced || row.state == skyapi::kItemNotDown);
