@@ -1318,10 +1318,11 @@ bool CTaveloApp::OpenMainWindow() {
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.
+  const bool pictureRequest = flags_.pictureBackupStart != 0;
   pictures_->Begin();
   pictureBackupHandled_ = 0;
   // A request the window took during the login: its tab now shows the page over the manager.
-  if (flags_.pictureBackupStart) mainWindow_->OnPictureBackupRequest();
+  if (pictureRequest) mainWindow_->OnPictureBackupRequest();
   import_->Begin();
   OpenFloatingWindow();
   return true;

@@ -1957,8 +1957,9 @@ void CTaveloDlg::PostTaskListToggle() {
 
 void CTaveloDlg::OnPictureBackupRequest() {
   m_bPictureBackupStart = true;
-  // Signed in or not, the window turns to the picture backup (its page joins a scan under way).
-  if (!IsButtonChecked(kTabPictureBackup)) {
+  // Signed in or not, the window turns to the picture backup (its page joins a scan under way;
+  // a tab turned to before the session had a manager gets its page now).
+  if (!IsButtonChecked(kTabPictureBackup) || m_pPictureBackup == nullptr) {
     SetButtonChecked(kTabPictureBackup, true);
     SelectTab(true);
   }

@@ -474,6 +474,12 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   login.SetModule(LoginModule());
   ASSERT_EQ(login.Init(), 0);
   app.SetLoginManager(&login);
+  picbackup::ScanPlaces places;  // the picture backup scans the test's own (empty) folders
+  places.desktop = standIn.tree.Path("Desktop");
+  places.cacheRoot = standIn.tree.Path("cache");
+  app.Pictures().SetPlaces(places);
+  const char* build = std::getenv("SUITE_BINARY_DIR");  // the page's skin, as in the program
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
   app.EnableMainWindow(true);
   ASSERT_TRUE(app.CreateMainWindow());
   CTaveloDlg* main = app.MainWindow();
@@ -501,6 +507,10 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   ASSERT_NE(main->NetDiskView(), nullptr);
   EXPECT_EQ(main->ViewOf(CTaveloDlg::kTabNetDisk), main->NetDiskView()->GetHWND());
   EXPECT_TRUE(IsWindowVisible(hwnd));
+  // The request waited for the session's manager: the tab shows its page now.
+  ASSERT_NE(app.Pictures().Manager(), nullptr);
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
   app.EndSession();
   EXPECT_FALSE(IsWindow(hwnd));
