@@ -969,7 +969,8 @@ void CTaveloDlg::CreateView(int key, ViewSlot& slot) {
 void CTaveloDlg::AttachEngine() {
   if (m_bEngineAttached || m_pHost->Binding() == nullptr) return;
   m_bEngineAttached = true;
-  for (const int key : std::initializer_list<int>{kTabNetDisk, kTabGroups, kTabFunctions, kRowSafeBox, kRowMyShares, kRowBrowser}) {
+  static constexpr int kEngineSlots[] = {kTabNetDisk, kTabGroups, kTabFunctions, kRowSafeBox, kRowMyShares, kRowBrowser};
+  for (const int key : kEngineSlots) {
     ViewSlot& slot = m_views[key];
     const bool placeholder = dynamic_cast<CDlgBuilding*>(slot.placeholder.get()) != nullptr;
     if (key == kTabFunctions ? m_pLottery != nullptr && !placeholder : !placeholder) continue;
