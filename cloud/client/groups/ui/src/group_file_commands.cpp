@@ -14,6 +14,7 @@
 #include "safebox/safebox_manager.h"
 #include "shell/clipboard.h"
 #include "shell/shell_menus.h"
+#include "shell/thumbnail_manager.h"
 #include "safebox/safebox_view_common.h"
 #include "win/folders.h"
 #include "win/menu.h"
@@ -340,6 +341,8 @@ void CGroupFileListView::OnRenamed(bool parsed, const GroupRenameRequest& reques
     m_list.ChangeItemKey(oldKey.c_str(), newKey.c_str());
     m_list.SetItemName(row, newKey.c_str());
   }
+  // The thumbnails made for the old name serve the new one.
+  if (!oldKey.empty() && !newKey.empty()) GetGroupThumbnailManager()->RenamePath(oldKey, newKey);
   RequestRefresh(false);
 }
 
@@ -356,6 +359,10 @@ void CGroupFileListView::CreateFolder() {
 void CGroupFileListView::OnDirCreated(bool parsed, const GroupRenameRequest& request) {
   if (parsed && request.result == 0) {
     m_list.SelectAllItems(false);
+    // The new folder's row opens for its name once the listing brings it, where the user may
+    // change it.
+    if (request.gid == GetGroupId() && m_groups->CanModifyFile(request.gid, request.oldPath) != 0)
+      m_list.RenameNextNewItem();
     RequestRefresh(false);
     return;
   }
@@ -590,12 +597,14 @@ void CGroupFileListView::ShowContextMenu() {
     if (text == nullptr) AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
     else AppendMenuW(into, MF_STRING | (CanRunCommand(id) ? 0 : MF_GRAYED), id, text);
   };
+  // Greyed while the user has paused transfers.
+  const bool transfersRun = m_dialogHost == nullptr || m_dialogHost->IsSyncRunning();
   auto addDownloadTo = [&] {
     HMENU sub = CreatePopupMenu();
     add(sub, GROUPCMD_DESKTOP, L"桌面(&D)");
     add(sub, 0, nullptr);
     add(sub, GROUPCMD_DOWNLOAD, L"指定文件夹(&S)...");
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"下载到(&W)");
+    AppendMenuW(menu, MF_POPUP | (transfersRun ? 0 : MF_GRAYED), reinterpret_cast<UINT_PTR>(sub), L"下载到(&W)");
   };
   const bool manages = ManagesGroup(m_groups->GetUserRole(GetGroupId()));
   if (selected == 0) {

@@ -2,6 +2,7 @@
 // the file buttons by page and selection, the add menu, open, delete, rename, member removal,
 // download and upload, the sign-in, join and time-machine results.
 #include "dialogs/create_dir.h"
+#include "lists/inplace_edit.h"
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
@@ -344,6 +345,49 @@ TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCoun
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, L"创建文件夹失败，" + groups.GetErrorText(10108) + L"。");
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 2; }));
+}
+
+// The rows' menus: "下载到" is greyed while transfers are paused, in the one-row and the
+// several-row menus alike; the other items stay as they are.
+TEST_F(NetGroupActionsTest, TheDownloadSubMenuIsGreyedWhileTransfersArePaused) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  auto downloadTo = [&]() -> const ScriptedViewHost::MenuItem* {
+    for (const auto& item : boxes.menus.back())
+      if (item.text == L"下载到(&W)") return &item;
+    return nullptr;
+  };
+  const struct {
+    std::vector<std::wstring> rows;
+    bool running;
+  } cases[] = {{{L"/a.txt"}, true}, {{L"/a.txt"}, false}, {{L"/a.txt", L"/docs"}, true}, {{L"/a.txt", L"/docs"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows.size()) + (c.running ? " running" : " paused"));
+    host.syncRunning = c.running;
+    Select(c.rows);
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    ASSERT_FALSE(boxes.menus.empty());
+    const auto* item = downloadTo();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->grayed, !c.running);
+    ASSERT_NE(boxes.Item(skydesk::GROUPCMD_DELETE), nullptr);
+    EXPECT_FALSE(boxes.Item(skydesk::GROUPCMD_DELETE)->grayed);
+  }
+}
+
+// A folder made by the new-folder dialog: once the refreshed listing brings its row, the row
+// opens for its name (the user manages the group, so may rename it).
+TEST_F(NetGroupActionsTest, ANewFolderOpensForItsNameWhenItsRowArrives) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_EQ(GetInPlaceEdit()->GetSafeHwnd(), nullptr);
+  ASSERT_TRUE(server().PutGroupFile("101", "/新建文件夹/", kMe));
+  auto* made = new skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 0};
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 1, reinterpret_cast<LPARAM>(made));
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/新建文件夹") >= 0 && GetInPlaceEdit()->GetSafeHwnd() != nullptr; }));
+  EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), Row(L"/新建文件夹"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  SendMessageW(GetInPlaceEdit()->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedIt) {
