@@ -121,7 +121,8 @@ void CGroupFileListView::ChoosePageByRows() {
 
 bool CGroupFileListView::CanRunCommand(int command) {
   if (m_groups == nullptr || GetGroupId().empty() || m_list.GetSafeHwnd() == nullptr || IsLoading()) return false;
-  const std::vector<std::wstring> keys = GetSelectedKeys();
+  // Rows are acted on only while the list shows them (a failed refresh keeps them hidden).
+  const std::vector<std::wstring> keys = m_page == kPageList ? GetSelectedKeys() : std::vector<std::wstring>();
   switch (command) {
     case GROUPCMD_DELETE:
     case GROUPCMD_DOWNLOAD:

@@ -154,6 +154,8 @@ std::wstring CGroupFileListView::RowKey(const std::wstring& remotePath) const {
 void CGroupFileListView::SetPage(int page) {
   m_page = page;
   ShowPageWindows();
+  // The buttons and the status line follow the page: rows off screen are not acted on.
+  if (HWND owner = Owner()) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
 }
 
 void CGroupFileListView::ShowPageWindows() {

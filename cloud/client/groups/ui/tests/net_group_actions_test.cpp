@@ -28,6 +28,17 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   Select({L"/a.txt", L"/docs"});
   EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, false}));
   EXPECT_EQ(view->GetRememberedSelection(), L"");  // several rows: nothing remembered
+  // A refresh that failed keeps the rows, hidden behind the failure page: no button acts on
+  // them until the list shows them again.
+  Select({L"/a.txt"});
+  files->ShowListingFailed();
+  ASSERT_TRUE(PumpUntil([&] { return !Enabled(CDlgNetGroup::kDelete); }));
+  EXPECT_EQ(FileButtons(), (Buttons{true, false, false, false, false}));
+  files->RunCommand(skydesk::GROUPCMD_DELETE);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt", L"/docs"});
 
   // The add menu: upload, the import from the user's space and a new folder.
   boxes.picks = {CDlgNetGroup::kMenuNewFolder};
