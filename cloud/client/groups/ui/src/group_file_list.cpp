@@ -305,6 +305,10 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   // Rows the listing no longer names are gone, so the page follows the folder's rows; a name
   // filter that matches none leaves the list (empty) rather than the empty folder's guide.
   ChoosePageByRows();
+  // The keys act on the rows at once; the focus is taken only from within the groups view.
+  const HWND focus = GetFocus(), owner = GetParent(m_list.GetSafeHwnd());
+  if (m_page == kPageList && owner != nullptr && focus != nullptr && (focus == owner || IsChild(owner, focus)))
+    SetFocus(m_list.GetSafeHwnd());
   // The status line follows the rows of the folder shown.
   if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
   AskForThumbnails(pictures > 0);

@@ -401,6 +401,30 @@ TEST_F(NetGroupActionsTest, ANewFolderOpensForItsNameWhenItsRowArrives) {
   SendMessageW(GetInPlaceEdit()->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
+namespace {
+class OutsideWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"GroupTestOutsideWindow"; }
+};
+}  // namespace
+
+// A listing shown hands the keys to the list when the focus is within the groups view (the
+// loading page left it on the view), never when it is in another window.
+TEST_F(NetGroupActionsTest, AListingShownTakesTheFocusOnlyFromWithinTheGroupsView) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  SetFocus(Hwnd());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == files->List().GetSafeHwnd(); }));
+
+  OutsideWindow outside;
+  ASSERT_NE(outside.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 20), nullptr);
+  SetFocus(outside.GetHWND());
+  ASSERT_EQ(GetFocus(), outside.GetHWND());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  EXPECT_EQ(GetFocus(), outside.GetHWND());
+  DestroyWindow(outside.GetHWND());
+}
+
 TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedIt) {
   ASSERT_TRUE(server().PutGroupFile("101", "/clip.mp4", kMe, "abcd"));
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
