@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/create_dir.h"
+#include "foundation/ui_config.h"
 #include "groups/group_manager.h"
 #include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_file_list.h"
@@ -182,7 +183,7 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
     case GROUPCMD_PASTE: PasteFromClipboard(); break;
     case GROUPCMD_COPY: CopyToClipboard(); break;
-    case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
+    case GROUPCMD_DOWNLOAD: DownloadToChosenFolder(); break;
     case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
     case GROUPCMD_COLLECT: CollectToCloud(); break;
     case GROUPCMD_IMPORT: ImportFromCloud(); break;
@@ -381,6 +382,16 @@ void CGroupFileListView::UploadFiles(const std::vector<std::wstring>& files, con
   dialog.SetTarget(targetKey.empty() ? CurrentFolderKey() : targetKey);
   dialog.SetPrompt(Prompt());
   Host().RunDialog(dialog, Owner());
+}
+
+void CGroupFileListView::DownloadToChosenFolder() {
+  // The picker opens at the folder chosen last, and remembers the new choice.
+  CUIConfig* config = Config();
+  const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
+  const std::wstring folder = Host().PickDownloadFolderAt(Owner(), L"请选择目标文件夹:", last);
+  if (folder.empty()) return;
+  if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
+  DownloadSelection(folder);
 }
 
 void CGroupFileListView::DownloadSelection(const std::wstring& target) {

@@ -66,6 +66,9 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   boxes.onDialog = nullptr;
 
   // Download: the chosen folder gets the file and, walked on the service, the folder's file.
+  files->SetConfig(config.get());
+  config->SetLastSelectFolder(L"");
+  const std::wstring firstStart = config->GetLastSelectFolder().GetString();  // the default
   boxes.downloadFolder = mirror.Folder("down");
   Click(CDlgNetGroup::kDownload);
   ASSERT_TRUE(PumpUntil([&] {
@@ -81,6 +84,17 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   }
   std::sort(remotes.begin(), remotes.end());
   EXPECT_EQ(remotes, (std::vector<std::wstring>{L"/a.txt", L"/docs/inner.txt"}));
+  // The next pick starts at that folder; a cancelled pick downloads nothing and keeps it.
+  boxes.downloadFolder.clear();
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.folderStarts.size() == 2; }));
+  EXPECT_EQ(boxes.folderStarts[0], firstStart);
+  EXPECT_EQ(boxes.folderStarts[1], mirror.Folder("down"));
+  EXPECT_EQ(std::wstring(config->GetLastSelectFolder().GetString()), mirror.Folder("down"));
+  {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    EXPECT_EQ(binding.downloads.size(), 2u);
+  }
 
   // Onto the desktop, from the context menu.
   Select({L"/a.txt"});

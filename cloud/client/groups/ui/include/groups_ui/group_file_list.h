@@ -148,6 +148,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void KickMember(bool withFiles);
   // The selected rows (folders with what they hold) into a local folder; nothing for "".
   void DownloadSelection(const std::wstring& target);
+  // The selection into a local folder the user picks (starting at the one picked last).
+  void DownloadToChosenFolder();
   // Into the folder shown, or into `targetKey` (the row key of a folder of the group shown).
   void UploadFiles(const std::vector<std::wstring>& files, const std::wstring& targetKey = std::wstring());
   // Copies with the personal space (commands 11004 and 11005): the picker, then the message
