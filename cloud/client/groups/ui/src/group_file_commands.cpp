@@ -553,6 +553,7 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_LIST_INVIEWCHANGED:
+      ReleaseThumbnailsOutOfView();
       RequestVisibleThumbnails();
       result = 0;
       return true;
