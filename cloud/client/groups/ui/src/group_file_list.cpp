@@ -9,6 +9,7 @@
 #include "groups/group_manager.h"
 #include "lists/list_messages.h"
 #include "net_group_internal.h"
+#include "safebox/safebox_view_common.h"
 #include "shell/file_info_manager.h"
 
 namespace skydesk {
@@ -111,6 +112,8 @@ bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
   m_list.SetFileViewMode(1);
   m_list.SetIconSize(16, 16);
   m_list.SetDisplayMode(1);
+  // The skin's pictures: scroll bars, header, row states and the row widgets of the size.
+  SkinFilePageList(m_list, 16);
   // The first listing of a folder applies the folder's own order.
   m_list.SetSortColumn(kSortName, true, 0);
   LoadColumnWidths();
