@@ -457,6 +457,14 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   EXPECT_FALSE(Enabled(CDlgNetGroup::kOpen));
 
   const std::wstring key = files->RowKey(L"/a.txt");
+  // While transfers are paused a file without its copy is not fetched: the user is told.
+  host.syncRunning = false;
+  Select({L"/a.txt"});
+  Click(CDlgNetGroup::kOpen);
+  ASSERT_TRUE(BoxShown(L"传输已暂停，不能打开文件，请恢复传输后重试。"));
+  EXPECT_TRUE(boxes.dialogs.empty());
+  host.syncRunning = true;
+  boxes.boxes.clear();
   // The engine writes the file where it was asked to, and reports its end.
   binding.onDownload = [&](const groups_ui_test::GroupBinding::Upload& d) {
     std::ofstream(std::filesystem::path(win::WideToUtf8(d.local)) / "a.txt") << "abc";
