@@ -1,8 +1,8 @@
 // The group file page's copies with the user's own space and its drops, against the cloud
 // service stand-in: collect into a chosen folder, import into the folder shown (asked first,
 // clashes through the prompt), one copy at a time, local files dropped on rows.
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 
 #include "groups_ui/group_upload_progress.h"
 #include "lists/file_list_dnd.h"
