@@ -157,8 +157,10 @@ std::wstring CGroupFileListView::RowKey(const std::wstring& remotePath) const {
 void CGroupFileListView::SetPage(int page) {
   m_page = page;
   ShowPageWindows();
-  // The buttons and the status line follow the page: rows off screen are not acted on.
-  if (HWND owner = Owner()) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
+  // The buttons and the status line follow a page that hides the rows: rows off screen are
+  // not acted on (the list's page and the loading page are told by the listing and the view).
+  if (page == kPageFailed || page == kPageEmpty)
+    if (HWND owner = Owner()) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
 }
 
 void CGroupFileListView::ShowPageWindows() {
