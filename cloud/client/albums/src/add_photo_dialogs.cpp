@@ -179,11 +179,9 @@ LRESULT CDlgAddNetPhotoToInstagram::HandleMessage(UINT msg, WPARAM wParam, LPARA
       OnSelectionChanged();
       return 0;
     case WM_LIST_LINKCLICK: {
-      // The group key is the receiver's to free.
-      BSTR key = reinterpret_cast<BSTR>(lParam);
-      if (m_view && m_view->List() != nullptr && key != nullptr)
-        m_view->List()->ShowMoreLines(static_cast<int>(wParam), CString(key), kMoreLinesPerClick);
-      if (key != nullptr) SysFreeString(key);
+      const auto link = TakeListGroupKey(static_cast<std::uintptr_t>(lParam));
+      if (m_view && m_view->List() != nullptr && link)
+        m_view->List()->ShowMoreLines(static_cast<int>(wParam), link->key, kMoreLinesPerClick);
       return 0;
     }
     default:

@@ -45,13 +45,6 @@ void EraseFirst(std::deque<CString>& queue, const CString& name, bool* found = n
   if (it != queue.end()) queue.erase(it);
 }
 
-CString TakeBstr(LPARAM value) {
-  BSTR text = reinterpret_cast<BSTR>(value);
-  CString copy = text != nullptr ? CString(text) : CString();
-  if (text != nullptr) SysFreeString(text);
-  return copy;
-}
-
 }  // namespace
 
 bool CInstagramDialog::IsAlbumListView(const CString& name) {
@@ -457,7 +450,7 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_LIST_RENAME_DONE: {
       if (!current) return 1;
-      const auto* info = reinterpret_cast<const ItemRenameInfo*>(wParam);
+      const auto info = TakeListRename(wParam);
       if (info == nullptr) return current->OnItemRenamed(nullptr, lParam);
       // Sent while the edit reports its end, so it still knows whether Esc ended it.
       IViewBase::RenameRecord record{info->row, info->column, info->newText, GetInPlaceEdit()->IsCancelled() != FALSE};
@@ -480,10 +473,10 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_LIST_LINKCLICK: {
-      const CString key = TakeBstr(lParam);
-      if (current)
+      const auto link = TakeListGroupKey(static_cast<std::uintptr_t>(lParam));
+      if (current && link)
         if (auto* all = dynamic_cast<CAllPictureListCtrl*>(current->GetListCtrl().get()))
-          all->ShowMoreLines(static_cast<int>(wParam), key, kMoreLinesPerClick);
+          all->ShowMoreLines(static_cast<int>(wParam), link->key, kMoreLinesPerClick);
       return 0;
     }
     case WM_LIST_EMPTYPARTCLICK:

@@ -238,7 +238,7 @@ TEST_F(AddPhotoDialogTest, ThePickerIsItsViewsHostWithOneMenuAndTheGroupingOnIts
     return rc.right - rc.left == area->GetPos().right - area->GetPos().left;
   }, 5000));
   // A "more" click hands its group key over; the dialog frees it (ASan would see a leak).
-  SendMessageW(d->GetHWND(), WM_LIST_LINKCLICK, 0, reinterpret_cast<LPARAM>(SysAllocString(L"no-such-group")));
+  SendMessageW(d->GetHWND(), WM_LIST_LINKCLICK, 0, static_cast<LPARAM>(HandListGroupKey(L"no-such-group")));
   Click(*d, L"BtnCancel");
   EXPECT_EQ(d->GetResult(), IDCANCEL);
   EXPECT_TRUE(d->GetSelectedKeys().empty());

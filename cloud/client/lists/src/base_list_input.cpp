@@ -296,9 +296,8 @@ void CBaseListCtrl::OnLButtonUp(UINT flags, POINT point) {
     } else if (m_mouseMode != 3 && hit != nullptr && (hit->m_kind == kRecordRow || hit->m_kind == kRecordLinkRow)) {
       auto* r = static_cast<CBaseListRow*>(hit);
       if (hit->m_kind == kRecordLinkRow) {
-        BSTR key = SysAllocString(r->m_groupKey.GetString());
-        if (!PostToParent(WM_LIST_LINKCLICK, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(key)))
-          SysFreeString(key);
+        const std::uintptr_t key = HandListGroupKey(r->m_groupKey);
+        if (!PostToParent(WM_LIST_LINKCLICK, static_cast<WPARAM>(row), static_cast<LPARAM>(key))) TakeListGroupKey(key);
       } else if (flags & MK_CONTROL) {
         r->SetSelected(!r->IsSelected(), false);
         r->m_dirty = 1;
@@ -722,7 +721,7 @@ LRESULT CBaseListCtrl::OnEditEnd(const InPlaceEditResult* result) {
     info.newText = CString(result->text.c_str());
     info.name = r->m_text;
   }
-  if (SendToParent(WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&info), 0) == 0) {
+  if (SendToParent(WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0) == 0) {
     std::wstring text = result->text;
     const auto notSpace = [](wchar_t c) { return !std::iswspace(c); };
     text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));

@@ -137,8 +137,8 @@ void CBaseListGroup::ToggleExpanded() {
 
 void CBaseListGroup::NotifyTitleClicked() {
   if (!m_interactive || m_owner == nullptr) return;
-  BSTR key = SysAllocString(m_key.GetString());
-  if (!m_owner->PostToParent(WM_LIST_GROUPTITLECLICK, reinterpret_cast<WPARAM>(key), 0)) SysFreeString(key);
+  const std::uintptr_t key = HandListGroupKey(m_key);
+  if (!m_owner->PostToParent(WM_LIST_GROUPTITLECLICK, static_cast<WPARAM>(key), 0)) TakeListGroupKey(key);
 }
 
 bool CBaseListGroup::HitTestPart(int x, int y, int* part) {

@@ -829,7 +829,7 @@ void CSimpleListCtrl::RenameNextNewItem() {
 LRESULT CSimpleListCtrl::OnEditEnd(const InPlaceEditResult* result) {
   if (result == nullptr || GetItem(result->item) == nullptr) return 0;
   ItemRenameInfo info{result->item, result->subItem, CString(result->text.c_str()), GetItemName(result->item)};
-  if (SendToParent(WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&info), 0) == 0) {
+  if (SendToParent(WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0) == 0) {
     CString text = info.newText;
     text.Trim();
     if (!text.IsEmpty()) SetItemText(result->item, result->subItem, text, nullptr, false);

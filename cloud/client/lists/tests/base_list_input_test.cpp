@@ -48,7 +48,8 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return 1;
   }
   if (m == WM_LIST_RENAME_DONE) {
-    g_log.renamedTo = reinterpret_cast<ItemRenameInfo*>(w)->newText.GetString();
+    const auto info = TakeListRename(w);
+    g_log.renamedTo = info ? info->newText.GetString() : L"(nothing handed)";
     return g_log.renameAnswer;
   }
   return DefWindowProcW(h, m, w, l);

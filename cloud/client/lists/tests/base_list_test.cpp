@@ -21,9 +21,8 @@ std::vector<CString> g_titleKeys;
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_SELCHANGED || m == WM_LIST_INVIEWCHANGED) g_posted.push_back(m);
   if (m == WM_LIST_GROUPTITLECLICK) {
-    BSTR key = reinterpret_cast<BSTR>(w);
-    g_titleKeys.emplace_back(key);
-    SysFreeString(key);
+    const auto key = TakeListGroupKey(w);
+    g_titleKeys.emplace_back(key ? key->key : CString(L"(nothing handed)"));
   }
   return DefWindowProcW(h, m, w, l);
 }

@@ -31,7 +31,8 @@ LRESULT g_selectMode = 0;
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_RENAME_DONE) {
-    g_renamed.emplace_back(reinterpret_cast<ItemRenameInfo*>(w)->newText.GetString());
+    const auto info = TakeListRename(w);
+    g_renamed.emplace_back(info ? info->newText.GetString() : L"(nothing handed)");
     return g_renameAnswer;
   }
   if (m == WM_LIST_QUERY_IS_FOLDER) return g_selectMode;

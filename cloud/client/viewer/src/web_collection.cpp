@@ -55,13 +55,10 @@ CString SkinText(const wchar_t* key, const std::wstring& value) {
   return text;
 }
 
-// The list's system string (BSTR) of a group key, freed here.
-CString TakeListString(WPARAM value) {
-  BSTR text = reinterpret_cast<BSTR>(value);
-  if (text == nullptr) return {};
-  CString copy(text);
-  SysFreeString(text);
-  return copy;
+// The group key a list posted under `number` (empty for a number it did not hand out).
+CString TakeListString(WPARAM number) {
+  const auto key = TakeListGroupKey(static_cast<std::uintptr_t>(number));
+  return key ? key->key : CString();
 }
 
 }  // namespace
@@ -292,7 +289,9 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       SetTimer(m_hWnd, kTimerVisible, 100, nullptr);
       return 0;
     case WM_LIST_LINKCLICK: {
-      const CString key = TakeListString(lParam);
+      const auto link = TakeListGroupKey(static_cast<std::uintptr_t>(lParam));
+      if (!link) return 0;
+      const CString key = link->key;
       m_list->LockRows();
       m_list->ExpandGroup(static_cast<int>(wParam), key, kMoreRowsStep);
       m_list->UnlockRows();

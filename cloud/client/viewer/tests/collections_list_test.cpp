@@ -296,9 +296,9 @@ TEST_F(CollectionsWindowTest, TheMoreLinkAfterACategorysTitleReportsItsKey) {
   SendMessageW(list.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
   MSG m{};
   ASSERT_TRUE(PeekMessageW(&m, frame, WM_LIST_GROUPTITLECLICK, WM_LIST_GROUPTITLECLICK, PM_REMOVE));
-  const BSTR key = reinterpret_cast<BSTR>(m.wParam);
-  EXPECT_EQ(win::WideToUtf8(key), "7图片");
-  SysFreeString(key);
+  const auto key = TakeListGroupKey(m.wParam);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(U8(key->key), "7图片");
   // One category by day has no link: its titles are days.
   list.SetCategory(CAllCollectionsListCtrl::kPictures, CAllCollectionsListCtrl::kByDay);
   list.Groups();

@@ -206,8 +206,15 @@ TEST_F(WebCollectionTest, AGroupHeaderNarrowsToItsCategoryAndReturnBringsAllBack
   EXPECT_EQ(view->GetList().GetGrouping(), CAllCollectionsListCtrl::kByDay);
   EXPECT_TRUE(view->IsControlVisible(L"BtnReturn"));
   EXPECT_TRUE(view->IsControlVisible(L"BtnArrow"));
-  // The header click arrives as the list's message with a system string it hands over.
-  SendMessageW(view->GetHWND(), WM_LIST_GROUPTITLECLICK, reinterpret_cast<WPARAM>(SysAllocString(L"7图片")), 0);
+  // The header click arrives as the list's message with the number of the key it handed out.
+  // Made-up numbers, or the address of a real key of this process, show nothing.
+  const ListGroupKey real{L"8视频"};
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)}) {
+    SendMessageW(view->GetHWND(), WM_LIST_GROUPTITLECLICK, forged, 0);
+    SendMessageW(view->GetHWND(), WM_LIST_LINKCLICK, 0, static_cast<LPARAM>(forged));
+  }
+  EXPECT_EQ(view->GetList().GetCategory(), CAllCollectionsListCtrl::kOther);
+  SendMessageW(view->GetHWND(), WM_LIST_GROUPTITLECLICK, HandListGroupKey(L"7图片"), 0);
   EXPECT_EQ(view->GetList().GetCategory(), CAllCollectionsListCtrl::kPictures);
   for (const wchar_t* key : {L"9笔记", L"8网页"}) {
     view->ShowCategory(key);
@@ -438,8 +445,8 @@ TEST_F(WebCollectionTest, TipsAndPicturesByNumbersTheViewDidNotHandOutAreNothing
 // closes, are freed with it: the sanitizer's leak check is the assertion.
 TEST_F(WebCollectionTest, ListClicksStillQueuedWhenTheViewClosesAreFreedWithIt) {
   const HWND hwnd = view->GetHWND();
-  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_LINKCLICK, 0, reinterpret_cast<LPARAM>(SysAllocString(L"7图片"))));
-  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_GROUPTITLECLICK, reinterpret_cast<WPARAM>(SysAllocString(L"8视频")), 0));
+  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_LINKCLICK, 0, static_cast<LPARAM>(HandListGroupKey(L"7图片"))));
+  ASSERT_TRUE(PostMessageW(hwnd, WM_LIST_GROUPTITLECLICK, HandListGroupKey(L"8视频"), 0));
   DestroyWindow(hwnd);  // not pumped
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_LIST_LINKCLICK, WM_LIST_GROUPTITLECLICK, PM_NOREMOVE));

@@ -512,7 +512,7 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       return true;
     }
     case WM_LIST_RENAME_DONE: {
-      const auto* info = reinterpret_cast<const ItemRenameInfo*>(wParam);
+      const auto info = TakeListRename(wParam);
       result = info != nullptr ? OnEndRename(info->row, info->newText.GetString()) : 1;
       return true;
     }

@@ -191,7 +191,7 @@ TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRena
   }
   // Only the letter case changes: sent (the stand-in, like the service, takes it as a clash).
   ItemRenameInfo edit{Row(L"/a.txt"), 0, CString(L" A.txt."), CString()};
-  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&edit), 0), 1);
+  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_RENAME_DONE, HandedListRename(edit).Number(), 0), 1);
   EXPECT_EQ(groups.PendingCount(), 1u);
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes.back().text.rfind(L"重命名失败，", 0), 0u);

@@ -2,6 +2,11 @@
 // rename edit. A number means one message per receiving window class (2171 is
 // WM_LIST_START_DRAG to the list itself and WM_LIST_UPLOAD_REQUEST to its parent).
 #pragma once
+#include <cstdint>
+#include <memory>
+
+#include "foundation/posted_records.h"
+#include "mfc/cstring.h"
 #include "win/user.h"
 
 constexpr UINT WM_LIST_SELCHANGED = WM_USER + 1125;       // posted: wParam list window
@@ -11,7 +16,7 @@ constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;        // posted: wParam 1 En
 constexpr UINT WM_LIST_DRAW = WM_USER + 1130;             // to itself: draw
 constexpr UINT WM_LIST_LAYOUT = WM_USER + 1131;           // to itself: lay out (wParam, lParam)
 constexpr UINT WM_LIST_EDIT_LABEL = WM_USER + 1132;       // to itself: wParam row, lParam redraw
-constexpr UINT WM_LIST_RENAME_DONE = WM_USER + 1133;      // sent: wParam ItemRenameInfo*
+constexpr UINT WM_LIST_RENAME_DONE = WM_USER + 1133;      // sent: wParam the number of an ItemRenameInfo (below)
 constexpr UINT WM_LIST_DRAWN = WM_USER + 1134;            // posted after a pass
 constexpr UINT WM_LIST_PREPARE_DRAG = WM_USER + 1135;     // sent: wParam row; nonzero cancels
 constexpr UINT WM_LIST_ICON_SIZE_CHANGED = WM_USER + 1136;  // posted: wParam the caller's tag
@@ -23,14 +28,59 @@ constexpr UINT WM_LIST_QUERY_IS_FOLDER = WM_USER + 1143;  // sent: wParam row, l
 constexpr UINT WM_LIST_CELLBUTTONCLICK = WM_USER + 1142;  // posted: lParam row whose badge was clicked
 constexpr UINT WM_LIST_SORT_CHANGED = WM_USER + 1144;     // posted: wParam list window, lParam caller's value
 constexpr UINT WM_LIST_INVIEWCHANGED = WM_USER + 1146;     // posted after a layout moved a row in or out of view
-constexpr UINT WM_LIST_GROUPTITLECLICK = WM_USER + 1153;   // posted: wParam BSTR of the group key (the receiver frees it)
+constexpr UINT WM_LIST_GROUPTITLECLICK = WM_USER + 1153;   // posted: wParam the number of a ListGroupKey (below)
 constexpr UINT WM_LIST_START_DRAG = WM_USER + 1147;       // to itself: wParam row
 constexpr UINT WM_LIST_UPLOAD_REQUEST = WM_USER + 1147;   // to the parent
 // Sent to a list by a thread other than its own to bring a row into view there: only the
 // window thread lays out and moves the scroll position.
 constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;  // wParam row
-constexpr UINT WM_LIST_LINKCLICK = WM_USER + 1147;        // posted to the parent: wParam row, lParam BSTR group key
+constexpr UINT WM_LIST_LINKCLICK = WM_USER + 1147;        // posted to the parent: wParam row, lParam the number of a ListGroupKey
 constexpr UINT WM_LIST_HITAREACLICK = WM_USER + 1148;     // posted: lParam ListButtonClick* (the receiver deletes it)
 constexpr UINT WM_LIST_BUSYCLICK = WM_USER + 1149;        // posted: the corner indicator was clicked
 constexpr UINT WM_LIST_EMPTYPARTCLICK = WM_USER + 1152;   // posted: wParam the empty state's code, lParam the part
 constexpr UINT WM_INPLACE_EDIT_END = WM_USER + 1150;      // from the rename edit
+
+// The records a list hands its parent go to PostedRecords, and the message carries their
+// number (see foundation/posted_records.h): a number posted by anyone else takes nothing.
+
+// What the user typed into a cell's rename edit.
+struct ItemRenameInfo {
+  int row;
+  int column;
+  CString newText;
+  CString name;  // the row's name string
+};
+
+// A copy of a rename handed out for the time of one WM_LIST_RENAME_DONE send; what the
+// receiver did not take is taken back when this ends.
+class HandedListRename {
+ public:
+  explicit HandedListRename(const ItemRenameInfo& info)
+      : m_id(PostedRecords<ItemRenameInfo>::Hand(std::make_unique<ItemRenameInfo>(info))) {}
+  ~HandedListRename() { PostedRecords<ItemRenameInfo>::Take(m_id); }
+  HandedListRename(const HandedListRename&) = delete;
+  HandedListRename& operator=(const HandedListRename&) = delete;
+  WPARAM Number() const { return static_cast<WPARAM>(m_id); }
+
+ private:
+  std::uintptr_t m_id;
+};
+
+// The rename sent under WM_LIST_RENAME_DONE's wParam; null for a number no list handed out.
+inline std::unique_ptr<ItemRenameInfo> TakeListRename(WPARAM number) {
+  return PostedRecords<ItemRenameInfo>::Take(static_cast<std::uintptr_t>(number));
+}
+
+// The group key of WM_LIST_LINKCLICK and WM_LIST_GROUPTITLECLICK.
+struct ListGroupKey {
+  CString key;
+};
+
+inline std::uintptr_t HandListGroupKey(const CString& key) {
+  return PostedRecords<ListGroupKey>::Hand(std::make_unique<ListGroupKey>(ListGroupKey{key}));
+}
+
+// The key posted under `number`; null for a number no list handed out (or one taken).
+inline std::unique_ptr<ListGroupKey> TakeListGroupKey(std::uintptr_t number) {
+  return PostedRecords<ListGroupKey>::Take(number);
+}

@@ -262,13 +262,6 @@ const ListHooks& GetListHooks();
 
 // What the list sends its parent when a rename ended: the parent answers 0 to let the
 // list show the new text.
-struct ItemRenameInfo {
-  int row;
-  int column;
-  CString newText;
-  CString name;  // the row's name string
-};
-
 constexpr UINT WM_LIST_REBUILD_BUFFER = WM_USER + 1500;
 
 // Sort keys: the text in code page 936 (GBK, so Chinese names order by pinyin), with

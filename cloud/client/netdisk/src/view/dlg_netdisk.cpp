@@ -2118,7 +2118,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_REFRESH: return OnListRefresh(wParam, lParam);
     case WM_LIST_SELCHANGED: return OnListSelChanged(wParam);
     case WM_LIST_ITEM_OPEN: return OnListItemOpen(wParam, lParam);
-    case WM_LIST_RENAME_DONE: return OnListRenameDone(reinterpret_cast<ItemRenameInfo*>(wParam));
+    case WM_LIST_RENAME_DONE: return OnListRenameDone(TakeListRename(wParam).get());
     case WM_LIST_QUERY_IS_FOLDER: return OnListQueryIsFolder(static_cast<int>(wParam));
     case WM_LIST_PREPARE_DRAG: return OnListPrepareDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: return OnListDragHoverOpen(lParam);

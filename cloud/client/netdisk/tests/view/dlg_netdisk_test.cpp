@@ -483,9 +483,17 @@ TEST_F(NetDiskViewTest, OpeningAFolderListsItAndAFileOpensUnlessItIsUploading) {
 TEST_F(NetDiskViewTest, RenamesTrimTheNameKeepShortcutsAndReportRefusals) {
   ListRoot({Item(At(L"a.txt")), Item(At(L"tools.LNK")), Item(At(L"dir"), skyapi::kItemSynced, true)});
   auto rename = [&](const std::wstring& path, const std::wstring& text) {
-    ItemRenameInfo info{Row(path), 0, CString(text.c_str()), CString(path.c_str())};
-    return dlg->OnListRenameDone(&info);
+    // As the list sends it: the number of the rename it handed out.
+    const ItemRenameInfo info{Row(path), 0, CString(text.c_str()), CString(path.c_str())};
+    return SendMessageW(dlg->GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0);
   };
+  // Numbers no list handed out, a made-up one or the address of a real rename of this
+  // process (as another process of the user could send), rename nothing.
+  const ItemRenameInfo real{Row(At(L"a.txt")), 0, CString(L"forged.txt"), CString(At(L"a.txt").c_str())};
+  for (WPARAM forged : {WPARAM{0}, WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)})
+    EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_LIST_RENAME_DONE, forged, 0), 1);
+  EXPECT_EQ(engine->Count("RenameFile"), 0u);
+  EXPECT_GE(Row(At(L"a.txt")), 0);
   const struct {
     std::wstring path, text;
     LRESULT result;

@@ -980,7 +980,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_LIST_ITEM_OPEN: OnOpenItem(static_cast<int>(lParam)); return 0;
     case WM_LIST_RENAME_DONE: {
-      auto* info = reinterpret_cast<ItemRenameInfo*>(wParam);
+      const auto info = TakeListRename(wParam);
       return info != nullptr ? OnRenameCommitted(info->row, info->newText.GetString()) : 1;
     }
     case WM_LIST_QUERY_IS_FOLDER: {

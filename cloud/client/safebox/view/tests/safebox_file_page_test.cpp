@@ -112,7 +112,14 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
     EXPECT_EQ(host.messages[0].text, r.message);
     EXPECT_EQ(manager.PendingCount(), 0u);
   }
-  Files().OnRenameCommitted(RowOf(L"a.txt"), L"  notes.txt.. ");
+  // The list's message carries the number of the rename it handed out: made-up numbers and
+  // the address of a real rename of this process rename nothing; the list's own one does.
+  const ItemRenameInfo real{RowOf(L"a.txt"), 0, CString(L"  notes.txt.. "), CString(L"a.txt")};
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)})
+    EXPECT_EQ(SendMessageW(Files().GetHWND(), WM_LIST_RENAME_DONE, forged, 0), 1);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  EXPECT_GE(RowOf(L"a.txt"), 0);
+  SendMessageW(Files().GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(real).Number(), 0);
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"notes.txt") >= 0 && manager.PendingCount() == 0; }));
   EXPECT_LT(RowOf(L"a.txt"), 0);
   // A change of letter case only is the item itself: it is sent.
