@@ -47,18 +47,24 @@ bool IsShellExempt(const std::wstring& ext) {
   return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png" || ext == L".gif";
 }
 
-bool SendThumbnailReady(HWND window, int size, const std::wstring& path, Gdiplus::Image* picture) {
-  if (window == nullptr || path.size() >= ThumbnailReadyRecord::kPathChars) return false;
+std::uintptr_t HandThumbnailReady(int size, const std::wstring& path, Gdiplus::Image* picture) {
+  if (path.size() >= ThumbnailReadyRecord::kPathChars) return 0;
   auto record = std::make_unique<ThumbnailReadyRecord>();
   record->size = size;
   std::copy(path.begin(), path.end(), record->path);
   record->image = picture;
+  return PostedRecords<ThumbnailReadyRecord>::Hand(std::move(record));
+}
+
+bool SendThumbnailReady(HWND window, int size, const std::wstring& path, Gdiplus::Image* picture) {
+  if (window == nullptr) return false;
+  const std::uintptr_t number = HandThumbnailReady(size, path, picture);
+  if (number == 0) return false;
   DWORD_PTR answer = 1;
-  const LRESULT sent = SendMessageTimeoutW(window, WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record.get()), 0,
-                                           SMTO_NORMAL, 500, &answer);
-  if (sent == 0) return false;  // never received: ours to free
-  record.release();             // the window frees what it received
-  return answer == 0;
+  const LRESULT sent = SendMessageTimeoutW(window, WM_THUMBNAIL_READY, static_cast<WPARAM>(number), 0, SMTO_NORMAL,
+                                           500, &answer);
+  TakeThumbnailReady(number);  // what the window left (or will only see after the time out)
+  return sent != 0 && answer == 0;
 }
 
 // ---- queue ----

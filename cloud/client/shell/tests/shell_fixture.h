@@ -130,13 +130,13 @@ class ThumbnailReceiver {
   static LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_THUMBNAIL_READY) {
       auto* self = reinterpret_cast<ThumbnailReceiver*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-      auto* record = reinterpret_cast<ThumbnailReadyRecord*>(w);
+      const auto record = TakeThumbnailReady(w);
+      if (!record) return 1;
       Delivered d{record->size, record->path, 0, 0};
       if (record->image != nullptr) {
         d.width = static_cast<int>(record->image->GetWidth());
         d.height = static_cast<int>(record->image->GetHeight());
       }
-      delete record;
       std::lock_guard<std::mutex> lock(self->mu_);
       self->seen_.push_back(d);
       return self->answer_;

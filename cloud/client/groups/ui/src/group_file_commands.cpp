@@ -543,7 +543,7 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       return true;
     }
     case WM_THUMBNAIL_READY: {
-      std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+      const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
       result = record ? OnThumbnailImage(*record) : 1;
       return true;
     }

@@ -72,7 +72,7 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       delete reinterpret_cast<GroupFolderRequest*>(lParam);
       break;
     case WM_THUMBNAIL_READY:
-      delete reinterpret_cast<ThumbnailReadyRecord*>(wParam);
+      TakeThumbnailReady(wParam);
       break;
     default:
       break;

@@ -313,7 +313,7 @@ LRESULT CDlgCloudDirLocal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       ShowFolder(currentFolder);
       return 0;
     case WM_THUMBNAIL_READY: {
-      auto* record = reinterpret_cast<ThumbnailReadyRecord*>(wParam);
+      const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
       if (record == nullptr) return 0;
       int width = 16, height = 16;
       list.GetIconSize(&width, &height);
@@ -321,7 +321,6 @@ LRESULT CDlgCloudDirLocal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       if (record->image != nullptr && (record->size == width || record->size == height)) {
         failed = list.SetSubItemImageByKey(record->path, 0, record->image, false) ? 0 : 1;  // under the item lock
       }
-      delete record;
       return failed;
     }
     case WM_LIST_ITEM_OPEN: OpenRows({static_cast<int>(lParam)}); return 0;

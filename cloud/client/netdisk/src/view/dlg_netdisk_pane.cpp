@@ -148,7 +148,7 @@ LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathText) {
 }
 
 LRESULT CDlgNetDisk::OnFileImageReady(WPARAM wParam) {
-  std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+  const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
   if (!record || record->image == nullptr) return 0;
   int width = 0, height = 0;
   m_wndList.GetIconSize(&width, &height);

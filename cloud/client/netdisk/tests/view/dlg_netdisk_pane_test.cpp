@@ -390,12 +390,17 @@ TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
   EXPECT_EQ(shown, icons->FindCachedImage(At(L"pic.png"), 48));
 
   auto deliver = [&](int size, const std::wstring& path) {
-    auto* record = new ThumbnailReadyRecord;
-    record->size = size;
-    wcsncpy(record->path, path.c_str(), ThumbnailReadyRecord::kPathChars - 1);
-    record->image = icon;
-    return SendMessageW(dlg->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
+    return SendMessageW(dlg->GetHWND(), WM_THUMBNAIL_READY, shell::HandThumbnailReady(size, path, icon), 0);
   };
+  // Numbers the icon manager did not hand out, made up or the address of a real record of
+  // this process, show nothing.
+  ThumbnailReadyRecord real;
+  real.size = 48;
+  wcsncpy(real.path, At(L"b.txt").c_str(), ThumbnailReadyRecord::kPathChars - 1);
+  real.image = icon;
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)})
+    SendMessageW(dlg->GetHWND(), WM_THUMBNAIL_READY, forged, 0);
+  EXPECT_NE(cellImage(At(L"b.txt")), icon);
   EXPECT_EQ(deliver(96, At(L"pic.png")), 0);  // made for another size: dropped
   EXPECT_EQ(cellImage(At(L"pic.png")), shown);
   EXPECT_EQ(deliver(48, At(L"gone.png")), 1);  // no such row

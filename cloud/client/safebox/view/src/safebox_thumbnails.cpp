@@ -115,7 +115,7 @@ void CSafeBoxChildOfFileDlg::OnThumbnailNotice(LPARAM lParam) {
 }
 
 LRESULT CSafeBoxChildOfFileDlg::OnThumbnailImage(WPARAM wParam) {
-  std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+  const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
   if (record == nullptr || record->image == nullptr || m_list.GetSafeHwnd() == nullptr) return 1;
   int width = 16, height = 16;
   m_list.GetIconSize(&width, &height);

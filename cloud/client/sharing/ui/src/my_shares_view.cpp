@@ -678,8 +678,8 @@ LRESULT CDlgMyShare::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (thumb) OnThumbnailArrived(*thumb);
       return 0;
     }
-    case WM_THUMBNAIL_READY: {  // sent by the icon manager's worker; the record is ours
-      std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+    case WM_THUMBNAIL_READY: {  // sent by the icon manager's worker
+      const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
       if (record) OnImageLoaded(*record);
       return 0;
     }

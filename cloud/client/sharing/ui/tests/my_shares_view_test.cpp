@@ -365,11 +365,15 @@ TEST_F(MySharesViewTest, TheStatusBarShowsTheSharesPictureAndTypeNameAndKeepsIts
     auto made = std::make_unique<Gdiplus::Bitmap>(16, 16, Gdiplus::PixelFormat32bppARGB);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) made->SetPixel(x, y, Gdiplus::Color(255, 200, 10, 30));
-    auto* record = new ThumbnailReadyRecord();
-    record->size = 16;
-    wcsncpy(record->path, L"/mirror/docs/a.txt", ThumbnailReadyRecord::kPathChars - 1);
-    record->image = made.get();
-    SendMessageW(view->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
+    // Made-up numbers or the address of a real record of this process show nothing.
+    ThumbnailReadyRecord real;
+    real.size = 16;
+    wcsncpy(real.path, L"/mirror/docs/a.txt", ThumbnailReadyRecord::kPathChars - 1);
+    real.image = made.get();
+    for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)})
+      SendMessageW(view->GetHWND(), WM_THUMBNAIL_READY, forged, 0);
+    EXPECT_NE(view->List().GetCellImage(fileRow, 0), made.get());
+    SendMessageW(view->GetHWND(), WM_THUMBNAIL_READY, shell::HandThumbnailReady(16, L"/mirror/docs/a.txt", made.get()), 0);
     ASSERT_NE(lastStatus.icon, nullptr);
     EXPECT_NE(lastStatus.icon, made.get());
     EXPECT_EQ(view->List().GetCellImage(fileRow, 0), made.get());

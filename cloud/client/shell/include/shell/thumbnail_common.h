@@ -8,17 +8,21 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "foundation/posted_records.h"
 #include "ui/ui_image.h"
 #include "win/gdiplus.h"
 #include "win/user.h"
 
-// wParam = a heap ThumbnailReadyRecord that the receiving window owns and frees once it
-// answered the send; lParam = 0. The receiver returns 0 when it has taken the picture.
+// wParam = the number of a ThumbnailReadyRecord handed to PostedRecords for the time of
+// the send (see foundation/posted_records.h), which the receiver takes with
+// TakeThumbnailReady; lParam = 0. The receiver returns 0 when it has taken the picture (the
+// picture stays the icon manager's).
 constexpr UINT WM_THUMBNAIL_READY = WM_USER + 8888;
 
 struct ThumbnailRequest {
@@ -34,6 +38,11 @@ struct ThumbnailReadyRecord {
   Gdiplus::Image* image = nullptr;
 };
 
+// The record sent under `number`; null for a number no icon manager handed out, or one taken.
+inline std::unique_ptr<ThumbnailReadyRecord> TakeThumbnailReady(WPARAM number) {
+  return PostedRecords<ThumbnailReadyRecord>::Take(static_cast<std::uintptr_t>(number));
+}
+
 namespace shell {
 
 std::wstring Lower(const std::wstring& text);
@@ -41,11 +50,14 @@ std::wstring Lower(const std::wstring& text);
 std::wstring LowerExtension(const std::wstring& path);
 bool IsShellExempt(const std::wstring& lowerExtension);  // .bmp .jpg .jpeg .png .gif
 
+// Hands out a record for WM_THUMBNAIL_READY: the number to send, or 0 for a path that does
+// not fit the record (1280 characters or more: a cut path would name another file).
+std::uintptr_t HandThumbnailReady(int size, const std::wstring& path, Gdiplus::Image* picture);
+
 // Sends a WM_THUMBNAIL_READY record to the window (SMTO_NORMAL, 500 ms). Answers true when
-// the window took the record and returned 0. A path that does not fit the record
-// (1280 characters or more) is not sent: a cut path would name another file. A record the
-// window never received (send failed or timed out) is freed here; a received one is the
-// window's to free, whatever it answered.
+// the window took the record and returned 0. A path that does not fit is not sent. A record
+// the window did not take by the time the send returned (it failed, timed out or the window
+// left it) is taken back here, so a send answered late finds nothing.
 bool SendThumbnailReady(HWND window, int size, const std::wstring& path, Gdiplus::Image* picture);
 
 // The queue of thumbnail jobs and the picture sources of the paths (keys in lower case).
