@@ -8,6 +8,7 @@
 
 #include "groups/reply_helpers.h"
 #include "com/oleauto.h"
+#include "foundation/download_wait_text.h"
 #include "groups/group_manager.h"
 #include "win/text.h"
 #include "win/sync.h"
@@ -34,13 +35,14 @@ int64_t ReadableFileSize(const std::wstring& path) {
 bool OfferPictureToLoadingWindow(const std::wstring& localPath, bool ended, int errorCategory, int errorCode) {
   const HWND window = FindWindowW(kLoadingWindowClass, nullptr);
   if (!window || localPath.empty()) return false;
-  // The question carries a pointer: only a window of this process can read it.
+  // The question carries the number of a record of this process: only its own window can take it.
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != GetCurrentProcessId()) return false;
-  BSTR text = SysAllocStringLen(localPath.data(), static_cast<UINT>(localPath.size()));
-  if (!text) return false;
-  if (!SendMessageW(window, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(text), 0)) return false;
+  const std::uintptr_t text = HandDownloadWaitText(localPath);
+  const LRESULT claimed = SendMessageW(window, WM_DOWNLOADLOADING_QUERY, static_cast<WPARAM>(text), 0);
+  TakeDownloadWaitText(text);  // what the window left
+  if (!claimed) return false;
   if (ended)
     PostMessageW(window, WM_DOWNLOADLOADING_PROGRESS, static_cast<WPARAM>(errorCategory),
                  static_cast<LPARAM>(errorCode));

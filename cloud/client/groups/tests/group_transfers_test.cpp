@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "com/oleauto.h"
+#include "foundation/download_wait_text.h"
 #include "group_test_support.h"
 
 using namespace skydesk;
@@ -324,9 +325,8 @@ struct LoadingWindow {
   static inline std::vector<std::pair<WPARAM, LPARAM>> told;
   static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_DOWNLOADLOADING_QUERY) {
-      auto text = reinterpret_cast<BSTR>(w);
-      const bool mine = text && std::wstring(text, SysStringLen(text)) == waited;
-      SysFreeString(text);
+      const auto text = TakeDownloadWaitText(w);
+      const bool mine = text && text->text == waited;
       ++questions;
       return mine ? 1 : 0;
     }

@@ -1,6 +1,7 @@
 // The full-size picture of the viewer: download it when it is not on disk, wait for the
 // download in CDownloadLoadingWnd, then open it with the user's program for its type.
 #include <filesystem>
+#include <optional>
 
 #include "binding/zeroze_impl.h"
 #include "com/atlbase.h"
@@ -17,14 +18,12 @@
 
 namespace {
 
-// The text of a BSTR handed to the wait window, which then frees it.
-std::wstring TakeBstr(LPARAM value) {
-  com::CComBSTR text;
-  text.Attach(reinterpret_cast<BSTR>(value));
-  return text.Text();
+// The text handed to the wait window under `number`; empty for a number no sender handed out.
+std::optional<std::wstring> TakeWaitText(std::uintptr_t number) {
+  const auto record = TakeDownloadWaitText(number);
+  if (!record) return std::nullopt;
+  return record->text;
 }
-
-BSTR MakeBstr(const std::wstring& text) { return com::CComBSTR(text).Detach(); }
 
 }  // namespace
 
@@ -50,17 +49,20 @@ void CDownloadLoadingWnd::End(int result) {
 LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DOWNLOADLOADING_QUERY:
-      // Answered here and not passed on: the path is freed now.
-      return wParam != 0 && TakeBstr(static_cast<LPARAM>(wParam)) == m_path ? 1 : 0;
+      // Answered here and not passed on: the path is taken now.
+      return TakeWaitText(wParam) == m_path ? 1 : 0;
     case WM_DOWNLOADLOADING_PROGRESS:
       m_failure = static_cast<int>(wParam);
       m_errorCode = static_cast<int>(lParam);
       End(m_failure != 0 ? kFailed : kDownloaded);
       break;
     case WM_DOWNLOADLOADING_DONE:
-      m_errorCode = static_cast<int>(wParam);
-      m_errorText = TakeBstr(lParam);
-      End(kFailed);
+      // Only a text a sender handed out ends the wait.
+      if (auto text = TakeWaitText(static_cast<std::uintptr_t>(lParam))) {
+        m_errorCode = static_cast<int>(wParam);
+        m_errorText = std::move(*text);
+        End(kFailed);
+      }
       break;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) End(kCancelled);
@@ -68,7 +70,7 @@ LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPara
     case WM_DESTROY: {  // an error text that came after the wait ended is not read
       MSG queued{};
       while (PeekMessageW(&queued, m_hWnd, WM_DOWNLOADLOADING_DONE, WM_DOWNLOADLOADING_DONE, PM_REMOVE))
-        TakeBstr(queued.lParam);
+        TakeWaitText(static_cast<std::uintptr_t>(queued.lParam));
       break;
     }
     case WM_SHOWWINDOW:
@@ -149,14 +151,14 @@ int CDlgPictureView::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
   if (item.state != skyapi::kItemSynced && item.state != skyapi::kItemError && item.downloadDone == 0) return 0;
   HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
   if (wait == nullptr) return 0;
-  // The window frees the path; a send that times out is still answered (and freed) later.
-  BSTR path = MakeBstr(std::wstring(item.localPath));
-  if (path == nullptr) return 0;
+  // The window takes the path; what it did not take by the end of the send is taken back
+  // (a send answered after its time finds nothing).
+  const std::uintptr_t path = HandDownloadWaitText(std::wstring(item.localPath));
   DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(path), 0, SMTO_NORMAL, 2000,
-                           &answer) ||
-      answer != 1)
-    return 0;
+  const LRESULT sent =
+      SendMessageTimeoutW(wait, WM_DOWNLOADLOADING_QUERY, static_cast<WPARAM>(path), 0, SMTO_NORMAL, 2000, &answer);
+  TakeDownloadWaitText(path);
+  if (!sent || answer != 1) return 0;
   PostMessageW(wait, WM_DOWNLOADLOADING_PROGRESS, static_cast<WPARAM>(item.errorType),
                static_cast<LPARAM>(item.errorCode));
   return 1;
@@ -170,8 +172,9 @@ void CDlgPictureView::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord
   // about in its detail text, compared exactly (another download's error leaves it open).
   if (status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits) != CurrentPathCopy())
     return;
-  BSTR text = MakeBstr(status.Text(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits));
+  const std::uintptr_t text =
+      HandDownloadWaitText(status.Text(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits));
   if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, status.U32(desk::SyncStatusRecord::kErrorCode),
-                    reinterpret_cast<LPARAM>(text)))
-    SysFreeString(text);
+                    static_cast<LPARAM>(text)))
+    TakeDownloadWaitText(text);
 }

@@ -484,6 +484,27 @@ TEST_F(DownloadWaitTest, TheWaitedPathEndsItDownloadedOrFailedAndEscCancels) {
   EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kCancelled);
 }
 
+// The wait is found by its class, so any process of the user can send it these messages:
+// made-up numbers, or the address of a real text of this process, claim nothing and end
+// nothing; the texts the senders hand out still do.
+TEST_F(DownloadWaitTest, NumbersNoSenderHandedOutClaimAndEndNothing) {
+  CDownloadLoadingWnd wait(paths[0]);
+  ASSERT_TRUE(InitWait(wait));
+  const DownloadWaitText real{paths[0]};
+  for (std::uintptr_t forged : {std::uintptr_t{0}, std::uintptr_t{0x5eed1234}, reinterpret_cast<std::uintptr_t>(&real)}) {
+    EXPECT_EQ(SendMessageW(wait.GetHWND(), WM_DOWNLOADLOADING_QUERY, forged, 0), 0);
+    SendMessageW(wait.GetHWND(), WM_DOWNLOADLOADING_DONE, 31, static_cast<LPARAM>(forged));
+  }
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kWaiting);
+  EXPECT_EQ(wait.GetErrorCode(), 0);
+  const std::uintptr_t asked = HandDownloadWaitText(paths[0]);
+  EXPECT_EQ(SendMessageW(wait.GetHWND(), WM_DOWNLOADLOADING_QUERY, asked, 0), 1);
+  EXPECT_FALSE(TakeDownloadWaitText(asked)) << "the wait took the path";
+  SendMessageW(wait.GetHWND(), WM_DOWNLOADLOADING_DONE, 31, static_cast<LPARAM>(HandDownloadWaitText(L"空间不足")));
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kFailed);
+  EXPECT_EQ(wait.GetErrorText(), L"空间不足");
+}
+
 // The key as the user presses it: through the modal run, whose skin translation turns Esc
 // into a click of the window's cancel control (and would keep it from a window without one).
 TEST_F(DownloadWaitTest, EscPressedDuringTheModalRunCancelsIt) {

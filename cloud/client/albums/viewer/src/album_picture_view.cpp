@@ -306,16 +306,18 @@ void CDlgPictureViewEx::OnPhotoDownloaded(const AblumNotifyRecord& r, const CStr
   if (r.id != m_albumId) return;
   HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
   if (wait == nullptr) return;
-  // The window frees the key and the error text (BSTRs, as the group and safe-box managers send).
-  if (SendMessageW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(SysAllocString(nid.GetString())), 0) != 1)
-    return;
+  // The window takes the key and the error text by number; a key it left is taken back.
+  const std::uintptr_t key = HandDownloadWaitText(nid.GetString());
+  const LRESULT claimed = SendMessageW(wait, WM_DOWNLOADLOADING_QUERY, static_cast<WPARAM>(key), 0);
+  TakeDownloadWaitText(key);
+  if (claimed != 1) return;
   if (r.errorCode == 0) {
     PostMessageW(wait, WM_DOWNLOADLOADING_PROGRESS, 0, 0);
     return;
   }
-  BSTR text = SysAllocString(r.errorText.GetString());
-  if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, static_cast<WPARAM>(r.errorCode), reinterpret_cast<LPARAM>(text)))
-    SysFreeString(text);
+  const std::uintptr_t text = HandDownloadWaitText(r.errorText.GetString());
+  if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, static_cast<WPARAM>(r.errorCode), static_cast<LPARAM>(text)))
+    TakeDownloadWaitText(text);
 }
 
 // ---- the strip ----

@@ -114,8 +114,9 @@ enum : UINT {
 };
 
 // The picture viewer's loading window (a window of this class in this process) waits for one
-// picture of the group queue: it is asked with WM_DOWNLOADLOADING_QUERY (wParam a BSTR of the
-// picture's local cache path, which the window frees; answer 1 when it waits for it) and, once
+// picture of the group queue: it is asked with WM_DOWNLOADLOADING_QUERY (wParam the number of a
+// DownloadWaitText of the picture's local cache path, which the window takes; answer 1 when it
+// waits for it) and, once
 // that picture has ended, told with WM_DOWNLOADLOADING_PROGRESS (wParam error category, lParam
 // error code). Events it claims go nowhere else.
 constexpr const wchar_t* kLoadingWindowClass = L"{225B0649-5C4C-43db-BB3E-C2DD5AC0C850}";

@@ -6,15 +6,16 @@
 #pragma once
 #include <string>
 
+#include "foundation/download_wait_text.h"
 #include "ui/popup_window.h"
 
 // Messages of the wait (to the window of kDownloadLoadingClass).
-// wParam: a BSTR path that the receiver frees (the group and safe-box managers send it too);
-// answers 1 when it is the waited path.
+// wParam: the number of a DownloadWaitText path (foundation/download_wait_text.h; the group
+// transfers send it too), which the window takes; answers 1 when it is the waited path.
 constexpr UINT WM_DOWNLOADLOADING_QUERY = WM_USER + 1122;
 // wParam: the item's failure word, lParam: its error code.
 constexpr UINT WM_DOWNLOADLOADING_PROGRESS = WM_USER + 1123;
-// wParam: an error code, lParam: a BSTR error text that the receiver frees.
+// wParam: an error code, lParam: the number of a DownloadWaitText error text.
 constexpr UINT WM_DOWNLOADLOADING_DONE = WM_USER + 1124;
 
 inline constexpr const wchar_t* kDownloadLoadingClass = L"{225B0649-5C4C-43db-BB3E-C2DD5AC0C850}";
