@@ -179,7 +179,8 @@ void CDlgOpenFile::Notify(TNotifyUI& msg) {
 
 LRESULT CDlgOpenFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_OPENFILE_PROGRESS) {
-    if (const auto* record = reinterpret_cast<const OpenFileProgress*>(lParam)) OnTransferProgress(*record);
+    if (const auto record = PostedRecords<OpenFileProgress>::Take(static_cast<std::uintptr_t>(lParam)))
+      OnTransferProgress(*record);
     return 0;
   }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);

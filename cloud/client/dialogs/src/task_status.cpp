@@ -53,9 +53,12 @@ bool CTaskStatusSyncErrorInfo::IsEqual(const CTaskStatusInfo* other) const {
 }
 
 bool PostTaskStatus(HWND window, WPARAM kind, CTaskStatusInfo* record) {
-  if (record != nullptr) record->AddRef();
-  if (PostMessageW(window, WM_TASK_STATUS, kind, reinterpret_cast<LPARAM>(record))) return true;
-  if (record != nullptr) record->Release();
+  if (record == nullptr) return PostMessageW(window, WM_TASK_STATUS, kind, 0) != FALSE;
+  record->AddRef();
+  const std::uintptr_t number =
+      PostedRecords<TaskStatusReference>::Hand(std::make_unique<TaskStatusReference>(record));
+  if (PostMessageW(window, WM_TASK_STATUS, kind, static_cast<LPARAM>(number))) return true;
+  PostedRecords<TaskStatusReference>::Take(number);  // and the reference with it
   return false;
 }
 

@@ -60,7 +60,7 @@ struct OpenFileTest : ::testing::Test {
     p.percent = percent;
     p.finished = finished;
     p.errorCode = errorCode;
-    SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&p));
+    SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(p).Number());
   }
   std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
   fs::path dir;
@@ -132,6 +132,17 @@ TEST_F(OpenFileTest, AnErrorKeepsTheBoxOpenAndNothingIsOpened) {
 TEST_F(OpenFileTest, AnArrivedFileIsMadeReadOnlyAndOpenedWithItsVerb) {
   Open();
   SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  // Numbers the pages did not hand out, made up or the address of a real arrival of this
+  // process (another process of the user can send to the box), open and fail nothing.
+  OpenFileProgress real;
+  real.cloudPath = L"/report.pdf";
+  real.percent = 100;
+  real.finished = true;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, forged);
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_TRUE(services.opened.empty());
   Progress(100, true);
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
   EXPECT_EQ(dlg->GetResult(), IDOK);

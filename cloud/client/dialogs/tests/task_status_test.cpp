@@ -59,6 +59,29 @@ TEST(TaskStatus, ARecordPostedToThreeWindowsLivesUntilTheLastReleases) {
   for (auto& w : windows) DestroyWindow(w.GetHWND());
 }
 
+// Status windows are found by other processes of the user: made-up numbers, or the address
+// of a real record of this process, carry no record and release nothing.
+TEST(TaskStatus, NumbersThatWereNotHandedOutCarryNoRecord) {
+  EnsureUiTestApp();
+  g_deleted = 0;
+  StatusWindow w;
+  ASSERT_NE(w.Create(nullptr, L"status", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  auto* record = CTaskStatusProgressInfo::Create();
+  record->percent = 42;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(record)})
+    ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_TASK_STATUS, 0, forged));
+  Pump();
+  EXPECT_EQ(w.received, 2);
+  EXPECT_EQ(w.lastPercent, -1);
+  EXPECT_EQ(record->RefCount(), 1);
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), 0, record));
+  Pump();
+  EXPECT_EQ(w.lastPercent, 42);
+  EXPECT_EQ(record->RefCount(), 1);
+  record->Release();
+  DestroyWindow(w.GetHWND());
+}
+
 TEST(TaskStatus, APostToAGoneWindowTakesItsReferenceBack) {
   EnsureUiTestApp();
   g_deleted = 0;

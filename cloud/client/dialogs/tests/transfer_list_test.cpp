@@ -236,8 +236,12 @@ TEST_F(TransferListTest, CancellingAsksFirstAndGoesByTheItemState) {
 TEST_F(TransferListTest, StatusMessagesUpdateThePanelAndReleaseTheirRecordOnce) {
   Open();
   auto send = [&](int type, CTaskStatusInfo* info) {
-    if (info != nullptr) info->AddRef();  // the window's reference
-    SendMessageW(dlg->GetHWND(), WM_TASK_STATUS, static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(info));
+    std::uintptr_t number = 0;
+    if (info != nullptr) {
+      info->AddRef();  // the window's reference, handed out as PostTaskStatus does
+      number = PostedRecords<TaskStatusReference>::Hand(std::make_unique<TaskStatusReference>(info));
+    }
+    SendMessageW(dlg->GetHWND(), WM_TASK_STATUS, static_cast<WPARAM>(type), static_cast<LPARAM>(number));
   };
   auto text = [&] { return std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()); };
   auto* progress = CTaskStatusProgressInfo::Create();

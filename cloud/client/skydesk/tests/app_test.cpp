@@ -2373,9 +2373,8 @@ std::vector<std::wstring> ErrorTexts(testing::MessageWindow& window) {
   std::vector<std::wstring> texts;
   for (const MSG& m : window.Take()) {
     if (m.message != WM_TASK_STATUS || m.wParam != static_cast<WPARAM>(kTaskStatusError)) continue;
-    auto* record = reinterpret_cast<CTaskStatusInfo*>(m.lParam);
-    if (auto* error = dynamic_cast<CTaskStatusSyncErrorInfo*>(record)) texts.push_back(error->text);
-    if (record != nullptr) record->Release();
+    const TaskStatusMessage status(m.lParam);
+    if (auto* error = status.As<CTaskStatusSyncErrorInfo>()) texts.push_back(error->text);
   }
   return texts;
 }

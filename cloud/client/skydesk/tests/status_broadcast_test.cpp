@@ -16,7 +16,7 @@ using testing::MessageWindow;
 std::vector<std::pair<WPARAM, CTaskStatusInfo*>> Take(MessageWindow& w) {
   std::vector<std::pair<WPARAM, CTaskStatusInfo*>> out;
   for (const MSG& m : w.Take())
-    if (m.message == WM_TASK_STATUS) out.emplace_back(m.wParam, reinterpret_cast<CTaskStatusInfo*>(m.lParam));
+    if (m.message == WM_TASK_STATUS) out.emplace_back(m.wParam, TaskStatusMessage(m.lParam).Detach());
   return out;
 }
 

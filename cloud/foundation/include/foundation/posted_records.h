@@ -56,3 +56,19 @@ class PostedRecords {
     return table;
   }
 };
+
+// A copy of a record handed out for the time of one sent message (SendMessage): Number() is
+// what to send; what the receiver did not take is taken back when this ends.
+//   SendMessageW(window, WM_MY_QUESTION, HandedForSend<Question>(question).Number(), 0);
+template <class T>
+class HandedForSend {
+ public:
+  explicit HandedForSend(const T& record) : m_id(PostedRecords<T>::Hand(std::make_unique<T>(record))) {}
+  ~HandedForSend() { PostedRecords<T>::Take(m_id); }
+  HandedForSend(const HandedForSend&) = delete;
+  HandedForSend& operator=(const HandedForSend&) = delete;
+  std::uintptr_t Number() const { return m_id; }
+
+ private:
+  std::uintptr_t m_id;
+};

@@ -10,9 +10,11 @@
 #include <map>
 
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 
-// Posted by the managers while a transfer runs (at most every 200 ms) and when it ends;
-// lParam points to an OpenFileProgress valid for the handling of the message.
+// Sent by the safe-box and group pages while a transfer runs (at most every 200 ms) and when
+// it ends; lParam is the number of an OpenFileProgress handed out for the time of the send
+// (HandedForSend, foundation/posted_records.h), which the box takes.
 constexpr UINT WM_OPENFILE_PROGRESS = WM_USER + 280;  // 1304
 
 struct OpenFileProgress {

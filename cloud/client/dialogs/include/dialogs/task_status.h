@@ -4,7 +4,8 @@
 //
 // One record is posted to several windows at once and each lets go of it on its own:
 //   1. the maker holds the first reference and releases it once it has handed the record on;
-//   2. whoever posts the record to a window adds one reference for that window first;
+//   2. whoever posts the record to a window adds one reference for that window first
+//      (PostTaskStatus: the reference goes to PostedRecords and the message carries its number);
 //   3. a window that receives WM_TASK_STATUS releases the record exactly once after
 //      handling it, also when it ignores the kind (TaskStatusMessage does this);
 //   4. a holder that keeps the last record holds a reference of its own and releases it
@@ -15,11 +16,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "foundation/posted_records.h"
 #include "win/user.h"
 
-// wParam = the kind of status (the application's numbers), lParam = a record or null.
+// wParam = the kind of status (the application's numbers), lParam = the number of a window's
+// reference handed out by PostTaskStatus, or 0 for no record. The windows are found by other
+// processes of the user too: a number this process did not hand out carries no record.
 constexpr UINT WM_TASK_STATUS = WM_USER + 2001;
 
 class CTaskStatusInfo {
@@ -95,22 +100,39 @@ bool PostTaskStatus(HWND window, WPARAM kind, CTaskStatusInfo* record);
 // Answers how many were taken.
 size_t ReleaseQueuedTaskStatus(HWND window);
 
-// The receiving side of WM_TASK_STATUS: holds the record of one message for the
-// handler and releases it exactly once when it goes out of scope.
+// One window's reference to a record while its WM_TASK_STATUS travels; released with it.
+struct TaskStatusReference {
+  explicit TaskStatusReference(CTaskStatusInfo* held) : record(held) {}
+  ~TaskStatusReference() {
+    if (record != nullptr) record->Release();
+  }
+  TaskStatusReference(const TaskStatusReference&) = delete;
+  TaskStatusReference& operator=(const TaskStatusReference&) = delete;
+  CTaskStatusInfo* record;
+};
+
+// The receiving side of WM_TASK_STATUS: takes the reference of one message for the handler
+// and releases it exactly once when it goes out of scope.
 class TaskStatusMessage {
  public:
-  explicit TaskStatusMessage(LPARAM lParam) : m_record(reinterpret_cast<CTaskStatusInfo*>(lParam)) {}
-  ~TaskStatusMessage() {
-    if (m_record != nullptr) m_record->Release();
-  }
+  explicit TaskStatusMessage(LPARAM lParam)
+      : m_hold(PostedRecords<TaskStatusReference>::Take(static_cast<std::uintptr_t>(lParam))) {}
   TaskStatusMessage(const TaskStatusMessage&) = delete;
   TaskStatusMessage& operator=(const TaskStatusMessage&) = delete;
-  CTaskStatusInfo* get() const { return m_record; }
+  CTaskStatusInfo* get() const { return m_hold ? m_hold->record : nullptr; }
   template <class T>
   T* As() const {
-    return dynamic_cast<T*>(m_record);
+    return dynamic_cast<T*>(get());
+  }
+  // The record with the window's reference, for a holder that keeps it (and releases it).
+  CTaskStatusInfo* Detach() {
+    if (!m_hold) return nullptr;
+    CTaskStatusInfo* record = m_hold->record;
+    m_hold->record = nullptr;
+    m_hold.reset();
+    return record;
   }
 
  private:
-  CTaskStatusInfo* m_record;
+  std::unique_ptr<TaskStatusReference> m_hold;
 };

@@ -415,7 +415,7 @@ void CGroupFileListView::TellOpenFileBox(const GroupTransferItem& item) {
   progress.errorCode = item.errorCode;
   progress.percent = item.percent;
   progress.finished = item.done != 0;
-  SendMessageW(m_openFileWindow, WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
+  SendMessageW(m_openFileWindow, WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(progress).Number());
 }
 
 // ---- members ----

@@ -51,20 +51,8 @@ struct ItemRenameInfo {
   CString name;  // the row's name string
 };
 
-// A copy of a rename handed out for the time of one WM_LIST_RENAME_DONE send; what the
-// receiver did not take is taken back when this ends.
-class HandedListRename {
- public:
-  explicit HandedListRename(const ItemRenameInfo& info)
-      : m_id(PostedRecords<ItemRenameInfo>::Hand(std::make_unique<ItemRenameInfo>(info))) {}
-  ~HandedListRename() { PostedRecords<ItemRenameInfo>::Take(m_id); }
-  HandedListRename(const HandedListRename&) = delete;
-  HandedListRename& operator=(const HandedListRename&) = delete;
-  WPARAM Number() const { return static_cast<WPARAM>(m_id); }
-
- private:
-  std::uintptr_t m_id;
-};
+// A copy of a rename handed out for the time of one WM_LIST_RENAME_DONE send.
+using HandedListRename = HandedForSend<ItemRenameInfo>;
 
 // The rename sent under WM_LIST_RENAME_DONE's wParam; null for a number no list handed out.
 inline std::unique_ptr<ItemRenameInfo> TakeListRename(WPARAM number) {

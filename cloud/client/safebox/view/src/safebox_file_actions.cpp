@@ -466,7 +466,7 @@ void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
     progress.error = item.errorCode != 0;
     progress.percent = item.percent;
     progress.finished = item.done != 0;
-    SendMessageW(m_hOpenBox, WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
+    SendMessageW(m_hOpenBox, WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(progress).Number());
   }
   if (item.errorCode == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
 }
