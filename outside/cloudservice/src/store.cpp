@@ -488,7 +488,7 @@ bool Store::HasFile(const std::string& fhash, int64_t size) {
 void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
   {
-    // On the writer, under its lock: two commits of the same content must not both insert.
+    // Looked up and inserted under the writer's lock: two commits of the same content do not both insert.
     Stmt known(db_, "SELECT 1 FROM files WHERE fhash=? AND size=?");
     known.Bind(1, fhash).Bind(2, size);
     if (known.Step()) return;
