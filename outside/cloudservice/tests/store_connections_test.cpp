@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,22 @@ class Folder {
 
  private:
   std::string path_;
+};
+
+// A store in a folder of its own with one account.
+class StoreWithAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.path().empty());
+    store_ = std::make_unique<Store>(folder_.path());
+    const auto made = store_->CreateAccount("70001", "pw", 1 << 30, &q_, &t_);
+    ASSERT_TRUE(made);
+    account_ = made->id;
+  }
+  Folder folder_;
+  std::unique_ptr<Store> store_;
+  std::string q_, t_;
+  int64_t account_ = 0;
 };
 
 Node FileNode(const std::string& name) {
@@ -75,13 +92,10 @@ TEST(StoreDb, ASecondStatementOfTheSameTextDoesNotDisturbTheFirst) {
 // A read connection sees every write committed before the read began, also when its kept
 // statement last stopped on a row (a statement left unreset would keep reading its old
 // snapshot), and refuses writes.
-TEST(StoreDb, ReadsSeeTheLatestCommitAndNeverWrite) {
-  Folder folder;
-  ASSERT_FALSE(folder.path().empty());
-  Store store(folder.path());
-  std::string q, t;
-  const auto account = store.CreateAccount("70001", "pw", 1 << 30, &q, &t);
-  ASSERT_TRUE(account);
+TEST_F(StoreWithAccount, ReadsSeeTheLatestCommitAndNeverWrite) {
+  Store& store = *store_;
+  const auto account = store.AccountById(account_);
+  const std::string &q = q_, &t = t_;
   for (int i = 1; i <= 3; ++i) {
     store.InsertNode(account->id, FileNode("f" + std::to_string(i)));
     EXPECT_EQ(store.NodeCount(account->id), i);
@@ -98,13 +112,10 @@ TEST(StoreDb, ReadsSeeTheLatestCommitAndNeverWrite) {
 }
 
 // Many threads at once: each write is seen by the read its own thread makes right after.
-TEST(StoreDb, ConcurrentWritesAndReadsStayConsistent) {
-  Folder folder;
-  ASSERT_FALSE(folder.path().empty());
-  Store store(folder.path());
-  std::string q, t;
-  const auto account = store.CreateAccount("70002", "pw", 1 << 30, &q, &t);
-  ASSERT_TRUE(account);
+TEST_F(StoreWithAccount, ConcurrentWritesAndReadsStayConsistent) {
+  Store& store = *store_;
+  const auto account = store.AccountById(account_);
+  const std::string &q = q_, &t = t_;
   constexpr int kThreads = 8, kEach = 40;
   std::atomic<int> misses{0}, failures{0};
   std::vector<std::thread> threads;
