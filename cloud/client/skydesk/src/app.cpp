@@ -92,15 +92,6 @@ bool IsSignaled(HANDLE event) { return event != nullptr && WaitForSingleObject(e
 
 std::wstring DefaultDataFolder() { return win::SpecialFolder(CSIDL_APPDATA) + L"/VexaCloudUI"; }
 
-// A path that exists as a folder or can be made.
-bool IsUsablePath(const std::wstring& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  const std::filesystem::path p(win::WideToUtf8(path));
-  if (std::filesystem::is_directory(p, ec)) return true;
-  return std::filesystem::create_directories(p, ec) || std::filesystem::is_directory(p, ec);
-}
-
 }  // namespace
 
 // ---- protected credentials ------------------------------------------------------------
@@ -636,7 +627,7 @@ int CTaveloApp::DoLogin(const std::wstring& user, const std::wstring& password) 
   if (Cancelled()) return EndFailedSignIn();
   const std::wstring dataRoot = engine_.GetDataRoot();
   if (!dataRoot.empty()) config_.SetCacheRootPath(dataRoot.c_str());
-  if (!IsUsablePath(engine_.GetDiskRoot())) {
+  if (!SetCachePath(engine_.GetDiskRoot())) {
     engine_.Stop();
     return 5;
   }
@@ -1080,15 +1071,6 @@ void CTaveloApp::DropTipWindows() {
     if (tip != nullptr) ForgetTipWindow(tip->GetHWND());
     tip.reset();
   }
-}
-
-void CTaveloApp::CheckSyncHours() {
-  if (syncFolder_ == nullptr || !CanAct()) return;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  syncFolder_->FollowSyncHours(state_.IsInAutoSyncHours(now.wHour),
-                               {[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
-                                [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
 }
 
 // ---- the reward tasks ------------------------------------------------------------------

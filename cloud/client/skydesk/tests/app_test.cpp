@@ -202,6 +202,29 @@ TEST_F(AppTest, AnUnusableCacheFolderAnswersFive) {
   EXPECT_EQ(app->Engine().Engine(), nullptr);
 }
 
+// The sync-folder choice and switch are the signed-in user's own.
+TEST_F(AppTest, TheSyncFolderChoiceAndSwitchBelongToTheUser) {
+  EXPECT_EQ(app->EnableSyncFolder(false), 0) << "no session: nothing to start";
+  app->Config().SetUser(L"bob");
+  EXPECT_EQ(app->GetAutoSync(), 1) << "on by default";
+  EXPECT_EQ(app->SetSyncFolderSelection(L"/cloud/a|/cloud/b|/home/bob/box"), 1);
+  EXPECT_EQ(app->SetAutoSync(0), 1);
+  std::vector<std::wstring> folders;
+  std::wstring syncPath;
+  ASSERT_TRUE(app->GetSyncFolderSelection(folders, syncPath));
+  EXPECT_EQ(folders, (std::vector<std::wstring>{L"/cloud/a", L"/cloud/b"}));
+  EXPECT_EQ(syncPath, L"/home/bob/box");
+
+  app->Config().SetUser(L"carol");
+  EXPECT_FALSE(app->GetSyncFolderSelection(folders, syncPath));
+  EXPECT_TRUE(folders.empty());
+  EXPECT_EQ(app->GetAutoSync(), 1);
+  app->Config().SetUser(L"bob");
+  EXPECT_EQ(app->GetAutoSync(), 0);
+  EXPECT_EQ(app->SetSyncFolderSelection(L""), 1);
+  EXPECT_FALSE(app->GetSyncFolderSelection(folders, syncPath));
+}
+
 TEST_F(AppTest, LoginErrorTextsComeFromTheFixedCodesAndTheNetworkProbe) {
   wchar_t buffer[64];
   EXPECT_EQ(app->GetLoginErrorText(0, buffer, 64), 1);
