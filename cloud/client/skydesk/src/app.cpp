@@ -442,8 +442,11 @@ int CTaveloApp::RunSession() {
   loginInfo_.themeIndex = config_.GetLastThemeIndex();
   BuildLogFilter();
   CreateSessionWindow();
+  // The session's main window is made before the login, hidden: the login's state and a
+  // picture backup asked for meanwhile reach it; the sign-in shows it.
+  CreateMainWindow();
 
-  if (!StartLogin(sessionWindow_)) {
+  if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
     WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
     return 0;
   }
@@ -494,6 +497,7 @@ void CTaveloApp::EndSession() {
   OnTransferIdle();
   DropTipWindows();     // the tips go with the window they sit over
   mainWindow_.reset();  // after the worker: its views are the binding's observers
+  mainWindowOpened_ = false;
   mainHost_.reset();
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
   rewardChannel_.reset();
@@ -1258,7 +1262,7 @@ void CTaveloApp::OnTrayRButtonUp() {
   RunTrayCommand(picked);
 }
 
-bool CTaveloApp::OpenMainWindow() {
+bool CTaveloApp::CreateMainWindow() {
   if (mainWindow_ != nullptr) return true;
   if (!mainWindowEnabled_) return false;
   if (rewardTasks_ == nullptr) {
@@ -1280,6 +1284,14 @@ bool CTaveloApp::OpenMainWindow() {
     mainWindow_.reset();
     return false;
   }
+  return true;
+}
+
+bool CTaveloApp::OpenMainWindow() {
+  if (mainWindowOpened_) return mainWindow_ != nullptr;
+  if (!CreateMainWindow()) return false;
+  mainWindowOpened_ = true;
+  mainWindow_->AttachEngine();
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
   mainWindow_->ShowMainWindow();
@@ -1288,8 +1300,11 @@ bool CTaveloApp::OpenMainWindow() {
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.
+  const bool pictureRequest = flags_.pictureBackupStart != 0;
   pictures_->Begin();
   pictureBackupHandled_ = 0;
+  // A request the window took during the login: its tab now shows the page over the manager.
+  if (pictureRequest) mainWindow_->OnPictureBackupRequest();
   import_->Begin();
   OpenFloatingWindow();
   return true;
@@ -1769,16 +1784,17 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   if (pictureBackupHandled_) return 0;
   flags_.pictureBackupStart = 1;
   if (list != nullptr && !list->empty()) flags_.pictureBackupList = *list;
-  // In a session whose main window is up the request runs now; before it, the session's
-  // start takes it.
-  if (mainWindow_ != nullptr) {
+  // Signed in, the request runs now; during the login the window turns to its tab and shows
+  // its login panel, and the sign-in runs the request.
+  if (mainWindowOpened_ && mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();
-    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
+    mainWindow_->OnPictureBackupRequest();
     pictureBackupHandled_ = 0;
     return 0;
   }
   pictureBackupHandled_ = 1;
+  if (mainWindow_ != nullptr) mainWindow_->OnPictureBackupRequest();
   return 0;
 }
 

@@ -507,6 +507,30 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
   EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
 }
 
+// The session makes its main window before the login, hidden, as the login window's owner,
+// and a login closed without a sign-in destroys it with the session.
+TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
+  dlgtest::UseDefaultSkin();
+  app->EnableMainWindow(true);
+  FakeLogin login;
+  HWND during = nullptr;
+  bool shown = true;
+  login.onWindow = [&] {
+    during = app->MainWindow() != nullptr ? app->MainWindow()->GetHWND() : nullptr;
+    shown = during != nullptr && IsWindowVisible(during);
+    SetEvent(app->LoginDoneEvent());  // closed without a sign-in
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-w";
+  env.dataFolder = temp.Path("window");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  ASSERT_NE(during, nullptr) << "no main window during the login";
+  EXPECT_FALSE(shown) << "shown before anyone signed in";
+  EXPECT_EQ(login.parent, during) << "the login window's owner";
+  EXPECT_FALSE(IsWindow(during));
+  EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
 TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {
   FakeLogin login;
   login.onWindow = [&] {

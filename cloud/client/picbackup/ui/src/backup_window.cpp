@@ -291,14 +291,18 @@ void CDlgPictureBackup::Notify(TNotifyUI& msg) {
 LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
-      m_manager.Stop();
-      if (m_listening) m_manager.RemoveNotify(this);
+      // Only a page that came up takes the manager down with it: one whose skin could not be
+      // loaded never started it, and the session's manager goes on with its scan.
+      if (m_listening) {
+        m_manager.Stop();
+        m_manager.RemoveNotify(this);
+      }
       m_listening = false;
       m_fileList->Destroy();
       {
         MSG queued{};  // a node's filter asked for as the window closed is not applied
         while (PeekMessageW(&queued, m_hWnd, WM_PICBACKUP_FOLDER_FILTER, WM_PICBACKUP_FOLDER_FILTER, PM_REMOVE))
-          free(reinterpret_cast<wchar_t*>(queued.wParam));
+          PostedRecords<FolderFilterPath>::Take(static_cast<std::uintptr_t>(queued.wParam));
       }
       break;
     case WM_KEYDOWN:
@@ -328,11 +332,9 @@ LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     case WM_PICBACKUP_FOLDER_FILTER: {
-      auto* path = reinterpret_cast<wchar_t*>(wParam);
-      if (path == nullptr) return 0;
-      const std::wstring key(path);
-      free(path);
-      m_fileList->SetFilter(CString(m_manager.Keys().ResolveFolderKey(key).c_str()), static_cast<int>(lParam));
+      const std::unique_ptr<FolderFilterPath> path = PostedRecords<FolderFilterPath>::Take(static_cast<std::uintptr_t>(wParam));
+      if (!path) return 0;  // a number of no node's filter
+      m_fileList->SetFilter(CString(m_manager.Keys().ResolveFolderKey(path->path).c_str()), static_cast<int>(lParam));
       return 0;
     }
     case WM_PICBACKUP_SELECTION_STATE:

@@ -201,8 +201,11 @@ class CTaveloApp : public CWinAppEx,
   void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
   CTaveloDlg* MainWindow() const { return mainWindow_.get(); }
   CZizudOduWnd* CloudBar() const { return cloudBar_.get(); }
-  // Makes and shows the session's main window when enabled (the session does it after the
-  // sign-in); true when there is one.
+  // Makes the session's main window, hidden, when enabled (the session does it before the
+  // login); true when there is one.
+  bool CreateMainWindow();
+  // After the sign-in: the window (made now when the login had none) takes the session's
+  // engine and the account's services, and shows; true when there is one.
   bool OpenMainWindow();
   // A tip as a message box of the main window (WM_SHOW_TIP): sent (its box's result) or
   // posted (1 when posted); 0 without a main window.
@@ -711,6 +714,7 @@ class CTaveloApp : public CWinAppEx,
   // The session's main window and its services; the host goes after the engine stopped.
   std::unique_ptr<MainWindowHost> mainHost_;
   std::unique_ptr<CTaveloDlg> mainWindow_;
+  bool mainWindowOpened_ = false;  // the window took the signed-in session (OpenMainWindow)
   // The file manager bars' window of the session (their strips over the sync folder).
   std::unique_ptr<CZizudOduWnd> cloudBar_;
   // The sync folder of the session (skysync through the companion).
