@@ -328,7 +328,9 @@ void DrawSpaceGlyphs(Canvas& c) {
   fill(Union(Union(Segment(205.5f, top, 211, top, w), Segment(205.5f, top, 205.5f, bottom, w)),
              Union(Union(Segment(205.5f, bottom, 211, bottom, w), Segment(211, mid, 211, bottom, w)),
                    Segment(208.5f, mid, 211, mid, w))), 204, 212);                         // G
-  digit(216, 223, "abcdefg");                                                               // B
+  fill(Union(Segment(217.5f, top, 217.5f, bottom, w),                                      // B: round on the right
+             Union(Ring(RoundBox(216.8f, top - 0.7f, 221.2f, mid + 0.7f, 2.2f), w),
+                   Ring(RoundBox(216.8f, mid - 0.7f, 222.2f, bottom + 0.7f, 2.4f), w))), 216, 223);
   fill(Union(Segment(228, top, 233, top, w), Segment(230.5f, top, 230.5f, bottom, w)), 227, 233);  // T
 }
 
