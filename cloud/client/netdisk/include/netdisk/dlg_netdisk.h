@@ -53,7 +53,7 @@ struct UpdateEndedFolder {
 };
 // The application's word that the disk root is listed: 9999 rows, a first listing.
 constexpr LPARAM kRootShownUpdate = (9999 << 16) | 1;
-constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydesk::ShareCancelState
+constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam the number of a handed-out skydesk::ShareCancelState
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
 constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row

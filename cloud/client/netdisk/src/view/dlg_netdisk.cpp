@@ -1893,8 +1893,10 @@ void CDlgNetDisk::CancelShares() {
 
 void CDlgNetDisk::OnShareCancelled(const void* record, uint32_t length) {
   if (record == nullptr || m_hWnd == nullptr) return;
-  auto* state = new skydesk::ShareCancelState(skydesk::DecodeShareCancelled(record, length));
-  if (!PostMessageW(m_hWnd, WM_CANCEL_SHARE_RESULT, reinterpret_cast<WPARAM>(state), 0)) delete state;
+  using Records = PostedRecords<skydesk::ShareCancelState>;
+  const std::uintptr_t state =
+      Records::Hand(std::make_unique<skydesk::ShareCancelState>(skydesk::DecodeShareCancelled(record, length)));
+  if (!PostMessageW(m_hWnd, WM_CANCEL_SHARE_RESULT, static_cast<WPARAM>(state), 0)) Records::Take(state);
 }
 
 // What is posted to the view and not handled yet when it goes: folder paths (malloc'd), the
@@ -1908,14 +1910,14 @@ void CDlgNetDisk::ReleaseQueuedRecords(HWND window) {
   while (PeekMessageW(&queued, window, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
     std::free(reinterpret_cast<void*>(queued.lParam));
   while (PeekMessageW(&queued, window, WM_CANCEL_SHARE_RESULT, WM_CANCEL_SHARE_RESULT, PM_REMOVE))
-    delete reinterpret_cast<skydesk::ShareCancelState*>(queued.wParam);
+    PostedRecords<skydesk::ShareCancelState>::Take(queued.wParam);
   for (UINT posted : {netdisk::WM_REWARD_TASKS_INFO, netdisk::WM_TASK118_RESULT, netdisk::WM_TASK301_RESULT,
                       netdisk::WM_TASK305_RESULT})
     while (PeekMessageW(&queued, window, posted, posted, PM_REMOVE)) netdisk::TakeReplyBody(queued.lParam);
 }
 
 LRESULT CDlgNetDisk::OnCancelShareResult(WPARAM wParam) {
-  std::unique_ptr<skydesk::ShareCancelState> state(reinterpret_cast<skydesk::ShareCancelState*>(wParam));
+  const auto state = PostedRecords<skydesk::ShareCancelState>::Take(static_cast<std::uintptr_t>(wParam));
   if (state == nullptr) return 0;
   if (state->state != skydesk::kShareSucceeded) {
     m_pHost->AskUser(*this, L"无法取消分享链接，请稍后重试。", kCaption, MB_OK | MB_ICONERROR);

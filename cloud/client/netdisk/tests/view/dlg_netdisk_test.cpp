@@ -1106,6 +1106,15 @@ TEST_F(NetDiskCommandTest, CancellingASharesAsksAndItsResultReachesTheRow) {
   auto* row = static_cast<FileListItem*>(dlg->List().GetItemData(Row(At(L"s.txt"))));
   ASSERT_NE(row, nullptr);
   ASSERT_EQ(row->shared, 1);
+  // Numbers the view did not hand out, made up or the address of a real cancelled share of
+  // this process, cancel and tell nothing.
+  skydesk::ShareCancelState real;
+  real.state = skydesk::kShareSucceeded;
+  real.shortUrl = binding->ToCloudPath(At(L"s.txt"));
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&real)})
+    SendMessageW(dlg->GetHWND(), WM_CANCEL_SHARE_RESULT, forged, 0);
+  EXPECT_EQ(row->shared, 1);
+  EXPECT_EQ(viewHost.questions.size(), 2u);
   result(3);
   ASSERT_TRUE(PumpUntil([&] { return viewHost.questions.size() == 3; }));
   EXPECT_EQ(viewHost.questions[2], L"无法取消分享链接，请稍后重试。");
@@ -2278,9 +2287,9 @@ TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
        [&] { PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(heapPath())); }},
       {WM_CANCEL_SHARE_RESULT,
        [&] {
-         auto* state = new skydesk::ShareCancelState;
+         auto state = std::make_unique<skydesk::ShareCancelState>();
          state->shortUrl = L"https://s.example/abc";
-         PostMessageW(view, WM_CANCEL_SHARE_RESULT, reinterpret_cast<WPARAM>(state), 0);
+         PostMessageW(view, WM_CANCEL_SHARE_RESULT, PostedRecords<skydesk::ShareCancelState>::Hand(std::move(state)), 0);
        }},
       {netdisk::WM_REWARD_TASKS_INFO,
        [&] { PostMessageW(view, netdisk::WM_REWARD_TASKS_INFO, 0, netdisk::MakeReplyBody(std::string(64, 'x'))); }},
