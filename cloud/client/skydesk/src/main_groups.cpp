@@ -68,7 +68,9 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
 // over the engine's listing of the mirror.
 class MainGroupViewHost : public skydesk::SafeBoxBindingHost {
  public:
-  MainGroupViewHost(CTaveloDlg& main, ZErozeimpl& binding) : SafeBoxBindingHost(binding), main_(main), binding_(binding) {}
+  MainGroupViewHost(CTaveloDlg& main, IMainWindowHost& host, ZErozeimpl& binding)
+      : SafeBoxBindingHost(binding), main_(main), host_(host), binding_(binding) {}
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
   // The collect dialog's "查看": the net-disk tab inside the folder collected into.
   void OpenCloudFolder(const std::wstring& localPath) override { main_.OpenNetDiskFolder(localPath); }
   std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
@@ -84,6 +86,7 @@ class MainGroupViewHost : public skydesk::SafeBoxBindingHost {
 
  private:
   CTaveloDlg& main_;
+  IMainWindowHost& host_;
   ZErozeimpl& binding_;
 };
 
@@ -137,7 +140,7 @@ class MainNetGroup : public skydesk::CDlgNetGroup {
 
 MainGroupsTab::MainGroupsTab(CTaveloDlg& main, IMainWindowHost& host, ZErozeimpl& binding)
     : m_main(main), m_host(host), m_binding(binding) {
-  m_viewHost = std::make_unique<MainGroupViewHost>(main, binding);
+  m_viewHost = std::make_unique<MainGroupViewHost>(main, host, binding);
   m_dialogHost = std::make_unique<MainGroupDialogHost>(main, host, binding, *m_viewHost);
   m_guide = std::make_unique<skydesk::BindingGuideEngine>(binding);
   if (CUILabel* badge = m_main.AddLabel(kBadge, 0, 0, 1, 1)) {

@@ -211,6 +211,8 @@ void CDlgNetGroup::InitControlTexts() {
   SetControlToolTip(kSort, L"排序");
   SetControlText(kView, L"视图");
   SetControlToolTip(kView, SkinText(L"Text_NetDisk_Btn_Show_Type_Btn_Tip").c_str());
+  if (auto* view = dynamic_cast<CUIButton*>(GetControl(kView)))
+    view->SetDropDownTip(SkinText(L"Text_NetDisk_Btn_Show_Type_DropDown_Tip").c_str());
   for (const auto& f : m_toolbarButtons) SetControlText(f.id, f.caption.c_str());
   UpdateToolbarState();
 }
@@ -769,6 +771,7 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
   if (sender == nullptr) return;
   const int id = sender->GetID();
   if (msg.Type == NotifyClick) {
+    if (const int event = ClickEvent(id); event != 0) ViewHost().RecordStatEvent(event);
     if (id == kBack || id == kForward) PressButton(id);
     else if (id == kRefresh) PostMessageW(m_hWnd, WM_GROUP_NAVIGATE, 0, 1);
     else if (id == kDetails) ShowGroupCard();

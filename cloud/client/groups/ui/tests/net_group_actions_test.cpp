@@ -94,6 +94,14 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   const size_t menus = boxes.menus.size();
   view->OnToolbarCommand(CDlgNetGroup::kAdd);
   EXPECT_EQ(boxes.menus.size(), menus);
+
+  // Usage events: the upload chosen in the add menu and the download button counted; on the
+  // home page a file button counts nothing, the refresh button does.
+  EXPECT_EQ(boxes.events, (std::vector<int>{237, 190}));
+  boxes.events.clear();
+  Click(CDlgNetGroup::kDownload);
+  Click(CDlgNetGroup::kRefresh);
+  EXPECT_EQ(boxes.events, std::vector<int>{183});
 }
 
 TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWithoutTheRight) {

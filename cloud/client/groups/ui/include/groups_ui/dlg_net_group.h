@@ -268,6 +268,8 @@ class CDlgNetGroup : public CComSkinDialog {
   // The add menu under the button (at the pointer when none); the item chosen goes on.
   void ShowAddMenu(int buttonId);
   void OnMenuCommand(UINT command);
+  // The usage event a click on a control counts (0: none).
+  int ClickEvent(int controlId);
   // The sort and view menus of the folder shown (its order and icon size checked); the item
   // chosen goes on to the file page.
   void ShowSortMenu();
