@@ -838,7 +838,30 @@ static bool FocusTakesViewKeys() {
   return window != nullptr && dynamic_cast<CSkinDialog*>(window) != nullptr;
 }
 
+bool CDlgNetGroup::ScrollTreeByWheel(const MSG& msg) {
+  CUITree* tree = Tree();
+  if (tree == nullptr || !tree->IsVisible() || m_leftWidth == 0) return false;
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  ScreenToClient(m_hWnd, &at);
+  const RECT place = tree->GetPos();
+  if (!PtInRect(&place, at)) return false;
+  tree->SetScrollLineSize(40);
+  TEventUI wheel;
+  wheel.Type = EventScrollWheel;
+  wheel.pSender = tree;
+  wheel.wParam = GET_WHEEL_DELTA_WPARAM(msg.wParam) < 0 ? 1 : 0;
+  wheel.lParam = msg.lParam;
+  wheel.ptMouse = at;
+  wheel.dwTimestamp = GetTickCount();
+  tree->DoEvent(wheel);
+  return true;
+}
+
 bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
+  // The wheel over the tree scrolls the tree wherever the keyboard focus is.
+  if (msg != nullptr && msg->message == WM_MOUSEWHEEL && IsWindowEnabled(m_hWnd) && ScrollTreeByWheel(*msg))
+    return true;
   if (msg != nullptr && IsWindowEnabled(m_hWnd) &&
       (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_XBUTTONUP) &&
       FocusTakesViewKeys()) {

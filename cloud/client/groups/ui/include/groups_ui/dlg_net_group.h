@@ -305,6 +305,8 @@ class CDlgNetGroup : public CComSkinDialog {
   void InitControlTexts() override;
   void Notify(TNotifyUI& msg) override;
   bool PreTranslateMessage(const MSG* msg) override;
+  // A wheel message with the pointer over the tree scrolls the tree (40 pixels a notch).
+  bool ScrollTreeByWheel(const MSG& msg);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnOK() override {}
   void OnCancel() override {}
