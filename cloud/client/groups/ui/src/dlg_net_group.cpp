@@ -846,15 +846,7 @@ bool CDlgNetGroup::ScrollTreeByWheel(const MSG& msg) {
   ScreenToClient(m_hWnd, &at);
   const RECT place = tree->GetPos();
   if (!PtInRect(&place, at)) return false;
-  tree->SetScrollLineSize(40);
-  TEventUI wheel;
-  wheel.Type = EventScrollWheel;
-  wheel.pSender = tree;
-  wheel.wParam = GET_WHEEL_DELTA_WPARAM(msg.wParam) < 0 ? 1 : 0;
-  wheel.lParam = msg.lParam;
-  wheel.ptMouse = at;
-  wheel.dwTimestamp = GetTickCount();
-  tree->DoEvent(wheel);
+  tree->ScrollByWheel(msg.wParam, msg.lParam, at, 40);
   return true;
 }
 
