@@ -24,8 +24,8 @@ namespace desk {
 namespace {
 
 // The group manager's total of new files, and the groups window's "clear the badge".
-constexpr UINT WM_GROUP_TAB_BADGE = WM_USER + 299;        // 1323, wParam the total
-constexpr UINT WM_GROUP_TAB_BADGE_CLEAR = WM_USER + 301;  // 1325
+constexpr UINT WM_GROUP_TAB_BADGE = WM_USER + 299;  // 1323, wParam the total
+constexpr UINT WM_GROUP_TAB_BADGE_CLEAR = skydesk::WM_GROUP_MAIN_BADGE_CLEAR;
 
 // What the group dialogs ask of the application, over the main window's host and the binding.
 class MainGroupDialogHost : public skydesk::IGroupDialogHost {

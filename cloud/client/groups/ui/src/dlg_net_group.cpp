@@ -1087,6 +1087,8 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         SelectItem(kGroupNodeHotGroups, true, true, true);
         RequestGroups(false);
         PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
+        if (m_groups.HasGroups() == 0)
+          if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_BADGE_CLEAR, 0, 0);
         SetDialogTimer(kGuideTimer, 500);
       }
       return 0;

@@ -61,6 +61,7 @@ enum : UINT {
   WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
   WM_GROUP_FIT_LEFT_PANE = WM_USER + 302,     // 1326, to itself: the left pane open or folded
   WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
+  WM_GROUP_MAIN_BADGE_CLEAR = WM_USER + 301,  // 1325, to the main window: no group, no badge on its tab
   WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
   WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
