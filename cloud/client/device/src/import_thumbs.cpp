@@ -85,9 +85,10 @@ size_t CGenerateThumb::CachedCount() {
 void CGenerateThumb::ResetStopEvent() {
   CMonitorThread::ResetStopEvent();
   // Requests given before the thread started are not lost to the reset.
+  // A stop asked for already keeps the work event set, or the worker would wait for ever.
   std::lock_guard<std::mutex> hold(lock_);
   if (!workEvent_) return;
-  if (queue_.empty()) ResetEvent(workEvent_);
+  if (queue_.empty() && !IsStopRequested()) ResetEvent(workEvent_);
   else SetEvent(workEvent_);
 }
 

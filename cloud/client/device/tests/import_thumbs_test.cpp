@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +253,20 @@ TEST_F(ThumbTest, RequestsGivenBeforeTheThreadRunsAreNotLostAndAStopEmptiesTheCa
   EXPECT_EQ(generator_.CachedCount(), 1u);
   EXPECT_EQ(generator_.Stop(), 0);
   EXPECT_EQ(generator_.CachedCount(), 0u);
+}
+
+// A stop that comes before the worker has started (a session begun and ended at once) is
+// not undone by the worker's reset of its work event: the worker ends and Stop returns.
+TEST_F(ThumbTest, AStopRightAfterStartEndsTheWorker) {
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_TRUE(generator_.Start()) << round;
+    auto stopped = std::async(std::launch::async, [this] { return generator_.Stop(); });
+    if (stopped.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the worker waits for work after its stop, round " << round;
+      std::_Exit(1);  // the worker never ends: nothing can be cleaned up
+    }
+    EXPECT_EQ(stopped.get(), 0) << round;
+  }
 }
 
 }  // namespace

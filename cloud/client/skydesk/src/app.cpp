@@ -92,15 +92,6 @@ bool IsSignaled(HANDLE event) { return event != nullptr && WaitForSingleObject(e
 
 std::wstring DefaultDataFolder() { return win::SpecialFolder(CSIDL_APPDATA) + L"/VexaCloudUI"; }
 
-// A path that exists as a folder or can be made.
-bool IsUsablePath(const std::wstring& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  const std::filesystem::path p(win::WideToUtf8(path));
-  if (std::filesystem::is_directory(p, ec)) return true;
-  return std::filesystem::create_directories(p, ec) || std::filesystem::is_directory(p, ec);
-}
-
 }  // namespace
 
 // ---- protected credentials ------------------------------------------------------------
@@ -451,8 +442,11 @@ int CTaveloApp::RunSession() {
   loginInfo_.themeIndex = config_.GetLastThemeIndex();
   BuildLogFilter();
   CreateSessionWindow();
+  // The session's main window is made before the login, hidden: the login's state and a
+  // picture backup asked for meanwhile reach it; the sign-in shows it.
+  CreateMainWindow();
 
-  if (!StartLogin(sessionWindow_)) {
+  if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
     WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
     return 0;
   }
@@ -503,6 +497,7 @@ void CTaveloApp::EndSession() {
   OnTransferIdle();
   DropTipWindows();     // the tips go with the window they sit over
   mainWindow_.reset();  // after the worker: its views are the binding's observers
+  mainWindowOpened_ = false;
   mainHost_.reset();
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
   rewardChannel_.reset();
@@ -636,7 +631,7 @@ int CTaveloApp::DoLogin(const std::wstring& user, const std::wstring& password) 
   if (Cancelled()) return EndFailedSignIn();
   const std::wstring dataRoot = engine_.GetDataRoot();
   if (!dataRoot.empty()) config_.SetCacheRootPath(dataRoot.c_str());
-  if (!IsUsablePath(engine_.GetDiskRoot())) {
+  if (!SetCachePath(engine_.GetDiskRoot())) {
     engine_.Stop();
     return 5;
   }
@@ -1082,15 +1077,6 @@ void CTaveloApp::DropTipWindows() {
   }
 }
 
-void CTaveloApp::CheckSyncHours() {
-  if (syncFolder_ == nullptr || !CanAct()) return;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  syncFolder_->FollowSyncHours(state_.IsInAutoSyncHours(now.wHour),
-                               {[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
-                                [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
-}
-
 // ---- the reward tasks ------------------------------------------------------------------
 
 bool CTaveloApp::GetRewardTasks(std::vector<netdisk::RewardTaskEntry>& out) const {
@@ -1276,7 +1262,7 @@ void CTaveloApp::OnTrayRButtonUp() {
   RunTrayCommand(picked);
 }
 
-bool CTaveloApp::OpenMainWindow() {
+bool CTaveloApp::CreateMainWindow() {
   if (mainWindow_ != nullptr) return true;
   if (!mainWindowEnabled_) return false;
   if (rewardTasks_ == nullptr) {
@@ -1298,6 +1284,14 @@ bool CTaveloApp::OpenMainWindow() {
     mainWindow_.reset();
     return false;
   }
+  return true;
+}
+
+bool CTaveloApp::OpenMainWindow() {
+  if (mainWindowOpened_) return mainWindow_ != nullptr;
+  if (!CreateMainWindow()) return false;
+  mainWindowOpened_ = true;
+  mainWindow_->AttachEngine();
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
   mainWindow_->ShowMainWindow();
@@ -1306,8 +1300,11 @@ bool CTaveloApp::OpenMainWindow() {
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.
+  const bool pictureRequest = flags_.pictureBackupStart != 0;
   pictures_->Begin();
   pictureBackupHandled_ = 0;
+  // A request the window took during the login: its tab now shows the page over the manager.
+  if (pictureRequest) mainWindow_->OnPictureBackupRequest();
   import_->Begin();
   OpenFloatingWindow();
   return true;
@@ -1787,16 +1784,17 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   if (pictureBackupHandled_) return 0;
   flags_.pictureBackupStart = 1;
   if (list != nullptr && !list->empty()) flags_.pictureBackupList = *list;
-  // In a session whose main window is up the request runs now; before it, the session's
-  // start takes it.
-  if (mainWindow_ != nullptr) {
+  // Signed in, the request runs now; during the login the window turns to its tab and shows
+  // its login panel, and the sign-in runs the request.
+  if (mainWindowOpened_ && mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();
-    mainWindow_->OnPictureBackupRequest();  // its tab, and its login panel while signed out
+    mainWindow_->OnPictureBackupRequest();
     pictureBackupHandled_ = 0;
     return 0;
   }
   pictureBackupHandled_ = 1;
+  if (mainWindow_ != nullptr) mainWindow_->OnPictureBackupRequest();
   return 0;
 }
 

@@ -46,6 +46,19 @@ void DeleteSyncedItems(const std::wstring& root, const std::vector<CTaveloApp::M
 
 }  // namespace
 
+bool CTaveloApp::IsUsablePath(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const fs::path p(win::WideToUtf8(path));
+  if (fs::is_directory(p, ec)) return true;
+  return fs::create_directories(p, ec) || fs::is_directory(p, ec);
+}
+
+int CTaveloApp::SetCachePath(const std::wstring& path) {
+  cachePath_ = path;
+  return IsUsablePath(path) ? 1 : 0;
+}
+
 std::wstring CTaveloApp::NormaliseCachePath(const std::wstring& path) {
   std::wstring trimmed = path;
   while (trimmed.size() > 1 && (trimmed.back() == L'/' || trimmed.back() == L'\\')) trimmed.pop_back();
@@ -116,6 +129,7 @@ int CTaveloApp::ChangeCacheFolder(HWND owner) {
     return 0;
   }
   config_.SetString(L"CacheRootPath", folder.c_str());
+  SetCachePath(engine_.GetDiskRoot());  // the new mirror: the account's folder below it
   Ask(owner, L"更改云盘缓存文件夹后需要重新登录，请点击确定继续。", kCaption, MB_OK | MB_ICONINFORMATION);
   SwitchAccount();
   // The engine has stopped: nothing watches the old mirror any more, so deleting there is

@@ -2,6 +2,7 @@
 // view's answer for a drag, the power-off flag, and the services the window asks for.
 #include <memory>
 
+#include "foundation/path_util.h"
 #include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "netdisk/dlg_netdisk.h"
@@ -17,20 +18,30 @@
 
 namespace desk {
 
-namespace {
-// The local files and folders a drop uploads: the given paths, else the data object's;
-// empty entries and the marker file that stands for cloud files not on disk are left out.
-std::vector<std::wstring> DroppedUploadPaths(COleDataObject* data, const std::vector<std::wstring>& given) {
-  std::vector<std::wstring> paths = given;
-  if (paths.empty() && data != nullptr)
-    if (IDataObject* object = data->GetIDataObject(FALSE)) GetClipboardFilesFromDataObject(object, paths);
-  std::vector<std::wstring> kept;
-  kept.reserve(paths.size());
-  for (const std::wstring& path : paths)
-    if (!path.empty() && !IsOwnClipboardMarkerFile(path)) kept.push_back(path);
-  return kept;
+int GetDroppedFiles(COleDataObject* data, std::vector<std::wstring>& files) {
+  files.clear();
+  IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
+  if (object == nullptr) return 0;
+  FORMATETC format{};
+  SetFormatEtc(&format, CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+  STGMEDIUM medium{};
+  if (object->QueryGetData(&format) != S_OK || FAILED(object->GetData(&format, &medium))) return 0;
+  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+    const HDROP drop = medium.hGlobal;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      // A longer name would arrive cut short and name another file: it is left out.
+      const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+      if (length == 0 || length > kMaxDroppedName) continue;
+      wchar_t name[kMaxDroppedName + 1] = {};
+      if (DragQueryFileW(drop, i, name, kMaxDroppedName + 1) == length) files.emplace_back(name, length);
+    }
+  }
+  ReleaseStgMedium(&medium);
+  return files.empty() ? 0 : 1;
 }
 
+namespace {
 // The client's own items (dragged out of one of its views) are no local files to upload.
 bool CarriesOwnItems(COleDataObject* data) {
   IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
@@ -38,20 +49,48 @@ bool CarriesOwnItems(COleDataObject* data) {
   return object != nullptr && IsOwnDataObject(object, source) != 0;
 }
 
-}  // namespace
+// The local files and folders a drop of other programs' files uploads: the given paths,
+// else the data object's file list; empty entries and the marker file that stands for
+// cloud files not on disk are left out.
+std::vector<std::wstring> DroppedUploadPaths(COleDataObject* data, const std::vector<std::wstring>& given) {
+  std::vector<std::wstring> paths = given;
+  if (paths.empty()) GetDroppedFiles(data, paths);
+  std::vector<std::wstring> kept;
+  kept.reserve(paths.size());
+  for (const std::wstring& path : paths)
+    if (!path.empty() && !IsOwnClipboardMarkerFile(path)) kept.push_back(path);
+  return kept;
+}
 
+}  // namespace
 
 int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                    const std::vector<std::wstring>& paths, int /*flag*/) {
   // A drop the file view would not take uploads nothing; any other uploads copies.
   if (effect == DROPEFFECT_NONE) return 0;
   const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
-  // The client's own items are moved or copied inside the cloud by the file view.
-  if (paths.empty() && CarriesOwnItems(data) && engine_.IsGroupPath(target) == 0 && engine_.IsSafeBoxPath(target) == 0)
-    return 0;
+  const bool groupOrSafeBox = engine_.IsGroupPath(target) != 0 || engine_.IsSafeBoxPath(target) != 0;
+  // The file view follows a copy (its saved-items notice) wherever the drop was made.
+  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
+  const HWND notify = view != nullptr && IsWindow(view->GetHWND()) ? view->GetHWND() : window;
+  if (CarriesOwnItems(data)) {
+    // The client's own items never go up to a group or the safe box from here: taken, nothing done.
+    if (groupOrSafeBox) return 1;
+    // Without a list of its own the file view moves or copies them inside the cloud.
+    if (paths.empty()) return 0;
+    // A list given for them: what lies in this user's mirror is copied (or moved) in the cloud.
+    const CString root = engine_.GetDiskRoot().c_str();
+    std::vector<std::wstring> inside;
+    for (const std::wstring& path : paths)
+      if (!path.empty() && !IsOwnClipboardMarkerFile(path) && IsSubPath(root, path.c_str())) inside.push_back(path);
+    if (inside.empty() || target.empty()) return 1;
+    if (effect & DROPEFFECT_MOVE) engine_.CopyFilesInEx(inside, target, nullptr, notify);
+    else engine_.CopyFilesInWithProgress(inside, target, nullptr, notify);
+    return 1;
+  }
   const std::vector<std::wstring> sources = DroppedUploadPaths(data, paths);
   if (sources.empty() || target.empty()) return 0;
-  if (engine_.IsGroupPath(target) != 0 || engine_.IsSafeBoxPath(target) != 0) {
+  if (groupOrSafeBox) {
     // A group or the safe box takes uploads through its own window, which runs from the
     // session's loop rather than inside the drop.
     std::wstring joined;
@@ -65,9 +104,6 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
     }
     return 1;
   }
-  // The file view follows the copy (its saved-items notice) wherever the drop was made.
-  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
-  const HWND notify = view != nullptr && IsWindow(view->GetHWND()) ? view->GetHWND() : window;
   engine_.CopyFilesIn(sources, target, nullptr, notify);
   return 1;
 }

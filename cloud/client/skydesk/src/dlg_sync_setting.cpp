@@ -192,7 +192,7 @@ CDlgSyncSetting::CDlgSyncSetting(CPockleMgr& companion, CUIConfig& config, CSess
 CDlgSyncSetting::~CDlgSyncSetting() = default;
 
 CSyncSettingModel::UserSettings CDlgSyncSetting::Settings() {
-  return {[this](const std::wstring& text) { config_.SetSelectSyncPath(text.c_str()); },
+  return {[this](const std::wstring& text) { SetSyncFolderSelection(config_, companion_, text); },
           [this](int value) {
             config_.SetAutoSync(value);
             autoSync_ = value;
@@ -212,7 +212,7 @@ bool CDlgSyncSetting::OnInitDialog() {
 
 void CDlgSyncSetting::OnClosed() {
   SyncFolderChoice choice;
-  if (!ParseSyncFolderSelection(config_.GetSelectSyncPath().GetString(), choice) || !config_.GetAutoSync())
+  if (!GetSyncFolderSelection(config_, choice) || !config_.GetAutoSync())
     companion_.ReleaseInstanceMutex();
 }
 
@@ -339,7 +339,7 @@ std::wstring CDlgSyncSetting::DefaultLocalFolder() {
   if (!model_.EditedLocal().empty()) return model_.EditedLocal();
   SyncFolderChoice applied;
   if (!companion_.SyncFolder().empty()) return companion_.SyncFolder();
-  if (ParseSyncFolderSelection(config_.GetSelectSyncPath().GetString(), applied)) return applied.syncFolder;
+  if (GetSyncFolderSelection(config_, applied)) return applied.syncFolder;
   return DefaultLocalSyncFolder(companion_.AccountId(), Volumes());
 }
 
@@ -386,7 +386,7 @@ void CDlgSyncSetting::OpenRowFolder(const std::wstring& name) {
 
 void CDlgSyncSetting::OpenRowDetails(const std::wstring& name) {
   SyncFolderChoice applied;
-  ParseSyncFolderSelection(config_.GetSelectSyncPath().GetString(), applied);
+  GetSyncFolderSelection(config_, applied);
   RunDetails(name, applied.syncFolder.empty() ? model_.EditedLocal() : applied.syncFolder);
 }
 
@@ -587,22 +587,22 @@ void CDlgSyncWizard::Notify(TNotifyUI& msg) {
 int OpenSyncFolderSettings(HWND owner, CPockleMgr& companion, CUIConfig& config, CSessionState& state, ZErozeimpl* engine,
                            const SyncFolderOpener& opener) {
   SyncFolderChoice choice;
-  const bool valid = ParseSyncFolderSelection(config.GetSelectSyncPath().GetString(), choice);
-  if (!companion.IsBound() && !companion.HoldsInstanceMutex()) {
-    if (!companion.AcquireGlobalInstanceMutex()) {
-      config.SetAutoSync(0);
-      companion.ReleaseInstanceMutex();
-      const std::wstring text = L"需要退出Vexa云盘同步版，才能开启同步文件夹功能";
-      if (opener.inform) opener.inform(text);
-      else UIMessageBox(owner, text.c_str(), CDlgSyncSetting::kCaption, MB_OK | MB_ICONINFORMATION);
-      return 0;
-    }
+  std::vector<std::wstring> mirrors;
+  const bool valid =
+      ReviewSyncFolderSelection(config, companion, engine != nullptr ? EngineViewOf(*engine) : SyncEngineView{}, choice, mirrors);
+  const int mode = SyncFolderMode(true, valid, config.GetAutoSync() != 0);
+  if (!ClaimSyncFolderFeature(companion, config)) {
+    const std::wstring text = L"需要退出Vexa云盘同步版，才能开启同步文件夹功能";
+    if (opener.inform) opener.inform(text);
+    else UIMessageBox(owner, text.c_str(), CDlgSyncSetting::kCaption, MB_OK | MB_ICONINFORMATION);
+    return 0;
   }
-  int mode = kSyncOffNothingChosen;
-  if (!valid) {
+  int dialogState = kSyncOffNothingChosen;
+  if (mode == kEnableAskFirst) {
     companion.ReleaseInstanceMutex();
     if (!config.GetSyncWizard()) {
       config.SetSyncWizard(1);
+      if (opener.recordStat) opener.recordStat(kSyncWizardStatEvent);
       int answer = IDOK;
       if (opener.runWizard) answer = opener.runWizard();
       else {
@@ -612,15 +612,15 @@ int OpenSyncFolderSettings(HWND owner, CPockleMgr& companion, CUIConfig& config,
       if (answer != IDOK) return 0;
     }
   } else {
-    mode = config.GetAutoSync() ? kSyncOnApplied : kSyncSwitchedOff;
+    dialogState = mode == kEnableAskOn ? kSyncOnApplied : kSyncSwitchedOff;
   }
   CDlgSyncSetting dlg(companion, config, state);
   dlg.SetEngine(engine);
   if (valid) dlg.SetFolders(choice.folders, choice.syncFolder);
-  dlg.SetMode(mode);
+  dlg.SetMode(dialogState);
   if (opener.runSettings) opener.runSettings(dlg);
   else dlg.DoModal(owner);
-  return mode;
+  return dialogState;
 }
 
 }  // namespace desk

@@ -7,6 +7,7 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/dlg_lock.h"
+#include "skydesk/main_dlg.h"
 #include "win/file.h"
 #include "win/folders.h"
 #include "win/module.h"
@@ -182,6 +183,13 @@ void CLoginMgr::OnLoginResult(int code, const std::wstring& text) {
     EndStep(true);
     if (window_ != nullptr && window_->GetHWND() != nullptr) DestroyWindow(window_->GetHWND());
     return;
+  }
+  // The session's main window, hidden behind the login, tells it too (its login panel shows
+  // it in a picture-backup start).
+  if (CTaveloDlg* main = app_ != nullptr ? app_->MainWindow() : nullptr; main != nullptr && IsWindow(main->GetHWND())) {
+    const std::uintptr_t posted = HandMainWindowText<WM_SHOW_LOGIN_ERROR>(text);
+    if (!PostMessageW(main->GetHWND(), WM_SHOW_LOGIN_ERROR, 0, static_cast<LPARAM>(posted)))
+      TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(posted);
   }
   if (window_ == nullptr) return;
   window_->SetBusy(false);

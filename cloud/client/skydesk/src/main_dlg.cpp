@@ -455,10 +455,8 @@ BOOL CTaveloDlg::OnInitDialog() {
   SelectTab(true);
   RefreshUserPanel();
   m_pHost->RegisterStatusWindow(m_hWnd);
-  if (ZErozeimpl* binding = m_pHost->Binding()) {
-    m_pDiskCheckSink = std::make_unique<DiskCheckSink>(m_hWnd);
-    binding->SetDiskCheckSink(m_pDiskCheckSink.get());
-  }
+  m_bEngineAttached = m_pHost->Binding() != nullptr;
+  HookDiskCheck();
   if (m_bAutoUpdate) m_pUpdater->Start();
   // Once shown with the engine idle: the copies a previous run left unfinished are offered.
   if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
@@ -887,77 +885,116 @@ void CTaveloDlg::CreateViews() {
     ViewSlot& slot = m_views[keys[i]];
     slot.viewId = ids[i];
     if (keys[i] == kTabPhoto || keys[i] == kTabPhotoShare || keys[i] == kTabPictureBackup) continue;
-    if (keys[i] == kTabNetDisk && m_pHost->Binding() != nullptr) {
-      ZErozeimpl& binding = *m_pHost->Binding();
-      m_pNetDiskHost = std::make_unique<MainNetDiskHost>(*this, *m_pHost, binding);
-      auto view = std::make_unique<CDlgNetDisk>(binding, m_pNetDiskHost.get(), m_hWnd);
-      if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
-        m_pNetDisk = view.get();
-        slot.placeholder = std::move(view);
-        continue;
-      }
-    }
-    if (keys[i] == kTabGroups && m_pHost->Binding() != nullptr) {  // the groups window over the session's engine
-      m_pGroups = std::make_unique<MainGroupsTab>(*this, *m_pHost, *m_pHost->Binding());
-      if ((slot.placeholder = m_pGroups->MakeView()) != nullptr) {
-        LayoutTabs();
-        continue;
-      }
-      m_pGroups.reset();
-    }
-    if (keys[i] == kRowMyShares && m_pHost->Binding() != nullptr) {
-      MySharesLinks links;
-      links.showInNetDisk = [this](const std::wstring& path) { return ShowInNetDisk(path); };
-      links.setStatus = [this](const MyShareStatus& status) {
-        if (auto* icon = dynamic_cast<CUILabel*>(GetControl(kStatusIcon))) icon->SetImage(status.icon);
-        SetControlText(kStatusText1, status.name.c_str());
-        std::wstring detail = status.typeName;
-        if (!detail.empty() && !status.detail.empty()) detail += L"  ";
-        SetControlText(kStatusText2, (detail + status.detail).c_str());
-      };
-      links.shareDialog = ShareDialogHooks();
-      auto view = MakeMySharesView(*m_pHost->Binding(), &m_pHost->Config(), m_hWnd, std::move(links));
-      if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
-        slot.placeholder = std::move(view);
-        continue;
-      }
-    }
-    if (keys[i] == kRowBrowser && m_pHost->Binding() != nullptr) {  // the web collections over the session's engine
-      m_pWebHost = std::make_unique<WebCollectionHost>(*this, *m_pHost, *m_pHost->Binding());
-      m_pWebCollection = std::make_unique<CDlgWebCollection>(*m_pHost->Binding(), *m_pWebHost);
-      if (m_pWebCollection->Create(m_hWnd) != nullptr) {
-        SetWindowPos(m_pWebCollection->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
-        continue;
-      }
-      m_pWebCollection.reset();
-    }
-    if (keys[i] == kTabFunctions && CreateFunctionsPanel()) continue;
-    if (keys[i] == kTabMobile) {  // the phone page: the app's link by SMS, the assistant's one-click install
-      auto page = std::make_unique<device::CCloudMobileDialog>([this](int event) { m_pHost->RecordStatEvent(event); });
-      if (page->CreateDialogWindow(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS) != nullptr) {
-        SetWindowPos(page->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
-        m_pMobile = std::move(page);
-        continue;
-      }
-    }
-    if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
-      static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
-      auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
-      skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
-      link = std::move(next);
-      // The host refers to this window: it lives as long as the window, not the program.
-      m_pSafeBoxHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
-      slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
-                                                                m_pSafeBoxHost.get(), &m_pHost->Config());
-      if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) continue;
-    }
-    slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);
-    if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) == nullptr) {
-      slot.placeholder.reset();
-      continue;
-    }
-    slot.placeholder->SetControlText(CDlgBuilding::kLabel, PlaceholderText(keys[i]));
+    CreateView(keys[i], slot);
   }
+}
+
+// One slot's view: the feature's own when it can be made now (the views over the engine once
+// the session has one), else the placeholder.
+void CTaveloDlg::CreateView(int key, ViewSlot& slot) {
+  if (key == kTabNetDisk && m_pHost->Binding() != nullptr) {
+    ZErozeimpl& binding = *m_pHost->Binding();
+    m_pNetDiskHost = std::make_unique<MainNetDiskHost>(*this, *m_pHost, binding);
+    auto view = std::make_unique<CDlgNetDisk>(binding, m_pNetDiskHost.get(), m_hWnd);
+    if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
+      m_pNetDisk = view.get();
+      slot.placeholder = std::move(view);
+      return;
+    }
+  }
+  if (key == kTabGroups && m_pHost->Binding() != nullptr) {  // the groups window over the session's engine
+    m_pGroups = std::make_unique<MainGroupsTab>(*this, *m_pHost, *m_pHost->Binding());
+    if ((slot.placeholder = m_pGroups->MakeView()) != nullptr) {
+      LayoutTabs();
+      return;
+    }
+    m_pGroups.reset();
+  }
+  if (key == kRowMyShares && m_pHost->Binding() != nullptr) {
+    MySharesLinks links;
+    links.showInNetDisk = [this](const std::wstring& path) { return ShowInNetDisk(path); };
+    links.setStatus = [this](const MyShareStatus& status) {
+      if (auto* icon = dynamic_cast<CUILabel*>(GetControl(kStatusIcon))) icon->SetImage(status.icon);
+      SetControlText(kStatusText1, status.name.c_str());
+      std::wstring detail = status.typeName;
+      if (!detail.empty() && !status.detail.empty()) detail += L"  ";
+      SetControlText(kStatusText2, (detail + status.detail).c_str());
+    };
+    links.shareDialog = ShareDialogHooks();
+    auto view = MakeMySharesView(*m_pHost->Binding(), &m_pHost->Config(), m_hWnd, std::move(links));
+    if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
+      slot.placeholder = std::move(view);
+      return;
+    }
+  }
+  if (key == kRowBrowser && m_pHost->Binding() != nullptr) {  // the web collections over the session's engine
+    m_pWebHost = std::make_unique<WebCollectionHost>(*this, *m_pHost, *m_pHost->Binding());
+    m_pWebCollection = std::make_unique<CDlgWebCollection>(*m_pHost->Binding(), *m_pWebHost);
+    if (m_pWebCollection->Create(m_hWnd) != nullptr) {
+      SetWindowPos(m_pWebCollection->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
+      return;
+    }
+    m_pWebCollection.reset();
+  }
+  if (key == kTabFunctions && CreateFunctionsPanel()) return;
+  if (key == kTabMobile) {  // the phone page: the app's link by SMS, the assistant's one-click install
+    auto page = std::make_unique<device::CCloudMobileDialog>([this](int event) { m_pHost->RecordStatEvent(event); });
+    if (page->CreateDialogWindow(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS) != nullptr) {
+      SetWindowPos(page->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
+      m_pMobile = std::move(page);
+      return;
+    }
+  }
+  if (key == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
+    static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
+    auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
+    skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
+    link = std::move(next);
+    // The host refers to this window: it lives as long as the window, not the program.
+    m_pSafeBoxHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
+    slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
+                                                              m_pSafeBoxHost.get(), &m_pHost->Config());
+    if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) return;
+  }
+  slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);
+  if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) == nullptr) {
+    slot.placeholder.reset();
+    return;
+  }
+  slot.placeholder->SetControlText(CDlgBuilding::kLabel, PlaceholderText(key));
+}
+
+// The window is made before the login, its engine's views in placeholders: once the sign-in
+// bound the engine they are made in their slots (the extra functions again, with the engine's
+// tiles), the disk check is hooked and the chosen tab shows its view.
+void CTaveloDlg::AttachEngine() {
+  if (m_bEngineAttached || m_pHost->Binding() == nullptr) return;
+  m_bEngineAttached = true;
+  static constexpr int kEngineSlots[] = {kTabNetDisk, kTabGroups, kTabFunctions, kRowSafeBox, kRowMyShares, kRowBrowser};
+  for (const int key : kEngineSlots) {
+    ViewSlot& slot = m_views[key];
+    const bool placeholder = dynamic_cast<CDlgBuilding*>(slot.placeholder.get()) != nullptr;
+    if (key == kTabFunctions ? m_pLottery != nullptr && !placeholder : !placeholder) continue;
+    std::unique_ptr<CComSkinDialog> old = std::move(slot.placeholder);
+    std::unique_ptr<extras::CExtendFunctionsDialog> oldPanel = key == kTabFunctions ? std::move(m_pFunctions) : nullptr;
+    for (HWND gone : {old != nullptr ? old->GetHWND() : nullptr, oldPanel != nullptr ? oldPanel->GetHWND() : nullptr}) {
+      if (gone == nullptr) continue;
+      if (m_hCurrentView == gone) m_hCurrentView = nullptr;
+      if (IsWindow(gone)) DestroyWindow(gone);
+    }
+    CreateView(key, slot);
+  }
+  SetControlVisible(kLottery, true);
+  HookDiskCheck();
+  SelectTab(true);
+}
+
+void CTaveloDlg::HookDiskCheck() {
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr || m_pDiskCheckSink != nullptr) return;
+  m_pDiskCheckSink = std::make_unique<DiskCheckSink>(m_hWnd);
+  m_pDiskCheckBinding = binding;
+  binding->SetDiskCheckSink(m_pDiskCheckSink.get());
 }
 
 // The extra-functions panel: each tile gets what this window or the application already
@@ -1922,9 +1959,9 @@ void CTaveloDlg::PostTaskListToggle() {
 
 void CTaveloDlg::OnPictureBackupRequest() {
   m_bPictureBackupStart = true;
-  // Signed in, the tab is left as the user has it: the request's scan runs without the page
-  // (a page made in the middle of that scan was seen to keep it from ending).
-  if (!m_pHost->CanAct() && !IsButtonChecked(kTabPictureBackup)) {
+  // Signed in or not, the window turns to the picture backup (its page joins a scan under way;
+  // a tab turned to before the session had a manager gets its page now).
+  if (!IsButtonChecked(kTabPictureBackup) || m_pPictureBackup == nullptr) {
     SetButtonChecked(kTabPictureBackup, true);
     SelectTab(true);
   }
@@ -2313,8 +2350,11 @@ void CTaveloDlg::OnDestroy() {
   m_pHost->UnregisterStatusWindow(m_hWnd);
   ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
   ReleaseQueuedRecords(m_hWnd);
-  // The binding holds the sink under its lock: once unset no call is under way.
-  if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
+  // The binding holds the sink under its lock: once unset no call is under way. Unset on the
+  // binding it was set on, loaded or not: a session's end stops the engine before the window
+  // goes, and the next session's engine would call the sink left behind.
+  if (m_pDiskCheckBinding != nullptr) m_pDiskCheckBinding->SetDiskCheckSink(nullptr);
+  m_pDiskCheckBinding = nullptr;
   m_pDiskCheckSink.reset();
   KillDialogTimer(kSecUploadTipTimer);
   if (m_pSecUploadTip != nullptr && IsWindow(m_pSecUploadTip->GetHWND())) DestroyWindow(m_pSecUploadTip->GetHWND());

@@ -41,6 +41,7 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
     if (state == 1 && main_.GetHWND() != nullptr) PostMessageW(main_.GetHWND(), WM_TASK_STATUS, kTaskStatusRunning, 0);
   }
   void OpenClientLink(const std::wstring& key) override { links_.OpenWebLink(key); }
+  bool IsSyncRunning() override { return host_.IsSyncRunning(); }
   // The picture viewer in its group mode: previews, downloads and deletes through the manager.
   bool ViewGroupPictures(HWND owner, const std::wstring& gid, const std::vector<std::wstring>& keys,
                          const std::wstring& start, std::wstring& last) override {

@@ -1,12 +1,12 @@
 // The application's services for the main window and the transfer list.
 #include "skydesk/main_host.h"
+#include "skydesk/sync_folder_session.h"
 
 #include "dialogs/about_box.h"
 #include "foundation/text_format.h"
 #include "shell/file_info_manager.h"
 #include "skydesk/app.h"
 #include "skydesk/dlg_suspension.h"
-#include "skydesk/dlg_sync_setting.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/session_backup.h"
@@ -105,10 +105,10 @@ void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id)
 
 void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }
 void MainWindowHost::ShowSyncFolder(HWND owner) {
-  OpenSyncFolderSettings(owner, CPockleMgr::Instance(), app_.Config(), app_.State(), Binding());
-  app_.CheckSyncHours();  // the hours may have changed
+  (void)owner;  // the settings go over the main window
+  app_.EnableSyncFolder(true);
 }
-bool MainWindowHost::SyncEngineInstalled() { return GetFileAttributesW(CPockleMgr::Instance().SyncEnginePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool MainWindowHost::SyncEngineInstalled() { return IsPockleInstalled(); }
 int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
   return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
 }

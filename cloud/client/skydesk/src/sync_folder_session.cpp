@@ -2,6 +2,7 @@
 #include "skydesk/sync_folder_session.h"
 
 #include "foundation/text_split.h"
+#include "binding/zeroze_impl.h"
 #include "owned_window.h"
 #include "win/shell.h"
 
@@ -22,6 +23,68 @@ bool IsPockleInstalled(const std::wstring& programDir) {
   return PathFileExistsW(path.c_str()) && !PathIsDirectoryW(path.c_str());
 }
 
+bool IsPockleInstalled() {
+  static const bool installed = IsPockleInstalled(CPockleMgr::Instance().ProgramDir());
+  return installed;
+}
+
+bool GetSyncFolderSelection(CUIConfig& config, SyncFolderChoice& out) {
+  return ParseSyncFolderSelection(config.GetSelectSyncPath().GetString(), out);
+}
+
+int SetSyncFolderSelection(CUIConfig& config, CPockleMgr& companion, const std::wstring& text) {
+  config.SetSelectSyncPath(text.c_str());
+  if (text.empty()) companion.ResetLastSyncOk();
+  return 1;
+}
+
+SyncEngineView EngineViewOf(ZErozeimpl& engine) {
+  return {[&engine](const std::wstring& folder) { return engine.ToLocalPath(folder); },
+          [&engine](const std::wstring& local) { return engine.HasFile(local) == 1; }};
+}
+
+bool ReviewSyncFolderSelection(CUIConfig& config, CPockleMgr& companion, const SyncEngineView& engine,
+                               SyncFolderChoice& kept, std::vector<std::wstring>& mirrors) {
+  kept = SyncFolderChoice{};
+  mirrors.clear();
+  SyncFolderChoice stored;
+  if (!GetSyncFolderSelection(config, stored)) return false;
+  // Only folders the engine still knows stay chosen.
+  for (const std::wstring& folder : stored.folders) {
+    const std::wstring local = engine.toLocalPath ? engine.toLocalPath(folder) : folder;
+    if (local.empty() || (engine.hasFile && !engine.hasFile(local))) continue;
+    kept.folders.push_back(folder);
+    mirrors.push_back(local);
+  }
+  kept.syncFolder = stored.syncFolder;
+  if (!PathIsDirectoryW(kept.syncFolder.c_str())) SHCreateDirectoryExW(nullptr, kept.syncFolder.c_str(), nullptr);
+  if (kept.folders.empty() || !PathIsDirectoryW(kept.syncFolder.c_str())) {
+    // The choice names nothing that can be mirrored any more.
+    SetSyncFolderSelection(config, companion, L"");
+    companion.RemoveFolderEntries();
+    kept = SyncFolderChoice{};
+    mirrors.clear();
+    return false;
+  }
+  std::wstring text;
+  for (const std::wstring& folder : kept.folders) text += folder + L"|";
+  SetSyncFolderSelection(config, companion, text + kept.syncFolder);
+  return true;
+}
+
+int SyncFolderMode(bool asked, bool valid, bool autoSync) {
+  if (asked) return valid ? (autoSync ? kEnableAskOn : kEnableAskOff) : kEnableAskFirst;
+  return valid ? (autoSync ? kEnableStart : kEnableOff) : kEnableNothing;
+}
+
+bool ClaimSyncFolderFeature(CPockleMgr& companion, CUIConfig& config) {
+  if (companion.IsBound() || companion.HoldsInstanceMutex() || companion.AcquireGlobalInstanceMutex()) return true;
+  // The older stand-alone sync client holds the mutex while it runs: the feature gives way.
+  config.SetAutoSync(0);
+  companion.ReleaseInstanceMutex();
+  return false;
+}
+
 void CSyncFolderSession::Begin(const std::wstring& name, const std::wstring& qid, const std::wstring& nickname,
                                const std::wstring& credential, const std::wstring& picturePath, Listener listener) {
   companion_.SetUserInfo(name, qid, nickname.empty() ? name : nickname, credential, picturePath);
@@ -33,34 +96,16 @@ void CSyncFolderSession::Begin(const std::wstring& name, const std::wstring& qid
 
 bool CSyncFolderSession::StartFromSelection(const EngineView& engine) {
   if (!IsPockleInstalled(companion_.ProgramDir()) || companion_.IsBound()) return false;
-  SyncFolderChoice choice;
-  if (!ParseSyncFolderSelection(config_.GetSelectSyncPath().GetString(), choice)) return false;
-
-  // Only folders the engine still knows stay chosen.
-  std::vector<std::wstring> kept, mirrors;
-  for (const std::wstring& folder : choice.folders) {
-    const std::wstring local = engine.toLocalPath ? engine.toLocalPath(folder) : folder;
-    if (local.empty() || (engine.hasFile && !engine.hasFile(local))) continue;
-    kept.push_back(folder);
-    mirrors.push_back(local);
-  }
-  if (!PathIsDirectoryW(choice.syncFolder.c_str())) SHCreateDirectoryExW(nullptr, choice.syncFolder.c_str(), nullptr);
-  if (kept.empty() || !PathIsDirectoryW(choice.syncFolder.c_str())) {
-    config_.SetSelectSyncPath(L"");  // the choice names nothing that can be mirrored any more
-    return false;
-  }
-  std::wstring text;
-  for (const std::wstring& folder : kept) text += folder + L"|";
-  config_.SetSelectSyncPath((text + choice.syncFolder).c_str());
-  if (config_.GetAutoSync() == 0) return false;
-
-  // The older stand-alone sync client holds the mutex while it runs: the feature gives way.
-  if (!companion_.AcquireGlobalInstanceMutex()) {
-    config_.SetAutoSync(0);
+  SyncFolderChoice kept;
+  std::vector<std::wstring> mirrors;
+  const bool valid = ReviewSyncFolderSelection(config_, companion_, engine, kept, mirrors);
+  const int mode = SyncFolderMode(false, valid, config_.GetAutoSync() != 0);
+  if (mode == kEnableNothing || !ClaimSyncFolderFeature(companion_, config_)) return false;
+  if (mode == kEnableOff) {
     companion_.ReleaseInstanceMutex();
     return false;
   }
-  return companion_.LoginSyncEngine(mirrors, choice.syncFolder);
+  return companion_.LoginSyncEngine(mirrors, kept.syncFolder);
 }
 
 bool CSyncFolderSession::FollowSyncHours(bool insideHours, const EngineView& engine) {

@@ -53,6 +53,7 @@ class CacheFolderTest : public AppTest {
 
 TEST_F(CacheFolderTest, TheOldMirrorLosesOnlyWhatTheEngineHadSynced) {
   SignIn();
+  EXPECT_EQ(app->CachePath(), Root()) << "the sign-in keeps the engine's disk root as the mirror";
   Plant(Root() + L"/synced.txt", skyapi::kItemSynced);
   Plant(Root() + L"/waiting.txt", skyapi::kItemWaitUp);
   Plant(Root() + L"/uploading.txt", skyapi::kItemUploading);
@@ -79,6 +80,7 @@ TEST_F(CacheFolderTest, TheOldMirrorLosesOnlyWhatTheEngineHadSynced) {
   EXPECT_EQ(std::wstring(app->Config().GetString(L"CacheRootPath").GetString()), temp.Path("newcache"));
   ASSERT_TRUE(engine.Last("SetDiskRoot").has_value());
   EXPECT_EQ(engine.Last("SetDiskRoot")->a, temp.Path("newcache/Cache/bob"));
+  EXPECT_EQ(app->CachePath(), temp.Path("newcache/Cache/bob"));
 
   for (const wchar_t* gone : {L"/synced.txt", L"/done/a.txt", L"/done", L"/mixed/b.txt"})
     EXPECT_FALSE(Exists(Root() + gone)) << win::WideToUtf8(gone);
@@ -138,6 +140,26 @@ TEST_F(CacheFolderTest, ACancelledOrRefusedChangeLeavesEverythingAsItWas) {
   EXPECT_FALSE(engine.Last("SetDiskRoot").has_value() && engine.Last("SetDiskRoot")->a != Root());
   EXPECT_TRUE(Exists(Root() + L"/synced.txt"));
   EXPECT_NE(std::wstring(app->Config().GetString(L"CacheRootPath").GetString()), temp.Path("other"));
+}
+
+TEST_F(CacheFolderTest, TheMirrorRootIsKeptAndUsableOnlyWhenItIsOrCanBeAFolder) {
+  std::ofstream(win::WideToUtf8(temp.Path("plain"))) << "x";
+  const struct {
+    std::wstring path;
+    int usable;
+  } cases[] = {
+      {L"", 0},
+      {temp.Path("engine"), 1},            // exists
+      {temp.Path("deep/er/mirror"), 1},    // made with its parents
+      {temp.Path("plain"), 0},             // a file
+      {temp.Path("plain/below"), 0},       // below a file: cannot be made
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(win::WideToUtf8(temp.Path("engine")));
+    EXPECT_EQ(app->SetCachePath(c.path), c.usable) << win::WideToUtf8(c.path);
+    EXPECT_EQ(app->CachePath(), c.path) << "kept as given";
+    if (c.usable) EXPECT_TRUE(fs::is_directory(win::WideToUtf8(c.path)));
+  }
 }
 
 TEST_F(CacheFolderTest, TheCachePathLosesItsTrailingSlashes) {

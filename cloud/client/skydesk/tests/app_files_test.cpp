@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "foundation/posted_records.h"
+#include "mfc/oledrop.h"
+#include "own_data_object.h"
 #include "app_test_support.h"
 #include "binding/zeroze_impl.h"
 #include "foundation/file_util.h"
@@ -270,6 +272,60 @@ TEST_F(AppFilesTest, TheDropUploadSplitsItsListAndTakesNothingWithoutATarget) {
   ASSERT_TRUE(PostMessageW(app->SessionWindow(), WM_UPLOAD_DROPPED, static_cast<WPARAM>(drop), 0));
   EXPECT_TRUE(PumpUntil([&] { return runs.size() == 2; }));
   EXPECT_EQ(runs[1], std::vector<std::wstring>{L"/e"});
+}
+
+// The client's own items dropped with a list of their own: only what lies in the user's
+// mirror is copied or moved in the cloud (the binding's cloud operation, mode 1 or 2).
+class OwnDropTest : public AppTest {
+ protected:
+  struct CloudRun {
+    std::vector<std::wstring> sources;
+    std::wstring target;
+    int mode;
+  };
+  class RecordingApp : public CTaveloApp {
+   public:
+    int RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target, void*, int mode,
+                            HWND) override {
+      runs.push_back({sources, target, mode});
+      return 1;
+    }
+    std::vector<CloudRun> runs;
+  };
+  void SetUp() override {
+    AppTest::SetUp();
+    auto recording = std::make_unique<RecordingApp>();
+    recorder = recording.get();
+    app = std::move(recording);
+    app->SetEngineSource([this] { return &engine; });
+  }
+  RecordingApp* recorder = nullptr;
+};
+
+TEST_F(OwnDropTest, OnlyTheItemsInTheUsersMirrorAreCopiedOrMovedInTheCloud) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::wstring root = app->Engine().GetDiskRoot();
+  const std::vector<std::wstring> list{root + L"/docs/a.txt", L"/home/me/b.txt", root + L"/docs/c", L""};
+  const std::vector<std::wstring> inside{root + L"/docs/a.txt", root + L"/docs/c"};
+  const struct {
+    DROPEFFECT effect;
+    std::vector<std::wstring> paths;
+    int mode;  // 0: nothing runs
+  } cases[] = {{DROPEFFECT_COPY, list, 1}, {DROPEFFECT_MOVE, list, 2}, {DROPEFFECT_COPY, {L"/home/me/b.txt"}, 0}};
+  for (const auto& c : cases) {
+    recorder->runs.clear();
+    COleDataObject own;
+    own.Attach(shelltest::OwnItemsDataObject(root + L"/docs", inside), TRUE);
+    EXPECT_EQ(app->HandleDroppedFiles(nullptr, &own, root + L"/photos", c.effect, c.paths, 0), 1);
+    if (c.mode == 0) {
+      EXPECT_TRUE(recorder->runs.empty()) << "nothing of the list lies in the mirror";
+      continue;
+    }
+    ASSERT_EQ(recorder->runs.size(), 1u) << c.mode;
+    EXPECT_EQ(recorder->runs[0].sources, inside);
+    EXPECT_EQ(recorder->runs[0].target, root + L"/photos");
+    EXPECT_EQ(recorder->runs[0].mode, c.mode);
+  }
 }
 
 TEST_F(AppFilesTest, AWatchedDownloadIsReadyOnceTheEngineHasItSynced) {

@@ -202,6 +202,29 @@ TEST_F(AppTest, AnUnusableCacheFolderAnswersFive) {
   EXPECT_EQ(app->Engine().Engine(), nullptr);
 }
 
+// The sync-folder choice and switch are the signed-in user's own.
+TEST_F(AppTest, TheSyncFolderChoiceAndSwitchBelongToTheUser) {
+  EXPECT_EQ(app->EnableSyncFolder(false), 0) << "no session: nothing to start";
+  app->Config().SetUser(L"bob");
+  EXPECT_EQ(app->GetAutoSync(), 1) << "on by default";
+  EXPECT_EQ(app->SetSyncFolderSelection(L"/cloud/a|/cloud/b|/home/bob/box"), 1);
+  EXPECT_EQ(app->SetAutoSync(0), 1);
+  std::vector<std::wstring> folders;
+  std::wstring syncPath;
+  ASSERT_TRUE(app->GetSyncFolderSelection(folders, syncPath));
+  EXPECT_EQ(folders, (std::vector<std::wstring>{L"/cloud/a", L"/cloud/b"}));
+  EXPECT_EQ(syncPath, L"/home/bob/box");
+
+  app->Config().SetUser(L"carol");
+  EXPECT_FALSE(app->GetSyncFolderSelection(folders, syncPath));
+  EXPECT_TRUE(folders.empty());
+  EXPECT_EQ(app->GetAutoSync(), 1);
+  app->Config().SetUser(L"bob");
+  EXPECT_EQ(app->GetAutoSync(), 0);
+  EXPECT_EQ(app->SetSyncFolderSelection(L""), 1);
+  EXPECT_FALSE(app->GetSyncFolderSelection(folders, syncPath));
+}
+
 TEST_F(AppTest, LoginErrorTextsComeFromTheFixedCodesAndTheNetworkProbe) {
   wchar_t buffer[64];
   EXPECT_EQ(app->GetLoginErrorText(0, buffer, 64), 1);
@@ -482,6 +505,30 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
   const std::string log = ReadLog(env.dataFolder + L"/log.txt");
   EXPECT_NE(log.find("Begin ExitInstance"), std::string::npos) << "the session's lines were written";
   EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+}
+
+// The session makes its main window before the login, hidden, as the login window's owner,
+// and a login closed without a sign-in destroys it with the session.
+TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
+  dlgtest::UseDefaultSkin();
+  app->EnableMainWindow(true);
+  FakeLogin login;
+  HWND during = nullptr;
+  bool shown = true;
+  login.onWindow = [&] {
+    during = app->MainWindow() != nullptr ? app->MainWindow()->GetHWND() : nullptr;
+    shown = during != nullptr && IsWindowVisible(during);
+    SetEvent(app->LoginDoneEvent());  // closed without a sign-in
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-w";
+  env.dataFolder = temp.Path("window");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  ASSERT_NE(during, nullptr) << "no main window during the login";
+  EXPECT_FALSE(shown) << "shown before anyone signed in";
+  EXPECT_EQ(login.parent, during) << "the login window's owner";
+  EXPECT_FALSE(IsWindow(during));
+  EXPECT_EQ(app->MainWindow(), nullptr);
 }
 
 TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {

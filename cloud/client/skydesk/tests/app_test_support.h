@@ -148,7 +148,9 @@ struct FakeLogin : ILoginManager {
     autoCredential = c;
   }
   void SetLoginMode(int m) override { mode = m; }
-  bool CreateLoginWindow(HWND, bool autoLogin) override {
+  HWND parent = nullptr;
+  bool CreateLoginWindow(HWND owner, bool autoLogin) override {
+    parent = owner;
     ++windows;
     lastAuto = autoLogin;
     if (onWindow) onWindow();

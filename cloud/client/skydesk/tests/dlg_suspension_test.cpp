@@ -306,12 +306,17 @@ void HoldForScreenGrab() {
   }
 }
 
+// The client's settings and data in folders of the test's own.
+void UseDataFolderOf(testing::TempFolder& temp) {
+  setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+  setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+  std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+}
+
 class SuspensionWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    UseDataFolderOf(temp);
     dlgtest::UseDefaultSkin();
     config = std::make_unique<CUIConfig>();
     dlg = std::make_unique<CDlgSuspension>(host, *config);
@@ -624,15 +629,45 @@ class DropRecordingApp : public CTaveloApp {
     copies.push_back({sources, target});
     return 1;
   }
+  // Cloud folders below "/mirror/群组" are a group's, below "/mirror/保险箱" the safe box's.
+  bool GroupPathOf(const std::wstring& path, std::wstring& id, std::wstring& groupPath) override {
+    if (path.rfind(L"/mirror/群组", 0) != 0) return false;
+    id = L"g1";
+    groupPath = path;
+    return true;
+  }
+  bool SafeBoxPathOf(const std::wstring& path, std::wstring& safePath) override {
+    safePath = path;
+    return path.rfind(L"/mirror/保险箱", 0) == 0;
+  }
   std::vector<std::pair<std::vector<std::wstring>, std::wstring>> copies;
 };
 
-TEST(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
+// A data object as a file manager's drag makes it: the files as a CF_HDROP block.
+IDataObject* FilesDataObject(const std::vector<std::wstring>& paths) {
+  IDataObject* data = win::NewDataObject();
+  FORMATETC fe{};
+  SetFormatEtc(&fe, CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+  STGMEDIUM m{};
+  m.tymed = TYMED_HGLOBAL;
+  m.hGlobal = win::MakeDropFiles(paths);
+  EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
+  return data;
+}
+
+// The application in a data folder of the test's own.
+class AppDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseDataFolderOf(temp);
+    app = std::make_unique<DropRecordingApp>();
+  }
   testing::TempFolder temp;
-  setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
-  setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
-  std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
-  DropRecordingApp app;
+  std::unique_ptr<DropRecordingApp> app;
+};
+
+TEST_F(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
+  DropRecordingApp& app = *this->app;
   const std::wstring marker = EnsureClipboardMarkerFile();
   EXPECT_EQ(app.HandleDroppedFiles(nullptr, nullptr, L"/mirror/docs", DROPEFFECT_COPY,
                                    {L"/home/me/a.doc", L"", marker, L"/home/me/pics"}, 0),
@@ -656,6 +691,63 @@ TEST(AppDrop, HandleDroppedFilesCopiesThePathsIntoTheFolderAndRefusesNothing) {
     return folder == L"/mirror/docs" ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
   });
   EXPECT_EQ(app.ForwardToNetDiskView(nullptr, 0, L"/mirror/docs"), DROPEFFECT_MOVE);
+}
+
+TEST(DroppedFiles, TheDataObjectsFileListIsReadWithoutNamesTooLongToHold) {
+  const std::wstring longest = L"/" + std::wstring(kMaxDroppedName - 1, L'a');
+  const std::wstring tooLong = longest + L"b";
+  COleDataObject files;
+  files.Attach(FilesDataObject({L"/home/me/a.doc", tooLong, longest, L"/home/me/图片"}), TRUE);
+  std::vector<std::wstring> list{L"left over"};
+  EXPECT_EQ(GetDroppedFiles(&files, list), 1);
+  EXPECT_EQ(list, (std::vector<std::wstring>{L"/home/me/a.doc", longest, L"/home/me/图片"}))
+      << "a name cut at the limit would name another file";
+
+  const struct {
+    IDataObject* object;
+    const char* what;
+  } nothing[] = {{FilesDataObject({}), "an empty list"},
+                 {FilesDataObject({tooLong}), "only a name too long"},
+                 {shelltest::OwnItemsDataObject(L"/mirror/docs", {L"/mirror/docs/a.txt"}), "no CF_HDROP at all"}};
+  for (const auto& c : nothing) {
+    COleDataObject wrapper;
+    wrapper.Attach(c.object, TRUE);
+    EXPECT_EQ(GetDroppedFiles(&wrapper, list), 0) << c.what;
+    EXPECT_TRUE(list.empty()) << c.what;
+  }
+  EXPECT_EQ(GetDroppedFiles(nullptr, list), 0);
+}
+
+TEST_F(AppDrop, OtherProgramsFilesAreCopiedInAndTheClientsOwnGoNowhereNearAGroupOrTheSafeBox) {
+  DropRecordingApp& app = *this->app;
+
+  // A file manager's drop: its CF_HDROP list goes up as a copy, the file view's drag answer
+  // (none here) is a copy too.
+  COleDataObject outside;
+  outside.Attach(FilesDataObject({L"/home/me/a.doc", L"/home/me/pics"}), TRUE);
+  EXPECT_EQ(app.ForwardToNetDiskView(&outside, 0, L"/mirror/docs"), DROPEFFECT_COPY);
+  EXPECT_EQ(app.HandleDroppedFiles(nullptr, &outside, L"/mirror/docs", DROPEFFECT_COPY, {}, 0), 1);
+  ASSERT_EQ(app.copies.size(), 1u);
+  EXPECT_EQ(app.copies[0].first, (std::vector<std::wstring>{L"/home/me/a.doc", L"/home/me/pics"}));
+  EXPECT_EQ(app.HandleDroppedFiles(nullptr, &outside, L"/mirror/docs", DROPEFFECT_NONE, {}, 0), 0) << "no effect";
+
+  // The client's own items: onto a group or the safe box nothing happens and nobody else
+  // takes the drop (1); elsewhere without a list the file view takes them (0).
+  const struct {
+    std::wstring folder;
+    std::vector<std::wstring> paths;
+    int answer;
+  } own[] = {{L"/mirror/群组/g1", {}, 1},
+             {L"/mirror/保险箱/x", {}, 1},
+             {L"/mirror/群组/g1", {L"/mirror/docs/a.txt"}, 1},
+             {L"/mirror/docs", {}, 0}};
+  for (const auto& c : own) {
+    COleDataObject wrapper;
+    wrapper.Attach(shelltest::OwnItemsDataObject(L"/mirror/docs", {L"/mirror/docs/a.txt"}), TRUE);
+    EXPECT_EQ(app.HandleDroppedFiles(nullptr, &wrapper, c.folder, DROPEFFECT_COPY, c.paths, 0), c.answer)
+        << win::WideToUtf8(c.folder);
+  }
+  EXPECT_EQ(app.copies.size(), 1u) << "no upload of the client's own items";
 }
 
 }  // namespace

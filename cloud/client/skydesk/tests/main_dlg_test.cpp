@@ -2284,12 +2284,14 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_EQ(plain.CurrentViewId(), 1);
   SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"失败"));
   EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
-  // The application's request, signed in, leaves the tab; signed out it turns the window to
-  // the picture backup and shows it.
+  // The application's request turns the window to the picture backup; signed in it leaves
+  // the window hidden, signed out it shows it.
   host->canAct = true;
   plain.OnPictureBackupRequest();
-  EXPECT_EQ(plain.CurrentViewId(), 1);
+  EXPECT_EQ(plain.CurrentViewId(), 4);
   EXPECT_FALSE(IsWindowVisible(plain.GetHWND()));
+  Click(CTaveloDlg::kTabNetDisk);
+  EXPECT_EQ(plain.CurrentViewId(), 1);
   host->canAct = false;
   plain.OnPictureBackupRequest();
   EXPECT_TRUE(plain.IsPictureBackupStart());

@@ -420,6 +420,35 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// An account switch ends the session with its window; the next session signs in over a new
+// engine, whose first sync run ends with a disk check while it signs in: the first window's
+// hook on the binding must have gone with that window, though the engine was stopped first.
+TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  ASSERT_TRUE(session.SignIn());
+  app.StoreLoginAccount();
+  CTaveloDlg* first = session.OpenMainWindow();
+  ASSERT_NE(first, nullptr);
+  const HWND firstWindow = first->GetHWND();
+  app.SwitchAccount();
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(firstWindow));
+
+  app.ResetSessionEvents();
+  ASSERT_TRUE(session.SignIn()) << "the second session's sign-in";
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  app.StoreLoginAccount();
+  CTaveloDlg* second = session.OpenMainWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetHWND(), firstWindow);
+  EXPECT_EQ(std::wstring(second->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
+  EXPECT_TRUE(IsWindow(second->GetHWND()));
+  app.EndSession();
+}
+
 // Pumps the thread (the main window's timers run on it) until the test holds or a minute passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -430,6 +459,61 @@ bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
+}
+
+// The session's main window is made before the login, hidden and without the engine's
+// views; a picture backup asked for meanwhile turns it to that tab and shows its login panel,
+// which hears the login's failure; the sign-in gives the same window the engine's views.
+TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtTheSignIn) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  CLoginMgr& login = session.login;
+  ASSERT_TRUE(BindToStandIn(app));
+  login.SetModule(LoginModule());
+  ASSERT_EQ(login.Init(), 0);
+  app.SetLoginManager(&login);
+  picbackup::ScanPlaces places;  // the picture backup scans the test's own (empty) folders
+  places.desktop = standIn.tree.Path("Desktop");
+  places.cacheRoot = standIn.tree.Path("cache");
+  app.Pictures().SetPlaces(places);
+  const char* build = std::getenv("SUITE_BINARY_DIR");  // the page's skin, as in the program
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.CreateMainWindow());
+  CTaveloDlg* main = app.MainWindow();
+  ASSERT_NE(main, nullptr);
+  const HWND hwnd = main->GetHWND();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(main->NetDiskView(), nullptr) << "no engine before the sign-in";
+  ASSERT_TRUE(login.CreateLoginWindow(hwnd, false));
+  EXPECT_EQ(GetWindow(login.Window()->GetHWND(), GW_OWNER), hwnd);
+
+  EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  EXPECT_TRUE(IsWindowVisible(hwnd)) << "a picture backup start shows the window while nobody can act";
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"wrong", true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login, 2000));
+  EXPECT_TRUE(PumpFor([&] {
+    return std::wstring(main->GetControl(CTaveloDlg::kLoginError)->GetText().GetData()) == L"帐号或密码错误，请重新输入。";
+  }, 10)) << "the login's failure never reached the window";
+
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  app.StoreLoginAccount();
+  ASSERT_TRUE(app.OpenMainWindow());
+  EXPECT_EQ(app.MainWindow(), main) << "the same window";
+  ASSERT_NE(main->NetDiskView(), nullptr);
+  EXPECT_EQ(main->ViewOf(CTaveloDlg::kTabNetDisk), main->NetDiskView()->GetHWND());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  // The request waited for the session's manager: the tab shows its page now.
+  ASSERT_NE(app.Pictures().Manager(), nullptr);
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
+  EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(hwnd));
 }
 
 bool CloudHas(ZErozeimpl& binding, const std::wstring& path) {
@@ -900,16 +984,25 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   places.desktop = standIn.tree.Path("Desktop");
   places.cacheRoot = app.Config().GetCacheRootPath().GetString();
   app.Pictures().SetPlaces(places);
+  // The page's skin files come through the process's skin manager, as in the program.
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
   app.EnableMainWindow(true);
   ASSERT_TRUE(app.OpenMainWindow());
+  CTaveloDlg* main = app.MainWindow();
   EXPECT_EQ(app.Pictures().Manager(), nullptr) << "no request yet";
+  EXPECT_EQ(main->PictureBackupPage(), nullptr);
 
-  // A second start's request: the manager starts and the account check scans.
+  // A second start's request: the manager starts, the account check scans, and the window
+  // turns to the picture backup, whose page joins the scan under way.
   EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
   picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
   ASSERT_NE(manager, nullptr);
   PictureStates states;
   manager->AddNotify(&states);
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
   ASSERT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }))
       << "the account check never scanned";
   EXPECT_EQ(manager->GetPictureCount(), 2u);
@@ -925,17 +1018,18 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
 
   manager->RemoveNotify(&states);
 
-  // The picture backup tab shows the page over the session's manager; the manager's notice
-  // before a backup goes to its window; the session's end takes the page before the manager.
-  // The page's skin files come through the process's skin manager, as in the program.
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  // Back from the net-disk tab, the picture backup tab shows the same page over the session's
+  // manager; the session's end takes the page before the manager.
+  const HWND shown = main->PictureBackupPage()->GetHWND();
+  ClickTab(*main, CTaveloDlg::kTabNetDisk);
+  EXPECT_NE(main->CurrentView(), shown);
   TNotifyUI click;
   click.Type = NotifyClick;
   click.pSender = app.MainWindow()->GetControl(CTaveloDlg::kTabPictureBackup);
   app.MainWindow()->Notify(click);
   ASSERT_NE(app.MainWindow()->PictureBackupPage(), nullptr);
   const HWND page = app.MainWindow()->PictureBackupPage()->GetHWND();
+  EXPECT_EQ(page, shown);
   EXPECT_EQ(app.MainWindow()->CurrentView(), page);
   EXPECT_EQ(app.Pictures().PictureBackupWindow(), page);
   app.EndSession();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/create_dir.h"
+#include "foundation/ui_config.h"
 #include "groups/group_manager.h"
 #include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_file_list.h"
@@ -14,6 +15,7 @@
 #include "safebox/safebox_manager.h"
 #include "shell/clipboard.h"
 #include "shell/shell_menus.h"
+#include "shell/thumbnail_manager.h"
 #include "safebox/safebox_view_common.h"
 #include "win/folders.h"
 #include "win/menu.h"
@@ -120,7 +122,8 @@ void CGroupFileListView::ChoosePageByRows() {
 
 bool CGroupFileListView::CanRunCommand(int command) {
   if (m_groups == nullptr || GetGroupId().empty() || m_list.GetSafeHwnd() == nullptr || IsLoading()) return false;
-  const std::vector<std::wstring> keys = GetSelectedKeys();
+  // Rows are acted on only while the list shows them (a failed refresh keeps them hidden).
+  const std::vector<std::wstring> keys = m_page == kPageList ? GetSelectedKeys() : std::vector<std::wstring>();
   switch (command) {
     case GROUPCMD_DELETE:
     case GROUPCMD_DOWNLOAD:
@@ -180,7 +183,7 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
     case GROUPCMD_PASTE: PasteFromClipboard(); break;
     case GROUPCMD_COPY: CopyToClipboard(); break;
-    case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
+    case GROUPCMD_DOWNLOAD: DownloadToChosenFolder(); break;
     case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
     case GROUPCMD_COLLECT: CollectToCloud(); break;
     case GROUPCMD_IMPORT: ImportFromCloud(); break;
@@ -340,6 +343,8 @@ void CGroupFileListView::OnRenamed(bool parsed, const GroupRenameRequest& reques
     m_list.ChangeItemKey(oldKey.c_str(), newKey.c_str());
     m_list.SetItemName(row, newKey.c_str());
   }
+  // The thumbnails made for the old name serve the new one.
+  if (!oldKey.empty() && !newKey.empty()) GetGroupThumbnailManager()->RenamePath(oldKey, newKey);
   RequestRefresh(false);
 }
 
@@ -356,6 +361,10 @@ void CGroupFileListView::CreateFolder() {
 void CGroupFileListView::OnDirCreated(bool parsed, const GroupRenameRequest& request) {
   if (parsed && request.result == 0) {
     m_list.SelectAllItems(false);
+    // The new folder's row opens for its name once the listing brings it, where the user may
+    // change it.
+    if (request.gid == GetGroupId() && m_groups->CanModifyFile(request.gid, request.oldPath) != 0)
+      m_list.RenameNextNewItem();
     RequestRefresh(false);
     return;
   }
@@ -373,6 +382,16 @@ void CGroupFileListView::UploadFiles(const std::vector<std::wstring>& files, con
   dialog.SetTarget(targetKey.empty() ? CurrentFolderKey() : targetKey);
   dialog.SetPrompt(Prompt());
   Host().RunDialog(dialog, Owner());
+}
+
+void CGroupFileListView::DownloadToChosenFolder() {
+  // The picker opens at the folder chosen last, and remembers the new choice.
+  CUIConfig* config = Config();
+  const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
+  const std::wstring folder = Host().PickDownloadFolderAt(Owner(), L"请选择目标文件夹:", last);
+  if (folder.empty()) return;
+  if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
+  DownloadSelection(folder);
 }
 
 void CGroupFileListView::DownloadSelection(const std::wstring& target) {
@@ -534,6 +553,7 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_LIST_INVIEWCHANGED:
+      ReleaseThumbnailsOutOfView();
       RequestVisibleThumbnails();
       result = 0;
       return true;
@@ -590,12 +610,14 @@ void CGroupFileListView::ShowContextMenu() {
     if (text == nullptr) AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
     else AppendMenuW(into, MF_STRING | (CanRunCommand(id) ? 0 : MF_GRAYED), id, text);
   };
+  // Greyed while the user has paused transfers.
+  const bool transfersRun = m_dialogHost == nullptr || m_dialogHost->IsSyncRunning();
   auto addDownloadTo = [&] {
     HMENU sub = CreatePopupMenu();
     add(sub, GROUPCMD_DESKTOP, L"桌面(&D)");
     add(sub, 0, nullptr);
     add(sub, GROUPCMD_DOWNLOAD, L"指定文件夹(&S)...");
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"下载到(&W)");
+    AppendMenuW(menu, MF_POPUP | (transfersRun ? 0 : MF_GRAYED), reinterpret_cast<UINT_PTR>(sub), L"下载到(&W)");
   };
   const bool manages = ManagesGroup(m_groups->GetUserRole(GetGroupId()));
   if (selected == 0) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "groups/group_manager.h"
+#include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_file_list.h"
 #include "lists/file_list_dnd.h"
 #include "net_group_internal.h"
@@ -202,7 +203,7 @@ bool CGroupFileListView::IsDropFolder(const std::wstring& key) const {
 void CGroupFileListView::SetupDragDrop() {
   FileListDropServices services;
   // Rows dragged out (or copied) into a local folder are downloaded there by the manager.
-  services.isSyncRunning = [] { return true; };
+  services.isSyncRunning = [this] { return m_dialogHost == nullptr || m_dialogHost->IsSyncRunning(); };
   services.startCopyToFolder = [this](std::vector<FileCopyItem> items, const std::wstring& folder) {
     DownloadDraggedItems(items, folder);
   };

@@ -9,6 +9,7 @@
 #include "groups/group_manager.h"
 #include "lists/list_messages.h"
 #include "net_group_internal.h"
+#include "safebox/safebox_view_common.h"
 #include "shell/file_info_manager.h"
 
 namespace skydesk {
@@ -111,6 +112,8 @@ bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
   m_list.SetFileViewMode(1);
   m_list.SetIconSize(16, 16);
   m_list.SetDisplayMode(1);
+  // The skin's pictures: scroll bars, header, row states and the row widgets of the size.
+  SkinFilePageList(m_list, 16);
   // The first listing of a folder applies the folder's own order.
   m_list.SetSortColumn(kSortName, true, 0);
   LoadColumnWidths();
@@ -154,6 +157,10 @@ std::wstring CGroupFileListView::RowKey(const std::wstring& remotePath) const {
 void CGroupFileListView::SetPage(int page) {
   m_page = page;
   ShowPageWindows();
+  // The buttons and the status line follow a page that hides the rows: rows off screen are
+  // not acted on (the list's page and the loading page are told by the listing and the view).
+  if (page == kPageFailed || page == kPageEmpty)
+    if (HWND owner = Owner()) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
 }
 
 void CGroupFileListView::ShowPageWindows() {
@@ -303,6 +310,10 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   // Rows the listing no longer names are gone, so the page follows the folder's rows; a name
   // filter that matches none leaves the list (empty) rather than the empty folder's guide.
   ChoosePageByRows();
+  // The keys act on the rows at once; the focus is taken only from within the groups view.
+  const HWND focus = GetFocus(), owner = GetParent(m_list.GetSafeHwnd());
+  if (m_page == kPageList && owner != nullptr && focus != nullptr && (focus == owner || IsChild(owner, focus)))
+    SetFocus(m_list.GetSafeHwnd());
   // The status line follows the rows of the folder shown.
   if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
   AskForThumbnails(pictures > 0);

@@ -91,6 +91,11 @@ bool CGroupFileListView::OpenWithProgram(const std::wstring& key, const std::wst
     Host().OpenLocalFileWith(key, program);
     return true;
   }
+  // The box fetches the file first: not while the user has paused transfers.
+  if (m_dialogHost != nullptr && !m_dialogHost->IsSyncRunning()) {
+    Message(L"传输已暂停，不能打开文件，请恢复传输后重试。", L"Vexa云盘", MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
   CDlgOpenFile box(owner, this);
   box.AddFile(key, program);
   Host().RunDialog(box, owner);

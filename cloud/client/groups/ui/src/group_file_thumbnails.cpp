@@ -128,13 +128,51 @@ bool CGroupFileListView::ShowThumbnail(const std::wstring& key, Gdiplus::Image* 
   const bool shown = row >= 0 && old != image && m_list.SetSubItemImage(row, kName, image, false) == 1;
   m_list.Unlock();
   if (!shown) return row >= 0 && old == image;
+  m_thumbRows[shell::Lower(key)] = key;
   thumbnails->AddRef(image);
   if (old != nullptr && thumbnails->GetRefCount(old) > 0) thumbnails->ReleaseImage(old);
   return true;
 }
 
+void CGroupFileListView::ReleaseThumbnailsOutOfView() {
+  if (m_thumbRows.empty() || m_list.GetSafeHwnd() == nullptr) return;
+  ThumbnailManager* thumbnails = GetGroupThumbnailManager();
+  FileInfoManager* icons = GetFileInfoManager();
+  const int size = GetIconSize();
+  std::vector<std::pair<std::wstring, Gdiplus::Image*>> released;
+  m_list.Lock();
+  for (auto it = m_thumbRows.begin(); it != m_thumbRows.end();) {
+    const int row = m_list.FindItem(it->second.c_str());
+    if (row >= 0 && m_list.IsItemVisible(row, false)) {
+      ++it;
+      continue;
+    }
+    Gdiplus::Image* image = row >= 0 ? m_list.GetCellImage(row, kName) : nullptr;
+    if (image != nullptr && thumbnails->GetRefCount(image) > 0) {
+      const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
+      m_list.SetSubItemImage(row, kName, record != nullptr ? icons->GetIconImage(record->iconIndex, size) : nullptr, false);
+      released.emplace_back(it->second, image);
+    }
+    // Asked for again when it comes back into view.
+    m_thumbsAsked.erase(it->first);
+    it = m_thumbRows.erase(it);
+  }
+  m_list.Unlock();
+  for (const auto& [key, image] : released) {
+    thumbnails->ReleaseImage(image);
+    // The cache's copy goes too, unless another holder still shows it.
+    if (thumbnails->FindCached(key, size) == image && thumbnails->GetRefCount(image) == 1)
+      thumbnails->DropCachedImage(key, size);
+  }
+}
+
 void CGroupFileListView::ReleaseRowThumbnails(int onlyRow) {
-  if (onlyRow < 0) m_thumbsAsked.clear();
+  if (onlyRow < 0) {
+    m_thumbsAsked.clear();
+    m_thumbRows.clear();
+  } else if (onlyRow < m_list.GetItemCount(1)) {
+    m_thumbRows.erase(shell::Lower(m_list.GetItemName(onlyRow).GetString()));
+  }
   ThumbnailManager* thumbnails = GetGroupThumbnailManager();
   std::vector<Gdiplus::Image*> released;
   m_list.Lock();

@@ -88,6 +88,7 @@ void CGroupFileListView::ApplyIconSize(int size, bool notice) {
   ReleaseRowThumbnails();
   m_list.SetIconSize(size, size, notice ? 1 : 0);
   m_list.SetDisplayMode(size == 16 ? 1 : 0);
+  ApplyFilePageIconImages(m_list, size);
   // The rows' type icons at the new size (the list drops the old pictures).
   FileInfoManager* icons = GetFileInfoManager();
   m_list.Lock();

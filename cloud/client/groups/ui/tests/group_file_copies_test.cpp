@@ -2,6 +2,7 @@
 // service stand-in: collect into a chosen folder, import into the folder shown (asked first,
 // clashes through the prompt), one copy at a time, local files dropped on rows.
 #include <cstdlib>
+#include <filesystem>
 
 #include "groups_ui/group_upload_progress.h"
 #include "lists/file_list_dnd.h"
@@ -145,6 +146,31 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   EXPECT_EQ(list.OnDropEx(&list, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/a.txt")), DROPEFFECT_COPY);
   EXPECT_EQ(list.OnDropEx(&list, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, CPoint(10, 380)), DROPEFFECT_COPY);
   EXPECT_EQ(targets, (std::vector<std::wstring>{files->RowKey(L"/docs"), files->RowKey(L"/"), files->RowKey(L"/")}));
+
+  // Hundreds of files, one gone before the drop: all go to one upload, the vanished one
+  // counting nothing (the upload asks about it as a missing source).
+  std::vector<std::wstring> many;
+  for (int i = 0; i < 300; ++i) many.push_back(mirror.File("out/many/f" + std::to_string(i) + ".bin", 2));
+  FORMATETC manyFormat{};
+  STGMEDIUM manyMedium{};
+  ASSERT_EQ(FillDataObjectWithFiles(&manyFormat, &manyMedium, many), S_OK);
+  IDataObject* manyObject = nullptr;
+  ASSERT_EQ(CreateDataObject(&manyFormat, &manyMedium, &manyObject, 1), S_OK);
+  COleDataObject manyData;
+  manyData.Attach(manyObject, TRUE);
+  std::filesystem::remove(std::filesystem::path(win::WideToUtf8(many[7])));
+  uint64_t manySize = 0;
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    auto* upload = dynamic_cast<skydesk::CDlgGroupUploadProgress*>(&dialog);
+    ASSERT_NE(upload, nullptr);
+    manySize = upload->TotalSize();
+    targets.push_back(upload->Target());
+  };
+  EXPECT_EQ(list.OnDropEx(&list, &manyData, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/docs")), DROPEFFECT_COPY);
+  ASSERT_EQ(targets.size(), 4u);
+  EXPECT_EQ(targets.back(), files->RowKey(L"/docs"));
+  EXPECT_EQ(manySize, 2u * 299);
+  targets.pop_back();
 
   // The client's own items are no local files: refused, nothing uploaded.
   FORMATETC ownFormat{};

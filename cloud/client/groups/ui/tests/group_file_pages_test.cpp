@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <map>
 
 #include "groups_ui/group_state_pages.h"
 #include "groups_ui/group_upload_progress.h"
@@ -135,4 +136,32 @@ TEST_F(GroupFilePagesTest, AFailedListingShowsTheFailurePageWhoseRetryListsTheGr
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
   EXPECT_FALSE(IsWindowVisible(Sheet().GetHWND()));
   EXPECT_TRUE(boxes.dialogs.empty());
+}
+
+// The list wears the skin: its scroll bars (without them the bars' band kept whatever was drawn
+// there before), the header, and the row widgets of each icon size.
+TEST_F(GroupFilePagesTest, TheListWearsTheSkinsScrollBarsAndTheRowWidgetsOfEachIconSize) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  auto& list = files->List();
+  EXPECT_EQ(list.GetScrollBarWidth(), 17);
+  EXPECT_NE(list.GetSkinImage(kSlotHeader).pImage, nullptr);
+  EXPECT_NE(list.GetSkinImage(kSlotRowStates).pImage, nullptr);
+  const struct {
+    int command, inset;
+  } sizes[] = {{skydesk::GROUPCMD_VIEW_ICONS_96, 7}, {skydesk::GROUPCMD_VIEW_ICONS_256, 14},
+               {skydesk::GROUPCMD_VIEW_ICONS_48, 4}, {skydesk::GROUPCMD_VIEW_DETAILS, 0}};
+  std::map<int, Gdiplus::Image*> pictures;
+  for (const auto& s : sizes) {
+    files->RunCommand(s.command);
+    SCOPED_TRACE(files->GetIconSize());
+    const TUIImageInfo& progress = list.GetSkinImage(kSlotProgress);
+    ASSERT_NE(progress.pImage, nullptr);
+    EXPECT_EQ(progress.rcStyleBox.left, s.inset);
+    pictures[files->GetIconSize()] = progress.pImage;
+  }
+  // Each size has its own picture; the detail list takes the 48-pixel one.
+  EXPECT_NE(pictures[96], pictures[256]);
+  EXPECT_NE(pictures[96], pictures[48]);
+  EXPECT_EQ(pictures[16], pictures[48]);
 }

@@ -152,6 +152,8 @@ class RecordingHost : public skydesk::IGroupDialogHost {
   int RefreshSyncStatus() override { return syncStatus; }
   void PostSyncState(int state) override { posted.push_back(state); }
   void OpenClientLink(const std::wstring& key) override { links.push_back(key); }
+  bool IsSyncRunning() override { return syncRunning; }
+  bool syncRunning = true;
   // The viewer: the call recorded, `whileViewing` run as the viewer would run its loop, then
   // `lastPicture` (or the start) given back.
   struct PictureCall {

@@ -2,6 +2,7 @@
 // the file buttons by page and selection, the add menu, open, delete, rename, member removal,
 // download and upload, the sign-in, join and time-machine results.
 #include "dialogs/create_dir.h"
+#include "lists/inplace_edit.h"
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
@@ -27,6 +28,17 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   Select({L"/a.txt", L"/docs"});
   EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, false}));
   EXPECT_EQ(view->GetRememberedSelection(), L"");  // several rows: nothing remembered
+  // A refresh that failed keeps the rows, hidden behind the failure page: no button acts on
+  // them until the list shows them again.
+  Select({L"/a.txt"});
+  files->ShowListingFailed();
+  ASSERT_TRUE(PumpUntil([&] { return !Enabled(CDlgNetGroup::kDelete); }));
+  EXPECT_EQ(FileButtons(), (Buttons{true, false, false, false, false}));
+  files->RunCommand(skydesk::GROUPCMD_DELETE);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt", L"/docs"});
 
   // The add menu: upload, the import from the user's space and a new folder.
   boxes.picks = {CDlgNetGroup::kMenuNewFolder};
@@ -54,6 +66,9 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   boxes.onDialog = nullptr;
 
   // Download: the chosen folder gets the file and, walked on the service, the folder's file.
+  files->SetConfig(config.get());
+  config->SetLastSelectFolder(L"");
+  const std::wstring firstStart = config->GetLastSelectFolder().GetString();  // the default
   boxes.downloadFolder = mirror.Folder("down");
   Click(CDlgNetGroup::kDownload);
   ASSERT_TRUE(PumpUntil([&] {
@@ -69,6 +84,17 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   }
   std::sort(remotes.begin(), remotes.end());
   EXPECT_EQ(remotes, (std::vector<std::wstring>{L"/a.txt", L"/docs/inner.txt"}));
+  // The next pick starts at that folder; a cancelled pick downloads nothing and keeps it.
+  boxes.downloadFolder.clear();
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.folderStarts.size() == 2; }));
+  EXPECT_EQ(boxes.folderStarts[0], firstStart);
+  EXPECT_EQ(boxes.folderStarts[1], mirror.Folder("down"));
+  EXPECT_EQ(std::wstring(config->GetLastSelectFolder().GetString()), mirror.Folder("down"));
+  {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    EXPECT_EQ(binding.downloads.size(), 2u);
+  }
 
   // Onto the desktop, from the context menu.
   Select({L"/a.txt"});
@@ -354,6 +380,73 @@ TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCoun
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 2; }));
 }
 
+// The rows' menus: "下载到" is greyed while transfers are paused, in the one-row and the
+// several-row menus alike; the other items stay as they are.
+TEST_F(NetGroupActionsTest, TheDownloadSubMenuIsGreyedWhileTransfersArePaused) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  auto downloadTo = [&]() -> const ScriptedViewHost::MenuItem* {
+    for (const auto& item : boxes.menus.back())
+      if (item.text == L"下载到(&W)") return &item;
+    return nullptr;
+  };
+  const struct {
+    std::vector<std::wstring> rows;
+    bool running;
+  } cases[] = {{{L"/a.txt"}, true}, {{L"/a.txt"}, false}, {{L"/a.txt", L"/docs"}, true}, {{L"/a.txt", L"/docs"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows.size()) + (c.running ? " running" : " paused"));
+    host.syncRunning = c.running;
+    Select(c.rows);
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    ASSERT_FALSE(boxes.menus.empty());
+    const auto* item = downloadTo();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->grayed, !c.running);
+    ASSERT_NE(boxes.Item(skydesk::GROUPCMD_DELETE), nullptr);
+    EXPECT_FALSE(boxes.Item(skydesk::GROUPCMD_DELETE)->grayed);
+  }
+}
+
+// A folder made by the new-folder dialog: once the refreshed listing brings its row, the row
+// opens for its name (the user manages the group, so may rename it).
+TEST_F(NetGroupActionsTest, ANewFolderOpensForItsNameWhenItsRowArrives) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_EQ(GetInPlaceEdit()->GetSafeHwnd(), nullptr);
+  ASSERT_TRUE(server().PutGroupFile("101", "/新建文件夹/", kMe));
+  auto* made = new skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 0};
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 1, reinterpret_cast<LPARAM>(made));
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/新建文件夹") >= 0 && GetInPlaceEdit()->GetSafeHwnd() != nullptr; }));
+  EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), Row(L"/新建文件夹"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  SendMessageW(GetInPlaceEdit()->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+namespace {
+class OutsideWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"GroupTestOutsideWindow"; }
+};
+}  // namespace
+
+// A listing shown hands the keys to the list when the focus is within the groups view (the
+// loading page left it on the view), never when it is in another window.
+TEST_F(NetGroupActionsTest, AListingShownTakesTheFocusOnlyFromWithinTheGroupsView) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  SetFocus(Hwnd());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == files->List().GetSafeHwnd(); }));
+
+  OutsideWindow outside;
+  ASSERT_NE(outside.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 20), nullptr);
+  SetFocus(outside.GetHWND());
+  ASSERT_EQ(GetFocus(), outside.GetHWND());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  EXPECT_EQ(GetFocus(), outside.GetHWND());
+  DestroyWindow(outside.GetHWND());
+}
+
 TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedIt) {
   ASSERT_TRUE(server().PutGroupFile("101", "/clip.mp4", kMe, "abcd"));
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
@@ -372,6 +465,14 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   EXPECT_FALSE(Enabled(CDlgNetGroup::kOpen));
 
   const std::wstring key = files->RowKey(L"/a.txt");
+  // While transfers are paused a file without its copy is not fetched: the user is told.
+  host.syncRunning = false;
+  Select({L"/a.txt"});
+  Click(CDlgNetGroup::kOpen);
+  ASSERT_TRUE(BoxShown(L"传输已暂停，不能打开文件，请恢复传输后重试。"));
+  EXPECT_TRUE(boxes.dialogs.empty());
+  host.syncRunning = true;
+  boxes.boxes.clear();
   // The engine writes the file where it was asked to, and reports its end.
   binding.onDownload = [&](const groups_ui_test::GroupBinding::Upload& d) {
     std::ofstream(std::filesystem::path(win::WideToUtf8(d.local)) / "a.txt") << "abc";

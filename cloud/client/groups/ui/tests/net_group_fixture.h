@@ -121,8 +121,9 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     cloudPicks.push_back({title, root, pickFiles});
     return pickFiles ? cloudItems : cloudFolder;
   }
-  std::wstring PickDownloadFolder(HWND, const std::wstring& title) override {
+  std::wstring PickDownloadFolderAt(HWND, const std::wstring& title, const std::wstring& start) override {
     folderTitles.push_back(title);
+    folderStarts.push_back(start);
     return downloadFolder;
   }
   int RunDialog(CComSkinDialog& dialog, HWND) override {
@@ -142,7 +143,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<int> answers;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
-  std::vector<std::wstring> uploadFiles, folderTitles, openedFiles, openedWith;
+  std::vector<std::wstring> uploadFiles, folderTitles, folderStarts, openedFiles, openedWith;
   struct CloudPick {
     std::wstring title, root;
     bool pickFiles;

@@ -292,3 +292,38 @@ TEST_F(NetGroupViewModesTest, TheViewGoingTakesThePagesRowsAndEngineHandlerFirst
   EXPECT_EQ(files->List().GetItemCount(1), 0);
   files.reset();
 }
+
+// In an icon view of many pictures only the rows on screen hold thumbnails: a row scrolled out
+// of view gives its thumbnail back (the cache's copy goes with it) and shows its type icon;
+// back in view it is made again from the engine's picture.
+TEST_F(NetGroupViewModesTest, ThumbnailsOfRowsScrolledOutOfViewAreGivenBackAndMadeAgain) {
+  ASSERT_TRUE(server().PutGroupFile("102", "/0.jpg", kOther, "a"));
+  for (int i = 0; i < 80; ++i) ASSERT_TRUE(server().PutGroupFile("102", "/f" + std::to_string(100 + i) + ".jpg", kOther, "a"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\读书／会＜b＞<g 102>", 83));
+  ASSERT_EQ(files->GetIconSize(), 96);
+  const std::string picture = win::WideToUtf8(mirror.Folder("thumbs")) + "/0.png";
+  QImage image(64, 48, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+  ASSERT_NE(boxes.viewHandler.load(), nullptr);
+  const std::wstring key = files->RowKey(L"/0.jpg");
+  boxes.viewHandler.load()->OnThumbnailReady(key, win::Utf8ToWide(picture));
+  ThumbnailManager* thumbnails = GetGroupThumbnailManager();
+  auto& list = files->List();
+  auto thumbnail = [&]() -> Gdiplus::Image* {
+    Gdiplus::Image* shown = list.GetCellImage(Row(L"/0.jpg"), CGroupFileListView::kName);
+    return shown != nullptr && thumbnails->GetRefCount(shown) > 0 ? shown : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return thumbnail() != nullptr; }));
+  ASSERT_EQ(thumbnails->FindCached(key, 96), thumbnail());
+
+  list.ScrollBy(100000);
+  ASSERT_TRUE(PumpUntil([&] { return !list.IsItemVisible(Row(L"/0.jpg"), false) && thumbnail() == nullptr; }));
+  EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
+  EXPECT_NE(list.GetCellImage(Row(L"/0.jpg"), CGroupFileListView::kName), nullptr);  // the type icon
+
+  list.ScrollBy(-100000);
+  ASSERT_TRUE(PumpUntil([&] { return thumbnail() != nullptr; }));
+  EXPECT_EQ(thumbnails->FindCached(key, 96), thumbnail());
+}

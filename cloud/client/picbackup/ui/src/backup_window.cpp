@@ -291,8 +291,12 @@ void CDlgPictureBackup::Notify(TNotifyUI& msg) {
 LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
-      m_manager.Stop();
-      if (m_listening) m_manager.RemoveNotify(this);
+      // Only a page that came up takes the manager down with it: one whose skin could not be
+      // loaded never started it, and the session's manager goes on with its scan.
+      if (m_listening) {
+        m_manager.Stop();
+        m_manager.RemoveNotify(this);
+      }
       m_listening = false;
       m_fileList->Destroy();
       {

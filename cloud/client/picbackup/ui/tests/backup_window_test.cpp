@@ -228,6 +228,18 @@ TEST_F(PictureBackupWindowTest, IgnoredPicturesCommandF5AndTheManagerStoppingWit
   EXPECT_FALSE(bench.manager->IsStarted());
 }
 
+// A page that cannot come up (its skin file is missing) is no page: it leaves the manager it
+// was made over running, with its scan.
+TEST_F(PictureBackupWindowTest, APageWhoseSkinIsMissingLeavesTheManagerAndItsScanRunning) {
+  ASSERT_TRUE(bench.manager->IsStarted());
+  CDlgPictureBackup missing(*bench.manager, app, config.get());
+  missing.SetSkinFile(L"picture_bakcup\\no_such_skin.xml");
+  EXPECT_EQ(missing.Create(parent.hwnd, RECT{0, 0, 400, 300}), nullptr);
+  EXPECT_TRUE(bench.manager->IsStarted());
+  ASSERT_NO_FATAL_FAILURE(bench.Scan()) << "the manager's scan after the failed page";
+  EXPECT_EQ(bench.manager->GetPictureCount(), 3u);
+}
+
 TEST_F(PictureBackupWindowTest, F5IsTakenWithAnEmptyListAndASkinWithoutGroupsCreatesNoViews) {
   Open();
   EXPECT_EQ(window->FileList().ShownRowCount(), 0);

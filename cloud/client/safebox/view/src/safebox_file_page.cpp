@@ -185,15 +185,7 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 37, client.right, 69}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
   // The list's pictures (sort arrow, count badge, icon frame, selection rectangle, ...), then
   // the page's header and row states and the pictures of the icon size.
-  if (m_list.GetSafeHwnd() != nullptr) {
-    m_list.SetTextColor(0x777777);  // the names in black, the other cells grey
-    m_list.SetColumnTextColor(0, 0);
-    if (Skin() != nullptr) LoadListSkinImages(m_list, *Skin());
-    if (LoadImage(L"list_scroll_v.png", image) && image.pImage != nullptr) {
-      m_list.SetScrollBarSize(17, 18);
-      m_list.SetScrollBarImage(image.pImage);
-    }
-  }
+  SkinFilePageList(m_list, m_nIconSize);
   ApplyIconSizeImages(m_nIconSize);
   if (m_list.GetSafeHwnd() != nullptr) {
     if (LoadImage(L"list_title.png", image, 4)) m_list.SetHeaderImage(image);
@@ -494,18 +486,8 @@ void CSafeBoxChildOfFileDlg::ApplyIconSize(int size, bool notify) {
 void CSafeBoxChildOfFileDlg::ApplyIconSizeImages(int size) {
   // The rows' badges and progress at the size (the detail list takes the 48-pixel ones) and
   // the view button's icon; a picture the skin lacks leaves the one set before.
-  const std::wstring suffix = size <= 48 ? L"48" : std::to_wstring(size);
-  const int inset = size == 48 ? 4 : size == 96 ? 7 : size == 256 ? 14 : 0;
+  ApplyFilePageIconImages(m_list, size);
   TUIImageInfo image;
-  if (m_list.GetSafeHwnd() != nullptr) {
-    if (LoadImage((L"btn_item_cancel_" + suffix + L".png").c_str(), image, 4)) m_list.SetItemCancelButtonImage(image);
-    if (LoadImage(L"btn_item_romove.png", image, 3)) m_list.SetItemRemoveButtonImage(image);
-    if (LoadImage((L"prg_file_sync_info_" + suffix + L".png").c_str(), image, 2)) {
-      image.rcStyleBox.left = image.rcStyleBox.right = inset;
-      m_list.SetItemProgressImage(image);
-    }
-    if (LoadImage((L"btn_upload_" + suffix + L".png").c_str(), image, 3)) m_list.SetItemUploadButtonImage(image);
-  }
   const std::wstring view = size == 16 ? L"bar\\btn_list_show_list.png" : L"bar\\btn_list_show_icon_" + std::to_wstring(size) + L".png";
   if (auto* button = dynamic_cast<CUIButton*>(GetControl(kView)); button != nullptr && LoadImage(view.c_str(), image, 4))
     button->SetIcon(image, 1);

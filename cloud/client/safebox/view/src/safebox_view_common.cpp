@@ -6,6 +6,7 @@
 
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/dlg_confirm.h"
+#include "lists/simple_list.h"
 #include "shell/folder_dialog.h"
 #include "shell/upload_picker.h"
 #include "ui/message_box.h"
@@ -165,6 +166,35 @@ bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) { return L
 std::wstring WithoutLnk(const std::wstring& name) {
   if (name.size() > 4 && LowerText(name.substr(name.size() - 4)) == L".lnk") return name.substr(0, name.size() - 4);
   return name;
+}
+
+void SkinFilePageList(CSimpleListCtrl& list, int iconSize) {
+  if (list.GetSafeHwnd() == nullptr) return;
+  list.SetTextColor(0x777777);  // the names in black, the other cells grey
+  list.SetColumnTextColor(0, 0);
+  if (CSkinManager* skin = CComSkinDialog::Skin()) LoadListSkinImages(list, *skin);
+  TUIImageInfo image;
+  if (CComSkinDialog::LoadImage(L"list_scroll_v.png", image) && image.pImage != nullptr) {
+    list.SetScrollBarSize(17, 18);
+    list.SetScrollBarImage(image.pImage);
+  }
+  ApplyFilePageIconImages(list, iconSize);
+}
+
+void ApplyFilePageIconImages(CSimpleListCtrl& list, int iconSize) {
+  if (list.GetSafeHwnd() == nullptr) return;
+  const std::wstring suffix = iconSize <= 48 ? L"48" : std::to_wstring(iconSize);
+  const int inset = iconSize == 48 ? 4 : iconSize == 96 ? 7 : iconSize == 256 ? 14 : 0;
+  TUIImageInfo image;
+  if (CComSkinDialog::LoadImage((L"btn_item_cancel_" + suffix + L".png").c_str(), image, 4))
+    list.SetItemCancelButtonImage(image);
+  if (CComSkinDialog::LoadImage(L"btn_item_romove.png", image, 3)) list.SetItemRemoveButtonImage(image);
+  if (CComSkinDialog::LoadImage((L"prg_file_sync_info_" + suffix + L".png").c_str(), image, 2)) {
+    image.rcStyleBox.left = image.rcStyleBox.right = inset;
+    list.SetItemProgressImage(image);
+  }
+  if (CComSkinDialog::LoadImage((L"btn_upload_" + suffix + L".png").c_str(), image, 3))
+    list.SetItemUploadButtonImage(image);
 }
 
 }  // namespace skydesk

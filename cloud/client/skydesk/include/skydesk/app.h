@@ -139,6 +139,11 @@ class IBackupTaskSink {
 };
 
 
+// The files a data object lists (its CF_HDROP block), each name at most kMaxDroppedName
+// characters (a longer one is left out, not cut); 1 when the list is not empty.
+constexpr unsigned kMaxDroppedName = 520;
+int GetDroppedFiles(COleDataObject* data, std::vector<std::wstring>& files);
+
 // A drop of local files on a group or safe-box folder, on its way to the session window.
 struct DroppedUploadRecord {
   std::wstring list;    // the local paths, "|"-joined
@@ -196,8 +201,11 @@ class CTaveloApp : public CWinAppEx,
   void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
   CTaveloDlg* MainWindow() const { return mainWindow_.get(); }
   CZizudOduWnd* CloudBar() const { return cloudBar_.get(); }
-  // Makes and shows the session's main window when enabled (the session does it after the
-  // sign-in); true when there is one.
+  // Makes the session's main window, hidden, when enabled (the session does it before the
+  // login); true when there is one.
+  bool CreateMainWindow();
+  // After the sign-in: the window (made now when the login had none) takes the session's
+  // engine and the account's services, and shows; true when there is one.
   bool OpenMainWindow();
   // A tip as a message box of the main window (WM_SHOW_TIP): sent (its box's result) or
   // posted (1 when posted); 0 without a main window.
@@ -397,9 +405,20 @@ class CTaveloApp : public CWinAppEx,
   bool NewHandTaskListShown() const { return newHandTaskListShown_; }
   void SetNewHandTaskListShown(bool shown) { newHandTaskListShown_ = shown; }
 
+  // ---- the sync folder (app_sync_folder.cpp) ----
   // The sync folder follows the sync hours (the session start, the main window's hour
   // timer 2024, the sync-folder settings closing): see CSyncFolderSession::FollowSyncHours.
   void CheckSyncHours();
+  // Asked by the user (the main window's tile): the wizard or the sync-folder settings as
+  // the stored choice says (OpenSyncFolderSettings; the state they opened in, 0 none),
+  // then the hours are followed again. Else the session's own start of skysync from the
+  // stored choice (CSyncFolderSession::StartFromSelection; 1 when it signed in).
+  int EnableSyncFolder(bool asked);
+  // The user's stored choice: the chosen cloud folders and the local folder they go to.
+  bool GetSyncFolderSelection(std::vector<std::wstring>& folders, std::wstring& syncPath);
+  int SetSyncFolderSelection(const std::wstring& text);
+  int GetAutoSync() { return config_.GetAutoSync(); }
+  int SetAutoSync(int value) { return config_.SetAutoSync(value), 1; }
 
   // ---- session state (hour windows, view, folder order, first login, version, albums) ----
   CSessionState& State() { return state_; }
@@ -416,7 +435,9 @@ class CTaveloApp : public CWinAppEx,
   // ---- the floating window (app_floating.cpp) ----
   // Uploads what a drop carries (paths, or the data object's files and folders when paths
   // is empty) into the cloud folder (the disk root when empty); 1 when handed to the upload.
-  // Nothing with no effect, nor for the client's own items (0: the file view takes them).
+  // Nothing with no effect (0). The client's own items: nothing onto a group or safe-box
+  // folder (1); with paths, those inside the user's mirror are copied (moved) in the cloud
+  // (1); without, 0: the file view takes them.
   int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                          const std::vector<std::wstring>& paths, int flag);
   // The file view's answer for a drag into a folder; null data: the drag left.
@@ -555,6 +576,12 @@ class CTaveloApp : public CWinAppEx,
     std::int64_t modified = 0;
   };
   std::vector<MirrorItem> SyncedMirrorFiles(const std::wstring& root);
+  // The session's mirror root (the engine's disk root): kept as given; 1 when it is a folder
+  // or could be made, 0 for an empty path or one that cannot be made.
+  int SetCachePath(const std::wstring& path);
+  const std::wstring& CachePath() const { return cachePath_; }
+  // A path that is not empty and exists as a folder or could be made.
+  static bool IsUsablePath(const std::wstring& path);
 
   // ---- IBindingHost ----
   bool IsLogined() override;
@@ -687,6 +714,7 @@ class CTaveloApp : public CWinAppEx,
   // The session's main window and its services; the host goes after the engine stopped.
   std::unique_ptr<MainWindowHost> mainHost_;
   std::unique_ptr<CTaveloDlg> mainWindow_;
+  bool mainWindowOpened_ = false;  // the window took the signed-in session (OpenMainWindow)
   // The file manager bars' window of the session (their strips over the sync folder).
   std::unique_ptr<CZizudOduWnd> cloudBar_;
   // The sync folder of the session (skysync through the companion).
@@ -765,6 +793,7 @@ class CTaveloApp : public CWinAppEx,
   ULONGLONG lastPlayRequest_ = 0;
   GroupUploadRunner groupUploadRunner_;
   CacheFolderChooser cacheFolderChooser_;
+  std::wstring cachePath_;  // the session's mirror root
   // ---- the settings dialog ----
   class SettingHost;
   CDlgSetting* settingsDialog_ = nullptr;  // while it runs

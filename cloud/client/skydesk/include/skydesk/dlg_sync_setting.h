@@ -193,11 +193,14 @@ class CDlgSyncWizard : public CUIXmlSkinDialog {
 // with one the settings with the stored folders, on (2) or switched off (3). While the
 // older stand-alone sync client runs, the feature gives way: auto-sync off and a message.
 // Returns the state the settings opened in (0: none opened).
+// The choice is first checked against the engine (ReviewSyncFolderSelection).
 struct SyncFolderOpener {
   std::function<int()> runWizard;  // IDOK: go on to the settings
+  std::function<void(int event)> recordStat;  // the wizard's showing counts as event 319
   std::function<void(CDlgSyncSetting&)> runSettings;
   std::function<void(const std::wstring&)> inform;
 };
+constexpr int kSyncWizardStatEvent = 319;
 int OpenSyncFolderSettings(HWND owner, CPockleMgr& companion, CUIConfig& config, CSessionState& state, ZErozeimpl* engine,
                            const SyncFolderOpener& opener = {});
 

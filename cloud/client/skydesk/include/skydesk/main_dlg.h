@@ -418,9 +418,13 @@ class CTaveloDlg : public CComSkinDialog {
   CDlgNetDisk* NetDiskView() const { return m_pNetDisk; }
   void ShowNoticeBar(const std::wstring& text);
   void HideNoticeBar();
-  // A picture backup asked for (the application's request): the signed-out panel's login
-  // (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the window on the picture backup tab.
+  // A picture backup asked for (the application's request): the window on the picture backup
+  // tab, the signed-out panel's login (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the
+  // window shown.
   void OnPictureBackupRequest();
+  // The sign-in bound the session's engine: the views over it take their slots (made before
+  // the login, the window held placeholders there).
+  void AttachEngine();
   // This window was opened for a picture backup, or one was asked of it since: signed out,
   // it shows itself with its login panel instead of bringing the login window up.
   bool IsPictureBackupStart() const { return m_bPictureBackupStart; }
@@ -585,6 +589,8 @@ class CTaveloDlg : public CComSkinDialog {
   void LayoutStatusBar();
   void CreateTree(const RECT& rc);
   void CreateViews();
+  void CreateView(int key, ViewSlot& slot);
+  void HookDiskCheck();
   void PlaceCurrentView();
   HWND ShowAlbumPage(int mode);
   HWND ShowPictureBackupPage();
@@ -675,6 +681,8 @@ class CTaveloDlg : public CComSkinDialog {
   // Posts WM_UPDATE_SECURE_UPLOAD after each disk-check record (the engine's threads).
   class DiskCheckSink;
   std::unique_ptr<DiskCheckSink> m_pDiskCheckSink;
+  ZErozeimpl* m_pDiskCheckBinding = nullptr;  // the binding the sink is set on
+  bool m_bEngineAttached = false;  // the views over the session's engine are made
   // The pushed tips' pop-up, made once, and the tips waiting for it.
   class RunTipHost;
   class TrendsHost;

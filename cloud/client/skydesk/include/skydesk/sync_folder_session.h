@@ -25,15 +25,54 @@ bool ParseSyncFolderSelection(const std::wstring& text, SyncFolderChoice& out);
 
 // Whether skysync lies in "Pockle" below the program's folder.
 bool IsPockleInstalled(const std::wstring& programDir);
+// The same for the companion's program folder, looked at once per process.
+bool IsPockleInstalled();
+
+// The user's stored choice (uiconfig "SelectSyncPath"); false when none is stored.
+bool GetSyncFolderSelection(CUIConfig& config, SyncFolderChoice& out);
+// Stores the choice's text. An empty one (nothing chosen any more) also tells a bound
+// skysync that its last pass no longer stands ("last_sync_ok" 0). Always 1.
+int SetSyncFolderSelection(CUIConfig& config, CPockleMgr& companion, const std::wstring& text);
+
+// What the sync folder asks of skyapi's binding: a cloud folder's path in the mirror, and
+// whether the engine knows that path. Unset: the path as it is, known.
+struct SyncEngineView {
+  std::function<std::wstring(const std::wstring&)> toLocalPath;
+  std::function<bool(const std::wstring&)> hasFile;
+};
+class ZErozeimpl;
+SyncEngineView EngineViewOf(ZErozeimpl& engine);
+
+// The stored choice checked against the engine: folders the engine no longer knows are
+// dropped, a missing sync folder is made. When nothing is left (or the folder cannot be
+// made) the choice is cleared and the folders' entries under "Computer" go; else what is
+// kept is stored again. True with a valid choice: the kept cloud folders, their mirrors.
+bool ReviewSyncFolderSelection(CUIConfig& config, CPockleMgr& companion, const SyncEngineView& engine,
+                               SyncFolderChoice& kept, std::vector<std::wstring>& mirrors);
+
+// What enabling the sync folder does:
+//   asked by the user:   4 nothing valid chosen (wizard, then the settings in state 1),
+//                        5 chosen and on (settings in state 2), 6 chosen but off (state 3);
+//   the session itself:  1 nothing chosen (nothing), 2 chosen and on (skysync signs in),
+//                        3 chosen but off (the mutex is given back).
+enum SyncFolderMode : int {
+  kEnableNothing = 1,
+  kEnableStart = 2,
+  kEnableOff = 3,
+  kEnableAskFirst = 4,
+  kEnableAskOn = 5,
+  kEnableAskOff = 6,
+};
+int SyncFolderMode(bool asked, bool valid, bool autoSync);
+
+// Before any mode but 1: while skysync holds no status yet, the older stand-alone sync
+// client must not hold the global mutex. When it does, auto-sync goes off and the mutex is
+// given back; false.
+bool ClaimSyncFolderFeature(CPockleMgr& companion, CUIConfig& config);
 
 class CSyncFolderSession {
  public:
-  // What the start asks of skyapi's binding: a cloud folder's path in the mirror, and
-  // whether the engine knows that path.
-  struct EngineView {
-    std::function<std::wstring(const std::wstring&)> toLocalPath;
-    std::function<bool(const std::wstring&)> hasFile;
-  };
+  using EngineView = SyncEngineView;
   // What the notify window passes on: 1538 (the state) and 1544 (a pass ended).
   struct Listener {
     std::function<void(int state)> onState;
@@ -49,8 +88,9 @@ class CSyncFolderSession {
   // account name, as the main window shows it) and the notify window is made.
   void Begin(const std::wstring& name, const std::wstring& qid, const std::wstring& nickname,
              const std::wstring& credential, const std::wstring& picturePath, Listener listener = {});
-  // Inside the sync hours, with skysync installed and the feature on: the stored choice is
-  // checked against the engine and the companion signs skysync in. True when it did.
+  // Inside the sync hours, with skysync installed: the stored choice is checked against
+  // the engine and, with the feature on, the companion signs skysync in (modes 1 to 3 of
+  // SyncFolderMode). True when it did.
   bool StartFromSelection(const EngineView& engine);
   // The sync hours' schedule (the session start, the main window's hour timer, a change of
   // the hours): entering the hours starts skysync from the stored choice once; leaving

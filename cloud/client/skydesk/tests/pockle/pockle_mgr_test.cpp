@@ -264,10 +264,19 @@ TEST_F(SyncFolderSessionTest, NothingStartsWhenTheChoiceIsGoneTheFeatureIsOffOrT
   EXPECT_FALSE(session.StartFromSelection(engine));
   EXPECT_EQ(Stored(), L"") << "a choice of nothing the engine knows is dropped";
 
+  // A sync folder that cannot be made (below a plain file) makes the choice invalid too.
+  fs::create_directories(box);
+  std::ofstream(box / "plain") << "x";
+  Store(L"/cloud/a|" + sync + L"/plain/box");
+  EXPECT_FALSE(session.StartFromSelection(engine));
+  EXPECT_EQ(Stored(), L"");
+
   Store(L"/cloud/a|" + sync);
   config.SetAutoSync(0);
+  ASSERT_TRUE(companion.AcquireGlobalInstanceMutex());
   EXPECT_FALSE(session.StartFromSelection(engine));
   EXPECT_EQ(Stored(), L"/cloud/a|" + sync) << "switched off, the choice stays";
+  EXPECT_FALSE(companion.HoldsInstanceMutex()) << "switched off, the older client may have the mutex";
 
   config.SetAutoSync(1);
   CPockleMgr olderClient;

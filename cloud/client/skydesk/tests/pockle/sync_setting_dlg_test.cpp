@@ -361,7 +361,8 @@ TEST_F(SyncSettingDlgTest, TheOpenerShowsTheWizardOnceThenTheSettingsInTheStored
   std::vector<int> states;
   std::vector<std::vector<std::wstring>> folders;
   std::vector<std::wstring> informed;
-  const SyncFolderOpener opener{[&] { return ++wizards, wizardAnswer; },
+  std::vector<int> stats;
+  const SyncFolderOpener opener{[&] { return ++wizards, wizardAnswer; }, [&](int event) { stats.push_back(event); },
                                 [&](CDlgSyncSetting& dlg) {
                                   states.push_back(dlg.State());
                                   folders.push_back(dlg.Model().Edited());
@@ -374,10 +375,19 @@ TEST_F(SyncSettingDlgTest, TheOpenerShowsTheWizardOnceThenTheSettingsInTheStored
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(open(), kSyncOffNothingChosen) << "the wizard is shown once";
   EXPECT_EQ(wizards, 1);
+  EXPECT_EQ(stats, std::vector<int>{319}) << "the wizard's one showing is counted";
   EXPECT_FALSE(companion.HoldsInstanceMutex());
 
-  config.SetSelectSyncPath((L"/m/Docs|/m/Photos|" + local).c_str());
+  // A stored sync folder that cannot be made is no choice: the wizard's road (state 1).
+  fs::create_directories(box);
+  std::ofstream(box / "plain") << "x";
+  config.SetSelectSyncPath((L"/m/Docs|" + local + L"/plain/box").c_str());
+  EXPECT_EQ(open(), kSyncOffNothingChosen);
+  EXPECT_EQ(std::wstring(config.GetSelectSyncPath().GetString()), L"");
+
+  config.SetSelectSyncPath((L"/m/Docs|/m/Photos|" + local + L"/made").c_str());
   EXPECT_EQ(open(), kSyncOnApplied);
+  EXPECT_TRUE(fs::is_directory(win::WideToUtf8(local + L"/made"))) << "a missing sync folder is made";
   EXPECT_EQ(folders.back(), (std::vector<std::wstring>{L"/m/Docs", L"/m/Photos"}));
   config.SetAutoSync(0);
   EXPECT_EQ(open(), kSyncSwitchedOff);
@@ -390,7 +400,7 @@ TEST_F(SyncSettingDlgTest, TheOpenerShowsTheWizardOnceThenTheSettingsInTheStored
   EXPECT_EQ(open(), 0);
   EXPECT_EQ(informed, std::vector<std::wstring>{L"需要退出Vexa云盘同步版，才能开启同步文件夹功能"});
   EXPECT_EQ(config.GetAutoSync(), 0);
-  EXPECT_EQ(states.size(), 3u);
+  EXPECT_EQ(states.size(), 4u);
   older.ReleaseInstanceMutex();
 }
 

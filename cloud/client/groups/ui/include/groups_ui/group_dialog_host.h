@@ -21,6 +21,9 @@ class IGroupDialogHost {
   virtual void PostSyncState(int state) = 0;
   // Opens one of the client's web links by its key text ("quninfo&gid=...&").
   virtual void OpenClientLink(const std::wstring& key) = 0;
+  // Transfers run (false while the user has paused them): the file page offers no download
+  // then and no drag of its rows starts.
+  virtual bool IsSyncRunning() { return true; }
 
   // The client's picture viewer in its group mode over the group's cache paths `keys`, from
   // `start`, modal over `owner`; `last` is the picture it showed last. False when the

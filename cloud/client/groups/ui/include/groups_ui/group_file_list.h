@@ -24,6 +24,7 @@
 // Local files dropped on the list are uploaded into the folder row under the cursor or the
 // folder shown; a drag resting on a folder row opens it.
 #pragma once
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -148,6 +149,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void KickMember(bool withFiles);
   // The selected rows (folders with what they hold) into a local folder; nothing for "".
   void DownloadSelection(const std::wstring& target);
+  // The selection into a local folder the user picks (starting at the one picked last).
+  void DownloadToChosenFolder();
   // Into the folder shown, or into `targetKey` (the row key of a folder of the group shown).
   void UploadFiles(const std::vector<std::wstring>& files, const std::wstring& targetKey = std::wstring());
   // Copies with the personal space (commands 11004 and 11005): the picker, then the message
@@ -224,6 +227,9 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
 
   // ---- thumbnails (icon views) ----
   void RequestVisibleThumbnails();
+  // The thumbnails of rows that left the view given back (their rows show the type icon): a
+  // folder of thousands of pictures holds only those on screen.
+  void ReleaseThumbnailsOutOfView();
   void OnThumbNotice(const GroupThumbNotice& notice);
   // A made thumbnail (0 when a row shows it, else 1; the caller frees the record).
   LRESULT OnThumbnailImage(const ThumbnailReadyRecord& record);
@@ -317,6 +323,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
   std::shared_ptr<class GroupThumbRelay> m_thumbRelay;
   std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnail was asked for
+  std::map<std::wstring, std::wstring> m_thumbRows;  // lower-cased key -> key of rows showing one
 };
 
 }  // namespace skydesk

@@ -16,6 +16,7 @@
 #include "win/types.h"
 
 class CComSkinDialog;
+class CSimpleListCtrl;
 namespace Gdiplus {
 class Image;
 }
@@ -206,5 +207,13 @@ std::wstring LowerText(const std::wstring& text);
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
 // A name shown without a final ".lnk" (any letter case).
 std::wstring WithoutLnk(const std::wstring& name);
+
+// The skin of the file list of the safe-box and group file pages: grey texts with black names,
+// the list's pictures (header, row states, badges, as the skin draws them), its scroll bars,
+// then the row widgets of `iconSize`. A picture the skin lacks leaves that setting alone.
+void SkinFilePageList(CSimpleListCtrl& list, int iconSize);
+// The rows' cancel, remove and upload buttons and progress at an icon size (the detail list
+// takes the 48-pixel ones, the progress inset by the size).
+void ApplyFilePageIconImages(CSimpleListCtrl& list, int iconSize);
 
 }  // namespace skydesk
