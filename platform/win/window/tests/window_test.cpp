@@ -1004,6 +1004,18 @@ TEST_F(WindowTest, EditControlCopiesAndPastesButNeverCopiesAPassword) {
   EXPECT_EQ(b, 4u);
 }
 
+// A tooltip's tool that is a whole window, with its text and rectangle.
+static TOOLINFOW WindowTool(HWND window, wchar_t* text, RECT rect) {
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_IDISHWND;
+  ti.hwnd = window;
+  ti.uId = reinterpret_cast<UINT_PTR>(window);
+  ti.lpszText = text;
+  ti.rect = rect;
+  return ti;
+}
+
 TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
   HWND owner = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -1012,13 +1024,7 @@ TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
   created.push_back(tip);
   EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
   wchar_t text[] = L"上传文件";
-  TOOLINFOW ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND;
-  ti.hwnd = owner;
-  ti.uId = reinterpret_cast<UINT_PTR>(owner);
-  ti.lpszText = text;
-  ti.rect = RECT{10, 10, 266, 30};
+  TOOLINFOW ti = WindowTool(owner, text, RECT{10, 10, 266, 30});
   EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
   EXPECT_EQ(win::TooltipText(tip), L"");  // added but not shown yet
   SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256);
@@ -1039,13 +1045,7 @@ TEST_F(WindowTest, ATooltipOverAChildWindowShowsBelowItsTool) {
   created.push_back(tip);
   EXPECT_EQ(GetWindow(tip, GW_OWNER), top);
   wchar_t text[] = L"n1.txt";
-  TOOLINFOW ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND;
-  ti.hwnd = child;
-  ti.uId = reinterpret_cast<UINT_PTR>(child);
-  ti.lpszText = text;
-  ti.rect = RECT{10, 12, 110, 32};
+  TOOLINFOW ti = WindowTool(child, text, RECT{10, 12, 110, 32});
   ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
   POINT expected{10, 32};
   ClientToScreen(child, &expected);
