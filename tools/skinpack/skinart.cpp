@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -292,6 +293,46 @@ void DrawThemeThumbnail(Canvas& c, Rgba light, Rgba accent) {
 }
 
 void DrawThumbnail(Canvas& c) { DrawThemeThumbnail(c, kAccentLight, kAccent); }
+
+// The space picture's glyph strip: each character in the column range the client reads
+// it from (from - to), drawn as strokes in white on transparent.
+void DrawSpaceGlyphs(Canvas& c) {
+  const Rgba ink = Hex(0xFFFFFF);
+  const float top = 2.5f, mid = 7.0f, bottom = 11.5f, w = 1.4f;
+  auto fill = [&](std::function<float(float, float)> shape, int from, int to) { c.Fill(shape, ink, from, 0, to); };
+  // Seven segments a b c d e f g of a digit between l and r.
+  auto digit = [&](int from, int to, const char* segments) {
+    const float l = from + 1.5f, r = to - 1.5f;
+    const struct {
+      char name;
+      float ax, ay, bx, by;
+    } parts[] = {{'a', l, top, r, top},    {'b', r, top, r, mid},       {'c', r, mid, r, bottom}, {'d', l, bottom, r, bottom},
+                 {'e', l, mid, l, bottom}, {'f', l, top, l, mid},       {'g', l, mid, r, mid}};
+    for (const auto& p : parts)
+      if (std::strchr(segments, p.name) != nullptr) fill(Segment(p.ax, p.ay, p.bx, p.by, w), from, to);
+  };
+  // Two ideographs as framed marks: a roof over a box, a gate around a box.
+  fill(Union(Union(Segment(1.5f, 3, 11.5f, 3, w), Segment(6.5f, 1, 6.5f, 3, w)),
+             Ring(RoundBox(3, 6, 10, 12.5f, 0), w)), 0, 13);
+  fill(Union(Union(Segment(19.5f, 2, 19.5f, 12.5f, w), Segment(19.5f, 2, 29.5f, 2, w)),
+             Union(Segment(29.5f, 2, 29.5f, 12.5f, w), Ring(RoundBox(22.5f, 5.5f, 26.5f, 10, 0), w))), 18, 31);
+  const struct {
+    int from, to;
+    const char* segments;
+  } digits[] = {{35, 44, "abcdef"}, {49, 55, "bc"},    {60, 67, "abged"},  {72, 79, "abgcd"},  {84, 91, "fgbc"},
+                {96, 103, "afgcd"}, {108, 115, "afgedc"}, {120, 127, "abc"}, {132, 139, "abcdefg"}, {144, 151, "abcdfg"}};
+  for (const auto& d : digits) digit(d.from, d.to, d.segments);
+  fill(Circle(170.5f, bottom - 0.5f, 1.2f), 167, 174);                                   // .
+  fill(Segment(185.5f, top - 1, 181.5f, bottom + 1, w), 180, 187);                         // /
+  fill(Union(Circle(195.5f, 5, 1.1f), Circle(195.5f, 10, 1.1f)), 192, 199);                // :
+  fill(Union(Union(Segment(205.5f, top, 211, top, w), Segment(205.5f, top, 205.5f, bottom, w)),
+             Union(Union(Segment(205.5f, bottom, 211, bottom, w), Segment(211, mid, 211, bottom, w)),
+                   Segment(208.5f, mid, 211, mid, w))), 204, 212);                         // G
+  fill(Union(Segment(217.5f, top, 217.5f, bottom, w),                                      // B: round on the right
+             Union(Ring(RoundBox(216.8f, top - 0.7f, 221.2f, mid + 0.7f, 2.2f), w),
+                   Ring(RoundBox(216.8f, mid - 0.7f, 222.2f, bottom + 0.7f, 2.4f), w))), 216, 223);
+  fill(Union(Segment(228, top, 233, top, w), Segment(230.5f, top, 230.5f, bottom, w)), 227, 233);  // T
+}
 
 // Glyph colours of the small control buttons: normal, hot, pushed, disabled.
 const Rgba kGlyphs[4] = {Hex(0x5A6B7D), kAccent, kAccentDark, kDisabled};
@@ -978,6 +1019,7 @@ void PaintMainWindowImages(const PaintFn& paint) {
       c.Fill(RoundBox(i * 34 + 0.5f, 0.5f, (i + 1) * 34 - 0.5f, 16.5f, 3), Hex(0x174E86, i == 1 ? 0.75f : 0.55f), i * 34, 0,
              (i + 1) * 34);
   });
+  paint(240, 14, "size.png", [](Canvas& c) { DrawSpaceGlyphs(c); });
   paint(2 * 149, 14, "prg_volume_info.png", [](Canvas& c) {
     c.Fill(RoundBox(0.5f, 0.5f, 148.5f, 13.5f, 3), Hex(0x174E86, 0.55f), 0, 0, 149);
     c.Fill(RoundBox(149.5f, 0.5f, 297.5f, 13.5f, 3), VGradient(0, 14, Hex(0x9FE07A), Hex(0x5DBB3A)), 149, 0, 298);

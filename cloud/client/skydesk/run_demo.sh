@@ -62,6 +62,13 @@ if [ ! -f "$demo/account-made" ]; then
   fi
 fi
 
+# SKYDESK_DEMO_AD_TEXT (and SKYDESK_DEMO_AD_URL) make the stand-in offer a promotion in its
+# client configuration, which the main window shows below the net-disk tab.
+if [ -n "${SKYDESK_DEMO_AD_TEXT:-}" ]; then
+  curl -fsS -H "X-Admin-Token: $CLOUDSERVICE_ADMIN_TOKEN" --data-urlencode "ad_desc=$SKYDESK_DEMO_AD_TEXT" \
+    --data-urlencode "ad_url=${SKYDESK_DEMO_AD_URL:-}" "$url/admin/config" > /dev/null
+fi
+
 printf '[server]\nlogin=%s\ngapi=%s\naccount=%s\nupdate=%s\n' "$hostport" "$hostport" "$hostport" "$url" > "$dir/bin/sync.ini"
 # The speed test's targets (a UTF-16 list, as the client reads it): the stand-in's sink and
 # its sized download.

@@ -114,7 +114,8 @@ void RegisterGroupAdmin(Service& service, httplib::Server& http, AdminCheck admi
   });
   http.Post("/admin/config", [&service, adminAllowed](const httplib::Request& req, httplib::Response& res) {
     if (!adminAllowed(req, res)) return;
-    SetClientConfig(service, req.get_param_value("ad_url"), req.get_param_value("ad_desc"));
+    SetClientConfig(service, req.get_param_value("ad_url"), req.get_param_value("ad_desc"),
+                    req.get_param_value("ui_version"));
     Answer(res, Reply::Xml(XmlReply().Finish()));
   });
   http.Post("/admin/group_member", [&service, adminAllowed](const httplib::Request& req, httplib::Response& res) {

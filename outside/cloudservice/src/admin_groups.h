@@ -8,7 +8,8 @@
 //                             every other member counts one more unseen file
 //   POST /admin/group_logo    gid, content (multipart: the picture): the group's logo becomes
 //                             the signed address of the stored picture at 256_256
-//   POST /admin/config        ad_url, ad_desc: the advertisement of Sys.getConfig
+//   POST /admin/config        ad_url, ad_desc: the advertisement of Sys.getConfig;
+//                             ui_version: the client version it offers
 #pragma once
 #include "admin_check.h"
 #include "service.h"
@@ -23,6 +24,7 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
                      const std::string& content, int* err);
 
 // The advertisement Sys.getConfig hands out (commands_config.cpp).
-void SetClientConfig(Service& service, const std::string& adUrl, const std::string& adDesc);
+void SetClientConfig(Service& service, const std::string& adUrl, const std::string& adDesc,
+                     const std::string& uiVersion);
 
 }  // namespace cloudservice

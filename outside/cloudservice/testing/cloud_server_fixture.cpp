@@ -215,8 +215,8 @@ bool CloudServer::AddGroupMember(const std::string& gid, const std::string& qid,
   return AdminPost("/admin/group_member", {{"gid", gid}, {"qid", qid}, {"role", std::to_string(role)}}, nullptr);
 }
 
-bool CloudServer::SetClientConfig(const std::string& adUrl, const std::string& adDesc) {
-  return AdminPost("/admin/config", {{"ad_url", adUrl}, {"ad_desc", adDesc}}, nullptr);
+bool CloudServer::SetClientConfig(const std::string& adUrl, const std::string& adDesc, const std::string& uiVersion) {
+  return AdminPost("/admin/config", {{"ad_url", adUrl}, {"ad_desc", adDesc}, {"ui_version", uiVersion}}, nullptr);
 }
 
 bool CloudServer::EnableSafeBox(const std::string& qid, const std::string& password, int keyLife) {

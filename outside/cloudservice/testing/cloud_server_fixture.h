@@ -98,7 +98,7 @@ class CloudServer {
   // The group's logo: a stored picture, listed as the signed address of its 256 x 256 copy.
   bool SetGroupLogo(const std::string& gid, const std::string& picture);
   // The advertisement Sys.getConfig gives.
-  bool SetClientConfig(const std::string& adUrl, const std::string& adDesc);
+  bool SetClientConfig(const std::string& adUrl, const std::string& adDesc, const std::string& uiVersion = "");
   // Enables the account's safe box with a password (keys live `keyLife` seconds).
   bool EnableSafeBox(const std::string& qid, const std::string& password, int keyLife = 600);
   // Ends every safe key the account holds now.

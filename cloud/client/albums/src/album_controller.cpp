@@ -8,6 +8,7 @@
 
 #include "albums/album_model.h"
 #include "foundation/path_util.h"
+#include "foundation/posted_records.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo/photo_io_thread.h"
 #include "photo/picture_backup_link.h"
@@ -24,41 +25,60 @@ constexpr int kStatPhotosDownloaded = 610;
 
 CPhotoAblumStore* Store() { return GetPhotoAblumModel().GetStore(); }
 
+// Every record posted to this window is handed to PostedRecords<its type> and the message
+// carries its number: a number this process did not hand out takes nothing.
 template <class T>
-std::unique_ptr<T> Take(WPARAM wParam) {
-  return std::unique_ptr<T>(reinterpret_cast<T*>(wParam));
+std::unique_ptr<T> Take(WPARAM id) {
+  return PostedRecords<T>::Take(static_cast<std::uintptr_t>(id));
 }
 
+// A toast the window shows when it gets to it.
+struct QueuedToast {
+  CString text;
+};
+
 // The picture backup adds its uploads to the same manager, which posts their records here
-// while this window receives its replies: the record in wParam under a number the
+// while this window receives its replies: the record's number in wParam under a number the
 // notifications also use (theirs come in lParam, with wParam 0).
 bool IsPictureBackupUpload(UINT message, WPARAM wParam) { return message == kPictureBackupUploadMessage && wParam != 0; }
 
-// Frees a result record that will not be handled (the window is going).
-void FreeResult(UINT message, WPARAM wParam) {
+// Drops a record that will not be handled (the window is going).
+void FreeResult(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsPictureBackupUpload(message, wParam)) {
+    Take<PhotoCopyItem>(wParam);
+    return;
+  }
+  if (message >= kNotifyFirst && message <= kNotifyLast && message != kNotifyToast) {
+    Take<AblumNotifyRecord>(static_cast<WPARAM>(lParam));
+    return;
+  }
+  if (message >= kImageLoadedFirst && message <= kImageLoadedLast) {
+    Take<Gdiplus::Image>(static_cast<WPARAM>(lParam));
+    return;
+  }
   switch (message) {
     case kResultCreate:
     case kResultDisband:
     case kResultEdit:
     case kResultQuit:
-    case kResultJoin: delete reinterpret_cast<AlbumActionReply*>(wParam); break;
+    case kResultJoin: Take<AlbumActionReply>(wParam); break;
     case kResultAlbumList:
-    case kResultHotList: delete reinterpret_cast<AlbumListReply*>(wParam); break;
-    case kResultUpload: delete reinterpret_cast<PhotoCopyItem*>(wParam); break;
-    case kResultCopy: delete reinterpret_cast<PhotoCopyReply*>(wParam); break;
+    case kResultHotList: Take<AlbumListReply>(wParam); break;
+    case kResultUpload: Take<PhotoCopyItem>(wParam); break;
+    case kResultCopy: Take<PhotoCopyReply>(wParam); break;
     case kResultCover:
-    case kResultEditCover: delete reinterpret_cast<CoverReply*>(wParam); break;
-    case kResultThumb: delete reinterpret_cast<ThumbReply*>(wParam); break;
-    case kResultPhotoList: delete reinterpret_cast<PhotoListReply*>(wParam); break;
+    case kResultEditCover: Take<CoverReply>(wParam); break;
+    case kResultThumb: Take<ThumbReply>(wParam); break;
+    case kResultPhotoList: Take<PhotoListReply>(wParam); break;
     case kResultOriginal:
-    case kResultDownload: delete reinterpret_cast<DownloadDoneNotice*>(wParam); break;
-    case kResultRecycle: delete reinterpret_cast<PhotoRecycleReply*>(wParam); break;
-    case kResultProgress: delete reinterpret_cast<TransferProgress*>(wParam); break;
-    case kResultRecycleAll: delete reinterpret_cast<RecycleReply*>(wParam); break;
-    case kResultBgsp: delete reinterpret_cast<BgspReply*>(wParam); break;
+    case kResultDownload: Take<DownloadDoneNotice>(wParam); break;
+    case kResultRecycle: Take<PhotoRecycleReply>(wParam); break;
+    case kResultProgress: Take<TransferProgress>(wParam); break;
+    case kResultRecycleAll: Take<RecycleReply>(wParam); break;
+    case kResultBgsp: Take<BgspReply>(wParam); break;
     case kResultAllGlobal:
-    case kResultAllIncr: delete reinterpret_cast<AllPhotoListReply*>(wParam); break;
-    case kNotifyToast: delete[] reinterpret_cast<wchar_t*>(wParam); break;
+    case kResultAllIncr: Take<AllPhotoListReply>(wParam); break;
+    case kNotifyToast: Take<QueuedToast>(wParam); break;
     default: break;
   }
 }
@@ -96,14 +116,7 @@ CPhotoAblumController::~CPhotoAblumController() {
   }
   if (m_hWnd && IsWindow(m_hWnd)) {
     MSG msg{};
-    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
-      if (IsPictureBackupUpload(msg.message, msg.wParam))
-        delete reinterpret_cast<PhotoCopyItem*>(msg.wParam);
-      else if (msg.message >= kNotifyFirst && msg.message <= kNotifyLast && msg.message != kNotifyToast)
-        delete reinterpret_cast<AblumNotifyRecord*>(msg.lParam);
-      else
-        FreeResult(msg.message, msg.wParam);
-    }
+    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) FreeResult(msg.message, msg.wParam, msg.lParam);
     DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
   }
@@ -298,9 +311,8 @@ void CPhotoAblumController::FinishListing(AlbumListing& listing) {
 
 void CPhotoAblumController::PostToast(const CString& text, int ms) {
   if (ms <= 0 || !m_hWnd) return;
-  auto* copy = new wchar_t[static_cast<size_t>(text.GetLength()) + 1];
-  std::wmemcpy(copy, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-  if (!PostMessageW(m_hWnd, kNotifyToast, reinterpret_cast<WPARAM>(copy), ms)) delete[] copy;
+  const std::uintptr_t id = PostedRecords<QueuedToast>::Hand(std::make_unique<QueuedToast>(QueuedToast{text}));
+  if (!PostMessageW(m_hWnd, kNotifyToast, static_cast<WPARAM>(id), ms)) PostedRecords<QueuedToast>::Take(id);
 }
 
 uint32_t CPhotoAblumController::LoadImageAsync(const CString& path) {
@@ -325,8 +337,7 @@ void CPhotoAblumController::OnCreate() {
   if (CPhotoAblumStore* store = Store()) store->FindPhotoAblum(CString(), kPhotoKindAlbum)->EnsureLoaded();
 }
 
-void CPhotoAblumController::ShowToastNow(wchar_t* text, int ms) {
-  std::unique_ptr<wchar_t[]> owned(text);
+void CPhotoAblumController::ShowToastNow(const CString& text, int ms) {
   HWND owner = GetForegroundWindow();
   if (!owner || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) owner = env_.mainWindow;
   if (owner) {
@@ -339,9 +350,8 @@ void CPhotoAblumController::ShowToastNow(wchar_t* text, int ms) {
   if (owner && !IsWindow(owner)) owner = nullptr;
   for (HWND child = owner ? GetWindow(owner, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_CHILD))
     owner = child;
-  if (!text) return;
-  if (env_.showToast) env_.showToast(owner, CString(text), ms);
-  else ShowToast(owner, CString(text), ms);
+  if (env_.showToast) env_.showToast(owner, text, ms);
+  else ShowToast(owner, text, ms);
 }
 
 void CPhotoAblumController::PostNotify(UINT message, std::unique_ptr<AblumNotifyRecord> record) {
@@ -354,7 +364,8 @@ void CPhotoAblumController::PostNotify(UINT message, std::unique_ptr<AblumNotify
     record->nids->reserve(record->photos->size());
     for (const PhotoInfo* photo : *record->photos) record->nids->push_back(photo->nid);
   }
-  if (PostMessageW(m_hWnd, message, 0, reinterpret_cast<LPARAM>(record.get()))) record.release();
+  const std::uintptr_t id = PostedRecords<AblumNotifyRecord>::Hand(std::move(record));
+  if (!PostMessageW(m_hWnd, message, 0, static_cast<LPARAM>(id))) PostedRecords<AblumNotifyRecord>::Take(id);
 }
 
 void CPhotoAblumController::ResolveQueuedPhotos(AblumNotifyRecord& record) {
@@ -378,22 +389,27 @@ std::unique_ptr<AblumNotifyRecord> CPhotoAblumController::Record(const CString& 
 LRESULT CPhotoAblumController::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!m_hWnd) return 0;
   if (msg == kNotifyToast) {
-    ShowToastNow(reinterpret_cast<wchar_t*>(wParam), static_cast<int>(lParam));
+    if (const std::unique_ptr<QueuedToast> toast = Take<QueuedToast>(wParam)) ShowToastNow(toast->text, static_cast<int>(lParam));
     return 0;
   }
   if (IsPictureBackupUpload(msg, wParam)) {
     // The backup hears of its uploads through its link; nothing here uses the record.
-    delete reinterpret_cast<PhotoCopyItem*>(wParam);
+    Take<PhotoCopyItem>(wParam);
     return 0;
   }
   if (msg >= kNotifyFirst && msg <= kNotifyLast) {
-    std::unique_ptr<AblumNotifyRecord> record(reinterpret_cast<AblumNotifyRecord*>(lParam));
-    if (record && (msg == kNotifyPhotosAdded || msg == kNotifyAllPhotosAdded)) ResolveQueuedPhotos(*record);
+    std::unique_ptr<AblumNotifyRecord> record = Take<AblumNotifyRecord>(static_cast<WPARAM>(lParam));
+    if (!record) return 0;  // a number of no notice of this window
+    if (msg == kNotifyPhotosAdded || msg == kNotifyAllPhotosAdded) ResolveQueuedPhotos(*record);
     listeners_.Dispatch(msg, std::move(record));
     return 0;
   }
   if (msg >= kImageLoadedFirst && msg <= kImageLoadedLast) {
-    listeners_.DispatchImage(msg, wParam, lParam);
+    // The decoded picture (null when it did not decode) goes to the listener that asked for
+    // it; a number the I/O thread did not hand out reaches nobody.
+    std::unique_ptr<Gdiplus::Image> image;
+    if (lParam != 0 && !(image = Take<Gdiplus::Image>(static_cast<WPARAM>(lParam)))) return 0;
+    listeners_.DispatchImage(msg, wParam, reinterpret_cast<LPARAM>(image.release()));
     return 0;
   }
   if (msg == WM_CREATE) {
@@ -401,28 +417,33 @@ LRESULT CPhotoAblumController::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
   }
   if (msg >= kResultCreate && msg <= kResultAllIncr && wParam == 0) return 0;
+  // Each answer is taken by its number; a number of no record of this process is dropped.
+  const auto handle = [&](auto taken, auto&& use) {
+    if (taken) use(std::move(taken));
+    return 0;
+  };
   switch (msg) {
-    case kResultCreate: OnCreated(Take<AlbumActionReply>(wParam)); return 0;
-    case kResultAlbumList: OnAlbumList(Take<AlbumListReply>(wParam), kPhotoKindAlbum); return 0;
-    case kResultHotList: OnAlbumList(Take<AlbumListReply>(wParam), kPhotoKindHot); return 0;
-    case kResultDisband: OnDisbanded(Take<AlbumActionReply>(wParam)); return 0;
-    case kResultUpload: OnUploaded(Take<PhotoCopyItem>(wParam)); return 0;
-    case kResultCopy: OnCopied(Take<PhotoCopyReply>(wParam)); return 0;
-    case kResultCover: OnCover(Take<CoverReply>(wParam)); return 0;
-    case kResultThumb: OnThumb(reinterpret_cast<ThumbReply*>(wParam)); return 0;
-    case kResultPhotoList: OnPhotoPage(Take<PhotoListReply>(wParam)); return 0;
-    case kResultOriginal: OnOriginal(Take<DownloadDoneNotice>(wParam)); return 0;
-    case kResultRecycle: OnRecycled(Take<PhotoRecycleReply>(wParam)); return 0;
-    case kResultEdit: OnEdited(Take<AlbumActionReply>(wParam)); return 0;
-    case kResultDownload: OnDownloaded(Take<DownloadDoneNotice>(wParam)); return 0;
-    case kResultEditCover: OnCoverSet(Take<CoverReply>(wParam)); return 0;
-    case kResultProgress: OnProgress(Take<TransferProgress>(wParam)); return 0;
-    case kResultRecycleAll: OnRecycledAll(Take<RecycleReply>(wParam)); return 0;
-    case kResultQuit: OnQuit(Take<AlbumActionReply>(wParam)); return 0;
-    case kResultJoin: OnJoined(Take<AlbumActionReply>(wParam)); return 0;
-    case kResultBgsp: OnBgsp(Take<BgspReply>(wParam)); return 0;
-    case kResultAllGlobal: OnAllPhotoPage(Take<AllPhotoListReply>(wParam), false); return 0;
-    case kResultAllIncr: OnAllPhotoPage(Take<AllPhotoListReply>(wParam), true); return 0;
+    case kResultCreate: return handle(Take<AlbumActionReply>(wParam), [&](auto r) { OnCreated(std::move(r)); });
+    case kResultAlbumList: return handle(Take<AlbumListReply>(wParam), [&](auto r) { OnAlbumList(std::move(r), kPhotoKindAlbum); });
+    case kResultHotList: return handle(Take<AlbumListReply>(wParam), [&](auto r) { OnAlbumList(std::move(r), kPhotoKindHot); });
+    case kResultDisband: return handle(Take<AlbumActionReply>(wParam), [&](auto r) { OnDisbanded(std::move(r)); });
+    case kResultUpload: return handle(Take<PhotoCopyItem>(wParam), [&](auto r) { OnUploaded(std::move(r)); });
+    case kResultCopy: return handle(Take<PhotoCopyReply>(wParam), [&](auto r) { OnCopied(std::move(r)); });
+    case kResultCover: return handle(Take<CoverReply>(wParam), [&](auto r) { OnCover(std::move(r)); });
+    case kResultThumb: return handle(Take<ThumbReply>(wParam), [&](auto r) { OnThumb(std::move(r)); });
+    case kResultPhotoList: return handle(Take<PhotoListReply>(wParam), [&](auto r) { OnPhotoPage(std::move(r)); });
+    case kResultOriginal: return handle(Take<DownloadDoneNotice>(wParam), [&](auto r) { OnOriginal(std::move(r)); });
+    case kResultRecycle: return handle(Take<PhotoRecycleReply>(wParam), [&](auto r) { OnRecycled(std::move(r)); });
+    case kResultEdit: return handle(Take<AlbumActionReply>(wParam), [&](auto r) { OnEdited(std::move(r)); });
+    case kResultDownload: return handle(Take<DownloadDoneNotice>(wParam), [&](auto r) { OnDownloaded(std::move(r)); });
+    case kResultEditCover: return handle(Take<CoverReply>(wParam), [&](auto r) { OnCoverSet(std::move(r)); });
+    case kResultProgress: return handle(Take<TransferProgress>(wParam), [&](auto r) { OnProgress(std::move(r)); });
+    case kResultRecycleAll: return handle(Take<RecycleReply>(wParam), [&](auto r) { OnRecycledAll(std::move(r)); });
+    case kResultQuit: return handle(Take<AlbumActionReply>(wParam), [&](auto r) { OnQuit(std::move(r)); });
+    case kResultJoin: return handle(Take<AlbumActionReply>(wParam), [&](auto r) { OnJoined(std::move(r)); });
+    case kResultBgsp: return handle(Take<BgspReply>(wParam), [&](auto r) { OnBgsp(std::move(r)); });
+    case kResultAllGlobal: return handle(Take<AllPhotoListReply>(wParam), [&](auto r) { OnAllPhotoPage(std::move(r), false); });
+    case kResultAllIncr: return handle(Take<AllPhotoListReply>(wParam), [&](auto r) { OnAllPhotoPage(std::move(r), true); });
     default: break;
   }
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
@@ -551,9 +572,9 @@ void CPhotoAblumController::OnCover(std::unique_ptr<CoverReply> r) {
   PostNotify(kNotifyCoverFetched, Record(r->xid));
 }
 
-void CPhotoAblumController::OnThumb(ThumbReply* raw) {
+void CPhotoAblumController::OnThumb(std::unique_ptr<ThumbReply> raw) {
   auto record = Record(CString(raw->xid), raw->errNo, CString(raw->errmsg));
-  record->thumb.reset(raw);
+  record->thumb.reset(raw.release());
   const ThumbReply& r = *record->thumb;
   record->subId = r.nid;
   if (CPhotoAblumStore* store = Store()) {

@@ -158,11 +158,7 @@ void CInstagramDialog::SwitchView(const CString& name, bool notifyTree) {
     view->Show(true, false);
   }
   HWND parent = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr;
-  if (parent != nullptr && IsWindow(parent)) {
-    BSTR copy = SysAllocString(m_current.GetString());
-    if (!PostMessageW(parent, kPaneViewShownMessage, reinterpret_cast<WPARAM>(copy), notifyTree ? 1 : 0))
-      SysFreeString(copy);
-  }
+  if (parent != nullptr && IsWindow(parent)) PostPageText<kPaneViewShownMessage>(parent, m_current, true, notifyTree ? 1 : 0);
   ShowWindow(m_hWnd, SW_SHOWNA);
   RedrawCurrentView();  // shown while this dialog was hidden
 }
@@ -286,7 +282,7 @@ bool CInstagramDialog::TrimViews(const CString& name) {
     for (auto it = m_views.begin(); it != m_views.end() && victim.IsEmpty(); ++it)
       if (candidate(it->first)) victim = it->first;
     if (!victim.IsEmpty())
-      SendMessageW(m_hWnd, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(victim.GetString())));
+      SendPageText<kDialogCloseViewMessage>(m_hWnd, victim, false);
   }
   bool found = false;
   EraseFirst(m_recent, name, &found);
@@ -431,9 +427,9 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       // View switches and closes the tree posted and this window will not see: their names are freed.
       MSG queued{};
       while (PeekMessageW(&queued, GetHWND(), kDialogSwitchViewMessage, kDialogSwitchViewMessage, PM_REMOVE))
-        free(reinterpret_cast<wchar_t*>(queued.lParam));
+        TakePageText<kDialogSwitchViewMessage>(static_cast<std::uintptr_t>(queued.lParam));
       while (PeekMessageW(&queued, GetHWND(), kDialogCloseViewMessage, kDialogCloseViewMessage, PM_REMOVE))
-        SysFreeString(reinterpret_cast<BSTR>(queued.lParam));
+        TakePageText<kDialogCloseViewMessage>(static_cast<std::uintptr_t>(queued.lParam));
       return result;
     }
     case kViewHostSizeMessage:
@@ -479,10 +475,8 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (current) current->OnLabelEdit(wParam, lParam);
       return 0;
     case kDialogSwitchViewMessage: {
-      auto* text = reinterpret_cast<wchar_t*>(lParam);
-      const CString name = text != nullptr ? CString(text) : CString();
-      free(text);
-      if (!name.IsEmpty()) SwitchView(name, false);
+      const auto name = TakePageText<kDialogSwitchViewMessage>(static_cast<std::uintptr_t>(lParam));
+      if (name && !name->text.IsEmpty()) SwitchView(name->text, false);
       return 0;
     }
     case WM_LIST_LINKCLICK: {
@@ -499,7 +493,7 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       UpdateTitle(m_current);
       return 0;
     case kDialogCloseViewMessage:
-      QueueClose(TakeBstr(lParam));
+      if (const auto name = TakePageText<kDialogCloseViewMessage>(static_cast<std::uintptr_t>(lParam))) QueueClose(name->text);
       return 0;
     case kDialogAddNewMessage:
       if (current) current->AddNew();

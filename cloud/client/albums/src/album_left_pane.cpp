@@ -306,8 +306,7 @@ void CInstagramLeftPane::OnItemActivated(CUITreeElement* item) {
   } else if (name == kItemHot) view = kViewHotAlbums;
   else if (FindKnownAlbum(name) != nullptr) view = name;
   if (view.IsEmpty() || m_dialog.GetHWND() == nullptr) return;
-  wchar_t* copy = wcsdup(view.GetString());
-  if (!PostMessageW(m_dialog.GetHWND(), kDialogSwitchViewMessage, 0, reinterpret_cast<LPARAM>(copy))) free(copy);
+  PostPageText<kDialogSwitchViewMessage>(m_dialog.GetHWND(), view, false);
 }
 
 void CInstagramLeftPane::SelectViewItem(const CString& view, bool notify) {
@@ -364,9 +363,7 @@ void CInstagramLeftPane::OnPhotoTransferProgress(const TransferProgress& p) {
 
 void CInstagramLeftPane::PostAlbumError(int code, const CString& text) {
   if (code != kAlbumError || m_hWnd == nullptr) return;
-  BSTR copy = SysAllocString(text.GetString());
-  if (!PostMessageW(m_hWnd, kPaneAlbumErrorMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(copy)))
-    SysFreeString(copy);
+  PostPageText<kPaneAlbumErrorMessage>(m_hWnd, text, false, code);
 }
 
 void CInstagramLeftPane::OnCreatePhotoAblum(const AlbumInfo& album, const CString&, int, int code, const CString&) {
@@ -444,8 +441,7 @@ void CInstagramLeftPane::AlbumGone(const CString& xid, int code, const CString& 
   if (dialog == nullptr || !IsWindow(dialog)) return;
   if (CInstagramDialog::IsAlbumListView(m_dialog.CurrentViewName())) m_dialog.TrimViews(xid);
   else if (m_dialog.CurrentViewName() == xid) m_dialog.LeaveAlbumView(xid, family);
-  BSTR copy = SysAllocString(xid.GetString());
-  if (!PostMessageW(dialog, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(copy))) SysFreeString(copy);
+  PostPageText<kDialogCloseViewMessage>(dialog, xid, false);
 }
 
 bool CInstagramLeftPane::LeaveCurrentAlbum() {
@@ -479,9 +475,9 @@ LRESULT CInstagramLeftPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       // The names of views the dialog showed that this window will not see.
       MSG queued{};
       while (PeekMessageW(&queued, m_hWnd, kPaneViewShownMessage, kPaneViewShownMessage, PM_REMOVE))
-        SysFreeString(reinterpret_cast<BSTR>(queued.wParam));
+        TakePageText<kPaneViewShownMessage>(static_cast<std::uintptr_t>(queued.wParam));
       while (PeekMessageW(&queued, m_hWnd, kPaneAlbumErrorMessage, kPaneAlbumErrorMessage, PM_REMOVE))
-        SysFreeString(reinterpret_cast<BSTR>(queued.lParam));  // an album error not yet told
+        TakePageText<kPaneAlbumErrorMessage>(static_cast<std::uintptr_t>(queued.lParam));  // an album error not yet told
       break;
     }
     case WM_SIZE:
@@ -514,23 +510,20 @@ LRESULT CInstagramLeftPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       if (haveDialog) m_dialog.RedrawCurrentView();
       return 0;
     case kPaneViewShownMessage: {
-      BSTR name = reinterpret_cast<BSTR>(wParam);
-      const CString view = name != nullptr ? CString(name) : CString();
-      if (name != nullptr) SysFreeString(name);
-      SelectViewItem(view, lParam != 0);
+      if (const auto view = TakePageText<kPaneViewShownMessage>(static_cast<std::uintptr_t>(wParam)))
+        SelectViewItem(view->text, lParam != 0);
       return 0;
     }
     case kPaneShowEntryMessage: {
       const wchar_t* view = wParam == 1 ? kViewAllPhoto : wParam == 2 ? kViewAlbums : nullptr;
-      if (view != nullptr)
-        SendMessageW(m_hWnd, kPaneViewShownMessage, reinterpret_cast<WPARAM>(SysAllocString(view)), 1);
+      if (view != nullptr) SendPageText<kPaneViewShownMessage>(m_hWnd, view, true, 1);
       if (lParam != 0 && haveDialog) PostMessageW(dialog, WM_LIST_COMMAND, kRefreshCommand, 0);
       return 0;
     }
     case kPaneAlbumErrorMessage: {
-      BSTR text = reinterpret_cast<BSTR>(lParam);
-      const CString message = text != nullptr ? CString(text) : CString();
-      if (text != nullptr) SysFreeString(text);
+      const auto text = TakePageText<kPaneAlbumErrorMessage>(static_cast<std::uintptr_t>(lParam));
+      if (!text) return 0;  // a number of no album error of this pane
+      const CString message = text->text;
       if (static_cast<int>(wParam) == kAlbumError && LeaveCurrentAlbum()) {
         GetPhotoAblumModel().RefreshAblumList();
         if (!message.IsEmpty()) ShowToast(dialog, message, kPaneToastMs);

@@ -6,6 +6,7 @@
 #include "albums/album_model.h"
 #include "albums/photo_lists.h"
 #include "albums/view_windows.h"
+#include "foundation/posted_records.h"
 #include "foundation/process_util.h"
 #include "ui/control.h"
 #include "ui/menu.h"
@@ -125,8 +126,8 @@ DWORD IViewBase::GetImageThreadFun() {
         }
       }
     }
-    wchar_t* copy = wcsdup(key.GetString());
-    if (!PostMessageW(Handle(), kViewImageLoadedMessage, reinterpret_cast<WPARAM>(copy), 0)) free(copy);
+    const std::uintptr_t id = PostedRecords<LoadedImageKey>::Hand(std::make_unique<LoadedImageKey>(LoadedImageKey{key}));
+    if (!PostMessageW(Handle(), kViewImageLoadedMessage, static_cast<WPARAM>(id), 0)) PostedRecords<LoadedImageKey>::Take(id);
   }
 }
 
@@ -150,7 +151,7 @@ void IViewBase::StopLoader() {
     MSG queued{};
     while (Handle() != nullptr &&
            PeekMessageW(&queued, Handle(), kViewImageLoadedMessage, kViewImageLoadedMessage, PM_REMOVE))
-      free(reinterpret_cast<wchar_t*>(queued.wParam));
+      PostedRecords<LoadedImageKey>::Take(static_cast<std::uintptr_t>(queued.wParam));
   }
   if (m_workEvent != nullptr) CloseHandle(m_workEvent);
   if (m_stopEvent != nullptr) CloseHandle(m_stopEvent);
@@ -337,10 +338,9 @@ void IViewBase::ThumbUpdate(const CString& key, const CString& path) {
 }
 
 void IViewBase::OnImageLoaded(WPARAM keyCopy, LPARAM) {
-  auto* copy = reinterpret_cast<wchar_t*>(keyCopy);
-  if (copy == nullptr) return;
-  m_loaded.insert(CString(copy));
-  free(copy);
+  const std::unique_ptr<LoadedImageKey> loaded = PostedRecords<LoadedImageKey>::Take(static_cast<std::uintptr_t>(keyCopy));
+  if (!loaded) return;
+  m_loaded.insert(loaded->key);
   KillTimer(Handle(), kTimerPutImages);
   SetTimer(Handle(), kTimerPutImages, 30, nullptr);
 }

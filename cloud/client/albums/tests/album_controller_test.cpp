@@ -399,9 +399,9 @@ TEST_F(AlbumControllerTest, DispatchCallsEachListenerOnceAndListenersAddedMeanwh
 
   // Null payloads: 5134 calls nobody, 5126 calls everybody with an empty list.
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyAllPhotosAdded, 0,
-                           reinterpret_cast<LPARAM>(new AblumNotifyRecord)));
+                           static_cast<LPARAM>(PostedRecords<AblumNotifyRecord>::Hand(std::make_unique<AblumNotifyRecord>()))));
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosDeleted, 0,
-                           reinterpret_cast<LPARAM>(new AblumNotifyRecord)));
+                           static_cast<LPARAM>(PostedRecords<AblumNotifyRecord>::Hand(std::make_unique<AblumNotifyRecord>()))));
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), 9218, 77, 0));
   Pump();
   EXPECT_EQ(listener.lines, (std::vector<std::string>{"delete z code=0", "deleteitems  n=0 code=0", "image 77"}));
@@ -489,17 +489,68 @@ TEST_F(AlbumControllerTest, APictureBackupUploadRecordReachesNoListenerAndTheAdd
     auto item = std::make_unique<PhotoCopyItem>();
     item->photo = std::make_unique<PhotoInfo>();
     item->photo->nid = L"n1";
-    return reinterpret_cast<WPARAM>(item.release());
+    return static_cast<WPARAM>(PostedRecords<PhotoCopyItem>::Hand(std::move(item)));
   };
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), skydesk::kPictureBackupUploadMessage, upload(), 0));
   auto notice = std::make_unique<AblumNotifyRecord>();
   notice->id = L"a";
   notice->photos = std::make_unique<std::vector<PhotoInfo*>>();
-  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosAdded, 0, reinterpret_cast<LPARAM>(notice.release())));
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosAdded, 0, static_cast<LPARAM>(PostedRecords<AblumNotifyRecord>::Hand(std::move(notice)))));
   Pump();
   EXPECT_EQ(listener.lines, (std::vector<std::string>{"add a n=0 kind=6 code=0"}));
   // One left in the queue goes with the window, told to no listener on the way.
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), skydesk::kPictureBackupUploadMessage, upload(), 0));
   model().Uninit();
   EXPECT_EQ(listener.lines.size(), 1u);
+}
+
+// Every record reaches this window by a number handed out in this process. Any process of
+// the user can post the window its messages with numbers of its own: made-up ones, or the
+// address of a real record of this process (the form records once took). None of them is
+// taken for a record: no listener hears of one, no toast shows, the store and the requests
+// stay as they were and the records posted by address are neither used nor freed.
+TEST_F(AlbumControllerTest, NumbersAndAddressesTheWindowWasNotHandedAreNoRecords) {
+  Add(L"x1", L"A");
+  Pump();
+  listener.lines.clear();
+  const size_t requests = Methods().size();
+
+  auto list = std::make_unique<AlbumListReply>();
+  list->albums.push_back(Album(L"forged", L"F", 2));
+  auto action = ActionAnswer(Last("Xiangce.getList"), L"x1");
+  auto notice = std::make_unique<AblumNotifyRecord>();
+  notice->id = L"x1";
+  const std::wstring text = L"forged toast";
+  const std::vector<std::uintptr_t> forged = {
+      reinterpret_cast<std::uintptr_t>(list.get()), reinterpret_cast<std::uintptr_t>(action.get()),
+      reinterpret_cast<std::uintptr_t>(notice.get()), reinterpret_cast<std::uintptr_t>(text.c_str()),
+      0x5eed1234u, 1u};
+  const HWND window = controller().GetHWND();
+  for (std::uintptr_t number : forged) {
+    for (UINT message = kResultCreate; message <= kResultAllIncr; ++message)
+      ASSERT_TRUE(PostMessageW(window, message, static_cast<WPARAM>(number), 0));
+    for (UINT message = kNotifyFirst; message <= kNotifyLast; ++message) {
+      ASSERT_TRUE(PostMessageW(window, message, 0, static_cast<LPARAM>(number)));  // a notice
+      ASSERT_TRUE(PostMessageW(window, message, static_cast<WPARAM>(number), 0));  // a toast, an upload
+    }
+    ASSERT_TRUE(PostMessageW(window, kImageLoadedFirst + 1, 1, static_cast<LPARAM>(number)));
+    Pump();  // a queue holds some thousands of messages
+  }
+
+  EXPECT_TRUE(listener.lines.empty()) << listener.lines.front();
+  EXPECT_TRUE(toasts.empty());
+  EXPECT_EQ(Methods().size(), requests);
+  ASSERT_EQ(store().UserAblums().size(), 1u);
+  EXPECT_EQ(U8(store().UserAblums().front()->xid), "x1");
+  EXPECT_EQ(store().FindPhotoAblum(L"forged", kPhotoKindAlbum), nullptr);
+  ASSERT_EQ(list->albums.size(), 1u);
+  EXPECT_EQ(U8(list->albums[0].xid), "forged");
+  EXPECT_EQ(U8(action->xid), "x1");
+  EXPECT_EQ(U8(notice->id), "x1");
+
+  // The real road still works behind them.
+  model().DisbandPhotoAblum(L"x1");
+  Answer(kResultDisband, ActionAnswer(Last("Xiangce.disbanded"), L"x1"));
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"delete x1 code=0"}));
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"删除相册成功！"}));  // a shared album
 }

@@ -223,7 +223,7 @@ TEST_F(AlbumPageTest, TheTreeOfEachModeKeepsOneAlbumPerTagAfterAlbumsCameAndWent
   AlbumInfo ghost = Album(L"ghost", L"幽灵", 2);
   pane->OnCreatePhotoAblum(ghost, ghost.name, 2, 0, CString());
   EXPECT_EQ(pane->FindControl(L"ghost"), nullptr);
-  PostMessageW(pane->Dialog().GetHWND(), kDialogSwitchViewMessage, 0, reinterpret_cast<LPARAM>(wcsdup(L"ghost")));
+  PostPageText<kDialogSwitchViewMessage>(pane->Dialog().GetHWND(), L"ghost", false);
   album_test::Pump();
   EXPECT_FALSE(pane->Dialog().HasView(L"ghost"));
 
@@ -533,10 +533,8 @@ TEST_F(AlbumPageTest, TheRecentViewsFollowTheSwitchesAndOnlyKnownAlbumsAreQueued
   auto shownNotices = [&] {
     MSG m{};
     int n = 0;
-    while (PeekMessageW(&m, pane->GetHWND(), kPaneViewShownMessage, kPaneViewShownMessage, PM_REMOVE)) {
-      SysFreeString(reinterpret_cast<BSTR>(m.wParam));
-      ++n;
-    }
+    while (PeekMessageW(&m, pane->GetHWND(), kPaneViewShownMessage, kPaneViewShownMessage, PM_REMOVE))
+      n += TakePageText<kPaneViewShownMessage>(m.wParam) != nullptr;
     return n;
   };
 
@@ -1151,18 +1149,55 @@ TEST_F(AlbumPageTest, ThePhoneAppLinkOfAnAlbumOpensTheInstallerOverTheDialog) {
 }
 
 // The page closed before it read what was posted to it: an album error for the tree and a view
-// to close for the dialog carry their texts, freed with the windows (the sanitizer's leak
-// check is the assertion).
+// to close for the dialog carry their texts, taken back with the windows.
 TEST_F(AlbumPageTest, TextsStillQueuedWhenThePageGoesAreFreedWithIt) {
   OpenPage(2);
   album_test::Pump();
   const HWND tree = pane->GetHWND(), dialog = pane->Dialog().GetHWND();
-  ASSERT_TRUE(PostMessageW(tree, kPaneAlbumErrorMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"相册不存在"))));
-  ASSERT_TRUE(PostMessageW(dialog, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"a1"))));
+  const std::uintptr_t error = HandPageText<kPaneAlbumErrorMessage>(L"相册不存在");
+  const std::uintptr_t close = HandPageText<kDialogCloseViewMessage>(L"a1");
+  ASSERT_TRUE(PostMessageW(tree, kPaneAlbumErrorMessage, 0, static_cast<LPARAM>(error)));
+  ASSERT_TRUE(PostMessageW(dialog, kDialogCloseViewMessage, 0, static_cast<LPARAM>(close)));
   pane.reset();
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, tree, kPaneAlbumErrorMessage, kPaneAlbumErrorMessage, PM_NOREMOVE));
   EXPECT_FALSE(PeekMessageW(&m, dialog, kDialogCloseViewMessage, kDialogCloseViewMessage, PM_NOREMOVE));
+  EXPECT_EQ(TakePageText<kPaneAlbumErrorMessage>(error), nullptr);
+  EXPECT_EQ(TakePageText<kDialogCloseViewMessage>(close), nullptr);
+}
+
+// The page's windows take names and texts only by the numbers they were handed: made-up
+// numbers, or the address of a real text of this process (as another process of the user
+// could post), switch, close and select nothing and show no error, and the text stays.
+TEST_F(AlbumPageTest, PageMessagesWithNumbersNoWindowHandedOutDoNothing) {
+  MakeAlbum(L"a1", L"相册", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(L"a1", true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "a1");
+  stats.clear();
+  wchar_t* name = wcsdup(L"InstagramView_Ablum");
+  BSTR text = SysAllocString(L"相册不存在");
+  for (std::uintptr_t forged : {reinterpret_cast<std::uintptr_t>(name), reinterpret_cast<std::uintptr_t>(text),
+                                std::uintptr_t{0x5eed1234}, std::uintptr_t{1}}) {
+    ASSERT_TRUE(PostMessageW(dialog.GetHWND(), kDialogSwitchViewMessage, 0, static_cast<LPARAM>(forged)));
+    ASSERT_TRUE(PostMessageW(dialog.GetHWND(), kDialogCloseViewMessage, 0, static_cast<LPARAM>(forged)));
+    ASSERT_TRUE(PostMessageW(pane->GetHWND(), kPaneViewShownMessage, static_cast<WPARAM>(forged), 1));
+    ASSERT_TRUE(PostMessageW(pane->GetHWND(), kPaneAlbumErrorMessage, 81000, static_cast<LPARAM>(forged)));  // "no such album": leaves it
+  }
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "a1");
+  EXPECT_TRUE(dialog.HasView(L"a1"));
+  EXPECT_TRUE(toasts.empty());
+  EXPECT_EQ(std::wstring(name), L"InstagramView_Ablum");
+  EXPECT_EQ(std::wstring(text), L"相册不存在");
+  free(name);
+  SysFreeString(text);
+  // The real road: a switch handed by number goes through.
+  ASSERT_TRUE(PostPageText<kDialogSwitchViewMessage>(dialog.GetHWND(), kViewAlbums, false));
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
 }
 
 TEST_F(AlbumPageTest, PictureWhenAsked) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "albums/album_model.h"
+#include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "shell/clipboard.h"
 #include "shell/drag_objects.h"
@@ -208,7 +209,7 @@ class AlbumSession : public ::testing::Test {
   // what it posts.
   template <class R>
   void Answer(UINT message, std::unique_ptr<R> record) {
-    ASSERT_TRUE(PostMessageW(controller().GetHWND(), message, reinterpret_cast<WPARAM>(record.release()), 0));
+    ASSERT_TRUE(PostMessageW(controller().GetHWND(), message, static_cast<WPARAM>(PostedRecords<R>::Hand(std::move(record))), 0));
     Pump();
   }
   std::vector<std::string> ToastTexts() const {

@@ -1,6 +1,8 @@
 // The automatic backup's guide and management dialog.
 #include "backup/auto_backup_dialogs.h"
 
+#include "foundation/posted_records.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -169,9 +171,9 @@ int CDlgAutoBackup::FindRow(const std::wstring& name) {
 }
 
 void CDlgAutoBackup::OnTaskStateChanged(const std::wstring& name, int state) {
-  wchar_t* copy = wcsdup(name.c_str());
-  if (copy == nullptr) return;
-  if (m_hWnd == nullptr || !PostMessageW(m_hWnd, WM_TASK_STATE, reinterpret_cast<WPARAM>(copy), state)) free(copy);
+  if (m_hWnd == nullptr) return;
+  const std::uintptr_t id = PostedRecords<TaskStateName>::Hand(std::make_unique<TaskStateName>(TaskStateName{name}));
+  if (!PostMessageW(m_hWnd, WM_TASK_STATE, static_cast<WPARAM>(id), state)) PostedRecords<TaskStateName>::Take(id);
 }
 
 void CDlgAutoBackup::OnTaskStateMessage(const std::wstring& name, int state) {
@@ -269,10 +271,9 @@ LRESULT CDlgAutoBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       ConfirmRemoveTask(static_cast<int>(wParam));
       return 0;
     case WM_TASK_STATE: {
-      wchar_t* copy = reinterpret_cast<wchar_t*>(wParam);
-      const std::wstring name = copy != nullptr ? copy : L"";
-      free(copy);
-      OnTaskStateMessage(name, static_cast<int>(lParam));
+      // Taken by the number OnTaskStateChanged handed out; any other number is no task.
+      if (const auto name = PostedRecords<TaskStateName>::Take(static_cast<std::uintptr_t>(wParam)))
+        OnTaskStateMessage(name->name, static_cast<int>(lParam));
       return 0;
     }
     case WM_REFRESH_LIST:
@@ -282,7 +283,7 @@ LRESULT CDlgAutoBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // State messages still queued die with the window: their names are freed here.
       MSG queued;
       while (PeekMessageW(&queued, m_hWnd, WM_TASK_STATE, WM_TASK_STATE, PM_REMOVE))
-        free(reinterpret_cast<wchar_t*>(queued.wParam));
+        PostedRecords<TaskStateName>::Take(static_cast<std::uintptr_t>(queued.wParam));
       return CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
     }
     default:

@@ -217,6 +217,17 @@ TEST_F(AutoBackupDialogs, TwoFoldersAddedPauseAndResumeFromTheRowAndRemovalAsksF
   EXPECT_NE(GetAutoBackupLogic().Find(L"Docs")->state, 4) << "resumed: compared again";
   EXPECT_TRUE(dialog.List()->GetItemColumnCheck(docs, CDlgAutoBackup::kColPause));
 
+  // State messages name their task by a number the dialog handed out: a made-up number or
+  // the address of a real name of this process (as another process could post) is no task.
+  const std::wstring shownState = dialog.List()->GetItemText(docs, CDlgAutoBackup::kColState).GetData();
+  wchar_t* name = wcsdup(L"Docs");
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(name)})
+    ASSERT_TRUE(PostMessageW(dialog.GetHWND(), CDlgAutoBackup::WM_TASK_STATE, forged, 4));
+  Pump();
+  EXPECT_EQ(std::wstring(dialog.List()->GetItemText(docs, CDlgAutoBackup::kColState).GetData()), shownState);
+  EXPECT_EQ(std::wstring(name), L"Docs");
+  free(name);
+
   // The second button asks; "cancel" keeps the task, OK removes it and its row.
   dialogHost->answer = IDCANCEL;
   dialog.OnListButton(docs, CDlgAutoBackup::kColDelete);

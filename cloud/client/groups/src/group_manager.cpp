@@ -183,10 +183,12 @@ CSignRequest CCloudCmdGroup::TokenParams() const {
 
 int CCloudCmdGroup::IssueCommand(const Issue& issue, const CSignRequest& params) {
   auto command = std::make_unique<CloudCmd>();
+  const HWND replyWindow = issue.replyWindow != nullptr ? issue.replyWindow : owner_.load();
   if (issue.gid) {
-    command->RequestSimple(issue.method, GetHostForGroup(*issue.gid).c_str(), owner_, WM_GROUP_COMMAND_REPLY, params);
+    command->RequestSimple(issue.method, GetHostForGroup(*issue.gid).c_str(), replyWindow, WM_GROUP_COMMAND_REPLY,
+                           params);
   } else {
-    command->Request(issue.method, issue.hostKind, owner_, WM_GROUP_COMMAND_REPLY, params);
+    command->Request(issue.method, issue.hostKind, replyWindow, WM_GROUP_COMMAND_REPLY, params);
   }
   // Without a task (skyapi not bound) the command would never be answered: nothing is kept.
   IHttpTask* task = command->Task();

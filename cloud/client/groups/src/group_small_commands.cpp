@@ -65,8 +65,10 @@ int CCloudCmdGroup::SignIn(const std::wstring& gid) {
   return 1;
 }
 
-int CCloudCmdGroup::RequestConfig() {
-  if (IssueCommand({.method = L"Sys.getConfig", .kind = kConfig, .hostKind = 5}, TokenParams()) < 0) return 0;
+int CCloudCmdGroup::RequestConfig(HWND replyWindow) {
+  if (IssueCommand({.method = L"Sys.getConfig", .kind = kConfig, .hostKind = 5, .replyWindow = replyWindow},
+                   TokenParams()) < 0)
+    return 0;
   LogLine(L"[req] Sys.getConfig");
   return 1;
 }
@@ -142,7 +144,8 @@ void CCloudCmdGroup::ReadSmallReply(PendingGroupCommand& entry) {
     }
     case kConfig: {
       const XmlNode* root = command.ParseResponse();
-      if (root && advertSink_) advertSink_(ReadAttr(root, "ad_url"), ReadAttr(root, "ad_desc"));
+      if (root && advertSink_)
+        advertSink_(ReadAttr(root, "ad_url"), ReadAttr(root, "ad_desc"), ReadAttr(root, "ui_version"));
       LogLine(L"[resp] " + method + L" " + std::wstring(command.Error().Format().GetString()));
       break;
     }

@@ -402,16 +402,18 @@ TEST_F(GroupManagerTest, FoldersSpaceSignInConfigurationNodeLookupAndGuide) {
   EXPECT_EQ(signedIn.wParam, 27002u);
   EXPECT_EQ(signedIn.lParam, 0);
 
-  std::wstring adUrl, adDesc;
-  manager.SetAdvertSink([&](const std::wstring& url, const std::wstring& description) {
+  std::wstring adUrl, adDesc, uiVersion;
+  manager.SetAdvertSink([&](const std::wstring& url, const std::wstring& description, const std::wstring& version) {
     adUrl = url;
     adDesc = description;
+    uiVersion = version;
   });
-  ASSERT_TRUE(server().SetClientConfig("http://ad.example/x", "1T 空间"));
+  ASSERT_TRUE(server().SetClientConfig("http://ad.example/x", "1T 空间", "9.1.0.2"));
   ASSERT_EQ(manager.RequestConfig(), 1);
   ASSERT_TRUE(owner.Drain());
   EXPECT_EQ(adUrl, L"http://ad.example/x");
   EXPECT_EQ(adDesc, L"1T 空间");
+  EXPECT_EQ(uiVersion, L"9.1.0.2");
 
   ASSERT_EQ(standIn.standIn.client->Call("File.createDir", {{"fname", "/mine/"}}).Errno(), "0");
   ASSERT_EQ(manager.FindNodeByName(L"/mirror/mine"), 1);

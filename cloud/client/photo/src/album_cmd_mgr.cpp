@@ -115,7 +115,7 @@ int CCloudCmdAlbumMgr::Stop() {
   if (const UINT message = progressMessage_.load(); message != 0 && notify_.load() != nullptr) {
     MSG queued;
     while (PeekMessageW(&queued, notify_.load(), message, message, PM_REMOVE))
-      delete reinterpret_cast<TransferProgress*>(queued.wParam);
+      PostedRecords<TransferProgress>::Take(static_cast<std::uintptr_t>(queued.wParam));
   }
   return stopped;
 }
@@ -277,11 +277,11 @@ void CCloudCmdAlbumMgr::RemoveCommand(std::list<InFlight>::iterator it) {
   --inFlightCount_;
 }
 
-bool CCloudCmdAlbumMgr::PostToWindow(UINT message, void* record) {
+bool CCloudCmdAlbumMgr::PostToWindow(UINT message, std::uintptr_t id) {
   std::lock_guard<std::mutex> hold(postLock_);
   HWND window = notify_.load();
   if (message == 0 || !window) return false;
-  return PostMessageW(window, message, reinterpret_cast<WPARAM>(record), 0) != FALSE;
+  return PostMessageW(window, message, static_cast<WPARAM>(id), 0) != FALSE;
 }
 
 void CCloudCmdAlbumMgr::DetachWindow(HWND notifyWindow) {

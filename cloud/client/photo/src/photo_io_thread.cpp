@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/posted_records.h"
 #include "photo/album_records.h"
 #include "photo/picture_files.h"
 #include "win/gdiplus.h"
@@ -35,6 +36,11 @@ struct ThumbJob {
   int kind;
 };
 
+// The picture a load asks for.
+struct LoadJob {
+  CString path;
+};
+
 std::mutex g_lock;
 std::atomic<CPhotoIoThread*> g_thread{nullptr};
 HANDLE g_handle = nullptr;
@@ -60,9 +66,9 @@ LRESULT CPhotoIoThread::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     // after the close are not done: their records are freed.
     MSG queued{};
     while (PeekMessageW(&queued, hwnd, kPhotoIoMakeThumb, kPhotoIoMakeThumb, PM_REMOVE))
-      delete reinterpret_cast<ThumbJob*>(queued.lParam);
+      PostedRecords<ThumbJob>::Take(static_cast<std::uintptr_t>(queued.lParam));
     while (PeekMessageW(&queued, hwnd, kPhotoIoLoadImage, kPhotoIoLoadImage, PM_REMOVE))
-      delete[] reinterpret_cast<wchar_t*>(queued.lParam);
+      PostedRecords<LoadJob>::Take(static_cast<std::uintptr_t>(queued.lParam));
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     g_thread = nullptr;
     delete self;
@@ -76,7 +82,7 @@ LRESULT CPhotoIoThread::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
   const HWND window = window_.load();
   if (message >= kFirstSwallowed && message <= kLastSwallowed) return 0;
   if (message == kPhotoIoMakeThumb) {
-    std::unique_ptr<ThumbJob> job(reinterpret_cast<ThumbJob*>(lParam));
+    std::unique_ptr<ThumbJob> job = PostedRecords<ThumbJob>::Take(static_cast<std::uintptr_t>(lParam));
     if (!job) return 0;
     const bool made = SaveReducedJpeg(job->source, job->thumb);
     std::unique_ptr<ThumbReply> reply(NewThumbReply());
@@ -93,16 +99,18 @@ LRESULT CPhotoIoThread::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       CopyThumbText(reply->errmsg, L"保存缩略图文件失败");
     }
     Sleep(kThumbAnswerDelayMs);
-    if (PostMessageW(report_, kPhotoIoThumbMade, reinterpret_cast<WPARAM>(reply.get()), 0)) reply.release();
+    const std::uintptr_t id = PostedRecords<ThumbReply>::Hand(std::move(reply));
+    if (!PostMessageW(report_, kPhotoIoThumbMade, static_cast<WPARAM>(id), 0)) PostedRecords<ThumbReply>::Take(id);
     return 0;
   }
   if (message == kPhotoIoLoadImage) {
-    Gdiplus::Image* image = nullptr;
-    if (auto* path = reinterpret_cast<wchar_t*>(lParam)) {
-      image = Gdiplus::Image::FromFile(path, FALSE);
-      delete[] path;
-    }
-    if (!PostMessageW(report_, kPhotoIoImageLoaded, wParam, reinterpret_cast<LPARAM>(image))) delete image;
+    // A number of no load of this process loads nothing and is answered by nothing.
+    const std::unique_ptr<LoadJob> job = PostedRecords<LoadJob>::Take(static_cast<std::uintptr_t>(lParam));
+    if (!job) return 0;
+    std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromFile(job->path.GetString(), FALSE));
+    const std::uintptr_t id = image ? PostedRecords<Gdiplus::Image>::Hand(std::move(image)) : 0;
+    if (!PostMessageW(report_, kPhotoIoImageLoaded, wParam, static_cast<LPARAM>(id))) PostedRecords<Gdiplus::Image>::Take(id);
+    return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -117,14 +125,14 @@ void CPhotoIoThread::PostMakeThumb(const CString& xid, const CString& nid, const
   CopyThumbText(job->thumb, thumbPath);
   CopyThumbText(job->size, size);
   job->kind = kind;
-  if (!PostMessageW(window_.load(), kPhotoIoMakeThumb, 0, reinterpret_cast<LPARAM>(job))) delete job;
+  const std::uintptr_t id = PostedRecords<ThumbJob>::Hand(std::unique_ptr<ThumbJob>(job));
+  if (!PostMessageW(window_.load(), kPhotoIoMakeThumb, 0, static_cast<LPARAM>(id))) PostedRecords<ThumbJob>::Take(id);
 }
 
 uint32_t CPhotoIoThread::PostLoadImage(const CString& path) {
   const uint32_t id = ++requests_;
-  auto* copy = new wchar_t[static_cast<size_t>(path.GetLength()) + 1];
-  std::copy(path.GetString(), path.GetString() + path.GetLength() + 1, copy);
-  if (!PostMessageW(window_.load(), kPhotoIoLoadImage, id, reinterpret_cast<LPARAM>(copy))) delete[] copy;
+  const std::uintptr_t job = PostedRecords<LoadJob>::Hand(std::make_unique<LoadJob>(LoadJob{path}));
+  if (!PostMessageW(window_.load(), kPhotoIoLoadImage, id, static_cast<LPARAM>(job))) PostedRecords<LoadJob>::Take(job);
   return id;
 }
 

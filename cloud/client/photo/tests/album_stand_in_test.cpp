@@ -314,40 +314,49 @@ TEST_F(AlbumStandInTest, FaultsOfEveryMethodReachTheRecord) {
   auto errorOf = [&](const std::string& method) -> int {
     MSG msg{};
     if (!WaitForRecord(window, kReply, &msg)) return -1;
-    const void* record = reinterpret_cast<const void*>(msg.wParam);
+    const std::uintptr_t record = msg.wParam;
     if (method == "Xiangce.getList" || method == "Xiangce.getHots") {
-      std::unique_ptr<const AlbumListReply> r(static_cast<const AlbumListReply*>(record));
+      std::unique_ptr<const AlbumListReply> r = PostedRecords<AlbumListReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "Xiangce.editCover") {
-      std::unique_ptr<const CoverReply> r(static_cast<const CoverReply*>(record));
+      std::unique_ptr<const CoverReply> r = PostedRecords<CoverReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "Photo.getList") {
-      std::unique_ptr<const PhotoListReply> r(static_cast<const PhotoListReply*>(record));
+      std::unique_ptr<const PhotoListReply> r = PostedRecords<PhotoListReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "Photo.copyPhoto") {
-      std::unique_ptr<const PhotoCopyReply> r(static_cast<const PhotoCopyReply*>(record));
+      std::unique_ptr<const PhotoCopyReply> r = PostedRecords<PhotoCopyReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "Photo.recycle") {
-      std::unique_ptr<const PhotoRecycleReply> r(static_cast<const PhotoRecycleReply*>(record));
+      std::unique_ptr<const PhotoRecycleReply> r = PostedRecords<PhotoRecycleReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "AllPhoto.getBgsp") {
-      std::unique_ptr<const BgspReply> r(static_cast<const BgspReply*>(record));
+      std::unique_ptr<const BgspReply> r = PostedRecords<BgspReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "AllPhoto.getGlobalList" || method == "AllPhoto.getIncrList") {
-      std::unique_ptr<const AllPhotoListReply> r(static_cast<const AllPhotoListReply*>(record));
+      std::unique_ptr<const AllPhotoListReply> r = PostedRecords<AllPhotoListReply>::Take(record);
+      if (!r) return -2;
       return r->errNo;
     }
     if (method == "AllPhoto.recycle") {
-      std::unique_ptr<const RecycleReply> r(static_cast<const RecycleReply*>(record));
+      std::unique_ptr<const RecycleReply> r = PostedRecords<RecycleReply>::Take(record);
+      if (!r) return -2;
       return r->groups.empty() ? 0 : r->groups[0].errNo;
     }
-    std::unique_ptr<const AlbumActionReply> r(static_cast<const AlbumActionReply*>(record));
+    std::unique_ptr<const AlbumActionReply> r = PostedRecords<AlbumActionReply>::Take(record);
+      if (!r) return -2;
     return r->errNo;
   };
   for (const Method& m : methods) {

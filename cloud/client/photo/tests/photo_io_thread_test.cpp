@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/posted_records.h"
 #include "photo/album_records.h"
 #include "photo/picture_files.h"
 #include "photo_test_support.h"
@@ -54,10 +56,35 @@ TEST(PhotoIoThread, ThumbnailsAndPicturesAreAnsweredToTheFirstReportWindow) {
     MSG msg{};
     ASSERT_TRUE(report.WaitFor(kPhotoIoImageLoaded, &msg));
     EXPECT_EQ(msg.wParam, id);
-    std::unique_ptr<Gdiplus::Image> image(reinterpret_cast<Gdiplus::Image*>(msg.lParam));
+    std::unique_ptr<Gdiplus::Image> image = PostedRecords<Gdiplus::Image>::Take(msg.lParam);
     ASSERT_TRUE(image);  // a failed load is an image in a failed state
     EXPECT_EQ(image->GetLastStatus() == Gdiplus::Ok, id == 1);
   }
+
+  // Jobs in the old form, a real address of this process, or a made-up number, posted by
+  // anyone who can reach the window: nothing is loaded or answered, nothing freed.
+  const std::wstring path = source.GetString();
+  auto heapPath = std::make_unique<wchar_t[]>(path.size() + 1);
+  std::copy(path.c_str(), path.c_str() + path.size() + 1, heapPath.get());
+  for (LPARAM forged : {reinterpret_cast<LPARAM>(heapPath.get()), static_cast<LPARAM>(0x5eed1234), LPARAM{1}}) {
+    ASSERT_TRUE(PostMessageW(thread->Window(), kPhotoIoLoadImage, 7, forged));
+    ASSERT_TRUE(PostMessageW(thread->Window(), kPhotoIoMakeThumb, 0, forged));
+  }
+  // A real load behind them is the first answer the window gets: nothing came of the forged
+  // ones (the thread handles its queue in order).
+  EXPECT_EQ(thread->PostLoadImage(source), 3u);
+  MSG next{};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (next.message == 0 && std::chrono::steady_clock::now() < end) {
+    MSG msg{};
+    while (next.message == 0 && PeekMessageW(&msg, report.hwnd, 0, 0, PM_REMOVE))
+      if (msg.message == kPhotoIoImageLoaded || msg.message == kPhotoIoThumbMade) next = msg;
+    if (next.message == 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+  }
+  EXPECT_EQ(next.message, kPhotoIoImageLoaded);
+  EXPECT_EQ(next.wParam, 3u);
+  EXPECT_TRUE(PostedRecords<Gdiplus::Image>::Take(next.lParam));
+  EXPECT_EQ(std::wstring(heapPath.get()), path);
 
   StopPhotoIoThread();
   WaitPhotoIoThread();

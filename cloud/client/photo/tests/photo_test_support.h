@@ -130,10 +130,10 @@ constexpr UINT kTestDownloaded = 1301;
 // transfer notices): the receiver owns them.
 inline void FreeRecord(const MSG& msg) {
   switch (msg.message) {
-    case kTestProgress: delete reinterpret_cast<skydesk::TransferProgress*>(msg.wParam); break;
+    case kTestProgress: PostedRecords<skydesk::TransferProgress>::Take(msg.wParam); break;
     case kTestUploaded:
-    case skydesk::kPictureBackupUploadMessage: delete reinterpret_cast<skydesk::PhotoCopyItem*>(msg.wParam); break;
-    case kTestDownloaded: delete reinterpret_cast<skydesk::DownloadDoneNotice*>(msg.wParam); break;
+    case skydesk::kPictureBackupUploadMessage: PostedRecords<skydesk::PhotoCopyItem>::Take(msg.wParam); break;
+    case kTestDownloaded: PostedRecords<skydesk::DownloadDoneNotice>::Take(msg.wParam); break;
     default: break;
   }
 }
@@ -161,7 +161,7 @@ template <class Record>
 std::unique_ptr<Record> TakeRecord(MessageWindow& window, UINT message, int seconds = 60) {
   MSG msg{};
   if (!WaitForRecord(window, message, &msg, seconds)) return nullptr;
-  return std::unique_ptr<Record>(reinterpret_cast<Record*>(msg.wParam));
+  return PostedRecords<Record>::Take(msg.wParam);
 }
 
 // Frees the records still queued for the window once the manager has stopped.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "foundation/posted_records.h"
 #include "foundation/process_util.h"
 #include "photo/album_cmd_mgr.h"
 #include "picbackup/backup_log.h"
@@ -88,7 +89,8 @@ int CPictureBackupManager::Startup() {
   HWND window = window_;
   thumbs_.Configure(settings_.thumbBase, [window](std::unique_ptr<ThumbResults> results) {
     const LPARAM count = static_cast<LPARAM>(results->size());
-    if (PostMessageW(window, kMsgThumbsReady, reinterpret_cast<WPARAM>(results.get()), count)) results.release();
+    const std::uintptr_t id = PostedRecords<ThumbResults>::Hand(std::move(results));
+    if (!PostMessageW(window, kMsgThumbsReady, static_cast<WPARAM>(id), count)) PostedRecords<ThumbResults>::Take(id);
   });
   thumbs_.Start();
   {
@@ -516,7 +518,7 @@ void CPictureBackupManager::OnScanBatch(std::unique_ptr<PicList> pictures, std::
 void CPictureBackupManager::OnScanProgress(const std::wstring& folder) { PostScanState(kScanInFolder, folder); }
 
 void CPictureBackupManager::PostScanState(int state, const std::wstring& folder) {
-  PostToWindow(kMsgScanState, std::make_unique<std::wstring>(folder), state);
+  PostToWindow(kMsgScanState, std::make_unique<ScanStateFolder>(ScanStateFolder{folder}), state);
 }
 
 static size_t ListedCount(const PicList& pictures) {
@@ -654,16 +656,20 @@ void CPictureBackupManager::SaveCache() {
 
 // ---------------------------------------------------------------- the window
 
+// Payloads go to the window by number: handed to PostedRecords<their type>, taken back by
+// the window (a number this process did not hand out takes nothing).
 template <class T>
 void CPictureBackupManager::PostToWindow(UINT message, std::unique_ptr<T> payload, LPARAM lParam) {
-  if (window_ != nullptr && PostMessageW(window_, message, reinterpret_cast<WPARAM>(payload.get()), lParam))
-    payload.release();
+  if (window_ == nullptr) return;
+  const std::uintptr_t id = PostedRecords<T>::Hand(std::move(payload));
+  if (!PostMessageW(window_, message, static_cast<WPARAM>(id), lParam)) PostedRecords<T>::Take(id);
 }
 
 void CPictureBackupManager::FreeWindowPayload(UINT message, WPARAM wParam) {
-  if (message == kMsgAddPictureGroups) delete reinterpret_cast<FolderGroups*>(wParam);
-  if (message == kMsgThumbsReady) delete reinterpret_cast<ThumbResults*>(wParam);
-  if (message == kMsgScanState) delete reinterpret_cast<std::wstring*>(wParam);
+  const auto id = static_cast<std::uintptr_t>(wParam);
+  if (message == kMsgAddPictureGroups) PostedRecords<FolderGroups>::Take(id);
+  if (message == kMsgThumbsReady) PostedRecords<ThumbResults>::Take(id);
+  if (message == kMsgScanState) PostedRecords<ScanStateFolder>::Take(id);
 }
 
 LRESULT CPictureBackupManager::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -679,14 +685,16 @@ LRESULT CPictureBackupManager::WindowProc(HWND hwnd, UINT message, WPARAM wParam
 LRESULT CPictureBackupManager::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgAddPictureGroups: {
-      std::unique_ptr<FolderGroups> groups(reinterpret_cast<FolderGroups*>(wParam));
+      const std::unique_ptr<FolderGroups> groups = PostedRecords<FolderGroups>::Take(static_cast<std::uintptr_t>(wParam));
+      if (!groups) return 0;
       const auto changed = tree_.AddPictureGroups(*groups);
       if (lParam == 1 && !changed.empty())
         for (CPictureBackupNotify* listener : Listeners()) listener->OnPictureFolderChanged(changed);
       return 0;
     }
     case kMsgThumbsReady: {
-      std::unique_ptr<ThumbResults> results(reinterpret_cast<ThumbResults*>(wParam));
+      const std::unique_ptr<ThumbResults> results = PostedRecords<ThumbResults>::Take(static_cast<std::uintptr_t>(wParam));
+      if (!results) return 0;
       std::vector<std::wstring> keys, thumbs;
       for (const ThumbResult& result : *results) {
         keys.push_back(result.key);
@@ -696,8 +704,9 @@ LRESULT CPictureBackupManager::HandleMessage(UINT message, WPARAM wParam, LPARAM
       return 0;
     }
     case kMsgScanState: {
-      std::unique_ptr<std::wstring> folder(reinterpret_cast<std::wstring*>(wParam));
-      NotifyScanState(static_cast<int>(lParam), *folder);
+      const std::unique_ptr<ScanStateFolder> folder = PostedRecords<ScanStateFolder>::Take(static_cast<std::uintptr_t>(wParam));
+      if (!folder) return 0;
+      NotifyScanState(static_cast<int>(lParam), folder->folder);
       return 0;
     }
     case kMsgAccountCheck:

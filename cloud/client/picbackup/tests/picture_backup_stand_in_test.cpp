@@ -26,8 +26,7 @@ struct AlbumWindow {
           continue;
         }
         if (msg.message == skydesk::kPictureBackupUploadMessage) {
-          auto* item = reinterpret_cast<skydesk::PhotoCopyItem*>(msg.wParam);
-          ++(item->errNo == 0 ? uploaded : failed);
+          if (auto item = PostedRecords<skydesk::PhotoCopyItem>::Take(msg.wParam)) ++(item->errNo == 0 ? uploaded : failed);
         }
         photo_test::FreeRecord(msg);
       }

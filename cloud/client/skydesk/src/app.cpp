@@ -19,6 +19,7 @@
 #include "foundation/file_util.h"
 #include "foundation/posted_records.h"
 #include "foundation/process_util.h"
+#include "groups/group_manager.h"
 #include "netdisk/cloud_file_operate.h"
 #include "netdisk/copy_progress.h"
 #include "netdisk/computer_folder.h"
@@ -150,6 +151,7 @@ CTaveloApp::CTaveloApp()
 }
 
 CTaveloApp::~CTaveloApp() {
+  if (defaultFont_ != nullptr) DeleteObject(defaultFont_);
   if (AfxGetOccManager() == &occManager_) AfxEnableControlContainer(nullptr);  // the framework's own again
   // The backup's commands, upload feed and picture manager stop while the engine still runs.
   import_->End();
@@ -327,6 +329,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       return 0;
     }
+    case skydesk::WM_GROUP_COMMAND_REPLY:  // the service's client configuration (RequestClientConfig)
+      skydesk::CCloudCmdGroup::Instance().OnCommandReply(static_cast<int>(wParam));
+      return 0;
     case WM_RUN_INSTANCE_COMMANDS:
       self->RunInstanceCommands();
       self->RunShellHandOver();
@@ -465,6 +470,7 @@ int CTaveloApp::RunSession() {
   cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
   cloudBar_->Create();
   notifyWindowAfterLogin_.Create(this);
+  RequestClientConfig();
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
   syncFolder_->Begin(login_->AccountName(), login_->AccountId(), config_.GetLastNickName().GetString(),
                      login_->Credential(), login_->AvatarPath());
@@ -509,6 +515,7 @@ void CTaveloApp::SwitchAccount() {
   CloseImportWindowsAndClearCaches();
   CloseOtherWindows();
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
+  skydesk::CCloudCmdGroup::Instance().Reset();
   // The next account's transfers do not power the computer off.
   SetPowerOffAfterTransfers(false);
   ClosePowerOffDialog();
@@ -995,9 +1002,10 @@ bool CTaveloApp::ShowComTip(const std::wstring& text, int x, int y, int width, i
   return ShowTip(0, text, x, y, width, height, hideSeconds, look);
 }
 
-bool CTaveloApp::ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
+bool CTaveloApp::ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue) {
   ComTipLook look;
   look.slideDirection = 2;
+  look.clickValue = clickValue;
   look.notifyWindow = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
   return ShowTip(1, text, x, y, width, height, 0, look);
 }
@@ -1470,6 +1478,7 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       status_.PostToAll(WM_USER_INFO_CHANGED, 0, 0);
     }
   }
+  if (lastUsedSpace_.exchange(status.U64(R::kUsedSpace)) != status.U64(R::kUsedSpace)) NotifyStatusWindows();
   const uint32_t state = status.U32(R::kDisplayStatus);
   switch (state) {
     case 1:

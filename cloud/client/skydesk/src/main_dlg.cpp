@@ -50,6 +50,7 @@
 #include "skydesk/app_files.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/command_line.h"
+#include "skydesk/space_picture.h"
 #include "groups/group_manager.h"
 #include "skydesk/dlg_property.h"
 #include "picbackup_ui/backup_prompts.h"
@@ -270,6 +271,8 @@ CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTem
 }
 
 CTaveloDlg::~CTaveloDlg() {
+  m_spacePicture.reset();
+  if (m_spacePictureBits != nullptr) DeleteObject(m_spacePictureBits);
   if (g_pictureOfferOwner == this) {
     CDlgPictureView::SetInstallPrompt(nullptr);
     g_pictureOfferOwner = nullptr;
@@ -1343,7 +1346,8 @@ void CTaveloDlg::OnShowNoticeLink() {
   ClientToScreen(m_hWnd, &at);
   const std::wstring markup = L"<a>" + m_sNoticeLink + L"</a>";
   m_sNoticeLink.clear();
-  m_pHost->ShowComTip2(markup, at.x, at.y, kNoticeLinkWidth, kNoticeLinkHeight);
+  // A click on the promotion opens its page, not the notices.
+  m_pHost->ShowComTip2(markup, at.x, at.y, kNoticeLinkWidth, kNoticeLinkHeight, m_bNoticeIsPromotion ? kPromotionClick : 0);
 }
 
 void CTaveloDlg::FollowAutoLock() {
@@ -2164,15 +2168,7 @@ std::wstring CTaveloDlg::FormatSpeed(int kb) {
 }
 
 std::wstring CTaveloDlg::FormatSpaceText(uint64_t usedBytes, uint64_t totalBytes) {
-  auto part = [](uint64_t bytes, bool used) {
-    double gb = static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0);
-    if (used && bytes != 0 && gb < 0.01) gb = 0.01;
-    wchar_t text[32];
-    if (gb > 1024) std::swprintf(text, 32, L"%.1fTB", gb / 1024);
-    else std::swprintf(text, 32, L"%.1fGB", gb);
-    return std::wstring(text);
-  };
-  return part(usedBytes, true) + L" / " + part(totalBytes, false);
+  return desk::FormatSpaceText(usedBytes, totalBytes);
 }
 
 void CTaveloDlg::RefreshUserPanel() {
@@ -2189,9 +2185,42 @@ void CTaveloDlg::RefreshUserPanel() {
   if (auto* space = dynamic_cast<CUIProgressBar*>(GetControl(kSpace))) {
     const uint64_t total = info.totalBytes, used = std::min(info.usedBytes, info.totalBytes);
     space->SetValue(total == 0 ? 0 : static_cast<UINT>(used * 1000 / total));
-    space->SetText(FormatSpaceText(info.usedBytes, info.totalBytes).c_str());
+    m_sSpaceText = FormatSpaceText(info.usedBytes, info.totalBytes);
+    ShowSpacePicture(*space, m_pHost->RenderSpacePicture());
+    // Without the skin's glyph strip the bar says it in text.
+    space->SetText(m_spacePicture != nullptr ? L"" : m_sSpaceText.c_str());
   }
   LayoutUserPanel();
+}
+
+void CTaveloDlg::RefreshCurrentView() {
+  if (m_pNetDisk == nullptr || m_pNetDisk->GetHWND() == nullptr || CurrentView() != m_pNetDisk->GetHWND()) return;
+  ZErozeimpl* binding = m_pHost->Binding();
+  const std::wstring shown = m_pNetDisk->CurrentPath();
+  if (!shown.empty()) m_pNetDisk->ShowFolder(shown, true);
+  else if (binding != nullptr) m_pNetDisk->ShowFolder(binding->GetDiskRoot(), false);
+}
+
+void CTaveloDlg::ShowSpacePicture(CUIProgressBar& space, HBITMAP picture) {
+  // The bar keeps drawing the last picture until the new one is in place.
+  std::unique_ptr<Gdiplus::Bitmap> image;
+  BITMAP info{};
+  if (picture != nullptr && GetObjectW(picture, sizeof(info), &info) != 0 && info.bmBits != nullptr &&
+      info.bmBitsPixel == 32)
+    image = std::make_unique<Gdiplus::Bitmap>(info.bmWidth, std::abs(info.bmHeight), info.bmWidthBytes,
+                                              Gdiplus::PixelFormat32bppPARGB, static_cast<BYTE*>(info.bmBits));
+  TUIImageInfo icon;
+  if (image != nullptr) {
+    icon.pImage = image.get();
+    icon.rcSource = RECT{0, 0, info.bmWidth, std::abs(info.bmHeight)};
+    const RECT bar = space.GetPos();
+    space.SetIconRect(0, 0, bar.right - bar.left, bar.bottom - bar.top);
+  }
+  space.SetIconImage(icon);
+  m_spacePicture = std::move(image);
+  if (m_spacePictureBits != nullptr) DeleteObject(m_spacePictureBits);
+  m_spacePictureBits = m_spacePicture != nullptr ? picture : nullptr;
+  if (m_spacePicture == nullptr && picture != nullptr) DeleteObject(picture);
 }
 
 void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
@@ -2452,6 +2481,10 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER_INFO_CHANGED:
       RefreshUserPanel();
       return 0;
+    case netdisk::WM_REQUEST_REWARD_TASKS:  // the used space changed (CTaveloApp::NotifyStatusWindows)
+      if (m_pNetDisk != nullptr && m_pNetDisk->GetHWND() != nullptr)
+        PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+      return 0;
     case WM_UPDATE_TOP_BUTTONS:
       RefreshUserPanel();
       StartLockServices();
@@ -2459,8 +2492,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       AskAccountInfo();
       if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
       return 0;
-    case WM_SHOW_NOTICE:
-      OnShowNotice();
+    case WM_SHOW_NOTICE:  // also a click on a tip (WM_COMTIP_CLICKED)
+      if (wParam == kPromotionClick) m_pHost->OpenPromotion();
+      else OnShowNotice();
       return 0;
     case WM_NOTICE_COUNT:
       OnNoticeCount(lParam);
@@ -2480,7 +2514,14 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SHOW_NOTICE_LINK:
-      if (const auto text = TakeMainWindowText<WM_SHOW_NOTICE_LINK>(lParam)) m_sNoticeLink = text->text;
+      if (const auto text = TakeMainWindowText<WM_SHOW_NOTICE_LINK>(lParam)) {
+        m_sNoticeLink = text->text;
+        m_bNoticeIsPromotion = false;
+      } else if (m_sNoticeLink.empty()) {
+        // The application's promotion (ShowPromotion) posts no text: it keeps it.
+        m_sNoticeLink = m_pHost->PromotionText();
+        m_bNoticeIsPromotion = !m_sNoticeLink.empty();
+      }
       OnShowNoticeLink();
       return 0;
     case WM_SHOW_SHARE_GROUP_TILE:

@@ -45,8 +45,15 @@ bool MainWindowHost::ShowComTip(const std::wstring& text, int x, int y, int widt
   return app_.ShowComTip(text, x, y, width, height, hideSeconds, look);
 }
 
-bool MainWindowHost::ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
-  return app_.ShowComTip2(text, x, y, width, height);
+bool MainWindowHost::ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue) {
+  return app_.ShowComTip2(text, x, y, width, height, clickValue);
+}
+
+std::wstring MainWindowHost::PromotionText() { return app_.PromotionText(); }
+
+void MainWindowHost::OpenPromotion() { app_.OpenPromotion(); }
+
+HBITMAP MainWindowHost::RenderSpacePicture() { return app_.RenderSpaceText();
 }
 
 void MainWindowHost::MoveTipWindows(int x, int y) { app_.MoveTipWindows(x, y); }

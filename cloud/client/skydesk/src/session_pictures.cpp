@@ -4,6 +4,7 @@
 #include "albums/album_model.h"
 #include "device/phone_installer_dialog.h"
 #include "foundation/path_util.h"
+#include "foundation/posted_records.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo/album_records.h"
 #include "photo/picture_backup_link.h"
@@ -136,14 +137,15 @@ bool CSessionPictures::EnsureAlbumManager() {
 }
 
 LRESULT CSessionPictures::AlbumRecordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The records the album manager posts here are the receiver's to free; the picture
-  // backup hears of its uploads through its link, so nothing else is done with them.
+  // The album manager hands its records to PostedRecords and posts their numbers: taken
+  // back here and dropped (the picture backup hears of its uploads through its link). A
+  // number the manager did not hand out takes nothing.
   if (message == skydesk::kPictureBackupUploadMessage) {
-    delete reinterpret_cast<skydesk::PhotoCopyItem*>(wParam);
+    PostedRecords<skydesk::PhotoCopyItem>::Take(static_cast<std::uintptr_t>(wParam));
     return 0;
   }
   if (message == kAlbumProgressMessage) {
-    delete reinterpret_cast<skydesk::TransferProgress*>(wParam);
+    PostedRecords<skydesk::TransferProgress>::Take(static_cast<std::uintptr_t>(wParam));
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -89,10 +89,16 @@ class ScriptedHost : public IMainWindowHost {
     tips.push_back({text, x, y, width, height, hideSeconds, look, false});
     return true;
   }
-  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override {
-    tips.push_back({text, x, y, width, height, 0, ComTipLook{}, true});
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue) override {
+    ComTipLook look;
+    look.clickValue = clickValue;
+    tips.push_back({text, x, y, width, height, 0, look, true});
     return true;
   }
+  std::wstring PromotionText() override { return promotion; }
+  void OpenPromotion() override { ++promotionClicks; }
+  std::wstring promotion;
+  int promotionClicks = 0;
   void MoveTipWindows(int x, int y) override { tipMoves.push_back(POINT{x, y}); }
   bool IsModalDialogActive() override { return modalActive; }
   bool AutomaticUpdate(UpdateCheckSettings& settings) override {

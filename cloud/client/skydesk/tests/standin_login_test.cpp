@@ -28,6 +28,7 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
+#include "dialogs/dlg_com_tip.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/dlg_netdisk.h"
@@ -380,9 +381,11 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_EQ(FindWindowW(nullptr, kProductName), hwnd);
   EXPECT_EQ(std::wstring(main->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
-  const std::wstring space = main->GetControl(CTaveloDlg::kSpace)->GetText().GetData();
+  const std::wstring space = main->SpaceText();
   EXPECT_NE(space.find(L" / "), std::wstring::npos) << win::WideToUtf8(space);
   EXPECT_NE(space, L"0.0GB / 0.0GB") << "the stand-in's quota is shown";
+  ASSERT_NE(main->SpacePicture(), nullptr) << "drawn from the skin's glyph strip";
+  EXPECT_GT(main->SpacePicture()->GetWidth(), 0u);
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
   for (int i = 0; i < 30; ++i) {
     MSG msg;
@@ -459,6 +462,29 @@ bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
+}
+
+// The session asks the service for its client configuration: the promotion shows below
+// the net-disk tab, its click opens its page, and the version offered is kept.
+TEST(MainWindow, TheServicesPromotionShowsAndItsClickOpensItsPage) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_TRUE(standIn.server.SetClientConfig("https://ad.example/album", "相册上线了", "99.0.0.1"));
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  std::vector<std::wstring> opened;
+  app.SetWebLinkOpener([&](const std::wstring& url) { opened.push_back(url); });
+  ASSERT_NE(session.OpenMainWindow(), nullptr);
+  ASSERT_TRUE(app.RequestClientConfig());
+  ASSERT_TRUE(PumpFor([&] { return app.TipWindow(1) != nullptr && IsWindowVisible(app.TipWindow(1)->GetHWND()); }));
+  EXPECT_EQ(app.PromotionText(), L"相册上线了");
+  EXPECT_EQ(app.PromotionUrl(), L"https://ad.example/album");
+  EXPECT_TRUE(app.State().IsNewerVersionOffered(L"1.0.0.0"));
+  SendMessageW(app.TipWindow(1)->GetHWND(), WM_LBUTTONUP, 0, 0);
+  ASSERT_TRUE(PumpFor([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://ad.example/album"}));
+  app.EndSession();
 }
 
 // The session's main window is made before the login, hidden and without the engine's

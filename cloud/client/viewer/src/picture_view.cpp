@@ -571,7 +571,7 @@ void CDlgPictureView::ShowBitmap(Gdiplus::Bitmap* bitmap, LPARAM flags) {
   }
 }
 
-LRESULT CDlgPictureView::OnPictureLoaded(WPARAM wParam, LPARAM lParam) {
+LRESULT CDlgPictureView::OnPictureLoaded(WPARAM, LPARAM lParam) {
   const bool loading = lParam == kPictureLoading;
   if (!loading && m_hWnd != nullptr) KillTimer(m_hWnd, kLoadTimeoutTimer);
   if (lParam == kPictureFromCache) {
@@ -588,7 +588,7 @@ LRESULT CDlgPictureView::OnPictureLoaded(WPARAM wParam, LPARAM lParam) {
     }
     ShowBitmap(copy.get(), 0);
   } else {
-    ShowBitmap(reinterpret_cast<Gdiplus::Bitmap*>(wParam), lParam);
+    ShowBitmap(nullptr, lParam);
   }
   if (m_nLaidOut == -1) {
     LayoutClickZones();
@@ -933,7 +933,7 @@ int CDlgPictureView::RequestPictureDownload(const std::wstring& path, const std:
 LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PICTURE_LOADED:
-      return OnPictureLoaded(wParam, lParam);
+      return OnPictureLoaded(0, lParam);  // the notice carries no picture
     case WM_GROUP_PREVIEWS_READY: {
       std::unique_ptr<skydesk::GroupFolderRequest> record(reinterpret_cast<skydesk::GroupFolderRequest*>(lParam));
       if (!record) return -1;

@@ -328,8 +328,8 @@ void CDlgPlayerToolbar::UseSubtitleFile(const std::wstring& path) {
 
 void CDlgPlayerToolbar::ReportSubtitleFailure(const std::wstring& text) {
   if (m_owner == nullptr) return;
-  auto copy = std::make_unique<std::wstring>(text);
-  if (PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+  const std::uintptr_t id = PostedRecords<SubtitleErrorText>::Hand(std::make_unique<SubtitleErrorText>(SubtitleErrorText{text}));
+  if (!PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, static_cast<WPARAM>(id), 0)) PostedRecords<SubtitleErrorText>::Take(id);
 }
 
 void CDlgPlayerToolbar::ShowChoiceMessage(const std::wstring& text) { MessageBox(text.c_str(), kChoiceCaption); }

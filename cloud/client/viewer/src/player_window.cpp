@@ -488,9 +488,10 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       OnCrash();
       return 0;
     case WM_PLAYER_SUBTITLE_ERROR: {
-      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+      const std::unique_ptr<SubtitleErrorText> text = PostedRecords<SubtitleErrorText>::Take(wParam);
+      if (!text) return 0;  // a number of no failure of the toolbar
       m_toolbar->ReapplySubtitle(true);
-      ShowSubtitleError(text ? *text : kBadSubtitleText);
+      ShowSubtitleError(text->text);
       return 0;
     }
     case WM_TIMER:
@@ -626,7 +627,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       // The toolbar's subtitle errors still queued are this window's to free.
       MSG queued{};
       while (PeekMessageW(&queued, m_hWnd, WM_PLAYER_SUBTITLE_ERROR, WM_PLAYER_SUBTITLE_ERROR, PM_REMOVE))
-        delete reinterpret_cast<std::wstring*>(queued.wParam);
+        PostedRecords<SubtitleErrorText>::Take(queued.wParam);
       KillTimer(m_hWnd, kHeartbeatTimer);
       m_player.Quit();
       m_player.RemoveListener(this);

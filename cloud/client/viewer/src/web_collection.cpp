@@ -303,11 +303,11 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_WEBCOLLECTION_IMAGE:
-      if (wParam != 0) OnImageLoaded(*reinterpret_cast<const std::wstring*>(wParam));
+      if (const auto path = PostedRecords<WebCollectionText<WM_WEBCOLLECTION_IMAGE>>::Take(wParam)) OnImageLoaded(path->text);
       return 0;
     case WM_WEBCOLLECTION_TIP: {
-      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
-      if (text) m_host.ShowTip(*text, static_cast<int>(lParam));
+      if (const auto text = PostedRecords<WebCollectionText<WM_WEBCOLLECTION_TIP>>::Take(wParam))
+        m_host.ShowTip(text->text, static_cast<int>(lParam));
       return 0;
     }
     case WM_TIMER:
@@ -329,7 +329,7 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       RemoveAllRows();  // the rows' data is the view's, not the list window's
       MSG queued{};     // tips still queued are not shown, clicks of the list not followed
       while (self != nullptr && PeekMessageW(&queued, self, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_REMOVE))
-        delete reinterpret_cast<std::wstring*>(queued.wParam);
+        PostedRecords<WebCollectionText<WM_WEBCOLLECTION_TIP>>::Take(queued.wParam);
       while (self != nullptr && PeekMessageW(&queued, self, WM_LIST_LINKCLICK, WM_LIST_LINKCLICK, PM_REMOVE))
         TakeListString(queued.lParam);
       while (self != nullptr && PeekMessageW(&queued, self, WM_LIST_GROUPTITLECLICK, WM_LIST_GROUPTITLECLICK, PM_REMOVE))
@@ -570,8 +570,11 @@ void CDlgWebCollection::LoaderLoop() {
     }
     if (m_hWnd != nullptr) {
       DWORD_PTR result = 0;
-      SendMessageTimeoutW(m_hWnd, WM_WEBCOLLECTION_IMAGE, reinterpret_cast<WPARAM>(&path), 0, SMTO_NORMAL,
-                          kImageSendTimeoutMs, &result);
+      using Path = WebCollectionText<WM_WEBCOLLECTION_IMAGE>;
+      const std::uintptr_t id = PostedRecords<Path>::Hand(std::make_unique<Path>(Path{path}));
+      SendMessageTimeoutW(m_hWnd, WM_WEBCOLLECTION_IMAGE, static_cast<WPARAM>(id), 0, SMTO_NORMAL, kImageSendTimeoutMs,
+                          &result);
+      PostedRecords<Path>::Take(id);  // not taken when the send timed out
     }
   }
 }
@@ -827,6 +830,7 @@ void CDlgWebCollection::ShowReturnButtons(bool show) {
 
 void CDlgWebCollection::ShowTransientTip(const std::wstring& text, int ms) {
   if (text.empty() || ms <= 0 || m_hWnd == nullptr) return;
-  auto copy = std::make_unique<std::wstring>(text);
-  if (PostMessageW(m_hWnd, WM_WEBCOLLECTION_TIP, reinterpret_cast<WPARAM>(copy.get()), ms)) copy.release();
+  using Tip = WebCollectionText<WM_WEBCOLLECTION_TIP>;
+  const std::uintptr_t id = PostedRecords<Tip>::Hand(std::make_unique<Tip>(Tip{text}));
+  if (!PostMessageW(m_hWnd, WM_WEBCOLLECTION_TIP, static_cast<WPARAM>(id), ms)) PostedRecords<Tip>::Take(id);
 }

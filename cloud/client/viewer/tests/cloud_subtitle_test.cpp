@@ -53,8 +53,7 @@ class OwnerWindow : public CWindowWnd {
   LPCWSTR GetWindowClassName() const override { return L"cloud_subtitle_test_owner"; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_PLAYER_SUBTITLE_ERROR) {
-      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
-      if (text) failures.push_back(*text);
+      if (const auto text = PostedRecords<SubtitleErrorText>::Take(wParam)) failures.push_back(text->text);
       return 0;
     }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);

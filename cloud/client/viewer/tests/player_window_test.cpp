@@ -480,15 +480,28 @@ TEST_F(PlayerWindowTest, ACrashClosesTheWindowAndHandsTheDumpToTheUploader) {
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.GetHWND()); }));
 }
 
-// A subtitle error the toolbar posted and the window never took goes with the window (the
-// sanitizer builds' leak check finds it otherwise).
-TEST_F(PlayerWindowTest, ASubtitleErrorStillQueuedWhenTheWindowGoesIsFreed) {
+// A subtitle error the toolbar posted and the window never took goes with the window.
+// Made-up numbers, or the address of a real text of this process (as another process could
+// post), show nothing and free nothing.
+TEST_F(PlayerWindowTest, ASubtitleErrorStillQueuedWhenTheWindowGoesIsFreedAndForgedOnesShowNothing) {
   const HWND hwnd = window.GetHWND();
-  ASSERT_TRUE(PostMessageW(hwnd, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(new std::wstring(L"bad")), 0));
+  auto real = std::make_unique<std::wstring>(L"forged");
+  for (WPARAM forged : {WPARAM{0}, WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(real.get())})
+    ASSERT_TRUE(PostMessageW(hwnd, WM_PLAYER_SUBTITLE_ERROR, forged, 0));
+  ASSERT_TRUE(PumpUntil([&] {
+    MSG m;
+    return !PeekMessageW(&m, hwnd, WM_PLAYER_SUBTITLE_ERROR, WM_PLAYER_SUBTITLE_ERROR, PM_NOREMOVE);
+  }));
+  EXPECT_TRUE(window.subtitleErrors.empty());
+  EXPECT_EQ(*real, L"forged");
+
+  const std::uintptr_t id = PostedRecords<SubtitleErrorText>::Hand(std::make_unique<SubtitleErrorText>(SubtitleErrorText{L"bad"}));
+  ASSERT_TRUE(PostMessageW(hwnd, WM_PLAYER_SUBTITLE_ERROR, static_cast<WPARAM>(id), 0));
   DestroyWindow(hwnd);
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE));
   EXPECT_TRUE(window.subtitleErrors.empty()) << "it was not shown";
+  EXPECT_EQ(PostedRecords<SubtitleErrorText>::Take(id), nullptr) << "taken with the window";
 }
 
 TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDoesIsSent) {

@@ -413,8 +413,25 @@ TEST_F(WebCollectionTest, ATipStillQueuedWhenTheViewClosesIsFreedWithIt) {
   view->ShowTransientTip(L"已删除", 2000);
   MSG m{};
   ASSERT_TRUE(PeekMessageW(&m, hwnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_NOREMOVE));
-  DestroyWindow(hwnd);  // not pumped: the sanitizer's leak check watches the copy
+  DestroyWindow(hwnd);  // not pumped
   EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_NOREMOVE));
+  EXPECT_EQ(PostedRecords<WebCollectionText<WM_WEBCOLLECTION_TIP>>::Take(m.wParam), nullptr) << "taken with the view";
+}
+
+// Tips and loaded pictures reach the view by numbers it handed out: made-up numbers, or the
+// address of a real text of this process (as another process could post), show no tip and
+// free nothing; a tip handed by number still shows.
+TEST_F(WebCollectionTest, TipsAndPicturesByNumbersTheViewDidNotHandOutAreNothing) {
+  const HWND hwnd = view->GetHWND();
+  auto text = std::make_unique<std::wstring>(L"forged");
+  for (WPARAM forged : {WPARAM{0x5eed1234}, WPARAM{1}, reinterpret_cast<WPARAM>(text.get())}) {
+    ASSERT_TRUE(PostMessageW(hwnd, WM_WEBCOLLECTION_TIP, forged, 2000));
+    ASSERT_TRUE(PostMessageW(hwnd, WM_WEBCOLLECTION_IMAGE, forged, 0));
+  }
+  view->ShowTransientTip(L"已删除", 2000);
+  ASSERT_TRUE(PumpUntil([&] { return !app.tips.empty(); }));
+  EXPECT_EQ(app.tips, std::vector<std::wstring>{L"已删除"});
+  EXPECT_EQ(*text, L"forged");
 }
 
 // The group keys the list posts with its link and title clicks, still queued when the view

@@ -142,7 +142,7 @@ class CPhotoAblumController : public CWindowWnd {
 
  private:
   void OnCreate();
-  void ShowToastNow(wchar_t* text, int ms);
+  void ShowToastNow(const CString& text, int ms);
   void PostNotify(UINT message, std::unique_ptr<AblumNotifyRecord> record);
   // The photos a queued addition names, looked up again in their album as it is delivered.
   void ResolveQueuedPhotos(AblumNotifyRecord& record);
@@ -160,7 +160,7 @@ class CPhotoAblumController : public CWindowWnd {
   void OnUploaded(std::unique_ptr<PhotoCopyItem> r);
   void OnCopied(std::unique_ptr<PhotoCopyReply> r);
   void OnCover(std::unique_ptr<CoverReply> r);
-  void OnThumb(ThumbReply* r);
+  void OnThumb(std::unique_ptr<ThumbReply> r);
   void OnPhotoPage(std::unique_ptr<PhotoListReply> r);
   void OnOriginal(std::unique_ptr<DownloadDoneNotice> r);
   void OnRecycled(std::unique_ptr<PhotoRecycleReply> r);

@@ -31,6 +31,7 @@
 #include "albums/main_wnd.h"
 #include "albums/view_base.h"
 #include "albums/view_windows.h"
+#include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "ui/xml_dialog.h"
 
@@ -55,12 +56,47 @@ inline constexpr const wchar_t* kAlbumLeftPaneSkin = L"instagram\\skin_leftpane.
 // Messages of the page.
 inline constexpr UINT kAlbumPageShownMessage = 2099;      // main window -> pane
 inline constexpr UINT kPaneCreateDialogMessage = 2258;    // pane -> itself
-inline constexpr UINT kPaneViewShownMessage = 2259;       // dialog -> pane: BSTR name, notify
-inline constexpr UINT kDialogCloseViewMessage = 2260;     // -> dialog: BSTR name
+// A name or text below travels as the number of a PageText<message> (HandPageText).
+inline constexpr UINT kPaneViewShownMessage = 2259;       // dialog -> pane: wParam the name, lParam notify
+inline constexpr UINT kDialogCloseViewMessage = 2260;     // -> dialog: lParam the name
 inline constexpr UINT kDialogAddNewMessage = 2261;        // -> dialog
-inline constexpr UINT kPaneAlbumErrorMessage = 2261;      // pane -> itself: code, BSTR text
+inline constexpr UINT kPaneAlbumErrorMessage = 2261;      // pane -> itself: wParam code, lParam the text
 inline constexpr UINT kPaneShowEntryMessage = 2262;       // main window -> pane: 1 all, 2 own albums
-inline constexpr UINT kDialogSwitchViewMessage = 3047;    // pane -> dialog: wcsdup'ed name
+inline constexpr UINT kDialogSwitchViewMessage = 3047;    // pane -> dialog: lParam the name
+
+// The name or text a page message carries, one record type per message: handed to
+// PostedRecords and taken back by the receiving window by its number, so a number no
+// window of this process handed out gives nothing.
+template <UINT Message>
+struct PageText {
+  CString text;
+};
+template <UINT Message>
+std::uintptr_t HandPageText(const CString& text) {
+  return PostedRecords<PageText<Message>>::Hand(std::make_unique<PageText<Message>>(PageText<Message>{text}));
+}
+template <UINT Message>
+std::unique_ptr<PageText<Message>> TakePageText(std::uintptr_t id) {
+  return PostedRecords<PageText<Message>>::Take(id);
+}
+// Posts the text's number in wParam or lParam; a post that failed takes it back.
+template <UINT Message>
+bool PostPageText(HWND window, const CString& text, bool inWParam, std::intptr_t other = 0) {
+  const std::uintptr_t id = HandPageText<Message>(text);
+  const bool posted = inWParam ? PostMessageW(window, Message, static_cast<WPARAM>(id), static_cast<LPARAM>(other))
+                               : PostMessageW(window, Message, static_cast<WPARAM>(other), static_cast<LPARAM>(id));
+  if (!posted) TakePageText<Message>(id);
+  return posted;
+}
+// Sends it the same way; the number is the receiver's to take while the call lasts.
+template <UINT Message>
+LRESULT SendPageText(HWND window, const CString& text, bool inWParam, std::intptr_t other = 0) {
+  const std::uintptr_t id = HandPageText<Message>(text);
+  const LRESULT result = inWParam ? SendMessageW(window, Message, static_cast<WPARAM>(id), static_cast<LPARAM>(other))
+                                  : SendMessageW(window, Message, static_cast<WPARAM>(other), static_cast<LPARAM>(id));
+  TakePageText<Message>(id);
+  return result;
+}
 // The timers of the closing queue.
 inline constexpr UINT_PTR kCloseViewsTimer = 1000;
 inline constexpr UINT_PTR kCloseViewsWaitTimer = 1001;

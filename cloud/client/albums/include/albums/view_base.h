@@ -57,7 +57,11 @@ enum ViewTimer : UINT_PTR {
 
 // Messages of the hidden window and to the host (the list's parent).
 inline constexpr UINT kViewReloadMessage = 4025;       // subclasses: rebuild, wParam the reason
-inline constexpr UINT kViewImageLoadedMessage = 4026;  // wParam a wcsdup'ed key, freed by the receiver
+inline constexpr UINT kViewImageLoadedMessage = 4026;  // wParam the number of a LoadedImageKey
+// The key of a picture the loader decoded, handed to PostedRecords and taken back by the view.
+struct LoadedImageKey {
+  CString key;
+};
 inline constexpr UINT kViewRenameMessage = 4027;
 inline constexpr UINT kViewBeginRenameMessage = 4028;
 inline constexpr UINT kViewHeaderMessage = 4029;       // to the host: refresh header and toolbar
@@ -86,6 +90,7 @@ class IViewBase : public backup::CMessageWindow, public std::enable_shared_from_
   virtual void RefreshThumbs(WPARAM wParam = 0, LPARAM lParam = 0);
   virtual void OnSelChanged(WPARAM, LPARAM) {}
   virtual void SetItemThumbnail(const CString& key, Gdiplus::Bitmap* picture, int flag);
+  // wParam: the number of a LoadedImageKey; one of no key of this process is no picture.
   virtual void OnImageLoaded(WPARAM keyCopy, LPARAM lParam);
   // 0: not handled, the host opens the row its own way.
   virtual int OpenItem(int /*mode*/, int /*row*/) { return 0; }

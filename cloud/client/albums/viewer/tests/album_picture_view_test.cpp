@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/posted_records.h"
+
 #include "albums/album_menus.h"
 #include "albums/album_page.h"
 #include "albums/photo_lists.h"
@@ -258,7 +260,7 @@ TEST_F(AlbumViewerTest, TheFullSizePictureIsFetchedThenOpenedAndAFailedOneSaysWh
   done->xid = L"a1";
   done->nid = L"P1";
   done->localPath = original;
-  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kResultOriginal, reinterpret_cast<WPARAM>(done.release()), 0));
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kResultOriginal, static_cast<WPARAM>(PostedRecords<DownloadDoneNotice>::Hand(std::move(done))), 0));
   viewer->Click(CDlgPictureView::kViewFull);
   EXPECT_EQ(viewer->opened, Strings{U8(original)});
   EXPECT_EQ(manager.DownloadCountForTest(), 1u);
@@ -274,7 +276,7 @@ TEST_F(AlbumViewerTest, TheFullSizePictureIsFetchedThenOpenedAndAFailedOneSaysWh
   failed->nid = L"P2";
   failed->errorCode = 31002;
   failed->errmsg = L"网络不给力";
-  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kResultOriginal, reinterpret_cast<WPARAM>(failed.release()), 0));
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kResultOriginal, static_cast<WPARAM>(PostedRecords<DownloadDoneNotice>::Hand(std::move(failed))), 0));
   viewer->Click(CDlgPictureView::kViewFull);
   EXPECT_EQ(viewer->opened.size(), 2u);
   ASSERT_EQ(viewer->boxes.size(), 1u);

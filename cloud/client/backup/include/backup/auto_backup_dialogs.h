@@ -44,11 +44,16 @@ class AutoBackupDialogHost {
   CUIConfig& config_;
 };
 
+// The task a state message names, handed to PostedRecords and taken back by the dialog.
+struct TaskStateName {
+  std::wstring name;
+};
+
 class CDlgAutoBackup : public CUIXmlSkinDialog, public IAutoBackupObserver {
  public:
   enum : UINT {
     WM_REMOVE_REQUEST = 0x0400 + 1976,  // wParam row, lParam column
-    WM_TASK_STATE = 0x0400 + 1977,      // wParam a heap copy of the name (freed here), lParam state
+    WM_TASK_STATE = 0x0400 + 1977,      // wParam the number of a TaskStateName, lParam state
     WM_REFRESH_LIST = 0x0400 + 1978,
   };
   enum Column : int { kColName = 0, kColTime = 1, kColState = 2, kColPause = 3, kColDelete = 4 };

@@ -249,13 +249,17 @@ class CCloudCmdGroup {
   int QueryGroupSpace(const std::wstring& gid, HWND window);
   int GetGroupInfo(const std::wstring& gid, CloudGroupInfo& out) const;
   int SignIn(const std::wstring& gid);
-  int RequestConfig();
+  // "Sys.getConfig": its reply goes to replyWindow (the owner when null) as
+  // WM_GROUP_COMMAND_REPLY, whose handler passes it to OnCommandReply; the reply's texts
+  // go to the config sink.
+  int RequestConfig(HWND replyWindow = nullptr);
   int FindNodeByName(const std::wstring& localPath);
   int RequestGuideGroups(HWND window);
-  // Where the configuration's advertisement goes (the application keeps it).
-  void SetAdvertSink(std::function<void(const std::wstring& url, const std::wstring& description)> sink) {
-    advertSink_ = std::move(sink);
-  }
+  // Where the configuration's texts go (the application keeps them): the advertisement's
+  // address and text, and the client version the service offers.
+  using ConfigSink =
+      std::function<void(const std::wstring& url, const std::wstring& description, const std::wstring& version)>;
+  void SetAdvertSink(ConfigSink sink) { advertSink_ = std::move(sink); }
 
   // ---- update counts, public-group file counts, logos ----
   int RequestUpdateCounts(bool fetchLogos);
@@ -343,6 +347,7 @@ class CCloudCmdGroup {
     const std::wstring* gid = nullptr;  // set: RequestSimple on the group's host
     bool post = false;
     std::vector<std::pair<const char*, std::wstring>> postFields{};
+    HWND replyWindow = nullptr;  // null: the owner
   };
 
   // Makes, registers and starts one command; the task id, or -1 when nothing was sent
@@ -416,7 +421,7 @@ class CCloudCmdGroup {
   std::map<std::wstring, int> joinResults_;
   std::function<std::wstring()> accountId_;
   std::wstring defaultHost_;
-  std::function<void(const std::wstring&, const std::wstring&)> advertSink_;
+  ConfigSink advertSink_;
   std::map<std::wstring, int> updateCounts_;
   std::map<std::wstring, int> publicCounts_;
   bool updateReportPending_ = true;

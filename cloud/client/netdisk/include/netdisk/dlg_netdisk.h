@@ -23,6 +23,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 #include "lists/explorer_element.h"
 #include "lists/file_list.h"
 #include "lists/file_list_dnd.h"
@@ -43,7 +44,15 @@ constexpr UINT WM_LIST_REFRESH = WM_USER + 1137;          // wParam malloc'd pat
 constexpr UINT WM_NETDISK_ITEM_SETTLED = WM_USER + 1074;  // a selected item settled
 constexpr UINT WM_NETDISK_SHOW_PARENT = WM_USER + 1090;   // wParam malloc'd parent path
 constexpr UINT WM_NETDISK_ITEMS_CHANGED = WM_USER + 2014;
-constexpr UINT WM_NETDISK_UPDATE_ENDED = WM_USER + 2025;  // wParam count, lParam first listing
+// An update ended: lParam the rows delivered shifted left 16 bits, the first-listing flag
+// in the low 16 bits; wParam 0 from the view itself, or the number of an UpdateEndedFolder
+// this process handed to PostedRecords (the application's: the view shows that folder).
+constexpr UINT WM_NETDISK_UPDATE_ENDED = WM_USER + 2025;
+struct UpdateEndedFolder {
+  std::wstring folder;
+};
+// The application's word that the disk root is listed: 9999 rows, a first listing.
+constexpr LPARAM kRootShownUpdate = (9999 << 16) | 1;
 constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydesk::ShareCancelState
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself

@@ -9,11 +9,20 @@
 #include <string>
 
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 
 namespace netdisk {
 
-constexpr UINT WM_TASK_REWARD_TEXT = WM_USER + 1065;   // wParam: malloc'd text (freed here), lParam: task id
+constexpr UINT WM_TASK_REWARD_TEXT = WM_USER + 1065;   // wParam: the number of a RewardText, lParam: task id
 constexpr UINT WM_TASK_BUTTON_CLICK = WM_USER + 1069;  // to the pane's parent; wParam: task id
+
+// A task's reward text, handed to PostedRecords and taken back by the task list by its number.
+struct RewardText {
+  std::wstring text;
+};
+// Hands the text out and posts (or sends) its number to the task list.
+bool PostRewardText(HWND list, const std::wstring& text, int taskId);
+LRESULT SendRewardText(HWND list, const std::wstring& text, int taskId);
 
 // "%dM", "%dG", "%.1fT" or "%dT" for a size in bytes (negative counts as 0).
 std::wstring FormatPrizeSize(int64_t bytes, bool decimals);

@@ -127,11 +127,7 @@ void CRewardPane::RefreshTaskListStates() {
 
 void CRewardPane::ShowRewardText(int64_t amount, int taskId) {
   if (!IsTaskListShown()) return;
-  const std::wstring text = FormatRewardText(amount);
-  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy == nullptr) return;
-  std::wmemcpy(copy, text.c_str(), text.size() + 1);
-  if (!PostMessageW(pane_->GetHWND(), WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(copy), taskId)) std::free(copy);
+  PostRewardText(pane_->GetHWND(), FormatRewardText(amount), taskId);
 }
 
 void CRewardPane::RequestTasks() {

@@ -160,17 +160,30 @@ void CDlgTaskList::Notify(TNotifyUI& msg) {
 
 LRESULT CDlgTaskList::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_TASK_REWARD_TEXT) {
-    wchar_t* text = reinterpret_cast<wchar_t*>(wParam);
-    if (const Row* row = RowOf(static_cast<int>(lParam)); row && text) SetControlText(row->textId, text);
-    std::free(text);
+    const std::unique_ptr<RewardText> text = PostedRecords<RewardText>::Take(static_cast<std::uintptr_t>(wParam));
+    if (const Row* row = RowOf(static_cast<int>(lParam)); row && text) SetControlText(row->textId, text->text.c_str());
     return 0;
   }
   if (msg == WM_DESTROY) {  // reward texts still queued go with the list
     MSG queued{};
     while (PeekMessageW(&queued, m_hWnd, WM_TASK_REWARD_TEXT, WM_TASK_REWARD_TEXT, PM_REMOVE))
-      std::free(reinterpret_cast<void*>(queued.wParam));
+      PostedRecords<RewardText>::Take(static_cast<std::uintptr_t>(queued.wParam));
   }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);
+}
+
+bool PostRewardText(HWND list, const std::wstring& text, int taskId) {
+  const std::uintptr_t id = PostedRecords<RewardText>::Hand(std::make_unique<RewardText>(RewardText{text}));
+  if (PostMessageW(list, WM_TASK_REWARD_TEXT, static_cast<WPARAM>(id), taskId)) return true;
+  PostedRecords<RewardText>::Take(id);
+  return false;
+}
+
+LRESULT SendRewardText(HWND list, const std::wstring& text, int taskId) {
+  const std::uintptr_t id = PostedRecords<RewardText>::Hand(std::make_unique<RewardText>(RewardText{text}));
+  const LRESULT result = SendMessageW(list, WM_TASK_REWARD_TEXT, static_cast<WPARAM>(id), taskId);
+  PostedRecords<RewardText>::Take(id);
+  return result;
 }
 
 // ---- the tip ----

@@ -941,7 +941,8 @@ void CDlgNetDisk::OnItemUpdateEnd(uint32_t count, const std::wstring& folder, ui
   m_bFirstListing.store(0);
   if (count != total && total > 0) m_bPartialListing.store(1);
   markDone();
-  if (m_hWnd != nullptr) PostMessageW(m_hWnd, WM_NETDISK_UPDATE_ENDED, count, first ? 1 : 0);
+  if (m_hWnd != nullptr)
+    PostMessageW(m_hWnd, WM_NETDISK_UPDATE_ENDED, 0, static_cast<LPARAM>((std::min<uint32_t>(count, 0xFFFF) << 16) | (first ? 1u : 0u)));
 }
 
 void CDlgNetDisk::SelectAllItems(int select) { m_wndList.SelectAllItems(select != 0); }
@@ -2148,6 +2149,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // the disk root. The end of a copy-in lists the folder shown again and, 3 s later,
     // gives the saved-items notice.
     case WM_NETDISK_UPDATE_ENDED:
+      if (const auto shown = PostedRecords<UpdateEndedFolder>::Take(wParam))
+        if (!shown->folder.empty() && shown->folder != CurrentPath()) ShowFolder(shown->folder);
       KillTimer(m_hWnd, kTimerLoadingText);
       SetTimer(m_hWnd, kTimerSelNotice, 1000, nullptr);
       SetTimer(m_hWnd, kTimerRowImages, 1000, nullptr);

@@ -67,23 +67,31 @@ TEST_F(RewardWindowsTest, ThePaneShowsEachStateAndTheRewardTextItIsSent) {
   pane.SetTaskState(777, kTaskStateClaimed);  // not a row: only remembered
   EXPECT_EQ(pane.GetTaskState(777), kTaskStateClaimed);
 
-  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"奖励：+2G")), kTaskFirstSignIn);
+  SendRewardText(pane.GetHWND(), L"奖励：+2G", kTaskFirstSignIn);
   EXPECT_EQ(pane.GetRewardText(kTaskFirstSignIn), L"奖励：+2G");
-  // A text for a task without a row is freed all the same (ASan watches the leak).
-  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"x")), 999);
-  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, 0, kTaskShare);
+  SendRewardText(pane.GetHWND(), L"x", 999);  // a task without a row: nothing shown
+  // No number, a made-up one or the address of a real text of this process (as another
+  // process could post): nothing shown, the text neither read nor freed.
+  wchar_t* real = HeapText(L"forged");
+  for (WPARAM forged : {WPARAM{0}, WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(real)})
+    SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, forged, kTaskShare);
   EXPECT_EQ(pane.GetRewardText(kTaskShare), L"");
+  EXPECT_EQ(std::wstring(real), L"forged");
+  std::free(real);
 
   // A click on an open task's button goes to the view, which claims it.
   dlgtest::Click(pane, 1002);
   MSG m{};
   ASSERT_TRUE(PeekMessageW(&m, view, WM_TASK_BUTTON_CLICK, WM_TASK_BUTTON_CLICK, PM_REMOVE));
   EXPECT_EQ(m.wParam, static_cast<WPARAM>(kTaskDragUpload));
-  // A text still queued when the list goes is freed with it (ASan watches the leak).
+  // A text still queued when the list goes is taken with it.
   const HWND list = pane.GetHWND();
-  ASSERT_TRUE(PostMessageW(list, WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"奖励：+1G")), kTaskShare));
+  ASSERT_TRUE(PostRewardText(list, L"奖励：+1G", kTaskShare));
+  ASSERT_TRUE(PeekMessageW(&m, list, WM_TASK_REWARD_TEXT, WM_TASK_REWARD_TEXT, PM_NOREMOVE));
+  const std::uintptr_t queued = m.wParam;
   DestroyWindow(list);
   EXPECT_FALSE(PeekMessageW(&m, list, WM_TASK_REWARD_TEXT, WM_TASK_REWARD_TEXT, PM_NOREMOVE));
+  EXPECT_EQ(PostedRecords<RewardText>::Take(queued), nullptr);
   DestroyWindow(view);
 }
 

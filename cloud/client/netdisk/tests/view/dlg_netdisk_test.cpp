@@ -431,6 +431,27 @@ TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
   EXPECT_EQ(dlg->CurrentPath(), root);
 }
 
+// The application's word that the disk root is listed (its folder handed over as a record of
+// this process) brings the view back to the root; any other number carries no folder.
+TEST_F(NetDiskViewTest, AnUpdateEndCarryingTheApplicationsFolderShowsIt) {
+  ListRoot({Item(At(L"sub"), skyapi::kItemSynced, true)});
+  Known(Item(At(L"sub"), skyapi::kItemSynced, true));
+  Show(At(L"sub"));
+  ASSERT_EQ(dlg->CurrentPath(), At(L"sub"));
+
+  const size_t listings = engine->Count("ViewDirectory");
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_UPDATE_ENDED, 0x5eed1234, kRootShownUpdate);  // a made-up number
+  auto record = std::make_unique<UpdateEndedFolder>();
+  record->folder = root;
+  const std::uintptr_t id = PostedRecords<UpdateEndedFolder>::Hand(std::move(record));
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_UPDATE_ENDED, id, kRootShownUpdate);
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > listings; }));
+  EXPECT_EQ(engine->Count("ViewDirectory"), listings + 1) << "one listing: the made-up number asked none";
+  EXPECT_EQ(engine->Last("ViewDirectory")->a, root);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+  EXPECT_EQ(PostedRecords<UpdateEndedFolder>::Take(id), nullptr) << "taken by the view";
+}
+
 TEST_F(NetDiskViewTest, ARequestDuringAnUpdateWaitsAndTheOldUpdatesEndIsIgnored) {
   // Once the engine is idle (display state 5), the first update no longer lets requests through.
   engine->status = desk::testing::Status(5);

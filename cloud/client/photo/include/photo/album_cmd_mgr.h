@@ -4,7 +4,9 @@
 // number, hands it to the worker "AlbumMgr.Cmd" and starts its HTTP task on the manager's own
 // binding of the HTTP library. When the task ends, the worker runs the command's reply
 // handler, which posts a reply record (photo/album_records.h) to the notify window with the
-// message number the caller chose; the window's thread owns and deletes it.
+// message number the caller chose: the record is handed to PostedRecords<its type> and
+// wParam carries its number, which the window takes back (a number it was not handed gives
+// nothing).
 //
 //   request (caller) --5122--> in flight (worker) --3025 task ended--> handler --PostMessage--> window
 //                                                 --5123 cancel------> released, nothing posted
@@ -23,6 +25,7 @@
 
 #include "commands/cloud_cmd_json.h"
 #include "foundation/album_transfer_api.h"
+#include "foundation/posted_records.h"
 #include "foundation/sync_file.h"
 #include "foundation/sign_request.h"
 #include "foundation/thread.h"
@@ -262,11 +265,14 @@ class CCloudCmdAlbumMgr : public CMyThread, public IJsonCmdHost, public IAlbumTr
   void RemoveCommand(std::list<InFlight>::iterator it);
   void DrainQueue();
   void HandleReply(const InFlight& entry);
-  // Hands the record to the notify window; it stays with the caller when that failed.
-  bool PostToWindow(UINT message, void* record);
+  // Posts `id` to the notify window; false when there is none or the post failed.
+  bool PostToWindow(UINT message, std::uintptr_t id);
+  // Hands the record to PostedRecords<Record> and posts its number in wParam; the receiver
+  // takes it back by that number. A post that failed takes it back here.
   template <class Record>
   void PostRecord(UINT message, std::unique_ptr<Record> record) {
-    if (PostToWindow(message, record.get())) record.release();
+    const std::uintptr_t id = PostedRecords<Record>::Hand(std::move(record));
+    if (!PostToWindow(message, id)) PostedRecords<Record>::Take(id);
   }
   // The thumbnail or cover body to `path` through "<path>.tmp"; false with errNo/errmsg set
   // when it could not be written.

@@ -1,7 +1,7 @@
 // The records in which the photo API's albums and photos travel: the album record, the photo
 // record, and the reply records the album manager posts to its notify window. A reply record
-// is made on the manager's worker and handed over with the posted message (wParam); the
-// window's thread owns it and deletes it. Every reply carries the sequence number its request
+// is made on the manager's worker and handed to PostedRecords<its type>; the posted message's
+// wParam carries its number, by which the window's thread takes it back. Every reply carries the sequence number its request
 // returned, so the receiver matches it to the request.
 #pragma once
 #include <json/value.h>

@@ -6,7 +6,9 @@
 //   PostMakeThumb --13313--> SaveReducedJpeg --(20 ms)--> report window: 1287, a ThumbReply
 //   PostLoadImage --13314--> Gdiplus::Image::FromFile --> report window: 9218 (id, image)
 //
-// The receiver owns the records and images it is posted. One I/O thread per process.
+// Every record and image goes by number: it is handed to PostedRecords<its type> and the
+// message carries the number, which the receiver takes back (a number this process did not
+// hand out gives nothing). One I/O thread per process.
 #pragma once
 #include <atomic>
 
@@ -17,8 +19,8 @@ namespace skydesk {
 
 constexpr UINT kPhotoIoMakeThumb = 13313;
 constexpr UINT kPhotoIoLoadImage = 13314;
-constexpr UINT kPhotoIoThumbMade = 1287;   // wParam: a ThumbReply
-constexpr UINT kPhotoIoImageLoaded = 9218;  // wParam: the request id, lParam: a Gdiplus::Image (or null)
+constexpr UINT kPhotoIoThumbMade = 1287;   // wParam: the number of a ThumbReply
+constexpr UINT kPhotoIoImageLoaded = 9218;  // wParam: the request id, lParam: the number of a Gdiplus::Image (0: none)
 
 class CPhotoIoThread {
  public:

@@ -51,9 +51,15 @@ enum PictureBackupCommand : uint32_t {
 };
 
 // Messages of the manager's window.
-constexpr UINT kMsgAddPictureGroups = 5377;  // wParam FolderGroups*, lParam 1 scan / 0 load
-constexpr UINT kMsgThumbsReady = 5378;       // wParam ThumbResults*
-constexpr UINT kMsgScanState = 5379;         // wParam std::wstring* (the folder of state 2), lParam state
+// wParam of these three: the number of the payload handed to PostedRecords.
+constexpr UINT kMsgAddPictureGroups = 5377;  // FolderGroups, lParam 1 scan / 0 load
+constexpr UINT kMsgThumbsReady = 5378;       // ThumbResults
+constexpr UINT kMsgScanState = 5379;         // ScanStateFolder (the folder of state 2), lParam state
+
+// The folder a scan state names.
+struct ScanStateFolder {
+  std::wstring folder;
+};
 constexpr UINT kMsgAccountCheck = 5382;      // the main window, once the client is active
 constexpr UINT kMsgClearTree = 5383;
 constexpr UINT kMsgLoaded = 5384;            // wParam phase

@@ -302,7 +302,7 @@ LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       {
         MSG queued{};  // a node's filter asked for as the window closed is not applied
         while (PeekMessageW(&queued, m_hWnd, WM_PICBACKUP_FOLDER_FILTER, WM_PICBACKUP_FOLDER_FILTER, PM_REMOVE))
-          free(reinterpret_cast<wchar_t*>(queued.wParam));
+          PostedRecords<FolderFilterPath>::Take(static_cast<std::uintptr_t>(queued.wParam));
       }
       break;
     case WM_KEYDOWN:
@@ -332,11 +332,9 @@ LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     case WM_PICBACKUP_FOLDER_FILTER: {
-      auto* path = reinterpret_cast<wchar_t*>(wParam);
-      if (path == nullptr) return 0;
-      const std::wstring key(path);
-      free(path);
-      m_fileList->SetFilter(CString(m_manager.Keys().ResolveFolderKey(key).c_str()), static_cast<int>(lParam));
+      const std::unique_ptr<FolderFilterPath> path = PostedRecords<FolderFilterPath>::Take(static_cast<std::uintptr_t>(wParam));
+      if (!path) return 0;  // a number of no node's filter
+      m_fileList->SetFilter(CString(m_manager.Keys().ResolveFolderKey(path->path).c_str()), static_cast<int>(lParam));
       return 0;
     }
     case WM_PICBACKUP_SELECTION_STATE:

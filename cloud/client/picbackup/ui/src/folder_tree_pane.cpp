@@ -464,10 +464,11 @@ BOOL CViewPictureBackupLeftPane::PreTranslateMessage(MSG* msg) {
 void CViewPictureBackupLeftPane::OnNodeActivated(CUITreeElement* node) {
   IUIExplorerElement* item = ExplorerOf(node);
   if (item == nullptr || node->GetInterface(L"TreeItem") == nullptr) return;
-  wchar_t* path = wcsdup(item->GetPath().c_str());
   const LPARAM kind = static_cast<LPARAM>(node->GetData());
-  if (path != nullptr && !PostMessageW(GetParent(m_hWnd), WM_PICBACKUP_FOLDER_FILTER, reinterpret_cast<WPARAM>(path), kind))
-    free(path);
+  const std::uintptr_t id =
+      PostedRecords<FolderFilterPath>::Hand(std::make_unique<FolderFilterPath>(FolderFilterPath{item->GetPath()}));
+  if (!PostMessageW(GetParent(m_hWnd), WM_PICBACKUP_FOLDER_FILTER, static_cast<WPARAM>(id), kind))
+    PostedRecords<FolderFilterPath>::Take(id);
 }
 
 void CViewPictureBackupLeftPane::Notify(TNotifyUI& msg) {

@@ -183,9 +183,17 @@ TEST_F(PictureBackupWindowTest, ATreeNodeFiltersTheListAndUncheckedPicturesAreLe
   picbackup_ui_test::Pump();
   EXPECT_TRUE(window->FileList().GetFilter().folder.IsEmpty());
   EXPECT_EQ(window->FileList().GetFilter().kind, kKindCamera);
-  PostMessageW(window->GetHWND(), WM_PICBACKUP_FOLDER_FILTER, 0, 0);  // a null path does nothing
+  // No number, a made-up one, or the address of a real path of this process (as another
+  // process could post): no filter, and the path is neither read nor freed.
+  const std::wstring trip = Wide(bench / "data/Trip");
+  wchar_t* heapPath = wcsdup(trip.c_str());
+  for (WPARAM forged : {WPARAM{0}, WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(heapPath)})
+    PostMessageW(window->GetHWND(), WM_PICBACKUP_FOLDER_FILTER, forged, kKindAll);
   picbackup_ui_test::Pump();
   EXPECT_EQ(window->FileList().GetFilter().kind, kKindCamera);
+  EXPECT_TRUE(window->FileList().GetFilter().folder.IsEmpty());
+  EXPECT_EQ(std::wstring(heapPath), trip);
+  free(heapPath);
   tree.TopNode(kNodeAll)->Select(true, true);
   picbackup_ui_test::Pump();
 

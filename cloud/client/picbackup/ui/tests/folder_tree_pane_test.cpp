@@ -34,9 +34,9 @@ class FolderTreePaneTest : public ::testing::Test {
     pane = std::make_unique<CViewPictureBackupLeftPane>(*bench.manager);
     parent.onMessage = [this](const RecordingParent::Posted& p) {
       if (p.message != WM_PICBACKUP_FOLDER_FILTER) return;
-      auto* path = reinterpret_cast<wchar_t*>(p.wParam);
-      filters.push_back(win::WideToUtf8(path) + "|" + std::to_string(p.lParam));
-      free(path);
+      const auto path = PostedRecords<FolderFilterPath>::Take(p.wParam);
+      ASSERT_TRUE(path);
+      filters.push_back(win::WideToUtf8(path->path) + "|" + std::to_string(p.lParam));
     };
   }
   void TearDown() override {

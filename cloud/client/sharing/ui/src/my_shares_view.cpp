@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+
+#include "foundation/posted_records.h"
 #include <set>
 
 #include "dialogs/dlg_com_tip.h"
@@ -65,10 +67,17 @@ CDlgMyShare::~CDlgMyShare() {
 // ---- results from the binding's thread: decoded, copied and posted ----
 
 namespace {
+// The copy is handed to PostedRecords<Record> and lParam carries its number, which the
+// window takes back (a number it was not handed gives nothing).
 template <class Record>
 void PostCopy(HWND hwnd, UINT message, Record record) {
-  auto* copy = new Record(std::move(record));
-  if (hwnd == nullptr || !::IsWindow(hwnd) || !::PostMessageW(hwnd, message, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+  if (hwnd == nullptr || !::IsWindow(hwnd)) return;
+  const std::uintptr_t id = PostedRecords<Record>::Hand(std::make_unique<Record>(std::move(record)));
+  if (!::PostMessageW(hwnd, message, 0, static_cast<LPARAM>(id))) PostedRecords<Record>::Take(id);
+}
+template <class Record>
+std::unique_ptr<Record> TakeCopy(LPARAM id) {
+  return PostedRecords<Record>::Take(static_cast<std::uintptr_t>(id));
 }
 }  // namespace
 
@@ -646,18 +655,18 @@ LRESULT CDlgMyShare::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_REBUILD_LIST: OnRebuildList(); return 0;
     case WM_MYSHARE_LIST: {
-      std::unique_ptr<std::vector<ShareListEntry>> entries(reinterpret_cast<std::vector<ShareListEntry>*>(lParam));
+      const auto entries = TakeCopy<std::vector<ShareListEntry>>(lParam);
       if (entries) OnListArrived(*entries);
       return 0;
     }
     case WM_MYSHARE_CANCELLED: {
-      std::unique_ptr<ShareCancelState> state(reinterpret_cast<ShareCancelState*>(lParam));
+      const auto state = TakeCopy<ShareCancelState>(lParam);
       if (state) OnCancelResult(*state);
       return 0;
     }
     case WM_MYSHARE_CHANGED: {
       // A created share, or a password (lParam) that no kept share has yet.
-      std::unique_ptr<SharePasswordState> state(reinterpret_cast<SharePasswordState*>(lParam));
+      const auto state = TakeCopy<SharePasswordState>(lParam);
       const bool known = state && std::any_of(records_.begin(), records_.end(), [&](const ShareLinkItem& s) {
                            return s.code == state->password && GetShortCode(s.link) == state->shortUrl;
                          });
@@ -665,7 +674,7 @@ LRESULT CDlgMyShare::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MYSHARE_THUMB: {
-      std::unique_ptr<MyShareThumbnail> thumb(reinterpret_cast<MyShareThumbnail*>(lParam));
+      const auto thumb = TakeCopy<MyShareThumbnail>(lParam);
       if (thumb) OnThumbnailArrived(*thumb);
       return 0;
     }
@@ -694,10 +703,10 @@ LRESULT CDlgMyShare::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       firstShow_ = true;
       MSG m;
       while (::PeekMessageW(&m, m_hWnd, WM_MYSHARE_LIST, WM_MYSHARE_THUMB, PM_REMOVE)) {
-        if (m.message == WM_MYSHARE_LIST) delete reinterpret_cast<std::vector<ShareListEntry>*>(m.lParam);
-        else if (m.message == WM_MYSHARE_CANCELLED) delete reinterpret_cast<ShareCancelState*>(m.lParam);
-        else if (m.message == WM_MYSHARE_THUMB) delete reinterpret_cast<MyShareThumbnail*>(m.lParam);
-        else delete reinterpret_cast<SharePasswordState*>(m.lParam);
+        if (m.message == WM_MYSHARE_LIST) TakeCopy<std::vector<ShareListEntry>>(m.lParam);
+        else if (m.message == WM_MYSHARE_CANCELLED) TakeCopy<ShareCancelState>(m.lParam);
+        else if (m.message == WM_MYSHARE_THUMB) TakeCopy<MyShareThumbnail>(m.lParam);
+        else TakeCopy<SharePasswordState>(m.lParam);
       }
       ClearRows();
       break;

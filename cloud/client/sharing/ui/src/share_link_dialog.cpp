@@ -1,6 +1,8 @@
 // The share-link dialog: controls, the engine's results, the pages and their actions.
 #include "sharing/share_link_dialog.h"
 
+#include "foundation/posted_records.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -79,12 +81,22 @@ int CDlgShareLink::SetExistingShare(ISharingEngine* engine, const ExistingShare*
 
 // ---- results from the engine's thread ----
 
+// The copy goes to PostedRecords<Record>; lParam carries its number, which the window takes
+// back (a number it was not handed gives nothing).
 template <class Record>
 void CDlgShareLink::Hand(UINT message, Record record) {
-  auto* copy = new Record(std::move(record));
   const HWND hwnd = m_hWnd;
-  if (hwnd == nullptr || !::IsWindow(hwnd) || !::PostMessageW(hwnd, message, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+  if (hwnd == nullptr || !::IsWindow(hwnd)) return;
+  const std::uintptr_t id = PostedRecords<Record>::Hand(std::make_unique<Record>(std::move(record)));
+  if (!::PostMessageW(hwnd, message, 0, static_cast<LPARAM>(id))) PostedRecords<Record>::Take(id);
 }
+
+namespace {
+template <class Record>
+std::unique_ptr<Record> TakeResult(LPARAM id) {
+  return PostedRecords<Record>::Take(static_cast<std::uintptr_t>(id));
+}
+}  // namespace
 
 void CDlgShareLink::OnShareCreated(const void* record, uint32_t length) {
   Hand(WM_SHARE_CREATED, DecodeShareCreated(record, length));
@@ -663,23 +675,21 @@ void CDlgShareLink::OnCancel() {
 LRESULT CDlgShareLink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SHARE_CREATED: {
-      std::unique_ptr<ShareLinkInfo> info(reinterpret_cast<ShareLinkInfo*>(lParam));
-      OnCreated(info.get());
+      // 0: the share existed already; any other number is the engine's answer, or nothing.
+      const std::unique_ptr<ShareLinkInfo> info = TakeResult<ShareLinkInfo>(lParam);
+      if (lParam == 0 || info) OnCreated(info.get());
       return 0;
     }
     case WM_SHARE_CANCELLED: {
-      std::unique_ptr<ShareCancelState> state(reinterpret_cast<ShareCancelState*>(lParam));
-      if (state) OnCancelled(*state);
+      if (const auto state = TakeResult<ShareCancelState>(lParam)) OnCancelled(*state);
       return 0;
     }
     case WM_SHARE_PASSWORD: {
-      std::unique_ptr<SharePasswordState> state(reinterpret_cast<SharePasswordState*>(lParam));
-      if (state) OnPassword(*state);
+      if (const auto state = TakeResult<SharePasswordState>(lParam)) OnPassword(*state);
       return 0;
     }
     case WM_SHARE_SENT: {
-      std::unique_ptr<ShareSendState> state(reinterpret_cast<ShareSendState*>(lParam));
-      if (state) OnSent(*state);
+      if (const auto state = TakeResult<ShareSendState>(lParam)) OnSent(*state);
       return 0;
     }
     case WM_NOTIFY: {
@@ -701,10 +711,10 @@ LRESULT CDlgShareLink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // Results posted before the sink was cleared are ours to free.
       MSG m;
       while (::PeekMessageW(&m, m_hWnd, WM_SHARE_CREATED, WM_SHARE_SENT, PM_REMOVE)) {
-        if (m.message == WM_SHARE_CREATED) delete reinterpret_cast<ShareLinkInfo*>(m.lParam);
-        else if (m.message == WM_SHARE_CANCELLED) delete reinterpret_cast<ShareCancelState*>(m.lParam);
-        else if (m.message == WM_SHARE_PASSWORD) delete reinterpret_cast<SharePasswordState*>(m.lParam);
-        else delete reinterpret_cast<ShareSendState*>(m.lParam);
+        if (m.message == WM_SHARE_CREATED) TakeResult<ShareLinkInfo>(m.lParam);
+        else if (m.message == WM_SHARE_CANCELLED) TakeResult<ShareCancelState>(m.lParam);
+        else if (m.message == WM_SHARE_PASSWORD) TakeResult<SharePasswordState>(m.lParam);
+        else TakeResult<ShareSendState>(m.lParam);
       }
       break;
     }

@@ -131,6 +131,24 @@ TEST_F(MySharesViewTest, ListsTheKeptSharesWithTheirCellsNewestFirst) {
   EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"photos", L"x.txt", L"a.txt"}));
 }
 
+// The view's records arrive by numbers it handed out: made-up numbers, or the address of a
+// real list of this process (as another process of the user could post), list, cancel and
+// free nothing; the list delivered the real way still arrives.
+TEST_F(MySharesViewTest, RecordsByNumbersTheViewDidNotHandOutAreNothing) {
+  auto real = std::make_unique<std::vector<ShareListEntry>>();
+  real->push_back(Entry(9, L"/forged.txt", 1000, 1, L"h9", 10));
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(real.get())})
+    for (UINT message : {WM_MYSHARE_LIST, WM_MYSHARE_CANCELLED, WM_MYSHARE_THUMB})
+      ASSERT_TRUE(PostMessageW(view->GetHWND(), message, 0, forged));
+  Pump();
+  EXPECT_TRUE(view->Loading());
+  EXPECT_TRUE(view->Records().empty());
+  ASSERT_EQ(real->size(), 1u);
+  EXPECT_EQ(real->front().path, L"/forged.txt");
+  Deliver({Entry(1, L"/docs/a.txt", 1000, 7, L"h1", 2048, L"ab12")});
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"a.txt"}));
+}
+
 TEST_F(MySharesViewTest, CopiesTheSelectedLinksWithTheirCodesAndCancelsOne) {
   Deliver({Entry(1, L"/docs/a.txt", 3000, 7, L"h1", 2048, L"ab12"), Entry(2, L"/b.txt", 2000, 0, L"h2", 9)});
   Select({0, 1});

@@ -412,6 +412,24 @@ TEST_F(ShareLinkDialogTest, EscInTheRemarkEditCancelsThatEditOnly) {
   EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kRemarkLabel));
 }
 
+// Results arrive by numbers the dialog handed out: made-up numbers, or the address of a real
+// link record of this process (as another process of the user could post), create, cancel
+// and free nothing; the engine's own answer still makes the link.
+TEST_F(ShareLinkDialogTest, ResultsByNumbersTheDialogDidNotHandOutAreNothing) {
+  TestDialog& d = Open({L"/mirror/docs/report.txt"});
+  auto real = std::make_unique<ShareLinkInfo>(Link(L"forged.txt", L"zz99"));
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(real.get())})
+    for (UINT message : {WM_SHARE_CREATED, WM_SHARE_CANCELLED, WM_SHARE_PASSWORD, WM_SHARE_SENT})
+      ASSERT_TRUE(PostMessageW(d.GetHWND(), message, 0, forged));
+  Pump();
+  EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewCreating);
+  EXPECT_EQ(linksMade, 0);
+  EXPECT_TRUE(IsWindow(d.GetHWND()));
+  Created(kShareKindOk, 0, Link(L"report.txt", L"ab12"));
+  EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewCreated);
+  EXPECT_EQ(linksMade, 1);
+}
+
 TEST_F(ShareLinkDialogTest, ResultsLeftInTheQueueAtDestructionAreFreedAndLateOnesAreNotDelivered) {
   TestDialog& d = Open({L"/mirror/a.txt"});
   const HWND hwnd = d.GetHWND();

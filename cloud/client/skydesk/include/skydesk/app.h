@@ -338,7 +338,7 @@ class CTaveloApp : public CWinAppEx,
   // is forgotten (ForgetTipWindow). True when the tip shows.
   bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
                   const ComTipLook& look);
-  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height);
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue = 0);
   // Whether the first tip's window shows.
   bool IsComTipVisible();
   void MoveTipWindows(int x, int y);
@@ -422,6 +422,41 @@ class CTaveloApp : public CWinAppEx,
 
   // ---- session state (hour windows, view, folder order, first login, version, albums) ----
   CSessionState& State() { return state_; }
+
+  // ---- services of the main window and the views (app_services.cpp) ----
+  // After the sign-in: the service's client configuration ("Sys.getConfig" through the
+  // group command object; its reply comes back to the session window). False when it
+  // could not be sent.
+  bool RequestClientConfig();
+  // The configuration's reply: the advertisement and the version offered are kept, then
+  // ShowPromotion.
+  void OnClientConfig(const std::wstring& url, const std::wstring& text, const std::wstring& version);
+  // The service's promotion: kept; nothing more when it is the one the user clicked last
+  // ("LastClickText"); a text with "1T" for an account of 1 TiB or more is marked as seen
+  // and not shown; else the main window is asked to show it (WM_SHOW_NOTICE_LINK).
+  void ShowPromotion(const std::wstring& url, const std::wstring& text);
+  std::wstring PromotionText() const;
+  std::wstring PromotionUrl() const;
+  // A click on the shown promotion: remembered as "LastClickText" and its address opened
+  // when it is a web address (http or https); false when nothing was opened.
+  bool OpenPromotion();
+  // The used space changed: every registered status window hears WM_REQUEST_REWARD_TASKS
+  // (the reward tasks may have changed), while the client can act.
+  void NotifyStatusWindows();
+  // The net-disk view is told that the disk root's listing ended (WM_NETDISK_UPDATE_ENDED
+  // with the root, as a first listing): it shows the root. False without the view.
+  bool ShowRootInView();
+  // WM_SHOW_DUPLICATE_CHECK to the main window. False without one.
+  bool RequestRewardPanel();
+  // The main window refreshes its current view when the net-disk view exists.
+  void RefreshNetDiskConfig();
+  // The UI font's face name and the shared font made of it (12 px, normal weight; made on
+  // the first call, kept until the application ends).
+  const std::wstring& GetFontFaceName();
+  HFONT GetDefaultFont();
+  // The used/total space as a picture from the skin's glyph strip "size.png" (null without
+  // the strip); the caller deletes it.
+  HBITMAP RenderSpaceText();
 
   // ---- power ----
   // The power control the keep-awake requests steer (none: they are only counted).
@@ -793,6 +828,12 @@ class CTaveloApp : public CWinAppEx,
   ULONGLONG lastPlayRequest_ = 0;
   GroupUploadRunner groupUploadRunner_;
   CacheFolderChooser cacheFolderChooser_;
+  // ---- services of the main window and the views ----
+  mutable std::mutex promotionLock_;
+  std::wstring adUrl_, adDesc_;
+  std::wstring fontFace_;
+  HFONT defaultFont_ = nullptr;
+  std::atomic<uint64_t> lastUsedSpace_{0};
   std::wstring cachePath_;  // the session's mirror root
   // ---- the settings dialog ----
   class SettingHost;

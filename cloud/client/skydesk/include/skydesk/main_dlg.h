@@ -23,8 +23,10 @@
 #include "foundation/posted_records.h"
 #include "skydesk/com_tip_look.h"
 #include "skydesk/dlg_ps_run_tips.h"
+#include "win/gdiplus.h"
 #include "win/user.h"
 
+class CUIProgressBar;
 class CUIConfig;
 class CDlgBuilding;
 class CDlgNetDisk;
@@ -298,10 +300,18 @@ class IMainWindowHost {
     (void)text, (void)x, (void)y, (void)width, (void)height, (void)hideSeconds, (void)look;
     return false;
   }
-  virtual bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
-    (void)text, (void)x, (void)y, (void)width, (void)height;
+  // A click on the second tip reaches the window as WM_COMTIP_CLICKED with clickValue.
+  virtual bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue = 0) {
+    (void)text, (void)x, (void)y, (void)width, (void)height, (void)clickValue;
     return false;
   }
+  // The service's promotion the window shows on WM_SHOW_NOTICE_LINK without a text of its
+  // own (empty: none), and the user's click on it.
+  virtual std::wstring PromotionText() { return {}; }
+  virtual void OpenPromotion() {}
+  // The user panel's space picture (CTaveloApp::RenderSpaceText; the window deletes it);
+  // null: the space bar's text.
+  virtual HBITMAP RenderSpacePicture() { return nullptr; }
   virtual void MoveTipWindows(int x, int y) { (void)x, (void)y; }
   // A view runs a modal dialog.
   virtual bool IsModalDialogActive() { return false; }
@@ -363,6 +373,8 @@ class CTaveloDlg : public CComSkinDialog {
   // button moves.
   static constexpr UINT kFocusDelayMs = 200, kTaskArrowMs = 10000;
   static constexpr UINT kNoticeTipDelayMs = 2000, kNoticeLinkRetryMs = 1000;
+  // The click value of the promotion's tip (WM_COMTIP_CLICKED).
+  static constexpr WPARAM kPromotionClick = WM_SHOW_NOTICE_LINK;
   // The new-notice tip over the nickname button: its text and size, how far above the
   // button it sits and how long it stays.
   static constexpr const wchar_t* kNoticeTipText = L" 您有新的消息，<a>请点击查看</a>";
@@ -405,6 +417,9 @@ class CTaveloDlg : public CComSkinDialog {
   std::wstring LockMenuText();
   // Shows the view of the checked tab or the selected tree row (see the .cpp).
   void SelectTab(bool notify);
+  // The current view lists again what it shows (the net-disk view its folder); nothing
+  // without the net-disk view.
+  void RefreshCurrentView();
   // The items of the main menu or of the account menu as they show now.
   std::vector<MenuItem> MenuItems(bool account);
   // Runs a main or account menu command (counted as the user's action).
@@ -461,6 +476,10 @@ class CTaveloDlg : public CComSkinDialog {
   const std::wstring& NewestNoticeTime() const { return m_sNewestNotice; }
   // The service notice waiting for the window to show (WM_SHOW_NOTICE_LINK).
   const std::wstring& PendingNoticeLink() const { return m_sNoticeLink; }
+  // The user panel's space: its text, and the picture the bar draws in its place (null:
+  // the bar shows the text).
+  const std::wstring& SpaceText() const { return m_sSpaceText; }
+  Gdiplus::Bitmap* SpacePicture() const { return m_spacePicture.get(); }
 
   // The account's nickname: asked of the account service once the engine is ready (once
   // per window, that is per sign-in, while the host has the user's cookies); the answer is
@@ -668,6 +687,12 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bNoticeCountAsked = false;
   std::wstring m_sNewestNotice;  // the newest unread notice's time of the reply
   std::wstring m_sNoticeLink;    // the service notice to show once the window shows
+  bool m_bNoticeIsPromotion = false;  // it is the application's promotion
+  // The user panel's space picture (the bar draws it) and the bitmap holding its pixels.
+  std::unique_ptr<Gdiplus::Bitmap> m_spacePicture;
+  std::wstring m_sSpaceText;
+  HBITMAP m_spacePictureBits = nullptr;
+  void ShowSpacePicture(CUIProgressBar& space, HBITMAP picture);
   std::unique_ptr<skydesk::CAlbumPageWindows> m_pAlbumWindows;  // the album views' dialogs
   std::unique_ptr<skydesk::CInstagramLeftPane> m_pAlbumPane;
   class PicturePaneHost;

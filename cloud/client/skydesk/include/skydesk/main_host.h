@@ -81,7 +81,10 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   HANDLE ExitEvent() override;
   bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
                   const ComTipLook& look) override;
-  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override;
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height, int clickValue) override;
+  std::wstring PromotionText() override;
+  void OpenPromotion() override;
+  HBITMAP RenderSpacePicture() override;
   void MoveTipWindows(int x, int y) override;
   bool IsModalDialogActive() override;
   bool SettingsAvailable() override { return true; }

@@ -216,6 +216,36 @@ TEST_F(MainNoticeTest, TheServiceNoticeWaitsForTheWindowAndShowsBelowTheNetDiskT
   EXPECT_EQ(host.config.GetNoticeLastRead(), L"2026-12-01 09:00:00");
 }
 
+// The application's promotion comes without a text of its own: the window shows the one
+// the application keeps, and its click goes back to the application, not to the notices.
+// A notice with its own text after it opens the notices again.
+TEST_F(MainNoticeTest, ThePromotionShowsTheApplicationsTextAndItsClickGoesBackToIt) {
+  win::ManualClock clock(100000);
+  host.promotion = L"相册上线了";
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  PumpAll();
+  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, 0);
+  PumpAll();
+  ASSERT_EQ(host.tips.size(), 1u);
+  EXPECT_EQ(host.tips[0].text, L"<a>相册上线了</a>");
+  const WPARAM click = static_cast<WPARAM>(host.tips[0].look.clickValue);
+  EXPECT_NE(click, 0u);
+  PostMessageW(w.GetHWND(), WM_COMTIP_CLICKED, click, 0);
+  PumpAll();
+  EXPECT_EQ(host.promotionClicks, 1);
+  EXPECT_TRUE(host.links.empty());
+
+  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, HandMainWindowText<WM_SHOW_NOTICE_LINK>(L"今晚系统维护"));
+  PumpAll();
+  ASSERT_EQ(host.tips.size(), 2u);
+  EXPECT_EQ(host.tips[1].text, L"<a>今晚系统维护</a>");
+  PostMessageW(w.GetHWND(), WM_COMTIP_CLICKED, static_cast<WPARAM>(host.tips[1].look.clickValue), 0);
+  PumpAll();
+  EXPECT_EQ(host.promotionClicks, 1);
+  EXPECT_EQ(host.links, (std::vector<std::wstring>{L"notice"}));
+}
+
 // The window tells the application where its client area went, for the tips over it.
 TEST_F(MainNoticeTest, AMoveTellsTheClientAreasNewOrigin) {
   CTaveloDlg& w = Open();

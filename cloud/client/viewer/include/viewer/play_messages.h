@@ -2,6 +2,9 @@
 // into them: the events come on the pipe server's thread, the window handles them on its
 // own thread.
 #pragma once
+#include <string>
+
+#include "foundation/posted_records.h"
 #include "viewer/ff_player.h"
 #include "win/message.h"
 
@@ -16,7 +19,12 @@ constexpr UINT WM_PLAYER_CONTEXT_MENU = WM_USER + 3007;
 constexpr UINT WM_PLAYER_FORWARD = WM_USER + 3008;
 constexpr UINT WM_PLAYER_CONNECTED = WM_USER + 3009;
 constexpr UINT WM_PLAYER_CRASH = WM_USER + 3010;
-constexpr UINT WM_PLAYER_SUBTITLE_ERROR = WM_USER + 3011;
+constexpr UINT WM_PLAYER_SUBTITLE_ERROR = WM_USER + 3011;  // wParam the number of a SubtitleErrorText
+
+// The text of a subtitle failure, handed to PostedRecords and taken back by the player window.
+struct SubtitleErrorText {
+  std::wstring text;
+};
 
 // Posts every event to the window (the player window's listener sub-object). With
 // allEvents false only position, volume and pause are posted (the toolbar's listener).

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "binding/view_handler.h"
+#include "foundation/posted_records.h"
 #include "netdisk/file_records.h"
 #include "ui/xml_dialog.h"
 #include "viewer/collections_list.h"
@@ -37,13 +38,20 @@ class ZErozeimpl;
 class CDlgPictureView;
 
 // The view's private messages (WM_USER plus the offset the main window and the list use).
-constexpr UINT WM_WEBCOLLECTION_TIP = WM_USER + 1001;     // wParam new'd std::wstring, lParam ms
+constexpr UINT WM_WEBCOLLECTION_TIP = WM_USER + 1001;     // wParam the number of a WebCollectionText, lParam ms
 constexpr UINT WM_WEBCOLLECTION_SHOWN = WM_USER + 1016;   // the tab was shown
 constexpr UINT WM_WEBCOLLECTION_HIDDEN = WM_USER + 1017;  // the tab was hidden
 constexpr UINT WM_WEBCOLLECTION_BEFORE_SHOW = WM_USER + 1075;
 constexpr UINT WM_WEBCOLLECTION_LOAD = WM_USER + 1137;    // load the view
 constexpr UINT WM_WEBCOLLECTION_LAYOUT = WM_USER + 2013;
-constexpr UINT WM_WEBCOLLECTION_IMAGE = WM_USER + 8888;   // wParam const std::wstring* (the sender's)
+constexpr UINT WM_WEBCOLLECTION_IMAGE = WM_USER + 8888;   // wParam the number of a WebCollectionText (the path)
+
+// A tip's text or a loaded picture's path, handed to PostedRecords<WebCollectionText<message>>
+// and taken back by the view by its number (a number it was not handed is nothing).
+template <UINT Message>
+struct WebCollectionText {
+  std::wstring text;
+};
 
 // The selection's texts for the main window's status area: 1 name, 2 path, 3 type, 4 size
 // line, 6 date or count line (index 0 unused, as in the other views' records), and the

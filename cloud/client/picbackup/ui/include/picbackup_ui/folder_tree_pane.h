@@ -10,8 +10,9 @@
 //     "D: (n)"      tag 0, "D:"          each prefix of a folder key has a node
 //       "x (n)"     tag 0, "D:/x"        siblings in natural order of their lowered keys
 //
-// Clicking a node (or Enter on it) posts WM_PICBACKUP_FOLDER_FILTER to the window with a
-// wcsdup'ed copy of the node's path (the receiver frees it) and the tag as the kind. A
+// Clicking a node (or Enter on it) posts WM_PICBACKUP_FOLDER_FILTER to the window with the
+// number of a FolderFilterPath (the node's path) handed to PostedRecords, which the window
+// takes back, and the tag as the kind. A
 // right click on a folder offers "忽略此文件夹" (enabled while the manager is idle).
 //
 // The view follows the manager: a scan start empties the tree, the scan's folders are
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "albums/view_base.h"
+#include "foundation/posted_records.h"
 #include "lists/explorer_element.h"
 #include "picbackup/picture_backup_manager.h"
 #include "picbackup_ui/child_pane.h"
@@ -34,7 +36,12 @@ class CUITreeElement;
 
 namespace picbackup_ui {
 
-inline constexpr UINT WM_PICBACKUP_FOLDER_FILTER = WM_USER + 3104;   // 4128, to the window
+// The folder a node's filter names.
+struct FolderFilterPath {
+  std::wstring path;
+};
+
+inline constexpr UINT WM_PICBACKUP_FOLDER_FILTER = WM_USER + 3104;   // 4128, to the window: a FolderFilterPath
 inline constexpr UINT WM_PICBACKUP_PLACE_SPLITTER = WM_USER + 3105;  // 4129, to the window
 inline constexpr UINT kMsgTreeRebuild = WM_USER + 3001;              // 4025, the view: wParam the kind
 inline constexpr UINT kMsgPaneRelayout = WM_USER + 3005;             // 4029, the view to the pane

@@ -37,10 +37,11 @@ class CUIConfig;
 constexpr UINT WM_VIEW_SHOW = WM_USER + 1016;
 constexpr UINT WM_VIEW_HIDE = WM_USER + 1017;
 constexpr UINT WM_REBUILD_LIST = WM_USER + 1101;
-constexpr UINT WM_MYSHARE_LIST = WM_USER + 3010;       // lParam: std::vector<ShareListEntry>*
-constexpr UINT WM_MYSHARE_CANCELLED = WM_USER + 3011;  // lParam: ShareCancelState*
-constexpr UINT WM_MYSHARE_CHANGED = WM_USER + 3012;    // a create or password result: refresh
-constexpr UINT WM_MYSHARE_THUMB = WM_USER + 3013;      // lParam: MyShareThumbnail*
+// lParam of these: the number of the record handed to PostedRecords, taken back by the view.
+constexpr UINT WM_MYSHARE_LIST = WM_USER + 3010;       // std::vector<ShareListEntry>
+constexpr UINT WM_MYSHARE_CANCELLED = WM_USER + 3011;  // ShareCancelState
+constexpr UINT WM_MYSHARE_CHANGED = WM_USER + 3012;    // a create (0) or password result (SharePasswordState): refresh
+constexpr UINT WM_MYSHARE_THUMB = WM_USER + 3013;      // MyShareThumbnail
 
 // A thumbnail the binding fetched: the mirror path asked for and the stored picture.
 struct MyShareThumbnail {
