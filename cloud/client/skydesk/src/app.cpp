@@ -423,6 +423,17 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
   return true;
 }
 
+// Started for the picture backup ("/picbackup", or the picture backup was open when the
+// program last ended): the login stays silent and the main window turns to the backup with
+// its own login panel. Only once: the silent flag it sets holds for the later sessions.
+void CTaveloApp::StartPictureBackupSession() {
+  if (flags_.pictureBackupStart == 0 && config_.GetShowPictureBackupUI() != 1) return;
+  if (flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 || !flags_.instanceCommands.empty()) return;
+  pictureBackupSession_ = true;
+  flags_.silentStart = 1;
+  OnPictureBackupRequest(nullptr);
+}
+
 void CTaveloApp::ResetSessionEvents() {
   ResetEvent(loginDoneEvent_);
   ResetEvent(showMainEvent_);
@@ -433,6 +444,7 @@ void CTaveloApp::ResetSessionEvents() {
 
 int CTaveloApp::RunSession() {
   relogin_.store(0);
+  pictureBackupSession_ = false;
   WriteLog(L"app", L"BOOL CTaveloApp::_InitInstance()");
   ResetSessionEvents();
   inSession_.store(1);
@@ -450,6 +462,7 @@ int CTaveloApp::RunSession() {
   // The session's main window is made before the login, hidden: the login's state and a
   // picture backup asked for meanwhile reach it; the sign-in shows it.
   CreateMainWindow();
+  StartPictureBackupSession();
 
   if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
     WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");

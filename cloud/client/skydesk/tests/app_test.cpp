@@ -512,6 +512,7 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
 TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
   dlgtest::UseDefaultSkin();
   app->EnableMainWindow(true);
+  app->Config().SetShowPictureBackupUI(0);  // a start that is not for the picture backup
   FakeLogin login;
   HWND during = nullptr;
   bool shown = true;
@@ -529,6 +530,59 @@ TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithThe
   EXPECT_EQ(login.parent, during) << "the login window's owner";
   EXPECT_FALSE(IsWindow(during));
   EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
+// A start for the picture backup ("/picbackup", or the backup's page left on, as it is until
+// the user turns it off) shows the main window on that tab during the login and keeps the
+// login silent; only the first session is such a start, and a start with other work is not.
+TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsTabDuringTheLogin) {
+  dlgtest::UseDefaultSkin();
+  app->EnableMainWindow(true);
+  struct Case {
+    const char* name;
+    int keptOn, switchGiven, silent;
+    bool commandQueued, pictureStart;
+  } cases[] = {
+      {"the page left on", 1, 0, 0, false, true},
+      {"/picbackup with the page off", 0, 1, 0, false, true},
+      {"neither", 0, 0, 0, false, false},
+      {"an /autostart is silent already", 1, 1, 1, false, false},
+      {"a queued backup command", 1, 0, 0, true, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+    app->EnableMainWindow(true);
+    app->Config().SetShowPictureBackupUI(c.keptOn);
+    app->MutableFlags().pictureBackupStart = c.switchGiven;
+    app->MutableFlags().silentStart = c.silent;
+    if (c.commandQueued) app->MutableFlags().instanceCommands.emplace_back();
+    FakeLogin login;
+    struct Seen {
+      bool pictureSession, visible, onPictureTab;
+    };
+    std::vector<Seen> seen;
+    login.onWindow = [&] {
+      CTaveloDlg* window = app->MainWindow();
+      seen.push_back({app->IsPictureBackupSession(), window != nullptr && IsWindowVisible(window->GetHWND()),
+                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup)});
+      if (login.windows == 1) app->SwitchAccount();
+      else SetEvent(app->LoginDoneEvent());
+    };
+    StartupEnvironment env;
+    env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-p" + std::to_wstring(round);
+    env.dataFolder = temp.Path("picture" + std::to_string(round++));
+    EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].pictureSession, c.pictureStart);
+    EXPECT_EQ(seen[0].visible, c.pictureStart) << "its login panel shows in place of the login window";
+    if (c.pictureStart) EXPECT_TRUE(seen[0].onPictureTab);
+    EXPECT_EQ(app->Flags().silentStart, c.pictureStart || c.silent ? 1 : 0);
+    EXPECT_FALSE(seen[1].pictureSession) << "the account switch's session";
+    EXPECT_FALSE(seen[1].visible);
+  }
 }
 
 TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {

@@ -196,6 +196,9 @@ class CTaveloApp : public CWinAppEx,
   // The login manager of the sessions (InitInstance sets it too).
   void SetLoginManager(ILoginManager* login) { login_ = login; }
   const CommandLineFlags& Flags() const { return flags_; }
+  // This session was started for the picture backup: its main window shows its login panel
+  // in place of the login window and comes up without being raised.
+  bool IsPictureBackupSession() const { return pictureBackupSession_; }
   // Whether a session opens the main window after the sign-in (the program's sessions do;
   // tests of the session loop alone leave it off).
   void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
@@ -693,6 +696,7 @@ class CTaveloApp : public CWinAppEx,
   std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
 
  private:
+  void StartPictureBackupSession();
   static LRESULT SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool Cancelled() const;
   // Ends a sign-in that failed or was cancelled once the engine had started it: stops the
@@ -774,6 +778,7 @@ class CTaveloApp : public CWinAppEx,
   std::set<std::wstring> logModules_;
 
   int pictureBackupHandled_ = 0;
+  bool pictureBackupSession_ = false;
   std::mutex userInfoLock_;
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;
