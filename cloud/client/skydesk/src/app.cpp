@@ -1315,7 +1315,15 @@ bool CTaveloApp::OpenMainWindow() {
   mainWindow_->AttachEngine();
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
-  mainWindow_->ShowMainWindow();
+  // The signed-in user's place. A picture-backup start shows the window already (its login
+  // panel) and keeps it up without raising it; any other start shows it through the window's
+  // own show message, once the views have the engine.
+  const HWND window = mainWindow_->GetHWND();
+  PostMessageW(window, WM_FIRST_SHOWN, 0, 0);
+  UINT place = SWP_NOREDRAW | SWP_NOACTIVATE;
+  if (!pictureBackupSession_) place |= SWP_HIDEWINDOW;
+  mainWindow_->PlaceAtSavedRect(place);
+  if (!pictureBackupSession_) PostMessageW(window, WM_SHOW_MAIN_WINDOW, 0, 0);
   // The engine was ready before the window existed (the sign-in waits for its first
   // listing): the window hears it now (its top buttons, the lock hot key, the idle check).
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);

@@ -750,7 +750,7 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
   HWND main = app->MainWindow()->GetHWND();
-  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   SendMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(main));
   app->OnTrayLButtonDown();
@@ -968,7 +968,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_NE(app->Floating(), nullptr);
   const HWND floating = app->Floating()->GetHWND();
   app->ShowSuspension(true, true);
-  ASSERT_TRUE(IsWindowVisible(main));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   ASSERT_TRUE(IsWindowVisible(floating));
 
   // The client's other windows: a dialog over the main window, a tip, one hidden already.
@@ -1246,6 +1246,50 @@ TEST(AccountServiceHost, IsTheServerSectionsAccountKey) {
   EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no account key";
   std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\naccount=a.example:2\n";
   EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"a.example:2");
+}
+
+// At the sign-in the window goes to the user's saved place and shows through its own show
+// message; a saved place of 0, 0 is centred. A picture-backup start's window, up already
+// with its login panel, stays up and is shown by nothing more.
+TEST_F(AppTest, TheSignedInWindowTakesTheUsersSavedPlaceAndShowsThroughItsShowMessage) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  app->EnableMainWindow(true);
+  app->Config().SetShowPictureBackupUI(0);
+  ASSERT_TRUE(app->CreateMainWindow());  // made before the login, under no user yet
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->Config().SetUser(L"bob");
+  app->Config().SetMainDialogRect(RECT{120, 90, 1120, 790});
+  ASSERT_TRUE(app->OpenMainWindow());
+  HWND window = app->MainWindow()->GetHWND();
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom), std::make_tuple(120, 90, 1120, 790));
+  EXPECT_FALSE(IsWindowVisible(window)) << "shown by its show message, not at once";
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window) != FALSE; }));
+  app->EndSession();
+
+  // Centred, and a picture-backup start: visible during the login, not hidden by the placing.
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->MutableFlags().silentStart = 0;
+  app->Config().SetMainDialogRect(RECT{0, 0, 1000, 700});
+  app->Config().SetShowPictureBackupUI(1);
+  ASSERT_TRUE(app->CreateMainWindow());
+  app->StartPictureBackupSession();
+  ASSERT_TRUE(app->IsPictureBackupSession());
+  window = app->MainWindow()->GetHWND();
+  ShowWindow(window, SW_SHOWNOACTIVATE);  // as its login panel showed it before the sign-in
+  ASSERT_TRUE(app->OpenMainWindow());
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, work.left + (work.right - work.left - 1000) / 2);
+  EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 700) / 2);
+  EXPECT_EQ(r.right - r.left, 1000);
+  app->EndSession();
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {

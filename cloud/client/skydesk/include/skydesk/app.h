@@ -178,6 +178,9 @@ class CTaveloApp : public CWinAppEx,
   // One session: login (once its window is up, the "Computer" entry follows the setting
   // "ShowInCompute"), then the session's message pump. Always 0.
   int RunSession();
+  // The session start's picture-backup start, when the command line or the kept page asks
+  // for one and nothing else runs the start.
+  void StartPictureBackupSession();
   // The session start's reset of the login, show-main and session-end events.
   void ResetSessionEvents();
   void EndSession();
@@ -451,6 +454,9 @@ class CTaveloApp : public CWinAppEx,
   bool ShowRootInView();
   // WM_SHOW_DUPLICATE_CHECK to the main window. False without one.
   bool RequestRewardPanel();
+  // The main window shows its mobile tab as "ShowTabButtonMobileDisk" now says
+  // (WM_UPDATE_MOBILE_TAB). False without one.
+  bool RequestMobileTabUpdate();
   // The main window refreshes its current view when the net-disk view exists.
   void RefreshNetDiskConfig();
   // The UI font's face name and the shared font made of it (12 px, normal weight; made on
@@ -696,7 +702,6 @@ class CTaveloApp : public CWinAppEx,
   std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
 
  private:
-  void StartPictureBackupSession();
   static LRESULT SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool Cancelled() const;
   // Ends a sign-in that failed or was cancelled once the engine had started it: stops the
