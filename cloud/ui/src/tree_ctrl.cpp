@@ -411,6 +411,18 @@ LPVOID CUITree::GetInterface(LPCWSTR name) {
 
 void CUITree::Relayout() { SetPos(m_rcItem); }
 
+void CUITree::ScrollByWheel(WPARAM wheelWParam, LPARAM lParam, POINT at, int lineSize) {
+  SetScrollLineSize(lineSize);
+  TEventUI wheel;
+  wheel.Type = EventScrollWheel;
+  wheel.pSender = this;
+  wheel.wParam = GET_WHEEL_DELTA_WPARAM(wheelWParam) < 0 ? 1 : 0;  // 1 scrolls down
+  wheel.lParam = lParam;
+  wheel.ptMouse = at;
+  wheel.dwTimestamp = GetTickCount();
+  DoEvent(wheel);
+}
+
 void CUITree::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   int right = rc.right;

@@ -1,6 +1,8 @@
 // Shared groups' membership and the host rule of their clusters.
 #include "group_registry.h"
 
+#include <arpa/inet.h>
+
 #include <ctime>
 
 #include "spaces.h"
@@ -18,8 +20,27 @@ std::string GroupTimeText(int64_t seconds) {
   return text;
 }
 
+namespace {
+
+// "1.2.3.4", "1.2.3.4:80", "[::1]" or "[::1]:80": a client that names the machine by its
+// address reaches every cluster living there.
+bool IsAddressHost(const std::string& hostHeader) {
+  std::string host = hostHeader;
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    host = host.substr(1, close - 1);
+  } else if (host.find(':') == host.rfind(':')) {
+    host = host.substr(0, host.find(':'));
+  }
+  unsigned char address[sizeof(in6_addr)];
+  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+}  // namespace
+
 bool HostServesCluster(const std::string& hostHeader, int cid) {
-  if (cid == 0) return true;
+  if (cid == 0 || IsAddressHost(hostHeader)) return true;
   // "grp3.example:8080" -> "grp3"; the label must end with the number and not with a longer one.
   std::string label = hostHeader.substr(0, hostHeader.find_first_of(".:"));
   const std::string number = std::to_string(cid);

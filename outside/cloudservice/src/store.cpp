@@ -10,19 +10,30 @@ namespace fs = std::filesystem;
 
 namespace cloudservice {
 
-Db::Db(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-      SQLITE_OK) {
+Connection::Connection(const std::string& path, bool readOnly) {
+  // Each connection serves one thread at a time (the writer under the store's lock, a reader
+  // by its lease).
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (readOnly ? 0 : SQLITE_OPEN_CREATE);
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
     throw std::runtime_error("cannot open " + path);
   }
   sqlite3_busy_timeout(db_, 5000);
-  Exec("PRAGMA journal_mode=WAL");
-  Exec("PRAGMA synchronous=NORMAL");
+  if (readOnly) {
+    Exec("PRAGMA query_only=1");
+  } else {
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+  }
 }
 
-Db::~Db() { sqlite3_close(db_); }
+Connection::~Connection() {
+  for (auto& [sql, stmts] : idle_)
+    for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
 
-void Db::Exec(const char* sql) {
+void Connection::Exec(const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : "sqlite error";
@@ -31,10 +42,59 @@ void Db::Exec(const char* sql) {
   }
 }
 
-Stmt::Stmt(Db& db, const char* sql) : db_(db.handle()) {
-  if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+sqlite3_stmt* Connection::Take(const char* sql) {
+  {
+    std::lock_guard<std::mutex> hold(cacheMutex_);
+    auto it = idle_.find(sql);
+    if (it != idle_.end() && !it->second.empty()) {
+      sqlite3_stmt* stmt = it->second.back();
+      it->second.pop_back();
+      return stmt;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  }
+  return stmt;
 }
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+void Connection::Return(const char* sql, sqlite3_stmt* stmt) {
+  // Reset ends the statement's read, so that a reader's next one sees the latest commit.
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  std::lock_guard<std::mutex> hold(cacheMutex_);
+  idle_[sql].push_back(stmt);
+}
+
+// The writer is opened first: it makes the file and turns it to WAL mode.
+Db::Db(const std::string& path) : path_(path), writer_(path, false) {}
+
+Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
+  {
+    std::lock_guard<std::mutex> hold(db.readersMutex_);
+    if (!db.freeReaders_.empty()) {
+      connection_ = db.freeReaders_.back();
+      db.freeReaders_.pop_back();
+      return;
+    }
+  }
+  auto opened = std::make_unique<Connection>(db.path_, true);
+  connection_ = opened.get();
+  std::lock_guard<std::mutex> hold(db.readersMutex_);
+  db.readers_.push_back(std::move(opened));
+}
+
+Db::Reader::~Reader() {
+  std::lock_guard<std::mutex> hold(db_.readersMutex_);
+  db_.freeReaders_.push_back(connection_);
+}
+
+Stmt::Stmt(Db& db, const char* sql) : owner_(db.writer()), sql_(sql), stmt_(owner_.Take(sql)), db_(owner_.handle()) {}
+Stmt::Stmt(Db::Reader& reader, const char* sql)
+    : owner_(reader.connection()), sql_(sql), stmt_(owner_.Take(sql)), db_(owner_.handle()) {}
+Stmt::~Stmt() { owner_.Return(sql_, stmt_); }
 Stmt& Stmt::Bind(int index, int64_t value) {
   sqlite3_bind_int64(stmt_, index, value);
   return *this;
@@ -159,8 +219,8 @@ std::optional<Account> Store::CreateAccount(const std::string& qid, const std::s
 
 std::optional<Account> Store::AccountByCookies(const std::string& q, const std::string& t) {
   if (q.empty() || t.empty()) return std::nullopt;
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT id, t_hash FROM accounts WHERE q=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT id, t_hash FROM accounts WHERE q=?");
   s.Bind(1, q);
   if (!s.Step() || !ConstantTimeEqual(s.Text(1), Sha256Hex(t))) return std::nullopt;
   return AccountById(s.Int(0));
@@ -193,8 +253,8 @@ std::optional<Account> Store::AccountByQid(const std::string& qid) {
 }
 
 std::optional<Account> Store::AccountById(int64_t id) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT id, qid, total_size, ver, level, login_count, last_login_time, last_login_ip FROM accounts WHERE id=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT id, qid, total_size, ver, level, login_count, last_login_time, last_login_ip FROM accounts WHERE id=?");
   s.Bind(1, id);
   if (!s.Step()) return std::nullopt;
   Account a;
@@ -216,8 +276,8 @@ void Store::RecordLogin(int64_t id, const std::string& ip, int64_t now) {
 }
 
 int64_t Store::UsedSize(int64_t account) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT used FROM usage WHERE account=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT used FROM usage WHERE account=?");
   s.Bind(1, account);
   return s.Step() ? s.Int(0) : 0;
 }
@@ -239,8 +299,8 @@ bool Store::RewardNewUserTask(int64_t account, int task) {
 }
 
 int64_t Store::NodeCount(int64_t account) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT nodes FROM usage WHERE account=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT nodes FROM usage WHERE account=?");
   s.Bind(1, account);
   return s.Step() ? s.Int(0) : 0;
 }
@@ -277,16 +337,16 @@ std::optional<Node> Store::Resolve(int64_t account, const std::string& path) {
 }
 
 std::optional<Node> Store::NodeById(int64_t account, int64_t nid) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND nid=? AND status=0");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND nid=? AND status=0");
   s.Bind(1, account).Bind(2, nid);
   if (!s.Step()) return std::nullopt;
   return ReadNode(s);
 }
 
 std::optional<Node> Store::Child(int64_t account, int64_t pid, const std::string& name) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND name=? AND status=0");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND name=? AND status=0");
   s.Bind(1, account).Bind(2, pid).Bind(3, name);
   if (!s.Step()) return std::nullopt;
   return ReadNode(s);
@@ -419,15 +479,20 @@ bool Store::GetBlock(const std::string& hash, std::string* data) {
 }
 
 bool Store::HasFile(const std::string& fhash, int64_t size) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT 1 FROM files WHERE fhash=? AND size=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT 1 FROM files WHERE fhash=? AND size=?");
   s.Bind(1, fhash).Bind(2, size);
   return s.Step();
 }
 
 void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  if (HasFile(fhash, size)) return;
+  {
+    // Looked up and inserted under the writer's lock: two commits of the same content do not both insert.
+    Stmt known(db_, "SELECT 1 FROM files WHERE fhash=? AND size=?");
+    known.Bind(1, fhash).Bind(2, size);
+    if (known.Step()) return;
+  }
   db_.Exec("BEGIN");
   Stmt f(db_, "INSERT INTO files(fhash, size) VALUES(?,?)");
   f.Bind(1, fhash).Bind(2, size).Run();
@@ -441,8 +506,8 @@ void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<Bl
 }
 
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM file_blocks WHERE fhash=? ORDER BY idx");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM file_blocks WHERE fhash=? ORDER BY idx");
   s.Bind(1, fhash);
   std::vector<BlockRef> out;
   while (s.Step()) out.push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
@@ -457,8 +522,8 @@ void Store::PutTicket(const UploadTicket& t) {
 }
 
 std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk FROM tickets WHERE tk=? AND account=?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk FROM tickets WHERE tk=? AND account=?");
   s.Bind(1, tk).Bind(2, account);
   if (!s.Step()) return std::nullopt;
   UploadTicket t{s.Text(0), s.Int(1), s.Text(2), s.Int(3), s.Text(4), s.Int(5), s.Int(6), s.Int(7), s.Text(8)};
@@ -486,13 +551,13 @@ void Store::PutTransfer(const std::string& tid, int64_t account, const std::stri
 
 bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
                      std::string* sessKey) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt t(db_, "SELECT tk, sess_key FROM transfers WHERE tid=? AND account=?");
+  Db::Reader reader(db_);
+  Stmt t(reader, "SELECT tk, sess_key FROM transfers WHERE tid=? AND account=?");
   t.Bind(1, tid).Bind(2, account);
   if (!t.Step()) return false;
   *tk = t.Text(0);
   if (sessKey) *sessKey = t.Text(1);
-  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? ORDER BY idx");
+  Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? ORDER BY idx");
   s.Bind(1, tid);
   blocks->clear();
   while (s.Step()) blocks->push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
@@ -501,13 +566,13 @@ bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, s
 
 bool Store::TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey,
                           BlockRef* block) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt t(db_, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
+  Db::Reader reader(db_);
+  Stmt t(reader, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
   t.Bind(1, tid).Bind(2, account);
   if (!t.Step()) return false;
   *sessKey = t.Text(0);
   *block = BlockRef{};
-  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? AND idx=?");
+  Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? AND idx=?");
   s.Bind(1, tid).Bind(2, index);
   if (s.Step()) *block = {static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)};
   return true;

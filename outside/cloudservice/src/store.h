@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cloudservice {
@@ -53,26 +55,70 @@ struct UploadTicket {
   std::string etk;
 };
 
-class Stmt;
-
-// One SQLite connection guarded by one lock; every statement is parameterised.
-class Db {
+// One SQLite connection with its prepared statements, kept by their text and reused
+// (preparing a statement costs more than most of the lookups it runs). A statement still in
+// use when the same text is asked for again (a nested call) is not shared: another one is
+// prepared.
+class Connection {
  public:
-  explicit Db(const std::string& path);
-  ~Db();
-  void Exec(const char* sql);
+  Connection(const std::string& path, bool readOnly);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
   sqlite3* handle() { return db_; }
-  std::recursive_mutex& lock() { return mutex_; }
+  void Exec(const char* sql);
+  // A prepared statement of `sql`, reset and without bindings; back with Return.
+  sqlite3_stmt* Take(const char* sql);
+  void Return(const char* sql, sqlite3_stmt* stmt);
 
  private:
   sqlite3* db_ = nullptr;
+  std::mutex cacheMutex_;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
+
+// The store's database: one connection for every write (and the reads that must be atomic
+// with one), guarded by one lock, and connections for reads that stand alone, taken by one
+// thread at a time and needing no lock: in WAL mode they read the last committed state while
+// the writer goes on. Every statement is parameterised.
+class Db {
+ public:
+  explicit Db(const std::string& path);
+  void Exec(const char* sql) { writer_.Exec(sql); }
+  sqlite3* handle() { return writer_.handle(); }
+  std::recursive_mutex& lock() { return mutex_; }
+  Connection& writer() { return writer_; }
+
+  // A read connection for the lease's life (opened when none is free).
+  class Reader {
+   public:
+    explicit Reader(Db& db);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Connection& connection() { return *connection_; }
+
+   private:
+    Db& db_;
+    Connection* connection_;
+  };
+
+ private:
+  std::string path_;
+  Connection writer_;
   std::recursive_mutex mutex_;
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Connection>> readers_;
+  std::vector<Connection*> freeReaders_;
 };
 
 class Stmt {
  public:
-  Stmt(Db& db, const char* sql);
+  Stmt(Db& db, const char* sql);  // on the writer: the caller holds db.lock()
+  Stmt(Db::Reader& reader, const char* sql);
   ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
   Stmt& Bind(int index, int64_t value);
   Stmt& Bind(int index, const std::string& value);
   bool Step();  // true while a row is there
@@ -81,6 +127,8 @@ class Stmt {
   std::string Text(int column);
 
  private:
+  Connection& owner_;
+  const char* sql_;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
 };

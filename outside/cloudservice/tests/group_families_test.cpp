@@ -15,8 +15,11 @@ TEST(GroupClusters, AHostServesTheClusterItsFirstLabelEndsWith) {
     bool served;
   } cases[] = {
       {"grp7.test:8080", 7, true}, {"grp7", 7, true},          {"grp.test", 7, false},
-      {"grp17.test", 7, false},    {"grp77.test", 7, false},   {"127.0.0.1:5000", 7, false},
-      {"anything", 0, true},       {"grp12.test:1", 12, true}, {"", 3, false},
+      {"grp17.test", 7, false},    {"grp77.test", 7, false},   {"anything", 0, true},
+      {"grp12.test:1", 12, true},  {"", 3, false},
+      // An address serves every cluster; texts that only look like one are names.
+      {"127.0.0.1:5000", 7, true}, {"127.0.0.1", 13, true},     {"[::1]:5000", 7, true},
+      {"::1", 7, true},            {"127.0.0.300", 7, false},   {"[::1", 7, false},
   };
   for (const Case& c : cases) EXPECT_EQ(HostServesCluster(c.host, c.cid), c.served) << c.host << " " << c.cid;
 }
@@ -31,7 +34,8 @@ TEST(GroupFamilies, CommandsCheckTheClusterMembershipAndRoles) {
   ASSERT_TRUE(server.CreateGroup({.gid = "k0", .name = "k", .creator = "61002", .code = "c"}));
   ASSERT_TRUE(server.PutGroupFile("k0", "/theirs.txt", "61002", "t"));
 
-  // A cluster group refuses its commands on any other host, before anything else.
+  // A cluster group refuses its commands on a host named for another cluster, before anything else.
+  client.extraHeaders = {{"Host", "grp.test"}};
   EXPECT_EQ(client.Call("GroupFile.getNodeList", {{"gid", "k7"}, {"path", "/"}}).Errno(), "10210");
   client.extraHeaders = {{"Host", "grp7.test"}};
   EXPECT_EQ(client.Call("GroupFile.getNodeList", {{"gid", "k7"}, {"path", "/"}}).Errno(), "10228");  // not a member

@@ -81,41 +81,106 @@ void GroupEngineLink::AddThumbItems(PictureRequester who, const std::vector<skyd
 
 void GroupEngineLink::RequestPictures(PictureRequester who, const std::vector<skyapi::ThumbRequestRecord>& records) {
   const std::wstring size = binding_.GetThumbSize();
-  std::vector<skyapi::ThumbRequestRecord> all = records;
   bool awaiting = false;
   {
     std::lock_guard<std::mutex> hold(pictureLock_);
-    AwaitedPictures& mine = awaited_[static_cast<size_t>(who)];
-    mine.size = size;
-    mine.byPath.clear();
-    std::set<std::wstring> named;
-    for (const skyapi::ThumbRequestRecord& record : records) {
-      if (record.localPath[0] == 0) continue;
-      named.insert(record.localPath);
-      mine.byPath[record.localPath] = record;
-    }
-    // The others' pictures still on their way, which this request would otherwise drop.
-    for (size_t i = 0; i < awaited_.size(); ++i) {
-      if (i == static_cast<size_t>(who) || awaited_[i].size != size) continue;
-      for (const auto& [path, record] : awaited_[i].byPath)
-        if (named.insert(path).second) all.push_back(record);
-    }
-    for (const AwaitedPictures& pictures : awaited_) awaiting = awaiting || !pictures.byPath.empty();
+    auto& mine = awaited_[static_cast<size_t>(who)];
+    std::map<std::wstring, skyapi::ThumbRequestRecord> asked;
+    for (const skyapi::ThumbRequestRecord& record : records)
+      if (record.localPath[0] != 0) asked[record.localPath] = record;
+    // A new request replaces the requester's earlier one of the same size; its pictures of
+    // other sizes keep waiting for their turn.
+    if (asked.empty()) mine.erase(size);
+    else mine[size] = std::move(asked);
+    if (!mine.empty()) sinceBySize_.try_emplace(size, ++requestCount_);
+    askedSize_ = size;
+    awaiting = AwaitingLocked();
   }
   if (awaiting) WatchPictures();
+  if (!AskForSize(size, records)) NextSize();
+}
+
+bool GroupEngineLink::AwaitingLocked() const {
+  for (const auto& bySize : awaited_)
+    for (const auto& [size, byPath] : bySize)
+      if (!byPath.empty()) return true;
+  return false;
+}
+
+bool GroupEngineLink::AskForSize(const std::wstring& size, const std::vector<skyapi::ThumbRequestRecord>& first) {
+  std::vector<skyapi::ThumbRequestRecord> all = first;
+  {
+    std::lock_guard<std::mutex> hold(pictureLock_);
+    std::set<std::wstring> named;
+    for (const skyapi::ThumbRequestRecord& record : first) named.insert(record.localPath);
+    // Everybody's pictures of this size still on their way, which this request would
+    // otherwise drop: the engine fetches what its latest request names.
+    for (const auto& bySize : awaited_) {
+      auto pictures = bySize.find(size);
+      if (pictures == bySize.end()) continue;
+      for (const auto& [path, record] : pictures->second)
+        if (named.insert(path).second) all.push_back(record);
+    }
+    if (all.empty()) sinceBySize_.erase(size);
+  }
   binding_.AddThumbItems(all);
+  return !all.empty();
+}
+
+void GroupEngineLink::NextSize() {
+  std::wstring next;
+  {
+    std::lock_guard<std::mutex> hold(pictureLock_);
+    // Only while the engine still has the size the link asked for last: a view that set
+    // another size for its own pictures is not overridden.
+    if (askedSize_ != binding_.GetThumbSize()) return;
+    for (const auto& bySize : awaited_) {
+      auto pictures = bySize.find(askedSize_);
+      if (pictures != bySize.end() && !pictures->second.empty()) return;  // this size is not done
+    }
+    uint64_t oldest = 0;
+    for (const auto& bySize : awaited_)
+      for (const auto& [size, byPath] : bySize) {
+        if (byPath.empty() || size == askedSize_) continue;
+        auto since = sinceBySize_.find(size);
+        const uint64_t at = since == sinceBySize_.end() ? 0 : since->second;
+        if (next.empty() || at < oldest) {
+          next = size;
+          oldest = at;
+        }
+      }
+    if (next.empty()) return;
+    askedSize_ = next;
+  }
+  binding_.SetThumbSize(next);
+  AskForSize(next, {});
 }
 
 size_t GroupEngineLink::AwaitedPictureCount() {
   std::lock_guard<std::mutex> hold(pictureLock_);
   size_t n = 0;
-  for (const AwaitedPictures& pictures : awaited_) n += pictures.byPath.size();
+  for (const auto& bySize : awaited_)
+    for (const auto& [size, byPath] : bySize) n += byPath.size();
   return n;
 }
 
 void GroupEngineLink::PictureStored(const std::wstring& localPath) {
-  std::lock_guard<std::mutex> hold(pictureLock_);
-  for (AwaitedPictures& pictures : awaited_) pictures.byPath.erase(localPath);
+  {
+    std::lock_guard<std::mutex> hold(pictureLock_);
+    // The engine reports pictures of its current size only.
+    const std::wstring size = binding_.GetThumbSize();
+    for (auto& bySize : awaited_) {
+      auto pictures = bySize.find(size);
+      if (pictures == bySize.end()) continue;
+      pictures->second.erase(localPath);
+      if (pictures->second.empty()) bySize.erase(pictures);
+    }
+    bool left = false;
+    for (const auto& bySize : awaited_) left = left || bySize.count(size) != 0;
+    if (!left) sinceBySize_.erase(size);
+  }
+  // The last picture of this size is in: the pictures of the size asked for longest ago go next.
+  NextSize();
 }
 
 // The relay hears the engine's stored pictures while any are awaited, manager or not.
@@ -195,7 +260,8 @@ void GroupEngineLink::Deliver(const skydesk::GroupTransferEvent& event) {
 void GroupEngineLink::OnSignOut() {
   {
     std::lock_guard<std::mutex> hold(pictureLock_);
-    for (AwaitedPictures& pictures : awaited_) pictures.byPath.clear();
+    for (auto& bySize : awaited_) bySize.clear();
+    sinceBySize_.clear();
   }
   for (skydesk::CCloudCmdGroup* manager : Attached()) manager->Reset();
 }

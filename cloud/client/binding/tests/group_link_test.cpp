@@ -258,10 +258,31 @@ TEST_F(GroupLinkTest, PictureRequestsOfTheGroupsAndTheSafeBoxKeepEachOthersAwait
   link.AddThumbItems({item(L"/logos/g4.jpg")});
   EXPECT_EQ(asked(), (Paths{L"/logos/g4.jpg"}));
 
-  // Another size: the engine keeps one, so the awaited logos wait for the next request of theirs.
+  // Another size: the engine fetches one at a time, so the awaited logos wait until the
+  // pictures of the other size are in, and are then asked for at their own size.
   binding->SetThumbSize(L"128_128");
-  link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/b.jpg")});
-  EXPECT_EQ(asked(), (Paths{L"/box/b.jpg"}));
+  link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/b.jpg"), item(L"/box/b2.jpg")});
+  EXPECT_EQ(asked(), (Paths{L"/box/b.jpg", L"/box/b2.jpg"}));
+  const size_t requests = engine->Count("RequestThumb");
+  DeliverStored(L"/box/b.jpg");
+  ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return v.thumbs.size() == 2; }));
+  EXPECT_EQ(engine->Count("RequestThumb"), requests);  // b2 of this size still awaited
+  EXPECT_EQ(binding->GetThumbSize(), L"128_128");
+  DeliverStored(L"/box/b2.jpg");
+  ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return v.thumbs.size() == 3; }));
+  EXPECT_EQ(binding->GetThumbSize(), L"256_256");
+  EXPECT_EQ(engine->Last("ThumbSetSize")->a, L"256_256");
+  EXPECT_EQ(asked(), (Paths{L"/logos/g4.jpg"}));
+  // A picture stored at one size leaves the same path awaited at another.
+  binding->SetThumbSize(L"128_128");
+  link.AddThumbItems({item(L"/logos/g4.jpg")});
+  EXPECT_EQ(link.AwaitedPictureCount(), 2u);
+  // A view that set its own size meanwhile keeps it: nothing is switched behind its back.
+  binding->SetThumbSize(L"58_58");
+  DeliverStored(L"/logos/g4.jpg");  // of the engine's size 58: not one the link awaits
+  ASSERT_TRUE(after.Wait([](ViewRecorder& v) { return v.thumbs.size() == 4; }));
+  EXPECT_EQ(binding->GetThumbSize(), L"58_58");
+  EXPECT_EQ(link.AwaitedPictureCount(), 2u);
   binding->SetThumbSize(L"256_256");
   link.AddThumbItems(PictureRequester::kSafeBox, {item(L"/box/c.jpg")});
   EXPECT_EQ(asked(), (Paths{L"/box/c.jpg", L"/logos/g4.jpg"}));

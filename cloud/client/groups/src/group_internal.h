@@ -20,7 +20,8 @@ FILETIME ParseServerTime(const std::string& text);
 int64_t ParseServerTimeT(const std::string& text);
 int64_t DaysFromCivil(int y, int m, int d);
 uint64_t FileTimeValue(const FILETIME& t);
-// The group API host of a cluster: the cid appended to the host's first label (0: the host).
+// The group API host of a cluster: the cid appended to the host's first label (0, or an IP
+// address with or without a port: the host as it is).
 std::wstring ClusterHost(std::wstring host, int cid);
 // Destroys the manager's logo timer window.
 void DestroyGroupTimerWindow(HWND window);

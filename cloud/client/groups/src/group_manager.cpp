@@ -2,6 +2,8 @@
 // every command, the host rule, roles and the path helpers.
 #include "groups/group_manager.h"
 
+#include <arpa/inet.h>
+
 #include <cwctype>
 
 #include "commands/cloud_api_link.h"
@@ -395,8 +397,27 @@ std::wstring CCloudCmdGroup::DefaultGroupHost() const {
   return defaultHost_.empty() ? std::wstring(GetServerHost(7).GetString()) : defaultHost_;
 }
 
+namespace {
+
+// The host part of "host", "host:port", "[v6]" or "[v6]:port" is an IPv4 or IPv6 address.
+bool IsAddressLiteral(const std::wstring& host) {
+  std::string text = win::WideToUtf8(host);
+  if (!text.empty() && text.front() == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos) return false;
+    text = text.substr(1, close - 1);
+  } else if (text.find(':') == text.rfind(':')) {
+    text = text.substr(0, text.find(':'));  // one colon at most: a port
+  }
+  unsigned char address[sizeof(in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
+}  // namespace
+
 std::wstring ClusterHost(std::wstring host, int cid) {
-  if (cid == 0) return host;
+  // An address names one machine and has no label to number: it serves every cluster.
+  if (cid == 0 || IsAddressLiteral(host)) return host;
   // "grp.example:8080" -> "grp3.example:8080": the cid goes at the end of the first label.
   const size_t end = host.find_first_of(L".:");
   host.insert(end == std::wstring::npos ? host.size() : end, std::to_wstring(cid));

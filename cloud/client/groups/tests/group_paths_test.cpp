@@ -1,6 +1,7 @@
 // The manager's path helpers, roles and error texts: no service involved.
 #include <gtest/gtest.h>
 
+#include "group_internal.h"
 #include "group_test_support.h"
 
 using namespace skydesk;
@@ -171,4 +172,27 @@ TEST(GroupFolderCache, TheCachedTreeWalksEveryCachedListingBelowTheFolderAndCoun
   tree.clear();
   EXPECT_EQ(manager.GetCachedFolderTree({L"other", L"/", 0, 0}, tree, true), 0);
   EXPECT_TRUE(tree.empty());
+}
+
+TEST(GroupPaths, ClusterHostsNumberTheFirstLabelOfANameAndLeaveAddressesAlone) {
+  struct Case {
+    const wchar_t* host;
+    int cid;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"grp.example:8080", 3, L"grp3.example:8080"},
+      {L"grp.example", 12, L"grp12.example"},
+      {L"grp", 7, L"grp7"},
+      {L"grp:81", 7, L"grp7:81"},
+      {L"grp.example", 0, L"grp.example"},
+      {L"127.0.0.1", 7, L"127.0.0.1"},
+      {L"127.0.0.1:5000", 7, L"127.0.0.1:5000"},
+      {L"[::1]:5000", 7, L"[::1]:5000"},
+      {L"[fe80::1]", 7, L"[fe80::1]"},
+      {L"::1", 7, L"::1"},
+      // Only look like addresses: names, numbered as names are.
+      {L"127.0.0.300", 7, L"1277.0.0.300"},
+      {L"10.example", 4, L"104.example"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClusterHost(c.host, c.cid), c.expected) << c.host << " " << c.cid;
 }

@@ -121,6 +121,22 @@ TEST_F(GroupManagerTest, ClusterGroupsAreReachedOnlyThroughTheirNumberedHost) {
   EXPECT_EQ(Names(List(L"c7", L"/")), std::vector<std::wstring>{L"a.txt"});
 }
 
+// Reached by its address (as the stand-in is in a local run), the service serves every
+// cluster there: the cluster groups' commands go to that same address and are answered.
+TEST_F(GroupManagerTest, AnAddressHostIsUsedAsItIsForEveryCluster) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "a7", .name = "a", .creator = kMe, .cid = 7}));
+  ASSERT_TRUE(server().CreateGroup({.gid = "a13", .name = "b", .creator = kMe, .cid = 13}));
+  ASSERT_TRUE(server().PutGroupFile("a7", "/seven.txt", kMe, "7"));
+  ASSERT_TRUE(server().PutGroupFile("a13", "/thirteen.txt", kMe, "13"));
+  const std::wstring address = win::Utf8ToWide(server().hostPort());  // "127.0.0.1:port"
+  manager.SetDefaultGroupHost(address);
+  LoadGroups();
+  EXPECT_EQ(manager.GetHostForGroup(L"a7"), address);
+  EXPECT_EQ(manager.GetHostForGroup(L"a13"), address);
+  EXPECT_EQ(Names(List(L"a7", L"/")), std::vector<std::wstring>{L"seven.txt"});
+  EXPECT_EQ(Names(List(L"a13", L"/")), std::vector<std::wstring>{L"thirteen.txt"});
+}
+
 TEST_F(GroupManagerTest, FolderListingsAreCachedReplacedBelowAndServedAgain) {
   ASSERT_TRUE(server().CreateGroup({.gid = "f1", .name = "f", .creator = kMe}));
   for (const char* path : {"/A/b/c.txt", "/A/d.txt", "/Ab/e.txt", "/top.txt"})

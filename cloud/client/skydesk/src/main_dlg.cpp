@@ -347,7 +347,8 @@ bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
 
 bool CTaveloDlg::PreTranslateGroupsMessage(MSG* msg) {
   // Only the view's own keys and buttons: its characters reach it through dispatch.
-  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_XBUTTONUP))
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_XBUTTONUP &&
+                         msg->message != WM_MOUSEWHEEL))
     return false;
   skydesk::CDlgNetGroup* groups = m_pGroups != nullptr ? m_pGroups->View() : nullptr;
   return groups != nullptr && groups->GetHWND() != nullptr && m_hCurrentView == groups->GetHWND() &&

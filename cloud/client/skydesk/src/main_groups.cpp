@@ -24,8 +24,8 @@ namespace desk {
 namespace {
 
 // The group manager's total of new files, and the groups window's "clear the badge".
-constexpr UINT WM_GROUP_TAB_BADGE = WM_USER + 299;        // 1323, wParam the total
-constexpr UINT WM_GROUP_TAB_BADGE_CLEAR = WM_USER + 301;  // 1325
+constexpr UINT WM_GROUP_TAB_BADGE = WM_USER + 299;  // 1323, wParam the total
+constexpr UINT WM_GROUP_TAB_BADGE_CLEAR = skydesk::WM_GROUP_MAIN_BADGE_CLEAR;
 
 // What the group dialogs ask of the application, over the main window's host and the binding.
 class MainGroupDialogHost : public skydesk::IGroupDialogHost {
@@ -69,7 +69,9 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
 // over the engine's listing of the mirror.
 class MainGroupViewHost : public skydesk::SafeBoxBindingHost {
  public:
-  MainGroupViewHost(CTaveloDlg& main, ZErozeimpl& binding) : SafeBoxBindingHost(binding), main_(main), binding_(binding) {}
+  MainGroupViewHost(CTaveloDlg& main, IMainWindowHost& host, ZErozeimpl& binding)
+      : SafeBoxBindingHost(binding), main_(main), host_(host), binding_(binding) {}
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
   // The collect dialog's "查看": the net-disk tab inside the folder collected into.
   void OpenCloudFolder(const std::wstring& localPath) override { main_.OpenNetDiskFolder(localPath); }
   std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
@@ -85,6 +87,7 @@ class MainGroupViewHost : public skydesk::SafeBoxBindingHost {
 
  private:
   CTaveloDlg& main_;
+  IMainWindowHost& host_;
   ZErozeimpl& binding_;
 };
 
@@ -138,7 +141,7 @@ class MainNetGroup : public skydesk::CDlgNetGroup {
 
 MainGroupsTab::MainGroupsTab(CTaveloDlg& main, IMainWindowHost& host, ZErozeimpl& binding)
     : m_main(main), m_host(host), m_binding(binding) {
-  m_viewHost = std::make_unique<MainGroupViewHost>(main, binding);
+  m_viewHost = std::make_unique<MainGroupViewHost>(main, host, binding);
   m_dialogHost = std::make_unique<MainGroupDialogHost>(main, host, binding, *m_viewHost);
   m_guide = std::make_unique<skydesk::BindingGuideEngine>(binding);
   if (CUILabel* badge = m_main.AddLabel(kBadge, 0, 0, 1, 1)) {

@@ -1533,6 +1533,11 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   EXPECT_EQ(GetParent(w.GroupsTab()->FilePage()->List().GetSafeHwnd()), groups) << "the list's parent is the groups window";
   PumpAWhile();
   EXPECT_EQ(view->CurrentPage(), skydesk::CDlgNetGroup::kPageNone) << "not activated while another tab shows";
+  // A badge from before: the first showing of a user without groups clears it.
+  CUIControl* badge = w.GetControl(MainGroupsTab::kBadge);
+  ASSERT_NE(badge, nullptr);
+  SendMessageW(w.GetHWND(), WM_USER + 299, 3, 0);
+  EXPECT_TRUE(badge->IsVisible());
 
   Click(CTaveloDlg::kTabGroups);
   EXPECT_EQ(w.CurrentView(), groups);
@@ -1542,6 +1547,7 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   EXPECT_TRUE(Shown(groups));
   EXPECT_EQ(view->CurrentPage(), ::kGroupPageList) << "the first showing opens the hot groups";
   EXPECT_EQ(view->CurrentItem(), ::kGroupNodeHotGroups);
+  EXPECT_FALSE(badge->IsVisible()) << "no group: no badge";
   RECT placed{};
   GetWindowRect(groups, &placed);
   EXPECT_EQ(placed.right - placed.left, w.ViewRect().right - w.ViewRect().left);
@@ -1571,8 +1577,6 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"网盘");
 
   // The total of new group files is a badge on the tab, hidden for 0.
-  CUIControl* badge = w.GetControl(MainGroupsTab::kBadge);
-  ASSERT_NE(badge, nullptr);
   EXPECT_FALSE(badge->IsVisible());
   SendMessageW(w.GetHWND(), WM_USER + 299, 7, 0);
   EXPECT_TRUE(badge->IsVisible());

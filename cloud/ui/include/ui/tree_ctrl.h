@@ -193,6 +193,9 @@ class CUITree : public CUIContainer, public IUITreeOwner {
   TUITreeStyle* GetStyle() override { return &m_style; }
   bool ExpandItem(CUITreeElement* item, bool expand) override;
   void DoEvent(TEventUI& event) override;
+  // One notch of a WM_MOUSEWHEEL message (its wParam and lParam) with the pointer at `at`
+  // (client coordinates): the tree scrolls `lineSize` pixels up or down.
+  void ScrollByWheel(WPARAM wheelWParam, LPARAM lParam, POINT at, int lineSize);
   bool IsFocused() const override { return m_bFocused || m_bAlwaysFocused; }
   void Notify(TNotifyUI&) override {}
   void SetItemCheck(CUITreeElement* item, bool checked) override;

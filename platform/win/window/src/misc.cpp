@@ -12,6 +12,7 @@
 
 
 #include "win/error.h"
+#include "win/tooltip_anchor.h"
 #include "window_internal.h"
 
 namespace {
@@ -385,17 +386,24 @@ struct Tooltip {
   int initialDelay = 500;
   int maxWidth = -1;
   RECT rect{};
+  HWND tool = nullptr;  // the window whose client coordinates the rectangle is in
 };
 Tooltip* TipOf(HWND hwnd) {
   auto w = Get(hwnd);
   return w ? static_cast<Tooltip*>(w->control) : nullptr;
 }
+// Below the tool's rectangle, in screen coordinates. The rectangle is in the client
+// coordinates of the tool's window, which for a tip made over a child window is not the
+// tip's owner (always a top-level window).
+POINT TipAnchor(HWND hwnd, const Tooltip* t) {
+  POINT at{t->rect.left, t->rect.bottom};
+  HWND base = t->tool != nullptr && IsWindow(t->tool) ? t->tool : GetWindow(hwnd, GW_OWNER);
+  if (base != nullptr) ClientToScreen(base, &at);
+  return at;
+}
 void ShowTip(HWND hwnd, Tooltip* t) {
   QString text = QString::fromStdWString(t->text);
-  RECT r = t->rect;
-  HWND owner = GetWindow(hwnd, GW_OWNER);
-  POINT at{r.left, r.bottom};
-  if (owner != nullptr) ClientToScreen(owner, &at);
+  const POINT at = TipAnchor(hwnd, t);
   RunOnGui([text, at, show = t->active && t->enabled && !t->text.empty()] {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     if (show) QToolTip::showText(QPoint(at.x, at.y), text);
@@ -422,7 +430,10 @@ LRESULT win::wnd::TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const auto* ti = reinterpret_cast<const TOOLINFOW*>(lParam);
       if (t == nullptr || ti == nullptr) return FALSE;
       if (ti->lpszText != nullptr && reinterpret_cast<ULONG_PTR>(ti->lpszText) > 0xFFFF) t->text = ti->lpszText;
-      if (msg != TTM_UPDATETIPTEXTW) t->rect = ti->rect;
+      if (msg != TTM_UPDATETIPTEXTW) {
+        t->rect = ti->rect;
+        t->tool = ti->hwnd;
+      }
       if (t->active) ShowTip(hwnd, t);
       return TRUE;
     }
@@ -455,6 +466,11 @@ LRESULT win::wnd::TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+POINT win::TooltipAnchor(HWND tooltip) {
+  Tooltip* t = TipOf(tooltip);
+  return t != nullptr ? TipAnchor(tooltip, t) : POINT{0, 0};
 }
 
 std::wstring win::TooltipText(HWND tooltip) {

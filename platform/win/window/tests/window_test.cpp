@@ -16,6 +16,7 @@
 #include "win/error.h"
 #include "win/sync.h"
 #include "win/time.h"
+#include "win/tooltip_anchor.h"
 #include "win/window.h"
 
 namespace {
@@ -1003,6 +1004,18 @@ TEST_F(WindowTest, EditControlCopiesAndPastesButNeverCopiesAPassword) {
   EXPECT_EQ(b, 4u);
 }
 
+// A tooltip's tool that is a whole window, with its text and rectangle.
+static TOOLINFOW WindowTool(HWND window, wchar_t* text, RECT rect) {
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_IDISHWND;
+  ti.hwnd = window;
+  ti.uId = reinterpret_cast<UINT_PTR>(window);
+  ti.lpszText = text;
+  ti.rect = rect;
+  return ti;
+}
+
 TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
   HWND owner = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -1011,13 +1024,7 @@ TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
   created.push_back(tip);
   EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
   wchar_t text[] = L"上传文件";
-  TOOLINFOW ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND;
-  ti.hwnd = owner;
-  ti.uId = reinterpret_cast<UINT_PTR>(owner);
-  ti.lpszText = text;
-  ti.rect = RECT{10, 10, 266, 30};
+  TOOLINFOW ti = WindowTool(owner, text, RECT{10, 10, 266, 30});
   EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
   EXPECT_EQ(win::TooltipText(tip), L"");  // added but not shown yet
   SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256);
@@ -1025,4 +1032,31 @@ TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
   EXPECT_EQ(win::TooltipText(tip), L"上传文件");
   SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
   EXPECT_EQ(win::TooltipText(tip), L"");
+}
+
+// A tip made over a child window is owned by the top-level window, but its tool's rectangle is
+// in the child's client coordinates: the tip shows below the tool, not shifted by the child's place.
+TEST_F(WindowTest, ATooltipOverAChildWindowShowsBelowItsTool) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(40, 30, 400, 300));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(100, 50, 200, 200));
+  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, child, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  created.push_back(tip);
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), top);
+  wchar_t text[] = L"n1.txt";
+  TOOLINFOW ti = WindowTool(child, text, RECT{10, 12, 110, 32});
+  ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+  POINT expected{10, 32};
+  ClientToScreen(child, &expected);
+  POINT ownerBased{10, 32};
+  ClientToScreen(top, &ownerBased);
+  ASSERT_NE(expected.x, ownerBased.x);  // the fixture places the child away from the owner's corner
+  const POINT at = win::TooltipAnchor(tip);
+  EXPECT_EQ(at.x, expected.x);
+  EXPECT_EQ(at.y, expected.y);
+  // A tool named without its window: the owner's coordinates.
+  ti.hwnd = nullptr;
+  SendMessageW(tip, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(win::TooltipAnchor(tip).x, ownerBased.x);
 }

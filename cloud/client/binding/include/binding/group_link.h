@@ -79,8 +79,10 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
 
   // ---- pictures of every requester ----
   void AddThumbItems(PictureRequester who, const std::vector<skydesk::GroupThumbItem>& items);
-  // Replaces what `who` awaits with `records` (at the engine's current size) and asks the
-  // engine for them together with the others' awaited pictures of that size.
+  // Replaces what `who` awaits at the engine's current size with `records` and asks the
+  // engine for them together with everybody's awaited pictures of that size. The engine
+  // fetches one size at a time: pictures of other sizes wait, and once the last awaited
+  // picture of the current size is stored, the size asked for longest ago is asked next.
   void RequestPictures(PictureRequester who, const std::vector<skyapi::ThumbRequestRecord>& records);
   // Pictures still awaited, of every requester.
   size_t AwaitedPictureCount();
@@ -99,10 +101,15 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
   void PictureStored(const std::wstring& localPath);
   void WatchPictures();
 
-  struct AwaitedPictures {
-    std::wstring size;
-    std::map<std::wstring, skyapi::ThumbRequestRecord> byPath;  // the local path asked for
-  };
+  // Asks the engine for everybody's awaited pictures of `size`, `first` in front; false when
+  // there were none.
+  bool AskForSize(const std::wstring& size, const std::vector<skyapi::ThumbRequestRecord>& first);
+  // Moves the engine on to a waiting size when nothing of the current one is awaited.
+  void NextSize();
+  bool AwaitingLocked() const;
+
+  // size text -> local path asked for -> its record
+  using AwaitedPictures = std::map<std::wstring, std::map<std::wstring, skyapi::ThumbRequestRecord>>;
 
   ZErozeimpl& binding_;
   ThumbRelay relay_{*this};
@@ -111,6 +118,9 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
   bool relayAdded_ = false;                        // lock_
   std::mutex pictureLock_;
   std::array<AwaitedPictures, 3> awaited_;  // pictureLock_, by requester
+  std::map<std::wstring, uint64_t> sinceBySize_;  // pictureLock_: when a size was first asked for
+  uint64_t requestCount_ = 0;                     // pictureLock_
+  std::wstring askedSize_;                        // pictureLock_: the size of the link's last request
 };
 
 }  // namespace desk

@@ -211,6 +211,8 @@ void CDlgNetGroup::InitControlTexts() {
   SetControlToolTip(kSort, L"排序");
   SetControlText(kView, L"视图");
   SetControlToolTip(kView, SkinText(L"Text_NetDisk_Btn_Show_Type_Btn_Tip").c_str());
+  if (auto* view = dynamic_cast<CUIButton*>(GetControl(kView)))
+    view->SetDropDownTip(SkinText(L"Text_NetDisk_Btn_Show_Type_DropDown_Tip").c_str());
   for (const auto& f : m_toolbarButtons) SetControlText(f.id, f.caption.c_str());
   UpdateToolbarState();
 }
@@ -769,6 +771,7 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
   if (sender == nullptr) return;
   const int id = sender->GetID();
   if (msg.Type == NotifyClick) {
+    if (const int event = ClickEvent(id); event != 0) ViewHost().RecordStatEvent(event);
     if (id == kBack || id == kForward) PressButton(id);
     else if (id == kRefresh) PostMessageW(m_hWnd, WM_GROUP_NAVIGATE, 0, 1);
     else if (id == kDetails) ShowGroupCard();
@@ -835,7 +838,22 @@ static bool FocusTakesViewKeys() {
   return window != nullptr && dynamic_cast<CSkinDialog*>(window) != nullptr;
 }
 
+bool CDlgNetGroup::ScrollTreeByWheel(const MSG& msg) {
+  CUITree* tree = Tree();
+  if (tree == nullptr || !tree->IsVisible() || m_leftWidth == 0) return false;
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  ScreenToClient(m_hWnd, &at);
+  const RECT place = tree->GetPos();
+  if (!PtInRect(&place, at)) return false;
+  tree->ScrollByWheel(msg.wParam, msg.lParam, at, 40);
+  return true;
+}
+
 bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
+  // The wheel over the tree scrolls the tree wherever the keyboard focus is.
+  if (msg != nullptr && msg->message == WM_MOUSEWHEEL && IsWindowEnabled(m_hWnd) && ScrollTreeByWheel(*msg))
+    return true;
   if (msg != nullptr && IsWindowEnabled(m_hWnd) &&
       (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_XBUTTONUP) &&
       FocusTakesViewKeys()) {
@@ -1069,6 +1087,8 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         SelectItem(kGroupNodeHotGroups, true, true, true);
         RequestGroups(false);
         PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
+        if (m_groups.HasGroups() == 0)
+          if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_BADGE_CLEAR, 0, 0);
         SetDialogTimer(kGuideTimer, 500);
       }
       return 0;

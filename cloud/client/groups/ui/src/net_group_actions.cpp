@@ -141,7 +141,24 @@ void CDlgNetGroup::ShowAddMenu(int buttonId) {
   if (picked != 0) OnMenuCommand(picked);
 }
 
+int CDlgNetGroup::ClickEvent(int controlId) {
+  switch (controlId) {
+    case kRefresh: return 183;
+    case kDetails: return 195;
+    case kSignIn: return 194;
+    case kCreate: return 178;
+    case kFind: return 179;
+    default: break;
+  }
+  // The file buttons count only where they act: in a group folder, enabled.
+  CUIControl* button = GetControl(controlId);
+  if (m_currentPage != kGroupPageFiles || button == nullptr || !button->IsEnabled()) return 0;
+  return controlId == kDownload ? 190 : controlId == kCollect ? 191 : 0;
+}
+
 void CDlgNetGroup::OnMenuCommand(UINT command) {
+  const int event = command == kMenuSortHot ? 226 : command == kMenuUpload ? 237 : command == kMenuImport ? 188 : 0;
+  if (event != 0) ViewHost().RecordStatEvent(event);
   static const std::map<UINT, int> kCommands = {
       {kMenuUpload, GROUPCMD_UPLOAD},          {kMenuImport, GROUPCMD_IMPORT},
       {kMenuNewFolder, GROUPCMD_NEW_FOLDER},   {kMenuSortName, GROUPCMD_SORT_BY_NAME},

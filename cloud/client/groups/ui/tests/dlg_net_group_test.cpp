@@ -618,3 +618,30 @@ TEST_F(NetGroupViewTest, TheMousesBackAndForwardButtonsStepTheHistory) {
   EXPECT_FALSE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
   DestroyWindow(typing.GetHWND());
 }
+
+// The wheel over the tree scrolls the tree, 40 pixels a notch, wherever the keyboard focus is;
+// elsewhere the view leaves it alone.
+TEST_F(NetGroupViewTest, TheWheelOverTheTreeScrollsTheTreeWhereverTheFocusIs) {
+  for (int i = 0; i < 14; ++i)
+    ASSERT_TRUE(server().CreateGroup({.gid = std::to_string(200 + i), .name = "g" + std::to_string(i), .creator = kMe}));
+  ASSERT_NO_FATAL_FAILURE(Open(16));
+  auto* tree = dynamic_cast<CUITree*>(view->GetControl(CDlgNetGroup::kTree));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    int low = 0, high = 0;
+    tree->GetScrollRange(&low, &high);
+    return high > 40;
+  })) << "the groups fill more than the tree's height";
+  RECT window{0, 0, 0, 0};
+  GetWindowRect(Hwnd(), &window);
+  const MSG wheel{nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0, 0, {0, 0}};
+  SetFocus(nullptr);  // the focus on no window of the view
+  SetCursorPos(window.left + 60, window.top + 200);
+  const int before = tree->GetScrollPos();
+  EXPECT_TRUE(view->PreTranslateMessage(&wheel));
+  EXPECT_EQ(tree->GetScrollPos(), before + 40);
+  // Over the right side the wheel goes on as it came.
+  SetCursorPos(window.left + 600, window.top + 200);
+  EXPECT_FALSE(view->PreTranslateMessage(&wheel));
+  EXPECT_EQ(tree->GetScrollPos(), before + 40);
+}

@@ -120,6 +120,15 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   const size_t menus = boxes.menus.size();
   view->OnToolbarCommand(CDlgNetGroup::kAdd);
   EXPECT_EQ(boxes.menus.size(), menus);
+
+  // Usage events: the upload chosen in the add menu and both clicks of the download button
+  // counted (the cancelled pick too); on the home page a file button counts nothing, the
+  // refresh button does.
+  EXPECT_EQ(boxes.events, (std::vector<int>{237, 190, 190}));
+  boxes.events.clear();
+  Click(CDlgNetGroup::kDownload);
+  Click(CDlgNetGroup::kRefresh);
+  EXPECT_EQ(boxes.events, std::vector<int>{183});
 }
 
 TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWithoutTheRight) {

@@ -104,6 +104,8 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     return picked;
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadFiles; }
+  void RecordStatEvent(int id) override { events.push_back(id); }
+  std::vector<int> events;
   void OpenLocalFile(const std::wstring& localPath) override { OpenLocalFileWith(localPath, L""); }
   void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) override {
     openedFiles.push_back(localPath);

@@ -123,6 +123,15 @@ TEST_F(NetGroupViewModesTest, SortAndViewMenusChangeTheFolderShownAndEachFolderK
   Click(CDlgNetGroup::kSort);
   ASSERT_TRUE(PumpUntil([&] { return Remembered(root) == std::make_pair(3, 1); }));
   EXPECT_EQ(ListOrder(), std::make_pair(3, 1));
+  EXPECT_TRUE(boxes.events.empty());
+  // By popularity: the one sort counted as a usage event.
+  boxes.picks = {CDlgNetGroup::kMenuSortHot};
+  Click(CDlgNetGroup::kSort);
+  ASSERT_TRUE(PumpUntil([&] { return Remembered(root).first == 7; }));
+  EXPECT_EQ(boxes.events, std::vector<int>{226});
+  boxes.picks = {CDlgNetGroup::kMenuSortSize};
+  Click(CDlgNetGroup::kSort);
+  ASSERT_TRUE(PumpUntil([&] { return Remembered(root) == std::make_pair(3, 1); }));
 
   // Large icons, offered with the skin's texts and the list's size checked.
   boxes.picks = {CDlgNetGroup::kMenuView96};

@@ -215,15 +215,7 @@ bool CDlgNetDisk::RouteWheel(const MSG& msg) {
   ScreenToClient(m_hWnd, &client);
   const RECT place = tree->GetPos();
   if (!PtInRect(&place, client)) return false;
-  tree->SetScrollLineSize(23);
-  TEventUI wheel;
-  wheel.Type = EventScrollWheel;
-  wheel.pSender = tree;
-  wheel.wParam = GET_WHEEL_DELTA_WPARAM(msg.wParam) < 0 ? 1 : 0;
-  wheel.lParam = msg.lParam;
-  wheel.ptMouse = client;
-  wheel.dwTimestamp = GetTickCount();
-  tree->DoEvent(wheel);
+  tree->ScrollByWheel(msg.wParam, msg.lParam, client, 23);
   return true;
 }
 

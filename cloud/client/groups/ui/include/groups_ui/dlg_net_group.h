@@ -61,6 +61,7 @@ enum : UINT {
   WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
   WM_GROUP_FIT_LEFT_PANE = WM_USER + 302,     // 1326, to itself: the left pane open or folded
   WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
+  WM_GROUP_MAIN_BADGE_CLEAR = WM_USER + 301,  // 1325, to the main window: no group, no badge on its tab
   WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
   WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
@@ -268,6 +269,8 @@ class CDlgNetGroup : public CComSkinDialog {
   // The add menu under the button (at the pointer when none); the item chosen goes on.
   void ShowAddMenu(int buttonId);
   void OnMenuCommand(UINT command);
+  // The usage event a click on a control counts (0: none).
+  int ClickEvent(int controlId);
   // The sort and view menus of the folder shown (its order and icon size checked); the item
   // chosen goes on to the file page.
   void ShowSortMenu();
@@ -303,6 +306,8 @@ class CDlgNetGroup : public CComSkinDialog {
   void InitControlTexts() override;
   void Notify(TNotifyUI& msg) override;
   bool PreTranslateMessage(const MSG* msg) override;
+  // A wheel message with the pointer over the tree scrolls the tree (40 pixels a notch).
+  bool ScrollTreeByWheel(const MSG& msg);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnOK() override {}
   void OnCancel() override {}

@@ -1,0 +1,175 @@
+// The store's database: kept statements, read connections beside the writer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store.h"
+
+namespace cloudservice {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of this test's own, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "store-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A store in a folder of its own with one account.
+class StoreWithAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.path().empty());
+    store_ = std::make_unique<Store>(folder_.path());
+    const auto made = store_->CreateAccount("70001", "pw", 1 << 30, &q_, &t_);
+    ASSERT_TRUE(made);
+    account_ = made->id;
+  }
+  Folder folder_;
+  std::unique_ptr<Store> store_;
+  std::string q_, t_;
+  int64_t account_ = 0;
+};
+
+Node FileNode(const std::string& name) {
+  Node n;
+  n.name = name;
+  n.size = 10;
+  n.fhash = std::string(40, 'a');
+  return n;
+}
+
+// The same statement text asked for while one is still stepping gets a statement of its own:
+// a shared one would be reset under the first.
+TEST(StoreDb, ASecondStatementOfTheSameTextDoesNotDisturbTheFirst) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Db db(folder.path() + "/meta.db");
+  db.Exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES(1),(2),(3);");
+  std::lock_guard<std::recursive_mutex> lock(db.lock());
+  const char* sql = "SELECT x FROM t ORDER BY x";
+  Stmt outer(db, sql);
+  ASSERT_TRUE(outer.Step());
+  EXPECT_EQ(outer.Int(0), 1);
+  {
+    Stmt inner(db, sql);
+    int rows = 0;
+    while (inner.Step()) ++rows;
+    EXPECT_EQ(rows, 3);
+  }
+  ASSERT_TRUE(outer.Step());
+  EXPECT_EQ(outer.Int(0), 2);
+  // A kept statement comes back without the bindings of its last use.
+  {
+    Stmt bound(db, "SELECT ?");
+    bound.Bind(1, int64_t{7});
+    ASSERT_TRUE(bound.Step());
+    EXPECT_EQ(bound.Int(0), 7);
+  }
+  Stmt again(db, "SELECT ?");
+  ASSERT_TRUE(again.Step());
+  EXPECT_EQ(again.Text(0), "");  // NULL, not the 7 of before
+}
+
+// A read connection sees every write committed before the read began, also when its kept
+// statement last stopped on a row (a statement left unreset would keep reading its old
+// snapshot), and refuses writes.
+TEST_F(StoreWithAccount, ReadsSeeTheLatestCommitAndNeverWrite) {
+  Store& store = *store_;
+  const auto account = store.AccountById(account_);
+  const std::string &q = q_, &t = t_;
+  for (int i = 1; i <= 3; ++i) {
+    store.InsertNode(account->id, FileNode("f" + std::to_string(i)));
+    EXPECT_EQ(store.NodeCount(account->id), i);
+    EXPECT_EQ(store.UsedSize(account->id), 10 * i);
+    EXPECT_TRUE(store.Child(account->id, 0, "f" + std::to_string(i)));
+  }
+  EXPECT_EQ(store.AccountByCookies(q, t)->id, account->id);
+  EXPECT_FALSE(store.AccountByCookies(q, t + "x"));
+
+  Db::Reader reader(store.db());
+  Stmt write(reader, "DELETE FROM nodes");
+  EXPECT_THROW(write.Run(), std::runtime_error);
+  EXPECT_EQ(store.NodeCount(account->id), 3);
+}
+
+// Many threads at once: each write is seen by the read its own thread makes right after.
+TEST_F(StoreWithAccount, ConcurrentWritesAndReadsStayConsistent) {
+  Store& store = *store_;
+  const auto account = store.AccountById(account_);
+  const std::string &q = q_, &t = t_;
+  constexpr int kThreads = 8, kEach = 40;
+  std::atomic<int> misses{0}, failures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+          const int64_t nid = store.InsertNode(account->id, FileNode(name));
+          if (!store.NodeById(account->id, nid) || !store.Child(account->id, 0, name)) ++misses;
+          if (!store.AccountByCookies(q, t)) ++misses;
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(misses.load(), 0);
+  EXPECT_EQ(store.NodeCount(account->id), kThreads * kEach);
+}
+
+// The same content committed by several threads at the same moment is stored once, and no
+// commit fails: the check before the insert is made under the writer's lock.
+TEST(StoreDb, TheSameContentCommittedAtOnceIsStoredOnce) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Store store(folder.path());
+  constexpr int kThreads = 8, kContents = 300;
+  std::atomic<int> ready{0}, failures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kContents; ++i) {
+        const std::string fhash = std::to_string(100000 + i) + std::string(34, 'c');
+        try {
+          store.PutFile(fhash, 10, {{1, std::string(40, 'b'), 10, 0}});
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int i = 0; i < kContents; i += 37) {
+    const std::string fhash = std::to_string(100000 + i) + std::string(34, 'c');
+    EXPECT_TRUE(store.HasFile(fhash, 10));
+    EXPECT_EQ(store.FileBlocks(fhash).size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace cloudservice
