@@ -423,6 +423,17 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
   return true;
 }
 
+// Started for the picture backup ("/picbackup", or the picture backup was open when the
+// program last ended): the login stays silent and the main window turns to the backup with
+// its own login panel. Only once: the silent flag it sets holds for the later sessions.
+void CTaveloApp::StartPictureBackupSession() {
+  if (flags_.pictureBackupStart == 0 && config_.GetShowPictureBackupUI() != 1) return;
+  if (flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 || !flags_.instanceCommands.empty()) return;
+  pictureBackupSession_ = true;
+  flags_.silentStart = 1;
+  OnPictureBackupRequest(nullptr);
+}
+
 void CTaveloApp::ResetSessionEvents() {
   ResetEvent(loginDoneEvent_);
   ResetEvent(showMainEvent_);
@@ -433,6 +444,7 @@ void CTaveloApp::ResetSessionEvents() {
 
 int CTaveloApp::RunSession() {
   relogin_.store(0);
+  pictureBackupSession_ = false;
   WriteLog(L"app", L"BOOL CTaveloApp::_InitInstance()");
   ResetSessionEvents();
   inSession_.store(1);
@@ -450,6 +462,7 @@ int CTaveloApp::RunSession() {
   // The session's main window is made before the login, hidden: the login's state and a
   // picture backup asked for meanwhile reach it; the sign-in shows it.
   CreateMainWindow();
+  StartPictureBackupSession();
 
   if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
     WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
@@ -1302,7 +1315,15 @@ bool CTaveloApp::OpenMainWindow() {
   mainWindow_->AttachEngine();
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
-  mainWindow_->ShowMainWindow();
+  // The signed-in user's place. A picture-backup start shows the window already (its login
+  // panel) and keeps it up without raising it; any other start shows it through the window's
+  // own show message, once the views have the engine.
+  const HWND window = mainWindow_->GetHWND();
+  PostMessageW(window, WM_FIRST_SHOWN, 0, 0);
+  UINT place = SWP_NOREDRAW | SWP_NOACTIVATE;
+  if (!pictureBackupSession_) place |= SWP_HIDEWINDOW;
+  mainWindow_->PlaceAtSavedRect(place);
+  if (!pictureBackupSession_) PostMessageW(window, WM_SHOW_MAIN_WINDOW, 0, 0);
   // The engine was ready before the window existed (the sign-in waits for its first
   // listing): the window hears it now (its top buttons, the lock hot key, the idle check).
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);

@@ -104,6 +104,11 @@ bool CTaveloApp::RequestRewardPanel() {
   return main != nullptr && PostMessageW(main, extras::WM_SHOW_DUPLICATE_CHECK, 0, 0);
 }
 
+bool CTaveloApp::RequestMobileTabUpdate() {
+  const HWND main = mainWindow_ != nullptr ? LiveWindow(mainWindow_->GetHWND()) : nullptr;
+  return main != nullptr && PostMessageW(main, WM_UPDATE_MOBILE_TAB, 0, 0);
+}
+
 void CTaveloApp::RefreshNetDiskConfig() {
   if (mainWindow_ != nullptr) mainWindow_->RefreshCurrentView();
 }

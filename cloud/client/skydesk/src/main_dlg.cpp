@@ -422,13 +422,9 @@ RECT CTaveloDlg::FrameRect() {
   return r;
 }
 
-BOOL CTaveloDlg::OnInitDialog() {
-  CSkinDialog::OnInitDialog();
-  SetWindowTextW(m_hWnd, kProductName);
-  SetPropW(m_hWnd, kWindowProperty, reinterpret_cast<HANDLE>(1));
-  CreateShadow();
-
-  // The saved place; a saved left and top of 0 centre the window.
+// The saved place (the signed-in user's, once there is one); a saved left and top of 0
+// centre the window.
+RECT CTaveloDlg::PlaceAtSavedRect(UINT flags) {
   RECT saved = m_pHost->Config().GetMainDialogRect();
   int width = std::max<int>(kMinWidth, saved.right - saved.left), height = std::max<int>(kMinHeight, saved.bottom - saved.top);
   if (saved.right - saved.left <= 0 || saved.bottom - saved.top <= 0) {
@@ -442,8 +438,18 @@ BOOL CTaveloDlg::OnInitDialog() {
     x = work.left + (work.right - work.left - width) / 2;
     y = work.top + (work.bottom - work.top - height) / 2;
   }
-  SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOREDRAW);
-  SetLayoutPos(RECT{0, 0, width, height});
+  SetWindowPos(m_hWnd, nullptr, x, y, width, height, flags);
+  return RECT{x, y, x + width, y + height};
+}
+
+BOOL CTaveloDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  SetWindowTextW(m_hWnd, kProductName);
+  SetPropW(m_hWnd, kWindowProperty, reinterpret_cast<HANDLE>(1));
+  CreateShadow();
+
+  const RECT placed = PlaceAtSavedRect(SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOREDRAW);
+  SetLayoutPos(RECT{0, 0, placed.right - placed.left, placed.bottom - placed.top});
 
   // The caption is as high as the skin's top frame picture.
   const SIZE top = ImageSize(L"bg_frame_top.png");

@@ -263,6 +263,7 @@ TEST_F(AppServicesTest, TheMainWindowPassesTheRewardTasksNoticeToTheNetDiskView)
 TEST_F(AppServicesTest, ForwardsReachTheMainWindowAndTheNetDiskViewOrReportNone) {
   EXPECT_FALSE(app->ShowRootInView());
   EXPECT_FALSE(app->RequestRewardPanel());
+  EXPECT_FALSE(app->RequestMobileTabUpdate());
   app->RefreshNetDiskConfig();  // no main window: nothing
 
   ASSERT_NO_FATAL_FAILURE(OpenMain());
@@ -282,6 +283,19 @@ TEST_F(AppServicesTest, ForwardsReachTheMainWindowAndTheNetDiskViewOrReportNone)
   }
   ASSERT_TRUE(app->RequestRewardPanel());
   EXPECT_TRUE(PeekMessageW(&m, main, extras::WM_SHOW_DUPLICATE_CHECK, extras::WM_SHOW_DUPLICATE_CHECK, PM_REMOVE));
+
+  // The mobile tab, current when the setting turns it off, goes and the net-disk tab is current.
+  CTaveloDlg& window = *app->MainWindow();
+  window.SetButtonChecked(CTaveloDlg::kTabMobile, true);
+  window.SelectTab(true);
+  ASSERT_TRUE(window.IsButtonChecked(CTaveloDlg::kTabMobile));
+  app->Config().SetShowTabButtonMobileDisk(0);
+  ASSERT_TRUE(app->RequestMobileTabUpdate());
+  EXPECT_TRUE(PumpUntil([&] { return window.IsButtonChecked(CTaveloDlg::kTabNetDisk); }));
+  EXPECT_FALSE(window.GetControl(CTaveloDlg::kTabMobile)->IsVisible());
+  app->Config().SetShowTabButtonMobileDisk(1);
+  ASSERT_TRUE(app->RequestMobileTabUpdate());
+  EXPECT_TRUE(PumpUntil([&] { return window.GetControl(CTaveloDlg::kTabMobile)->IsVisible(); }));
 }
 
 TEST_F(AppServicesTest, TheSharedFontIsMadeOnceOfTheFaceName) {

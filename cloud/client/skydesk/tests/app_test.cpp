@@ -512,6 +512,7 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
 TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
   dlgtest::UseDefaultSkin();
   app->EnableMainWindow(true);
+  app->Config().SetShowPictureBackupUI(0);  // a start that is not for the picture backup
   FakeLogin login;
   HWND during = nullptr;
   bool shown = true;
@@ -529,6 +530,59 @@ TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithThe
   EXPECT_EQ(login.parent, during) << "the login window's owner";
   EXPECT_FALSE(IsWindow(during));
   EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
+// A start for the picture backup ("/picbackup", or the backup's page left on, as it is until
+// the user turns it off) shows the main window on that tab during the login and keeps the
+// login silent; only the first session is such a start, and a start with other work is not.
+TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsTabDuringTheLogin) {
+  dlgtest::UseDefaultSkin();
+  app->EnableMainWindow(true);
+  struct Case {
+    const char* name;
+    int keptOn, switchGiven, silent;
+    bool commandQueued, pictureStart;
+  } cases[] = {
+      {"the page left on", 1, 0, 0, false, true},
+      {"/picbackup with the page off", 0, 1, 0, false, true},
+      {"neither", 0, 0, 0, false, false},
+      {"an /autostart is silent already", 1, 1, 1, false, false},
+      {"a queued backup command", 1, 0, 0, true, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+    app->EnableMainWindow(true);
+    app->Config().SetShowPictureBackupUI(c.keptOn);
+    app->MutableFlags().pictureBackupStart = c.switchGiven;
+    app->MutableFlags().silentStart = c.silent;
+    if (c.commandQueued) app->MutableFlags().instanceCommands.emplace_back();
+    FakeLogin login;
+    struct Seen {
+      bool pictureSession, visible, onPictureTab;
+    };
+    std::vector<Seen> seen;
+    login.onWindow = [&] {
+      CTaveloDlg* window = app->MainWindow();
+      seen.push_back({app->IsPictureBackupSession(), window != nullptr && IsWindowVisible(window->GetHWND()),
+                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup)});
+      if (login.windows == 1) app->SwitchAccount();
+      else SetEvent(app->LoginDoneEvent());
+    };
+    StartupEnvironment env;
+    env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-p" + std::to_wstring(round);
+    env.dataFolder = temp.Path("picture" + std::to_string(round++));
+    EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].pictureSession, c.pictureStart);
+    EXPECT_EQ(seen[0].visible, c.pictureStart) << "its login panel shows in place of the login window";
+    if (c.pictureStart) EXPECT_TRUE(seen[0].onPictureTab);
+    EXPECT_EQ(app->Flags().silentStart, c.pictureStart || c.silent ? 1 : 0);
+    EXPECT_FALSE(seen[1].pictureSession) << "the account switch's session";
+    EXPECT_FALSE(seen[1].visible);
+  }
 }
 
 TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {
@@ -696,7 +750,7 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
   HWND main = app->MainWindow()->GetHWND();
-  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   SendMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(main));
   app->OnTrayLButtonDown();
@@ -914,7 +968,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_NE(app->Floating(), nullptr);
   const HWND floating = app->Floating()->GetHWND();
   app->ShowSuspension(true, true);
-  ASSERT_TRUE(IsWindowVisible(main));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   ASSERT_TRUE(IsWindowVisible(floating));
 
   // The client's other windows: a dialog over the main window, a tip, one hidden already.
@@ -1192,6 +1246,50 @@ TEST(AccountServiceHost, IsTheServerSectionsAccountKey) {
   EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no account key";
   std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\naccount=a.example:2\n";
   EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"a.example:2");
+}
+
+// At the sign-in the window goes to the user's saved place and shows through its own show
+// message; a saved place of 0, 0 is centred. A picture-backup start's window, up already
+// with its login panel, stays up and is shown by nothing more.
+TEST_F(AppTest, TheSignedInWindowTakesTheUsersSavedPlaceAndShowsThroughItsShowMessage) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  app->EnableMainWindow(true);
+  app->Config().SetShowPictureBackupUI(0);
+  ASSERT_TRUE(app->CreateMainWindow());  // made before the login, under no user yet
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->Config().SetUser(L"bob");
+  app->Config().SetMainDialogRect(RECT{120, 90, 1120, 790});
+  ASSERT_TRUE(app->OpenMainWindow());
+  HWND window = app->MainWindow()->GetHWND();
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom), std::make_tuple(120, 90, 1120, 790));
+  EXPECT_FALSE(IsWindowVisible(window)) << "shown by its show message, not at once";
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window) != FALSE; }));
+  app->EndSession();
+
+  // Centred, and a picture-backup start: visible during the login, not hidden by the placing.
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->MutableFlags().silentStart = 0;
+  app->Config().SetMainDialogRect(RECT{0, 0, 1000, 700});
+  app->Config().SetShowPictureBackupUI(1);
+  ASSERT_TRUE(app->CreateMainWindow());
+  app->StartPictureBackupSession();
+  ASSERT_TRUE(app->IsPictureBackupSession());
+  window = app->MainWindow()->GetHWND();
+  ShowWindow(window, SW_SHOWNOACTIVATE);  // as its login panel showed it before the sign-in
+  ASSERT_TRUE(app->OpenMainWindow());
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, work.left + (work.right - work.left - 1000) / 2);
+  EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 700) / 2);
+  EXPECT_EQ(r.right - r.left, 1000);
+  app->EndSession();
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {

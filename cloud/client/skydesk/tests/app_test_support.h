@@ -18,6 +18,7 @@
 #include "parts/change_replies.h"
 #include "skydesk/app.h"
 #include "skydesk/login.h"
+#include "skydesk/main_dlg.h"
 #include "win/text.h"
 
 namespace desk {
@@ -175,6 +176,8 @@ inline void AppTest::OpenSessionWithTray(FakeLogin& login) {
   SetEvent(app->ShowMainEvent());
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
+  // Shown by its show message.
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(app->MainWindow()->GetHWND()) != FALSE; }));
 }
 
 }  // namespace

@@ -361,6 +361,9 @@ struct SignedInSession {
   }
 };
 
+// Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
+bool PumpFor(const std::function<bool()>& done, int seconds = 60);
+
 // After the sign-in the session's main window opens with the account in its user panel;
 // closing hides it and the show message of a second start brings it back.
 TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
@@ -378,7 +381,7 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   CTaveloDlg* main = app.MainWindow();
   ASSERT_NE(main, nullptr);
   HWND hwnd = main->GetHWND();
-  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(PumpFor([&] { return IsWindowVisible(hwnd) != FALSE; }, 10)) << "shown by its show message";
   EXPECT_EQ(FindWindowW(nullptr, kProductName), hwnd);
   EXPECT_EQ(std::wstring(main->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
   const std::wstring space = main->SpaceText();
@@ -453,7 +456,7 @@ TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
 }
 
 // Pumps the thread (the main window's timers run on it) until the test holds or a minute passed.
-bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
+bool PumpFor(const std::function<bool()>& done, int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < until) {
     MSG msg;
@@ -532,7 +535,7 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   EXPECT_EQ(app.MainWindow(), main) << "the same window";
   ASSERT_NE(main->NetDiskView(), nullptr);
   EXPECT_EQ(main->ViewOf(CTaveloDlg::kTabNetDisk), main->NetDiskView()->GetHWND());
-  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(PumpFor([&] { return IsWindowVisible(hwnd) != FALSE; }, 10));
   // The request waited for the session's manager: the tab shows its page now.
   ASSERT_NE(app.Pictures().Manager(), nullptr);
   ASSERT_NE(main->PictureBackupPage(), nullptr);

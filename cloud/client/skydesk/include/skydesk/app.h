@@ -178,6 +178,9 @@ class CTaveloApp : public CWinAppEx,
   // One session: login (once its window is up, the "Computer" entry follows the setting
   // "ShowInCompute"), then the session's message pump. Always 0.
   int RunSession();
+  // The session start's picture-backup start, when the command line or the kept page asks
+  // for one and nothing else runs the start.
+  void StartPictureBackupSession();
   // The session start's reset of the login, show-main and session-end events.
   void ResetSessionEvents();
   void EndSession();
@@ -196,6 +199,9 @@ class CTaveloApp : public CWinAppEx,
   // The login manager of the sessions (InitInstance sets it too).
   void SetLoginManager(ILoginManager* login) { login_ = login; }
   const CommandLineFlags& Flags() const { return flags_; }
+  // This session was started for the picture backup: its main window shows its login panel
+  // in place of the login window and comes up without being raised.
+  bool IsPictureBackupSession() const { return pictureBackupSession_; }
   // Whether a session opens the main window after the sign-in (the program's sessions do;
   // tests of the session loop alone leave it off).
   void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
@@ -448,6 +454,9 @@ class CTaveloApp : public CWinAppEx,
   bool ShowRootInView();
   // WM_SHOW_DUPLICATE_CHECK to the main window. False without one.
   bool RequestRewardPanel();
+  // The main window shows its mobile tab as "ShowTabButtonMobileDisk" now says
+  // (WM_UPDATE_MOBILE_TAB). False without one.
+  bool RequestMobileTabUpdate();
   // The main window refreshes its current view when the net-disk view exists.
   void RefreshNetDiskConfig();
   // The UI font's face name and the shared font made of it (12 px, normal weight; made on
@@ -774,6 +783,7 @@ class CTaveloApp : public CWinAppEx,
   std::set<std::wstring> logModules_;
 
   int pictureBackupHandled_ = 0;
+  bool pictureBackupSession_ = false;
   std::mutex userInfoLock_;
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;

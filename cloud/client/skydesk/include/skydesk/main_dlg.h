@@ -437,6 +437,8 @@ class CTaveloDlg : public CComSkinDialog {
   // tab, the signed-out panel's login (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the
   // window shown.
   void OnPictureBackupRequest();
+  // Moves the window to the saved rectangle with SetWindowPos flags; the rectangle it took.
+  RECT PlaceAtSavedRect(UINT flags);
   // The sign-in bound the session's engine: the views over it take their slots (made before
   // the login, the window held placeholders there).
   void AttachEngine();
