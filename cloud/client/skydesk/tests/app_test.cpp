@@ -1801,7 +1801,11 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
   EXPECT_TRUE(app->SuitePrivilegePending());
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
-  // The window's refresh would bring up the prize dialog (modal) here; it has a test of its own.
+  // The window's first show (by its show message) asks for the privilege refresh, which would
+  // bring up the prize dialog (modal) here; it has a test of its own. Let the show happen first.
+  HWND main = app->MainWindow() != nullptr ? app->MainWindow()->GetHWND() : nullptr;
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   app->AskPrivilegeRefresh(false);
   ASSERT_NE(channel, nullptr);
   channel->reply = "<response errno=\"0\" reward_size=\"1073741824\" reward_to_size=\"11811160064\"/>";
