@@ -51,9 +51,11 @@ class PostedRecords {
     std::mt19937_64 random{std::random_device{}()};
     std::unordered_map<std::uintptr_t, std::unique_ptr<T>> records;
   };
+  // Never destroyed: worker threads (thumbnails, transfers) may still hand or take records
+  // while the process exits.
   static Table& Get() {
-    static Table table;
-    return table;
+    static Table* const table = new Table;
+    return *table;
   }
 };
 
