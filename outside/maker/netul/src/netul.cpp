@@ -268,6 +268,11 @@ class Library final : public IHttpLibrary {
   Library() {
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(kMaxInMulti));
+    // Idle kept-alive connections stay for as many transfers as may run at once. Left to
+    // curl, the cache holds four per transfer in the multi handle at that moment, and as
+    // every transfer leaves it when it ends, a lull of one or two requests closed all but a
+    // few of the connections the next burst then had to open again.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(kMaxInMulti));
     worker_ = std::thread([this] { Run(); });
   }
   ~Library() {

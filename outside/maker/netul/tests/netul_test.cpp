@@ -1,11 +1,19 @@
 // The HTTP library against the cloud service stand-in.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -575,6 +583,114 @@ TEST_F(NetulTest, SpeedLimitsCapTheRatesAndShowInTheFigures) {
     EXPECT_LE(figure, limit * 5 / 4) << upload;
     task->Release();
   }
+}
+
+// A bare HTTP/1.1 peer on loopback that keeps its connections alive, counts the connections
+// it accepts and holds its answers until `gate` requests are waiting, so that a burst of
+// requests is sure to need that many connections at once.
+class CountingPeer {
+ public:
+  CountingPeer() {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(a);
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listen_, 64) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~CountingPeer() {
+    if (thread_.joinable()) {
+      (void)!write(stop_[1], "x", 1);
+      thread_.join();
+    }
+    for (int fd : {listen_, stop_[0], stop_[1]})
+      if (fd >= 0) close(fd);
+  }
+  int Port() const { return port_; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int Accepted() const { return accepted_; }
+  std::atomic<int> gate{1};
+
+ private:
+  void Serve() {
+    std::map<int, std::string> in;  // open connections and the bytes they sent
+    std::vector<int> held;          // connections with a whole request waiting for its answer
+    for (;;) {
+      std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+      for (auto& [fd, bytes] : in) fds.push_back({fd, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) break;
+      if (fds[1].revents) {
+        const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          in[fd];
+          ++accepted_;
+        }
+      }
+      for (size_t i = 2; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        const int fd = fds[i].fd;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          close(fd);
+          in.erase(fd);
+          continue;
+        }
+        std::string& bytes = in[fd];
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.find("\r\n\r\n") == std::string::npos) continue;
+        bytes.clear();
+        held.push_back(fd);
+      }
+      if (static_cast<int>(held.size()) < gate) continue;
+      static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+      for (int fd : held)
+        if (in.count(fd)) (void)!write(fd, kReply, sizeof kReply - 1);
+      held.clear();
+    }
+    for (auto& [fd, bytes] : in) close(fd);
+  }
+
+  int listen_ = -1;
+  int stop_[2] = {-1, -1};
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
+TEST(NetulKeepAliveTest, ALullBetweenBurstsKeepsTheConnectionsOfTheLastBurst) {
+  CountingPeer peer;
+  ASSERT_NE(peer.Port(), 0);
+  IHttpLibrary* library = HttpInit();
+  constexpr int kBurst = 10;
+  auto run = [&](int count) {
+    peer.gate = count;
+    std::vector<Recorder> recorders(static_cast<size_t>(count));
+    std::vector<IHttpTask*> tasks;
+    for (auto& r : recorders) {
+      IHttpTask* task = library->CreateTask();
+      task->SetCallback(&r);
+      task->SetOptionInt("retry", 0);
+      EXPECT_TRUE(task->StartA(0, peer.Url().c_str()));
+      tasks.push_back(task);
+    }
+    for (auto& r : recorders) {
+      EXPECT_TRUE(r.WaitFinal());
+      EXPECT_EQ(r.Last().httpStatus, 200);
+    }
+    for (IHttpTask* t : tasks) t->Release();
+  };
+  run(kBurst);
+  EXPECT_EQ(peer.Accepted(), kBurst) << "each request of a burst on a connection of its own";
+  for (int i = 0; i < 3; ++i) run(1);
+  run(kBurst);
+  EXPECT_EQ(peer.Accepted(), kBurst) << "the lull and the next burst reuse the connections already open";
+  HttpUninit(library);
 }
 
 TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
