@@ -164,7 +164,14 @@ TEST_F(DumpDialogTest, ViewShowsTheTargetFolderAndOnlyGroupCopiesTellTheirStarte
       continue;
     }
     EXPECT_FALSE(view->IsEnabled());
-    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0, reinterpret_cast<LPARAM>(new std::wstring));
+    // Numbers the manager did not hand out, made up or the address of a real path, end nothing.
+    const std::wstring real = L"/mirror/save";
+    for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+      SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, skydesk::SAFEBOX_ERR_KEY_INVALID, forged);
+    EXPECT_FALSE(dialog->IsFailed());
+    EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(c.type));
+    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0,
+                 static_cast<LPARAM>(PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>())));
     ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));
     EXPECT_TRUE(view->IsEnabled());
     host.shownFolders.clear();
