@@ -62,8 +62,8 @@ size_t CCloudCmdGroup::ReleaseQueuedResults(HWND window) {
           delete reinterpret_cast<std::vector<CloudFileInfo>*>(m.lParam);
           break;
         case WM_GROUP_FOLDER_FAILED:
-        case WM_GROUP_FOLDER_CACHED:
-        case WM_GROUP_THUMBS_READY: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
+        case WM_GROUP_FOLDER_CACHED: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
+        case WM_GROUP_THUMBS_READY: TakeGroupThumbsReady(m.lParam); break;
         case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(m.lParam); break;
         case WM_GROUP_RENAME_DONE:
         case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(m.lParam); break;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "commands/cloud_cmd.h"
+#include "foundation/posted_records.h"
 #include "groups/group_records.h"
 #include "groups/transfer_batch.h"
 #include "win/message.h"
@@ -86,7 +87,7 @@ enum : UINT {
   WM_GROUP_FOLDER_FAILED = WM_USER + 261,
   WM_GROUP_FOLDER_LISTED = WM_USER + 263,
   WM_GROUP_FOLDER_CACHED = WM_USER + 264,
-  WM_GROUP_THUMBS_READY = WM_USER + 265,
+  WM_GROUP_THUMBS_READY = WM_USER + 265,  // lParam the number of a handed-out GroupFolderRequest
   WM_GROUP_RECYCLED = WM_USER + 266,
   WM_GROUP_RENAME_DONE = WM_USER + 267,
   WM_GROUP_DIR_CREATED = WM_USER + 268,
@@ -112,6 +113,13 @@ enum : UINT {
   WM_GROUP_COUNT_CLEARED = WM_USER + 300,
   WM_GROUP_GUIDE_GROUPS = WM_USER + 305,
 };
+
+// The folder whose thumbnail addresses are ready, posted under WM_GROUP_THUMBS_READY (and
+// forwarded to the picture viewer as it is); null for a number the manager did not hand out,
+// or one taken already.
+inline std::unique_ptr<GroupFolderRequest> TakeGroupThumbsReady(LPARAM number) {
+  return PostedRecords<GroupFolderRequest>::Take(static_cast<std::uintptr_t>(number));
+}
 
 // The picture viewer's loading window (a window of this class in this process) waits for one
 // picture of the group queue: it is asked with WM_DOWNLOADLOADING_QUERY (wParam the number of a
@@ -365,6 +373,13 @@ class CCloudCmdGroup {
   // owner cannot take it.
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
+  // Hands the record to PostedRecords and posts its number in lParam; takes it back when the
+  // owner cannot take it.
+  template <class T>
+  void PostHanded(UINT message, WPARAM wParam, std::unique_ptr<T> record) {
+    const std::uintptr_t number = PostedRecords<T>::Hand(std::move(record));
+    if (!PostToOwner(message, wParam, static_cast<LPARAM>(number))) PostedRecords<T>::Take(number);
+  }
   void BuildErrorTable();
   void FreePayload(int kind, void* payload);
   bool OwnerAlive() const;

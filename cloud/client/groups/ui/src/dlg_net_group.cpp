@@ -1021,7 +1021,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GROUP_THUMBS_READY:
       // While the file page's picture viewer runs, the addresses it asked for are its own; the
-      // viewer frees the record.
+      // number goes on to the viewer, which takes the record.
       if (m_pages != nullptr && m_pages->IsViewingPictures()) {
         if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
           if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);

@@ -548,8 +548,8 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       return true;
     }
     case WM_GROUP_THUMBS_READY:
-      delete reinterpret_cast<GroupFolderRequest*>(lParam);
-      RequestVisibleThumbnails();
+      // Only the manager's own word asks again: a number it did not hand out asks nothing.
+      if (TakeGroupThumbsReady(lParam) != nullptr) RequestVisibleThumbnails();
       result = 0;
       return true;
     case WM_LIST_INVIEWCHANGED:
