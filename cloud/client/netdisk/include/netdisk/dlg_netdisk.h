@@ -641,7 +641,7 @@ class CDlgNetDisk : public CComSkinDialog,
   // commands and the default StartCopyToFolder); false, with a tip, for a folder inside it.
   bool DownloadInto(const std::vector<std::wstring>& paths, const std::wstring& folder);
   // WM_LIST_DRAG_HOVER_OPEN: a drag rests on a folder row; the folder is shown (the path
-  // is a heap copy the view frees).
+  // is the number of the list's handed-out record).
   LRESULT OnListDragHoverOpen(LPARAM path);
   bool IsDropTargetRegistered() const { return m_bDropRegistered; }
 

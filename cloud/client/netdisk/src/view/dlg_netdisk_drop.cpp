@@ -171,7 +171,7 @@ void CDlgNetDisk::BringMainWindowForward() {
 }
 
 LRESULT CDlgNetDisk::OnListDragHoverOpen(LPARAM lParam) {
-  const std::wstring path = netdisk_paths::TakeHeapText(lParam);
+  const std::wstring path = TakeListHoverFolder(lParam);
   if (path.empty() || !IsWindowEnabled(m_hWnd)) return 0;
   ShowFolder(path);
   BringMainWindowForward();

@@ -784,11 +784,15 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"移动成功");
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"r.txt") < 0 && manager.PendingCount() == 0; }));
-  // A drag resting on the folder row opens it (the list hands over a malloc'ed key).
+  // A drag resting on the folder row opens it (the list hands over the number of its key); a
+  // made-up number or the address of a real key opens nothing.
   const std::wstring key = manager.RemoteToLocalPath(L"/a");
-  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
-  std::wcscpy(copy, key.c_str());
-  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(copy));
+  const ListHoverFolder real{key};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(key.c_str())})
+    SendMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  EXPECT_EQ(Files().CurrentFolder(), L"/");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(key)));
   ASSERT_TRUE(ListedInto(L"/a"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
 }
@@ -888,15 +892,15 @@ TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePage
   const std::uintptr_t moveOut = PostedRecords<skydesk::SafeBoxMoveOut>::Hand(
       std::make_unique<skydesk::SafeBoxMoveOut>(skydesk::SafeBoxMoveOut{L"/x"}));
   ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_OUT, 0, static_cast<LPARAM>(moveOut)));
-  auto* hovered = static_cast<wchar_t*>(std::malloc(4 * sizeof(wchar_t)));
-  std::wmemcpy(hovered, L"/ab", 4);
-  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(hovered)));
+  const std::uintptr_t hovered = HandListHoverFolder(L"/ab");
+  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(hovered)));
   DestroyWindow(Hwnd());
   MSG m{};
   for (UINT message : {UINT(skydesk::WM_SAFEBOX_MOVE_IN), UINT(skydesk::WM_SAFEBOX_MOVE_OUT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
     EXPECT_FALSE(PeekMessageW(&m, page, message, message, PM_NOREMOVE)) << message;
   EXPECT_EQ(PostedRecords<skydesk::SafeBoxMoveIn>::Take(moveIn), nullptr) << "taken by the page";
   EXPECT_EQ(PostedRecords<skydesk::SafeBoxMoveOut>::Take(moveOut), nullptr) << "taken by the page";
+  EXPECT_EQ(TakeListHoverFolder(static_cast<LPARAM>(hovered)), L"") << "taken by the page";
 }
 
 }  // namespace
