@@ -99,8 +99,8 @@ enum : UINT {
   WM_GROUP_NOTIFY = WM_USER + 282,
   WM_GROUP_GROUPS_RESULT = WM_USER + 283,
   WM_GROUP_UPLOAD_EMPTY = WM_USER + 284,
-  WM_GROUP_DUMP_TO_PAN_DONE = WM_USER + 286,
-  WM_GROUP_DUMP_TO_GROUP_DONE = WM_USER + 287,
+  WM_GROUP_DUMP_TO_PAN_DONE = WM_USER + 286,    // lParam the number of a handed-out GroupDumpResult
+  WM_GROUP_DUMP_TO_GROUP_DONE = WM_USER + 287,  // lParam the number of a handed-out GroupDumpResult
   WM_GROUP_CRAWL_PROGRESS = WM_USER + 290,
   WM_GROUP_CRAWL_STEP = WM_USER + 291,
   WM_GROUP_CRAWL_DONE = WM_USER + 292,
@@ -119,6 +119,12 @@ enum : UINT {
 // or one taken already.
 inline std::unique_ptr<GroupFolderRequest> TakeGroupThumbsReady(LPARAM number) {
   return PostedRecords<GroupFolderRequest>::Take(static_cast<std::uintptr_t>(number));
+}
+
+// The result of a copy posted (and relayed by the groups window) under WM_GROUP_DUMP_TO_PAN_DONE
+// or _TO_GROUP_DONE; null for a number no sender handed out, or one taken already.
+inline std::unique_ptr<GroupDumpResult> TakeGroupDumpResult(LPARAM number) {
+  return PostedRecords<GroupDumpResult>::Take(static_cast<std::uintptr_t>(number));
 }
 
 // The picture viewer's loading window (a window of this class in this process) waits for one
@@ -203,6 +209,9 @@ class CCloudCmdGroup {
   void AddNotifyWindow(HWND window);
   void RemoveNotifyWindow(HWND window);
   void BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARAM lParam);
+  // The same with a copy result: each window is lent a copy of its own (HandedForSend) for the
+  // time of its send, and the message carries that copy's number in lParam.
+  void BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const GroupDumpResult& result);
   // The signed-in account's id (for CanModifyFile); the application supplies it.
   void SetAccountIdSource(std::function<std::wstring()> source) { accountId_ = std::move(source); }
   std::wstring AccountId() const { return accountId_ ? accountId_() : std::wstring(); }

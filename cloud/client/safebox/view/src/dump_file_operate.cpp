@@ -241,7 +241,8 @@ LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
-      OnGroupDumpDone(reinterpret_cast<const GroupDumpResult*>(lParam));
+      // The groups window lends its result for the send; a number it did not hand out ends nothing.
+      OnGroupDumpDone(TakeGroupDumpResult(lParam).get());
       return 0;
     default:
       // The group manager's results share numbers below WM_USER + 312 and stay its sender's.

@@ -5,7 +5,7 @@
 // one) and waits for the result message.
 //
 //   operate type 1 group -> cloud space ("收藏"), 2 cloud space -> group ("导入"):
-//       WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE (GroupDumpResult, the sender's)
+//       WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE (the number of a GroupDumpResult lent for the send)
 //   operate type 3 cloud space -> safe box, 4 safe box -> cloud space:
 //       WM_SAFEBOX_TRANSPORT_RESULT (code; the number of its own path copy, taken here)
 //
