@@ -252,7 +252,8 @@ bool FrontParts::EndOutsideFolder(CmdContext* context) {
     const std::wstring key = pending->second;
     creating_.erase(pending);
     FolderJob& job = jobs_[key];
-    if (context->errorType != kErrOk) {
+    // A folder the service holds already is as good as one made now.
+    if (context->errorType != kErrOk && context->errorCode != ChangeReplies::kErrFolderExists) {
       failed = true;
     } else {
       const std::wstring folder = job.folders[job.next];
