@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/posted_records.h"
 #include "lists/simple_list.h"
 #include "mfc/oledrop.h"
 #include "netdisk/file_records.h"
@@ -24,10 +25,22 @@ enum FileListCommand : int {
 };
 
 // The list's own shell notification message, and what it posts its parent when a drag
-// hovers on one folder long enough to open it (lParam: a malloc'ed copy of the folder's
-// path, which the receiver frees with free()).
+// hovers on one folder long enough to open it (lParam: the number of the folder's
+// ListHoverFolder, handed to PostedRecords; the parent takes it back with TakeListHoverFolder,
+// and a number no list handed out gives nothing).
 constexpr UINT WM_LIST_SHELL_CHANGE = WM_USER + 1152;
 constexpr UINT WM_LIST_DRAG_HOVER_OPEN = WM_USER + 1145;
+struct ListHoverFolder {
+  std::wstring path;
+};
+inline std::uintptr_t HandListHoverFolder(std::wstring path) {
+  return PostedRecords<ListHoverFolder>::Hand(std::make_unique<ListHoverFolder>(ListHoverFolder{std::move(path)}));
+}
+// The folder posted under `number`, once; empty for any other number.
+inline std::wstring TakeListHoverFolder(std::uintptr_t number) {
+  const std::unique_ptr<ListHoverFolder> folder = PostedRecords<ListHoverFolder>::Take(number);
+  return folder != nullptr ? folder->path : std::wstring();
+}
 
 // The drag and drop of a file list (lists/file_list_dnd.h builds it over the shell's drag
 // objects). Without one the list starts no drag and refuses every drop.

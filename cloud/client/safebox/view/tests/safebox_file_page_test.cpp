@@ -773,11 +773,15 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"移动成功");
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"r.txt") < 0 && manager.PendingCount() == 0; }));
-  // A drag resting on the folder row opens it (the list hands over a malloc'ed key).
+  // A drag resting on the folder row opens it (the list hands over the key's number); a
+  // made-up number or the address of a real key opens nothing.
   const std::wstring key = manager.RemoteToLocalPath(L"/a");
-  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
-  std::wcscpy(copy, key.c_str());
-  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(copy));
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(key.c_str())})
+    SendMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  EXPECT_EQ(manager.PendingCount(), 0u) << "no listing asked";
+  for (int i = 0; i < 5; ++i) PumpOnce();
+  EXPECT_EQ(Files().CurrentFolder(), L"/");
+  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(key)));
   ASSERT_TRUE(ListedInto(L"/a"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
 }
@@ -866,13 +870,13 @@ TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePage
   ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_IN, reinterpret_cast<WPARAM>(folder),
                            reinterpret_cast<LPARAM>(paths)));
   ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/x"))));
-  auto* hovered = static_cast<wchar_t*>(std::malloc(4 * sizeof(wchar_t)));
-  std::wmemcpy(hovered, L"/ab", 4);
-  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(hovered)));
+  const std::uintptr_t hovered = HandListHoverFolder(L"/ab");
+  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(hovered)));
   DestroyWindow(Hwnd());
   MSG m{};
   for (UINT message : {UINT(skydesk::WM_SAFEBOX_MOVE_IN), UINT(skydesk::WM_SAFEBOX_MOVE_OUT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
     EXPECT_FALSE(PeekMessageW(&m, page, message, message, PM_NOREMOVE)) << message;
+  EXPECT_EQ(TakeListHoverFolder(hovered), L"") << "the hovered folder was taken back";
 }
 
 }  // namespace
