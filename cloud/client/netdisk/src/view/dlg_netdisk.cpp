@@ -47,7 +47,6 @@ using netdisk_paths::ExtensionOf;
 using netdisk_paths::FileNameOf;
 using netdisk_paths::FileTimeToUnix;
 using netdisk_paths::Lower;
-using netdisk_paths::MallocCopy;
 using netdisk_paths::ParentOf;
 using netdisk_paths::TrimSlashes;
 
@@ -1169,8 +1168,8 @@ void CDlgNetDisk::OnUpload() {
   if (chosen && !sources.empty()) m_binding.CopyFilesIn(sources, target, nullptr, m_hWnd);
 }
 
-LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM lParam) {
-  const auto* item = reinterpret_cast<const FileOperateItem*>(lParam);
+LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM itemNumber) {
+  const std::unique_ptr<FileOperateItem> item = TakeFileOperateItem(itemNumber);
   if (item == nullptr) return 0;
   const std::wstring target = item->TargetPath();
   if (cancelled == 0) m_binding.SetShareMark(target, 0);  // a file copied in is not shared (yet)

@@ -1854,6 +1854,17 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
   const std::wstring exported = temp.Path("export.txt"), users = temp.Path("mine.txt");
   for (const auto& f : {exported, users}) std::ofstream(win::WideToUtf8(f)) << "x";
   viewHost.exports = {exported};
+  // Numbers no worker handed out, made up or the address of a real entry of this process,
+  // note nothing and delete no export.
+  FileOperateItem real;
+  real.targetFolder = root;
+  real.name = L"export";
+  real.extension = L".txt";
+  real.source = exported;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, forged);
+  EXPECT_TRUE(dlg->SavedPaths().empty());
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(exported)));
   const struct {
     std::wstring folder, name, extension, source;
     int cancelled;
@@ -1868,7 +1879,7 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
     item.extension = c.extension;
     item.isFolder = c.extension.empty() ? 1 : 0;
     item.source = c.source;
-    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, c.cancelled, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, c.cancelled, HandedFileOperateItem(item).Number());
   }
   SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, 0);  // no item: nothing
   EXPECT_EQ(dlg->SavedPaths(), (std::vector<std::wstring>{At(L"export.txt"), At(L"mine.txt"), At(L"folder")}));
@@ -1900,7 +1911,7 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
   one.targetFolder = root;
   one.name = L"one";
   one.extension = L".txt";
-  SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, reinterpret_cast<LPARAM>(&one));
+  SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, HandedFileOperateItem(one).Number());
   EXPECT_EQ(dlg->ShowSavedTip(dlg->SavedPaths()), L"您已经将 one.txt 保存到Vexa云盘");
   viewHost.balloons.clear();
   viewHost.inFront = true;
