@@ -431,6 +431,29 @@ TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
   EXPECT_EQ(dlg->CurrentPath(), root);
 }
 
+// A folder to list or a parent to show comes as the number of a path the view handed out for
+// that message: made-up numbers, the address of a real path of this process and a path handed
+// out for another message list nothing.
+TEST_F(NetDiskViewTest, OnlyPathsHandedOutForTheMessageAreListed) {
+  const FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  ListRoot({sub});
+  const std::wstring folder = At(L"sub");
+  const size_t listings = engine->Count("ViewDirectory");
+  for (UINT message : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT})
+    for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(folder.c_str()),
+                          WPARAM{HandNetDiskPath<WM_NAVIGATE_PATH>(folder)}})
+      SendMessageW(dlg->GetHWND(), message, forged, 0);
+  for (int i = 0; i < 5; ++i) PumpOnce();
+  EXPECT_EQ(engine->Count("ViewDirectory"), listings);
+  EXPECT_EQ(dlg->CurrentPath(), root);
+
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_SHOW_PARENT, HandNetDiskPath<WM_NETDISK_SHOW_PARENT>(folder), 0);
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > listings; }));
+  EXPECT_EQ(engine->Last("ViewDirectory")->a, folder);
+  EXPECT_EQ(dlg->CurrentPath(), folder);
+}
+
 // The application's word that the disk root is listed (its folder handed over as a record of
 // this process) brings the view back to the root; any other number carries no folder.
 TEST_F(NetDiskViewTest, AnUpdateEndCarryingTheApplicationsFolderShowsIt) {
