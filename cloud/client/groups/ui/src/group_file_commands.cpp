@@ -566,8 +566,9 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_LIST_DRAG_HOVER_OPEN: {
+      // The number of the list's copy of the folder's key.
       // A drag resting on a folder opens it; a file is not opened under a drag.
-      const std::wstring key = TakeListHoverFolder(static_cast<std::uintptr_t>(lParam));
+      const std::wstring key = TakeListHoverFolder(lParam);
       CloudFileInfo record;
       if (!key.empty() && RecordOf(key, record) && record.folder) OpenItem(key);
       result = 0;

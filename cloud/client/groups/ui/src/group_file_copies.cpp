@@ -62,7 +62,7 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       free(reinterpret_cast<void*>(lParam));
       break;
     case WM_LIST_DRAG_HOVER_OPEN:
-      TakeListHoverFolder(static_cast<std::uintptr_t>(lParam));
+      TakeListHoverFolder(lParam);
       break;
     case WM_GROUPLIST_IMPORT:
       delete reinterpret_cast<std::vector<std::wstring>*>(lParam);

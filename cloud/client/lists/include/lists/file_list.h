@@ -4,6 +4,7 @@
 // context-menu notification, folder display names, and the clipboard-viewer chain that
 // clears the cut look of rows once the clipboard moves on.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,20 +26,22 @@ enum FileListCommand : int {
 };
 
 // The list's own shell notification message, and what it posts its parent when a drag
-// hovers on one folder long enough to open it (lParam: the number of the folder's
-// ListHoverFolder, handed to PostedRecords; the parent takes it back with TakeListHoverFolder,
-// and a number no list handed out gives nothing).
+// hovers on one folder long enough to open it (lParam: the number of the folder's path,
+// handed to PostedRecords; the receiver takes it with TakeListHoverFolder).
 constexpr UINT WM_LIST_SHELL_CHANGE = WM_USER + 1152;
 constexpr UINT WM_LIST_DRAG_HOVER_OPEN = WM_USER + 1145;
+
 struct ListHoverFolder {
   std::wstring path;
 };
-inline std::uintptr_t HandListHoverFolder(std::wstring path) {
-  return PostedRecords<ListHoverFolder>::Hand(std::make_unique<ListHoverFolder>(ListHoverFolder{std::move(path)}));
+
+inline std::uintptr_t HandListHoverFolder(const std::wstring& path) {
+  return PostedRecords<ListHoverFolder>::Hand(std::make_unique<ListHoverFolder>(ListHoverFolder{path}));
 }
-// The folder posted under `number`, once; empty for any other number.
-inline std::wstring TakeListHoverFolder(std::uintptr_t number) {
-  const std::unique_ptr<ListHoverFolder> folder = PostedRecords<ListHoverFolder>::Take(number);
+
+// The folder path posted under `number`; "" for a number no list handed out (or one taken).
+inline std::wstring TakeListHoverFolder(LPARAM number) {
+  const auto folder = PostedRecords<ListHoverFolder>::Take(static_cast<std::uintptr_t>(number));
   return folder != nullptr ? folder->path : std::wstring();
 }
 

@@ -1919,7 +1919,7 @@ void CDlgNetDisk::ReleaseQueuedRecords(HWND window) {
   TakeQueuedPaths<WM_NAVIGATE_PATH>(window);
   MSG queued{};
   while (PeekMessageW(&queued, window, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
-    TakeListHoverFolder(static_cast<std::uintptr_t>(queued.lParam));
+    TakeListHoverFolder(queued.lParam);
   while (PeekMessageW(&queued, window, WM_CANCEL_SHARE_RESULT, WM_CANCEL_SHARE_RESULT, PM_REMOVE))
     PostedRecords<skydesk::ShareCancelState>::Take(queued.wParam);
   for (UINT posted : {netdisk::WM_REWARD_TASKS_INFO, netdisk::WM_TASK118_RESULT, netdisk::WM_TASK301_RESULT,

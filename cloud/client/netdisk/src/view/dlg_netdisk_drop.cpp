@@ -170,8 +170,8 @@ void CDlgNetDisk::BringMainWindowForward() {
   SetForegroundWindow(main);
 }
 
-LRESULT CDlgNetDisk::OnListDragHoverOpen(LPARAM pathNumber) {
-  const std::wstring path = TakeListHoverFolder(static_cast<std::uintptr_t>(pathNumber));
+LRESULT CDlgNetDisk::OnListDragHoverOpen(LPARAM lParam) {
+  const std::wstring path = TakeListHoverFolder(lParam);
   if (path.empty() || !IsWindowEnabled(m_hWnd)) return 0;
   ShowFolder(path);
   BringMainWindowForward();

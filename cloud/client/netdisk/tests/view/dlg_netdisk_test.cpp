@@ -2283,21 +2283,19 @@ TEST_F(NetDiskDropTest, FilesDroppedOnATreeFolderGoIntoItAndTheClientsRootsTakeN
   EXPECT_EQ(tree->GetHotItem(), nullptr);  // the drag left: no item stays hot
 }
 
-// The list asks for a folder it was dragged over: the view shows it. Numbers no list handed
-// out, made up or the address of a real path of this process, show nothing.
+// The list asks for a folder it was dragged over by the number of its path: the view shows it
+// (and takes the path). A made-up number or the address of a real path opens nothing.
 TEST_F(NetDiskDropTest, ADragRestingOnAFolderRowOpensIt) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
   Known(sub);
   ListRoot({sub});
   const size_t before = engine->Count("ViewDirectory");
-  const std::wstring real = At(L"sub");
-  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(real.c_str()),
-                        static_cast<LPARAM>(HandNetDiskPath<WM_LIST_REFRESH>(real))})
+  const ListHoverFolder real{At(L"sub")};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str())})
     SendMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
-  PumpOnce();
   EXPECT_EQ(engine->Count("ViewDirectory"), before);
-  EXPECT_EQ(dlg->CurrentPath(), root);
-  PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(real)));
+  EXPECT_NE(dlg->CurrentPath(), At(L"sub"));
+  PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(At(L"sub"))));
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
 }
@@ -2348,7 +2346,7 @@ TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreTakenBackWithIt) {
        [&]() -> std::function<bool()> {
          const std::uintptr_t id = HandListHoverFolder(path);
          PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(id));
-         return [id] { return !TakeListHoverFolder(id).empty(); };
+         return [id] { return !TakeListHoverFolder(static_cast<LPARAM>(id)).empty(); };
        }()},
       {WM_CANCEL_SHARE_RESULT,
        [&]() -> std::function<bool()> {

@@ -95,7 +95,7 @@ LRESULT CSafeBoxChildOfFileDlg::OnBeginDrag(int row) {
 
 void CSafeBoxChildOfFileDlg::OnHoverFolder(const std::wstring& path) {
   std::wstring remote;
-  if (m_owner.Manager().LocalToRemotePath(path, remote) && !EqualsIgnoringCase(remote, m_strCurFolder))
+  if (!path.empty() && m_owner.Manager().LocalToRemotePath(path, remote) && !EqualsIgnoringCase(remote, m_strCurFolder))
     NavigateTo(remote, false, false, false);
 }
 

@@ -907,7 +907,7 @@ void CSafeBoxChildOfFileDlg::ReleaseQueuedRecords() {
   while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_THUMB_NOTICE, WM_SAFEBOX_THUMB_NOTICE, PM_REMOVE))
     delete reinterpret_cast<ThumbnailNotice*>(queued.lParam);
   while (PeekMessageW(&queued, m_hWnd, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
-    TakeListHoverFolder(static_cast<std::uintptr_t>(queued.lParam));
+    TakeListHoverFolder(queued.lParam);
 }
 
 bool CSafeBoxChildOfFileDlg::PreTranslateMessage(const MSG* msg) {
@@ -1000,7 +1000,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_LIST_UPLOAD_REQUEST: PostCommand(VIEWCMD_UPLOAD); return 0;
     case WM_LIST_PREPARE_DRAG: return OnBeginDrag(static_cast<int>(wParam));
-    case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(TakeListHoverFolder(static_cast<std::uintptr_t>(lParam))); return 0;
+    case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(TakeListHoverFolder(lParam)); return 0;
     default: break;
   }
   return CSafeBoxPage::HandleMessage(msg, wParam, lParam);

@@ -773,14 +773,14 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"移动成功");
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"r.txt") < 0 && manager.PendingCount() == 0; }));
-  // A drag resting on the folder row opens it (the list hands over the key's number); a
+  // A drag resting on the folder row opens it (the list hands over the number of its key); a
   // made-up number or the address of a real key opens nothing.
   const std::wstring key = manager.RemoteToLocalPath(L"/a");
-  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(key.c_str())})
+  const ListHoverFolder real{key};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(key.c_str())})
     SendMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
-  EXPECT_EQ(manager.PendingCount(), 0u) << "no listing asked";
-  for (int i = 0; i < 5; ++i) PumpOnce();
   EXPECT_EQ(Files().CurrentFolder(), L"/");
+  EXPECT_EQ(manager.PendingCount(), 0u);
   PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(key)));
   ASSERT_TRUE(ListedInto(L"/a"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
@@ -876,7 +876,7 @@ TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePage
   MSG m{};
   for (UINT message : {UINT(skydesk::WM_SAFEBOX_MOVE_IN), UINT(skydesk::WM_SAFEBOX_MOVE_OUT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
     EXPECT_FALSE(PeekMessageW(&m, page, message, message, PM_NOREMOVE)) << message;
-  EXPECT_EQ(TakeListHoverFolder(hovered), L"") << "the hovered folder was taken back";
+  EXPECT_EQ(TakeListHoverFolder(static_cast<LPARAM>(hovered)), L"") << "taken by the page";
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
                const std::vector<std::wstring>& pending);
   // WM_LIST_PREPARE_DRAG: -1 refuses a row without a key; else its drag image, 0.
   LRESULT OnBeginDrag(int row);
-  // A drag rests on a folder row (the key the list handed out with WM_LIST_DRAG_HOVER_OPEN).
+  // A drag rests on a folder row (a malloc'ed key, freed here).
   void OnHoverFolder(const std::wstring& path);
   // Thumbnails of the picture rows in the icon views (safebox_thumbnails.cpp).
   class ThumbnailRelay;
