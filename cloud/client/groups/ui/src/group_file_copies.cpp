@@ -71,7 +71,7 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       delete reinterpret_cast<GroupThumbNotice*>(lParam);
       break;
     case WM_GROUP_THUMBS_READY:
-      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      TakeGroupThumbsReady(lParam);
       break;
     case WM_THUMBNAIL_READY:
       TakeThumbnailReady(wParam);

@@ -2284,17 +2284,22 @@ TEST_F(NetDiskDropTest, FilesDroppedOnATreeFolderGoIntoItAndTheClientsRootsTakeN
 }
 
 // The list asks for a folder it was dragged over by the number of its path: the view shows it
-// (and takes the path). A made-up number or the address of a real path opens nothing.
+// (and takes the path). A made-up number, the address of a real path or another message's
+// number opens nothing.
 TEST_F(NetDiskDropTest, ADragRestingOnAFolderRowOpensIt) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
   Known(sub);
   ListRoot({sub});
   const size_t before = engine->Count("ViewDirectory");
   const ListHoverFolder real{At(L"sub")};
-  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str())})
+  const std::uintptr_t otherMessage = HandNetDiskPath<WM_LIST_REFRESH>(real.path);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str()),
+                        static_cast<LPARAM>(otherMessage)})
     SendMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  PumpOnce();
   EXPECT_EQ(engine->Count("ViewDirectory"), before);
-  EXPECT_NE(dlg->CurrentPath(), At(L"sub"));
+  EXPECT_EQ(dlg->CurrentPath(), root);
+  EXPECT_NE(TakeNetDiskPath<WM_LIST_REFRESH>(otherMessage), nullptr) << "another message's record is left alone";
   PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(At(L"sub"))));
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
