@@ -882,6 +882,9 @@ void CDlgNetGroup::OnTimer(UINT_PTR id) {
   } else if (id == kSelectTabTimer) {
     KillDialogTimer(kSelectTabTimer);
     if (HWND main = MainWindow()) SendMessageW(main, WM_GROUP_SELECT_TAB, kGroupsTabButton, 0);
+  } else if (id == kBatchRefreshTimer) {
+    KillDialogTimer(kBatchRefreshTimer);
+    if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(WM_GROUP_BATCH_DONE, 0, 0);
   } else if (id == kGuideTimer) {
     // The guide offers hot groups: it waits for their first list.
     if (!m_hotGroupsReady) return;
@@ -932,7 +935,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GROUP_BATCH_DONE:
       Relay(msg, wParam, lParam);
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(msg, wParam, lParam);
+      SetDialogTimer(kBatchRefreshTimer, kBatchRefreshMs);
       return 0;
     case WM_GROUP_CRAWL_STEP:
       m_groups.ListNextDownloadFolder();

@@ -519,3 +519,21 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   files->OpenItem(key);
   EXPECT_EQ(boxes.dialogs.size(), dialogs + 1);
 }
+
+// The end of an upload batch lists the folder again a moment later, not at once: the rows the
+// batch brought arrive with that listing.
+TEST_F(NetGroupActionsTest, AnUploadBatchsEndListsTheFolderAgainAfterItsPause) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(server().PutGroupFile("101", "/up.txt", kMe, "abc"));
+  win::ManualClock clock(GetTickCount64());
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_BATCH_DONE, 1, 0);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  clock.Advance(CDlgNetGroup::kBatchRefreshMs - 1);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(groups.PendingCount(), 0u) << "listed before the pause ended";
+  EXPECT_LT(Row(L"/up.txt"), 0);
+  clock.Advance(1);
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/up.txt") >= 0; }));
+  EXPECT_EQ(files->Page(), CGroupFileListView::kPageList);
+}

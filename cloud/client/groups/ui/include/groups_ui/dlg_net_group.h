@@ -199,7 +199,10 @@ class CDlgNetGroup : public CComSkinDialog {
     kMenuSortHot = 1029, kMenuSortAscending = 1030, kMenuSortDescending = 1031,
     kMenuViewList = 1032, kMenuView48 = 1033, kMenuView96 = 1034, kMenuView256 = 1035,
   };
-  enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903 };
+  // kBatchRefreshTimer: an upload batch's end lists the folder shown again kBatchRefreshMs later
+  // (the service has the last files by then).
+  enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903, kBatchRefreshTimer = 904 };
+  static constexpr UINT kBatchRefreshMs = 200;
   static constexpr UINT kTemplateId = 103;
   static constexpr int kPageNone = 100;
   static constexpr UINT kCardHoverMs = 800;
