@@ -354,10 +354,14 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
   std::lock_guard<std::recursive_mutex> lock(g_mu);
   Menu* m = Find(menu);
   if (m == nullptr) return Fail(ERROR_INVALID_MENU_HANDLE_VALUE);
+  // An item that is not found leaves the default as it was.
+  Where w{};
+  if (item != static_cast<UINT>(-1)) {
+    w = Locate(menu, item, byPosition != 0);
+    if (w.menu != m) return Fail(ERROR_MENU_ITEM_NOT_FOUND_VALUE);
+  }
   for (auto& it : m->items) it.state &= ~MFS_DEFAULT;
   if (item == static_cast<UINT>(-1)) return TRUE;
-  Where w = Locate(menu, item, byPosition != 0);
-  if (w.menu != m) return Fail(ERROR_MENU_ITEM_NOT_FOUND_VALUE);
   m->items[w.index].state |= MFS_DEFAULT;
   return TRUE;
 }

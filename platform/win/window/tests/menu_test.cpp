@@ -168,3 +168,35 @@ TEST_F(MenuTest, TheSystemMenuGraysWhatTheStylesForbidAndSendsThePick) {
   EXPECT_FALSE(IsMenu(sys));
   DestroyWindow(owner);
 }
+
+// The default item is one per menu, read back through its state, and shown bold when the
+// menu opens; the others keep the normal weight. An item not found changes nothing.
+TEST_F(MenuTest, TheDefaultItemIsOneAMenuAndShowsBold) {
+  HWND owner = MakeOwner();
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, L"Open");
+  AppendMenuW(menu, MF_STRING, 11, L"Copy");
+  ASSERT_TRUE(SetMenuDefaultItem(menu, 11, FALSE));
+  ASSERT_TRUE(SetMenuDefaultItem(menu, 10, FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, MFS_DEFAULT);
+  EXPECT_EQ(GetMenuState(menu, 11, MF_BYCOMMAND) & MFS_DEFAULT, 0u);
+  EXPECT_FALSE(SetMenuDefaultItem(menu, 99, FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, MFS_DEFAULT);
+
+  std::vector<std::pair<std::string, bool>> shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    for (QAction* a : popup->actions()) shown.emplace_back(a->text().toStdString(), a->font().bold());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &escape);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Open", true}, {"Copy", false}}));
+
+  // -1 takes the default away.
+  ASSERT_TRUE(SetMenuDefaultItem(menu, static_cast<UINT>(-1), FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, 0u);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}

@@ -537,3 +537,26 @@ TEST_F(NetGroupActionsTest, AnUploadBatchsEndListsTheFolderAgainAfterItsPause) {
   ASSERT_TRUE(PumpUntil([&] { return Row(L"/up.txt") >= 0; }));
   EXPECT_EQ(files->Page(), CGroupFileListView::kPageList);
 }
+
+// The one-row menu shows "打开" as its default item (what a double click does); no other item
+// of it, and no item of the blank or the several-row menus, is a default.
+TEST_F(NetGroupActionsTest, TheOneRowMenusDefaultItemIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  const struct {
+    std::vector<std::wstring> rows;
+    std::vector<UINT> defaults;
+  } cases[] = {{{L"/a.txt"}, {skydesk::GROUPCMD_OPEN_ROW}}, {{L"/docs"}, {skydesk::GROUPCMD_OPEN_ROW}},
+               {{}, {}}, {{L"/a.txt", L"/docs"}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows.size()) + " rows");
+    Select(c.rows);
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    ASSERT_FALSE(boxes.menus.empty());
+    std::vector<UINT> defaults;
+    for (const auto& item : boxes.menus.back())
+      if (item.isDefault) defaults.push_back(item.id);
+    EXPECT_EQ(defaults, c.defaults);
+    boxes.menus.clear();
+  }
+}
