@@ -281,9 +281,13 @@ void CDlgNetGroup::SwitchPage(int page) {
   Relayout();
 }
 
-void CDlgNetGroup::UpdateStatusBar(const std::vector<std::wstring>* texts) {
+void CDlgNetGroup::UpdateStatusBar(const GroupSelectionStatus* status) {
   if (!m_shown) return;
-  std::vector<std::wstring> copy = texts != nullptr ? *texts : std::vector<std::wstring>();
+  GroupSelectionStatus copy = status != nullptr ? *status : GroupSelectionStatus();
+  if (m_statusSink) {
+    m_statusSink(copy);
+    return;
+  }
   const HWND top = GetAncestor(m_hWnd, GA_ROOT);
   if (top != nullptr && top != m_hWnd)
     SendMessageW(top, WM_GROUP_STATUS_TEXTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(m_hWnd));

@@ -212,6 +212,7 @@ class NetGroupViewTest : public ::testing::Test {
     view->SetViewHost(&boxes);
     view->SetPages(&pages);
     view->SetNoticeSink([this](const std::wstring& text) { notices.push_back(text); });
+    view->SetStatusSink([this](const skydesk::GroupSelectionStatus& status) { statuses.push_back(status); });
     view->SetConfirmSink([this](const std::wstring& text) {
       questions.push_back(text);
       return true;
@@ -254,6 +255,7 @@ class NetGroupViewTest : public ::testing::Test {
   RecordingPages pages;
   ScriptedViewHost boxes;
   std::vector<std::wstring> notices, questions;
+  std::vector<skydesk::GroupSelectionStatus> statuses;  // what reached the status bar
   std::unique_ptr<CDlgNetGroup> view;
 };
 
