@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -371,6 +372,7 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
 namespace {
 
 thread_local QPointer<QMenu> t_tracking;
+constexpr int kMenuPumpMs = 10;  // how often an open menu dispatches window messages
 
 QIcon IconOf(HBITMAP bmp) {
   auto* b = win::gdi::AsBitmap(bmp);
@@ -463,7 +465,25 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARA
   if (flags & TPM_BOTTOMALIGN) at.ry() -= size.height();
   else if (flags & TPM_VCENTERALIGN) at.ry() -= size.height() / 2;
   t_tracking = &qm;
+  // The menu's loop goes on dispatching the thread's window messages, as the system's menu
+  // loop does: paints, timers and posted messages (what the press that opened the menu changed,
+  // a selection and its status line, is drawn while the menu is open). Input goes to the menu.
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout, &qm, [&qm] {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {  // for the loop outside: the menu closes
+        PostQuitMessage(static_cast<int>(m.wParam));
+        qm.close();
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  });
+  pump.start(kMenuPumpMs);
   QAction* picked = qm.exec(at);
+  pump.stop();
   t_tracking = nullptr;
   const UINT id = picked != nullptr ? picked->data().toUInt() : 0;
   if (t.notify && IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITMENULOOP, TRUE, 0);
