@@ -277,6 +277,8 @@ void CDlgNetGroup::SwitchPage(int page) {
   SetControlEnabled(kDetails, page == kGroupPageFiles);
   SetControlEnabled(kSignIn, page == kGroupPageFiles);
   if (m_pages != nullptr) m_pages->ShowPage(page);
+  // Off the file page its selection's line goes from the status bar.
+  if (page != kGroupPageFiles) UpdateStatusBar(nullptr);
   UpdateToolbarState();
   Relayout();
 }

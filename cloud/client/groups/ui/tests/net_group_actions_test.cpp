@@ -560,3 +560,28 @@ TEST_F(NetGroupActionsTest, TheOneRowMenusDefaultItemIsOpen) {
     boxes.menus.clear();
   }
 }
+
+// Addresses typed by hand that name no folder of a group: letters, a group segment without
+// "<", an unknown id. None leaves the file page's rows or its selection's status line behind.
+TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  for (const std::wstring text : {L"abc", L"我的共享群\\设计组", L"我的共享群\\x<g 999>", L"我的共享群\\设计组<g 101x>\\nowhere"}) {
+    SCOPED_TRACE(win::WideToUtf8(text));
+    ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+    Select({L"/a.txt"});
+    ASSERT_FALSE(statuses.empty());
+    ASSERT_EQ(statuses.back().texts.front(), L"a.txt");
+    Type(text);
+    PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); });
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    if (view->CurrentPage() == ::kGroupPageFiles) {
+      // Still (or again) a folder of group 101: its rows, nothing else.
+      EXPECT_EQ(view->CurrentGroupId(), L"101");
+      for (int row = 0; row < files->List().GetItemCount(1); ++row)
+        EXPECT_EQ(files->List().GetItemName(row).Find(L"999"), -1);
+    } else {
+      EXPECT_TRUE(statuses.back().texts.empty()) << "the file page's line stayed";
+      EXPECT_EQ(statuses.back().icon, nullptr);
+    }
+  }
+}
