@@ -131,6 +131,7 @@ TEST(GroupFamilies, PictureFilesAndLogosAreListedWithSignedAddressesOfTheScaler)
 // Moving files through a group's space is for its members alone, on its cluster's host: a
 // stranger can neither place a file there nor fetch one, and an unknown group gets no space
 // made for it. What a member places is listed as theirs and counts as unseen for the others.
+// A listing of a missing folder is refused as a missing source.
 TEST(GroupFamilies, OnlyMembersMoveFilesThroughAGroupAndAnUploadIsTheUploaders) {
   CloudServer server;
   ASSERT_TRUE(server.running());
@@ -187,4 +188,7 @@ TEST(GroupFamilies, OnlyMembersMoveFilesThroughAGroupAndAnUploadIsTheUploaders) 
   EXPECT_EQ(XmlAttr(creator.Call("GroupFile.getFileUpdateCount", {{"gids", "s0"}}).body, "update_file_num", "num"), "1");
   EXPECT_EQ(XmlAttr(me.Call("GroupFile.getFileUpdateCount", {{"gids", "s0"}}).body, "update_file_num", "num"), "0");
   EXPECT_EQ(me.Call("GroupSync.getDownloadInfo", {{"gid", "s0"}, {"fpaths", "/theirs.txt"}}).Errno(), "0");
+  // A listing of a folder that is not there (or of a file) is refused as a missing source.
+  for (const char* path : {"/nowhere", "/nowhere/deeper", "/theirs.txt"})
+    EXPECT_EQ(me.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", path}}).Errno(), "10108") << path;
 }

@@ -585,3 +585,19 @@ TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
     }
   }
 }
+
+// A folder typed by hand that the group does not have: the service refuses its listing as a
+// missing source, the view says so and opens the nearest folder above it that is there.
+TEST_F(NetGroupActionsTest, ATypedFolderThatIsNotThereSaysSoAndOpensItsParent) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  notices.clear();
+  Type(L"我的共享群\\设计组<g 101>\\nowhere");
+  ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices.front(), L"当前文件夹不存在，为您跳到上一级！");
+  ASSERT_TRUE(PumpUntil([&] {
+    return groups.PendingCount() == 0 && !files->IsLoading() && Address() == L"我的共享群\\设计组<g 101>" &&
+           files->List().GetItemCount(1) == 2;
+  })) << win::WideToUtf8(Address());
+  EXPECT_EQ(view->CurrentGroupId(), L"101");
+}
