@@ -601,7 +601,13 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   }
   std::wstring creator;
   GetGroupCreator(gid, creator);
-  if (m_pages != nullptr) m_pages->OpenFolder(gid, creator, remote);
+  if (m_pages != nullptr) {
+    m_pages->OpenFolder(gid, creator, remote);
+    // Another folder starts without rows: the buttons and the status line forget the last
+    // folder's selection while its listing is on its way.
+    if (m_pages->IsLoading()) UpdateStatusBar(nullptr);
+    UpdateToolbarState();
+  }
   // The group's new files are seen once one of its folders is listed: the service forgets them
   // too, and the badge goes with its answer.
   int unseen = 0;

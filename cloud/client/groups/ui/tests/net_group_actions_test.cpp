@@ -601,3 +601,30 @@ TEST_F(NetGroupActionsTest, ATypedFolderThatIsNotThereSaysSoAndOpensItsParent) {
   })) << win::WideToUtf8(Address());
   EXPECT_EQ(view->CurrentGroupId(), L"101");
 }
+
+// Opening another folder clears the rows at once: while it is not listed (here until the
+// service's refusal is told) the file buttons are off and the status line no longer names the
+// last folder's selection (the list, without the focus, tells no change of its own).
+TEST_F(NetGroupActionsTest, WhileAnotherFolderLoadsTheButtonsAndStatusLineForgetTheLastSelection) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  ASSERT_TRUE(view->GetControl(CDlgNetGroup::kDownload)->IsEnabled());
+  ASSERT_EQ(statuses.back().texts.front(), L"a.txt");
+  std::vector<int> enabled;
+  std::vector<std::wstring> line{L"<not told>"};
+  bool told = false;
+  view->SetNoticeSink([&](const std::wstring&) {
+    told = true;
+    EXPECT_TRUE(files->IsLoading());
+    for (int id : {CDlgNetGroup::kDownload, CDlgNetGroup::kCollect, CDlgNetGroup::kDelete, CDlgNetGroup::kOpen})
+      if (view->GetControl(id)->IsEnabled()) enabled.push_back(id);
+    line = statuses.back().texts;
+  });
+  SetFocus(Hwnd());  // as when the address was typed: the list does not hold the focus
+  Type(L"我的共享群\\设计组<g 101>\\nowhere");
+  ASSERT_TRUE(PumpUntil([&] { return told; }));
+  EXPECT_EQ(enabled, std::vector<int>{});
+  EXPECT_EQ(line, std::vector<std::wstring>{});
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); }));
+}
