@@ -790,6 +790,10 @@ bool CTaveloApp::StartLogin(HWND parent) {
       login_->SetLoginMode(kLoginNormal);
     }
   }
+  // "/autostart" and the picture-backup start sign in without the window; the backup's
+  // main window shows its own login panel instead.
+  login_->SetSilentStart(flags_.silentStart == 0 ? kLoginWindowShown
+                                                 : (pictureBackupSession_ ? kLoginBehindPanel : kLoginSilent));
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
 }
 

@@ -112,6 +112,7 @@ TEST_F(AppTest, ABackupCommandWaitsForTheSignedInEngineAndThenReachesTheBackupTa
     bool IsLogined() override { return true; }
     void SetAutoLogin(const std::wstring&, int, const std::wstring&) override {}
     void SetLoginMode(int) override {}
+    void SetSilentStart(int) override {}
     bool CreateLoginWindow(HWND, bool) override { return true; }
     std::wstring AccountId() override { return L"bob"; }
     std::wstring AccountName() override { return L"bob"; }
@@ -313,9 +314,10 @@ TEST_F(AppTest, AnAccountHandedOverIsSignedInForThisRunOnlyInTheTracelessMode) {
   StartupEnvironment env;
   env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-h";
   env.dataFolder = temp.Path("handover");
-  env.arguments = {L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
+  env.arguments = {L"/autostart", L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
   login.onWindow = [&] {
     EXPECT_EQ(login.mode, kLoginHandOver);
+    EXPECT_EQ(login.silent, kLoginWindowShown) << "a hand-over is never silent";
     app->StoreLoginAccount();
     SetEvent(app->LoginDoneEvent());
   };
@@ -562,12 +564,13 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     FakeLogin login;
     struct Seen {
       bool pictureSession, visible, onPictureTab;
+      int silent;
     };
     std::vector<Seen> seen;
     login.onWindow = [&] {
       CTaveloDlg* window = app->MainWindow();
       seen.push_back({app->IsPictureBackupSession(), window != nullptr && IsWindowVisible(window->GetHWND()),
-                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup)});
+                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup), login.silent});
       if (login.windows == 1) app->SwitchAccount();
       else SetEvent(app->LoginDoneEvent());
     };
@@ -579,9 +582,13 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     EXPECT_EQ(seen[0].pictureSession, c.pictureStart);
     EXPECT_EQ(seen[0].visible, c.pictureStart) << "its login panel shows in place of the login window";
     if (c.pictureStart) EXPECT_TRUE(seen[0].onPictureTab);
+    // The login window: behind the main window's panel in the backup start, hidden while an
+    // /autostart signs in, else shown.
+    EXPECT_EQ(seen[0].silent, c.pictureStart ? kLoginBehindPanel : (c.silent ? kLoginSilent : kLoginWindowShown));
     EXPECT_EQ(app->Flags().silentStart, c.pictureStart || c.silent ? 1 : 0);
     EXPECT_FALSE(seen[1].pictureSession) << "the account switch's session";
     EXPECT_FALSE(seen[1].visible);
+    EXPECT_EQ(seen[1].silent, c.pictureStart || c.silent ? kLoginSilent : kLoginWindowShown);
   }
 }
 
