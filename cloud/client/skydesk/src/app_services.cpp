@@ -15,6 +15,10 @@
 #include "skydesk/space_picture.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
+#include "public/public_dll.h"
+#include "win/file.h"
+#include "win/folders.h"
+#include "win/process.h"
 #include "win/shell.h"
 
 namespace desk {
@@ -27,6 +31,24 @@ constexpr uint64_t kOneTebibyte = 1099511627776ull;
 HWND LiveWindow(HWND window) { return window != nullptr && IsWindow(window) ? window : nullptr; }
 
 }  // namespace
+
+bool CTaveloApp::StartIntroTour() { return introLauncher_ ? introLauncher_() : StartIntroProgram(win::ProgramDir()); }
+
+bool CTaveloApp::StartIntroProgram(const std::wstring& folder) {
+  const std::wstring program = folder + L"/skyintro";
+  // Only the maker's own tour runs: a file put in its place is left alone.
+  if (!PathFileExistsW(program.c_str()) || !pub::IsModuleTrusted(program.c_str())) return false;
+  std::wstring command = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
 
 bool CTaveloApp::RequestClientConfig() {
   skydesk::CCloudCmdGroup& groups = skydesk::CCloudCmdGroup::Instance();

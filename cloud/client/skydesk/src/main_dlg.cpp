@@ -467,8 +467,6 @@ BOOL CTaveloDlg::OnInitDialog() {
   m_bEngineAttached = m_pHost->Binding() != nullptr;
   HookDiskCheck();
   if (m_bAutoUpdate) m_pUpdater->Start();
-  // Once shown with the engine idle: the copies a previous run left unfinished are offered.
-  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
   SetFrameRegion();
   return TRUE;
 }
@@ -796,6 +794,13 @@ class MainNetDiskHost : public INetDiskViewHost {
   void SetNewHandTaskListShown() override {
     host_.SetNewHandTaskListShown(true);
     PostMessageW(dlg_.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  }
+  // The first-run tour waits while the prize dialog is up.
+  int RunPrizeDialog(netdisk::CDlgPrizeInfo& dialog, HWND owner) override {
+    dlg_.SetPrizeDialogOpen(true);
+    const int result = INetDiskViewHost::RunPrizeDialog(dialog, owner);
+    dlg_.SetPrizeDialogOpen(false);
+    return result;
   }
   bool CanOpenPhoneInstaller() override { return true; }
   void OpenPhoneInstaller(HWND) override {  // modal over the main window, not the view
@@ -1194,6 +1199,16 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     LockClient(false);
   } else if (id == kAutoLockTimer) {
     CheckIdleLock();
+  } else if (id == kIntroTimer) {
+    if (!HasDialogTimer(kIntroTimer)) return;  // not asked for (a stray or posted tick)
+    KillDialogTimer(kIntroTimer);
+    if (m_bPrizeDialogOpen) {
+      SetDialogTimer(kIntroTimer, kIntroRetryMs);
+    } else {
+      // Shown once: the setting goes whether or not the tour could start.
+      m_pHost->Config().SetShowIntro(0);
+      if (!m_pHost->StartIntroTour()) m_pHost->WriteLog(L"app", L"the first-run tour did not start");
+    }
   } else if (id == kStartupChecksTimer) {
     ZErozeimpl* binding = m_pHost->Binding();
     if (IsWindowVisible(m_hWnd) && binding != nullptr &&
@@ -2403,9 +2418,25 @@ void CTaveloDlg::OnDestroy() {
   CComSkinDialog::OnDestroy();
 }
 
+void CTaveloDlg::MarkFirstShow() {
+  m_bFirstShow = true;
+  // A picture-backup start showed the window during the login already: no show is to come.
+  if (IsWindowVisible(m_hWnd)) OnFirstShow();
+}
+
+// The session's first show: once the user sees the window with the engine idle, the copies
+// a previous run left unfinished are offered (timer 2021).
+void CTaveloDlg::OnFirstShow() {
+  m_bFirstShow = false;
+  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
+}
+
+void CTaveloDlg::ScheduleIntroTour() { SetDialogTimer(kIntroTimer, kIntroDelayMs); }
+
 LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (m_pHost->RouteMessage(msg, wParam, lParam)) return 0;
   if (LRESULT r = 0; m_pGroups != nullptr && m_pGroups->OnMainMessage(msg, wParam, lParam, r)) return r;
+  if (msg == WM_SHOWWINDOW && wParam != 0 && m_bFirstShow) OnFirstShow();
   switch (msg) {
     case WM_NCHITTEST:
       return HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});

@@ -168,6 +168,8 @@ void MainWindowHost::ActivateLoginWindow() {
 // Read while the window is made, before the session takes the request.
 bool MainWindowHost::PictureBackupStart() { return app_.Flags().pictureBackupStart != 0; }
 
+bool MainWindowHost::StartIntroTour() { return app_.StartIntroTour(); }
+
 ZErozeimpl* MainWindowHost::Binding() { return app_.Engine().Engine() != nullptr ? &app_.Engine() : nullptr; }
 
 ITransferEngine* MainWindowHost::TransferEngine() {

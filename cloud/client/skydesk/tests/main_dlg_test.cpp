@@ -2158,7 +2158,16 @@ TEST_F(MainDlgPlayTest, UnfinishedCopiesAreOfferedOnceTheShownWindowFindsTheEngi
     clock.Advance(1000);
     PumpAll();
   };
+  // Only the session's first show starts the checks.
   ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  ASSERT_NO_FATAL_FAILURE(engineShows(5));
+  aSecond();
+  EXPECT_EQ(files.resumes, 0) << "the session has not shown the window yet";
+  ShowWindow(w.GetHWND(), SW_HIDE);
+  w.MarkFirstShow();
+  EXPECT_TRUE(w.FirstShowPending());
+  ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(w.FirstShowPending());
   ASSERT_NO_FATAL_FAILURE(engineShows(3));
   aSecond();
   EXPECT_EQ(files.resumes, 0) << "the engine is busy";
@@ -2171,6 +2180,9 @@ TEST_F(MainDlgPlayTest, UnfinishedCopiesAreOfferedOnceTheShownWindowFindsTheEngi
   EXPECT_EQ(files.resumes, 1);
   for (int i = 0; i < 3; ++i) aSecond();
   EXPECT_EQ(files.resumes, 1) << "offered once";
+  // Marked while it shows already (a picture-backup start): no show is to come, taken at once.
+  w.MarkFirstShow();
+  EXPECT_FALSE(w.FirstShowPending());
 }
 
 TEST_F(MainDlgPlayTest, AReplayHandedToTheWindowGoesOnToThePlayerUnlessTheProgramCloses) {
@@ -2242,6 +2254,41 @@ TEST_F(MainDlgTest, SignedOutTheLoginPanelTakesTheAccountsPlaceAndItsButtonAndLi
 // A picture-backup start: the window opens on the picture backup tab and, signed out, shows
 // itself with its login panel, on which the login's failure stands until the panel is asked
 // for again. A request on a window opened otherwise turns it the same way.
+// The tour the session asks for starts 3 s later, waits while the prize dialog is open, and
+// clears the setting whether or not it could start (a tour that cannot start is logged).
+TEST_F(MainDlgTest, TheAskedTourStartsOnceAfterItsDelayAndWaitsForThePrizeDialog) {
+  win::ManualClock clock(1000000);
+  CTaveloDlg& w = Open();
+  const auto after = [&](int ms) {
+    clock.Advance(ms);
+    PumpAll();
+  };
+  host->config.SetShowIntro(1);
+  w.ScheduleIntroTour();
+  after(2990);
+  EXPECT_EQ(host->introStarts, 0);
+  w.SetPrizeDialogOpen(true);
+  after(10);
+  after(1000);
+  EXPECT_EQ(host->introStarts, 0) << "the prize dialog is open";
+  EXPECT_EQ(host->config.GetShowIntro(), 1);
+  w.SetPrizeDialogOpen(false);
+  after(1000);
+  EXPECT_EQ(host->introStarts, 1);
+  EXPECT_EQ(host->config.GetShowIntro(), 0);
+  after(5000);
+  EXPECT_EQ(host->introStarts, 1) << "once";
+
+  host->introAnswer = false;
+  host->config.SetShowIntro(1);
+  w.ScheduleIntroTour();
+  after(3000);
+  EXPECT_EQ(host->introStarts, 2);
+  EXPECT_EQ(host->config.GetShowIntro(), 0);
+  EXPECT_NE(std::find(host->logLines.begin(), host->logLines.end(), L"app: the first-run tour did not start"),
+            host->logLines.end());
+}
+
 TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithTheLoginsFailure) {
   host->canAct = false;
   host->pictureBackupStart = true;
