@@ -88,6 +88,9 @@ constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
 
 constexpr int kTabFirst = CTaveloDlg::kTabNetDisk, kTabLast = CTaveloDlg::kTabGroups;
 constexpr int kTabWidth = 81, kTabHeight = 90, kTabGap = 5;
+// The tab strip's start from the frame's left; the signed-out panel (its group from 100 to
+// 320: the 200-pixel login button and the registration link) reaches past it.
+constexpr int kTabOrigin = 285, kLoginPanelLeft = 100, kLoginPanelRight = 320;
 constexpr UINT kPrizeTimerDelayMs = 2000;
 // The engine's display state once every transfer has ended.
 constexpr uint32_t kEngineIdleState = 5;
@@ -496,7 +499,7 @@ void CTaveloDlg::CreateFrameControls() {
   SetControlVisible(kTasks, false);
 
   for (const TabRow& tab : kTabs) {
-    CUIButton* b = AddButton(tab.id, R.left + 285, R.top + 21, R.left + 285 + kTabWidth, R.top + 21 + kTabHeight);
+    CUIButton* b = AddButton(tab.id, R.left + kTabOrigin, R.top + 21, R.left + kTabOrigin + kTabWidth, R.top + 21 + kTabHeight);
     if (b == nullptr) continue;
     b->SetGroupRange(1019, 1029);
     b->SetImageRect(0, 0, kTabWidth, 72);
@@ -573,7 +576,7 @@ void CTaveloDlg::CreateUserPanel(int a, int b) {
   }
   // Signed out: the login button and the registration link beside the portrait; the two
   // labels (a title, the login's failure) are shown by a picture-backup start's login.
-  AddGroup(kLoginGroup, a + 100, b + 25, a + 320, b + 125);
+  AddGroup(kLoginGroup, a + kLoginPanelLeft, b + 25, a + kLoginPanelRight, b + 125);
   AddLabel(kLoginTitle, a + 105, b + 46, a + 305, b + 64);
   if (CUILabel* error = AddLabel(kLoginError, a + 105, b + 72, a + 305, b + 112)) error->SetTextStyle(DT_WORDBREAK | DT_TOP);
   AddButton(kLoginButton, a + 105, b + 36, a + 305, b + 75, L"登录我的Vexa账号");
@@ -598,6 +601,7 @@ void CTaveloDlg::LayoutUserPanel() {
   SetControlVisible(kLoginError, error);
   SetControlVisible(kRegisterLink, !signedIn && !error);
   if (signedIn) SetControlVisible(kLoginTitle, false);
+  if (signedIn != m_bTabsSignedIn) LayoutTabs();
   if (CUIControl* edit = GetControl(kNickEdit)) {
     const RECT frame = FrameRect();
     const int a = frame.left, b = frame.top;
@@ -760,7 +764,10 @@ void CTaveloDlg::InitControlTexts() {
 void CTaveloDlg::LayoutTabs() {
   const RECT R = FrameRect();
   const bool mobile = m_pHost->Config().GetShowTabButtonMobileDisk() != 0;
-  int x = R.left + 285;
+  // Signed out, the strip starts right of the login panel, which would cover its first tab.
+  m_bTabsSignedIn = m_pHost->CanAct() || m_pHost->IsLocked();
+  const int origin = R.left + (m_bTabsSignedIn ? kTabOrigin : kLoginPanelRight + kTabGap);
+  int x = origin;
   for (const TabRow& tab : kTabs) {
     CUIControl* b = GetControl(tab.id);
     if (b == nullptr) continue;
@@ -779,7 +786,7 @@ void CTaveloDlg::LayoutTabs() {
     logo->SetPos(RECT{R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99});
     logo->SetVisible(R.right - kLogoLeftOffset >= x - kTabGap);
   }
-  if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{R.left + 285 + 270, R.top + 28, R.left + 285 + 296, R.top + 42});
+  if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{origin + 270, R.top + 28, origin + 296, R.top + 42});
   if (m_pGroups != nullptr) m_pGroups->PlaceBadge();
 }
 

@@ -2300,6 +2300,17 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_TRUE(IsWindowVisible(w.GetHWND())) << "its own login panel instead of the login window";
   EXPECT_EQ(host->loginShown, 0);
   const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
+  // No tab lies over the signed-out panel (its login button is 200 px wide); signed in, the
+  // strip starts at its own place again.
+  const auto tabsClearOfPanel = [&] {
+    for (int panel : {CTaveloDlg::kLoginButton, CTaveloDlg::kRegisterLink, CTaveloDlg::kLoginError})
+      for (int tab = CTaveloDlg::kTabNetDisk; tab <= CTaveloDlg::kTabGroups; ++tab) {
+        const RECT a = Pos(panel), b = Pos(tab);
+        if (shown(tab) && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) return false;
+      }
+    return true;
+  };
+  EXPECT_TRUE(tabsClearOfPanel());
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"帐号或密码错误"));
   EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
@@ -2322,6 +2333,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"迟到的失败"));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
+  EXPECT_EQ(Pos(CTaveloDlg::kTabNetDisk).left, 285) << "signed in, the strip is back at its place";
 
   // An ordinary start opens on the disk, and ignores the panel's messages.
   dlg.reset();

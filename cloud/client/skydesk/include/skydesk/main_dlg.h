@@ -747,6 +747,7 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
   bool m_bPictureBackupStart = false;
   bool m_bFirstShow = false;        // set by the session, cleared by the first show
+  bool m_bTabsSignedIn = true;      // the tab strip is placed for a signed-in user
   bool m_bPrizeDialogOpen = false;  // the net-disk view's prize dialog is up (the tour waits)
   bool m_bStatusBarShown = true;
   std::wstring m_sTransferText;
