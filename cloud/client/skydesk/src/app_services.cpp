@@ -15,10 +15,9 @@
 #include "skydesk/space_picture.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
-#include "public/public_dll.h"
+#include "viewer/ff_player.h"
 #include "win/file.h"
 #include "win/folders.h"
-#include "win/process.h"
 #include "win/shell.h"
 
 namespace desk {
@@ -34,20 +33,13 @@ HWND LiveWindow(HWND window) { return window != nullptr && IsWindow(window) ? wi
 
 bool CTaveloApp::StartIntroTour() { return introLauncher_ ? introLauncher_() : StartIntroProgram(win::ProgramDir()); }
 
-bool CTaveloApp::StartIntroProgram(const std::wstring& folder) {
+bool CTaveloApp::StartIntroProgram(const std::wstring& folder, HANDLE* process) {
+  if (process != nullptr) *process = nullptr;
   const std::wstring program = folder + L"/skyintro";
-  // Only the maker's own tour runs: a file put in its place is left alone.
-  if (!PathFileExistsW(program.c_str()) || !pub::IsModuleTrusted(program.c_str())) return false;
-  std::wstring command = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  // Only the maker's own tour runs (its signature is checked first): a file put in its place
+  // is left alone.
+  if (!PathFileExistsW(program.c_str())) return false;
+  return StartProgramVerified(nullptr, program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL, process) != nullptr;
 }
 
 bool CTaveloApp::RequestClientConfig() {

@@ -2251,9 +2251,6 @@ TEST_F(MainDlgTest, SignedOutTheLoginPanelTakesTheAccountsPlaceAndItsButtonAndLi
   EXPECT_EQ(host->loginShown, 3);
 }
 
-// A picture-backup start: the window opens on the picture backup tab and, signed out, shows
-// itself with its login panel, on which the login's failure stands until the panel is asked
-// for again. A request on a window opened otherwise turns it the same way.
 // The tour the session asks for starts 3 s later, waits while the prize dialog is open, and
 // clears the setting whether or not it could start (a tour that cannot start is logged).
 TEST_F(MainDlgTest, TheAskedTourStartsOnceAfterItsDelayAndWaitsForThePrizeDialog) {
@@ -2289,6 +2286,9 @@ TEST_F(MainDlgTest, TheAskedTourStartsOnceAfterItsDelayAndWaitsForThePrizeDialog
             host->logLines.end());
 }
 
+// A picture-backup start: the window opens on the picture backup tab and, signed out, shows
+// itself with its login panel, on which the login's failure stands until the panel is asked
+// for again. A request on a window opened otherwise turns it the same way.
 TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithTheLoginsFailure) {
   host->canAct = false;
   host->pictureBackupStart = true;

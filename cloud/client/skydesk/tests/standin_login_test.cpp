@@ -240,7 +240,9 @@ bool PumpUntilLoginDone(CTaveloApp& app, CLoginMgr& login, int expectedError = 0
     if (expectedError && !login.LoginRunning() && login.Window() != nullptr && IsWindow(login.Window()->GetHWND()) &&
         login.Window()->ErrorText().find(L"错误") != std::wstring::npos)
       return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the login thread's result arrives (a message) or the step ends (the event).
+    const HANDLE done = app.LoginDoneEvent();
+    MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
   }
   return false;
 }
@@ -376,7 +378,8 @@ TEST(LoginManager, ASilentStartSignsInHiddenAndShowsTheWindowOnlyWhenTheUserHasT
       if (IsWindow(window) && IsWindowVisible(window)) everShown = true;
       done = WaitForSingleObject(app.LoginDoneEvent(), 0) == WAIT_OBJECT_0 ||
              (!login.LoginRunning() && login.Window() != nullptr && !login.Window()->ErrorText().empty());
-      if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const HANDLE event = app.LoginDoneEvent();
+      if (!done) MsgWaitForMultipleObjects(1, &event, FALSE, 100, QS_ALLINPUT);
     }
     ASSERT_TRUE(done);
     EXPECT_EQ(login.IsLogined(), c.signedIn);

@@ -245,8 +245,9 @@ class CTaveloApp : public CWinAppEx,
   void SetIntroLauncher(std::function<bool()> launch) { introLauncher_ = std::move(launch); }
   bool StartIntroTour();
   // Runs "skyintro" of the folder with no arguments, in that folder, when it is the maker's
-  // (its signature checked first); false when it is missing, refused or did not start.
-  static bool StartIntroProgram(const std::wstring& folder);
+  // (its signature checked first); false when it is missing, refused or did not start. With
+  // process non-null the started program's handle is handed back (the caller closes it).
+  static bool StartIntroProgram(const std::wstring& folder, HANDLE* process = nullptr);
   // The tour's window class, by which the lock closes it.
   static constexpr const wchar_t* kIntroWindowClass = L"Qskyintro";
   ZErozeimpl& Engine() { return engine_; }
