@@ -1374,10 +1374,7 @@ void CTaveloApp::OnTrayLButtonDown() {
 void CTaveloApp::OnTrayDoubleClick() {
   if (IsLocked()) {
     if (lockScreen_ != nullptr) lockScreen_->ShowLock(true);
-  } else if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
-    ShowWindow(login, SW_RESTORE);
-    SetForegroundWindow(login);
-  } else if (sessionWindow_ != nullptr) {
+  } else if (!RaiseLoginWindow() && sessionWindow_ != nullptr) {
     PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   }
 }
@@ -1799,10 +1796,12 @@ int CTaveloApp::OnFileSavedToCloud(int64_t taskId, const std::wstring& name) {
 int CTaveloApp::OnShowLoginWindow(int shareFlag) {
   flags_.fromShell = 1;
   flags_.shareFlag = shareFlag;
-  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login);
+  // The login window comes up, also one a silent start keeps hidden: the file manager's user
+  // wants to act.
+  if (RaiseLoginWindow()) return 0;
   // Past the login (the menu started skydesk just as it signed in): the list is taken now,
   // not at the engine's next finished run.
-  else if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
   return 0;
 }
 

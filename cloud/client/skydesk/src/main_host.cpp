@@ -159,10 +159,7 @@ void MainWindowHost::ShowAbout(HWND owner) {
 }
 
 void MainWindowHost::ActivateLoginWindow() {
-  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
-    ShowWindow(login, SW_RESTORE);
-    SetForegroundWindow(login);
-  }
+  RaiseLoginWindow();
 }
 
 // Read while the window is made, before the session takes the request.

@@ -965,6 +965,27 @@ TEST_F(AppTest, TheTourProgramStartsOnlyWhenItCarriesTheMakersSignature) {
   EXPECT_FALSE(CTaveloApp::StartIntroProgram(folder)) << "not signed";
 }
 
+// The login window a silent start keeps hidden comes up when the user asks for it: the file
+// manager's request (its share flag kept for after the login) and the tray's double click.
+TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
+  WNDCLASSW loginClass{};
+  loginClass.lpfnWndProc = DefWindowProcW;
+  loginClass.lpszClassName = kLoginWindowClass;
+  RegisterClassW(&loginClass);
+  const HWND login =
+      CreateWindowExW(0, kLoginWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(login, nullptr);
+  ASSERT_FALSE(IsWindowVisible(login));
+  EXPECT_EQ(app->OnShowLoginWindow(1), 0);
+  EXPECT_TRUE(IsWindowVisible(login));
+  EXPECT_EQ(app->Flags().fromShell, 1);
+  EXPECT_EQ(app->Flags().shareFlag, 1);
+  ShowWindow(login, SW_HIDE);
+  app->OnTrayDoubleClick();
+  EXPECT_TRUE(IsWindowVisible(login));
+  DestroyWindow(login);
+}
+
 // The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
 // while the power-off flag is set; an account switch clears the flag and closes it.
 TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitchEndsIt) {

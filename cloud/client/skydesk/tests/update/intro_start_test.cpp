@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "skydesk/app.h"
@@ -19,33 +18,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(IntroStart, OnlyAProgramWithTheMakersSignatureIsStartedAsTheTour) {
   char pattern[] = "/tmp/intro_start_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path temp = pattern;
-  const std::string signedPackage = ReadFile(UPDATE_TEST_PACKAGE);
-  ASSERT_GT(signedPackage.size(), 100u);
-  std::string badlySigned = signedPackage;
-  badlySigned[badlySigned.size() - 40] ^= 0x5A;  // inside the signature trailer
   struct Case {
     const char* name;
-    const std::string* content;
-    bool started;
+    bool broken, started;
   } cases[] = {
-      {"the maker's", &signedPackage, true},
-      {"its signature broken", &badlySigned, false},
+      {"the maker's", false, true},
+      {"its signature broken", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = temp / c.name;
     fs::create_directories(folder);
     const fs::path program = folder / "skyintro";
-    std::ofstream(program, std::ios::binary) << *c.content;
+    fs::copy_file(UPDATE_TEST_PACKAGE, program);
+    if (c.broken) {  // a byte inside the signature trailer
+      std::fstream file(program, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekg(-40, std::ios::end);
+      const char byte = static_cast<char>(file.get() ^ 0x5A);
+      file.seekp(-40, std::ios::end);
+      file.put(byte);
+      ASSERT_TRUE(file.good());
+    }
     fs::permissions(program, fs::perms::owner_all);
     HANDLE process = nullptr;
     EXPECT_EQ(CTaveloApp::StartIntroProgram(win::Utf8ToWide(folder.string()), &process), c.started);
