@@ -84,9 +84,11 @@ void RegisterFileCommands(Service& service) {
     }
     Node folder;
     folder.isDir = true;
+    bool made = false;
     for (size_t i = 0; i < parts.size(); ++i) {
       auto next = store.Child(account, folder.nid, parts[i]);
       if (next && !next->isDir) return Reply::Error(kErrExists, "a file has that name");
+      made = !next;
       if (!next) {
         Node n;
         n.pid = folder.nid;
@@ -101,6 +103,9 @@ void RegisterFileCommands(Service& service) {
       }
       folder = *next;
     }
+    // A folder that is there already changes nothing, so the account's version stays; the
+    // clients count the version of their own changes and must not count this one.
+    if (!made) return Reply::Error(kErrExists, "the folder exists");
     return Reply::Xml(XmlReply().Attr("ver", folder.ver).Attr("nid", folder.nid).Finish());
   }});
 

@@ -291,6 +291,23 @@ TEST_F(ServiceTest, ResumedBlockUploadSendsOnlyTheMissingBlocks) {
   EXPECT_EQ(Download(api, "/big.bin", false, true), data);
 }
 
+// Making a folder moves the account's version once; making one that is there already (or
+// only its missing parents' leaf) answers 3005 and moves nothing: clients count the versions of
+// their own changes, and a count the service did not make would hide another client's change.
+TEST_F(ServiceTest, AFolderThatExistsAnswers3005AndLeavesTheVersion) {
+  auto version = [&] { return std::stoll(api.Call("File.getVersion").Attr("ver")); };
+  const long long start = version();
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/a/b/"}}).Errno(), "0");
+  const long long made = version();
+  EXPECT_GT(made, start);
+  for (const char* again : {"/a/b/", "/a/", "/a//b"}) {
+    EXPECT_EQ(api.Call("File.createDir", {{"fname", again}}).Errno(), "3005") << again;
+    EXPECT_EQ(version(), made) << again;
+  }
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/a/b/c/"}}).Errno(), "0");
+  EXPECT_EQ(version(), made + 1);
+}
+
 TEST_F(ServiceTest, IncrementalTreePagesAndChanges) {
   for (int i = 0; i < 5; ++i) {
     ASSERT_EQ(api.Call("File.createDir", {{"fname", "/d" + std::to_string(i) + "/"}}).Errno(), "0");
@@ -393,7 +410,7 @@ TEST_F(ServiceTest, FileOperationsAndTheirErrors) {
     const char* errnoValue;
   };
   const Case cases[] = {
-      {"File.createDir", {{"fname", "/a/"}}, "0"},
+      {"File.createDir", {{"fname", "/a/"}}, "3005"},
       {"File.createDir", {{"fname", "/a/b/x.txt/"}}, "3005"},
       {"File.createDir", {{"fname", "/bad:name/"}}, "3022"},
       {"File.createDir", {{"fname", "/" + std::string(300, 'n') + "/"}}, "3021"},
