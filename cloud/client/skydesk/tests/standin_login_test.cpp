@@ -189,6 +189,18 @@ vexalogin::ILoginModule* LoginModule() {
   return module;
 }
 
+// The stand-in, an application bound to it and its login manager over the login module.
+struct LoginAtStandIn {
+  StandIn standIn;
+  CTaveloApp app;
+  CLoginMgr login{&app};
+  bool Ready() {
+    if (!standIn.Ready() || !BindToStandIn(app)) return false;
+    login.SetModule(LoginModule());
+    return true;
+  }
+};
+
 TEST(LoginModule, ThePassportGivesTheCredentialOrTheServicesRefusal) {
   StandIn standIn;
   ASSERT_TRUE(standIn.Ready());
@@ -310,12 +322,9 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
 }
 
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
-  StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
-  CTaveloApp app;
-  ASSERT_TRUE(BindToStandIn(app));
-  CLoginMgr login(&app);
-  login.SetModule(LoginModule());
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
   ASSERT_EQ(login.Init(), 0);
   login.SetAutoLogin(L"10001", 1, win::Utf8ToWide(standIn.account.LoginText()));
   ASSERT_TRUE(login.CreateLoginWindow(nullptr, true));
@@ -339,12 +348,9 @@ TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTh
 // act (no credential to run, or one that failed), unless the main window's login panel
 // stands in for it.
 TEST(LoginManager, ASilentStartSignsInHiddenAndShowsTheWindowOnlyWhenTheUserHasToAct) {
-  StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
-  CTaveloApp app;
-  ASSERT_TRUE(BindToStandIn(app));
-  CLoginMgr login(&app);
-  login.SetModule(LoginModule());
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
   const std::wstring good = win::Utf8ToWide(standIn.account.LoginText());
   struct Case {
     const char* name;
@@ -390,7 +396,9 @@ TEST(LoginManager, ASilentStartSignsInHiddenAndShowsTheWindowOnlyWhenTheUserHasT
     }
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible);
-    if (c.credential) EXPECT_FALSE(login.Window()->ErrorText().empty()) << "the failure is told";
+    if (c.credential) {
+      EXPECT_FALSE(login.Window()->ErrorText().empty()) << "the failure is told";
+    }
     // Hidden or shown, the window still takes a typed password.
     if (!c.visible) continue;
     ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
