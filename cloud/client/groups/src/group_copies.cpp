@@ -35,7 +35,7 @@ std::wstring Encoded(const std::wstring& text) { return std::wstring(UrlEncodeUt
 }  // namespace
 
 void CCloudCmdGroup::PostDumpResult(bool toPan, const GroupDumpResult& result) {
-  PostRecord(toPan ? WM_GROUP_DUMP_TO_PAN_DONE : WM_GROUP_DUMP_TO_GROUP_DONE, 0, new GroupDumpResult(result));
+  PostHanded(toPan ? WM_GROUP_DUMP_TO_PAN_DONE : WM_GROUP_DUMP_TO_GROUP_DONE, 0, std::make_unique<GroupDumpResult>(result));
 }
 
 void CCloudCmdGroup::StartCopy(bool toPan) {

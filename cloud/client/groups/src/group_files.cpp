@@ -284,7 +284,7 @@ int CCloudCmdGroup::RequestGroupThumbs(const std::wstring& gid, const std::wstri
   request->path = folder;
   request->sizeCode = ThumbSizeCode(sizeText);
   if (node->second.texts.count(sizeText)) {
-    PostRecord(WM_GROUP_THUMBS_READY, 0, request.release());
+    PostHanded(WM_GROUP_THUMBS_READY, 0, std::move(request));
     return 1;
   }
   CSignRequest params = TokenParams();
@@ -373,7 +373,7 @@ void CCloudCmdGroup::ReadFolderThumbs(PendingGroupCommand& entry) {
   LogLine(L"[resp] " + std::wstring(command.Method().GetString()) + L" " +
           std::wstring(command.Error().Format().GetString()) + L" [strGID " + request->gid + L"] [path " +
           request->path + L"]");
-  PostRecord(WM_GROUP_THUMBS_READY, 0, request);
+  PostHanded(WM_GROUP_THUMBS_READY, 0, std::unique_ptr<GroupFolderRequest>(request));
 }
 
 int CCloudCmdGroup::RecycleFiles(const std::wstring& gid, const std::vector<std::wstring>& paths) {

@@ -62,8 +62,8 @@ size_t CCloudCmdGroup::ReleaseQueuedResults(HWND window) {
           delete reinterpret_cast<std::vector<CloudFileInfo>*>(m.lParam);
           break;
         case WM_GROUP_FOLDER_FAILED:
-        case WM_GROUP_FOLDER_CACHED:
-        case WM_GROUP_THUMBS_READY: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
+        case WM_GROUP_FOLDER_CACHED: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
+        case WM_GROUP_THUMBS_READY: TakeGroupThumbsReady(m.lParam); break;
         case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(m.lParam); break;
         case WM_GROUP_RENAME_DONE:
         case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(m.lParam); break;
@@ -71,7 +71,7 @@ size_t CCloudCmdGroup::ReleaseQueuedResults(HWND window) {
         case WM_GROUP_SIGNIN_RESULT: delete reinterpret_cast<GroupSignInResult*>(m.lParam); break;
         case WM_GROUP_TRANSFER_UPDATE: delete reinterpret_cast<GroupTransferItem*>(m.lParam); break;
         case WM_GROUP_DUMP_TO_PAN_DONE:
-        case WM_GROUP_DUMP_TO_GROUP_DONE: delete reinterpret_cast<GroupDumpResult*>(m.lParam); break;
+        case WM_GROUP_DUMP_TO_GROUP_DONE: TakeGroupDumpResult(m.lParam); break;
         default: free(reinterpret_cast<void*>(m.lParam)); break;  // the texts: node, join, count
       }
     }
@@ -108,6 +108,14 @@ void CCloudCmdGroup::BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARA
     if (notifyWindows_.count(window) != 0 && IsWindow(window)) SendMessageW(window, message, wParam, lParam);
 }
 
+void CCloudCmdGroup::BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const GroupDumpResult& result) {
+  std::lock_guard<std::recursive_mutex> hold(notifyLock_);
+  const auto windows = notifyWindows_;
+  for (HWND window : windows)
+    if (notifyWindows_.count(window) != 0 && IsWindow(window))
+      SendMessageW(window, message, wParam, static_cast<LPARAM>(HandedForSend<GroupDumpResult>(result).Number()));
+}
+
 void CCloudCmdGroup::Reset() {
   groupsLoaded_ = false;
   cacheFolder_.clear();
@@ -131,7 +139,6 @@ template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupRecycleRequest*);
 template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupRenameRequest*);
 template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupKickRequest*);
 template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupSignInResult*);
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupDumpResult*);
 
 void CCloudCmdGroup::FreePayload(int kind, void* payload) {
   if (!payload) return;

@@ -9,6 +9,7 @@ using groups_test::GroupStandIn;
 using groups_test::Owner;
 using groups_test::Posted;
 using groups_test::Take;
+using groups_test::TakeHanded;
 
 namespace {
 
@@ -66,7 +67,7 @@ class GroupCopiesTest : public ::testing::Test {
   std::unique_ptr<GroupDumpResult> Done(UINT message) {
     Posted done;
     if (!owner.WaitFor(message, &done)) return nullptr;
-    return Take<GroupDumpResult>(done.lParam);
+    return TakeHanded<GroupDumpResult>(done.lParam);
   }
 
   GroupStandIn standIn{kMe};

@@ -11,6 +11,7 @@ using commands_test::TaskLink;
 using groups_test::Owner;
 using groups_test::Posted;
 using groups_test::Take;
+using groups_test::TakeHanded;
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(GroupRepliesTest, ThumbnailAddressesGoToTheEngineForCachedFilesWithSafePa
   Answer(R"(<response><file_info fname="/p/a.jpg" thumb="http://t/a"/><file_info fname="/p/zz.jpg" thumb="http://t/z"/></response>)");
   Posted ready;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_THUMBS_READY, &ready, 0));
-  Take<GroupFolderRequest>(ready.lParam);
+  TakeHanded<GroupFolderRequest>(ready.lParam);
   manager.QueueGroupThumbDownloads(L"g1", 2, {L"/p/a.jpg", L"/p/b.jpg", L"/p/d", L"/p/unknown"});
   EXPECT_EQ(binding.thumbSize, L"128_128");
   ASSERT_EQ(binding.items.size(), 1u);  // b.jpg has no address, d is a folder

@@ -13,6 +13,7 @@ using groups_test::GroupStandIn;
 using groups_test::Owner;
 using groups_test::Posted;
 using groups_test::Take;
+using groups_test::TakeHanded;
 
 namespace {
 
@@ -211,16 +212,16 @@ TEST_F(GroupManagerTest, ThumbnailListingsAreFetchedOncePerSizeUntilTheFolderIsL
   ASSERT_EQ(manager.RequestGroupThumbs(L"t1", L"/p", L"128_128"), 1);
   Posted ready;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_THUMBS_READY, &ready));
-  EXPECT_EQ(Take<GroupFolderRequest>(ready.lParam)->sizeCode, 2);
+  EXPECT_EQ(TakeHanded<GroupFolderRequest>(ready.lParam)->sizeCode, 2);
   ASSERT_EQ(manager.RequestGroupThumbs(L"t1", L"/p", L"128_128"), 1);
   EXPECT_EQ(manager.PendingCount(), 0u);  // answered from the cache
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_THUMBS_READY, &ready));
-  Take<GroupFolderRequest>(ready.lParam);
+  TakeHanded<GroupFolderRequest>(ready.lParam);
   List(L"t1", L"/p");
   ASSERT_EQ(manager.RequestGroupThumbs(L"t1", L"/p", L"128_128"), 1);
   EXPECT_EQ(manager.PendingCount(), 1u);  // asked again after the refresh
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_THUMBS_READY, &ready));
-  Take<GroupFolderRequest>(ready.lParam);
+  TakeHanded<GroupFolderRequest>(ready.lParam);
 }
 
 TEST_F(GroupManagerTest, HotGroupsAndJoinsSingleAndBatched) {

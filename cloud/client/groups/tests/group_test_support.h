@@ -22,6 +22,7 @@ namespace groups_test {
 
 using manager_test::Posted;
 using manager_test::Take;
+using manager_test::TakeHanded;
 
 // The owner window of a group manager.
 class Owner : public manager_test::ReplyPump {

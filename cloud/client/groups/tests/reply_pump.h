@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "command_test_support.h"
+#include "foundation/posted_records.h"
 
 namespace manager_test {
 
@@ -78,6 +79,12 @@ class ReplyPump {
 template <class T>
 std::unique_ptr<T> Take(LPARAM value) {
   return std::unique_ptr<T>(reinterpret_cast<T*>(value));
+}
+
+// Takes the record handed to PostedRecords under a posted number (null for any other number).
+template <class T>
+std::unique_ptr<T> TakeHanded(LPARAM value) {
+  return PostedRecords<T>::Take(static_cast<std::uintptr_t>(value));
 }
 
 }  // namespace manager_test

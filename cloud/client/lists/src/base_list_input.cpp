@@ -310,9 +310,10 @@ void CBaseListCtrl::OnLButtonUp(UINT flags, POINT point) {
           PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), row);
         for (const CBaseListRow::CellButton& button : r->m_cellButtons) {
           if (!Contains(button.rect, point)) continue;
-          auto* click = new ListButtonClick{row, button.key};
-          if (!PostToParent(WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(click)))
-            delete click;
+          using Clicks = PostedRecords<ListButtonClick>;
+          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key}));
+          if (!PostToParent(WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(click)))
+            Clicks::Take(click);
           break;
         }
         if (m_rubberBandEnabled) {

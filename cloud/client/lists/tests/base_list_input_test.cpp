@@ -33,11 +33,16 @@ struct ParentLog {
   int renameAnswer = 0;
   std::wstring renamedTo;
   std::vector<std::pair<WPARAM, LPARAM>> emptyParts;
+  std::vector<std::pair<int, int>> buttonClicks;  // row, key; -1, -1 for a number not handed out
 } g_log;
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_DRAWN) ++g_log.drawn;
   if (m == WM_LIST_EMPTYPARTCLICK) g_log.emptyParts.emplace_back(w, l);
+  if (m == WM_LIST_HITAREACLICK) {
+    const auto click = TakeListButtonClick(l);
+    g_log.buttonClicks.emplace_back(click ? click->row : -1, click ? click->key : -1);
+  }
   if (m == WM_LIST_ITEM_OPEN || m == WM_LIST_SELCHANGED || m == WM_LIST_RCLICK || m == WM_LIST_BUSYCLICK ||
       m == WM_LIST_CELLBUTTONCLICK)
     g_log.posted.emplace_back(m, l);
@@ -103,6 +108,7 @@ class BaseListInputTest : public ::testing::Test {
     g_log.folderAskedFreely = false;
     g_log.renameAnswer = 0;
     g_log.renamedTo.clear();
+    g_log.buttonClicks.clear();
     parent = MakeParent(L"BaseListInputParent", ParentProc, 800, 600);
     list.SetScrollBarSize(17, 18);
     list.InsertColumn(1, L"名称", 120, 0);
@@ -167,6 +173,24 @@ TEST_F(BaseListInputTest, ClicksSelectByTheListsMode) {
     Click(3, c.secondFlags);
     EXPECT_EQ(list.GetSelectedItems(0), c.expected) << c.allowed << c.mode << " flags " << c.secondFlags;
   }
+}
+
+// A release on a row's cell button tells the parent the row and the button's key by a handed
+// number; a made-up number or the address of a real click hands the parent nothing.
+TEST_F(BaseListInputTest, AReleaseOnACellButtonHandsTheParentItsRowAndKey) {
+  Fill(4);
+  const POINT centre = CentreOf(2);
+  list.GetItem(2)->m_cellButtons.push_back({7, RECT{centre.x - 5, centre.y - 5, centre.x + 5, centre.y + 5}});
+  list.GetItem(1)->m_cellButtons.push_back({9, RECT{0, 0, 1, 1}});  // away from the row's centre
+  Click(1);
+  Click(2);
+  ASSERT_TRUE(WaitFor([] { return !g_log.buttonClicks.empty(); }));
+  Pump();
+  EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}}));
+  const ListButtonClick real{3, 7};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(parent, WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), forged);
+  EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}, {-1, -1}, {-1, -1}}));
 }
 
 TEST_F(BaseListInputTest, AReleaseOnAPartOfTheEmptyStatePostsItsCodeAndPart) {

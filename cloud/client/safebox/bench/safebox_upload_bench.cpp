@@ -165,7 +165,7 @@ void BM_SafeBoxUpload(benchmark::State& state) {
       done = owner.WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &posted, 1);
       manager_test::Posted progress;
       while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &progress, 0)) {
-        auto item = manager_test::Take<GroupTransferItem>(progress.lParam);
+        auto item = manager_test::TakeHanded<GroupTransferItem>(progress.lParam);
         if ((item->errorCategory || item->errorCode) && !failureShown) {
           failureShown = true;
           std::fprintf(stderr, "engine side: %ls failed: %d/%d\n", item->file.path.c_str(), item->errorCategory,

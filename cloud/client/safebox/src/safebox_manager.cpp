@@ -4,6 +4,7 @@
 
 #include "commands/cloud_api_link.h"
 #include "foundation/hash.h"
+#include "foundation/posted_records.h"
 #include "groups/reply_helpers.h"
 #include "win/text.h"
 #include "win/user.h"
@@ -67,8 +68,8 @@ bool CCloudSafeBoxMgr::NotifyWindows(UINT message, WPARAM wParam, LPARAM lParam)
   return posted;
 }
 
-// Each window gets a copy of its own to free: one record handed to several receivers would be
-// freed by each of them.
+// Each window is handed a copy of its own (PostedRecords) and posted its number: a record
+// handed to several receivers would be taken by the first of them only.
 template <class T>
 void CCloudSafeBoxMgr::PostRecord(UINT message, WPARAM wParam, T* record) {
   std::unique_ptr<T> original(record);
@@ -78,8 +79,8 @@ void CCloudSafeBoxMgr::PostRecord(UINT message, WPARAM wParam, T* record) {
       it = notifyWnds_.erase(it);
       continue;
     }
-    auto copy = std::make_unique<T>(*original);
-    if (PostMessageW(*it, message, wParam, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
+    const std::uintptr_t copy = PostedRecords<T>::Hand(std::make_unique<T>(*original));
+    if (!PostMessageW(*it, message, wParam, static_cast<LPARAM>(copy))) PostedRecords<T>::Take(copy);
     ++it;
   }
 }

@@ -13,7 +13,7 @@ using namespace skydesk;
 namespace {
 
 using manager_test::Posted;
-using manager_test::Take;
+using manager_test::TakeHanded;
 using safebox_test::FakeBinding;
 using safebox_test::kMe;
 using safebox_test::SafeBoxManagerTest;
@@ -57,7 +57,7 @@ TEST_F(SafeBoxManagerTest, ThePasswordOpensTheBoxOnlyItsDigestTravelsAndLockingE
   Posted failed;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING_FAILED, &failed));
   EXPECT_EQ(failed.wParam, static_cast<WPARAM>(SAFEBOX_ERR_KEY_INVALID));
-  EXPECT_EQ(*Take<std::wstring>(failed.lParam), L"/");
+  EXPECT_EQ(*TakeHanded<std::wstring>(failed.lParam), L"/");
 
   const int cleans = binding.cleans;
   manager.Lock();
@@ -92,7 +92,7 @@ TEST_F(SafeBoxManagerTest, ListingsAreCachedUntilForcedMarkedOrMovedInto) {
   ASSERT_TRUE(manager.CreateDir(L"/a"));
   Posted made;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_MKDIR_RESULT, &made));
-  auto request = Take<SafeBoxNameRequest>(made.lParam);
+  auto request = TakeHanded<SafeBoxNameRequest>(made.lParam);
   EXPECT_EQ(request->result, 0);
   EXPECT_EQ(request->path, L"/a");
   ASSERT_EQ(MakeDir(L"/b"), 0);
@@ -104,22 +104,22 @@ TEST_F(SafeBoxManagerTest, ListingsAreCachedUntilForcedMarkedOrMovedInto) {
   EXPECT_EQ(manager.PendingCount(), 0u);
   Posted cached;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
-  EXPECT_EQ(*Take<std::wstring>(cached.lParam), L"/");
+  EXPECT_EQ(*TakeHanded<std::wstring>(cached.lParam), L"/");
   EXPECT_EQ(List(L"/a"), std::vector<std::wstring>{L"c"});
 
   // A move into /b marks it: every later listing of it goes to the service.
   ASSERT_TRUE(manager.ListFolder(L"/b", true));
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
-  Take<std::wstring>(cached.lParam);
+  TakeHanded<std::wstring>(cached.lParam);
   ASSERT_TRUE(manager.Move({L"/a/c"}, L"/b"));
   Posted moved;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_MOVE_RESULT, &moved));
   EXPECT_EQ(moved.wParam, 0u);
-  EXPECT_EQ(*Take<std::wstring>(moved.lParam), L"/a");
+  EXPECT_EQ(*TakeHanded<std::wstring>(moved.lParam), L"/a");
   ASSERT_TRUE(manager.ListFolder(L"/b", false));
   EXPECT_EQ(manager.PendingCount(), 1u);
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
-  Take<std::wstring>(cached.lParam);
+  TakeHanded<std::wstring>(cached.lParam);
   std::vector<CloudFileInfo> children;
   ASSERT_TRUE(manager.GetCachedChildren(L"/b", children));
   ASSERT_EQ(children.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(SafeBoxManagerTest, ListingsAreCachedUntilForcedMarkedOrMovedInto) {
   Posted subs;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_SUBFOLDERS, &subs));
   EXPECT_EQ(subs.wParam, 7u);
-  EXPECT_EQ(*Take<std::vector<std::wstring>>(subs.lParam), (std::vector<std::wstring>{L"/a", L"/b"}));
+  EXPECT_EQ(*TakeHanded<std::vector<std::wstring>>(subs.lParam), (std::vector<std::wstring>{L"/a", L"/b"}));
   EXPECT_FALSE(manager.ListSubfolders(0, L"/"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(SafeBoxManagerTest, RenamesRecyclesAndTransportsBothWays) {
   ASSERT_TRUE(manager.Rename(L"/f.txt", L"F.txt"));
   Posted renamed;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_RENAME_RESULT, &renamed));
-  auto request = Take<SafeBoxNameRequest>(renamed.lParam);
+  auto request = TakeHanded<SafeBoxNameRequest>(renamed.lParam);
   EXPECT_EQ(request->result, 0);
   EXPECT_EQ(request->newName, L"F.txt");
   EXPECT_EQ(List(L"/"), (std::vector<std::wstring>{L"F.txt", L"g.txt"}));
@@ -192,7 +192,7 @@ TEST_F(SafeBoxManagerTest, RenamesRecyclesAndTransportsBothWays) {
   ASSERT_TRUE(manager.TransportFromSafeBox(L"/mine", {L"/F.txt", L"/not-cached"}));
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSPORT_RESULT, &carried));
   EXPECT_EQ(carried.wParam, 0u);
-  EXPECT_EQ(*Take<std::wstring>(carried.lParam), L"/mine");
+  EXPECT_EQ(*TakeHanded<std::wstring>(carried.lParam), L"/mine");
   EXPECT_FALSE(Call("File.getNodeByName", {{"name", "/mine/F.txt"}}, "nid").empty());
 
   // Of three paths one is not cached: the other two are recycled.
@@ -204,7 +204,7 @@ TEST_F(SafeBoxManagerTest, RenamesRecyclesAndTransportsBothWays) {
   Posted recycled;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_DELETE_RESULT, &recycled));
   EXPECT_EQ(recycled.wParam, 0u);
-  EXPECT_EQ(*Take<std::wstring>(recycled.lParam), L"/d");
+  EXPECT_EQ(*TakeHanded<std::wstring>(recycled.lParam), L"/d");
   EXPECT_TRUE(List(L"/").empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(SafeBoxManagerTest, RepliesToCommandsSentBeforeALockNeitherReopenTheBoxNo
   Posted failed;
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING_FAILED, &failed));
   EXPECT_EQ(failed.wParam, static_cast<WPARAM>(SAFEBOX_ERR_KEY_INVALID));
-  Take<std::wstring>(failed.lParam);
+  TakeHanded<std::wstring>(failed.lParam);
   EXPECT_TRUE(manager.GetSafeKey().empty());
   std::vector<CloudFileInfo> children;
   EXPECT_FALSE(manager.GetCachedChildren(L"/", children));
@@ -283,8 +283,8 @@ TEST_F(SafeBoxManagerTest, EveryCommandsFailureReachesItsWindowAsACodeAndLeavesT
   // The code each message carries: in wParam, or in the name record.
   auto codeOf = [](const Posted& posted) {
     if (posted.message == WM_SAFEBOX_MKDIR_RESULT || posted.message == WM_SAFEBOX_RENAME_RESULT)
-      return Take<SafeBoxNameRequest>(posted.lParam)->result;
-    if (posted.message != WM_SAFEBOX_TRANSPORT_RESULT || posted.lParam != 0) Take<std::wstring>(posted.lParam);
+      return TakeHanded<SafeBoxNameRequest>(posted.lParam)->result;
+    if (posted.message != WM_SAFEBOX_TRANSPORT_RESULT || posted.lParam != 0) TakeHanded<std::wstring>(posted.lParam);
     return static_cast<int>(posted.wParam);
   };
   struct Operation {

@@ -10,7 +10,7 @@ using namespace skydesk;
 using commands_test::RecordingTask;
 using commands_test::TaskLink;
 using manager_test::Posted;
-using manager_test::Take;
+using manager_test::TakeHanded;
 using safebox_test::FakeBinding;
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(SafeBoxRepliesTest, ListedEntriesOutsideTheFolderAreLeftOutAndARootlessRe
     </response>)");
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_SAFEBOX_LISTING, &listed, 0));
-  Take<std::wstring>(listed.lParam);
+  TakeHanded<std::wstring>(listed.lParam);
   std::vector<CloudFileInfo> children;
   ASSERT_TRUE(manager.GetCachedChildren(L"/", children));
   std::vector<std::wstring> paths;
@@ -111,7 +111,7 @@ TEST_F(SafeBoxRepliesTest, ListedEntriesOutsideTheFolderAreLeftOutAndARootlessRe
   Answer("<html>busy</html>");
   Posted failed;
   ASSERT_TRUE(owner.WaitFor(WM_SAFEBOX_LISTING_FAILED, &failed, 0));
-  Take<std::wstring>(failed.lParam);
+  TakeHanded<std::wstring>(failed.lParam);
   EXPECT_EQ(failed.wParam, 60000u);
   ASSERT_TRUE(manager.GetCachedChildren(L"/", children));
   EXPECT_EQ(children.size(), 3u);
@@ -124,7 +124,7 @@ TEST_F(SafeBoxRepliesTest, ListedEntriesOutsideTheFolderAreLeftOutAndARootlessRe
   EXPECT_EQ(manager.OnCommandReply(id), 1);
   EXPECT_EQ(manager.OnCommandReply(id), 0);
   ASSERT_TRUE(owner.WaitFor(WM_SAFEBOX_LISTING, &listed, 0));
-  Take<std::wstring>(listed.lParam);
+  TakeHanded<std::wstring>(listed.lParam);
   owner.Drain(1);
   EXPECT_FALSE(owner.Saw(WM_SAFEBOX_LISTING));
 }

@@ -16,7 +16,7 @@
 namespace safebox_test {
 
 using manager_test::Posted;
-using manager_test::Take;
+using manager_test::TakeHanded;
 using skydesk::CCloudSafeBoxMgr;
 using skydesk::CloudFileInfo;
 using skydesk::GroupThumbItem;
@@ -105,7 +105,7 @@ class SafeBoxManagerTest : public ::testing::Test {
     EXPECT_TRUE(manager.CreateDir(path));
     Posted made;
     if (!WaitFor(skydesk::WM_SAFEBOX_MKDIR_RESULT, &made)) return -1;
-    auto request = Take<SafeBoxNameRequest>(made.lParam);
+    auto request = TakeHanded<SafeBoxNameRequest>(made.lParam);
     EXPECT_EQ(request->path, path);
     return request->result;
   }
@@ -114,7 +114,7 @@ class SafeBoxManagerTest : public ::testing::Test {
     EXPECT_TRUE(manager.ListFolder(folder, true));
     Posted listed;
     if (!WaitFor(skydesk::WM_SAFEBOX_LISTING, &listed)) return {};
-    EXPECT_EQ(*Take<std::wstring>(listed.lParam), folder);
+    EXPECT_EQ(*TakeHanded<std::wstring>(listed.lParam), folder);
     std::vector<CloudFileInfo> children;
     manager.GetCachedChildren(folder, children);
     std::vector<std::wstring> names;

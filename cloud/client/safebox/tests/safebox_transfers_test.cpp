@@ -11,7 +11,7 @@
 
 using namespace skydesk;
 using manager_test::Posted;
-using manager_test::Take;
+using manager_test::TakeHanded;
 using safebox_test::SafeBoxManagerTest;
 
 namespace {
@@ -51,7 +51,7 @@ class SafeBoxTransfersTest : public SafeBoxManagerTest {
     std::vector<GroupTransferItem> out;
     Posted posted;
     while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 0))
-      out.push_back(*Take<GroupTransferItem>(posted.lParam));
+      out.push_back(*TakeHanded<GroupTransferItem>(posted.lParam));
     return out;
   }
   TempFolder temp;

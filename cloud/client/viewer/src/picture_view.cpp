@@ -935,8 +935,7 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PICTURE_LOADED:
       return OnPictureLoaded(0, lParam);  // the notice carries no picture
     case WM_GROUP_PREVIEWS_READY: {
-      std::unique_ptr<skydesk::GroupFolderRequest> record(reinterpret_cast<skydesk::GroupFolderRequest*>(lParam));
-      if (!record) return -1;
+      if (skydesk::TakeGroupThumbsReady(lParam) == nullptr) return -1;
       ShowPicture(m_nCurrent);
       return 0;
     }

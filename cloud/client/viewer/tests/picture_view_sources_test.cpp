@@ -154,16 +154,20 @@ TEST(PictureViewGroupMode, PreviewsAndDownloadsGoThroughTheGroupManagerWithoutAS
   viewer.OnThumbnailReady(paths[0], paths[0] + L".preview.png");
   ASSERT_TRUE(PumpUntil([&] { return viewer.GetShownBitmap() != nullptr; }));
 
-  // A preview already cached is not asked for again; the ready message with no record is refused.
+  // A preview already cached is not asked for again; the ready message with no record, a
+  // made-up number or the address of a real record of this process is refused.
   engine.thumbTargets.clear();
   SendMessageW(viewer.GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
   ASSERT_FALSE(engine.thumbTargets.empty());
   EXPECT_EQ(engine.thumbTargets.front(), paths[1]);
   EXPECT_EQ(std::count(engine.thumbTargets.begin(), engine.thumbTargets.end(), paths[0]), 0);
-  EXPECT_EQ(SendMessageW(viewer.GetHWND(), WM_GROUP_PREVIEWS_READY, 0, 0), -1);
-  EXPECT_EQ(SendMessageW(viewer.GetHWND(), WM_GROUP_PREVIEWS_READY, 0,
-                         reinterpret_cast<LPARAM>(new skydesk::GroupFolderRequest{.gid = L"g1", .path = L"/pics"})),
-            0);
+  const skydesk::GroupFolderRequest real{.gid = L"g1", .path = L"/pics"};
+  for (LPARAM forged : {LPARAM{0}, LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    EXPECT_EQ(SendMessageW(viewer.GetHWND(), WM_GROUP_PREVIEWS_READY, 0, forged), -1) << forged;
+  const std::uintptr_t handed =
+      PostedRecords<skydesk::GroupFolderRequest>::Hand(std::make_unique<skydesk::GroupFolderRequest>(real));
+  EXPECT_EQ(SendMessageW(viewer.GetHWND(), WM_GROUP_PREVIEWS_READY, 0, static_cast<LPARAM>(handed)), 0);
+  EXPECT_EQ(skydesk::TakeGroupThumbsReady(static_cast<LPARAM>(handed)), nullptr) << "taken by the viewer";
 
   // A download of the shown picture is the group manager's, of its cached record.
   viewer.DownloadCurrentTo(dir.wstring() + L"/out");

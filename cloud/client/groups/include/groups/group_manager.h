@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "commands/cloud_cmd.h"
+#include "foundation/posted_records.h"
 #include "groups/group_records.h"
 #include "groups/transfer_batch.h"
 #include "win/message.h"
@@ -86,7 +87,7 @@ enum : UINT {
   WM_GROUP_FOLDER_FAILED = WM_USER + 261,
   WM_GROUP_FOLDER_LISTED = WM_USER + 263,
   WM_GROUP_FOLDER_CACHED = WM_USER + 264,
-  WM_GROUP_THUMBS_READY = WM_USER + 265,
+  WM_GROUP_THUMBS_READY = WM_USER + 265,  // lParam the number of a handed-out GroupFolderRequest
   WM_GROUP_RECYCLED = WM_USER + 266,
   WM_GROUP_RENAME_DONE = WM_USER + 267,
   WM_GROUP_DIR_CREATED = WM_USER + 268,
@@ -98,8 +99,8 @@ enum : UINT {
   WM_GROUP_NOTIFY = WM_USER + 282,
   WM_GROUP_GROUPS_RESULT = WM_USER + 283,
   WM_GROUP_UPLOAD_EMPTY = WM_USER + 284,
-  WM_GROUP_DUMP_TO_PAN_DONE = WM_USER + 286,
-  WM_GROUP_DUMP_TO_GROUP_DONE = WM_USER + 287,
+  WM_GROUP_DUMP_TO_PAN_DONE = WM_USER + 286,    // lParam the number of a handed-out GroupDumpResult
+  WM_GROUP_DUMP_TO_GROUP_DONE = WM_USER + 287,  // lParam the number of a handed-out GroupDumpResult
   WM_GROUP_CRAWL_PROGRESS = WM_USER + 290,
   WM_GROUP_CRAWL_STEP = WM_USER + 291,
   WM_GROUP_CRAWL_DONE = WM_USER + 292,
@@ -112,6 +113,19 @@ enum : UINT {
   WM_GROUP_COUNT_CLEARED = WM_USER + 300,
   WM_GROUP_GUIDE_GROUPS = WM_USER + 305,
 };
+
+// The folder whose thumbnail addresses are ready, posted under WM_GROUP_THUMBS_READY (and
+// forwarded to the picture viewer as it is); null for a number the manager did not hand out,
+// or one taken already.
+inline std::unique_ptr<GroupFolderRequest> TakeGroupThumbsReady(LPARAM number) {
+  return PostedRecords<GroupFolderRequest>::Take(static_cast<std::uintptr_t>(number));
+}
+
+// The result of a copy posted (and relayed by the groups window) under WM_GROUP_DUMP_TO_PAN_DONE
+// or _TO_GROUP_DONE; null for a number no sender handed out, or one taken already.
+inline std::unique_ptr<GroupDumpResult> TakeGroupDumpResult(LPARAM number) {
+  return PostedRecords<GroupDumpResult>::Take(static_cast<std::uintptr_t>(number));
+}
 
 // The picture viewer's loading window (a window of this class in this process) waits for one
 // picture of the group queue: it is asked with WM_DOWNLOADLOADING_QUERY (wParam the number of a
@@ -195,6 +209,9 @@ class CCloudCmdGroup {
   void AddNotifyWindow(HWND window);
   void RemoveNotifyWindow(HWND window);
   void BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARAM lParam);
+  // The same with a copy result: each window is lent a copy of its own (HandedForSend) for the
+  // time of its send, and the message carries that copy's number in lParam.
+  void BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const GroupDumpResult& result);
   // The signed-in account's id (for CanModifyFile); the application supplies it.
   void SetAccountIdSource(std::function<std::wstring()> source) { accountId_ = std::move(source); }
   std::wstring AccountId() const { return accountId_ ? accountId_() : std::wstring(); }
@@ -365,6 +382,13 @@ class CCloudCmdGroup {
   // owner cannot take it.
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
+  // Hands the record to PostedRecords and posts its number in lParam; takes it back when the
+  // owner cannot take it.
+  template <class T>
+  void PostHanded(UINT message, WPARAM wParam, std::unique_ptr<T> record) {
+    const std::uintptr_t number = PostedRecords<T>::Hand(std::move(record));
+    if (!PostToOwner(message, wParam, static_cast<LPARAM>(number))) PostedRecords<T>::Take(number);
+  }
   void BuildErrorTable();
   void FreePayload(int kind, void* payload);
   bool OwnerAlive() const;

@@ -139,8 +139,8 @@ struct GroupDumpRequest {
   int generation = 0;  // the copy it belongs to
 };
 
-// The result of a copy (lParam of WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE; the receiver
-// deletes it).
+// The result of a copy (handed out under WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE; the
+// receiver takes it with TakeGroupDumpResult).
 struct GroupDumpResult {
   int copied = 0;
   int failed = 0;

@@ -750,17 +750,25 @@ void CDlgNetGroup::Notice(const std::wstring& text) {
 }
 
 void CDlgNetGroup::Relay(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_GROUP_DUMP_TO_PAN_DONE || msg == WM_GROUP_DUMP_TO_GROUP_DONE) {
+    // The manager's result, taken by its number (a number it did not hand out relays nothing),
+    // is lent to each receiver for its send.
+    const auto result = TakeGroupDumpResult(lParam);
+    if (result == nullptr) return;
+    m_groups.BroadcastLentToNotifyWindows(msg, wParam, *result);
+    if (m_relay != nullptr && IsWindow(m_relay))
+      SendMessageW(m_relay, msg, wParam, static_cast<LPARAM>(HandedForSend<GroupDumpResult>(*result).Number()));
+    // An import into the group shows its new rows (the page reads no record).
+    if (msg == WM_GROUP_DUMP_TO_GROUP_DONE && m_currentPage == kGroupPageFiles && m_pages != nullptr)
+      m_pages->OnFileResult(msg, wParam, 0);
+    return;
+  }
   // Sent to every window that follows the manager (the upload dialog among them), then freed.
   m_groups.BroadcastToNotifyWindows(msg, wParam, lParam);
   if (m_relay != nullptr && IsWindow(m_relay)) SendMessageW(m_relay, msg, wParam, lParam);
   if (msg == WM_GROUP_TRANSFER_UPDATE) {
     if (m_currentPage == kGroupPageFiles && m_pages != nullptr && lParam != 0) m_pages->OnFileResult(msg, wParam, lParam);
     delete reinterpret_cast<GroupTransferItem*>(lParam);
-  } else if (msg == WM_GROUP_DUMP_TO_PAN_DONE || msg == WM_GROUP_DUMP_TO_GROUP_DONE) {
-    // An import into the group shows its new rows.
-    if (msg == WM_GROUP_DUMP_TO_GROUP_DONE && m_currentPage == kGroupPageFiles && m_pages != nullptr && lParam != 0)
-      m_pages->OnFileResult(msg, wParam, lParam);
-    delete reinterpret_cast<GroupDumpResult*>(lParam);
   }
 }
 
@@ -1021,7 +1029,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GROUP_THUMBS_READY:
       // While the file page's picture viewer runs, the addresses it asked for are its own; the
-      // viewer frees the record.
+      // number goes on to the viewer, which takes the record.
       if (m_pages != nullptr && m_pages->IsViewingPictures()) {
         if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
           if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);

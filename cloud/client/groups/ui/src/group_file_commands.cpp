@@ -548,8 +548,8 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       return true;
     }
     case WM_GROUP_THUMBS_READY:
-      delete reinterpret_cast<GroupFolderRequest*>(lParam);
-      RequestVisibleThumbnails();
+      // Only the manager's own word asks again: a number it did not hand out asks nothing.
+      if (TakeGroupThumbsReady(lParam) != nullptr) RequestVisibleThumbnails();
       result = 0;
       return true;
     case WM_LIST_INVIEWCHANGED:
@@ -566,9 +566,9 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_LIST_DRAG_HOVER_OPEN: {
-      // The list's copy of the folder's key (malloc'ed).
-      // A drag resting on a folder opens it; a file is not opened under a drag.
-      const std::wstring key = TakeHeapText(static_cast<WPARAM>(lParam));
+      // A drag resting on a folder opens it (lParam: the number of the list's copy of its key);
+      // a file is not opened under a drag.
+      const std::wstring key = TakeListHoverFolder(lParam);
       CloudFileInfo record;
       if (!key.empty() && RecordOf(key, record) && record.folder) OpenItem(key);
       result = 0;

@@ -59,8 +59,10 @@ std::vector<std::wstring> DroppedLocalFiles(COleDataObject* data) {
 void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_GROUPLIST_COLLECT:
-    case WM_LIST_DRAG_HOVER_OPEN:
       free(reinterpret_cast<void*>(lParam));
+      break;
+    case WM_LIST_DRAG_HOVER_OPEN:
+      TakeListHoverFolder(lParam);
       break;
     case WM_GROUPLIST_IMPORT:
       delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
@@ -69,7 +71,7 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       delete reinterpret_cast<GroupThumbNotice*>(lParam);
       break;
     case WM_GROUP_THUMBS_READY:
-      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      TakeGroupThumbsReady(lParam);
       break;
     case WM_THUMBNAIL_READY:
       TakeThumbnailReady(wParam);

@@ -306,12 +306,12 @@ LRESULT CDlgGroupUploadProgress::HandleMessage(UINT msg, WPARAM wParam, LPARAM l
   static_assert(WM_GROUP_TRANSFER_UPDATE == WM_SAFEBOX_TRANSFER_PROGRESS &&
                 WM_GROUP_BATCH_DONE == WM_SAFEBOX_TRANSFERS_DONE && WM_GROUP_UPLOAD_EMPTY == WM_SAFEBOX_NOTHING_TO_UPLOAD);
   switch (msg) {
-    case WM_GROUP_TRANSFER_UPDATE: {
-      const auto* item = reinterpret_cast<const GroupTransferItem*>(lParam);
-      OnItemProgress(item);
-      if (m_bSafeBox) delete item;  // the safe-box manager's copy for this window
+    case WM_GROUP_TRANSFER_UPDATE:
+      // The safe-box manager posts the number of this window's copy; the groups window sends
+      // its own record for the time of the send.
+      if (m_bSafeBox) OnItemProgress(TakeSafeBoxResult<GroupTransferItem>(lParam).get());
+      else OnItemProgress(reinterpret_cast<const GroupTransferItem*>(lParam));
       return 0;
-    }
     case WM_GROUP_BATCH_DONE:
       OnBatchDone();
       return 0;

@@ -250,17 +250,23 @@ TEST_F(NetGroupViewTest, RelayedRecordsAreSentThenFreedAndTheCardOpensOnTheDetai
   std::vector<std::wstring> seen;
   relay.hook = [&](UINT msg, WPARAM, LPARAM lParam) {
     if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) seen.push_back(reinterpret_cast<skydesk::GroupTransferItem*>(lParam)->gid);
-    if (msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE || msg == skydesk::WM_GROUP_DUMP_TO_GROUP_DONE)
-      seen.push_back(reinterpret_cast<skydesk::GroupDumpResult*>(lParam)->target);
+    if (msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE || msg == skydesk::WM_GROUP_DUMP_TO_GROUP_DONE) {
+      const auto result = skydesk::TakeGroupDumpResult(lParam);
+      seen.push_back(result != nullptr ? result->target : L"(nothing lent)");
+    }
   };
   view->SetRelayWindow(relay.GetHWND());
   auto* item = new skydesk::GroupTransferItem;
   item->gid = L"101";
   PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(item));
+  // The copy results come by number: made-up numbers and real addresses relay nothing.
+  const skydesk::GroupDumpResult real{.target = L"forged"};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_DUMP_TO_PAN_DONE, 0, forged);
   for (UINT msg : {skydesk::WM_GROUP_DUMP_TO_PAN_DONE, skydesk::WM_GROUP_DUMP_TO_GROUP_DONE}) {
-    auto* result = new skydesk::GroupDumpResult;
+    auto result = std::make_unique<skydesk::GroupDumpResult>();
     result->target = msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE ? L"pan" : L"group";
-    PostMessageW(Hwnd(), msg, 0, reinterpret_cast<LPARAM>(result));
+    PostMessageW(Hwnd(), msg, 0, static_cast<LPARAM>(PostedRecords<skydesk::GroupDumpResult>::Hand(std::move(result))));
   }
   ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"101", L"pan", L"group"}));
@@ -502,7 +508,8 @@ TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
         {WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request())},
         {WM_GROUP_SIGNIN_RESULT, 0, reinterpret_cast<LPARAM>(new GroupSignInResult{})},
         {WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(new GroupTransferItem{})},
-        {WM_GROUP_DUMP_TO_PAN_DONE, 0, reinterpret_cast<LPARAM>(new GroupDumpResult{})},
+        {WM_GROUP_DUMP_TO_PAN_DONE, 0,
+         static_cast<LPARAM>(PostedRecords<GroupDumpResult>::Hand(std::make_unique<GroupDumpResult>()))},
         {WM_GROUP_JOIN_RESULT, 0, reinterpret_cast<LPARAM>(strdup("101"))},
         {WM_GROUP_UPDATE_COUNT, 3, 0},
         {skydesk::WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(wcsdup(L"/a")), 0},

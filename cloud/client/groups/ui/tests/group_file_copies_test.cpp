@@ -183,11 +183,16 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   list.OnDropEx(&list, &own, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/docs"));
   EXPECT_EQ(targets.size(), 3u);
 
-  // A drag resting on a folder row opens it; on a file row nothing happens.
-  SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/a.txt").c_str())));
+  // A drag resting on a folder row opens it; on a file row, or with a number the list did not
+  // hand out (made up, the address of a real key), nothing happens.
+  const std::wstring docs = files->RowKey(L"/docs");
+  const ListHoverFolder real{docs};
+  for (LPARAM number : {static_cast<LPARAM>(HandListHoverFolder(files->RowKey(L"/a.txt"))), LPARAM{0x5eed1234},
+                        reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(docs.c_str())})
+    SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, number);
   for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
-  SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/docs").c_str())));
+  SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(docs)));
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
 }
 

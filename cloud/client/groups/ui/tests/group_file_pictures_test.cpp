@@ -18,7 +18,7 @@ class ViewerWindow : public CWindowWnd {
   LPCWSTR GetWindowClassName() const override { return L"GroupTestPictureViewer"; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == skydesk::WM_GROUP_THUMBS_READY) {
-      std::unique_ptr<skydesk::GroupFolderRequest> record(reinterpret_cast<skydesk::GroupFolderRequest*>(lParam));
+      const auto record = skydesk::TakeGroupThumbsReady(lParam);
       folders.push_back(record ? record->path : L"<none>");
       return 0;
     }
@@ -43,8 +43,9 @@ class GroupFilePicturesTest : public NetGroupActionsTest {
   std::wstring Key(const std::wstring& remote) { return files->RowKey(remote); }
   std::vector<std::wstring> Selected() { return files->GetSelectedKeys(); }
   void PostThumbsReady(const std::wstring& folder) {
-    auto* record = new skydesk::GroupFolderRequest{L"101", folder};
-    ASSERT_TRUE(PostMessageW(Hwnd(), skydesk::WM_GROUP_THUMBS_READY, 0, reinterpret_cast<LPARAM>(record)));
+    const std::uintptr_t record = PostedRecords<skydesk::GroupFolderRequest>::Hand(
+        std::make_unique<skydesk::GroupFolderRequest>(skydesk::GroupFolderRequest{L"101", folder}));
+    ASSERT_TRUE(PostMessageW(Hwnd(), skydesk::WM_GROUP_THUMBS_READY, 0, static_cast<LPARAM>(record)));
   }
 };
 
@@ -79,11 +80,13 @@ TEST_F(GroupFilePicturesTest, APictureOpensTheViewerOverTheFolderPicturesAndTheL
 
   // Once the viewer is closed, a window of its title gets nothing more: the view has handled
   // the addresses when the send returns, and anything it posted on would come before the marker.
-  auto* late = new skydesk::GroupFolderRequest{L"101", L"/"};
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_THUMBS_READY, 0, reinterpret_cast<LPARAM>(late));
+  const std::uintptr_t late = PostedRecords<skydesk::GroupFolderRequest>::Hand(
+      std::make_unique<skydesk::GroupFolderRequest>(skydesk::GroupFolderRequest{L"101", L"/"}));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_THUMBS_READY, 0, static_cast<LPARAM>(late));
   PostMessageW(viewer.GetHWND(), ViewerWindow::kMarker, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return viewer.markers == 1; }));
   EXPECT_EQ(viewer.folders.size(), 1u);
+  EXPECT_EQ(skydesk::TakeGroupThumbsReady(static_cast<LPARAM>(late)), nullptr) << "taken by the page";
   DestroyWindow(viewer.GetHWND());
 
   // The viewer command: one picture row only.

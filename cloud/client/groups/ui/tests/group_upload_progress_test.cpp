@@ -246,7 +246,17 @@ TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncStat
   ASSERT_TRUE(PumpUntil([&] { return !safeBoxBinding.uploads.empty(); }));
   EXPECT_EQ(safeBoxBinding.uploads[0], L"/docs/s.txt");
   EXPECT_EQ(dialog->GetResult(), 1);
-  // The safe-box manager posts this window a copy of its own (freed by it: ASan's leak check).
+  // Numbers the manager did not hand out, made up or the address of a real failed item of this
+  // process, show no failure.
+  skydesk::GroupTransferItem real;
+  real.localPath = file;
+  real.errorCategory = 1;
+  real.errorCode = skydesk::SAFEBOX_ERR_PATH_TOO_LONG;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, 0, forged);
+  EXPECT_FALSE(Visible(*dialog, CDlgGroupUploadProgress::kErrorReason));
+  // The safe-box manager posts this window the number of a copy of its own (taken by it:
+  // ASan's leak check).
   skydesk::SafeBoxTransferEvent failed;
   failed.remotePath = L"/docs/s.txt";
   failed.done = 1;

@@ -671,8 +671,8 @@ bool CFileListDragDrop::OnTimer(UINT_PTR id) {
     const bool button = (GetKeyState(VK_LBUTTON) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
     HWND parent = GetParent(m_list.m_hWnd);
     if (button && !m_strHoverTarget.empty() && parent != nullptr) {
-      wchar_t* copy = wcsdup(m_strHoverTarget.c_str());
-      if (copy != nullptr && !PostMessageW(parent, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(copy))) free(copy);
+      const LPARAM folder = static_cast<LPARAM>(HandListHoverFolder(m_strHoverTarget));
+      if (!PostMessageW(parent, WM_LIST_DRAG_HOVER_OPEN, 0, folder)) TakeListHoverFolder(folder);
     }
   } else {
     m_list.AddRefreshItem(CString(m_strHoverTarget.c_str()), kBlinkSteps);

@@ -443,6 +443,15 @@ TEST_F(FileListDragDropTest, HoveringOnOneFolderAsksTheParentToOpenIt) {
   EXPECT_FALSE(dnd->HasHoverTimer(CFileListDragDrop::kHoverOpenTimer));
   EXPECT_FALSE(dnd->HasHoverTimer(CFileListDragDrop::kHoverBlinkTimer));
   EXPECT_EQ(dnd->HoverTarget(), L"/sync/disk/pics");
+  // The open timer firing with the button still held posts the parent the number of the
+  // folder's path, which it takes back once.
+  win::PressKey(VK_LBUTTON, true);
+  EXPECT_TRUE(dnd->OnTimer(CFileListDragDrop::kHoverOpenTimer));
+  win::PressKey(VK_LBUTTON, false);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageW(&posted, parent, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE));
+  EXPECT_EQ(TakeListHoverFolder(posted.lParam), L"/sync/disk/pics");
+  EXPECT_EQ(TakeListHoverFolder(posted.lParam), L"") << "taken already";
 }
 
 }  // namespace

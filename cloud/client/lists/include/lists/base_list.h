@@ -198,11 +198,18 @@ struct BaseListColumn {
   BYTE m_hasSortKey = 0;
 };
 
-// Posted with WM_LIST_HITAREACLICK; the receiver deletes it.
+// The row and key of a cell button the user clicked, handed to PostedRecords: WM_LIST_HITAREACLICK
+// carries its number.
 struct ListButtonClick {
   int row = -1;
   int key = 0;
 };
+
+// The click posted under WM_LIST_HITAREACLICK's lParam; null for a number no list handed out
+// (or one taken).
+inline std::unique_ptr<ListButtonClick> TakeListButtonClick(LPARAM number) {
+  return PostedRecords<ListButtonClick>::Take(static_cast<std::uintptr_t>(number));
+}
 
 struct ItemInsertInfo {
   CString text;

@@ -4,11 +4,13 @@
 // context-menu notification, folder display names, and the clipboard-viewer chain that
 // clears the cut look of rows once the clipboard moves on.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/posted_records.h"
 #include "lists/simple_list.h"
 #include "mfc/oledrop.h"
 #include "netdisk/file_records.h"
@@ -24,10 +26,24 @@ enum FileListCommand : int {
 };
 
 // The list's own shell notification message, and what it posts its parent when a drag
-// hovers on one folder long enough to open it (lParam: a malloc'ed copy of the folder's
-// path, which the receiver frees with free()).
+// hovers on one folder long enough to open it (lParam: the number of the folder's path,
+// handed to PostedRecords; the receiver takes it with TakeListHoverFolder).
 constexpr UINT WM_LIST_SHELL_CHANGE = WM_USER + 1152;
 constexpr UINT WM_LIST_DRAG_HOVER_OPEN = WM_USER + 1145;
+
+struct ListHoverFolder {
+  std::wstring path;
+};
+
+inline std::uintptr_t HandListHoverFolder(const std::wstring& path) {
+  return PostedRecords<ListHoverFolder>::Hand(std::make_unique<ListHoverFolder>(ListHoverFolder{path}));
+}
+
+// The folder path posted under `number`; "" for a number no list handed out (or one taken).
+inline std::wstring TakeListHoverFolder(LPARAM number) {
+  const auto folder = PostedRecords<ListHoverFolder>::Take(static_cast<std::uintptr_t>(number));
+  return folder != nullptr ? folder->path : std::wstring();
+}
 
 // The drag and drop of a file list (lists/file_list_dnd.h builds it over the shell's drag
 // objects). Without one the list starts no drag and refuses every drop.

@@ -35,7 +35,7 @@ constexpr UINT WM_LIST_UPLOAD_REQUEST = WM_USER + 1147;   // to the parent
 // window thread lays out and moves the scroll position.
 constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;  // wParam row
 constexpr UINT WM_LIST_LINKCLICK = WM_USER + 1147;        // posted to the parent: wParam row, lParam the number of a ListGroupKey
-constexpr UINT WM_LIST_HITAREACLICK = WM_USER + 1148;     // posted: lParam ListButtonClick* (the receiver deletes it)
+constexpr UINT WM_LIST_HITAREACLICK = WM_USER + 1148;     // posted: wParam list window, lParam the number of a ListButtonClick
 constexpr UINT WM_LIST_BUSYCLICK = WM_USER + 1149;        // posted: the corner indicator was clicked
 constexpr UINT WM_LIST_EMPTYPARTCLICK = WM_USER + 1152;   // posted: wParam the empty state's code, lParam the part
 constexpr UINT WM_INPLACE_EDIT_END = WM_USER + 1150;      // from the rename edit

@@ -640,9 +640,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // The download of cloud items into a local folder outside the disk root (the download
   // commands and the default StartCopyToFolder); false, with a tip, for a folder inside it.
   bool DownloadInto(const std::vector<std::wstring>& paths, const std::wstring& folder);
-  // WM_LIST_DRAG_HOVER_OPEN: a drag rests on a folder row; the folder is shown (the path
-  // is a heap copy the view frees).
-  LRESULT OnListDragHoverOpen(LPARAM path);
+  // WM_LIST_DRAG_HOVER_OPEN: a drag rests on a folder row; the folder the list handed out
+  // under the number is shown.
+  LRESULT OnListDragHoverOpen(LPARAM pathNumber);
   bool IsDropTargetRegistered() const { return m_bDropRegistered; }
 
  private:

@@ -1908,7 +1908,7 @@ void CDlgNetDisk::ReleaseQueuedRecords(HWND window) {
        {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY})
     while (PeekMessageW(&queued, window, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
   while (PeekMessageW(&queued, window, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
-    std::free(reinterpret_cast<void*>(queued.lParam));
+    TakeListHoverFolder(queued.lParam);
   while (PeekMessageW(&queued, window, WM_CANCEL_SHARE_RESULT, WM_CANCEL_SHARE_RESULT, PM_REMOVE))
     PostedRecords<skydesk::ShareCancelState>::Take(queued.wParam);
   for (UINT posted : {netdisk::WM_REWARD_TASKS_INFO, netdisk::WM_TASK118_RESULT, netdisk::WM_TASK301_RESULT,

@@ -170,8 +170,8 @@ void CDlgNetDisk::BringMainWindowForward() {
   SetForegroundWindow(main);
 }
 
-LRESULT CDlgNetDisk::OnListDragHoverOpen(LPARAM lParam) {
-  const std::wstring path = netdisk_paths::TakeHeapText(lParam);
+LRESULT CDlgNetDisk::OnListDragHoverOpen(LPARAM pathNumber) {
+  const std::wstring path = TakeListHoverFolder(pathNumber);
   if (path.empty() || !IsWindowEnabled(m_hWnd)) return 0;
   ShowFolder(path);
   BringMainWindowForward();

@@ -2242,13 +2242,19 @@ TEST_F(NetDiskDropTest, FilesDroppedOnATreeFolderGoIntoItAndTheClientsRootsTakeN
   EXPECT_EQ(tree->GetHotItem(), nullptr);  // the drag left: no item stays hot
 }
 
-// The list asks for a folder it was dragged over: the view shows it (and frees the path).
+// The list asks for a folder it was dragged over by the number of its path: the view shows it
+// (and takes the path). A made-up number or the address of a real path opens nothing.
 TEST_F(NetDiskDropTest, ADragRestingOnAFolderRowOpensIt) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
   Known(sub);
   ListRoot({sub});
   const size_t before = engine->Count("ViewDirectory");
-  PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(At(L"sub").c_str())));
+  const ListHoverFolder real{At(L"sub")};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str())})
+    SendMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  EXPECT_EQ(engine->Count("ViewDirectory"), before);
+  EXPECT_NE(dlg->CurrentPath(), At(L"sub"));
+  PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(At(L"sub"))));
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
 }
@@ -2284,7 +2290,7 @@ TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
        [&] { PostMessageW(view, WM_NETDISK_SHOW_PARENT, reinterpret_cast<WPARAM>(heapPath()), 0); }},
       {WM_REMOVE_TREE_PATH, [&] { PostMessageW(view, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(heapPath()), 0); }},
       {WM_LIST_DRAG_HOVER_OPEN,
-       [&] { PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(heapPath())); }},
+       [&] { PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(L"D:\\SkyDisk\\a"))); }},
       {WM_CANCEL_SHARE_RESULT,
        [&] {
          auto state = std::make_unique<skydesk::ShareCancelState>();

@@ -16,8 +16,10 @@
 // replies to commands sent before them change neither the key nor the caches.
 // The password is never stored or logged: only its MD5 leaves the manager.
 //
-// A heap text or record carried by a result message belongs to the receiver (`delete`).
-// When no window takes the message the manager frees it itself.
+// A text or record carried by a result message is handed to PostedRecords, one copy per
+// window, and the message carries its number: the receiver takes it back with
+// PostedRecords<T>::Take (TakeSafeBoxResult in the views). A number posted by anyone else
+// takes nothing. When a post fails the manager takes its copy back itself.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -85,7 +87,7 @@ constexpr int SAFEBOX_ERR_TOO_MANY = 3401;
 enum : UINT {
   // The transfer messages share their numbers with the group manager's: the groups window
   // relays group results under them, this manager posts safe-box results.
-  WM_SAFEBOX_TRANSFER_PROGRESS = WM_USER + 280,  // lParam: GroupTransferItem*
+  WM_SAFEBOX_TRANSFER_PROGRESS = WM_USER + 280,  // lParam: the number of a GroupTransferItem
   WM_SAFEBOX_TRANSFERS_DONE = WM_USER + 281,     // done count; failed count (upload batches)
   WM_SAFEBOX_NOTHING_TO_UPLOAD = WM_USER + 284,
   WM_SAFEBOX_WALK_FOLDER = WM_USER + 290,  // items found so far
@@ -94,15 +96,15 @@ enum : UINT {
   WM_SAFEBOX_CMD_REPLY = WM_USER + 313,
   WM_SAFEBOX_OPEN_STATE = WM_USER + 314,       // result code; 1 when no key is held after it
   WM_SAFEBOX_PASSWORD_RESULT = WM_USER + 315,  // result code
-  WM_SAFEBOX_LISTING = WM_USER + 317,          // lParam: std::wstring* folder
-  WM_SAFEBOX_SUBFOLDERS = WM_USER + 318,       // wParam: caller's value; lParam: std::vector<std::wstring>*
-  WM_SAFEBOX_LISTING_FAILED = WM_USER + 319,   // result code; std::wstring* folder
+  WM_SAFEBOX_LISTING = WM_USER + 317,          // lParam: the number of a std::wstring folder
+  WM_SAFEBOX_SUBFOLDERS = WM_USER + 318,       // wParam: caller's value; lParam: the number of a std::vector<std::wstring>
+  WM_SAFEBOX_LISTING_FAILED = WM_USER + 319,   // result code; the number of a std::wstring folder
   WM_SAFEBOX_THUMBS_LISTED = WM_USER + 320,
-  WM_SAFEBOX_DELETE_RESULT = WM_USER + 321,     // result code; std::wstring* parent of the first item
-  WM_SAFEBOX_MKDIR_RESULT = WM_USER + 322,      // lParam: SafeBoxNameRequest*
-  WM_SAFEBOX_RENAME_RESULT = WM_USER + 323,     // lParam: SafeBoxNameRequest*
-  WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; std::wstring* target (out) or 0 (in)
-  WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; std::wstring* source folder
+  WM_SAFEBOX_DELETE_RESULT = WM_USER + 321,     // result code; the number of a std::wstring, the parent of the first item
+  WM_SAFEBOX_MKDIR_RESULT = WM_USER + 322,      // lParam: the number of a SafeBoxNameRequest
+  WM_SAFEBOX_RENAME_RESULT = WM_USER + 323,     // lParam: the number of a SafeBoxNameRequest
+  WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; the number of a std::wstring target (out) or 0 (in)
+  WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; the number of a std::wstring source folder
   WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
   WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id
 };

@@ -73,12 +73,12 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
   EXPECT_EQ(posted.wParam, 7u);
   EXPECT_EQ(posted.lParam, 0);
   EXPECT_EQ(link.MostRunning(), 5);
-  while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 0)) manager_test::Take<GroupTransferItem>(posted.lParam);
+  while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 0)) manager_test::TakeHanded<GroupTransferItem>(posted.lParam);
 
   // Listed, then down into a folder of their own.
   ASSERT_TRUE(manager.ListFolder(L"/", true));
   ASSERT_TRUE(owner.WaitFor(WM_SAFEBOX_LISTING, &posted, 60));
-  manager_test::Take<std::wstring>(posted.lParam);
+  manager_test::TakeHanded<std::wstring>(posted.lParam);
   std::vector<CloudFileInfo> listed;
   ASSERT_TRUE(manager.GetCachedChildren(L"/", listed));
   ASSERT_EQ(listed.size(), 7u);
@@ -92,7 +92,7 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (ended + failed < 7 && std::chrono::steady_clock::now() < until) {
     if (!owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 1)) continue;
-    auto item = manager_test::Take<GroupTransferItem>(posted.lParam);
+    auto item = manager_test::TakeHanded<GroupTransferItem>(posted.lParam);
     if (item->errorCategory || item->errorCode) {
       ++failed;
       lastError = item->errorCode;

@@ -135,8 +135,7 @@ void CDumpFileOperate::OnDestroy() {
   CComSkinDialog::OnDestroy();
 }
 
-void CDumpFileOperate::OnTransportResult(WPARAM code, LPARAM path) {
-  delete reinterpret_cast<std::wstring*>(path);  // this window's own copy
+void CDumpFileOperate::OnTransportResult(WPARAM code) {
   if (code != 0) {
     m_bFailed = 1;
     m_bResultSet = 1;
@@ -236,11 +235,14 @@ int CDumpFileOperate::OnNameClash(int reason, const GroupDumpItem& item, const s
 LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SAFEBOX_TRANSPORT_RESULT:
-      OnTransportResult(wParam, lParam);
+      // A move out carries this window's copy of its target, a move in none; a number the
+      // window was not handed ends nothing.
+      if (lParam == 0 || TakeSafeBoxResult<std::wstring>(lParam) != nullptr) OnTransportResult(wParam);
       return 0;
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
-      OnGroupDumpDone(reinterpret_cast<const GroupDumpResult*>(lParam));
+      // The groups window lends its result for the send; a number it did not hand out ends nothing.
+      OnGroupDumpDone(TakeGroupDumpResult(lParam).get());
       return 0;
     default:
       // The group manager's results share numbers below WM_USER + 312 and stay its sender's.

@@ -150,8 +150,7 @@ std::vector<std::wstring> CDlgSafeBoxDir::RemoveMovedPaths(const std::vector<std
   return kept;
 }
 
-void CDlgSafeBoxDir::OnSubFolders(WPARAM value, std::vector<std::wstring>* folders) {
-  std::unique_ptr<std::vector<std::wstring>> owned(folders);
+void CDlgSafeBoxDir::OnSubFolders(WPARAM value, std::unique_ptr<std::vector<std::wstring>> owned) {
   if (value == 0 || value > m_items.size() || m_tree == nullptr) return;
   HTREEITEM item = m_items[value - 1];
   if (owned != nullptr) {
@@ -246,7 +245,8 @@ void CDlgSafeBoxDir::OnDestroy() {
 
 LRESULT CDlgSafeBoxDir::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SAFEBOX_SUBFOLDERS) {
-    OnSubFolders(wParam, reinterpret_cast<std::vector<std::wstring>*>(lParam));
+    // A number this dialog was not handed marks no folder.
+    if (auto folders = TakeSafeBoxResult<std::vector<std::wstring>>(lParam)) OnSubFolders(wParam, std::move(folders));
     return 0;
   }
   if (msg == WM_NOTIFY && lParam != 0 && m_tree != nullptr) {

@@ -87,10 +87,9 @@ void CSafeBoxChildOfFileDlg::DeleteSelected() {
   if (!paths.empty()) m_owner.Manager().Recycle(paths);
 }
 
-void CSafeBoxChildOfFileDlg::OnDeleteResult(std::wstring* parent) {
-  std::unique_ptr<std::wstring> owned(parent);
-  if (owned == nullptr || owned->empty()) return;
-  m_strCurFolder = *owned;
+void CSafeBoxChildOfFileDlg::OnDeleteResult(std::unique_ptr<std::wstring> parent) {
+  if (parent == nullptr || parent->empty()) return;
+  m_strCurFolder = *parent;
   RefreshCurrentFolder(true);
 }
 
@@ -104,9 +103,8 @@ void CSafeBoxChildOfFileDlg::CreateFolder() {
   m_owner.Host().RunDialog(dialog, m_owner.GetHWND());
 }
 
-void CSafeBoxChildOfFileDlg::OnCreateDirResult(SafeBoxNameRequest* request) {
-  std::unique_ptr<SafeBoxNameRequest> owned(request);
-  const int code = owned != nullptr ? owned->result : -1;
+void CSafeBoxChildOfFileDlg::OnCreateDirResult(std::unique_ptr<SafeBoxNameRequest> request) {
+  const int code = request != nullptr ? request->result : -1;
   if (code == 0) {
     m_list.SelectAllItems(false);
     m_bClearOnList = 0;
@@ -155,8 +153,7 @@ LRESULT CSafeBoxChildOfFileDlg::OnRenameCommitted(int row, const std::wstring& t
   return 1;
 }
 
-void CSafeBoxChildOfFileDlg::OnRenameResult(SafeBoxNameRequest* request) {
-  std::unique_ptr<SafeBoxNameRequest> owned(request);
+void CSafeBoxChildOfFileDlg::OnRenameResult(std::unique_ptr<SafeBoxNameRequest> owned) {
   if (owned == nullptr) return;
   if (owned->result == SAFEBOX_ERR_KEY_INVALID) {
     PostCommand(VIEWCMD_LOCK);
@@ -302,36 +299,35 @@ bool CSafeBoxChildOfFileDlg::AskMoveIn(const std::vector<std::wstring>& paths, c
   if (Ask(Formatted(L"确认移动这%d项到文件保险箱吗？", static_cast<int>(paths.size())), L"移动", MB_OKCANCEL | MB_ICONQUESTION) !=
       IDOK)
     return false;
-  auto* folder = new std::wstring(remoteFolder);
-  auto* list = new std::vector<std::wstring>(paths);
-  if (!PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_IN, reinterpret_cast<WPARAM>(folder), reinterpret_cast<LPARAM>(list))) {
-    delete folder;
-    delete list;
+  using Moves = PostedRecords<SafeBoxMoveIn>;
+  const std::uintptr_t move = Moves::Hand(std::make_unique<SafeBoxMoveIn>(SafeBoxMoveIn{remoteFolder, paths}));
+  if (!PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_IN, 0, static_cast<LPARAM>(move))) {
+    Moves::Take(move);
     return false;
   }
   return true;
 }
 
-void CSafeBoxChildOfFileDlg::OnMoveIn(std::vector<std::wstring>* paths, std::wstring* remoteFolder) {
-  std::unique_ptr<std::vector<std::wstring>> owned(paths);
-  std::unique_ptr<std::wstring> folder(remoteFolder);
-  if (owned == nullptr || owned->empty()) return;
-  if (!m_owner.Manager().TransportToSafeBox(folder != nullptr ? *folder : m_strCurFolder, *owned)) return;
-  RunMoveDialog(CDumpFileOperate::kIntoSafeBox, *owned, L"");
+void CSafeBoxChildOfFileDlg::OnMoveIn(std::unique_ptr<SafeBoxMoveIn> move) {
+  if (move == nullptr || move->localPaths.empty()) return;
+  const std::wstring& folder = move->remoteFolder.empty() ? m_strCurFolder : move->remoteFolder;
+  if (!m_owner.Manager().TransportToSafeBox(folder, move->localPaths)) return;
+  RunMoveDialog(CDumpFileOperate::kIntoSafeBox, move->localPaths, L"");
 }
 
 void CSafeBoxChildOfFileDlg::MoveOut() {
   ISafeBoxViewHost& host = m_owner.Host();
   const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
   if (chosen.empty() || m_hWnd == nullptr) return;
-  auto target = std::make_unique<std::wstring>(chosen.front());
-  if (PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(target.get()))) target.release();
+  using Moves = PostedRecords<SafeBoxMoveOut>;
+  const std::uintptr_t target = Moves::Hand(std::make_unique<SafeBoxMoveOut>(SafeBoxMoveOut{chosen.front()}));
+  if (!PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, static_cast<LPARAM>(target))) Moves::Take(target);
 }
 
-void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::wstring* local) {
-  std::unique_ptr<std::wstring> owned(local);
-  if (owned == nullptr) return;
-  std::wstring destination = m_owner.Host().ToCloudPath(*owned);
+void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::unique_ptr<SafeBoxMoveOut> move) {
+  if (move == nullptr) return;
+  const std::wstring& local = move->localFolder;
+  std::wstring destination = m_owner.Host().ToCloudPath(local);
   for (auto& c : destination)
     if (c == L'\\') c = L'/';
   while (!destination.empty() && destination.back() == L'/') destination.pop_back();
@@ -339,11 +335,10 @@ void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::wstring* local) {
   const std::vector<std::wstring> paths = SelectedRemotePaths();
   if (paths.empty()) return;
   if (!m_owner.Manager().TransportFromSafeBox(destination, paths)) return;
-  RunMoveDialog(CDumpFileOperate::kOutOfSafeBox, paths, *owned);
+  RunMoveDialog(CDumpFileOperate::kOutOfSafeBox, paths, local);
 }
 
-void CSafeBoxChildOfFileDlg::OnTransportResult(int code, std::wstring* path) {
-  delete path;
+void CSafeBoxChildOfFileDlg::OnTransportResult(int code) {
   if (code == 0) RefreshCurrentFolder(true);
   else if (code == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
 }
@@ -364,10 +359,9 @@ void CSafeBoxChildOfFileDlg::MoveWithinSafeBox() {
   m_owner.Manager().Move(paths, picker.GetSelectedPath());
 }
 
-void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::wstring* source) {
-  std::unique_ptr<std::wstring> owned(source);
+void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring> source) {
   if (code == 0) {
-    if (owned != nullptr && !EqualsIgnoringCase(*owned, m_strCurFolder)) m_owner.Manager().MarkForRefresh(*owned);
+    if (source != nullptr && !EqualsIgnoringCase(*source, m_strCurFolder)) m_owner.Manager().MarkForRefresh(*source);
     RefreshCurrentFolder(true);
     Ask(L"移动成功", kProduct, MB_ICONINFORMATION);
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {

@@ -93,11 +93,9 @@ LRESULT CSafeBoxChildOfFileDlg::OnBeginDrag(int row) {
   return key.empty() || record == nullptr ? -1 : 0;
 }
 
-void CSafeBoxChildOfFileDlg::OnHoverFolder(wchar_t* key) {
-  std::wstring path = key != nullptr ? key : L"";
-  std::free(key);
+void CSafeBoxChildOfFileDlg::OnHoverFolder(const std::wstring& path) {
   std::wstring remote;
-  if (m_owner.Manager().LocalToRemotePath(path, remote) && !EqualsIgnoringCase(remote, m_strCurFolder))
+  if (!path.empty() && m_owner.Manager().LocalToRemotePath(path, remote) && !EqualsIgnoringCase(remote, m_strCurFolder))
     NavigateTo(remote, false, false, false);
 }
 

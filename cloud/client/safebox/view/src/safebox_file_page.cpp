@@ -337,23 +337,17 @@ void CSafeBoxChildOfFileDlg::ClearRows() {
   for (FileListItem* r : records) delete r;
 }
 
-void CSafeBoxChildOfFileDlg::OnListingLoaded(std::wstring* folder) {
+void CSafeBoxChildOfFileDlg::OnListingLoaded(std::unique_ptr<std::wstring> folder) {
   KillDialogTimer(kRefreshingTimer);
-  if (folder != nullptr) {
-    m_strCurFolder = *folder;
-    delete folder;
-  }
+  if (folder != nullptr) m_strCurFolder = *folder;
   FillList();
   SetListState(m_list.GetItemCount(0) > 0 ? SAFEBOX_LIST_ROWS : SAFEBOX_LIST_EMPTY);
   UpdatePathBar();
 }
 
-void CSafeBoxChildOfFileDlg::OnListingFailed(int code, std::wstring* folder) {
+void CSafeBoxChildOfFileDlg::OnListingFailed(int code, std::unique_ptr<std::wstring> folder) {
   KillDialogTimer(kRefreshingTimer);
-  if (folder != nullptr) {
-    m_strCurFolder = *folder;
-    delete folder;
-  }
+  if (folder != nullptr) m_strCurFolder = *folder;
   if (code == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
   else SetListState(SAFEBOX_LIST_FAILED);
 }
@@ -898,16 +892,14 @@ void CSafeBoxChildOfFileDlg::OnDestroy() {
 void CSafeBoxChildOfFileDlg::ReleaseQueuedRecords() {
   if (m_hWnd == nullptr) return;  // a null filter would take other windows' messages
   MSG queued{};
-  while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_MOVE_IN, WM_SAFEBOX_MOVE_IN, PM_REMOVE)) {
-    delete reinterpret_cast<std::wstring*>(queued.wParam);
-    delete reinterpret_cast<std::vector<std::wstring>*>(queued.lParam);
-  }
+  while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_MOVE_IN, WM_SAFEBOX_MOVE_IN, PM_REMOVE))
+    PostedRecords<SafeBoxMoveIn>::Take(static_cast<std::uintptr_t>(queued.lParam));
   while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_MOVE_OUT, WM_SAFEBOX_MOVE_OUT, PM_REMOVE))
-    delete reinterpret_cast<std::wstring*>(queued.lParam);
+    PostedRecords<SafeBoxMoveOut>::Take(static_cast<std::uintptr_t>(queued.lParam));
   while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_THUMB_NOTICE, WM_SAFEBOX_THUMB_NOTICE, PM_REMOVE))
-    delete reinterpret_cast<ThumbnailNotice*>(queued.lParam);
+    PostedRecords<ThumbnailNotice>::Take(static_cast<std::uintptr_t>(queued.lParam));
   while (PeekMessageW(&queued, m_hWnd, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
-    std::free(reinterpret_cast<void*>(queued.lParam));
+    TakeListHoverFolder(queued.lParam);
 }
 
 bool CSafeBoxChildOfFileDlg::PreTranslateMessage(const MSG* msg) {
@@ -923,28 +915,32 @@ bool CSafeBoxChildOfFileDlg::PreTranslateMessage(const MSG* msg) {
 
 LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SAFEBOX_LISTING: OnListingLoaded(reinterpret_cast<std::wstring*>(lParam)); return 0;
-    case WM_SAFEBOX_LISTING_FAILED:
-      OnListingFailed(static_cast<int>(wParam), reinterpret_cast<std::wstring*>(lParam));
+    case WM_SAFEBOX_LISTING:
+      // A listing's number this page was not handed shows nothing (the folder stays).
+      if (auto folder = TakeSafeBoxResult<std::wstring>(lParam)) OnListingLoaded(std::move(folder));
       return 0;
-    case WM_SAFEBOX_DELETE_RESULT: OnDeleteResult(reinterpret_cast<std::wstring*>(lParam)); return 0;
-    case WM_SAFEBOX_MKDIR_RESULT: OnCreateDirResult(reinterpret_cast<SafeBoxNameRequest*>(lParam)); return 0;
-    case WM_SAFEBOX_RENAME_RESULT: OnRenameResult(reinterpret_cast<SafeBoxNameRequest*>(lParam)); return 0;
+    case WM_SAFEBOX_LISTING_FAILED:
+      if (auto folder = TakeSafeBoxResult<std::wstring>(lParam))
+        OnListingFailed(static_cast<int>(wParam), std::move(folder));
+      return 0;
+    case WM_SAFEBOX_DELETE_RESULT: OnDeleteResult(TakeSafeBoxResult<std::wstring>(lParam)); return 0;
+    case WM_SAFEBOX_MKDIR_RESULT: OnCreateDirResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
+    case WM_SAFEBOX_RENAME_RESULT: OnRenameResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
     case WM_SAFEBOX_TRANSPORT_RESULT:
-      OnTransportResult(static_cast<int>(wParam), reinterpret_cast<std::wstring*>(lParam));
+      // A move out carries its target (this page's copy); a move in carries none. A number
+      // the page was not handed tells nothing.
+      if (lParam == 0 || TakeSafeBoxResult<std::wstring>(lParam) != nullptr) OnTransportResult(static_cast<int>(wParam));
       return 0;
     case WM_SAFEBOX_MOVE_RESULT:
-      OnMoveResult(static_cast<int>(wParam), reinterpret_cast<std::wstring*>(lParam));
+      if (auto source = TakeSafeBoxResult<std::wstring>(lParam)) OnMoveResult(static_cast<int>(wParam), std::move(source));
       return 0;
-    case WM_SAFEBOX_MOVE_IN:
-      OnMoveIn(reinterpret_cast<std::vector<std::wstring>*>(lParam), reinterpret_cast<std::wstring*>(wParam));
+    case WM_SAFEBOX_MOVE_IN: OnMoveIn(PostedRecords<SafeBoxMoveIn>::Take(static_cast<std::uintptr_t>(lParam))); return 0;
+    case WM_SAFEBOX_MOVE_OUT:
+      OnMoveOutTarget(PostedRecords<SafeBoxMoveOut>::Take(static_cast<std::uintptr_t>(lParam)));
       return 0;
-    case WM_SAFEBOX_MOVE_OUT: OnMoveOutTarget(reinterpret_cast<std::wstring*>(lParam)); return 0;
-    case WM_SAFEBOX_TRANSFER_PROGRESS: {
-      std::unique_ptr<GroupTransferItem> item(reinterpret_cast<GroupTransferItem*>(lParam));
-      if (item != nullptr) OnTransferProgress(*item);
+    case WM_SAFEBOX_TRANSFER_PROGRESS:
+      if (const auto item = TakeSafeBoxResult<GroupTransferItem>(lParam)) OnTransferProgress(*item);
       return 0;
-    }
     case WM_SAFEBOX_TRANSFERS_DONE: {
       m_list.SelectAllItems(false);
       m_bClearOnList = 0;
@@ -1000,7 +996,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_LIST_UPLOAD_REQUEST: PostCommand(VIEWCMD_UPLOAD); return 0;
     case WM_LIST_PREPARE_DRAG: return OnBeginDrag(static_cast<int>(wParam));
-    case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(reinterpret_cast<wchar_t*>(lParam)); return 0;
+    case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(TakeListHoverFolder(lParam)); return 0;
     default: break;
   }
   return CSafeBoxPage::HandleMessage(msg, wParam, lParam);

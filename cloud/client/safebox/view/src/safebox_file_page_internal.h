@@ -55,15 +55,17 @@ struct ThumbnailNotice {
 };
 
 // The engine's view fan-out reaches the page here, on the engine's worker thread: the notice
-// is posted to the page's window (a window gone frees it).
+// is handed to PostedRecords and its number posted to the page's window (a post that fails
+// takes it back; the page's drain takes what it left when it goes).
 class CSafeBoxChildOfFileDlg::ThumbnailRelay final : public desk::NetDiskViewHandler {
  public:
   void SetWindow(HWND window) { window_.store(window); }
   void OnThumbnailReady(const std::wstring& path, const std::wstring& picture) override {
     const HWND window = window_.load();
     if (window == nullptr || path.empty() || picture.empty()) return;
-    auto* notice = new ThumbnailNotice{path, picture};
-    if (!PostMessageW(window, WM_SAFEBOX_THUMB_NOTICE, 0, reinterpret_cast<LPARAM>(notice))) delete notice;
+    using Notices = PostedRecords<ThumbnailNotice>;
+    const std::uintptr_t notice = Notices::Hand(std::make_unique<ThumbnailNotice>(ThumbnailNotice{path, picture}));
+    if (!PostMessageW(window, WM_SAFEBOX_THUMB_NOTICE, 0, static_cast<LPARAM>(notice))) Notices::Take(notice);
   }
 
  private:

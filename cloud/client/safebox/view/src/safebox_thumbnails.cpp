@@ -103,7 +103,7 @@ void CSafeBoxChildOfFileDlg::RequestVisibleThumbnails() {
 }
 
 void CSafeBoxChildOfFileDlg::OnThumbnailNotice(LPARAM lParam) {
-  std::unique_ptr<ThumbnailNotice> notice(reinterpret_cast<ThumbnailNotice*>(lParam));
+  const std::unique_ptr<ThumbnailNotice> notice = PostedRecords<ThumbnailNotice>::Take(static_cast<std::uintptr_t>(lParam));
   if (notice == nullptr || m_list.GetSafeHwnd() == nullptr) return;
   ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
   // A picture that differs from the one recorded is made again.

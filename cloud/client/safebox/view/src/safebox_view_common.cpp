@@ -94,17 +94,17 @@ void FreeSafeBoxResult(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SAFEBOX_DELETE_RESULT:
     case WM_SAFEBOX_TRANSPORT_RESULT:
     case WM_SAFEBOX_MOVE_RESULT:
-      delete reinterpret_cast<std::wstring*>(lParam);
+      TakeSafeBoxResult<std::wstring>(lParam);
       break;
     case WM_SAFEBOX_SUBFOLDERS:
-      delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
+      TakeSafeBoxResult<std::vector<std::wstring>>(lParam);
       break;
     case WM_SAFEBOX_MKDIR_RESULT:
     case WM_SAFEBOX_RENAME_RESULT:
-      delete reinterpret_cast<SafeBoxNameRequest*>(lParam);
+      TakeSafeBoxResult<SafeBoxNameRequest>(lParam);
       break;
     case WM_SAFEBOX_TRANSFER_PROGRESS:
-      delete reinterpret_cast<GroupTransferItem*>(lParam);
+      TakeSafeBoxResult<GroupTransferItem>(lParam);
       break;
     default:
       break;

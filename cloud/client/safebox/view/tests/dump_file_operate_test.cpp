@@ -75,8 +75,15 @@ TEST_F(DumpDialogTest, GroupCopyResultsBecomeTheOutcome) {
   };
   for (const auto& c : cases) {
     auto dialog = Open(c.type);
-    skydesk::GroupDumpResult result{c.copied, c.failed, 0, L""};
-    SendMessageW(dialog->GetHWND(), skydesk::WM_GROUP_DUMP_TO_GROUP_DONE, 0, reinterpret_cast<LPARAM>(&result));
+    const skydesk::GroupDumpResult result{c.copied, c.failed, 0, L""};
+    // Numbers the groups window did not lend, made up or the address of the real result, end
+    // nothing.
+    for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&result)})
+      SendMessageW(dialog->GetHWND(), skydesk::WM_GROUP_DUMP_TO_GROUP_DONE, 0, forged);
+    EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(c.type));
+    EXPECT_FALSE(dialog->IsFailed());
+    SendMessageW(dialog->GetHWND(), skydesk::WM_GROUP_DUMP_TO_GROUP_DONE, 0,
+                 static_cast<LPARAM>(HandedForSend<skydesk::GroupDumpResult>(result).Number()));
     ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));
     EXPECT_EQ(dialog->StatusText(), c.text);
     EXPECT_EQ(dialog->IsFailed(), c.warning);
@@ -87,8 +94,8 @@ TEST_F(DumpDialogTest, GroupCopyResultsBecomeTheOutcome) {
   // Nothing copied and nothing failed: the dialog closes at once.
   auto dialog = Open(CDumpFileOperate::kToPan);
   const HWND hwnd = dialog->GetHWND();
-  skydesk::GroupDumpResult none{};
-  SendMessageW(hwnd, skydesk::WM_GROUP_DUMP_TO_PAN_DONE, 0, reinterpret_cast<LPARAM>(&none));
+  SendMessageW(hwnd, skydesk::WM_GROUP_DUMP_TO_PAN_DONE, 0,
+               static_cast<LPARAM>(HandedForSend<skydesk::GroupDumpResult>(skydesk::GroupDumpResult{}).Number()));
   EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));
   EXPECT_EQ(dialog->GetResult(), IDOK);
 }
@@ -164,7 +171,14 @@ TEST_F(DumpDialogTest, ViewShowsTheTargetFolderAndOnlyGroupCopiesTellTheirStarte
       continue;
     }
     EXPECT_FALSE(view->IsEnabled());
-    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0, reinterpret_cast<LPARAM>(new std::wstring));
+    // Numbers the manager did not hand out, made up or the address of a real path, end nothing.
+    const std::wstring real = L"/mirror/save";
+    for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+      SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, skydesk::SAFEBOX_ERR_KEY_INVALID, forged);
+    EXPECT_FALSE(dialog->IsFailed());
+    EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(c.type));
+    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0,
+                 static_cast<LPARAM>(PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>())));
     ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));
     EXPECT_TRUE(view->IsEnabled());
     host.shownFolders.clear();

@@ -317,8 +317,19 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   EXPECT_EQ(host.messages[0].text, L"检测到有文件正在传输，请耐心等待！");
   EXPECT_EQ(host.dialogsRun, 0);
 
-  // Asked, then moved by the service while the dialog stands.
+  // Numbers the page did not hand itself, made up or the address of a real move of this
+  // process, move nothing in or out.
   host.messages.clear();
+  const skydesk::SafeBoxMoveIn realIn{L"/", {L"/mirror/outside/in.txt"}};
+  const skydesk::SafeBoxMoveOut realOut{L"/mirror/outside"};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realIn)})
+    SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_MOVE_IN, 0, forged);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realOut)})
+    SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_MOVE_OUT, 0, forged);
+  EXPECT_EQ(host.dialogsRun, 0);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // Asked, then moved by the service while the dialog stands.
   host.moveInChoice = {L"/mirror/outside/in.txt"};
   std::wstring outcome;
   host.onDialog = [&](CComSkinDialog& dialog) {
@@ -773,11 +784,15 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"移动成功");
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"r.txt") < 0 && manager.PendingCount() == 0; }));
-  // A drag resting on the folder row opens it (the list hands over a malloc'ed key).
+  // A drag resting on the folder row opens it (the list hands over the number of its key); a
+  // made-up number or the address of a real key opens nothing.
   const std::wstring key = manager.RemoteToLocalPath(L"/a");
-  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
-  std::wcscpy(copy, key.c_str());
-  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(copy));
+  const ListHoverFolder real{key};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(key.c_str())})
+    SendMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  EXPECT_EQ(Files().CurrentFolder(), L"/");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(key)));
   ASSERT_TRUE(ListedInto(L"/a"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
 }
@@ -804,6 +819,7 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   Command(skydesk::VIEWCMD_VIEW_ICONS_96);
   ASSERT_TRUE(PumpUntil([&] { return !binding.items.empty() && manager.PendingCount() == 0; }));
   const std::wstring key = manager.RemoteToLocalPath(L"/p.png");
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
   ASSERT_EQ(binding.items.size(), 1u);
   EXPECT_EQ(std::wstring(binding.items[0].target), key);
   EXPECT_EQ(binding.thumbSize, L"256_256");
@@ -813,8 +829,17 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  // A notice the page's relay did not hand out, a made-up number or the address of a record
+  // shaped like it, shows no picture.
+  struct {
+    std::wstring key, picture;
+  } real{key, win::Utf8ToWide(file.string())};
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_THUMB_NOTICE, 0, forged);
+  PumpOnce();
+  EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
+  EXPECT_EQ(thumbnails->QueuedCount(), 0u);
   std::thread([&] { host.viewHandler->OnThumbnailReady(key, win::Utf8ToWide(file.string())); }).join();
-  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
   // Shown: the cache's reference and the row's.
   ASSERT_TRUE(PumpUntil([&] {
     Gdiplus::Image* cached = thumbnails->FindCached(key, 96);
@@ -861,18 +886,21 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
 TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePageGoes) {
   const HWND page = Files().GetHWND();
   ASSERT_NE(page, nullptr);
-  auto* folder = new std::wstring(L"/");
-  auto* paths = new std::vector<std::wstring>{L"/mirror/a.txt", L"/mirror/b.txt"};
-  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_IN, reinterpret_cast<WPARAM>(folder),
-                           reinterpret_cast<LPARAM>(paths)));
-  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/x"))));
-  auto* hovered = static_cast<wchar_t*>(std::malloc(4 * sizeof(wchar_t)));
-  std::wmemcpy(hovered, L"/ab", 4);
-  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(hovered)));
+  const std::uintptr_t moveIn = PostedRecords<skydesk::SafeBoxMoveIn>::Hand(
+      std::make_unique<skydesk::SafeBoxMoveIn>(skydesk::SafeBoxMoveIn{L"/", {L"/mirror/a.txt", L"/mirror/b.txt"}}));
+  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_IN, 0, static_cast<LPARAM>(moveIn)));
+  const std::uintptr_t moveOut = PostedRecords<skydesk::SafeBoxMoveOut>::Hand(
+      std::make_unique<skydesk::SafeBoxMoveOut>(skydesk::SafeBoxMoveOut{L"/x"}));
+  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_OUT, 0, static_cast<LPARAM>(moveOut)));
+  const std::uintptr_t hovered = HandListHoverFolder(L"/ab");
+  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(hovered)));
   DestroyWindow(Hwnd());
   MSG m{};
   for (UINT message : {UINT(skydesk::WM_SAFEBOX_MOVE_IN), UINT(skydesk::WM_SAFEBOX_MOVE_OUT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
     EXPECT_FALSE(PeekMessageW(&m, page, message, message, PM_NOREMOVE)) << message;
+  EXPECT_EQ(PostedRecords<skydesk::SafeBoxMoveIn>::Take(moveIn), nullptr) << "taken by the page";
+  EXPECT_EQ(PostedRecords<skydesk::SafeBoxMoveOut>::Take(moveOut), nullptr) << "taken by the page";
+  EXPECT_EQ(TakeListHoverFolder(static_cast<LPARAM>(hovered)), L"") << "taken by the page";
 }
 
 }  // namespace

@@ -199,38 +199,44 @@ TEST_F(SafeBoxWindowTest, LocksByButtonByTheLockScreenAndWhenTheServiceEndsTheKe
 }
 
 // Error 1002 (the key is no longer valid) in any reply the file page acts on locks the box
-// and brings the password page back; each reply's record is the page's to free.
+// and brings the password page back; each reply's record is handed to the page by number.
+// Numbers the manager did not hand out, made up or the address of the same record, lock
+// nothing.
 TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
   OpenToFiles();
-  auto nameRecord = [] {
-    auto* record = new skydesk::SafeBoxNameRequest();
-    record->path = L"/x";
-    record->newName = L"y";
-    record->result = skydesk::SAFEBOX_ERR_KEY_INVALID;
-    return reinterpret_cast<LPARAM>(record);
+  const skydesk::SafeBoxNameRequest nameRecord{.path = L"/x", .newName = L"y", .result = skydesk::SAFEBOX_ERR_KEY_INVALID};
+  skydesk::GroupTransferItem item;
+  item.file.path = L"/f";
+  item.done = 1;
+  item.errorCode = skydesk::SAFEBOX_ERR_KEY_INVALID;
+  const std::wstring folder = L"/";
+  auto hand = [](const auto& record) {
+    using Record = std::decay_t<decltype(record)>;
+    return static_cast<LPARAM>(PostedRecords<Record>::Hand(std::make_unique<Record>(record)));
   };
+  auto address = [](const auto& record) { return reinterpret_cast<LPARAM>(&record); };
   const WPARAM expired = static_cast<WPARAM>(skydesk::SAFEBOX_ERR_KEY_INVALID);
   const struct {
     const char* what;
     UINT message;
-    std::function<std::pair<WPARAM, LPARAM>()> payload;
+    WPARAM wParam;
+    std::function<LPARAM()> handed;
+    LPARAM real;
   } replies[] = {
-      {"listing", skydesk::WM_SAFEBOX_LISTING_FAILED, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
-      {"new folder", skydesk::WM_SAFEBOX_MKDIR_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
-      {"rename", skydesk::WM_SAFEBOX_RENAME_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
-      {"transport", skydesk::WM_SAFEBOX_TRANSPORT_RESULT, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
-      {"transfer", skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, [&] {
-         auto* item = new skydesk::GroupTransferItem();
-         item->file.path = L"/f";
-         item->done = 1;
-         item->errorCode = skydesk::SAFEBOX_ERR_KEY_INVALID;
-         return std::make_pair(WPARAM{0}, reinterpret_cast<LPARAM>(item));
-       }},
+      {"listing", skydesk::WM_SAFEBOX_LISTING_FAILED, expired, [&] { return hand(folder); }, address(folder)},
+      {"new folder", skydesk::WM_SAFEBOX_MKDIR_RESULT, 0, [&] { return hand(nameRecord); }, address(nameRecord)},
+      {"rename", skydesk::WM_SAFEBOX_RENAME_RESULT, 0, [&] { return hand(nameRecord); }, address(nameRecord)},
+      {"transport", skydesk::WM_SAFEBOX_TRANSPORT_RESULT, expired, [&] { return hand(folder); }, address(folder)},
+      {"transfer", skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, 0, [&] { return hand(item); }, address(item)},
   };
   for (const auto& reply : replies) {
     ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
-    const auto [wParam, lParam] = reply.payload();
-    PostMessageW(Files().GetHWND(), reply.message, wParam, lParam);
+    for (LPARAM forged : {LPARAM{0x5eed1234}, reply.real})
+      SendMessageW(Files().GetHWND(), reply.message, reply.wParam, forged);
+    PumpOnce();
+    EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
+    EXPECT_FALSE(manager.GetSafeKey().empty()) << reply.what;
+    PostMessageW(Files().GetHWND(), reply.message, reply.wParam, reply.handed());
     ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD)) << reply.what;
     EXPECT_TRUE(manager.GetSafeKey().empty()) << reply.what;
     Enter(L"密码pw");
@@ -286,7 +292,7 @@ TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   EXPECT_EQ(manager.PendingCount(), 0u);
 }
 
-// A window that goes lets go of the manager and frees what was queued for it: a subfolder
+// A window that goes lets go of the manager and takes what was queued for it: a subfolder
 // list that came just before a picker closed leaked.
 TEST_F(SafeBoxWindowTest, AWindowThatGoesFreesTheResultsQueuedForIt) {
   WNDCLASSW cls{};
@@ -296,11 +302,14 @@ TEST_F(SafeBoxWindowTest, AWindowThatGoesFreesTheResultsQueuedForIt) {
   HWND window = CreateWindowExW(0, cls.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   manager.AddNotifyWindow(window);
-  auto folders = std::make_unique<std::vector<std::wstring>>(std::vector<std::wstring>{L"/a", L"/b"});
-  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_SUBFOLDERS, 1, reinterpret_cast<LPARAM>(folders.get())));
-  folders.release();
-  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_LISTING, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/"))));
+  const std::uintptr_t folders = PostedRecords<std::vector<std::wstring>>::Hand(
+      std::make_unique<std::vector<std::wstring>>(std::vector<std::wstring>{L"/a", L"/b"}));
+  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_SUBFOLDERS, 1, static_cast<LPARAM>(folders)));
+  const std::uintptr_t listed = PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>(L"/"));
+  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_LISTING, 0, static_cast<LPARAM>(listed)));
   skydesk::LeaveSafeBoxNotices(manager, window);
+  EXPECT_EQ(PostedRecords<std::vector<std::wstring>>::Take(folders), nullptr) << "taken by the drain";
+  EXPECT_EQ(PostedRecords<std::wstring>::Take(listed), nullptr) << "taken by the drain";
   MSG msg{};
   EXPECT_FALSE(PeekMessageW(&msg, window, skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, skydesk::WM_SAFEBOX_STOP_TIMER, PM_NOREMOVE));
   manager.NotifyWindows(skydesk::WM_SAFEBOX_STOP_TIMER, 0, 0);

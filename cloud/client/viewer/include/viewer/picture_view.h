@@ -58,8 +58,8 @@ constexpr UINT WM_PICTURE_LOADED = WM_USER + 3002;
 constexpr LPARAM kPictureLoading = 1;
 constexpr LPARAM kPictureFromCache = 2;
 // Forwarded to the viewer by the shared-group view: the group manager's previews of a group
-// folder are ready (the manager's WM_GROUP_THUMBS_READY); lParam a new'd GroupFolderRequest
-// that the viewer frees.
+// folder are ready (the manager's WM_GROUP_THUMBS_READY); lParam the number of the manager's
+// handed-out GroupFolderRequest, which the viewer takes (skydesk::TakeGroupThumbsReady).
 constexpr UINT WM_GROUP_PREVIEWS_READY = WM_USER + 265;
 // From the safe-box manager to its notify windows: previews of a safe-box folder are ready.
 constexpr UINT WM_SAFEBOX_PREVIEWS_READY = WM_USER + 320;

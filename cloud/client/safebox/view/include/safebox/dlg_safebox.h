@@ -194,8 +194,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
                const std::vector<std::wstring>& pending);
   // WM_LIST_PREPARE_DRAG: -1 refuses a row without a key; else its drag image, 0.
   LRESULT OnBeginDrag(int row);
-  // A drag rests on a folder row (a malloc'ed key, freed here).
-  void OnHoverFolder(wchar_t* key);
+  // A drag rests on a folder row (the key the list handed out with WM_LIST_DRAG_HOVER_OPEN;
+  // empty for a number it did not hand out, which opens nothing).
+  void OnHoverFolder(const std::wstring& path);
   // Thumbnails of the picture rows in the icon views (safebox_thumbnails.cpp).
   class ThumbnailRelay;
   void StartThumbnails();
@@ -229,8 +230,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void GetFolderSortOrder(int& column, int& direction, int fallbackColumn);
   // The list's sort key and direction, stored for the folder shown.
   void SaveFolderSortOrder();
-  void OnListingLoaded(std::wstring* folder);
-  void OnListingFailed(int code, std::wstring* folder);
+  void OnListingLoaded(std::unique_ptr<std::wstring> folder);
+  void OnListingFailed(int code, std::unique_ptr<std::wstring> folder);
   void FillList();
   void UpdatePathBar();
   void OnSelectionChanged();
@@ -243,13 +244,15 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // The right button released over the page (its client point).
   void OnRButtonUp(POINT point);
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
-  void OnDeleteResult(std::wstring* parent);
-  void OnCreateDirResult(SafeBoxNameRequest* request);
-  void OnRenameResult(SafeBoxNameRequest* request);
-  void OnMoveIn(std::vector<std::wstring>* paths, std::wstring* remoteFolder);
-  void OnMoveOutTarget(std::wstring* local);
-  void OnTransportResult(int code, std::wstring* path);
-  void OnMoveResult(int code, std::wstring* source);
+  // The manager's results and the page's own moves, taken from PostedRecords by the message
+  // (null for a number not handed to this page).
+  void OnDeleteResult(std::unique_ptr<std::wstring> parent);
+  void OnCreateDirResult(std::unique_ptr<SafeBoxNameRequest> request);
+  void OnRenameResult(std::unique_ptr<SafeBoxNameRequest> request);
+  void OnMoveIn(std::unique_ptr<SafeBoxMoveIn> move);
+  void OnMoveOutTarget(std::unique_ptr<SafeBoxMoveOut> move);
+  void OnTransportResult(int code);
+  void OnMoveResult(int code, std::unique_ptr<std::wstring> source);
   void RunMoveDialog(int type, const std::vector<std::wstring>& items, const std::wstring& target);
   CUIConfig* Config();
 

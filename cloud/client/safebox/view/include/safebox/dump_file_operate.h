@@ -5,9 +5,9 @@
 // one) and waits for the result message.
 //
 //   operate type 1 group -> cloud space ("收藏"), 2 cloud space -> group ("导入"):
-//       WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE (GroupDumpResult, the sender's)
+//       WM_GROUP_DUMP_TO_PAN_DONE / _TO_GROUP_DONE (the number of a GroupDumpResult lent for the send)
 //   operate type 3 cloud space -> safe box, 4 safe box -> cloud space:
-//       WM_SAFEBOX_TRANSPORT_RESULT (code; its own path copy, freed here)
+//       WM_SAFEBOX_TRANSPORT_RESULT (code; the number of its own path copy, taken here)
 //
 // Working state: animated icon, "正在..." and "取消"; one second after the result the end
 // state: ok or warning icon, the outcome, "确定" and (types 1 and 4) "查看" enabled.
@@ -67,7 +67,7 @@ class CDumpFileOperate : public CComSkinDialog, public IPreImportCallback {
   void OnDestroy() override;
 
  private:
-  void OnTransportResult(WPARAM code, LPARAM path);
+  void OnTransportResult(WPARAM code);
   void OnGroupDumpDone(const GroupDumpResult* result);
   void ShowEndState();
 

@@ -59,7 +59,7 @@ class CDlgSafeBoxDir : public CComSkinDialog {
   int OnGetDispInfo(NMTVDISPINFOW& info);
   // Asks the manager for the item's sub-folders, once.
   void RequestChildren(HTREEITEM item);
-  void OnSubFolders(WPARAM item, std::vector<std::wstring>* folders);
+  void OnSubFolders(WPARAM item, std::unique_ptr<std::vector<std::wstring>> folders);
   void OnItemExpanding(HTREEITEM item);
   std::vector<std::wstring> RemoveMovedPaths(const std::vector<std::wstring>& paths) const;
   void DeleteItem(HTREEITEM item);

@@ -2,14 +2,17 @@
 // which they reach the application (message boxes, pickers, web pages, the engine's transfer
 // state), the freeing of the manager's result payloads and the path texts of the file page.
 //
-// Every window registered with the manager receives every result message with a payload of
-// its own (Part of the manager's contract); a window that does not act on a message still
-// frees it with FreeSafeBoxResult.
+// Every window registered with the manager receives every result message with the number of
+// a payload of its own (handed to PostedRecords); the window takes it with TakeSafeBoxResult,
+// and a window that does not act on a message still takes it with FreeSafeBoxResult.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "binding/view_handler.h"
+#include "foundation/posted_records.h"
 #include "safebox/safebox_manager.h"
 #include "win/menu.h"
 #include "win/message.h"
@@ -28,11 +31,10 @@ namespace skydesk {
 enum : UINT {
   WM_SAFEBOX_SHOW_PAGE = WM_USER + 316,  // wParam page id, to the safe-box window
   WM_SAFEBOX_UPDATE_PATH = WM_USER + 327,
-  WM_SAFEBOX_MOVE_OUT = WM_USER + 328,  // lParam std::wstring* local target folder
-  WM_SAFEBOX_MOVE_IN = WM_USER + 329,   // lParam std::vector<std::wstring>* local paths; wParam
-                                        // std::wstring* remote folder, 0 for the folder shown
+  WM_SAFEBOX_MOVE_OUT = WM_USER + 328,  // lParam the number of a SafeBoxMoveOut (below)
+  WM_SAFEBOX_MOVE_IN = WM_USER + 329,   // lParam the number of a SafeBoxMoveIn (below)
   WM_DUMP_DIALOG_CLOSED = WM_USER + 332,
-  WM_SAFEBOX_THUMB_NOTICE = WM_USER + 333,  // lParam: the engine's thumbnail notice (the page's own record)
+  WM_SAFEBOX_THUMB_NOTICE = WM_USER + 333,  // lParam: the number of the engine's thumbnail notice
   WM_VIEW_ACTIVATED = WM_USER + 1016,
   WM_VIEW_DEACTIVATED = WM_USER + 1017,
   WM_LOCK_SAFEBOX = WM_USER + 1092,
@@ -173,7 +175,23 @@ HWND TopLevel(HWND window);
 // The host of the process (the defaults) unless the application sets another.
 ISafeBoxViewHost& DefaultSafeBoxViewHost();
 
-// Frees the payload a manager result message carries (every window frees its own copy).
+// The file page's moves posted to itself (after the user's answer), handed to PostedRecords.
+struct SafeBoxMoveIn {
+  std::wstring remoteFolder;  // empty: the folder shown
+  std::vector<std::wstring> localPaths;
+};
+struct SafeBoxMoveOut {
+  std::wstring localFolder;  // the target in the user's mirror
+};
+
+// The payload a manager result message carries under `number` (the lParam); null for a number
+// the manager did not hand to this window, or one taken already.
+template <class T>
+std::unique_ptr<T> TakeSafeBoxResult(LPARAM number) {
+  return PostedRecords<T>::Take(static_cast<std::uintptr_t>(number));
+}
+
+// Takes and drops the payload a manager result message carries (every window its own copy).
 void FreeSafeBoxResult(UINT message, WPARAM wParam, LPARAM lParam);
 // For a manager message a window does not act on: frees its payload; false for any other.
 inline bool FreeUnhandledResult(UINT message, WPARAM wParam, LPARAM lParam) {
