@@ -252,7 +252,9 @@ bool FrontParts::EndOutsideFolder(CmdContext* context) {
     const std::wstring key = pending->second;
     creating_.erase(pending);
     FolderJob& job = jobs_[key];
-    if (context->errorType != kErrOk) {
+    // A folder the service holds already is what was asked for.
+    const bool exists = context->errorCode == ChangeReplies::kErrFolderExists;
+    if (context->errorType != kErrOk && !exists) {
       failed = true;
     } else {
       const std::wstring folder = job.folders[job.next];

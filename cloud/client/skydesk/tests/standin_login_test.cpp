@@ -65,7 +65,7 @@ namespace cs = cloudservice::testing;
 // login that never ends within a minute is cancelled so that the test cannot hang.
 int LoginWhilePumping(CTaveloApp& app, const std::wstring& user, const std::wstring& credential) {
   auto result = std::async(std::launch::async, [&] { return app.DoLogin(user, credential); });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
