@@ -420,5 +420,5 @@ void CCloudFileOperate::Finish(const std::wstring& target, const FileOperateResu
   AddedItemInfo added;
   added.parentFolder = ParentOf(target);
   SplitName(FileNameOf(target), added.baseName, added.extension);
-  SendMessageW(m_hNotify, WM_CLOUD_ITEM_ADDED, 0, reinterpret_cast<LPARAM>(&added));
+  SendMessageW(m_hNotify, WM_CLOUD_ITEM_ADDED, 0, HandedForSend<AddedItemInfo>(added).Number());
 }

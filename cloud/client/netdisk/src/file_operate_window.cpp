@@ -140,7 +140,7 @@ bool CFileOperate::Ask(FileOperateRequest& request, int itemCount) {
 void CFileOperate::ItemDone(const FileOperateItem& item, bool cancelled) {
   HWND notify = m_hNotify.load();
   if (notify != nullptr && IsWindow(notify))
-    SendMessageW(notify, WM_FILEOP_ITEM_DONE, cancelled ? 1 : 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(notify, WM_FILEOP_ITEM_DONE, cancelled ? 1 : 0, HandedFileOperateItem(item).Number());
 }
 
 void CFileOperate::Finished(bool cancelled) {

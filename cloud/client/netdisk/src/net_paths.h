@@ -49,20 +49,4 @@ inline long long FileTimeToUnix(std::uint64_t fileTime) {
   return fileTime < 116444736000000000ull ? 0 : static_cast<long long>((fileTime - 116444736000000000ull) / 10000000ull);
 }
 
-// A copy of text on the C heap for a message to carry (null when out of memory); the
-// receiver takes it with TakeHeapText.
-inline wchar_t* MallocCopy(const std::wstring& text) {
-  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy != nullptr) std::wmemcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
-// A text a message carries on the C heap (0: none): taken over and freed.
-inline std::wstring TakeHeapText(std::uintptr_t text) {
-  if (text == 0) return {};
-  std::wstring copy = reinterpret_cast<const wchar_t*>(text);
-  std::free(reinterpret_cast<void*>(text));
-  return copy;
-}
-
 }  // namespace netdisk_paths

@@ -69,8 +69,8 @@ class ViewWindow : public dlgtest::Recorder {
   int done = 0;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_CLOUD_ITEM_ADDED) {
-      const auto* info = reinterpret_cast<const AddedItemInfo*>(lParam);
-      added.push_back(info->parentFolder + L"|" + info->baseName + L"|" + info->extension);
+      const std::unique_ptr<AddedItemInfo> info = TakeAddedItem(lParam);
+      added.push_back(info != nullptr ? info->parentFolder + L"|" + info->baseName + L"|" + info->extension : L"(none)");
     }
     if (msg == WM_CLOUD_COPY_DONE) ++done;
     return dlgtest::Recorder::HandleMessage(msg, wParam, lParam);

@@ -36,7 +36,7 @@ class ScriptedOperate : public CFileOperate {
   }
 };
 
-// Notices as the view receives them: the item is read during the call.
+// Notices as the view receives them: the item is taken during the call.
 class NoticeWindow : public dlgtest::Recorder {
  public:
   std::vector<std::wstring> done;
@@ -44,7 +44,8 @@ class NoticeWindow : public dlgtest::Recorder {
   int finished = 0;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_FILEOP_ITEM_DONE) {
-      done.push_back(reinterpret_cast<const FileOperateItem*>(lParam)->source);
+      const std::unique_ptr<FileOperateItem> item = TakeFileOperateItem(lParam);
+      done.push_back(item != nullptr ? item->source : L"(no item)");
       threads.push_back(std::this_thread::get_id());
     }
     if (msg == WM_FILEOP_FINISHED) ++finished;

@@ -2543,7 +2543,7 @@ TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWou
     item.extension = std::wstring(name) == L"a" ? L".doc" : L"";
     item.isFolder = item.extension.empty() ? 1 : 0;
     item.source = L"/home/me/" + std::wstring(name) + item.extension;
-    SendMessageW(view, WM_FILEOP_ITEM_DONE, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(view, WM_FILEOP_ITEM_DONE, 0, HandedFileOperateItem(item).Number());
   }
   SendMessageW(view, WM_FILEOP_FINISHED, 0, 0);
   clock.Advance(3000);

@@ -1445,14 +1445,13 @@ TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
   CTaveloDlg& w = Open();
   ASSERT_NE(w.NetDiskView(), nullptr);
   const HWND view = w.NetDiskView()->GetHWND();
-  // The folders asked of the view, in order (taken from its queue and freed).
+  // The folders asked of the view, in order (taken from its queue and back from the table).
   auto asked = [&] {
     std::vector<std::wstring> paths;
     MSG msg;
     while (PeekMessageW(&msg, view, WM_LIST_REFRESH, WM_LIST_REFRESH, PM_REMOVE)) {
-      auto* text = reinterpret_cast<wchar_t*>(msg.wParam);
-      paths.push_back(text != nullptr ? text : L"");
-      std::free(text);
+      const auto path = TakeNetDiskPath<WM_LIST_REFRESH>(msg.wParam);
+      paths.push_back(path != nullptr ? path->path : L"");
     }
     return paths;
   };

@@ -11,6 +11,7 @@
 // A move onto an existing cloud item sets that item aside under a free name first and
 // removes it only after the move succeeded; a failed move brings it back.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "binding/view_handler.h"
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_prompt_ex.h"
 #include "netdisk/file_records.h"
@@ -29,8 +31,14 @@ class ZErozeimpl;
 // The view's notices; numbers of their own (the local file worker's notices use
 // WM_USER+1047 and +1053).
 constexpr UINT WM_CLOUD_OPERATE_CANCEL = WM_USER + 3001;
-constexpr UINT WM_CLOUD_ITEM_ADDED = WM_USER + 3002;  // lParam: AddedItemInfo, valid during the call
+constexpr UINT WM_CLOUD_ITEM_ADDED = WM_USER + 3002;  // lParam: the number of an AddedItemInfo lent for the call
 constexpr UINT WM_CLOUD_COPY_DONE = WM_USER + 3003;
+
+// The item added, sent under WM_CLOUD_ITEM_ADDED's lParam; null for a number the dialog did
+// not hand out (or one taken).
+inline std::unique_ptr<AddedItemInfo> TakeAddedItem(LPARAM number) {
+  return PostedRecords<AddedItemInfo>::Take(static_cast<std::uintptr_t>(number));
+}
 
 // The engine's reply record (codes 2000 and 2001) as the user reads it; action is "复制"
 // or "移动", serviceText the binding's text for the code (may be empty).

@@ -40,9 +40,12 @@ class CDlgNetDisk;
 class CDlgComLoading;
 
 // Private messages of the view (WM_USER plus an offset).
-constexpr UINT WM_LIST_REFRESH = WM_USER + 1137;          // wParam malloc'd path or 0, lParam keep rows
+// The folder paths of the view's messages (wParam) are handed to PostedRecords, one record
+// type per message (NetDiskPath below), and the view takes each back once by its number: a
+// number it was not handed, made up or another window's, shows and changes nothing.
+constexpr UINT WM_LIST_REFRESH = WM_USER + 1137;          // wParam a handed-out path (empty: the one shown), lParam keep rows
 constexpr UINT WM_NETDISK_ITEM_SETTLED = WM_USER + 1074;  // a selected item settled
-constexpr UINT WM_NETDISK_SHOW_PARENT = WM_USER + 1090;   // wParam malloc'd parent path
+constexpr UINT WM_NETDISK_SHOW_PARENT = WM_USER + 1090;   // wParam a handed-out parent path
 constexpr UINT WM_NETDISK_ITEMS_CHANGED = WM_USER + 2014;
 // An update ended: lParam the rows delivered shifted left 16 bits, the first-listing flag
 // in the low 16 bits; wParam 0 from the view itself, or the number of an UpdateEndedFolder
@@ -55,17 +58,40 @@ struct UpdateEndedFolder {
 constexpr LPARAM kRootShownUpdate = (9999 << 16) | 1;
 constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam the number of a handed-out skydesk::ShareCancelState
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
-constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
+constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam a handed-out path, lParam show the path itself
 constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row
 // The main window's "refresh the net disk": the view goes back to the disk root (wParam 0 also
 // makes it the list's root).
 constexpr UINT WM_NETDISK_RESET_ROOT = WM_USER + 2002;
-// The left tree's item of a folder: selected (wParam a malloc'd path, lParam force in the low
-// word), or removed with its branch once the folder is gone (wParam a malloc'd path).
+// The left tree's item of a folder: selected (wParam a handed-out path, lParam force in the
+// low word), or removed with its branch once the folder is gone (wParam a handed-out path).
 constexpr UINT WM_SELECT_TREE_PATH = WM_USER + 2027;
 constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
-// The engine made a file's thumbnail (wParam a malloc'd path): its picture is asked for.
+// The engine made a file's thumbnail (wParam a handed-out path): its picture is asked for.
 constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
+
+template <UINT Message>
+struct NetDiskPath {
+  std::wstring path;
+};
+// The number to post with `Message` for `path`.
+template <UINT Message>
+std::uintptr_t HandNetDiskPath(std::wstring path) {
+  return PostedRecords<NetDiskPath<Message>>::Hand(std::make_unique<NetDiskPath<Message>>(NetDiskPath<Message>{std::move(path)}));
+}
+// The path handed under `id` for `Message`, once; null for any other number.
+template <UINT Message>
+std::unique_ptr<NetDiskPath<Message>> TakeNetDiskPath(std::uintptr_t id) {
+  return PostedRecords<NetDiskPath<Message>>::Take(id);
+}
+// Posts `path` with `Message` to the window; the record is taken back when the post fails.
+template <UINT Message>
+bool PostNetDiskPath(HWND window, const std::wstring& path, LPARAM lParam = 0) {
+  const std::uintptr_t id = HandNetDiskPath<Message>(path);
+  if (PostMessageW(window, Message, static_cast<WPARAM>(id), lParam)) return true;
+  TakeNetDiskPath<Message>(id);
+  return false;
+}
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -319,9 +345,12 @@ class CDlgNetDisk : public CComSkinDialog,
   bool IsEnterPending() const { return m_bEnterPending != 0; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // Shows a folder: posts WM_LIST_REFRESH with a copy of the path.
+  // Shows a folder: posts WM_LIST_REFRESH with the path (empty: the folder shown).
   void ShowFolder(const std::wstring& path, bool keepRows = false);
-  LRESULT OnListRefresh(WPARAM wParam, LPARAM lParam);
+  // WM_LIST_REFRESH: the folder handed under the number is listed.
+  LRESULT OnListRefresh(WPARAM pathNumber, LPARAM keepRows);
+  // Lists a folder (empty: the one shown); keepRows 0 also applies its stored icon size and order.
+  LRESULT ListFolder(std::wstring path, LPARAM keepRows);
 
   // ---- NetDiskViewHandler (the binding's worker; OnDirReset also the window thread) ----
   void OnItemUpdateBegin(uint32_t count, const std::wstring& folder, uint32_t total) override;
@@ -336,7 +365,7 @@ class CDlgNetDisk : public CComSkinDialog,
   // size was made for the size before and is dropped); 1 when the row refused it. The record
   // is freed here.
   LRESULT OnFileImageReady(WPARAM record);
-  LRESULT OnThumbReadyPosted(WPARAM path);
+  LRESULT OnThumbReadyPosted(WPARAM pathNumber);
   // WM_LIST_INVIEWCHANGED: the pictures of the rows in view (at most 30) are asked of the icon
   // manager and their thumbnails of the engine; the detail list shows icons only.
   LRESULT OnListViewItemChange();
@@ -555,12 +584,12 @@ class CDlgNetDisk : public CComSkinDialog,
   void OnSplitterMoved();
   // WM_SELECT_TREE_PATH: the tree's item of a folder, or its highest collapsed ancestor unless
   // "AutoNavigateToLeftTree" opens the way.
-  LRESULT OnSelectTreePath(WPARAM path, LPARAM flags);
+  LRESULT OnSelectTreePath(WPARAM pathNumber, LPARAM flags);
   // The tree's item for a folder shown: the folder's own, opening its way, or with the
   // settings' "AutoNavigateToLeftTree" off the highest closed folder on its way.
   bool SelectTreeItemOf(const std::wstring& path);
   // WM_REMOVE_TREE_PATH: a folder gone from the cloud leaves the tree with its branch.
-  LRESULT OnRemoveTreePath(WPARAM path);
+  LRESULT OnRemoveTreePath(WPARAM pathNumber);
   // The list's column widths into the settings (the view's destruction).
   void SaveColumnWidths();
   // The icon size stored for the display path of the folder shown.
@@ -613,7 +642,7 @@ class CDlgNetDisk : public CComSkinDialog,
   // it navigated (and asked the main window for the net-disk tab). A path below the disk
   // root that is on the local disk but not yet known to the engine waits under the loading
   // overlay (AwaitPath).
-  LRESULT OnNavigatePath(WPARAM path, LPARAM showItself);
+  LRESULT OnNavigatePath(WPARAM pathNumber, LPARAM showItself);
 
   // ---- drag and drop ----
   // The list's own drag and drop (drags out, drops on its rows): set up with the list.

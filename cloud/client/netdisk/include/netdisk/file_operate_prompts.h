@@ -12,22 +12,33 @@
 // Results are the worker's answers (FileOperateAnswer). Esc stops, the frame's close
 // button too (the wrappers answer 2 for IDCANCEL).
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/file_operate_prompt.h"
+#include "foundation/posted_records.h"
 #include "netdisk/file_operate.h"
 
 constexpr const wchar_t* kFileOperatePromptClass = L"OPERATE_FILE_PROMPT";
 constexpr const wchar_t* kProductName = L"Vexa云盘";
 constexpr const wchar_t* kApplyToAllText = L"后续冲突都执行此操作";
 // The worker window's messages, and the notices its notify window receives (wParam the
-// cancelled flag; lParam the FileOperateItem, valid during the call, or 0).
+// cancelled flag; lParam of WM_FILEOP_ITEM_DONE the number of a copy of the FileOperateItem
+// lent for the call, HandedFileOperateItem below).
 constexpr UINT WM_FILEOP_ASK = WM_USER + 2;
 constexpr UINT WM_FILEOP_RESKIN = WM_USER + 3;
 constexpr UINT WM_FILEOP_CLOSE = WM_USER + 4;
 constexpr UINT WM_FILEOP_ITEM_DONE = WM_USER + 1047;
 constexpr UINT WM_FILEOP_FINISHED = WM_USER + 1053;
+
+// A carried entry lent to the notify window for one WM_FILEOP_ITEM_DONE send.
+using HandedFileOperateItem = HandedForSend<FileOperateItem>;
+// The entry sent under `number`; null for a number no worker handed out (or one taken).
+inline std::unique_ptr<FileOperateItem> TakeFileOperateItem(LPARAM number) {
+  return PostedRecords<FileOperateItem>::Take(static_cast<std::uintptr_t>(number));
+}
 
 // Location lines are shortened to this many characters.
 constexpr size_t kPromptPathChars = 98;

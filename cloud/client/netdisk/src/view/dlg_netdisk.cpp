@@ -47,7 +47,6 @@ using netdisk_paths::ExtensionOf;
 using netdisk_paths::FileNameOf;
 using netdisk_paths::FileTimeToUnix;
 using netdisk_paths::Lower;
-using netdisk_paths::MallocCopy;
 using netdisk_paths::ParentOf;
 using netdisk_paths::TrimSlashes;
 
@@ -590,16 +589,20 @@ int CDlgNetDisk::IsViewIdle() { return m_hWnd != nullptr && !IsWindowVisible(m_h
 
 void CDlgNetDisk::ShowFolder(const std::wstring& path, bool keepRows) {
   if (m_hWnd == nullptr) return;
-  wchar_t* copy = MallocCopy(path);
-  if (!PostMessageW(m_hWnd, WM_LIST_REFRESH, reinterpret_cast<WPARAM>(copy), keepRows ? 1 : 0)) std::free(copy);
+  PostNetDiskPath<WM_LIST_REFRESH>(m_hWnd, path, keepRows ? 1 : 0);
 }
 
 void CDlgNetDisk::RequestListRefresh() { ShowFolder(CurrentPath(), true); }
 
 // ---- listing --------------------------------------------------------------------------
 
-LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
-  std::wstring path = TrimSlashes(netdisk_paths::TakeHeapText(wParam));
+LRESULT CDlgNetDisk::OnListRefresh(WPARAM pathNumber, LPARAM keepRows) {
+  const auto asked = TakeNetDiskPath<WM_LIST_REFRESH>(pathNumber);
+  return asked != nullptr ? ListFolder(std::move(asked->path), keepRows) : 0;
+}
+
+LRESULT CDlgNetDisk::ListFolder(std::wstring path, LPARAM lParam) {
+  path = TrimSlashes(path);
   if (lParam == 0) m_wndList.SetPlaceholderState(1, L"", true);
   const int viewId = m_pHost->GetCurrentViewId();
   if (viewId == 4 && !m_pHost->CanAct()) return 0;
@@ -633,8 +636,7 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   desk::FileItemRecord record;
   if (!root.empty() && Lower(path) != Lower(root) && desk::StartsWithNoCase(path, root + L"/") &&
       !m_binding.GetFileInfo(path, record)) {
-    wchar_t* parent = MallocCopy(ParentOf(path));
-    if (!PostMessageW(m_hWnd, WM_NETDISK_SHOW_PARENT, reinterpret_cast<WPARAM>(parent), 0)) std::free(parent);
+    PostNetDiskPath<WM_NETDISK_SHOW_PARENT>(m_hWnd, ParentOf(path));
     return 0;
   }
   const bool search = desk::IsSearchResultPath(path);
@@ -870,8 +872,7 @@ int CDlgNetDisk::OnDirEntryRemoved(const desk::FileItemRecord& item) {
   GetFileInfoManager()->RemoveImage(path);
   // A folder gone from the cloud leaves the left tree too (on the window thread).
   if (item.isFolder != 0 && m_hWnd != nullptr) {
-    wchar_t* copy = MallocCopy(path);
-    if (copy != nullptr && !PostMessageW(m_hWnd, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+    PostNetDiskPath<WM_REMOVE_TREE_PATH>(m_hWnd, path);
   }
   return 1;
 }
@@ -1167,8 +1168,8 @@ void CDlgNetDisk::OnUpload() {
   if (chosen && !sources.empty()) m_binding.CopyFilesIn(sources, target, nullptr, m_hWnd);
 }
 
-LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM lParam) {
-  const auto* item = reinterpret_cast<const FileOperateItem*>(lParam);
+LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM itemNumber) {
+  const std::unique_ptr<FileOperateItem> item = TakeFileOperateItem(itemNumber);
   if (item == nullptr) return 0;
   const std::wstring target = item->TargetPath();
   if (cancelled == 0) m_binding.SetShareMark(target, 0);  // a file copied in is not shared (yet)
@@ -1899,14 +1900,24 @@ void CDlgNetDisk::OnShareCancelled(const void* record, uint32_t length) {
   if (!PostMessageW(m_hWnd, WM_CANCEL_SHARE_RESULT, static_cast<WPARAM>(state), 0)) Records::Take(state);
 }
 
-// What is posted to the view and not handled yet when it goes: folder paths (malloc'd), the
-// hovered folder of a drag, cancelled shares and the reward requests' replies.
+// Takes back the path of every `Message` still queued to the window.
+template <UINT Message>
+static void TakeQueuedPaths(HWND window) {
+  MSG queued{};
+  while (PeekMessageW(&queued, window, Message, Message, PM_REMOVE)) TakeNetDiskPath<Message>(queued.wParam);
+}
+
+// What is posted to the view and not handled yet when it goes: folder paths, the hovered
+// folder of a drag, cancelled shares and the reward requests' replies.
 void CDlgNetDisk::ReleaseQueuedRecords(HWND window) {
   if (window == nullptr) return;  // a null filter would take other windows' messages
+  TakeQueuedPaths<WM_LIST_REFRESH>(window);
+  TakeQueuedPaths<WM_NETDISK_SHOW_PARENT>(window);
+  TakeQueuedPaths<WM_SELECT_TREE_PATH>(window);
+  TakeQueuedPaths<WM_REMOVE_TREE_PATH>(window);
+  TakeQueuedPaths<WM_NETDISK_THUMB_READY>(window);
+  TakeQueuedPaths<WM_NAVIGATE_PATH>(window);
   MSG queued{};
-  for (UINT posted :
-       {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY})
-    while (PeekMessageW(&queued, window, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
   while (PeekMessageW(&queued, window, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
     TakeListHoverFolder(queued.lParam);
   while (PeekMessageW(&queued, window, WM_CANCEL_SHARE_RESULT, WM_CANCEL_SHARE_RESULT, PM_REMOVE))
@@ -2049,7 +2060,7 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
     case kTimerPending:
       KillTimer(m_hWnd, kTimerPending);
       if (m_strPendingPath.empty()) return;
-      OnListRefresh(reinterpret_cast<WPARAM>(MallocCopy(m_strPendingPath)), m_nPendingKeepRows);
+      ListFolder(m_strPendingPath, m_nPendingKeepRows);
       return;
     case kTimerLoadingText: {
       KillTimer(m_hWnd, kTimerLoadingText);
@@ -2206,11 +2217,10 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       RequestListRefresh();
       SetTimer(m_hWnd, kTimerSavedTip, 3000, nullptr);
       return 0;
-    case WM_NETDISK_SHOW_PARENT: {
-      const std::wstring parent = netdisk_paths::TakeHeapText(wParam);
-      if (!parent.empty()) ShowFolder(parent);
+    case WM_NETDISK_SHOW_PARENT:
+      if (const auto parent = TakeNetDiskPath<WM_NETDISK_SHOW_PARENT>(wParam); parent && !parent->path.empty())
+        ShowFolder(parent->path);
       return 0;
-    }
     case WM_TIMER:
       // The skin controls' timers (the guide's animation) go on to the paint manager.
       if (wParam < 2000 || wParam >= 2200) break;

@@ -211,7 +211,9 @@ std::wstring CDlgNetDisk::PathBarFolderAt(POINT point) {
 }
 
 LRESULT CDlgNetDisk::OnNavigatePath(WPARAM wParam, LPARAM showItself) {
-  const std::wstring path = TrimSlashes(netdisk_paths::TakeHeapText(wParam));
+  const auto asked = TakeNetDiskPath<WM_NAVIGATE_PATH>(wParam);
+  if (asked == nullptr) return 0;
+  const std::wstring path = TrimSlashes(asked->path);
   desk::FileItemRecord record;
   if (path.empty()) return 0;
   if (!m_binding.GetFileInfo(path, record)) {
@@ -419,8 +421,10 @@ void CDlgNetDisk::SelectTreePath(const std::wstring& path) {
   if (item != nullptr) ShowTreeItem(*tree, item, place.empty());
 }
 
-LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathText, LPARAM flags) {
-  const std::wstring path = TrimSlashes(Swap(netdisk_paths::TakeHeapText(pathText), L'\\', L'/'));
+LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathNumber, LPARAM flags) {
+  const auto asked = TakeNetDiskPath<WM_SELECT_TREE_PATH>(pathNumber);
+  if (asked == nullptr) return 0;
+  const std::wstring path = TrimSlashes(Swap(asked->path, L'\\', L'/'));
   if (FolderTree() == nullptr || path.empty()) return 0;
   const int force = LOWORD(flags), kind = HIWORD(flags);
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
@@ -451,8 +455,10 @@ bool CDlgNetDisk::SelectTreeItemOf(const std::wstring& path) {
   return true;
 }
 
-LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathText) {
-  const std::wstring path = TrimSlashes(Swap(netdisk_paths::TakeHeapText(pathText), L'\\', L'/'));
+LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathNumber) {
+  const auto asked = TakeNetDiskPath<WM_REMOVE_TREE_PATH>(pathNumber);
+  if (asked == nullptr) return 0;
+  const std::wstring path = TrimSlashes(Swap(asked->path, L'\\', L'/'));
   CUITree* tree = FolderTree();
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
   if (tree == nullptr || path.empty() || root.empty() || Lower(path) == Lower(root) ||

@@ -133,13 +133,13 @@ void CDlgNetDisk::OnThumbnailReady(const std::wstring& path, const std::wstring&
   if (!thumbnail.empty()) icons->SetThumbnailSource(key, thumbnail);
   icons->MarkImageDirty(key);
   // The picture is asked for at the list's size on the window thread, which owns the size.
-  wchar_t* copy = netdisk_paths::MallocCopy(key);
-  if (copy != nullptr && !PostMessageW(window, WM_NETDISK_THUMB_READY, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+  PostNetDiskPath<WM_NETDISK_THUMB_READY>(window, key);
 }
 
-LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathText) {
-  const std::wstring key = netdisk_paths::TakeHeapText(pathText);
-  if (key.empty()) return 0;
+LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathNumber) {
+  const auto made = TakeNetDiskPath<WM_NETDISK_THUMB_READY>(pathNumber);
+  if (made == nullptr || made->path.empty()) return 0;
+  const std::wstring& key = made->path;
   // The detail list's rows show 16-pixel icons; its thumbnails are made at 48.
   const int shown = m_nIconSize.load();
   const int size = shown == 16 ? 48 : shown;

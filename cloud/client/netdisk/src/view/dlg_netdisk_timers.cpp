@@ -135,8 +135,7 @@ bool CDlgNetDisk::OnLateTimer(UINT_PTR id) {
       const std::wstring path = std::move(m_strAwaitedPath);
       m_strAwaitedPath.clear();
       // The navigation that waited for the path goes on; a path never known shows nothing.
-      if (known) PostMessageW(m_hWnd, WM_NAVIGATE_PATH, reinterpret_cast<WPARAM>(netdisk_paths::MallocCopy(path)),
-                              m_nAwaitShowItself);
+      if (known) PostNetDiskPath<WM_NAVIGATE_PATH>(m_hWnd, path, m_nAwaitShowItself);
       return true;
     }
     case kTimerViewItems:

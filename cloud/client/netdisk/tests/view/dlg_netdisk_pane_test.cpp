@@ -279,9 +279,19 @@ TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
   EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
 
-  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(wcsdup(root.c_str())), 0);
+  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, HandNetDiskPath<WM_REMOVE_TREE_PATH>(root), 0);
   EXPECT_EQ(TreeFolder(root), dlg->FolderTree()->GetSelectedItem());
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
+
+  // Numbers the view did not hand out remove nothing: made up, the address of a real path of
+  // this process, a path handed out for another message.
+  const std::wstring kept = At(L"keep");
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(kept.c_str()),
+                        WPARAM{HandNetDiskPath<WM_SELECT_TREE_PATH>(kept)}})
+    EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, forged, 0), 0);
+  EXPECT_NE(TreeFolder(kept), nullptr);
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, HandNetDiskPath<WM_REMOVE_TREE_PATH>(kept), 0), 1);
+  EXPECT_EQ(TreeFolder(kept), nullptr);
 }
 
 // WM_SELECT_TREE_PATH and the folders shown: without "AutoNavigateToLeftTree" a folder below a
@@ -297,10 +307,17 @@ TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
   ASSERT_NE(TreeFolder(At(L"a")), nullptr);
   ASSERT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
   auto select = [&](const std::wstring& path, int force) {
-    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, reinterpret_cast<WPARAM>(wcsdup(path.c_str())), MAKELPARAM(force, 0));
+    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, HandNetDiskPath<WM_SELECT_TREE_PATH>(path), MAKELPARAM(force, 0));
   };
   EXPECT_EQ(select(At(L"a/b/c"), 0), 0);
   EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+  // Numbers the view did not hand out select nothing, forced or not.
+  const std::wstring deep = At(L"a/b/c");
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(deep.c_str()),
+                        WPARAM{HandNetDiskPath<WM_REMOVE_TREE_PATH>(deep)}})
+    EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, forged, MAKELPARAM(1, 0)), 0);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+  EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
 
   config->SetAutoNavigateToLeftTree(0);
   EXPECT_EQ(select(At(L"a/b/c"), 1), 1);
@@ -379,9 +396,19 @@ TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
   picture.fill(Qt::red);
   ASSERT_TRUE(picture.save(QString::fromStdString(thumb.string()), "PNG"));
 
+  // Numbers the view did not hand out ask for no picture of a file that has its thumbnail:
+  // made up, the address of a real path of this process, a path handed out for another message.
+  FileInfoManager* icons = GetFileInfoManager();
+  const std::wstring picPath = At(L"pic.png");
+  icons->SetThumbnailSource(picPath, win::Utf8ToWide(thumb.string()));
+  const size_t queued = icons->QueuedCount();
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(picPath.c_str()),
+                        WPARAM{HandNetDiskPath<WM_NAVIGATE_PATH>(picPath)}})
+    SendMessageW(dlg->GetHWND(), WM_NETDISK_THUMB_READY, forged, 0);
+  EXPECT_EQ(icons->QueuedCount(), queued);
+
   std::thread engineThread([&] { dlg->OnThumbnailReady(At(L"pic.png"), win::Utf8ToWide(thumb.string())); });
   engineThread.join();
-  FileInfoManager* icons = GetFileInfoManager();
   ASSERT_TRUE(PumpUntil([&] {
     if (icons->QueuedCount() > 0) icons->RunOneJob();
     return cellImage(At(L"pic.png")) != icon && cellImage(At(L"pic.png")) != nullptr;

@@ -431,6 +431,29 @@ TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
   EXPECT_EQ(dlg->CurrentPath(), root);
 }
 
+// A folder to list or a parent to show comes as the number of a path the view handed out for
+// that message: made-up numbers, the address of a real path of this process and a path handed
+// out for another message list nothing.
+TEST_F(NetDiskViewTest, OnlyPathsHandedOutForTheMessageAreListed) {
+  const FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  ListRoot({sub});
+  const std::wstring folder = At(L"sub");
+  const size_t listings = engine->Count("ViewDirectory");
+  for (UINT message : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT})
+    for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(folder.c_str()),
+                          WPARAM{HandNetDiskPath<WM_NAVIGATE_PATH>(folder)}})
+      SendMessageW(dlg->GetHWND(), message, forged, 0);
+  for (int i = 0; i < 5; ++i) PumpOnce();
+  EXPECT_EQ(engine->Count("ViewDirectory"), listings);
+  EXPECT_EQ(dlg->CurrentPath(), root);
+
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_SHOW_PARENT, HandNetDiskPath<WM_NETDISK_SHOW_PARENT>(folder), 0);
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > listings; }));
+  EXPECT_EQ(engine->Last("ViewDirectory")->a, folder);
+  EXPECT_EQ(dlg->CurrentPath(), folder);
+}
+
 // The application's word that the disk root is listed (its folder handed over as a record of
 // this process) brings the view back to the root; any other number carries no folder.
 TEST_F(NetDiskViewTest, AnUpdateEndCarryingTheApplicationsFolderShowsIt) {
@@ -1037,7 +1060,7 @@ TEST_F(NetDiskCommandTest, TheRecycleBinRunsNoCommandAndASearchSharesOneItemAtAT
   ListRoot({a, b});
   viewHost.answer = IDYES;
   const std::wstring search = L"\"a\"的搜索结果";
-  dlg->OnListRefresh(reinterpret_cast<WPARAM>(wcsdup(search.c_str())), 0);
+  dlg->OnListRefresh(HandNetDiskPath<WM_LIST_REFRESH>(search), 0);
   ASSERT_EQ(dlg->CurrentPath(), search);
   for (const auto& r : {a, b}) dlg->OnDirEntry(r, 1);  // the search's rows, as the worker gives them
   Select({At(L"a.txt"), At(L"b.txt")});
@@ -1053,7 +1076,7 @@ TEST_F(NetDiskCommandTest, TheRecycleBinRunsNoCommandAndASearchSharesOneItemAtAT
   ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
   EXPECT_EQ(engine->Last("ViewDirectory")->a, At(L"sub"));
 
-  dlg->OnListRefresh(reinterpret_cast<WPARAM>(wcsdup(L"云盘回收站")), 0);
+  dlg->OnListRefresh(HandNetDiskPath<WM_LIST_REFRESH>(L"云盘回收站"), 0);
   ASSERT_EQ(dlg->CurrentPath(), L"云盘回收站");
   for (int id : {kFileMenuDelete, kFileMenuDownloadCache, kFileMenuCancelShare}) Command(id);
   EXPECT_TRUE(viewHost.questions.empty());
@@ -1578,11 +1601,18 @@ TEST_F(NetDiskCommandTest, NavigatePathShowsAnItemInItsFolderOrAFolderItself) {
   Known(b);
   ListRoot({sub});
   auto navigate = [&](const std::wstring& path, LPARAM itself) {
-    return SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, reinterpret_cast<WPARAM>(wcsdup(path.c_str())), itself);
+    return SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, HandNetDiskPath<WM_NAVIGATE_PATH>(path), itself);
   };
   EXPECT_EQ(navigate(At(L"nowhere.txt"), 0), 0);
   EXPECT_EQ(navigate(At(L"sub/b.txt"), 1), 0);
   EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, 0, 0), 0);
+  // Numbers the view did not hand out: made up, the address of a real path of this process,
+  // and a path handed out for another message of the view.
+  const std::wstring known = At(L"sub");
+  const std::uintptr_t otherMessage = HandNetDiskPath<WM_LIST_REFRESH>(known);
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(known.c_str()), WPARAM{otherMessage}})
+    EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, forged, 1), 0);
+  EXPECT_NE(TakeNetDiskPath<WM_LIST_REFRESH>(otherMessage), nullptr);
   PumpOnce();
   EXPECT_EQ(dlg->CurrentPath(), root);
 
@@ -1847,6 +1877,17 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
   const std::wstring exported = temp.Path("export.txt"), users = temp.Path("mine.txt");
   for (const auto& f : {exported, users}) std::ofstream(win::WideToUtf8(f)) << "x";
   viewHost.exports = {exported};
+  // Numbers no worker handed out, made up or the address of a real entry of this process,
+  // note nothing and delete no export.
+  FileOperateItem real;
+  real.targetFolder = root;
+  real.name = L"export";
+  real.extension = L".txt";
+  real.source = exported;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, forged);
+  EXPECT_TRUE(dlg->SavedPaths().empty());
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(exported)));
   const struct {
     std::wstring folder, name, extension, source;
     int cancelled;
@@ -1861,7 +1902,7 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
     item.extension = c.extension;
     item.isFolder = c.extension.empty() ? 1 : 0;
     item.source = c.source;
-    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, c.cancelled, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, c.cancelled, HandedFileOperateItem(item).Number());
   }
   SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, 0);  // no item: nothing
   EXPECT_EQ(dlg->SavedPaths(), (std::vector<std::wstring>{At(L"export.txt"), At(L"mine.txt"), At(L"folder")}));
@@ -1893,7 +1934,7 @@ TEST_F(NetDiskCommandTest, CarriedEntriesInTheRootMakeTheSavedNoticeThreeSeconds
   one.targetFolder = root;
   one.name = L"one";
   one.extension = L".txt";
-  SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, reinterpret_cast<LPARAM>(&one));
+  SendMessageW(dlg->GetHWND(), WM_FILEOP_ITEM_DONE, 0, HandedFileOperateItem(one).Number());
   EXPECT_EQ(dlg->ShowSavedTip(dlg->SavedPaths()), L"您已经将 one.txt 保存到Vexa云盘");
   viewHost.balloons.clear();
   viewHost.inFront = true;
@@ -2243,17 +2284,22 @@ TEST_F(NetDiskDropTest, FilesDroppedOnATreeFolderGoIntoItAndTheClientsRootsTakeN
 }
 
 // The list asks for a folder it was dragged over by the number of its path: the view shows it
-// (and takes the path). A made-up number or the address of a real path opens nothing.
+// (and takes the path). A made-up number, the address of a real path or another message's
+// number opens nothing.
 TEST_F(NetDiskDropTest, ADragRestingOnAFolderRowOpensIt) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
   Known(sub);
   ListRoot({sub});
   const size_t before = engine->Count("ViewDirectory");
   const ListHoverFolder real{At(L"sub")};
-  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str())})
+  const std::uintptr_t otherMessage = HandNetDiskPath<WM_LIST_REFRESH>(real.path);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str()),
+                        static_cast<LPARAM>(otherMessage)})
     SendMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
+  PumpOnce();
   EXPECT_EQ(engine->Count("ViewDirectory"), before);
-  EXPECT_NE(dlg->CurrentPath(), At(L"sub"));
+  EXPECT_EQ(dlg->CurrentPath(), root);
+  EXPECT_NE(TakeNetDiskPath<WM_LIST_REFRESH>(otherMessage), nullptr) << "another message's record is left alone";
   PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(At(L"sub"))));
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
@@ -2272,41 +2318,59 @@ TEST_F(NetDiskDropTest, WhileTheGuidePageStandsInADropOnTheListsAreaGoesToTheRoo
 }
 
 // Records posted to the view and still queued when it closes (an account switch, the program
-// ending) are freed with it: the sanitizer's leak check is the assertion.
-TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
+// ending) are taken back with it: none of their numbers gives a record afterwards.
+TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreTakenBackWithIt) {
   const HWND view = dlg->GetHWND();
-  auto heapPath = [] {
-    const wchar_t text[] = L"D:\\SkyDisk\\a";
-    auto* copy = static_cast<wchar_t*>(std::malloc(sizeof text));
-    std::memcpy(copy, text, sizeof text);
-    return copy;
+  const std::wstring path = L"D:/SkyDisk/a";
+  // Each case posts its record and gives the check whether the record is still handed out
+  // (the check takes it, so it is asked once).
+  auto posted = [&]<UINT Message>() -> std::function<bool()> {
+    const std::uintptr_t id = HandNetDiskPath<Message>(path);
+    PostMessageW(view, Message, id, 0);
+    return [id] { return TakeNetDiskPath<Message>(id) != nullptr; };
+  };
+  auto reply = [&](UINT message) -> std::function<bool()> {
+    const LPARAM id = netdisk::MakeReplyBody(std::string(64, 'x'));
+    PostMessageW(view, message, 0, id);
+    return [id] {
+      std::string body;
+      return netdisk::TakeReplyBody(id, body);
+    };
   };
   const struct {
     UINT message;
-    std::function<void()> post;
+    std::function<bool()> held;
   } cases[] = {
-      {WM_LIST_REFRESH, [&] { PostMessageW(view, WM_LIST_REFRESH, reinterpret_cast<WPARAM>(heapPath()), 0); }},
-      {WM_NETDISK_SHOW_PARENT,
-       [&] { PostMessageW(view, WM_NETDISK_SHOW_PARENT, reinterpret_cast<WPARAM>(heapPath()), 0); }},
-      {WM_REMOVE_TREE_PATH, [&] { PostMessageW(view, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(heapPath()), 0); }},
+      {WM_LIST_REFRESH, posted.operator()<WM_LIST_REFRESH>()},
+      {WM_NETDISK_SHOW_PARENT, posted.operator()<WM_NETDISK_SHOW_PARENT>()},
+      {WM_SELECT_TREE_PATH, posted.operator()<WM_SELECT_TREE_PATH>()},
+      {WM_REMOVE_TREE_PATH, posted.operator()<WM_REMOVE_TREE_PATH>()},
+      {WM_NETDISK_THUMB_READY, posted.operator()<WM_NETDISK_THUMB_READY>()},
+      {WM_NAVIGATE_PATH, posted.operator()<WM_NAVIGATE_PATH>()},
       {WM_LIST_DRAG_HOVER_OPEN,
-       [&] { PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(L"D:\\SkyDisk\\a"))); }},
+       [&]() -> std::function<bool()> {
+         const std::uintptr_t id = HandListHoverFolder(path);
+         PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(id));
+         return [id] { return !TakeListHoverFolder(static_cast<LPARAM>(id)).empty(); };
+       }()},
       {WM_CANCEL_SHARE_RESULT,
-       [&] {
+       [&]() -> std::function<bool()> {
          auto state = std::make_unique<skydesk::ShareCancelState>();
          state->shortUrl = L"https://s.example/abc";
-         PostMessageW(view, WM_CANCEL_SHARE_RESULT, PostedRecords<skydesk::ShareCancelState>::Hand(std::move(state)), 0);
-       }},
-      {netdisk::WM_REWARD_TASKS_INFO,
-       [&] { PostMessageW(view, netdisk::WM_REWARD_TASKS_INFO, 0, netdisk::MakeReplyBody(std::string(64, 'x'))); }},
-      {netdisk::WM_TASK305_RESULT,
-       [&] { PostMessageW(view, netdisk::WM_TASK305_RESULT, 0, netdisk::MakeReplyBody(std::string(64, 'y'))); }},
+         const std::uintptr_t id = PostedRecords<skydesk::ShareCancelState>::Hand(std::move(state));
+         PostMessageW(view, WM_CANCEL_SHARE_RESULT, id, 0);
+         return [id] { return PostedRecords<skydesk::ShareCancelState>::Take(id) != nullptr; };
+       }()},
+      {netdisk::WM_REWARD_TASKS_INFO, reply(netdisk::WM_REWARD_TASKS_INFO)},
+      {netdisk::WM_TASK305_RESULT, reply(netdisk::WM_TASK305_RESULT)},
   };
-  for (const auto& c : cases) c.post();
   MSG m{};
   for (const auto& c : cases) EXPECT_TRUE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
   DestroyWindow(view);
-  for (const auto& c : cases) EXPECT_FALSE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
+  for (const auto& c : cases) {
+    EXPECT_FALSE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
+    EXPECT_FALSE(c.held()) << c.message;
+  }
 }
 
 // Each control, command, key and tree entry counts its own usage event (beside its click, where

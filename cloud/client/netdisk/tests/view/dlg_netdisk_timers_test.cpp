@@ -102,9 +102,7 @@ class NetDiskTimersTest : public netdisk_view_test::ViewFixture {
     return n;
   }
   void Navigate(const std::wstring& path, LPARAM showItself) {
-    auto* copy = static_cast<wchar_t*>(std::malloc((path.size() + 1) * sizeof(wchar_t)));
-    std::wmemcpy(copy, path.c_str(), path.size() + 1);
-    SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, reinterpret_cast<WPARAM>(copy), showItself);
+    SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, HandNetDiskPath<WM_NAVIGATE_PATH>(path), showItself);
   }
 
   SilentChannel channel;
