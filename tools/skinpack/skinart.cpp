@@ -669,14 +669,6 @@ void DrawDoneMark(Canvas& c) {
          Hex(0x2E9E45));
 }
 
-// The skinned vertical scroll bar: 4 frames of a rounded thumb.
-void DrawScrollThumb(Canvas& c, int fw) {
-  const Rgba looks[4] = {Hex(0xC9D2DC), Hex(0xAEBBC9), Hex(0x8FA0B3), Hex(0xE3E7EC)};
-  for (int i = 0; i < 4; ++i)
-    c.Fill(RoundBox(i * fw + 2.5f, 1.5f, (i + 1) * fw - 2.5f, c.height() - 1.5f, fw / 2.0f - 2.5f), looks[i], i * fw, 0,
-           (i + 1) * fw);
-}
-
 // ---- the picture lists and the operation history ----
 
 // Writes one image: width, height, file name (folders with "/"), drawing.
@@ -685,6 +677,45 @@ using PaintFn = std::function<void(int, int, const char*, const std::function<vo
 // A chevron pointing up (the group and history arrows when open).
 std::function<float(float, float)> ChevronUp(float cx, float cy, float s, float width) {
   return Union(Segment(cx - s, cy + s / 2, cx, cy - s / 2, width), Segment(cx, cy - s / 2, cx + s, cy + s / 2, width));
+}
+
+// The lists' and containers' scroll bars: a grid of cells `w` wide and `h` tall, columns
+// normal, hot, pressed and a spare copy of normal; rows up arrow, down arrow, track, thumb
+// caps (its rounded top and bottom halves), thumb grip and thumb body. Every pixel is opaque:
+// the lists copy the cells as they are.
+void DrawListScrollBar(Canvas& c, int w, int h) {
+  const Rgba track = Hex(0xF2F4F7), edge = Hex(0xE3E7EC);
+  const Rgba thumbs[4] = {Hex(0xC9D2DC), Hex(0xAEBBC9), Hex(0x8FA0B3), Hex(0xC9D2DC)};
+  const Rgba arrowBacks[4] = {track, Hex(0xE4E9EF), Hex(0xD3DBE4), track};
+  const Rgba arrows[4] = {Hex(0x8A96A3), Hex(0x5F6B78), Hex(0x3E4A57), Hex(0x8A96A3)};
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  for (int col = 0; col < 4; ++col) {
+    const int x0 = col * w, x1 = x0 + w;
+    const float l = static_cast<float>(x0) + 3.5f, r = static_cast<float>(x1) - 3.5f, cx = x0 + fw / 2;
+    for (int row = 0; row < 6; ++row) {
+      const int y0 = row * h, y1 = y0 + h;
+      const float top = static_cast<float>(y0), cy = top + fh / 2;
+      const Rgba back = row <= 1 ? arrowBacks[col] : track;
+      c.Fill(RoundBox(x0 - 1.0f, y0 - 1.0f, x1 + 1.0f, y1 + 1.0f, 0), back, x0, y0, x1, y1);
+      c.Fill(RoundBox(x0 - 1.0f, y0 - 1.0f, x0 + 1.0f, y1 + 1.0f, 0), edge, x0, y0, x1, y1);
+      switch (row) {
+        case 0: c.Fill(ChevronUp(cx, cy, 3.5f, 1.6f), arrows[col], x0, y0, x1, y1); break;
+        case 1:
+          c.Fill(Union(Segment(cx - 3.5f, cy - 1.75f, cx, cy + 1.75f, 1.6f), Segment(cx, cy + 1.75f, cx + 3.5f, cy - 1.75f, 1.6f)),
+                 arrows[col], x0, y0, x1, y1);
+          break;
+        case 3: c.Fill(RoundBox(l, top + 0.5f, r, y1 - 0.5f, (r - l) / 2), thumbs[col], x0, y0, x1, y1); break;
+        case 4:
+        case 5:
+          c.Fill(RoundBox(l, top - 2, r, y1 + 2.0f, 0), thumbs[col], x0, y0, x1, y1);
+          if (row == 4)
+            for (float dy : {-3.0f, 0.0f, 3.0f})
+              c.Fill(Segment(l + 2.5f, cy + dy, r - 2.5f, cy + dy, 1), Mix(thumbs[col], arrows[col], 0.6f), x0, y0, x1, y1);
+          break;
+        default: break;
+      }
+    }
+  }
 }
 
 // The thumbnail list's state overlays, one frame each, drawn nine-grid over a cell:
@@ -3319,7 +3350,7 @@ int main(int argc, char** argv) {
   paint(52, 51, "status_icon_pause.png", [](Canvas& c) { DrawStatusIcon(c, Status::kPause, 1); });
   paint(52, 51, "status_icon_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
   paint(16, 16, "icon_sync_done.png", DrawDoneMark);
-  paint(4 * 12, 40, "list_scroll_v.png", [](Canvas& c) { DrawScrollThumb(c, 12); });
+  paint(4 * 17, 6 * 18, "list_scroll_v.png", [](Canvas& c) { DrawListScrollBar(c, 17, 18); });
   paint(8 * 24, 24, "prize/trans_prior.png", [](Canvas& c) { DrawRowButton(c, RowButton::kPrior); });
   paint(8 * 24, 24, "prize/trans_pause.png", [](Canvas& c) { DrawRowButton(c, RowButton::kPause); });
   paint(8 * 24, 24, "prize/trans_cancel.png", [](Canvas& c) { DrawRowButton(c, RowButton::kCancel); });

@@ -347,6 +347,7 @@ std::string FileText(const fs::path& path) {
 }
 
 TEST_F(ServiceStandIn, GroupFileGoesUpAndComesDownWithEventsAndHasAPlayAddress) {
+  ASSERT_TRUE(server.CreateGroup({.gid = "g1", .name = "team", .creator = "60001"}));  // a group of the user's
   const std::string content(600000, 'g');
   std::ofstream(dir / "plan.bin", std::ios::binary) << content;
   const std::wstring host = win::Utf8ToWide(server.hostPort());

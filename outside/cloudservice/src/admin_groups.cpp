@@ -73,15 +73,7 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
     node.size = static_cast<int64_t>(content.size());
   }
   const int64_t nid = store.InsertNode(space->id, node);
-  GroupRegistry& registry = GroupsOf(service);
-  std::lock_guard<std::mutex> hold(registry.lock);
-  auto it = registry.groups.find(gid);
-  if (it != registry.groups.end()) {
-    if (!owner.empty()) it->second.owners[nid] = owner;
-    if (!folder)
-      for (const auto& [qid, member] : it->second.members)
-        if (qid != owner) ++it->second.unseen[qid];
-  }
+  NoteGroupNodePlaced(service, gid, nid, owner, !folder);
   return nid;
 }
 

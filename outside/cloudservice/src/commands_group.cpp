@@ -1,17 +1,27 @@
 // Shared groups: download information, upload address and add of a file in the space that
-// the "gid" names (see spaces.h).
+// the "gid" names (see spaces.h). Only the group's members, on its cluster's host; a file a
+// member places is theirs.
+#include "group_registry.h"
 #include "spaces.h"
 
 namespace cloudservice {
 
 namespace {
 
-// Runs a group command on the space of the request's "gid".
+// Runs a group command on the space of the request's "gid" once the caller may use it.
 template <typename F>
 Reply InGroup(Service& service, Request& r, F&& body) {
-  auto space = GroupSpace(service, r.Param("gid"));
-  if (!space) return Reply::Error(kErrBadParam, "no group");
-  return body(*space);
+  Reply refused;
+  auto call = OpenGroupCall(service, r, &refused);
+  if (!call) return refused;
+  return body(call->space);
+}
+
+// What a member's upload placed becomes theirs.
+std::function<void(int64_t)> PlacedBy(Service& service, const Request& r) {
+  return [&service, gid = r.Param("gid"), qid = r.account->qid](int64_t nid) {
+    NoteGroupNodePlaced(service, gid, nid, qid, true);
+  };
 }
 
 }  // namespace
@@ -25,10 +35,11 @@ void RegisterGroupCommands(Service& service) {
     });
   }});
   service.Register({"GroupSync.getAddr", Auth::kToken, [&service](Request& r) {
-    return InGroup(service, r, [&](const Account& space) { return SpaceAddr(service, r, space, r.Param("fpath")); });
+    return InGroup(service, r,
+                   [&](const Account& space) { return SpaceAddr(service, r, space, r.Param("fpath"), PlacedBy(service, r)); });
   }});
   service.Register({"GroupSync.addFile", Auth::kToken, [&service](Request& r) {
-    return InGroup(service, r, [&](const Account& space) { return SpaceAddFile(service, r, space); });
+    return InGroup(service, r, [&](const Account& space) { return SpaceAddFile(service, r, space, PlacedBy(service, r)); });
   }});
 }
 

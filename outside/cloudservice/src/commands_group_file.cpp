@@ -30,7 +30,9 @@ void RegisterGroupFileCommands(Service& service) {
     Store& store = service.store();
     std::string folderPath = r.Param("path");
     auto folder = store.Resolve(space->id, folderPath);
-    if (!folder || !folder->isDir) return Reply::Error(kErrNotFound, "folder not found");
+    // A folder that is not there (gone, or typed by hand) is a missing source, as for the
+    // other group file commands.
+    if (!folder || !folder->isDir) return Reply::Error(kErrGroupSourceMissing, "folder not found");
     if (folderPath.empty() || folderPath.back() != '/') folderPath += '/';
     const bool filesOnly = r.Param("nodetype") == "file";
     // "thumb" = 1 with a "size": picture files carry the address of their thumbnail.

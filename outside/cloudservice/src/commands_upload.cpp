@@ -69,8 +69,10 @@ bool PrepareTarget(Store& store, int64_t account, const std::string& path, bool 
   return true;
 }
 
-// Puts the ticket's file at its path (replacing an earlier file of that name); answers the node's version.
-bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err) {
+// Puts the ticket's file at its path (replacing an earlier file of that name); answers the node's
+// version and, when asked, its id.
+bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err,
+               int64_t* placedNid = nullptr) {
   int64_t parent = 0;
   std::string name;
   if (!PrepareTarget(store, account.id, t.fname, createDirs, &parent, &name, err)) return false;
@@ -94,6 +96,7 @@ bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool
   else nid = store.InsertNode(account.id, n);
   auto placed = store.NodeById(account.id, nid);
   *ver = placed ? placed->ver : 0;
+  if (placedNid != nullptr) *placedNid = nid;
   return true;
 }
 
@@ -355,8 +358,8 @@ namespace cloudservice {
 bool UploadContentHeld(Store& store, const std::string& fhash, int64_t size) { return ContentHeld(store, fhash, size); }
 
 bool PlaceUploadedFile(Store& store, const Account& account, const UploadTicket& ticket, bool createDirs, int64_t* ver,
-                       int* err) {
-  return PlaceFile(store, account, ticket, createDirs, ver, err);
+                       int* err, int64_t* nid) {
+  return PlaceFile(store, account, ticket, createDirs, ver, err, nid);
 }
 
 }  // namespace cloudservice

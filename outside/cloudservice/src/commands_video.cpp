@@ -2,6 +2,7 @@
 // addresses name the file's content; the stand-in does not stream.
 #include <cstdlib>
 
+#include "group_registry.h"
 #include "spaces.h"
 
 namespace cloudservice {
@@ -32,10 +33,12 @@ void RegisterVideoCommands(Service& service) {
     return Reply::Xml(XmlReply().Attr("origin", base + "/origin.m3u8").Attr("normal", base + "/normal.m3u8").Finish());
   }});
   service.Register({"GroupSync.getVideoDownLoadUrl", Auth::kToken, [&service](Request& r) {
-    auto space = GroupSpace(service, r.Param("gid"));
-    if (!space) return Reply::Error(kErrBadParam, "no group");
+    // A group's members alone, on its cluster's host.
+    Reply refused;
+    auto call = OpenGroupCall(service, r, &refused);
+    if (!call) return refused;
     const int64_t nid = std::strtoll(r.Param("nid").c_str(), nullptr, 10);
-    auto node = nid > 0 ? service.store().NodeById(space->id, nid) : std::nullopt;
+    auto node = nid > 0 ? service.store().NodeById(call->space.id, nid) : std::nullopt;
     if (!node || node->isDir) return Reply::Error(kErrNotFound, "file not found");
     const std::string base = PlayBase(service, *node);
     return Reply::Xml(XmlReply().Attr("url", base + "/file").Attr("play_url", base + "/play.m3u8").Finish());

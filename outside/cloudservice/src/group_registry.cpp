@@ -11,6 +11,17 @@ namespace cloudservice {
 
 GroupRegistry& GroupsOf(Service& service) { return PerService<GroupRegistry>(service); }
 
+void NoteGroupNodePlaced(Service& service, const std::string& gid, int64_t nid, const std::string& qid, bool file) {
+  GroupRegistry& registry = GroupsOf(service);
+  std::lock_guard<std::mutex> hold(registry.lock);
+  auto it = registry.groups.find(gid);
+  if (it == registry.groups.end()) return;
+  if (!qid.empty()) it->second.owners[nid] = qid;
+  if (file)
+    for (const auto& [member, record] : it->second.members)
+      if (member != qid) ++it->second.unseen[member];
+}
+
 std::string GroupTimeText(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm parts{};

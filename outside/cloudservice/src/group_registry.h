@@ -66,6 +66,10 @@ class GroupRegistry {
 
 GroupRegistry& GroupsOf(Service& service);
 
+// A node `qid` placed in the group's space: it is theirs, and a file is one more update unseen
+// by every other member. `qid` may be empty (a node of nobody).
+void NoteGroupNodePlaced(Service& service, const std::string& gid, int64_t nid, const std::string& qid, bool file);
+
 // "YYYY-MM-DD hh:mm:ss" of a time in seconds (UTC).
 std::string GroupTimeText(int64_t seconds);
 

@@ -114,7 +114,8 @@ std::optional<Account> SafeBoxSpace(Service& service, const Account& owner, cons
   return service.store().AccountById(it->second.space);
 }
 
-Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path) {
+Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path,
+                const std::function<void(int64_t)>& placed) {
   Store& store = service.store();
   UploadTicket t;
   t.account = r.account->id;
@@ -146,9 +147,10 @@ Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::s
   reply.Attr("tk", t.tk).Attr("compress", 1).Attr("http", self).Attr("addr_1", self + ",0,n").Attr("addr_2", "");
   reply.Attr("backup", "").Attr("url_1", "").Attr("url_2", "").Attr("up", "");
   if (UploadContentHeld(store, t.fhash, t.fsize)) {
-    int64_t ver = 0;
-    if (!PlaceUploadedFile(store, space, t, r.Param("is_createdir") == "1", &ver, &err))
+    int64_t ver = 0, nid = 0;
+    if (!PlaceUploadedFile(store, space, t, r.Param("is_createdir") == "1", &ver, &err, &nid))
       return Reply::Error(err, "cannot add the file");
+    if (placed) placed(nid);
     reply.Attr("autoCommit", 1).Attr("ver", ver);
   } else {
     reply.Attr("autoCommit", 0).Attr("ver", 0);
@@ -182,17 +184,18 @@ std::optional<Account> OwnSafeBox(Service& service, const Account& owner) {
   return service.store().AccountById(it->second.space);
 }
 
-Reply SpaceAddFile(Service& service, Request& r, const Account& space) {
+Reply SpaceAddFile(Service& service, Request& r, const Account& space, const std::function<void(int64_t)>& placed) {
   Store& store = service.store();
   auto t = store.Ticket(r.account->id, r.Param("tk"));
   auto issuedFor = TicketSpace(service, r.Param("tk"));
   // A ticket names the space it was issued for: it cannot place its file anywhere else.
   if (!t || !issuedFor || issuedFor->id != space.id || (r.Has("fname") && r.Param("fname") != t->fname)) return Reply::Error(kErrTicket, "unknown upload token");
   if (!UploadContentHeld(store, t->fhash, t->fsize)) return Reply::Error(kErrCommitIncomplete, "content not stored");
-  int64_t ver = 0;
+  int64_t ver = 0, nid = 0;
   int err = 0;
-  if (!PlaceUploadedFile(store, space, *t, r.Param("is_createdir") == "1", &ver, &err))
+  if (!PlaceUploadedFile(store, space, *t, r.Param("is_createdir") == "1", &ver, &err, &nid))
     return Reply::Error(err, "cannot add the file");
+  if (placed) placed(nid);
   return Reply::Xml(XmlReply().Attr("ver", ver).Finish());
 }
 

@@ -45,9 +45,11 @@ std::optional<Account> OwnSafeBox(Service& service, const Account& owner);
 
 // Upload address of a file in a space (path and fields from the request; "fsum" signed over
 // the member's qid and `path`). With content the service holds, the file is placed at once.
-Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path);
+// `placed` is told the node id of a file placed.
+Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path,
+                const std::function<void(int64_t)>& placed = {});
 // Places the file of the member's upload ticket "tk" in the space it was issued for.
-Reply SpaceAddFile(Service& service, Request& r, const Account& space);
+Reply SpaceAddFile(Service& service, Request& r, const Account& space, const std::function<void(int64_t)>& placed = {});
 // Download information of a file of the space, with a download ticket for the member (an
 // account's own files: the space is the account itself).
 Reply SpaceDownloadInfo(Service& service, const Request& r, const Account& space, const Node& node);
@@ -62,8 +64,9 @@ void CopyAcross(Store& store, int64_t from, const Node& source, int64_t to, int6
 
 // From the upload and download families.
 bool UploadContentHeld(Store& store, const std::string& fhash, int64_t size);
+// `nid`, when given, receives the placed file's node id.
 bool PlaceUploadedFile(Store& store, const Account& account, const UploadTicket& ticket, bool createDirs, int64_t* ver,
-                       int* err);
+                       int* err, int64_t* nid = nullptr);
 std::string MakeDownloadTicket(Service& service, int64_t account, const std::string& fhash);
 
 }  // namespace cloudservice

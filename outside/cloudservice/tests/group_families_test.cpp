@@ -127,3 +127,68 @@ TEST(GroupFamilies, PictureFilesAndLogosAreListedWithSignedAddressesOfTheScaler)
   ASSERT_TRUE(resized);
   EXPECT_EQ(resized->status, 404);
 }
+
+// Moving files through a group's space is for its members alone, on its cluster's host: a
+// stranger can neither place a file there nor fetch one, and an unknown group gets no space
+// made for it. What a member places is listed as theirs and counts as unseen for the others.
+// A listing of a missing folder is refused as a missing source.
+TEST(GroupFamilies, OnlyMembersMoveFilesThroughAGroupAndAnUploadIsTheUploaders) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ApiClient me(server), creator(server);
+  ASSERT_TRUE(me.Login(server.CreateAccount("61011")));
+  ASSERT_TRUE(creator.Login(server.CreateAccount("61012")));
+  ASSERT_TRUE(server.CreateGroup({.gid = "s0", .name = "s", .creator = "61012", .code = "c"}));
+  ASSERT_TRUE(server.CreateGroup({.gid = "s7", .name = "s", .creator = "61011", .cid = 7}));
+  ASSERT_TRUE(server.PutGroupFile("s0", "/theirs.txt", "61012", "hello"));  // the service holds "hello"
+  const std::string theirs = XmlAttr(creator.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", "/"}}).body,
+                                     "file_info", "nid");
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_EQ(creator.Call("GroupFile.clearFileUpdateCount", {{"gids", "s0"}}).Errno(), "0");
+
+  const std::string hash = ContentHash("hello");
+  auto upload = [&](ApiClient& c, const std::string& gid, const std::string& path) {
+    return c.Call("GroupSync.getAddr", {{"gid", gid},
+                                        {"fpath", path},
+                                        {"fsize", "5"},
+                                        {"fhash", hash},
+                                        {"fctime", "1600000000"},
+                                        {"fmtime", "1600000001"},
+                                        {"fattr", "32"},
+                                        {"fsum", FileSum(c.qid, hash, path, "5", server.signSecret())}});
+  };
+  const struct {
+    const char* gid;
+    const char* host;
+    const char* errnoText;
+  } refused[] = {{"s0", "", "10228"}, {"zz", "", "10202"}, {"s7", "grp3.test", "10210"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.gid);
+    me.extraHeaders.clear();
+    if (*c.host != '\0') me.extraHeaders = {{"Host", c.host}};
+    EXPECT_EQ(upload(me, c.gid, "/up.txt").Errno(), c.errnoText);
+    EXPECT_EQ(me.Call("GroupSync.addFile", {{"gid", c.gid}, {"tk", "x"}}).Errno(), c.errnoText);
+    EXPECT_EQ(me.Call("GroupSync.getDownloadInfo", {{"gid", c.gid}, {"fpaths", "/theirs.txt"}}).Errno(), c.errnoText);
+    EXPECT_EQ(me.Call("GroupSync.getVideoDownLoadUrl", {{"gid", c.gid}, {"nid", theirs}}).Errno(), c.errnoText);
+  }
+  me.extraHeaders.clear();
+  EXPECT_EQ(creator.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", "/"}}).body.find("up.txt"), std::string::npos);
+
+  // A member: the file is placed at once (the content is held), listed under the uploader.
+  ASSERT_EQ(me.Call("GroupInfo.applyJoin", {{"gid", "s0"}, {"code", "c"}}).Errno(), "0");
+  const ApiResult placed = upload(me, "s0", "/up.txt");
+  ASSERT_EQ(placed.Errno(), "0") << placed.body;
+  EXPECT_EQ(placed.Attr("autoCommit"), "1");
+  const std::string listed = creator.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", "/"}}).body;
+  const size_t at = listed.find("/up.txt");
+  ASSERT_NE(at, std::string::npos) << listed;
+  const std::string entry = listed.substr(listed.rfind("<file_info", at));
+  EXPECT_EQ(XmlAttr(entry, "file_info", "qid"), "61011");
+  EXPECT_EQ(XmlAttr(entry, "file_info", "uname"), "61011");
+  EXPECT_EQ(XmlAttr(creator.Call("GroupFile.getFileUpdateCount", {{"gids", "s0"}}).body, "update_file_num", "num"), "1");
+  EXPECT_EQ(XmlAttr(me.Call("GroupFile.getFileUpdateCount", {{"gids", "s0"}}).body, "update_file_num", "num"), "0");
+  EXPECT_EQ(me.Call("GroupSync.getDownloadInfo", {{"gid", "s0"}, {"fpaths", "/theirs.txt"}}).Errno(), "0");
+  // A listing of a folder that is not there (or of a file) is refused as a missing source.
+  for (const char* path : {"/nowhere", "/nowhere/deeper", "/theirs.txt"})
+    EXPECT_EQ(me.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", path}}).Errno(), "10108") << path;
+}

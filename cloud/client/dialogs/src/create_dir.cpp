@@ -166,8 +166,15 @@ void CDlgCreateDir::OnOkClicked() {
 }
 
 void CDlgCreateDir::Notify(TNotifyUI& msg) {
-  if (msg.Type != NotifyClick || msg.pSender == nullptr) return;
+  if (msg.pSender == nullptr) return;
   const int id = static_cast<int>(msg.pSender->GetID());
+  // Enter typed in the name box closes the box's editor with it (the key never reaches the
+  // dialog): it stands for the OK button, as it does when the dialog itself has the key.
+  if (msg.Type == NotifyEditClosed && msg.wParam == 1 && id == kName) {
+    OnOkClicked();
+    return;
+  }
+  if (msg.Type != NotifyClick) return;
   if (id == kFrameClose || id == kCancel) EndDialog(IDCANCEL);
   if (id == kOk) OnOkClicked();
 }

@@ -166,6 +166,38 @@ TEST_F(CreateDirTest, BadNamesGetTheirRedLineAndCreateNothing) {
   EXPECT_EQ(dlg->GetEnteredName(), L"new");
 }
 
+// Enter typed into the name box's editor stands for OK: a bad name gets its red line and the
+// box again, a good one makes the folder. Esc there, or a focus lost, makes nothing.
+TEST_F(CreateDirTest, EnterInTheNameBoxIsTheOkButton) {
+  Open(1);
+  auto* edit = dynamic_cast<CUIEdit*>(dlg->GetControl(CDlgCreateDir::kName));
+  ASSERT_NE(edit, nullptr);
+  auto typeAndEnd = [&](const std::wstring& text, wchar_t key) {
+    edit->SetFocus();
+    HWND h = edit->GetEditWindow();
+    ASSERT_NE(h, nullptr);
+    SendMessageW(h, EM_SETSEL, 0, -1);
+    for (wchar_t ch : text) SendMessageW(h, WM_CHAR, ch, 0);
+    SendMessageW(h, WM_CHAR, key, 0);
+    for (int i = 0; i < 5 && edit->GetEditWindow() == h; ++i) Pump();
+    ASSERT_NE(edit->GetEditWindow(), h) << "the editor stayed open";
+  };
+  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L"kept", 27));
+  EXPECT_EQ(edit->GetEditWindow(), nullptr);
+  EXPECT_TRUE(services.created.empty());
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L".hidden", 13));
+  EXPECT_EQ(Text(CDlgCreateDir::kError), L"<c #FF0000>不能创建.开头的文件夹。</c>");
+  EXPECT_TRUE(services.created.empty());
+  EXPECT_NE(edit->GetEditWindow(), nullptr) << "the box is not open again";
+  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L"reports", 13));
+  ASSERT_EQ(services.created.size(), 1u);
+  EXPECT_EQ(services.created.back(), L"g1:/docs/reports");
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  EXPECT_EQ(dlg->GetEnteredName(), L"reports");
+}
+
 TEST_F(CreateDirTest, TheCloudModeMakesTheLocalFolderOrSaysThePathIsTooLong) {
   Open(2, win::Utf8ToWide(dir.string()));
   TryName(std::wstring(300, L'x'));  // longer than a name may be

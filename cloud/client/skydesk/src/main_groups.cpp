@@ -152,6 +152,7 @@ MainGroupsTab::MainGroupsTab(CTaveloDlg& main, IMainWindowHost& host, ZErozeimpl
 }
 
 MainGroupsTab::~MainGroupsTab() {
+  DropStatusIcon();
   if (m_filePage != nullptr) skydesk::CCloudCmdGroup::Instance().SetAccountIdSource(nullptr);
 }
 
@@ -209,19 +210,32 @@ void MainGroupsTab::ShowBadge(int count) {
   PlaceBadge();
 }
 
-void MainGroupsTab::ShowStatusTexts(const std::vector<std::wstring>* texts, HWND sender) {
+void MainGroupsTab::ShowStatus(const skydesk::GroupSelectionStatus* status, HWND sender) {
   if (m_view == nullptr || sender != m_view->GetHWND() || m_main.CurrentView() != sender) return;
   std::wstring first, rest;
-  if (texts != nullptr && !texts->empty()) {
-    first = texts->front();
-    for (size_t i = 1; i < texts->size(); ++i) {
-      if ((*texts)[i].empty()) continue;
+  if (status != nullptr && !status->texts.empty()) {
+    first = status->texts.front();
+    for (size_t i = 1; i < status->texts.size(); ++i) {
+      if (status->texts[i].empty()) continue;
       if (!rest.empty()) rest += L"  ";
-      rest += (*texts)[i];
+      rest += status->texts[i];
     }
   }
   m_main.SetControlText(CTaveloDlg::kStatusText1, first.c_str());
   m_main.SetControlText(CTaveloDlg::kStatusText2, rest.c_str());
+  // The sender's picture lives only during the call: the bar shows a copy of it.
+  std::unique_ptr<Gdiplus::Image> icon(status != nullptr && status->icon != nullptr ? status->icon->Clone() : nullptr);
+  DropStatusIcon();
+  if (icon == nullptr) return;
+  if (auto* label = dynamic_cast<CUILabel*>(m_main.GetControl(CTaveloDlg::kStatusIcon))) label->SetImage(icon.get());
+  m_statusIcon = std::move(icon);
+}
+
+void MainGroupsTab::DropStatusIcon() {
+  if (m_statusIcon == nullptr) return;
+  auto* label = dynamic_cast<CUILabel*>(m_main.GetControl(CTaveloDlg::kStatusIcon));
+  if (label != nullptr && label->GetImage() == m_statusIcon.get()) label->SetImage(nullptr);
+  m_statusIcon.reset();
 }
 
 bool MainGroupsTab::OnMainMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -233,8 +247,8 @@ bool MainGroupsTab::OnMainMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_GROUP_TAB_BADGE_CLEAR:
       ShowBadge(0);
       return true;
-    case skydesk::WM_GROUP_STATUS_TEXTS:  // sent: the texts stay the sender's
-      ShowStatusTexts(reinterpret_cast<const std::vector<std::wstring>*>(wParam), reinterpret_cast<HWND>(lParam));
+    case skydesk::WM_GROUP_STATUS_TEXTS:  // sent: the record stays the sender's
+      ShowStatus(reinterpret_cast<const skydesk::GroupSelectionStatus*>(wParam), reinterpret_cast<HWND>(lParam));
       return true;
     default:
       return false;

@@ -19,6 +19,7 @@ namespace skydesk {
 class CDlgNetGroup;
 class CGroupFileListView;
 class CGroupListView;
+struct GroupSelectionStatus;
 class IGroupDialogHost;
 class ISafeBoxViewHost;
 class BindingGuideEngine;
@@ -54,7 +55,9 @@ class MainGroupsTab {
 
  private:
   void ShowBadge(int count);
-  void ShowStatusTexts(const std::vector<std::wstring>* texts, HWND sender);
+  void ShowStatus(const skydesk::GroupSelectionStatus* status, HWND sender);
+  // The status bar's icon leaves it when it is this tab's copy.
+  void DropStatusIcon();
 
   CTaveloDlg& m_main;
   IMainWindowHost& m_host;
@@ -66,6 +69,7 @@ class MainGroupsTab {
   std::unique_ptr<skydesk::CGroupListView> m_homePage;
   skydesk::CDlgNetGroup* m_view = nullptr;  // owned by the main window's slot
   int m_badgeCount = 0;
+  std::unique_ptr<Gdiplus::Image> m_statusIcon;  // the copy the status bar shows
 };
 
 }  // namespace desk

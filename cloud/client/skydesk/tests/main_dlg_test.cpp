@@ -1551,10 +1551,22 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   GetWindowRect(groups, &placed);
   EXPECT_EQ(placed.right - placed.left, w.ViewRect().right - w.ViewRect().left);
   // The status texts of the shown window go to the status bar.
-  std::vector<std::wstring> texts{L"设计组", L"3个文件", L"", L"12KB"};
+  // The icon is the sender's for the call only: the bar shows a copy of it, and a record
+  // without one takes the copy away.
+  Gdiplus::Bitmap picture(16, 16);
+  skydesk::GroupSelectionStatus texts{{L"设计组", L"3个文件", L"", L"12KB"}, &picture};
   view->UpdateStatusBar(&texts);
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"设计组");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"3个文件  12KB");
+  auto* statusIcon = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusIcon));
+  ASSERT_NE(statusIcon, nullptr);
+  ASSERT_NE(statusIcon->GetImage(), nullptr);
+  EXPECT_NE(statusIcon->GetImage(), &picture);
+  EXPECT_EQ(statusIcon->GetImage()->GetWidth(), 16u);
+  skydesk::GroupSelectionStatus plain{{L"设计组"}, nullptr};
+  view->UpdateStatusBar(&plain);
+  EXPECT_EQ(statusIcon->GetImage(), nullptr);
+  view->UpdateStatusBar(&texts);
   // The loop hands it its keys and the mouse's extra buttons while it shows (F5 reloads the
   // groups; the back button has no step yet); characters go on to dispatch.
   SetFocus(groups);

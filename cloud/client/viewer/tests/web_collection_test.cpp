@@ -141,7 +141,7 @@ TEST_F(WebCollectionTest, DirectoryEventsMakeRowsByCategoryAndLeaveFoldersOut) {
 }
 
 // The skin dresses the list: the tiles' frames (eight, nine-grid), the group buttons and the
-// other thumbnail lists' pictures; a scroll bar picture that is not the bars' grid is left.
+// other thumbnail lists' pictures, and the scroll bars' grid (17-pixel cells).
 TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesAndButtons) {
   const CAllCollectionsListCtrl& list = view->GetList();
   const TUIImageInfo& frames = list.GetTileFrameImage();
@@ -149,8 +149,8 @@ TEST_F(WebCollectionTest, TheSkinGivesTheListItsFramesAndButtons) {
   EXPECT_EQ(frames.nFrameCount, 8);
   EXPECT_EQ(frames.rcStyleBox.left, 6);
   EXPECT_EQ(frames.rcStyleBox.bottom, 6);
-  // The default skin's "list_scroll_v.png" is a thumb alone, not the bars' grid: not used.
-  EXPECT_NE(list.GetScrollBarWidth(), 17);
+  EXPECT_EQ(list.GetScrollBarWidth(), 17) << "list_scroll_v.png";
+  EXPECT_EQ(list.GetScrollCellLength(), 18);
   EXPECT_NE(list.GetGroupButtonImage2().pImage, nullptr) << "instagram\\photo_up.png";
 }
 

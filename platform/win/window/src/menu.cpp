@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -354,10 +355,14 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
   std::lock_guard<std::recursive_mutex> lock(g_mu);
   Menu* m = Find(menu);
   if (m == nullptr) return Fail(ERROR_INVALID_MENU_HANDLE_VALUE);
+  // An item that is not found leaves the default as it was.
+  Where w{};
+  if (item != static_cast<UINT>(-1)) {
+    w = Locate(menu, item, byPosition != 0);
+    if (w.menu != m) return Fail(ERROR_MENU_ITEM_NOT_FOUND_VALUE);
+  }
   for (auto& it : m->items) it.state &= ~MFS_DEFAULT;
   if (item == static_cast<UINT>(-1)) return TRUE;
-  Where w = Locate(menu, item, byPosition != 0);
-  if (w.menu != m) return Fail(ERROR_MENU_ITEM_NOT_FOUND_VALUE);
   m->items[w.index].state |= MFS_DEFAULT;
   return TRUE;
 }
@@ -367,6 +372,7 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
 namespace {
 
 thread_local QPointer<QMenu> t_tracking;
+constexpr int kMenuPumpMs = 10;  // how often an open menu dispatches window messages
 
 QIcon IconOf(HBITMAP bmp) {
   auto* b = win::gdi::AsBitmap(bmp);
@@ -459,7 +465,25 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARA
   if (flags & TPM_BOTTOMALIGN) at.ry() -= size.height();
   else if (flags & TPM_VCENTERALIGN) at.ry() -= size.height() / 2;
   t_tracking = &qm;
+  // The menu's loop goes on dispatching the thread's window messages, as the system's menu
+  // loop does: paints, timers and posted messages (what the press that opened the menu changed,
+  // a selection and its status line, is drawn while the menu is open). Input goes to the menu.
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout, &qm, [&qm] {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {  // for the loop outside: the menu closes
+        PostQuitMessage(static_cast<int>(m.wParam));
+        qm.close();
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  });
+  pump.start(kMenuPumpMs);
   QAction* picked = qm.exec(at);
+  pump.stop();
   t_tracking = nullptr;
   const UINT id = picked != nullptr ? picked->data().toUInt() : 0;
   if (t.notify && IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITMENULOOP, TRUE, 0);

@@ -19,7 +19,7 @@ using win::test::EnsureApp;
 std::vector<std::pair<UINT, WPARAM>> g_msgs;
 LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND || m == WM_INITMENUPOPUP || m == WM_SYSCOMMAND || m == WM_ENTERMENULOOP ||
-      m == WM_EXITMENULOOP)
+      m == WM_EXITMENULOOP || m == WM_APP || m == WM_TIMER)
     g_msgs.emplace_back(m, w);
   if (m == WM_SYSCOMMAND && w != SC_MOUSEMENU) return 0;  // the test only watches what the menu sends
   return DefWindowProcW(h, m, w, l);
@@ -166,5 +166,85 @@ TEST_F(MenuTest, TheSystemMenuGraysWhatTheStylesForbidAndSendsThePick) {
   EXPECT_EQ(g_msgs.back(), std::make_pair(WM_SYSCOMMAND, WPARAM{SC_CLOSE}));
   EXPECT_EQ(GetSystemMenu(owner, TRUE), nullptr);
   EXPECT_FALSE(IsMenu(sys));
+  DestroyWindow(owner);
+}
+
+// The default item is one per menu, read back through its state, and shown bold when the
+// menu opens; the others keep the normal weight. An item not found changes nothing.
+TEST_F(MenuTest, TheDefaultItemIsOneAMenuAndShowsBold) {
+  HWND owner = MakeOwner();
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, L"Open");
+  AppendMenuW(menu, MF_STRING, 11, L"Copy");
+  ASSERT_TRUE(SetMenuDefaultItem(menu, 11, FALSE));
+  ASSERT_TRUE(SetMenuDefaultItem(menu, 10, FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, MFS_DEFAULT);
+  EXPECT_EQ(GetMenuState(menu, 11, MF_BYCOMMAND) & MFS_DEFAULT, 0u);
+  EXPECT_FALSE(SetMenuDefaultItem(menu, 99, FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, MFS_DEFAULT);
+
+  std::vector<std::pair<std::string, bool>> shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    for (QAction* a : popup->actions()) shown.emplace_back(a->text().toStdString(), a->font().bold());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &escape);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Open", true}, {"Copy", false}}));
+
+  // -1 takes the default away.
+  ASSERT_TRUE(SetMenuDefaultItem(menu, static_cast<UINT>(-1), FALSE));
+  EXPECT_EQ(GetMenuState(menu, 10, MF_BYCOMMAND) & MFS_DEFAULT, 0u);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+// While a menu is open the thread's window messages go on: a posted message and a timer reach
+// their window before the menu closes. A quit posted meanwhile closes the menu and is kept for
+// the loop outside.
+TEST_F(MenuTest, AnOpenMenuGoesOnDispatchingWindowMessagesAndClosesForAQuit) {
+  HWND owner = MakeOwner();
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, L"Open");
+  auto seen = [](UINT m) { return std::any_of(g_msgs.begin(), g_msgs.end(), [m](const auto& e) { return e.first == m; }); };
+  bool postedWhileOpen = false, timerWhileOpen = false;
+  int rounds = 0;  // a menu that dispatches nothing is closed after about 2 s
+  std::function<void()> watch = [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    postedWhileOpen = seen(WM_APP);
+    timerWhileOpen = seen(WM_TIMER);
+    if (!(postedWhileOpen && timerWhileOpen) && ++rounds < 400) {
+      QTimer::singleShot(5, watch);
+      return;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &escape);
+  };
+  PostMessageW(owner, WM_APP, 0, 0);
+  SetTimer(owner, 7, 20, nullptr);
+  QTimer::singleShot(0, watch);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  EXPECT_TRUE(postedWhileOpen);
+  EXPECT_TRUE(timerWhileOpen);
+  KillTimer(owner, 7);
+
+  // A quit: the menu closes without a pick and the quit waits in the queue.
+  QTimer::singleShot(0, [] { PostQuitMessage(3); });
+  bool closedByQuit = true;
+  QTimer::singleShot(2000, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      closedByQuit = false;
+      popup->close();
+    }
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  EXPECT_TRUE(closedByQuit);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 3u);
+  DestroyMenu(menu);
   DestroyWindow(owner);
 }

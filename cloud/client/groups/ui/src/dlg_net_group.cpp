@@ -277,13 +277,19 @@ void CDlgNetGroup::SwitchPage(int page) {
   SetControlEnabled(kDetails, page == kGroupPageFiles);
   SetControlEnabled(kSignIn, page == kGroupPageFiles);
   if (m_pages != nullptr) m_pages->ShowPage(page);
+  // Off the file page its selection's line goes from the status bar.
+  if (page != kGroupPageFiles) UpdateStatusBar(nullptr);
   UpdateToolbarState();
   Relayout();
 }
 
-void CDlgNetGroup::UpdateStatusBar(const std::vector<std::wstring>* texts) {
+void CDlgNetGroup::UpdateStatusBar(const GroupSelectionStatus* status) {
   if (!m_shown) return;
-  std::vector<std::wstring> copy = texts != nullptr ? *texts : std::vector<std::wstring>();
+  GroupSelectionStatus copy = status != nullptr ? *status : GroupSelectionStatus();
+  if (m_statusSink) {
+    m_statusSink(copy);
+    return;
+  }
   const HWND top = GetAncestor(m_hWnd, GA_ROOT);
   if (top != nullptr && top != m_hWnd)
     SendMessageW(top, WM_GROUP_STATUS_TEXTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(m_hWnd));
@@ -595,7 +601,13 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   }
   std::wstring creator;
   GetGroupCreator(gid, creator);
-  if (m_pages != nullptr) m_pages->OpenFolder(gid, creator, remote);
+  if (m_pages != nullptr) {
+    m_pages->OpenFolder(gid, creator, remote);
+    // Another folder starts without rows: the buttons and the status line forget the last
+    // folder's selection while its listing is on its way.
+    if (m_pages->IsLoading()) UpdateStatusBar(nullptr);
+    UpdateToolbarState();
+  }
   // The group's new files are seen once one of its folders is listed: the service forgets them
   // too, and the badge goes with its answer.
   int unseen = 0;
@@ -890,6 +902,9 @@ void CDlgNetGroup::OnTimer(UINT_PTR id) {
   } else if (id == kSelectTabTimer) {
     KillDialogTimer(kSelectTabTimer);
     if (HWND main = MainWindow()) SendMessageW(main, WM_GROUP_SELECT_TAB, kGroupsTabButton, 0);
+  } else if (id == kBatchRefreshTimer) {
+    KillDialogTimer(kBatchRefreshTimer);
+    if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(WM_GROUP_BATCH_DONE, 0, 0);
   } else if (id == kGuideTimer) {
     // The guide offers hot groups: it waits for their first list.
     if (!m_hotGroupsReady) return;
@@ -940,7 +955,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GROUP_BATCH_DONE:
       Relay(msg, wParam, lParam);
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(msg, wParam, lParam);
+      SetDialogTimer(kBatchRefreshTimer, kBatchRefreshMs);
       return 0;
     case WM_GROUP_CRAWL_STEP:
       m_groups.ListNextDownloadFolder();

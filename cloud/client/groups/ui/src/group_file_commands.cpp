@@ -649,6 +649,7 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_REFRESH, L"刷新(&E)");
   } else if (selected == 1) {
     add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");
+    SetMenuDefaultItem(menu, GROUPCMD_OPEN_ROW, FALSE);  // what a double click does
     AddOpenWithMenu(menu);
     add(menu, 0, nullptr);
     add(menu, GROUPCMD_COPY, L"复制(&C)");

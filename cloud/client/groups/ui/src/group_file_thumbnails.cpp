@@ -15,6 +15,7 @@
 
 #include "groups/group_manager.h"
 #include "groups_ui/group_file_list.h"
+#include "lists/list_messages.h"
 #include "safebox/safebox_view_common.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_common.h"
@@ -116,6 +117,9 @@ void CGroupFileListView::OnThumbNotice(const GroupThumbNotice& notice) {
 
 LRESULT CGroupFileListView::OnThumbnailImage(const ThumbnailReadyRecord& record) {
   if (record.image == nullptr || m_list.GetSafeHwnd() == nullptr) return 1;
+  // The row the status bar shows alone: its icon there becomes the thumbnail.
+  if (!m_statusKey.empty() && (record.size == 48 || record.size == GetIconSize()) && shell::Lower(record.path) == m_statusKey)
+    if (HWND owner = Owner()) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
   if (record.size != GetIconSize()) return 1;
   return ShowThumbnail(record.path, record.image) ? 0 : 1;
 }

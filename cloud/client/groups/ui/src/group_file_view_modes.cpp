@@ -9,6 +9,7 @@
 #include "lists/list_messages.h"
 #include "safebox/safebox_view_common.h"
 #include "shell/file_info_manager.h"
+#include "shell/thumbnail_manager.h"
 
 namespace skydesk {
 
@@ -178,19 +179,31 @@ bool CGroupFileListView::GetViewState(int& iconSize, int& sortKey, int& descendi
 
 // ---- status texts ----
 
-bool CGroupFileListView::GetStatusTexts(std::vector<std::wstring>& texts) {
-  texts.clear();
+bool CGroupFileListView::GetStatus(GroupSelectionStatus& status) {
+  status = GroupSelectionStatus();
+  m_statusKey.clear();
   if (m_list.GetSafeHwnd() == nullptr || m_page != kPageList) return true;  // nothing to tell
   const std::vector<int> rows = m_list.GetSelectedItems(true);
   if (rows.size() != 1) {
+    TUIImageInfo folder;
+    if (CComSkinDialog::LoadImage(L"icon_folder.png", folder)) status.icon = folder.pImage;
     const int count = rows.empty() ? m_list.GetItemCount(0) : static_cast<int>(rows.size());
-    texts = {L"", SkinText(rows.empty() ? L"Text_NetDisk_Stc_Object_Count" : L"Text_NetDisk_Stc_Selected_Object_Count",
-                           std::to_wstring(count))};
+    status.texts = {L"", SkinText(rows.empty() ? L"Text_NetDisk_Stc_Object_Count" : L"Text_NetDisk_Stc_Selected_Object_Count",
+                                  std::to_wstring(count))};
     return true;
   }
   const auto* data = static_cast<const FileListItem*>(m_list.GetItemData(rows[0]));
+  const std::wstring key = m_list.GetItemName(rows[0]).GetString();
   CloudFileInfo record;
-  if (data == nullptr || !RecordOf(m_list.GetItemName(rows[0]).GetString(), record)) return false;
+  if (data == nullptr || !RecordOf(key, record)) return false;
+  m_statusKey = shell::Lower(key);
+  ThumbnailManager* thumbnails = GetGroupThumbnailManager();
+  if (!record.folder) {
+    status.icon = thumbnails->FindCached(key, GetIconSize());
+    if (status.icon == nullptr) status.icon = thumbnails->FindCached(key, 48);
+  }
+  if (status.icon == nullptr) status.icon = GetFileInfoManager()->GetIconImage(data->iconIndex, 16);
+  std::vector<std::wstring>& texts = status.texts;
   texts.push_back(m_list.GetCellText(rows[0], kName).GetString());
   texts.push_back(m_list.GetCellText(rows[0], kType).GetString());
   texts.push_back(record.folder ? std::wstring()

@@ -268,8 +268,8 @@ void CDlgNetGroup::ShowGroupEntryMenu(int number) {
 void CDlgNetGroup::OnListSelChanged() {
   UpdateToolbarState();
   if (m_currentPage != kGroupPageFiles || m_pages == nullptr) return;
-  std::vector<std::wstring> texts;
-  if (m_pages->GetStatusTexts(texts)) UpdateStatusBar(&texts);
+  GroupSelectionStatus status;
+  if (m_pages->GetStatus(status)) UpdateStatusBar(&status);
   const std::vector<std::wstring> keys = m_pages->GetSelectedKeys();
   RememberSelection(keys.size() == 1 ? keys.front() : std::wstring());
 }

@@ -165,3 +165,35 @@ TEST_F(GroupFilePagesTest, TheListWearsTheSkinsScrollBarsAndTheRowWidgetsOfEachI
   EXPECT_NE(pictures[96], pictures[48]);
   EXPECT_EQ(pictures[16], pictures[48]);
 }
+
+// A folder taller than the list draws the default skin's scroll bar: arrows, track and thumb in
+// the skin's light greys, no black band (a picture that is not the bars' grid left one).
+TEST_F(GroupFilePagesTest, ATallFolderDrawsTheSkinsScrollBarWithoutABlackBand) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/many/", kMe));
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(server().PutGroupFile("101", "/many/f" + std::to_string(i) + ".txt", kMe, "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\many", 40));
+  const HWND list = files->List().GetSafeHwnd();
+  RECT bar{};
+  GetWindowRect(list, &bar);
+  MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&bar), 2);
+  bar.left = bar.right - files->List().GetScrollBarWidth();
+  int black = 0, thumb = 0, arrow = 0;
+  const bool drawn = PumpUntil([&] {
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    const QImage surface = win::SurfaceOf(Hwnd());
+    if (surface.isNull()) return false;
+    black = thumb = arrow = 0;
+    for (int y = bar.top; y < bar.bottom; ++y)
+      for (int x = bar.left; x < bar.right; ++x) {
+        const QColor c = surface.pixelColor(x, y);
+        if (c.red() < 60 && c.green() < 60 && c.blue() < 60) ++black;
+        if (c.red() < 215 && c.blue() > c.red() && c.blue() - c.red() < 40 && c.red() > 150) ++thumb;
+        if (y < bar.top + 18 && c.red() < 180) ++arrow;
+      }
+    return black == 0 && thumb > 50 && arrow > 0;
+  });
+  EXPECT_TRUE(drawn) << "black " << black << ", thumb " << thumb << ", arrow " << arrow;
+  groups_ui_test::Picture(Hwnd(), "group_files_scroll_bar");
+}

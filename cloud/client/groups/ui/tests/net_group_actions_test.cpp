@@ -519,3 +519,112 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   files->OpenItem(key);
   EXPECT_EQ(boxes.dialogs.size(), dialogs + 1);
 }
+
+// The end of an upload batch lists the folder again a moment later, not at once: the rows the
+// batch brought arrive with that listing.
+TEST_F(NetGroupActionsTest, AnUploadBatchsEndListsTheFolderAgainAfterItsPause) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(server().PutGroupFile("101", "/up.txt", kMe, "abc"));
+  win::ManualClock clock(GetTickCount64());
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_BATCH_DONE, 1, 0);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  clock.Advance(CDlgNetGroup::kBatchRefreshMs - 1);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(groups.PendingCount(), 0u) << "listed before the pause ended";
+  EXPECT_LT(Row(L"/up.txt"), 0);
+  clock.Advance(1);
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/up.txt") >= 0; }));
+  EXPECT_EQ(files->Page(), CGroupFileListView::kPageList);
+}
+
+// The one-row menu shows "打开" as its default item (what a double click does); no other item
+// of it, and no item of the blank or the several-row menus, is a default.
+TEST_F(NetGroupActionsTest, TheOneRowMenusDefaultItemIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  const struct {
+    std::vector<std::wstring> rows;
+    std::vector<UINT> defaults;
+  } cases[] = {{{L"/a.txt"}, {skydesk::GROUPCMD_OPEN_ROW}}, {{L"/docs"}, {skydesk::GROUPCMD_OPEN_ROW}},
+               {{}, {}}, {{L"/a.txt", L"/docs"}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows.size()) + " rows");
+    Select(c.rows);
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    ASSERT_FALSE(boxes.menus.empty());
+    std::vector<UINT> defaults;
+    for (const auto& item : boxes.menus.back())
+      if (item.isDefault) defaults.push_back(item.id);
+    EXPECT_EQ(defaults, c.defaults);
+    boxes.menus.clear();
+  }
+}
+
+// Addresses typed by hand that name no folder of a group: letters, a group segment without
+// "<", an unknown id. None leaves the file page's rows or its selection's status line behind.
+TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  for (const std::wstring text : {L"abc", L"我的共享群\\设计组", L"我的共享群\\x<g 999>", L"我的共享群\\设计组<g 101x>\\nowhere"}) {
+    SCOPED_TRACE(win::WideToUtf8(text));
+    ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+    Select({L"/a.txt"});
+    ASSERT_FALSE(statuses.empty());
+    ASSERT_EQ(statuses.back().texts.front(), L"a.txt");
+    Type(text);
+    PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); });
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    if (view->CurrentPage() == ::kGroupPageFiles) {
+      // Still (or again) a folder of group 101: its rows, nothing else.
+      EXPECT_EQ(view->CurrentGroupId(), L"101");
+      for (int row = 0; row < files->List().GetItemCount(1); ++row)
+        EXPECT_EQ(files->List().GetItemName(row).Find(L"999"), -1);
+    } else {
+      EXPECT_TRUE(statuses.back().texts.empty()) << "the file page's line stayed";
+      EXPECT_EQ(statuses.back().icon, nullptr);
+    }
+  }
+}
+
+// A folder typed by hand that the group does not have: the service refuses its listing as a
+// missing source, the view says so and opens the nearest folder above it that is there.
+TEST_F(NetGroupActionsTest, ATypedFolderThatIsNotThereSaysSoAndOpensItsParent) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  notices.clear();
+  Type(L"我的共享群\\设计组<g 101>\\nowhere");
+  ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices.front(), L"当前文件夹不存在，为您跳到上一级！");
+  ASSERT_TRUE(PumpUntil([&] {
+    return groups.PendingCount() == 0 && !files->IsLoading() && Address() == L"我的共享群\\设计组<g 101>" &&
+           files->List().GetItemCount(1) == 2;
+  })) << win::WideToUtf8(Address());
+  EXPECT_EQ(view->CurrentGroupId(), L"101");
+}
+
+// Opening another folder clears the rows at once: while it is not listed (here until the
+// service's refusal is told) the file buttons are off and the status line no longer names the
+// last folder's selection (the list, without the focus, tells no change of its own).
+TEST_F(NetGroupActionsTest, WhileAnotherFolderLoadsTheButtonsAndStatusLineForgetTheLastSelection) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  ASSERT_TRUE(view->GetControl(CDlgNetGroup::kDownload)->IsEnabled());
+  ASSERT_EQ(statuses.back().texts.front(), L"a.txt");
+  std::vector<int> enabled;
+  std::vector<std::wstring> line{L"<not told>"};
+  bool told = false;
+  view->SetNoticeSink([&](const std::wstring&) {
+    told = true;
+    EXPECT_TRUE(files->IsLoading());
+    for (int id : {CDlgNetGroup::kDownload, CDlgNetGroup::kCollect, CDlgNetGroup::kDelete, CDlgNetGroup::kOpen})
+      if (view->GetControl(id)->IsEnabled()) enabled.push_back(id);
+    line = statuses.back().texts;
+  });
+  SetFocus(Hwnd());  // as when the address was typed: the list does not hold the focus
+  Type(L"我的共享群\\设计组<g 101>\\nowhere");
+  ASSERT_TRUE(PumpUntil([&] { return told; }));
+  EXPECT_EQ(enabled, std::vector<int>{});
+  EXPECT_EQ(line, std::vector<std::wstring>{});
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); }));
+}

@@ -88,6 +88,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     std::wstring text;
     bool grayed;
     bool checked = false;
+    bool isDefault = false;
   };
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     boxes.push_back({text, caption, style});
@@ -166,7 +167,8 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
       info.dwTypeData = text;
       info.cch = 255;
       if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-      out.push_back({info.wID, text, (info.fState & MFS_GRAYED) != 0, (info.fState & MFS_CHECKED) != 0});
+      out.push_back({info.wID, text, (info.fState & MFS_GRAYED) != 0, (info.fState & MFS_CHECKED) != 0,
+                     (info.fState & MFS_DEFAULT) != 0});
       if (info.hSubMenu != nullptr) Collect(info.hSubMenu, out);
     }
   }
@@ -210,6 +212,7 @@ class NetGroupViewTest : public ::testing::Test {
     view->SetViewHost(&boxes);
     view->SetPages(&pages);
     view->SetNoticeSink([this](const std::wstring& text) { notices.push_back(text); });
+    view->SetStatusSink([this](const skydesk::GroupSelectionStatus& status) { statuses.push_back(status); });
     view->SetConfirmSink([this](const std::wstring& text) {
       questions.push_back(text);
       return true;
@@ -252,6 +255,7 @@ class NetGroupViewTest : public ::testing::Test {
   RecordingPages pages;
   ScriptedViewHost boxes;
   std::vector<std::wstring> notices, questions;
+  std::vector<skydesk::GroupSelectionStatus> statuses;  // what reached the status bar
   std::unique_ptr<CDlgNetGroup> view;
 };
 

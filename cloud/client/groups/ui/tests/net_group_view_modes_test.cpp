@@ -4,6 +4,8 @@
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "lists/list_messages.h"
+#include "netdisk/file_records.h"
+#include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "net_group_files_fixture.h"
 
@@ -188,38 +190,57 @@ TEST_F(NetGroupViewModesTest, AFolderOfMostlyPicturesOpensWithLargeIcons) {
   EXPECT_EQ(files->GetIconSize(), 16);
 }
 
-TEST_F(NetGroupViewModesTest, StatusTextsTellTheSelectedRowOrTheCount) {
+// The status record: the count and the skin's folder picture for no row or several; the
+// row's name, type, size and time with its type icon for one.
+TEST_F(NetGroupViewModesTest, StatusTellsTheSelectedRowOrTheCount) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
-  std::vector<std::wstring> texts;
+  TUIImageInfo folder;
+  ASSERT_TRUE(CComSkinDialog::LoadImage(L"icon_folder.png", folder));
+  skydesk::GroupSelectionStatus status;
   files->List().SelectAllItems(false);
-  ASSERT_TRUE(files->GetStatusTexts(texts));
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"", L"2 个项目"}));
+  ASSERT_TRUE(files->GetStatus(status));
+  EXPECT_EQ(status.texts, (std::vector<std::wstring>{L"", L"2 个项目"}));
+  EXPECT_EQ(status.icon, folder.pImage);
   Select({L"/a.txt", L"/docs"});
-  ASSERT_TRUE(files->GetStatusTexts(texts));
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"", L"已选中 2 个项目"}));
+  ASSERT_TRUE(files->GetStatus(status));
+  EXPECT_EQ(status.texts, (std::vector<std::wstring>{L"", L"已选中 2 个项目"}));
+  EXPECT_EQ(status.icon, folder.pImage);
+  // The selection reached the status bar as well.
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back().texts, status.texts);
   Select({L"/a.txt"});
-  ASSERT_TRUE(files->GetStatusTexts(texts));
+  ASSERT_TRUE(files->GetStatus(status));
+  const auto typeIcon = [&](const std::wstring& remote) {
+    const auto* data = static_cast<const FileListItem*>(files->List().GetItemData(Row(remote)));
+    return data != nullptr ? GetFileInfoManager()->GetIconImage(data->iconIndex, 16) : nullptr;
+  };
+  ASSERT_NE(typeIcon(L"/a.txt"), nullptr);
+  EXPECT_EQ(status.icon, typeIcon(L"/a.txt"));
+  const std::vector<std::wstring>& texts = status.texts;
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], L"a.txt");
   EXPECT_EQ(texts[1], std::wstring(files->List().GetCellText(Row(L"/a.txt"), CGroupFileListView::kType).GetString()));
   EXPECT_EQ(texts[2], L"大小：" + FormatSizeText(3));
   EXPECT_EQ(texts[3].rfind(L"修改时间：20", 0), 0u) << win::WideToUtf8(texts[3]);
   EXPECT_EQ(texts[3].size(), std::wstring(L"修改时间：").size() + 16);  // to the minute
-  // A folder has no size line.
+  // A folder has no size line; its icon is the folder's.
   Select({L"/docs"});
-  ASSERT_TRUE(files->GetStatusTexts(texts));
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0], L"docs");
-  EXPECT_EQ(texts[2], L"");
+  ASSERT_TRUE(files->GetStatus(status));
+  ASSERT_EQ(status.texts.size(), 4u);
+  EXPECT_EQ(status.texts[0], L"docs");
+  EXPECT_EQ(status.texts[2], L"");
+  EXPECT_EQ(status.icon, typeIcon(L"/docs"));
+  EXPECT_NE(status.icon, typeIcon(L"/a.txt"));
   // Off the list page (an empty folder), nothing is told.
   ASSERT_TRUE(server().PutGroupFile("101", "/empty/", kMe));
   PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
   Type(L"我的共享群\\设计组<g 101>\\empty");
   ASSERT_TRUE(PumpUntil([&] { return files->Page() == CGroupFileListView::kPageEmpty; }));
-  ASSERT_TRUE(files->GetStatusTexts(texts));
-  EXPECT_TRUE(texts.empty());
+  ASSERT_TRUE(files->GetStatus(status));
+  EXPECT_TRUE(status.texts.empty());
+  EXPECT_EQ(status.icon, nullptr);
 }
 
 TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGiveThemBackInTheList) {
@@ -244,6 +265,11 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
   image.fill(Qt::red);
   ASSERT_TRUE(image.save(QString::fromStdString(picture)));
   ASSERT_NE(boxes.viewHandler.load(), nullptr);
+  // The row selected alone before its thumbnail is made: the status bar shows its type icon.
+  Select({L"/p1.jpg"});
+  ASSERT_FALSE(statuses.empty());
+  Gdiplus::Image* typeIcon = statuses.back().icon;
+  EXPECT_NE(typeIcon, nullptr);
   boxes.viewHandler.load()->OnThumbnailReady(files->RowKey(L"/p1.jpg"), win::Utf8ToWide(picture));
   ThumbnailManager* thumbnails = GetGroupThumbnailManager();
   Gdiplus::Image* shown = nullptr;
@@ -251,6 +277,9 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
     shown = files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName);
     return shown != nullptr && thumbnails->GetRefCount(shown) > 0;
   }));
+  // Once made, the thumbnail takes the type icon's place in the status bar.
+  ASSERT_TRUE(PumpUntil([&] { return statuses.back().icon == shown; }));
+  EXPECT_NE(shown, typeIcon);
   EXPECT_EQ(binding.thumbs.size(), 2u);  // not asked again
   groups_ui_test::Picture(Hwnd(), "net_group_icons_96");
   const int held = thumbnails->GetRefCount(shown);  // the manager's cache and the row

@@ -55,7 +55,7 @@ enum : UINT {
   WM_GROUP_SHOW_PATH = WM_USER + 279,         // 1303, wParam a wcsdup local path, lParam force
   WM_GROUP_VIEW_REFRESH = WM_USER + 1013,     // 2037, from the main window
   WM_GROUP_NAVIGATE = WM_USER + 1137,         // 2161, wParam a wcsdup local path or null, lParam force
-  WM_GROUP_STATUS_TEXTS = WM_USER + 2000,     // 3024, to the main window
+  WM_GROUP_STATUS_TEXTS = WM_USER + 2000,     // 3024, to the main window: wParam a GroupSelectionStatus (sent)
   WM_GROUP_RELAYOUT = WM_USER + 2013,         // 3037
   WM_GROUP_LAST_SEGMENT_ARROW = WM_USER + 2014,  // 3038
   WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
@@ -128,6 +128,15 @@ struct ToolbarButtonDef {
   int width = 0, height = 24;
 };
 
+// What the status bar shows of the file page's selection. The icon is the sender's and is valid
+// only during the call that hands the record over (the receiver keeps a copy).
+struct GroupSelectionStatus {
+  // The name (one row) or the count line first, then type, size and time (one row).
+  std::vector<std::wstring> texts;
+  // The row's thumbnail or type icon; for no row or several the folder picture.
+  Gdiplus::Image* icon = nullptr;
+};
+
 // The two pages on the right. The view tells them what to show; they never call back into
 // the view's navigation except through WM_GROUP_NAVIGATE and RememberSelection.
 class IGroupViewPages {
@@ -169,8 +178,8 @@ class IGroupViewPages {
   virtual bool IsViewingPictures() { return false; }
   // The row's file plays from a whole local copy (the open button reads "播放").
   virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
-  // The status-bar texts of the selection (name or count line first); false for no change.
-  virtual bool GetStatusTexts(std::vector<std::wstring>& texts) { (void)texts; return false; }
+  // The status bar's record of the selection; false for no change.
+  virtual bool GetStatus(GroupSelectionStatus& status) { (void)status; return false; }
   // A message of the file list window (whose parent is the groups view); true when taken.
   virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     (void)msg, (void)wParam, (void)lParam, (void)result;
@@ -199,7 +208,10 @@ class CDlgNetGroup : public CComSkinDialog {
     kMenuSortHot = 1029, kMenuSortAscending = 1030, kMenuSortDescending = 1031,
     kMenuViewList = 1032, kMenuView48 = 1033, kMenuView96 = 1034, kMenuView256 = 1035,
   };
-  enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903 };
+  // kBatchRefreshTimer: an upload batch's end lists the folder shown again kBatchRefreshMs later
+  // (the service has the last files by then).
+  enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903, kBatchRefreshTimer = 904 };
+  static constexpr UINT kBatchRefreshMs = 200;
   static constexpr UINT kTemplateId = 103;
   static constexpr int kPageNone = 100;
   static constexpr UINT kCardHoverMs = 800;
@@ -213,6 +225,8 @@ class CDlgNetGroup : public CComSkinDialog {
   void SetPages(IGroupViewPages* pages) { m_pages = pages; }
   // Where the texts the view shows go (the client's message box when not set).
   void SetNoticeSink(std::function<void(const std::wstring&)> sink) { m_notice = std::move(sink); }
+  // Where the status records go (WM_GROUP_STATUS_TEXTS to the top window when not set).
+  void SetStatusSink(std::function<void(const GroupSelectionStatus&)> sink) { m_statusSink = std::move(sink); }
   // Asks the user a yes-or-no question (the client's message box when not set).
   void SetConfirmSink(std::function<bool(const std::wstring&)> sink) { m_confirm = std::move(sink); }
   // The window that receives the relayed transfer and copy records besides the manager's
@@ -294,7 +308,8 @@ class CDlgNetGroup : public CComSkinDialog {
   int LeftWidth() const { return m_leftWidth; }
 
   void SwitchPage(int page);
-  virtual void UpdateStatusBar(const std::vector<std::wstring>* texts);
+  // The record to the main window's status bar (null: an empty one).
+  virtual void UpdateStatusBar(const GroupSelectionStatus* status);
   CDlgGroupCard* Card() const { return m_card.get(); }
   // Opens the card of the current group under the details button (false when none).
   bool ShowGroupCard();
@@ -359,6 +374,7 @@ class CDlgNetGroup : public CComSkinDialog {
   IGroupViewPages* m_pages = nullptr;
   std::function<void(const std::wstring&)> m_notice;
   std::function<bool(const std::wstring&)> m_confirm;
+  std::function<void(const GroupSelectionStatus&)> m_statusSink;
   HWND m_relay = nullptr;
   ISafeBoxViewHost* m_viewHost = nullptr;
   IGroupGuideEngine* m_guideEngine = nullptr;

@@ -129,7 +129,9 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
-  bool GetStatusTexts(std::vector<std::wstring>& texts) override;
+  // One row: its thumbnail (made at the icon size shown or at 48 pixels) or its type icon,
+  // name, type, size and time; no row or several: the skin's folder picture and a count.
+  bool GetStatus(GroupSelectionStatus& status) override;
   bool IsPlayable(const std::wstring& key) override;
   void OnViewDestroying() override;
   // The home page's calls go on to it.
@@ -324,6 +326,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   std::shared_ptr<class GroupThumbRelay> m_thumbRelay;
   std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnail was asked for
   std::map<std::wstring, std::wstring> m_thumbRows;  // lower-cased key -> key of rows showing one
+  std::wstring m_statusKey;  // lower-cased key of the row the status bar shows alone ("" for none)
 };
 
 }  // namespace skydesk
