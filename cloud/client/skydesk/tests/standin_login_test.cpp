@@ -682,7 +682,7 @@ TEST_F(MainWindowNetDisk, ANewAccountsDiskRootIsListedWithItsUploadRowOnTheFirst
   const std::wstring root = session.app.Engine().GetDiskRoot();
   const bool listed = PumpFor([&] {
     return view->CurrentPath() == root && view->IsUpdateDone() && !view->IsRefreshing();
-  }, 15);
+  });
   EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view->CurrentPath());
   EXPECT_TRUE(IsWindowVisible(view->List().GetSafeHwnd()));
   EXPECT_TRUE(view->List().HasPlaceholderRow());
