@@ -790,6 +790,10 @@ bool CTaveloApp::StartLogin(HWND parent) {
       login_->SetLoginMode(kLoginNormal);
     }
   }
+  // "/autostart" and the picture-backup start sign in without the window; the backup's
+  // main window shows its own login panel instead.
+  login_->SetSilentStart(flags_.silentStart == 0 ? kLoginWindowShown
+                                                 : (pictureBackupSession_ ? kLoginBehindPanel : kLoginSilent));
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
 }
 
@@ -901,6 +905,8 @@ int CTaveloApp::Lock(bool bringToFront) {
   config_.SetLastCookie();
   config_.SetPassword2(L"");
   config_.SetAutoLogin(0);
+  // The first-run tour (another process) closes.
+  if (const HWND tour = FindWindowW(kIntroWindowClass, nullptr)) PostMessageW(tour, WM_CLOSE, 0, 0);
   // Nothing of the account stays on the screen: the main window (with its views) and the
   // floating window go until the unlock.
   if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
@@ -1319,11 +1325,16 @@ bool CTaveloApp::OpenMainWindow() {
   // panel) and keeps it up without raising it; any other start shows it through the window's
   // own show message, once the views have the engine.
   const HWND window = mainWindow_->GetHWND();
+  mainWindow_->MarkFirstShow();
   PostMessageW(window, WM_FIRST_SHOWN, 0, 0);
   UINT place = SWP_NOREDRAW | SWP_NOACTIVATE;
   if (!pictureBackupSession_) place |= SWP_HIDEWINDOW;
   mainWindow_->PlaceAtSavedRect(place);
-  if (!pictureBackupSession_) PostMessageW(window, WM_SHOW_MAIN_WINDOW, 0, 0);
+  if (!pictureBackupSession_) {
+    // After an install that changed the tour, the window starts it (once) over itself.
+    if (config_.GetShowIntro() != 0) mainWindow_->ScheduleIntroTour();
+    PostMessageW(window, WM_SHOW_MAIN_WINDOW, 0, 0);
+  }
   // The engine was ready before the window existed (the sign-in waits for its first
   // listing): the window hears it now (its top buttons, the lock hot key, the idle check).
   PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
@@ -1363,10 +1374,7 @@ void CTaveloApp::OnTrayLButtonDown() {
 void CTaveloApp::OnTrayDoubleClick() {
   if (IsLocked()) {
     if (lockScreen_ != nullptr) lockScreen_->ShowLock(true);
-  } else if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
-    ShowWindow(login, SW_RESTORE);
-    SetForegroundWindow(login);
-  } else if (sessionWindow_ != nullptr) {
+  } else if (!RaiseLoginWindow() && sessionWindow_ != nullptr) {
     PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   }
 }
@@ -1788,10 +1796,12 @@ int CTaveloApp::OnFileSavedToCloud(int64_t taskId, const std::wstring& name) {
 int CTaveloApp::OnShowLoginWindow(int shareFlag) {
   flags_.fromShell = 1;
   flags_.shareFlag = shareFlag;
-  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login);
+  // The login window comes up, also one a silent start keeps hidden: the file manager's user
+  // wants to act.
+  if (RaiseLoginWindow()) return 0;
   // Past the login (the menu started skydesk just as it signed in): the list is taken now,
   // not at the engine's next finished run.
-  else if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
   return 0;
 }
 

@@ -15,6 +15,9 @@
 #include "skydesk/space_picture.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
+#include "viewer/ff_player.h"
+#include "win/file.h"
+#include "win/folders.h"
 #include "win/shell.h"
 
 namespace desk {
@@ -27,6 +30,17 @@ constexpr uint64_t kOneTebibyte = 1099511627776ull;
 HWND LiveWindow(HWND window) { return window != nullptr && IsWindow(window) ? window : nullptr; }
 
 }  // namespace
+
+bool CTaveloApp::StartIntroTour() { return introLauncher_ ? introLauncher_() : StartIntroProgram(win::ProgramDir()); }
+
+bool CTaveloApp::StartIntroProgram(const std::wstring& folder, HANDLE* process) {
+  if (process != nullptr) *process = nullptr;
+  const std::wstring program = folder + L"/skyintro";
+  // Only the maker's own tour runs (its signature is checked first): a file put in its place
+  // is left alone.
+  if (!PathFileExistsW(program.c_str())) return false;
+  return StartProgramVerified(nullptr, program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL, process) != nullptr;
+}
 
 bool CTaveloApp::RequestClientConfig() {
   skydesk::CCloudCmdGroup& groups = skydesk::CCloudCmdGroup::Instance();

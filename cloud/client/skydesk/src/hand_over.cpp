@@ -90,4 +90,12 @@ HandOverCase HandOverToRunningInstance(CommandLineFlags& flags, bool* forwarded)
   return which;
 }
 
+bool RaiseLoginWindow() {
+  const HWND login = FindWindowW(kLoginWindowClass, nullptr);
+  if (login == nullptr) return false;
+  ShowWindow(login, SW_RESTORE);
+  SetForegroundWindow(login);
+  return true;
+}
+
 }  // namespace desk

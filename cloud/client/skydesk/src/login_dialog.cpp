@@ -10,12 +10,20 @@ namespace desk {
 
 CDlgOriLogin::CDlgOriLogin(CLoginMgr* manager, HWND parent) : CComSkinDialog(kTemplateId, parent), manager_(manager) {}
 
-bool CDlgOriLogin::Open(const std::wstring& account, bool autoLogin) {
+bool CDlgOriLogin::Open(const std::wstring& account, bool autoLogin, bool show) {
   account_ = account;
   autoLogin_ = autoLogin;
   if (Create(GetParentWindow(), L"Vexa云盘", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 100, 100) == nullptr) return false;
-  ShowWindow(true, true);
+  if (show) ShowWindow(true, true);
   return true;
+}
+
+void CDlgOriLogin::Reveal() {
+  if (m_hWnd == nullptr || IsWindowVisible(m_hWnd)) return;
+  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
+  CenterWindow(owner != nullptr && IsWindowVisible(owner));
+  ShowWindow(true, true);
+  SetForegroundWindow(m_hWnd);
 }
 
 BOOL CDlgOriLogin::OnInitDialog() {

@@ -28,8 +28,10 @@ class CDlgOriLogin : public CComSkinDialog {
   CDlgOriLogin(CLoginMgr* manager, HWND parent);
   LPCWSTR GetWindowClassName() const override { return L"skydesk_OriLogin"; }
   int GetFrameStyle() override { return 0; }
-  // Creates and shows the window (modeless); false when it could not be created.
-  bool Open(const std::wstring& account, bool autoLogin);
+  // Creates the window (modeless), shown or left hidden; false when it could not be created.
+  bool Open(const std::wstring& account, bool autoLogin, bool show = true);
+  // Shows a hidden window in front (nothing when it shows already).
+  void Reveal();
   void ShowError(const std::wstring& text);
   void SetBusy(bool busy);
   std::wstring AccountText();

@@ -111,7 +111,10 @@ bool CLoginMgr::CreateLoginWindow(HWND parent, bool autoLogin) {
     credential = autoCredential_;
   }
   const bool runNow = autoLogin && !user.empty() && !credential.empty();
-  if (!window_->Open(user, runNow)) {
+  // Silent, the window waits hidden while the remembered login runs; with none to run the
+  // user has to type, so it shows, unless the main window's login panel stands in for it.
+  const bool show = silent_ == kLoginWindowShown || (silent_ == kLoginSilent && !runNow);
+  if (!window_->Open(user, runNow, show)) {
     window_.reset();
     return false;
   }
@@ -194,6 +197,8 @@ void CLoginMgr::OnLoginResult(int code, const std::wstring& text) {
   if (window_ == nullptr) return;
   window_->SetBusy(false);
   window_->ShowError(text);
+  // A silent login that failed needs the user now: the hidden window comes up with the reason.
+  if (silent_ == kLoginSilent) window_->Reveal();
 }
 
 void CLoginMgr::CloseLogin() {

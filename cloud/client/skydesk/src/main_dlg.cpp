@@ -88,6 +88,9 @@ constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
 
 constexpr int kTabFirst = CTaveloDlg::kTabNetDisk, kTabLast = CTaveloDlg::kTabGroups;
 constexpr int kTabWidth = 81, kTabHeight = 90, kTabGap = 5;
+// The tab strip's start from the frame's left; the signed-out panel (its group from 100 to
+// 320: the 200-pixel login button and the registration link) reaches past it.
+constexpr int kTabOrigin = 285, kLoginPanelLeft = 100, kLoginPanelRight = 320;
 constexpr UINT kPrizeTimerDelayMs = 2000;
 // The engine's display state once every transfer has ended.
 constexpr uint32_t kEngineIdleState = 5;
@@ -467,8 +470,6 @@ BOOL CTaveloDlg::OnInitDialog() {
   m_bEngineAttached = m_pHost->Binding() != nullptr;
   HookDiskCheck();
   if (m_bAutoUpdate) m_pUpdater->Start();
-  // Once shown with the engine idle: the copies a previous run left unfinished are offered.
-  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
   SetFrameRegion();
   return TRUE;
 }
@@ -498,7 +499,7 @@ void CTaveloDlg::CreateFrameControls() {
   SetControlVisible(kTasks, false);
 
   for (const TabRow& tab : kTabs) {
-    CUIButton* b = AddButton(tab.id, R.left + 285, R.top + 21, R.left + 285 + kTabWidth, R.top + 21 + kTabHeight);
+    CUIButton* b = AddButton(tab.id, R.left + kTabOrigin, R.top + 21, R.left + kTabOrigin + kTabWidth, R.top + 21 + kTabHeight);
     if (b == nullptr) continue;
     b->SetGroupRange(1019, 1029);
     b->SetImageRect(0, 0, kTabWidth, 72);
@@ -575,7 +576,7 @@ void CTaveloDlg::CreateUserPanel(int a, int b) {
   }
   // Signed out: the login button and the registration link beside the portrait; the two
   // labels (a title, the login's failure) are shown by a picture-backup start's login.
-  AddGroup(kLoginGroup, a + 100, b + 25, a + 320, b + 125);
+  AddGroup(kLoginGroup, a + kLoginPanelLeft, b + 25, a + kLoginPanelRight, b + 125);
   AddLabel(kLoginTitle, a + 105, b + 46, a + 305, b + 64);
   if (CUILabel* error = AddLabel(kLoginError, a + 105, b + 72, a + 305, b + 112)) error->SetTextStyle(DT_WORDBREAK | DT_TOP);
   AddButton(kLoginButton, a + 105, b + 36, a + 305, b + 75, L"登录我的Vexa账号");
@@ -600,6 +601,7 @@ void CTaveloDlg::LayoutUserPanel() {
   SetControlVisible(kLoginError, error);
   SetControlVisible(kRegisterLink, !signedIn && !error);
   if (signedIn) SetControlVisible(kLoginTitle, false);
+  if (signedIn != m_bTabsSignedIn) LayoutTabs();
   if (CUIControl* edit = GetControl(kNickEdit)) {
     const RECT frame = FrameRect();
     const int a = frame.left, b = frame.top;
@@ -762,7 +764,10 @@ void CTaveloDlg::InitControlTexts() {
 void CTaveloDlg::LayoutTabs() {
   const RECT R = FrameRect();
   const bool mobile = m_pHost->Config().GetShowTabButtonMobileDisk() != 0;
-  int x = R.left + 285;
+  // Signed out, the strip starts right of the login panel, which would cover its first tab.
+  m_bTabsSignedIn = m_pHost->CanAct() || m_pHost->IsLocked();
+  const int origin = R.left + (m_bTabsSignedIn ? kTabOrigin : kLoginPanelRight + kTabGap);
+  int x = origin;
   for (const TabRow& tab : kTabs) {
     CUIControl* b = GetControl(tab.id);
     if (b == nullptr) continue;
@@ -781,7 +786,7 @@ void CTaveloDlg::LayoutTabs() {
     logo->SetPos(RECT{R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99});
     logo->SetVisible(R.right - kLogoLeftOffset >= x - kTabGap);
   }
-  if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{R.left + 285 + 270, R.top + 28, R.left + 285 + 296, R.top + 42});
+  if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{origin + 270, R.top + 28, origin + 296, R.top + 42});
   if (m_pGroups != nullptr) m_pGroups->PlaceBadge();
 }
 
@@ -796,6 +801,13 @@ class MainNetDiskHost : public INetDiskViewHost {
   void SetNewHandTaskListShown() override {
     host_.SetNewHandTaskListShown(true);
     PostMessageW(dlg_.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  }
+  // The first-run tour waits while the prize dialog is up.
+  int RunPrizeDialog(netdisk::CDlgPrizeInfo& dialog, HWND owner) override {
+    dlg_.SetPrizeDialogOpen(true);
+    const int result = INetDiskViewHost::RunPrizeDialog(dialog, owner);
+    dlg_.SetPrizeDialogOpen(false);
+    return result;
   }
   bool CanOpenPhoneInstaller() override { return true; }
   void OpenPhoneInstaller(HWND) override {  // modal over the main window, not the view
@@ -1194,6 +1206,16 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     LockClient(false);
   } else if (id == kAutoLockTimer) {
     CheckIdleLock();
+  } else if (id == kIntroTimer) {
+    if (!HasDialogTimer(kIntroTimer)) return;  // not asked for (a stray or posted tick)
+    KillDialogTimer(kIntroTimer);
+    if (m_bPrizeDialogOpen) {
+      SetDialogTimer(kIntroTimer, kIntroRetryMs);
+    } else {
+      // Shown once: the setting goes whether or not the tour could start.
+      m_pHost->Config().SetShowIntro(0);
+      if (!m_pHost->StartIntroTour()) m_pHost->WriteLog(L"app", L"the first-run tour did not start");
+    }
   } else if (id == kStartupChecksTimer) {
     ZErozeimpl* binding = m_pHost->Binding();
     if (IsWindowVisible(m_hWnd) && binding != nullptr &&
@@ -2403,9 +2425,25 @@ void CTaveloDlg::OnDestroy() {
   CComSkinDialog::OnDestroy();
 }
 
+void CTaveloDlg::MarkFirstShow() {
+  m_bFirstShow = true;
+  // A picture-backup start showed the window during the login already: no show is to come.
+  if (IsWindowVisible(m_hWnd)) OnFirstShow();
+}
+
+// The session's first show: once the user sees the window with the engine idle, the copies
+// a previous run left unfinished are offered (timer 2021).
+void CTaveloDlg::OnFirstShow() {
+  m_bFirstShow = false;
+  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
+}
+
+void CTaveloDlg::ScheduleIntroTour() { SetDialogTimer(kIntroTimer, kIntroDelayMs); }
+
 LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (m_pHost->RouteMessage(msg, wParam, lParam)) return 0;
   if (LRESULT r = 0; m_pGroups != nullptr && m_pGroups->OnMainMessage(msg, wParam, lParam, r)) return r;
+  if (msg == WM_SHOWWINDOW && wParam != 0 && m_bFirstShow) OnFirstShow();
   switch (msg) {
     case WM_NCHITTEST:
       return HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});

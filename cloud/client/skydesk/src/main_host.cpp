@@ -159,14 +159,13 @@ void MainWindowHost::ShowAbout(HWND owner) {
 }
 
 void MainWindowHost::ActivateLoginWindow() {
-  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
-    ShowWindow(login, SW_RESTORE);
-    SetForegroundWindow(login);
-  }
+  RaiseLoginWindow();
 }
 
 // Read while the window is made, before the session takes the request.
 bool MainWindowHost::PictureBackupStart() { return app_.Flags().pictureBackupStart != 0; }
+
+bool MainWindowHost::StartIntroTour() { return app_.StartIntroTour(); }
 
 ZErozeimpl* MainWindowHost::Binding() { return app_.Engine().Engine() != nullptr ? &app_.Engine() : nullptr; }
 

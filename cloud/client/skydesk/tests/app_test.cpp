@@ -112,6 +112,7 @@ TEST_F(AppTest, ABackupCommandWaitsForTheSignedInEngineAndThenReachesTheBackupTa
     bool IsLogined() override { return true; }
     void SetAutoLogin(const std::wstring&, int, const std::wstring&) override {}
     void SetLoginMode(int) override {}
+    void SetSilentStart(int) override {}
     bool CreateLoginWindow(HWND, bool) override { return true; }
     std::wstring AccountId() override { return L"bob"; }
     std::wstring AccountName() override { return L"bob"; }
@@ -313,9 +314,10 @@ TEST_F(AppTest, AnAccountHandedOverIsSignedInForThisRunOnlyInTheTracelessMode) {
   StartupEnvironment env;
   env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-h";
   env.dataFolder = temp.Path("handover");
-  env.arguments = {L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
+  env.arguments = {L"/autostart", L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"};
   login.onWindow = [&] {
     EXPECT_EQ(login.mode, kLoginHandOver);
+    EXPECT_EQ(login.silent, kLoginWindowShown) << "a hand-over is never silent";
     app->StoreLoginAccount();
     SetEvent(app->LoginDoneEvent());
   };
@@ -562,12 +564,13 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     FakeLogin login;
     struct Seen {
       bool pictureSession, visible, onPictureTab;
+      int silent;
     };
     std::vector<Seen> seen;
     login.onWindow = [&] {
       CTaveloDlg* window = app->MainWindow();
       seen.push_back({app->IsPictureBackupSession(), window != nullptr && IsWindowVisible(window->GetHWND()),
-                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup)});
+                      window != nullptr && window->IsButtonChecked(CTaveloDlg::kTabPictureBackup), login.silent});
       if (login.windows == 1) app->SwitchAccount();
       else SetEvent(app->LoginDoneEvent());
     };
@@ -579,9 +582,13 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     EXPECT_EQ(seen[0].pictureSession, c.pictureStart);
     EXPECT_EQ(seen[0].visible, c.pictureStart) << "its login panel shows in place of the login window";
     if (c.pictureStart) EXPECT_TRUE(seen[0].onPictureTab);
+    // The login window: behind the main window's panel in the backup start, hidden while an
+    // /autostart signs in, else shown.
+    EXPECT_EQ(seen[0].silent, c.pictureStart ? kLoginBehindPanel : (c.silent ? kLoginSilent : kLoginWindowShown));
     EXPECT_EQ(app->Flags().silentStart, c.pictureStart || c.silent ? 1 : 0);
     EXPECT_FALSE(seen[1].pictureSession) << "the account switch's session";
     EXPECT_FALSE(seen[1].visible);
+    EXPECT_EQ(seen[1].silent, c.pictureStart || c.silent ? kLoginSilent : kLoginWindowShown);
   }
 }
 
@@ -901,6 +908,84 @@ TEST_F(AppTest, RunningTransfersAnimateTheTrayOnTheClockKeepTheComputerAwakeAndT
   app->SetPowerControl(nullptr);
 }
 
+// After an install that changed the tour ("ShowIntro"), the signed-in main window starts it
+// once, a few seconds after the session shows it; a picture-backup start starts none. The
+// lock closes a tour that is open.
+TEST_F(AppTest, TheSignedInWindowStartsTheAskedTourOnceExceptInAPictureBackupStart) {
+  struct Case {
+    const char* name;
+    int showIntro;
+    bool pictureStart, tour;
+  } cases[] = {
+      {"not asked", 0, false, false},
+      {"asked", 1, false, true},
+      {"asked, picture-backup start", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+    FakeLogin login;
+    app->SetLoginManager(&login);
+    ASSERT_TRUE(app->CreateSessionWindow());
+    app->EnableMainWindow(true);
+    app->Config().SetShowIntro(c.showIntro);
+    app->Config().SetShowPictureBackupUI(0);
+    app->MutableFlags().pictureBackupStart = c.pictureStart ? 1 : 0;
+    app->StartPictureBackupSession();
+    ASSERT_EQ(app->IsPictureBackupSession(), c.pictureStart);
+    int tours = 0;
+    app->SetIntroLauncher([&] { return ++tours, true; });
+    SetEvent(app->ShowMainEvent());  // signed in
+    ASSERT_TRUE(app->OpenMainWindow());
+    CTaveloDlg* main = app->MainWindow();
+    EXPECT_EQ(main->IntroTourScheduled(), c.tour);
+    if (!c.pictureStart) {
+      EXPECT_TRUE(main->FirstShowPending()) << "hidden until its show message";
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }));
+      EXPECT_FALSE(main->FirstShowPending()) << "the first show took it";
+    }
+    EXPECT_EQ(tours, 0) << "not before its time";
+    SendMessageW(main->GetHWND(), WM_TIMER, CTaveloDlg::kIntroTimer, 0);
+    EXPECT_EQ(tours, c.tour ? 1 : 0);
+    EXPECT_EQ(app->Config().GetShowIntro(), c.tour ? 0 : c.showIntro) << "shown once";
+    app->DestroySessionWindow();
+  }
+}
+
+// The tour program beside skydesk runs only when it is the maker's: a missing one or one put
+// in its place (unsigned, though executable) is not started.
+TEST_F(AppTest, TheTourProgramStartsOnlyWhenItCarriesTheMakersSignature) {
+  const std::wstring folder = temp.Path("tour");
+  std::filesystem::create_directories(win::WideToUtf8(folder));
+  EXPECT_FALSE(CTaveloApp::StartIntroProgram(folder)) << "missing";
+  const std::string planted = win::WideToUtf8(folder + L"/skyintro");
+  std::ofstream(planted) << "#!/bin/sh\ntouch \"$0.ran\"\n";
+  std::filesystem::permissions(planted, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(CTaveloApp::StartIntroProgram(folder)) << "not signed";
+}
+
+// The login window a silent start keeps hidden comes up when the user asks for it: the file
+// manager's request (its share flag kept for after the login) and the tray's double click.
+TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
+  WNDCLASSW loginClass{};
+  loginClass.lpfnWndProc = DefWindowProcW;
+  loginClass.lpszClassName = kLoginWindowClass;
+  RegisterClassW(&loginClass);
+  const HWND login =
+      CreateWindowExW(0, kLoginWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(login, nullptr);
+  ASSERT_FALSE(IsWindowVisible(login));
+  EXPECT_EQ(app->OnShowLoginWindow(1), 0);
+  EXPECT_TRUE(IsWindowVisible(login));
+  EXPECT_EQ(app->Flags().fromShell, 1);
+  EXPECT_EQ(app->Flags().shareFlag, 1);
+  ShowWindow(login, SW_HIDE);
+  app->OnTrayDoubleClick();
+  EXPECT_TRUE(IsWindowVisible(login));
+  DestroyWindow(login);
+}
+
 // The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
 // while the power-off flag is set; an account switch clears the flag and closes it.
 TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitchEndsIt) {
@@ -982,10 +1067,23 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
     return h;
   };
   const HWND dialog = popup(main, true), tip = popup(nullptr, true), hidden = popup(nullptr, false);
+  // The first-run tour's window (another program's, found by its class) is told to close.
+  static bool tourClosed = false;
+  WNDCLASSW tourClass{};
+  tourClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CLOSE) tourClosed = true;
+    return DefWindowProcW(h, m, w, l);
+  };
+  tourClass.lpszClassName = CTaveloApp::kIntroWindowClass;
+  RegisterClassW(&tourClass);
+  const HWND tour = CreateWindowExW(0, CTaveloApp::kIntroWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                    nullptr, nullptr);
 
   CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
   app->SetLockScreen(&lock);
   ASSERT_EQ(app->Lock(true), 1);
+  EXPECT_TRUE(PumpUntil([&] { return tourClosed; }));
+  EXPECT_FALSE(IsWindow(tour));
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_FALSE(IsWindowVisible(floating));
   EXPECT_FALSE(IsWindowVisible(dialog));

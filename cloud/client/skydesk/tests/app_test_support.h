@@ -135,7 +135,7 @@ class AppTest : public ::testing::Test {
 struct FakeLogin : ILoginManager {
   int initAnswer = 0;
   bool windowMade = true, logined = false, remember = true;
-  int mode = 0, autoAccountType = -1, windows = 0;
+  int mode = 0, autoAccountType = -1, windows = 0, silent = -1;
   bool lastAuto = false;
   std::wstring autoUser, autoCredential, credential = L"Q=1;T=2;";
   std::function<void()> onWindow;
@@ -149,6 +149,7 @@ struct FakeLogin : ILoginManager {
     autoCredential = c;
   }
   void SetLoginMode(int m) override { mode = m; }
+  void SetSilentStart(int m) override { silent = m; }
   HWND parent = nullptr;
   bool CreateLoginWindow(HWND owner, bool autoLogin) override {
     parent = owner;

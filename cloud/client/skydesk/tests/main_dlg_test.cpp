@@ -2169,7 +2169,16 @@ TEST_F(MainDlgPlayTest, UnfinishedCopiesAreOfferedOnceTheShownWindowFindsTheEngi
     clock.Advance(1000);
     PumpAll();
   };
+  // Only the session's first show starts the checks.
   ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  ASSERT_NO_FATAL_FAILURE(engineShows(5));
+  aSecond();
+  EXPECT_EQ(files.resumes, 0) << "the session has not shown the window yet";
+  ShowWindow(w.GetHWND(), SW_HIDE);
+  w.MarkFirstShow();
+  EXPECT_TRUE(w.FirstShowPending());
+  ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(w.FirstShowPending());
   ASSERT_NO_FATAL_FAILURE(engineShows(3));
   aSecond();
   EXPECT_EQ(files.resumes, 0) << "the engine is busy";
@@ -2182,6 +2191,9 @@ TEST_F(MainDlgPlayTest, UnfinishedCopiesAreOfferedOnceTheShownWindowFindsTheEngi
   EXPECT_EQ(files.resumes, 1);
   for (int i = 0; i < 3; ++i) aSecond();
   EXPECT_EQ(files.resumes, 1) << "offered once";
+  // Marked while it shows already (a picture-backup start): no show is to come, taken at once.
+  w.MarkFirstShow();
+  EXPECT_FALSE(w.FirstShowPending());
 }
 
 TEST_F(MainDlgPlayTest, AReplayHandedToTheWindowGoesOnToThePlayerUnlessTheProgramCloses) {
@@ -2250,6 +2262,41 @@ TEST_F(MainDlgTest, SignedOutTheLoginPanelTakesTheAccountsPlaceAndItsButtonAndLi
   EXPECT_EQ(host->loginShown, 3);
 }
 
+// The tour the session asks for starts 3 s later, waits while the prize dialog is open, and
+// clears the setting whether or not it could start (a tour that cannot start is logged).
+TEST_F(MainDlgTest, TheAskedTourStartsOnceAfterItsDelayAndWaitsForThePrizeDialog) {
+  win::ManualClock clock(1000000);
+  CTaveloDlg& w = Open();
+  const auto after = [&](int ms) {
+    clock.Advance(ms);
+    PumpAll();
+  };
+  host->config.SetShowIntro(1);
+  w.ScheduleIntroTour();
+  after(2990);
+  EXPECT_EQ(host->introStarts, 0);
+  w.SetPrizeDialogOpen(true);
+  after(10);
+  after(1000);
+  EXPECT_EQ(host->introStarts, 0) << "the prize dialog is open";
+  EXPECT_EQ(host->config.GetShowIntro(), 1);
+  w.SetPrizeDialogOpen(false);
+  after(1000);
+  EXPECT_EQ(host->introStarts, 1);
+  EXPECT_EQ(host->config.GetShowIntro(), 0);
+  after(5000);
+  EXPECT_EQ(host->introStarts, 1) << "once";
+
+  host->introAnswer = false;
+  host->config.SetShowIntro(1);
+  w.ScheduleIntroTour();
+  after(3000);
+  EXPECT_EQ(host->introStarts, 2);
+  EXPECT_EQ(host->config.GetShowIntro(), 0);
+  EXPECT_NE(std::find(host->logLines.begin(), host->logLines.end(), L"app: the first-run tour did not start"),
+            host->logLines.end());
+}
+
 // A picture-backup start: the window opens on the picture backup tab and, signed out, shows
 // itself with its login panel, on which the login's failure stands until the panel is asked
 // for again. A request on a window opened otherwise turns it the same way.
@@ -2264,6 +2311,17 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   EXPECT_TRUE(IsWindowVisible(w.GetHWND())) << "its own login panel instead of the login window";
   EXPECT_EQ(host->loginShown, 0);
   const auto shown = [&](int id) { return w.GetControl(id)->IsVisible(); };
+  // No tab lies over the signed-out panel (its login button is 200 px wide); signed in, the
+  // strip starts at its own place again.
+  const auto tabsClearOfPanel = [&] {
+    for (int panel : {CTaveloDlg::kLoginButton, CTaveloDlg::kRegisterLink, CTaveloDlg::kLoginError})
+      for (int tab = CTaveloDlg::kTabNetDisk; tab <= CTaveloDlg::kTabGroups; ++tab) {
+        const RECT a = Pos(panel), b = Pos(tab);
+        if (shown(tab) && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) return false;
+      }
+    return true;
+  };
+  EXPECT_TRUE(tabsClearOfPanel());
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"帐号或密码错误"));
   EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
@@ -2286,6 +2344,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"迟到的失败"));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
+  EXPECT_EQ(Pos(CTaveloDlg::kTabNetDisk).left, 285) << "signed in, the strip is back at its place";
 
   // An ordinary start opens on the disk, and ignores the panel's messages.
   dlg.reset();

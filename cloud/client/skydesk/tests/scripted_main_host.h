@@ -60,6 +60,9 @@ class ScriptedHost : public IMainWindowHost {
   bool RouteMessage(UINT msg, WPARAM, LPARAM) override { return msg == routedMessage; }
   void ShowAutoBackup(HWND owner) override { autoBackupOwners.push_back(owner); }
   bool PictureBackupStart() override { return pictureBackupStart; }
+  bool StartIntroTour() override { return ++introStarts, introAnswer; }
+  int introStarts = 0;
+  bool introAnswer = true;
   ZErozeimpl* Binding() override { return binding; }
   picbackup::CPictureBackupManager* PictureBackupManager() override { return pictureManager; }
   void SetPictureBackupWindow(HWND page) override { pictureWindow = page; }

@@ -189,6 +189,18 @@ vexalogin::ILoginModule* LoginModule() {
   return module;
 }
 
+// The stand-in, an application bound to it and its login manager over the login module.
+struct LoginAtStandIn {
+  StandIn standIn;
+  CTaveloApp app;
+  CLoginMgr login{&app};
+  bool Ready() {
+    if (!standIn.Ready() || !BindToStandIn(app)) return false;
+    login.SetModule(LoginModule());
+    return true;
+  }
+};
+
 TEST(LoginModule, ThePassportGivesTheCredentialOrTheServicesRefusal) {
   StandIn standIn;
   ASSERT_TRUE(standIn.Ready());
@@ -240,7 +252,9 @@ bool PumpUntilLoginDone(CTaveloApp& app, CLoginMgr& login, int expectedError = 0
     if (expectedError && !login.LoginRunning() && login.Window() != nullptr && IsWindow(login.Window()->GetHWND()) &&
         login.Window()->ErrorText().find(L"错误") != std::wstring::npos)
       return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the login thread's result arrives (a message) or the step ends (the event).
+    const HANDLE done = app.LoginDoneEvent();
+    MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
   }
   return false;
 }
@@ -308,12 +322,9 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
 }
 
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
-  StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
-  CTaveloApp app;
-  ASSERT_TRUE(BindToStandIn(app));
-  CLoginMgr login(&app);
-  login.SetModule(LoginModule());
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
   ASSERT_EQ(login.Init(), 0);
   login.SetAutoLogin(L"10001", 1, win::Utf8ToWide(standIn.account.LoginText()));
   ASSERT_TRUE(login.CreateLoginWindow(nullptr, true));
@@ -330,6 +341,72 @@ TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTh
   SendMessageW(login.Window()->GetHWND(), WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(app.LoginDoneEvent(), 0), WAIT_OBJECT_0);
   EXPECT_FALSE(login.IsLogined());
+}
+
+// A silent start ("/autostart", the picture-backup start) keeps the login window hidden
+// while the remembered credential signs in; the window comes up only when the user has to
+// act (no credential to run, or one that failed), unless the main window's login panel
+// stands in for it.
+TEST(LoginManager, ASilentStartSignsInHiddenAndShowsTheWindowOnlyWhenTheUserHasToAct) {
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
+  const std::wstring good = win::Utf8ToWide(standIn.account.LoginText());
+  struct Case {
+    const char* name;
+    int mode;
+    bool credential, valid;
+    bool signedIn, visible;
+  } cases[] = {
+      {"silent, remembered", kLoginSilent, true, true, true, false},
+      {"silent, stale credential", kLoginSilent, true, false, false, true},
+      {"silent, nothing remembered", kLoginSilent, false, false, false, true},
+      {"behind the panel, stale credential", kLoginBehindPanel, true, false, false, false},
+      {"behind the panel, nothing remembered", kLoginBehindPanel, false, false, false, false},
+      {"shown", kLoginWindowShown, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.Engine().Stop();
+    login.Reset();
+    app.ResetSessionEvents();
+    ASSERT_EQ(login.Init(), 0);
+    login.SetSilentStart(c.mode);
+    login.SetAutoLogin(L"10001", 1, c.credential ? (c.valid ? good : L"Q=10001;T=0000;") : L"");
+    ASSERT_TRUE(login.CreateLoginWindow(nullptr, c.credential));
+    const HWND window = login.Window()->GetHWND();
+    bool everShown = IsWindowVisible(window) != FALSE;
+    bool done = !c.credential;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < until) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (IsWindow(window) && IsWindowVisible(window)) everShown = true;
+      done = WaitForSingleObject(app.LoginDoneEvent(), 0) == WAIT_OBJECT_0 ||
+             (!login.LoginRunning() && login.Window() != nullptr && !login.Window()->ErrorText().empty());
+      const HANDLE event = app.LoginDoneEvent();
+      if (!done) MsgWaitForMultipleObjects(1, &event, FALSE, 100, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(login.IsLogined(), c.signedIn);
+    if (c.signedIn) {
+      EXPECT_FALSE(everShown) << "signed in without the window ever showing";
+      EXPECT_FALSE(IsWindow(window));
+      continue;
+    }
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible);
+    if (c.credential) {
+      EXPECT_FALSE(login.Window()->ErrorText().empty()) << "the failure is told";
+    }
+    // Hidden or shown, the window still takes a typed password.
+    if (!c.visible) continue;
+    ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
+    ASSERT_TRUE(PumpUntilLoginDone(app, login));
+    EXPECT_TRUE(login.IsLogined());
+  }
+  app.Engine().Stop();
+  login.UnInit();
 }
 
 // An application signed in as 10001 through the login window, with the default skin.
@@ -605,7 +682,7 @@ TEST_F(MainWindowNetDisk, ANewAccountsDiskRootIsListedWithItsUploadRowOnTheFirst
   const std::wstring root = session.app.Engine().GetDiskRoot();
   const bool listed = PumpFor([&] {
     return view->CurrentPath() == root && view->IsUpdateDone() && !view->IsRefreshing();
-  }, 15);
+  });
   EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view->CurrentPath());
   EXPECT_TRUE(IsWindowVisible(view->List().GetSafeHwnd()));
   EXPECT_TRUE(view->List().HasPlaceholderRow());

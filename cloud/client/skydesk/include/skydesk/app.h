@@ -240,6 +240,16 @@ class CTaveloApp : public CWinAppEx,
   // Binds the engine object this makes instead of loading the library (tests, or a host
   // that loads it itself).
   void SetEngineSource(std::function<skyapi::ZEroze*()> make) { engineSource_ = std::move(make); }
+  // Starts the first-run tour; the default runs skyintro beside the program (StartIntroProgram).
+  // Tests hand in their own.
+  void SetIntroLauncher(std::function<bool()> launch) { introLauncher_ = std::move(launch); }
+  bool StartIntroTour();
+  // Runs "skyintro" of the folder with no arguments, in that folder, when it is the maker's
+  // (its signature checked first); false when it is missing, refused or did not start. With
+  // process non-null the started program's handle is handed back (the caller closes it).
+  static bool StartIntroProgram(const std::wstring& folder, HANDLE* process = nullptr);
+  // The tour's window class, by which the lock closes it.
+  static constexpr const wchar_t* kIntroWindowClass = L"Qskyintro";
   ZErozeimpl& Engine() { return engine_; }
   CUIConfig& Config() { return config_; }
   HWND SessionWindow() const { return sessionWindow_; }
@@ -758,6 +768,7 @@ class CTaveloApp : public CWinAppEx,
   // The session's main window and its services; the host goes after the engine stopped.
   std::unique_ptr<MainWindowHost> mainHost_;
   std::unique_ptr<CTaveloDlg> mainWindow_;
+  std::function<bool()> introLauncher_;
   bool mainWindowOpened_ = false;  // the window took the signed-in session (OpenMainWindow)
   // The file manager bars' window of the session (their strips over the sync folder).
   std::unique_ptr<CZizudOduWnd> cloudBar_;

@@ -38,5 +38,8 @@ enum class HandOverCase { kPrivilegeTask, kCommand, kPictureList, kShell, kRegis
 HandOverCase HandOverToRunningInstance(CommandLineFlags& flags, bool* forwarded = nullptr);
 // Posts WM_SHOW_MAIN_WINDOW to every top-level window titled exactly kProductName; the count.
 int PostShowMainWindow();
+// Brings this client's login window up in front, restored, shown also when a silent start
+// kept it hidden; false when there is none.
+bool RaiseLoginWindow();
 
 }  // namespace desk

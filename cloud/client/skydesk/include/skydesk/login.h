@@ -17,6 +17,15 @@ enum LoginMode : int {
   kLoginHandOver = 2,  // an account handed over on the command line
 };
 
+// How the login window comes up at the start of a session.
+enum SilentStart : int {
+  kLoginWindowShown = 0,   // shown at once
+  kLoginSilent = 1,        // hidden while the remembered login signs in by itself; shown when
+                           // there is none to run or it fails
+  kLoginBehindPanel = 2,   // hidden: the main window's own login panel stands in for it (its
+                           // button brings the window up, its labels tell a failure)
+};
+
 class ILoginManager {
  public:
   virtual ~ILoginManager() = default;
@@ -28,6 +37,8 @@ class ILoginManager {
   // A login that runs without the user: account name, account type, credential.
   virtual void SetAutoLogin(const std::wstring& userName, int accountType, const std::wstring& credential) = 0;
   virtual void SetLoginMode(int mode) = 0;
+  // How the next login window comes up (SilentStart).
+  virtual void SetSilentStart(int mode) = 0;
   // Makes the login window (modeless, owned by parent); true when it exists.
   virtual bool CreateLoginWindow(HWND parent, bool autoLogin) = 0;
   // After a sign-in.

@@ -3,7 +3,8 @@
 // "skydesk_OriLogin") takes account and password, signs in at the passport for the
 // account's credential "Q=..;T=..;", and hands both to the application's DoLogin on a
 // thread of its own; a remembered credential runs the same DoLogin by itself. A failure
-// shows GetLoginErrorText's text in the window. When the login step ends (signed in, or
+// shows GetLoginErrorText's text in the window. A silent start keeps the window hidden while
+// the remembered login runs and shows it only when the user has to act. When the login step ends (signed in, or
 // the window closed), the application's loginDoneEvent is signalled.
 #pragma once
 #include <atomic>
@@ -40,6 +41,7 @@ class CLoginMgr : public ILoginManager {
   bool IsLogined() override;
   void SetAutoLogin(const std::wstring& userName, int accountType, const std::wstring& credential) override;
   void SetLoginMode(int mode) override { loginMode_ = mode; }
+  void SetSilentStart(int mode) override { silent_ = mode; }
   bool CreateLoginWindow(HWND parent, bool autoLogin) override;
   std::wstring AccountId() override;
   std::wstring AccountName() override;
@@ -79,6 +81,7 @@ class CLoginMgr : public ILoginManager {
   std::wstring accountId_, accountName_, credential_;
   std::wstring autoUser_, autoCredential_;
   int loginMode_ = kLoginNormal;
+  int silent_ = kLoginWindowShown;
   bool remember_ = true;
 };
 

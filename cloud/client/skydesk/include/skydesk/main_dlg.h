@@ -218,6 +218,9 @@ class IMainWindowHost {
   // The program was started for the picture backup ("/picbackup"): the window opens on the
   // picture backup tab.
   virtual bool PictureBackupStart() { return false; }
+  // Starts the first-run tour, the separate program beside this one; false when it did not
+  // start (missing, not the maker's, or no tour in this host).
+  virtual bool StartIntroTour() { return false; }
 
   // ---- the views' parts the application holds (none by default) ----
   // The session's picture backup manager, started on the first call; null: the picture
@@ -367,8 +370,11 @@ class CTaveloDlg : public CComSkinDialog {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
     kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kNoticeTipTimer = 2015,
     kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337, kFocusTimer = 2005,
-    kTaskArrowTimer = 2013,
+    kTaskArrowTimer = 2013, kIntroTimer = 2020,
   };
+  // The tour starts this long after the session asked for it, and waits while the prize
+  // dialog is open.
+  static constexpr UINT kIntroDelayMs = 3000, kIntroRetryMs = 1000;
   // The focus after a raise by the floating window; how long the arrow under the tasks
   // button moves.
   static constexpr UINT kFocusDelayMs = 200, kTaskArrowMs = 10000;
@@ -413,6 +419,14 @@ class CTaveloDlg : public CComSkinDialog {
   // The automatic lock's idle check (timer 2007) runs while the application has an idle
   // time; the application calls this when it changes.
   void FollowAutoLock();
+  // The session shows the window for the first time: the next show (WM_SHOWWINDOW) starts
+  // what waits for the user to see it (the start-up checks); at once when it shows already.
+  void MarkFirstShow();
+  bool FirstShowPending() const { return m_bFirstShow; }
+  // The session asks for the first-run tour ("ShowIntro"): it starts after kIntroDelayMs.
+  void ScheduleIntroTour();
+  bool IntroTourScheduled() const { return HasDialogTimer(kIntroTimer); }
+  void SetPrizeDialogOpen(bool open) { m_bPrizeDialogOpen = open; }
   // The lock item of the account menu: its text with the hot key when one is registered.
   std::wstring LockMenuText();
   // Shows the view of the checked tab or the selected tree row (see the .cpp).
@@ -665,6 +679,7 @@ class CTaveloDlg : public CComSkinDialog {
   // The engine is ready: the lock hot key (a conflict is told once) and the idle check.
   void StartLockServices();
   void LockClient(bool bringToFront);
+  void OnFirstShow();
   void CheckIdleLock();
   bool m_bHotKeyConflictTold = false;
   void AskNoticeCount();
@@ -731,6 +746,9 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bNoticePending = false;
   bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
   bool m_bPictureBackupStart = false;
+  bool m_bFirstShow = false;        // set by the session, cleared by the first show
+  bool m_bTabsSignedIn = true;      // the tab strip is placed for a signed-in user
+  bool m_bPrizeDialogOpen = false;  // the net-disk view's prize dialog is up (the tour waits)
   bool m_bStatusBarShown = true;
   std::wstring m_sTransferText;
   int m_nCaptionHeight = kDefaultCaptionHeight;

@@ -55,6 +55,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void ShowAutoBackup(HWND owner) override;
   bool PictureBackupStart() override;
+  bool StartIntroTour() override;
   picbackup::CPictureBackupManager* PictureBackupManager() override;
   void SetPictureBackupWindow(HWND page) override;
   void RecordStatEvent(int id) override;
