@@ -190,9 +190,9 @@ void CLoginMgr::OnLoginResult(int code, const std::wstring& text) {
   // The session's main window, hidden behind the login, tells it too (its login panel shows
   // it in a picture-backup start).
   if (CTaveloDlg* main = app_ != nullptr ? app_->MainWindow() : nullptr; main != nullptr && IsWindow(main->GetHWND())) {
-    const std::uintptr_t posted = HandMainWindowText<WM_SHOW_LOGIN_ERROR>(text);
+    const std::uintptr_t posted = MainWindowText<WM_SHOW_LOGIN_ERROR>::Hand(text);
     if (!PostMessageW(main->GetHWND(), WM_SHOW_LOGIN_ERROR, 0, static_cast<LPARAM>(posted)))
-      TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(posted);
+      MainWindowText<WM_SHOW_LOGIN_ERROR>::Take(posted);
   }
   if (window_ == nullptr) return;
   window_->SetBusy(false);

@@ -2385,16 +2385,16 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
   while (PeekMessageW(&m, window, WM_DOWNLOAD_FINISHED, WM_DOWNLOAD_FINISHED, PM_REMOVE))
     PostedRecords<DownloadFinishedInfo>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE))
-    TakeMainWindowText<WM_SET_NOTICE_BAR>(m.lParam);
+    MainWindowText<WM_SET_NOTICE_BAR>::Take(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_NOTICE_LINK, WM_SHOW_NOTICE_LINK, PM_REMOVE))
-    TakeMainWindowText<WM_SHOW_NOTICE_LINK>(m.lParam);
+    MainWindowText<WM_SHOW_NOTICE_LINK>::Take(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE)) PostedRecords<TipRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
     PostedRecords<VideoPlayRecord>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
-    TakeMainWindowText<WM_NICKNAME_CHANGED>(m.lParam);
+    MainWindowText<WM_NICKNAME_CHANGED>::Take(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_LOGIN_ERROR, WM_SHOW_LOGIN_ERROR, PM_REMOVE))
-    TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(m.lParam);
+    MainWindowText<WM_SHOW_LOGIN_ERROR>::Take(m.lParam);
 }
 
 void CTaveloDlg::OnDestroy() {
@@ -2502,7 +2502,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOW_LOGIN_PANEL:
     case WM_SHOW_LOGIN_ERROR: {
-      const auto error = msg == WM_SHOW_LOGIN_ERROR ? TakeMainWindowText<WM_SHOW_LOGIN_ERROR>(lParam) : nullptr;
+      const auto error = msg == WM_SHOW_LOGIN_ERROR ? MainWindowText<WM_SHOW_LOGIN_ERROR>::Take(lParam) : nullptr;
       if (msg == WM_SHOW_LOGIN_ERROR && error == nullptr) return 0;  // not a failure this process handed over
       // Only the signed-out panel of a picture-backup start shows the login's state.
       if (m_bPictureBackupStart && !m_pHost->CanAct() && !m_pHost->IsLocked()) {
@@ -2550,7 +2550,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnNickNameSet();
       return 0;
     case WM_NICKNAME_CHANGED: {
-      const auto nickname = TakeMainWindowText<WM_NICKNAME_CHANGED>(lParam);
+      const auto nickname = MainWindowText<WM_NICKNAME_CHANGED>::Take(lParam);
       if (nickname != nullptr && !nickname->text.empty()) {
         ++m_nNickNameChanges;
         TakeNickName(nickname->text.c_str());
@@ -2558,7 +2558,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SHOW_NOTICE_LINK:
-      if (const auto text = TakeMainWindowText<WM_SHOW_NOTICE_LINK>(lParam)) {
+      if (const auto text = MainWindowText<WM_SHOW_NOTICE_LINK>::Take(lParam)) {
         m_sNoticeLink = text->text;
         m_bNoticeIsPromotion = false;
       } else if (m_sNoticeLink.empty()) {
@@ -2598,7 +2598,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SET_NOTICE_BAR: {
       // Shown only with a text this process handed over; hidden on any hide.
-      const auto text = TakeMainWindowText<WM_SET_NOTICE_BAR>(lParam);
+      const auto text = MainWindowText<WM_SET_NOTICE_BAR>::Take(lParam);
       if (wParam != 0 && text == nullptr) return 0;
       m_bNoticePending = wParam != 0;
       if (wParam != 0 && m_nCurrentKey == kTabNetDisk) ShowNoticeBar(text->text);

@@ -215,9 +215,9 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   report->targetFolder = new wchar_t[3]{L'/', L't', 0};
   const std::uintptr_t finished = PostedRecords<DownloadFinishedInfo>::Hand(std::move(report));
   const std::uintptr_t tip = PostedRecords<TipRecord>::Hand(std::make_unique<TipRecord>());
-  const std::uintptr_t bar = HandMainWindowText<WM_SET_NOTICE_BAR>(L"notice");
-  const std::uintptr_t link = HandMainWindowText<WM_SHOW_NOTICE_LINK>(L"link");
-  const std::uintptr_t nickname = HandMainWindowText<WM_NICKNAME_CHANGED>(L"nick");
+  const std::uintptr_t bar = MainWindowText<WM_SET_NOTICE_BAR>::Hand(L"notice");
+  const std::uintptr_t link = MainWindowText<WM_SHOW_NOTICE_LINK>::Hand(L"link");
+  const std::uintptr_t nickname = MainWindowText<WM_NICKNAME_CHANGED>::Hand(L"nick");
   ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, finished, 0));
   ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, tip, 0));
   ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, bar));
@@ -240,9 +240,9 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   EXPECT_FALSE(PeekMessageW(&msg, session, 0, 0, PM_REMOVE));
   EXPECT_EQ(PostedRecords<DownloadFinishedInfo>::Take(finished), nullptr) << "the main window's end dropped them";
   EXPECT_EQ(PostedRecords<TipRecord>::Take(tip), nullptr);
-  EXPECT_EQ(TakeMainWindowText<WM_SET_NOTICE_BAR>(bar), nullptr);
-  EXPECT_EQ(TakeMainWindowText<WM_SHOW_NOTICE_LINK>(link), nullptr);
-  EXPECT_EQ(TakeMainWindowText<WM_NICKNAME_CHANGED>(nickname), nullptr);
+  EXPECT_EQ(MainWindowText<WM_SET_NOTICE_BAR>::Take(bar), nullptr);
+  EXPECT_EQ(MainWindowText<WM_SHOW_NOTICE_LINK>::Take(link), nullptr);
+  EXPECT_EQ(MainWindowText<WM_NICKNAME_CHANGED>::Take(nickname), nullptr);
   EXPECT_EQ(PostedRecords<DroppedUploadRecord>::Take(drop), nullptr) << "the session window's end dropped them";
   EXPECT_EQ(PostedRecords<VideoPlayRecord>::Take(play), nullptr);
   std::string body;

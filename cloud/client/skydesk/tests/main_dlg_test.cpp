@@ -634,7 +634,7 @@ TEST_F(MainDlgTest, MenuCommandsRunOnlyWhenOfferedAndTheNoticeBarFreesItsText) {
   w.RunMenuCommand(CTaveloDlg::kMenuSwitchAccount);
   EXPECT_EQ(host->switches, 1);
 
-  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, HandMainWindowText<WM_SET_NOTICE_BAR>(L"下载完成"));
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, MainWindowText<WM_SET_NOTICE_BAR>::Hand(L"下载完成"));
   PumpAll();
   EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNoticeBar)->GetText().GetData()), L"下载完成");
@@ -1450,8 +1450,8 @@ TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
     std::vector<std::wstring> paths;
     MSG msg;
     while (PeekMessageW(&msg, view, WM_LIST_REFRESH, WM_LIST_REFRESH, PM_REMOVE)) {
-      const auto path = TakeNetDiskPath<WM_LIST_REFRESH>(msg.wParam);
-      paths.push_back(path != nullptr ? path->path : L"");
+      const auto path = NetDiskPath<WM_LIST_REFRESH>::Take(msg.wParam);
+      paths.push_back(path != nullptr ? path->text : L"");
     }
     return paths;
   };
@@ -2322,7 +2322,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
     return true;
   };
   EXPECT_TRUE(tabsClearOfPanel());
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"帐号或密码错误"));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, MainWindowText<WM_SHOW_LOGIN_ERROR>::Hand(L"帐号或密码错误"));
   EXPECT_TRUE(shown(CTaveloDlg::kLoginError));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLoginError)->GetText().GetData()), L"帐号或密码错误");
   EXPECT_FALSE(shown(CTaveloDlg::kRegisterLink)) << "the failure stands in the link's place";
@@ -2341,7 +2341,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   // Signed in, a late failure changes nothing (its text is still freed).
   host->canAct = true;
   SendMessageW(w.GetHWND(), WM_USER_INFO_CHANGED, 0, 0);
-  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"迟到的失败"));
+  SendMessageW(w.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, MainWindowText<WM_SHOW_LOGIN_ERROR>::Hand(L"迟到的失败"));
   EXPECT_FALSE(shown(CTaveloDlg::kLoginError));
   EXPECT_TRUE(shown(CTaveloDlg::kNickLabel));
   EXPECT_EQ(Pos(CTaveloDlg::kTabNetDisk).left, 285) << "signed in, the strip is back at its place";
@@ -2352,7 +2352,7 @@ TEST_F(MainDlgTest, APictureBackupStartOpensOnItsTabAndShowsTheLoginPanelWithThe
   host->canAct = false;
   CTaveloDlg& plain = Open();
   EXPECT_EQ(plain.CurrentViewId(), 1);
-  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, HandMainWindowText<WM_SHOW_LOGIN_ERROR>(L"失败"));
+  SendMessageW(plain.GetHWND(), WM_SHOW_LOGIN_ERROR, 0, MainWindowText<WM_SHOW_LOGIN_ERROR>::Hand(L"失败"));
   EXPECT_FALSE(plain.GetControl(CTaveloDlg::kLoginError)->IsVisible());
   // The application's request turns the window to the picture backup; signed in it leaves
   // the window hidden, signed out it shows it.

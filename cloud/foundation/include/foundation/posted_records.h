@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <unordered_map>
 
 template <class T>
@@ -73,4 +74,19 @@ class HandedForSend {
 
  private:
   std::uintptr_t m_id;
+};
+
+
+// A text posted with one message of one kind of window. Each kind and message has a table of
+// its own, so a number handed for one message gives nothing when taken for another.
+//   PostMessageW(window, WM_MY_TEXT, PostedText<MyWindow, WM_MY_TEXT>::Hand(L"..."), 0);
+template <class Kind, unsigned Message>
+struct PostedText {
+  std::wstring text;
+  // The number to post for `text`.
+  static std::uintptr_t Hand(std::wstring text) {
+    return PostedRecords<PostedText>::Hand(std::make_unique<PostedText>(PostedText{std::move(text)}));
+  }
+  // The text handed under `id`, once; null for any other number.
+  static std::unique_ptr<PostedText> Take(std::uintptr_t id) { return PostedRecords<PostedText>::Take(id); }
 };

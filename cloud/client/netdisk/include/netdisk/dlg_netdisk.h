@@ -70,26 +70,16 @@ constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
 // The engine made a file's thumbnail (wParam a handed-out path): its picture is asked for.
 constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 
+// The paths of the view's messages (their numbers: foundation/posted_records.h).
+struct NetDiskPathKind;
 template <UINT Message>
-struct NetDiskPath {
-  std::wstring path;
-};
-// The number to post with `Message` for `path`.
-template <UINT Message>
-std::uintptr_t HandNetDiskPath(std::wstring path) {
-  return PostedRecords<NetDiskPath<Message>>::Hand(std::make_unique<NetDiskPath<Message>>(NetDiskPath<Message>{std::move(path)}));
-}
-// The path handed under `id` for `Message`, once; null for any other number.
-template <UINT Message>
-std::unique_ptr<NetDiskPath<Message>> TakeNetDiskPath(std::uintptr_t id) {
-  return PostedRecords<NetDiskPath<Message>>::Take(id);
-}
+using NetDiskPath = PostedText<NetDiskPathKind, Message>;
 // Posts `path` with `Message` to the window; the record is taken back when the post fails.
 template <UINT Message>
 bool PostNetDiskPath(HWND window, const std::wstring& path, LPARAM lParam = 0) {
-  const std::uintptr_t id = HandNetDiskPath<Message>(path);
+  const std::uintptr_t id = NetDiskPath<Message>::Hand(path);
   if (PostMessageW(window, Message, static_cast<WPARAM>(id), lParam)) return true;
-  TakeNetDiskPath<Message>(id);
+  NetDiskPath<Message>::Take(id);
   return false;
 }
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's

@@ -597,8 +597,8 @@ void CDlgNetDisk::RequestListRefresh() { ShowFolder(CurrentPath(), true); }
 // ---- listing --------------------------------------------------------------------------
 
 LRESULT CDlgNetDisk::OnListRefresh(WPARAM pathNumber, LPARAM keepRows) {
-  const auto asked = TakeNetDiskPath<WM_LIST_REFRESH>(pathNumber);
-  return asked != nullptr ? ListFolder(std::move(asked->path), keepRows) : 0;
+  const auto asked = NetDiskPath<WM_LIST_REFRESH>::Take(pathNumber);
+  return asked != nullptr ? ListFolder(std::move(asked->text), keepRows) : 0;
 }
 
 LRESULT CDlgNetDisk::ListFolder(std::wstring path, LPARAM lParam) {
@@ -1904,7 +1904,7 @@ void CDlgNetDisk::OnShareCancelled(const void* record, uint32_t length) {
 template <UINT Message>
 static void TakeQueuedPaths(HWND window) {
   MSG queued{};
-  while (PeekMessageW(&queued, window, Message, Message, PM_REMOVE)) TakeNetDiskPath<Message>(queued.wParam);
+  while (PeekMessageW(&queued, window, Message, Message, PM_REMOVE)) NetDiskPath<Message>::Take(queued.wParam);
 }
 
 // What is posted to the view and not handled yet when it goes: folder paths, the hovered
@@ -2218,8 +2218,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetTimer(m_hWnd, kTimerSavedTip, 3000, nullptr);
       return 0;
     case WM_NETDISK_SHOW_PARENT:
-      if (const auto parent = TakeNetDiskPath<WM_NETDISK_SHOW_PARENT>(wParam); parent && !parent->path.empty())
-        ShowFolder(parent->path);
+      if (const auto parent = NetDiskPath<WM_NETDISK_SHOW_PARENT>::Take(wParam); parent && !parent->text.empty())
+        ShowFolder(parent->text);
       return 0;
     case WM_TIMER:
       // The skin controls' timers (the guide's animation) go on to the paint manager.

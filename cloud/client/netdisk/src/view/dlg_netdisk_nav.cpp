@@ -211,9 +211,9 @@ std::wstring CDlgNetDisk::PathBarFolderAt(POINT point) {
 }
 
 LRESULT CDlgNetDisk::OnNavigatePath(WPARAM wParam, LPARAM showItself) {
-  const auto asked = TakeNetDiskPath<WM_NAVIGATE_PATH>(wParam);
+  const auto asked = NetDiskPath<WM_NAVIGATE_PATH>::Take(wParam);
   if (asked == nullptr) return 0;
-  const std::wstring path = TrimSlashes(asked->path);
+  const std::wstring path = TrimSlashes(asked->text);
   desk::FileItemRecord record;
   if (path.empty()) return 0;
   if (!m_binding.GetFileInfo(path, record)) {
@@ -422,9 +422,9 @@ void CDlgNetDisk::SelectTreePath(const std::wstring& path) {
 }
 
 LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathNumber, LPARAM flags) {
-  const auto asked = TakeNetDiskPath<WM_SELECT_TREE_PATH>(pathNumber);
+  const auto asked = NetDiskPath<WM_SELECT_TREE_PATH>::Take(pathNumber);
   if (asked == nullptr) return 0;
-  const std::wstring path = TrimSlashes(Swap(asked->path, L'\\', L'/'));
+  const std::wstring path = TrimSlashes(Swap(asked->text, L'\\', L'/'));
   if (FolderTree() == nullptr || path.empty()) return 0;
   const int force = LOWORD(flags), kind = HIWORD(flags);
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
@@ -456,9 +456,9 @@ bool CDlgNetDisk::SelectTreeItemOf(const std::wstring& path) {
 }
 
 LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathNumber) {
-  const auto asked = TakeNetDiskPath<WM_REMOVE_TREE_PATH>(pathNumber);
+  const auto asked = NetDiskPath<WM_REMOVE_TREE_PATH>::Take(pathNumber);
   if (asked == nullptr) return 0;
-  const std::wstring path = TrimSlashes(Swap(asked->path, L'\\', L'/'));
+  const std::wstring path = TrimSlashes(Swap(asked->text, L'\\', L'/'));
   CUITree* tree = FolderTree();
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
   if (tree == nullptr || path.empty() || root.empty() || Lower(path) == Lower(root) ||

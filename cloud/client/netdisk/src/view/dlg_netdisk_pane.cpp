@@ -137,9 +137,9 @@ void CDlgNetDisk::OnThumbnailReady(const std::wstring& path, const std::wstring&
 }
 
 LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathNumber) {
-  const auto made = TakeNetDiskPath<WM_NETDISK_THUMB_READY>(pathNumber);
-  if (made == nullptr || made->path.empty()) return 0;
-  const std::wstring& key = made->path;
+  const auto made = NetDiskPath<WM_NETDISK_THUMB_READY>::Take(pathNumber);
+  if (made == nullptr || made->text.empty()) return 0;
+  const std::wstring& key = made->text;
   // The detail list's rows show 16-pixel icons; its thumbnails are made at 48.
   const int shown = m_nIconSize.load();
   const int size = shown == 16 ? 48 : shown;

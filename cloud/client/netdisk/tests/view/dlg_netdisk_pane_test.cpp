@@ -279,7 +279,7 @@ TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
   EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
 
-  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, HandNetDiskPath<WM_REMOVE_TREE_PATH>(root), 0);
+  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, NetDiskPath<WM_REMOVE_TREE_PATH>::Hand(root), 0);
   EXPECT_EQ(TreeFolder(root), dlg->FolderTree()->GetSelectedItem());
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
 
@@ -287,10 +287,10 @@ TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   // this process, a path handed out for another message.
   const std::wstring kept = At(L"keep");
   for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(kept.c_str()),
-                        WPARAM{HandNetDiskPath<WM_SELECT_TREE_PATH>(kept)}})
+                        WPARAM{NetDiskPath<WM_SELECT_TREE_PATH>::Hand(kept)}})
     EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, forged, 0), 0);
   EXPECT_NE(TreeFolder(kept), nullptr);
-  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, HandNetDiskPath<WM_REMOVE_TREE_PATH>(kept), 0), 1);
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, NetDiskPath<WM_REMOVE_TREE_PATH>::Hand(kept), 0), 1);
   EXPECT_EQ(TreeFolder(kept), nullptr);
 }
 
@@ -307,14 +307,14 @@ TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
   ASSERT_NE(TreeFolder(At(L"a")), nullptr);
   ASSERT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
   auto select = [&](const std::wstring& path, int force) {
-    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, HandNetDiskPath<WM_SELECT_TREE_PATH>(path), MAKELPARAM(force, 0));
+    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, NetDiskPath<WM_SELECT_TREE_PATH>::Hand(path), MAKELPARAM(force, 0));
   };
   EXPECT_EQ(select(At(L"a/b/c"), 0), 0);
   EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
   // Numbers the view did not hand out select nothing, forced or not.
   const std::wstring deep = At(L"a/b/c");
   for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(deep.c_str()),
-                        WPARAM{HandNetDiskPath<WM_REMOVE_TREE_PATH>(deep)}})
+                        WPARAM{NetDiskPath<WM_REMOVE_TREE_PATH>::Hand(deep)}})
     EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, forged, MAKELPARAM(1, 0)), 0);
   EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
   EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
@@ -403,7 +403,7 @@ TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
   icons->SetThumbnailSource(picPath, win::Utf8ToWide(thumb.string()));
   const size_t queued = icons->QueuedCount();
   for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(picPath.c_str()),
-                        WPARAM{HandNetDiskPath<WM_NAVIGATE_PATH>(picPath)}})
+                        WPARAM{NetDiskPath<WM_NAVIGATE_PATH>::Hand(picPath)}})
     SendMessageW(dlg->GetHWND(), WM_NETDISK_THUMB_READY, forged, 0);
   EXPECT_EQ(icons->QueuedCount(), queued);
 

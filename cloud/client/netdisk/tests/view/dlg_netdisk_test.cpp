@@ -442,13 +442,13 @@ TEST_F(NetDiskViewTest, OnlyPathsHandedOutForTheMessageAreListed) {
   const size_t listings = engine->Count("ViewDirectory");
   for (UINT message : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT})
     for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(folder.c_str()),
-                          WPARAM{HandNetDiskPath<WM_NAVIGATE_PATH>(folder)}})
+                          WPARAM{NetDiskPath<WM_NAVIGATE_PATH>::Hand(folder)}})
       SendMessageW(dlg->GetHWND(), message, forged, 0);
   for (int i = 0; i < 5; ++i) PumpOnce();
   EXPECT_EQ(engine->Count("ViewDirectory"), listings);
   EXPECT_EQ(dlg->CurrentPath(), root);
 
-  SendMessageW(dlg->GetHWND(), WM_NETDISK_SHOW_PARENT, HandNetDiskPath<WM_NETDISK_SHOW_PARENT>(folder), 0);
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_SHOW_PARENT, NetDiskPath<WM_NETDISK_SHOW_PARENT>::Hand(folder), 0);
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > listings; }));
   EXPECT_EQ(engine->Last("ViewDirectory")->a, folder);
   EXPECT_EQ(dlg->CurrentPath(), folder);
@@ -1060,7 +1060,7 @@ TEST_F(NetDiskCommandTest, TheRecycleBinRunsNoCommandAndASearchSharesOneItemAtAT
   ListRoot({a, b});
   viewHost.answer = IDYES;
   const std::wstring search = L"\"a\"的搜索结果";
-  dlg->OnListRefresh(HandNetDiskPath<WM_LIST_REFRESH>(search), 0);
+  dlg->OnListRefresh(NetDiskPath<WM_LIST_REFRESH>::Hand(search), 0);
   ASSERT_EQ(dlg->CurrentPath(), search);
   for (const auto& r : {a, b}) dlg->OnDirEntry(r, 1);  // the search's rows, as the worker gives them
   Select({At(L"a.txt"), At(L"b.txt")});
@@ -1076,7 +1076,7 @@ TEST_F(NetDiskCommandTest, TheRecycleBinRunsNoCommandAndASearchSharesOneItemAtAT
   ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
   EXPECT_EQ(engine->Last("ViewDirectory")->a, At(L"sub"));
 
-  dlg->OnListRefresh(HandNetDiskPath<WM_LIST_REFRESH>(L"云盘回收站"), 0);
+  dlg->OnListRefresh(NetDiskPath<WM_LIST_REFRESH>::Hand(L"云盘回收站"), 0);
   ASSERT_EQ(dlg->CurrentPath(), L"云盘回收站");
   for (int id : {kFileMenuDelete, kFileMenuDownloadCache, kFileMenuCancelShare}) Command(id);
   EXPECT_TRUE(viewHost.questions.empty());
@@ -1601,7 +1601,7 @@ TEST_F(NetDiskCommandTest, NavigatePathShowsAnItemInItsFolderOrAFolderItself) {
   Known(b);
   ListRoot({sub});
   auto navigate = [&](const std::wstring& path, LPARAM itself) {
-    return SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, HandNetDiskPath<WM_NAVIGATE_PATH>(path), itself);
+    return SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, NetDiskPath<WM_NAVIGATE_PATH>::Hand(path), itself);
   };
   EXPECT_EQ(navigate(At(L"nowhere.txt"), 0), 0);
   EXPECT_EQ(navigate(At(L"sub/b.txt"), 1), 0);
@@ -1609,10 +1609,10 @@ TEST_F(NetDiskCommandTest, NavigatePathShowsAnItemInItsFolderOrAFolderItself) {
   // Numbers the view did not hand out: made up, the address of a real path of this process,
   // and a path handed out for another message of the view.
   const std::wstring known = At(L"sub");
-  const std::uintptr_t otherMessage = HandNetDiskPath<WM_LIST_REFRESH>(known);
+  const std::uintptr_t otherMessage = NetDiskPath<WM_LIST_REFRESH>::Hand(known);
   for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(known.c_str()), WPARAM{otherMessage}})
     EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, forged, 1), 0);
-  EXPECT_NE(TakeNetDiskPath<WM_LIST_REFRESH>(otherMessage), nullptr);
+  EXPECT_NE(NetDiskPath<WM_LIST_REFRESH>::Take(otherMessage), nullptr);
   PumpOnce();
   EXPECT_EQ(dlg->CurrentPath(), root);
 
@@ -2292,14 +2292,14 @@ TEST_F(NetDiskDropTest, ADragRestingOnAFolderRowOpensIt) {
   ListRoot({sub});
   const size_t before = engine->Count("ViewDirectory");
   const ListHoverFolder real{At(L"sub")};
-  const std::uintptr_t otherMessage = HandNetDiskPath<WM_LIST_REFRESH>(real.path);
+  const std::uintptr_t otherMessage = NetDiskPath<WM_LIST_REFRESH>::Hand(real.path);
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real), reinterpret_cast<LPARAM>(real.path.c_str()),
                         static_cast<LPARAM>(otherMessage)})
     SendMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, forged);
   PumpOnce();
   EXPECT_EQ(engine->Count("ViewDirectory"), before);
   EXPECT_EQ(dlg->CurrentPath(), root);
-  EXPECT_NE(TakeNetDiskPath<WM_LIST_REFRESH>(otherMessage), nullptr) << "another message's record is left alone";
+  EXPECT_NE(NetDiskPath<WM_LIST_REFRESH>::Take(otherMessage), nullptr) << "another message's record is left alone";
   PostMessageW(dlg->GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(At(L"sub"))));
   ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
@@ -2325,9 +2325,9 @@ TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreTakenBackWithIt) {
   // Each case posts its record and gives the check whether the record is still handed out
   // (the check takes it, so it is asked once).
   auto posted = [&]<UINT Message>() -> std::function<bool()> {
-    const std::uintptr_t id = HandNetDiskPath<Message>(path);
+    const std::uintptr_t id = NetDiskPath<Message>::Hand(path);
     PostMessageW(view, Message, id, 0);
-    return [id] { return TakeNetDiskPath<Message>(id) != nullptr; };
+    return [id] { return NetDiskPath<Message>::Take(id) != nullptr; };
   };
   auto reply = [&](UINT message) -> std::function<bool()> {
     const LPARAM id = netdisk::MakeReplyBody(std::string(64, 'x'));

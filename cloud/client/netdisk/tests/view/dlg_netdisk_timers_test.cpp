@@ -102,7 +102,7 @@ class NetDiskTimersTest : public netdisk_view_test::ViewFixture {
     return n;
   }
   void Navigate(const std::wstring& path, LPARAM showItself) {
-    SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, HandNetDiskPath<WM_NAVIGATE_PATH>(path), showItself);
+    SendMessageW(dlg->GetHWND(), WM_NAVIGATE_PATH, NetDiskPath<WM_NAVIGATE_PATH>::Hand(path), showItself);
   }
 
   SilentChannel channel;

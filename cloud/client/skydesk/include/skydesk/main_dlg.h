@@ -98,15 +98,15 @@ enum MainWindowMessage : UINT {
   WM_SHOW_NOTICE = WM_USER + 1079,
   WM_NOTICE_COUNT = WM_USER + 1081,  // the notice count's reply (lParam: the command)
   // A service notice to show as a link tip below the net-disk tab: lParam the number of a
-  // text (HandMainWindowText); 0 when the window shows the one it keeps.
+  // text (MainWindowText::Hand); 0 when the window shows the one it keeps.
   WM_SHOW_NOTICE_LINK = WM_USER + 1085,
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
-  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (HandMainWindowText)
+  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (MainWindowText::Hand)
   // The signed-out panel of a picture-backup start: back to the login button and the
-  // registration link; the login's failure (lParam the number of its text, HandMainWindowText) under it.
+  // registration link; the login's failure (lParam the number of its text, MainWindowText::Hand) under it.
   WM_SHOW_LOGIN_PANEL = WM_USER + 1102,
   WM_SHOW_LOGIN_ERROR = WM_USER + 1103,
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
@@ -122,20 +122,9 @@ enum MainWindowMessage : UINT {
 // texts and records of its messages travel as numbers of this process's table
 // (foundation/posted_records.h): the window takes each once, and any other number gives
 // nothing. Each message has a text kind of its own.
+struct MainWindowTextKind;
 template <UINT Message>
-struct MainWindowText {
-  std::wstring text;
-};
-// The number to post with `Message` for `text`.
-template <UINT Message>
-std::uintptr_t HandMainWindowText(std::wstring text) {
-  return PostedRecords<MainWindowText<Message>>::Hand(std::make_unique<MainWindowText<Message>>(MainWindowText<Message>{std::move(text)}));
-}
-// The text handed under `id` for `Message`, once; null for any other number.
-template <UINT Message>
-std::unique_ptr<MainWindowText<Message>> TakeMainWindowText(std::uintptr_t id) {
-  return PostedRecords<MainWindowText<Message>>::Take(id);
-}
+using MainWindowText = PostedText<MainWindowTextKind, Message>;
 
 // A tip for the main window to show as a message box (WM_SHOW_TIP, wParam the number of the
 // record handed to PostedRecords<TipRecord>), 2564 bytes. Texts are NUL-terminated UTF-16.

@@ -171,15 +171,15 @@ TEST_F(MainAccountTest, AnAnswerOlderThanTheLastChangeIsNotTaken) {
 // The nickname notice: the text handed over becomes the current nickname.
 TEST_F(MainAccountTest, ANicknameNoticeIsStoredAndShown) {
   CTaveloDlg& w = Open();
-  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L"新昵称"));
+  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, MainWindowText<WM_NICKNAME_CHANGED>::Hand(L"新昵称"));
   EXPECT_EQ(w.NickName(), L"新昵称");
   EXPECT_EQ(host.config.GetLastNickName(), L"新昵称");
   EXPECT_EQ(Text(CTaveloDlg::kNickEdit), L"新昵称");
   // An empty one changes nothing.
-  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L""));
+  SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, MainWindowText<WM_NICKNAME_CHANGED>::Hand(L""));
   EXPECT_EQ(w.NickName(), L"新昵称");
   // One still queued when the window goes is freed with it (the leak check would tell).
-  ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, HandMainWindowText<WM_NICKNAME_CHANGED>(L"晚到")));
+  ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, MainWindowText<WM_NICKNAME_CHANGED>::Hand(L"晚到")));
   dlg.reset();
 }
 

@@ -190,7 +190,7 @@ TEST_F(MainNoticeTest, TheServiceNoticeWaitsForTheWindowAndShowsBelowTheNetDiskT
   win::ManualClock clock(100000);
   skydesk::MarkNoticesRead(host.config, L"2026-12-01 09:00:00");
   CTaveloDlg& w = Open();
-  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, HandMainWindowText<WM_SHOW_NOTICE_LINK>(L"今晚系统维护"));
+  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, MainWindowText<WM_SHOW_NOTICE_LINK>::Hand(L"今晚系统维护"));
   PumpAll();
   for (int second = 0; second < 3; ++second) Advance(clock, 1000);
   EXPECT_TRUE(host.tips.empty());
@@ -236,7 +236,7 @@ TEST_F(MainNoticeTest, ThePromotionShowsTheApplicationsTextAndItsClickGoesBackTo
   EXPECT_EQ(host.promotionClicks, 1);
   EXPECT_TRUE(host.links.empty());
 
-  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, HandMainWindowText<WM_SHOW_NOTICE_LINK>(L"今晚系统维护"));
+  PostMessageW(w.GetHWND(), WM_SHOW_NOTICE_LINK, 0, MainWindowText<WM_SHOW_NOTICE_LINK>::Hand(L"今晚系统维护"));
   PumpAll();
   ASSERT_EQ(host.tips.size(), 2u);
   EXPECT_EQ(host.tips[1].text, L"<a>今晚系统维护</a>");
