@@ -849,7 +849,13 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     }
     case WM_MOUSELEAVE:
       DeactivateToolTip();
-      if (m_bMouseTracking) SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+      // Whatever was under the pointer loses its hot look, also when a hover had ended the
+      // tracking (the next move inside would have armed it again). The move out does not ask
+      // for tracking once more.
+      if (m_pEventHover != nullptr) {
+        m_bMouseTracking = true;
+        SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+      }
       m_bMouseTracking = false;
       return false;
     case WM_PRINTCLIENT: {

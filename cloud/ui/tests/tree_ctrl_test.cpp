@@ -181,3 +181,41 @@ TEST_F(TreeTest, TextIsEditedInPlaceOverTheTextRectangle) {
   a->BeginEdit();  // a disabled item is not edited
   EXPECT_EQ(a->GetEditWindow(), nullptr);
 }
+
+// The row under the pointer shows the hot frame of the status image; the pointer leaving the
+// window (WM_MOUSELEAVE, as when it goes straight to another window) takes the look away, also
+// after the pointer rested there long enough for a hover.
+TEST_F(TreeTest, TheHotRowLosesItsLookWhenThePointerLeavesTheWindow) {
+  Gdiplus::Bitmap strip(80, 10);  // eight frames: the hot one (2) red, the others white
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 80; ++x)
+      strip.SetPixel(x, y, x / 10 == 2 ? Gdiplus::Color(255, 255, 0, 0) : Gdiplus::Color(255, 255, 255, 255));
+  TUIImageInfo status;
+  status.pImage = &strip;
+  status.nFrameCount = 8;
+  status.nFramesPerRow = 8;
+  tree->SetItemStatusImage(status);
+  tree->AddTextItem(L"first");
+  CUITreeElement* b = tree->AddTextItem(L"second");
+  tree->Relayout();
+  auto rowIsHot = [&] {
+    Canvas canvas(300, 400);
+    tree->DoPaint(canvas.dc, RECT{0, 0, 300, 400});
+    const RECT row = b->GetRowRect();
+    return canvas.At(row.left + 2, (row.top + row.bottom) / 2) == RGB(255, 0, 0);
+  };
+  root->SetPos(RECT{0, 0, 600, 400});
+  ASSERT_FALSE(rowIsHot());  // lays the rows out
+  const RECT hit = b->GetHitRect();
+  const POINT inside{(hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2};
+  SendMessageW(hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
+  ASSERT_TRUE(rowIsHot());
+  SendMessageW(hwnd(), WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(rowIsHot());
+
+  SendMessageW(hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
+  SendMessageW(hwnd(), WM_MOUSEHOVER, 0, MAKELPARAM(inside.x, inside.y));
+  ASSERT_TRUE(rowIsHot());
+  SendMessageW(hwnd(), WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(rowIsHot());
+}

@@ -195,7 +195,11 @@ class HostWidget : public QWidget {
   }
 
   void leaveEvent(QEvent*) override {
+    // The pointer went on to the desktop or to another window. When that window is one of
+    // this process's and had its first move before this leave, the pointer is already its
+    // own: its window keeps the pointer and its tracking.
     HWND old = MouseWindow();
+    if (old != nullptr && IsWindow(old) && TopLevel(old) != hwnd_) return;
     SetMouseWindow(nullptr, g_cursor);
     if (old != nullptr) NotifyMouseLeft(old);
   }

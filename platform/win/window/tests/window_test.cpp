@@ -538,6 +538,53 @@ TEST_F(WindowTest, HoverAndLeaveTrackingOnTheManualClock) {
   EXPECT_EQ(Messages(log, top), (std::vector<UINT>{WM_MOUSELEAVE}));
 }
 
+// The pointer going straight from one window into another of the process: the child it left
+// hears WM_MOUSELEAVE whichever comes first, the other window's first move or this window's
+// leave; the window it went to keeps its own tracking.
+TEST_F(WindowTest, ThePointerCrossingIntoAnotherTopLevelWindowLeavesTheFirst) {
+  HWND a = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, a, QRect(10, 10, 60, 60));
+  HWND b = Make(WS_POPUP, nullptr, QRect(200, 0, 100, 100));
+  ShowWindow(a, SW_SHOWNOACTIVATE);
+  ShowWindow(b, SW_SHOWNOACTIVATE);
+  Pump();
+  QWidget* wa = win::WidgetOf(a);
+  QWidget* wb = win::WidgetOf(b);
+  ASSERT_NE(wa, nullptr);
+  ASSERT_NE(wb, nullptr);
+  auto moveOver = [](QWidget* w, QPoint local) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  };
+  auto leave = [](QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+  };
+  auto leaves = [&](HWND h) {
+    return std::count_if(log.begin(), log.end(), [h](const Seen& s) { return s.hwnd == h && s.msg == WM_MOUSELEAVE; });
+  };
+  for (bool leaveFirst : {true, false}) {
+    SCOPED_TRACE(leaveFirst ? "the leave first" : "the other window's move first");
+    moveOver(wa, QPoint(20, 20));
+    Pump();
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, child, 0};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    log.clear();
+    if (leaveFirst) leave(wa);
+    moveOver(wb, QPoint(20, 20));
+    TRACKMOUSEEVENT other{sizeof other, TME_LEAVE, b, 0};
+    ASSERT_TRUE(TrackMouseEvent(&other));
+    if (!leaveFirst) leave(wa);
+    Pump();
+    EXPECT_EQ(leaves(child), 1);
+    EXPECT_EQ(leaves(b), 0);  // the pointer is over b: b's tracking stays
+    leave(wb);
+    Pump();
+    EXPECT_EQ(leaves(b), 1);
+  }
+}
+
 // A multi-line edit wraps at spaces to its width, breaks at line feeds (Enter types one),
 // and moves the caret between lines with Up and Down; a single-line edit drops them.
 TEST_F(WindowTest, MultiLineEditWrapsBreaksAndMovesBetweenLines) {
