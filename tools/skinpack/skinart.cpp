@@ -2853,6 +2853,13 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
                {"bar/tool_task_new.png", Glyph::kList}, {"instagram/btn_ic_refresh.png", Glyph::kRefresh},
                {"instagram/btn_ic_upload.png", Glyph::kUpload}};
   for (const auto& t : tools) paint(4 * 24, 24, t.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, [&](float, float cx, float cy) { return GlyphShape(t.glyph, cx, cy, 7); }); });
+  // The add menus' item pictures (groups and safe box): upload, import from the user's space, new folder.
+  const struct {
+    const char* name;
+    Glyph glyph;
+  } menuIcons[] = {{"bar/icon_upload.png", Glyph::kUpload}, {"bar/icon_import.png", Glyph::kCloud},
+                   {"bar/icon_new_folder.png", Glyph::kFolder}};
+  for (const auto& m : menuIcons) paint(16, 16, m.name, [&](Canvas& c) { DrawGlyph(c, kAccentDark, m.glyph); });
   paint(4 * 24, 26, "bar/path_ctrl_frame.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
   paint(4 * 24, 26, "bar/bg_search.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
   // The net-disk view's address band (stretched across the view's top).

@@ -374,10 +374,22 @@ namespace {
 thread_local QPointer<QMenu> t_tracking;
 constexpr int kMenuPumpMs = 10;  // how often an open menu dispatches window messages
 
+// An item's bitmap as the menu's icon. A 32-bit bitmap carries its see-through parts in
+// its alpha; one whose alpha is zero throughout (written without any, as 24-bit pictures
+// are) is shown opaque rather than not at all.
 QIcon IconOf(HBITMAP bmp) {
   auto* b = win::gdi::AsBitmap(bmp);
   if (b == nullptr || b->image.isNull()) return QIcon();
-  return QIcon(QPixmap::fromImage(b->image));
+  const QImage& image = b->image;
+  bool anyAlpha = false;
+  for (int y = 0; y < image.height() && !anyAlpha; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width() && !anyAlpha; ++x) anyAlpha = qAlpha(row[x]) != 0;
+  }
+  if (anyAlpha) return QIcon(QPixmap::fromImage(image));
+  // The same bytes read without their alpha (a conversion would take the colours away with it).
+  const QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+  return QIcon(QPixmap::fromImage(opaque.copy()));
 }
 
 struct Track {

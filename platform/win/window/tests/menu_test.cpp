@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "win/menu.h"
 #include "test_app.h"
@@ -246,5 +247,80 @@ TEST_F(MenuTest, AnOpenMenuGoesOnDispatchingWindowMessagesAndClosesForAQuit) {
   ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 3u);
   DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+namespace {
+// A 16 x 16 top-down 32-bit bitmap of one colour (BGRA bytes, alpha as given).
+HBITMAP SolidDib(BYTE r, BYTE g, BYTE b, BYTE alpha) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 16;
+  bi.bmiHeader.biHeight = -16;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* px = static_cast<BYTE*>(bits);
+  for (int i = 0; i < 16 * 16; ++i) {
+    px[i * 4 + 0] = b;
+    px[i * 4 + 1] = g;
+    px[i * 4 + 2] = r;
+    px[i * 4 + 3] = alpha;
+  }
+  return h;
+}
+}  // namespace
+
+// An item's bitmap (MENUITEMINFO hbmpItem) is drawn in the item's row of the open menu: one
+// with alpha, and one written without any (alpha zero throughout) shown opaque; an item
+// without a bitmap shows neither colour.
+TEST_F(MenuTest, AnItemsBitmapIsDrawnInItsRow) {
+  HWND owner = MakeOwner();
+  HBITMAP red = SolidDib(255, 0, 0, 255), blue = SolidDib(0, 0, 255, 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(blue, nullptr);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, L"Upload");
+  AppendMenuW(menu, MF_STRING, 11, L"Import");
+  AppendMenuW(menu, MF_STRING, 12, L"Plain");
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_BITMAP;
+  info.hbmpItem = red;
+  ASSERT_TRUE(SetMenuItemInfoW(menu, 10, FALSE, &info));
+  info.hbmpItem = blue;
+  ASSERT_TRUE(SetMenuItemInfoW(menu, 11, FALSE, &info));
+
+  std::map<std::string, std::pair<int, int>> shown;  // item: red pixels, blue pixels in its row
+  QTimer::singleShot(0, [&shown] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    const QImage image = popup->grab().toImage();
+    const qreal scale = image.width() / static_cast<qreal>(popup->width());
+    for (QAction* a : popup->actions()) {
+      const QRect row = popup->actionGeometry(a);
+      int reds = 0, blues = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+          const QColor c = image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+          reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+          blues += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+      shown[a->text().toStdString()] = {reds, blues};
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &escape);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_GE(shown["Upload"].first, 100);  // most of a 16 x 16 picture
+  EXPECT_EQ(shown["Upload"].second, 0);
+  EXPECT_GE(shown["Import"].second, 100);
+  EXPECT_EQ(shown["Import"].first, 0);
+  EXPECT_EQ(shown["Plain"], std::make_pair(0, 0));
+  DestroyMenu(menu);
+  DeleteObject(red);
+  DeleteObject(blue);
   DestroyWindow(owner);
 }

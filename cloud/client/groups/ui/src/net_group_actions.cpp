@@ -16,6 +16,7 @@
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
 #include "ui/button.h"
+#include "ui/menu_images.h"
 #include "ui/path_ctrl.h"
 #include "ui/tree_ctrl.h"
 #include "win/menu.h"
@@ -120,13 +121,16 @@ void CDlgNetGroup::ShowAddMenu(int buttonId) {
     UINT id;
     const wchar_t* text;
     int command;
-  } items[] = {{kMenuUpload, L"上传本地文件", GROUPCMD_UPLOAD},
-               {kMenuImport, L"导入云盘文件", GROUPCMD_IMPORT},
-               {kMenuSpacer, nullptr, 0},
-               {kMenuNewFolder, L"新建文件夹", GROUPCMD_NEW_FOLDER}};
+    const wchar_t* icon;
+  } items[] = {{kMenuUpload, L"上传本地文件", GROUPCMD_UPLOAD, L"bar\\icon_upload.png"},
+               {kMenuImport, L"导入云盘文件", GROUPCMD_IMPORT, L"bar\\icon_import.png"},
+               {kMenuSpacer, nullptr, 0, nullptr},
+               {kMenuNewFolder, L"新建文件夹", GROUPCMD_NEW_FOLDER, L"bar\\icon_new_folder.png"}};
+  CMenuItemImages icons;  // each icon the skin has
   for (const auto& item : items) {
     if (item.text == nullptr) AppendMenuW(menu, MF_SEPARATOR, item.id, nullptr);
     else AppendMenuW(menu, MF_STRING | (m_pages->CanRunCommand(item.command) ? 0 : MF_GRAYED), item.id, item.text);
+    if (item.icon != nullptr) icons.Set(menu, item.id, item.icon);
   }
   POINT at{0, 0};
   if (CUIControl* button = buttonId != 0 ? GetControl(buttonId) : nullptr) {

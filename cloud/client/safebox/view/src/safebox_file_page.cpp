@@ -19,6 +19,7 @@
 #include "ui/button.h"
 #include "ui/skin_manager.h"
 #include "ui/label.h"
+#include "ui/menu_images.h"
 #include "ui/path_ctrl.h"
 
 namespace skydesk {
@@ -656,11 +657,15 @@ void CSafeBoxChildOfFileDlg::ShowMenu(int buttonId) {
   GetFolderSortOrder(column, direction, 0);
   int iconWidth = 16, iconHeight = 16;
   m_list.GetIconSize(&iconWidth, &iconHeight);
+  CMenuItemImages icons;  // each icon the skin has
   if (buttonId == kAdd) {
     add(kMenuUpload, L"上传本地文件", false);
     add(kMenuMoveIn, L"转入网盘文件", false);
     add(0, nullptr, false);
     add(kMenuNewFolder, L"新建文件夹", false);
+    icons.Set(menu, kMenuUpload, L"bar\\icon_upload.png");
+    icons.Set(menu, kMenuMoveIn, L"bar\\icon_import.png");
+    icons.Set(menu, kMenuNewFolder, L"bar\\icon_new_folder.png");
   } else if (buttonId == kSort) {
     add(kMenuSortName, L"按名称排序", column == 0);
     add(kMenuSortSize, L"按大小排序", column == 3);
