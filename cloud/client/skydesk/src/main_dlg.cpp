@@ -746,7 +746,11 @@ void CTaveloDlg::InitFrameSkin() {
       tree->SetItemTextStyles(normal, hot, pushed, disabled);
     }
   }
-  for (int id : {kStatusText1, kStatusText2}) SetLabelFont(id, L"bottom_info");
+  // A status text wider than its label ends in "…" (the selection's name and figures of any tab).
+  for (int id : {kStatusText1, kStatusText2}) {
+    SetLabelFont(id, L"bottom_info");
+    if (auto* label = dynamic_cast<CUILabel*>(GetControl(id))) label->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  }
   SetButtonImage(*this, kMoreInfo, L"btn_detail_frame.png");
   SetButtonTextStyles(kMoreInfo, L"hyperlink");
   SetButtonImage(*this, kNoticeBar, L"hint.png", 1);
