@@ -4,6 +4,7 @@
 
 #include "ui/button.h"
 #include "ui/control_registry.h"
+#include "ui/edit_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
@@ -15,6 +16,8 @@
 #include "win/frame.h"
 
 namespace {
+
+constexpr LPARAM kRefocusEdit = 1;  // WM_SKINDLG_FOCUS: give the focus back to an edit that had it
 
 const char* KindClass(int kind) {
   static const char* const kClasses[] = {
@@ -70,11 +73,26 @@ LRESULT CSkinDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnDestroy();
       break;
     case WM_SKINDLG_FOCUS:
-      if (wParam != 0) {
+      if (wParam != 0 && lParam == kRefocusEdit) {
+        // Only while that edit still has the dialog's focus, without its editor, in the active dialog.
+        auto* edit = dynamic_cast<CUIEdit*>(GetControl(static_cast<int>(wParam)));
+        if (edit != nullptr && m_pm.GetFocus() == edit && edit->GetEditWindow() == nullptr && ::GetActiveWindow() == m_hWnd)
+          edit->SetFocus();
+      } else if (wParam != 0) {
         if (CUIControl* c = GetControl(static_cast<int>(wParam))) c->SetFocus();
         m_pm.SetPendingFocus(nullptr);
       }
       return 0;
+    case WM_ACTIVATE: {
+      const LRESULT r = CWindowWnd::HandleMessage(msg, wParam, lParam);  // the focus goes to the window
+      // As a dialog does, the activation hands the focus back to the control that had it. An edit's
+      // editor is a pop-up window over a layered dialog: the desktop may report the dialog's own
+      // activation after the editor took the focus, which closes the editor; it opens again.
+      if (LOWORD(wParam) != WA_INACTIVE)
+        if (auto* edit = dynamic_cast<CUIEdit*>(m_pm.GetFocus()))
+          PostMessageW(m_hWnd, WM_SKINDLG_FOCUS, static_cast<WPARAM>(edit->GetID()), kRefocusEdit);
+      return r;
+    }
     case WM_SHOWWINDOW: {
       const LRESULT r = CWindowWnd::HandleMessage(msg, wParam, lParam);
       OnShowWindow(wParam != 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/button.h"
+#include "ui/edit_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
@@ -260,4 +261,37 @@ TEST(SkinDialog, WindowShapeComesFromTheFrameImage) {
   Gdiplus::Bitmap other(20, 10, Gdiplus::PixelFormat32bppRGB);
   EXPECT_EQ(CSkinDialog::BuildRegion(&other, rc, 0, 200), nullptr);
   EXPECT_EQ(CSkinDialog::BuildRegion(nullptr, rc, 0, 200), nullptr);
+}
+
+// As a dialog does, an activation hands the focus back to the edit that had it: the editor
+// that the focus loss closed opens again with the keyboard focus (the desktop may report the
+// dialog's activation after the editor of a layered dialog took the focus). A control that
+// took the dialog's focus meanwhile keeps it.
+TEST_F(SkinDialogTest, AnActivationGivesTheFocusBackToTheEdit) {
+  auto* edit = dynamic_cast<CUIEdit*>(dlg->AddEdit(1, 10, 10, 190, 34));
+  ASSERT_NE(edit, nullptr);
+  dlg->AddButton(2, 200, 10, 290, 40, L"Other");
+  dlg->ShowWindow(true, true);
+  Pump();
+  edit->SetFocus();
+  Pump();
+  ASSERT_NE(edit->GetEditWindow(), nullptr);
+  HWND other = CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(other, SW_SHOWNORMAL);  // takes the activation and the focus: the editor closes
+  for (int i = 0; i < 10 && edit->GetEditWindow() != nullptr; ++i) Pump();
+  ASSERT_EQ(edit->GetEditWindow(), nullptr);
+  SetActiveWindow(dlg->GetHWND());
+  for (int i = 0; i < 10 && edit->GetEditWindow() == nullptr; ++i) Pump();
+  ASSERT_NE(edit->GetEditWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), edit->GetEditWindow());
+
+  dlg->GetControl(2)->SetFocus();
+  SetActiveWindow(other);
+  for (int i = 0; i < 10 && edit->GetEditWindow() != nullptr; ++i) Pump();
+  SetActiveWindow(dlg->GetHWND());
+  Pump();
+  Pump();
+  EXPECT_EQ(edit->GetEditWindow(), nullptr);
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), dlg->GetControl(2));
+  DestroyWindow(other);
 }

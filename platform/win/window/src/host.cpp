@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "win/compositor.h"
@@ -118,6 +119,39 @@ UINT HotKeyModifiers(Qt::KeyboardModifiers m) {
   return mods;
 }
 
+// Windows whose activation the layer asked of the desktop and that have not heard of it
+// yet (no focus-in since). The desktop answers later: a window shown and activated, then
+// left for a pop-up it owns (a layered window's in-place editor), hears of its own
+// activation after the layer moved on to the pop-up. That late answer is not the user's.
+std::set<HWND>& ActivationPending() {
+  static auto* pending = new std::set<HWND>();
+  return *pending;
+}
+
+void AskToActivate(HWND hwnd, QWidget* widget) {
+  ActivationPending().insert(hwnd);
+  widget->activateWindow();
+}
+
+// True when the window is the owner or a window it owns, directly or further down.
+bool OwnedBy(HWND hwnd, HWND owner) {
+  for (int depth = 0; hwnd != nullptr && depth < 16; ++depth) {
+    if (hwnd == owner) return true;
+    auto w = Get(hwnd);
+    if (!w) return false;
+    hwnd = w->owner;
+  }
+  return false;
+}
+
+// A focus-in that answers an activation the layer has since handed to a window this one
+// owns, which waits for its own answer: the active window and its focus stay.
+bool StaleActivation(HWND hwnd) {
+  HWND active = GetActiveWindow();
+  return active != nullptr && active != hwnd && ActivationPending().count(active) != 0 && IsWindowVisible(active) &&
+         OwnedBy(active, hwnd);
+}
+
 // The window a disabled top-level window hands its activation to: the newest shown,
 // enabled window it owns (the modal dialog that disabled it), followed down the chain.
 HWND EnabledPopupOf(HWND top, int depth = 0) {
@@ -141,7 +175,7 @@ bool HandActivationToPopup(HWND top) {
   SetActiveWindow(popup);
   if (p->widget) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) p->widget->raise();
-    p->widget->activateWindow();
+    AskToActivate(popup, p->widget);
   }
   return true;
 }
@@ -215,8 +249,10 @@ class HostWidget : public QWidget {
   }
 
   void focusInEvent(QFocusEvent*) override {
+    const bool asked = ActivationPending().erase(hwnd_) != 0;
     auto w = Get(hwnd_);
     if (!w || w->thread != GetCurrentThreadId()) return;
+    if (asked && StaleActivation(hwnd_)) return;
     if (HandActivationToPopup(hwnd_)) return;
     HWND f = GetFocus();
     if (f == nullptr || TopLevel(f) != hwnd_) SetActiveWindow(hwnd_);
@@ -354,6 +390,9 @@ class HostWidget : public QWidget {
   HWND KeyTarget() {
     HWND f = GetFocus();
     if (f != nullptr && TopLevel(f) == hwnd_) return f;
+    // The focus is in an active pop-up this window owns whose own activation the desktop has
+    // not carried out yet: its keys still arrive here.
+    if (f != nullptr && TopLevel(f) == GetActiveWindow() && OwnedBy(TopLevel(f), hwnd_)) return f;
     return hwnd_;
   }
 
@@ -604,7 +643,7 @@ void ShowWidget(HWND hwnd, bool activate) {
         widget->raise();
         RaiseOwnedWidgets(hwnd);
       }
-      widget->activateWindow();
+      AskToActivate(hwnd, widget);
     }
     KeepBelowOwner(*w);
     // Windows it owns that belong beneath it.
@@ -670,7 +709,7 @@ static void QueueRemake(HWND hwnd) {
         ShowWidget(hwnd, false);  // the new one shows before the old one goes: no gap
         if (w->widget && old) new RemakeSwap(w->widget, old);
         else if (old) delete old.data();
-        if (active && w->widget) w->widget->activateWindow();
+        if (active && w->widget) AskToActivate(hwnd, w->widget);
       },
       Qt::QueuedConnection);
 }

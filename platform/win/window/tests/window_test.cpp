@@ -585,6 +585,37 @@ TEST_F(WindowTest, ThePointerCrossingIntoAnotherTopLevelWindowLeavesTheFirst) {
   }
 }
 
+// A window shown and activated hands the focus at once to a pop-up it owns (a layered window's
+// in-place editor), before the desktop answers the window's own activation. That late answer
+// leaves the pop-up active with its focus, and keys arriving at the window reach the pop-up's
+// focus. Once the pop-up heard of its own activation, a focus-in of the window is the user's:
+// the window becomes active as before.
+TEST_F(WindowTest, ALateActivationOfTheOwnerLeavesTheFocusInItsPopup) {
+  HWND dialog = Make(WS_POPUP, nullptr, QRect(0, 0, 200, 100));
+  HWND editor = Make(WS_POPUP, dialog, QRect(10, 10, 100, 20));
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  ShowWindow(editor, SW_SHOW);
+  SetFocus(editor);
+  log.clear();
+  Pump();  // the desktop's answers: the dialog's activation, then the editor's
+  EXPECT_EQ(GetActiveWindow(), editor);
+  EXPECT_EQ(GetFocus(), editor);
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [&](const Seen& s) { return s.hwnd == editor && s.msg == WM_KILLFOCUS; }));
+
+  QWidget* wd = win::WidgetOf(dialog);
+  ASSERT_NE(wd, nullptr);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(wd, &key);
+  Pump();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const Seen& s) { return s.hwnd == editor && s.msg == WM_KEYDOWN; }));
+
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(win::WidgetOf(editor), &in);
+  QApplication::sendEvent(wd, &in);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(GetFocus(), dialog);
+}
+
 // A multi-line edit wraps at spaces to its width, breaks at line feeds (Enter types one),
 // and moves the caret between lines with Up and Down; a single-line edit drops them.
 TEST_F(WindowTest, MultiLineEditWrapsBreaksAndMovesBetweenLines) {
