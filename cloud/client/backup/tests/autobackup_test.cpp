@@ -330,11 +330,11 @@ TEST_F(AutoBackup, RemovedVolumeHidesItsTaskAndItsReturnRestartsIt) {
 // strings and a number handed for another record hide, pause and record nothing; the handed
 // strings still do.
 TEST_F(AutoBackup, StringMessagesWithNumbersNotHandedOutHidePauseAndRecordNothing) {
-  dir.Write("media/usb/Photos/p.jpg", "p");
-  dir.Write("Docs/c.txt", "c");
-  host.inHours = false;
-  ASSERT_EQ(logic().AddTask(dir.Path("media/usb/Photos"), L""), kAddOk);
-  ASSERT_EQ(logic().AddTask(dir.Path("Docs"), L""), kAddOk);
+  host.inHours = false;  // added without a backup running
+  for (const auto& [folder, file] : {std::pair{"media/usb/Photos", "/p.jpg"}, std::pair{"Docs", "/c.txt"}}) {
+    dir.Write(std::string(folder) + file, "x");
+    ASSERT_EQ(logic().AddTask(dir.Path(folder), L""), kAddOk);
+  }
   host.inHours = true;
   CAutoBackupDriver driver(main.Handle());
   main.driver = &driver;
