@@ -10,6 +10,7 @@
 #include "foundation/text_format.h"
 #include "group_test_support.h"
 #include "group_ui_test_support.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/group_card.h"
 #include "groups_ui/group_guide.h"
 #include "groups_ui/group_info_list.h"
@@ -73,7 +74,7 @@ class GroupWindowsTest : public ::testing::Test {
     PumpUntil([this] { return groups.PendingCount() == 0; });
     groups.ClearOwner();
     for (const auto& got : owner.got)
-      if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) free(reinterpret_cast<wchar_t*>(got.lParam));
+      if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
     DestroyWindow(owner.GetHWND());
   }
   cloudservice::testing::CloudServer& server() { return standIn.server(); }
@@ -199,10 +200,10 @@ TEST_F(GroupWindowsTest, CardLeaveTellsTheOwnerToDisbandOrQuitAndSettingsOpenThe
     for (auto& got : owner.got) {
       if (got.msg != skydesk::WM_GROUP_CARD_LEAVE) continue;
       EXPECT_EQ(got.wParam, c.disband);
-      auto* gid = reinterpret_cast<wchar_t*>(got.lParam);
-      EXPECT_EQ(std::wstring(gid), c.gid);
-      free(gid);
-      got.msg = 0;  // freed here
+      const auto gid = skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
+      ASSERT_NE(gid, nullptr);
+      EXPECT_EQ(gid->text, c.gid);
+      got.msg = 0;  // taken here
     }
   }
 

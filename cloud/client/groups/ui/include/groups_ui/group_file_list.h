@@ -126,7 +126,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
   void RunCommand(int command) override;
-  void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnFileResult(const GroupFileResult& result) override;
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
   // One row: its thumbnail (made at the icon size shown or at 48 pixels) or its type icon,
