@@ -536,6 +536,77 @@ TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
       if (p.take) EXPECT_FALSE(p.take(p.message == WM_GROUP_SHOW_PATH ? p.wParam : p.lParam)) << p.message;
 }
 
+// Any process of the user can post the view's messages with numbers of its own. Made-up
+// numbers, addresses of real records of this process and numbers handed out for another
+// message show, change, ask for and free nothing; the real road goes on working after them.
+TEST_F(NetGroupViewTest, NumbersTheViewWasNotHandedShowChangeAndFreeNothing) {
+  using namespace skydesk;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  const GroupFolderRequest shown{.gid = L"101", .path = L"/"};
+  const GroupFolderListing listing{shown, {}};
+  const GroupRecycleRequest recycled{.gid = L"101", .sentPaths = {L"/a.txt"}};
+  const GroupRenameRequest renamed{L"101", L"/a.txt", L"/b.txt", 10108};
+  const GroupKickRequest kicked{L"101", L"20002", L"x", 0, 10210};
+  const GroupSignInResult signedIn{1024, 2};
+  GroupTransferItem item;
+  item.gid = L"101";
+  const GroupImportPaths imported{{L"/mirror/x"}};
+  const GroupThumbNotice notice{L"/a.txt", L"/tmp/a.png"};
+  const std::wstring text = L"101";
+  auto at = [](const auto& record) { return reinterpret_cast<LPARAM>(&record); };
+  const struct {
+    UINT message;
+    WPARAM wParam;
+    LPARAM real;  // the address of a record of the message's kind
+  } cases[] = {
+      {WM_GROUP_FOLDER_LISTED, 0, at(listing)},    {WM_GROUP_FOLDER_CACHED, 0, at(shown)},
+      {WM_GROUP_FOLDER_FAILED, 10108, at(shown)},  {WM_GROUP_RECYCLED, 1, at(recycled)},
+      {WM_GROUP_RENAME_DONE, 1, at(renamed)},      {WM_GROUP_DIR_CREATED, 1, at(renamed)},
+      {WM_GROUP_MEMBER_KICKED, 1, at(kicked)},     {WM_GROUP_SIGNIN_RESULT, 0, at(signedIn)},
+      {WM_GROUP_NODE_FOUND, 0, at(text)},          {WM_GROUP_JOIN_RESULT, 0, at(text)},
+      {WM_GROUP_COUNT_CLEARED, 0, at(text)},       {WM_GROUP_JOINED, 0, at(text)},
+      {WM_GROUP_CARD_LEAVE, 1, at(text)},          {WM_GROUP_TRANSFER_UPDATE, 0, at(item)},
+      {WM_GROUPLIST_COLLECT, 0, at(text)},         {WM_GROUPLIST_IMPORT, 0, at(imported)},
+      {WM_GROUP_THUMB_NOTICE, 0, at(notice)},
+  };
+  auto state = [&] {
+    return std::make_tuple(Address(), view->CurrentGroupId(), pages.listings.size(), pages.fileResults.size(),
+                           notices.size(), questions.size(), host.links.size(), boxes.boxes.size(),
+                           GroupEntries().size(), groups.PendingCount());
+  };
+  const auto before = state();
+  for (const auto& c : cases)
+    for (LPARAM forged : {LPARAM{0x5eed1234}, c.real}) PostMessageW(Hwnd(), c.message, c.wParam, forged);
+  // The paths of the address bar come in wParam (0 for navigate is the refresh, not a forgery).
+  const std::wstring path = view->LocalPathOf(L"102", L"/");
+  for (UINT message : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
+    for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(path.c_str())})
+      PostMessageW(Hwnd(), message, forged, 1);
+  // Numbers handed out for another message.
+  const LPARAM showPath = ViewText<WM_GROUP_SHOW_PATH>(path);
+  const LPARAM joined = ResultText<WM_GROUP_JOIN_RESULT>(L"101");
+  const LPARAM cached = Handed(shown);
+  PostMessageW(Hwnd(), WM_GROUP_NAVIGATE, static_cast<WPARAM>(showPath), 1);
+  PostMessageW(Hwnd(), WM_GROUP_CARD_LEAVE, 0, showPath);
+  PostMessageW(Hwnd(), WM_GROUP_COUNT_CLEARED, 0, joined);
+  PostMessageW(Hwnd(), WM_GROUP_NODE_FOUND, 0, joined);
+  PostMessageW(Hwnd(), WM_GROUP_RECYCLED, 1, cached);
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(state(), before);
+  EXPECT_NE(GroupViewText<WM_GROUP_SHOW_PATH>::Take(static_cast<WPARAM>(showPath)), nullptr) << "left handed out";
+  EXPECT_NE(GroupResultText<WM_GROUP_JOIN_RESULT>::Take(joined), nullptr) << "left handed out";
+
+  // The real road: the folder shown again from its handed-out record, another group's root
+  // from the view's own text.
+  PostMessageW(Hwnd(), WM_GROUP_FOLDER_CACHED, 0, cached);
+  EXPECT_EQ(NextListing(L"101").names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  PostMessageW(Hwnd(), WM_GROUP_SHOW_PATH, static_cast<WPARAM>(ViewText<WM_GROUP_SHOW_PATH>(path)), 1);
+  NextListing(L"102");
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
+}
+
 TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIsLeft) {
   config->SetInt(L"SharingLeftWidth", 220);
   config->SetInt(L"NetGroupLeftExpand", 0);  // folded the last time

@@ -367,7 +367,15 @@ TEST_F(GuideTest, WithoutGroupsTheGuideClosesAndWithoutLogosItWaitsAndJoinsNothi
   ASSERT_TRUE(server().CreateGroup({.gid = "n1", .name = std::string(300, 'N'), .creator = "30003", .hot = true}));
   auto guide = Open();
   ASSERT_TRUE(PumpUntil([&] { return guide->RecommendedCount() == 1; }));
+  // Numbers the manager did not hand out (made up, the address of a real list) add and close
+  // nothing, as a failed answer neither.
+  const std::vector<skydesk::CloudGroupInfo> real(2);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    for (WPARAM success : {WPARAM{0}, WPARAM{1}})
+      SendMessageW(guide->GetHWND(), skydesk::WM_GROUP_GUIDE_GROUPS, success, forged);
   PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_TRUE(IsWindow(guide->GetHWND()));
+  EXPECT_EQ(guide->RecommendedCount(), 1u);
   EXPECT_EQ(engine.Requests(), 0u);
   EXPECT_FALSE(guide->WaitingForLogos());
   EXPECT_EQ(guide->GroupOf(CDlgGroupGuide::kFirstGroup), nullptr);

@@ -64,6 +64,8 @@ class RecordingPages : public skydesk::IGroupViewPages {
     listings.push_back(l);
   }
   void ShowListingFailed() override { ++failed; }
+  void OnFileResult(const skydesk::GroupFileResult& result) override { fileResults.push_back(result.message); }
+  std::vector<UINT> fileResults;
   std::vector<int> pages;
   std::vector<bool> myGroups;
   std::vector<std::wstring> opened;

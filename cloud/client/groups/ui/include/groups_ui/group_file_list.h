@@ -12,7 +12,7 @@
 //
 // Commands (WM_VIEW_COMMAND from the groups view's buttons and menus, the list's keys and the
 // context menu) act on the selected rows through the group manager; its results come back
-// through the groups view (OnFileResult), which frees their records.
+// through the groups view (OnFileResult), which takes their records by number and keeps them.
 //
 // Copies with the user's own space (the service copies, no file data moves here):
 //
