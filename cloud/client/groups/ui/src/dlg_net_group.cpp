@@ -1162,15 +1162,11 @@ void CDlgNetGroup::OnDestroy() {
   // group ids and the file page's steps.
   if (m_hWnd != nullptr) {  // a null filter would take other windows' messages
     CCloudCmdGroup::ReleaseQueuedResults(m_hWnd);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, true);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_NAVIGATE>(m_hWnd, true);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_JOINED>(m_hWnd, false);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_CARD_LEAVE>(m_hWnd, false);
     MSG queued{};
-    while (PeekMessageW(&queued, m_hWnd, WM_GROUP_SHOW_PATH, WM_GROUP_SHOW_PATH, PM_REMOVE))
-      GroupViewText<WM_GROUP_SHOW_PATH>::Take(queued.wParam);
-    while (PeekMessageW(&queued, m_hWnd, WM_GROUP_NAVIGATE, WM_GROUP_NAVIGATE, PM_REMOVE))
-      GroupViewText<WM_GROUP_NAVIGATE>::Take(queued.wParam);
-    while (PeekMessageW(&queued, m_hWnd, WM_GROUP_JOINED, WM_GROUP_JOINED, PM_REMOVE))
-      GroupViewText<WM_GROUP_JOINED>::Take(queued.lParam);
-    while (PeekMessageW(&queued, m_hWnd, WM_GROUP_CARD_LEAVE, WM_GROUP_CARD_LEAVE, PM_REMOVE))
-      GroupViewText<WM_GROUP_CARD_LEAVE>::Take(queued.lParam);
     for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN),
                         UINT(WM_GROUP_THUMB_NOTICE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))

@@ -493,10 +493,7 @@ void CDlgDynamicFile::OnDestroy() {
     m_host.RemoveViewHandler(m_thumbRelay.get());
   }
   // Thumbnails still queued for the window are freed with it.
-  MSG queued{};
-  if (m_hWnd != nullptr)
-    while (PeekMessageW(&queued, m_hWnd, WM_TRENDS_THUMBNAIL, WM_TRENDS_THUMBNAIL, PM_REMOVE))
-      PostedText<CDlgDynamicFile, WM_TRENDS_THUMBNAIL>::Take(queued.lParam);
+  TakeQueuedTexts<CDlgDynamicFile, WM_TRENDS_THUMBNAIL>(m_hWnd, false);
   CComSkinDialog::OnDestroy();
 }
 

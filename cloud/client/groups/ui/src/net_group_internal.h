@@ -33,6 +33,14 @@ bool PostTextInLParam(HWND window, WPARAM wParam, const std::wstring& text) {
   PostedText<Kind, Message>::Take(number);
   return false;
 }
+// Takes the texts of the message still queued for a window that goes (in wParam or lParam).
+template <class Kind, UINT Message>
+void TakeQueuedTexts(HWND window, bool inWParam) {
+  MSG queued{};
+  if (window == nullptr) return;  // a null filter would take other windows' messages
+  while (PeekMessageW(&queued, window, Message, Message, PM_REMOVE))
+    PostedText<Kind, Message>::Take(inWParam ? queued.wParam : static_cast<std::uintptr_t>(queued.lParam));
+}
 // Sends the number of the text in wParam; what the window did not take is taken back.
 template <class Kind, UINT Message>
 LRESULT SendTextInWParam(HWND window, const std::wstring& text, LPARAM lParam) {
