@@ -195,7 +195,7 @@ class CurlClient : public enginebench::CurlApiClient {
                                 {"fattr", "0"},
                                 {"fsum", cs::FileSum(qid(), fhash, fname, fsize, secret())},
                                 {"feedback", "default"}});
-    if (cs::XmlAttr(addr, "response", "errno") != "0") return false;
+    if (!Accepted("Sync.getAddrV4", addr)) return false;
     if (cs::XmlAttr(addr, "response", "autoCommit") == "1") return true;
     const std::string tk = cs::XmlAttr(addr, "response", "tk");
     const std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"1\"><block_info bidx=\"1\" bsize=\"" +
@@ -204,19 +204,26 @@ class CurlClient : public enginebench::CurlApiClient {
                                                         {"fctime", "1700000000"}, {"fmtime", "1700000000"},
                                                         {"fattr", "0"}, {"tk", tk}},
                                      &list);
-    if (cs::XmlAttr(compare, "response", "errno") != "0") return false;
+    if (!Accepted("Upload.request", compare)) return false;
     const std::string tid = cs::XmlAttr(compare, "response", "tid");
     const std::string block = Call("Upload.block", {{"tid", tid}, {"bhash", bhash}, {"bidx", "1"}, {"boffset", "0"},
                                                     {"bsize", fsize}},
                                    &data);
-    if (cs::XmlAttr(block, "response", "errno") != "0") return false;
+    if (!Accepted("Upload.block", block)) return false;
     const std::string commit = Call("Upload.commit", {{"tid", tid}});
-    if (cs::XmlAttr(commit, "response", "errno") != "0") return false;
+    if (!Accepted("Upload.commit", commit)) return false;
     if (cs::XmlAttr(commit, "response", "autoCommit") == "1") return true;
     const std::string add = Call("Sync.addFile", {{"fname", fname},
                                                   {"tk", cs::XmlAttr(commit, "response", "tk")},
                                                   {"etk", cs::XmlAttr(commit, "response", "etk")}});
-    return cs::XmlAttr(add, "response", "errno") == "0";
+    return Accepted("Sync.addFile", add);
+  }
+
+  // True when the reply says errno 0; else tells on stderr which request was refused and how.
+  static bool Accepted(const char* method, const std::string& reply) {
+    if (cs::XmlAttr(reply, "response", "errno") == "0") return true;
+    std::fprintf(stderr, "%s refused: %.200s\n", method, reply.c_str());
+    return false;
   }
 
   // Present nodes of the account.

@@ -57,8 +57,8 @@ void RegisterDownloadCommands(Service& service) {
     // The ticket names a file; the block must be one of its blocks.
     bool allowed = false;
     {
-      std::lock_guard<std::recursive_mutex> lock(service.store().db().lock());
-      Stmt s(service.store().db(), "SELECT DISTINCT fhash FROM file_blocks WHERE bhash=?");
+      Db::Reader reader(service.store().db());
+      Stmt s(reader, "SELECT DISTINCT fhash FROM file_blocks WHERE bhash=?");
       s.Bind(1, bhash);
       while (!allowed && s.Step()) allowed = CheckTicket(service, r.account->id, s.Text(0), dt);
     }

@@ -249,10 +249,14 @@ std::unique_ptr<UploadSink> OpenUploadSink(Service& service, Request& r) {
   return std::make_unique<UploadSink>(service.store(), *t, *r.session, r.Param("encrypt") == "2", r.Param("compress") == "1");
 }
 
+Reply CommitReply(const std::string& tk, const std::string& etk) {
+  return Reply::Xml(XmlReply().Attr("ver", 0).Attr("tk", tk).Attr("etk", etk).Attr("autoCommit", 0).Finish());
+}
+
 Reply CommitReply(Store& store, const UploadTicket& t) {
   std::string etk = RandomToken(32);
   store.SetTicketEtk(t.tk, etk);
-  return Reply::Xml(XmlReply().Attr("ver", 0).Attr("tk", t.tk).Attr("etk", etk).Attr("autoCommit", 0).Finish());
+  return CommitReply(t.tk, etk);
 }
 
 }  // namespace
@@ -316,8 +320,9 @@ void RegisterUploadCommands(Service& service) {
     for (const auto& b : blocks) {
       if (!store.HasBlock(b.hash)) return Reply::Error(kErrCommitIncomplete, "blocks missing");
     }
-    store.PutFile(t->fhash, t->fsize, blocks);
-    return CommitReply(store, *t);
+    std::string etk = RandomToken(32);
+    store.CommitFile(t->tk, t->fhash, t->fsize, blocks, etk);
+    return CommitReply(t->tk, etk);
   }});
 
   Command uploadFile{"Upload.uploadFile", Auth::kToken, [&service](Request& r) {

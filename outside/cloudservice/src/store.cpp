@@ -91,6 +91,20 @@ Db::Reader::~Reader() {
   db_.freeReaders_.push_back(connection_);
 }
 
+Transaction::Transaction(Connection& connection, bool write) : connection_(connection) {
+  // A write takes the write lock at once, where the busy wait applies: a deferred transaction
+  // that read first and then wrote would get "database is locked" at once while a reader
+  // briefly held that lock, without waiting.
+  connection_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+Transaction::~Transaction() {
+  if (open_) sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+void Transaction::Commit() {
+  connection_.Exec("COMMIT");
+  open_ = false;
+}
+
 Stmt::Stmt(Db& db, const char* sql) : owner_(db.writer()), sql_(sql), stmt_(owner_.Take(sql)), db_(owner_.handle()) {}
 Stmt::Stmt(Db::Reader& reader, const char* sql)
     : owner_(reader.connection()), sql_(sql), stmt_(owner_.Take(sql)), db_(owner_.handle()) {}
@@ -353,44 +367,62 @@ std::optional<Node> Store::Child(int64_t account, int64_t pid, const std::string
 }
 
 std::vector<Node> Store::Children(int64_t account, int64_t pid) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND status=0 ORDER BY is_dir DESC, name");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND status=0 ORDER BY is_dir DESC, name");
   s.Bind(1, account).Bind(2, pid);
   std::vector<Node> out;
   while (s.Step()) out.push_back(ReadNode(s));
   return out;
 }
 
+int64_t Store::BumpLocked(int64_t account) {
+  Stmt u(db_, "UPDATE accounts SET ver=ver+1 WHERE id=? RETURNING ver");
+  u.Bind(1, account);
+  int64_t ver = u.Step() ? u.Int(0) : 0;
+  u.Run();
+  return ver;
+}
+
 int64_t Store::Bump(int64_t account) {
   int64_t ver = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(db_.lock());
-    Stmt u(db_, "UPDATE accounts SET ver=ver+1 WHERE id=?");
-    u.Bind(1, account).Run();
-    Stmt s(db_, "SELECT ver FROM accounts WHERE id=?");
-    s.Bind(1, account);
-    ver = s.Step() ? s.Int(0) : 0;
+    ver = BumpLocked(account);
   }
   if (onChange) onChange(account);
   return ver;
 }
 
+// The account's new version and the node's change go in one transaction (one commit, where a
+// bump and a write of their own made two), and the change is told once both are in.
 int64_t Store::InsertNode(int64_t account, Node n) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  int64_t ver = Bump(account);
-  Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,0)");
-  s.Bind(1, account).Bind(2, n.pid).Bind(3, n.name).Bind(4, n.isDir ? 1 : 0).Bind(5, n.size).Bind(6, n.fhash);
-  s.Bind(7, n.ctime).Bind(8, n.mtime).Bind(9, n.attr).Bind(10, ver).Bind(11, ver).Run();
-  return sqlite3_last_insert_rowid(db_.handle());
+  int64_t nid = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(db_.lock());
+    Transaction transaction(db_);
+    int64_t ver = BumpLocked(account);
+    Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
+                "VALUES(?,?,?,?,?,?,?,?,?,?,?,0)");
+    s.Bind(1, account).Bind(2, n.pid).Bind(3, n.name).Bind(4, n.isDir ? 1 : 0).Bind(5, n.size).Bind(6, n.fhash);
+    s.Bind(7, n.ctime).Bind(8, n.mtime).Bind(9, n.attr).Bind(10, ver).Bind(11, ver).Run();
+    nid = sqlite3_last_insert_rowid(db_.handle());
+    transaction.Commit();
+  }
+  if (onChange) onChange(account);
+  return nid;
 }
 
 void Store::UpdateNode(int64_t account, const Node& n) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  int64_t ver = Bump(account);
-  Stmt s(db_, "UPDATE nodes SET pid=?, name=?, size=?, fhash=?, ctime=?, mtime=?, attr=?, ver=?, nv=? WHERE account=? AND nid=?");
-  s.Bind(1, n.pid).Bind(2, n.name).Bind(3, n.size).Bind(4, n.fhash).Bind(5, n.ctime).Bind(6, n.mtime).Bind(7, n.attr);
-  s.Bind(8, ver).Bind(9, ver).Bind(10, account).Bind(11, n.nid).Run();
+  {
+    std::lock_guard<std::recursive_mutex> lock(db_.lock());
+    Transaction transaction(db_);
+    int64_t ver = BumpLocked(account);
+    Stmt s(db_, "UPDATE nodes SET pid=?, name=?, size=?, fhash=?, ctime=?, mtime=?, attr=?, ver=?, nv=? WHERE account=? AND nid=?");
+    s.Bind(1, n.pid).Bind(2, n.name).Bind(3, n.size).Bind(4, n.fhash).Bind(5, n.ctime).Bind(6, n.mtime).Bind(7, n.attr);
+    s.Bind(8, ver).Bind(9, ver).Bind(10, account).Bind(11, n.nid).Run();
+    transaction.Commit();
+  }
+  if (onChange) onChange(account);
 }
 
 void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {
@@ -401,8 +433,8 @@ void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {
 }
 
 std::vector<Node> Store::ListPresent(int64_t account, int64_t afterNid, int count) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND status=0 AND nid>? ORDER BY nid LIMIT ?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND status=0 AND nid>? ORDER BY nid LIMIT ?");
   s.Bind(1, account).Bind(2, afterNid).Bind(3, count);
   std::vector<Node> out;
   while (s.Step()) out.push_back(ReadNode(s));
@@ -410,8 +442,8 @@ std::vector<Node> Store::ListPresent(int64_t account, int64_t afterNid, int coun
 }
 
 std::vector<Node> Store::ListChanges(int64_t account, int64_t afterNv, int64_t afterNid, int count) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND (nv>? OR (nv=? AND nid>?)) ORDER BY nv, nid LIMIT ?");
+  Db::Reader reader(db_);
+  Stmt s(reader, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND (nv>? OR (nv=? AND nid>?)) ORDER BY nv, nid LIMIT ?");
   s.Bind(1, account).Bind(2, afterNv).Bind(3, afterNv).Bind(4, afterNid).Bind(5, count);
   std::vector<Node> out;
   while (s.Step()) out.push_back(ReadNode(s));
@@ -419,11 +451,12 @@ std::vector<Node> Store::ListChanges(int64_t account, int64_t afterNv, int64_t a
 }
 
 std::string Store::PathOf(int64_t account, const Node& node) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Db::Reader reader(db_);
+  Transaction snapshot(reader);  // every parent from the same commit
   std::vector<std::string> names{node.name};
   int64_t pid = node.pid;
   for (int depth = 0; pid != 0 && depth < 1000; ++depth) {
-    Stmt s(db_, "SELECT pid, name FROM nodes WHERE account=? AND nid=?");
+    Stmt s(reader, "SELECT pid, name FROM nodes WHERE account=? AND nid=?");
     s.Bind(1, account).Bind(2, pid);
     if (!s.Step()) break;
     names.push_back(s.Text(1));
@@ -459,15 +492,24 @@ bool Store::PutBlock(const std::string& hash, const std::string& data) {
   std::string path = BlockPath(hash);
   if (fs::exists(path)) return true;
   std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  std::string tmp = TempPath();
+  const fs::path folder = fs::path(path).parent_path();
+  fs::create_directories(folder, ec);
+  // Written beside the block and renamed within its own folder: a rename across folders takes
+  // the file system's one rename lock, and one folder for every block's temporary file made
+  // each creation wait on the others.
+  const std::string tmp = (folder / (".part-" + RandomToken(24))).string();
+  bool written;
   {
     std::ofstream out(tmp, std::ios::binary);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) return false;
+    written = static_cast<bool>(out);
   }
-  fs::rename(tmp, path, ec);
-  return !ec;
+  if (written) fs::rename(tmp, path, ec);
+  if (!written || ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
 }
 
 bool Store::GetBlock(const std::string& hash, std::string* data) {
@@ -485,15 +527,14 @@ bool Store::HasFile(const std::string& fhash, int64_t size) {
   return s.Step();
 }
 
-void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+// In the caller's transaction, under the writer's lock: two commits of the same content do not
+// both insert.
+void Store::PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
   {
-    // Looked up and inserted under the writer's lock: two commits of the same content do not both insert.
     Stmt known(db_, "SELECT 1 FROM files WHERE fhash=? AND size=?");
     known.Bind(1, fhash).Bind(2, size);
     if (known.Step()) return;
   }
-  db_.Exec("BEGIN");
   Stmt f(db_, "INSERT INTO files(fhash, size) VALUES(?,?)");
   f.Bind(1, fhash).Bind(2, size).Run();
   Stmt del(db_, "DELETE FROM file_blocks WHERE fhash=?");
@@ -502,7 +543,22 @@ void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<Bl
     Stmt s(db_, "INSERT INTO file_blocks(fhash, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
     s.Bind(1, fhash).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
   }
-  db_.Exec("COMMIT");
+}
+
+void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Transaction transaction(db_);
+  PutFileLocked(fhash, size, blocks);
+  transaction.Commit();
+}
+
+void Store::CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
+                       const std::string& etk) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Transaction transaction(db_);
+  PutFileLocked(fhash, size, blocks);
+  SetTicketEtk(tk, etk);
+  transaction.Commit();
 }
 
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
@@ -539,14 +595,14 @@ void Store::SetTicketEtk(const std::string& tk, const std::string& etk) {
 void Store::PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
                         const std::vector<BlockRef>& blocks) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  db_.Exec("BEGIN");
+  Transaction transaction(db_);
   Stmt t(db_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
   t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
   for (const auto& b : blocks) {
     Stmt s(db_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
     s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
   }
-  db_.Exec("COMMIT");
+  transaction.Commit();
 }
 
 bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,

@@ -112,6 +112,23 @@ class Db {
   std::vector<Connection*> freeReaders_;
 };
 
+// BEGIN at its making; COMMIT when told, else ROLLBACK when it goes (a statement that threw
+// leaves no transaction open on the connection). On a reader it holds one snapshot.
+class Transaction {
+ public:
+  explicit Transaction(Db::Reader& reader) : Transaction(reader.connection(), false) {}
+  explicit Transaction(Db& db) : Transaction(db.writer(), true) {}  // the caller holds db.lock()
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+ private:
+  Transaction(Connection& connection, bool write);
+  Connection& connection_;
+  bool open_ = true;
+};
+
 class Stmt {
  public:
   Stmt(Db& db, const char* sql);  // on the writer: the caller holds db.lock()
@@ -180,6 +197,9 @@ class Store {
   bool GetBlock(const std::string& hash, std::string* data);
   bool HasFile(const std::string& fhash, int64_t size);
   void PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
+  // PutFile and SetTicketEtk of the ticket tk in one commit.
+  void CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
+                  const std::string& etk);
   std::vector<BlockRef> FileBlocks(const std::string& fhash);
 
   // Upload tickets and transfers.
@@ -203,6 +223,8 @@ class Store {
 
  private:
   Node ReadNode(Stmt& s);
+  int64_t BumpLocked(int64_t account);  // under the lock, telling no one
+  void PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
   std::string BlockPath(const std::string& hash) const;
 
   std::string dataDir_;

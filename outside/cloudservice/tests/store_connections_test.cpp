@@ -171,5 +171,97 @@ TEST(StoreDb, TheSameContentCommittedAtOnceIsStoredOnce) {
   }
 }
 
+// A change is told once it is in: what the listener reads (on a read connection, as a change
+// poll does) already holds the node that was added or changed.
+TEST_F(StoreWithAccount, AChangeIsToldOnceItCanBeRead) {
+  Store& store = *store_;
+  std::vector<std::string> seen;
+  int64_t nid = 0;
+  store.onChange = [&](int64_t account) {
+    const auto node = store.NodeById(account, nid);
+    seen.push_back(std::to_string(store.NodeCount(account)) + ":" + (store.Child(account, 0, "f") ? "f" : "-") + ":" +
+                   (node ? node->name : std::string("?")));
+  };
+  nid = store.InsertNode(account_, FileNode("f"));  // nid is 0 while the first change is told
+  Node renamed = *store.NodeById(account_, nid);
+  renamed.name = "g";
+  store.UpdateNode(account_, renamed);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:f:?", "1:-:g"}));
+}
+
+// A statement that fails inside a write transaction leaves no transaction open: later writes
+// are committed and seen by the read connections.
+TEST_F(StoreWithAccount, AFailedWriteLeavesNoTransactionOpen) {
+  Store& store = *store_;
+  const std::vector<BlockRef> blocks{{1, std::string(40, 'b'), 10, 0}};
+  store.PutTransfer("tid1", account_, "tk1", "key", blocks);
+  EXPECT_THROW(store.PutTransfer("tid1", account_, "tk2", "key", blocks), std::runtime_error);  // the same tid
+  UploadTicket ticket;
+  ticket.tk = "tk3";
+  ticket.account = account_;
+  ticket.fname = "/a";
+  ticket.fhash = std::string(40, 'd');
+  store.PutTicket(ticket);
+  EXPECT_TRUE(store.Ticket(account_, "tk3"));
+  std::string tk;
+  std::vector<BlockRef> read;
+  ASSERT_TRUE(store.Transfer("tid1", account_, &tk, &read));
+  EXPECT_EQ(tk, "tk1");
+  store.InsertNode(account_, FileNode("after"));
+  EXPECT_TRUE(store.Child(account_, 0, "after"));
+}
+
+// Commits of a file with its ticket's commit token from several threads while others read:
+// none fails (a write that reads first takes the write lock at its start and waits for it),
+// and each commit stores both the content and the token.
+TEST_F(StoreWithAccount, FileCommitsBesideReadersAllLandWithTheirTokens) {
+  Store& store = *store_;
+  constexpr int kWriters = 6, kReaders = 10, kEach = 60;
+  std::atomic<int> failures{0}, writersLeft{kWriters};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          UploadTicket ticket;
+          ticket.tk = "tk" + std::to_string(w) + "-" + std::to_string(i);
+          ticket.account = account_;
+          ticket.fname = "/" + ticket.tk;
+          ticket.fsize = 10;
+          ticket.fhash = std::to_string(1000000 + w * kEach + i) + std::string(33, 'e');
+          store.PutTicket(ticket);
+          store.CommitFile(ticket.tk, ticket.fhash, 10, {{1, std::string(40, 'b'), 10, 0}}, "etk-" + ticket.tk);
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+      --writersLeft;
+    });
+  }
+  for (int r = 0; r < kReaders; ++r) {
+    threads.emplace_back([&] {
+      try {
+        while (writersLeft.load() > 0) {
+          store.Ticket(account_, "tk0-0");
+          store.UsedSize(account_);
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kEach; i += 7) {
+      const std::string tk = "tk" + std::to_string(w) + "-" + std::to_string(i);
+      const auto ticket = store.Ticket(account_, tk);
+      ASSERT_TRUE(ticket);
+      EXPECT_EQ(ticket->etk, "etk-" + tk);
+      EXPECT_TRUE(store.HasFile(ticket->fhash, 10));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cloudservice
