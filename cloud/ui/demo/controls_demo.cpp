@@ -394,7 +394,7 @@ LRESULT ControlsDemoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
     }
     return 0;
   }
-  if (CUISpeedClock::HandleStepMessage(m_pm, msg, wParam)) return 0;
+  if (CUISpeedClock::HandleStepMessage({dynamic_cast<CUISpeedClock*>(m_pm.FindControl(L"speed"))}, msg, wParam)) return 0;
   if (msg == WM_NCHITTEST) return DemoCaptionHitTest(m_pm, lParam);
   if (m_drag.HandleMessage(m_hWnd, msg, wParam, lParam)) return 0;
   LRESULT result = 0;

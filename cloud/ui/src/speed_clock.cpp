@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "ui/paint_manager.h"
@@ -60,7 +61,21 @@ void FillPolygon(Gdiplus::Graphics& g, const std::vector<PointD>& pts, ColourAt 
 
 }  // namespace
 
-CUISpeedClock::CUISpeedClock() : m_sSpeedText(kZeroSpeed) {}
+namespace {
+
+// A random number for a clock's step messages: another process cannot guess a live one.
+WPARAM NewStepNumber() {
+  static std::mutex lock;
+  static std::mt19937_64 random{std::random_device{}()};
+  std::lock_guard<std::mutex> hold(lock);
+  WPARAM number = 0;
+  while (number == 0) number = static_cast<WPARAM>(random());
+  return number;
+}
+
+}  // namespace
+
+CUISpeedClock::CUISpeedClock() : m_sSpeedText(kZeroSpeed), m_stepNumber(NewStepNumber()) {}
 
 CUISpeedClock::~CUISpeedClock() {
   StopAnimation(m_progress);
@@ -176,9 +191,11 @@ void CUISpeedClock::StartAnimation(Animation& a, int factor, UINT message) {
   a.ended = false;
   a.stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // What the worker needs of the control, taken on this thread.
-  const std::wstring name = static_cast<LPCWSTR>(m_sName);
+  // A clock without a name is not meant to be stepped by its window.
+  const bool named = !std::wstring(static_cast<LPCWSTR>(m_sName)).empty();
   const HWND hwnd = m_pManager != nullptr ? m_pManager->GetPaintWindow() : nullptr;
-  a.thread = std::thread([&a, factor, message, name, hwnd] {
+  const WPARAM number = m_stepNumber;
+  a.thread = std::thread([&a, factor, message, named, hwnd, number] {
     for (;;) {
       int interval = 0;
       {
@@ -186,16 +203,12 @@ void CUISpeedClock::StartAnimation(Animation& a, int factor, UINT message) {
         interval = a.interval;
       }
       if (::WaitForSingleObject(a.stop, static_cast<DWORD>(interval * factor)) == WAIT_OBJECT_0) return;
-      if (hwnd == nullptr || name.empty()) {
+      if (hwnd == nullptr || !named) {
         std::lock_guard<std::mutex> hold(a.lock);
         a.ended = true;
         return;
       }
-      if (::IsWindow(hwnd)) {
-        auto* copy = new wchar_t[name.size() + 1];
-        std::wmemcpy(copy, name.c_str(), name.size() + 1);
-        if (!::PostMessageW(hwnd, message, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
-      }
+      if (::IsWindow(hwnd)) ::PostMessageW(hwnd, message, number, 0);
     }
   });
 }
@@ -264,16 +277,13 @@ bool CUISpeedClock::StepSpeed() {
   return moved;
 }
 
-bool CUISpeedClock::HandleStepMessage(CUIPaintManager& manager, UINT msg, WPARAM wParam) {
+bool CUISpeedClock::HandleStepMessage(std::initializer_list<CUISpeedClock*> clocks, UINT msg, WPARAM wParam) {
   if (msg != WM_UI_SPEEDCLOCK_PROGRESS && msg != WM_UI_SPEEDCLOCK_SPEED) return false;
-  auto* name = reinterpret_cast<wchar_t*>(wParam);
-  if (name == nullptr) return true;
-  CUIControl* control = manager.FindControl(name);
-  delete[] name;
-  auto* clock = control != nullptr ? static_cast<IUISpeedClock*>(control->GetInterface(L"UISpeedClock")) : nullptr;
-  if (clock != nullptr) {
+  for (CUISpeedClock* clock : clocks) {
+    if (clock == nullptr || clock->StepNumber() != wParam) continue;
     if (msg == WM_UI_SPEEDCLOCK_PROGRESS) clock->StepProgress();
     else clock->StepSpeed();
+    break;
   }
   return true;
 }

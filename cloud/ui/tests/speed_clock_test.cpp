@@ -74,7 +74,7 @@ TEST_F(SpeedClockTest, SpeedTextSplitsIntoARoundedNumberAndTheUnit) {
 
 TEST_F(SpeedClockTest, WorkerAsksTheWindowForEachStepByName) {
   win::ManualClock time(1000);
-  host->hook = [this](UINT msg, WPARAM w, LPARAM) { return CUISpeedClock::HandleStepMessage(pm(), msg, w); };
+  host->hook = [this](UINT msg, WPARAM w, LPARAM) { return CUISpeedClock::HandleStepMessage({clock}, msg, w); };
   clock->SetName(L"gauge");
   clock->SetAttribute(L"stepvalue", L"40");
   clock->SetSpeed(240, false);  // 40 x 450 / 240 = 75 ms a step, six steps

@@ -38,8 +38,9 @@ std::wstring Trim(const std::wstring& s) {
 bool IsBusyState(int state) { return state >= 1 && state <= 3; }
 bool IsHeldState(int state) { return state == 4 || state == 6; }
 
-// The watcher's post: the change goes to the main window as a string of this process.
-// On failure the watcher frees its copy itself.
+// The watcher's post, called on its thread with its own copy of the path (a call, not a
+// message): the main window is posted the number of a string handed out (PostOwnString),
+// never the copy's address. On failure the watcher frees its copy itself.
 BOOL PostChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* copy = reinterpret_cast<wchar_t*>(wParam);
   if (!window || !copy) return FALSE;

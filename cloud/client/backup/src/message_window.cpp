@@ -3,40 +3,31 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 
+#include "foundation/posted_records.h"
 #include "win/module.h"
 
 namespace backup {
 
 namespace {
 
-std::mutex stringsLock;
-std::set<std::wstring*>& WaitingStrings() {
-  static std::set<std::wstring*> strings;
-  return strings;
-}
+// The strings handed out with messages, a table of their own: a number handed for another
+// kind of record is never taken for one.
+struct OwnString {
+  std::wstring text;
+};
+using OwnStrings = PostedRecords<OwnString>;
 
 }  // namespace
 
 WPARAM MakeOwnString(const std::wstring& text) {
-  auto* copy = new std::wstring(text);
-  std::lock_guard<std::mutex> hold(stringsLock);
-  WaitingStrings().insert(copy);
-  return reinterpret_cast<WPARAM>(copy);
+  return static_cast<WPARAM>(OwnStrings::Hand(std::make_unique<OwnString>(OwnString{text})));
 }
 
 bool TakeOwnString(WPARAM wParam, std::wstring& text) {
-  std::unique_ptr<std::wstring> owned;
-  {
-    std::lock_guard<std::mutex> hold(stringsLock);
-    auto* pointer = reinterpret_cast<std::wstring*>(wParam);
-    const auto it = WaitingStrings().find(pointer);
-    if (it == WaitingStrings().end()) return false;
-    WaitingStrings().erase(it);
-    owned.reset(pointer);
-  }
-  text = std::move(*owned);
+  std::unique_ptr<OwnString> owned = OwnStrings::Take(static_cast<std::uintptr_t>(wParam));
+  if (owned == nullptr) return false;
+  text = std::move(owned->text);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "backup/autobackup.h"
+#include "foundation/posted_records.h"
 #include "backup/file_cache.h"
 #include "fake_backup_engine.h"
 #include "win/file.h"
@@ -322,6 +323,55 @@ TEST_F(AutoBackup, RemovedVolumeHidesItsTaskAndItsReturnRestartsIt) {
   }));
   EXPECT_EQ(logic().FindTaskByPath(engine->root + L"/我的自动备份文件夹/Photos/p.jpg", true), L"Photos");
   EXPECT_EQ(logic().FindTaskByPath(engine->root + L"/我的自动备份文件夹/Photos2/p.jpg", true), L"");
+}
+
+// The backup window's volume and cancel messages and the main window's change message carry
+// numbers of strings handed out in this process. Made-up numbers, the addresses of live
+// strings and a number handed for another record hide, pause and record nothing; the handed
+// strings still do.
+TEST_F(AutoBackup, StringMessagesWithNumbersNotHandedOutHidePauseAndRecordNothing) {
+  host.inHours = false;  // added without a backup running
+  for (const auto& [folder, file] : {std::pair{"media/usb/Photos", "/p.jpg"}, std::pair{"Docs", "/c.txt"}}) {
+    dir.Write(std::string(folder) + file, "x");
+    ASSERT_EQ(logic().AddTask(dir.Path(folder), L""), kAddOk);
+  }
+  host.inHours = true;
+  CAutoBackupDriver driver(main.Handle());
+  main.driver = &driver;
+  const HWND window = logic().Handle();
+  const std::wstring volume = dir.Path("media/usb");
+  const std::wstring changed = dir.Path("Docs/c.txt");
+  const std::wstring mirror = engine->root + L"/我的自动备份文件夹/Docs/c.txt";
+  const std::uintptr_t otherRecord = PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>(volume));
+  const int docsState = StateOf(L"Docs");
+  const struct {
+    const char* what;
+    HWND to;
+    UINT message;
+    const std::wstring& text;
+  } messages[] = {
+      {"volume removed", window, WM_AUTOBACKUP_VOLUME_REMOVED, volume},
+      {"cancel upload", window, WM_AUTOBACKUP_CANCEL_UPLOAD, mirror},
+      {"file change", main.Handle(), WM_AUTOBACKUP_FILECHANGE, changed},
+  };
+  for (const auto& m : messages) {
+    for (WPARAM bad : {WPARAM{0x4242}, reinterpret_cast<WPARAM>(&m.text), reinterpret_cast<WPARAM>(m.text.c_str()),
+                       static_cast<WPARAM>(otherRecord)})
+      SendMessageW(m.to, m.message, bad, 0);
+    Pump();
+    EXPECT_FALSE(logic().Find(L"Photos")->unavailable) << m.what;
+    EXPECT_EQ(StateOf(L"Docs"), docsState) << m.what;
+    EXPECT_TRUE(logic().Find(L"Docs")->changedFiles.empty()) << m.what;
+  }
+  EXPECT_EQ(volume, dir.Path("media/usb"));
+  EXPECT_NE(PostedRecords<std::wstring>::Take(otherRecord), nullptr) << "another record's number stays handed out";
+
+  ASSERT_TRUE(PostOwnString(main.Handle(), WM_AUTOBACKUP_FILECHANGE, changed));
+  Pump();
+  EXPECT_FALSE(logic().Find(L"Docs")->changedFiles.empty());
+  ASSERT_TRUE(PostOwnString(window, WM_AUTOBACKUP_VOLUME_REMOVED, volume));
+  Pump();
+  EXPECT_TRUE(logic().Find(L"Photos")->unavailable);
 }
 
 TEST_F(AutoBackup, SyncErrorOutsideTheTasksFailsThemUntilResumed) {

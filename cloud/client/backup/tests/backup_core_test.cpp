@@ -349,14 +349,18 @@ TEST(BackupMessageWindow, FoundByCaptionTakesOwnStringsOnlyOnce) {
   PostMessageW(a.Handle(), WM_APP + 1216, taken, 0);
   PostMessageW(a.Handle(), WM_APP + 1216, taken, 0);
   PostMessageW(a.Handle(), WM_APP + 1217, 0x12345678, 0);  // a number, as another process could post
+  const std::wstring live = L"live";
+  PostMessageW(a.Handle(), WM_APP + 1217, reinterpret_cast<WPARAM>(&live), 0);  // an address of this process
   MSG msg;
-  for (int i = 0; i < 50 && a.got.size() < 4; ++i)
+  for (int i = 0; i < 50 && a.got.size() < 5; ++i)
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  ASSERT_EQ(a.got.size(), 4u);
+  ASSERT_EQ(a.got.size(), 5u);
   EXPECT_EQ(a.got[0].second, L"/media/usb");
   EXPECT_EQ(a.got[1].second, L"twice");
   EXPECT_EQ(a.got[2].second, L"<refused>");
   EXPECT_EQ(a.got[3].second, L"<refused>");
+  EXPECT_EQ(a.got[4].second, L"<refused>");
+  EXPECT_EQ(live, L"live");
   a.Destroy();
   EXPECT_EQ(FindMessageWindow(L"backup-test-window-a"), nullptr);
 }

@@ -249,8 +249,10 @@ void ZErozeimpl::OnDuplicateSearch(uint32_t code, const void* data, uint32_t len
   if (code == skyapi::CLOUDMSG_DUP_PROGRESS) {
     if (!alive || length < sizeof(skyapi::DuplicateProgressRecord)) return;
     const auto* r = static_cast<const skyapi::DuplicateProgressRecord*>(data);
-    auto* copy = new DuplicateProgressCopy{r->percent, std::wstring(r->text, wcsnlen(r->text, std::size(r->text)))};
-    if (!PostMessageW(window, WM_DUP_PROGRESS, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+    using Progress = PostedRecords<DuplicateProgressCopy>;
+    const std::uintptr_t id = Progress::Hand(std::make_unique<DuplicateProgressCopy>(
+        DuplicateProgressCopy{r->percent, std::wstring(r->text, wcsnlen(r->text, std::size(r->text)))}));
+    if (!PostMessageW(window, WM_DUP_PROGRESS, static_cast<WPARAM>(id), 0)) Progress::Take(id);
     return;
   }
   if (length < sizeof(skyapi::DuplicateResultRecord)) {
@@ -263,22 +265,28 @@ void ZErozeimpl::OnDuplicateSearch(uint32_t code, const void* data, uint32_t len
     return;
   }
   const std::wstring status(r->error, wcsnlen(r->error, std::size(r->error)));
-  auto post = [&](UINT message, DuplicateResultCopy* copy) {
-    if (!PostMessageW(window, message, reinterpret_cast<WPARAM>(copy), 0)) {
+  // The record is handed to PostedRecords and its number posted; a post that fails takes it
+  // back and gives its array back.
+  auto post = [&](UINT message, skyapi::PathInfoEntry* block) {
+    using Results = PostedRecords<DuplicateResultCopy>;
+    const std::uintptr_t id =
+        Results::Hand(std::make_unique<DuplicateResultCopy>(DuplicateResultCopy{block, r->count, r->duplicates, status}));
+    if (!PostMessageW(window, message, static_cast<WPARAM>(id), 0)) {
+      const std::unique_ptr<DuplicateResultCopy> copy = Results::Take(id);
       if (copy && copy->block) FreePathInfoList(copy->block);
-      delete copy;
     }
   };
   if (status == L"memory" || status == L"error") {
     if (r->block) FreePathInfoList(r->block);
-    return post(status == L"memory" ? WM_DUP_MEMORY : WM_DUP_ERROR, nullptr);
+    PostMessageW(window, status == L"memory" ? WM_DUP_MEMORY : WM_DUP_ERROR, 0, 0);
+    return;
   }
   if (status == L"limit") {
     // The limit notice carries the counts only: the entry array travels once, with the
     // result below, so that it is given back once.
-    post(WM_DUP_LIMIT, new DuplicateResultCopy{nullptr, r->count, r->duplicates, status});
+    post(WM_DUP_LIMIT, nullptr);
   }
-  post(WM_DUP_RESULT, new DuplicateResultCopy{r->block, r->count, r->duplicates, status});
+  post(WM_DUP_RESULT, r->block);
 }
 
 }  // namespace desk

@@ -162,11 +162,13 @@ TEST_F(ForwardersTest, ADuplicateSearchPostsItsResultsAndALimitNoticeCarriesNoAr
   for (const MSG& m : dupWindow.Take()) {
     messages.push_back(m.message);
     if (m.message == WM_DUP_PROGRESS) {
-      std::unique_ptr<DuplicateProgressCopy> p(reinterpret_cast<DuplicateProgressCopy*>(m.wParam));
+      const std::unique_ptr<DuplicateProgressCopy> p = PostedRecords<DuplicateProgressCopy>::Take(m.wParam);
+      ASSERT_NE(p, nullptr) << "the progress is handed out by number";
       EXPECT_EQ(p->percent, 40u);
       EXPECT_EQ(p->path, L"/d/a");
     } else if (m.message == WM_DUP_RESULT || m.message == WM_DUP_LIMIT) {
-      std::unique_ptr<DuplicateResultCopy> r(reinterpret_cast<DuplicateResultCopy*>(m.wParam));
+      const std::unique_ptr<DuplicateResultCopy> r = PostedRecords<DuplicateResultCopy>::Take(m.wParam);
+      ASSERT_NE(r, nullptr) << "the result is handed out by number";
       EXPECT_EQ(r->count, 2u);
       if (r->block) {
         ++arrays;

@@ -104,7 +104,7 @@ class GroupLinkTest : public BindingTest {
     std::vector<std::unique_ptr<skydesk::GroupTransferItem>> out;
     for (const MSG& m : owner.Take()) {
       if (m.message == skydesk::WM_GROUP_TRANSFER_UPDATE)
-        out.emplace_back(reinterpret_cast<skydesk::GroupTransferItem*>(m.lParam));
+        out.push_back(skydesk::TakeGroupResult<skydesk::GroupTransferItem>(m.lParam));
       else
         others.push_back(m);
     }

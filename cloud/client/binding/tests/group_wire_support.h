@@ -160,11 +160,8 @@ class GroupOwner {
           break;
         case skydesk::WM_GROUP_FOLDER_LISTED: {
           // The groups window keeps the listing in the cache, then passes it on.
-          std::unique_ptr<skydesk::GroupFolderRequest> request(
-              reinterpret_cast<skydesk::GroupFolderRequest*>(msg.wParam));
-          std::unique_ptr<std::vector<skydesk::CloudFileInfo>> listing(
-              reinterpret_cast<std::vector<skydesk::CloudFileInfo>*>(msg.lParam));
-          if (request && listing) manager_.UpdateFolderCache(*request, *listing);
+          if (const auto listed = skydesk::TakeGroupResult<skydesk::GroupFolderListing>(msg.lParam))
+            manager_.UpdateFolderCache(listed->request, listed->listing);
           break;
         }
         case skydesk::WM_GROUP_CRAWL_STEP:
@@ -175,7 +172,8 @@ class GroupOwner {
           manager_.StartGroupDownloads();
           break;
         case skydesk::WM_GROUP_TRANSFER_UPDATE: {
-          std::unique_ptr<skydesk::GroupTransferItem> item(reinterpret_cast<skydesk::GroupTransferItem*>(msg.lParam));
+          const auto item = skydesk::TakeGroupResult<skydesk::GroupTransferItem>(msg.lParam);
+          if (item == nullptr) break;
           if (item->errorCategory != 0 || item->errorCode != 0) {
             ++failed;
             lastError = item->errorCode;

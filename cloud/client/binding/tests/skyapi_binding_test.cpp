@@ -162,12 +162,12 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   MessageWindow dupWindow;
   ASSERT_EQ(binding.FindDuplicateFiles(L"/", dupWindow.hwnd), 1);
   std::vector<UINT> posted;
-  DuplicateResultCopy* result = nullptr;
+  std::unique_ptr<DuplicateResultCopy> result;
   Eventually([&] {
     for (const MSG& m : dupWindow.Take()) {
       posted.push_back(m.message);
-      if (m.message == WM_DUP_RESULT) result = reinterpret_cast<DuplicateResultCopy*>(m.wParam);
-      if (m.message == WM_DUP_PROGRESS) delete reinterpret_cast<DuplicateProgressCopy*>(m.wParam);
+      if (m.message == WM_DUP_RESULT) result = PostedRecords<DuplicateResultCopy>::Take(m.wParam);
+      if (m.message == WM_DUP_PROGRESS) PostedRecords<DuplicateProgressCopy>::Take(m.wParam);
     }
     return result != nullptr;
   });
@@ -175,7 +175,6 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   EXPECT_EQ(result->count, 2u);
   EXPECT_EQ(result->status, L"");
   binding.FreePathInfoList(result->block);
-  delete result;
   for (UINT m : posted) EXPECT_TRUE(m == WM_DUP_RESULT || m == WM_DUP_PROGRESS) << m;
   EXPECT_NE(std::find(posted.begin(), posted.end(), static_cast<UINT>(WM_DUP_PROGRESS)), posted.end());
   // The search leaves the engine's tree and status cache as they were: a listing asked after

@@ -279,8 +279,8 @@ void CPhotoBackupDialog::OnCopyResult(const ImportPicResult& result) {
 void CPhotoBackupDialog::OnPictureUploaded(const CString& source) {
   const HWND window = window_.load();
   if (window == nullptr) return;
-  auto* copy = new CString(source);
-  if (!PostMessageW(window, WM_PHOTOIMPORT_UPLOADED, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+  const std::uintptr_t id = PhotoImportUploadedText::Hand(source.GetString());
+  if (!PostMessageW(window, WM_PHOTOIMPORT_UPLOADED, static_cast<WPARAM>(id), 0)) PhotoImportUploadedText::Take(id);
 }
 
 void CPhotoBackupDialog::OnBackupProgress(const ImportPicProgress& progress) {
@@ -294,8 +294,8 @@ void CPhotoBackupDialog::OnBackupProgress(const ImportPicProgress& progress) {
   }
   const HWND window = window_.load();
   if (window == nullptr) return;
-  auto* copy = new ImportPicProgress(progress);
-  if (!PostMessageW(window, WM_PHOTOIMPORT_PROGRESS, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+  const std::uintptr_t id = PostedRecords<ImportPicProgress>::Hand(std::make_unique<ImportPicProgress>(progress));
+  if (!PostMessageW(window, WM_PHOTOIMPORT_PROGRESS, static_cast<WPARAM>(id), 0)) PostedRecords<ImportPicProgress>::Take(id);
 }
 
 // ---- the window ---------------------------------------------------------------------------------
@@ -707,9 +707,9 @@ void CPhotoBackupDialog::OnDestroyWindow() {
   // The import's reports still queued (posted before it was cancelled) are not shown.
   MSG queued{};
   while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_PHOTOIMPORT_PROGRESS, WM_PHOTOIMPORT_PROGRESS, PM_REMOVE))
-    delete reinterpret_cast<ImportPicProgress*>(queued.wParam);
+    PostedRecords<ImportPicProgress>::Take(static_cast<std::uintptr_t>(queued.wParam));
   while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_PHOTOIMPORT_UPLOADED, WM_PHOTOIMPORT_UPLOADED, PM_REMOVE))
-    delete reinterpret_cast<CString*>(queued.wParam);
+    PhotoImportUploadedText::Take(static_cast<std::uintptr_t>(queued.wParam));
   ResetState();
   if (CUIPhotoRollAnimation* roll = Roll()) roll->Clear();
   bool ended = false;
@@ -749,11 +749,10 @@ LRESULT CPhotoBackupDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
     case WM_PHOTOIMPORT_THUMBS:
       ApplyArrivedThumbnails();
       return 0;
-    case WM_PHOTOIMPORT_PROGRESS: {
-      std::unique_ptr<ImportPicProgress> p(reinterpret_cast<ImportPicProgress*>(wParam));
-      if (p) OnProgress(*p);
+    case WM_PHOTOIMPORT_PROGRESS:
+      // A number the import did not hand out shows and closes nothing.
+      if (const auto p = PostedRecords<ImportPicProgress>::Take(static_cast<std::uintptr_t>(wParam))) OnProgress(*p);
       return 0;
-    }
     case WM_PHOTOIMPORT_COPY_RESULT:
       if (wParam == ImportPicResult::kCopied) SetControlEnabled(kPause, true);
       if (wParam == ImportPicResult::kDeviceGone || wParam == ImportPicResult::kNothingCopied) {
@@ -771,11 +770,10 @@ LRESULT CPhotoBackupDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       if (roll != nullptr && roll->IsVisible() && ValidImage(image)) roll->AddImage(image);
       return 0;
     }
-    case WM_PHOTOIMPORT_UPLOADED: {
-      std::unique_ptr<CString> path(reinterpret_cast<CString*>(wParam));
-      if (path) OnUploaded(*path);
+    case WM_PHOTOIMPORT_UPLOADED:
+      if (const auto path = PhotoImportUploadedText::Take(static_cast<std::uintptr_t>(wParam)))
+        OnUploaded(CString(path->text.c_str()));
       return 0;
-    }
     case WM_DESTROY:
       OnDestroyWindow();
       break;

@@ -250,6 +250,56 @@ TEST_F(PhotoImportTest, ReportsStillQueuedWhenTheDialogGoesAreFreedWithIt) {
                             CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED, PM_NOREMOVE));
 }
 
+// The import's progress and uploaded paths reach the dialog as numbers handed out in this
+// process. Made-up numbers, the addresses of live records and a number handed for the other
+// message show, close and hide nothing; the handed ones still do.
+TEST_F(PhotoImportTest, ReportsWithNumbersNotHandedOutShowCloseAndHideNothing) {
+  card_.AddCameraPictures(2);
+  CPhotoBackupDialog& dialog = PlugCard();
+  ASSERT_TRUE(dialog.OpenWindow());
+  const HWND window = dialog.GetHWND();
+  ASSERT_TRUE(Step([&] { return dialog.GridItems().size() == 2 && dialog.ScanFinished(); }, 10));
+  CUIButton* first = dialog.GridItems()[0];
+  const CString name = first->GetName().GetData();
+  const std::wstring wideName = name.GetString();
+  const std::wstring status = LabelText(dialog, CPhotoBackupDialog::kStatus);
+  ImportPicProgress ended{};
+  ended.bEnd = 1;
+  ended.nCount = 7;
+  const std::uintptr_t otherProgress = PostedRecords<ImportPicProgress>::Hand(std::make_unique<ImportPicProgress>(ended));
+  const std::uintptr_t otherPath = PhotoImportUploadedText::Hand(wideName);
+  const struct {
+    const char* what;
+    UINT message;
+    std::vector<WPARAM> bad;
+  } reports[] = {
+      {"progress", CPhotoBackupDialog::WM_PHOTOIMPORT_PROGRESS,
+       {0x5eed1234, ~WPARAM{0}, reinterpret_cast<WPARAM>(&ended), static_cast<WPARAM>(otherPath)}},
+      {"uploaded", CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED,
+       {0x5eed1234, ~WPARAM{0}, reinterpret_cast<WPARAM>(&name), reinterpret_cast<WPARAM>(&wideName),
+        static_cast<WPARAM>(otherProgress)}},
+  };
+  for (const auto& report : reports) {
+    for (WPARAM bad : report.bad) SendMessageW(window, report.message, bad, 0);
+    Wait(200);  // the hiding of uploaded rows runs on a 100 ms timer
+    Wait(200);
+    ASSERT_TRUE(IsWindow(window)) << report.what;
+    EXPECT_EQ(LabelText(dialog, CPhotoBackupDialog::kStatus), status) << report.what;
+    EXPECT_TRUE(first->IsVisible()) << report.what;
+  }
+  EXPECT_EQ(ended.nCount, 7);
+  EXPECT_EQ(name, CString(wideName.c_str()));
+  EXPECT_NE(PostedRecords<ImportPicProgress>::Take(otherProgress), nullptr) << "stays handed out";
+  EXPECT_NE(PhotoImportUploadedText::Take(otherPath), nullptr) << "stays handed out";
+
+  ImportPicProgress progress{};
+  progress.nCount = 1;
+  dialog.OnBackupProgress(progress);
+  dialog.OnPictureUploaded(name);
+  ASSERT_TRUE(Step([&] { return !first->IsVisible(); }, 50, 100));
+  EXPECT_NE(LabelText(dialog, CPhotoBackupDialog::kStatus).find(L"剩下1张照片"), std::wstring::npos);
+}
+
 TEST_F(PhotoImportTest, ASecondDeviceWhileTheDialogIsOpenIsNotImported) {
   card_.AddCameraPictures(1);
   CPhotoBackupDialog& dialog = PlugCard();

@@ -62,7 +62,9 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
       block_.reset(skyapi::PackPathInfoList(items));
     }
     PostMessageW(window_, desk::WM_DUP_RESULT,
-                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{block_.get(), kRows, kRows, L""}), 0);
+                 static_cast<WPARAM>(PostedRecords<desk::DuplicateResultCopy>::Hand(
+                     std::make_unique<desk::DuplicateResultCopy>(desk::DuplicateResultCopy{block_.get(), kRows, kRows, L""}))),
+                 0);
   }
   int freed = 0;
 

@@ -75,7 +75,7 @@ int CCloudCmdGroup::ListGroupFolder(const GroupFolderRequest& request, bool forc
   if (!force) {
     auto cache = caches_.find(request.gid);
     if (cache != caches_.end() && cache->second.folders.count(CacheKey(request.path))) {
-      PostRecord(WM_GROUP_FOLDER_CACHED, 0, copy.release());
+      PostHanded(WM_GROUP_FOLDER_CACHED, 0, std::move(copy));
       return 1;
     }
   }
@@ -123,7 +123,7 @@ void CCloudCmdGroup::ReadFolderListing(PendingGroupCommand& entry) {
     if (entry.subKind == kWalkListing) {
       PostToOwner(WM_GROUP_CRAWL_STEP, 0, 0);
     } else {
-      PostRecord(WM_GROUP_FOLDER_FAILED, static_cast<WPARAM>(code), request.release());
+      PostHanded(WM_GROUP_FOLDER_FAILED, static_cast<WPARAM>(code), std::move(request));
     }
     return;
   }
@@ -150,12 +150,8 @@ void CCloudCmdGroup::ReadFolderListing(PendingGroupCommand& entry) {
     PostToOwner(WM_GROUP_CRAWL_STEP, 0, 0);
     return;
   }
-  GroupFolderRequest* raw = request.release();
-  std::vector<CloudFileInfo>* items = listing.release();
-  if (!PostToOwner(WM_GROUP_FOLDER_LISTED, reinterpret_cast<WPARAM>(raw), reinterpret_cast<LPARAM>(items))) {
-    delete raw;
-    delete items;
-  }
+  PostHanded(WM_GROUP_FOLDER_LISTED, 0,
+             std::make_unique<GroupFolderListing>(GroupFolderListing{std::move(*request), std::move(*listing)}));
 }
 
 void CCloudCmdGroup::UpdateFolderCache(const GroupFolderRequest& request, const std::vector<CloudFileInfo>& listing) {

@@ -57,22 +57,22 @@ size_t CCloudCmdGroup::ReleaseQueuedResults(HWND window) {
     while (PeekMessageW(&m, window, message, message, PM_REMOVE)) {
       ++taken;
       switch (message) {
-        case WM_GROUP_FOLDER_LISTED:
-          delete reinterpret_cast<GroupFolderRequest*>(m.wParam);
-          delete reinterpret_cast<std::vector<CloudFileInfo>*>(m.lParam);
-          break;
+        case WM_GROUP_FOLDER_LISTED: TakeGroupResult<GroupFolderListing>(m.lParam); break;
         case WM_GROUP_FOLDER_FAILED:
-        case WM_GROUP_FOLDER_CACHED: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
-        case WM_GROUP_THUMBS_READY: TakeGroupThumbsReady(m.lParam); break;
-        case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(m.lParam); break;
+        case WM_GROUP_FOLDER_CACHED:
+        case WM_GROUP_THUMBS_READY: TakeGroupResult<GroupFolderRequest>(m.lParam); break;
+        case WM_GROUP_RECYCLED: TakeGroupResult<GroupRecycleRequest>(m.lParam); break;
         case WM_GROUP_RENAME_DONE:
-        case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(m.lParam); break;
-        case WM_GROUP_MEMBER_KICKED: delete reinterpret_cast<GroupKickRequest*>(m.lParam); break;
-        case WM_GROUP_SIGNIN_RESULT: delete reinterpret_cast<GroupSignInResult*>(m.lParam); break;
-        case WM_GROUP_TRANSFER_UPDATE: delete reinterpret_cast<GroupTransferItem*>(m.lParam); break;
+        case WM_GROUP_DIR_CREATED: TakeGroupResult<GroupRenameRequest>(m.lParam); break;
+        case WM_GROUP_MEMBER_KICKED: TakeGroupResult<GroupKickRequest>(m.lParam); break;
+        case WM_GROUP_SIGNIN_RESULT: TakeGroupResult<GroupSignInResult>(m.lParam); break;
+        case WM_GROUP_TRANSFER_UPDATE: TakeGroupResult<GroupTransferItem>(m.lParam); break;
         case WM_GROUP_DUMP_TO_PAN_DONE:
         case WM_GROUP_DUMP_TO_GROUP_DONE: TakeGroupDumpResult(m.lParam); break;
-        default: free(reinterpret_cast<void*>(m.lParam)); break;  // the texts: node, join, count
+        case WM_GROUP_NODE_FOUND: GroupResultText<WM_GROUP_NODE_FOUND>::Take(m.lParam); break;
+        case WM_GROUP_JOIN_RESULT: GroupResultText<WM_GROUP_JOIN_RESULT>::Take(m.lParam); break;
+        case WM_GROUP_COUNT_CLEARED: GroupResultText<WM_GROUP_COUNT_CLEARED>::Take(m.lParam); break;
+        default: break;
       }
     }
   return taken;
@@ -108,14 +108,6 @@ void CCloudCmdGroup::BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARA
     if (notifyWindows_.count(window) != 0 && IsWindow(window)) SendMessageW(window, message, wParam, lParam);
 }
 
-void CCloudCmdGroup::BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const GroupDumpResult& result) {
-  std::lock_guard<std::recursive_mutex> hold(notifyLock_);
-  const auto windows = notifyWindows_;
-  for (HWND window : windows)
-    if (notifyWindows_.count(window) != 0 && IsWindow(window))
-      SendMessageW(window, message, wParam, static_cast<LPARAM>(HandedForSend<GroupDumpResult>(result).Number()));
-}
-
 void CCloudCmdGroup::Reset() {
   groupsLoaded_ = false;
   cacheFolder_.clear();
@@ -129,16 +121,6 @@ void CCloudCmdGroup::Reset() {
   folderThumbSize_.clear();
   ResetTransfers();
 }
-
-template <class T>
-void CCloudCmdGroup::PostRecord(UINT message, WPARAM wParam, T* record) {
-  if (!PostToOwner(message, wParam, reinterpret_cast<LPARAM>(record))) delete record;
-}
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupFolderRequest*);
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupRecycleRequest*);
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupRenameRequest*);
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupKickRequest*);
-template void CCloudCmdGroup::PostRecord(UINT, WPARAM, GroupSignInResult*);
 
 void CCloudCmdGroup::FreePayload(int kind, void* payload) {
   if (!payload) return;
@@ -297,7 +279,8 @@ void CCloudCmdGroup::DispatchReply(PendingGroupCommand& entry, bool& consumed) {
       ReadSimpleReply(command, code);
       char* gid = static_cast<char*>(entry.payload);
       entry.payload = nullptr;
-      if (!PostToOwner(WM_GROUP_COUNT_CLEARED, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(gid))) free(gid);
+      PostText<WM_GROUP_COUNT_CLEARED>(static_cast<WPARAM>(code), gid != nullptr ? win::Utf8ToWide(gid) : std::wstring());
+      free(gid);
       break;
     }
     case kJoin: {
@@ -305,7 +288,8 @@ void CCloudCmdGroup::DispatchReply(PendingGroupCommand& entry, bool& consumed) {
       ReadSimpleReply(command, code);
       char* gid = static_cast<char*>(entry.payload);
       entry.payload = nullptr;
-      if (!PostToOwner(WM_GROUP_JOIN_RESULT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(gid))) free(gid);
+      PostText<WM_GROUP_JOIN_RESULT>(static_cast<WPARAM>(code), gid != nullptr ? win::Utf8ToWide(gid) : std::wstring());
+      free(gid);
       break;
     }
     case kBatchJoin: {
@@ -336,15 +320,15 @@ void CCloudCmdGroup::DispatchReply(PendingGroupCommand& entry, bool& consumed) {
       if (entry.kind == kRecycle) {
         auto* request = static_cast<GroupRecycleRequest*>(payload);
         request->result = code;
-        PostRecord(WM_GROUP_RECYCLED, parsed, request);
+        PostHanded(WM_GROUP_RECYCLED, parsed, std::unique_ptr<GroupRecycleRequest>(request));
       } else if (entry.kind == kRename) {
         auto* request = static_cast<GroupRenameRequest*>(payload);
         request->result = code;
-        PostRecord(WM_GROUP_RENAME_DONE, parsed, request);
+        PostHanded(WM_GROUP_RENAME_DONE, parsed, std::unique_ptr<GroupRenameRequest>(request));
       } else {
         auto* request = static_cast<GroupKickRequest*>(payload);
         request->result = code;
-        PostRecord(WM_GROUP_MEMBER_KICKED, parsed, request);
+        PostHanded(WM_GROUP_MEMBER_KICKED, parsed, std::unique_ptr<GroupKickRequest>(request));
       }
       LogLine(L"[resp] " + method + L" " + std::wstring(command.Error().Format().GetString()));
       break;

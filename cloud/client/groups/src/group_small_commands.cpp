@@ -104,7 +104,7 @@ void CCloudCmdGroup::ReadSmallReply(PendingGroupCommand& entry) {
       auto* request = static_cast<GroupRenameRequest*>(entry.payload);
       entry.payload = nullptr;
       request->result = code;
-      PostRecord(WM_GROUP_DIR_CREATED, parsed, request);
+      PostHanded(WM_GROUP_DIR_CREATED, parsed, std::unique_ptr<GroupRenameRequest>(request));
       LogLine(L"[resp] " + method + L" " + std::wstring(command.Error().Format().GetString()));
       break;
     }
@@ -133,9 +133,10 @@ void CCloudCmdGroup::ReadSmallReply(PendingGroupCommand& entry) {
     case kSignIn: {
       const XmlNode* root = command.ParseResponse();
       if (root) {
-        auto* result = new GroupSignInResult{static_cast<uint64_t>(cloudreq::GetAttrInt64(root, "size", 0)),
-                                             cloudreq::GetAttrInt(root, "people_num", 0)};
-        PostRecord(WM_GROUP_SIGNIN_RESULT, 0, result);
+        PostHanded(WM_GROUP_SIGNIN_RESULT, 0,
+                   std::make_unique<GroupSignInResult>(GroupSignInResult{
+                       static_cast<uint64_t>(cloudreq::GetAttrInt64(root, "size", 0)),
+                       cloudreq::GetAttrInt(root, "people_num", 0)}));
       } else {
         PostToOwner(WM_GROUP_SIGNIN_RESULT, static_cast<WPARAM>(FailureCode(command)), 0);
       }
@@ -156,8 +157,7 @@ void CCloudCmdGroup::ReadSmallReply(PendingGroupCommand& entry) {
       if (nid.empty()) {
         PostToOwner(WM_GROUP_NODE_FOUND, static_cast<WPARAM>(code), 0);
       } else {
-        char* copy = strdup(nid.c_str());
-        if (copy && !PostToOwner(WM_GROUP_NODE_FOUND, 0, reinterpret_cast<LPARAM>(copy))) free(copy);
+        PostText<WM_GROUP_NODE_FOUND>(0, win::Utf8ToWide(nid));
       }
       LogLine(L"[resp] " + method + L" " + std::wstring(command.Error().Format().GetString()));
       break;
@@ -181,9 +181,11 @@ void CCloudCmdGroup::ReadSmallReply(PendingGroupCommand& entry) {
       }
       LogLine(L"[resp] " + method + L" " + std::wstring(command.Error().Format().GetString()) + L" " +
               std::to_wstring(groups->size()) + L" items");
-      if (window && IsWindow(window) &&
-          PostMessageW(window, WM_GROUP_GUIDE_GROUPS, root ? 1 : 0, reinterpret_cast<LPARAM>(groups.get())))
-        groups.release();
+      if (window && IsWindow(window)) {
+        const std::uintptr_t number = PostedRecords<std::vector<CloudGroupInfo>>::Hand(std::move(groups));
+        if (!PostMessageW(window, WM_GROUP_GUIDE_GROUPS, root ? 1 : 0, static_cast<LPARAM>(number)))
+          PostedRecords<std::vector<CloudGroupInfo>>::Take(number);
+      }
       break;
     }
     default:

@@ -244,7 +244,7 @@ TransferBatch::Hooks CCloudCmdGroup::BatchHooks() {
                             const std::wstring& host) { HandOut(item, upload, host); },
           .post =
               [this](std::unique_ptr<GroupTransferItem> record) {
-                if (PostToOwner(WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(record.get()))) record.release();
+                PostHanded(WM_GROUP_TRANSFER_UPDATE, 0, std::move(record));
               },
           .batchDone = [this](int done, int failed) {
             PostToOwner(WM_GROUP_BATCH_DONE, static_cast<WPARAM>(done), static_cast<LPARAM>(failed));

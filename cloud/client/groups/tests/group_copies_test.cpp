@@ -8,7 +8,6 @@ using namespace skydesk;
 using groups_test::GroupStandIn;
 using groups_test::Owner;
 using groups_test::Posted;
-using groups_test::Take;
 using groups_test::TakeHanded;
 
 namespace {
@@ -59,8 +58,9 @@ class GroupCopiesTest : public ::testing::Test {
     EXPECT_EQ(manager.ListGroupFolder({L"c1", path, 0, 0}, true), 1);
     Posted listed;
     if (!owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed)) return {};
-    auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-    auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+    auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+    auto request = requestListed ? &requestListed->request : nullptr;
+    auto items = requestListed ? &requestListed->listing : nullptr;
     manager.UpdateFolderCache(*request, *items);
     return *items;
   }

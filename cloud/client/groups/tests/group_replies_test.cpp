@@ -10,7 +10,6 @@ using commands_test::RecordingTask;
 using commands_test::TaskLink;
 using groups_test::Owner;
 using groups_test::Posted;
-using groups_test::Take;
 using groups_test::TakeHanded;
 
 namespace {
@@ -91,8 +90,9 @@ TEST_F(GroupRepliesTest, ListedNamesThatCouldLeaveTheFolderAreLeftOut) {
     </response>)");
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed, 0));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   std::vector<std::wstring> paths;
   for (const auto& item : *items) paths.push_back(item.path);
   EXPECT_EQ(paths, (std::vector<std::wstring>{L"/d/ok.txt", L"/d/a<b>.txt", L"/d/sub"}));
@@ -118,8 +118,9 @@ TEST_F(GroupRepliesTest, RecordsOfResultsThatCannotBePostedAreFreed) {
   Answer(R"(<response><file_info fname="/a.txt" qid="9"/></response>)");
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed, 0));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   manager.UpdateFolderCache(*request, *items);
 
   ASSERT_EQ(manager.RecycleFiles(L"g1", {L"/a.txt"}), 1);
@@ -145,20 +146,21 @@ TEST_F(GroupRepliesTest, KickSendsItsOptionAndRenameMarksFolders) {
   EXPECT_NE(task.headers["Cookie"].find("option=clean; "), std::string::npos);
   Answer("<response/>");
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_MEMBER_KICKED, &kicked, 0));
-  EXPECT_EQ(Take<GroupKickRequest>(kicked.lParam)->clean, 1);
+  EXPECT_EQ(TakeHanded<GroupKickRequest>(kicked.lParam)->clean, 1);
   ASSERT_EQ(manager.KickMember(L"g1", L"9", L"n", false), 1);
   EXPECT_NE(task.headers["Cookie"].find("; option=; "), std::string::npos);
   Answer("<response/>");
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_MEMBER_KICKED, &kicked, 0));
-  EXPECT_EQ(Take<GroupKickRequest>(kicked.lParam)->clean, 0);
+  EXPECT_EQ(TakeHanded<GroupKickRequest>(kicked.lParam)->clean, 0);
   owner.seen.clear();  // the group list's messages carry no record
 
   ASSERT_EQ(manager.ListGroupFolder({L"g1", L"/", 0, 0}, true), 1);
   Answer(R"(<response><dir_info fname="/a/b/"/></response>)");
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed, 0));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   manager.UpdateFolderCache(*request, *items);
   ASSERT_EQ(manager.RenameFile(L"g1", L"/a/b", L"/a/c"), 1);
   const std::string& cookie = task.headers["Cookie"];
@@ -166,7 +168,7 @@ TEST_F(GroupRepliesTest, KickSendsItsOptionAndRenameMarksFolders) {
   Answer("<response/>");
   Posted renamed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_RENAME_DONE, &renamed, 0));
-  Take<GroupRenameRequest>(renamed.lParam);
+  TakeHanded<GroupRenameRequest>(renamed.lParam);
 }
 
 TEST_F(GroupRepliesTest, ThumbnailAddressesGoToTheEngineForCachedFilesWithSafePaths) {
@@ -179,8 +181,9 @@ TEST_F(GroupRepliesTest, ThumbnailAddressesGoToTheEngineForCachedFilesWithSafePa
     </response>)");
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed, 0));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   CloudFileInfo folder;
   folder.path = L"/p";
   folder.name = L"p";

@@ -12,7 +12,6 @@ using namespace skydesk;
 using groups_test::GroupStandIn;
 using groups_test::Owner;
 using groups_test::Posted;
-using groups_test::Take;
 using groups_test::TakeHanded;
 
 namespace {
@@ -42,8 +41,9 @@ class GroupManagerTest : public ::testing::Test {
     EXPECT_EQ(manager.ListGroupFolder(request, true), 1);
     Posted listed;
     if (!owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed)) return {};
-    auto folder = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-    auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+    auto folderListed = TakeHanded<GroupFolderListing>(listed.lParam);
+    auto folder = folderListed ? &folderListed->request : nullptr;
+    auto items = folderListed ? &folderListed->listing : nullptr;
     EXPECT_EQ(folder->callerValue, 9);
     manager.UpdateFolderCache(*folder, *items);
     return *items;
@@ -115,7 +115,7 @@ TEST_F(GroupManagerTest, ClusterGroupsAreReachedOnlyThroughTheirNumberedHost) {
   ASSERT_EQ(manager.ListGroupFolder(request, false), 1);
   Posted failed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_FAILED, &failed));
-  Take<GroupFolderRequest>(failed.lParam);
+  TakeHanded<GroupFolderRequest>(failed.lParam);
   EXPECT_EQ(failed.wParam, 10210u);
   EXPECT_EQ(manager.GetErrorText(static_cast<int>(failed.wParam)), L"没有权限访问群");
   LoadGroups();
@@ -161,7 +161,7 @@ TEST_F(GroupManagerTest, FolderListingsAreCachedReplacedBelowAndServedAgain) {
   EXPECT_EQ(manager.PendingCount(), 0u);
   Posted cached;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_CACHED, &cached));
-  auto cachedRequest = Take<GroupFolderRequest>(cached.lParam);
+  auto cachedRequest = TakeHanded<GroupFolderRequest>(cached.lParam);
   std::vector<CloudFileInfo> listing;
   ASSERT_EQ(manager.GetCachedFolderListing(*cachedRequest, listing, true), 1);
   EXPECT_EQ(Names(listing), (std::vector<std::wstring>{L"", L"d.txt", L"b"}));
@@ -195,8 +195,9 @@ TEST_F(GroupManagerTest, OnlyTheNewestPlainListingIsAnswered) {
   ASSERT_TRUE(owner.Drain());
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed, 0));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   EXPECT_EQ(request->callerValue, 2);
   EXPECT_EQ(Names(*items), std::vector<std::wstring>{L"y.txt"});
   EXPECT_FALSE(owner.Saw(WM_GROUP_FOLDER_LISTED));  // the first was dropped
@@ -248,9 +249,9 @@ TEST_F(GroupManagerTest, HotGroupsAndJoinsSingleAndBatched) {
   ASSERT_EQ(manager.ApplyJoin(L"h1", L"c1", false), 1);
   Posted joined;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_JOIN_RESULT, &joined));
-  char* gid = reinterpret_cast<char*>(joined.lParam);
-  EXPECT_STREQ(gid, "h1");
-  free(gid);
+  const auto gid = GroupResultText<WM_GROUP_JOIN_RESULT>::Take(joined.lParam);
+  ASSERT_NE(gid, nullptr);
+  EXPECT_EQ(gid->text, L"h1");
   EXPECT_EQ(joined.wParam, 10224u);  // already a member
   EXPECT_EQ(manager.JoinGroups({}), 0);
 
@@ -271,7 +272,7 @@ TEST_F(GroupManagerTest, LeavingDisbandingAndRemovingAMemberWithTheirFiles) {
   ASSERT_EQ(manager.KickMember(L"m1", L"40004", L"四", true), 1);
   Posted kicked;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_MEMBER_KICKED, &kicked));
-  auto record = Take<GroupKickRequest>(kicked.lParam);
+  auto record = TakeHanded<GroupKickRequest>(kicked.lParam);
   EXPECT_EQ(kicked.wParam, 1u);
   EXPECT_EQ(record->result, 0);
   EXPECT_EQ(record->clean, 1);
@@ -281,7 +282,7 @@ TEST_F(GroupManagerTest, LeavingDisbandingAndRemovingAMemberWithTheirFiles) {
   // remove the creator; a plain kick keeps files.
   ASSERT_EQ(manager.KickMember(L"m1", L"40004", L"四", false), 1);
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_MEMBER_KICKED, &kicked));
-  EXPECT_EQ(Take<GroupKickRequest>(kicked.lParam)->result, 10228);
+  EXPECT_EQ(TakeHanded<GroupKickRequest>(kicked.lParam)->result, 10228);
 
   Posted left;
   ASSERT_EQ(manager.LeaveGroup(L"m1", true), 1);  // not the creator
@@ -310,7 +311,7 @@ TEST_F(GroupManagerTest, APlainMemberRecyclesAndRenamesOnlyOwnFiles) {
   ASSERT_EQ(manager.RecycleFiles(L"r1", {L"/other.txt", L"/mine.txt", L"/名字 & 100%.txt"}), 1);
   Posted recycled;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_RECYCLED, &recycled));
-  auto request = Take<GroupRecycleRequest>(recycled.lParam);
+  auto request = TakeHanded<GroupRecycleRequest>(recycled.lParam);
   EXPECT_EQ(recycled.wParam, 1u);
   EXPECT_EQ(request->result, 0);
   EXPECT_EQ(request->allPaths.size(), 3u);
@@ -319,7 +320,7 @@ TEST_F(GroupManagerTest, APlainMemberRecyclesAndRenamesOnlyOwnFiles) {
   ASSERT_EQ(manager.RenameFile(L"r1", L"/my dir", L"/our dir"), 1);
   Posted renamed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_RENAME_DONE, &renamed));
-  EXPECT_EQ(Take<GroupRenameRequest>(renamed.lParam)->result, 0);
+  EXPECT_EQ(TakeHanded<GroupRenameRequest>(renamed.lParam)->result, 0);
   EXPECT_EQ(Names(List(L"r1", L"/")), (std::vector<std::wstring>{L"other.txt", L"our dir"}));
   EXPECT_EQ(manager.RenameFile(L"r1", L"/not cached", L"/x"), 0);
 }
@@ -347,7 +348,7 @@ TEST_F(GroupManagerTest, FailuresOfTheServiceReachTheCallerAsCodes) {
     ASSERT_EQ(manager.ListGroupFolder({c.gid, L"/", 0, 0}, true), 1);
     Posted failed;
     ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_FAILED, &failed)) << c.code;
-    Take<GroupFolderRequest>(failed.lParam);
+    TakeHanded<GroupFolderRequest>(failed.lParam);
     EXPECT_EQ(static_cast<int>(failed.wParam), c.code);
   }
   ASSERT_TRUE(server().SetFault({.method = "GroupFile.recycle", .httpStatus = 502}));
@@ -355,7 +356,7 @@ TEST_F(GroupManagerTest, FailuresOfTheServiceReachTheCallerAsCodes) {
   Posted recycled;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_RECYCLED, &recycled));
   EXPECT_EQ(recycled.wParam, 0u);
-  EXPECT_EQ(Take<GroupRecycleRequest>(recycled.lParam)->result, GROUP_ERR_NETWORK);
+  EXPECT_EQ(TakeHanded<GroupRecycleRequest>(recycled.lParam)->result, GROUP_ERR_NETWORK);
   ASSERT_TRUE(server().SetFault({.method = "GroupInfo.getUserGroupList", .truncate = true}));
   ASSERT_EQ(manager.RequestGroupList(true), 1);
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_LIST_FAILED));
@@ -374,13 +375,13 @@ TEST_F(GroupManagerTest, FoldersSpaceSignInConfigurationNodeLookupAndGuide) {
   ASSERT_EQ(manager.CreateDir(L"s1", L"/mirror/.Vexacache/groups/other/base/new"), 1);
   Posted created;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_DIR_CREATED, &created));
-  auto dir = Take<GroupRenameRequest>(created.lParam);
+  auto dir = TakeHanded<GroupRenameRequest>(created.lParam);
   EXPECT_EQ(created.wParam, 1u);
   EXPECT_EQ(dir->result, 0);
   EXPECT_EQ(dir->oldPath, L"/base/new");
   ASSERT_EQ(manager.CreateDir(L"s1", L"/base/new"), 1);
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_DIR_CREATED, &created));
-  EXPECT_EQ(Take<GroupRenameRequest>(created.lParam)->result, 10109);  // exists
+  EXPECT_EQ(TakeHanded<GroupRenameRequest>(created.lParam)->result, 10109);  // exists
 
   EXPECT_EQ(manager.QueryGroupSpace(L"hot", owner.hwnd()), 0);  // only a hot group
   ASSERT_EQ(manager.QueryGroupSpace(L"s1", owner.hwnd()), 1);
@@ -395,7 +396,7 @@ TEST_F(GroupManagerTest, FoldersSpaceSignInConfigurationNodeLookupAndGuide) {
   Posted signedIn;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_SIGNIN_RESULT, &signedIn));
   EXPECT_EQ(signedIn.wParam, 0u);
-  auto result = Take<GroupSignInResult>(signedIn.lParam);
+  auto result = TakeHanded<GroupSignInResult>(signedIn.lParam);
   EXPECT_EQ(result->size, 100u * 1024 * 1024);
   EXPECT_EQ(result->people, 1);
   ASSERT_EQ(manager.SignIn(L"s1"), 1);
@@ -421,9 +422,9 @@ TEST_F(GroupManagerTest, FoldersSpaceSignInConfigurationNodeLookupAndGuide) {
   Posted found;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_NODE_FOUND, &found));
   ASSERT_NE(found.lParam, 0);
-  char* nid = reinterpret_cast<char*>(found.lParam);
-  EXPECT_GT(std::atoll(nid), 0);
-  free(nid);
+  const auto nid = GroupResultText<WM_GROUP_NODE_FOUND>::Take(found.lParam);
+  ASSERT_NE(nid, nullptr);
+  EXPECT_GT(std::stoll(nid->text), 0);
   ASSERT_EQ(manager.FindNodeByName(L"/mirror/missing"), 1);
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_NODE_FOUND, &found));
   EXPECT_EQ(found.wParam, 3001u);
@@ -432,7 +433,7 @@ TEST_F(GroupManagerTest, FoldersSpaceSignInConfigurationNodeLookupAndGuide) {
   ASSERT_EQ(manager.RequestGuideGroups(owner.hwnd()), 1);
   Posted guide;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_GUIDE_GROUPS, &guide));
-  auto offered = Take<std::vector<CloudGroupInfo>>(guide.lParam);
+  auto offered = TakeHanded<std::vector<CloudGroupInfo>>(guide.lParam);
   EXPECT_EQ(guide.wParam, 1u);
   ASSERT_EQ(offered->size(), 1u);
   EXPECT_EQ((*offered)[0].name, L"热\xFF0F门");
@@ -463,9 +464,9 @@ TEST_F(GroupManagerTest, UpdateCountsComeOncePerRoundEvenWhenAHostFails) {
   ASSERT_EQ(manager.ClearUpdateCount(L"u3"), 1);
   Posted cleared;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_COUNT_CLEARED, &cleared));
-  char* gid = reinterpret_cast<char*>(cleared.lParam);
-  EXPECT_STREQ(gid, "u3");
-  free(gid);
+  const auto gid = GroupResultText<WM_GROUP_COUNT_CLEARED>::Take(cleared.lParam);
+  ASSERT_NE(gid, nullptr);
+  EXPECT_EQ(gid->text, L"u3");
   manager.OnCountCleared(L"u3");
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_UPDATE_COUNT, &total));
   EXPECT_EQ(total.wParam, 2u);

@@ -21,7 +21,6 @@
 namespace groups_test {
 
 using manager_test::Posted;
-using manager_test::Take;
 using manager_test::TakeHanded;
 
 // The owner window of a group manager.

@@ -20,7 +20,7 @@ using groups_test::FakeBinding;
 using groups_test::GroupStandIn;
 using groups_test::Owner;
 using groups_test::Posted;
-using groups_test::Take;
+using groups_test::TakeHanded;
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,7 +72,7 @@ class GroupTransfersTest : public ::testing::Test {
     Posted p;
     while (owner.WaitFor(message, &p, 0)) {
       ++n;
-      if (message == WM_GROUP_TRANSFER_UPDATE) Take<GroupTransferItem>(p.lParam);
+      if (message == WM_GROUP_TRANSFER_UPDATE) TakeHanded<GroupTransferItem>(p.lParam);
     }
     return n;
   }
@@ -164,7 +164,7 @@ TEST_F(GroupTransfersTest, ProgressIsThrottledButEveryEndIsPosted) {
   manager.OnGroupTransferEvent({L"/other", L"g", 100, 1, 0, 0});
   Posted update;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_TRANSFER_UPDATE, &update, 0));
-  EXPECT_EQ(Take<GroupTransferItem>(update.lParam)->done, 1);
+  EXPECT_EQ(TakeHanded<GroupTransferItem>(update.lParam)->done, 1);
 }
 
 namespace {
@@ -199,8 +199,9 @@ TEST_F(GroupTransfersTest, UploadsAskAboutClashesExpandFoldersAndFailUnreadableF
   ASSERT_EQ(manager.ListGroupFolder({L"u1", L"/dst", 0, 0}, true), 1);
   Posted listed;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_FOLDER_LISTED, &listed));
-  auto request = Take<GroupFolderRequest>(static_cast<LPARAM>(listed.wParam));
-  auto items = Take<std::vector<CloudFileInfo>>(listed.lParam);
+  auto requestListed = TakeHanded<GroupFolderListing>(listed.lParam);
+  auto request = requestListed ? &requestListed->request : nullptr;
+  auto items = requestListed ? &requestListed->listing : nullptr;
   manager.UpdateFolderCache(*request, *items);
 
   Write("same.txt", "new content");
@@ -229,7 +230,7 @@ TEST_F(GroupTransfersTest, UploadsAskAboutClashesExpandFoldersAndFailUnreadableF
   EXPECT_EQ(total, 11u + 4u + 2u);  // the unreadable file adds nothing
   Posted update;
   ASSERT_TRUE(owner.WaitFor(WM_GROUP_TRANSFER_UPDATE, &update, 0));
-  auto failed = Take<GroupTransferItem>(update.lParam);
+  auto failed = TakeHanded<GroupTransferItem>(update.lParam);
   EXPECT_EQ(failed->file.path, L"/dst/tree/broken.txt");
   EXPECT_EQ(failed->errorCode, GROUP_ERR_UNREADABLE);
   EXPECT_EQ(manager.GetErrorText(failed->errorCode), L"文件不存在或无法读取");

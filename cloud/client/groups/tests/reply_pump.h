@@ -75,12 +75,6 @@ class ReplyPump {
   std::function<size_t()> pending_;
 };
 
-// Takes ownership of a posted heap record.
-template <class T>
-std::unique_ptr<T> Take(LPARAM value) {
-  return std::unique_ptr<T>(reinterpret_cast<T*>(value));
-}
-
 // Takes the record handed to PostedRecords under a posted number (null for any other number).
 template <class T>
 std::unique_ptr<T> TakeHanded(LPARAM value) {

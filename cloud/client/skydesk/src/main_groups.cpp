@@ -247,8 +247,10 @@ bool MainGroupsTab::OnMainMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_GROUP_TAB_BADGE_CLEAR:
       ShowBadge(0);
       return true;
-    case skydesk::WM_GROUP_STATUS_TEXTS:  // sent: the record stays the sender's
-      ShowStatus(reinterpret_cast<const skydesk::GroupSelectionStatus*>(wParam), reinterpret_cast<HWND>(lParam));
+    case skydesk::WM_GROUP_STATUS_TEXTS:
+      // Sent with the number of a copy lent for the call; any other number shows nothing.
+      if (const auto status = PostedRecords<skydesk::GroupSelectionStatus>::Take(static_cast<std::uintptr_t>(wParam)))
+        ShowStatus(status.get(), reinterpret_cast<HWND>(lParam));
       return true;
     default:
       return false;

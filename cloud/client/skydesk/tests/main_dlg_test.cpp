@@ -1567,6 +1567,12 @@ TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActiv
   view->UpdateStatusBar(&plain);
   EXPECT_EQ(statusIcon->GetImage(), nullptr);
   view->UpdateStatusBar(&texts);
+  // Numbers the view did not lend for the call (made up, the address of a real record) show
+  // nothing: the bar keeps its texts and icon.
+  for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(&plain)})
+    SendMessageW(w.GetHWND(), skydesk::WM_GROUP_STATUS_TEXTS, forged, reinterpret_cast<LPARAM>(groups));
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"3个文件  12KB");
+  EXPECT_NE(statusIcon->GetImage(), nullptr);
   // The loop hands it its keys and the mouse's extra buttons while it shows (F5 reloads the
   // groups; the back button has no step yet); characters go on to dispatch.
   SetFocus(groups);

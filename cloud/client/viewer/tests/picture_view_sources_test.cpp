@@ -115,7 +115,7 @@ TEST(PictureViewGroupMode, PreviewsAndDownloadsGoThroughTheGroupManagerWithoutAS
   // As the groups view does, the owner takes the progress records the manager posts it.
   owner.hook = [](UINT msg, WPARAM, LPARAM lParam) {
     if (msg != skydesk::WM_GROUP_TRANSFER_UPDATE) return false;
-    delete reinterpret_cast<skydesk::GroupTransferItem*>(lParam);
+    skydesk::TakeGroupResult<skydesk::GroupTransferItem>(lParam);
     return true;
   };
   ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP, 0, 0, 0, 10, 10), nullptr);

@@ -4,6 +4,7 @@
 // thread that asks the hosting window, by a posted message, to move one step; the
 // window answers with CUISpeedClock::HandleStepMessage.
 #pragma once
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +25,8 @@ class IUISpeedClock {
   ~IUISpeedClock() = default;
 };
 
-// Posted to the manager's window; wParam is the control's name as a new wide
-// string (wchar_t[]) that the handler frees.
+// Posted to the manager's window; wParam is the control's step number (StepNumber), a
+// random number of this control, never an address.
 constexpr UINT WM_UI_SPEEDCLOCK_PROGRESS = 3246;
 constexpr UINT WM_UI_SPEEDCLOCK_SPEED = 4357;
 
@@ -66,9 +67,11 @@ class CUISpeedClock : public CUIControl, public IUISpeedClock {
 
   // The leading number of a speed text as shown ("%.0f") and the unit after it.
   static std::pair<std::wstring, std::wstring> SplitSpeedText(const std::wstring& text);
-  // The window's answer to the two posted messages: finds the control by the name,
-  // steps it and frees the name. False for other messages.
-  static bool HandleStepMessage(CUIPaintManager& manager, UINT msg, WPARAM wParam);
+  // The number the workers post with their step messages (random, never 0).
+  WPARAM StepNumber() const { return m_stepNumber; }
+  // The window's answer to the two posted messages: steps the one of its clocks whose step
+  // number came (any other number steps none). False for other messages.
+  static bool HandleStepMessage(std::initializer_list<CUISpeedClock*> clocks, UINT msg, WPARAM wParam);
 
  private:
   struct Animation {
@@ -110,5 +113,6 @@ class CUISpeedClock : public CUIControl, public IUISpeedClock {
   int m_nEndAngle = 390;
   Animation m_progress;
   Animation m_speed;
+  const WPARAM m_stepNumber;
   Gdiplus::Bitmap* m_pBuffer = nullptr;
 };

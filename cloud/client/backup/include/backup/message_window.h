@@ -2,10 +2,10 @@
 // caption, that receives posted messages on the thread that created it.
 //
 // Strings in messages: a message that carries a string (WM_IPC_FILE_SAVED, the volume and
-// cancel messages, WM_AUTOBACKUP_FILECHANGE) carries a pointer that PostOwnString made in
-// this process. The receiver takes it with TakeOwnString, which accepts only a pointer that
-// is still waiting in this process's list: a number posted by another process, or a
-// pointer already taken, is refused and never dereferenced. The receiver thereby frees it.
+// cancel messages, WM_AUTOBACKUP_FILECHANGE) carries the number PostOwnString got for it
+// from PostedRecords, never its address. The receiver takes it with TakeOwnString, which
+// gives only a string handed out in this process and not taken yet: a number made up by
+// another process, the address of a string, or a number taken already gives nothing.
 #pragma once
 #include <string>
 
@@ -40,10 +40,11 @@ bool PostOwnString(HWND hwnd, UINT message, const std::wstring& text, LPARAM lPa
 // Makes a string for a message without posting it (the caller posts it or gives it back
 // with TakeOwnString).
 WPARAM MakeOwnString(const std::wstring& text);
-// True and the text when wParam is a string of this process still waiting; it is freed.
+// True and the text when wParam is the number of a string handed out and not taken yet; the
+// string is taken (once).
 bool TakeOwnString(WPARAM wParam, std::wstring& text);
 // Frees the strings still queued for a window that goes, in either parameter of any of its
-// messages (only pointers still waiting in the list are taken); how many were freed.
+// messages (only numbers of strings still handed out are taken); how many were freed.
 size_t ReleaseQueuedOwnStrings(HWND window);
 
 }  // namespace backup

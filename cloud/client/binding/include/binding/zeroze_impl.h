@@ -64,17 +64,17 @@ const wchar_t* GetFileOpErrorText(int code);
 
 // Window messages the binding posts.
 enum BindingMessage : UINT {
-  WM_DUP_RESULT = 1795,     // wParam: new DuplicateResultCopy
+  WM_DUP_RESULT = 1795,     // wParam: the number of a DuplicateResultCopy handed to PostedRecords
   WM_DUP_ERROR = 1796,      // no record
-  WM_DUP_LIMIT = 1797,      // wParam: new DuplicateResultCopy
+  WM_DUP_LIMIT = 1797,      // wParam: the number of a DuplicateResultCopy handed to PostedRecords
   WM_DUP_MEMORY = 1798,     // no record
-  WM_DUP_PROGRESS = 1800,   // wParam: new DuplicateProgressCopy
+  WM_DUP_PROGRESS = 1800,   // wParam: the number of a DuplicateProgressCopy handed to PostedRecords
   WM_PLAY_URL_READY = 2108, // wParam: the number of a VideoPlayRecord handed to PostedRecords
   WM_LOGOUT_REQUEST = 9232,
   WM_ENGINE_NOTICE = 9234,  // wParam: result, lParam: value
 };
 
-// The records posted with the messages above; the receiver deletes them.
+// The records handed with the messages above; the receiver takes them by number.
 struct DuplicateResultCopy {
   skyapi::PathInfoEntry* block = nullptr;  // give back with ZErozeimpl::FreePathInfoList
   uint32_t count = 0;

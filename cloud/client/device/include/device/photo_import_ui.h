@@ -21,6 +21,7 @@
 
 #include "device/import_manager.h"
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 #include "ui/image_ctrl.h"
 
 namespace skydesk {
@@ -316,5 +317,10 @@ class CPhotoBackupDialog : public CComSkinDialog,
   int32_t selectNewItems_ = 1;
   int32_t closeReason_ = kNoReason;
 };
+
+// What the import's threads post to the dialog is handed to PostedRecords: the progress
+// (WM_PHOTOIMPORT_PROGRESS, a PostedRecords<ImportPicProgress> number) and the source path
+// of a picture uploaded (WM_PHOTOIMPORT_UPLOADED, this text's number).
+using PhotoImportUploadedText = PostedText<CPhotoBackupDialog, CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED>;
 
 }  // namespace skydesk

@@ -48,6 +48,11 @@ std::wstring Below(const std::wstring& folder, const std::wstring& path) {
 
 std::wstring InCloud(const std::wstring& path) { return Below(kCloudName, path); }
 
+// The binding's result or limit notice handed under that number; null for any other number.
+std::unique_ptr<desk::DuplicateResultCopy> TakeResult(WPARAM number) {
+  return PostedRecords<desk::DuplicateResultCopy>::Take(static_cast<std::uintptr_t>(number));
+}
+
 // The cloud FILETIME as local Unix seconds.
 int64_t LocalSeconds(uint64_t fileTime) {
   FILETIME utc{static_cast<DWORD>(fileTime & 0xFFFFFFFFu), static_cast<DWORD>(fileTime >> 32)};
@@ -591,24 +596,24 @@ void CCheckDuplicateFileDlg::OpenFileLocation(CUIDuplicateListItem* row) {
   const size_t first = path.find_first_not_of(L"\\/");
   path = first == std::wstring::npos ? std::wstring() : path.substr(first);
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  auto copy = std::make_unique<std::wstring>(path);
-  if (PostMessageW(m_hWnd, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+  const std::uintptr_t id = DuplicateLocationText::Hand(path);
+  if (!PostMessageW(m_hWnd, WM_DUP_OPEN_LOCATION, static_cast<WPARAM>(id), 0)) DuplicateLocationText::Take(id);
 }
 
 // The engine's notices and the folder to open still queued as the window goes are never
-// handled: their records (and a result's array, the engine's) are given back here.
+// handled: their records (and a result's array, the engine's) are taken back here.
 void CCheckDuplicateFileDlg::ReleaseQueuedNotices() {
   if (m_hWnd == nullptr) return;  // a null filter would take other windows' messages
   MSG queued{};
   for (UINT posted : {static_cast<UINT>(desk::WM_DUP_RESULT), static_cast<UINT>(desk::WM_DUP_LIMIT)})
     while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) {
-      std::unique_ptr<desk::DuplicateResultCopy> notice(reinterpret_cast<desk::DuplicateResultCopy*>(queued.wParam));
+      const std::unique_ptr<desk::DuplicateResultCopy> notice = TakeResult(queued.wParam);
       if (notice && notice->block != nullptr) engine_->FreePathInfoList(notice->block);
     }
   while (PeekMessageW(&queued, m_hWnd, desk::WM_DUP_PROGRESS, desk::WM_DUP_PROGRESS, PM_REMOVE))
-    delete reinterpret_cast<desk::DuplicateProgressCopy*>(queued.wParam);
+    PostedRecords<desk::DuplicateProgressCopy>::Take(static_cast<std::uintptr_t>(queued.wParam));
   while (PeekMessageW(&queued, m_hWnd, WM_DUP_OPEN_LOCATION, WM_DUP_OPEN_LOCATION, PM_REMOVE))
-    delete reinterpret_cast<std::wstring*>(queued.wParam);
+    DuplicateLocationText::Take(static_cast<std::uintptr_t>(queued.wParam));
 }
 
 void CCheckDuplicateFileDlg::ShowPopupMenu(CUIControl* owner, POINT at) {
@@ -834,13 +839,15 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     }
     case desk::WM_DUP_RESULT:
     case desk::WM_DUP_LIMIT: {
-      std::unique_ptr<desk::DuplicateResultCopy> notice(reinterpret_cast<desk::DuplicateResultCopy*>(wParam));
+      // A number the binding did not hand out tells nothing.
+      const std::unique_ptr<desk::DuplicateResultCopy> notice = TakeResult(wParam);
+      if (notice == nullptr) return 0;
       if (msg == desk::WM_DUP_LIMIT) {
         std::lock_guard<std::mutex> hold(resultLock_);
         limit_ = true;
       }
       // The binding sends the array with the result notice only; a limit notice carries counts.
-      if (notice && (msg == desk::WM_DUP_RESULT || notice->block != nullptr))
+      if (msg == desk::WM_DUP_RESULT || notice->block != nullptr)
         TakeSearchResult(notice->block, notice->count, notice->duplicates);
       return 0;
     }
@@ -856,7 +863,8 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       }
       return 0;
     case desk::WM_DUP_PROGRESS: {
-      std::unique_ptr<desk::DuplicateProgressCopy> notice(reinterpret_cast<desk::DuplicateProgressCopy*>(wParam));
+      const std::unique_ptr<desk::DuplicateProgressCopy> notice =
+          PostedRecords<desk::DuplicateProgressCopy>::Take(static_cast<std::uintptr_t>(wParam));
       if (notice && scanning_)
         Text(L"InfoTitle", FormatText(L"正在扫描：<c #61A52F>%d%%</c> %ls", static_cast<int>(notice->percent),
                                   notice->path.empty() ? L"" : InCloud(notice->path).c_str()));
@@ -875,9 +883,8 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       Text(L"InfoTitle", FormatText(L"扫描完成，正在更新列表：<c #61A52F>%d%%</c>", static_cast<int>(wParam)));
       return 0;
     case WM_DUP_OPEN_LOCATION: {
-      std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(wParam));
-      if (path) {
-        const std::wstring local = Below(engine_->GetDiskRoot(), *path);
+      if (const auto path = DuplicateLocationText::Take(static_cast<std::uintptr_t>(wParam))) {
+        const std::wstring local = Below(engine_->GetDiskRoot(), path->text);
         if (!local.empty()) host_->OpenCloudFolder(local, m_hWnd);
       }
       return 0;

@@ -41,13 +41,6 @@ const wchar_t* const kQuestions[3] = {
 
 std::wstring SpeedText(uint32_t kib) { return pub::FormatSizeShort(static_cast<int64_t>(kib) * 1024); }
 
-// The gauges' step messages still queued for the window own their name strings.
-void DropGaugeSteps(HWND hwnd) {
-  MSG m;
-  for (UINT step : {WM_UI_SPEEDCLOCK_PROGRESS, WM_UI_SPEEDCLOCK_SPEED})
-    while (PeekMessageW(&m, hwnd, step, step, PM_REMOVE)) delete[] reinterpret_cast<wchar_t*>(m.wParam);
-}
-
 }  // namespace
 
 CSpeedTestWnd::CSpeedTestWnd(ISpeedTestHost* host, const CSpeedTestLogic::Places& places)
@@ -216,13 +209,14 @@ LRESULT CSpeedTestWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_UI_SPEEDCLOCK_PROGRESS:
     case WM_UI_SPEEDCLOCK_SPEED:
-      CUISpeedClock::HandleStepMessage(m_pm, msg, wParam);
+      // The step number of one of the two gauges; any other number steps neither.
+      CUISpeedClock::HandleStepMessage({Gauge(L"ClockDownload"), Gauge(L"ClockUpload")}, msg, wParam);
       return 0;
     case WM_DESTROY:
-      // The gauges' workers post while the window lives: they end before the queued steps go.
+      // The gauges' workers post while the window lives: they end here (their queued steps carry
+      // numbers only, nothing to free).
       for (LPCWSTR name : {L"ClockDownload", L"ClockUpload"})
         if (CUISpeedClock* gauge = Gauge(name)) gauge->StopAnimations();
-      DropGaugeSteps(m_hWnd);
       Register(false);
       ReleaseQueuedTaskStatus(m_hWnd);  // reports still queued are never handled
       break;
@@ -260,7 +254,6 @@ void CSpeedTestWnd::Notify(TNotifyUI& msg) {
 void CSpeedTestWnd::OnFinalMessage(HWND hwnd) {
   Register(false);
   CUIXmlSkinWindow::OnFinalMessage(hwnd);
-  DropGaugeSteps(hwnd);
 }
 
 void ShowSpeedTestWindow(HWND owner, ISpeedTestHost* host) {

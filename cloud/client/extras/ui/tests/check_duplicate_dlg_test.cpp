@@ -126,10 +126,10 @@ TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroups
   EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
 
   // Progress while scanning; an empty path leaves only the percent.
-  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{42, L"/a"}), 0);
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{42, L"/a"}), 0);
   ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }));
   EXPECT_EQ(TextOf(L"InfoTitle"), L"正在扫描：<c #61A52F>42%</c> 网盘/a");
-  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{7, L""}), 0);
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{7, L""}), 0);
   ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在扫描：<c #61A52F>7%</c> "; }));
 
   skyapi::PathInfoEntry* block = engine.PostResult(SevenCopies(), 7);
@@ -758,15 +758,63 @@ TEST_F(CheckDuplicateDlgTest, NoticesStillQueuedWhenTheWindowGoesAreGivenBack) {
   Click(L"BtnScanAll");
   ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
   const HWND window = dlg->GetHWND();
-  ASSERT_TRUE(PostMessageW(window, desk::WM_DUP_PROGRESS,
-                           reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{40, L"/a/one.txt"}), 0));
+  const WPARAM progress = engine.Hand(desk::DuplicateProgressCopy{40, L"/a/one.txt"});
+  ASSERT_TRUE(PostMessageW(window, desk::WM_DUP_PROGRESS, progress, 0));
   engine.PostResult(SevenCopies(), 7, true);  // a limit notice, then the result with its array
-  ASSERT_TRUE(PostMessageW(window, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(new std::wstring(L"a")), 0));
+  const std::uintptr_t location = DuplicateLocationText::Hand(L"a");
+  ASSERT_TRUE(PostMessageW(window, WM_DUP_OPEN_LOCATION, static_cast<WPARAM>(location), 0));
   ASSERT_EQ(engine.arrays.size(), 1u);
   DestroyWindow(window);
   EXPECT_TRUE(engine.arrays.empty()) << "the queued result's array was not given back";
+  EXPECT_EQ(PostedRecords<desk::DuplicateProgressCopy>::Take(progress), nullptr) << "taken by the drain";
+  EXPECT_EQ(DuplicateLocationText::Take(location), nullptr) << "taken by the drain";
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, window, desk::WM_DUP_RESULT, WM_DUP_OPEN_LOCATION, PM_NOREMOVE));
+}
+
+// The binding's notices and the window's own folder request carry numbers handed out in this
+// process. Made-up numbers, the addresses of live records and a number handed for another
+// record show, change, open and free nothing; the handed result still lists its rows after.
+TEST_F(CheckDuplicateDlgTest, NumbersNotHandedOutShowOpenAndFreeNothing) {
+  Click(L"BtnScanAll");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{42, L"/a"}), 0);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }));
+  const std::wstring shown = TextOf(L"InfoTitle");
+
+  skyapi::PathInfoEntry* block = engine.MakeArray(SevenCopies());
+  const desk::DuplicateResultCopy result{block, 7, 7, L""};
+  const desk::DuplicateProgressCopy progress{99, L"/b"};
+  const std::wstring path = L"/a/two.bin";
+  const WPARAM otherRecord = engine.Hand(desk::DuplicateProgressCopy{98, L"/c"});
+  auto address = [](const auto& record) { return reinterpret_cast<WPARAM>(&record); };
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM real;
+  } notices[] = {
+      {"result", desk::WM_DUP_RESULT, address(result)},
+      {"limit", desk::WM_DUP_LIMIT, address(result)},
+      {"progress", desk::WM_DUP_PROGRESS, address(progress)},
+      {"open location", WM_DUP_OPEN_LOCATION, address(path)},
+  };
+  for (const auto& notice : notices) {
+    for (WPARAM forged : {WPARAM{0x5eed1234}, notice.real, ~WPARAM{0}}) SendMessageW(dlg->GetHWND(), notice.message, forged, 0);
+    if (notice.message != desk::WM_DUP_PROGRESS) SendMessageW(dlg->GetHWND(), notice.message, otherRecord, 0);
+    Pump();
+    EXPECT_TRUE(dlg->IsScanning()) << notice.what;
+    EXPECT_EQ(TextOf(L"InfoTitle"), shown) << notice.what;
+    EXPECT_EQ(dlg->List()->GetCount(), 0) << notice.what;
+    EXPECT_EQ(engine.freed.count(block), 0u) << notice.what;
+    EXPECT_TRUE(host.opened.empty()) << notice.what;
+  }
+  EXPECT_EQ(result.count, 7u);
+  EXPECT_EQ(path, L"/a/two.bin");
+  EXPECT_NE(PostedRecords<desk::DuplicateProgressCopy>::Take(otherRecord), nullptr) << "another record's number stays handed out";
+
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_RESULT, engine.Hand(result), 0);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsScanning(); }));
+  EXPECT_EQ(engine.freed[block], 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "binding/zeroze_impl.h"
 #include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_services.h"
+#include "foundation/posted_records.h"
 #include "front/file_item.h"
 #include "front/status_cache.h"
 #include "ui/skin_manager.h"
@@ -118,12 +119,14 @@ class FakeEngine : public extras::IDuplicateEngine {
                                     uint32_t claimed = 0) {
     skyapi::PathInfoEntry* block = MakeArray(files);
     const uint32_t n = claimed != 0 ? claimed : static_cast<uint32_t>(files.size());
-    if (limit)
-      PostMessageW(searchWindow, desk::WM_DUP_LIMIT,
-                   reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{nullptr, n, scanned, L"limit"}), 0);
-    PostMessageW(searchWindow, desk::WM_DUP_RESULT,
-                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{block, n, scanned, limit ? L"limit" : L""}), 0);
+    if (limit) PostMessageW(searchWindow, desk::WM_DUP_LIMIT, Hand(desk::DuplicateResultCopy{nullptr, n, scanned, L"limit"}), 0);
+    PostMessageW(searchWindow, desk::WM_DUP_RESULT, Hand(desk::DuplicateResultCopy{block, n, scanned, limit ? L"limit" : L""}), 0);
     return block;
+  }
+  // The number to post for a notice's record, as the binding hands it out.
+  template <class Record>
+  static WPARAM Hand(Record record) {
+    return static_cast<WPARAM>(PostedRecords<Record>::Hand(std::make_unique<Record>(std::move(record))));
   }
 
   int state = extras::kEngineStateMonitor;

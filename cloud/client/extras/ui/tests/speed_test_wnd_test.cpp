@@ -22,6 +22,7 @@
 #include "public/public_util.h"
 #include "ui/paint_manager.h"
 #include "ui/speed_clock.h"
+#include "win/time.h"
 #include "win/window.h"
 
 namespace extras {
@@ -140,6 +141,40 @@ TEST_F(SpeedTestWndTest, ReportsStillQueuedWhenTheWindowClosesAreReleasedOnce) {
   EXPECT_EQ(progress->RefCount(), 1);
   EXPECT_EQ(host.unregistrations, host.registrations);
   progress->Release();
+}
+
+// The gauges' workers post their step numbers. Made-up numbers, the gauges' addresses and
+// the address of a gauge's name step neither gauge; a gauge's own number steps it alone.
+TEST_F(SpeedTestWndTest, GaugeStepsWithNumbersNotTheGaugesStepNothing) {
+  OpenOffline();
+  Pump();
+  win::ManualClock time(GetTickCount64());  // the workers wait on it: they post no step of their own
+  CUISpeedClock* up = wnd->Gauge(L"ClockUpload");
+  CUISpeedClock* down = wnd->Gauge(L"ClockDownload");
+  ASSERT_NE(up, nullptr);
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(up->StepNumber(), down->StepNumber());
+  up->SetSpeed(120, false);
+  up->SetProgress(50, false);
+  down->SetSpeed(120, false);
+  const std::wstring name = L"ClockUpload";
+  for (UINT step : {WM_UI_SPEEDCLOCK_SPEED, WM_UI_SPEEDCLOCK_PROGRESS})
+    for (WPARAM bad : {WPARAM{0}, WPARAM{0x5eed1234}, ~WPARAM{0}, reinterpret_cast<WPARAM>(up),
+                       reinterpret_cast<WPARAM>(name.c_str()), reinterpret_cast<WPARAM>(&name)})
+      SendMessageW(wnd->GetHWND(), step, bad, 0);
+  EXPECT_EQ(up->GetSpeed(), 0);
+  EXPECT_EQ(up->GetProgress(), 0);
+  EXPECT_EQ(down->GetSpeed(), 0);
+  EXPECT_EQ(name, L"ClockUpload");
+
+  SendMessageW(wnd->GetHWND(), WM_UI_SPEEDCLOCK_SPEED, up->StepNumber(), 0);
+  EXPECT_GT(up->GetSpeed(), 0);
+  EXPECT_EQ(up->GetProgress(), 0) << "a speed step moves the needle only";
+  EXPECT_EQ(down->GetSpeed(), 0) << "another gauge's number";
+  SendMessageW(wnd->GetHWND(), WM_UI_SPEEDCLOCK_PROGRESS, up->StepNumber(), 0);
+  EXPECT_GT(up->GetProgress(), 0);
+  SendMessageW(wnd->GetHWND(), WM_UI_SPEEDCLOCK_SPEED, down->StepNumber(), 0);
+  EXPECT_GT(down->GetSpeed(), 0);
 }
 
 TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersFinished) {

@@ -9,9 +9,10 @@
 //   service --task ends--> WM_GROUP_COMMAND_REPLY (wParam task id) to the owner window
 //   owner window --OnCommandReply(task id)--> DispatchReply by kind --> result message(s)
 //
-// A result message that carries a heap record hands it to the receiver, which frees it
-// (`delete` of the record type; the join result's group id with `free`). When the owner
-// window is gone the message is not posted and the manager frees the record itself.
+// A result message that carries a record hands it to PostedRecords and posts the number it
+// gets back; the receiver takes the record by that number (TakeGroupResult, or the texts'
+// GroupResultText), so a number posted by another process gives nothing. When the owner
+// window is gone the message is not posted and the manager takes the record back itself.
 //
 // Commands on one group's files or members go to the group's cluster host
 // (GetHostForGroup); the others to the group API's host kind.
@@ -35,6 +36,7 @@
 #include "groups/transfer_batch.h"
 #include "win/message.h"
 #include "win/types.h"
+#include "win/user.h"
 
 namespace skydesk {
 
@@ -73,10 +75,16 @@ class IGroupEngineBinding {
   virtual int GetFolderFlag(const std::wstring& localPath) = 0;
 };
 
-// The result of a group sign-in (lParam of WM_GROUP_SIGNIN_RESULT; the receiver deletes it).
+// The result of a group sign-in (WM_GROUP_SIGNIN_RESULT: lParam its number).
 struct GroupSignInResult {
   uint64_t size = 0;  // bytes of space the sign-in added to the group
   int people = 0;     // how many signed in today
+};
+
+// A fresh folder listing (WM_GROUP_FOLDER_LISTED: lParam its number).
+struct GroupFolderListing {
+  GroupFolderRequest request;
+  std::vector<CloudFileInfo> listing;
 };
 
 // Result messages (WM_USER + offset).
@@ -84,17 +92,18 @@ enum : UINT {
   WM_GROUP_COMMAND_REPLY = WM_USER + 256,
   WM_GROUP_LIST_CURRENT = WM_USER + 257,  // wParam 1: the list announced again with its logos
   WM_GROUP_HOT_LIST_CURRENT = WM_USER + 258,
-  WM_GROUP_FOLDER_FAILED = WM_USER + 261,
-  WM_GROUP_FOLDER_LISTED = WM_USER + 263,
-  WM_GROUP_FOLDER_CACHED = WM_USER + 264,
-  WM_GROUP_THUMBS_READY = WM_USER + 265,  // lParam the number of a handed-out GroupFolderRequest
-  WM_GROUP_RECYCLED = WM_USER + 266,
-  WM_GROUP_RENAME_DONE = WM_USER + 267,
-  WM_GROUP_DIR_CREATED = WM_USER + 268,
-  WM_GROUP_MEMBER_KICKED = WM_USER + 269,
+  // Below, "lParam a T" is the number of a T handed to PostedRecords (TakeGroupResult<T>).
+  WM_GROUP_FOLDER_FAILED = WM_USER + 261,  // wParam the error code, lParam a GroupFolderRequest
+  WM_GROUP_FOLDER_LISTED = WM_USER + 263,  // lParam a GroupFolderListing
+  WM_GROUP_FOLDER_CACHED = WM_USER + 264,  // lParam a GroupFolderRequest
+  WM_GROUP_THUMBS_READY = WM_USER + 265,  // lParam a GroupFolderRequest (TakeGroupThumbsReady)
+  WM_GROUP_RECYCLED = WM_USER + 266,      // wParam 1 when the reply was read, lParam a GroupRecycleRequest
+  WM_GROUP_RENAME_DONE = WM_USER + 267,   // the same with a GroupRenameRequest
+  WM_GROUP_DIR_CREATED = WM_USER + 268,   // the same with a GroupRenameRequest
+  WM_GROUP_MEMBER_KICKED = WM_USER + 269,  // the same with a GroupKickRequest
   WM_GROUP_LIST_LOADED = WM_USER + 270,
   WM_GROUP_LIST_FAILED = WM_USER + 271,
-  WM_GROUP_TRANSFER_UPDATE = WM_USER + 280,
+  WM_GROUP_TRANSFER_UPDATE = WM_USER + 280,  // lParam a GroupTransferItem
   WM_GROUP_BATCH_DONE = WM_USER + 281,
   WM_GROUP_NOTIFY = WM_USER + 282,
   WM_GROUP_GROUPS_RESULT = WM_USER + 283,
@@ -105,14 +114,27 @@ enum : UINT {
   WM_GROUP_CRAWL_STEP = WM_USER + 291,
   WM_GROUP_CRAWL_DONE = WM_USER + 292,
   WM_GROUP_LEFT = WM_USER + 293,
-  WM_GROUP_SIGNIN_RESULT = WM_USER + 295,
-  WM_GROUP_NODE_FOUND = WM_USER + 296,
-  WM_GROUP_JOIN_RESULT = WM_USER + 297,
+  WM_GROUP_SIGNIN_RESULT = WM_USER + 295,  // wParam the error code, else lParam a GroupSignInResult
+  WM_GROUP_NODE_FOUND = WM_USER + 296,     // wParam the error code, else lParam a GroupResultText of the node id
+  WM_GROUP_JOIN_RESULT = WM_USER + 297,    // wParam the code, lParam a GroupResultText of the group id
   WM_GROUP_JOINS_DONE = WM_USER + 298,
   WM_GROUP_UPDATE_COUNT = WM_USER + 299,
-  WM_GROUP_COUNT_CLEARED = WM_USER + 300,
-  WM_GROUP_GUIDE_GROUPS = WM_USER + 305,
+  WM_GROUP_COUNT_CLEARED = WM_USER + 300,  // wParam the code, lParam a GroupResultText of the group id
+  WM_GROUP_GUIDE_GROUPS = WM_USER + 305,   // wParam 1 when read, lParam a std::vector<CloudGroupInfo>
 };
+
+// The record the manager handed out under a posted number; null for a number it did not hand
+// out, or one taken already.
+template <class T>
+std::unique_ptr<T> TakeGroupResult(LPARAM number) {
+  return PostedRecords<T>::Take(static_cast<std::uintptr_t>(number));
+}
+
+class CCloudCmdGroup;
+// A text of one result message (node id, group id): a number handed for one message gives
+// nothing when taken for another.
+template <UINT Message>
+using GroupResultText = PostedText<CCloudCmdGroup, Message>;
 
 // The folder whose thumbnail addresses are ready, posted under WM_GROUP_THUMBS_READY (and
 // forwarded to the picture viewer as it is); null for a number the manager did not hand out,
@@ -209,9 +231,17 @@ class CCloudCmdGroup {
   void AddNotifyWindow(HWND window);
   void RemoveNotifyWindow(HWND window);
   void BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARAM lParam);
-  // The same with a copy result: each window is lent a copy of its own (HandedForSend) for the
-  // time of its send, and the message carries that copy's number in lParam.
-  void BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const GroupDumpResult& result);
+  // The same with a record (a copy or transfer result): each window is lent a copy of its own
+  // (HandedForSend) for the time of its send, and the message carries that copy's number in
+  // lParam.
+  template <class T>
+  void BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const T& record) {
+    std::lock_guard<std::recursive_mutex> hold(notifyLock_);
+    const auto windows = notifyWindows_;
+    for (HWND window : windows)
+      if (notifyWindows_.count(window) != 0 && IsWindow(window))
+        SendMessageW(window, message, wParam, static_cast<LPARAM>(HandedForSend<T>(record).Number()));
+  }
   // The signed-in account's id (for CanModifyFile); the application supplies it.
   void SetAccountIdSource(std::function<std::wstring()> source) { accountId_ = std::move(source); }
   std::wstring AccountId() const { return accountId_ ? accountId_() : std::wstring(); }
@@ -378,16 +408,18 @@ class CCloudCmdGroup {
   bool ReadHotGroups(CloudCmd& command);
   void ReadFolderListing(PendingGroupCommand& entry);
   void ReadFolderThumbs(PendingGroupCommand& entry);
-  // Posts a message whose lParam (or wParam) is a heap record; frees the record when the
-  // owner cannot take it.
-  template <class T>
-  void PostRecord(UINT message, WPARAM wParam, T* record);
   // Hands the record to PostedRecords and posts its number in lParam; takes it back when the
   // owner cannot take it.
   template <class T>
   void PostHanded(UINT message, WPARAM wParam, std::unique_ptr<T> record) {
     const std::uintptr_t number = PostedRecords<T>::Hand(std::move(record));
     if (!PostToOwner(message, wParam, static_cast<LPARAM>(number))) PostedRecords<T>::Take(number);
+  }
+  // The same with a text of the message (GroupResultText).
+  template <UINT Message>
+  void PostText(WPARAM wParam, std::wstring text) {
+    const std::uintptr_t number = GroupResultText<Message>::Hand(std::move(text));
+    if (!PostToOwner(Message, wParam, static_cast<LPARAM>(number))) GroupResultText<Message>::Take(number);
   }
   void BuildErrorTable();
   void FreePayload(int kind, void* payload);

@@ -292,7 +292,8 @@ void CDlgNetGroup::UpdateStatusBar(const GroupSelectionStatus* status) {
   }
   const HWND top = GetAncestor(m_hWnd, GA_ROOT);
   if (top != nullptr && top != m_hWnd)
-    SendMessageW(top, WM_GROUP_STATUS_TEXTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(m_hWnd));
+    SendMessageW(top, WM_GROUP_STATUS_TEXTS, static_cast<WPARAM>(HandedForSend<GroupSelectionStatus>(copy).Number()),
+                 reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 // ---- the tree ----
@@ -420,7 +421,7 @@ void CDlgNetGroup::SelectItem(int number, bool selectInTree, bool navigate, bool
   SwitchPage(node.nPage);
   if (selectInTree)
     if (CUITreeElement* entry = FindTreeEntry(number); entry != nullptr && Tree() != nullptr) Tree()->SelectItem(entry, false);
-  if (navigate) PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GetGroupRootPath(number), force ? 1 : 0);
+  if (navigate) PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, GetGroupRootPath(number), force ? 1 : 0);
   m_currentItem = number;
   UpdateStatusBar(nullptr);
 }
@@ -569,7 +570,7 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   }
   if (!gid.empty() && m_groupMap.count(gid) == 0) {
     // Not one of the user's groups (typed by hand, or left since): all my groups instead.
-    PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GroupsCacheFolder(), 0);
+    PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, GroupsCacheFolder(), 0);
     return;
   }
   m_currentGid = gid;
@@ -623,8 +624,7 @@ bool CDlgNetGroup::IsCurrentFolder(const GroupFolderRequest& request) const {
   return EqualsIgnoringCase(LocalPathOf(request.gid, request.path), m_currentFolder);
 }
 
-LRESULT CDlgNetGroup::OnFolderCached(GroupFolderRequest* raw) {
-  std::unique_ptr<GroupFolderRequest> request(raw);
+LRESULT CDlgNetGroup::OnFolderCached(const GroupFolderRequest* request) {
   if (!request || !IsCurrentFolder(*request)) return -1;  // the user has moved on
   std::vector<CloudFileInfo> listing;
   if (!m_groups.GetCachedFolderListing(*request, listing, true)) return -1;
@@ -637,8 +637,7 @@ LRESULT CDlgNetGroup::OnFolderCached(GroupFolderRequest* raw) {
   return 0;
 }
 
-LRESULT CDlgNetGroup::OnFolderFailed(int code, GroupFolderRequest* raw) {
-  std::unique_ptr<GroupFolderRequest> request(raw);
+LRESULT CDlgNetGroup::OnFolderFailed(int code, const GroupFolderRequest* request) {
   if (!request || !IsCurrentFolder(*request)) return -1;
   if (code == 50000001) {
     if (m_pages != nullptr) m_pages->ShowListingFailed();
@@ -647,14 +646,14 @@ LRESULT CDlgNetGroup::OnFolderFailed(int code, GroupFolderRequest* raw) {
     Notice(L"群信息获取失败，为您跳到群首页！");
     m_currentGid.clear();
     if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
-    SendMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GroupsCacheFolder())), 0);
+    SendTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, GroupsCacheFolder(), 0);
   } else {
     if (code == 10108) Notice(L"当前文件夹不存在，为您跳到上一级！");
     std::wstring parent = request->path;
     while (parent.size() > 1 && parent.back() == L'/') parent.pop_back();
     const size_t slash = parent.rfind(L'/');
     parent = slash == std::wstring::npos || slash == 0 ? L"/" : parent.substr(0, slash);
-    PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, LocalPathOf(request->gid, parent), 1);
+    PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, LocalPathOf(request->gid, parent), 1);
   }
   return 0;
 }
@@ -696,7 +695,7 @@ void CDlgNetGroup::OnGroupListCurrent(bool fetchLogos, bool answer) {
     if (!m_currentGid.empty() && m_groupMap.count(m_currentGid) == 0) {
       // The group shown is gone: back to all my groups.
       m_currentGid.clear();
-      PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GroupsCacheFolder(), 0);
+      PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, GroupsCacheFolder(), 0);
     } else if (CUITreeElement* entry = FindTreeEntry(m_currentItem); entry != nullptr && Tree() != nullptr) {
       Tree()->SelectItem(entry, false);
     }
@@ -772,16 +771,24 @@ void CDlgNetGroup::Relay(UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(m_relay, msg, wParam, static_cast<LPARAM>(HandedForSend<GroupDumpResult>(*result).Number()));
     // An import into the group shows its new rows (the page reads no record).
     if (msg == WM_GROUP_DUMP_TO_GROUP_DONE && m_currentPage == kGroupPageFiles && m_pages != nullptr)
-      m_pages->OnFileResult(msg, wParam, 0);
+      m_pages->OnFileResult(GroupFileResult{.message = msg, .wParam = wParam});
     return;
   }
-  // Sent to every window that follows the manager (the upload dialog among them), then freed.
+  if (msg == WM_GROUP_TRANSFER_UPDATE) {
+    // Taken by its number, lent to every window that follows the manager (the upload dialog
+    // among them) for its send, shown on the file page, then freed.
+    const auto item = TakeGroupResult<GroupTransferItem>(lParam);
+    if (item == nullptr) return;
+    m_groups.BroadcastLentToNotifyWindows(msg, wParam, *item);
+    if (m_relay != nullptr && IsWindow(m_relay))
+      SendMessageW(m_relay, msg, wParam, static_cast<LPARAM>(HandedForSend<GroupTransferItem>(*item).Number()));
+    if (m_currentPage == kGroupPageFiles && m_pages != nullptr)
+      m_pages->OnFileResult(GroupFileResult{.message = msg, .wParam = wParam, .transfer = item.get()});
+    return;
+  }
+  // The other relayed messages carry no record.
   m_groups.BroadcastToNotifyWindows(msg, wParam, lParam);
   if (m_relay != nullptr && IsWindow(m_relay)) SendMessageW(m_relay, msg, wParam, lParam);
-  if (msg == WM_GROUP_TRANSFER_UPDATE) {
-    if (m_currentPage == kGroupPageFiles && m_pages != nullptr && lParam != 0) m_pages->OnFileResult(msg, wParam, lParam);
-    delete reinterpret_cast<GroupTransferItem*>(lParam);
-  }
 }
 
 // ---- messages ----
@@ -809,7 +816,7 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
       // A text typed by hand is shown as the view writes it ("name<g id>").
       const std::wstring address = AddressOfLocalPath(local);
       if (m_groupMap.count(gid) != 0 && address != path->GetPath()) path->Navigate(address, false, true);
-      SendMessageW(m_hWnd, WM_GROUP_NAVIGATE, reinterpret_cast<WPARAM>(HeapCopy(local)), msg.wParam != 0);
+      SendTextInWParam<CDlgNetGroup, WM_GROUP_NAVIGATE>(m_hWnd, local, msg.wParam != 0);
     } else {
       // A text that is no group address: the bar shows the place shown again.
       path->Navigate(AddressOfLocalPath(m_currentFolder.empty() ? GroupsCacheFolder() : m_currentFolder), false, true);
@@ -904,7 +911,7 @@ void CDlgNetGroup::OnTimer(UINT_PTR id) {
     if (HWND main = MainWindow()) SendMessageW(main, WM_GROUP_SELECT_TAB, kGroupsTabButton, 0);
   } else if (id == kBatchRefreshTimer) {
     KillDialogTimer(kBatchRefreshTimer);
-    if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(WM_GROUP_BATCH_DONE, 0, 0);
+    if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnFileResult(GroupFileResult{.message = WM_GROUP_BATCH_DONE});
   } else if (id == kGuideTimer) {
     // The guide offers hot groups: it waits for their first list.
     if (!m_hotGroupsReady) return;
@@ -934,18 +941,20 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GROUP_FOLDER_LISTED: {
       // A fresh listing: into the manager's cache, then shown as a cached one.
-      std::unique_ptr<GroupFolderRequest> request(reinterpret_cast<GroupFolderRequest*>(wParam));
-      std::unique_ptr<std::vector<CloudFileInfo>> listing(reinterpret_cast<std::vector<CloudFileInfo>*>(lParam));
-      if (!request || !listing) return -1;
-      m_groups.UpdateFolderCache(*request, *listing);
-      if (!m_destroying && PostMessageW(m_hWnd, WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request.get())))
-        request.release();
+      const auto listed = TakeGroupResult<GroupFolderListing>(lParam);
+      if (listed == nullptr) return -1;
+      m_groups.UpdateFolderCache(listed->request, listed->listing);
+      if (m_destroying) return 0;
+      const std::uintptr_t number =
+          PostedRecords<GroupFolderRequest>::Hand(std::make_unique<GroupFolderRequest>(std::move(listed->request)));
+      if (!PostMessageW(m_hWnd, WM_GROUP_FOLDER_CACHED, 0, static_cast<LPARAM>(number)))
+        PostedRecords<GroupFolderRequest>::Take(number);
       return 0;
     }
     case WM_GROUP_FOLDER_CACHED:
-      return OnFolderCached(reinterpret_cast<GroupFolderRequest*>(lParam));
+      return OnFolderCached(TakeGroupResult<GroupFolderRequest>(lParam).get());
     case WM_GROUP_FOLDER_FAILED:
-      return OnFolderFailed(static_cast<int>(wParam), reinterpret_cast<GroupFolderRequest*>(lParam));
+      return OnFolderFailed(static_cast<int>(wParam), TakeGroupResult<GroupFolderRequest>(lParam).get());
     case WM_GROUP_TRANSFER_UPDATE:
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
@@ -983,25 +992,30 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GROUP_COUNT_CLEARED: {
-      const std::wstring gid = TakeHeapUtf8(lParam);
-      OnCountCleared(static_cast<int>(wParam), gid);
+      if (const auto gid = GroupResultText<WM_GROUP_COUNT_CLEARED>::Take(lParam))
+        OnCountCleared(static_cast<int>(wParam), gid->text);
       return 0;
     }
     case WM_GROUP_SIGNIN_RESULT:
-      OnSignInResult(static_cast<int>(wParam), reinterpret_cast<GroupSignInResult*>(lParam));
+      // A failure has its code and no record; a success a record the manager handed out.
+      if (lParam == 0) OnSignInResult(static_cast<int>(wParam), nullptr);
+      else if (const auto result = TakeGroupResult<GroupSignInResult>(lParam)) OnSignInResult(0, result.get());
       return 0;
     case WM_GROUP_NODE_FOUND:
-      OnNodeFound(static_cast<int>(wParam), reinterpret_cast<char*>(lParam));
+      if (lParam == 0) OnNodeFound(static_cast<int>(wParam), nullptr);
+      else if (const auto nid = GroupResultText<WM_GROUP_NODE_FOUND>::Take(lParam)) OnNodeFound(0, &nid->text);
       return 0;
     case WM_GROUP_JOIN_RESULT:
-      OnJoinResult(static_cast<int>(wParam), TakeHeapUtf8(lParam));
+      if (const auto gid = GroupResultText<WM_GROUP_JOIN_RESULT>::Take(lParam))
+        OnJoinResult(static_cast<int>(wParam), gid->text);
       return 0;
     case WM_GROUP_JOINS_DONE:
       OnJoinsDone();
       return 0;
     case WM_GROUP_JOINED: {
-      const std::wstring gid = TakeHeapText(static_cast<WPARAM>(lParam));
-      if (const std::wstring name = m_groups.GetGroupName(gid); !gid.empty() && !name.empty())
+      const auto gid = GroupViewText<WM_GROUP_JOINED>::Take(lParam);
+      if (gid == nullptr) return 0;
+      if (const std::wstring name = m_groups.GetGroupName(gid->text); !gid->text.empty() && !name.empty())
         Notice(L"您已经成功加入群 “" + name + L"”！");
       return 0;
     }
@@ -1078,13 +1092,14 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GROUP_CLEAR_ENTRIES:
       return ClearGroupItems();
     case WM_GROUP_SHOW_PATH: {
-      const std::wstring path = TakeHeapText(wParam);
-      if (!m_destroying) ShowPath(path, lParam != 0);
+      const auto path = GroupViewText<WM_GROUP_SHOW_PATH>::Take(wParam);
+      if (path != nullptr && !m_destroying) ShowPath(path->text, lParam != 0);
       return 0;
     }
     case WM_GROUP_NAVIGATE: {
-      const std::wstring path = TakeHeapText(wParam);
-      if (!m_destroying) Navigate(path, lParam != 0);
+      // 0: the folder shown again (the refresh button); otherwise the number of a path.
+      const auto path = GroupViewText<WM_GROUP_NAVIGATE>::Take(wParam);
+      if ((wParam == 0 || path != nullptr) && !m_destroying) Navigate(path ? path->text : std::wstring(), lParam != 0);
       return 0;
     }
     case WM_GROUP_LAST_SEGMENT_ARROW:
@@ -1094,8 +1109,9 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!m_destroying) RememberAndReload(true);
       return 0;
     case WM_GROUP_CARD_LEAVE: {
-      const std::wstring gid = TakeHeapText(static_cast<WPARAM>(lParam));
-      if (gid.empty()) return 0;
+      const auto taken = GroupViewText<WM_GROUP_CARD_LEAVE>::Take(lParam);
+      if (taken == nullptr || taken->text.empty()) return 0;
+      const std::wstring& gid = taken->text;
       const std::wstring question = std::wstring(L"您确定") + (wParam != 0 ? L"解散" : L"退出") + L"群 " +
                                     m_groups.GetGroupName(gid) + L" 吗？";
       const bool agreed = m_confirm ? m_confirm(question)
@@ -1146,11 +1162,11 @@ void CDlgNetGroup::OnDestroy() {
   // group ids and the file page's steps.
   if (m_hWnd != nullptr) {  // a null filter would take other windows' messages
     CCloudCmdGroup::ReleaseQueuedResults(m_hWnd);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, true);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_NAVIGATE>(m_hWnd, true);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_JOINED>(m_hWnd, false);
+    TakeQueuedTexts<CDlgNetGroup, WM_GROUP_CARD_LEAVE>(m_hWnd, false);
     MSG queued{};
-    for (UINT posted : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
-      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
-    for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
-      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
     for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN),
                         UINT(WM_GROUP_THUMB_NOTICE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))

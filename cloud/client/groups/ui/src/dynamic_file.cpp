@@ -109,7 +109,7 @@ class CDlgDynamicFile::ThumbRelay final : public desk::NetDiskViewHandler {
     std::lock_guard<std::mutex> hold(lock_);
     const auto row = rows_.find(path);
     if (window_ != nullptr && row != rows_.end())
-      PostHeapTextAsLParam(window_, WM_TRENDS_THUMBNAIL, static_cast<WPARAM>(row->second), path);
+      PostTextInLParam<CDlgDynamicFile, WM_TRENDS_THUMBNAIL>(window_, static_cast<WPARAM>(row->second), path);
   }
 
  private:
@@ -467,8 +467,8 @@ LRESULT CDlgDynamicFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnNavigateResult(wParam != 0);
       return 0;
     case WM_TRENDS_THUMBNAIL: {
-      const std::wstring path = TakeHeapText(static_cast<WPARAM>(lParam));
-      if (!path.empty()) OnThumbnail(static_cast<int>(wParam), path);
+      const auto path = PostedText<CDlgDynamicFile, WM_TRENDS_THUMBNAIL>::Take(lParam);
+      if (path != nullptr && !path->text.empty()) OnThumbnail(static_cast<int>(wParam), path->text);
       return 0;
     }
     default:
@@ -493,10 +493,7 @@ void CDlgDynamicFile::OnDestroy() {
     m_host.RemoveViewHandler(m_thumbRelay.get());
   }
   // Thumbnails still queued for the window are freed with it.
-  MSG queued{};
-  if (m_hWnd != nullptr)
-    while (PeekMessageW(&queued, m_hWnd, WM_TRENDS_THUMBNAIL, WM_TRENDS_THUMBNAIL, PM_REMOVE))
-      free(reinterpret_cast<void*>(queued.lParam));
+  TakeQueuedTexts<CDlgDynamicFile, WM_TRENDS_THUMBNAIL>(m_hWnd, false);
   CComSkinDialog::OnDestroy();
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/text_format.h"
 #include "groups/group_manager.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/group_dialog_host.h"
 #include "groups_ui/group_ui_styles.h"
 #include "ui/button.h"
@@ -17,6 +18,7 @@
 #include "ui/progress_bar.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
+#include "net_group_internal.h"
 
 namespace skydesk {
 
@@ -206,10 +208,8 @@ void CDlgGroupCard::Notify(TNotifyUI& msg) {
       break;
     case kLeave:
       if (m_hOwner != nullptr && IsWindow(m_hOwner)) {
-        wchar_t* gid = wcsdup(m_group.gid.c_str());
         const WPARAM disband = m_group.role == kRoleCreator ? 1 : 0;
-        if (gid != nullptr && !PostMessageW(m_hOwner, WM_GROUP_CARD_LEAVE, disband, reinterpret_cast<LPARAM>(gid)))
-          free(gid);
+        PostTextInLParam<CDlgNetGroup, WM_GROUP_CARD_LEAVE>(m_hOwner, disband, m_group.gid);
       }
       PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
       break;

@@ -472,25 +472,26 @@ void CGroupFileListView::ShowSelectionProperties() {
 
 // ---- messages ----
 
-void CGroupFileListView::OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
+void CGroupFileListView::OnFileResult(const GroupFileResult& result) {
   if (m_groups == nullptr) return;
-  switch (msg) {
+  const bool parsed = result.wParam != 0;
+  switch (result.message) {
     case WM_GROUP_RECYCLED:
-      if (lParam != 0) OnRecycled(wParam != 0, *reinterpret_cast<const GroupRecycleRequest*>(lParam));
+      if (result.recycled != nullptr) OnRecycled(parsed, *result.recycled);
       break;
     case WM_GROUP_RENAME_DONE:
-      if (lParam != 0) OnRenamed(wParam != 0, *reinterpret_cast<const GroupRenameRequest*>(lParam));
+      if (result.renamed != nullptr) OnRenamed(parsed, *result.renamed);
       break;
     case WM_GROUP_DIR_CREATED:
-      if (lParam != 0) OnDirCreated(wParam != 0, *reinterpret_cast<const GroupRenameRequest*>(lParam));
+      if (result.renamed != nullptr) OnDirCreated(parsed, *result.renamed);
       break;
     case WM_GROUP_MEMBER_KICKED:
-      if (lParam != 0) OnMemberKicked(wParam != 0, *reinterpret_cast<const GroupKickRequest*>(lParam));
+      if (result.kicked != nullptr) OnMemberKicked(parsed, *result.kicked);
       break;
     case WM_GROUP_TRANSFER_UPDATE:
-      if (lParam != 0) {
-        OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
-        TellOpenFileBox(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      if (result.transfer != nullptr) {
+        OnTransferUpdate(*result.transfer);
+        TellOpenFileBox(*result.transfer);
       }
       break;
     case WM_GROUP_BATCH_DONE:
@@ -522,13 +523,13 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_GROUPLIST_COLLECT: {
-      const std::wstring folder = TakeHeapText(static_cast<WPARAM>(lParam));
-      result = lParam != 0 ? OnCollectTarget(folder) : -1;
+      const auto folder = GroupViewText<WM_GROUPLIST_COLLECT>::Take(lParam);
+      result = folder != nullptr ? OnCollectTarget(folder->text) : -1;
       return true;
     }
     case WM_GROUPLIST_IMPORT: {
-      std::unique_ptr<std::vector<std::wstring>> paths(reinterpret_cast<std::vector<std::wstring>*>(lParam));
-      if (paths) OnImportPaths(*paths);
+      if (const auto import = PostedRecords<GroupImportPaths>::Take(static_cast<std::uintptr_t>(lParam)))
+        OnImportPaths(import->paths);
       result = 0;
       return true;
     }
@@ -537,8 +538,8 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = 0;
       return true;
     case WM_GROUP_THUMB_NOTICE: {
-      std::unique_ptr<GroupThumbNotice> notice(reinterpret_cast<GroupThumbNotice*>(lParam));
-      if (notice) OnThumbNotice(*notice);
+      if (const auto notice = PostedRecords<GroupThumbNotice>::Take(static_cast<std::uintptr_t>(lParam)))
+        OnThumbNotice(*notice);
       result = 0;
       return true;
     }

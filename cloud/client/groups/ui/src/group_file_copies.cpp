@@ -59,16 +59,16 @@ std::vector<std::wstring> DroppedLocalFiles(COleDataObject* data) {
 void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_GROUPLIST_COLLECT:
-      free(reinterpret_cast<void*>(lParam));
+      GroupViewText<WM_GROUPLIST_COLLECT>::Take(lParam);
       break;
     case WM_LIST_DRAG_HOVER_OPEN:
       TakeListHoverFolder(lParam);
       break;
     case WM_GROUPLIST_IMPORT:
-      delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
+      PostedRecords<GroupImportPaths>::Take(static_cast<std::uintptr_t>(lParam));
       break;
     case WM_GROUP_THUMB_NOTICE:
-      delete reinterpret_cast<GroupThumbNotice*>(lParam);
+      PostedRecords<GroupThumbNotice>::Take(static_cast<std::uintptr_t>(lParam));
       break;
     case WM_GROUP_THUMBS_READY:
       TakeGroupThumbsReady(lParam);
@@ -131,7 +131,7 @@ void CGroupFileListView::CollectToCloud() {
   if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
   const std::vector<std::wstring> chosen = Host().PickCloudItems(Owner(), L"收藏到云盘", binding->GetDiskRoot(), false);
   if (chosen.empty() || chosen.front().empty()) return;
-  PostHeapTextAsLParam(Owner(), WM_GROUPLIST_COLLECT, 0, chosen.front());
+  PostTextInLParam<CDlgNetGroup, WM_GROUPLIST_COLLECT>(Owner(), 0, chosen.front());
 }
 
 LRESULT CGroupFileListView::OnCollectTarget(const std::wstring& mirrorFolder) {
@@ -161,14 +161,16 @@ LRESULT CGroupFileListView::OnCollectTarget(const std::wstring& mirrorFolder) {
 void CGroupFileListView::ImportFromCloud() {
   IGroupEngineBinding* binding = m_groups->GetBinding();
   if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
-  auto chosen = std::make_unique<std::vector<std::wstring>>(
-      Host().PickCloudItems(Owner(), L"从云盘导入", binding->GetDiskRoot(), true));
-  if (chosen->empty()) return;
+  auto chosen = std::make_unique<GroupImportPaths>(
+      GroupImportPaths{Host().PickCloudItems(Owner(), L"从云盘导入", binding->GetDiskRoot(), true)});
+  if (chosen->paths.empty()) return;
   // Built whole: a group name of any length is shown as it is.
-  const std::wstring question = L"确认导入这" + std::to_wstring(chosen->size()) + L"项到群 " +
+  const std::wstring question = L"确认导入这" + std::to_wstring(chosen->paths.size()) + L"项到群 " +
                                 m_groups->GetGroupName(GetGroupId()) + L" 吗？";
   if (Message(question, L"导入", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
-  if (PostMessageW(Owner(), WM_GROUPLIST_IMPORT, 0, reinterpret_cast<LPARAM>(chosen.get()))) chosen.release();
+  const std::uintptr_t number = PostedRecords<GroupImportPaths>::Hand(std::move(chosen));
+  if (!PostMessageW(Owner(), WM_GROUPLIST_IMPORT, 0, static_cast<LPARAM>(number)))
+    PostedRecords<GroupImportPaths>::Take(number);
 }
 
 void CGroupFileListView::OnImportPaths(const std::vector<std::wstring>& mirrorPaths) {

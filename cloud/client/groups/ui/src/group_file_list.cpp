@@ -138,7 +138,7 @@ void CGroupFileListView::OnSheetButton(int button) {
     const std::wstring root = RowKey(L"/");
     if (root.empty()) return;
     SetPage(kPageLoading);
-    PostHeapText(owner, WM_GROUP_SHOW_PATH, root, 1);
+    PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(owner, root, 1);
   } else if (button == CGroupFilePageSheet::kShare) {
     PostMessageW(owner, WM_VIEW_COMMAND, GROUPCMD_UPLOAD, 0);
   }

@@ -47,7 +47,7 @@ bool CGroupFileListView::OpenItem(const std::wstring& key) {
   CloudFileInfo record;
   const HWND owner = Owner();
   if (owner == nullptr || m_groups == nullptr || m_groups->AccountId().empty() || !RecordOf(key, record)) return false;
-  if (record.folder) return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
+  if (record.folder) return PostTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(owner, key, 0);
   // Without the client's viewer a picture opens as any other file.
   if (IsViewerPictureName(key) && ShowPictures(key)) return true;
   return OpenWithProgram(key, L"");

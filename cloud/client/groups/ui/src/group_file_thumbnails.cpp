@@ -37,15 +37,18 @@ bool CGroupFileListView::IsThumbPictureName(const std::wstring& name) {
 }
 
 // The engine's view fan-out reaches the page here, on the engine's worker thread: the notice
-// is posted to the groups view (a window gone, or a failed post, frees it).
+// is handed to PostedRecords and its number posted to the groups view (a window gone, or a
+// failed post, takes it back).
 class GroupThumbRelay final : public desk::NetDiskViewHandler {
  public:
   void SetWindow(HWND window) { window_.store(window); }
   void OnThumbnailReady(const std::wstring& path, const std::wstring& picture) override {
     const HWND window = window_.load();
     if (window == nullptr || path.empty() || picture.empty()) return;
-    auto* notice = new GroupThumbNotice{path, picture};
-    if (!PostMessageW(window, WM_GROUP_THUMB_NOTICE, 0, reinterpret_cast<LPARAM>(notice))) delete notice;
+    const std::uintptr_t number =
+        PostedRecords<GroupThumbNotice>::Hand(std::make_unique<GroupThumbNotice>(GroupThumbNotice{path, picture}));
+    if (!PostMessageW(window, WM_GROUP_THUMB_NOTICE, 0, static_cast<LPARAM>(number)))
+      PostedRecords<GroupThumbNotice>::Take(number);
   }
 
  private:

@@ -120,15 +120,15 @@ void CDlgGroupGuide::InitControlTexts() {
 }
 
 void CDlgGroupGuide::OnRecommendedGroups(WPARAM success, LPARAM lParam) {
-  std::unique_ptr<std::vector<CloudGroupInfo>> list(reinterpret_cast<std::vector<CloudGroupInfo>*>(lParam));
+  // The manager's list, by its number: any other number shows, closes and frees nothing.
+  const auto list = TakeGroupResult<std::vector<CloudGroupInfo>>(lParam);
+  if (list == nullptr) return;
   std::vector<skyapi::ThumbRequestRecord> requests;
   {
     // The notification thread writes the logo files into the list.
     std::lock_guard<std::mutex> hold(m_lock);
-    if (list != nullptr) {
-      m_recommended.insert(m_recommended.end(), list->begin(), list->end());
-      DestroyGroupInfoList(*list);
-    }
+    m_recommended.insert(m_recommended.end(), list->begin(), list->end());
+    DestroyGroupInfoList(*list);
     if (success == 0 || m_recommended.empty()) {
       PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
       return;
@@ -270,7 +270,7 @@ void CDlgGroupGuide::OnDestroy() {
   m_bObserving = false;
   MSG queued{};  // a list that came as the guide closed is not shown
   while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_GROUP_GUIDE_GROUPS, WM_GROUP_GUIDE_GROUPS, PM_REMOVE))
-    delete reinterpret_cast<std::vector<CloudGroupInfo>*>(queued.lParam);
+    TakeGroupResult<std::vector<CloudGroupInfo>>(queued.lParam);
   CComSkinDialog::OnDestroy();
 }
 

@@ -260,8 +260,9 @@ void CGroupListView::OnTileClick(CHotGroupContain& tile) {
   } else if (tile.IsMember()) {
     const std::wstring root = m_groups.GetGroupLocalPath(tile.Group().gid, L"");
     if (!root.empty()) {
-      wchar_t* copy = HeapCopy(root);
-      if (!m_groups.PostToOwner(WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(copy), 0)) free(copy);
+      const std::uintptr_t number = GroupViewText<WM_GROUP_SHOW_PATH>::Hand(root);
+      if (!m_groups.PostToOwner(WM_GROUP_SHOW_PATH, static_cast<WPARAM>(number), 0))
+        GroupViewText<WM_GROUP_SHOW_PATH>::Take(number);
     }
   } else {
     m_groups.ApplyJoin(tile.Group().gid, tile.Group().code, false);

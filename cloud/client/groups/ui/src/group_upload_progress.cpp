@@ -307,10 +307,9 @@ LRESULT CDlgGroupUploadProgress::HandleMessage(UINT msg, WPARAM wParam, LPARAM l
                 WM_GROUP_BATCH_DONE == WM_SAFEBOX_TRANSFERS_DONE && WM_GROUP_UPLOAD_EMPTY == WM_SAFEBOX_NOTHING_TO_UPLOAD);
   switch (msg) {
     case WM_GROUP_TRANSFER_UPDATE:
-      // The safe-box manager posts the number of this window's copy; the groups window sends
-      // its own record for the time of the send.
-      if (m_bSafeBox) OnItemProgress(TakeSafeBoxResult<GroupTransferItem>(lParam).get());
-      else OnItemProgress(reinterpret_cast<const GroupTransferItem*>(lParam));
+      // The safe-box manager posts the number of this window's copy; the groups window lends
+      // one for the time of its send. Any other number shows nothing.
+      OnItemProgress(TakeGroupResult<GroupTransferItem>(lParam).get());
       return 0;
     case WM_GROUP_BATCH_DONE:
       OnBatchDone();

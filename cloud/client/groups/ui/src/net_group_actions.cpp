@@ -275,18 +275,20 @@ void CDlgNetGroup::OnListSelChanged() {
 }
 
 void CDlgNetGroup::ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (m_currentPage == kGroupPageFiles && m_pages != nullptr && lParam != 0) m_pages->OnFileResult(msg, wParam, lParam);
-  switch (msg) {
-    case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(lParam); break;
-    case WM_GROUP_RENAME_DONE:
-    case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(lParam); break;
-    case WM_GROUP_MEMBER_KICKED: delete reinterpret_cast<GroupKickRequest*>(lParam); break;
-    default: break;
-  }
+  // Taken whatever page is shown; a number the manager did not hand out gives nothing to show.
+  std::unique_ptr<GroupRecycleRequest> recycled;
+  std::unique_ptr<GroupRenameRequest> renamed;
+  std::unique_ptr<GroupKickRequest> kicked;
+  if (msg == WM_GROUP_RECYCLED) recycled = TakeGroupResult<GroupRecycleRequest>(lParam);
+  else if (msg == WM_GROUP_RENAME_DONE || msg == WM_GROUP_DIR_CREATED) renamed = TakeGroupResult<GroupRenameRequest>(lParam);
+  else if (msg == WM_GROUP_MEMBER_KICKED) kicked = TakeGroupResult<GroupKickRequest>(lParam);
+  if (!recycled && !renamed && !kicked) return;
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr)
+    m_pages->OnFileResult(GroupFileResult{
+        .message = msg, .wParam = wParam, .recycled = recycled.get(), .renamed = renamed.get(), .kicked = kicked.get()});
 }
 
-void CDlgNetGroup::OnSignInResult(int code, GroupSignInResult* raw) {
-  std::unique_ptr<GroupSignInResult> result(raw);
+void CDlgNetGroup::OnSignInResult(int code, const GroupSignInResult* result) {
   if (code == kSignedInToday) {
     Notice(L"您今天已经为群扩容了空间，记得明天再来哦！");
   } else if (code == kNotInGroup) {
@@ -307,12 +309,10 @@ void CDlgNetGroup::OnSignInResult(int code, GroupSignInResult* raw) {
   }
 }
 
-void CDlgNetGroup::OnNodeFound(int code, char* nid) {
+void CDlgNetGroup::OnNodeFound(int code, const std::wstring* nid) {
   if (nid != nullptr) {
-    const std::wstring id(nid, nid + strlen(nid));
-    free(nid);
     // Encoded like the settings key: the service's text cannot add a pair to the key.
-    m_host.OpenClientLink(L"fhistory&nid=" + std::wstring(UrlEncodeUtf8(CString(id.c_str())).GetString()) + L"&");
+    m_host.OpenClientLink(L"fhistory&nid=" + std::wstring(UrlEncodeUtf8(CString(nid->c_str())).GetString()) + L"&");
     return;
   }
   Notice(code == GROUP_ERR_NETWORK ? std::wstring(L"查询时光机失败，请检查您的网络！")
@@ -334,7 +334,7 @@ void CDlgNetGroup::GoToGroupsRoot() {
   m_currentGid.clear();
   if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
   if (CUIFilePathCtrl* path = PathBar()) path->ForgetHistory(true);
-  SendMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GroupsCacheFolder())), 0);
+  SendTextInWParam<CDlgNetGroup, WM_GROUP_SHOW_PATH>(m_hWnd, GroupsCacheFolder(), 0);
   UpdateHistoryButtons();
 }
 
@@ -389,7 +389,7 @@ bool CDlgNetGroup::OpenJoinTarget() {
   m_announceJoin = false;
   if (!found) return false;
   SelectGroupById(gid);
-  if (announce) PostHeapTextAsLParam(m_hWnd, WM_GROUP_JOINED, 0, gid);
+  if (announce) PostTextInLParam<CDlgNetGroup, WM_GROUP_JOINED>(m_hWnd, 0, gid);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// The heap texts the groups view's messages carry (wcsdup copies the receiver frees), and the
-// local copies of the group's files.
+// The texts the groups windows' own messages carry (handed to PostedText under the window's
+// kind and the message, the number posted), and the local copies of the group's files.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -10,44 +10,44 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/types.h"
+#include "win/user.h"
+#include "foundation/posted_records.h"
 
 namespace skydesk {
 
 // The settings key of the last group shown.
 constexpr const wchar_t* kLastGroupKey = L"LastSelectGroupID";
 
-inline wchar_t* HeapCopy(const std::wstring& text) { return wcsdup(text.c_str()); }
-
-// Posts a heap copy of the text in wParam (or lParam); a post that fails frees it.
-inline bool PostHeapText(HWND window, UINT message, const std::wstring& text, LPARAM lParam) {
-  wchar_t* copy = HeapCopy(text);
-  if (copy != nullptr && PostMessageW(window, message, reinterpret_cast<WPARAM>(copy), lParam)) return true;
-  free(copy);
+// Posts the number of the text in wParam (or lParam); a post that fails takes it back.
+template <class Kind, UINT Message>
+bool PostTextInWParam(HWND window, const std::wstring& text, LPARAM lParam) {
+  const std::uintptr_t number = PostedText<Kind, Message>::Hand(text);
+  if (PostMessageW(window, Message, static_cast<WPARAM>(number), lParam)) return true;
+  PostedText<Kind, Message>::Take(number);
   return false;
 }
-inline bool PostHeapTextAsLParam(HWND window, UINT message, WPARAM wParam, const std::wstring& text) {
-  wchar_t* copy = HeapCopy(text);
-  if (copy != nullptr && PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(copy))) return true;
-  free(copy);
+template <class Kind, UINT Message>
+bool PostTextInLParam(HWND window, WPARAM wParam, const std::wstring& text) {
+  const std::uintptr_t number = PostedText<Kind, Message>::Hand(text);
+  if (PostMessageW(window, Message, wParam, static_cast<LPARAM>(number))) return true;
+  PostedText<Kind, Message>::Take(number);
   return false;
 }
-
-// The text of a heap copy, freed; "" for none.
-inline std::wstring TakeHeapText(WPARAM wParam) {
-  auto* text = reinterpret_cast<wchar_t*>(wParam);
-  if (text == nullptr) return std::wstring();
-  std::wstring out(text);
-  free(text);
-  return out;
+// Takes the texts of the message still queued for a window that goes (in wParam or lParam).
+template <class Kind, UINT Message>
+void TakeQueuedTexts(HWND window, bool inWParam) {
+  MSG queued{};
+  if (window == nullptr) return;  // a null filter would take other windows' messages
+  while (PeekMessageW(&queued, window, Message, Message, PM_REMOVE))
+    PostedText<Kind, Message>::Take(inWParam ? queued.wParam : static_cast<std::uintptr_t>(queued.lParam));
 }
-
-// The manager's strdup copies of a group id (UTF-8), freed; "" for none.
-inline std::wstring TakeHeapUtf8(LPARAM lParam) {
-  auto* text = reinterpret_cast<char*>(lParam);
-  if (text == nullptr) return std::wstring();
-  std::wstring out = win::Utf8ToWide(text);
-  free(text);
-  return out;
+// Sends the number of the text in wParam; what the window did not take is taken back.
+template <class Kind, UINT Message>
+LRESULT SendTextInWParam(HWND window, const std::wstring& text, LPARAM lParam) {
+  const std::uintptr_t number = PostedText<Kind, Message>::Hand(text);
+  const LRESULT result = SendMessageW(window, Message, static_cast<WPARAM>(number), lParam);
+  PostedText<Kind, Message>::Take(number);
+  return result;
 }
 
 // The size of a local file; false for a folder or a path that is not there.

@@ -148,20 +148,15 @@ TEST_F(NetGroupViewTest, RepliesForAGroupOrFolderTheUserLeftShowNoRows) {
   // Late answers of another group or another folder of this group: dropped (and freed).
   const size_t before = pages.listings.size();
   for (const auto& [gid, path] : {std::pair{L"101", L"/docs"}, std::pair{L"102", L"/old"}}) {
-    auto* request = new skydesk::GroupFolderRequest;
-    request->gid = gid;
-    request->path = path;
-    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request)), -1);
-    auto* failed = new skydesk::GroupFolderRequest;
-    failed->gid = gid;
-    failed->path = path;
-    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108, reinterpret_cast<LPARAM>(failed)), -1);
+    const skydesk::GroupFolderRequest request{.gid = gid, .path = path};
+    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_CACHED, 0, Handed(request)), -1);
+    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108, Handed(request)), -1);
   }
   EXPECT_EQ(pages.listings.size(), before);
   EXPECT_TRUE(notices.empty());
 
   // The user quits 102 from its card: the group goes from the tree, the view to my groups.
-  PostMessageW(Hwnd(), skydesk::WM_GROUP_CARD_LEAVE, 0, reinterpret_cast<LPARAM>(wcsdup(L"102")));
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_CARD_LEAVE, 0, ViewText<skydesk::WM_GROUP_CARD_LEAVE>(L"102"));
   ASSERT_TRUE(PumpUntil([&] { return GroupEntries().size() == 1 && groups.PendingCount() == 0; }));
   EXPECT_EQ(questions, (std::vector<std::wstring>{L"您确定退出群 读书／会＜b＞ 吗？"}));
   EXPECT_EQ(view->FindItemByGroupId(L"102"), -1);
@@ -173,18 +168,16 @@ TEST_F(NetGroupViewTest, AMissingFolderOpensItsParentWithTheMessage) {
   ASSERT_NO_FATAL_FAILURE(Open());
   Type(L"我的共享群\\设计组<g 101>\\docs");
   NextListing(L"101");
-  auto* request = new skydesk::GroupFolderRequest;
-  request->gid = L"101";
-  request->path = L"/docs";
-  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108, reinterpret_cast<LPARAM>(request)), 0);
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108,
+                        Handed(skydesk::GroupFolderRequest{.gid = L"101", .path = L"/docs"})),
+            0);
   EXPECT_EQ(notices, (std::vector<std::wstring>{L"当前文件夹不存在，为您跳到上一级！"}));
   EXPECT_EQ(NextListing(L"101").names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
   // Group information that cannot be had: all my groups, and the last group forgotten.
-  request = new skydesk::GroupFolderRequest;
-  request->gid = L"101";
-  request->path = L"/";
-  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10210, reinterpret_cast<LPARAM>(request)), 0);
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10210,
+                        Handed(skydesk::GroupFolderRequest{.gid = L"101", .path = L"/"})),
+            0);
   EXPECT_EQ(notices.back(), L"群信息获取失败，为您跳到群首页！");
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群"; }));
   EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"");
@@ -249,20 +242,26 @@ TEST_F(NetGroupViewTest, RelayedRecordsAreSentThenFreedAndTheCardOpensOnTheDetai
   ASSERT_NE(relay.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
   std::vector<std::wstring> seen;
   relay.hook = [&](UINT msg, WPARAM, LPARAM lParam) {
-    if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) seen.push_back(reinterpret_cast<skydesk::GroupTransferItem*>(lParam)->gid);
+    if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) {
+      const auto item = skydesk::TakeGroupResult<skydesk::GroupTransferItem>(lParam);
+      seen.push_back(item != nullptr ? item->gid : L"(nothing lent)");
+    }
     if (msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE || msg == skydesk::WM_GROUP_DUMP_TO_GROUP_DONE) {
       const auto result = skydesk::TakeGroupDumpResult(lParam);
       seen.push_back(result != nullptr ? result->target : L"(nothing lent)");
     }
   };
   view->SetRelayWindow(relay.GetHWND());
-  auto* item = new skydesk::GroupTransferItem;
-  item->gid = L"101";
-  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(item));
-  // The copy results come by number: made-up numbers and real addresses relay nothing.
+  // The transfer and copy results come by number: made-up numbers and real addresses relay nothing.
+  skydesk::GroupTransferItem item;
+  item.gid = L"forged";
   const skydesk::GroupDumpResult real{.target = L"forged"};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
     PostMessageW(Hwnd(), skydesk::WM_GROUP_DUMP_TO_PAN_DONE, 0, forged);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&item)})
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, forged);
+  item.gid = L"101";
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, Handed(item));
   for (UINT msg : {skydesk::WM_GROUP_DUMP_TO_PAN_DONE, skydesk::WM_GROUP_DUMP_TO_GROUP_DONE}) {
     auto result = std::make_unique<skydesk::GroupDumpResult>();
     result->target = msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE ? L"pan" : L"group";
@@ -270,10 +269,12 @@ TEST_F(NetGroupViewTest, RelayedRecordsAreSentThenFreedAndTheCardOpensOnTheDetai
   }
   ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"101", L"pan", L"group"}));
-  // Without a receiver the record is still freed (the sanitizer run checks both).
+  // Without a receiver the record is still taken and freed.
   view->SetRelayWindow(nullptr);
-  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(new skydesk::GroupTransferItem));
+  const LPARAM alone = Handed(skydesk::GroupTransferItem{});
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, alone);
   groups_ui_test::PumpOnce();
+  EXPECT_EQ(skydesk::TakeGroupResult<skydesk::GroupTransferItem>(alone), nullptr);
   DestroyWindow(relay.GetHWND());
 
   // No group shown: no card.
@@ -483,8 +484,8 @@ TEST_F(NetGroupViewTest, FileListColumnWidthsComeBackClampedIntoTheirRanges) {
 }
 
 // The view closed (the main window going, an account switch) before it read what the manager
-// and its own pages posted: every record is freed with it (the sanitizer's leak check is the
-// assertion), and the manager's helper takes only the messages that carry one of its records.
+// and its own pages posted: every record is taken with it, and the manager's helper takes only
+// the messages that carry one of its records.
 TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
   using namespace skydesk;
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -493,41 +494,117 @@ TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    std::function<bool(LPARAM)> take;  // true when the record was still handed out
   };
-  auto request = [] {
-    auto* r = new GroupFolderRequest;
-    r->gid = L"101";
-    r->path = L"/docs";
-    return r;
-  };
+  auto taken = [](auto take) { return [take](LPARAM n) { return take(n) != nullptr; }; };
+  const GroupFolderRequest request{.gid = L"101", .path = L"/docs"};
   // The manager's records, then a count (no record) and the window's own posts.
   auto post = [&] {
-    const Posted posts[] = {
-        {WM_GROUP_FOLDER_LISTED, reinterpret_cast<WPARAM>(request()),
-         reinterpret_cast<LPARAM>(new std::vector<CloudFileInfo>(2))},
-        {WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request())},
-        {WM_GROUP_SIGNIN_RESULT, 0, reinterpret_cast<LPARAM>(new GroupSignInResult{})},
-        {WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(new GroupTransferItem{})},
-        {WM_GROUP_DUMP_TO_PAN_DONE, 0,
-         static_cast<LPARAM>(PostedRecords<GroupDumpResult>::Hand(std::make_unique<GroupDumpResult>()))},
-        {WM_GROUP_JOIN_RESULT, 0, reinterpret_cast<LPARAM>(strdup("101"))},
-        {WM_GROUP_UPDATE_COUNT, 3, 0},
-        {skydesk::WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(wcsdup(L"/a")), 0},
-        {WM_GROUP_CARD_LEAVE, 1, reinterpret_cast<LPARAM>(wcsdup(L"101"))},
-        {skydesk::WM_GROUPLIST_IMPORT, 0, reinterpret_cast<LPARAM>(new std::vector<std::wstring>{L"/mirror/x"})},
+    std::vector<Posted> posts = {
+        {WM_GROUP_FOLDER_LISTED, 0, Handed(GroupFolderListing{request, std::vector<CloudFileInfo>(2)}),
+         taken(TakeGroupResult<GroupFolderListing>)},
+        {WM_GROUP_FOLDER_CACHED, 0, Handed(request), taken(TakeGroupResult<GroupFolderRequest>)},
+        {WM_GROUP_SIGNIN_RESULT, 0, Handed(GroupSignInResult{}), taken(TakeGroupResult<GroupSignInResult>)},
+        {WM_GROUP_TRANSFER_UPDATE, 0, Handed(GroupTransferItem{}), taken(TakeGroupResult<GroupTransferItem>)},
+        {WM_GROUP_DUMP_TO_PAN_DONE, 0, Handed(GroupDumpResult{}), taken(TakeGroupDumpResult)},
+        {WM_GROUP_JOIN_RESULT, 0, ResultText<WM_GROUP_JOIN_RESULT>(L"101"),
+         taken(GroupResultText<WM_GROUP_JOIN_RESULT>::Take)},
+        {WM_GROUP_UPDATE_COUNT, 3, 0, nullptr},
+        {WM_GROUP_SHOW_PATH, static_cast<WPARAM>(ViewText<WM_GROUP_SHOW_PATH>(L"/a")), 0,  // its text in wParam
+         taken(GroupViewText<WM_GROUP_SHOW_PATH>::Take)},
+        {WM_GROUP_CARD_LEAVE, 1, ViewText<WM_GROUP_CARD_LEAVE>(L"101"), taken(GroupViewText<WM_GROUP_CARD_LEAVE>::Take)},
+        {WM_GROUPLIST_IMPORT, 0, Handed(GroupImportPaths{{L"/mirror/x"}}), taken(PostedRecords<GroupImportPaths>::Take)},
     };
-    for (const Posted& p : posts) ASSERT_TRUE(PostMessageW(hwnd, p.message, p.wParam, p.lParam)) << p.message;
+    for (const Posted& p : posts) EXPECT_TRUE(PostMessageW(hwnd, p.message, p.wParam, p.lParam)) << p.message;
+    return posts;
   };
-  const UINT mine[] = {skydesk::WM_GROUP_SHOW_PATH, WM_GROUP_CARD_LEAVE, skydesk::WM_GROUPLIST_IMPORT};
-  ASSERT_NO_FATAL_FAILURE(post());
+  const UINT mine[] = {WM_GROUP_SHOW_PATH, WM_GROUP_CARD_LEAVE, WM_GROUPLIST_IMPORT};
+  const auto first = post();
   EXPECT_EQ(CCloudCmdGroup::ReleaseQueuedResults(hwnd), 6u);
   EXPECT_EQ(CCloudCmdGroup::ReleaseQueuedResults(nullptr), 0u);
   MSG m{};
   EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_GROUP_FOLDER_LISTED, WM_GROUP_FOLDER_CACHED, PM_NOREMOVE));
   for (UINT message : mine) EXPECT_TRUE(PeekMessageW(&m, hwnd, message, message, PM_NOREMOVE)) << message;
-  ASSERT_NO_FATAL_FAILURE(post());  // a second set, for the window to free as it goes
+  for (const Posted& p : first)
+    if (p.take && std::find(std::begin(mine), std::end(mine), p.message) == std::end(mine))
+      EXPECT_FALSE(p.take(p.lParam)) << "taken by the helper: " << p.message;
+  const auto second = post();  // a second set, for the window to take as it goes
   DestroyWindow(hwnd);
   EXPECT_FALSE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
+  for (const auto* set : {&first, &second})
+    for (const Posted& p : *set)
+      if (p.take) EXPECT_FALSE(p.take(p.message == WM_GROUP_SHOW_PATH ? p.wParam : p.lParam)) << p.message;
+}
+
+// Any process of the user can post the view's messages with numbers of its own. Made-up
+// numbers, addresses of real records of this process and numbers handed out for another
+// message show, change, ask for and free nothing; the real road goes on working after them.
+TEST_F(NetGroupViewTest, NumbersTheViewWasNotHandedShowChangeAndFreeNothing) {
+  using namespace skydesk;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  const GroupFolderRequest shown{.gid = L"101", .path = L"/"};
+  const GroupFolderListing listing{shown, {}};
+  const GroupRecycleRequest recycled{.gid = L"101", .sentPaths = {L"/a.txt"}};
+  const GroupRenameRequest renamed{L"101", L"/a.txt", L"/b.txt", 10108};
+  const GroupKickRequest kicked{L"101", L"20002", L"x", 0, 10210};
+  const GroupSignInResult signedIn{1024, 2};
+  GroupTransferItem item;
+  item.gid = L"101";
+  const GroupImportPaths imported{{L"/mirror/x"}};
+  const GroupThumbNotice notice{L"/a.txt", L"/tmp/a.png"};
+  const std::wstring text = L"101";
+  auto at = [](const auto& record) { return reinterpret_cast<LPARAM>(&record); };
+  const struct {
+    UINT message;
+    WPARAM wParam;
+    LPARAM real;  // the address of a record of the message's kind
+  } cases[] = {
+      {WM_GROUP_FOLDER_LISTED, 0, at(listing)},    {WM_GROUP_FOLDER_CACHED, 0, at(shown)},
+      {WM_GROUP_FOLDER_FAILED, 10108, at(shown)},  {WM_GROUP_RECYCLED, 1, at(recycled)},
+      {WM_GROUP_RENAME_DONE, 1, at(renamed)},      {WM_GROUP_DIR_CREATED, 1, at(renamed)},
+      {WM_GROUP_MEMBER_KICKED, 1, at(kicked)},     {WM_GROUP_SIGNIN_RESULT, 0, at(signedIn)},
+      {WM_GROUP_NODE_FOUND, 0, at(text)},          {WM_GROUP_JOIN_RESULT, 0, at(text)},
+      {WM_GROUP_COUNT_CLEARED, 0, at(text)},       {WM_GROUP_JOINED, 0, at(text)},
+      {WM_GROUP_CARD_LEAVE, 1, at(text)},          {WM_GROUP_TRANSFER_UPDATE, 0, at(item)},
+      {WM_GROUPLIST_COLLECT, 0, at(text)},         {WM_GROUPLIST_IMPORT, 0, at(imported)},
+      {WM_GROUP_THUMB_NOTICE, 0, at(notice)},
+  };
+  auto state = [&] {
+    return std::make_tuple(Address(), view->CurrentGroupId(), pages.listings.size(), pages.fileResults.size(),
+                           notices.size(), questions.size(), host.links.size(), boxes.boxes.size(),
+                           GroupEntries().size(), groups.PendingCount());
+  };
+  const auto before = state();
+  for (const auto& c : cases)
+    for (LPARAM forged : {LPARAM{0x5eed1234}, c.real}) PostMessageW(Hwnd(), c.message, c.wParam, forged);
+  // The paths of the address bar come in wParam (0 for navigate is the refresh, not a forgery).
+  const std::wstring path = view->LocalPathOf(L"102", L"/");
+  for (UINT message : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
+    for (WPARAM forged : {WPARAM{0x5eed1234}, reinterpret_cast<WPARAM>(path.c_str())})
+      PostMessageW(Hwnd(), message, forged, 1);
+  // Numbers handed out for another message.
+  const LPARAM showPath = ViewText<WM_GROUP_SHOW_PATH>(path);
+  const LPARAM joined = ResultText<WM_GROUP_JOIN_RESULT>(L"101");
+  const LPARAM cached = Handed(shown);
+  PostMessageW(Hwnd(), WM_GROUP_NAVIGATE, static_cast<WPARAM>(showPath), 1);
+  PostMessageW(Hwnd(), WM_GROUP_CARD_LEAVE, 0, showPath);
+  PostMessageW(Hwnd(), WM_GROUP_COUNT_CLEARED, 0, joined);
+  PostMessageW(Hwnd(), WM_GROUP_NODE_FOUND, 0, joined);
+  PostMessageW(Hwnd(), WM_GROUP_RECYCLED, 1, cached);
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(state(), before);
+  EXPECT_NE(GroupViewText<WM_GROUP_SHOW_PATH>::Take(static_cast<WPARAM>(showPath)), nullptr) << "left handed out";
+  EXPECT_NE(GroupResultText<WM_GROUP_JOIN_RESULT>::Take(joined), nullptr) << "left handed out";
+
+  // The real road: the folder shown again from its handed-out record, another group's root
+  // from the view's own text.
+  PostMessageW(Hwnd(), WM_GROUP_FOLDER_CACHED, 0, cached);
+  EXPECT_EQ(NextListing(L"101").names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  PostMessageW(Hwnd(), WM_GROUP_SHOW_PATH, static_cast<WPARAM>(ViewText<WM_GROUP_SHOW_PATH>(path)), 1);
+  NextListing(L"102");
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
 }
 
 TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIsLeft) {

@@ -10,6 +10,7 @@
 #include "foundation/text_format.h"
 #include "group_test_support.h"
 #include "group_ui_test_support.h"
+#include "groups_ui/dlg_net_group.h"
 #include "groups_ui/group_card.h"
 #include "groups_ui/group_guide.h"
 #include "groups_ui/group_info_list.h"
@@ -73,7 +74,7 @@ class GroupWindowsTest : public ::testing::Test {
     PumpUntil([this] { return groups.PendingCount() == 0; });
     groups.ClearOwner();
     for (const auto& got : owner.got)
-      if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) free(reinterpret_cast<wchar_t*>(got.lParam));
+      if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
     DestroyWindow(owner.GetHWND());
   }
   cloudservice::testing::CloudServer& server() { return standIn.server(); }
@@ -199,10 +200,10 @@ TEST_F(GroupWindowsTest, CardLeaveTellsTheOwnerToDisbandOrQuitAndSettingsOpenThe
     for (auto& got : owner.got) {
       if (got.msg != skydesk::WM_GROUP_CARD_LEAVE) continue;
       EXPECT_EQ(got.wParam, c.disband);
-      auto* gid = reinterpret_cast<wchar_t*>(got.lParam);
-      EXPECT_EQ(std::wstring(gid), c.gid);
-      free(gid);
-      got.msg = 0;  // freed here
+      const auto gid = skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
+      ASSERT_NE(gid, nullptr);
+      EXPECT_EQ(gid->text, c.gid);
+      got.msg = 0;  // taken here
     }
   }
 
@@ -366,7 +367,15 @@ TEST_F(GuideTest, WithoutGroupsTheGuideClosesAndWithoutLogosItWaitsAndJoinsNothi
   ASSERT_TRUE(server().CreateGroup({.gid = "n1", .name = std::string(300, 'N'), .creator = "30003", .hot = true}));
   auto guide = Open();
   ASSERT_TRUE(PumpUntil([&] { return guide->RecommendedCount() == 1; }));
+  // Numbers the manager did not hand out (made up, the address of a real list) add and close
+  // nothing, as a failed answer neither.
+  const std::vector<skydesk::CloudGroupInfo> real(2);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    for (WPARAM success : {WPARAM{0}, WPARAM{1}})
+      SendMessageW(guide->GetHWND(), skydesk::WM_GROUP_GUIDE_GROUPS, success, forged);
   PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_TRUE(IsWindow(guide->GetHWND()));
+  EXPECT_EQ(guide->RecommendedCount(), 1u);
   EXPECT_EQ(engine.Requests(), 0u);
   EXPECT_FALSE(guide->WaitingForLogos());
   EXPECT_EQ(guide->GroupOf(CDlgGroupGuide::kFirstGroup), nullptr);

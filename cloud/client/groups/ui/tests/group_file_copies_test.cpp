@@ -64,8 +64,15 @@ TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCo
   EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUPLIST_COLLECT, 0, 0), -1);
   files->List().SelectAllItems(false);
   EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUPLIST_COLLECT, 0,
-                         reinterpret_cast<LPARAM>(wcsdup(MirrorPath(L"/save").c_str()))),
+                         ViewText<skydesk::WM_GROUPLIST_COLLECT>(MirrorPath(L"/save"))),
             0);
+  // A number not handed out for this message (made up, the address of a real text, another
+  // message's text) names no folder.
+  const std::wstring save = MirrorPath(L"/save");
+  const LPARAM other = ViewText<skydesk::WM_GROUP_SHOW_PATH>(save);
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(save.c_str()), other})
+    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUPLIST_COLLECT, 0, forged), -1);
+  EXPECT_NE(skydesk::GroupViewText<skydesk::WM_GROUP_SHOW_PATH>::Take(other), nullptr) << "left as it was";
   EXPECT_EQ(groups.PendingCount(), 0u);
   EXPECT_EQ(files->TransferDialog(), nullptr);
 }

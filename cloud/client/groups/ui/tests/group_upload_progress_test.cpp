@@ -23,18 +23,33 @@ bool Visible(CSkinDialog& dialog, int id) {
   return control != nullptr && control->IsVisible();
 }
 
+// A made-up number and the address of a real failed item of the file, sent as the message:
+// the dialog shows no failure.
+void ExpectForgedItemsShowNothing(CSkinDialog& dialog, UINT message, const std::wstring& file, int code) {
+  skydesk::GroupTransferItem real;
+  real.localPath = file;
+  real.errorCategory = 1;
+  real.errorCode = code;
+  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
+    SendMessageW(dialog.GetHWND(), message, 0, forged);
+  EXPECT_FALSE(Visible(dialog, CDlgGroupUploadProgress::kErrorReason));
+}
+
 class UploadDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dlgtest::UseDefaultSkin();
     ASSERT_NE(owner.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-    // The groups window relays the manager's transfer messages to its notify windows
-    // synchronously and frees the record afterwards.
+    // The groups window takes the manager's transfer record by its number, lends its notify
+    // windows a copy for a synchronous send and frees its own afterwards.
     owner.hook = [this](UINT msg, WPARAM wParam, LPARAM lParam) {
-      if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE || msg == skydesk::WM_GROUP_BATCH_DONE ||
-          msg == skydesk::WM_GROUP_UPLOAD_EMPTY) {
-        if (relayTo != nullptr && IsWindow(relayTo)) SendMessageW(relayTo, msg, wParam, lParam);
-        if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) delete reinterpret_cast<skydesk::GroupTransferItem*>(lParam);
+      const bool live = relayTo != nullptr && IsWindow(relayTo);
+      if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) {
+        const auto item = skydesk::TakeGroupResult<skydesk::GroupTransferItem>(lParam);
+        if (item != nullptr && live)
+          SendMessageW(relayTo, msg, wParam, static_cast<LPARAM>(HandedForSend<skydesk::GroupTransferItem>(*item).Number()));
+      } else if ((msg == skydesk::WM_GROUP_BATCH_DONE || msg == skydesk::WM_GROUP_UPLOAD_EMPTY) && live) {
+        SendMessageW(relayTo, msg, wParam, lParam);
       }
     };
     groups.SetOwner(owner.GetHWND(), &groupBinding);
@@ -165,6 +180,8 @@ TEST_F(UploadDialogTest, FailedItemStaysShownUntilTheUserCloses) {
   const std::wstring file = local.File("new.txt", 10);
   auto dialog = Open({file}, GroupTarget());
   ASSERT_TRUE(PumpUntil([&] { return Uploads() == 1; }));
+  // Numbers no one lent it, made up or the address of a real failed item, show no failure.
+  ExpectForgedItemsShowNothing(*dialog, skydesk::WM_GROUP_TRANSFER_UPDATE, file, skydesk::GROUP_ERR_UNREADABLE);
   Event(L"/new.txt", 0, 0, skydesk::GROUP_ERR_UNREADABLE);
   ASSERT_TRUE(PumpUntil([&] { return TextOf(*dialog, CDlgGroupUploadProgress::kCancel) == L"确定"; }));
   EXPECT_TRUE(Visible(*dialog, CDlgGroupUploadProgress::kErrorFile));
@@ -248,13 +265,7 @@ TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncStat
   EXPECT_EQ(dialog->GetResult(), 1);
   // Numbers the manager did not hand out, made up or the address of a real failed item of this
   // process, show no failure.
-  skydesk::GroupTransferItem real;
-  real.localPath = file;
-  real.errorCategory = 1;
-  real.errorCode = skydesk::SAFEBOX_ERR_PATH_TOO_LONG;
-  for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
-    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, 0, forged);
-  EXPECT_FALSE(Visible(*dialog, CDlgGroupUploadProgress::kErrorReason));
+  ExpectForgedItemsShowNothing(*dialog, skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, file, skydesk::SAFEBOX_ERR_PATH_TOO_LONG);
   // The safe-box manager posts this window the number of a copy of its own (taken by it:
   // ASan's leak check).
   skydesk::SafeBoxTransferEvent failed;

@@ -167,11 +167,11 @@ TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWitho
   EXPECT_EQ(groups.PendingCount(), 0u);
   EXPECT_GE(Row(L"/theirs.txt"), 0);
   // A recycle the service refused: its reason, and the rows stay.
-  auto* failed = new skydesk::GroupRecycleRequest;
-  failed->gid = L"104";
-  failed->sentPaths = {L"/theirs.txt"};
-  failed->result = 10108;
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_RECYCLED, 0, reinterpret_cast<LPARAM>(failed));
+  skydesk::GroupRecycleRequest failed;
+  failed.gid = L"104";
+  failed.sentPaths = {L"/theirs.txt"};
+  failed.result = 10108;
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_RECYCLED, 0, Handed(failed));
   EXPECT_EQ(boxes.boxes.back().text, L"删除失败，原因：" + groups.GetErrorText(10108) + L"。");
   EXPECT_EQ(boxes.boxes.back().style, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_GE(Row(L"/theirs.txt"), 0);
@@ -217,8 +217,8 @@ TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRena
   EXPECT_EQ(Name(L"/went.lnk"), L"went");
   EXPECT_TRUE(boxes.boxes.empty());
   // A rename the service refused shows its reason.
-  auto* failed = new skydesk::GroupRenameRequest{L"101", L"/went.lnk", L"/x.lnk", 10108};
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_RENAME_DONE, 0, reinterpret_cast<LPARAM>(failed));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_RENAME_DONE, 0,
+               Handed(skydesk::GroupRenameRequest{L"101", L"/went.lnk", L"/x.lnk", 10108}));
   EXPECT_EQ(boxes.boxes.back().text, L"重命名失败，" + groups.GetErrorText(10108) + L"。");
 }
 
@@ -255,8 +255,7 @@ TEST_F(NetGroupActionsTest, AManagerRemovesAnotherMemberButNotThemself) {
   ASSERT_TRUE(BoxShown(L"不能删除自己"));
   EXPECT_EQ(groups.PendingCount(), 0u);
   // A removal the service refused.
-  auto* failed = new skydesk::GroupKickRequest{L"101", L"20002", L"x", 0, 10210};
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_MEMBER_KICKED, 0, reinterpret_cast<LPARAM>(failed));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_MEMBER_KICKED, 0, Handed(skydesk::GroupKickRequest{L"101", L"20002", L"x", 0, 10210}));
   EXPECT_EQ(boxes.boxes.back().text, L"删除成员失败，原因：" + groups.GetErrorText(10210) + L"。");
 }
 
@@ -287,14 +286,13 @@ TEST_F(NetGroupActionsTest, SignInJoinAndTimeMachineResultsShowTheirTexts) {
   };
   for (const auto& r : replies) {
     notices.clear();
-    skydesk::GroupSignInResult* record = nullptr;
-    if (r.people >= 0) record = new skydesk::GroupSignInResult{r.size, r.people};
-    SendMessageW(Hwnd(), skydesk::WM_GROUP_SIGNIN_RESULT, r.code, reinterpret_cast<LPARAM>(record));
+    const LPARAM record = r.people >= 0 ? Handed(skydesk::GroupSignInResult{r.size, r.people}) : 0;
+    SendMessageW(Hwnd(), skydesk::WM_GROUP_SIGNIN_RESULT, r.code, record);
     EXPECT_EQ(notices, *r.text ? std::vector<std::wstring>{r.text} : std::vector<std::wstring>{}) << r.code;
   }
 
   // The time machine: the history page of the node, or the failure.
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, 0, reinterpret_cast<LPARAM>(strdup("77&x")));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, 0, ResultText<skydesk::WM_GROUP_NODE_FOUND>(L"77&x"));
   EXPECT_EQ(host.links.back(), L"fhistory&nid=77%26x&");
   notices.clear();
   SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, skydesk::GROUP_ERR_NETWORK, 0);
@@ -315,7 +313,7 @@ TEST_F(NetGroupActionsTest, SignInJoinAndTimeMachineResultsShowTheirTexts) {
 
   // A failed join shows the error text of its code.
   notices.clear();
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_JOIN_RESULT, 10224, reinterpret_cast<LPARAM>(strdup("101")));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_JOIN_RESULT, 10224, ResultText<skydesk::WM_GROUP_JOIN_RESULT>(L"101"));
   EXPECT_EQ(notices, (std::vector<std::wstring>{L"加入群失败，" + groups.GetErrorText(10224) + L"。"}));
   // A leave or disband the service refused: its text, nothing else.
   notices.clear();
@@ -374,8 +372,7 @@ TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCoun
   EXPECT_FALSE(groups.HasFileUpdateCount(L"102", &count) && count > 0);
   // A folder the service did not make: its reason, the list asked again.
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
-  auto* failed = new skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 10108};
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 0, reinterpret_cast<LPARAM>(failed));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 0, Handed(skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 10108}));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, L"创建文件夹失败，" + groups.GetErrorText(10108) + L"。");
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 2; }));
@@ -416,8 +413,7 @@ TEST_F(NetGroupActionsTest, ANewFolderOpensForItsNameWhenItsRowArrives) {
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
   ASSERT_EQ(GetInPlaceEdit()->GetSafeHwnd(), nullptr);
   ASSERT_TRUE(server().PutGroupFile("101", "/新建文件夹/", kMe));
-  auto* made = new skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 0};
-  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 1, reinterpret_cast<LPARAM>(made));
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 1, Handed(skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 0}));
   ASSERT_TRUE(PumpUntil([&] { return Row(L"/新建文件夹") >= 0 && GetInPlaceEdit()->GetSafeHwnd() != nullptr; }));
   EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), Row(L"/新建文件夹"));
   EXPECT_TRUE(boxes.boxes.empty());

@@ -26,6 +26,21 @@ namespace net_group_test {
 using groups_ui_test::PumpUntil;
 using skydesk::CDlgNetGroup;
 
+// The number a record is handed under, as its sender posts it.
+template <class T>
+LPARAM Handed(T record) {
+  return static_cast<LPARAM>(PostedRecords<T>::Hand(std::make_unique<T>(std::move(record))));
+}
+// The same with a text of one of the view's own messages, or of one of the manager's.
+template <UINT Message>
+LPARAM ViewText(const std::wstring& text) {
+  return static_cast<LPARAM>(skydesk::GroupViewText<Message>::Hand(text));
+}
+template <UINT Message>
+LPARAM ResultText(const std::wstring& text) {
+  return static_cast<LPARAM>(skydesk::GroupResultText<Message>::Hand(text));
+}
+
 constexpr const char* kMe = "20001";
 constexpr const char* kOther = "20002";
 
@@ -49,6 +64,8 @@ class RecordingPages : public skydesk::IGroupViewPages {
     listings.push_back(l);
   }
   void ShowListingFailed() override { ++failed; }
+  void OnFileResult(const skydesk::GroupFileResult& result) override { fileResults.push_back(result.message); }
+  std::vector<UINT> fileResults;
   std::vector<int> pages;
   std::vector<bool> myGroups;
   std::vector<std::wstring> opened;

@@ -62,8 +62,8 @@ CViewPictureBackupFileList::~CViewPictureBackupFileList() {
 
 void CViewPictureBackupFileList::FreeRowData(DWORD_PTR data) { delete reinterpret_cast<FileListItem*>(data); }
 
-void CViewPictureBackupFileList::PostToSelf(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Handle() != nullptr) PostMessageW(Handle(), message, wParam, lParam);
+bool CViewPictureBackupFileList::PostToSelf(UINT message, WPARAM wParam, LPARAM lParam) {
+  return Handle() != nullptr && PostMessageW(Handle(), message, wParam, lParam);
 }
 
 // ---- the view base ----
@@ -88,14 +88,14 @@ LRESULT CViewPictureBackupFileList::HandleMessage(UINT message, WPARAM wParam, L
       for (const PicList& batch : batches) AddBatch(batch);
       return 0;
     }
-    case kMsgViewReloadThumbs: {
-      std::unique_ptr<std::vector<CString>> keys(reinterpret_cast<std::vector<CString>*>(lParam));
-      if (keys && !keys->empty()) {
-        ForgetThumbs(*keys);
-        ThumbPull(*keys);
+    case kMsgViewReloadThumbs:
+      // A number this view did not hand out drops and asks for nothing.
+      if (const auto key = ReloadThumbKey::Take(static_cast<std::uintptr_t>(lParam)); key && !key->text.empty()) {
+        const std::vector<CString> keys{CString(key->text.c_str())};
+        ForgetThumbs(keys);
+        ThumbPull(keys);
       }
       return 0;
-    }
     default:
       return IViewBase::HandleMessage(message, wParam, lParam);
   }
@@ -116,6 +116,10 @@ void CViewPictureBackupFileList::Destroy() {
     m_manager.RemoveNotify(this);
     m_notifying = false;
   }
+  // The reloads still queued are never handled: their keys are taken back.
+  MSG queued{};
+  while (Handle() != nullptr && PeekMessageW(&queued, Handle(), kMsgViewReloadThumbs, kMsgViewReloadThumbs, PM_REMOVE))
+    ReloadThumbKey::Take(static_cast<std::uintptr_t>(queued.lParam));
   IViewBase::Destroy();
 }
 
@@ -293,7 +297,10 @@ int CViewPictureBackupFileList::AddItem(const PIC_INFO* picture, int flags) {
   }
   UnlockList();
   // The picture is dropped on the user-interface thread: the row may be drawn meanwhile.
-  if (reloadThumb) PostToSelf(kMsgViewReloadThumbs, 0, reinterpret_cast<LPARAM>(new std::vector<CString>{key}));
+  if (reloadThumb) {
+    const std::uintptr_t id = ReloadThumbKey::Hand(key.GetString());
+    if (!PostToSelf(kMsgViewReloadThumbs, 0, static_cast<LPARAM>(id))) ReloadThumbKey::Take(id);
+  }
   return 1;
 }
 

@@ -346,6 +346,46 @@ TEST_F(PictureBackupViewTest, UnknownKeysFoldersAndFailedBatchesLeaveTheRowsAlon
   EXPECT_EQ(List().GetItemCount(1, 1), 0);
 }
 
+// A row's thumbnail is loaded again by the key the view posts itself by number. Made-up
+// numbers, the addresses of live key lists and a number handed for another record drop no
+// thumbnail; the handed key does.
+TEST_F(PictureBackupViewTest, AThumbnailReloadWithANumberNotHandedOutDropsNothing) {
+  using picbackup_test::Jpeg;
+  using picbackup_test::Wide;
+  using picbackup_test::WriteJpeg;
+  WriteJpeg(bench / "data/r/one.jpg", Jpeg(900, 600));
+  bench.Scan();
+  ASSERT_TRUE(PumpUntil([&] { return List().GetItemCount(1, 1) == 1; }));
+  const PicPtr one = Picture(Wide(bench / "data/r/one.jpg"), 0);
+  const CString key(one->key.c_str());
+  Settle();
+  view->RefreshThumbs();
+  ASSERT_TRUE(PumpUntil([&] { return view->GetLoadedImage(key) != nullptr; }));
+  const CString path = view->GetThumbPath(key);
+  ASSERT_FALSE(path.IsEmpty());
+
+  const std::vector<CString> keys{key};
+  const std::wstring wideKey = one->key;
+  const std::uintptr_t other = PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>(wideKey));
+  for (LPARAM bad : {LPARAM{0x5eed1234}, ~LPARAM{0}, reinterpret_cast<LPARAM>(&keys), reinterpret_cast<LPARAM>(&wideKey),
+                     static_cast<LPARAM>(other)})
+    SendMessageW(view->Handle(), kMsgViewReloadThumbs, 0, bad);
+  EXPECT_NE(view->GetLoadedImage(key), nullptr);
+  EXPECT_EQ(view->GetThumbPath(key), path);
+  EXPECT_EQ(keys, std::vector<CString>{key});
+  EXPECT_NE(PostedRecords<std::wstring>::Take(other), nullptr) << "another record's number stays handed out";
+
+  // The real road: the row's thumbnail goes at the reload message, and is asked for again.
+  ASSERT_EQ(view->AddItem(one.get(), kRowReloadThumb), 1);
+  MSG reload{};
+  ASSERT_TRUE(PeekMessageW(&reload, view->Handle(), kMsgViewReloadThumbs, kMsgViewReloadThumbs, PM_REMOVE));
+  DispatchMessageW(&reload);
+  EXPECT_EQ(view->GetLoadedImage(key), nullptr);
+  EXPECT_TRUE(view->GetThumbPath(key).IsEmpty());
+  // One left queued as the view goes is taken back (the sanitizer's leak check).
+  ASSERT_EQ(view->AddItem(one.get(), kRowReloadThumb), 1);
+}
+
 // PICBACKUP_TEST_SHOTS names a folder for a picture of the grid after a scan, with a few
 // pictures queued, uploading and backed up (the overlays drawn with stand-in images, as
 // the skin has none yet).

@@ -25,6 +25,7 @@
 #include "extras/dup_cleanup.h"
 #include "extras/duplicate_rows.h"
 #include "extras/duplicate_services.h"
+#include "foundation/posted_records.h"
 #include "ui/popup_window.h"
 #include "ui/xml_dialog.h"
 
@@ -45,7 +46,7 @@ enum DuplicateWindowMessage : UINT {
   WM_EMPTY_FOLDERS_DELETED = 0x0400 + 777,  // wParam: number deleted
   WM_DUP_DELETE = 0x0400 + 1978,
   WM_DUP_SCAN_ALL = 0x0400 + 1979,
-  WM_DUP_OPEN_LOCATION = 0x0400 + 1980,     // wParam: new std::wstring (freed by the handler)
+  WM_DUP_OPEN_LOCATION = 0x0400 + 1980,     // wParam: the number of a DuplicateLocationText
   WM_DUP_LIST_FILLED = 0x0400 + 1982,
   WM_DUP_FILL_PROGRESS = 0x0400 + 1983,     // wParam: percent
   WM_EMPTY_FOLDERS_FOUND = 0x0400 + 1984,   // wParam: 1 and lParam the count, or 0 and 0
@@ -175,6 +176,9 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   std::thread worker_;
   std::atomic<bool> stop_{false};
 };
+
+// The cloud path of a row whose folder the window opens, posted to itself (WM_DUP_OPEN_LOCATION).
+using DuplicateLocationText = PostedText<CCheckDuplicateFileDlg, WM_DUP_OPEN_LOCATION>;
 
 // The empty folders found, all checked; "BtnDeleteFile" moves the checked ones to the
 // recycle bin and tells the owner how many went (WM_EMPTY_FOLDERS_DELETED).

@@ -4,7 +4,7 @@
 // file list of a group folder (both behind IGroupViewPages).
 //
 //   tree click / address typed / back / forward / drop-down
-//        --> WM_GROUP_NAVIGATE (2161, wParam a wcsdup local cache path or null)
+//        --> WM_GROUP_NAVIGATE (2161, wParam the number of a local cache path or 0)
 //        --> the group's entry selected, the page shown, the manager's ListGroupFolder
 //   manager: WM_GROUP_FOLDER_CACHED (1288)  --> the cached listing to the file page, only
 //                                               while the reply's group and folder are shown
@@ -21,8 +21,10 @@
 // GetGroupLocalPath; the groups cache folder alone is all my groups), the group id with a
 // remote path, and the address text "我的共享群\name<g id>\folder\sub".
 //
-// Records relayed to a registered window (the manager's 1304, 1310 and 1311) are sent
-// synchronously and freed here afterwards; the receiver never frees them.
+// The manager's records come by number (TakeGroupResult); the view's own texts too
+// (GroupViewText). Records relayed to a registered window (the manager's 1304, 1310 and 1311)
+// are lent to it for the time of a synchronous send (HandedForSend: the window takes its copy
+// by number) and the view's own record is freed afterwards.
 #pragma once
 #include <functional>
 #include <map>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "dialogs/com_skin_dialog.h"
+#include "foundation/posted_records.h"
 #include "groups/group_records.h"
 #include "netdisk/group_records.h"
 
@@ -50,23 +53,31 @@ struct GroupSignInResult;
 class IGroupDialogHost;
 class IGroupEngineBinding;
 
+class CDlgNetGroup;
+// A text of one of the view's own messages, posted as its number: a number handed for one
+// message gives nothing when taken for another, a number never handed out nothing at all.
+template <UINT Message>
+using GroupViewText = PostedText<CDlgNetGroup, Message>;
+
+// "a text" below: the number of a GroupViewText of the message.
 enum : UINT {
   WM_GROUP_CLEAR_ENTRIES = WM_USER + 272,     // 1296
-  WM_GROUP_SHOW_PATH = WM_USER + 279,         // 1303, wParam a wcsdup local path, lParam force
+  WM_GROUP_SHOW_PATH = WM_USER + 279,         // 1303, wParam a text (local path), lParam force
   WM_GROUP_VIEW_REFRESH = WM_USER + 1013,     // 2037, from the main window
-  WM_GROUP_NAVIGATE = WM_USER + 1137,         // 2161, wParam a wcsdup local path or null, lParam force
-  WM_GROUP_STATUS_TEXTS = WM_USER + 2000,     // 3024, to the main window: wParam a GroupSelectionStatus (sent)
+  WM_GROUP_NAVIGATE = WM_USER + 1137,         // 2161, wParam a text (local path) or 0, lParam force
+  WM_GROUP_STATUS_TEXTS = WM_USER + 2000,     // 3024, to the main window: wParam the number of a
+                                              // GroupSelectionStatus lent for the send, lParam the view
   WM_GROUP_RELAYOUT = WM_USER + 2013,         // 3037
   WM_GROUP_LAST_SEGMENT_ARROW = WM_USER + 2014,  // 3038
-  WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
+  WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a text (group id)
   WM_GROUP_FIT_LEFT_PANE = WM_USER + 302,     // 1326, to itself: the left pane open or folded
   WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
   WM_GROUP_MAIN_BADGE_CLEAR = WM_USER + 301,  // 1325, to the main window: no group, no badge on its tab
   WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
-  WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
-  WM_GROUPLIST_IMPORT = WM_USER + 288,        // 1312, lParam a new std::vector<std::wstring> of mirror paths
-  // Posted by the file page's engine relay: lParam a new GroupThumbNotice (a picture stored).
+  WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a text (mirror folder to copy into)
+  WM_GROUPLIST_IMPORT = WM_USER + 288,        // 1312, lParam the number of a GroupImportPaths
+  // Posted by the file page's engine relay: lParam the number of a GroupThumbNotice (a picture stored).
   WM_GROUP_THUMB_NOTICE = WM_USER + 2021,     // 3045
 };
 
@@ -128,6 +139,22 @@ struct ToolbarButtonDef {
   int width = 0, height = 24;
 };
 
+// The mirror paths of an import into the group (WM_GROUPLIST_IMPORT).
+struct GroupImportPaths {
+  std::vector<std::wstring> paths;
+};
+
+// A result of the group manager for the file page, taken by the view (the records stay the
+// view's; at most one is set).
+struct GroupFileResult {
+  UINT message = 0;
+  WPARAM wParam = 0;
+  const GroupRecycleRequest* recycled = nullptr;
+  const GroupRenameRequest* renamed = nullptr;  // a rename or a new folder
+  const GroupKickRequest* kicked = nullptr;
+  const GroupTransferItem* transfer = nullptr;
+};
+
 // What the status bar shows of the file page's selection. The icon is the sender's and is valid
 // only during the call that hands the record over (the receiver keeps a copy).
 struct GroupSelectionStatus {
@@ -163,7 +190,7 @@ class IGroupViewPages {
   virtual bool CanRunCommand(int command) { (void)command; return false; }
   virtual void RunCommand(int command) { (void)command; }
   // A result of the group manager for the file page; the record stays the caller's.
-  virtual void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg, (void)wParam, (void)lParam; }
+  virtual void OnFileResult(const GroupFileResult& result) { (void)result; }
   // The view state of the folder shown: icon size (16, 48, 96, 256), sort key and direction
   // (1 descending); false while no folder is shown.
   virtual bool GetViewState(int& iconSize, int& sortKey, int& descending) {
@@ -342,8 +369,8 @@ class CDlgNetGroup : public CComSkinDialog {
   void RememberAndReload(bool force);
   void Navigate(const std::wstring& localPath, bool force);
   void ShowPath(const std::wstring& localPath, bool force);
-  LRESULT OnFolderCached(GroupFolderRequest* request);
-  LRESULT OnFolderFailed(int code, GroupFolderRequest* request);
+  LRESULT OnFolderCached(const GroupFolderRequest* request);
+  LRESULT OnFolderFailed(int code, const GroupFolderRequest* request);
   bool IsCurrentFolder(const GroupFolderRequest& request) const;
   void UpdateHistoryButtons();
   void UpdateMyGroupsTitle(size_t count);
@@ -353,12 +380,12 @@ class CDlgNetGroup : public CComSkinDialog {
   void Notice(const std::wstring& text);
   bool PressButton(int id);
   HWND MainWindow() const;
-  // The file page's result: handed on while a group folder is shown, the record freed.
+  // The file page's result, taken by its number: handed on while a group folder is shown.
   void ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnSignInResult(int code, GroupSignInResult* result);
+  void OnSignInResult(int code, const GroupSignInResult* result);
   void OnJoinResult(int code, const std::wstring& gid);
   void OnJoinsDone();
-  void OnNodeFound(int code, char* nid);
+  void OnNodeFound(int code, const std::wstring* nid);
   void OnCountCleared(int code, const std::wstring& gid);
   // All my groups, the address history forgotten and the last group with it.
   void GoToGroupsRoot();

@@ -28,7 +28,8 @@ enum : UINT {
   WM_TRENDS_LIST_DONE = WM_USER + 771,   // 1795, posted by the list command
   WM_NAVIGATE_RESULT = WM_USER + 772,    // 1796, the net-disk view's answer: wParam 1 found, 0 not
   WM_TRENDS_CLEAR_DONE = WM_USER + 774,  // 1798, posted by the clear command
-  // Posted by the engine relay: wParam the row, lParam a wcsdup copy of its thumbnail's path.
+  // Posted by the engine relay: wParam the row, lParam the number of its thumbnail's path (a
+  // PostedText of the window and this message).
   WM_TRENDS_THUMBNAIL = WM_USER + 773,  // 1797
 };
 

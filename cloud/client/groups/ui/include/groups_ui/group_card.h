@@ -9,7 +9,7 @@
 //   every 50 ms: the cursor outside both the button and the card --> WM_CLOSE
 //   "群设置": the client link "quninfo&gid=...&", WM_CLOSE
 //   "解散群" (owner) / "退出群": WM_GROUP_CARD_LEAVE to the owner (wParam 1 disband, 0 quit,
-//        lParam a copy of the group id the owner frees with `free`), WM_CLOSE
+//        lParam the number of the group id, a GroupViewText), WM_CLOSE
 //   close button: WM_CLOSE. WM_CLOSE destroys the window; the object stays for the next Open.
 #pragma once
 #include <string>
@@ -23,7 +23,7 @@ class CCloudCmdGroup;
 class IGroupDialogHost;
 
 // To the card's owner (the groups view): quit (wParam 0) or disband (1) the group whose id
-// (a `wcsdup` copy, freed by the receiver with `free`) is lParam.
+// is lParam (the number of a GroupViewText<WM_GROUP_CARD_LEAVE>, taken by the receiver).
 constexpr UINT WM_GROUP_CARD_LEAVE = WM_USER + 294;
 
 class CDlgGroupCard : public CComSkinDialog {

@@ -12,7 +12,7 @@
 //
 // Commands (WM_VIEW_COMMAND from the groups view's buttons and menus, the list's keys and the
 // context menu) act on the selected rows through the group manager; its results come back
-// through the groups view (OnFileResult), which frees their records.
+// through the groups view (OnFileResult), which takes their records by number and keeps them.
 //
 // Copies with the user's own space (the service copies, no file data moves here):
 //
@@ -126,7 +126,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
   void RunCommand(int command) override;
-  void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnFileResult(const GroupFileResult& result) override;
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
   // One row: its thumbnail (made at the icon size shown or at 48 pixels) or its type icon,

@@ -3,7 +3,8 @@
 // checked, and joins the checked ones.
 //
 //   init: view handler registered with the engine, the manager's RequestGuideGroups
-//   1329 (wParam success, lParam the manager's heap list, taken and freed here):
+//   1329 (wParam success, lParam the number of the manager's list, taken here; any other number
+//        does nothing):
 //        failed or empty --> WM_CLOSE
 //        else one logo request per group with a logo address ("<cache>/<gid>.jpg", size
 //        "256_256"); none --> the buttons stay empty

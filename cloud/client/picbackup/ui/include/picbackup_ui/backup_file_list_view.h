@@ -32,6 +32,7 @@
 
 #include "albums/view_base.h"
 #include "foundation/lock.h"
+#include "foundation/posted_records.h"
 #include "picbackup/picture_backup_manager.h"
 #include "picbackup_ui/backup_list_ctrl.h"
 
@@ -52,7 +53,7 @@ enum PictureRowFlag : int {
 inline constexpr UINT kMsgSelectionChanged = WM_USER + 1125;   // 2149, to the parent
 inline constexpr UINT kMsgCheckableState = WM_USER + 3106;     // 4130, to the parent: wParam 1 some row can be checked
 inline constexpr UINT kMsgViewScrollLater = WM_USER + 3010;    // own window: wParam 1 top, 2 bottom, 3 top if at the bottom
-inline constexpr UINT kMsgViewReloadThumbs = WM_USER + 3011;   // own window: lParam a heap vector of keys
+inline constexpr UINT kMsgViewReloadThumbs = WM_USER + 3011;   // own window: lParam a ReloadThumbKey number
 inline constexpr UINT kMsgViewAddBatches = WM_USER + 3012;     // own window: the scan's batches are waiting
 
 // Menu items of the picture menu.
@@ -146,7 +147,7 @@ class CViewPictureBackupFileList : public skydesk::IViewBase, public picbackup::
   void EmptyUpdate();
   void RefreshAll(bool scrollToTop);
   void RefreshBatch(const picbackup::PicList& pictures, bool underListLock);
-  void PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
+  bool PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
   static void FreeRowData(DWORD_PTR data);
 
   picbackup::CPictureBackupManager& m_manager;
@@ -163,5 +164,9 @@ class CViewPictureBackupFileList : public skydesk::IViewBase, public picbackup::
   CAutoCriticalSection m_batchLock;
   std::vector<picbackup::PicList> m_batches;  // under m_batchLock
 };
+
+// The key of a row whose thumbnail is loaded again, posted to the view itself
+// (kMsgViewReloadThumbs).
+using ReloadThumbKey = PostedText<CViewPictureBackupFileList, kMsgViewReloadThumbs>;
 
 }  // namespace picbackup_ui
