@@ -33,32 +33,54 @@ CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
 }
 
 CLocalStoreMgr::~CLocalStoreMgr() {
-  Stop();
-  // The parts may have gone before the engine: the last cancel leaves them alone.
+  // The parts may have gone before the engine: requests still queued are only dropped, and
+  // the last cancel leaves the parts alone.
+  StopRun(false);
   parts_ = &noParts_;
   CancelAllTasks();
   // Commands still running report to an engine that is going away: end them first.
   cmdMgr_.Uninit();
   DrainCommandEvents(true);
   EngineMessage m;
-  while (PopEngineMessage(m)) {
-    if (m.id == SYNCMSG_REPLY) delete reinterpret_cast<SyncErrorReport*>(m.lParam);
-    if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK ||
-        m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
-      delete reinterpret_cast<std::wstring*>(m.lParam);
-  }
+  while (PopEngineMessage(m)) FreeMessage(m);
+}
+
+void CLocalStoreMgr::FreeMessage(const EngineMessage& m) {
+  if (m.id == SYNCMSG_REPLY) delete reinterpret_cast<SyncErrorReport*>(m.lParam);
+  if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK ||
+      m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
+    delete reinterpret_cast<std::wstring*>(m.lParam);
 }
 
 // ---- worker and queue ----
 
-int CLocalStoreMgr::Stop() {
+int CLocalStoreMgr::Stop() { return StopRun(true); }
+
+int CLocalStoreMgr::StopRun(bool carryOutRequests) {
   stopRequested_ = true;
   queue_.Wake();
   const int stopped = CMyThread::Stop();
   // The next session (CloudApiInit after CloudApiUninit in one process) starts the thread
   // again; without this its login would wait in a queue that no thread reads.
   started_ = false;
+  EndQueuedMessages(carryOutRequests);
   return stopped;
+}
+
+void CLocalStoreMgr::EndQueuedMessages(bool carryOutRequests) {
+  // What was queued for the run that ended ends with it (the worker is gone, so this thread
+  // is the engine's now). A stop or logout the client asked for just before it unloaded the
+  // library is carried out; the rest is dropped. Left in the queue, they reached the next
+  // session's worker after that session's own settings: a logout there cleared the new
+  // sync folder and the sign-in never went past login_ok.
+  EngineMessage m;
+  while (PopEngineMessage(m)) {
+    if (carryOutRequests && m.id == SYNCMSG_USER_REQUEST &&
+        (m.wParam == kRequestStopSync || m.wParam == kRequestLogout))
+      ProcUserRequest(m.wParam);
+    else
+      FreeMessage(m);
+  }
 }
 
 void CLocalStoreMgr::StartEngine() {

@@ -281,6 +281,13 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   }
 
  private:
+  // Frees what a queue entry owns (the reply record, the path or folder text).
+  static void FreeMessage(const EngineMessage& message);
+  // Stop, and the destructor's stop (which only drops what is queued).
+  int StopRun(bool carryOutRequests);
+  // Empties the queue once the worker has ended: the queued stop and logout requests are
+  // carried out (when asked to), every other entry is dropped with what it owns.
+  void EndQueuedMessages(bool carryOutRequests);
   void OnGetConfig(CmdContext* c);
   void OnQueryConfig(CmdContext* c);
   void OnLogin(CmdContext* c);

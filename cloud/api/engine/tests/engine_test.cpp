@@ -275,6 +275,32 @@ TEST_F(Engine, StopStartLogoutAndRefresh) {
   EXPECT_EQ(Sent("User.getConfigV4"), configs + 1);
 }
 
+// The client logs out and unloads the library at once: the worker may end before it took
+// the requests. They end the run they were asked in; the next session (the library loaded
+// again in the same process) starts with an empty queue, so its own sync folder and login
+// stand.
+TEST_F(Engine, AStopEndsTheRequestsQueuedForItsRunAndTheNextRunStartsWithoutThem) {
+  SignIn();
+  engine.UserRequest(kRequestStopSync);
+  engine.UserRequest(kRequestLogout);
+  engine.PostSyncError(kErrKindNetwork, 7, L"", nullptr);
+  engine.PostMessage(SYNCMSG_PAUSE_TASK, 0, reinterpret_cast<uintptr_t>(new std::wstring(L"/a.txt")));
+  engine.Stop();
+  EXPECT_EQ(engine.QueueLength(), 0u);
+  EXPECT_TRUE(log.Has(L"STOP SYNC,current stat=2(login_ok)"));
+  EXPECT_TRUE(log.Has(L"ProcUserRequest LOGOUT"));
+  EXPECT_EQ(engine.State(), kStateWaitLogin) << "the logout was carried out";
+  EXPECT_EQ(engine.NormalErr().kind, 0u) << "the old run's error report was dropped";
+
+  // The next session sets its folder and signs in; what its worker takes is its own.
+  settings.syncRoot = L"/next/Cache/10001";
+  SignIn();
+  PumpQueue();
+  EXPECT_EQ(settings.syncRoot, L"/next/Cache/10001");
+  EXPECT_EQ(engine.State(), kStateLoginOk);
+  EXPECT_EQ(engine.NormalErr().kind, 0u);
+}
+
 TEST_F(Engine, ActivateOnlyWhenActivationIsNeeded) {
   engine.ProcUserRequest(kRequestActivate);
   EXPECT_TRUE(log.Has(L"skip active.  not in status NeedActive \r\n"));

@@ -297,11 +297,23 @@ int ZErozeimpl::OnCloudEvent(void* context, uint32_t code, uint32_t length, cons
   return 1;
 }
 
-void ZErozeimpl::FreeQueuedMessages() {
+void ZErozeimpl::FreeQueuedMessages() { DropQueued(false); }
+
+void ZErozeimpl::DropQueuedListings() { DropQueued(true); }
+
+void ZErozeimpl::DropQueued(bool listingsOnly) {
   std::vector<QueueEntry> catalogue;
   {
     std::lock_guard<std::mutex> hold(queueLock_);
-    generalQueue_.clear();
+    if (listingsOnly) {
+      // A new listing makes the queued ones and the queued re-listings stale; the engine's
+      // status, idle and account notices still reach the views and the host.
+      generalQueue_.erase(std::remove_if(generalQueue_.begin(), generalQueue_.end(),
+                                         [](const QueueEntry& e) { return e.code == skyapi::CLOUDMSG_FLUSH_VIEW; }),
+                          generalQueue_.end());
+    } else {
+      generalQueue_.clear();
+    }
     catalogue.swap(catalogueQueue_);
   }
   for (const QueueEntry& e : catalogue) {
@@ -614,7 +626,7 @@ void ZErozeimpl::ViewPath(int mode) {
     pruneAfterUpdate_.store(1);
     flags = -1;
   }
-  FreeQueuedMessages();
+  DropQueuedListings();
   const std::wstring view = GetViewPath();
   if (IsCategoryOrVirtualPath(view) || IsSearchResultPath(view) || IsPhotosFolderName(view))
     api->ViewCategory(GetCategoryFilter(&view).c_str(), -1);

@@ -149,7 +149,7 @@ int ZErozeimpl::CanUploadTo(const std::vector<std::wstring>& sources, const std:
 int ZErozeimpl::RefreshView(const std::wstring& rawFolder, int keepRows) {
   const std::wstring folder = TrimTrailingSlashes(rawFolder);
   ClearPendingPaths();
-  FreeQueuedMessages();
+  DropQueuedListings();
   {
     std::lock_guard<std::mutex> hold(thumbMapLock_);
     thumbMap_.clear();

@@ -1,6 +1,7 @@
 // Engine events through the worker: listing batches keyed by path, the update pass and its
 // flags, deletes, thumbnails in blocks of 20, the sign-in task and award events, and bad
 // records.
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -60,6 +61,33 @@ TEST_F(DispatchTest, AFolderListingIsPendingFromItsRequestUntilItsItemsAreOut) {
   EXPECT_FALSE(binding->IsNavigationPending());
   EXPECT_EQ(binding->RefreshView(At(L"nowhere"), 0), 0);
   EXPECT_FALSE(binding->IsNavigationPending());
+}
+
+// A new listing of the view drops the listings and re-listings still queued, not the
+// engine's other news: a status and the idle notice that came just before it still reach
+// the views and the host (the sign-in waits for that idle when the disk root is empty).
+TEST_F(DispatchTest, ANewListingDropsTheQueuedListingsButNotTheEnginesStatusOrIdle) {
+  auto statuses = [](ViewRecorder& v) {
+    return std::count(v.progressCodes.begin(), v.progressCodes.end(), uint32_t{skyapi::CLOUDMSG_STATUS});
+  };
+  // The sign-in's own status reaches the views after its ready notice.
+  ASSERT_TRUE(view.Wait([&](ViewRecorder& v) { return statuses(v) == 1; }));
+  const auto statusesBefore = statuses(view);
+  const size_t listingsBefore = engine->Count("ViewDirectory");
+  Listing stale(root, {Item(At(L"stale.txt"))});
+  DeliverTogether([&] {
+    DeliverListing(skyapi::CLOUDMSG_VIEW_UPDATE, stale);
+    engine->Deliver(skyapi::CLOUDMSG_FLUSH_VIEW, 0, nullptr);
+    const SyncStatusRecord done = Status(5);
+    engine->Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, done.bytes);
+    engine->Deliver(skyapi::CLOUDMSG_IDLE, 0, nullptr);
+    binding->RefreshView(root, 0);
+  });
+  EXPECT_TRUE(host.WaitFor([&] { return host.syncStates >= 1; })) << "the idle notice was dropped";
+  EXPECT_TRUE(view.Wait([&](ViewRecorder& v) { return statuses(v) > statusesBefore; })) << "the status was dropped";
+  EXPECT_TRUE(engine->WaitFreed(1)) << "the stale listing gave its array back";
+  EXPECT_EQ(engine->Count("ViewDirectory"), listingsBefore + 1) << "only the new listing was asked for";
+  for (const auto& e : view.entries) EXPECT_NE(e.path, At(L"stale.txt"));
 }
 
 TEST_F(DispatchTest, TheUpdatePassMarksLocalAndPendingItemsAndLeavesOutOthersViews) {

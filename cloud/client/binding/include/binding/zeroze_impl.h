@@ -386,7 +386,12 @@ class ZErozeimpl : public NetDiskViewHandler {
   void DeleteItem(const FileItemRecord& item);
   void OnStatus(uint32_t code, const unsigned char* data, size_t length);
   void OnThumbUpdateEvent(const unsigned char* data, size_t length);
+  // Stop: every queued event goes (the listings give their arrays back).
   void FreeQueuedMessages();
+  // A new listing of the view: the queued listings, thumbnails and re-listings go, the
+  // other events stay queued for the worker.
+  void DropQueuedListings();
+  void DropQueued(bool listingsOnly);
   // Immediate handlers (engine threads).
   void OnViewDone(const void* data, uint32_t length);
   void OnDiskCheck(const void* data, uint32_t length);
