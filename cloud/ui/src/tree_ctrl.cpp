@@ -338,17 +338,22 @@ void CUITreeElement::DoEvent(TEventUI& event) {
         m_uSecondState |= kPressed;
       }
       return;
-    case EventButtonUp:
-      if (IsEnabled() && (((m_uRowState | m_uSecondState) & UISTATE_CAPTURED) != 0)) {
-        const bool second = (m_uSecondState & UISTATE_CAPTURED) != 0;
-        m_uRowState &= ~kPressed;
-        m_uSecondState &= ~kPressed;
+    case EventButtonUp: {
+      const bool second = (m_uSecondState & UISTATE_CAPTURED) != 0;
+      const bool row = (m_uRowState & UISTATE_CAPTURED) != 0;
+      m_uRowState &= ~kPressed;
+      m_uSecondState &= ~kPressed;
+      // The link beside the text works on an entry that cannot be selected too (the
+      // "refresh" of a heading).
+      if (second) {
+        if (Inside(m_rcSecond, pt) && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyItemArrow);
+      } else if (row && IsEnabled()) {
         if (Inside(m_rcArrow, pt)) Expand(!m_bExpanded);
         else if (Inside(m_rcCheck, pt) && m_pTree != nullptr) m_pTree->SetItemCheck(this, !m_bChecked);
-        else if (second && Inside(m_rcSecond, pt) && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyItemArrow);
-        Invalidate();
       }
+      if (second || row) Invalidate();
       return;
+    }
     case EventDoubleClick:
       if (IsEnabled() && inHit) Expand(!m_bExpanded);
       return;

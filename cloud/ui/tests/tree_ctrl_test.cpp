@@ -165,6 +165,35 @@ TEST_F(TreeTest, ArrowClickTogglesAndCheckBoxClickChecks) {
   tree->DoPaint(canvas.dc, RECT{0, 0, 300, 400});  // paints without fault
 }
 
+// The link beside an entry's text ("刷新" of a heading that cannot be selected) answers a click
+// on it, enabled or not; a press that started elsewhere, or a release off the link, does not.
+TEST_F(TreeTest, TheLinkBesideTheTextAnswersAClickAlsoOnAnEntryThatCannotBeSelected) {
+  CUITreeElement* heading = tree->AddTextItem(L"heading");
+  heading->SetSecondText(L"刷新");
+  heading->SetSecondTextWidth(45);
+  tree->Relayout();
+  Canvas canvas(300, 400);
+  tree->DoPaint(canvas.dc, RECT{0, 0, 300, 400});  // lays the rows out
+  const RECT link = heading->GetSecondRect();
+  ASSERT_GT(link.right - link.left, 0);
+  const POINT on{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+  const RECT hit = heading->GetHitRect();
+  const POINT text{hit.left + 2, (hit.top + hit.bottom) / 2};
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    heading->SetEnabled(enabled);
+    const int before = log.Count(NotifyItemArrow);
+    Send(heading, EventButtonDown, on.x, on.y);
+    Send(heading, EventButtonUp, on.x, on.y);
+    EXPECT_EQ(log.Count(NotifyItemArrow), before + 1);
+    Send(heading, EventButtonDown, on.x, on.y);
+    Send(heading, EventButtonUp, text.x, text.y);  // released off the link
+    Send(heading, EventButtonDown, text.x, text.y);
+    Send(heading, EventButtonUp, on.x, on.y);  // pressed on the text
+    EXPECT_EQ(log.Count(NotifyItemArrow), before + 1);
+  }
+}
+
 TEST_F(TreeTest, TextIsEditedInPlaceOverTheTextRectangle) {
   CUITreeElement* a = tree->AddTextItem(L"old");
   tree->Relayout();
