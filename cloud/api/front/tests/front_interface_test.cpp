@@ -246,6 +246,8 @@ TEST_F(Interface, TransfersFollowTheTuningFilesCompressionSettings) {
 }
 
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
+  // The libraries are swapped while no engine worker reads them.
+  Module().engine->Stop();
   skyapi::testing::FakeLibrary library;
   CmdMgr& commands = Module().engine->Commands();
   commands.AttachLibraries(&library, &library);
@@ -284,6 +286,8 @@ TEST_F(Interface, SignedAddressesFollowTheHttpsSwitch) {
 }
 
 TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
+  // The libraries are swapped while no engine worker reads them.
+  Module().engine->Stop();
   skyapi::testing::FakeLibrary library;
   CmdMgr& commands = Module().engine->Commands();
   commands.AttachLibraries(&library, &library);
