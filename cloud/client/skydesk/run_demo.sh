@@ -62,6 +62,18 @@ if [ ! -f "$demo/account-made" ]; then
   fi
 fi
 
+# The stand-in keeps shared groups only while it runs: each start offers two hot groups, one
+# of which the demo account belongs to, so the groups tab has a home page and a group to open.
+admin_group() {
+  curl -fsS -H "X-Admin-Token: $CLOUDSERVICE_ADMIN_TOKEN" "$@" > /dev/null ||
+    echo "run_demo: a demo group could not be made" >&2
+}
+admin_group --data-urlencode "gid=201" --data-urlencode "name=摄影爱好者" --data-urlencode "creator=10002" \
+  --data-urlencode "code=c201" --data-urlencode "hot=1" --data-urlencode "remark=拍照交流" "$url/admin/group"
+admin_group --data-urlencode "gid=201" --data-urlencode "qid=$account" --data-urlencode "role=5" "$url/admin/group_member"
+admin_group --data-urlencode "gid=202" --data-urlencode "name=自驾游" --data-urlencode "creator=10002" \
+  --data-urlencode "code=c202" --data-urlencode "hot=1" --data-urlencode "remark=路线分享" "$url/admin/group"
+
 # SKYDESK_DEMO_AD_TEXT (and SKYDESK_DEMO_AD_URL) make the stand-in offer a promotion in its
 # client configuration, which the main window shows below the net-disk tab.
 if [ -n "${SKYDESK_DEMO_AD_TEXT:-}" ]; then
