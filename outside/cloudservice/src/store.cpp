@@ -161,7 +161,6 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_directories(dataDir), dataDir + "/meta.db")) {
   fs::create_directories(dataDir_ + "/blocks");
-  fs::create_directories(dataDir_ + "/tmp");
   db_.Exec(R"(
     CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, qid TEXT UNIQUE NOT NULL, salt TEXT NOT NULL,
       pwd TEXT NOT NULL, q TEXT UNIQUE NOT NULL, t_hash TEXT NOT NULL, total_size INTEGER NOT NULL, ver INTEGER NOT NULL DEFAULT 1,
@@ -474,8 +473,6 @@ std::string Store::PathOf(int64_t account, const Node& node) {
 std::string Store::BlockPath(const std::string& hash) const {
   return dataDir_ + "/blocks/" + hash.substr(0, 2) + "/" + hash;
 }
-
-std::string Store::TempPath() { return dataDir_ + "/tmp/" + RandomToken(24); }
 
 static bool IsHash(const std::string& hash) {
   if (hash.size() != 40) return false;

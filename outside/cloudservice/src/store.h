@@ -216,7 +216,6 @@ class Store {
 
   Db& db() { return db_; }
   const std::string& dataDir() const { return dataDir_; }
-  std::string TempPath();
 
   // Called after every Bump with the account id.
   std::function<void(int64_t)> onChange;
