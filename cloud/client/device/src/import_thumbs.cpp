@@ -94,7 +94,12 @@ void CGenerateThumb::ResetStopEvent() {
 
 void CGenerateThumb::SetStopEvent() {
   CMonitorThread::SetStopEvent();
-  if (workEvent_) SetEvent(workEvent_);
+  {
+    // Under the queue's lock: a worker just started checks for a stop and resets the work
+    // event under it, so this set cannot fall between its check and its reset.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (workEvent_) SetEvent(workEvent_);
+  }
   ClearCache();
 }
 
