@@ -9,8 +9,16 @@
 // programs it starts inherit: the message bus, instance locks and pipes of test programs that
 // run side by side never meet, so one program's windows (a cloud bar, a running skydesk) are
 // not seen by another. The folder goes when the program ends.
+//
+// A test that ends its process in its middle (code under test calling exit(), say) would pass
+// with the code it exited with and check nothing after that point: such a process fails
+// instead. The children of death tests and other forked children are left alone, and so is
+// a test that calls SuiteTestEndsProcess() first (a helper child whose end is its point).
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,8 +35,33 @@ SUITE_DEFAULT_OPTIONS(__tsan_default_options, SUITE_TSAN_OPTIONS)
 #endif
 
 namespace {
+class UnfinishedTestGuard : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    running = &info;
+    pid = ::getpid();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { running = nullptr; }
+
+  // At exit: a test of this very process still running fails the process.
+  static void CheckAtExit() {
+    const ::testing::TestInfo* info = running;
+    if (info == nullptr || ended || ::getpid() != pid || !GTEST_FLAG_GET(internal_run_death_test).empty()) return;
+    std::fprintf(stderr, "\n%s.%s: the process was ended (exit) before the test finished\n", info->test_suite_name(),
+                 info->name());
+    std::fflush(stderr);
+    ::_exit(1);
+  }
+
+  static inline const ::testing::TestInfo* running = nullptr;
+  static inline pid_t pid = 0;
+  static inline std::atomic<bool> ended{false};
+};
+
 struct TestEnvironment {
   TestEnvironment() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnfinishedTestGuard);
+    std::atexit(&UnfinishedTestGuard::CheckAtExit);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SUITE_SOURCE_DIR", SUITE_SOURCE_DIR_PATH, 0);
     setenv("SUITE_BINARY_DIR", SUITE_BINARY_DIR_PATH, 0);
@@ -60,3 +93,6 @@ struct TestEnvironment {
   pid_t ownerPid = ::getpid();
 } g_testEnvironment;
 }  // namespace
+
+// Declared where it is used: the running test ends its process on purpose.
+extern "C" void SuiteTestEndsProcess() { UnfinishedTestGuard::ended = true; }

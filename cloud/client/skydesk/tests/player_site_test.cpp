@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "app_test_support.h"
+#include "public/public_dll.h"
 #include "skydesk/media_player_support.h"
 #include "skydesk/player_site.h"
 
@@ -40,20 +44,42 @@ struct Factory : IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
+// The damaged-file prompt of a death test's child: its text to stderr, and the child's own
+// folder goes (the process ends without unwinding).
+std::filesystem::path g_childFolder;
+bool PromptToStderr(const std::wstring& text, const std::wstring&) {
+  std::fprintf(stderr, "%s\n", win::WideToUtf8(text).c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(g_childFolder, ec);
+  return false;
+}
+
 TEST(PlayerSite, ThePlayersControlComesOnlyFromASignedPlayerAndOthersFromTheFramework) {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   testing::TempFolder temp;
   const std::wstring unsignedPlayer = temp.Path("VexaNimbalPlay");
   testing::WriteFile(unsignedPlayer, std::string(8192, '\x7f'));
-  for (const std::wstring& file : {temp.Path("missing"), unsignedPlayer}) {
-    SCOPED_TRACE(win::WideToUtf8(file));
+  {
+    // No player file: no control, and the program goes on.
     SetPlayerControlLoaded(true);
-    CCustomOccManager manager(file);
+    CCustomOccManager manager(temp.Path("missing"));
     std::unique_ptr<COleControlSite> site(manager.CreateSite(nullptr));
     EXPECT_TRUE(FAILED(site->CreateOrLoad(CLSID_PlayerControl, nullptr, FALSE, nullptr)));
     EXPECT_EQ(site->m_pObject, nullptr);
     EXPECT_FALSE(IsPlayerControlLoaded());
   }
+  // A player file that is there but not signed is a damaged file: the prompt names it and the
+  // program ends, before any of the file's code runs.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_childFolder = win::WideToUtf8(temp.Path());
+        pub::SetDamagedFilePrompt(&PromptToStderr);
+        CCustomOccManager manager(unsignedPlayer);
+        std::unique_ptr<COleControlSite> site(manager.CreateSite(nullptr));
+        site->CreateOrLoad(CLSID_PlayerControl, nullptr, FALSE, nullptr);
+      },
+      ::testing::ExitedWithCode(0), "VexaNimbalPlay");
 
   Factory factory;
   DWORD cookie = 0;

@@ -539,6 +539,9 @@ TEST_F(BusTest, AMessageThatEndsTheReceiverIsReportedAsDelivered) {
   }
 }
 
+// The test program's own: tells it that the running test ends the process on purpose.
+extern "C" void SuiteTestEndsProcess();
+
 // The receiver of AMessageThatEndsTheReceiver... (started by it): it ends right after its
 // loop, as a program whose main window closed.
 TEST(BusChild, Ender) {
@@ -555,5 +558,6 @@ TEST(BusChild, Ender) {
   ASSERT_TRUE(win::StartMessageBus());
   ASSERT_NE(MakeWindow(kEnderClass, L"", EnderProc), nullptr);
   RunUntilQuit();
+  SuiteTestEndsProcess();
   std::exit(0);
 }
