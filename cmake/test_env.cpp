@@ -14,6 +14,8 @@
 // with the code it exited with and check nothing after that point: such a process fails
 // instead. The children of death tests and other forked children are left alone, and so is
 // a test that calls SuiteTestEndsProcess() first (a helper child whose end is its point).
+// Such a process does not unwind, and objects that live to the end never go: the folders
+// given to SuiteTestRemoveAtExit are removed when the process ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,7 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #define SUITE_DEFAULT_OPTIONS(hook, text) \
   extern "C" __attribute__((weak, visibility("default"), used)) const char* hook() { return text; }
@@ -45,6 +50,7 @@ class UnfinishedTestGuard : public ::testing::EmptyTestEventListener {
 
   // At exit: a test of this very process still running fails the process.
   static void CheckAtExit() {
+    RemoveLeftFolders();  // also in a forked child: those it made itself
     const ::testing::TestInfo* info = running;
     if (info == nullptr || ended || ::getpid() != pid || !GTEST_FLAG_GET(internal_run_death_test).empty()) return;
     std::fprintf(stderr, "\n%s.%s: the process was ended (exit) before the test finished\n", info->test_suite_name(),
@@ -56,6 +62,17 @@ class UnfinishedTestGuard : public ::testing::EmptyTestEventListener {
   static inline const ::testing::TestInfo* running = nullptr;
   static inline pid_t pid = 0;
   static inline std::atomic<bool> ended{false};
+
+  static void RemoveLeftFolders() {
+    std::lock_guard<std::mutex> hold(foldersLock);
+    for (const auto& [owner, folder] : folders) {
+      if (owner != ::getpid()) continue;  // a forked child leaves its parent's folders alone
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  }
+  static inline std::mutex foldersLock;
+  static inline std::vector<std::pair<pid_t, std::string>> folders;
 };
 
 struct TestEnvironment {
@@ -96,3 +113,12 @@ struct TestEnvironment {
 
 // Declared where it is used: the running test ends its process on purpose.
 extern "C" void SuiteTestEndsProcess() { UnfinishedTestGuard::ended = true; }
+
+// A folder of the process's own that goes when the process ends, also where nothing unwinds
+// (a death test's child ends in exit() from the middle of its test; an object that lives to
+// the end is never destroyed).
+extern "C" void SuiteTestRemoveAtExit(const char* folder) {
+  if (folder == nullptr || *folder == '\0') return;
+  std::lock_guard<std::mutex> hold(UnfinishedTestGuard::foldersLock);
+  UnfinishedTestGuard::folders.emplace_back(::getpid(), folder);
+}

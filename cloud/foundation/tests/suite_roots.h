@@ -9,11 +9,17 @@
 #include <utility>
 #include <vector>
 
+// The test programs' own (cmake/test_env.cpp; weak, as benchmarks use these roots too): the
+// folder goes also when a death test's child ends without unwinding, or when the roots live
+// to the end of the program.
+extern "C" __attribute__((weak)) void SuiteTestRemoveAtExit(const char* folder);
+
 class SuiteRoots {
  public:
   SuiteRoots() {
     std::string pattern = (std::filesystem::temp_directory_path() / "f2roots-XXXXXX").string();
     if (::mkdtemp(pattern.data())) root_ = pattern;
+    if (SuiteTestRemoveAtExit != nullptr) SuiteTestRemoveAtExit(root_.c_str());
     for (const char* var : {"SUITE_DATA_HOME", "SUITE_CONFIG_HOME", "SUITE_RUNTIME_DIR", "SUITE_DOCUMENTS_DIR"}) {
       const char* old = ::getenv(var);
       saved_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);

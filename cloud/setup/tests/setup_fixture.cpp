@@ -92,9 +92,14 @@ bool SignWithBuildKey(const fs::path& file) {
   return ok;
 }
 
+// The test program's own (cmake/test_env.cpp): the tree goes also when a death test's child
+// ends without unwinding.
+extern "C" void SuiteTestRemoveAtExit(const char* folder);
+
 SetupTree::SetupTree() {
   std::string pattern = (fs::temp_directory_path() / "setup-XXXXXX").string();
   root_ = ::mkdtemp(pattern.data());
+  SuiteTestRemoveAtExit(root_.c_str());
   const std::pair<const char*, fs::path> roots[] = {
       {"SUITE_DATA_HOME", root_ / "data"},          {"SUITE_CONFIG_HOME", root_ / "config"},
       {"SUITE_RUNTIME_DIR", root_ / "runtime"},     {"SUITE_DOCUMENTS_DIR", root_ / "documents"},
