@@ -256,12 +256,17 @@ inline SyncStatusRecord Status(uint32_t state, uint32_t errorKind = 0) {
   return s;
 }
 
+// The test programs' own (cmake/test_env.cpp; weak, as benchmarks use these folders too): the
+// folder goes also when a death test's child ends without unwinding.
+extern "C" __attribute__((weak)) void SuiteTestRemoveAtExit(const char* folder);
+
 // A temporary folder of its own per test.
 class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "binding-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
+    if (SuiteTestRemoveAtExit != nullptr) SuiteTestRemoveAtExit(path_.c_str());
   }
   ~TempFolder() {
     std::error_code ec;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app_test_support.h"
 #include "public/public_dll.h"
@@ -44,13 +43,9 @@ struct Factory : IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
-// The damaged-file prompt of a death test's child: its text to stderr, and the child's own
-// folder goes (the process ends without unwinding).
-std::filesystem::path g_childFolder;
+// The damaged-file prompt of a death test's child: its text to stderr.
 bool PromptToStderr(const std::wstring& text, const std::wstring&) {
   std::fprintf(stderr, "%s\n", win::WideToUtf8(text).c_str());
-  std::error_code ec;
-  std::filesystem::remove_all(g_childFolder, ec);
   return false;
 }
 
@@ -73,7 +68,6 @@ TEST(PlayerSite, ThePlayersControlComesOnlyFromASignedPlayerAndOthersFromTheFram
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        g_childFolder = win::WideToUtf8(temp.Path());
         pub::SetDamagedFilePrompt(&PromptToStderr);
         CCustomOccManager manager(unsignedPlayer);
         std::unique_ptr<COleControlSite> site(manager.CreateSite(nullptr));
