@@ -74,6 +74,7 @@ class CheckDuplicateDlgTest : public ::testing::Test {
     if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
     dlg.reset();
     Pump();
+    std::lock_guard<std::mutex> hold(engine.lock);
     for (auto& [block, n] : engine.freed) EXPECT_EQ(n, 1) << "an array was given back more than once";
     EXPECT_TRUE(engine.arrays.empty()) << "an array was never given back";
     fs::remove_all(dir);
@@ -134,7 +135,7 @@ TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroups
 
   skyapi::PathInfoEntry* block = engine.PostResult(SevenCopies(), 7);
   ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && dlg->IsControlVisible(L"FolderList"); }));
-  EXPECT_EQ(engine.freed[block], 1);
+  EXPECT_EQ(engine.Freed(block), 1);
   EXPECT_EQ(dlg->GroupCount(), 3);
   EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
   EXPECT_EQ(TextOf(L"InfoDetail"), L"共7个文件，占用空间" + std::wstring(FormatFileSize(200 + 3 * 2048 + 20).GetString()));
@@ -196,7 +197,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   dlg->OnMenuCommand(kMenuScanAll, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
   skyapi::PathInfoEntry* overcounted = engine.PostResult(SevenCopies(), 0, false, 1000000);
-  ASSERT_TRUE(PumpUntil([&] { return engine.freed[overcounted] == 1 && !dlg->IsWorkerRunning(); }));
+  ASSERT_TRUE(PumpUntil([&] { return engine.Freed(overcounted) == 1 && !dlg->IsWorkerRunning(); }));
   EXPECT_EQ(dlg->List()->GetCount(), 7);
   EXPECT_EQ(dlg->FileCount(), 7);
   EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
@@ -209,7 +210,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   EXPECT_GE(engine.stops, 1);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
   skyapi::PathInfoEntry* late = engine.PostResult(SevenCopies());
-  ASSERT_TRUE(PumpUntil([&] { return engine.freed[late] == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return engine.Freed(late) == 1; }));
   EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
 
   // An error keeps the busy view; "memory" says so and goes back to the start page.
@@ -805,7 +806,7 @@ TEST_F(CheckDuplicateDlgTest, NumbersNotHandedOutShowOpenAndFreeNothing) {
     EXPECT_TRUE(dlg->IsScanning()) << notice.what;
     EXPECT_EQ(TextOf(L"InfoTitle"), shown) << notice.what;
     EXPECT_EQ(dlg->List()->GetCount(), 0) << notice.what;
-    EXPECT_EQ(engine.freed.count(block), 0u) << notice.what;
+    EXPECT_EQ(engine.Freed(block), 0) << notice.what;
     EXPECT_TRUE(host.opened.empty()) << notice.what;
   }
   EXPECT_EQ(result.count, 7u);
@@ -814,7 +815,7 @@ TEST_F(CheckDuplicateDlgTest, NumbersNotHandedOutShowOpenAndFreeNothing) {
 
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_RESULT, engine.Hand(result), 0);
   ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsScanning(); }));
-  EXPECT_EQ(engine.freed[block], 1);
+  EXPECT_EQ(engine.Freed(block), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -80,7 +81,9 @@ class FakeEngine : public extras::IDuplicateEngine {
     return 1;
   }
   void StopFindDuplicate() override { ++stops; }
+  // The window's fill worker gives arrays back on its own thread, while the test reads.
   void FreePathInfoList(skyapi::PathInfoEntry* array) override {
+    std::lock_guard<std::mutex> hold(lock);
     ++freed[array];
     // Kept until the end so that no later array gets the same address.
     auto it = arrays.find(array);
@@ -110,8 +113,15 @@ class FakeEngine : public extras::IDuplicateEngine {
     if (entries == nullptr) return nullptr;
     for (size_t i = 0; i < files.size(); ++i)
       if (files[i].path.empty()) entries[i].path = nullptr;
+    std::lock_guard<std::mutex> hold(lock);
     arrays[entries] = std::move(a);
     return entries;
+  }
+  // How often the array was given back so far.
+  int Freed(skyapi::PathInfoEntry* array) {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = freed.find(array);
+    return it == freed.end() ? 0 : it->second;
   }
   // Posts the binding's result notice for the files to the searching window; `claimed` is
   // the count the notice gives (the number of files when 0).
@@ -136,6 +146,7 @@ class FakeEngine : public extras::IDuplicateEngine {
   int refreshes = 0;
   std::wstring root;
   DiskCatalogue catalogue;
+  std::mutex lock;  // guards freed, arrays and given
   std::map<skyapi::PathInfoEntry*, int> freed;
   std::map<skyapi::PathInfoEntry*, ResultArray> arrays;
   std::vector<ResultArray> given;
