@@ -211,6 +211,13 @@ class NetDiskViewTest : public BindingTest {
   }
   void Known(const FileItemRecord& item) { engine->items[std::wstring(item.localPath)] = item; }
   int Row(const std::wstring& path) { return dlg->List().FindItem(path.c_str()); }
+  // Opens a row as the list does, the row found and read under the list's lock: the list's
+  // own sort may move the rows between the two otherwise.
+  void OpenRow(WPARAM how, const std::wstring& path) {
+    dlg->List().Lock();
+    dlg->OnListItemOpen(how, Row(path));
+    dlg->List().Unlock();
+  }
   // Rows are found by index, so under the list's lock: its drawing thread may sort them.
   std::wstring Cell(const std::wstring& path, int column) {
     dlg->List().Lock();
@@ -517,9 +524,9 @@ TEST_F(NetDiskViewTest, OpeningAFolderListsItAndAFileOpensUnlessItIsUploading) {
   EXPECT_EQ(dlg->OpenListItem(At(L"unknown.txt")), 0);
   EXPECT_EQ(dlg->OpenListItem(At(L"up.txt")), 1);
   EXPECT_TRUE(viewHost.opened.empty());
-  dlg->OnListItemOpen(2, Row(At(L"doc.txt")));
+  OpenRow(2, At(L"doc.txt"));
   EXPECT_EQ(viewHost.opened, std::vector<std::wstring>{At(L"doc.txt")});
-  dlg->OnListItemOpen(2, Row(At(L"sub")));
+  OpenRow(2, At(L"sub"));
   ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
   EXPECT_TRUE(std::filesystem::is_directory(win::WideToUtf8(At(L"sub"))));  // its local folder is made
 }
