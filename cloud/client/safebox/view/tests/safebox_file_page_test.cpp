@@ -73,6 +73,13 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
   }
+  // A double click on the row, as the list reports it.
+  void OpenRow(const std::wstring& name) {
+    AtRow(name, [&](int row) { return SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, row); });
+  }
+  Gdiplus::Image* CellImage(const std::wstring& name) {
+    return AtRow(name, [&](int row) { return Files().List().GetCellImage(row, 0); });
+  }
   // The list's right-click, as the list reports it.
   void RightClickList() { SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0); }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
@@ -107,7 +114,7 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
                  {L"  ", L"重命名失败，必须输入文件名。"}};
   for (const auto& r : refused) {
     host.messages.clear();
-    EXPECT_EQ(Files().OnRenameCommitted(RowOf(L"a.txt"), r.typed), 1);
+    EXPECT_EQ(AtRow(L"a.txt", [&](int row) { return Files().OnRenameCommitted(row, r.typed); }), 1);
     ASSERT_EQ(host.messages.size(), 1u) << win::WideToUtf8(r.typed);
     EXPECT_EQ(host.messages[0].text, r.message);
     EXPECT_EQ(manager.PendingCount(), 0u);
@@ -119,11 +126,15 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
     EXPECT_EQ(SendMessageW(Files().GetHWND(), WM_LIST_RENAME_DONE, forged, 0), 1);
   EXPECT_EQ(manager.PendingCount(), 0u);
   EXPECT_GE(RowOf(L"a.txt"), 0);
-  SendMessageW(Files().GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(real).Number(), 0);
+  AtRow(L"a.txt", [&](int row) {
+    ItemRenameInfo own = real;
+    own.row = row;
+    return SendMessageW(Files().GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(own).Number(), 0);
+  });
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"notes.txt") >= 0 && manager.PendingCount() == 0; }));
   EXPECT_LT(RowOf(L"a.txt"), 0);
   // A change of letter case only is the item itself: it is sent.
-  Files().OnRenameCommitted(RowOf(L"notes.txt"), L"Notes.txt");
+  AtRow(L"notes.txt", [&](int row) { return Files().OnRenameCommitted(row, L"Notes.txt"); });
   ASSERT_TRUE(PumpUntil([&] { return RowOf(L"Notes.txt") >= 0 && manager.PendingCount() == 0; }));
   skydesk::CloudFileInfo info;
   ASSERT_TRUE(manager.GetCachedFileInfo(L"/Notes.txt", info));
@@ -135,7 +146,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   NewFolder(L"docs");
   NewFolder(L"more");
   Select({L"docs"});
-  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));  // a double click
+  OpenRow(L"docs");  // a double click
   ASSERT_TRUE(ListedInto(L"/docs"));
   EXPECT_TRUE(Rows().empty());
   auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
@@ -156,7 +167,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   EXPECT_EQ(manager.PendingCount(), 0u);
 
   // Backspace goes back when the list has the focus; with the focus elsewhere it is not taken.
-  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));
+  OpenRow(L"docs");
   ASSERT_TRUE(ListedInto(L"/docs"));
   MSG key{};
   key.message = WM_KEYDOWN;
@@ -183,7 +194,7 @@ TEST_F(SafeBoxFilePageTest, AHeaderClickIsRememberedForTheFolder) {
   list.SetSortColumn(3, true, 1);  // what the list does for a click on the size header
   PumpOnce();
   // Into docs (its own order: the name) and back up: the root sorts by size, descending.
-  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));
+  OpenRow(L"docs");
   ASSERT_TRUE(ListedInto(L"/docs"));
   EXPECT_EQ(order(), std::make_pair(0, 0));
   list.SetSortColumn(1, false, 0);  // sorted without a click: not docs' order
@@ -688,7 +699,7 @@ TEST_F(SafeBoxFilePageTest, CutRowsArePastedIntoAnotherFolderAndCopiesStayWhereT
   EXPECT_EQ(listed, std::vector<std::wstring>{manager.RemoteToLocalPath(L"/c.txt")});
   EXPECT_FALSE(IsClipboardCut(Hwnd()));
   Select({L"a"});
-  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"a"));
+  OpenRow(L"a");
   ASSERT_TRUE(ListedInto(L"/a"));
   Command(skydesk::VIEWCMD_PASTE);
   EXPECT_EQ(manager.PendingCount(), 0u);
@@ -702,7 +713,7 @@ TEST_F(SafeBoxFilePageTest, CutRowsArePastedIntoAnotherFolderAndCopiesStayWhereT
   Command(skydesk::VIEWCMD_CUT);
   EXPECT_TRUE(IsClipboardCut(Hwnd()));
   EXPECT_EQ(Files().CutRowKeys(), std::vector<std::wstring>{manager.RemoteToLocalPath(L"/k.txt")});
-  ASSERT_TRUE(PumpUntil([&] { return Files().List().GetItem(RowOf(L"k.txt"))->cut; }));
+  ASSERT_TRUE(PumpUntil([&] { return AtRow(L"k.txt", [&](int row) { const RowInfo* item = Files().List().GetItem(row); return item != nullptr && item->cut; }); }));
   Files().NavigateTo(L"/a", false, false, false);
   ASSERT_TRUE(ListedInto(L"/a"));
   host.messages.clear();
@@ -730,7 +741,7 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   list.Layout(0, -1);
   auto centre = [&](const std::wstring& name) {
     RECT rect{};
-    EXPECT_TRUE(list.GetItemRect(RowOf(name), &rect));
+    EXPECT_TRUE(AtRow(name, [&](int row) { return list.GetItemRect(row, &rect); }));
     return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   };
   const auto dir = temp.Path("drop");
@@ -843,7 +854,7 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   // Shown: the cache's reference and the row's.
   ASSERT_TRUE(PumpUntil([&] {
     Gdiplus::Image* cached = thumbnails->FindCached(key, 96);
-    return cached != nullptr && Files().List().GetCellImage(RowOf(L"p.png"), 0) == cached &&
+    return cached != nullptr && CellImage(L"p.png") == cached &&
            thumbnails->GetRefCount(cached) == 2 && thumbnails->QueuedCount() == 0;
   }));
   Picture(Hwnd(), "14_thumbnails");
@@ -854,14 +865,14 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(thumbnails->GetRefCount(cached), 1);
   ASSERT_TRUE(PumpUntil([&] {
-    Gdiplus::Image* icon = Files().List().GetCellImage(RowOf(L"p.png"), 0);
-    return icon != nullptr && icon != cached && Files().List().GetCellImage(RowOf(L"t.txt"), 0) != nullptr;
+    Gdiplus::Image* icon = CellImage(L"p.png");
+    return icon != nullptr && icon != cached && CellImage(L"t.txt") != nullptr;
   })) << "every row has its type icon again";
   // The icons again: the cached thumbnail is shown at once. Then the picture is deleted
   // elsewhere and the page relists in place: its row goes and lets the thumbnail go with it.
   Command(skydesk::VIEWCMD_VIEW_ICONS_96);
   ASSERT_TRUE(PumpUntil([&] {
-    return Files().List().GetCellImage(RowOf(L"p.png"), 0) == cached && thumbnails->GetRefCount(cached) == 2;
+    return CellImage(L"p.png") == cached && thumbnails->GetRefCount(cached) == 2;
   }));
   skydesk::CloudFileInfo info;
   ASSERT_TRUE(manager.GetCachedFileInfo(L"/p.png", info));
@@ -988,10 +999,12 @@ TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAs
   ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 4 && manager.PendingCount() == 0; }));
   CFileListCtrlEx& list = Files().List();
   auto marked = [&](const std::wstring& name) {
-    const CellInfo* cell = list.GetCell(RowOf(name), 0);
-    if (cell == nullptr) return -1;
-    const auto it = cell->overlays.find(CSafeBoxChildOfFileDlg::kVideoOverlay);
-    return it == cell->overlays.end() ? 0 : it->second.stateMask;
+    return AtRow(name, [&](int row) {
+      const CellInfo* cell = list.GetCell(row, 0);
+      if (cell == nullptr) return -1;
+      const auto it = cell->overlays.find(CSafeBoxChildOfFileDlg::kVideoOverlay);
+      return it == cell->overlays.end() ? 0 : it->second.stateMask;
+    });
   };
   EXPECT_EQ(marked(L"v.mp4"), 6);
   EXPECT_EQ(marked(L"t.txt"), 0);
@@ -1046,7 +1059,8 @@ TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurre
   Select({});
   ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
   Select({L"t.txt"});
-  const auto* record = static_cast<const FileListItem*>(Files().List().GetItemData(RowOf(L"t.txt")));
+  const auto* record =
+      AtRow(L"t.txt", [&](int row) { return static_cast<const FileListItem*>(Files().List().GetItemData(row)); });
   ASSERT_NE(record, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
   EXPECT_EQ(host.statusIcon, icons->GetIconImage(record->iconIndex, 16));

@@ -194,27 +194,52 @@ class SafeBoxWindowTest : public ::testing::Test {
              (state == skydesk::SAFEBOX_LIST_ROWS || state == skydesk::SAFEBOX_LIST_EMPTY) && manager.PendingCount() == 0;
     });
   }
-  // The names the file page shows, in row order.
+  // The list's drawing thread sorts the rows: rows are read by index under the list's lock,
+  // and a row found by its index is used under the same hold, or the sort may move another
+  // row to that index in between.
+  class ListLock {
+   public:
+    explicit ListLock(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
+    ~ListLock() { list_.Unlock(); }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+   private:
+    CFileListCtrlEx& list_;
+  };
+  // The names the file page shows, sorted.
   std::vector<std::wstring> Rows() {
     std::vector<std::wstring> names;
     CFileListCtrlEx& list = Files().List();
+    ListLock lock(list);
     for (int i = 0; i < list.GetItemCount(1); ++i) names.push_back(list.GetCellText(i, 0).GetString());
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The row's index at this moment; -1 when no row has the name.
   int RowOf(const std::wstring& name) {
     CFileListCtrlEx& list = Files().List();
+    ListLock lock(list);
     for (int i = 0; i < list.GetItemCount(1); ++i)
       if (list.GetCellText(i, 0).GetString() == name) return i;
     return -1;
   }
+  // Calls use with the row of the name (-1 when none) while the rows cannot move.
+  template <class Use>
+  auto AtRow(const std::wstring& name, Use&& use) {
+    ListLock lock(Files().List());
+    return use(RowOf(name));
+  }
   void Select(const std::vector<std::wstring>& names) {
     CFileListCtrlEx& list = Files().List();
-    list.SelectAllItems(false);
-    for (const auto& name : names) {
-      const int row = RowOf(name);
-      ASSERT_GE(row, 0) << win::WideToUtf8(name);
-      list.SelectItem(row, true, true);
+    {
+      ListLock lock(list);
+      list.SelectAllItems(false);
+      for (const auto& name : names) {
+        const int row = RowOf(name);
+        ASSERT_GE(row, 0) << win::WideToUtf8(name);
+        list.SelectItem(row, true, true);
+      }
     }
     PumpOnce();
   }
