@@ -812,8 +812,13 @@ TEST_F(MainWindowNetDisk, AFileAndAFolderDraggedInByASecondProcessUploadIntoTheF
   }
   auto arrived = [&] { return CloudHas(engine, folder + L"/" + sent[0].path) && CloudHas(engine, folder + L"/" + sent[1].path); };
 
+  // The row is found and placed under one hold of the list's lock: its drawing thread may
+  // sort the rows in between.
   RECT row{};
-  ASSERT_TRUE(view->List().GetItemRect(view->List().FindItem(folderKey), &row));
+  view->List().Lock();
+  const bool placed = view->List().GetItemRect(view->List().FindItem(folderKey), &row);
+  view->List().Unlock();
+  ASSERT_TRUE(placed);
   POINT onRow{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
   ClientToScreen(view->List().GetSafeHwnd(), &onRow);
   DragFromSecondProcess({outside + L"/" + sent[0].path, outside + L"/pictures"}, onRow, arrived);

@@ -11,11 +11,13 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "lists/list_messages.h"
+#include "view_fixture.h"
 #include "win/window.h"
 
 namespace {
 
 using desk::testing::BindingTest;
+using netdisk_view_test::ListLock;
 
 class CloudDirLocalTest : public BindingTest {
  protected:
@@ -46,10 +48,21 @@ class CloudDirLocalTest : public BindingTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // A row's index holds only under the list's lock (its drawing thread sorts the rows), so
+  // the rows are found and used under one hold.
   int Row(CDlgCloudDirLocal& d, const std::wstring& relative) { return d.List().FindItem(At(relative).c_str()); }
   void Select(CDlgCloudDirLocal& d, const std::vector<std::wstring>& relatives) {
+    ListLock lock(d.List());
     d.List().SelectAllItems(false);
     for (const auto& r : relatives) ASSERT_TRUE(d.List().SelectItem(Row(d, r), true, true)) << win::WideToUtf8(r);
+  }
+  // Opens a row as the list does (Enter or a double click), the picker reading the row it is
+  // sent under the same hold (it lists the row's folder there, waiting on nothing).
+  void OpenRow(CDlgCloudDirLocal& d, const std::wstring& relative) {
+    ListLock lock(d.List());
+    const int row = Row(d, relative);
+    ASSERT_GE(row, 0) << win::WideToUtf8(relative);
+    SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, row);
   }
 };
 
@@ -113,14 +126,14 @@ TEST_F(CloudDirLocalTest, FolderModeOpensFoldersGoesUpAndAnswersTheFolderShown) 
   dlgtest::Click(d, CDlgCloudDirLocal::kUp);
   EXPECT_EQ(engine->Count("FreePathInfoList"), listings);
   // Opening a row (Enter or a double click) shows that folder.
-  SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, Row(d, L"sub"));
+  OpenRow(d, L"sub");
   EXPECT_EQ(d.GetCurrentFolder(), At(L"sub"));
   EXPECT_EQ(d.GetPathLine(), L"网盘/sub");
   EXPECT_EQ(Names(d), std::vector<std::wstring>{L"deeper"});
   dlgtest::Click(d, CDlgCloudDirLocal::kUp);
   EXPECT_EQ(d.GetCurrentFolder(), root);
   // OK with nothing selected answers the folder shown; with a row, that row.
-  SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, Row(d, L"say \"hi\""));
+  OpenRow(d, L"say \"hi\"");
   d.List().SelectAllItems(false);
   dlgtest::Click(d, CDlgCloudDirLocal::kOk);
   std::vector<std::wstring> chosen;

@@ -80,7 +80,12 @@ TEST_F(NetDiskCutTest, ACutSourceLeavesTheCloudOnlyWhenItsPastedTargetIsComplete
   Write(out + L"/part/a.txt", 2);
   CreateView(host);
   ListRoot(std::vector<FileItemRecord>(std::begin(rows), std::end(rows)));
-  for (const FileItemRecord& r : rows) dlg->List().SelectItem(dlg->List().FindItem(r.localPath), true, true);
+  {
+    // Each row found and selected under one hold: the list's sort may move the rows between.
+    netdisk_view_test::ListLock lock(dlg->List());
+    for (const FileItemRecord& r : rows)
+      ASSERT_TRUE(dlg->List().SelectItem(dlg->List().FindItem(r.localPath), true, true)) << win::WideToUtf8(r.localPath);
+  }
   dlg->CopySelectionToClipboard(false);
   ASSERT_TRUE(dlg->IsCutPending());
   for (const wchar_t* name : {L"whole.txt", L"short.txt", L"missing.txt", L"older.txt", L"full", L"part", L"stale"})

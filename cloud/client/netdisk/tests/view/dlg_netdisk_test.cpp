@@ -52,6 +52,7 @@ namespace {
 using desk::testing::BindingTest;
 using desk::testing::Item;
 using desk::testing::Listing;
+using netdisk_view_test::ListLock;
 using skyapi::FileItemRecord;
 
 class ScriptedViewHost : public INetDiskViewHost {
@@ -224,6 +225,13 @@ class NetDiskViewTest : public BindingTest {
     const std::wstring text = dlg->List().GetCellText(Row(path), column).GetString();
     dlg->List().Unlock();
     return text;
+  }
+  // Whether the row of the path is drawn as cut; a path without a row fails the case.
+  bool MarkedCut(const std::wstring& path) {
+    ListLock lock(dlg->List());
+    const RowInfo* row = dlg->List().GetItem(Row(path));
+    EXPECT_NE(row, nullptr) << win::WideToUtf8(path);
+    return row != nullptr && row->cut;
   }
   // Lists root with the given items and waits until the view has drawn the update.
   void ListRoot(const std::vector<FileItemRecord>& items) {
@@ -534,7 +542,9 @@ TEST_F(NetDiskViewTest, OpeningAFolderListsItAndAFileOpensUnlessItIsUploading) {
 TEST_F(NetDiskViewTest, RenamesTrimTheNameKeepShortcutsAndReportRefusals) {
   ListRoot({Item(At(L"a.txt")), Item(At(L"tools.LNK")), Item(At(L"dir"), skyapi::kItemSynced, true)});
   auto rename = [&](const std::wstring& path, const std::wstring& text) {
-    // As the list sends it: the number of the rename it handed out.
+    // As the list sends it: the number of the rename it handed out. The view reads the row
+    // the rename names, so the row is found and the rename sent under one hold of the lock.
+    ListLock lock(dlg->List());
     const ItemRenameInfo info{Row(path), 0, CString(text.c_str()), CString(path.c_str())};
     return SendMessageW(dlg->GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0);
   };
@@ -631,9 +641,14 @@ class NetDiskCommandTest : public NetDiskViewTest {
     NetDiskViewTest::TearDown();
     binding.reset();  // while its host, a member of this fixture, is still there
   }
+  // Each row is found and selected under one hold of the list's lock: its sort may move
+  // another row to the index in between.
   void Select(const std::vector<std::wstring>& paths) {
-    dlg->List().SelectAllItems(false);
-    for (const auto& p : paths) dlg->List().SelectItem(Row(p), true, true);
+    {
+      ListLock lock(dlg->List());
+      dlg->List().SelectAllItems(false);
+      for (const auto& p : paths) dlg->List().SelectItem(Row(p), true, true);
+    }
     ASSERT_EQ(dlg->SelectedPaths().size(), paths.size());
   }
   void Command(int id) {
@@ -863,7 +878,10 @@ TEST_F(NetDiskCommandTest, MovingIntoTheSafeBoxNeedsAnOpenBoxAndTakesAtMost2000I
   ASSERT_TRUE(PumpUntil([&] { return viewHost.questions.size() == 2; }));
   EXPECT_EQ(viewHost.questions.back(), L"每次转存到保险箱的文件不能超过2000个！");
   EXPECT_EQ(viewHost.safeBoxMoves.size(), 1u);
-  dlg->List().SelectItem(Row(At(L"f0.txt")), false, true);
+  {
+    ListLock lock(dlg->List());
+    ASSERT_TRUE(dlg->List().SelectItem(Row(At(L"f0.txt")), false, true));
+  }
   ASSERT_EQ(dlg->SelectedPaths().size(), 2001u);
   Command(kFileMenuToSafeBox);
   ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxMoves.size() == 2; }));
@@ -1014,10 +1032,23 @@ TEST_F(NetDiskCommandTest, TheRowsCancelColumnStopsADownloadAndAnUploadTheUserGi
   for (const auto& r : {up, down, synced}) Known(r);
   ListRoot({up, down, synced});
   HWND list = dlg->List().GetSafeHwnd();
+  // A click on a row's cell as the list gives it: the view passes one on the cancel column (6)
+  // on as the badge's click, posted with the same row number. The badge's click is then run
+  // with the row found again under the list's lock, held until the view has read the row:
+  // while a posted number waits in the queue the list's sort may move another row to it.
   auto click = [&](const std::wstring& path, int column) {
-    PostMessageW(dlg->GetHWND(), WM_LIST_ITEMCLICK, reinterpret_cast<WPARAM>(list), MAKELPARAM(Row(path), column));
-    PumpOnce();
-    PumpOnce();
+    const int row = Row(path);
+    ASSERT_GE(row, 0) << win::WideToUtf8(path);
+    SendMessageW(dlg->GetHWND(), WM_LIST_ITEMCLICK, reinterpret_cast<WPARAM>(list), MAKELPARAM(row, column));
+    MSG badge{};
+    const bool passedOn =
+        PeekMessageW(&badge, dlg->GetHWND(), WM_LIST_CELLBUTTONCLICK, WM_LIST_CELLBUTTONCLICK, PM_REMOVE) != FALSE;
+    ASSERT_EQ(passedOn, column == 6) << "column " << column;
+    if (!passedOn) return;
+    EXPECT_EQ(badge.wParam, reinterpret_cast<WPARAM>(list));
+    EXPECT_EQ(badge.lParam, row);
+    ListLock lock(dlg->List());
+    SendMessageW(dlg->GetHWND(), WM_LIST_CELLBUTTONCLICK, badge.wParam, Row(path));
   };
   click(At(L"down.bin"), 2);  // another column: nothing
   EXPECT_EQ(engine->Count("CancelDownload"), 0u);
@@ -1995,10 +2026,10 @@ TEST_F(NetDiskCommandTest, TimersOnTheTestClockShowLoadingNoticeTheSelectionAndM
   Select({At(L"b.txt")});
   Command(kFileMenuCut);
   ASSERT_EQ(dlg->ClipboardMode(), 2);
-  EXPECT_FALSE(dlg->List().GetItem(Row(At(L"b.txt")))->cut);
+  EXPECT_FALSE(MarkedCut(At(L"b.txt")));
   advance(200);
-  EXPECT_TRUE(dlg->List().GetItem(Row(At(L"b.txt")))->cut);
-  EXPECT_FALSE(dlg->List().GetItem(Row(At(L"a.txt")))->cut);
+  EXPECT_TRUE(MarkedCut(At(L"b.txt")));
+  EXPECT_FALSE(MarkedCut(At(L"a.txt")));
 
   // An update still being delivered at 500 ms shows the text even over rows.
   refresh();
@@ -2204,6 +2235,8 @@ TEST_F(NetDiskDropTest, ADragFromTheListCarriesTheMarkerAndADropOnAFolderRowGoes
     dropped = DragAndDrop(View(), &mime, onSub);
     return dropped == Qt::IgnoreAction ? DWORD{DROPEFFECT_NONE} : DWORD{DROPEFFECT_COPY};
   });
+  // The drag runs its loop, so it starts without the list's lock; the row it is given only
+  // names the drag's picture (read under the lock, the dragged rows are the selection).
   const int row = Row(At(L"doc.txt"));
   EXPECT_EQ(dlg->List().BeginDrag(row), 1);
   win::SetDragRunner(nullptr);
@@ -2443,9 +2476,8 @@ TEST_F(NetDiskCommandTest, ControlsCommandsKeysAndPlacesCountTheirUsageEvents) {
       {"open with", [&] { dlg->OnListCommand(kFileMenuFirstOpenWith + 3, 0); }, {90}, L""},
       {"choose a program", [&] { dlg->OnListCommand(kFileMenuChooseProgram, 0); }, {90}, L""},
       {"sort by name", [&] { dlg->OnListCommand(kFileMenuSortName, 0); }, {}, L""},
-      {"Enter on a row", [&] { dlg->OnListItemOpen(1, Row(At(L"a.txt"))); }, {269},
-       L"action=file_operations&from=9&fangshi=4"},
-      {"double click on a row", [&] { dlg->OnListItemOpen(2, Row(At(L"a.txt"))); }, {266},
+      {"Enter on a row", [&] { OpenRow(1, At(L"a.txt")); }, {269}, L"action=file_operations&from=9&fangshi=4"},
+      {"double click on a row", [&] { OpenRow(2, At(L"a.txt")); }, {266},
        L"action=file_operations&from=9&fangshi=1"},
   };
   for (const auto& c : cases) {
