@@ -397,15 +397,13 @@ void FileInfoManager::RenameImage(const std::wstring& oldPath, const std::wstrin
 }
 
 void FileInfoManager::RemoveImage(const std::wstring& path) {
-  ImageSet removed;
-  {
-    std::lock_guard<std::mutex> lock(imageLock_);
-    auto it = thumbnails_.find(shell::Lower(path));
-    if (it == thumbnails_.end()) return;
-    removed = it->second;
-    thumbnails_.erase(it);
-  }
-  for (auto* image : removed.images) delete image;
+  std::lock_guard<std::mutex> lock(imageLock_);
+  auto it = thumbnails_.find(shell::Lower(path));
+  if (it == thumbnails_.end()) return;
+  // The row of the path may still show its pictures until it is drawn again or goes.
+  for (auto* image : it->second.images)
+    if (image != nullptr) deferred_.push_back(image);
+  thumbnails_.erase(it);
 }
 
 void FileInfoManager::MarkImageDirty(const std::wstring& path) {

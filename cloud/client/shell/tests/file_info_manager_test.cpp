@@ -165,8 +165,11 @@ TEST_F(FileInfoTest, RenameMarkDirtyRemoveAndCancelWorkOnLowerCaseKeys) {
   m.MarkImageDirty(L"/c/b.png");
   EXPECT_EQ(m.FindCachedImage(L"/c/b.png", 48), nullptr);
   EXPECT_NE(m.FindCachedImage(L"/c/b.png_dirty", 48), nullptr);
+  // A removed picture may still be on a row's screen: it waits for the cache to be cleared.
+  const size_t waiting = m.DeferredCount();
   m.RemoveImage(L"/c/b.png_dirty");
   EXPECT_EQ(m.FindCachedImage(L"/c/b.png_dirty", 48), nullptr);
+  EXPECT_EQ(m.DeferredCount(), waiting + 1);
 
   ThumbnailReceiver receiver;
   m.SetThumbnailSource(L"/c/x.png", Picture("x.png", 50, 50));
