@@ -164,14 +164,20 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   GetPhotoAblumModel().AddNotify(&heard);
   auto all = Make<CViewAllPictureList>();
   ASSERT_TRUE(PumpUntil([&] { return Rows(*all) == 4; }, 60000));
-  CBaseListCtrl& list = *all->GetListCtrl();
-  list.SelectItem(0, TRUE, FALSE);
-  list.SelectItem(1, TRUE, TRUE);
+  // The first two rows are chosen and the two others kept for later, all by place under one
+  // hold of the list's lock: its drawing thread regroups the rows of the new listing.
+  CPhotoListCtrlEx& list = *all->GetListCtrl();
+  std::vector<CString> chosen, others;
+  {
+    RowsLock hold(list);
+    list.SelectItem(0, TRUE, FALSE);
+    list.SelectItem(1, TRUE, TRUE);
+    chosen = {list.GetItemSubText(0), list.GetItemSubText(1)};
+    others = {list.GetItemSubText(2), list.GetItemSubText(3)};  // picked from the cloud later
+  }
   // An album gives the photos copied into it ids of its own: they are known by their names.
   auto nameOf = [](const CString& nid) { return U8(GetPhotoAblumModel().FindPhotoItem(CString(), nid)->fname); };
-  std::multiset<std::string> names{nameOf(list.GetItemSubText(0)), nameOf(list.GetItemSubText(1))};
-  // The two others, picked from the cloud later.
-  const std::vector<CString> others{list.GetItemSubText(2), list.GetItemSubText(3)};
+  std::multiset<std::string> names{nameOf(chosen[0]), nameOf(chosen[1])};
   auto namesInAlbum = [](const CString& xid) {
     std::multiset<std::string> out;
     for (const auto& photo : GetPhotoAblumModel().FindPhotoAblum(xid, 6)->Photos()) out.insert(U8(photo->fname));
@@ -179,10 +185,8 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   };
   auto namesInView = [](IViewBase& view, const CString& xid) {
     std::multiset<std::string> out;
-    CBaseListCtrl& rows = *view.GetListCtrl();
-    for (int row = 0; row < Rows(view); ++row)
-      if (const PhotoInfo* photo = GetPhotoAblumModel().FindPhotoItem(xid, rows.GetItemSubText(row)))
-        out.insert(U8(photo->fname));
+    for (const CString& nid : RowSubTexts(*view.GetListCtrl()))
+      if (const PhotoInfo* photo = GetPhotoAblumModel().FindPhotoItem(xid, nid)) out.insert(U8(photo->fname));
     return out;
   };
   all->OnCommand(kMenuNewAlbum, 0);
