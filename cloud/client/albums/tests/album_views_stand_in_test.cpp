@@ -60,11 +60,13 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
       for (auto& v : views) v->RefreshThumbs();
     };
     GetPhotoAblumModel().Init();
+    GetPhotoAblumModel().AddNotify(&lists);
   }
   void TearDown() override {
     for (auto& v : views) v->Destroy();
     views.clear();
     SetAlbumViewPrompts({});
+    GetPhotoAblumModel().RemoveNotify(&lists);
     GetPhotoAblumModel().Uninit();
     Pump();
   }
@@ -83,6 +85,19 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
     win::SurfaceOf(host.hwnd).save(QString::fromStdString((fs::path(where) / name).string()), "PNG");
   }
   static int Rows(IViewBase& v) { return v.GetListCtrl()->GetItemCount(1, 1); }
+  // The albums' listing the model asked for at its start was answered, and the views rebuilt
+  // from it. Before that an album made is lost to the listing: it was taken before the
+  // creation reached the service and replaces the model's albums when it comes.
+  bool AlbumsListed() {
+    return PumpUntil([&] { return lists.albumLists > 0; }, 60000);
+  }
+
+  struct ListsHeard : CPhotoAblumNotify {
+    void OnPhotoAblumListUpdate(UINT message, int code, const CString&) override {
+      if (message == kNotifyAlbumList && code == 0) ++albumLists;
+    }
+    int albumLists = 0;
+  } lists;
 
   std::vector<std::string> questions;
   std::set<CString> listings;
@@ -93,7 +108,8 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
 
 TEST_F(AlbumViewsStandInTest, AnAlbumIsMadeFromThePlaceholderRenamedOpenedAndDissolved) {
   auto tiles = Make<CViewInstagramList>();
-  ASSERT_TRUE(PumpUntil([&] { return GetPhotoAblumModel().GetAblumList(5) != nullptr && !host.posted.empty(); }, 60000));
+  ASSERT_TRUE(AlbumsListed());
+  ASSERT_FALSE(host.posted.empty());  // the tiles were shown
   tiles->AddNew();
   CBaseListCtrl& list = *tiles->GetListCtrl();
   IViewBase::RenameRecord name{list.FindItem(kPlaceholderAlbumKey), 0, L"春游"};
@@ -164,6 +180,7 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   GetPhotoAblumModel().AddNotify(&heard);
   auto all = Make<CViewAllPictureList>();
   ASSERT_TRUE(PumpUntil([&] { return Rows(*all) == 4; }, 60000));
+  ASSERT_TRUE(AlbumsListed());  // before the new album is asked for
   // The first two rows are chosen and the two others kept for later, all by place under one
   // hold of the list's lock: its drawing thread regroups the rows of the new listing.
   CPhotoListCtrlEx& list = *all->GetListCtrl();
