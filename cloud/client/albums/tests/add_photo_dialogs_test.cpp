@@ -115,11 +115,11 @@ class AddPhotoDialogTest : public AlbumSession {
     return dialog;
   }
   static CAllPictureListCtrl& ListOf(CDlgAddNetPhotoToInstagram& d) { return *d.GetView()->List(); }
-  // Selects the rows of these keys as a click would, and tells the dialog as the list does.
+  // Selects the rows of these keys as a click would (each found and selected under the
+  // list's lock), and tells the dialog as the list does, the lock released.
   static void Choose(CDlgAddNetPhotoToInstagram& d, std::initializer_list<const wchar_t*> keys) {
     CAllPictureListCtrl& list = ListOf(d);
-    list.SelectAllItems(FALSE);
-    for (const wchar_t* k : keys) list.SetItemSelected(list.FindItem(k), TRUE);
+    SelectKeys(list, keys);
     SendMessageW(d.GetHWND(), WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), 0);
   }
   static std::string Text(CUIXmlShadowDialog& d, const wchar_t* name) { return U8(CString(d.GetControlText(name))); }
@@ -324,10 +324,7 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
   MakeAlbum(L"a2", 3);
   view->SetAlbum(L"a2");
   album_test::Pump();
-  CBaseListCtrl& list = *view->GetListCtrl();
-  list.SelectAllItems(FALSE);
-  list.SetItemSelected(list.FindItem(L"P1"), TRUE);
-  list.SetItemSelected(list.FindItem(L"P2"), TRUE);
+  SelectKeys(*view->GetListCtrl(), {L"P1", L"P2"});
   WithDialog(kMenuNewAlbum, [](CUIXmlShadowDialog& d) {
     ASSERT_TRUE(PumpUntil([&] { return Text(d, L"LabelTextInfo") == "共添加 2 张照片"; }, 5000));
     TypeName(d, OddName());

@@ -163,9 +163,12 @@ class AlbumPageTest : public AlbumSession {
     auto view = pane->Dialog().GetCurrentView();
     return view ? dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get()) : nullptr;
   }
+  // The row is found and read under the list's lock, inside the wait: a photo list's drawing
+  // thread regroups its rows.
   CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
     RECT r{};
     EXPECT_TRUE(album_test::PumpUntil([&] {
+      RowsLock hold(tiles);
       return tiles.GetItemRect(tiles.FindItem(key), &r) && r.right > r.left;
     }, 5000)) << win::WideToUtf8(key);
     return r.right > r.left ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : CPoint(-100, -100);
@@ -426,9 +429,14 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount(1, 1) == 3; }));
   win::SetDragRunner([](const QMimeData&, DWORD) { return DWORD{DROPEFFECT_NONE}; });
   list->SetMultiSelectAllowed(TRUE);
-  list->SelectItem(0, TRUE, FALSE);
-  list->SelectItem(1, TRUE, TRUE);
-  ASSERT_TRUE(list->BeginDragItems(0));
+  {
+    // Two rows by place, under one hold: a regroup in between could bring the first one to
+    // the second place.
+    RowsLock hold(*list);
+    list->SelectItem(0, TRUE, FALSE);
+    list->SelectItem(1, TRUE, TRUE);
+  }
+  ASSERT_TRUE(list->BeginDragItems(0));  // drags the selected rows, read under the lock
   win::SetDragRunner(nullptr);
   std::vector<CString> dragged;
   CString source;
@@ -1219,7 +1227,8 @@ TEST_F(AlbumPageTest, PictureWhenAsked) {
   pane->Dialog().SwitchView(L"a1", true);
   settle();
   if (auto view = pane->Dialog().GetCurrentView(); view && view->GetListCtrl()) {
-    view->GetListCtrl()->SelectItem(0, TRUE, FALSE);  // two photos chosen: their marks
+    RowsLock hold(*view->GetListCtrl());  // two photos chosen, both by place in one hold: their marks
+    view->GetListCtrl()->SelectItem(0, TRUE, FALSE);
     view->GetListCtrl()->SelectItem(2, TRUE, TRUE);
   }
   settle();

@@ -60,11 +60,13 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
       for (auto& v : views) v->RefreshThumbs();
     };
     GetPhotoAblumModel().Init();
+    GetPhotoAblumModel().AddNotify(&lists);
   }
   void TearDown() override {
     for (auto& v : views) v->Destroy();
     views.clear();
     SetAlbumViewPrompts({});
+    GetPhotoAblumModel().RemoveNotify(&lists);
     GetPhotoAblumModel().Uninit();
     Pump();
   }
@@ -83,6 +85,19 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
     win::SurfaceOf(host.hwnd).save(QString::fromStdString((fs::path(where) / name).string()), "PNG");
   }
   static int Rows(IViewBase& v) { return v.GetListCtrl()->GetItemCount(1, 1); }
+  // The albums' listing the model asked for at its start was answered, and the views rebuilt
+  // from it. Before that an album made is lost to the listing: it was taken before the
+  // creation reached the service and replaces the model's albums when it comes.
+  bool AlbumsListed() {
+    return PumpUntil([&] { return lists.albumLists > 0; }, 60000);
+  }
+
+  struct ListsHeard : CPhotoAblumNotify {
+    void OnPhotoAblumListUpdate(UINT message, int code, const CString&) override {
+      if (message == kNotifyAlbumList && code == 0) ++albumLists;
+    }
+    int albumLists = 0;
+  } lists;
 
   std::vector<std::string> questions;
   std::set<CString> listings;
@@ -93,7 +108,8 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
 
 TEST_F(AlbumViewsStandInTest, AnAlbumIsMadeFromThePlaceholderRenamedOpenedAndDissolved) {
   auto tiles = Make<CViewInstagramList>();
-  ASSERT_TRUE(PumpUntil([&] { return GetPhotoAblumModel().GetAblumList(5) != nullptr && !host.posted.empty(); }, 60000));
+  ASSERT_TRUE(AlbumsListed());
+  ASSERT_FALSE(host.posted.empty());  // the tiles were shown
   tiles->AddNew();
   CBaseListCtrl& list = *tiles->GetListCtrl();
   IViewBase::RenameRecord name{list.FindItem(kPlaceholderAlbumKey), 0, L"春游"};
@@ -164,14 +180,21 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   GetPhotoAblumModel().AddNotify(&heard);
   auto all = Make<CViewAllPictureList>();
   ASSERT_TRUE(PumpUntil([&] { return Rows(*all) == 4; }, 60000));
-  CBaseListCtrl& list = *all->GetListCtrl();
-  list.SelectItem(0, TRUE, FALSE);
-  list.SelectItem(1, TRUE, TRUE);
+  ASSERT_TRUE(AlbumsListed());  // before the new album is asked for
+  // The first two rows are chosen and the two others kept for later, all by place under one
+  // hold of the list's lock: its drawing thread regroups the rows of the new listing.
+  CPhotoListCtrlEx& list = *all->GetListCtrl();
+  std::vector<CString> chosen, others;
+  {
+    RowsLock hold(list);
+    list.SelectItem(0, TRUE, FALSE);
+    list.SelectItem(1, TRUE, TRUE);
+    chosen = {list.GetItemSubText(0), list.GetItemSubText(1)};
+    others = {list.GetItemSubText(2), list.GetItemSubText(3)};  // picked from the cloud later
+  }
   // An album gives the photos copied into it ids of its own: they are known by their names.
   auto nameOf = [](const CString& nid) { return U8(GetPhotoAblumModel().FindPhotoItem(CString(), nid)->fname); };
-  std::multiset<std::string> names{nameOf(list.GetItemSubText(0)), nameOf(list.GetItemSubText(1))};
-  // The two others, picked from the cloud later.
-  const std::vector<CString> others{list.GetItemSubText(2), list.GetItemSubText(3)};
+  std::multiset<std::string> names{nameOf(chosen[0]), nameOf(chosen[1])};
   auto namesInAlbum = [](const CString& xid) {
     std::multiset<std::string> out;
     for (const auto& photo : GetPhotoAblumModel().FindPhotoAblum(xid, 6)->Photos()) out.insert(U8(photo->fname));
@@ -179,10 +202,8 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   };
   auto namesInView = [](IViewBase& view, const CString& xid) {
     std::multiset<std::string> out;
-    CBaseListCtrl& rows = *view.GetListCtrl();
-    for (int row = 0; row < Rows(view); ++row)
-      if (const PhotoInfo* photo = GetPhotoAblumModel().FindPhotoItem(xid, rows.GetItemSubText(row)))
-        out.insert(U8(photo->fname));
+    for (const CString& nid : RowSubTexts(*view.GetListCtrl()))
+      if (const PhotoInfo* photo = GetPhotoAblumModel().FindPhotoItem(xid, nid)) out.insert(U8(photo->fname));
     return out;
   };
   all->OnCommand(kMenuNewAlbum, 0);

@@ -7,6 +7,7 @@
 
 #include "album_test_support.h"
 #include "albums/photo_lists.h"
+#include "list_rows.h"
 #include "foundation/file_util.h"
 #include "shell/clipboard.h"
 #include "shell/drag_objects.h"
@@ -31,10 +32,12 @@ int ThisYear() {
   return tm.tm_year + 1900;
 }
 
-// A row per name with its time.
+// A row per name with its time. The row is timed by the index its insertion answered, under
+// the same hold: a list with a window regroups on its drawing thread as rows come.
 template <class List>
 void Fill(List& list, const std::vector<std::pair<const wchar_t*, unsigned long long>>& rows) {
   for (auto& [name, time] : rows) {
+    RowsLock hold(list);
     const int row = list.InsertItem(list.GetItemCount(1, 1), name, name, false, nullptr);
     ASSERT_GE(row, 0);
     list.SetItemTime(row, time);

@@ -98,15 +98,19 @@ class PhotoViewTest : public AlbumSession {
   // The rows' keys, sorted: the rows' order follows the list's groups once it has drawn.
   std::vector<std::string> Keys() {
     std::vector<std::string> out;
-    CBaseListCtrl& list = *view->GetListCtrl();
-    for (int i = 0; i < list.GetItemCount(1, 1); ++i) out.push_back(U8(list.GetItemSubText(i)));
+    for (const CString& key : RowSubTexts(*view->GetListCtrl())) out.push_back(U8(key));
     std::sort(out.begin(), out.end());
     return out;
   }
-  void Select(std::initializer_list<const wchar_t*> keys) {
-    CBaseListCtrl& list = *view->GetListCtrl();
-    list.SelectAllItems(FALSE);
-    for (const wchar_t* k : keys) list.SetItemSelected(list.FindItem(k), TRUE);
+  void Select(std::initializer_list<const wchar_t*> keys) { SelectKeys(*view->GetListCtrl(), keys); }
+  // Opens the key's row as an activation does, the row found and opened while the rows
+  // stand still (the viewer window answers at once; nothing waits under the hold).
+  void OpenRow(const wchar_t* key) {
+    CPhotoListCtrlEx& list = *view->GetListCtrl();
+    RowsLock hold(list);
+    const int row = list.FindItem(key);
+    ASSERT_GE(row, 0) << win::WideToUtf8(key);
+    view->OpenItem(1, row);
   }
   std::vector<std::string> Selected() {
     std::vector<CString> keys;
@@ -176,9 +180,9 @@ TEST_F(PhotoViewTest, ThumbnailsTheModelFetchesReachTheGridThroughTheLoader) {
   const uint32_t sequences[2] = {Last("Photo.getThumb") - 1, Last("Photo.getThumb")};
   Answer(kResultThumb, ThumbAnswer(sequences[0], L"P1", L"250_250", 0, file.GetString(), L"a1", 1));
   Answer(kResultThumb, ThumbAnswer(sequences[1], L"P2", L"250_250", 50001, L"", L"a1", 1));
-  CBaseListCtrl& list = *view->GetListCtrl();
-  EXPECT_TRUE(PumpUntil([&] { return list.GetCellImage(list.FindItem(L"P1"), 0) != nullptr; }, 5000));
-  EXPECT_EQ(list.GetCellImage(list.FindItem(L"P2"), 0), nullptr);  // failed: the default picture stays
+  CPhotoListCtrlEx& list = *view->GetListCtrl();
+  EXPECT_TRUE(PumpUntil([&] { return CellImageOf(list, L"P1") != nullptr; }, 5000));
+  EXPECT_EQ(CellImageOf(list, L"P2"), nullptr);  // failed: the default picture stays
 }
 
 TEST_F(PhotoViewTest, AnAlbumWhosePhotosAreNotFetchedYetShowsTheLoadingText) {
@@ -356,7 +360,7 @@ TEST_F(PhotoViewTest, CopiesCoversViewerAndAlbumRemovalGoWhereTheyShould) {
 
   // The viewer gets the rows in order; the photo it showed last is selected afterwards.
   windows.lastShown = L"P3";
-  view->OpenItem(1, 0);
+  OpenRow(L"P1");
   EXPECT_EQ(windows.viewer, (Strings{"a1:P1"}));
   EXPECT_EQ(windows.viewerKeys, (std::vector<CString>{L"P1", L"P2", L"P3"}));
   EXPECT_EQ(Selected(), (Strings{"P3"}));

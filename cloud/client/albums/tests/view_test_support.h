@@ -10,6 +10,7 @@
 #include "album_test_support.h"
 #include "albums/main_wnd.h"
 #include "albums/view_base.h"
+#include "list_rows.h"
 #include "skin_package_fixture.h"
 #include "ui/menu.h"
 
