@@ -44,8 +44,11 @@ class TestCollections : public CAllCollectionsListCtrl {
     }
     return out;
   }
-  // A row of that name, category by its extension, at that time.
+  // A row of that name, category by its extension, at that time. The new row is named by its
+  // index under the list's lock, as the views add theirs: a list in a window regroups, and
+  // so renumbers, its rows on its drawing thread.
   void Add(const wchar_t* name, unsigned long long time) {
+    CAutoLock hold(&m_listLock);
     const int row = InsertItem(GetItemCount(1, 1), name, name, false, nullptr);
     ASSERT_GE(row, 0);
     SetItemTime(row, time);
@@ -71,7 +74,11 @@ class TestCollections : public CAllCollectionsListCtrl {
   }
   // The colour the last drawing left at (x, y) of the list.
   long ComposedPixel(int x, int y) { return static_cast<long>(GetPixel(m_composeDC, x, y)); }
-  int LabelHeight(const wchar_t* key) { return GetItem(FindItem(key))->m_labelHeight; }
+  // -1 for no row of the key.
+  int LabelHeight(const wchar_t* key) {
+    const CBaseListRow* row = GetItem(FindItem(key));
+    return row != nullptr ? row->m_labelHeight : -1;
+  }
   int DrawState(const wchar_t* key) { return GetItemDrawState(GetItem(FindItem(key))); }
   bool Shown(const wchar_t* key) {
     for (const CBaseListRow* r : m_rows)

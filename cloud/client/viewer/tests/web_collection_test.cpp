@@ -92,9 +92,33 @@ class WebCollectionTest : public BindingTest {
   }
   int Add(const std::wstring& name, bool isFolder = false) { return view->OnDirEntry(Entry(name, isFolder), 1); }
   int Row(const std::wstring& name) { return view->GetList().FindItem((folder + L"/" + name).c_str()); }
+  // Holds the list's lock for a scope: the list regroups, and so renumbers, its rows on its
+  // drawing thread, so a row is found and used under one hold.
+  class Hold {
+   public:
+    explicit Hold(CAllCollectionsListCtrl& list) : list_(list) { list_.LockRows(); }
+    ~Hold() { list_.UnlockRows(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    CAllCollectionsListCtrl& list_;
+  };
+  // Calls use with the list and the name's row (-1 when none) while the rows cannot move.
+  template <class Use>
+  auto AtRow(const std::wstring& name, Use&& use) {
+    Hold hold(view->GetList());
+    return use(view->GetList(), Row(name));
+  }
+  Gdiplus::Image* RowPicture(const std::wstring& name) {
+    return AtRow(name, [](CAllCollectionsListCtrl& list, int row) { return list.GetCellImage(row, 0); });
+  }
   void Select(std::initializer_list<const wchar_t*> names) {
-    view->GetList().SelectAllItems(FALSE);
-    for (const wchar_t* n : names) view->GetList().SetItemSelected(Row(n), TRUE);
+    {
+      Hold hold(view->GetList());
+      view->GetList().SelectAllItems(FALSE);
+      for (const wchar_t* n : names) view->GetList().SetItemSelected(Row(n), TRUE);
+    }
     view->OnSelectionChanged();
   }
   std::vector<std::wstring> Names() {
@@ -121,11 +145,14 @@ TEST_F(WebCollectionTest, DirectoryEventsMakeRowsByCategoryAndLeaveFoldersOut) {
   app.tab = CDlgWebCollection::kTabId;
   EXPECT_EQ(view->IsViewIdle(), 0);
   EXPECT_EQ(Names(), (std::vector<std::wstring>{folder + L"/a.jpg", folder + L"/clip.mp4", folder + L"/notes.txt"}));
-  CAllCollectionsListCtrl& list = view->GetList();
-  EXPECT_EQ(U8(list.GetCellText(Row(L"a.jpg"), 0).GetString()), "a.jpg");
-  EXPECT_EQ(U8(list.GetItemSubText(Row(L"a.jpg")).GetString()), "7图片");
-  EXPECT_EQ(U8(list.GetItemSubText(Row(L"clip.mp4")).GetString()), "6视频");
-  EXPECT_EQ(U8(list.GetItemSubText(Row(L"notes.txt")).GetString()), "5其他");
+  const auto category = [&](const wchar_t* name) {
+    return AtRow(name, [](CAllCollectionsListCtrl& list, int row) { return U8(list.GetItemSubText(row).GetString()); });
+  };
+  EXPECT_EQ(AtRow(L"a.jpg", [](CAllCollectionsListCtrl& list, int row) { return U8(list.GetCellText(row, 0).GetString()); }),
+            "a.jpg");
+  EXPECT_EQ(category(L"a.jpg"), "7图片");
+  EXPECT_EQ(category(L"clip.mp4"), "6视频");
+  EXPECT_EQ(category(L"notes.txt"), "5其他");
 
   // A changed entry keeps its row; a removal outside the browser folder is not this view's.
   desk::FileItemRecord bigger = Entry(L"a.jpg", false, 999);
@@ -337,18 +364,18 @@ TEST_F(WebCollectionTest, TheLoaderPutsThumbnailsOnTheirRowsAndSkipsDamagedOnes)
   SendMessageW(view->GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
   view->OnThumbnailReady(folder + L"/a.jpg", good);
   view->OnThumbnailReady(folder + L"/b.jpg", bad);
-  ASSERT_TRUE(PumpUntil([&] { return view->GetList().GetCellImage(Row(L"a.jpg"), 0) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowPicture(L"a.jpg") != nullptr; }));
   Gdiplus::Image* loaded = view->LoadedImage(folder + L"/a.jpg");
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetWidth(), 64u);
   viewer_test::PumpFor(100);
   EXPECT_EQ(view->LoadedImage(folder + L"/b.jpg"), nullptr);
-  EXPECT_EQ(view->GetList().GetCellImage(Row(L"b.jpg"), 0), nullptr);
+  EXPECT_EQ(RowPicture(L"b.jpg"), nullptr);
 
   // Pictures are kept for visible rows only.
   view->DropImages({});
   EXPECT_EQ(view->LoadedImage(folder + L"/a.jpg"), nullptr);
-  EXPECT_EQ(view->GetList().GetCellImage(Row(L"a.jpg"), 0), nullptr);
+  EXPECT_EQ(RowPicture(L"a.jpg"), nullptr);
 }
 
 // The status record carries a 16 x 16 icon: another file's type image at once, a picture's
@@ -404,7 +431,10 @@ TEST_F(WebCollectionTest, ViewingAPictureRunsTheViewerOverThePicturesOfTheList) 
   EXPECT_EQ(app.stats.back(), 73);
   EXPECT_EQ(app.logs.back(), L"分享错误码：7");
   EXPECT_FALSE(app.modal);
-  EXPECT_TRUE(view->GetList().GetItem(Row(L"c.jpg"))->IsSelected());  // the last one shown
+  EXPECT_TRUE(AtRow(L"c.jpg", [](CAllCollectionsListCtrl& list, int row) {
+    const CBaseListRow* item = list.GetItem(row);
+    return item != nullptr && item->IsSelected();
+  }));  // the last one shown
 
   Select({L"notes.txt"});
   view->ViewSelected();

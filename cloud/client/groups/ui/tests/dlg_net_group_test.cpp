@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "net_group_fixture.h"
+#include "net_group_files_fixture.h"
 #include "ui/window_wnd.h"
 
 using namespace net_group_test;
@@ -316,6 +316,7 @@ skydesk::CloudFileInfo Record(const std::wstring& path, const std::wstring& name
 std::vector<std::wstring> Rows(skydesk::CGroupFileListView& files) {
   std::vector<std::wstring> out;
   CFileListCtrlEx& list = files.List();
+  ListHold hold(list);
   for (int row = 0; row < list.GetItemCount(1); ++row) {
     if (list.IsItemEnabled(row)) out.push_back(list.GetCellText(row, 0).GetString());
   }
@@ -346,13 +347,16 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
   EXPECT_TRUE(IsWindowVisible(files.List().GetSafeHwnd()));
   // Rows are keyed by their cache path; the columns carry the record.
-  const int a = files.List().FindItem(files.RowKey(L"/a.txt").c_str());
-  ASSERT_GE(a, 0);
-  EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kSize).GetString()), L"1 KB");
-  EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kHot).GetString()), L"0");
-  const int docs = files.List().FindItem(files.RowKey(L"/docs").c_str());
-  ASSERT_GE(docs, 0);
-  EXPECT_EQ(std::wstring(files.List().GetCellText(docs, skydesk::CGroupFileListView::kSize).GetString()), L"");
+  {
+    ListHold hold(files.List());
+    const int a = files.List().FindItem(files.RowKey(L"/a.txt").c_str());
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kSize).GetString()), L"1 KB");
+    EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kHot).GetString()), L"0");
+    const int docs = files.List().FindItem(files.RowKey(L"/docs").c_str());
+    ASSERT_GE(docs, 0);
+    EXPECT_EQ(std::wstring(files.List().GetCellText(docs, skydesk::CGroupFileListView::kSize).GetString()), L"");
+  }
 
   // The next listing no longer names a.txt: its row goes, the other stays the same row.
   files.ShowListing(L"101", {Record(L"/", L"", true), Record(L"/docs", L"docs", true)}, L"");
@@ -391,9 +395,12 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
                     files.RowKey(L"/docs/ab.txt"));
   EXPECT_EQ(Rows(files), Sorted({L"inner.txt", L"a/b.txt", L"<b>.txt", longName, L"go"}));
   EXPECT_GE(files.List().FindItem(files.RowKey(L"/docs/go.LNK").c_str()), 0);
-  const auto selected = files.List().GetSelectedItems(true);
-  ASSERT_EQ(selected.size(), 1u);
-  EXPECT_EQ(selected[0], files.List().FindItem(files.RowKey(L"/docs/ab.txt").c_str()));
+  {
+    ListHold hold(files.List());
+    const auto selected = files.List().GetSelectedItems(true);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], files.List().FindItem(files.RowKey(L"/docs/ab.txt").c_str()));
+  }
 
   // Another folder: the rows go at once and the loading page shows until its listing.
   files.OpenFolder(L"101", L"20001", L"/");

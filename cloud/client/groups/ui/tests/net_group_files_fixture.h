@@ -1,11 +1,26 @@
 // The groups view with the file page in place of the recording pages, as the action and copy
-// tests share it: folders opened by address, rows selected as the list reports it.
+// tests share it: folders opened by address, rows found and selected under the list's lock.
 #pragma once
 #include "net_group_fixture.h"
 
 namespace net_group_test {
 
 using skydesk::CGroupFileListView;
+
+// Holds the file list's lock for a scope. The list sorts its rows on its drawing thread (after
+// a listing, a new sort column), so a row's index holds only under the lock: rows are read by
+// index, and a row found by its key is used, under one hold. Nothing that pumps or waits runs
+// under it.
+class ListHold {
+ public:
+  explicit ListHold(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
+  ~ListHold() { list_.Unlock(); }
+  ListHold(const ListHold&) = delete;
+  ListHold& operator=(const ListHold&) = delete;
+
+ private:
+  CFileListCtrlEx& list_;
+};
 
 class NetGroupActionsTest : public NetGroupViewTest {
  protected:
@@ -32,15 +47,27 @@ class NetGroupActionsTest : public NetGroupViewTest {
              Address() == address && static_cast<size_t>(files->List().GetItemCount(1)) == rows;
     })) << win::WideToUtf8(address);
   }
+  // The row's index at this moment; -1 when none.
   int Row(const std::wstring& remote) { return files->List().FindItem(files->RowKey(remote).c_str()); }
-  std::wstring Name(const std::wstring& remote) {
-    const int row = Row(remote);
-    return row >= 0 ? std::wstring(files->List().GetCellText(row, CGroupFileListView::kName).GetString()) : L"<none>";
+  // Calls use with the row of the remote path (-1 when none) while the rows cannot move.
+  template <class Use>
+  auto AtRow(const std::wstring& remote, Use&& use) {
+    ListHold hold(files->List());
+    return use(Row(remote));
   }
+  std::wstring Cell(const std::wstring& remote, int column) {
+    return AtRow(remote, [&](int row) {
+      return row >= 0 ? std::wstring(files->List().GetCellText(row, column).GetString()) : L"<none>";
+    });
+  }
+  std::wstring Name(const std::wstring& remote) { return Cell(remote, CGroupFileListView::kName); }
   // Selects the rows alone, as the list reports it.
   void Select(const std::vector<std::wstring>& remotes) {
-    files->List().SelectAllItems(false);
-    for (const auto& remote : remotes) files->List().SelectItem(Row(remote), true, true);
+    {
+      ListHold hold(files->List());
+      files->List().SelectAllItems(false);
+      for (const auto& remote : remotes) files->List().SelectItem(Row(remote), true, true);
+    }
     SendMessageW(Hwnd(), WM_LIST_SELCHANGED, 0, 0);
   }
   bool Enabled(int id) { return view->GetControl(id)->IsEnabled(); }

@@ -19,6 +19,7 @@ class NetGroupViewModesTest : public NetGroupActionsTest {
   std::vector<std::wstring> Order() {
     std::vector<std::wstring> names;
     auto& list = files->List();
+    ListHold hold(list);
     for (int row = 0; row < list.GetItemCount(1); ++row)
       names.push_back(list.GetCellText(row, CGroupFileListView::kName).GetString());
     return names;
@@ -27,6 +28,7 @@ class NetGroupViewModesTest : public NetGroupActionsTest {
   void Shape(const std::wstring& remote, uint64_t size, int64_t mtime, int hot, const wchar_t* type,
              const wchar_t* sharer) {
     auto& list = files->List();
+    ListHold hold(list);
     const int row = Row(remote);
     ASSERT_GE(row, 0) << win::WideToUtf8(remote);
     auto* record = static_cast<FileListItem*>(list.GetItemData(row));
@@ -212,15 +214,18 @@ TEST_F(NetGroupViewModesTest, StatusTellsTheSelectedRowOrTheCount) {
   Select({L"/a.txt"});
   ASSERT_TRUE(files->GetStatus(status));
   const auto typeIcon = [&](const std::wstring& remote) {
-    const auto* data = static_cast<const FileListItem*>(files->List().GetItemData(Row(remote)));
-    return data != nullptr ? GetFileInfoManager()->GetIconImage(data->iconIndex, 16) : nullptr;
+    const int iconIndex = AtRow(remote, [&](int row) {
+      const auto* data = static_cast<const FileListItem*>(files->List().GetItemData(row));
+      return data != nullptr ? data->iconIndex : -1;
+    });
+    return iconIndex >= 0 ? GetFileInfoManager()->GetIconImage(iconIndex, 16) : nullptr;
   };
   ASSERT_NE(typeIcon(L"/a.txt"), nullptr);
   EXPECT_EQ(status.icon, typeIcon(L"/a.txt"));
   const std::vector<std::wstring>& texts = status.texts;
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], L"a.txt");
-  EXPECT_EQ(texts[1], std::wstring(files->List().GetCellText(Row(L"/a.txt"), CGroupFileListView::kType).GetString()));
+  EXPECT_EQ(texts[1], Cell(L"/a.txt", CGroupFileListView::kType));
   EXPECT_EQ(texts[2], L"大小：" + FormatSizeText(3));
   EXPECT_EQ(texts[3].rfind(L"修改时间：20", 0), 0u) << win::WideToUtf8(texts[3]);
   EXPECT_EQ(texts[3].size(), std::wstring(L"修改时间：").size() + 16);  // to the minute
@@ -273,8 +278,11 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
   boxes.viewHandler.load()->OnThumbnailReady(files->RowKey(L"/p1.jpg"), win::Utf8ToWide(picture));
   ThumbnailManager* thumbnails = GetGroupThumbnailManager();
   Gdiplus::Image* shown = nullptr;
+  const auto rowPicture = [&](const std::wstring& remote) {
+    return AtRow(remote, [&](int row) { return files->List().GetCellImage(row, CGroupFileListView::kName); });
+  };
   ASSERT_TRUE(PumpUntil([&] {
-    shown = files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName);
+    shown = rowPicture(L"/p1.jpg");
     return shown != nullptr && thumbnails->GetRefCount(shown) > 0;
   }));
   // Once made, the thumbnail takes the type icon's place in the status bar.
@@ -292,21 +300,26 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
       return std::string("none");
     return std::to_string(colour.GetR()) + "," + std::to_string(colour.GetG()) + "," + std::to_string(colour.GetB());
   };
-  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, Row(L"/p1.jpg"), 0), 0);
+  // The page is asked for a row's drag image by the row's index: found and sent under one
+  // hold (the page reads the row and the thumbnail cache on this thread and waits for nothing).
+  const auto prepareDrag = [&](const std::wstring& remote) {
+    return AtRow(remote, [&](int row) { return SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, row, 0); });
+  };
+  EXPECT_EQ(prepareDrag(L"/p1.jpg"), 0);
   ASSERT_NE(files->List().GetDragImage(), nullptr);
   EXPECT_EQ(centre(files->List().GetDragImage()), "255,0,0");
-  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, Row(L"/book.txt"), 0), 0);
+  EXPECT_EQ(prepareDrag(L"/book.txt"), 0);
   ASSERT_NE(files->List().GetDragImage(), nullptr);
   EXPECT_NE(centre(files->List().GetDragImage()), "255,0,0");
   EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, 99, 0), -1);  // no such row: no drag
   // The size in use chosen again changes nothing: the row keeps its thumbnail and reference.
   files->RunCommand(skydesk::GROUPCMD_VIEW_ICONS_96);
-  EXPECT_EQ(files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName), shown);
+  EXPECT_EQ(rowPicture(L"/p1.jpg"), shown);
   EXPECT_EQ(thumbnails->GetRefCount(shown), held);
   // The detail list gives the row's reference back and shows the type icon.
   files->RunCommand(skydesk::GROUPCMD_VIEW_DETAILS);
   EXPECT_EQ(thumbnails->GetRefCount(shown), held - 1);
-  EXPECT_NE(files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName), shown);
+  EXPECT_NE(rowPicture(L"/p1.jpg"), shown);
 }
 
 TEST_F(NetGroupViewModesTest, TheViewGoingTakesThePagesRowsAndEngineHandlerFirst) {
@@ -340,17 +353,22 @@ TEST_F(NetGroupViewModesTest, ThumbnailsOfRowsScrolledOutOfViewAreGivenBackAndMa
   boxes.viewHandler.load()->OnThumbnailReady(key, win::Utf8ToWide(picture));
   ThumbnailManager* thumbnails = GetGroupThumbnailManager();
   auto& list = files->List();
+  const auto rowPicture = [&] {
+    return AtRow(L"/0.jpg", [&](int row) { return list.GetCellImage(row, CGroupFileListView::kName); });
+  };
   auto thumbnail = [&]() -> Gdiplus::Image* {
-    Gdiplus::Image* shown = list.GetCellImage(Row(L"/0.jpg"), CGroupFileListView::kName);
+    Gdiplus::Image* shown = rowPicture();
     return shown != nullptr && thumbnails->GetRefCount(shown) > 0 ? shown : nullptr;
   };
   ASSERT_TRUE(PumpUntil([&] { return thumbnail() != nullptr; }));
   ASSERT_EQ(thumbnails->FindCached(key, 96), thumbnail());
 
   list.ScrollBy(100000);
-  ASSERT_TRUE(PumpUntil([&] { return !list.IsItemVisible(Row(L"/0.jpg"), false) && thumbnail() == nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return !AtRow(L"/0.jpg", [&](int row) { return list.IsItemVisible(row, false); }) && thumbnail() == nullptr;
+  }));
   EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
-  EXPECT_NE(list.GetCellImage(Row(L"/0.jpg"), CGroupFileListView::kName), nullptr);  // the type icon
+  EXPECT_NE(rowPicture(), nullptr);  // the type icon
 
   list.ScrollBy(-100000);
   ASSERT_TRUE(PumpUntil([&] { return thumbnail() != nullptr; }));

@@ -22,6 +22,7 @@ using picbackup::MakePictureKey;
 using picbackup::PIC_INFO;
 using picbackup::PicList;
 using picbackup::PicPtr;
+using picbackup_ui_test::ListHold;
 using picbackup_ui_test::PumpUntil;
 using picbackup_ui_test::RecordingParent;
 using picbackup_ui_test::U8;
@@ -72,15 +73,30 @@ class PictureBackupViewTest : public ::testing::Test {
   }
   CPictureBackupListCtrl& List() { return *view->List(); }
   int Row(const PicPtr& p) { return List().FindItem(CString(p->key.c_str())); }
-  bool Shown(const PicPtr& p) { return List().IsItemShown(Row(p)) != 0; }
+  // Calls use with the picture's row (-1 when none) while the rows cannot move: the grid's
+  // drawing thread regroups, and so renumbers, the rows after they arrive.
+  template <class Use>
+  auto AtRow(const PicPtr& p, Use&& use) {
+    ListHold hold(List());
+    return use(Row(p));
+  }
+  bool Shown(const PicPtr& p) {
+    return AtRow(p, [&](int row) { return List().IsItemShown(row) != 0; });
+  }
   bool Checked(const PicPtr& p) {
-    const int row = Row(p);
-    const CBaseListRow* item = List().GetItem(row);
-    return item != nullptr && item->IsSelected();
+    return AtRow(p, [&](int row) {
+      const CBaseListRow* item = List().GetItem(row);
+      return item != nullptr && item->IsSelected();
+    });
   }
   bool Enabled(const PicPtr& p) {
-    const CBaseListRow* item = List().GetItem(Row(p));
-    return item != nullptr && item->IsEnabled();
+    return AtRow(p, [&](int row) {
+      const CBaseListRow* item = List().GetItem(row);
+      return item != nullptr && item->IsEnabled();
+    });
+  }
+  bool UploadState(const PicPtr& p, int* progress) {
+    return AtRow(p, [&](int row) { return List().GetRowUploadState(row, progress); });
   }
   // A batch of a scan, as the manager hands it over, and its arrival on this thread.
   void Add(const PicList& pictures) {
@@ -92,9 +108,10 @@ class PictureBackupViewTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return !List().IsRegroupPending() && List().GetGroupCount() > 0; }));
     List().Relayout(0, -1);
   }
+  // The rectangles stay until the next layout, which only this thread makes.
   POINT CentreOf(const PicPtr& p) {
     RECT r{};
-    List().GetItemRect(Row(p), &r);
+    AtRow(p, [&](int row) { return List().GetItemRect(row, &r); });
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
@@ -152,9 +169,9 @@ TEST_F(PictureBackupViewTest, CheckMarksFollowTheKindAndTheUploadState) {
   EXPECT_FALSE(Checked(done));
   EXPECT_FALSE(Enabled(done));  // a backed-up picture cannot be checked
   int progress = 0;
-  EXPECT_TRUE(List().GetRowUploadState(Row(done), &progress));
+  EXPECT_TRUE(UploadState(done, &progress));
   EXPECT_EQ(progress, 100);
-  EXPECT_FALSE(List().GetRowUploadState(Row(camera), &progress));
+  EXPECT_FALSE(UploadState(camera, &progress));
   int cameras = 0, others = 0;
   view->CountSelectedByKind(&cameras, &others);
   EXPECT_EQ(cameras, 1);
@@ -168,7 +185,7 @@ TEST_F(PictureBackupViewTest, CheckMarksFollowTheKindAndTheUploadState) {
   view->OnPictureBackupState(picbackup::kBackupProgress, 0, 0, {camera});
   EXPECT_FALSE(Checked(camera));
   EXPECT_TRUE(Enabled(camera));
-  EXPECT_TRUE(List().GetRowUploadState(Row(camera), &progress));
+  EXPECT_TRUE(UploadState(camera, &progress));
   EXPECT_EQ(progress, 0);
   camera->progress = 100;
   other->progress = 100;
@@ -303,7 +320,10 @@ TEST_F(PictureBackupViewTest, TheViewerGetsTheShownRowsAndTheActivatedRowIsSelec
   Add({c, b, a});
   view->SetFilter(L"/p/v", kKindAll);
   Settle();
-  EXPECT_EQ(view->OpenItem(0, Row(b)), 0);  // no viewer: the host opens the row its own way
+  // The row is opened as the list reports it, under the list's lock (the runner below only
+  // records what it is given: nothing waits under the lock).
+  const auto open = [&](const PicPtr& p) { return AtRow(p, [&](int row) { return view->OpenItem(0, row); }); };
+  EXPECT_EQ(open(b), 0);  // no viewer: the host opens the row its own way
   std::vector<CString> given;
   CString current;
   view->SetViewerRunner([&](HWND, const std::vector<CString>& keys, const CString& key) {
@@ -311,7 +331,7 @@ TEST_F(PictureBackupViewTest, TheViewerGetsTheShownRowsAndTheActivatedRowIsSelec
     current = key;
     return CString(a->key.c_str());
   });
-  EXPECT_EQ(view->OpenItem(0, Row(b)), 1);
+  EXPECT_EQ(open(b), 1);
   EXPECT_EQ(given, (std::vector<CString>{a->key.c_str(), b->key.c_str()}));  // shown rows by time
   EXPECT_EQ(U8(current), win::WideToUtf8(b->key));
   EXPECT_TRUE(Checked(b));
@@ -334,7 +354,7 @@ TEST_F(PictureBackupViewTest, UnknownKeysFoldersAndFailedBatchesLeaveTheRowsAlon
   EXPECT_GE(Row(a), 0);
   // The picture under the cursor is not one the manager knows: opening its folder does nothing.
   Settle();
-  List().SelectItem(Row(a), TRUE, FALSE);
+  AtRow(a, [&](int row) { return List().SelectItem(row, TRUE, FALSE); });
   view->OnContextMenu(List().GetSafeHwnd(), CentreOf(a));
   EXPECT_FALSE(view->RightClickedKey().IsEmpty());
   view->OnCommand(kMenuIdOpenFolder, 0);
@@ -415,7 +435,10 @@ TEST_F(PictureBackupViewTest, PictureWhenAsked) {
   List().SetUploadedMark(image);
   image.pImage = strip.get();
   List().SetProgressStrip(image);
-  for (int row = 0; row < 4; ++row) List().SetRowUploadState(row, true, row == 0 ? 100 : row * 30);
+  {
+    ListHold hold(List());  // four rows, each with its own state
+    for (int row = 0; row < 4; ++row) List().SetRowUploadState(row, true, row == 0 ? 100 : row * 30);
+  }
   view->RefreshThumbs();
   PumpUntil([&] { return false; }, 1500);
   List().Relayout(0, -1);

@@ -119,11 +119,26 @@ class PictureBackupGridTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return list.GetGroupCount() == 1 && !list.IsRegroupPending(); }));
     list.Relayout(0, -1);
   }
-  bool Shown(const wchar_t* key) { return list.IsItemShown(list.FindItem(key)) != 0; }
+  // Calls use with the key's row (-1 when none) under the same hold: a regroup between the
+  // find and the use would hand over another row's index.
+  template <class Use>
+  auto AtRow(const wchar_t* key, Use&& use) {
+    ListHold hold(list);
+    return use(list.FindItem(key));
+  }
+  bool Shown(const wchar_t* key) {
+    return AtRow(key, [&](int row) { return list.IsItemShown(row) != 0; });
+  }
   RECT Rect(const wchar_t* key) {
     RECT r{};
-    list.GetItemRect(list.FindItem(key), &r);
+    AtRow(key, [&](int row) { return list.GetItemRect(row, &r); });
     return r;
+  }
+  void SetUploadState(const wchar_t* key, bool on, int progress) {
+    AtRow(key, [&](int row) { list.SetRowUploadState(row, on, progress); });
+  }
+  bool UploadState(const wchar_t* key, int* progress) {
+    return AtRow(key, [&](int row) { return list.GetRowUploadState(row, progress); });
   }
 
   RecordingParent parent;
@@ -163,8 +178,8 @@ TEST_F(PictureBackupGridTest, AGroupWithEveryRowFilteredOutHasNoHeaderAndCountsF
   Add(L"k1", L"/p/a/1.jpg", 1, 1000);
   Add(L"k2", L"/p/a/2.jpg", 1, 2000);
   Settle();
-  list.SetRowUploadState(list.FindItem(L"k1"), true, 100);
-  list.SetRowUploadState(list.FindItem(L"k2"), true, 40);
+  SetUploadState(L"k1", true, 100);
+  SetUploadState(L"k2", true, 40);
   const CBaseListGroup* group = list.FindGroup(kPictureGroupKey);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(U8(group->m_title), "扫描到的照片");
@@ -173,10 +188,10 @@ TEST_F(PictureBackupGridTest, AGroupWithEveryRowFilteredOutHasNoHeaderAndCountsF
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(done, 1);
   int progress = 0;
-  EXPECT_TRUE(list.GetRowUploadState(list.FindItem(L"k2"), &progress));
+  EXPECT_TRUE(UploadState(L"k2", &progress));
   EXPECT_EQ(progress, 40);
-  list.SetRowUploadState(list.FindItem(L"k2"), false, 0);
-  EXPECT_FALSE(list.GetRowUploadState(list.FindItem(L"k2"), &progress));
+  SetUploadState(L"k2", false, 0);
+  EXPECT_FALSE(UploadState(L"k2", &progress));
 
   list.ApplyFilter(PictureFilter{L"/q", kKindAll}, CString());
   list.Relayout(0, -1);

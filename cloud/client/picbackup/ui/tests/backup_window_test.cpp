@@ -199,10 +199,15 @@ TEST_F(PictureBackupWindowTest, ATreeNodeFiltersTheListAndUncheckedPicturesAreLe
 
   // None checked, then one: the backup takes only that one.
   SendMessageW(window->GetHWND(), WM_PICBACKUP_TOOLBAR_COMMAND, kToolbarSelectNone, 0);
-  auto list = window->FileList().GetListCtrl();
-  const int row = list->FindItem(CString(picbackup::MakePictureKey(Wide(bench / "data/home/c.jpg")).c_str()));
-  ASSERT_GE(row, 0);
-  list->SelectItem(row, true, false);
+  {
+    // Found and checked under one hold of the list: its drawing thread regroups the rows
+    // the scan brought, renumbering them.
+    auto list = window->FileList().GetListCtrl();
+    picbackup_ui_test::ListHold hold(*list);
+    const int row = list->FindItem(CString(picbackup::MakePictureKey(Wide(bench / "data/home/c.jpg")).c_str()));
+    ASSERT_GE(row, 0);
+    list->SelectItem(row, true, false);
+  }
   SendMessageW(window->GetHWND(), kMsgSelectionChanged, 0, 0);
   EXPECT_EQ(U8(CString(window->Toolbar().GetControlText(L"btnSelInfo").GetData())), "共选中 1 张照片，0 张大图");
   SendMessageW(window->GetHWND(), WM_PICBACKUP_SUBMIT_SELECTION, 3, 0);

@@ -95,11 +95,21 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
     ASSERT_NE(view->CreateDialogWindow(nullptr), nullptr) << "picture_bakcup\\skin_hide.xml did not load";
     picbackup_ui_test::Pump();
   }
+  // The list sorts its rows on its drawing thread once they are added: rows are read by
+  // index, and a row found by its key is used, under the list's lock.
+  using Hold = picbackup_ui_test::ListHold<CFileListCtrlEx>;
   // Row keys in list order.
   std::vector<std::string> Keys() {
+    Hold hold(view->List());
     std::vector<std::string> out;
     for (int row = 0; row < view->List().GetItemCount(1); ++row) out.push_back(U8(view->List().GetItemKey(row)));
     return out;
+  }
+  // Opens the row of the key (-1 when none) as the list reports an activation. The open
+  // starts a program and waits for nothing.
+  void OpenRowOf(const std::wstring& key) {
+    Hold hold(view->List());
+    view->OpenRow(view->List().FindItem(CString(key.c_str())));
   }
   void Click(const wchar_t* name, int type = NotifyClick) {
     CUIControl* control = view->FindControl(name);
@@ -123,13 +133,16 @@ TEST_F(PictureBackupHiddenViewTest, FoldersComeBeforePicturesAndRestoreFollowsTh
   bench.manager->HidePictures({MakePictureKey(Path("data/pics/IMG9.jpg")), MakePictureKey(Path("data/pics/IMG10.jpg")),
                                MakePictureKey(Path("data/pics/IMG2.jpg"))});
   Open();
-  ASSERT_EQ(view->List().GetItemCount(1), 5);
-  for (int row = 0; row < 5; ++row) {
-    const auto* data = static_cast<const FileListItem*>(view->List().GetItemData(row));
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->isFolder, row < 2 ? 1 : 0) << row;
+  {
+    Hold hold(view->List());
+    ASSERT_EQ(view->List().GetItemCount(1), 5);
+    for (int row = 0; row < 5; ++row) {
+      const auto* data = static_cast<const FileListItem*>(view->List().GetItemData(row));
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(data->isFolder, row < 2 ? 1 : 0) << row;
+    }
+    EXPECT_EQ(U8(view->List().GetCellText(2, 1)), win::WideToUtf8(Path("data/pics")));
   }
-  EXPECT_EQ(U8(view->List().GetCellText(2, 1)), win::WideToUtf8(Path("data/pics")));
   EXPECT_FALSE(view->IsControlEnabled(L"btnRecovery"));
   view->List().SelectItem(3, true, false);
   SendMessageW(view->GetHWND(), CViewPictureBackupHide::kMsgSelectionChanged, 0, 0);
@@ -138,9 +151,12 @@ TEST_F(PictureBackupHiddenViewTest, FoldersComeBeforePicturesAndRestoreFollowsTh
   EXPECT_FALSE(view->IsControlEnabled(L"btnRecovery"));
 
   // By name ascending: the folders stay above, IMG10 comes after IMG9.
-  view->List().SortItem(0, false);
   std::vector<std::string> names;
-  for (int row = 0; row < 5; ++row) names.push_back(U8(view->List().GetCellText(row, 0)));
+  {
+    Hold hold(view->List());
+    view->List().SortItem(0, false);
+    for (int row = 0; row < 5; ++row) names.push_back(U8(view->List().GetCellText(row, 0)));
+  }
   EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
             (std::vector<std::string>{"IMG2.jpg", "IMG9.jpg", "IMG10.jpg"}));
   EXPECT_TRUE((names[0] == "home" && names[1] == "Trip"));
@@ -222,9 +238,9 @@ TEST_F(PictureBackupHiddenViewTest, AFolderIgnoredWhileOpenComesInUnderItsPathAn
   fs::permissions(script, fs::perms::owner_all);
   setenv("SUITE_OPEN_COMMAND", script.c_str(), 1);
   fs::remove(bench / "data/pics/IMG2.jpg");
-  view->OpenRow(view->List().FindItem(CString(MakePictureKey(Path("data/pics/IMG2.jpg")).c_str())));
+  OpenRowOf(MakePictureKey(Path("data/pics/IMG2.jpg")));
   view->OpenRow(99);
-  view->OpenRow(view->List().FindItem(CString(MakePictureKey(Path("data/pics/IMG9.jpg")).c_str())));
+  OpenRowOf(MakePictureKey(Path("data/pics/IMG9.jpg")));
   std::string text;
   EXPECT_TRUE(PumpUntil([&] {
     std::ifstream in(log);

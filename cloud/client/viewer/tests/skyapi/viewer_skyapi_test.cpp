@@ -237,9 +237,17 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
     SendMessageW(view.GetHWND(), WM_WEBCOLLECTION_LOAD, 0, 0);
     CAllCollectionsListCtrl& list = view.GetList();
     ASSERT_TRUE(PumpUntil([&] { return list.GetItemCount(1, 0) == 3; }, 60000)) << list.GetItemCount(1, 0) << " rows";
-    EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/page.png").c_str())).GetString()), "7图片");
-    EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/clip.mp4").c_str())).GetString()), "6视频");
-    EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/read.txt").c_str())).GetString()), "5其他");
+    // The row is found and read under one hold of the list's lock: its drawing thread
+    // regroups, and so renumbers, the rows that have just come.
+    const auto category = [&](const wchar_t* name) {
+      list.LockRows();
+      const CString text = list.GetItemSubText(list.FindItem((folder + L"/" + name).c_str()));
+      list.UnlockRows();
+      return win::WideToUtf8(text.GetString());
+    };
+    EXPECT_EQ(category(L"page.png"), "7图片");
+    EXPECT_EQ(category(L"clip.mp4"), "6视频");
+    EXPECT_EQ(category(L"read.txt"), "5其他");
     SaveWhenAsked(view.GetHWND(), "standin_web_collections.png");
     DestroyWindow(view.GetHWND());
   }
