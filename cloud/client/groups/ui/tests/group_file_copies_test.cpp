@@ -128,7 +128,7 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   list.Layout(0, -1);
   auto centre = [&](const std::wstring& remote) {
     RECT rect{};
-    EXPECT_TRUE(list.GetItemRect(Row(remote), &rect));
+    EXPECT_TRUE(AtRow(remote, [&](int row) { return list.GetItemRect(row, &rect); }));
     return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   };
   const std::wstring local = mirror.File("out/drop.bin", 7);

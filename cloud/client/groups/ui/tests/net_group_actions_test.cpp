@@ -193,26 +193,30 @@ TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRena
   };
   for (const auto& c : refused) {
     boxes.boxes.clear();
-    EXPECT_EQ(files->OnEndRename(Row(L"/a.txt"), c.typed), 1);
+    EXPECT_EQ(AtRow(L"/a.txt", [&](int row) { return files->OnEndRename(row, c.typed); }), 1);
     if (*c.box == 0) EXPECT_TRUE(boxes.boxes.empty()) << win::WideToUtf8(c.typed);
     else EXPECT_TRUE(boxes.boxes.size() == 1 && boxes.boxes[0].text == c.box) << win::WideToUtf8(c.typed);
     EXPECT_EQ(groups.PendingCount(), 0u) << win::WideToUtf8(c.typed);
   }
   // Only the letter case changes: sent (the stand-in, like the service, takes it as a clash).
-  ItemRenameInfo edit{Row(L"/a.txt"), 0, CString(L" A.txt."), CString()};
-  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_RENAME_DONE, HandedListRename(edit).Number(), 0), 1);
+  EXPECT_EQ(AtRow(L"/a.txt",
+                  [&](int row) {
+                    const ItemRenameInfo edit{row, 0, CString(L" A.txt."), CString()};
+                    return SendMessageW(Hwnd(), WM_LIST_RENAME_DONE, HandedListRename(edit).Number(), 0);
+                  }),
+            1);
   EXPECT_EQ(groups.PendingCount(), 1u);
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes.back().text.rfind(L"重命名失败，", 0), 0u);
   // Another name: the row takes the new name and key.
   boxes.boxes.clear();
-  files->OnEndRename(Row(L"/a.txt"), L"b.txt");
+  AtRow(L"/a.txt", [&](int row) { return files->OnEndRename(row, L"b.txt"); });
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
   EXPECT_EQ(Name(L"/b.txt"), L"b.txt");
   EXPECT_LT(Row(L"/a.txt"), 0);
   // A shortcut keeps its hidden ending.
   EXPECT_EQ(Name(L"/go.lnk"), L"go");
-  files->OnEndRename(Row(L"/go.lnk"), L"went");
+  AtRow(L"/go.lnk", [&](int row) { return files->OnEndRename(row, L"went"); });
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/went.lnk") >= 0; }));
   EXPECT_EQ(Name(L"/went.lnk"), L"went");
   EXPECT_TRUE(boxes.boxes.empty());
@@ -415,7 +419,7 @@ TEST_F(NetGroupActionsTest, ANewFolderOpensForItsNameWhenItsRowArrives) {
   ASSERT_TRUE(server().PutGroupFile("101", "/新建文件夹/", kMe));
   SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 1, Handed(skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 0}));
   ASSERT_TRUE(PumpUntil([&] { return Row(L"/新建文件夹") >= 0 && GetInPlaceEdit()->GetSafeHwnd() != nullptr; }));
-  EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), Row(L"/新建文件夹"));
+  EXPECT_TRUE(AtRow(L"/新建文件夹", [&](int row) { return row >= 0 && GetInPlaceEdit()->GetEditItem() == row; }));
   EXPECT_TRUE(boxes.boxes.empty());
   SendMessageW(GetInPlaceEdit()->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
 }
@@ -493,7 +497,7 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   // Now whole on the disk, the file opens from its copy at once (a double click here).
   boxes.onDialog = nullptr;
   const size_t dialogs = boxes.dialogs.size();
-  PostMessageW(Hwnd(), WM_LIST_ITEM_OPEN, 2, Row(L"/a.txt"));
+  AtRow(L"/a.txt", [&](int row) { return SendMessageW(Hwnd(), WM_LIST_ITEM_OPEN, 2, row); });
   ASSERT_TRUE(PumpUntil([&] { return boxes.openedFiles.size() == 2; }));
   EXPECT_EQ(boxes.openedFiles.back(), key);
   EXPECT_EQ(boxes.dialogs.size(), dialogs);
@@ -573,6 +577,7 @@ TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
     if (view->CurrentPage() == ::kGroupPageFiles) {
       // Still (or again) a folder of group 101: its rows, nothing else.
       EXPECT_EQ(view->CurrentGroupId(), L"101");
+      ListHold hold(files->List());
       for (int row = 0; row < files->List().GetItemCount(1); ++row)
         EXPECT_EQ(files->List().GetItemName(row).Find(L"999"), -1);
     } else {
