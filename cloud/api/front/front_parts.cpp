@@ -100,6 +100,7 @@ bool StaysInItsFolder(const std::wstring& serverPath) {
 }  // namespace
 
 void FrontParts::StepOutUploads() {
+  ResendLostFolders();
   bool waiting;
   {
     std::lock_guard<std::mutex> hold(outRequestLock_);
@@ -208,6 +209,37 @@ void FrontParts::SendNextFolder(const std::wstring& key) {
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   const uint32_t sequence = ReqCreateDir(Commands(), job.folders[job.next], now, now, FILE_ATTRIBUTE_DIRECTORY);
   if (sequence != 0) creating_[sequence] = key;
+}
+
+// A folder's request can end with no reply to wait for: the end of a run cancels every
+// request still running (as the cache folders are emptied), and a request the library could
+// not start ends the same way. The uploads into the folder would wait for ever: the folder is
+// asked for again (the service answers a folder it holds already as made), a few times, and
+// then its uploads fail. On the engine's thread, whose step routes every finished reply
+// before this runs: a request no longer held and still listed had none.
+void FrontParts::ResendLostFolders() {
+  std::vector<FolderJob> failed;
+  {
+    std::lock_guard<std::mutex> hold(foldersLock_);
+    for (auto it = creating_.begin(); it != creating_.end();) {
+      if (Commands().HoldsCommand(it->first)) {
+        ++it;
+        continue;
+      }
+      const std::wstring key = it->second;
+      it = creating_.erase(it);
+      FolderJob& job = jobs_[key];
+      if (++job.lost <= kFolderResends) {
+        engine::WriteSyncLog(0, L"[out_upload] folder %s asked again: its request ended unanswered\r\n",
+                             job.folders[job.next]);
+        SendNextFolder(key);  // listed under a new number, later in the map, and held
+      } else {
+        failed.push_back(std::move(job));
+        jobs_.erase(key);
+      }
+    }
+  }
+  for (const FolderJob& job : failed) FailJob(job, kErrNetwork, 0);
 }
 
 void FrontParts::FailJob(const FolderJob& job, int type, int code) {

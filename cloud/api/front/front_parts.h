@@ -175,11 +175,15 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
     std::vector<std::wstring> folders;  // cloud paths, outermost first
     size_t next = 0;
     std::vector<OutUploadRecord> uploads;  // out-upload requests waiting for the folders
+    int lost = 0;  // requests of its folders that ended with no reply
   };
+  // Folder requests asked again when they end with no reply; then the job's uploads fail.
+  static constexpr int kFolderResends = 3;
   bool FolderInCloud(const std::wstring& cloudFolder);
   void SendNextFolder(const std::wstring& key);
   // The reply of a folder an outside upload waits for; false when it is none of theirs.
   bool EndOutsideFolder(CmdContext* context);
+  void ResendLostFolders();
   EventQueueSettings QueueSettings();
   // Below the sync root and not in the library's own folders.
   bool IsSyncedPlace(const std::wstring& local);

@@ -112,6 +112,9 @@ class CmdMgr {
   void DropCommands();
   // Commands held: in flight, or finished and not taken yet.
   size_t HeldCommands() const;
+  // Whether the command of that number is held: false once it was taken, or dropped with no
+  // reply (cancelled, or never started).
+  bool HoldsCommand(uint32_t sequence) const { return held_.Holds(sequence); }
   // Sorts a finished command and parses its reply.
   void CheckReply(CmdContext* context);
   void ParseReply(CmdContext* context);

@@ -360,6 +360,73 @@ TEST_F(Interface, OutUploadsQueueAsChangesAndCancelledOnesLeaveTheListTheQueueAn
   Module().engine->ChangeState(kStateWaitLogin);
 }
 
+TEST_F(Interface, AFolderRequestOfAnOutUploadThatEndsUnansweredIsAskedAgainAndThenItsUploadsFail) {
+  // The end of a run cancels every request still running: a folder an out-upload waits for
+  // was asked for then. The steps run here, on a library that answers nothing by itself.
+  Module().engine->Stop();
+  skyapi::testing::FakeLibrary library;
+  CmdMgr& commands = Module().engine->Commands();
+  commands.AttachLibraries(&library, &library);
+  FrontParts& parts = *Module().parts;
+  Module().engine->ChangeState(kStateMonitor);
+  // The folder the last request asks the service to make.
+  auto lastFolder = [&] {
+    const auto* asked = static_cast<const CmdContext*>(library.Last()->callback);
+    return library.Last()->url.find("method=File.createDir") == std::string::npos || !library.Last()->started
+               ? std::wstring(L"<not a started folder request>")
+               : std::wstring(asked->commandParams.GetParam(L"fname"));
+  };
+  auto folderAsked = [&](size_t n) { return library.tasks.size() == n && lastFolder() == L"/new/"; };
+  auto cancelLast = [&] {
+    const HttpTaskResult cancelled = skyapi::testing::TaskEvent(3, 0, 50001);
+    library.Last()->callback->OnHttpTaskEvent(library.Last(), &cancelled);
+  };
+  const std::wstring source = tree.Write("outside/a.txt", "abc");
+  const std::wstring target = root + L"/new/a.txt";
+  EXPECT_EQ(api->UploadOutside(target.c_str(), source.c_str()), 1);
+  ASSERT_TRUE(folderAsked(1));
+  parts.StepOutUploads();
+  EXPECT_TRUE(folderAsked(1)) << "a request still running is not asked again";
+  cancelLast();
+  parts.StepOutUploads();
+  ASSERT_TRUE(folderAsked(2));
+  EXPECT_TRUE(parts.Changes().Events().empty());
+  // Answered: the upload goes.
+  auto* asked = static_cast<CmdContext*>(library.Last()->callback);
+  std::unique_ptr<CmdContext> reply = commands.TakeCommand(asked->sequence);
+  ASSERT_NE(reply, nullptr);
+  reply->errorType = kErrOk;
+  reply->errorCode = 0;
+  parts.OnFileOperationReply(reply.get());
+  reply.reset();
+  parts.StepOutUploads();
+  ASSERT_EQ(parts.Changes().Events().size(), 1u);
+  EXPECT_EQ(parts.Changes().Events().front().item.serverPath, L"\\new\\a.txt");
+  parts.Changes().Events().clear();
+  parts.OutUploads().RemoveUnder(L"/");
+
+  // Unanswered each time: asked three times more, then the upload fails and nothing waits.
+  const std::wstring other = root + L"/new2/b.txt";
+  EXPECT_EQ(api->UploadOutside(other.c_str(), tree.Write("outside/b.txt", "b").c_str()), 1);
+  const size_t first = library.tasks.size();
+  for (size_t resend = 1; resend <= 3; ++resend) {
+    ASSERT_EQ(lastFolder(), L"/new2/");
+    cancelLast();
+    parts.StepOutUploads();
+    ASSERT_EQ(library.tasks.size(), first + resend);
+  }
+  cancelLast();
+  parts.StepOutUploads();
+  parts.StepOutUploads();
+  EXPECT_EQ(library.tasks.size(), first + 3);
+  FileItemRecord record;
+  ASSERT_TRUE(Module().cache.GetItem(other, record));
+  EXPECT_EQ(record.state, static_cast<uint32_t>(kItemError));
+  EXPECT_TRUE(parts.Changes().Events().empty());
+  Module().engine->ChangeState(kStateWaitLogin);
+  commands.AttachLibraries(nullptr, nullptr);
+}
+
 namespace {
 std::vector<std::pair<uint32_t, std::vector<unsigned char>>> g_calls;
 void RecordCall(void*, uint32_t code, uint32_t size, const void* data) {

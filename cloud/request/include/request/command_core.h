@@ -135,6 +135,10 @@ class CommandTable {
     std::lock_guard<std::mutex> hold(lock_);
     return held_.size();
   }
+  bool Holds(uint32_t sequence) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return held_.count(sequence) != 0;
+  }
 
  private:
   mutable std::mutex lock_;
