@@ -168,7 +168,7 @@ class AlbumPageTest : public AlbumSession {
   CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
     RECT r{};
     EXPECT_TRUE(album_test::PumpUntil([&] {
-      RowsLock hold(tiles);
+      skydesk::CPhotoRowsLock hold(tiles);
       return tiles.GetItemRect(tiles.FindItem(key), &r) && r.right > r.left;
     }, 5000)) << win::WideToUtf8(key);
     return r.right > r.left ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : CPoint(-100, -100);
@@ -432,7 +432,7 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   {
     // Two rows by place, under one hold: a regroup in between could bring the first one to
     // the second place.
-    RowsLock hold(*list);
+    skydesk::CPhotoRowsLock hold(*list);
     list->SelectItem(0, TRUE, FALSE);
     list->SelectItem(1, TRUE, TRUE);
   }
@@ -1227,7 +1227,7 @@ TEST_F(AlbumPageTest, PictureWhenAsked) {
   pane->Dialog().SwitchView(L"a1", true);
   settle();
   if (auto view = pane->Dialog().GetCurrentView(); view && view->GetListCtrl()) {
-    RowsLock hold(*view->GetListCtrl());  // two photos chosen, both by place in one hold: their marks
+    skydesk::CPhotoRowsLock hold(*view->GetListCtrl());  // two photos chosen, both by place in one hold: their marks
     view->GetListCtrl()->SelectItem(0, TRUE, FALSE);
     view->GetListCtrl()->SelectItem(2, TRUE, TRUE);
   }

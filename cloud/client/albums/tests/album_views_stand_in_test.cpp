@@ -186,7 +186,7 @@ TEST_F(AlbumViewsStandInTest, PhotosNamedIntoANewAlbumLandInIt) {
   CPhotoListCtrlEx& list = *all->GetListCtrl();
   std::vector<CString> chosen, others;
   {
-    RowsLock hold(list);
+    skydesk::CPhotoRowsLock hold(list);
     list.SelectItem(0, TRUE, FALSE);
     list.SelectItem(1, TRUE, TRUE);
     chosen = {list.GetItemSubText(0), list.GetItemSubText(1)};

@@ -15,20 +15,9 @@
 
 namespace album_test {
 
-class RowsLock {
- public:
-  explicit RowsLock(skydesk::CPhotoListCtrlEx& list) : list_(list) { list_.LockRows(); }
-  ~RowsLock() { list_.UnlockRows(); }
-  RowsLock(const RowsLock&) = delete;
-  RowsLock& operator=(const RowsLock&) = delete;
-
- private:
-  skydesk::CPhotoListCtrlEx& list_;
-};
-
 // The rows' sub texts (the keys the views gave them), in row order at one moment.
 inline std::vector<CString> RowSubTexts(skydesk::CPhotoListCtrlEx& list) {
-  RowsLock hold(list);
+  skydesk::CPhotoRowsLock hold(list);
   std::vector<CString> out;
   for (int i = 0; i < list.GetItemCount(1, 1); ++i) out.push_back(list.GetItemSubText(i));
   return out;
@@ -36,7 +25,7 @@ inline std::vector<CString> RowSubTexts(skydesk::CPhotoListCtrlEx& list) {
 
 // Selects exactly the rows of these keys, each found and selected while the rows stand still.
 inline void SelectKeys(skydesk::CPhotoListCtrlEx& list, std::initializer_list<const wchar_t*> keys) {
-  RowsLock hold(list);
+  skydesk::CPhotoRowsLock hold(list);
   list.SelectAllItems(FALSE);
   for (const wchar_t* key : keys) {
     const int row = list.FindItem(key);
@@ -47,7 +36,7 @@ inline void SelectKeys(skydesk::CPhotoListCtrlEx& list, std::initializer_list<co
 
 // The picture in the key's row; null for the default one. The row must be there.
 inline Gdiplus::Image* CellImageOf(skydesk::CPhotoListCtrlEx& list, const wchar_t* key) {
-  RowsLock hold(list);
+  skydesk::CPhotoRowsLock hold(list);
   const int row = list.FindItem(key);
   EXPECT_GE(row, 0) << win::WideToUtf8(key);
   return row >= 0 ? list.GetCellImage(row, 0) : nullptr;

@@ -37,7 +37,7 @@ int ThisYear() {
 template <class List>
 void Fill(List& list, const std::vector<std::pair<const wchar_t*, unsigned long long>>& rows) {
   for (auto& [name, time] : rows) {
-    RowsLock hold(list);
+    skydesk::CPhotoRowsLock hold(list);
     const int row = list.InsertItem(list.GetItemCount(1, 1), name, name, false, nullptr);
     ASSERT_GE(row, 0);
     list.SetItemTime(row, time);

@@ -107,7 +107,7 @@ class PhotoViewTest : public AlbumSession {
   // stand still (the viewer window answers at once; nothing waits under the hold).
   void OpenRow(const wchar_t* key) {
     CPhotoListCtrlEx& list = *view->GetListCtrl();
-    RowsLock hold(list);
+    skydesk::CPhotoRowsLock hold(list);
     const int row = list.FindItem(key);
     ASSERT_GE(row, 0) << win::WideToUtf8(key);
     view->OpenItem(1, row);

@@ -92,22 +92,10 @@ class WebCollectionTest : public BindingTest {
   }
   int Add(const std::wstring& name, bool isFolder = false) { return view->OnDirEntry(Entry(name, isFolder), 1); }
   int Row(const std::wstring& name) { return view->GetList().FindItem((folder + L"/" + name).c_str()); }
-  // Holds the list's lock for a scope: the list regroups, and so renumbers, its rows on its
-  // drawing thread, so a row is found and used under one hold.
-  class Hold {
-   public:
-    explicit Hold(CAllCollectionsListCtrl& list) : list_(list) { list_.LockRows(); }
-    ~Hold() { list_.UnlockRows(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-   private:
-    CAllCollectionsListCtrl& list_;
-  };
   // Calls use with the list and the name's row (-1 when none) while the rows cannot move.
   template <class Use>
   auto AtRow(const std::wstring& name, Use&& use) {
-    Hold hold(view->GetList());
+    skydesk::CPhotoRowsLock hold(view->GetList());
     return use(view->GetList(), Row(name));
   }
   Gdiplus::Image* RowPicture(const std::wstring& name) {
@@ -115,7 +103,7 @@ class WebCollectionTest : public BindingTest {
   }
   void Select(std::initializer_list<const wchar_t*> names) {
     {
-      Hold hold(view->GetList());
+      skydesk::CPhotoRowsLock hold(view->GetList());
       view->GetList().SelectAllItems(FALSE);
       for (const wchar_t* n : names) view->GetList().SetItemSelected(Row(n), TRUE);
     }

@@ -270,4 +270,18 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   RECT m_emptyBlock{0, 420, 0, 0};
 };
 
+// Holds a photo list's row lock for a scope (recursive). The drawing thread regroups, and so
+// renumbers, the rows: a row is found and used under one hold, and nothing under it pumps
+// messages or waits on another thread.
+class CPhotoRowsLock {
+ public:
+  explicit CPhotoRowsLock(CPhotoListCtrlEx& list) : list_(list) { list_.LockRows(); }
+  ~CPhotoRowsLock() { list_.UnlockRows(); }
+  CPhotoRowsLock(const CPhotoRowsLock&) = delete;
+  CPhotoRowsLock& operator=(const CPhotoRowsLock&) = delete;
+
+ private:
+  CPhotoListCtrlEx& list_;
+};
+
 }  // namespace skydesk

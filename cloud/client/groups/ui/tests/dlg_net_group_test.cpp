@@ -316,7 +316,7 @@ skydesk::CloudFileInfo Record(const std::wstring& path, const std::wstring& name
 std::vector<std::wstring> Rows(skydesk::CGroupFileListView& files) {
   std::vector<std::wstring> out;
   CFileListCtrlEx& list = files.List();
-  ListHold hold(list);
+  CListItemsLock hold(list);
   for (int row = 0; row < list.GetItemCount(1); ++row) {
     if (list.IsItemEnabled(row)) out.push_back(list.GetCellText(row, 0).GetString());
   }
@@ -348,7 +348,7 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   EXPECT_TRUE(IsWindowVisible(files.List().GetSafeHwnd()));
   // Rows are keyed by their cache path; the columns carry the record.
   {
-    ListHold hold(files.List());
+    CListItemsLock hold(files.List());
     const int a = files.List().FindItem(files.RowKey(L"/a.txt").c_str());
     ASSERT_GE(a, 0);
     EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kSize).GetString()), L"1 KB");
@@ -396,7 +396,7 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   EXPECT_EQ(Rows(files), Sorted({L"inner.txt", L"a/b.txt", L"<b>.txt", longName, L"go"}));
   EXPECT_GE(files.List().FindItem(files.RowKey(L"/docs/go.LNK").c_str()), 0);
   {
-    ListHold hold(files.List());
+    CListItemsLock hold(files.List());
     const auto selected = files.List().GetSelectedItems(true);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], files.List().FindItem(files.RowKey(L"/docs/ab.txt").c_str()));

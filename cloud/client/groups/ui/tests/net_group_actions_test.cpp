@@ -577,7 +577,7 @@ TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
     if (view->CurrentPage() == ::kGroupPageFiles) {
       // Still (or again) a folder of group 101: its rows, nothing else.
       EXPECT_EQ(view->CurrentGroupId(), L"101");
-      ListHold hold(files->List());
+      CListItemsLock hold(files->List());
       for (int row = 0; row < files->List().GetItemCount(1); ++row)
         EXPECT_EQ(files->List().GetItemName(row).Find(L"999"), -1);
     } else {

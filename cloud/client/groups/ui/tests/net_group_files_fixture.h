@@ -7,21 +7,6 @@ namespace net_group_test {
 
 using skydesk::CGroupFileListView;
 
-// Holds the file list's lock for a scope. The list sorts its rows on its drawing thread (after
-// a listing, a new sort column), so a row's index holds only under the lock: rows are read by
-// index, and a row found by its key is used, under one hold. Nothing that pumps or waits runs
-// under it.
-class ListHold {
- public:
-  explicit ListHold(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
-  ~ListHold() { list_.Unlock(); }
-  ListHold(const ListHold&) = delete;
-  ListHold& operator=(const ListHold&) = delete;
-
- private:
-  CFileListCtrlEx& list_;
-};
-
 class NetGroupActionsTest : public NetGroupViewTest {
  protected:
   void TearDown() override {
@@ -52,7 +37,7 @@ class NetGroupActionsTest : public NetGroupViewTest {
   // Calls use with the row of the remote path (-1 when none) while the rows cannot move.
   template <class Use>
   auto AtRow(const std::wstring& remote, Use&& use) {
-    ListHold hold(files->List());
+    CListItemsLock hold(files->List());
     return use(Row(remote));
   }
   std::wstring Cell(const std::wstring& remote, int column) {
@@ -64,7 +49,7 @@ class NetGroupActionsTest : public NetGroupViewTest {
   // Selects the rows alone, as the list reports it.
   void Select(const std::vector<std::wstring>& remotes) {
     {
-      ListHold hold(files->List());
+      CListItemsLock hold(files->List());
       files->List().SelectAllItems(false);
       for (const auto& remote : remotes) files->List().SelectItem(Row(remote), true, true);
     }

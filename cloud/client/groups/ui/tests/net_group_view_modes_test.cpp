@@ -19,7 +19,7 @@ class NetGroupViewModesTest : public NetGroupActionsTest {
   std::vector<std::wstring> Order() {
     std::vector<std::wstring> names;
     auto& list = files->List();
-    ListHold hold(list);
+    CListItemsLock hold(list);
     for (int row = 0; row < list.GetItemCount(1); ++row)
       names.push_back(list.GetCellText(row, CGroupFileListView::kName).GetString());
     return names;
@@ -28,7 +28,7 @@ class NetGroupViewModesTest : public NetGroupActionsTest {
   void Shape(const std::wstring& remote, uint64_t size, int64_t mtime, int hot, const wchar_t* type,
              const wchar_t* sharer) {
     auto& list = files->List();
-    ListHold hold(list);
+    CListItemsLock hold(list);
     const int row = Row(remote);
     ASSERT_GE(row, 0) << win::WideToUtf8(remote);
     auto* record = static_cast<FileListItem*>(list.GetItemData(row));

@@ -35,18 +35,6 @@ constexpr int kBlinkSteps = 5;
 constexpr char kDropStatLine[] =
     "pellor/userclick.html?types=nimbal&action=file_operations&from=1&fangshi=1&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
 
-// The list's item lock for one scope (CFileListCtrlEx::Lock may be taken again on the same thread).
-class ItemLock {
- public:
-  explicit ItemLock(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
-  ~ItemLock() { list_.Unlock(); }
-  ItemLock(const ItemLock&) = delete;
-  ItemLock& operator=(const ItemLock&) = delete;
-
- private:
-  CFileListCtrlEx& list_;
-};
-
 std::wstring ParentOf(const std::wstring& path) {
   return desk::TrimTrailingSlashes(GetParentPath(CString(path.c_str())).GetString());
 }
@@ -166,7 +154,7 @@ int CFileListDragDrop::BeginDrag(int index) {
   CString caption;
   int selectedCount = 0;
   {
-    ItemLock lock(m_list);
+    CListItemsLock lock(m_list);
     if (index < 0 || index >= m_list.GetItemCount(1)) return 0;
     const std::vector<int> selected = m_list.GetSelectedItems(true);
     if (selected.empty() || selected.size() > static_cast<size_t>(kMaxDragRows)) return 0;
@@ -186,7 +174,7 @@ bool CFileListDragDrop::OfferSelectionOnClipboard(IDataObject* data) {
   if (data == nullptr) return false;
   std::vector<FileCopyItem> items;
   {
-    ItemLock lock(m_list);
+    CListItemsLock lock(m_list);
     items = SelectedRowItems(nullptr, nullptr);
   }
   if (items.empty()) return false;
@@ -447,7 +435,7 @@ DROPEFFECT CFileListDragDrop::OnDropEx(COleDataObject* data, DROPEFFECT dropDefa
   }
   std::wstring destination;
   {
-    ItemLock lock(m_list);
+    CListItemsLock lock(m_list);
     int column = -1;
     const int row = m_list.HitTest(point, &column);
     if (row >= 0 && row < CSimpleListCtrl::kHitPlaceholder) destination = m_list.GetItemName(row).GetString();
@@ -474,7 +462,7 @@ BOOL CFileListDragDrop::UpdateDropHighlight(COleDataObject* data, DWORD keyState
   std::wstring target;
   int hotRow = -1;
   {
-    ItemLock lock(m_list);
+    CListItemsLock lock(m_list);
     int column = -1;
     const int row = m_list.HitTest(point, &column);
     if (row >= 0 && row < CSimpleListCtrl::kHitPlaceholder) {
@@ -489,7 +477,7 @@ BOOL CFileListDragDrop::UpdateDropHighlight(COleDataObject* data, DWORD keyState
   if (effect != nullptr) *effect = result;
   if (result == DROPEFFECT_NONE) hotRow = -1;
   bool changed = false;
-  ItemLock lock(m_list);
+  CListItemsLock lock(m_list);
   const int count = m_list.GetItemCount(1);
   for (int row = 0; row < count; ++row) {
     RowInfo* info = m_list.GetItem(row);

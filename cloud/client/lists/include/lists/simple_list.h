@@ -676,6 +676,20 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   ULONG_PTR gdiplusToken = 0;
 };
 
+// Holds a list's item lock for a scope (it may be taken again on the same thread). The
+// drawing thread sorts the rows, so a row's index holds only under the lock: a row is found
+// and used under one hold, and nothing under it pumps messages or waits on another thread.
+class CListItemsLock {
+ public:
+  explicit CListItemsLock(CSimpleListCtrl& list) : list_(list) { list_.LockItems(); }
+  ~CListItemsLock() { list_.UnlockItems(); }
+  CListItemsLock(const CListItemsLock&) = delete;
+  CListItemsLock& operator=(const CListItemsLock&) = delete;
+
+ private:
+  CSimpleListCtrl& list_;
+};
+
 class CSkinManager;
 // Dresses the list from the skin: each slot's image by its file name ("list_status_bg.png"
 // and the others above, "btn_item_upload.png" for the placeholder tile) with its frames,

@@ -17,7 +17,6 @@
 namespace {
 
 using desk::testing::BindingTest;
-using netdisk_view_test::ListLock;
 
 class CloudDirLocalTest : public BindingTest {
  protected:
@@ -52,14 +51,14 @@ class CloudDirLocalTest : public BindingTest {
   // the rows are found and used under one hold.
   int Row(CDlgCloudDirLocal& d, const std::wstring& relative) { return d.List().FindItem(At(relative).c_str()); }
   void Select(CDlgCloudDirLocal& d, const std::vector<std::wstring>& relatives) {
-    ListLock lock(d.List());
+    CListItemsLock lock(d.List());
     d.List().SelectAllItems(false);
     for (const auto& r : relatives) ASSERT_TRUE(d.List().SelectItem(Row(d, r), true, true)) << win::WideToUtf8(r);
   }
   // Opens a row as the list does (Enter or a double click), the picker reading the row it is
   // sent under the same hold (it lists the row's folder there, waiting on nothing).
   void OpenRow(CDlgCloudDirLocal& d, const std::wstring& relative) {
-    ListLock lock(d.List());
+    CListItemsLock lock(d.List());
     const int row = Row(d, relative);
     ASSERT_GE(row, 0) << win::WideToUtf8(relative);
     SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, row);

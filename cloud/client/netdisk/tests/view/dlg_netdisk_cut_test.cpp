@@ -82,7 +82,7 @@ TEST_F(NetDiskCutTest, ACutSourceLeavesTheCloudOnlyWhenItsPastedTargetIsComplete
   ListRoot(std::vector<FileItemRecord>(std::begin(rows), std::end(rows)));
   {
     // Each row found and selected under one hold: the list's sort may move the rows between.
-    netdisk_view_test::ListLock lock(dlg->List());
+    CListItemsLock lock(dlg->List());
     for (const FileItemRecord& r : rows)
       ASSERT_TRUE(dlg->List().SelectItem(dlg->List().FindItem(r.localPath), true, true)) << win::WideToUtf8(r.localPath);
   }

@@ -52,7 +52,6 @@ namespace {
 using desk::testing::BindingTest;
 using desk::testing::Item;
 using desk::testing::Listing;
-using netdisk_view_test::ListLock;
 using skyapi::FileItemRecord;
 
 class ScriptedViewHost : public INetDiskViewHost {
@@ -228,7 +227,7 @@ class NetDiskViewTest : public BindingTest {
   }
   // Whether the row of the path is drawn as cut; a path without a row fails the case.
   bool MarkedCut(const std::wstring& path) {
-    ListLock lock(dlg->List());
+    CListItemsLock lock(dlg->List());
     const RowInfo* row = dlg->List().GetItem(Row(path));
     EXPECT_NE(row, nullptr) << win::WideToUtf8(path);
     return row != nullptr && row->cut;
@@ -544,7 +543,7 @@ TEST_F(NetDiskViewTest, RenamesTrimTheNameKeepShortcutsAndReportRefusals) {
   auto rename = [&](const std::wstring& path, const std::wstring& text) {
     // As the list sends it: the number of the rename it handed out. The view reads the row
     // the rename names, so the row is found and the rename sent under one hold of the lock.
-    ListLock lock(dlg->List());
+    CListItemsLock lock(dlg->List());
     const ItemRenameInfo info{Row(path), 0, CString(text.c_str()), CString(path.c_str())};
     return SendMessageW(dlg->GetHWND(), WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0);
   };
@@ -645,7 +644,7 @@ class NetDiskCommandTest : public NetDiskViewTest {
   // another row to the index in between.
   void Select(const std::vector<std::wstring>& paths) {
     {
-      ListLock lock(dlg->List());
+      CListItemsLock lock(dlg->List());
       dlg->List().SelectAllItems(false);
       for (const auto& p : paths) dlg->List().SelectItem(Row(p), true, true);
     }
@@ -879,7 +878,7 @@ TEST_F(NetDiskCommandTest, MovingIntoTheSafeBoxNeedsAnOpenBoxAndTakesAtMost2000I
   EXPECT_EQ(viewHost.questions.back(), L"每次转存到保险箱的文件不能超过2000个！");
   EXPECT_EQ(viewHost.safeBoxMoves.size(), 1u);
   {
-    ListLock lock(dlg->List());
+    CListItemsLock lock(dlg->List());
     ASSERT_TRUE(dlg->List().SelectItem(Row(At(L"f0.txt")), false, true));
   }
   ASSERT_EQ(dlg->SelectedPaths().size(), 2001u);
@@ -1047,7 +1046,7 @@ TEST_F(NetDiskCommandTest, TheRowsCancelColumnStopsADownloadAndAnUploadTheUserGi
     if (!passedOn) return;
     EXPECT_EQ(badge.wParam, reinterpret_cast<WPARAM>(list));
     EXPECT_EQ(badge.lParam, row);
-    ListLock lock(dlg->List());
+    CListItemsLock lock(dlg->List());
     SendMessageW(dlg->GetHWND(), WM_LIST_CELLBUTTONCLICK, badge.wParam, Row(path));
   };
   click(At(L"down.bin"), 2);  // another column: nothing

@@ -30,20 +30,6 @@ inline void SavePicture(HWND hwnd, const std::string& folder, const char* name) 
   picture.save(QString::fromUtf8((folder + "/" + name).c_str()), "PNG");
 }
 
-// Holds a file list's item lock for a scope. The list's drawing thread sorts the rows on its
-// own time: a row index is only good while the lock is held, so a row is found and used under
-// one hold. Nothing under it may pump messages or wait on another thread.
-class ListLock {
- public:
-  explicit ListLock(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
-  ~ListLock() { list_.Unlock(); }
-  ListLock(const ListLock&) = delete;
-  ListLock& operator=(const ListLock&) = delete;
-
- private:
-  CFileListCtrlEx& list_;
-};
-
 class ViewFixture : public desk::testing::BindingTest {
  protected:
   void SetUp() override {

@@ -22,7 +22,6 @@ using picbackup::MakePictureKey;
 using picbackup::PIC_INFO;
 using picbackup::PicList;
 using picbackup::PicPtr;
-using picbackup_ui_test::ListHold;
 using picbackup_ui_test::PumpUntil;
 using picbackup_ui_test::RecordingParent;
 using picbackup_ui_test::U8;
@@ -77,7 +76,7 @@ class PictureBackupViewTest : public ::testing::Test {
   // drawing thread regroups, and so renumbers, the rows after they arrive.
   template <class Use>
   auto AtRow(const PicPtr& p, Use&& use) {
-    ListHold hold(List());
+    skydesk::CPhotoRowsLock hold(List());
     return use(Row(p));
   }
   bool Shown(const PicPtr& p) {
@@ -436,7 +435,7 @@ TEST_F(PictureBackupViewTest, PictureWhenAsked) {
   image.pImage = strip.get();
   List().SetProgressStrip(image);
   {
-    ListHold hold(List());  // four rows, each with its own state
+    skydesk::CPhotoRowsLock hold(List());  // four rows, each with its own state
     for (int row = 0; row < 4; ++row) List().SetRowUploadState(row, true, row == 0 ? 100 : row * 30);
   }
   view->RefreshThumbs();

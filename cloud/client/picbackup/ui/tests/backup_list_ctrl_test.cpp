@@ -123,7 +123,7 @@ class PictureBackupGridTest : public ::testing::Test {
   // find and the use would hand over another row's index.
   template <class Use>
   auto AtRow(const wchar_t* key, Use&& use) {
-    ListHold hold(list);
+    skydesk::CPhotoRowsLock hold(list);
     return use(list.FindItem(key));
   }
   bool Shown(const wchar_t* key) {

@@ -203,7 +203,7 @@ TEST_F(PictureBackupWindowTest, ATreeNodeFiltersTheListAndUncheckedPicturesAreLe
     // Found and checked under one hold of the list: its drawing thread regroups the rows
     // the scan brought, renumbering them.
     auto list = window->FileList().GetListCtrl();
-    picbackup_ui_test::ListHold hold(*list);
+    skydesk::CPhotoRowsLock hold(*list);
     const int row = list->FindItem(CString(picbackup::MakePictureKey(Wide(bench / "data/home/c.jpg")).c_str()));
     ASSERT_GE(row, 0);
     list->SelectItem(row, true, false);

@@ -97,10 +97,9 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
   }
   // The list sorts its rows on its drawing thread once they are added: rows are read by
   // index, and a row found by its key is used, under the list's lock.
-  using Hold = picbackup_ui_test::ListHold<CFileListCtrlEx>;
   // Row keys in list order.
   std::vector<std::string> Keys() {
-    Hold hold(view->List());
+    CListItemsLock hold(view->List());
     std::vector<std::string> out;
     for (int row = 0; row < view->List().GetItemCount(1); ++row) out.push_back(U8(view->List().GetItemKey(row)));
     return out;
@@ -108,7 +107,7 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
   // Opens the row of the key (-1 when none) as the list reports an activation. The open
   // starts a program and waits for nothing.
   void OpenRowOf(const std::wstring& key) {
-    Hold hold(view->List());
+    CListItemsLock hold(view->List());
     view->OpenRow(view->List().FindItem(CString(key.c_str())));
   }
   void Click(const wchar_t* name, int type = NotifyClick) {
@@ -134,7 +133,7 @@ TEST_F(PictureBackupHiddenViewTest, FoldersComeBeforePicturesAndRestoreFollowsTh
                                MakePictureKey(Path("data/pics/IMG2.jpg"))});
   Open();
   {
-    Hold hold(view->List());
+    CListItemsLock hold(view->List());
     ASSERT_EQ(view->List().GetItemCount(1), 5);
     for (int row = 0; row < 5; ++row) {
       const auto* data = static_cast<const FileListItem*>(view->List().GetItemData(row));
@@ -153,7 +152,7 @@ TEST_F(PictureBackupHiddenViewTest, FoldersComeBeforePicturesAndRestoreFollowsTh
   // By name ascending: the folders stay above, IMG10 comes after IMG9.
   std::vector<std::string> names;
   {
-    Hold hold(view->List());
+    CListItemsLock hold(view->List());
     view->List().SortItem(0, false);
     for (int row = 0; row < 5; ++row) names.push_back(U8(view->List().GetCellText(row, 0)));
   }

@@ -37,28 +37,6 @@ inline void UseDefaultSkin() {
   (void)loaded;
 }
 
-// Holds a list's lock for a scope. The lists reorder their rows on their drawing threads
-// (the grid regroups them, the ignored-pictures list sorts them), so a row's index holds
-// only while the lock is held: a test holds it from finding a row to using it. Nothing
-// that pumps messages or waits runs under it.
-template <class List>
-class ListHold {
- public:
-  explicit ListHold(List& list) : list_(list) {
-    if constexpr (requires { list.LockRows(); }) list_.LockRows();
-    else list_.Lock();
-  }
-  ~ListHold() {
-    if constexpr (requires { list_.UnlockRows(); }) list_.UnlockRows();
-    else list_.Unlock();
-  }
-  ListHold(const ListHold&) = delete;
-  ListHold& operator=(const ListHold&) = delete;
-
- private:
-  List& list_;
-};
-
 // The folder PICBACKUP_TEST_SHOTS names, or null.
 inline const char* ShotsFolder() { return std::getenv("PICBACKUP_TEST_SHOTS"); }
 

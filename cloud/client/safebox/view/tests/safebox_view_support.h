@@ -194,24 +194,11 @@ class SafeBoxWindowTest : public ::testing::Test {
              (state == skydesk::SAFEBOX_LIST_ROWS || state == skydesk::SAFEBOX_LIST_EMPTY) && manager.PendingCount() == 0;
     });
   }
-  // The list's drawing thread sorts the rows: rows are read by index under the list's lock,
-  // and a row found by its index is used under the same hold, or the sort may move another
-  // row to that index in between.
-  class ListLock {
-   public:
-    explicit ListLock(CFileListCtrlEx& list) : list_(list) { list_.Lock(); }
-    ~ListLock() { list_.Unlock(); }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-
-   private:
-    CFileListCtrlEx& list_;
-  };
   // The names the file page shows, sorted.
   std::vector<std::wstring> Rows() {
     std::vector<std::wstring> names;
     CFileListCtrlEx& list = Files().List();
-    ListLock lock(list);
+    CListItemsLock lock(list);
     for (int i = 0; i < list.GetItemCount(1); ++i) names.push_back(list.GetCellText(i, 0).GetString());
     std::sort(names.begin(), names.end());
     return names;
@@ -219,7 +206,7 @@ class SafeBoxWindowTest : public ::testing::Test {
   // The row's index at this moment; -1 when no row has the name.
   int RowOf(const std::wstring& name) {
     CFileListCtrlEx& list = Files().List();
-    ListLock lock(list);
+    CListItemsLock lock(list);
     for (int i = 0; i < list.GetItemCount(1); ++i)
       if (list.GetCellText(i, 0).GetString() == name) return i;
     return -1;
@@ -227,13 +214,13 @@ class SafeBoxWindowTest : public ::testing::Test {
   // Calls use with the row of the name (-1 when none) while the rows cannot move.
   template <class Use>
   auto AtRow(const std::wstring& name, Use&& use) {
-    ListLock lock(Files().List());
+    CListItemsLock lock(Files().List());
     return use(RowOf(name));
   }
   void Select(const std::vector<std::wstring>& names) {
     CFileListCtrlEx& list = Files().List();
     {
-      ListLock lock(list);
+      CListItemsLock lock(list);
       list.SelectAllItems(false);
       for (const auto& name : names) {
         const int row = RowOf(name);
