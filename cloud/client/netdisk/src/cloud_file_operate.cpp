@@ -186,7 +186,7 @@ int CCloudFileOperate::AskPrompt(const FileOperatePromptInfo& info, int style, i
 // ---- the run ----
 
 bool CCloudFileOperate::CheckRequest() {
-  // The sources are weighed against the free space (the Part's used-space figure would
+  // The sources are weighed against the free space (weighing them against the used space would
   // refuse every copy on an account that is mostly empty).
   const std::uint64_t freeSpace = m_pBinding != nullptr ? m_pBinding->GetFreeSpace() : 0;
   std::uint64_t total = 0;

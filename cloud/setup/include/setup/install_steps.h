@@ -34,7 +34,7 @@ inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Vexa\\Install";
 inline constexpr wchar_t kDefaultStatServer[] = L"https://stat.vexa.example";
 inline constexpr wchar_t kDefaultAboutUrl[] = L"https://yun.vexa.example/";
 
-// What the start-up knows of this run (Part of the application object).
+// What the start-up knows of this run (kept by the application object).
 struct InstallRun {
   InstallOptions options;
   std::wstring commandLine;     // as received, without the program name

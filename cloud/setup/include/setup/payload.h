@@ -18,7 +18,7 @@
 
 namespace setup {
 
-// The Part's callback of the extraction routine; every operation returns 0.
+// The extraction routine's callback; every operation returns 0.
 class IExtractCallback {
  public:
   virtual ~IExtractCallback() = default;

@@ -1,5 +1,5 @@
 // The file manager's browser window with its browser helper objects, as the desktop's file
-// manager of the Parts runs them.
+// manager on Windows runs them.
 //
 // Windows, each filling its parent:
 //

@@ -1,5 +1,5 @@
 // What the file manager does with the shell extensions registered for it, as the
-// desktop's file manager of the Parts does:
+// desktop's file manager on Windows does:
 //
 // Overlays: the identifiers under kOverlayIdentifiersKey of HKLM, in name order (at most kMaxOverlays of them), each class made
 // through CoCreateInstance and asked for its GetOverlayInfo once; for each shown path the

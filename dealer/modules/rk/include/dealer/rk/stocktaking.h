@@ -59,7 +59,7 @@ void DropCountReservation(vcl::Connection& conn, const QString& code);
 BoundStatement CountLines(const QString& code);
 
 // The stocktaking history: completed lines by number, counter, part and date. Texts are
-// matched as typed patterns by the Part's rules, bound as values; see CountHistoryFilter.
+// matched as typed patterns by the history's search rules, bound as values; see CountHistoryFilter.
 struct CountHistoryFilter {
   QString car_code{}, pdy{}, pjmc{}, pjbm{};
   Period period{};
