@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <utility>
 
 namespace dealer {
 
 namespace {
-std::unique_ptr<TData> g_data;
+// Not a static object: a way out that leaves the application standing (std::exit) would
+// destroy it after QtSql's own statics, and closing a connection then crashes. Such a way
+// out leaves the connections to the system (the engines roll back what was open).
+TData* g_data = nullptr;
 }
 
 const QString TData::SaveDialogFilter = QStringLiteral(
@@ -29,7 +33,7 @@ vcl::Connection& TData::Conn_access() {
 
 TData& Data() {
   if (!g_data) {
-    g_data = std::make_unique<TData>();
+    g_data = new TData();
     // Its connections end with the application, whichever way the program leaves: the
     // application's destructor runs this first thing, while QtSql still stands (a
     // connection closed after the application is gone crashes).
@@ -41,6 +45,6 @@ TData& Data() {
 
 bool DataExists() { return g_data != nullptr; }
 
-void DestroyData() { g_data.reset(); }
+void DestroyData() { delete std::exchange(g_data, nullptr); }
 
 }  // namespace dealer

@@ -704,6 +704,30 @@ TEST(DataModule, EndsWithTheApplicationOnEveryWayOut) {
         std::exit(dealer::DataExists() ? 3 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+  // A way out with the application still standing (std::exit from a handler): the
+  // connections are left to the system, as QtSql may be gone before the data module. The
+  // child runs the test again from its start: it finds the parent's folder in the
+  // environment.
+  if (!qEnvironmentVariableIsSet("DEALER_EXIT_TEST_DB")) qputenv("DEALER_EXIT_TEST_DB", dir.filePath("open.db").toUtf8());
+  const QString openDb = qEnvironmentVariable("DEALER_EXIT_TEST_DB");
+  EXPECT_EXIT(
+      {
+        vcl::ConnectionParams p;
+        p.engine = vcl::Engine::SQLite;
+        p.database = openDb;
+        dealer::Data().Conn.Open(p);
+        dealer::Data().Conn.Exec("create table t (id integer)");
+        dealer::Data().Conn.BeginTrans();
+        dealer::Data().Conn.Exec("insert into t values (1)");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // What the way out left open was rolled back, and the database opens as it was.
+  vcl::Connection again;
+  again.Open({vcl::Engine::SQLite, openDb});
+  EXPECT_EQ(again.Scalar("select count(*) from t").toInt(), 0);
+  again.Close();
+  qunsetenv("DEALER_EXIT_TEST_DB");
 }
 
 // The program itself starts headless on its demo and keeps running at the login form.

@@ -626,7 +626,11 @@ struct StatementRunner {
     auto look = [&](const QVariant& v) {
       if (v.metaType() == QMetaType::fromType<QString>()) {
         const QString& t = *static_cast<const QString*>(v.constData());
-        longest = std::max(longest, int(t.size()));
+        // The wildcards a search wraps around the typed text are not part of what was typed.
+        qsizetype from = 0, to = t.size();
+        while (from < to && t[from] == u'%') ++from;
+        while (to > from && t[to - 1] == u'%') --to;
+        longest = std::max(longest, int(to - from));
         dirty = dirty || t.contains(QChar(0));
       } else if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
         const Utf8Text& t = *static_cast<const Utf8Text*>(v.constData());

@@ -685,7 +685,9 @@ ParsedRun ParseRows(const QByteArray& xml, const QString& part, const QVector<bo
           Fail(QStringLiteral("too many rows in %1").arg(part));
         out.rows.push_back({known >= 0 ? known + sinceKnown : -1, sinceKnown, {}});
         row = &out.rows.back().cells;
-        if (out.rows.size() > 1) row->reserve(out.rows.front().cells.size());
+        // Room for as many cells as the row before held (neighbouring rows are alike), but not
+        // after the first: a title row may reach far beyond the data rows below it.
+        if (out.rows.size() > 2) row->reserve(out.rows[out.rows.size() - 2].cells.size());
         nextCol = 0;
       } else if (x.Is("c") && row) {
         col = x.Attr("r", a) ? ColumnOf(a) : -1;

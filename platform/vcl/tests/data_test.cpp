@@ -110,6 +110,10 @@ TEST_P(DataTest, NulCharactersAreDroppedAndOverlongSearchesRefusedPlainly) {
   } catch (const DbError& e) {
     EXPECT_EQ(e.Message(), "查询条件太长（最多10000个字），请缩短后再查询");
   }
+  // The longest search allowed is taken with its wildcards around it; one more is refused.
+  const QString longest(10000, QChar(u'件'));
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + longest + "%"}}).toInt(), 0);
+  EXPECT_THROW(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + longest + "件%"}}), DbError);
   // A long text stored, not searched, is taken as it is.
   conn_->Exec("INSERT INTO parts (code, name) VALUES (:c, :n)", {{"c", "c3"}, {"n", longText}});
   EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c3'").toString(), longText);

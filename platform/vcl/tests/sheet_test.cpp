@@ -243,6 +243,29 @@ TEST(SheetTest, FarCellsCostTheirRowsNotTheRectangle) {
   EXPECT_LT(PeakMemoryMiB() - before, 100) << "MiB beyond the peak before";
 }
 
+// A title row that reaches a far column leaves the data rows below it as narrow as their
+// own cells: none of them holds room for the title's width.
+TEST(SheetTest, AFarTitleCellDoesNotWidenTheRowsBelow) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("title.xlsx");
+  {
+    lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "编码", nullptr);
+    worksheet_write_number(ws, 0, 16383, 2027, nullptr);  // a value held in the row itself
+    for (int r = 1; r <= 2000; ++r) worksheet_write_number(ws, r, 0, r, nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
+  const SheetRows rows = ReadSheet(path, "Sheet1");
+  ASSERT_EQ(rows.size(), 2001);
+  EXPECT_EQ(rows[0].size(), 16384);
+  for (int r : {1, 2, 1000, 2000}) {
+    ASSERT_EQ(rows[r].size(), 1) << r;
+    EXPECT_EQ(rows[r][0].toLongLong(), r);
+    EXPECT_LT(rows[r].capacity(), 1024) << "row " << r << " holds room for the title's width";
+  }
+}
+
 // Rows that each end in a far column would hold more cells than any import: refused with
 // a message before they are held.
 TEST(SheetTest, ASheetOfTooManyCellsIsRefusedBeforeItIsHeld) {

@@ -293,7 +293,8 @@ void TForm_main::RunPass(bool byUser) {
   }
   missingShown_ = false;
   const PassStats& s = pass_.stats();
-  if (s.sent + s.refused + s.failed + s.unmarked > 0) MemoLoginReturn->setPlainText(pass_.memo().join("\n"));
+  if (s.sent + s.refused + s.failed + s.unmarked + s.givenUp + s.interrupted > 0)
+    MemoLoginReturn->setPlainText((pass_.memo() + pass_.notices()).join("\n"));
 }
 
 // ---------------------------------------------------------------- gateway account

@@ -71,10 +71,18 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
     ~Reset() { flag = false; }
   } reset{running_};
   stats_ = {};
+  notices_.clear();
 
   // Rows the gateway took before whose marking failed (or whose pass died before its
-  // commit, from the record): mark them, send nothing.
+  // commit, from the record), and rows whose call was out when the program stopped (taken
+  // as sent, see the header): mark them, send nothing.
   LoadRecord();
+  for (auto& [key, a] : interrupted_) {
+    ++stats_.interrupted;
+    notices_ << "程序上次退出时，发往" + a.phone + "的短信正在发送，结果未知，已按已发送记录，不再重发";
+    acceptedUnmarked_[key] = {a.text, a.time, {}};
+  }
+  interrupted_.clear();
   if (!acceptedUnmarked_.empty()) {
     for (auto it = acceptedUnmarked_.begin(); it != acceptedUnmarked_.end();) {
       if (Mark(it->first, it->second)) it = acceptedUnmarked_.erase(it);
@@ -98,7 +106,12 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
     for (; !q.Eof(); q.Next()) {
       qlonglong id = q.FieldByName("id").AsLargeInt();
       if (pending(which, id)) continue;
-      Handle(which, id, q.FieldByName("lxdh").AsString().trimmed(), compose(q), account, now);
+      const QString phone = q.FieldByName("lxdh").AsString().trimmed();
+      if (auto r = refusals_.find({which, id}); r != refusals_.end() && r->second >= kMaxRefusals) {
+        GiveUp(r->first, phone, compose(q), now, {});  // its mark failed before: no send
+        continue;
+      }
+      Handle(which, id, phone, compose(q), account, now);
     }
   };
   auto text = [](const vcl::Query& q, const char* name) { return q.FieldByName(name).AsString(); };
@@ -118,12 +131,16 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
 void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QString& text, const GatewayAccount& account,
                       const QDateTime& now) {
   memo_.clear();
+  const Key key{stage, id};
+  // Announced before it goes: a program stopped during the call finds it in the record.
+  AppendRecord(key, {text, now.toString(kTimeFormat), phone}, RecordKind::Going);
   sms::SendStatus reply;
   try {
     reply = factory_()->DirectSend(account.userId.trimmed().toStdString(), account.account.trimmed().toStdString(),
                                    account.password.trimmed().toStdString(), phone.toStdString(),
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
   } catch (const sms::GatewayError&) {
+    AppendRecord(key, {}, RecordKind::Back);
     ++stats_.failed;  // stays due; the next pass tries again
     return;
   }
@@ -131,19 +148,33 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
         << "工作ID:" + QString::number(reply.JobID) << "成功数量:" + QString::number(reply.OKPhoneCounts)
         << "发送状态:" + QString::number(reply.StockReduced) << "错误电话:" + QString::fromStdString(reply.ErrPhones);
   if (reply.RetCode != sms::RetType::Sucess) {
+    AppendRecord(key, {}, RecordKind::Back);
     ++stats_.refused;
+    if (++refusals_[key] >= kMaxRefusals) GiveUp(key, phone, text, now, QString::fromStdString(reply.Msg));
     return;
   }
-  const Key key{stage, id};
-  const Accepted accepted{text, now.toString(kTimeFormat)};
+  refusals_.erase(key);
+  const Accepted accepted{text, now.toString(kTimeFormat), {}};
   AppendRecord(key, accepted);
   if (batch_.empty()) batchAge_.start();
   batch_.emplace_back(key, accepted);
   if (static_cast<int>(batch_.size()) >= kMarkBatchRows || batchAge_.elapsed() >= kMarkBatchMs) FlushMarks();
 }
 
+bool SendPass::GiveUp(const Key& key, const QString& phone, const QString& text, const QDateTime& now, const QString& why) {
+  if (!Mark(key, {text, now.toString(kTimeFormat), {}}, "2")) return false;
+  refusals_.erase(key);
+  ++stats_.givenUp;
+  notices_ << "发往" + phone + "的短信被网关拒绝" + QString::number(kMaxRefusals) + "次" + (why.isEmpty() ? QString() : "（" + why + "）") +
+                  "，已记为发送失败，不再重发";
+  return true;
+}
+
 void SendPass::FlushMarks() {
-  if (batch_.empty()) return;
+  if (batch_.empty()) {
+    if (record_) RewriteRecord();  // the pass's announcements and ends are settled
+    return;
+  }
   bool committed = false;
   try {
     conn_.BeginTrans();
@@ -179,8 +210,10 @@ void SendPass::FlushMarks() {
 }
 
 // ---------------------------------------------------------------- the record file
-// One line per accepted row: stage, id, time and the text (percent-encoded), separated by
-// tabs. A line cut short by a crash is skipped.
+// Lines of tab-separated fields, in the order they happened: an accepted row is stage, id,
+// time and the text (percent-encoded); a call about to go out adds "going" and the phone;
+// the end of a call that was not accepted is stage, id, two empty fields and "back". A
+// line cut short by a crash is skipped.
 
 namespace {
 QByteArray RecordLine(int stage, qlonglong id, const QString& time, const QString& text) {
@@ -197,16 +230,24 @@ void SendPass::LoadRecord() {
   while (!f.atEnd()) {
     const QByteArray line = f.readLine();
     if (!line.endsWith('\n')) break;
-    const QList<QByteArray> parts = line.trimmed().split('\t');
+    const QList<QByteArray> parts = line.chopped(1).split('\t');
     bool okStage = false, okId = false;
     const int stage = parts.value(0).toInt(&okStage);
     const qlonglong id = parts.value(1).toLongLong(&okId);
-    if (parts.size() != 4 || !okStage || !okId || stage < kTopUp || stage > kReminder) continue;
-    acceptedUnmarked_[{stage, id}] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2])};
+    if (parts.size() < 4 || !okStage || !okId || stage < kTopUp || stage > kReminder) continue;
+    const Key key{stage, id};
+    if (parts.size() == 4) {
+      acceptedUnmarked_[key] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2]), {}};
+      interrupted_.erase(key);
+    } else if (parts.size() == 6 && parts[4] == "going") {
+      interrupted_[key] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2]), QString::fromUtf8(parts[5])};
+    } else if (parts.size() == 5 && parts[4] == "back") {
+      interrupted_.erase(key);
+    }
   }
 }
 
-void SendPass::AppendRecord(const Key& key, const Accepted& a) {
+void SendPass::AppendRecord(const Key& key, const Accepted& a, RecordKind kind) {
   if (recordPath_.isEmpty()) return;
   if (!record_) {
     record_ = std::make_unique<QFile>(recordPath_);
@@ -215,7 +256,10 @@ void SendPass::AppendRecord(const Key& key, const Accepted& a) {
       return;
     }
   }
-  record_->write(RecordLine(key.first, key.second, a.time, a.text));
+  QByteArray line = kind == RecordKind::Back ? RecordLine(key.first, key.second, {}, {}) : RecordLine(key.first, key.second, a.time, a.text);
+  if (kind == RecordKind::Going) line.insert(line.size() - 1, "\tgoing\t" + a.phone.toUtf8());
+  if (kind == RecordKind::Back) line.insert(line.size() - 1, "\tback");
+  record_->write(line);
   record_->flush();  // into the system's hands: it outlives this process
 }
 
@@ -232,14 +276,14 @@ void SendPass::RewriteRecord() {
     f.write(RecordLine(key.first, key.second, a.time, a.text));
 }
 
-bool SendPass::Mark(const Key& key, const Accepted& a) {
+bool SendPass::Mark(const Key& key, const Accepted& a, const char* state) {
   const int stage = key.first;
   const char* sql = stage == kTopUp
-                        ? "UPDATE CustomerMember_Money SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id"
-                    : stage == kPurchase ? "UPDATE Sales SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id"
-                                         : "UPDATE Sales SET sel_send2 = '1', send_nr2 = :nr, send_time2 = :t WHERE id = :id";
+                        ? "UPDATE CustomerMember_Money SET sel_send = :s, send_nr = :nr, send_time = :t WHERE id = :id"
+                    : stage == kPurchase ? "UPDATE Sales SET sel_send = :s, send_nr = :nr, send_time = :t WHERE id = :id"
+                                         : "UPDATE Sales SET sel_send2 = :s, send_nr2 = :nr, send_time2 = :t WHERE id = :id";
   try {
-    return conn_.Exec(sql, vcl::Params{{"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1;
+    return conn_.Exec(sql, vcl::Params{{"s", QString::fromLatin1(state)}, {"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1;
   } catch (const vcl::DbError&) {
     return false;
   }

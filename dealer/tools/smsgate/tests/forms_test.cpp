@@ -326,54 +326,117 @@ TEST_P(SmsGateWindow, ParametersFormSavesProtectedAndHandsTheAccountToTheWindow)
   EXPECT_FALSE(newest->passwordWasClear);
 }
 
-// The program: it starts hidden with its window findable by title; a second start finds the
-// first through the single instance, wakes it and ends at once; the first runs on.
-TEST(SmsGateProgram, ASecondStartEndsAtOnceAndTheFirstRunsOn) {
-  const QString built = QCoreApplication::applicationDirPath() + "/../bin/smsgate";
-  if (!QFile::exists(built)) GTEST_SKIP() << "smsgate is not built";
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  // The program reads its settings beside itself: a linked (else copied) program in a folder of its own.
-  QDir().mkpath(dir.filePath("app"));
-  const QString program = dir.filePath("app/smsgate");
-  if (::link(built.toLocal8Bit().constData(), program.toLocal8Bit().constData()) != 0) {
-    ASSERT_TRUE(QFile::copy(built, program));
+// The program in a folder of its own: it reads its settings beside itself (a linked, else
+// copied, program), its data, configuration and runtime folders under the test's folder.
+class SmsGateProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString built = QCoreApplication::applicationDirPath() + "/../bin/smsgate";
+    if (!QFile::exists(built)) GTEST_SKIP() << "smsgate is not built";
+    ASSERT_TRUE(dir_.isValid());
+    QDir().mkpath(dir_.filePath("app"));
+    program_ = dir_.filePath("app/smsgate");
+    if (::link(built.toLocal8Bit().constData(), program_.toLocal8Bit().constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(built, program_));
+    }
+    QDir().mkpath(dir_.filePath("data/dealerdesk"));
+    db_.Open({vcl::Engine::SQLite, dir_.filePath("data/dealerdesk/shop.db")});
+    dealer::schema::ApplySchema(db_);
+    QDir().mkpath(dir_.filePath("run"));
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"SUITE_DATA_HOME:data", "SUITE_CONFIG_HOME:config", "SUITE_RUNTIME_DIR:run",
+                            "SUITE_MACHINE_CONFIG_DIR:machine"}) {
+      const QStringList kv = QString(var).split(':');
+      env_.insert(kv[0], dir_.filePath(kv[1]));
+    }
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    WriteIni({});
   }
-  QDir().mkpath(dir.filePath("data/dealerdesk"));
-  {
-    vcl::Connection c;
-    c.Open({vcl::Engine::SQLite, dir.filePath("data/dealerdesk/shop.db")});
-    dealer::schema::ApplySchema(c);
+  void WriteIni(const QString& gatewayAddress) {
+    QFile ini(dir_.filePath("app/KVZDBConnect.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[WYDATA]\r\nEngine=SQLite\r\nDataBase=shop\r\n");
+    if (!gatewayAddress.isEmpty()) ini.write("[SMSGATE]\r\nServiceAddress=" + gatewayAddress.toUtf8() + "\r\n");
   }
-  QFile ini(dir.filePath("app/KVZDBConnect.ini"));
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write("[WYDATA]\r\nEngine=SQLite\r\nDataBase=shop\r\n");
-  ini.close();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  QDir().mkpath(dir.filePath("run"));
-  for (const char* var : {"SUITE_DATA_HOME:data", "SUITE_CONFIG_HOME:config", "SUITE_RUNTIME_DIR:run",
-                          "SUITE_MACHINE_CONFIG_DIR:machine"}) {
-    const QStringList kv = QString(var).split(':');
-    env.insert(kv[0], dir.filePath(kv[1]));
+  void Start(QProcess& p) {
+    p.setProcessEnvironment(env_);
+    p.start(program_, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
   }
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  // Waits, while `p` runs, for `done`; false when it never came.
+  static bool WaitWhileRunning(QProcess& p, const std::function<bool()>& done, int ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < end) p.waitForFinished(50);
+    return done();
+  }
+
+  QTemporaryDir dir_;
+  QString program_;
+  vcl::Connection db_;
+  QProcessEnvironment env_;
+};
+
+// It starts hidden with its window findable by title; a second start finds the first
+// through the single instance, wakes it and ends at once; the first runs on.
+TEST_F(SmsGateProgram, ASecondStartEndsAtOnceAndTheFirstRunsOn) {
   QProcess first;
-  first.setProcessEnvironment(env);
-  first.start(program, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
+  Start(first);
   // The first holds the instance lock once it is on the message bus.
-  const QString onBus = dir.filePath("run/bus/p" + QString::number(first.processId()));
-  for (int i = 0; i < 200 && !QFile::exists(onBus) && first.state() == QProcess::Running; ++i) first.waitForFinished(50);
-  ASSERT_TRUE(QFile::exists(onBus)) << first.readAllStandardError().toStdString();
+  const QString onBus = dir_.filePath("run/bus/p" + QString::number(first.processId()));
+  ASSERT_TRUE(WaitWhileRunning(first, [&] { return QFile::exists(onBus); }, 10000)) << first.readAllStandardError().toStdString();
   QProcess second;
-  second.setProcessEnvironment(env);
-  second.start(program, {});
+  Start(second);
   ASSERT_TRUE(second.waitForFinished(10000)) << "a second start must end by itself";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
   first.kill();
   first.waitForFinished(5000);
+}
+
+// Killed while the gateway holds a text's call: the next start does not send that text
+// again. The gateway can tell nothing of the call, so the row is taken as sent and the
+// window says so; the rows after it go out once each.
+TEST_F(SmsGateProgram, AKillDuringACallNeverSendsThatTextTwice) {
+  smsgateway::testing::GatewayServer gateway;
+  gateway.gateway().AddAccount({"8001", "shop", "pw", 100});
+  WriteIni(QString::fromStdString(gateway.serviceAddress()));
+  db_.Exec("INSERT INTO InformationNum (zcdk, zchm, zcmm, zcfwq, oper_time) VALUES ('8001', 'shop', 'pw', 'XX汽车', '2024-01-01 00:00:00')");
+  db_.Exec("INSERT INTO CustomerMember (up_dm, kh, khmc, lxdh) VALUES ('M1', 'A001', '京A1', '13800000001')");
+  db_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 100, 20, '2024-05-01', 350, '1')");
+  db_.Exec("INSERT INTO Sales (car_code, updm_khid, lxdh, xsrq, C_jkje, B_czjk, C_bcye, need_send) "
+           "VALUES ('XS001', 'M1', '13800000002', '2024-05-03', 30, 30, 370, '1')");
+  db_.Exec("INSERT INTO Sales (car_code, updm_khid, khmc, lxdh, byrq, xcby, need_send2) "
+           "VALUES ('LS001', 'M1', '京A1', '13800000003', '2000-01-01', '5000', '1')");
+  // The first text's call gets no answer until the program is gone.
+  gateway.gateway().SetFault({.mode = smsgateway::FaultMode::kSilence, .operation = "DirectSend", .count = 1, .delayMs = 60000});
+  auto calls = [&](const std::string& phone) {
+    int n = 0;
+    for (const auto& r : gateway.gateway().Requests())
+      if (r.soapAction.find("DirectSend") != std::string::npos && r.body.find(phone) != std::string::npos) ++n;
+    return n;
+  };
+  {
+    QProcess first;
+    Start(first);
+    ASSERT_TRUE(WaitWhileRunning(first, [&] { return calls("13800000001") == 1; })) << first.readAllStandardError().toStdString();
+    first.kill();  // SIGKILL, with the call out
+    ASSERT_TRUE(first.waitForFinished(5000));
+  }
+  gateway.gateway().Wake();
+  QProcess next;
+  Start(next);
+  auto marked = [&] {
+    return db_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE sel_send = '1'").toInt() +
+               db_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt() == 3;
+  };
+  EXPECT_TRUE(WaitWhileRunning(next, marked)) << next.readAllStandardError().toStdString();
+  EXPECT_EQ(calls("13800000001"), 1) << "the text whose call was out when the program was killed went again";
+  EXPECT_EQ(calls("13800000002"), 1);
+  EXPECT_EQ(calls("13800000003"), 1);
+  EXPECT_EQ(db_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
+  next.kill();
+  next.waitForFinished(5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SmsGateWindow, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

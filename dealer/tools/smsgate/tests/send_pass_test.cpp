@@ -181,6 +181,67 @@ TEST_P(SmsGatePass, RowsAcceptedByAPassThatDiedAreMarkedFromTheRecordNotResent) 
   EXPECT_FALSE(QFile::exists(record));
 }
 
+// A text the gateway refuses is tried at a bounded number of passes, then the row is
+// marked failed where the window shows it, and nothing goes again; a row accepted in
+// between starts its count afresh.
+TEST_P(SmsGatePass, ARowRefusedAgainAndAgainIsMarkedFailedNotSentForEver) {
+  using dealer::smsgate::kMaxRefusals;
+  gateway_.gateway().SetFault({.mode = FaultMode::kFaild, .operation = "DirectSend", .count = 1000, .message = "号码无效"});
+  auto pass = Pass();
+  auto calls = [&] {
+    int n = 0;
+    for (const auto& r : gateway_.gateway().Requests()) n += r.soapAction.find("DirectSend") != std::string::npos;
+    return n;
+  };
+  for (int i = 1; i < kMaxRefusals; ++i) {
+    pass.Run(account_, 3, today_, now_);
+    EXPECT_EQ(pass.stats().refused, 3);
+    EXPECT_TRUE(pass.notices().isEmpty());
+  }
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "0");
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(pass.stats().givenUp, 3);
+  ASSERT_EQ(pass.notices().size(), 3);
+  EXPECT_TRUE(pass.notices()[0].contains("13800000001")) << pass.notices()[0].toStdString();
+  EXPECT_TRUE(pass.notices()[0].contains("号码无效"));
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "2");
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM Sales WHERE car_code = 'XS001'").toString(), "2");
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send2 FROM Sales WHERE car_code = 'LS001'").toString(), "2");
+  EXPECT_EQ(calls(), 3 * kMaxRefusals);
+  gateway_.gateway().ClearFaults();
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(calls(), 3 * kMaxRefusals) << "a row given up went out again";
+  EXPECT_TRUE(gateway_.gateway().Sent().empty());
+}
+
+// A record whose last call was announced and never answered (the program stopped during
+// it): that row is marked sent with its announced time and not sent again; a call that
+// was answered with a refusal before the stop is simply due again.
+TEST_P(SmsGatePass, ACallOutWhenTheProgramStoppedIsTakenAsSentNotResent) {
+  QTemporaryDir dir;
+  const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
+  {
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const qlonglong purchase = conn_.Scalar("SELECT id FROM Sales WHERE car_code = 'XS001'").toLongLong();
+    f.write("0\t1\t2024-06-01 09:00:00\t%E6%96%87\tgoing\t13800000001\n");
+    f.write("1\t" + QByteArray::number(purchase) + "\t2024-06-01 09:00:01\tx\tgoing\t13800000002\n");
+    f.write("1\t" + QByteArray::number(purchase) + "\t\t\tback\n");
+  }
+  SendPass next(conn_, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); },
+                record);
+  EXPECT_EQ(next.Run(account_, 3, today_, now_), PassEnd::Done);
+  EXPECT_EQ(next.stats().interrupted, 1);
+  ASSERT_EQ(next.notices().size(), 1);
+  EXPECT_TRUE(next.notices()[0].contains("13800000001"));
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time || '|' || send_nr FROM CustomerMember_Money WHERE id = 1").toString(),
+            "1|2024-06-01 09:00:00|文");
+  QStringList phones;
+  for (const auto& t : gateway_.gateway().Sent()) phones << QString::fromStdString(t.phones);
+  EXPECT_EQ(phones, QStringList({"13800000002", "13800000003"}));
+  EXPECT_FALSE(QFile::exists(record));
+}
+
 TEST_P(SmsGatePass, MissingAccountOrCompanyStopsThePass) {
   auto pass = Pass();
   EXPECT_EQ(pass.Run({"8001", " ", "pw", "C"}, 3, today_, now_), PassEnd::MissingAccount);
