@@ -1,21 +1,43 @@
 #include "dealer/login.h"
 
 #include <QDate>
+#include <QDir>
+#include <QDateTime>
 
+#include "dealer/backup.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/rights.h"
+#include "dealer/schema_version.h"
 #include "dealer/session.h"
 
 namespace dealer {
 
 LoginController::LoginController(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
+void UpgradeOpenedSet(vcl::Connection& conn, const QString& database) {
+  schema::UpgradeAccountSet(conn, [&] {
+    // Into the backup folder of the set's parameters, else "BackUp" beside the program.
+    QString folder;
+    try {
+      folder = conn.Scalar("select bf_path from ParameterPrice order by id limit 1").toString().trimmed();
+    } catch (const vcl::DbError&) {  // a set too old to have the setting
+    }
+    if (folder.isEmpty()) folder = DefaultBackupFolder();
+    QString written, error;
+    if (!QDir().mkpath(folder) ||
+        !BackupDatabaseToFolder(conn, folder, database, QDateTime::currentDateTime(), &written, &error))
+      throw vcl::DbError(QStringLiteral("帐套[%1]需要升级，升级前的备份失败，帐套未作改动：%2")
+                             .arg(database, error.isEmpty() ? "备份文件夹不能建立：" + folder : error));
+  });
+}
+
 void LoginController::OpenStep() {
   TData& d = Data();
   d.Conn.Close();
   d.Conn_zt.Close();
   OpenDatabase(d.Conn, settings_, kDefaultDb);
+  UpgradeOpenedSet(d.Conn, kDefaultDb);
   d.Conn_zt.Open(settings_.Params(kDefaultDb));
   MutableLogin().CurDbName = kDefaultDb;
   chosenDb_ = kDefaultDb;
@@ -51,6 +73,7 @@ void LoginController::SwitchAccountSet(const AccountSetRow& set) {
   d.Conn.Close();
   try {
     d.Conn.Open(target);
+    UpgradeOpenedSet(d.Conn, set.sjkmc);
     LoadUsers();
   } catch (...) {
     // Stay where we were, so that the user can pick another set.

@@ -31,10 +31,11 @@ class RemindersTest : public dealer::testing::AccountSetTest {
 };
 
 TEST_P(RemindersTest, DebtsAreDueOnTheirChaseDateAndStoppedOrMovedByTheUser) {
-  conn_->Exec("insert into Repair (car_code, car_bs, W_sqje, zkrq, sfyy, wgrq) values "
-              "('WX-1', '2', 100, :t, '0', '2024-03-01'), ('WX-2', '2', 100, :n, '0', '2024-03-02'), "
-              "('WX-3', '2', 0, :t, '0', '2024-03-03'), ('WX-4', '1', 100, :t, '0', '2024-03-04'), "
-              "('WX-5', '2', 50, :p, '0', '2024-03-05'), ('WGJ-6', '2', 50, :p, '0', '2024-03-06')",
+  // The stop marks are the table's own: an order is made running.
+  conn_->Exec("insert into Repair (car_code, car_bs, W_sqje, zkrq, wgrq) values "
+              "('WX-1', '2', 100, :t, '2024-03-01'), ('WX-2', '2', 100, :n, '2024-03-02'), "
+              "('WX-3', '2', 0, :t, '2024-03-03'), ('WX-4', '1', 100, :t, '2024-03-04'), "
+              "('WX-5', '2', 50, :p, '2024-03-05'), ('WGJ-6', '2', 50, :p, '2024-03-06')",
               {{"t", Day(0)}, {"n", Day(1)}, {"p", Day(-3)}});
   EXPECT_EQ(Listed(ReminderPage::RepairDebt, "car_code"), (QStringList{"WX-1", "WX-5"}));
   const qlonglong id = conn_->Scalar("select id from Repair where car_code = 'WX-1'").toLongLong();

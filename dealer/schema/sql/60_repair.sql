@@ -99,8 +99,8 @@ CREATE TABLE IF NOT EXISTS Repair (
   W_lr {{decimal}} NOT NULL DEFAULT 0,
   W_sl {{decimal}} NOT NULL DEFAULT 0,
   W_bhse {{decimal}} NOT NULL DEFAULT 0,
-  sfyy text NOT NULL DEFAULT '',
-  hfyy text NOT NULL DEFAULT '',
+  sfyy text NOT NULL DEFAULT '0',  -- reminders: '0' running, '1' stopped
+  hfyy text NOT NULL DEFAULT '0',
   sel_jy text NOT NULL DEFAULT '0',
   card_kh text NOT NULL DEFAULT '',
   W_tcxk {{decimal}} NOT NULL DEFAULT 0,

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include "dealer/schema_version.h"
 #include "vcl/dialect.h"
 
 namespace dealer::schema {
@@ -46,6 +47,8 @@ void InsertRow(vcl::Connection& conn, const QString& table,
 }
 
 }  // namespace
+
+QString ExpandMarkers(const QString& sql, vcl::Engine engine) { return Expand(sql, vcl::Dialect(engine)); }
 
 std::vector<Script> Scripts(vcl::Engine engine) {
   vcl::Dialect d(engine);
@@ -131,8 +134,10 @@ void Seed(vcl::Connection& conn, const SeedOptions& o, const QString& allRights)
 
 void CreateAccountSet(vcl::Connection& conn, const SeedOptions& o, const QString& allRights) {
   vcl::Transaction t(conn);
+  const bool fresh = StoredSchemaVersion(conn) < 0;  // an older set is upgraded, not stamped
   ApplySchema(conn);
   Seed(conn, o, allRights);
+  if (fresh) WriteSchemaVersion(conn, ProgramSchemaVersion());
   t.Commit();
 }
 

@@ -14,19 +14,26 @@ struct AccountSetRow {
   QString ztbm, ztmc, sjkmc;
 };
 
+// Brings the account set just opened on `conn` to the program's schema version
+// (dealer/schema_version.h), backed up first into its parameters' backup folder. Throws
+// vcl::DbError with the reason for the clerk: a set newer than the program, a failed
+// backup or step (the set is then as it was before that step).
+void UpgradeOpenedSet(vcl::Connection& conn, const QString& database);
+
 class LoginController {
  public:
   explicit LoginController(ConnectionSettings settings);
 
   const ConnectionSettings& settings() const { return settings_; }
-  // Points both connections at the default database, sets CurDbName and reads the user
-  // list. Throws vcl::DbError when the server or the database cannot be reached.
+  // Points both connections at the default database, upgrades it (UpgradeOpenedSet), sets
+  // CurDbName and reads the user list. Throws vcl::DbError when the server or the database cannot be reached.
   void OpenStep();
   // Enabled ordinary users ('*N*'), in id order.
   const QStringList& Users() const { return users_; }
   // Rows of SystemAccountSet ordered by ztbm; read on the first call only.
   const std::vector<AccountSetRow>& AccountSets();
-  // Re-points the working connection at the set's database and reloads the user list.
+  // Re-points the working connection at the set's database, upgrades it and reloads the
+  // user list.
   // Throws vcl::DbError; the connection then stays on the previous database.
   void SwitchAccountSet(const AccountSetRow& set);
   const QString& ChosenDb() const { return chosenDb_; }

@@ -29,10 +29,10 @@ class RemindersFormTest : public dealer::jczl::testing::FormTest {
     MutableParams().PrefixDB = "DB";
     MutableParams().cs_wx_txts_bxdq = "30";
     const QString t = today_.toString("yyyy-MM-dd");
-    Data().Conn.Exec("insert into Repair (car_code, car_bs, W_sqje, zkrq, sfyy, wgrq, cphm, khmc) values "
-                     "('WX-1', '2', 100, :t, '0', '2024-03-01', '京A10001', '张三'), "
-                     "('WX-2', '2', 80, :t, '0', '2024-03-02', '京A10002', '李四'), "
-                     "('WX-3', '2', 60, :t, '0', '2024-03-03', '京A10003', '王五')",
+    Data().Conn.Exec("insert into Repair (car_code, car_bs, W_sqje, zkrq, wgrq, cphm, khmc) values "
+                     "('WX-1', '2', 100, :t, '2024-03-01', '京A10001', '张三'), "
+                     "('WX-2', '2', 80, :t, '2024-03-02', '京A10002', '李四'), "
+                     "('WX-3', '2', 60, :t, '2024-03-03', '京A10003', '王五')",
                      {{"t", t}});
     Data().Conn.Exec("insert into RepairCustomer (cphm, khmc, txrq, sfyy, srrq) values "
                      "('京B1', '赵六', :t, '1', '1980-03-15'), ('京B2', '钱七', :t, '0', '')",

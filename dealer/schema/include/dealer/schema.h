@@ -17,6 +17,9 @@ struct Script {
   QString sql;
 };
 std::vector<Script> Scripts(vcl::Engine engine);
+// A script text with the engine markers ({{identity NAME}}, {{blob}}, {{decimal}},
+// {{create view}}) replaced, as Scripts() does.
+QString ExpandMarkers(const QString& sql, vcl::Engine engine);
 
 // Creates every table, view and index that is missing. Idempotent.
 void ApplySchema(vcl::Connection& conn);
@@ -35,7 +38,8 @@ struct SeedOptions {
 // wubi table. Does nothing to a database whose TableUsers already has rows.
 void Seed(vcl::Connection& conn, const SeedOptions& options, const QString& allRights);
 
-// ApplySchema and Seed in one transaction.
+// ApplySchema and Seed in one transaction; a new set is stamped with the program's schema
+// version (dealer/schema_version.h).
 void CreateAccountSet(vcl::Connection& conn, const SeedOptions& options, const QString& allRights);
 
 // The wubi table bundled with the program: (character, code) pairs.
