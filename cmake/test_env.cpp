@@ -90,6 +90,10 @@ struct TestEnvironment {
         setenv("SUITE_RUNTIME_DIR", dir.c_str(), 1);
       }
     }
+    // Programs that register themselves to start at login write desktop entries: into a
+    // folder inside the runtime folder, never the desktop's own.
+    if (const char* run = std::getenv("SUITE_RUNTIME_DIR"); run != nullptr && *run != '\0')
+      setenv("SUITE_AUTOSTART_DIR", (std::string(run) + "/autostart").c_str(), 0);
 #ifdef SUITE_ASAN_OPTIONS
     setenv("ASAN_OPTIONS", SUITE_ASAN_OPTIONS, 0);
     setenv("LSAN_OPTIONS", SUITE_LSAN_OPTIONS, 0);

@@ -38,10 +38,23 @@ bool IsTrustedInstalledFile(const std::wstring& path) {
   return pub::IsTrustedModule(path.c_str(), &verdict) && verdict != -1 && verdict != 3;
 }
 
+namespace {
+// Whether a file can be made in the folder (the permission bits alone do not tell: a
+// read-only mount, an access list).
+bool CanWriteIn(const std::wstring& folder) {
+  const std::wstring probe = JoinPath(folder, L".install-write-test");
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  DeleteFileW(probe.c_str());
+  return true;
+}
+}  // namespace
+
 bool IsUsableTargetFolder(const std::wstring& path, bool* made) {
   if (made) *made = false;
   if (path.empty() || path[0] != L'/') return false;
-  if (FolderExists(path)) return path.find_first_not_of(L'/') != std::wstring::npos;
+  if (FolderExists(path)) return path.find_first_not_of(L'/') != std::wstring::npos && CanWriteIn(path);
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // a file
   if (!CreateFolderTree(path)) return false;
   if (made) *made = true;
@@ -52,6 +65,7 @@ void DetectInstallState(const InstallRun& run, CInstallSteps& steps) {
   steps.installState = kNotInstalled;
   steps.installedVersion.clear();
   steps.defaultFolderMade = false;
+  steps.targetRefused = false;
   std::wstring folder = ReadStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", 260);
   if (!FindTrustedClient(folder, run, steps)) {
     const std::wstring suite = ReadStringValue(HKEY_LOCAL_MACHINE, kAppPathsSuite, nullptr, 260);
@@ -63,8 +77,10 @@ void DetectInstallState(const InstallRun& run, CInstallSteps& steps) {
       steps.installState = kNotInstalled;
       steps.installedVersion.clear();
       const std::wstring& target = run.options.targetFolder;
-      if (run.options.silent && !target.empty() && IsUsableTargetFolder(target, &steps.defaultFolderMade))
-        folder = target;
+      if (run.options.silent && !target.empty()) {
+        if (IsUsableTargetFolder(target, &steps.defaultFolderMade)) folder = target;
+        else steps.targetRefused = true;
+      }
     }
   }
   steps.currentInstallFolder = steps.defaultInstallFolder = folder;

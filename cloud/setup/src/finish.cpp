@@ -2,6 +2,9 @@
 // skydesk started with the switches that tell it how it was installed.
 #include "setup/helpers.h"
 #include "setup/install_steps.h"
+
+#include <cstdio>
+
 #include "win/folders.h"
 #include "win/process.h"
 #include "win/profile.h"
@@ -54,6 +57,11 @@ void FinishInstall(const CInstallSteps& steps, const InstallRun& run) {
     r = L"/renametip";
   }
   if (runValue) WriteRunValue(steps);
+  if (start && !HasDisplay()) {
+    // The client is a desktop program: without a display it could only fail.
+    std::fprintf(stderr, "Install: no display, so skydesk was not started; it starts at the next login or by hand.\n");
+    start = false;
+  }
   if (start && !ShellExecAsUser(q, r, 10)) RunProgram(p);
 }
 

@@ -1,6 +1,7 @@
 #include "setup/helpers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "win/sync.h"
 #include "win/time.h"
 #include "win/version.h"
+
+#include <cstdlib>
 
 namespace setup {
 namespace {
@@ -254,6 +257,14 @@ int TerminateProcessesByName(const std::wstring& name, DWORD waitMs, const std::
     for (HANDLE h : ended) CloseHandle(h);
   }
   return 0;
+}
+
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace setup

@@ -191,7 +191,8 @@ void InstallFolderCheck::SpaceTest(const std::wstring& folder) {
     if (!GetDiskFreeSpaceExW(existing.c_str(), &free, &total, &totalFree)) {
       code = kCannotInstall;
     } else {
-      const double mb = static_cast<double>(totalFree.QuadPart) / (1024.0 * 1024.0);
+      // The space this user may fill (the system's reserve left out).
+      const double mb = static_cast<double>(free.QuadPart) / (1024.0 * 1024.0);
       code = mb < kNeededMb ? kNoSpace : kOk;
       if (code == kOk) {
         wchar_t text[64];
@@ -521,20 +522,14 @@ int CInstallApp::FinishRun() {
   worker_.SetCallback(nullptr);
   if (worker_.Running()) worker_.Post(kMsgQuitWorker);
   worker_.Join();
-  SendPing(PingUrl(flow_ ? flow_->Outcome() : kOutcomeCancel));
+  const int outcome = flow_ ? flow_->Outcome() : kOutcomeCancel;
+  SendPing(PingUrl(outcome));
+  // A silent run has only its exit code to tell a failed install by.
+  if (run_.options.silent && outcome == kOutcomeFailed) return 1;
   return loopResult_;
 }
 
 namespace {
-
-// A display the window layer can show windows on (a test's offscreen one counts).
-bool HasDisplay() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != 0) return true;
-  }
-  return false;
-}
 
 // The start checks' messages come before any window exists: a message box without
 // owner, or the error stream when no display can show one.
@@ -570,6 +565,10 @@ int CInstallApp::Run() {
       return 2;
     }
     win::EnsureGui();
+  } else if (steps_.targetRefused) {
+    std::fprintf(stderr, "Install: cannot install into \"%s\": the folder cannot be made or written.\n",
+                 win::WideToUtf8(run_.options.targetFolder).c_str());
+    return 3;
   }
   if (!StartFlow()) {
     FinishRun();

@@ -179,7 +179,7 @@ TEST(InstallRun, DamagedPayloadFailsWithNothingInstalledAndPingsTheFailure) {
   std::string damaged = Make7z(run.tree.Family());
   damaged.resize(damaged.size() / 2);
   run.tree.RegisterPayloadBytes(damaged);
-  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 0);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 1);  // a silent failure is told by the exit code
   EXPECT_FALSE(fs::exists(run.target));
   EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
   EXPECT_EQ(Value(kAppPathsClient, nullptr), L"");
@@ -221,13 +221,28 @@ TEST(InstallRun, SilentFolderOverTheLengthLimitFailsAndLeavesNothing) {
   Installed run;
   run.Prepare(2);
   const fs::path folder = run.tree.Root() / std::string(190, 'x') / "skydesk";
-  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(folder)}), 0);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(folder)}), 1);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
   EXPECT_TRUE(ReadLines(run.tree.ClientRecord()).empty());
   const std::vector<std::string> pings = run.tree.Pings();
   ASSERT_EQ(pings.size(), 1u);
   EXPECT_TRUE(HasField(pings[0], "types=installfail")) << pings[0];
+}
+
+// A "/D=" folder that cannot be made (below a file) or written: nothing is installed,
+// neither there nor in the default folder, and the run ends with an error.
+TEST(InstallRun, SilentFolderThatCannotBeMadeOrWrittenIsRefused) {
+  Installed run;
+  run.Prepare(2);
+  WriteBytes(run.tree.Root() / "a-file", "x");
+  const fs::path folder = run.tree.Root() / "a-file" / "skydesk";
+  EXPECT_EQ(RunInstall({L"/S", L"/D=" + Wide(folder)}), 3);
+  EXPECT_FALSE(fs::exists(run.target));
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
+  EXPECT_TRUE(ReadLines(run.tree.ClientRecord()).empty());
+  const fs::path defaultFolder = run.tree.ProgramFiles() / "Vexa" / "skydesk";
+  EXPECT_FALSE(fs::exists(defaultFolder));
 }
 
 TEST(InstallRecords, HostileValuesNeitherRunCommandsNorKeepForeignPrograms) {

@@ -197,6 +197,8 @@ TEST(InstallFinish, SwitchesRunValueAndStartFollowTheWayOfTheInstall) {
     EXPECT_EQ(ReadStringValue(HKEY_CURRENT_USER, kRunKey, L"Vexacloud", 4096),
               c.runValue ? Quoted(client) + L" /autostart" : L"")
         << c.name;
+    // The Run value is what the desktop starts at login.
+    EXPECT_EQ(fs::exists(tree.Root() / "autostart" / "dealercloud-hkcu-Vexacloud.desktop"), c.runValue) << c.name;
   }
 }
 

@@ -106,7 +106,7 @@ SetupTree::SetupTree() {
       {"SUITE_DESKTOP_DIR", Desktop()},             {"SUITE_PROGRAMS_DIR", Programs()},
       {"SUITE_PROGRAM_FILES_DIR", ProgramFiles()},  {"TMPDIR", root_ / "tmp"},
       {"SETUP_CLIENT_RECORD", ClientRecord()},      {"SETUP_REGSVR_RECORD", RegsvrRecord()},
-      {"PATH", root_ / "bin"},
+      {"PATH", root_ / "bin"},                      {"SUITE_AUTOSTART_DIR", root_ / "autostart"},
   };
   for (const auto& [var, path] : roots) {
     const char* old = ::getenv(var);

@@ -141,6 +141,11 @@ std::wstring ConfigRoot() {
   return Utf8ToWide(root);
 }
 
+std::wstring AutostartFolder() {
+  std::string v = Env("SUITE_AUTOSTART_DIR");
+  return Utf8ToWide(v.empty() ? XdgConfigHome() + "/autostart" : StripSlashes(v));
+}
+
 std::wstring MachineConfigRoot() {
   std::string v = Env("SUITE_MACHINE_CONFIG_DIR");
   return Utf8ToWide(v.empty() ? std::string("/var/lib/dealercloud") : StripSlashes(v));

@@ -15,7 +15,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,8 @@
 #include "win/folders.h"
 #include "win/text.h"
 #include "win/time.h"
+#include "win/link_entry.h"
+#include "win/process.h"
 
 namespace {
 
@@ -510,11 +516,72 @@ void SetAsideDamaged(const Hive& h) {
   std::rename(h.path.c_str(), bad.c_str());
 }
 
+// ---- the Run keys and the desktop's autostart entries ----
+// The values of the Run key of HKCU and of HKLM (both the user's own here) are programs to
+// start at login: each is kept as a desktop entry "dealercloud-<hkcu|hklm>-<name>.desktop"
+// in the autostart folder, written when the value is, removed when it goes.
+
+const Path& RunKeyPath() {
+  static const Path path = {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion", L"Run"};
+  return path;
+}
+
+// Whether a change at `path` of the hive may change its Run key: the key itself, one
+// below it or one above it (a whole branch deleted).
+bool MayTouchRun(const Path& path) {
+  const Path& run = RunKeyPath();
+  const size_t n = std::min(path.size(), run.size());
+  for (size_t i = 0; i < n; ++i)
+    if (FoldCase(path[i]) != FoldCase(run[i])) return false;
+  return true;
+}
+
+struct RunMirror {
+  std::string prefix;                                       // "dealercloud-hkcu-"
+  std::vector<std::pair<std::wstring, std::wstring>> values;  // name, command line
+};
+
+std::string AutostartFileName(const std::wstring& name) {
+  std::string out;
+  for (char c : win::WideToUtf8(name))
+    out += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') ? c : '_';
+  return out;
+}
+
+void MirrorRunKey(const RunMirror& m) {
+  const std::string folder = win::WideToUtf8(win::AutostartFolder());
+  std::set<std::string> wanted;
+  for (const auto& [name, command] : m.values) {
+    const std::vector<std::wstring> args = win::SplitCommandLine(command);
+    if (args.empty() || args[0].empty() || name.find_first_of(L"\r\n") != std::wstring::npos ||
+        command.find_first_of(L"\r\n") != std::wstring::npos)
+      continue;
+    std::wstring exec;
+    for (const std::wstring& a : args) exec += (exec.empty() ? L"" : L" ") + win::QuoteExecArgument(a);
+    const std::string text = "[Desktop Entry]\nType=Application\nName=" + win::WideToUtf8(name.empty() ? args[0] : name) +
+                             "\nExec=" + win::WideToUtf8(exec) + "\nX-GNOME-Autostart-enabled=true\n";
+    const std::string file = folder + "/" + m.prefix + AutostartFileName(name) + ".desktop";
+    wanted.insert(file);
+    std::string now;
+    if (win::cfg::ReadWholeFile(file, now) == 0 && now == text) continue;
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    win::cfg::WriteFileAtomic(file, text, 0600);
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(m.prefix, 0) != 0 || !name.ends_with(".desktop") || wanted.count(entry.path().string())) continue;
+    std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 // Runs fn(hive root, target, now) under the hive's lock on a fresh view of the file and
 // writes the hive back when fn succeeds and changed something (fn returns ERROR_SUCCESS
-// and sets *changed).
+// and sets *changed). A change that may reach a Run key is then carried to the desktop's
+// autostart entries.
 template <typename Fn>
-LSTATUS WriteHive(HKEY key, LPCWSTR subKey, Fn fn) {
+LSTATUS WriteHiveLocked(HKEY key, LPCWSTR subKey, Fn fn, std::optional<RunMirror>& mirror) {
   std::lock_guard<std::mutex> guard(g_mutex);
   Target t;
   LSTATUS rc = Resolve(key, subKey, t);
@@ -539,7 +606,27 @@ LSTATUS WriteHive(HKEY key, LPCWSTR subKey, Fn fn) {
   h.text = std::move(text);
   h.state = State::Ok;
   h.stamp = win::cfg::StampOf(h.path);
+  const bool user = h.path.ends_with("/HKCU.hive"), machine = h.path.ends_with("/HKLM.hive");
+  if ((user || machine) && MayTouchRun(t.path)) {
+    mirror.emplace();
+    mirror->prefix = user ? "dealercloud-hkcu-" : "dealercloud-hklm-";
+    if (Key* run = Descend(*h.root, RunKeyPath(), false, 0))
+      for (const Value& v : run->values)
+        if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
+          std::wstring command = Units(v.data);
+          if (const size_t end = command.find(L'\0'); end != std::wstring::npos) command.resize(end);
+          mirror->values.emplace_back(v.name, command);
+        }
+  }
   return ERROR_SUCCESS;
+}
+
+template <typename Fn>
+LSTATUS WriteHive(HKEY key, LPCWSTR subKey, Fn fn) {
+  std::optional<RunMirror> mirror;
+  const LSTATUS rc = WriteHiveLocked(key, subKey, fn, mirror);
+  if (mirror) MirrorRunKey(*mirror);
+  return rc;
 }
 
 HKEY NewHandle(const std::string& hive, const Path& path, REGSAM sam) {

@@ -20,12 +20,13 @@ class ConfigTree : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     for (const char* var : {"HOME", "XDG_CONFIG_HOME", "SUITE_DATA_HOME", "SUITE_CONFIG_HOME", "SUITE_RUNTIME_DIR",
-                            "SUITE_DOCUMENTS_DIR", "SUITE_DESKTOP_DIR", "SUITE_PICTURES_DIR", "SUITE_MACHINE_CONFIG_DIR"}) {
+                            "SUITE_DOCUMENTS_DIR", "SUITE_DESKTOP_DIR", "SUITE_PICTURES_DIR", "SUITE_MACHINE_CONFIG_DIR",
+                            "SUITE_AUTOSTART_DIR"}) {
       const char* v = ::getenv(var);
       saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
     }
     for (const char* var : {"SUITE_DATA_HOME", "SUITE_CONFIG_HOME", "SUITE_RUNTIME_DIR", "SUITE_DOCUMENTS_DIR",
-                            "SUITE_DESKTOP_DIR", "SUITE_PICTURES_DIR", "SUITE_MACHINE_CONFIG_DIR"}) {
+                            "SUITE_DESKTOP_DIR", "SUITE_PICTURES_DIR", "SUITE_MACHINE_CONFIG_DIR", "SUITE_AUTOSTART_DIR"}) {
       ::setenv(var, (root_ / var).c_str(), 1);
     }
   }

@@ -160,6 +160,35 @@ TEST_F(Registry, ProcessesSeeEachOthersWrites) {
   EXPECT_FALSE(fs::exists(Hive("HKLM")));
 }
 
+// The Run keys stand for the desktop's autostart entries: a value written there is an
+// entry that starts its command at login, one deleted (or its branch) is gone; other keys
+// and other files in the folder are left alone.
+TEST_F(Registry, RunKeyValuesAreTheDesktopsAutostartEntries) {
+  const wchar_t* run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const fs::path autostart = root_ / "SUITE_AUTOSTART_DIR";
+  auto set = [&](HKEY root, const wchar_t* sub, const wchar_t* name, const std::wstring& value) {
+    ASSERT_EQ(SHSetValueW(root, sub, name, REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t))), ERROR_SUCCESS);
+  };
+  set(HKEY_CURRENT_USER, run, L"Vexacloud", L"\"/opt/my apps/skydesk\" /autostart");
+  set(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Sorvane SmsGate", L"/opt/$x/smsgate");
+  set(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", L"Other", L"/bin/true");
+  std::ofstream(autostart / "someone-else.desktop") << "[Desktop Entry]\n";
+  EXPECT_EQ(ReadBytes(autostart / "dealercloud-hkcu-Vexacloud.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Vexacloud\nExec=\"/opt/my apps/skydesk\" \"/autostart\"\n"
+            "X-GNOME-Autostart-enabled=true\n");
+  EXPECT_NE(ReadBytes(autostart / "dealercloud-hklm-Sorvane_SmsGate.desktop").find("Exec=\"/opt/\\$x/smsgate\"\n"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(autostart), fs::directory_iterator()), 3);
+
+  // Changed, then deleted; a whole branch deleted takes its entries with it.
+  set(HKEY_CURRENT_USER, run, L"Vexacloud", L"/opt/skydesk");
+  EXPECT_NE(ReadBytes(autostart / "dealercloud-hkcu-Vexacloud.desktop").find("Exec=\"/opt/skydesk\"\n"), std::string::npos);
+  EXPECT_EQ(SHDeleteValueW(HKEY_CURRENT_USER, run, L"Vexacloud"), ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(autostart / "dealercloud-hkcu-Vexacloud.desktop"));
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows"), ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(autostart / "dealercloud-hklm-Sorvane_SmsGate.desktop"));
+  EXPECT_TRUE(fs::exists(autostart / "someone-else.desktop"));
+}
+
 TEST_F(Registry, ExpandStringsAreExpandedByTheShellHelper) {
   ::setenv("WINCFG_TEST_DIR", "/opt/x", 1);
   const wchar_t text[] = L"%WINCFG_TEST_DIR%\\bin;%NOT_SET_ANYWHERE%";

@@ -60,5 +60,7 @@ HANDLE StartCommandLine(const std::wstring& commandLine, DWORD creationFlags);
 // Ends this user's processes of that base name and waits for them up to waitMs; 0, or
 // -1 when the process list cannot be read.
 int TerminateProcessesByName(const std::wstring& name, DWORD waitMs, const std::vector<std::wstring>& folders = {});
+// A display the window layer can show windows on (a test's offscreen one counts).
+bool HasDisplay();
 
 }  // namespace setup

@@ -65,6 +65,9 @@ struct CInstallSteps {
   HANDLE clientMutex = nullptr;
   // The detection made the silent target folder (it tests a target by creating it).
   bool defaultFolderMade = false;
+  // A silent run's "/D=" folder that cannot be made or written: the run installs nothing
+  // and ends with an error.
+  bool targetRefused = false;
 };
 
 // ---- detection ----

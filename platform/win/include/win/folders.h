@@ -4,6 +4,8 @@
 //   SUITE_COMMON_DATA_DIR (else the data home): data shared by all users of the machine
 //   SUITE_CONFIG_HOME (else $XDG_CONFIG_HOME/dealercloud, else ~/.config/dealercloud):
 //     configuration of the platform layers (registry hives, the data-protection key)
+//   SUITE_AUTOSTART_DIR (else $XDG_CONFIG_HOME/autostart, else ~/.config/autostart): the
+//     desktop's autostart entries, which the registry's Run keys stand for
 //   SUITE_MACHINE_CONFIG_DIR (else /var/lib/dealercloud): configuration of the machine, shared
 //     by all its users (the machine-scope data-protection key); never created here
 //   SUITE_RUNTIME_DIR (else $XDG_RUNTIME_DIR/dealercloud, else /tmp/dealercloud-<uid>):
@@ -46,6 +48,8 @@ HRESULT SHGetFolderPathW(HWND owner, int csidl, HANDLE token, DWORD flags, LPWST
 
 namespace win {
 std::wstring SpecialFolder(int csidl);  // without trailing '/'; empty when unknown or virtual
+// The folder of the desktop's autostart entries (see above); not created here.
+std::wstring AutostartFolder();
 std::wstring ConfigRoot();              // created (0700) on demand
 std::wstring MachineConfigRoot();       // not created: see CryptProtectData
 std::wstring RuntimeDir();              // 0700, created on demand; empty when it cannot be made safe
