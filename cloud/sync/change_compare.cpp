@@ -13,6 +13,7 @@
 #include "sync/system.h"
 #include "sync/util.h"
 #include "win/time.h"
+#include "win/fs_path.h"
 
 namespace skysync {
 
@@ -96,8 +97,8 @@ void ChangeQueue::LoadJournalDuring(std::map<std::wstring, SyncFileRecord>& rows
 
 bool ChangeQueue::HasSubItems(const std::wstring& localFolder) const {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(localFolder), ec))
-    if (!IsIgnoredFile(entry.path().wstring())) return true;
+  for (const auto& entry : std::filesystem::directory_iterator(win::FsPath(localFolder), ec))
+    if (!IsIgnoredFile(win::FsWide(entry.path()))) return true;
   return false;
 }
 
@@ -329,42 +330,52 @@ void ChangeQueue::ProcessJournalOrphans() {
     (void)path;
     if (env_.journal) env_.journal->DeleteEntry(row.serverPath);
   };
+  // A row whose handling fails in the file system is logged and left for the next compare;
+  // the rows after it go on.
+  auto eachRow = [](const SyncFileRecord& row, const std::function<void()>& work) {
+    if (!engine::RunGuarded(L"CompareCloud", work))
+      engine::WriteSyncLog(0, L"[CompareCloud] journal row skipped %s\r\n", row.serverPath);
+  };
   for (const auto& [key, row] : orphans) {
     if (env_.stop && env_.stop()) break;
     if (row.IsFolder() || NotSyncPath(row.serverPath)) continue;
-    const std::wstring path = LocalPathOf(row.serverPath);
-    FileInfo info{};
-    const bool exists = engine::GetFileInfo(path, info);
-    bool deleted = false;
-    if (exists && !engine::IsShortPath(path) && static_cast<int64_t>(info.size) == row.size &&
-        engineVersion >= journalVersion && engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), row.modifyTime, env_.fat32) &&
-        !info.isDirectory) {
-      deleted = engine::RemoveFile(path);
-      if (deleted) {
-        ++env_.transfers->tipsDeleted;
-        env_.transfers->lastDeletedPath = path;
-        DelStatus(path);
-        engine::WriteSyncLog(0, L"[CompareCloud] erase db and file %s\r\n", row.serverPath);
+    eachRow(row, [&, &row = row] {
+      const std::wstring path = LocalPathOf(row.serverPath);
+      FileInfo info{};
+      const bool exists = engine::GetFileInfo(path, info);
+      bool deleted = false;
+      if (exists && !engine::IsShortPath(path) && static_cast<int64_t>(info.size) == row.size &&
+          engineVersion >= journalVersion && engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), row.modifyTime, env_.fat32) &&
+          !info.isDirectory) {
+        deleted = engine::RemoveFile(path);
+        if (deleted) {
+          ++env_.transfers->tipsDeleted;
+          env_.transfers->lastDeletedPath = path;
+          DelStatus(path);
+          engine::WriteSyncLog(0, L"[CompareCloud] erase db and file %s\r\n", row.serverPath);
+        }
       }
-    }
-    eraseRow(row, path, deleted, exists ? &info : nullptr);
+      eraseRow(row, path, deleted, exists ? &info : nullptr);
+    });
   }
   for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
     if (env_.stop && env_.stop()) break;
     const SyncFileRecord& row = it->second;
     if (!row.IsFolder() || NotSyncPath(row.serverPath)) continue;
-    const std::wstring path = LocalPathOf(row.serverPath);
-    const bool subItems = HasSubItems(path);
-    if (subItems) engine::WriteSyncLog(0, L"[CompareCloud] have sub item. not delete dir %s\r\n", row.serverPath);
-    bool deleted = false;
-    if (!subItems && engine::IsDirectory(path) && !engine::IsShortPath(path) && engineVersion >= journalVersion) {
-      deleted = engine::DeleteTree(path);
-      if (deleted) {
-        DelStatus(path);
-        engine::WriteSyncLog(0, L"[CompareCloud] erase db and dir %s\r\n", row.serverPath);
+    eachRow(row, [&] {
+      const std::wstring path = LocalPathOf(row.serverPath);
+      const bool subItems = HasSubItems(path);
+      if (subItems) engine::WriteSyncLog(0, L"[CompareCloud] have sub item. not delete dir %s\r\n", row.serverPath);
+      bool deleted = false;
+      if (!subItems && engine::IsDirectory(path) && !engine::IsShortPath(path) && engineVersion >= journalVersion) {
+        deleted = engine::DeleteTree(path);
+        if (deleted) {
+          DelStatus(path);
+          engine::WriteSyncLog(0, L"[CompareCloud] erase db and dir %s\r\n", row.serverPath);
+        }
       }
-    }
-    eraseRow(row, path, deleted, nullptr);
+      eraseRow(row, path, deleted, nullptr);
+    });
   }
   orphans.clear();
   if (env_.startWatching) env_.startWatching(linkedFolders);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "sync/catalogue.h"
 #include "sync/cmd_mgr.h"
@@ -138,6 +139,10 @@ void CLocalStoreMgr::FreeRecord(const MSG& message) {
 }
 
 void CLocalStoreMgr::HandleMessage(const MSG& message) {
+  engine::RunGuarded(L"sync", [&] { HandleOneMessage(message); });
+}
+
+void CLocalStoreMgr::HandleOneMessage(const MSG& message) {
   switch (message.message) {
     case WM_NULL:
       return;

@@ -138,7 +138,8 @@ class CLocalStoreMgr : public CMyThread {
   int Stop() override;
   int Run() override;
 
-  // Handles one message as the loop does (the engine thread only).
+  // Handles one message as the loop does (the engine thread only). A file-system exception
+  // from its handling is logged and ends only that message.
   void HandleMessage(const MSG& message);
   // One timer step (message 275).
   void OnTimerStep();
@@ -300,6 +301,7 @@ class CLocalStoreMgr : public CMyThread {
   static void FreeRecord(const MSG& message);
 
  private:
+  void HandleOneMessage(const MSG& message);
   void PostTimerIfDue();
 
   std::atomic<int32_t> state_{kStateWaitLogin};

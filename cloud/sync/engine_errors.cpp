@@ -11,6 +11,7 @@
 #include "sync/util.h"
 #include "win/text.h"
 #include "win/time.h"
+#include "win/fs_path.h"
 
 namespace skysync {
 
@@ -140,7 +141,7 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
     BigFileRecord record{};
     PutText(record.path, argument);
     std::error_code error;
-    const auto size = std::filesystem::file_size(win::WideToUtf8(argument), error);
+    const auto size = std::filesystem::file_size(win::FsPath(argument), error);
     record.size = error ? 0 : static_cast<int64_t>(size);
     record.maxFileSize = maxFileSize_;
     Settings().NotifySyncClient(SYNCCB_BIG_FILE, sizeof record, &record);

@@ -11,6 +11,7 @@
 #include "engine/file_system.h"
 #include "sync/util.h"
 #include "win/file.h"
+#include "win/fs_path.h"
 
 namespace skysync {
 namespace {
@@ -67,9 +68,9 @@ void ListEntries(const std::wstring& folder, const std::wstring& root, const Tak
 // would walk the same folders again without end.
 bool LinksToAncestor(const std::wstring& folder, const std::wstring& full) {
   std::error_code ec;
-  const std::filesystem::path here = std::filesystem::canonical(std::filesystem::path(folder), ec);
+  const std::filesystem::path here = std::filesystem::canonical(win::FsPath(folder), ec);
   if (ec) return true;
-  const std::filesystem::path target = std::filesystem::canonical(std::filesystem::path(full), ec);
+  const std::filesystem::path target = std::filesystem::canonical(win::FsPath(full), ec);
   if (ec) return true;
   auto h = here.begin();
   for (auto t = target.begin(); t != target.end(); ++t, ++h)

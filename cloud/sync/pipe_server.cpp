@@ -1,6 +1,7 @@
 // The file-status pipe server (see pipe_server.h).
 #include "sync/pipe_server.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -103,8 +104,12 @@ void thread::StopAndWait() {
 
 // ================================================================ one server thread
 
-file_stat_interface::file_stat_interface(const FileStatusSource& source, std::wstring pipeName, uint32_t readTimeoutMs)
-    : source_(source), pipeName_(std::move(pipeName)), readTimeoutMs_(readTimeoutMs) {
+file_stat_interface::file_stat_interface(const FileStatusSource& source, std::wstring pipeName, uint32_t readTimeoutMs,
+                                         std::atomic<bool>* takenNoted)
+    : source_(source),
+      pipeName_(std::move(pipeName)),
+      readTimeoutMs_(readTimeoutMs),
+      takenNoted_(takenNoted ? takenNoted : &ownTakenNoted_) {
   event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -122,14 +127,27 @@ void file_stat_interface::Stop() {
 void file_stat_interface::Run() {
   engine::NameCurrentThread("filestat_Pipe_Server");
   engine::WriteSyncLog(engine::kLogShell, L"filestat_Pipe_Server run\r\n");
+  uint32_t retryMs = kFirstRetryMs;
   while (!stop_) {
     HANDLE pipe = CreateNamedPipeW(pipeName_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
                                    kFileStatusMessage, kFileStatusMessage, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) {
-      engine::WriteSyncLog(0, L"CreateNamedPipe Error, last_error: %d\r\n", static_cast<int>(GetLastError()));
-      WaitForSingleObject(event_, 50);
+      // Mostly another process of this user serving the name: said once, not at every try.
+      const int error = static_cast<int>(GetLastError());
+      if (!takenNoted_->exchange(true))
+        engine::WriteSyncLog(0, L"CreateNamedPipe Error, last_error: %d. The status pipe is taken, by another "
+                                L"process of this user; asked for again at most every %d ms\r\n",
+                             error, static_cast<int>(kMaxRetryMs));
+      // The event may still be set by the last connection; only a stop may cut the pause short.
+      ResetEvent(event_);
+      if (!stop_) WaitForSingleObject(event_, retryMs);
+      retryMs = std::min(retryMs * 2, kMaxRetryMs);
       continue;
+    }
+    if (retryMs != kFirstRetryMs) {
+      retryMs = kFirstRetryMs;
+      if (takenNoted_->exchange(false)) engine::WriteSyncLog(0, L"[ShellExt] the status pipe is served here now\r\n");
     }
     ResetEvent(event_);
     OVERLAPPED ov{};
@@ -215,7 +233,7 @@ bool sync_stat_objects_manager::Start() {
   if (started_) return true;
   started_ = true;
   for (int i = 0; i < kThreads; ++i) {
-    auto object = std::make_unique<file_stat_interface>(source_, pipeName_, readTimeoutMs_);
+    auto object = std::make_unique<file_stat_interface>(source_, pipeName_, readTimeoutMs_, &takenNoted_);
     file_stat_interface* raw = object.get();
     objects_.insert(std::move(object));
     raw->Start();

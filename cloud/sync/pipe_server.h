@@ -11,7 +11,9 @@
 //
 // Five threads serve the pipe, each one instance at a time: create, wait for a client, read
 // one request, write one reply, disconnect, again. A client that sends nothing within the
-// read time-out, or goes away, is dropped and the thread goes on. Only the user's own
+// read time-out, or goes away, is dropped and the thread goes on. While another process of
+// the user serves the name (a second skysync), the log says so once and the threads ask for
+// an instance again with a growing pause, taking over once the name is free. Only the user's own
 // processes reach the pipe (the platform's pipes check the peer's user), which stands in for
 // the logon-session security descriptor of the Windows server.
 #pragma once
@@ -71,7 +73,14 @@ class thread {
 
 class file_stat_interface : public thread {
  public:
-  file_stat_interface(const FileStatusSource& source, std::wstring pipeName, uint32_t readTimeoutMs);
+  // `takenNoted` is shared by the threads of one server: the pipe taken by another process is
+  // logged once for all of them.
+  file_stat_interface(const FileStatusSource& source, std::wstring pipeName, uint32_t readTimeoutMs,
+                      std::atomic<bool>* takenNoted = nullptr);
+  // While another process holds the pipe's name the instance is asked for again after 50 ms,
+  // then twice as long each time, at most every kMaxRetryMs.
+  static constexpr uint32_t kFirstRetryMs = 50;
+  static constexpr uint32_t kMaxRetryMs = 5000;
   ~file_stat_interface() override;
   void Stop();
 
@@ -87,6 +96,8 @@ class file_stat_interface : public thread {
   uint32_t readTimeoutMs_;
   HANDLE event_ = nullptr;  // of the instance's OVERLAPPED: a client arrived, or the stop
   std::atomic<bool> stop_{false};
+  std::atomic<bool> ownTakenNoted_{false};
+  std::atomic<bool>* takenNoted_;
 };
 
 class sync_stat_objects_manager {
@@ -107,6 +118,7 @@ class sync_stat_objects_manager {
   std::wstring pipeName_;
   uint32_t readTimeoutMs_;
   std::set<std::unique_ptr<file_stat_interface>> objects_;
+  std::atomic<bool> takenNoted_{false};
   bool started_ = false;
 };
 

@@ -252,7 +252,8 @@ int CLocalStoreMgr::Run() {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
       lastStepTick_ = now;
-      Step();
+      // A file-system exception ends only the step or the entry that let it out.
+      engine::RunGuarded(L"Api.Sync", [this] { Step(); });
       PublishStatus();
     }
     EngineMessage m;
@@ -263,7 +264,7 @@ int CLocalStoreMgr::Run() {
       if (WaitForSingleObject(queue_.Event(), 100) != WAIT_OBJECT_0) continue;
       if (!PopEngineMessage(m)) continue;
     }
-    Dispatch(m);
+    engine::RunGuarded(L"Api.Sync", [&] { Dispatch(m); });
     PublishStatus();
   }
   {

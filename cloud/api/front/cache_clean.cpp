@@ -13,6 +13,7 @@
 #include "front/front_parts.h"
 #include "front/status_cache.h"
 #include "foundation/text_format.h"
+#include "win/fs_path.h"
 
 namespace skyapi {
 
@@ -27,7 +28,7 @@ struct CacheCleanRecord : ClientRecord<544> {};
 void DeleteFilesUnder(const std::wstring& folder) {
   std::error_code ec;
   std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
+  for (fs::recursive_directory_iterator it(win::FsPath(folder), ec), end; !ec && it != end; it.increment(ec))
     if (!it->is_directory(ec) && !it->is_symlink(ec)) files.push_back(it->path());
   for (const fs::path& file : files) fs::remove(file, ec);
 }
@@ -41,8 +42,8 @@ void FrontParts::CacheClean() {
   // Folders come before their contents.
   std::vector<std::pair<std::wstring, bool>> entries;  // local path, folder
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(fs::path(root), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::wstring local = it->path().wstring();
+  for (fs::recursive_directory_iterator it(win::FsPath(root), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::wstring local = win::FsWide(it->path());
     if (IsIgnoredName(local.substr(root.size()))) {
       if (it->is_directory(ec)) it.disable_recursion_pending();
       continue;
@@ -58,7 +59,7 @@ void FrontParts::CacheClean() {
     const bool known = journal.GetEntry(cloudPath, row);
     if (folder) {
       // Only a folder that is empty now goes.
-      fs::remove(fs::path(local), ec);
+      fs::remove(win::FsPath(local), ec);
       continue;
     }
     FileInfo info{};

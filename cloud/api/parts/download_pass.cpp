@@ -115,6 +115,10 @@ void DownloadPass::ManualDownload(const std::vector<DownloadRequest>& requests) 
           engine::CreateDirectoryTree(target, true);
           if (r.toMirror) workPending_ = true;
         }
+        // A folder of the sync folder made here is in the journal as a synced folder is: its
+        // rename or delete in the cloud then takes it away here, and the offline compare does
+        // not take it for a new folder to be made in the cloud again.
+        if (r.toMirror && engine::IsDirectory(target)) host_.Journal().SaveEntry(node);
         continue;
       }
       if (item.state == kDownloadStateUploading || item.state == kDownloadStateWaitUp) continue;

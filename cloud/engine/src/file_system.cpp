@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 
+#include "engine/sync_log.h"
 #include "foundation/sync_file.h"
 
 #include "win/error.h"
+#include "win/text.h"
 #include "win/time.h"
 
 namespace engine {
@@ -43,6 +46,16 @@ bool RemoveFile(const std::wstring& path) { return ::DeleteFileForce(C(path)); }
 bool DeleteTree(const std::wstring& folder) { return ::DeleteDirectoryTree(C(folder)); }
 
 bool DeletePath(const std::wstring& path) { return ::DeletePath(C(path)); }
+
+bool RunGuarded(const wchar_t* where, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::filesystem::filesystem_error& error) {
+    WriteSyncLog(0, L"[%s] file system error, skipped: %s\r\n", where, win::Utf8ToWide(error.what()));
+    return false;
+  }
+}
 
 bool MovePath(const std::wstring& from, const std::wstring& to) { return ::MoveFileLong(C(from), C(to)); }
 

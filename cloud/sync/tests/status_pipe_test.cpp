@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../platform/win/tests/child_process.h"
+#include "engine/sync_log.h"
 #include "sync/pipe_server.h"
 #include "sync/settings.h"
 #include "sync/status_cache.h"
@@ -243,6 +244,64 @@ TEST_F(PipeServerTest, AnotherProcessAsksForStatesAndTheRoot) {
   for (int i = 0; i < 50; ++i) state = i % 2 ? kItemDown : kItemUp;  // either answers 3 to command 0
   EXPECT_EQ(testchild::Wait(child), 0);
   server.Stop();
+}
+
+// A second process of the same user (a second skysync) finds the pipe taken by the first:
+// its log says so once, not at every try of its five threads, and it serves the pipe once
+// the first process is gone.
+TEST_F(PipeServerTest, ASecondProcessFindsThePipeTakenSaysSoOnceAndServesItOnceFree) {
+  const std::string logPath = dir_ + "/sync.log";
+  engine::SyncLog().Close();
+  ASSERT_TRUE(engine::SyncLog().Open(win::Utf8ToWide(logPath), 0, false, false, false));
+  auto log = [&] {
+    std::ifstream in(logPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto rootReply = [](const std::wstring& root) {
+    const std::string bytes = win::WideToUtf16Le(root);
+    return std::string(1, '\1') + std::string(1, static_cast<char>(bytes.size())) + std::string(3, '\0') + bytes;
+  };
+  pid_t child = testchild::Start("FileStatusPipeChild.ServesUntilKilled", "SKYSYNC_PIPE_SERVER", "1");
+  testchild::Guard guard{child};
+  ASSERT_EQ(AskStatusPipe(std::string(1, '\1')), rootReply(L"/first")) << "the first process never served";
+
+  FileStatusSource source;
+  source.root = [] { return std::wstring(L"/second"); };
+  source.state = [](const std::wstring&) { return static_cast<int32_t>(kItemUp); };
+  sync_stat_objects_manager second(source, kFileStatusPipe, 2000);
+  ASSERT_TRUE(second.Start());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (count(log(), "CreateNamedPipe Error") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AskStatusPipe(std::string(1, '\1')), rootReply(L"/first"));
+
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  std::string reply;
+  while ((reply = AskStatusPipe(std::string(1, '\1'))) != rootReply(L"/second") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(reply, rootReply(L"/second")) << "the second process never took the pipe over";
+  const std::string text = log();
+  EXPECT_EQ(count(text, "CreateNamedPipe Error"), 1u) << text;
+  EXPECT_NE(text.find("The status pipe is taken"), std::string::npos) << text;
+  second.Stop();
+  engine::SyncLog().Close();
+}
+
+// The first process of the test above: serves the pipe until it is killed.
+TEST(FileStatusPipeChild, ServesUntilKilled) {
+  if (std::getenv("SKYSYNC_PIPE_SERVER") == nullptr) GTEST_SKIP() << "runs only as the child of a pipe test";
+  FileStatusSource source;
+  source.root = [] { return std::wstring(L"/first"); };
+  source.state = [](const std::wstring&) { return static_cast<int32_t>(kItemUp); };
+  sync_stat_objects_manager server(source, kFileStatusPipe, 2000);
+  ASSERT_TRUE(server.Start());
+  for (;;) pause();
 }
 
 // The other process of AnotherProcessAsks...: the root, a state, and a bad request.

@@ -12,6 +12,7 @@
 #include "win/folders.h"
 #include "win/profile.h"
 #include "win/text.h"
+#include "win/fs_path.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ std::wstring Lower(std::wstring s) {
 }
 
 std::wstring Combine(const std::wstring& folder, const std::wstring& name) {
-  return (fs::path(folder) / fs::path(name)).wstring();
+  return win::FsWide(win::FsPath(folder) / win::FsPath(name));
 }
 
 const char* Attr(const TiXmlElement* e, const char* name) { return e->Attribute(name); }
@@ -100,7 +101,7 @@ int CSkinManager::LoadSkin(LPCWSTR folder, LPCWSTR previewName) {
   std::lock_guard<std::recursive_mutex> dataLock(m_dataLock);
   std::lock_guard<std::recursive_mutex> pathLock(m_pathLock);
   std::error_code ec;
-  if (folder && *folder && fs::is_directory(folder, ec))
+  if (folder && *folder && fs::is_directory(win::FsPath(folder), ec))
     m_folder = folder;
   else
     m_folder = win::ProgramDir();
@@ -113,9 +114,9 @@ int CSkinManager::LoadSkin(LPCWSTR folder, LPCWSTR previewName) {
   m_packages.clear();
   m_packages.push_back(m_defaultPackage);
   std::vector<std::wstring> others;
-  for (auto it = fs::directory_iterator(m_folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(win::FsPath(m_folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
-    if (p.extension().wstring() == L".stg" && p.wstring() != m_defaultPackage) others.push_back(p.wstring());
+    if (p.extension() == ".stg" && win::FsWide(p) != m_defaultPackage) others.push_back(win::FsWide(p));
   }
   // Directory order is arbitrary here; a sorted list keeps theme numbers stable.
   std::sort(others.begin(), others.end());
@@ -341,7 +342,7 @@ bool CSkinManager::LoadImageList(const std::wstring& storagePath, std::map<wchar
     if (st.type != STGTY_STREAM) continue;
     const size_t dot = st.pwcsName.find(L'.');
     if (dot != 1 || st.pwcsName.substr(dot) != L".png") continue;
-    const std::wstring cacheKey = Lower((fs::path(prefix) / fs::path(st.pwcsName)).wstring());
+    const std::wstring cacheKey = Lower(win::FsWide(win::FsPath(prefix) / win::FsPath(st.pwcsName)));
     if (useCache) {
       auto it = m_images.find(cacheKey);
       if (it != m_images.end() && it->second.pImage) {

@@ -10,6 +10,7 @@
 
 #include "win/error.h"
 #include "win/file.h"
+#include "win/fs_path.h"
 #include "win/pipe.h"
 #include "win/sync.h"
 #include "win/text.h"
@@ -400,6 +401,25 @@ TEST_F(FileTest, SetCreationTimeIsReadBackByEveryCall) {
   CloseHandle(d);
   EXPECT_EQ(creationByName("dir"), 1500000000);
   EXPECT_EQ(creationByFind("*", L"dir"), 1500000000);
+}
+
+// Names past ASCII meet std::filesystem through FsPath and FsWide: the same file as the file
+// layer's wide calls see, and the same names back, where the locale's conversion throws.
+TEST_F(FileTest, WidePathsMeetTheStandardFileSystemAsUtf8) {
+  for (const std::string name : {"子 dir", "😀 smile.txt", "mixed 名字 🎉.txt", "plain.txt"}) {
+    const std::wstring wide = Path(name);
+    Write(name, "x");
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_regular_file(win::FsPath(wide), ec)) << name;
+    EXPECT_EQ(win::FsPath(wide).native(), dir_ + "/" + name);
+    EXPECT_EQ(win::FsWide(win::FsPath(wide)), wide);
+    bool listed = false;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      listed = listed || win::FsWide(entry.path().filename()) == win::Utf8ToWide(name);
+    EXPECT_TRUE(listed) << name;
+  }
+  // Bytes that are no UTF-8 in a name on the disk come back readable, not as an exception.
+  EXPECT_EQ(win::FsWide(fs::path(std::string("bad\xFFname"))), L"bad\uFFFDname");
 }
 
 TEST_F(FileTest, CopyAndMove) {

@@ -801,6 +801,7 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
   static std::condition_variable idleChanged;
   static uint64_t idles = 0;
   static bool fetching = false;
+  static bool fetchingFolders = false;
   // A parent that reads later must not hold up the engine's callbacks: a full pipe drops.
   fcntl(reportFd, F_SETFL, fcntl(reportFd, F_GETFL) | O_NONBLOCK);
   static ZEroze* api = nullptr;
@@ -848,13 +849,14 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
     for (;;) pause();
   }
   // "F" from the parent: from then on, whenever the sync goes idle, every file the client
-  // knows only in the cloud is asked for, so that its sync folder ends as complete as the
+  // knows only in the cloud is asked for ("A": every folder too, empty ones included), so that its sync folder ends as complete as the
   // cloud. Nothing is asked for while nothing is missing, so the client keeps polling.
   std::thread commands([fd = std::stoi(commandFdText)] {
     for (char c; read(fd, &c, 1) == 1;)
-      if (c == 'F') {
+      if (c == 'F' || c == 'A') {
         std::lock_guard<std::mutex> hold(idleLock);
         fetching = true;
+        fetchingFolders = fetchingFolders || c == 'A';
         ++idles;
         idleChanged.notify_all();
       }
@@ -869,7 +871,7 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
     uint32_t count = 0;
     FileItemRecord* items = api->GetPathInfo(root.c_str(), 1, &count);
     for (uint32_t i = 0; i < count; ++i)
-      if (!items[i].isFolder && items[i].state == static_cast<uint32_t>(kItemNotDown))
+      if ((!items[i].isFolder || fetchingFolders) && items[i].state == static_cast<uint32_t>(kItemNotDown))
         api->DownloadFile(items[i].localPath, L"");
     if (items) api->FreeBuffer(items);
   }
@@ -895,8 +897,9 @@ struct ClientProcess {
     kill(pid, SIGKILL);
     return testchild::Wait(pid);
   }
-  // From now on the client fetches whatever it knows only in the cloud each time it is idle.
-  bool FetchEverything() { return commands.Send("F"); }
+  // From now on the client fetches whatever it knows only in the cloud each time it is idle:
+  // the files, or (`folders`) the folders as well.
+  bool FetchEverything(bool folders = false) { return commands.Send(folders ? "A" : "F"); }
 
   ChildReports reports;
   ChildCommands commands;
@@ -1084,4 +1087,107 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
   })) << "the cloud's new file never showed";
   EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
   EXPECT_EQ(session.End(), 1);
+}
+
+namespace {
+
+// Every file (with its content hash) and folder (with none) below a local sync folder or in
+// the cloud, as "/a/b" paths.
+std::map<std::string, std::string> LocalNames(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out = LocalFiles(root);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (!relative.starts_with(".Vexa") && entry.is_directory()) out["/" + relative] = "";
+  }
+  return out;
+}
+std::map<std::string, std::string> CloudNames(const cs::CloudServer& server) {
+  std::map<std::string, std::string> out;
+  for (const auto& [path, item] : CloudTree(server)) out[path] = item.hash;
+  return out;
+}
+// The names one side has and the other lacks (or holds with other content), for a failure.
+std::string NamesApart(const std::map<std::string, std::string>& one, const std::map<std::string, std::string>& other) {
+  std::string text;
+  for (const auto& [path, hash] : one)
+    if (auto it = other.find(path); it == other.end() || it->second != hash) text += " +" + path;
+  for (const auto& [path, hash] : other)
+    if (!one.count(path)) text += " -" + path;
+  return text;
+}
+
+}  // namespace
+
+// Two clients, each its own process, with names past ASCII (Chinese, emoji and both mixed)
+// and folders renamed and moved on A, with files inside and empty, and a file deleted in the
+// cloud: B, which fetched the folders, follows every rename and move, both drop the deleted
+// file, and no old name comes back to the cloud,
+// also after B is killed and started again.
+TEST(SkyapiLibrary, TwoClientsFollowNamesPastAsciiAndFolderRenamesAndMoves) {
+  constexpr std::chrono::seconds kLimit(60);
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  UseOwnSyncIni(tree, server);
+  ClientProcess a(tree, "a", account), b(tree, "b", account);
+  auto write = [&](const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories((a.root / relative).parent_path());
+    std::ofstream(a.root / relative, std::ios::binary) << bytes;
+  };
+  write("深 folder/inside 文件.txt", "inside");
+  write("深 folder/sub 子/deep 🌊.txt", "deep");
+  write("mover 🚚/m.txt", "moved with its folder");
+  write("mixed 名字 🎉.txt", "mixed");
+  write("子 dir/😀 smile.txt", "smile");
+  std::filesystem::create_directories(a.root / "empty 空");
+  std::filesystem::create_directories(a.root / "dest");
+  auto aArrived = [&] { return CloudNames(server) == LocalNames(a.root); };
+  auto bInStep = [&] {
+    const auto names = LocalNames(a.root);
+    return LocalNames(b.root) == names && CloudNames(server) == names;
+  };
+  a.Start();
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "A's names never arrived";
+  b.Start();
+  ASSERT_TRUE(b.FetchEverything(true));
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B never had every name";
+
+  // Folders renamed and moved and a file renamed on A; a file deleted in the cloud (a local
+  // delete here only leaves the file in the cloud, not downloaded).
+  const auto before = CloudTree(server);
+  std::filesystem::rename(a.root / "深 folder", a.root / "深 folder2");
+  std::filesystem::rename(a.root / "empty 空", a.root / "empty 空2");
+  std::filesystem::rename(a.root / "mover 🚚", a.root / "dest/mover 🚚");
+  std::filesystem::rename(a.root / "mixed 名字 🎉.txt", a.root / "改名 ✨.txt");
+  cs::ApiClient elsewhere(server);
+  ASSERT_TRUE(elsewhere.Login(account));
+  ASSERT_EQ(elsewhere.Call("File.delete", {{"fname", "/子 dir/😀 smile.txt"}}).Errno(), "0");
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit))
+      << "A's renames never reached the service:" << NamesApart(LocalNames(a.root), CloudNames(server));
+  {
+    const auto after = CloudTree(server);
+    ASSERT_TRUE(after.count("/深 folder2") && after.count("/dest/mover 🚚"));
+    EXPECT_EQ(after.at("/深 folder2").nid, before.at("/深 folder").nid) << "not renamed but made anew";
+    EXPECT_EQ(after.at("/dest/mover 🚚").nid, before.at("/mover 🚚").nid) << "not moved but made anew";
+  }
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit))
+      << "B did not follow the folder renames and moves: B" << NamesApart(LocalNames(b.root), LocalNames(a.root))
+      << "; cloud" << NamesApart(CloudNames(server), LocalNames(a.root));
+  for (const char* old : {"深 folder", "empty 空", "mover 🚚", "mixed 名字 🎉.txt", "子 dir/😀 smile.txt"})
+    EXPECT_FALSE(std::filesystem::exists(b.root / old) || std::filesystem::exists(a.root / old)) << old;
+
+  // B killed and started again: nothing old comes back, from B's disk or its journal.
+  ASSERT_EQ(b.Kill(), 100 + SIGKILL);
+  b.Start();
+  ASSERT_TRUE(b.FetchEverything(true));
+  ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportIdle; }, kLimit)) << "B never went idle again";
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit))
+      << "B's restart brought an old name back: B" << NamesApart(LocalNames(b.root), LocalNames(a.root)) << "; cloud"
+      << NamesApart(CloudNames(server), LocalNames(a.root));
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit));
+  const auto last = CloudTree(server);
+  for (const char* old : {"/深 folder", "/empty 空", "/mover 🚚", "/mixed 名字 🎉.txt", "/子 dir/😀 smile.txt"})
+    EXPECT_EQ(last.count(old), 0u) << old << " came back to the cloud";
 }

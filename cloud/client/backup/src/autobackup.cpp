@@ -16,6 +16,7 @@
 #include "win/sync.h"
 #include "win/time.h"
 #include "win/volumes.h"
+#include "win/fs_path.h"
 
 namespace backup {
 
@@ -201,7 +202,7 @@ int CAutoBackupLogic::AddTask(const std::wstring& folderIn, const std::wstring& 
   if (tasks_.size() + 1 > kMaxAutoBackupTasks) return kAddFull;
   // Dot levels are resolved first, so that the last level names the folder itself.
   const std::wstring folder =
-      TrimTrailingSeparators(std::filesystem::path(folderIn).lexically_normal().wstring());
+      TrimTrailingSeparators(win::FsWide(win::FsPath(folderIn).lexically_normal()));
   std::wstring name = nameIn;
   if (name.empty()) {
     for (const auto& [n, task] : tasks_)

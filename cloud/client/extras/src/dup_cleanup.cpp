@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/path_util.h"
+#include "win/fs_path.h"
 
 namespace extras {
 
@@ -26,11 +27,11 @@ bool DiskFolderHoldsOnlyListed(const std::wstring& folder, const std::vector<Cat
   std::set<std::wstring> listed;
   for (const CatalogueEntry& entry : entries) listed.insert(NameOf(entry.path));
   std::error_code error;
-  std::filesystem::directory_iterator it(std::filesystem::path(folder), error);
-  if (error) return !std::filesystem::exists(std::filesystem::path(folder));
+  std::filesystem::directory_iterator it(win::FsPath(folder), error);
+  if (error) return !std::filesystem::exists(win::FsPath(folder));
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) return false;
-    if (!listed.count(it->path().filename().wstring())) return false;
+    if (!listed.count(win::FsWide(it->path().filename()))) return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "win/user.h"
+#include "win/fs_path.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void CDlgPictureView::OpenFullPicture(const std::wstring& path) {
   if (m_binding == nullptr) return;
   COpenWithList programs;
   OpenWithApp app;
-  const std::wstring extension = std::filesystem::path(path).extension().wstring();
+  const std::wstring extension = win::FsWide(win::FsPath(path).extension());
   if (programs.Load(extension, app) && !app.commandLine.empty())
     m_binding->OpenLocalFile(path, app.commandLine);
   else
@@ -116,7 +117,7 @@ void CDlgPictureView::OpenFullPicture(const std::wstring& path) {
 void CDlgPictureView::ViewFullPicture() {
   const std::wstring path = CurrentPathCopy();
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (!std::filesystem::exists(win::FsPath(path), ec)) {
     if (RequestPictureDownload(path, L"") != 1) return;
     int errorCode = 0;
     std::wstring errorText;

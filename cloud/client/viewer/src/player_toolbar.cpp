@@ -21,6 +21,7 @@
 #include "win/filepick.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/fs_path.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ bool ToUtf8(const char* encoding, const std::string& in, std::string& out) {
 
 bool ConvertSubtitle(const std::wstring& source, const std::wstring& target) {
   std::error_code ec;
-  const auto size = std::filesystem::file_size(source, ec);
+  const auto size = std::filesystem::file_size(win::FsPath(source), ec);
   if (ec || size == 0 || size > static_cast<uintmax_t>(CDlgPlayerToolbar::kMaxSubtitleBytes)) return false;
-  std::ifstream in(std::filesystem::path(source), std::ios::binary);
+  std::ifstream in(win::FsPath(source), std::ios::binary);
   if (!in) return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() != size) return false;
@@ -67,7 +68,7 @@ bool ConvertSubtitle(const std::wstring& source, const std::wstring& target) {
   } else if (!ToUtf8("CP936", bytes, text)) {
     return false;
   }
-  std::ofstream out(std::filesystem::path(target), std::ios::binary | std::ios::trunc);
+  std::ofstream out(win::FsPath(target), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << "\xEF\xBB\xBF" << text;
   return static_cast<bool>(out.flush());
@@ -100,8 +101,8 @@ BOOL CDlgPlayerToolbar::OnInitDialog() {
   m_player.AddListener(this);
   m_subtitleFolder = static_cast<const wchar_t*>(CombinePath(GetAppDataDir(true), CFFPlayer::kWorkFolderName));
   std::error_code ec;
-  std::filesystem::create_directories(m_subtitleFolder, ec);
-  m_subtitleFile = (std::filesystem::path(m_subtitleFolder) / kSubtitleName).wstring();
+  std::filesystem::create_directories(win::FsPath(m_subtitleFolder), ec);
+  m_subtitleFile = win::FsWide(win::FsPath(m_subtitleFolder) / win::FsPath(kSubtitleName));
   Reset(false);
   return TRUE;
 }
@@ -309,13 +310,13 @@ void CDlgPlayerToolbar::EnableSubtitleButton(bool enable) { SetControlEnabled(kS
 void CDlgPlayerToolbar::DeleteSubtitleFile() {
   if (m_subtitleFile.find(L'/') == std::wstring::npos) return;  // only a full path
   std::error_code ec;
-  std::filesystem::remove(m_subtitleFile, ec);
+  std::filesystem::remove(win::FsPath(m_subtitleFile), ec);
 }
 
 void CDlgPlayerToolbar::ReapplySubtitle(bool deleteFirst) {
   if (deleteFirst) DeleteSubtitleFile();
   std::error_code ec;
-  if (!m_subtitleFile.empty() && std::filesystem::exists(m_subtitleFile, ec)) m_player.SetSubtitles(kSubtitleName);
+  if (!m_subtitleFile.empty() && std::filesystem::exists(win::FsPath(m_subtitleFile), ec)) m_player.SetSubtitles(kSubtitleName);
 }
 
 void CDlgPlayerToolbar::UseSubtitleFile(const std::wstring& path) {
@@ -408,9 +409,9 @@ bool CDlgPlayerToolbar::StartCloudSubtitle(const std::wstring& path) {
   if (name.empty()) return false;
   StopCloudSubtitleWait();  // an earlier choice gives way
   DeleteSubtitleFile();
-  const std::wstring target = (std::filesystem::path(m_subtitleFolder) / name).wstring();
+  const std::wstring target = win::FsWide(win::FsPath(m_subtitleFolder) / win::FsPath(name));
   std::error_code ec;
-  std::filesystem::remove(target, ec);  // an old copy would pass for the new download
+  std::filesystem::remove(win::FsPath(target), ec);  // an old copy would pass for the new download
   m_watch.Watch(m_hWnd, path, target, ++m_cloudWait);
   m_watching = m_engine->AddObserver(&m_watch) == 1;
   if (!m_engine->DownloadTo(path, m_subtitleFolder)) {
@@ -436,18 +437,18 @@ void CDlgPlayerToolbar::OnCloudSubtitleTimer() {
     KillTimer(m_hWnd, kCloudSubtitleTimer);
     return;
   }
-  if (!std::filesystem::exists(m_downloadedSubtitle, ec)) return;
+  if (!std::filesystem::exists(win::FsPath(m_downloadedSubtitle), ec)) return;
   std::wstring downloaded = m_downloadedSubtitle;
   StopCloudSubtitleWait();
   // A download named like the subtitle file steps aside, since the subtitle file is made anew.
   if (downloaded == m_subtitleFile) {
     const std::wstring aside = downloaded + L".download";
-    std::filesystem::rename(downloaded, aside, ec);
+    std::filesystem::rename(win::FsPath(downloaded), win::FsPath(aside), ec);
     if (ec) return;
     downloaded = aside;
   }
   UseSubtitleFile(downloaded);
-  std::filesystem::remove(downloaded, ec);
+  std::filesystem::remove(win::FsPath(downloaded), ec);
 }
 
 void CDlgPlayerToolbar::OnCloudSubtitleFailed(WPARAM wait) {
@@ -566,15 +567,16 @@ bool CDlgPlayerToolbar::ChooseLocalSubtitle(std::wstring& path) {
   request.filter = L"字幕文件(*.srt;*.ass)|*.srt;*.ass||";
   request.onOk = [&path](const std::wstring& folder, const std::wstring& names) {
     if (names.empty()) return false;
-    path = (std::filesystem::path(folder) / names).wstring();
-    return std::filesystem::is_regular_file(path);
+    path = win::FsWide(win::FsPath(folder) / win::FsPath(names));
+    std::error_code ec;
+    return std::filesystem::is_regular_file(win::FsPath(path), ec);
   };
   return RunFilePicker(request);
 }
 
 void CDlgPlayerToolbar::OnSubtitleButton() {
   std::error_code ec;
-  const bool loaded = std::filesystem::exists(m_subtitleFile, ec);
+  const bool loaded = std::filesystem::exists(win::FsPath(m_subtitleFile), ec);
   switch (ChooseSubtitleSource(loaded)) {
     case kSubtitleLocal: {
       std::wstring path;
@@ -584,11 +586,11 @@ void CDlgPlayerToolbar::OnSubtitleButton() {
         PostQuitMessage(0);
         return;
       }
-      if (!std::filesystem::exists(path, ec)) {
+      if (!std::filesystem::exists(win::FsPath(path), ec)) {
         ShowChoiceMessage(L"文件不存在。");
         return;
       }
-      const auto size = std::filesystem::file_size(path, ec);
+      const auto size = std::filesystem::file_size(win::FsPath(path), ec);
       if (ec || RefuseLargeSubtitle(static_cast<int64_t>(size))) return;
       UseSubtitleFile(path);
       break;

@@ -16,6 +16,7 @@
 #include "win/folders.h"
 #include "win/menu.h"
 #include "win/user.h"
+#include "win/fs_path.h"
 
 namespace {
 
@@ -290,10 +291,10 @@ bool CDlgFFMpegPlayer::StartCrashUploader(const std::wstring& program, const std
 }
 
 void CDlgFFMpegPlayer::OnCrash() {
-  const std::filesystem::path folder(static_cast<const wchar_t*>(CombinePath(GetAppDataDir(false), CFFPlayer::kWorkFolderName)));
-  const std::wstring dump = (folder / kCrashDumpName).wstring();
+  const std::filesystem::path folder = win::FsPath(static_cast<const wchar_t*>(CombinePath(GetAppDataDir(false), CFFPlayer::kWorkFolderName)));
+  const std::wstring dump = win::FsWide(folder / win::FsPath(kCrashDumpName));
   std::error_code ec;
-  if (!std::filesystem::exists(dump, ec) || std::filesystem::file_size(dump, ec) == 0) return;
+  if (!std::filesystem::exists(win::FsPath(dump), ec) || std::filesystem::file_size(win::FsPath(dump), ec) == 0) return;
   PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
   const std::wstring parameters = L"\"" + dump + L"\" \"" + m_player.ProgramPath() + L"\" \"0\"";
   StartCrashUploader(win::ProgramDir() + L"/" + kUploaderName, parameters);

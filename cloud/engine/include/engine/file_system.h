@@ -3,6 +3,7 @@
 // foundation (forced deletes, folder trees, moves, attributes) comes from there.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 namespace engine {
 
 using ::FileInfo;
+
+// Runs one piece of an engine thread's work. A file-system exception it lets out (a name the
+// system cannot take, a folder gone in the middle of a walk) is written to the sync log with
+// `where` and goes no further, so that the thread goes on with its next piece of work.
+// False when the work ended that way.
+bool RunGuarded(const wchar_t* where, const std::function<void()>& work);
 
 // Native paths need no prefix: the path is left as it is and false is returned.
 bool MakeLongPath(std::wstring& path);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <tuple>
 
+#include "../../../../platform/win/tests/child_process.h"
+#include "api_client.h"
 #include "cloud_server_fixture.h"
 #include "engine/node_tree.h"
 #include "engine/sync_log.h"
@@ -27,6 +29,7 @@
 #include "sync/engine.h"
 #include "sync/node_tree.h"
 #include "sync/settings.h"
+#include "sync/sync_api.h"
 #include "../sync_temp.h"
 #include "engine_thread.h"
 #include "stand_in_account.h"
@@ -475,6 +478,115 @@ TEST_F(SyncCycle, TheFirstDeleteIsToldOnceAndAFileOverTheLimitIsNamedWithItsSize
   EXPECT_EQ(big.size, limit + 1);
   EXPECT_EQ(big.maxFileSize, limit);
   EXPECT_TRUE(ServiceTree().empty());
+}
+
+// Names past ASCII (Chinese, emoji and both mixed, in folders and files) through skysync
+// running in a process of its own, as the client starts it: made, renamed and deleted here,
+// a folder deleted in the cloud while the process is down, and each start of the process
+// again. The process lives through all of it and the service ends with the same names.
+TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfTheProcess) {
+  Write("子 dir/three.txt", "three");
+  Write("子 dir/😀 smile.txt", "smile");
+  Write("mixed 名字 🎉.txt", "mixed");
+  Write("emoji 📁/inner 文件.txt", "inner");
+  const fs::path brief = fs::path(win::WideToUtf8(tree_.Path("child.txt")));
+  {
+    std::ofstream out(brief, std::ios::binary);
+    for (const std::wstring& line : {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), win::Utf8ToWide(account_.qid),
+                                     win::Utf8ToWide(account_.LoginText()), win::Utf8ToWide(box_.string())})
+      out << win::WideToUtf8(line) << '\n';
+  }
+  pid_t child = 0;
+  testchild::Guard guard{child};
+  auto start = [&] { child = testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", brief.string()); };
+  int ended = -1;  // the wait status of a process that ended by itself
+  auto alive = [&] {
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+      ended = status;
+      child = 0;
+    }
+    return child > 0;
+  };
+  auto childLogText = [&] {
+    return "process " + (ended == -1 ? std::string("alive") : "ended with status " + std::to_string(ended)) + "\n" +
+           tree_.Read("appdata/VexaCloudWin2/sync.log");
+  };
+  // Until the service holds `expected` with the process alive; false when it ended or the time is up.
+  auto serviceHolds = [&](const std::vector<std::wstring>& expected) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!alive()) return false;
+      if (ServiceTree() == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+  };
+  const std::vector<std::wstring> first{L"\\emoji 📁\\", L"\\emoji 📁\\inner 文件.txt", L"\\mixed 名字 🎉.txt",
+                                        L"\\子 dir\\", L"\\子 dir\\three.txt", L"\\子 dir\\😀 smile.txt"};
+  start();
+  ASSERT_TRUE(serviceHolds(first)) << childLogText();
+
+  // Renamed and deleted while it runs.
+  fs::rename(box_ / "mixed 名字 🎉.txt", box_ / "改名 ✨.txt");
+  fs::rename(box_ / "emoji 📁", box_ / "表情 📂");
+  fs::remove(box_ / "子 dir" / "😀 smile.txt");
+  const std::vector<std::wstring> second{L"\\子 dir\\", L"\\子 dir\\three.txt", L"\\改名 ✨.txt", L"\\表情 📂\\",
+                                         L"\\表情 📂\\inner 文件.txt"};
+  ASSERT_TRUE(serviceHolds(second)) << childLogText();
+
+  // Killed; the folder with its file is deleted in the cloud meanwhile. The next start erases
+  // the file and the folder here (the folder's journal row ended every start before).
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  cs::ApiClient other(server_);
+  ASSERT_TRUE(other.Login(account_));
+  ASSERT_EQ(other.Call("File.delete", {{"fname", "/子 dir"}}).Errno(), "0");
+  start();
+  const std::vector<std::wstring> third{L"\\改名 ✨.txt", L"\\表情 📂\\", L"\\表情 📂\\inner 文件.txt"};
+  ASSERT_TRUE(serviceHolds(third)) << childLogText();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::exists(box_ / "子 dir") && alive() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(box_ / "子 dir")) << childLogText();
+
+  // Once more: a start with the journal as the last run left it, and a new name made then.
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  Write("表情 📂/新 🆕.txt", "new");
+  start();
+  ASSERT_TRUE(serviceHolds({L"\\改名 ✨.txt", L"\\表情 📂\\", L"\\表情 📂\\inner 文件.txt", L"\\表情 📂\\新 🆕.txt"}))
+      << childLogText();
+  EXPECT_EQ(tree_.Read("box/表情 📂/inner 文件.txt"), "inner");
+  EXPECT_TRUE(alive()) << childLogText();
+  EXPECT_EQ(childLogText().find("Cannot convert"), std::string::npos);
+}
+
+// The process of the test above: skysync made as the library makes it (interface object,
+// engine thread), signed in and syncing the folder until it is killed.
+TEST(SyncCycleChild, SyncsUntilKilled) {
+  const char* briefFile = std::getenv("SKYSYNC_SYNC_CHILD");
+  if (briefFile == nullptr) GTEST_SKIP() << "runs only as the child of a sync cycle test";
+  std::ifstream in(briefFile, std::ios::binary);
+  std::vector<std::wstring> f;
+  for (std::string line; std::getline(in, line);) f.push_back(win::Utf8ToWide(line));
+  ASSERT_EQ(f.size(), 5u);
+  CSync sync(L"2", {f[0], f[1], win::ProgramDir() + L"/.."});
+  Settings().version = "1.0";
+  Settings().deviceId = "dev1";
+  Settings().deviceName = L"pc";
+  sync.SetUser(f[2].c_str(), 0);
+  sync.SetPwd(f[3].c_str());
+  CLocalStoreMgr engine;
+  engine.Start();
+  ASSERT_EQ(sync.UserRequest(kRequestLogin), 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (engine.State() != kStateLoginOk && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(engine.State(), kStateLoginOk);
+  sync.SetSyncPath(f[4].c_str());
+  ASSERT_EQ(sync.UserRequest(kRequestStartSync), 1);
+  for (;;) pause();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/menu.h"
 #include "viewer/download_loading.h"
 #include "win/user.h"
+#include "win/fs_path.h"
 
 namespace skydesk {
 
@@ -261,7 +262,7 @@ void CDlgPictureViewEx::ViewFullPicture() {
   const CString nid = photo->nid;
   CString path = Model().GetOriginalPhoto(m_albumId, nid);
   std::error_code ec;
-  if (path.IsEmpty() || !std::filesystem::exists(path.GetString(), ec)) {
+  if (path.IsEmpty() || !std::filesystem::exists(win::FsPath(path.GetString()), ec)) {
     int errorCode = 0;
     std::wstring errorText;
     const int result = WaitForFullPicture(errorCode, errorText);
@@ -275,7 +276,7 @@ void CDlgPictureViewEx::ViewFullPicture() {
       return;
     }
     path = Model().GetOriginalPhoto(m_albumId, nid);
-    if (path.IsEmpty() || !std::filesystem::exists(path.GetString(), ec)) return;
+    if (path.IsEmpty() || !std::filesystem::exists(win::FsPath(path.GetString()), ec)) return;
   }
   OpenFullPicture(path.GetString());
 }

@@ -14,6 +14,7 @@
 #include "win/folders.h"
 #include "win/gdiplus.h"
 #include "win/shellinfo.h"
+#include "win/fs_path.h"
 
 namespace {
 
@@ -130,14 +131,14 @@ void LoadFileListStateIcons(FileMenuBuilder& builder) {
 int ShellPasteIntoFolder(const std::wstring& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path target(SlashPath(folder));
+  const fs::path target = win::FsPath(SlashPath(folder));
   if (folder.empty() || !fs::is_directory(target, ec)) return 0;
   std::vector<std::wstring> files;
   if (PasteFilesFromClipboard(files, nullptr, false) <= 0 || files.empty()) return 0;
   const bool cut = IsClipboardCut(nullptr);
   int ok = 1;
   for (const std::wstring& file : files) {
-    const fs::path source(SlashPath(file));
+    const fs::path source = win::FsPath(SlashPath(file));
     if (!fs::exists(fs::symlink_status(source, ec))) {
       ok = 0;
       continue;

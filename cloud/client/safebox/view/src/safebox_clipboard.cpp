@@ -10,6 +10,7 @@
 #include "safebox_file_page_internal.h"
 #include "shell/netdisk_data_object.h"
 #include "win/clipboard.h"
+#include "win/fs_path.h"
 
 namespace skydesk {
 
@@ -29,7 +30,7 @@ FileCopyItem CopyItemOf(CCloudSafeBoxMgr& manager, const CloudFileInfo& info, co
 
 bool IsLocalFile(const std::wstring& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+  return std::filesystem::is_regular_file(win::FsPath(path), error);
 }
 
 }  // namespace

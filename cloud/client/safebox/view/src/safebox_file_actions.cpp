@@ -13,6 +13,7 @@
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_file_page_internal.h"
 #include "shell/clipboard.h"
+#include "win/fs_path.h"
 
 namespace skydesk {
 
@@ -208,7 +209,7 @@ int CSafeBoxChildOfFileDlg::Uploads::OnSystemFile(int folder, const std::wstring
   CloudFileInfo existing;
   const std::wstring remote = (base == L"/" ? L"" : base) + L"/" + LastComponent(localPath);
   std::error_code error;
-  const bool localFolder = std::filesystem::is_directory(std::filesystem::path(localPath), error);
+  const bool localFolder = std::filesystem::is_directory(win::FsPath(localPath), error);
   if (!manager.GetCachedFileInfo(remote, existing)) {
     return page_.Ask(L"您上传的文件中包含计算机系统文件。确定还要继续上传？", kProduct, MB_YESNO | MB_ICONQUESTION) == IDYES
                ? 0

@@ -21,6 +21,7 @@
 #include "ui/label.h"
 #include "ui/menu_images.h"
 #include "ui/path_ctrl.h"
+#include "win/fs_path.h"
 
 namespace skydesk {
 
@@ -375,7 +376,7 @@ void CSafeBoxChildOfFileDlg::FillList() {
     // A program, icon or cursor file shows its own picture: from a local copy the engine
     // knows while the cache has none.
     std::error_code missing;
-    if (!folder && HasOwnIconExtension(key) && !std::filesystem::exists(std::filesystem::path(key), missing)) {
+    if (!folder && HasOwnIconExtension(key) && !std::filesystem::exists(win::FsPath(key), missing)) {
       const std::wstring copy = m_owner.Host().LocalCopyOf(key);
       if (!copy.empty()) iconIndex = icons->GetIconIndex(copy, false);
     }
