@@ -403,6 +403,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   if (changed != 1) return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
 
   // Points: what an earlier checkout of this bill earned is taken back, the new points booked.
+  // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked
+  // again by the same amount: no step of the checkout changes them, so they stay as they are.
   if (member && r.points != oldPoints)
     conn.Exec("update CustomerMember set jf = jf + :d, kyjf = kyjf + :d where GuestId = :g",
               {{"d", r.points - oldPoints}, {"g", member->guestId}});
