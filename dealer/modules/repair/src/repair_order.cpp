@@ -301,12 +301,12 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
   if (!estimate) cwgl::LockLedger(conn, cwgl::Ledger::Repair);
   const std::optional<LockedHead> stored = LockHead(conn, r.code);
   if (!stored) {
-    out.refused = Refusal{"单号：[" + r.code + "]已在其他工作站作废，本次未记录任何款项！", QString()};
+    out.refused = Refusal{"单号：[" + r.code + "]已在其他工作站作废，本次未记录任何款项！", "W_sfje"};
     return out;
   }
   if ((Settled(stored->state) && !Settled(r.loadedState)) || stored->collected != r.money.collectedBefore) {
     out.refused = Refusal{"单号：[" + r.code + "]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！",
-                          QString()};
+                          "W_sfje"};
     return out;
   }
   const LineSums sums = ReadLineSums(conn, r.code);

@@ -366,6 +366,7 @@ TEST_P(WorkshopTest, ASecondWindowStillShowingTheOrderUnsettledSettlesNothing) {
   EXPECT_EQ(answers.Texts(),
             QStringList{"单号：[" + o.code + "]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！"});
   EXPECT_TRUE(second.isVisible());
+  EXPECT_TRUE(second.W_sfje->hasFocus());
   EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(400));
   EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
   EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(100));
