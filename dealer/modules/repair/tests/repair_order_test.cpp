@@ -498,6 +498,7 @@ TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
     SettleRequest r = Request(o, Head("京A12345", "充值卡"));
     r.cardNo = "K001";
     r.password = "1234";
+    conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");  // enough for every round
     const Decimal before = Dec("select yck from CustomerMember where kh = 'K001'");
     const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");  // a freed number comes again
     std::atomic<bool> settled{false};
