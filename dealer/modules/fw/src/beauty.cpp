@@ -102,6 +102,15 @@ Decimal PendingElsewhere(vcl::Connection& conn, const QString& cardCode, const Q
       {{"card", cardCode}, {"bill", billCode}}));
 }
 
+// Takes the counted card's row lock until the transaction ends. The steps that add to the
+// uses held on a card or take uses off it (a pending use, a quick deduction) lock it first
+// and then read the card and its pending uses, so that what one station finds free another
+// has not taken meanwhile. Call before the tables' numbering locks (the checkout updates
+// the card before it writes its lines).
+void LockCountedCard(vcl::Connection& conn, const QString& upDm) {
+  conn.Scalar("select id from CustomerMember_ServiceList where up_dm = :c" + conn.dialect().ForUpdate(), {{"c", upDm}});
+}
+
 // An expiry date that has passed by the bill date (both "yyyy-MM-dd"; the day itself is valid).
 bool ExpiredBy(const QString& expiry, const QString& billDate) {
   if (expiry.isEmpty()) return false;
@@ -394,6 +403,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   if (changed != 1) return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
 
   // Points: what an earlier checkout of this bill earned is taken back, the new points booked.
+  // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked
+  // again by the same amount: no step of the checkout changes them, so they stay as they are.
   if (member && r.points != oldPoints)
     conn.Exec("update CustomerMember set jf = jf + :d, kyjf = kyjf + :d where GuestId = :g",
               {{"d", r.points - oldPoints}, {"g", member->guestId}});
@@ -539,6 +550,10 @@ std::optional<CountedCard> CountedCardByCode(vcl::Connection& conn, const QStrin
 }
 
 Refusal QuickDeduct(vcl::Connection& conn, const QuickDeductInput& in, QuickDeductResult* out) {
+  // Everything is read under the locks: the bills' numbering and then the chosen card.
+  vcl::Transaction t(conn);
+  LockTableInTransaction(conn, "Sales");
+  if (!in.cardCode.isEmpty()) LockCountedCard(conn, in.cardCode);
   Member m;
   if (Refusal r = CheckMemberCard(conn, in.cardNo, in.date, &m, false)) return r;
   if (in.cardCode.isEmpty()) return {"【当前减次项目】不能为空！", "kbh"};
@@ -557,8 +572,6 @@ Refusal QuickDeduct(vcl::Connection& conn, const QuickDeductInput& in, QuickDedu
   const QString tooMany = "[消费次数]不能大于[剩余次数],请重新输入！";
   if (*uses > card->left - PendingElsewhere(conn, card->upDm, QString())) return {tooMany, "zcs", " "};
 
-  vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "Sales");
   const QString code = NextBeautyBillCode(conn, BeautyBillKey(Params().HostId, Params().BillPeriod));
   const int headId = conn.Scalar("select coalesce(max(code_id), 0) from Sales").toInt() + 1;
   vcl::Params p{{"cid", headId},    {"updm", RowCode(headId)}, {"code", code},       {"khid", m.upDm},
@@ -607,11 +620,16 @@ Refusal ConvertWalkIn(vcl::Connection& conn, const QString& billCode, const QStr
 Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u) {
   const std::optional<Decimal> uses = PositiveCount(u.usesText);
   if (!uses) return {"[消费次数]必须是大于零的整数,请重新输入！", "zcs", " "};
-  if (*uses > u.left) return {"[消费次数]不能大于[剩余次数],请重新输入！", "zcs", " "};
+  const QString tooMany = "[消费次数]不能大于[剩余次数],请重新输入！";
+  if (*uses > u.left) return {tooMany, "zcs", " "};
+  vcl::Transaction t(conn);
+  LockCountedCard(conn, u.cardCode);
   const std::optional<CountedCard> card = CountedCardByCode(conn, u.cardCode);
   if (!card) return {"该次数卡项目不存在！", "zcs"};
   if (ExpiredBy(card->expiry, u.date)) return {"已过期,有效日期:" + card->expiry, "zcs"};
-  vcl::Transaction t(conn);
+  // The uses left now, less those every open bill holds on the card: held uses never add up
+  // to more than the card has, so each bill holding them can check out.
+  if (*uses > card->left - PendingElsewhere(conn, u.cardCode, QString())) return {tooMany, "zcs", " "};
   const int codeId = NextCodeId(conn, "SalesServiceCustomer");
   if (conn.Scalar("select 1 from SalesServiceCustomer where Del = '0' and car_bs = '0' and car_code = :c and "
                   "updm_khid = :k and updm_xmid = :x and updm_stockid = :s",

@@ -8,6 +8,7 @@
 
 #include "beauty_fixture.h"
 #include "dealer/function_unit.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::fw {
 namespace {
@@ -212,14 +213,22 @@ TEST_P(BeautyTest, ACountedCardGoneUsedUpElsewhereOrExpiredRefusesNamingTheLine)
   in.hasUses = true;
   const QString before = Snapshot();
 
-  // Another open bill holds 2 of the 4 uses left.
+  // Another open bill may hold the 1 use still free, not 2.
   const QString other = NewMemberBill();
-  ASSERT_FALSE(AddPendingUse(conn(), {.billCode = other, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
-                                      .date = "2011-01-05", .usesText = "2", .left = 4}));
+  PendingUse theirs{.billCode = other, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                    .date = "2011-01-05", .usesText = "2", .left = 4};
+  EXPECT_EQ(AddPendingUse(conn(), theirs).message, "[消费次数]不能大于[剩余次数],请重新输入！");
+  theirs.usesText = "1";
+  ASSERT_FALSE(AddPendingUse(conn(), theirs));
+  // A use taken off the card outside the bills (an edit of the card's uses) leaves 3: the
+  // checkout finds the other bill's use and refuses naming the line.
+  conn().Exec("update CustomerMember_ServiceList set sycs = 3 where up_dm = 'Z1'");
+  const QString cut = Snapshot();
   Refusal r = Checkout(conn(), in);
   EXPECT_TRUE(r.message.startsWith("[扣减次数卡消费] 精洗/10次 剩余次数不足")) << r.message.toStdString();
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Snapshot(), cut);
   conn().Exec("delete from SalesServiceCustomer where car_code = :c", {{"c", other}});
+  conn().Exec("update CustomerMember_ServiceList set sycs = 4 where up_dm = 'Z1'");
 
   conn().Exec("update CustomerMember_ServiceList set sel_qx = '1', yxrq = '2011-01-04' where up_dm = 'Z1'");
   EXPECT_EQ(Checkout(conn(), in).message, "[扣减次数卡消费] 精洗/10次 已过期,有效日期:2011-01-04，不能结帐！");
@@ -229,6 +238,49 @@ TEST_P(BeautyTest, ACountedCardGoneUsedUpElsewhereOrExpiredRefusesNamingTheLine)
   conn().Exec("update CustomerMember_ServiceList set Del = '1' where up_dm = 'Z1'");
   EXPECT_EQ(Checkout(conn(), in).message, "[扣减次数卡消费] 精洗/10次 的次数卡已不存在，不能结帐！");
   EXPECT_EQ(Snapshot(), before);
+}
+
+// Eight stations on one card with 4 uses left: four put 2 uses each on their open bills,
+// four take 1 use each by quick deduction. What is held and what is taken never exceed the
+// card, and every bill that holds uses then checks out.
+TEST_P(BeautyTest, StationsHoldingAndTakingUsesOfOneCardNeverOverCommitIt) {
+  for (int round = 0; round < 3; ++round) {
+    conn().Exec("update CustomerMember_ServiceList set sycs = 4, yycs = 6 where up_dm = 'Z1'");
+    QStringList bills;
+    for (int i = 0; i < 4; ++i) bills << NewMemberBill();
+    std::atomic<int> held{0}, taken{0}, refused{0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 8, [&](vcl::Connection& own, int s) {
+      Refusal r;
+      if (s < 4) {
+        r = AddPendingUse(own, {.billCode = bills[s], .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                                .date = "2011-01-05", .usesText = "2", .left = 4});
+        if (!r) held += 2;
+      } else {
+        r = QuickDeduct(own, {.cardNo = "8001", .itemCode = "S1", .cardCode = "Z1", .usesText = "1",
+                              .date = "2011-01-05"});
+        if (!r) ++taken;
+      }
+      if (r.message == "[消费次数]不能大于[剩余次数],请重新输入！" ||
+          r.message == "【会员卡号】8001的次数项目 [精洗] 不存在！")  // none left at all
+        ++refused;
+      else if (r)
+        throw std::runtime_error(r.message.toStdString());
+    });
+    ASSERT_EQ(failures, std::vector<std::string>(8, ""));
+    const QString pending = "select coalesce(sum(xssl), 0) from SalesServiceCustomer where car_bs = '0' and Del = '0'";
+    EXPECT_EQ(Dec(pending), Decimal(held.load())) << "round " << round;
+    EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(4 - taken));
+    EXPECT_LE(held + taken, 4) << "held " << held << ", taken " << taken;
+    EXPECT_GE(refused, 4);
+    for (const QString& bill : bills) {
+      if (Count("select count(*) from SalesServiceCustomer where car_code = :c", {{"c", bill}}) == 0) continue;
+      CheckoutInput in = Input(bill, 0);
+      in.hasUses = true;
+      EXPECT_FALSE(Checkout(conn(), in)) << Checkout(conn(), in).message.toStdString();
+    }
+    EXPECT_EQ(Dec(pending), Decimal(0));
+    EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(4 - taken - held));
+  }
 }
 
 TEST_P(BeautyTest, TheQuickDeductionChecksTheChosenCardAndWritesHeadLineAndDeductionTogether) {

@@ -56,6 +56,9 @@ class BeautyHistoryTest : public testing::BeautyTest {
 
 TEST_P(BeautyHistoryTest, ReopeningGivesBackWhatTheCheckoutBookedAndTheBillSettlesAgain) {
   const QString bill = SettledBill();
+  // 30 points paid with on the bill, as an earlier program wrote them, are on the member too.
+  conn().Exec("update Sales set C_syjf = 30 where car_code = :c", {{"c", bill}});
+  conn().Exec("update CustomerMember set syjf = 30, kyjf = kyjf - 30 where up_dm = 'Z7'");
   const QString before = Snapshot();
   ASSERT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(400));
   ASSERT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(1));
@@ -70,7 +73,9 @@ TEST_P(BeautyHistoryTest, ReopeningGivesBackWhatTheCheckoutBookedAndTheBillSettl
   EXPECT_EQ(Dec("select yycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(6));
   EXPECT_EQ(Count("select count(*) from CustomerMember_ServiceList where car_code = :c", {{"c", bill}}), 0);
   EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), Decimal(100));
-  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(100));
+  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(70));
+  EXPECT_EQ(Dec("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+  EXPECT_EQ(Dec("select C_syjf from Sales where car_code = :c", {{"c", bill}}), Decimal(30));
   EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
   EXPECT_EQ(Count("select count(*) from Sales_Bill_History where car_code = :c", {{"c", bill}}), 0);
   EXPECT_EQ(One("select car_bs || sel_jk || sel_fp from Sales where car_code = :c", {{"c", bill}}), "100");
@@ -86,6 +91,8 @@ TEST_P(BeautyHistoryTest, ReopeningGivesBackWhatTheCheckoutBookedAndTheBillSettl
   ASSERT_FALSE(Checkout(conn(), SettleInput(bill)));
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), Decimal(143));
+  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(113));
+  EXPECT_EQ(Dec("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
 }
 
 TEST_P(BeautyHistoryTest, ACardSoldOnTheBillAndUsedSinceStopsTheReopeningWritingNothing) {

@@ -65,17 +65,19 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   r.codeId = NextCodeIdLocked(conn, "CustomerMember_Money");
   const int payId = NextCodeIdLocked(conn, "Sales_Bill_History");
   r.number = NextTopUpNumber(conn);  // under the first table's lock
-  // Raise every row of the card first: the row lock this takes keeps the balance read
-  // below, and the one another workstation reads, in step with the rows written.
+  // Lock every row of the card first: the balance read below, and the one another
+  // workstation reads, stay in step with the rows written.
   // A card replaced on another workstation since this one looked it up names no member any
   // more: the top-up is refused whole rather than recorded without raising a balance.
-  if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
-                {{"add", credited}, {"kh", in.cardNo}}) == 0)
+  if (conn.Exec("update CustomerMember set yck = yck where kh = :kh", {{"kh", in.cardNo}}) == 0)
     throw MemberMoneyRefused(CardGoneText(in.cardNo));
-  r.after = Decimal::FromVariant(
+  // One new balance, from the newest row of the card, on every row of it (a card number on
+  // two rows gets the credit once).
+  r.before = Decimal::FromVariant(
       conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
-  r.before = r.after - credited;
+  r.after = r.before + credited;
   if (r.after.IsNegative()) throw MemberMoneyRefused(QStringLiteral("充值后【储值余额】不能小于0！"));
+  conn.Exec("update CustomerMember set yck = :after where kh = :kh", {{"after", r.after}, {"kh", in.cardNo}});
 
   conn.Exec(
       "insert into CustomerMember_Money (need_send, host_dept, host_id, code_id, up_dm, updm_khid, car_code, rq, "

@@ -125,6 +125,28 @@ TEST_P(TopUpTest, ATopUpWritesItsRowThePaymentAndTheNewBalanceTogether) {
   EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(440));
 }
 
+// A card number on two member rows (a set whose members came in before card numbers were
+// kept unique; 200.00 on the newer row, 50.00 on the older): the old balance is the newer
+// row's and both rows get the one new balance, also when two stations top the card up at once.
+TEST_P(TopUpTest, ACardOnTwoRowsGetsOneNewBalanceOnBoth) {
+  conn().Exec("drop index ux_customermember_kh");
+  conn().Exec("update CustomerMember set yck = 50 where up_dm = 'Z7'");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck) values (6, 'Z6', '8001', '粤A12345', 200)");
+  const TopUpResult r = SaveTopUp(conn(), HundredPlusTwenty());
+  EXPECT_EQ(r.before, Decimal(200));
+  EXPECT_EQ(r.after, Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z6'"), Decimal(320));
+
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    SaveTopUp(own, HundredPlusTwenty());
+  });
+  ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(One("select count(distinct yck) from CustomerMember where kh = '8001'"), "1");
+  EXPECT_EQ(Money("select max(yck) from CustomerMember"), Decimal(560));
+  EXPECT_EQ(Money("select max(bcye) from CustomerMember_Money"), Decimal(560));
+}
+
 TEST_P(TopUpTest, SerialsPastNineThousandNineHundredAndNinetyNineCountOn) {
   conn().Exec("insert into CustomerMember_Money (code_id, up_dm, car_code) values "
               "(1, 'Z1', 'CZ-201101059999'), (2, 'Z2', 'CZ-2011010510000'), (3, 'Z3', 'CZ-20110104abcd')");

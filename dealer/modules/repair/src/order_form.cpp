@@ -1249,6 +1249,7 @@ bool TForm_wx_wxd::car_js_print() {
   r.priorClaim = PriorClaimAmount;
   r.cardNo = card_kbh->text().trimmed();
   r.password = mm->text();
+  r.loadedState = LoadedBillState;
   const SettleResult s = SettleOrder(Data().Conn, r, CurrentActor());
   if (Refused(s.refused)) return false;
   LoadedBillState = "2";

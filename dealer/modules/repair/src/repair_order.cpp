@@ -119,6 +119,26 @@ std::optional<CardRow> ReadCard(vcl::Connection& conn, const QString& card) {
                  q.FieldByName("mm").AsString(), q.FieldByName("lxr").AsString(), Decimal::FromField(q.FieldByName("yck"))};
 }
 
+// The order's head read under its row lock (the settlement's and the void's; a station
+// doing either waits here for the other and then sees what it wrote).
+struct LockedHead {
+  qlonglong id = 0;
+  QString state;
+  Decimal collected;  // W_sfje
+};
+std::optional<LockedHead> LockHead(vcl::Connection& conn, const QString& code) {
+  vcl::Query q(conn);
+  q.SetSQL(Limit1(conn, "select id, car_bs, W_sfje from Repair where car_code = :c order by id") +
+           conn.dialect().ForUpdate())
+      .Bind("c", code)
+      .Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return LockedHead{q.FieldByName("id").AsLargeInt(), q.FieldByName("car_bs").AsString(),
+                    Decimal::FromField(q.FieldByName("W_sfje"))};
+}
+
+bool Settled(const QString& state) { return state == "2" || state == "3"; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- totals
@@ -275,6 +295,20 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
   SettleResult out;
   const bool estimate = r.prefix == kPrefixWGJ;
   vcl::Transaction t(conn);
+  // As finance's settlement does: under the ledger lock, the order as it stands now is
+  // compared with what the window loaded. An order voided, settled or paid since is
+  // refused whole, and the clerk opens it again.
+  if (!estimate) cwgl::LockLedger(conn, cwgl::Ledger::Repair);
+  const std::optional<LockedHead> stored = LockHead(conn, r.code);
+  if (!stored) {
+    out.refused = Refusal{"单号：[" + r.code + "]已在其他工作站作废，本次未记录任何款项！", "W_sfje"};
+    return out;
+  }
+  if ((Settled(stored->state) && !Settled(r.loadedState)) || stored->collected != r.money.collectedBefore) {
+    out.refused = Refusal{"单号：[" + r.code + "]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！",
+                          "W_sfje"};
+    return out;
+  }
   const LineSums sums = ReadLineSums(conn, r.code);
   const Totals totals = ComputeTotals(sums, r.money);
   const Decimal owedNow = OwedAfter(totals, r.money.collectedBefore, r.collectedNow);
@@ -331,7 +365,6 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
   if (!estimate) {
     conn.Exec("update RepairSalesList set sxsl = xssl where car_code = :c", {{"c", r.code}});
     if (!r.collectedNow.IsZero()) {
-      cwgl::LockLedger(conn, cwgl::Ledger::Repair);
       out.settlementCode = cwgl::NextSettlementCode(conn, cwgl::Ledger::Repair, actor.period);
       const QString plateJm = GetPinyinInitials(r.head.cphm), ownerJm = GetPinyinInitials(r.head.khmc);
       conn.Exec("insert into Repair_M_History (billcode, card_kbh, car_code, khmc, khmc_jm, cphm, cphm_jm, bdh, "
@@ -409,12 +442,14 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
   vcl::Transaction t(conn);
   const bool estimate = prefix == kPrefixWGJ;
   if (!estimate) {
-    vcl::Query head(conn);
-    head.SetSQL(Limit1(conn, "select id, car_bs from Repair where car_code = :c order by id")).Bind("c", code).Open();
-    if (!head.IsEmpty() && head.FieldByName("car_bs").AsString() != "0") {
+    // The same locks as the settlement, in the same order: a settlement running now ends
+    // first, and its state and money are what the log copies and the void takes out.
+    cwgl::LockLedger(conn, cwgl::Ledger::Repair);
+    const std::optional<LockedHead> head = LockHead(conn, code);
+    if (head && head->state != "0") {
       conn.Exec("insert into Repair_Log (" + kRepairCols + ", zf_name, zf_time) select " + kRepairCols +
                     ", cast(:n as text), cast(:t as text) from Repair where id = :id",
-                {{"n", actor.oper}, {"t", actor.now}, {"id", head.FieldByName("id").AsLargeInt()}});
+                {{"n", actor.oper}, {"t", actor.now}, {"id", head->id}});
       const qlonglong logId = conn.LastInsertId();
       auto copy = [&](const QString& table, const QString& cols, const QString& cond) {
         conn.Exec("insert into " + table + "_Log (zf_glid, " + cols + ") select cast(:g as integer), " + cols +

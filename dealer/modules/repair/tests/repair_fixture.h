@@ -84,6 +84,7 @@ class RepairTest : public dealer::jczl::testing::FormTest {
     r.money.settleFlag = h.settleFlag;
     r.money.collectedBefore = collectedBefore;
     r.collectedNow = ComputeTotals(ReadLineSums(conn(), o.code), r.money).W_sfje;
+    r.loadedState = Text("select car_bs from Repair where car_code = :c", o.code);  // as a window opens it
     return r;
   }
   Decimal Dec(const QString& sql, const QVariant& v = {}) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "repair_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::repair {
 namespace {
@@ -413,6 +416,122 @@ TEST_P(RepairTest, DeleteUntouchedLeavesHeldRows) {
   StandInOrder fresh = Order();
   DeleteUntouched(conn(), fresh.code);
   EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", fresh.code), 0);
+}
+
+// ---------------------------------------------------------------- two stations
+
+const QString kChanged = QStringLiteral("已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
+const QString kVoided = QStringLiteral("已在其他工作站作废，本次未记录任何款项！");
+
+// One order of 100.00 paid from the card (balance 500.00), settled by stations that all
+// loaded it unsettled: one settlement charges the card, the others are told it changed
+// and write nothing.
+TEST_P(RepairTest, AnOrderSettledFromStationsAtOnceChargesTheCardOnce) {
+  for (int round = 0; round < 3; ++round) {
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    SettleRequest r = Request(o, Head("京A12345", "充值卡"));
+    r.cardNo = "K001";
+    r.password = "1234";
+    ASSERT_EQ(r.collectedNow, Decimal(100));
+    const Decimal before = Dec("select yck from CustomerMember where kh = 'K001'");
+    std::atomic<int> settled{0}, changed{0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 4, [&](vcl::Connection& own, int) {
+      const SettleResult s = SettleOrder(own, r, actor);
+      if (!s.refused) ++settled;
+      else if (s.refused->message.endsWith(kChanged)) ++changed;
+      else throw std::runtime_error(s.refused->message.toStdString());
+    });
+    ASSERT_EQ(failures, std::vector<std::string>(4, ""));
+    EXPECT_EQ(settled, 1) << "round " << round;
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before - Decimal(100));
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+    EXPECT_EQ(Dec("select sum(je) from Repair_M_History_Mx where car_code = :c", o.code), Decimal(100));
+    EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(100));
+  }
+}
+
+// A second window still shows the order unsettled (or shows what was collected before a
+// later payment): its settlement is refused whole. A window that opens the order afresh
+// settles only what is still owed.
+TEST_P(RepairTest, ASettlementFromAStaleWindowIsRefusedAndWritesNothing) {
+  StandInOrder o = Order();
+  Labour(o, 1, 100);
+  SettleRequest stale = Request(o, Head("京A12345", "充值卡"));
+  stale.cardNo = "K001";
+  stale.password = "1234";
+  SettleRequest first = stale;
+  ASSERT_FALSE(SettleOrder(conn(), first, actor).refused);
+  const SettleResult again = SettleOrder(conn(), stale, actor);
+  ASSERT_TRUE(again.refused);
+  EXPECT_EQ(again.refused->message, "单号：[" + o.code + "]" + kChanged);
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(400));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History"), 1);
+
+  // Both windows reopen it for 20.00 more work; one settles, the other still holds 100.00
+  // as collected before the first one's 20.00.
+  Labour(o, 1, 20);
+  MarkChanged(conn(), o.code, "RepairItemList", std::nullopt);
+  SettleRequest a = Request(o, Head("京A12345", "充值卡"), 100);
+  a.cardNo = "K001";
+  a.password = "1234";
+  ASSERT_EQ(a.collectedNow, Decimal(20));
+  SettleRequest b = a;
+  ASSERT_FALSE(SettleOrder(conn(), a, actor).refused);
+  ASSERT_TRUE(SettleOrder(conn(), b, actor).refused);
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(380));
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(120));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History"), 2);
+}
+
+// A voids while B settles, both from windows that loaded the order (125.00) unsettled:
+// whichever comes first, no settlement row stays for the gone order, and a card charged is
+// in the void log (the void gives no money back, as the form's void never did).
+TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
+  for (int round = 0; round < 6; ++round) {
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    Material(o, oil, 1, 25);
+    if (round % 2) HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+    SettleRequest r = Request(o, Head("京A12345", "充值卡"));
+    r.cardNo = "K001";
+    r.password = "1234";
+    conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");  // enough for every round
+    const Decimal before = Dec("select yck from CustomerMember where kh = 'K001'");
+    const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");  // a freed number comes again
+    std::atomic<bool> settled{false};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) return VoidOrder(own, o.code, "WX", false, actor);
+      const SettleResult res = SettleOrder(own, r, actor);
+      if (!res.refused) settled = true;
+      else if (!res.refused->message.endsWith(kVoided)) throw std::runtime_error(res.refused->message.toStdString());
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    for (const char* t : {"Repair", "RepairItemList", "RepairSalesList", "Repair_M_History", "Repair_M_History_Mx"})
+      EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
+    EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before - (settled ? Decimal(125) : Decimal(0)))
+        << "round " << round;
+    const QString newLog = QString("select count(*) from Repair_Log where id > %1 and car_code = :c").arg(logged);
+    EXPECT_EQ(Rows(newLog + " and W_sfje = 125 and card_kbh = 'K001'", o.code), settled ? 1 : 0);
+    EXPECT_EQ(Rows(newLog, o.code), settled || round % 2 ? 1 : 0);
+    EXPECT_EQ(Qty(oil), Decimal(10));
+  }
+  // The settlement after the void, in turn: refused, nothing written.
+  StandInOrder o = Order();
+  Labour(o, 1, 100);
+  SettleRequest r = Request(o, Head("京A12345", "充值卡"));
+  r.cardNo = "K001";
+  r.password = "1234";
+  const Decimal before = Dec("select yck from CustomerMember where kh = 'K001'");
+  VoidOrder(conn(), o.code, "WX", false, actor);
+  const SettleResult late = SettleOrder(conn(), r, actor);
+  ASSERT_TRUE(late.refused);
+  EXPECT_EQ(late.refused->message, "单号：[" + o.code + "]" + kVoided);
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before);
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 0);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RepairTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -318,6 +318,62 @@ TEST_P(WorkshopTest, ALoadedSettledOrderSettlesAgainWithOnlyTheNewMoney) {
   EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 2);
 }
 
+// Two windows opened the same held order of 100.00 to be paid from the card (500.00). The
+// first settles it; the second, still showing it unsettled, is told to open it again, and
+// neither the card nor finance sees a second payment.
+TEST_P(WorkshopTest, ASecondWindowStillShowingTheOrderUnsettledSettlesNothing) {
+  vcl::ScopedMessageAnswers answers;
+  conn().Exec("insert into DataDictionary (lb, mc, sl) values ('结算方式', '充值卡', '1')");
+  o = Order();
+  Labour(o, 1, 100);
+  HoldOrder(conn(), o.code, Head("京A12345", "充值卡"), ReadLineSums(conn(), o.code), {}, "0", actor);
+  SetOrderDialogRunner([](vcl::Form& d) {
+    if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) {
+      info->show();
+      QTest::keyClick(info, Qt::Key_F3);  // settle without a slip
+    }
+  });
+  TForm_wx_wxd first, second;
+  for (TForm_wx_wxd* f : {&first, &second}) {
+    f->CallerTag = "Form_wx_wxd_lscx_js";  // opened from the history list to settle
+    f->LoadedBillState = "1";
+    f->car_code->setText(o.code);
+    f->FormShow();
+    ASSERT_EQ(f->jsfs->currentText(), "充值卡");
+    ASSERT_EQ(f->W_sfje->text(), "100.00");
+  }
+  auto settle = [](TForm_wx_wxd& f) {
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The clerk takes the method again (up and back down the list), which opens the card
+    // fields and puts the cursor in the card number.
+    f.jsfs->setFocus();
+    QTest::keyClick(f.jsfs, Qt::Key_Up);
+    QTest::keyClick(f.jsfs, Qt::Key_Down);
+    ASSERT_EQ(f.jsfs->currentText(), "充值卡");
+    ASSERT_TRUE(f.card_kbh->hasFocus());
+    QTest::keyClicks(f.card_kbh, "K001");
+    QTest::keyClick(f.card_kbh, Qt::Key_Tab);
+    QTest::keyClicks(f.mm, "1234");
+    QTest::keyClick(f.mm, Qt::Key_F1);
+  };
+  settle(first);
+  EXPECT_FALSE(first.isVisible());  // settled: the form closed
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(400));
+  answers.Clear();
+  settle(second);
+  EXPECT_EQ(answers.Texts(),
+            QStringList{"单号：[" + o.code + "]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！"});
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_TRUE(second.W_sfje->hasFocus());
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(400));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(100));
+  EXPECT_EQ(Text("select card_scye || '/' || card_bcye from Repair where car_code = :c", o.code), "500/400");
+  SetOrderDialogRunner({});
+}
+
 TEST_P(WorkshopTest, DiscountCardsAndAnUnknownPlateAsTheCounterMeetsThem) {
   vcl::ScopedMessageAnswers answers;
   conn().Exec("update CustomerMember set khlb = 'A' where kh = 'K001'");

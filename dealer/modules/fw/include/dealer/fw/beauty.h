@@ -192,7 +192,7 @@ struct QuickDeductResult {
 // Checks (card number, member, disabled, the chosen card: gone or another member's, none
 // left, expired by the bill date, uses not a whole number of at least 1, more than are left
 // with other open bills' pending uses counted) and, when they pass, writes the head, the line
-// and the deduction in one transaction.
+// and the deduction in one transaction; the checks read the card under its lock.
 Refusal QuickDeduct(vcl::Connection& conn, const QuickDeductInput& in, QuickDeductResult* out = nullptr);
 
 // ------------------------------------------------------------------ walk-in conversion
@@ -211,7 +211,8 @@ struct PendingUse {
   Decimal left;  // 剩余次数 shown
 };
 // Adds a pending use (car_bs '0'): refuses counts that are no whole number of at least 1,
-// more than are left, an expired card and a second pending line of the same card on the bill.
+// more than are left (as shown, and as the card stands under its lock less the uses open
+// bills hold on it), an expired card and a second pending line of the same card on the bill.
 Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u);
 
 // ------------------------------------------------------------------ service line edit

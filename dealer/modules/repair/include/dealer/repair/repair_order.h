@@ -107,17 +107,22 @@ struct SettleRequest {
   Decimal collectedNow;     // W_sfje as typed
   Decimal priorClaim;       // PriorClaimAmount
   QString cardNo, password; // stored-value card, when the method is "充值卡"
+  QString loadedState = QStringLiteral("0");  // LoadedBillState: car_bs as the window loaded it
 };
 // The checks before the prompt, in the order the form makes them; none when it may settle.
 std::optional<Refusal> CheckSettlement(vcl::Connection& conn, const SettleRequest& r, bool completionTicked,
                                        bool settleDateTicked);
 
 struct SettleResult {
-  std::optional<Refusal> refused;  // the card no longer covers the payment: nothing written
+  // Nothing written: the card no longer covers the payment, or the order was voided,
+  // settled or paid elsewhere since the window loaded it (state and collected-before).
+  std::optional<Refusal> refused;
   QString settlementCode;          // the WYS number, empty when no money was taken
   Decimal cardBefore, cardAfter;
 };
-// Settles in one transaction: the head and every line and the accessory row to "2",
+// Settles in one transaction, under the repair ledger's lock and the head's row lock: an
+// order gone, settled since a window that loaded it unsettled, or whose W_sfje is no longer
+// the request's collectedBefore is refused. Then the head and every line and the accessory row to "2",
 // sxsl, the card payment (one relative update of the card row whose balance was read,
 // only while that balance covers it) and, when money is taken, the settlement row with
 // its detail under finance's numbering. Estimates take no money and move nothing.
@@ -125,7 +130,9 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
 
 // ---------------------------------------------------------------- void and the rest
 
-// Deletes the order in one transaction. A repair order whose head left state "0" is first
+// Deletes the order in one transaction, under the same locks as the settlement (so a
+// settlement running meanwhile ends first, or finds the order gone and writes nothing).
+// A repair order whose head left state "0" is first
 // copied into the void log; its material lines give back to stock what they took (with
 // approval, the approved lines only); its settlement rows go, a settlement shared with
 // other orders keeping them. Estimates are deleted without log or stock.
