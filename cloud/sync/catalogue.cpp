@@ -152,6 +152,7 @@ SendRequest GetUploadAddr(const UploadFile& f) {
   sum.AddParamW(L"fname", Server(f.path, false));
   sum.AddParamUInt64("fsize", static_cast<uint64_t>(f.size));
   r.params.AddParamW(L"fsum", SignWithSalt(sum));
+  if (f.baseHash) r.params.AddParamW(L"base_fhash", *f.baseHash);
   return r;
 }
 
@@ -202,10 +203,11 @@ SendRequest UploadCommit(const std::wstring& uploadId, const std::wstring& host,
   return r;
 }
 
-SendRequest AddFile(const std::wstring& path, const std::wstring& uploadToken) {
+SendRequest AddFile(const std::wstring& path, const std::wstring& uploadToken, const std::wstring* baseHash) {
   SendRequest r = Make(kCmdAddFile, kHostApi);
   r.params.AddParamW(L"fname", Server(path, false));
   r.params.AddParamW(L"tk", uploadToken);
+  if (baseHash) r.params.AddParamW(L"base_fhash", *baseHash);
   return r;
 }
 

@@ -22,6 +22,10 @@ struct UploadFile {
   std::wstring path, hash, uploadToken;
   int64_t size = 0;
   uint32_t createTime = 0, modifyTime = 0, attributes = 0;
+  // The content of the cloud version the upload was made from ("" for a file the cloud
+  // never had), sent by the address request as "base_fhash": the service then replaces no
+  // other version (kCodeCloudMovedOn). Null sends none.
+  const std::wstring* baseHash = nullptr;
 };
 
 // One block of an upload as "Upload.block" sends it.
@@ -64,7 +68,7 @@ SendRequest UploadBlock(const UploadBlockData& block, const std::wstring& host, 
 SendRequest UploadWholeFile(const UploadFile& file, std::string data, bool compressed, const std::wstring& host,
                             const std::wstring& addresses);
 SendRequest UploadCommit(const std::wstring& uploadId, const std::wstring& host, const std::wstring& addresses);
-SendRequest AddFile(const std::wstring& path, const std::wstring& uploadToken);
+SendRequest AddFile(const std::wstring& path, const std::wstring& uploadToken, const std::wstring* baseHash = nullptr);
 // Rows that read the stored login text take it as an argument (the settings' login text).
 SendRequest Activate(const std::string& storedLogin);
 SendRequest GetDevices();

@@ -23,6 +23,8 @@ namespace skysync {
 namespace {
 
 constexpr int32_t kCodeNotFound = 3001;
+// The service's answer to an upload whose base version the cloud's file has moved on from.
+constexpr int32_t kCodeCloudMovedOn = 3030;
 // The change event's exec type of an upload.
 constexpr int32_t kExecTypeUpload = 4;
 constexpr int32_t kErrPausedAtEnd = 35;
@@ -430,6 +432,15 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
     justUploaded[record.serverPath] = 1;
     if (env_.journal) env_.journal->SaveEntry(record);
   }
+  if (type == kErrLogic && code == kCodeCloudMovedOn) {
+    KeepEditBesideMovedCloud(owned->GetLocalPath(), record);
+    if (env_.events) {
+      auto event = FindEventByTransfer(owned.get());
+      if (event != env_.events->end()) env_.events->erase(event);
+    }
+    uploadEvents_.erase(owned.get());
+    return;
+  }
   if (env_.events) {
     auto event = FindEventByTransfer(owned.get());
     if (event != env_.events->end()) {
@@ -456,6 +467,10 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
 CSyncUploadFile* TransferQueues::AddEventUpload(const SyncFileRecord& record, SyncEvent& event, uint32_t requestId) {
   event.requestId = requestId;
   CSyncUploadFile* task = AddUpload(record, &event);
+  // A file of the sync folder replaces only the cloud version it was made from.
+  SyncFileRecord row;
+  task->SetBase(env_.journal && env_.journal->GetEntry(record.serverPath, row) && !row.IsFolder() ? row.contentHash
+                                                                                                 : std::wstring());
   task->SetLocalPath(event.path);
   task->SetOwnerEvent(&event);
   if (event.priority) task->SetPriority();
@@ -600,6 +615,36 @@ bool TransferQueues::CopyFromSameHash(const SyncFileRecord& record) {
   engine::WriteSyncLog(0, L"same hash exist. copy failed[%d/%d] %s -> %s\r\n", copy, times ? 1 : 0, row.serverPath,
                        record.serverPath);
   return false;
+}
+
+void TransferQueues::KeepEditBesideMovedCloud(const std::wstring& localPath, const SyncFileRecord& uploaded) {
+  if (env_.conflict) env_.conflict(GetExtension(localPath, false), "after_up");
+  const std::wstring backup = FolderOf(localPath) + FileNameOf(MakeConflictBackupName(localPath));
+  engine::WriteSyncLog(0, L"[Conflict] the cloud moved on under the upload, copy %s -> %s\r\n", localPath, backup);
+  // Copied, not moved: a move would reach the change queue as a rename of the cloud's file.
+  if (engine::PathExists(backup) || CopyViaTemp(localPath, backup) != 0) {
+    engine::WriteSyncLog(0, L"[Conflict] copy failed, error %d\r\n", static_cast<int>(GetLastError()));
+    if (env_.reportError) env_.reportError(kErrFileUsing, 0, localPath);
+    if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, uploaded.type);
+    return;
+  }
+  // The file at the path is accounted for now (its content is kept beside it): its row takes
+  // what is on the disk, still at the version it was made from, so that the cloud's version
+  // replaces it as the next pass finds it.
+  SyncFileRecord row;
+  if (env_.journal && env_.journal->GetEntry(uploaded.serverPath, row)) {
+    row.size = uploaded.size;
+    row.createTime = uploaded.createTime;
+    row.modifyTime = uploaded.modifyTime;
+    row.attributes = uploaded.attributes;
+    row.contentHash = uploaded.contentHash;
+    env_.journal->SaveEntry(row);
+  } else if (env_.journal) {
+    SyncFileRecord fresh = uploaded;
+    fresh.version = 0;
+    env_.journal->SaveEntry(fresh);
+  }
+  if (env_.status) env_.status->SetFileStatus(localPath, kItemDown, uploaded.type);
 }
 
 int TransferQueues::CopyViaTemp(const std::wstring& source, const std::wstring& destination) {

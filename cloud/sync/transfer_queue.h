@@ -123,6 +123,11 @@ class TransferQueues : public ITransferHost {
   bool CopyFromSameHash(const SyncFileRecord& record);
   // 0 on success, else the system error (1 when it gives none).
   int CopyViaTemp(const std::wstring& source, const std::wstring& destination);
+  // An upload the service refused because the cloud's file moved on from the version the
+  // edit was made from (another client's upload came first): the edit is copied to its
+  // conflict backup name, which goes up as a new file, and the cloud's version then takes
+  // the path. Both versions stay, as when the comparison finds the conflict before uploading.
+  void KeepEditBesideMovedCloud(const std::wstring& localPath, const SyncFileRecord& uploaded);
 
   std::wstring LocalPathOf(const std::wstring& serverPath) const;
 

@@ -228,6 +228,13 @@ class CSyncUploadFile : public CSyncFile {
   void OnCommand(SyncCommand& command) override;
 
   bool Failed() const { return failed_; }
+  // The cloud version this upload replaces (its content hash; "" for a file the cloud never
+  // had): the service refuses the upload with kCodeCloudMovedOn when the file has moved on
+  // from it since, and the queue then keeps both versions.
+  void SetBase(const std::wstring& hash) {
+    baseHash_ = hash;
+    hasBase_ = true;
+  }
   uint64_t HeldBytes() const { return serverHeld_; }
   uint64_t SavedBytes() const { return saved_; }
   uint32_t BlocksSent() const { return blocksSent_; }
@@ -251,7 +258,10 @@ class CSyncUploadFile : public CSyncFile {
   void OnAddReply(SyncCommand& command);
   bool Compress(const unsigned char* data, uint32_t length, std::string& out, std::wstring& ratioText);
   std::wstring FileHash() const { return record_.contentHash; }
+  const std::wstring* Base() const { return hasBase_ ? &baseHash_ : nullptr; }
 
+  std::wstring baseHash_;
+  bool hasBase_ = false;
   std::wstring tk_;
   uint64_t serverHeld_ = 0, saved_ = 0;
   std::vector<unsigned char> content_;  // the whole file, for a single-request upload

@@ -136,7 +136,9 @@ void CSyncUploadFile::RequestAddress() {
   state_ = 1;
   engine::WriteSyncLog(0, L"[upload][%u] begin: %s, size:%I64d, fhash %s\r\n", number_, record_.serverPath,
                        static_cast<long long>(record_.size), record_.contentHash);
-  SendOrEnd(catalogue::GetUploadAddr(FileOf(record_, L"")));
+  UploadFile file = FileOf(record_, L"");
+  file.baseHash = Base();
+  SendOrEnd(catalogue::GetUploadAddr(file));
 }
 
 void CSyncUploadFile::OnAddressReply(SyncCommand& command) {
@@ -369,7 +371,7 @@ void CSyncUploadFile::OnCommitReply(SyncCommand& command) {
 void CSyncUploadFile::RequestAdd(const std::wstring& token) {
   engine::WriteSyncLog(0, L"[upload][%u] name:%s, add\r\n", number_, record_.serverPath);
   state_ = 5;
-  SendOrEnd(catalogue::AddFile(record_.serverPath, token));
+  SendOrEnd(catalogue::AddFile(record_.serverPath, token, Base()));
 }
 
 void CSyncUploadFile::OnAddReply(SyncCommand& command) {

@@ -230,6 +230,9 @@ class IEngineParts {
   // for again after a back-off, even when nothing else happens in the cloud.
   virtual void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) = 0;
   virtual bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) = 0;
+  // Moves a local file aside under its conflict backup name (a new file beside the cloud's
+  // version, not a rename); false when the move failed (reported as "file in use").
+  virtual bool MoveConflictAside(const std::wstring& localPath) = 0;
   virtual bool FindRunningChange(uint32_t sequence, RunningChange& change) = 0;
   virtual void RemoveRunningChange(uint32_t sequence) = 0;
   virtual void RemoveOutUploadsUnder(const std::wstring& path) = 0;
@@ -284,6 +287,7 @@ class NoEngineParts : public IEngineParts {
   void DownloadEnded(const std::wstring&) override {}
   void RetryDownloadLater(const std::wstring&, const std::wstring&) override {}
   bool ResolveDownloadConflict(const CloudNode&, const std::wstring&) override { return false; }
+  bool MoveConflictAside(const std::wstring&) override { return false; }
   bool FindRunningChange(uint32_t, RunningChange&) override { return false; }
   void RemoveRunningChange(uint32_t) override {}
   void RemoveOutUploadsUnder(const std::wstring&) override {}

@@ -55,8 +55,25 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
   if (!parts_->FindRunningChange(t.sequence, change)) return;
   CloudNode item = t.item;
   item.ver = t.newVersion;
-  ++userDetail_.ver;
   const bool outside = !change.sourcePath.empty();
+  if (type == kErrLogic && code == kCodeCloudMovedOn && !outside) {
+    // Another client's version reached the cloud after the one this edit was made from: the
+    // service kept it. The edit is moved aside under its conflict backup name, which goes up
+    // as a new file, and the path is left to the cloud's version (its row goes, so that the
+    // missing file is not taken for a delete). Both versions stay, as when the compare
+    // finds the conflict before an upload.
+    engine::WriteSyncLog(0, L"[upload] the cloud moved on under the upload, keeping both: %s\r\n", item.serverPath);
+    if (parts_->MoveConflictAside(change.path)) {
+      journal_.DeleteEntry(item.serverPath);
+      parts_->CacheDelete(change.path);
+    } else {
+      parts_->CacheUpdate(change.path, item, kItemError);
+      parts_->CacheSetError(change.path, kErrFileUsing, 0);
+    }
+    parts_->RemoveRunningChange(t.sequence);
+    return;
+  }
+  ++userDetail_.ver;
   if (type == kErrOk) {
     if (outside) {
       parts_->CacheProgress(item, item.size, kItemNotDownloaded);

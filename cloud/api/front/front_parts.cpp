@@ -724,7 +724,11 @@ uint32_t FrontParts::SendMove(const std::wstring& source, const std::wstring& ne
 uint32_t FrontParts::StartUpload(const SyncEvent& e, const std::wstring& source) {
   CloudNode item = e.item;
   item.priority = e.priority;
-  return StartUploadNow(source, item);
+  if (!e.sourcePath.empty()) return StartUploadNow(source, item);
+  // A file of the sync folder replaces only the cloud version it was made from.
+  CloudNode row;
+  const std::wstring base = engine_.Journal().GetEntry(item.serverPath, row) && !row.isFolder ? row.hash : std::wstring();
+  return StartUploadNow(source, item, &base);
 }
 
 bool FrontParts::CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) {

@@ -312,8 +312,11 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   std::unique_ptr<CSyncFile> task;
   if (q.download)
     task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);
-  else
-    task = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
+  else {
+    auto upload = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
+    if (q.baseHash) upload->SetBase(*q.baseHash);
+    task = std::move(upload);
+  }
   task->SetLocalFile(q.localPath);
   task->SetTaskNumber(Commands().NextSeq());
   CSyncFile* raw = task.get();
@@ -332,8 +335,9 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   return raw;
 }
 
-uint32_t TransferParts::StartUploadNow(const std::wstring& localPath, const CloudNode& item) {
-  return Launch(Queued{false, item, localPath})->GetTaskNumber();
+uint32_t TransferParts::StartUploadNow(const std::wstring& localPath, const CloudNode& item,
+                                      const std::wstring* baseHash) {
+  return Launch(Queued{false, item, localPath, baseHash})->GetTaskNumber();
 }
 
 void TransferParts::StartTask(CSyncFile* raw) {

@@ -37,7 +37,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void QueueUpload(const std::wstring& localPath, const CloudNode& item);
   void QueueDownload(const CloudNode& item, const std::wstring& localPath);
   // Engine thread: the upload task starts at once; its task number.
-  uint32_t StartUploadNow(const std::wstring& localPath, const CloudNode& item);
+  // `baseHash`: the content of the cloud version a file of the sync folder was made from
+  // ("" when the cloud never had it); the upload then replaces no other version
+  // (CSyncUploadFile::SetBase). Null for a file from outside.
+  uint32_t StartUploadNow(const std::wstring& localPath, const CloudNode& item, const std::wstring* baseHash = nullptr);
   // Uploads from outside the sync folder are kept in the outside-upload list ("out.dat")
   // until they are stored, so that a restarted engine takes them up again.
   void LoadOutUploads(const std::wstring& path) { outUploads_.Load(path); }
@@ -126,7 +129,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::wstring FindLocalCopy(const CloudNode& item) override;
   // Moves a local path aside to its conflict backup name; a failed move is reported as
   // "file in use" with the path. False when the move failed.
-  bool MoveConflictAside(const std::wstring& localPath);
+  bool MoveConflictAside(const std::wstring& localPath) override;
   // Tests fix the time of conflict backups.
   void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
   const SYSTEMTIME* ConflictTime() const { return conflictTime_; }
@@ -179,6 +182,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     bool download;
     CloudNode item;
     std::wstring localPath;
+    const std::wstring* baseHash = nullptr;  // of an upload, see StartUploadNow
   };
   CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);

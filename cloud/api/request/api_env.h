@@ -40,6 +40,10 @@ enum SyncErrorType : int {
 // for again after a while. A refusal or a local disk error would come back at every try.
 constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
 
+// The service's answer (type 10) to an upload that names its base version ("base_fhash")
+// when the cloud's file has moved on from that version since.
+constexpr int kCodeCloudMovedOn = 3030;
+
 // Parser codes.
 constexpr int kCodeNoValidReply = 60000;
 constexpr int kCodeCorruptXml = 60001;

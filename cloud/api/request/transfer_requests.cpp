@@ -94,10 +94,11 @@ uint32_t ReqDownloadBlock(CmdMgr& mgr, const std::wstring&, const std::wstring& 
   return mgr.SendCommand(kCmdDownloadBlock, kHostGiven, p, host, 0, nullptr, alternates, taskId);
 }
 
-uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item) {
+uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring* baseHash) {
   engine::CSignRequest p;
   AddFileFields(p, item);
   p.AddParamW(L"fsum", FileChecksum(mgr, item));
+  if (baseHash) p.AddParamW(L"base_fhash", *baseHash);
   return mgr.SendCommand(kCmdUploadAddr, kHostApi, p, L"", 0, nullptr, L"");
 }
 
@@ -164,11 +165,13 @@ uint32_t ReqUploadCommit(CmdMgr& mgr, const std::wstring& tid, const std::wstrin
   return mgr.SendCommand(kCmdUploadCommit, kHostGiven, p, host, 0, nullptr, alternates);
 }
 
-uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken) {
+uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken,
+                    const std::wstring* baseHash) {
   engine::CSignRequest p;
   p.AddParamW(L"fname", FilePath(item));
   p.AddParamW(L"tk", token);
   p.AddParamW(L"etk", extraToken);
+  if (baseHash) p.AddParamW(L"base_fhash", *baseHash);
   return mgr.SendCommand(kCmdAddFile, kHostApi, p, L"", 0, nullptr, L"");
 }
 

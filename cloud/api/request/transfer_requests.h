@@ -33,8 +33,10 @@ uint32_t ReqDownloadBlock(CmdMgr& mgr, const std::wstring& serverPath, const std
                           const std::wstring& host, const std::wstring& alternates, bool compressionAllowed,
                           uint32_t* taskId);
 
-// Upload.
-uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item);
+// Upload. `baseHash`: the content of the cloud version the upload was made from ("" for a
+// file the cloud never had), sent as "base_fhash" so that the service refuses (3030) to
+// replace a file that has moved on since; null sends none (the file replaces whatever is there).
+uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring* baseHash = nullptr);
 uint32_t ReqGroupUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring& groupAddress,
                             const std::wstring& safeBoxKey);
 uint32_t ReqSafeBoxUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring& safeBoxKey);
@@ -47,7 +49,8 @@ uint32_t ReqUploadBlock(CmdMgr& mgr, const std::wstring& tid, const std::wstring
                         bool compressed, const std::wstring& host, const std::wstring& alternates, uint32_t* taskId);
 uint32_t ReqUploadCommit(CmdMgr& mgr, const std::wstring& tid, const std::wstring& host,
                          const std::wstring& alternates);
-uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken);
+uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken,
+                    const std::wstring* baseHash = nullptr);
 uint32_t ReqGroupAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token,
                          const std::wstring& groupAddress);
 uint32_t ReqSafeBoxAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token);

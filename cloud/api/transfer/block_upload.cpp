@@ -122,6 +122,14 @@ void CSyncUploadFile::EndWithError(int type, int code, const std::wstring& messa
   Finish(type, code, message);
 }
 
+bool CSyncUploadFile::EndedOnMovedCloud(const CmdContext& context) {
+  if (!hasBase_ || context.errorType != kErrLogic || context.errorCode != kCodeCloudMovedOn) return false;
+  engine::WriteSyncLog(0, L"[upload][%u] the cloud's file moved on from the base version, %s\r\n", LogId(),
+                       item_.serverPath);
+  Finish(context.errorType, context.errorCode, context.errorMessage);
+  return true;
+}
+
 void CSyncUploadFile::DoSync() {
   resends_ = 0;
   pendingSend_ = nullptr;
@@ -204,7 +212,7 @@ void CSyncUploadFile::SendAddr() {
   else if (kind_ == kTransferSafeBox)
     sequence = ReqSafeBoxUploadAddr(mgr, item_, SafeKey());
   else
-    sequence = ReqUploadAddr(mgr, item_);
+    sequence = ReqUploadAddr(mgr, item_, Base());
   AddCommand(sequence);
   state_ = kUploadAddrSent;
 }
@@ -247,6 +255,7 @@ void CSyncUploadFile::OnGetAddr(CmdContext& context) {
     const int type = context.errorType != kErrOk ? context.errorType : kErrServerProtocol;
     const int code = context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply;
     engine::WriteSyncLog(0, L"[upload][%u] getAddr fail. %s\r\n", LogId(), context.GetResultText());
+    if (EndedOnMovedCloud(context)) return;
     EndWithError(type, code, context.errorMessage);
     return;
   }
@@ -525,7 +534,7 @@ void CSyncUploadFile::SendAdd(const std::wstring& token, const std::wstring& ext
   else if (kind_ == kTransferSafeBox)
     sequence = ReqSafeBoxAddFile(mgr, item_, token);
   else
-    sequence = ReqAddFile(mgr, item_, token, extraToken);
+    sequence = ReqAddFile(mgr, item_, token, extraToken, Base());
   AddCommand(sequence);
   state_ = kUploadAddSent;
 }
@@ -536,6 +545,7 @@ void CSyncUploadFile::OnAdd(CmdContext& context) {
   if (context.errorType != kErrOk || !reply) {
     engine::WriteSyncLog(0, L"[upload][%u] add error, %s, %s\r\n", LogId(), item_.serverPath,
                          context.GetResultText());
+    if (EndedOnMovedCloud(context)) return;
     EndWithError(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
            context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
     return;

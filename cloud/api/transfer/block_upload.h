@@ -50,6 +50,14 @@ class CSyncUploadFile : public CSyncFile {
   static constexpr int kCorruptReplyResends = 2;  // as the library's own retries of a request
   static constexpr uint32_t kFirstResendDelayMs = 1000;
 
+  // The cloud version this upload replaces (its content hash; "" for a file the cloud never
+  // had): the service refuses the upload when the file has moved on from it since
+  // (kCodeCloudMovedOn), and the engine then keeps both versions.
+  void SetBase(const std::wstring& hash) {
+    baseHash_ = hash;
+    hasBase_ = true;
+  }
+
   int Failed() const { return failed_; }
   // The task's requests were cancelled under it (they never answer): it ends as a dirty
   // task, and its change goes again.
@@ -101,6 +109,13 @@ class CSyncUploadFile : public CSyncFile {
   // delay; any other failure ends the task with its error.
   void EndWithError(int type, int code, const std::wstring& message);
 
+  const std::wstring* Base() const { return hasBase_ ? &baseHash_ : nullptr; }
+  // Ends the task with the service's answer that the file moved on from its base: the
+  // change is not sent again as it stands.
+  bool EndedOnMovedCloud(const CmdContext& context);
+
+  std::wstring baseHash_;
+  bool hasBase_ = false;
   std::wstring token_;
   uint64_t serverHeld_ = 0;
   uint64_t saved_ = 0;

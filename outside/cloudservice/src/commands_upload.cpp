@@ -1,7 +1,9 @@
 // Upload: address (with instant upload), block compare, blocks, commit, add, whole file.
 #include <rapidxml/rapidxml.hpp>
 
+#include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "body_decoder.h"
@@ -69,14 +71,32 @@ bool PrepareTarget(Store& store, int64_t account, const std::string& path, bool 
   return true;
 }
 
-// Puts the ticket's file at its path (replacing an earlier file of that name); answers the node's
-// version and, when asked, its id.
+bool SameHash(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Puts the ticket's file at its path (replacing an earlier file of that name, whose content
+// stays as one of the file's earlier versions); answers the node's version and, when asked,
+// its id. `baseHash`: the content of the cloud version the upload was made from ("" for a
+// file the client never had), or null when the client names none. A file that has moved on
+// from that version since, to content other than the upload's, is not replaced
+// (kErrVersionConflict): the client keeps both versions. Placements run one at a time, so
+// that two uploads based on one version cannot both see it.
 bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err,
-               int64_t* placedNid = nullptr) {
+               int64_t* placedNid = nullptr, const std::string* baseHash = nullptr) {
+  static std::mutex placing;
+  std::lock_guard<std::mutex> hold(placing);
   int64_t parent = 0;
   std::string name;
   if (!PrepareTarget(store, account.id, t.fname, createDirs, &parent, &name, err)) return false;
   auto existing = store.Child(account.id, parent, name);
+  if (existing && baseHash && !SameHash(existing->fhash, *baseHash) && !SameHash(existing->fhash, t.fhash)) {
+    *err = kErrVersionConflict;
+    return false;
+  }
   int64_t used = store.UsedSize(account.id) - (existing ? existing->size : 0);
   if (used + t.fsize > account.totalSize) {
     *err = kErrCloudFull;
@@ -92,12 +112,23 @@ bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool
   n.mtime = t.fmtime;
   n.attr = t.fattr;
   int64_t nid = n.nid;
-  if (existing) store.UpdateNode(account.id, n);
-  else nid = store.InsertNode(account.id, n);
+  if (existing) {
+    if (!SameHash(existing->fhash, t.fhash) || existing->size != t.fsize) store.KeepVersion(account.id, *existing);
+    store.UpdateNode(account.id, n);
+  } else {
+    nid = store.InsertNode(account.id, n);
+  }
   auto placed = store.NodeById(account.id, nid);
   *ver = placed ? placed->ver : 0;
   if (placedNid != nullptr) *placedNid = nid;
   return true;
+}
+
+// The upload's base ("base_fhash"), when the client sends one.
+const std::string* BaseHash(const Request& r, std::string& holder) {
+  if (!r.Has("base_fhash")) return nullptr;
+  holder = r.Param("base_fhash");
+  return &holder;
 }
 
 XmlReply& AddTransferHost(XmlReply& reply, const std::string& self) {
@@ -139,9 +170,11 @@ Reply GetAddr(Service& service, Request& r) {
 
   XmlReply reply;
   reply.Attr("tk", t.tk).Attr("compress", 1);
+  std::string base;
   if (ContentHeld(store, t.fhash, t.fsize)) {
     int64_t ver = 0;
-    if (!PlaceFile(store, account, t, createDirs, &ver, &err)) return Reply::Error(err, "cannot add the file");
+    if (!PlaceFile(store, account, t, createDirs, &ver, &err, nullptr, BaseHash(r, base)))
+      return Reply::Error(err, err == kErrVersionConflict ? "the file changed since its base version" : "cannot add the file");
     AddTransferHost(reply, service.selfAddress).Attr("autoCommit", 1).Attr("ver", ver);
     return Reply::Xml(reply.Finish());
   }
@@ -348,7 +381,9 @@ void RegisterUploadCommands(Service& service) {
     if (!ContentHeld(store, t->fhash, t->fsize)) return Reply::Error(kErrCommitIncomplete, "content not stored");
     int64_t ver = 0;
     int err = 0;
-    if (!PlaceFile(store, *r.account, *t, r.Param("is_createdir") == "1", &ver, &err)) return Reply::Error(err, "cannot add the file");
+    std::string base;
+    if (!PlaceFile(store, *r.account, *t, r.Param("is_createdir") == "1", &ver, &err, nullptr, BaseHash(r, base)))
+      return Reply::Error(err, err == kErrVersionConflict ? "the file changed since its base version" : "cannot add the file");
     return Reply::Xml(XmlReply().Attr("ver", ver).Finish());
   }});
 }

@@ -30,6 +30,7 @@ enum Errno : int {
   kErrNotFound = 3001,
   kErrParentMissing = 3004,
   kErrExists = 3005,
+  kErrVersionConflict = 3030,  // the file changed in the cloud since the version an upload is based on
   kErrSourceMissing = 3008,
   kErrDestMissing = 3009,
   kErrNameTooLong = 3021,

@@ -180,6 +180,9 @@ Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_di
     CREATE TABLE IF NOT EXISTS new_user_tasks(account INTEGER NOT NULL, task INTEGER NOT NULL, PRIMARY KEY(account, task));
     CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
       boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
+    CREATE TABLE IF NOT EXISTS versions(account INTEGER NOT NULL, nid INTEGER NOT NULL, ver INTEGER NOT NULL,
+      fhash TEXT NOT NULL, size INTEGER NOT NULL, ctime INTEGER, mtime INTEGER, attr INTEGER);
+    CREATE INDEX IF NOT EXISTS versions_node ON versions(account, nid);
   )");
   // Each account's used size and present node count, kept by triggers on every change of
   // the nodes: an upload address request asks for the used size, and summing the account's
@@ -422,6 +425,13 @@ void Store::UpdateNode(int64_t account, const Node& n) {
     transaction.Commit();
   }
   if (onChange) onChange(account);
+}
+
+void Store::KeepVersion(int64_t account, const Node& n) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "INSERT INTO versions(account, nid, ver, fhash, size, ctime, mtime, attr) VALUES(?,?,?,?,?,?,?,?)");
+  s.Bind(1, account).Bind(2, n.nid).Bind(3, n.ver).Bind(4, n.fhash).Bind(5, n.size).Bind(6, n.ctime).Bind(7, n.mtime);
+  s.Bind(8, n.attr).Run();
 }
 
 void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {

@@ -184,6 +184,9 @@ class Store {
   int64_t Bump(int64_t account);
   int64_t InsertNode(int64_t account, Node node);  // sets ver/nv by a bump; returns nid
   void UpdateNode(int64_t account, const Node& node);  // bumps and stores
+  // A file's content that an upload replaced stays as one of the file's earlier versions
+  // (table "versions", oldest first), as the service keeps them for the file's history.
+  void KeepVersion(int64_t account, const Node& replaced);
   void DeleteTree(int64_t account, int64_t nid, int64_t nv);
   // Nodes in nid order after a nid (present ones only).
   std::vector<Node> ListPresent(int64_t account, int64_t afterNid, int count);

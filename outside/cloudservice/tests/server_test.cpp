@@ -1,9 +1,11 @@
 // The service through raw HTTP, as the clients speak it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "api_client.h"
 #include "wire.h"
@@ -71,10 +73,11 @@ class ServiceTest : public ::testing::Test {
                   &block);
   }
 
-  // Address, compare, every missing block, commit and add; answers the add reply.
-  ApiResult UploadBlocks(ApiClient& c, const std::string& fname, const std::string& data) {
-    auto addr = GetAddr(c, fname, data);
-    if (addr.Attr("autoCommit") == "1") return addr;
+  // Address, compare, every missing block, commit and add; answers the add reply. `extra`
+  // goes with the address and the add.
+  ApiResult UploadBlocks(ApiClient& c, const std::string& fname, const std::string& data, Pairs extra = {}) {
+    auto addr = GetAddr(c, fname, data, extra);
+    if (addr.Errno() != "0" || addr.Attr("autoCommit") == "1") return addr;
     auto cmp = Compare(c, fname, data, addr.Attr("tk"));
     std::string tid = cmp.Attr("tid");
     for (int i = 1; i <= static_cast<int>((data.size() + 524287) / 524288); ++i) {
@@ -88,7 +91,9 @@ class ServiceTest : public ::testing::Test {
     }
     auto commit = c.Call("Upload.commit", {{"tid", tid}});
     EXPECT_EQ(commit.Errno(), "0");
-    return c.Call("Sync.addFile", {{"fname", fname}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}});
+    Pairs add{{"fname", fname}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}};
+    add.insert(add.end(), extra.begin(), extra.end());
+    return c.Call("Sync.addFile", add);
   }
 
   std::string Download(ApiClient& c, const std::string& path, bool compress, bool encrypt) {
@@ -306,6 +311,51 @@ TEST_F(ServiceTest, AFolderThatExistsAnswers3005AndLeavesTheVersion) {
   }
   ASSERT_EQ(api.Call("File.createDir", {{"fname", "/a/b/c/"}}).Errno(), "0");
   EXPECT_EQ(version(), made + 1);
+}
+
+// An upload that names the version it was made from ("base_fhash", "" for a new file)
+// replaces only that version, or a file that already holds the upload's content (an add
+// asked for again after its reply was lost); a file that moved on to other content answers
+// 3030 and stays. Without a base the upload replaces whatever is there. Every content a
+// file had before an upload replaced it stays as one of its earlier versions.
+TEST_F(ServiceTest, AnUploadReplacesOnlyItsBaseVersionAndReplacedVersionsStay) {
+  const std::string v1 = Bytes(700, 1), fromA = Bytes(800, 2), fromB = Bytes(900, 3), other = Bytes(600, 4);
+  auto base = [](const std::string& content) { return Pairs{{"base_fhash", content.empty() ? "" : ContentHash(content)}}; };
+  ASSERT_EQ(UploadBlocks(api, "/f.txt", v1, base("")).Errno(), "0");
+  const struct {
+    const char* what;
+    std::string path, data;
+    Pairs extra;
+    const char* errnoText;
+    std::string after;  // the file's content afterwards
+  } cases[] = {
+      {"the first edit of v1", "/f.txt", fromA, base(v1), "0", fromA},
+      {"the second edit of v1", "/f.txt", fromB, base(v1), "3030", fromA},
+      {"the first edit's add again", "/f.txt", fromA, base(v1), "0", fromA},
+      {"held content (instant upload) on v1", "/f.txt", v1, base(v1), "3030", fromA},
+      {"a new file where one is", "/f.txt", fromB, base(""), "3030", fromA},
+      {"a new file", "/g.txt", other, base(""), "0", other},
+      {"the second edit made again from the first", "/f.txt", fromB, base(fromA), "0", fromB},
+      {"no base", "/f.txt", other, {}, "0", other},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UploadBlocks(api, c.path, c.data, c.extra).Errno(), c.errnoText) << c.what;
+    EXPECT_EQ(Download(api, c.path, false, false), c.after) << c.what;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT v.fhash FROM versions v JOIN nodes n ON n.nid=v.nid WHERE n.name='f.txt' "
+                               "ORDER BY v.rowid",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> kept;
+  while (sqlite3_step(s) == SQLITE_ROW) kept.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  EXPECT_EQ(kept, (std::vector<std::string>{ContentHash(v1), ContentHash(fromA), ContentHash(fromB)}));
 }
 
 TEST_F(ServiceTest, IncrementalTreePagesAndChanges) {

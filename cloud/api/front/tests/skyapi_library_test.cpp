@@ -679,6 +679,26 @@ class ChildReports : public ChildPipe {
   }
 };
 
+// Waits until the test holds while two children run: it is checked once, and again at each
+// report of the kind from either of them (what makes it true is the last change of one).
+bool BothSettle(ChildReports& one, ChildReports& other, char kind, const std::function<bool()>& test,
+                std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (bool first = true;; first = false) {
+    if (first && test()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p[2] = {{one.ReadEnd(), POLLIN, 0}, {other.ReadEnd(), POLLIN, 0}};
+    if (poll(p, 2, static_cast<int>(left.count())) <= 0) continue;
+    bool seen = false;
+    for (const pollfd& q : p) {
+      char byte = 0;
+      if ((q.revents & POLLIN) && read(q.fd, &byte, 1) == 1 && byte == kind) seen = true;
+    }
+    if (seen && test()) return true;
+  }
+}
+
 // The parent's end of a pipe of command lines to a child.
 class ChildCommands : public ChildPipe {
  public:
@@ -913,6 +933,20 @@ std::string FileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The stand-in with one account and two client processes of it, A and B (not started).
+struct TwoClients {
+  TwoClients() : account(server.CreateAccount("10001", "pw")) { UseOwnSyncIni(tree, server); }
+  bool Ready() const {
+    return server.running() && !account.q.empty() && a.reports.WriteEnd() >= 0 && b.reports.WriteEnd() >= 0 &&
+           a.commands.ReadEnd() >= 0 && b.commands.ReadEnd() >= 0;
+  }
+
+  cs::CloudServer server;
+  const cs::AccountCookies account;
+  skyapi::testing::TempTree tree;
+  ClientProcess a{tree, "a", account}, b{tree, "b", account};
+};
+
 }  // namespace
 
 // Two clients of one account, each its own process with its own sync and data folder. A is
@@ -929,15 +963,12 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
   constexpr int kChanges = 500, kBigBlocks = 40;
   constexpr std::chrono::seconds kLimit(150);
 #endif
-  cs::CloudServer server;
-  ASSERT_TRUE(server.running());
-  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
-  ASSERT_FALSE(account.q.empty());
-  skyapi::testing::TempTree tree;
-  UseOwnSyncIni(tree, server);
-  ClientProcess a(tree, "a", account), b(tree, "b", account);
-  ASSERT_TRUE(a.reports.WriteEnd() >= 0 && b.reports.WriteEnd() >= 0 && a.commands.ReadEnd() >= 0 &&
-              b.commands.ReadEnd() >= 0);
+  TwoClients bench;
+  ASSERT_TRUE(bench.Ready());
+  cs::CloudServer& server = bench.server;
+  const cs::AccountCookies& account = bench.account;
+  skyapi::testing::TempTree& tree = bench.tree;
+  ClientProcess &a = bench.a, &b = bench.b;
   auto write = [&](const std::string& relative, const std::string& bytes) {
     std::filesystem::create_directories((a.root / relative).parent_path());
     std::ofstream(a.root / relative, std::ios::binary) << bytes;
@@ -1031,6 +1062,72 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
   EXPECT_EQ(last.count("/docs/note2.txt") + last.count("/docs/note3.txt"), 0u) << "an old name came back";
   for (const auto& [path, hash] : LocalFiles(a.root))
     EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
+}
+
+// Two clients of one account, each its own process, edit the same file while the service
+// stands still, and both uploads reach it together: the service answers neither until both
+// have asked to add their version, each based on the version both had. Whichever comes
+// first, both edits survive, one under the path and the other beside it as a conflict
+// backup, in the cloud and on both disks. Several rounds, each from the version the last
+// one left.
+TEST(SkyapiLibrary, TwoClientsBackTogetherKeepBothEditsOfOneFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::chrono::seconds kLimit(300);
+#else
+  constexpr std::chrono::seconds kLimit(120);
+#endif
+  constexpr int kRounds = 3;
+  TwoClients bench;
+  ASSERT_TRUE(bench.Ready());
+  cs::CloudServer& server = bench.server;
+  ClientProcess &a = bench.a, &b = bench.b;
+  std::ofstream(a.root / "new1.txt", std::ios::binary) << "the version both clients start from";
+  auto inStep = [&] {
+    const auto cloud = CloudFiles(server);
+    return LocalFiles(a.root) == cloud && LocalFiles(b.root) == cloud;
+  };
+  a.Start();
+  b.Start();
+  ASSERT_TRUE(a.FetchEverything() && b.FetchEverything());
+  ASSERT_TRUE(BothSettle(a.reports, b.reports, kReportIdle, inStep, kLimit)) << "the clients never had the first version";
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string fromA = "round " + std::to_string(round) + ": A's edit";
+    const std::string fromB = "round " + std::to_string(round) + ": B's edit, a longer one";
+    // The service holds the next two adds for a while; both edits' adds come meanwhile.
+    ASSERT_TRUE(server.SetFault({.method = "Sync.addFile", .count = 2, .delayMs = 5000}));
+    std::ofstream(a.root / "new1.txt", std::ios::binary | std::ios::trunc) << fromA;
+    std::ofstream(b.root / "new1.txt", std::ios::binary | std::ios::trunc) << fromB;
+    auto bothKept = [&] {
+      if (!inStep()) return false;
+      int kept = 0;
+      for (const auto& [path, hash] : CloudFiles(server))
+        if (hash == cs::ContentHash(fromA) || hash == cs::ContentHash(fromB)) ++kept;
+      return kept == 2;
+    };
+    const bool settled = BothSettle(a.reports, b.reports, kReportIdle, bothKept, kLimit);
+    ASSERT_TRUE(server.ClearFaults());
+    auto listing = [&](const std::map<std::string, std::string>& files) {
+      std::string text;
+      for (const auto& [path, hash] : files)
+        text += "  " + path + (hash == cs::ContentHash(fromA) ? " (A's)" : hash == cs::ContentHash(fromB) ? " (B's)" : "") + "\n";
+      return text;
+    };
+    ASSERT_TRUE(settled) << "an edit was lost or did not reach both clients; the cloud:\n"
+                         << listing(CloudFiles(server)) << "A:\n" << listing(LocalFiles(a.root)) << "B:\n"
+                         << listing(LocalFiles(b.root));
+    // One edit holds the path, the other is beside it under a conflict backup name.
+    const std::string under = FileBytes(a.root / "new1.txt");
+    EXPECT_TRUE(under == fromA || under == fromB) << under;
+    bool backup = false;
+    for (const auto& entry : std::filesystem::directory_iterator(a.root)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("new1(冲突时的文件备份") && FileBytes(entry.path()) == (under == fromA ? fromB : fromA))
+        backup = true;
+    }
+    EXPECT_TRUE(backup) << "the other edit is not beside the file";
+  }
 }
 
 // One bad reply (a download block cut in half fails its download with a data error) is

@@ -448,6 +448,41 @@ TEST_F(SyncCycle, AFileChangedOnBothSidesWhileStoppedKeepsTheLocalVersionAsABack
   EXPECT_NE(Log().find(L"conflict\r\n"), std::wstring::npos);
 }
 
+// Another client's version reaches the service while this engine's upload of its own edit
+// of the same version waits for the service's answer to its add: the service refuses the
+// add, and both versions stay, the other one under the name and the local edit beside it,
+// on the disk and on the service. Twice, the second from the version the first left.
+TEST_F(SyncCycle, AnEditWhoseCloudVersionMovedOnDuringItsUploadIsKeptBesideTheOtherVersion) {
+  Write("edit.txt", "the version both clients had");
+  StartEngine();
+  ASSERT_EQ(ServiceTree(), std::vector<std::wstring>{L"\\edit.txt"}) << win::WideToUtf8(Log());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string mine = "round " + std::to_string(round) + ": the local edit";
+    const std::string theirs = "round " + std::to_string(round) + ": the other client's edit, longer";
+    // The service holds this engine's add; the other client's version comes meanwhile.
+    ASSERT_TRUE(server_.SetFault({.method = "Sync.addFile", .count = 1, .delayMs = 4000}));
+    const std::wstring before = Log();
+    Write("edit.txt", mine);
+    ASSERT_TRUE(PumpWhile([&] { return Log().find(L"\\edit.txt, add\r\n", before.size()) == std::wstring::npos; }))
+        << win::WideToUtf8(Log());
+    ASSERT_TRUE(UploadElsewhere(L"\\edit.txt", theirs));
+    // Both versions on the service and on the disk, the other one under the name.
+    auto both = [&] {
+      if (tree_.Read("box/edit.txt") != theirs) return false;
+      for (const auto& entry : fs::directory_iterator(box_))
+        if (entry.path().filename().string().starts_with("edit(冲突时的文件备份") &&
+            tree_.Read("box/" + entry.path().filename().string()) == mine)
+          return OnService(L"\\" + win::Utf8ToWide(entry.path().filename().string()));
+      return false;
+    };
+    ASSERT_TRUE(PumpWhile([&] { return !both(); }, std::chrono::seconds(90))) << win::WideToUtf8(Log());
+    ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+    EXPECT_TRUE(both()) << win::WideToUtf8(Log());
+    ASSERT_TRUE(server_.ClearFaults());
+  }
+}
+
 TEST_F(SyncCycle, TheFirstDeleteIsToldOnceAndAFileOverTheLimitIsNamedWithItsSize) {
   Write("a.txt", "a");
   Write("b.txt", "b");
