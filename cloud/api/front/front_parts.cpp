@@ -466,6 +466,7 @@ void FrontParts::CompareAndChangeStep() {
     RecheckOutUploads();
   }
   StepOutUploads();
+  ForgetDiskWaits();  // also when the queue emptied by other means, or the run ends
   const uint32_t state = engine_.State();
   if (state != kStateMonitor && state != kStateOk) return;
   MaintainUploadTasks();

@@ -1102,6 +1102,8 @@ TEST(SkyapiLibrary, AFileWaitingForTheBusyDiskHoldsNoFolderWorkAndGoesWhenPutFir
   EXPECT_TRUE(CloudHas(client, server, "/big.bin", static_cast<int64_t>(big.size())))
       << "the file put first still waited for the disk";
   EXPECT_EQ(CloudFiles(server).at("/big.bin"), cs::ContentHash(big));
+  EXPECT_TRUE(Eventually(client, [&] { return !bigRow(row) || row.waitReason == kWaitReasonNone; }))
+      << "the row still says the file waits for the disk";
 }
 
 // One bad reply (a download block cut in half fails its download with a data error) is
