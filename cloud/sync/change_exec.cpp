@@ -3,10 +3,13 @@
 // Order: deletes at the head of the queue run side by side; uploads ahead of the first
 // structural operation (folder creation, rename, delete, move) run side by side; a
 // structural operation runs only from the head of the queue, so nothing behind it starts
-// before it has been answered. Every event waits a settle delay after its last change.
+// before it has been answered. Every event waits a settle delay after its last change. A big
+// upload that the busy disk holds back steps aside meanwhile, unless what follows touches it.
 #include <list>
 #include <map>
+#include <vector>
 
+#include "engine/disk_perf.h"
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "sync/catalogue.h"
@@ -79,6 +82,16 @@ SyncEventQueue::iterator ChangeQueue::PickNextEvent() {
   int runningNow = 0;
   uint64_t inFlight = 0;
   bool firstDeletes = true, orderedSeen = false;
+  // Uploads the busy disk holds step aside: the walk passes them as if they were not queued,
+  // so that what stands behind them goes on, unless it touches their paths.
+  std::vector<const std::wstring*> aside;
+  bool leading = true;  // every event before this one stepped aside
+  auto touchesAside = [&](const SyncEvent& e) {
+    for (const std::wstring* held : aside)
+      for (const std::wstring* path : {&e.file.serverPath, &e.secondServerPath})
+        if (!path->empty() && (IsSubPath(*held, *path) || IsSubPath(*path, *held))) return true;
+    return false;
+  };
   const int speedLimit = env_.uploadSpeedLimitKb ? env_.uploadSpeedLimitKb() : 0;
   const int limit = serverMessageFailures + ((speedLimit >= 1 && speedLimit <= 100) ? 3 : tuning_.maxUploadReq);
   const bool serverMessageState = env_.errorType && env_.errorType() == 15;
@@ -97,16 +110,23 @@ SyncEventQueue::iterator ChangeQueue::PickNextEvent() {
       engine::WriteSyncLog(0, L"[Todo] unknown type %d\r\n", e.type);
       break;
     }
+    const uint32_t delay = eventCounter > tuning_.executeDelayMinCount ? tuning_.executeDelay : tuning_.executeDelayMin;
+    const bool settling = Before(now, e.dueTick + delay);
+    if (e.diskWaitSince != 0 && !e.IsRunning() && e.execType == kExecUpload && settling) {
+      aside.push_back(&e.file.serverPath);
+      continue;
+    }
+    if (touchesAside(e)) break;
     if (e.execType != kExecDelete) firstDeletes = false;
     if (e.execType != kExecUpload) orderedSeen = true;
-    if (!(firstDeletes && e.execType == kExecDelete) && orderedSeen && (it != q.begin() || e.IsRunning())) break;
+    if (!(firstDeletes && e.execType == kExecDelete) && orderedSeen && (!leading || e.IsRunning())) break;
+    leading = false;
     if (e.IsRunning()) {
       ++runningNow;
       if (e.execType == kExecUpload) inFlight += static_cast<uint64_t>(e.file.size);
       continue;
     }
-    const uint32_t delay = eventCounter > tuning_.executeDelayMinCount ? tuning_.executeDelay : tuning_.executeDelayMin;
-    if (Before(now, e.dueTick + delay)) continue;
+    if (settling) continue;
     if (e.execType == kExecRename) {
       SyncFileRecord row;
       if (!JournalRow(e.secondServerPath, row)) {
@@ -281,12 +301,19 @@ ExecResult ChangeQueue::ExecuteEvent(SyncEventQueue::iterator p) {
       e.file.modifyTime = static_cast<uint32_t>(info.lastWriteTime);
       e.file.attributes = info.attributes;
       e.file.type = info.isDirectory ? 1 : 0;
+      // A big file waits while the disk is busy: it steps aside meanwhile (PickNextEvent),
+      // goes when it is put first, and waits a few minutes at most.
       const uint32_t disk = env_.diskBytesPerSecond ? env_.diskBytesPerSecond() : 0;
-      if (disk > static_cast<uint64_t>(tuning_.diskBusySpeedMb) * 1048576ULL &&
-          info.size > static_cast<uint64_t>(tuning_.maxUploadIoMb) * 1048576ULL) {
+      const bool busyForIt = disk > static_cast<uint64_t>(tuning_.diskBusySpeedMb) * 1048576ULL &&
+                             info.size > static_cast<uint64_t>(tuning_.maxUploadIoMb) * 1048576ULL;
+      if (engine::HoldForBusyDisk(e.diskWaitSince, busyForIt, e.priority != 0, GetTickCount())) {
         engine::WriteSyncLog(8, L"Disk Busy(%d K), delay... \r\n", static_cast<int>(disk / 1024));
         return kExecRetry;
       }
+      if (busyForIt)
+        engine::WriteSyncLog(8, e.priority != 0 ? L"Disk Busy(%d K), put first, upload %s\r\n"
+                                                : L"Disk Busy(%d K), waited long enough, upload %s\r\n",
+                             static_cast<int>(disk / 1024), e.file.serverPath);
       SetStatus(e.path, kItemUp, e.file.type);
       if (!CanOpenForUpload(e.path)) return kExecRetry;
       // The waiting entry of the intake gives way to the task's own.

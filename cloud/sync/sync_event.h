@@ -33,6 +33,7 @@ struct SyncEvent {
   std::wstring text;              // spare text, copied with the event
   uint32_t requestId = 0;         // the running request or upload; 0 idle
   int32_t priority = 0;           // 1: the client asked for this path first
+  uint32_t diskWaitSince = 0;     // tick since which the busy-disk rule holds the upload; 0: it does not
 
   bool IsRunning() const { return requestId != 0; }
 };

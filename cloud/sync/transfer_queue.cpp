@@ -28,6 +28,8 @@ constexpr int32_t kCodeCloudMovedOn = 3030;
 // The change event's exec type of an upload.
 constexpr int32_t kExecTypeUpload = 4;
 constexpr int32_t kErrPausedAtEnd = 35;
+// Moving an event's tick this far back ends every rest it could still have before its try.
+constexpr uint32_t kRestsOverMs = 60000;
 constexpr const wchar_t* kPriorityDone = L"您刚才优先上传的文件已上传完成。";
 constexpr const wchar_t* kBackupStamp = L"(冲突时的文件备份";
 constexpr size_t kBackupStampLength = 9;    // the stamp's fixed prefix
@@ -258,6 +260,9 @@ bool TransferQueues::FastUpload(const std::wstring& localPath, bool* afterStruct
     }
     if (haveFound) {
       found->priority = 1;
+      // Resting before its next try (the busy disk held it): tried at once.
+      const uint32_t now = GetTickCount();
+      if (static_cast<int32_t>(found->dueTick - now) > 0) found->dueTick = now - kRestsOverMs;
       env_.events->splice(structural ? behind : env_.events->begin(), *env_.events, found);
     }
   }

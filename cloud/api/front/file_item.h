@@ -27,6 +27,9 @@ enum SyncItemState : uint32_t {
 // The summary state that a descendant gives its folder.
 uint32_t AggregateState(uint32_t state);
 
+// The reasons a task-list record gives for a transfer that waits.
+enum TaskWaitReason : uint32_t { kWaitReasonNone = 0, kWaitReasonDiskBusy = 1 };
+
 constexpr size_t kPathChars = 1280;
 constexpr size_t kHashChars = 42;
 
@@ -63,7 +66,9 @@ struct FileItemRecord : CacheItem {
   int32_t speed;
   wchar_t hash[kHashChars];
   uint32_t attributes;
-  uint8_t reserved2[8];
+  // Task-list records of waiting transfers only (0 elsewhere): why the transfer waits.
+  uint32_t waitReason;
+  uint8_t reserved2[4];
   wchar_t localPath[kPathChars];
 };
 

@@ -466,6 +466,7 @@ void FrontParts::CompareAndChangeStep() {
     RecheckOutUploads();
   }
   StepOutUploads();
+  ForgetDiskWaits();  // also when the queue emptied by other means, or the run ends
   const uint32_t state = engine_.State();
   if (state != kStateMonitor && state != kStateOk) return;
   MaintainUploadTasks();
@@ -479,6 +480,51 @@ void FrontParts::CompareAndChangeStep() {
   // Something is pending: the run goes on until the queued changes and transfers have ended.
   engine_.BeginBusyPass();
   todo_.RunEvents(QueueSettings(), TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+  ForgetDiskWaits();
+}
+
+void FrontParts::ShowWaitingForDisk(const SyncEvent& e) {
+  if (!lists_) return;
+  // Listed like an upload that has not begun, in the state that tells why it waits; the
+  // upload's own progress takes the row over once it begins.
+  CloudNode row = e.item;
+  row.status = kItemWaitUp;
+  row.started = 0;
+  row.priority = e.priority;
+  if (diskWaitRows_.insert(row.serverPath).second || !lists_->upload.HasInState(row.serverPath, kItemWaitUp)) {
+    lists_->upload.Update(row);
+    engine_.MarkTaskListChanged();
+  }
+}
+
+void FrontParts::ForgetDiskWaits() {
+  for (auto it = diskWaitRows_.begin(); it != diskWaitRows_.end();) {
+    const EventQueue::Queue& events = changes_.Events();
+    const bool held = std::any_of(events.begin(), events.end(), [&](const SyncEvent& e) {
+      return e.WaitsForDisk() && SameIgnoringAsciiCase(e.item.serverPath, *it);
+    });
+    if (held) {
+      ++it;
+      continue;
+    }
+    if (lists_ && lists_->upload.RemoveInState(*it, kItemWaitUp)) engine_.MarkTaskListChanged();
+    it = diskWaitRows_.erase(it);
+  }
+}
+
+bool FrontParts::PutQueuedUploadFirst(const std::wstring& localPath) {
+  for (SyncEvent& e : changes_.Events()) {
+    if (e.Running() || e.kind != kChangeMod || e.item.isFolder || !SameIgnoringAsciiCase(e.localPath, localPath))
+      continue;
+    e.priority = 1;
+    // A change resting before its next try (the busy disk held it) is tried at once.
+    const uint32_t now = GetTickCount();
+    if (static_cast<int32_t>(e.tick - now) > 0) e.tick = now - static_cast<uint32_t>(settings_.changeExecuteDelay);
+    SetTrackedPriority(false, e.item.serverPath, e.priority);
+    engine_.PostMessage(WM_TIMER_MSG);
+    return true;
+  }
+  return false;
 }
 
 EventQueueSettings FrontParts::QueueSettings() {

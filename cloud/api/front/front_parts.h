@@ -109,6 +109,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
   void SetTrackedState(bool download, const std::wstring& serverPath, int state) override;
   void SetTrackedPriority(bool download, const std::wstring& serverPath, int priority) override;
+  bool PutQueuedUploadFirst(const std::wstring& localPath) override;
   // history.dat and the finish_task_* settings. Loading happens once per library: a later
   // sign-in keeps the figures it has.
   void LoadFinishStats() override;
@@ -145,6 +146,9 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   uint64_t MaxFileSize() override;
   uint32_t DiskBusyBytesPerSecond() override;
   void ReportSyncError(int kind, int code, const std::wstring& text) override;
+  void ShowWaitingForDisk(const SyncEvent& e) override;
+  // The rows of uploads the busy disk held go once their changes run or leave the queue.
+  void ForgetDiskWaits();
   uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) override;
   uint32_t SendDelete(const std::wstring& serverPath, bool folder) override;
   uint32_t SendRename(const std::wstring& source, const std::wstring& newPath, bool folder) override;
@@ -210,6 +214,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
     bool waiting = false;
   };
   std::map<std::wstring, DownloadRetry> downloadRetries_;
+  std::set<std::wstring> diskWaitRows_;  // server paths of the waiting rows in the upload list
   void AskFailedDownloadsAgain();
   CLocalStoreMgr& engine_;
   CCache& cache_;

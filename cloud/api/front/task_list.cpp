@@ -100,6 +100,21 @@ void TransferTracker::SetPriority(const std::wstring& path, int priority) {
   if (it != items_.end()) it->priority = priority;
 }
 
+bool TransferTracker::HasInState(const std::wstring& path, int state) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = Find(path);
+  return it != items_.end() && it->status == state;
+}
+
+bool TransferTracker::RemoveInState(const std::wstring& path, int state) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = Find(path);
+  if (it == items_.end() || it->status != state) return false;
+  Drop(it);
+  RecomputeLocked();
+  return true;
+}
+
 void TransferTracker::Recompute() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   RecomputeLocked();
@@ -163,6 +178,11 @@ static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state
                            const TransferTracker::PathMap& localPathOf) {
   MakeFileItemRecord(r, localPathOf ? localPathOf(n.serverPath) : n.serverPath, n);
   r.state = (keepPause && n.status == kItemPaused) ? static_cast<uint32_t>(kItemPaused) : state;
+  // An upload the busy disk holds back is listed as waiting, with its reason.
+  if (keepPause && n.status == kItemWaitUp) {
+    r.state = kItemWaitUp;
+    r.waitReason = kWaitReasonDiskBusy;
+  }
   r.progress = n.percent;
   r.engineB = static_cast<uint32_t>(n.priority);
   r.engineA = n.startTick;  // the finish value that history.dat keeps

@@ -26,6 +26,10 @@ class TransferTracker {
   void Remove(CloudNode item);
   void SetState(const std::wstring& path, int state);
   void SetPriority(const std::wstring& path, int priority);
+  // An item of the path whose status is `state` (a row the engine put in by itself).
+  bool HasInState(const std::wstring& path, int state);
+  // Removes it; false when there is none.
+  bool RemoveInState(const std::wstring& path, int state);
   void Recompute();
   void Reset();
   uint32_t GetCount();

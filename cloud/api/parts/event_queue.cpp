@@ -1,6 +1,7 @@
 #include "parts/event_queue.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/file_system.h"
 #include "engine/local_store_mgr.h"
@@ -513,9 +514,19 @@ EventQueue::Queue::iterator EventQueue::PickNextEvent(const EventQueueSettings& 
   uint64_t runningBytes = 0;
   uint32_t running = 0;
   bool allDeletes = true, nonUpload = false, passedPriority = false;
+  // Uploads the busy disk holds step aside: the walk passes them as if they were not queued,
+  // so that what stands behind them goes on, unless it touches their paths.
+  std::vector<const std::wstring*> aside;
+  bool leading = true;  // every event before this one stepped aside
   auto done = [&](Queue::iterator it) {
     runningCount_ = running;
     return it;
+  };
+  auto touchesAside = [&](const SyncEvent& e) {
+    for (const std::wstring* held : aside)
+      for (const std::wstring* path : {&e.item.serverPath, &e.oldServerPath})
+        if (!path->empty() && (IsServerPathUnder(*held, *path) || IsServerPathUnder(*path, *held))) return true;
+    return false;
   };
   for (auto it = events_.begin(); it != events_.end(); ++it) {
     SyncEvent& e = *it;
@@ -533,18 +544,25 @@ EventQueue::Queue::iterator EventQueue::PickNextEvent(const EventQueueSettings& 
         engine::WriteSyncLog(0, L"[Todo] unknown type %d\r\n", static_cast<int>(e.kind));
         return done(events_.end());
     }
+    const bool settling = static_cast<int32_t>(now - (e.tick + rest)) < 0;
+    if (e.WaitsForDisk() && settling) {
+      aside.push_back(&e.item.serverPath);
+      continue;
+    }
+    if (touchesAside(e)) return done(events_.end());
     // Leading uploads, or leading deletes, run side by side; anything else waits to be first.
     if (e.execType != kExecDelete) allDeletes = false;
     if (e.execType != kExecUpload) nonUpload = true;
     const bool mayRun = (e.execType == kExecDelete && allDeletes) || !nonUpload;
-    if (!mayRun && !(it == events_.begin() && !e.Running())) return done(events_.end());
+    if (!mayRun && !(leading && !e.Running())) return done(events_.end());
+    leading = false;
 
     if (e.Running()) {
       ++running;
       if (e.execType == kExecUpload) runningBytes += e.item.size;
       continue;
     }
-    if (static_cast<int32_t>(now - (e.tick + rest)) < 0) continue;  // still settling
+    if (settling) continue;
 
     if (e.execType == kExecRename) {
       const bool move = ServerParentOf(e.oldServerPath) != ServerParentOf(e.item.serverPath);

@@ -54,7 +54,11 @@ struct SyncEvent {
   int deleteResult = 0;       // what the status cache answered to the delete (del only)
   CloudNode previous;         // the last synced state; version at least 1 when filled
   int priority = 0;           // the client asked for it first
+  uint32_t diskWaitSince = 0;  // tick since which the busy-disk rule holds the upload; 0: it does not
   bool Running() const { return taskId != 0; }
+  // An upload the busy-disk rule holds back, resting until its next try: it steps aside
+  // so that the work queued behind it goes on.
+  bool WaitsForDisk() const { return diskWaitSince != 0 && taskId == 0 && execType == kExecUpload; }
 };
 
 // Status-cache states the queue reads and writes.

@@ -103,6 +103,12 @@ void TransferParts::ControlTask(uint32_t message, const std::wstring& localPath)
       return;
     case SYNCMSG_FAST_UPLOAD: {
       const std::wstring relative = engine_.GetRelativePath(localPath);
+      // A queued upload without its transfer yet goes at once, its transfer put first.
+      if (!task && upload && PutQueuedUploadFirst(localPath)) {
+        engine::WriteSyncLog(0, L"[FastUpload] Priority [%d]: %s\r\n", 1, relative);
+        Remember(firstAsked_, localPath);
+        return;
+      }
       if (!task) {
         engine::WriteSyncLog(0, upload ? L"[FastUpload] Not Found task: %s\r\n" : L"[FastDown] Not Found task: %s\r\n",
                              relative);

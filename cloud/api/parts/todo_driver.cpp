@@ -1,5 +1,6 @@
 #include "parts/todo_driver.h"
 
+#include "engine/disk_perf.h"
 #include "engine/sync_log.h"
 #include "transfer/out_upload.h"
 #include "win/time.h"
@@ -151,13 +152,21 @@ RequestResult TodoDriver::Upload(SyncEvent& e, const TodoSettings& settings) {
   e.item.mtime = facts.mtime;
   e.item.attr = facts.attr;
   e.item.isFolder = facts.isFolder ? 1 : 0;
-  // Large files wait while the disk is busy; small ones go even then.
+  // Large files wait while the disk is busy; small ones go even then. A waiting file steps
+  // aside in the queue (PickNextEvent), goes when it is put first, and waits a few minutes
+  // at most.
   const uint32_t busy = host_.DiskBusyBytesPerSecond();
-  if (uint64_t{busy} > uint64_t{settings.diskBusySpeedMb} * 1048576 &&
-      facts.size > uint64_t{settings.diskBusyBigFileMb} * 1048576) {
+  const bool busyForIt = uint64_t{busy} > uint64_t{settings.diskBusySpeedMb} * 1048576 &&
+                         facts.size > uint64_t{settings.diskBusyBigFileMb} * 1048576;
+  if (engine::HoldForBusyDisk(e.diskWaitSince, busyForIt, e.priority != 0, GetTickCount())) {
     engine::WriteSyncLog(8, L"Disk Busy(%d K), delay... \r\n", static_cast<int>(busy / 1024));
+    host_.ShowWaitingForDisk(e);
     return kReqRetry;
   }
+  if (busyForIt)
+    engine::WriteSyncLog(8, e.priority != 0 ? L"Disk Busy(%d K), put first, upload %s\r\n"
+                                            : L"Disk Busy(%d K), waited long enough, upload %s\r\n",
+                         static_cast<int>(busy / 1024), s);
   if (!host_.CanOpenForUpload(source)) return kReqRetry;
   const RequestResult r = Sent(e, host_.StartUpload(e, source));
   if (r == kReqSent)

@@ -48,6 +48,8 @@ class ITodoHost {
   // Bytes per second the disk is busy with; 0 while the disk monitor is off.
   virtual uint32_t DiskBusyBytesPerSecond() = 0;
   virtual void ReportSyncError(int kind, int code, const std::wstring& text) = 0;
+  // The busy-disk rule holds the event's upload back: the transfer list shows why it waits.
+  virtual void ShowWaitingForDisk(const SyncEvent& e) = 0;
   // The requests; each returns the request's task id, 0 when none could be made. Paths are
   // full server paths.
   // The times as the request's "fctime" and "fmtime" fields (see ReqCreateDir).

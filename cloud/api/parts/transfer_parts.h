@@ -88,6 +88,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   virtual void SetTrackedState(bool /*download*/, const std::wstring& /*serverPath*/, int /*state*/) {}
   // The same for a transfer put first.
   virtual void SetTrackedPriority(bool /*download*/, const std::wstring& /*serverPath*/, int /*priority*/) {}
+  // Put first an upload whose change is queued but has no transfer yet (the busy-disk rule
+  // holds it, or it waits for its turn); false when no such change is queued.
+  virtual bool PutQueuedUploadFirst(const std::wstring& /*localPath*/) { return false; }
   void CancelAllDownloads() override;
   // Sharing and media replies (share_replies.cpp).
   void OnServiceReply(CmdContext* context) override;

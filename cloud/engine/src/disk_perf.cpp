@@ -1,5 +1,6 @@
 #include "engine/disk_perf.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,9 +52,45 @@ class SysBlockCounter : public DiskCounterQuery {
   ULONGLONG previousTick_ = 0;
 };
 
+class FigureCounter : public DiskCounterQuery {
+ public:
+  explicit FigureCounter(std::string path) : path_(std::move(path)) {}
+  bool Collect(uint32_t& bytesPerSecond) override {
+    std::ifstream in(path_);
+    uint64_t figure = 0;
+    if (!(in >> figure)) figure = 0;
+    bytesPerSecond = figure > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(figure);
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
-std::unique_ptr<DiskCounterQuery> OpenSystemDiskCounter() { return std::make_unique<SysBlockCounter>(); }
+std::unique_ptr<DiskCounterQuery> OpenFigureDiskCounter(const std::string& path) {
+  return std::make_unique<FigureCounter>(path);
+}
+
+std::unique_ptr<DiskCounterQuery> OpenSystemDiskCounter() {
+  const char* figure = std::getenv("SKY_DISK_RATE_FILE");
+  if (figure != nullptr && *figure != '\0') return OpenFigureDiskCounter(figure);
+  return std::make_unique<SysBlockCounter>();
+}
+
+bool HoldForBusyDisk(uint32_t& since, bool diskBusyForIt, bool prioritised, uint32_t now) {
+  if (!diskBusyForIt) {
+    since = 0;
+    return false;
+  }
+  if (prioritised) return false;
+  if (since == 0) {
+    since = now != 0 ? now : 1;
+    return true;
+  }
+  return now - since < kDiskBusyMaxWaitMs;
+}
 
 DiskPerfMonitor::DiskPerfMonitor(QueryFactory factory) : factory_(std::move(factory)) {
   stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "engine/disk_perf.h"
@@ -150,6 +152,28 @@ TEST(DiskPerfMonitor, SystemCounterGivesARateFromTheSecondSample) {
   ASSERT_TRUE(query->Collect(rate));
   EXPECT_EQ(rate, 0u);
   EXPECT_TRUE(query->Collect(rate));
+}
+
+// The figure file a test names in SKY_DISK_RATE_FILE is the disk's rate, read at each
+// sample, so that a test makes the disk busy or idle while a client runs.
+TEST(DiskPerfMonitor, AFigureFileNamedInTheEnvironmentGivesTheRate) {
+  TempDir dir;
+  const std::string figure = dir.Path("disk-rate").string();
+  setenv("SKY_DISK_RATE_FILE", figure.c_str(), 1);
+  auto query = OpenSystemDiskCounter();
+  unsetenv("SKY_DISK_RATE_FILE");
+  uint32_t rate = 99;
+  ASSERT_TRUE(query->Collect(rate));
+  EXPECT_EQ(rate, 0u) << "a missing figure file reads 0";
+  std::ofstream(figure) << "31457280\n";
+  ASSERT_TRUE(query->Collect(rate));
+  EXPECT_EQ(rate, 31457280u);
+  std::ofstream(figure) << "99999999999";
+  ASSERT_TRUE(query->Collect(rate));
+  EXPECT_EQ(rate, 0xFFFFFFFFu);
+  std::ofstream(figure) << "busy";
+  ASSERT_TRUE(query->Collect(rate));
+  EXPECT_EQ(rate, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "engine/disk_perf.h"
 #include "sync/change_queue.h"
 #include "sync/cmd_mgr.h"
 #include "sync/engine.h"
@@ -136,6 +137,18 @@ class ChangeQueueTest : public ::testing::Test {
     FillItemFromFile(Local(rel), r);
     r.version = version;
     return r;
+  }
+  // A 2 MiB file while the disk moves 20 MiB a second: files over 1 MiB wait while it moves
+  // more than 15.
+  void LargeFileOnABusyDisk(const std::string& rel) {
+    ChangeTuning tuning;
+    tuning.executeDelay = tuning.executeDelayMin = 0;
+    tuning.maxUploadIoMb = 1;
+    tuning.diskBusySpeedMb = 15;
+    changes_->SetTuning(tuning);
+    diskBytesPerSecond_ = 20u << 20;
+    WriteFile(rel, "");
+    fs::resize_file(fs::path(Local(rel)), 2 << 20);
   }
   std::vector<std::wstring> Downloads() {
     std::vector<std::wstring> paths = transfers_->DownloadPaths();
@@ -549,6 +562,72 @@ TEST_F(ChangeQueueTest, ALargeUploadWaitsWhileTheDiskIsBusy) {
   changes_->RunEvents();
   EXPECT_TRUE(events_.front().IsRunning());
   EXPECT_EQ(transfers_->UploadCount(), 2);
+}
+
+// A large upload the busy disk holds at the head of the queue: a folder made, a rename and a
+// delete behind it go on while it waits, and it goes at once when it is put first.
+TEST_F(ChangeQueueTest, ALargeUploadTheBusyDiskHoldsStepsAsideAndGoesWhenPutFirst) {
+  win::ManualClock clock(1000000);
+  LargeFileOnABusyDisk("D/large.bin");
+  Known("D");  // the folder is in the cloud already
+  for (const char* name : {"old.txt", "gone.txt"}) {
+    WriteFile(name, "x");
+    Known(name);
+  }
+  Change(kEventAdd, "D/large.bin");
+  changes_->RunEvents();
+  ASSERT_EQ(transfers_->UploadCount(), 0) << "the busy disk did not hold the large file";
+  fs::create_directories(fs::path(Local("New")));
+  Change(kEventAdd, "New");
+  fs::rename(fs::path(Local("old.txt")), fs::path(Local("new.txt")));
+  Change(kEventRename, "new.txt", "old.txt");
+  fs::remove(fs::path(Local("gone.txt")));
+  Change(kEventDelete, "gone.txt");
+  std::vector<int32_t> commands;
+  for (int step = 0; step < 4; ++step) {
+    clock.Advance(100);
+    changes_->RunEvents();
+    while (commands.size() < sent_.size()) {
+      const Sent s = sent_[commands.size()];
+      commands.push_back(s.command);
+      Answer(s);
+    }
+  }
+  EXPECT_EQ(commands, (std::vector<int32_t>{kCmdCreateDir, kCmdRename, kCmdDelete}))
+      << "the folder work behind the waiting file did not go";
+  EXPECT_EQ(transfers_->UploadCount(), 0);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_.front().file.serverPath, L"\\D\\large.bin");
+
+  // Retried every 15 s and held each time, until it is put first.
+  const uint32_t since = events_.front().diskWaitSince;
+  ASSERT_NE(since, 0u);
+  for (int tries = 0; tries < 4; ++tries) {
+    clock.Advance(15000);
+    changes_->RunEvents();
+    ASSERT_EQ(transfers_->UploadCount(), 0) << (GetTickCount() - since) / 1000 << " s";
+  }
+  // Put first in the middle of a rest: it goes at once.
+  clock.Advance(5000);
+  EXPECT_TRUE(transfers_->FastUpload(Local("D/large.bin")));
+  clock.Advance(100);
+  changes_->RunEvents();
+  EXPECT_EQ(transfers_->UploadCount(), 1) << "the file put first still waited for the disk";
+}
+
+TEST_F(ChangeQueueTest, ALargeUploadTheBusyDiskHoldsGoesAfterTheLongestWait) {
+  win::ManualClock clock(1000000);
+  LargeFileOnABusyDisk("large.bin");
+  Change(kEventAdd, "large.bin");
+  const uint32_t start = GetTickCount();
+  changes_->RunEvents();
+  while (transfers_->UploadCount() == 0 && GetTickCount() - start < 2 * engine::kDiskBusyMaxWaitMs) {
+    clock.Advance(15000);
+    changes_->RunEvents();
+  }
+  ASSERT_EQ(transfers_->UploadCount(), 1) << "still held after " << (GetTickCount() - start) / 1000 << " s";
+  EXPECT_GE(GetTickCount() - start, engine::kDiskBusyMaxWaitMs);
+  EXPECT_LE(GetTickCount() - start, engine::kDiskBusyMaxWaitMs + 15000);
 }
 
 TEST_F(ChangeQueueTest, AFolderDeletedWhileComparingCancelsTheDownloadsBelowIt) {

@@ -1130,6 +1130,82 @@ TEST(SkyapiLibrary, TwoClientsBackTogetherKeepBothEditsOfOneFile) {
   }
 }
 
+// A file too big for the busy disk at the head of the queue (the rule made small by the
+// client's sync.ini; the disk's rate is a figure the test sets): the folder made, the folder
+// renamed and the folder deleted behind it reach the service while it waits, the transfer
+// list shows why it waits, and putting it first sends it while the disk is still busy.
+TEST(SkyapiLibrary, AFileWaitingForTheBusyDiskHoldsNoFolderWorkAndGoesWhenPutFirst) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  // Files above 1 MiB wait while the disk moves more than 1 MiB a second; every change rests
+  // 3 s, by which time the disk monitor has its first sample.
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() +
+                                                           "\n[log]\napi=1\n[sync]\ndisk_busy_speed_mb=1\n"
+                                                           "disk_busy_big_file_mb=1\nchange_execute_delay=3000\n"
+                                                           "change_execute_delay_min=3000\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  const std::wstring figure = tree.Write("disk-rate", "0");
+  setenv("SKY_DISK_RATE_FILE", win::WideToUtf8(figure).c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("SKY_DISK_RATE_FILE"); }
+  } unset;
+  const std::wstring root = tree.Path("sync");
+  tree.Write("sync/old/a.txt", "in the folder to rename");
+  tree.Write("sync/gone/b.txt", "in the folder to delete");
+  tree.Write("sync/gone/c.txt", "also in the folder to delete");
+  Session session;
+  ASSERT_TRUE(session.Start(account, root));
+  ZEroze* api = session.api;
+  Client& client = session.client;
+  ASSERT_TRUE(CloudHas(client, server, "/old/a.txt") && CloudHas(client, server, "/gone/b.txt"));
+  ASSERT_TRUE(Synced(client, root + L"/old/a.txt") && Synced(client, root + L"/gone/b.txt"));
+
+  // The disk turns busy; a big file arrives, and then the folder work behind it.
+  tree.Write("disk-rate", std::to_string(200 * 1048576));
+  const std::string big = Filled(2 * 1048576 + 3, 5);
+  tree.Write("sync/big.bin", big);
+  // The transfer list's running rows as the client reads them.
+  auto bigRow = [&](FileItemRecord& row) {
+    TaskListRecord list{};
+    api->GetTaskList(0, &list);
+    bool found = false;
+    for (int32_t i = 0; i < list.count && !found; ++i)
+      if (std::wstring(list.items[i].localPath).ends_with(L"/big.bin")) {
+        row = list.items[i];
+        found = true;
+      }
+    if (list.items) api->FreeBuffer(list.items);
+    return found;
+  };
+  FileItemRecord row{};
+  ASSERT_TRUE(Eventually(client, [&] { return bigRow(row) && row.waitReason == kWaitReasonDiskBusy; }))
+      << "the transfer list never showed the file waiting for the disk";
+  EXPECT_EQ(row.state, static_cast<uint32_t>(kItemWaitUp));
+  std::filesystem::create_directory(win::WideToUtf8(root + L"/new"));
+  std::filesystem::rename(win::WideToUtf8(root + L"/old"), win::WideToUtf8(root + L"/renamed"));
+  // (A folder that only vanishes from the disk stays in the cloud; the user's delete is the
+  // client's.)
+  EXPECT_EQ(api->RemoveItem((root + L"/gone").c_str(), 0), 0);
+  EXPECT_TRUE(CloudHas(client, server, "/new")) << "the new folder waited behind the big file";
+  EXPECT_TRUE(CloudHas(client, server, "/renamed/a.txt")) << "the rename waited behind the big file";
+  EXPECT_TRUE(CloudLacks(client, server, "/old"));
+  EXPECT_TRUE(CloudLacks(client, server, "/gone")) << "the delete waited behind the big file";
+  ASSERT_EQ(CloudTree(server).count("/big.bin"), 0u) << "the busy disk did not hold the big file";
+  ASSERT_TRUE(bigRow(row));
+  EXPECT_EQ(row.waitReason, static_cast<uint32_t>(kWaitReasonDiskBusy));
+
+  // Put first, as the transfer list's row button does, with the row's path: it goes now.
+  EXPECT_EQ(api->PrioritizeTask(row.localPath), 1);
+  EXPECT_TRUE(CloudHas(client, server, "/big.bin", static_cast<int64_t>(big.size())))
+      << "the file put first still waited for the disk";
+  EXPECT_EQ(CloudFiles(server).at("/big.bin"), cs::ContentHash(big));
+  EXPECT_TRUE(Eventually(client, [&] { return !bigRow(row) || row.waitReason == kWaitReasonNone; }))
+      << "the row still says the file waits for the disk";
+}
+
 // One bad reply (a download block cut in half fails its download with a data error) is
 // shown, and the sync goes on: a change made in the cloud afterwards comes down, a file
 // saved in the sync folder goes up, and the error clears once a run gets through.

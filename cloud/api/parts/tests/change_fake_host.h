@@ -33,6 +33,7 @@ class FakeChangeHost : public IEventQueueHost, public IChangeReplyHost {
   std::map<std::wstring, CloudNode> journal;
   std::vector<SentRequest> sent;
   std::vector<int> errors;
+  std::vector<std::wstring> diskWaits;  // server paths the busy-disk rule held, in order
   std::vector<std::pair<int, int>> errorCodes;
   std::vector<std::wstring> pushed;  // monitor events (local paths)
   std::vector<Message> messages;
@@ -90,6 +91,7 @@ class FakeChangeHost : public IEventQueueHost, public IChangeReplyHost {
   bool CanOpenForUpload(const std::wstring& path) override { return !path.ends_with(L".crdownload"); }
   uint64_t MaxFileSize() override { return maxFileSize; }
   uint32_t DiskBusyBytesPerSecond() override { return diskBusy; }
+  void ShowWaitingForDisk(const SyncEvent& e) override { diskWaits.push_back(e.item.serverPath); }
   void ReportSyncError(int kind, int code, const std::wstring&) override {
     errors.push_back(kind);
     errorCodes.emplace_back(kind, code);

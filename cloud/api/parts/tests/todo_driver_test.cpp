@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "change_fake_host.h"
+#include "engine/disk_perf.h"
 #include "engine/local_store_mgr.h"
 #include "win/time.h"
 
@@ -191,6 +194,100 @@ TEST_F(TodoDriverTest, UnknownExecTypeFails) {
   SyncEvent& e = Add(kChangeMod, L"\\a.txt");
   e.execType = 9;
   EXPECT_EQ(driver.BuildRequest(e, settings), kReqFailed);
+}
+
+// A file too big for the busy disk at the head of the queue: the folder work behind it goes
+// on while it waits, unless that work touches the file's path; the file waits at most
+// kDiskBusyMaxWaitMs, and goes at once when it is put first.
+class BusyDiskTest : public TodoDriverTest {
+ protected:
+  void SetUp() override {
+    host.diskBusy = 20 * kMiB;
+    AddFile(L"\\D\\big.bin", 100 * kMiB);
+    host.cache[queue.LocalPathOf(L"\\D")] = {Folder(L"\\D"), kTodoSynced};
+    Add(kChangeMod, L"\\D\\big.bin");
+  }
+  static CloudNode Folder(const std::wstring& serverPath) {
+    CloudNode row;
+    row.serverPath = serverPath;
+    row.isFolder = 1;
+    row.ver = 7;
+    return row;
+  }
+  bool Uploaded() {
+    return std::any_of(host.sent.begin(), host.sent.end(), [](const Sent& s) { return s.op == L"upload"; });
+  }
+};
+
+TEST_F(BusyDiskTest, FolderWorkBehindAWaitingFileGoesOnUnlessItTouchesTheFile) {
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    const wchar_t* path;
+    const wchar_t* oldPath;
+    const wchar_t* op;  // the request sent while the file waits; null: nothing is sent
+  };
+  const Case cases[] = {
+      {"create", kChangeMod, L"\\New", nullptr, L"mkdir"},
+      {"rename", kChangeRename, L"\\Renamed", L"\\Old", L"rename"},
+      {"delete", kChangeDelete, L"\\Gone", nullptr, L"delete"},
+      {"rename of the file's folder", kChangeRename, L"\\E", L"\\D", nullptr},
+      {"delete of the file's folder", kChangeDelete, L"\\D", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = FakeHost{};
+    queue.Events().clear();
+    SetUp();
+    AddFile(L"\\New", 0, true);
+    AddFile(L"\\Renamed", 0, true);
+    for (const wchar_t* known : {L"\\Old", L"\\Gone", L"\\D"}) host.journal[known] = Folder(known);
+    SyncEvent& behind = Add(c.kind, c.path, true);
+    if (c.oldPath) behind.oldServerPath = c.oldPath;
+    Run();
+    EXPECT_EQ(host.diskWaits, std::vector<std::wstring>{L"\\D\\big.bin"}) << "the disk rule did not hold the file";
+    EXPECT_FALSE(Uploaded());
+    if (c.op == nullptr) {
+      EXPECT_TRUE(host.sent.empty()) << "went ahead of the waiting file it touches";
+      continue;
+    }
+    ASSERT_EQ(host.sent.size(), 1u) << "the work behind the waiting file did not go";
+    EXPECT_EQ(host.sent[0].op, c.op);
+    EXPECT_EQ(host.sent[0].path, c.oldPath ? c.oldPath : c.path);
+    // The file keeps its place at the head and still waits for the disk.
+    EXPECT_EQ(queue.Events().front().item.serverPath, L"\\D\\big.bin");
+    EXPECT_TRUE(queue.Events().front().WaitsForDisk());
+  }
+}
+
+TEST_F(BusyDiskTest, AWaitingFileGoesAtTheLatestAfterTheLongestWait) {
+  const uint32_t start = GetTickCount();
+  Run();
+  ASSERT_FALSE(Uploaded());
+  // Retried every 15 s while the disk stays busy, and held each time until the bound.
+  while (GetTickCount() - start + TodoDriver::kRetryMs + 3000 < engine::kDiskBusyMaxWaitMs) {
+    clock.Advance(TodoDriver::kRetryMs);
+    Run();
+    ASSERT_FALSE(Uploaded()) << (GetTickCount() - start) / 1000 << " s";
+  }
+  EXPECT_GT(host.diskWaits.size(), 15u);
+  clock.Advance(TodoDriver::kRetryMs);
+  Run();
+  EXPECT_TRUE(Uploaded()) << "still held after " << (GetTickCount() - start) / 1000 << " s";
+  EXPECT_LE(GetTickCount() - start, engine::kDiskBusyMaxWaitMs + TodoDriver::kRetryMs + 3000);
+}
+
+TEST_F(BusyDiskTest, AFilePutFirstGoesAtOnce) {
+  Run();
+  ASSERT_FALSE(Uploaded());
+  // Put first (the client's "first" on a change with no transfer yet): it is tried in the
+  // next pass, not 15 s later, and the busy disk no longer holds it.
+  SyncEvent& e = queue.Events().front();
+  e.priority = 1;
+  e.tick = GetTickCount();
+  Run();
+  EXPECT_TRUE(Uploaded());
+  EXPECT_EQ(host.diskWaits.size(), 1u);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TransferTaskItem ItemOf(const skyapi::FileItemRecord& r) {
   item.prioritized = r.engineB != 0;
   item.instantCheck = r.instantCheck != 0;
   item.started = r.started != 0;
+  item.waitsForDisk = r.waitReason == skyapi::kWaitReasonDiskBusy;
   item.path.assign(r.localPath, wcsnlen(r.localPath, skyapi::kPathChars));
   return item;
 }

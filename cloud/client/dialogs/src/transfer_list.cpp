@@ -88,7 +88,7 @@ std::wstring CDlgSyncDetail::StateText(const TransferTaskItem& item, bool syncRu
       if (!item.started) return L"等待下载";
       return item.prioritized ? L"优先下载" : L"正在下载";
     case kTransferPaused: return L"已暂停";
-    case kTransferWaitUpload: return L"等待上传";
+    case kTransferWaitUpload: return item.waitsForDisk ? L"磁盘繁忙等待" : L"等待上传";
     case kTransferWaitDownload: return L"等待下载";
     default: return L"";
   }

@@ -116,6 +116,28 @@ TEST_F(TransferListTest, TheRunningListShowsTheEngineItemsInOrder) {
   EXPECT_TRUE(host.registered.empty());
 }
 
+// An upload the busy disk holds back says why it waits, beside one that only waits for its
+// turn, and its row's "first" button asks the engine for it.
+TEST_F(TransferListTest, AnUploadTheBusyDiskHoldsSaysWhyItWaitsAndCanBePutFirst) {
+  TransferTaskList running;
+  running.kind = 0;
+  TransferTaskItem held = Item(kTransferWaitUpload, L"\\video\\big.mkv", 0, false);
+  held.waitsForDisk = true;
+  running.items = {held, Item(kTransferWaitUpload, L"\\video\\small.mkv", 0, false)};
+  running.runningCount = 2;
+  engine.lists[0] = running;
+  Open();
+  ASSERT_EQ(Running()->GetCount(), 2);
+  EXPECT_EQ(Cell(0, 5), L"磁盘繁忙等待");
+  EXPECT_EQ(Cell(1, 5), L"等待上传");
+  auto* text = dynamic_cast<CUIListTextElement*>(Running()->GetItemAt(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->GetColumnEnable(1));
+  RowButton(0, 1);
+  ASSERT_EQ(engine.calls.size(), 1u);
+  EXPECT_EQ(engine.calls.back(), L"prioritize /home/u/Vexa\\video\\big.mkv");
+}
+
 TEST_F(TransferListTest, RecordsStillQueuedWhenTheListClosesAreReleasedOnce) {
   Open();
   Pump();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "win/types.h"
 
@@ -20,8 +21,22 @@ class DiskCounterQuery {
 };
 
 // Sums the sectors read and written of every block device in /sys/block (loop and RAM
-// disks left out).
+// disks left out). When the environment names a figure file (SKY_DISK_RATE_FILE), the
+// figure in that file is the disk's rate instead (see OpenFigureDiskCounter).
 std::unique_ptr<DiskCounterQuery> OpenSystemDiskCounter();
+// A rate read anew at each sample from a file holding one decimal figure of bytes per
+// second (a missing or unreadable file reads 0): how a test sets the disk busy or idle.
+std::unique_ptr<DiskCounterQuery> OpenFigureDiskCounter(const std::string& path);
+
+// The busy-disk rule holds big uploads back while the disk is busy, retried every few
+// seconds. It holds one upload at most this long; then the file goes however busy the
+// disk still is.
+inline constexpr uint32_t kDiskBusyMaxWaitMs = 5 * 60 * 1000;
+
+// Whether the rule holds an upload now. `since` is the tick at which it first held the
+// upload (0 while it does not hold it; kept here). A prioritised upload is never held, nor
+// one held for kDiskBusyMaxWaitMs already; an upload the disk lets go starts `since` anew.
+bool HoldForBusyDisk(uint32_t& since, bool diskBusyForIt, bool prioritised, uint32_t now);
 
 class DiskPerfMonitor {
  public:

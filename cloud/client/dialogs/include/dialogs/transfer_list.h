@@ -56,6 +56,7 @@ struct TransferTaskItem {
   bool prioritized = false;
   bool instantCheck = false;  // the engine checks whether the service already holds the file
   bool started = false;
+  bool waitsForDisk = false;  // a waiting upload: the disk is too busy for a file this big
   std::wstring path;  // as the engine gives it
 };
 
