@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+#include "vcl/forms.h"
+
 namespace dealer {
 namespace {
 // Dynamic properties of the input: the exact value and the text it was shown as.
@@ -25,6 +27,25 @@ Decimal AmountOf(const QLineEdit* input) {
   if (input->property(kShown).toString() == text && !text.isEmpty())
     return Decimal::ParseOr0(input->property(kExact).toString());
   return Decimal::ParseOr0(text);
+}
+
+std::optional<Decimal> TypedAmount(const QLineEdit* input) {
+  const QString text = input->text();
+  if (input->property(kShown).toString() == text && !text.isEmpty())
+    return Decimal::ParseOr0(input->property(kExact).toString());
+  const QString typed = text.trimmed().remove(',');
+  if (typed.isEmpty()) return Decimal();
+  return Decimal::Parse(typed);
+}
+
+QString BadAmountMessage(const QString& label) { return "[" + label + "]输入错误，请重新输入！"; }
+
+bool CheckTypedAmount(QLineEdit* input, const QString& label, QWidget* parent) {
+  if (TypedAmount(input)) return true;
+  vcl::ShowInfo(BadAmountMessage(label), parent);
+  input->setFocus();
+  input->selectAll();
+  return false;
 }
 
 }  // namespace dealer
