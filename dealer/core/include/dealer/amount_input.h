@@ -32,5 +32,8 @@ QString BadAmountMessage(const QString& label);
 // False, with the message shown over parent and the focus on the box, when the box holds a
 // text that is no number; label is the box's name without brackets, e.g. "本次收款".
 bool CheckTypedAmount(QLineEdit* input, const QString& label, QWidget* parent);
+// The same for the enabled quantity, price and stock limit boxes of a part form, found by
+// their column names (rksl, jhdj, lsdj, ..., kcsx, kcxx); a price must not be negative either.
+bool CheckPartNumberBoxes(QWidget* form);
 
 }  // namespace dealer

@@ -236,31 +236,6 @@ StockEditValues PartDataForm::Values() const {
   return v;
 }
 
-bool PartDataForm::CheckAmounts() {
-  // Only the boxes the edit mode opens are saved; each must hold a number, and a price
-  // must not be negative.
-  struct Box {
-    QLineEdit* box;
-    const char* label;
-    bool price;
-  };
-  const Box boxes[] = {{rksl, "入库数量", false}, {jhdj, "进货单价", true},  {ycdj, "原厂单价", true},
-                       {lsdj, "销售单价", true},  {pfdj, "批发单价", true},  {dbdj, "调拨单价", true},
-                       {wbdj, "外币单价", true},  {lsdj1, "销售价A", true},  {lsdj2, "销售价B", true},
-                       {lsdj3, "销售价C", true},  {lsdj4, "销售价D", true}};
-  for (const Box& b : boxes) {
-    if (!b.box->isEnabled()) continue;
-    const std::optional<Decimal> v = TypedAmount(b.box);
-    if (!v || (b.price && *v < 0)) {
-      vcl::ShowInfo(BadAmountMessage(QString::fromUtf8(b.label)), this);
-      b.box->setFocus();
-      b.box->selectAll();
-      return false;
-    }
-  }
-  return true;
-}
-
 void PartDataForm::Btn_addClick() { ChoosePicture(this, Image1, &chosen_); }
 
 // ---------------------------------------------------------------- TForm_rk_rkd_edit
@@ -308,7 +283,7 @@ void TForm_rk_rkd_edit::ShowStoredPicture() {
 }
 
 void TForm_rk_rkd_edit::Btn_editClick() {
-  if (!CheckAmounts()) return;
+  if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = StockId.toLongLong();
   const LogStamp stamp{Login().CurOperName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss")};
   EditOutcome out;
@@ -378,7 +353,7 @@ void TForm_rk_rkd_edit_rk::FormShow() {
 }
 
 void TForm_rk_rkd_edit_rk::Btn_editClick() {
-  if (!CheckAmounts()) return;
+  if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = LineId.toLongLong();
   const HeadValues head = Head ? Head() : HeadValues{};
   SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,

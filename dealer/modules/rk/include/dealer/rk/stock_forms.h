@@ -337,9 +337,6 @@ class PartDataForm : public vcl::Form {
 
   void Fill(const StockEditValues& v);
   StockEditValues Values() const;  // the boxes as shown
-  // False, with the message shown and the box focused, when an open amount box holds no
-  // number or a price is negative.
-  bool CheckAmounts();
   QByteArray Chosen() const { return chosen_; }
 
  public slots:
