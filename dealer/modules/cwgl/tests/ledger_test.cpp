@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
@@ -440,6 +441,37 @@ TEST_P(LedgerTest, TypedAmountsThatAreNoNumberOrANegativePaymentAreRefused) {
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
   EXPECT_EQ(conn().Scalar("select count(*) from Storage_M_History").toInt(), 0);
   EXPECT_TRUE(receipts_.empty());
+}
+
+TEST_P(LedgerTest, ASettlementMeetingAnotherStationsLockSaysSoInOurWordsAndTheRetryWorks) {
+  // The clerk read the driver's "Unable to fetch row: database is locked".
+  AddSale("XS-1", "甲", 100);
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100");
+  s.show();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  const bool sqlite = GetParam() == vcl::Engine::SQLite;
+  // This station waits a moment only; the other one holds the ledger meanwhile.
+  if (sqlite) conn().Scalar("PRAGMA busy_timeout = 100");
+  else conn().Exec("set lock_timeout = '100ms'");
+  other.BeginTrans();
+  if (!sqlite) other.Exec("lock table Sale_M_History in access exclusive mode");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    s.C_bcjk_hj->setFocus();
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts().size(), 2);
+    EXPECT_EQ(answers.Texts()[1], kBusyErrorText);
+    EXPECT_TRUE(s.isVisible()) << "the window stays for another try";
+  }
+  other.RollbackTrans();
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 100);
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 0);
+  EXPECT_EQ(receipts_.size(), 1u);
 }
 
 TEST_P(LedgerTest, SurplusQuestionShowsALargeAmountPlainly) {
