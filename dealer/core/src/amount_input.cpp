@@ -2,6 +2,9 @@
 #include "dealer/amount_input.h"
 
 #include <QLineEdit>
+#include <QWidget>
+
+#include "vcl/forms.h"
 
 namespace dealer {
 namespace {
@@ -25,6 +28,52 @@ Decimal AmountOf(const QLineEdit* input) {
   if (input->property(kShown).toString() == text && !text.isEmpty())
     return Decimal::ParseOr0(input->property(kExact).toString());
   return Decimal::ParseOr0(text);
+}
+
+std::optional<Decimal> TypedAmount(const QLineEdit* input) {
+  const QString text = input->text();
+  if (input->property(kShown).toString() == text && !text.isEmpty())
+    return Decimal::ParseOr0(input->property(kExact).toString());
+  const QString typed = text.trimmed().remove(',');
+  if (typed.isEmpty()) return Decimal();
+  return Decimal::Parse(typed);
+}
+
+QString BadAmountMessage(const QString& label) { return "[" + label + "]输入错误，请重新输入！"; }
+
+bool CheckTypedAmount(QLineEdit* input, const QString& label, QWidget* parent) {
+  if (TypedAmount(input)) return true;
+  vcl::ShowInfo(BadAmountMessage(label), parent);
+  input->setFocus();
+  input->selectAll();
+  return false;
+}
+
+bool CheckPartNumberBoxes(QWidget* form) {
+  // Only the boxes that are open are saved; each must hold a number, and a price must not
+  // be negative (a quantity may: returns are typed negative).
+  struct Box {
+    const char* name;
+    const char* label;
+    bool price;
+  };
+  static const Box boxes[] = {{"rksl", "入库数量", false}, {"jhdj", "进货单价", true},  {"ycdj", "原厂单价", true},
+                              {"lsdj", "销售单价", true},  {"pfdj", "批发单价", true},  {"dbdj", "调拨单价", true},
+                              {"wbdj", "外币单价", true},  {"lsdj1", "销售价A", true},  {"lsdj2", "销售价B", true},
+                              {"lsdj3", "销售价C", true},  {"lsdj4", "销售价D", true},  {"kcsx", "库存上限", false},
+                              {"kcxx", "库存下限", false}};
+  for (const Box& b : boxes) {
+    auto* box = form->findChild<QLineEdit*>(b.name);
+    if (!box || !box->isEnabled()) continue;
+    const std::optional<Decimal> v = TypedAmount(box);
+    if (!v || (b.price && *v < 0)) {
+      vcl::ShowInfo(BadAmountMessage(QString::fromUtf8(b.label)), form);
+      box->setFocus();
+      box->selectAll();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace dealer

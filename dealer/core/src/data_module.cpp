@@ -33,6 +33,9 @@ vcl::Connection& TData::Conn_access() {
 
 TData& Data() {
   if (!g_data) {
+    // A statement that met another workstation's lock did nothing: the clerk is told so in
+    // our words, not the driver's ("Unable to fetch row: database is locked").
+    vcl::SetBusyErrorText(kBusyErrorText);
     g_data = new TData();
     // Its connections end with the application, whichever way the program leaves: the
     // application's destructor runs this first thing, while QtSql still stands (a

@@ -28,8 +28,41 @@ namespace vcl {
 
 QString EngineName(Engine e) { return e == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
 
+namespace {
+std::mutex g_busyMutex;
+QString g_busyText;
+
+bool IsBusy(const QString& message, const QString& native) {
+  // SQLite's result codes are small numbers (extended ones keep the primary code in the
+  // low byte); PostgreSQL's are five-character states.
+  bool numeric = false;
+  const int code = native.toInt(&numeric);
+  if (numeric && native.size() < 5 && ((code & 0xff) == 5 || (code & 0xff) == 6)) return true;  // BUSY, LOCKED
+  if (native == QLatin1String("55P03") || native == QLatin1String("40P01") || native == QLatin1String("40001"))
+    return true;
+  return message.contains(QLatin1String("database is locked")) ||
+         message.contains(QLatin1String("database table is locked"));
+}
+
+QString ShownText(const QString& message, bool busy) {
+  if (!busy) return message;
+  std::lock_guard lock(g_busyMutex);
+  return g_busyText.isEmpty() ? message : g_busyText;
+}
+}  // namespace
+
+void SetBusyErrorText(const QString& text) {
+  std::lock_guard lock(g_busyMutex);
+  g_busyText = text;
+}
+
 DbError::DbError(const QString& message, const QString& sql, const QString& nativeCode)
-    : std::runtime_error(message.toStdString()), message_(message), sql_(sql), native_(nativeCode) {}
+    : std::runtime_error(ShownText(message, IsBusy(message, nativeCode)).toStdString()),
+      driver_(message),
+      sql_(sql),
+      native_(nativeCode),
+      busy_(IsBusy(message, nativeCode)),
+      message_(ShownText(message, busy_)) {}
 
 Params::Params(std::initializer_list<std::pair<QString, QVariant>> named) {
   for (const auto& p : named) named_.append(p);
@@ -854,7 +887,7 @@ void Connection::BeginTrans() {
       if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw DbError(ErrorText(begin.lastError()), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError().nativeErrorCode());
     } else if (!db.transaction()) {
-      throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+      throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"), db.lastError().nativeErrorCode());
     }
   } else {
     Exec(QStringLiteral("SAVEPOINT vcl_sp_%1").arg(depth_));
@@ -867,7 +900,8 @@ void Connection::CommitTrans() {
   if (depth_ == 0) throw DbError(QStringLiteral("no transaction to commit"));
   if (depth_ == 1) {
     QSqlDatabase db = Database();
-    if (!db.commit()) throw DbError(ErrorText(db.lastError()), QStringLiteral("COMMIT"));
+    if (!db.commit())
+      throw DbError(ErrorText(db.lastError()), QStringLiteral("COMMIT"), db.lastError().nativeErrorCode());
   } else {
     Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_ - 1));
   }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <algorithm>
 #include <stdexcept>
 
 #include "vcl/grid.h"
@@ -82,6 +83,62 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
+// A title of several levels ("2027-01 应付账款|供应商名称") is a group title over its
+// column's own title; columns side by side with the same group share its cell.
+QStringList TitleParts(const QString& title) { return title.split(QLatin1Char('|')); }
+
+int TitleLevels(const Table& t) {
+  int levels = 1;
+  for (const QString& s : t.titles) levels = std::max<int>(levels, TitleParts(s).size());
+  return levels;
+}
+
+struct TitleCell {
+  int row, col, rowSpan, colSpan;
+  QString text;
+};
+
+// Whether columns a and b belong to one group at a level (the same titles down to it).
+bool SameGroup(const Table& t, int a, int b, int level) {
+  const QStringList pa = TitleParts(t.titles[a]), pb = TitleParts(t.titles[b]);
+  if (pa.size() <= level + 1 || pb.size() <= level + 1) return false;
+  for (int k = 0; k <= level; ++k)
+    if (pa[k] != pb[k]) return false;
+  return true;
+}
+
+// The title cells with their spans: a group's cell spans its columns; a column's own title
+// spans down to the lowest title row.
+QVector<TitleCell> TitleCells(const Table& t) {
+  const int levels = TitleLevels(t);
+  QVector<TitleCell> cells;
+  for (int c = 0; c < t.titles.size(); ++c) {
+    const QStringList parts = TitleParts(t.titles[c]);
+    for (int k = 0; k + 1 < parts.size(); ++k) {
+      if (c > 0 && SameGroup(t, c - 1, c, k)) continue;
+      int span = 1;
+      while (c + span < t.titles.size() && SameGroup(t, c, c + span, k)) ++span;
+      cells.append({k, c, 1, span, parts[k]});
+    }
+    cells.append({int(parts.size()) - 1, c, levels - int(parts.size()) + 1, 1, parts.last()});
+  }
+  return cells;
+}
+
+// The title rows for formats without merged cells: a group's title in each of its columns,
+// a column's own title in the lowest row.
+QVector<QStringList> TitleRows(const Table& t) {
+  const int levels = TitleLevels(t);
+  QVector<QStringList> rows(levels, QStringList());
+  for (QStringList& r : rows)
+    for (int c = 0; c < t.titles.size(); ++c) r << QString();
+  for (const TitleCell& cell : TitleCells(t)) {
+    const int row = cell.rowSpan > 1 ? levels - 1 : cell.row;
+    for (int c = cell.col; c < cell.col + cell.colSpan; ++c) rows[row][c] = cell.text;
+  }
+  return rows;
+}
+
 QByteArray Delimited(const Table& t, QChar sep, bool quote) {
   auto cell = [&](const QString& s) {
     if (!quote) {
@@ -103,7 +160,7 @@ QByteArray Delimited(const Table& t, QChar sep, bool quote) {
     for (const QString& c : cells) l << cell(c);
     out += l.join(sep) + QStringLiteral("\r\n");
   };
-  line(t.titles);
+  for (const QStringList& r : TitleRows(t)) line(r);
   for (const auto& r : t.texts) line(r);
   return kBom + out.toUtf8();
 }
@@ -111,9 +168,19 @@ QByteArray Delimited(const Table& t, QChar sep, bool quote) {
 QByteArray Html(const Table& t) {
   QString out = QStringLiteral(
       "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n</head>\r\n<body>\r\n"
-      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
-  for (const QString& s : t.titles) out += QStringLiteral("<th>") + s.toHtmlEscaped() + QStringLiteral("</th>");
-  out += QStringLiteral("</tr>\r\n");
+      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n");
+  const QVector<TitleCell> cells = TitleCells(t);
+  for (int r = 0; r < TitleLevels(t); ++r) {
+    out += QStringLiteral("<tr>");
+    for (const TitleCell& c : cells) {
+      if (c.row != r) continue;
+      out += QStringLiteral("<th");
+      if (c.colSpan > 1) out += QStringLiteral(" colspan=\"%1\"").arg(c.colSpan);
+      if (c.rowSpan > 1) out += QStringLiteral(" rowspan=\"%1\"").arg(c.rowSpan);
+      out += QStringLiteral(">") + c.text.toHtmlEscaped() + QStringLiteral("</th>");
+    }
+    out += QStringLiteral("</tr>\r\n");
+  }
   for (int r = 0; r < t.texts.size(); ++r) {
     out += QStringLiteral("<tr>");
     for (int c = 0; c < t.texts[r].size(); ++c) {
@@ -159,7 +226,7 @@ QByteArray Rtf(const Table& t) {
     for (const QString& c : cells) out += "\\pard\\intbl" + QByteArray(bold ? "\\b " : " ") + RtfText(c) + (bold ? "\\b0" : "") + "\\cell ";
     out += "\\row\r\n";
   };
-  row(t.titles, true);
+  for (const QStringList& r : TitleRows(t)) row(r, true);
   for (const auto& r : t.texts) row(r, false);
   out += "}\r\n";
   return out;
@@ -172,18 +239,26 @@ void Workbook(const Table& t, const QString& path, bool allText, bool widths) {
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* bold = workbook_add_format(wb);
   format_set_bold(bold);
-  for (int c = 0; c < t.titles.size(); ++c) {
-    worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold);
-    if (widths) worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), t.widths[c] / 7.0, nullptr);
+  for (const TitleCell& cell : TitleCells(t)) {
+    const QByteArray text = cell.text.toUtf8();
+    if (cell.rowSpan > 1 || cell.colSpan > 1)
+      worksheet_merge_range(ws, lxw_row_t(cell.row), lxw_col_t(cell.col), lxw_row_t(cell.row + cell.rowSpan - 1),
+                            lxw_col_t(cell.col + cell.colSpan - 1), text.constData(), bold);
+    else
+      worksheet_write_string(ws, lxw_row_t(cell.row), lxw_col_t(cell.col), text.constData(), bold);
   }
+  if (widths)
+    for (int c = 0; c < t.titles.size(); ++c)
+      worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), t.widths[c] / 7.0, nullptr);
+  const int first = TitleLevels(t);
   for (int r = 0; r < t.texts.size(); ++r) {
     for (int c = 0; c < t.texts[r].size(); ++c) {
       const QVariant& v = t.values[r][c];
       if (v.isNull()) continue;
       if (!allText && IsNumberValue(v))
-        worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(r + first), lxw_col_t(c), v.toDouble(), nullptr);
       else
-        worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), t.texts[r][c].toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r + first), lxw_col_t(c), t.texts[r][c].toUtf8().constData(), nullptr);
     }
   }
   worksheet_set_selection(ws, 0, 0, 0, 0);

@@ -249,6 +249,33 @@ TEST_F(GridTest, ExportsEveryFormat) {
   EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.xls"), ExportFormat::Xls), std::runtime_error);
 }
 
+TEST_F(GridTest, TwoLevelTitlesExportAsAGroupOverItsColumns) {
+  // The titles were written flattened as "2027-01 应付账款|供应商名称".
+  grid_.SetColumns({Col("code", "编号"), Col("name", "2027-01 应付账款|名称"), Col("qty", "2027-01 应付账款|数量"),
+                    Col("price", "单价")});
+  ExportGrid(grid_, Path("t.csv"), ExportFormat::Csv);
+  ExportGrid(grid_, Path("t.htm"), ExportFormat::Html);
+  ExportGrid(grid_, Path("t.xls"), ExportFormat::Xls);
+  const QStringList csv = QString::fromUtf8(ReadAll(Path("t.csv"))).split("\r\n");
+  ASSERT_GE(csv.size(), 3);
+  EXPECT_EQ(csv[0], QString::fromUtf8("\xEF\xBB\xBF,2027-01 应付账款,2027-01 应付账款,"));
+  EXPECT_EQ(csv[1], "编号,名称,数量,单价");
+  EXPECT_EQ(csv[2], "A,机油,9,12.5");
+  const QString htm = QString::fromUtf8(ReadAll(Path("t.htm")));
+  EXPECT_TRUE(htm.contains("<tr><th rowspan=\"2\">编号</th><th colspan=\"2\">2027-01 应付账款</th><th rowspan=\"2\">单价</th></tr>"))
+      << htm.toStdString();
+  EXPECT_TRUE(htm.contains("<tr><th>名称</th><th>数量</th></tr>"));
+  EXPECT_FALSE(htm.contains("|"));
+  const SheetRows rows = ReadSheet(Path("t.xls"), SheetNames(Path("t.xls")).value(0));
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(rows[0][0].toString(), "编号");
+  EXPECT_EQ(rows[0][1].toString(), "2027-01 应付账款");
+  EXPECT_EQ(rows[1][1].toString(), "名称");
+  EXPECT_EQ(rows[1][2].toString(), "数量");
+  EXPECT_EQ(rows[2][1].toString(), "机油");
+  EXPECT_EQ(rows[2][3].toDouble(), 12.5);
+}
+
 TEST_F(GridTest, EditsAreKeptUntilTheFormWritesThem) {
   auto editable = [&](int row, int col) { return bool(grid_.Model()->index(row, col).flags() & Qt::ItemIsEditable); };
   EXPECT_FALSE(editable(0, 1));  // grids are read-only until asked

@@ -6,14 +6,34 @@
 // long as the text still reads as it was set, and the typed value once the user changed
 // it. An empty input counts as 0. An input with the focus that already holds the value
 // keeps the text being typed.
+//
+// AmountOf reads a box while it is being typed in, where a half-typed or bad text counts as
+// 0. Before anything is saved, every typed money or quantity box goes through
+// CheckTypedAmount: a text that is no number (thousands commas and blanks aside) is refused
+// with "[<label>]输入错误，请重新输入！" and the box gets the focus.
 #pragma once
+#include <optional>
+
 #include "dealer/decimal.h"
 
 class QLineEdit;
+class QString;
+class QWidget;
 
 namespace dealer {
 
 void SetAmount(QLineEdit* input, Decimal value);
 Decimal AmountOf(const QLineEdit* input);
+
+// The value of a typed box: empty is 0, a text that is no number is nullopt.
+std::optional<Decimal> TypedAmount(const QLineEdit* input);
+// The message a box refuses a text with that is no number.
+QString BadAmountMessage(const QString& label);
+// False, with the message shown over parent and the focus on the box, when the box holds a
+// text that is no number; label is the box's name without brackets, e.g. "本次收款".
+bool CheckTypedAmount(QLineEdit* input, const QString& label, QWidget* parent);
+// The same for the enabled quantity, price and stock limit boxes of a part form, found by
+// their column names (rksl, jhdj, lsdj, ..., kcsx, kcxx); a price must not be negative either.
+bool CheckPartNumberBoxes(QWidget* form);
 
 }  // namespace dealer

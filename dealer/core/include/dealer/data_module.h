@@ -10,6 +10,9 @@
 
 namespace dealer {
 
+// What a clerk reads when a save met another workstation's lock (nothing of it was saved).
+inline const QString kBusyErrorText = QStringLiteral("其他工作站正在保存数据，本次未能保存，请稍后重试！");
+
 class TData {
  public:
   TData();

@@ -224,10 +224,19 @@ bool IncomeEntryForm::Save() {
     zffs->setFocus();
     return false;
   }
-  // A typed amount that is no number is refused rather than saved as 0.
-  if (!amount->text().trimmed().isEmpty() && !Decimal::Parse(amount->text().remove(','))) {
-    vcl::ShowInfo("[" + KindInfo(kind_).word + "金额]输入错误，请重新输入！", this);
+  // A method typed by hand that is none of the listed ones is refused, as is a typed amount
+  // that is no number (rather than saved as 0) or a negative one.
+  if (zffs->findText(zffs->currentText()) < 0) {
+    vcl::ShowInfo("[支付方式]输入错误，请重新输入！", this);
+    zffs->setFocus();
+    return false;
+  }
+  const QString amountLabel = KindInfo(kind_).word + "金额";
+  if (!CheckTypedAmount(amount, amountLabel, this)) return false;
+  if (AmountOf(amount) < 0) {
+    vcl::ShowInfo(BadAmountMessage(amountLabel), this);
     amount->setFocus();
+    amount->selectAll();
     return false;
   }
   IncomeEntry e;

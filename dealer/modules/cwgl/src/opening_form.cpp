@@ -362,7 +362,7 @@ bool OpeningEntryForm::Save() {
   if (!rep && party->text().isEmpty()) return refuse(pay ? "供应商名称不能为空！" : "客户名称不能为空！", party);
   if (cy_fkfs->currentText().isEmpty()) return refuse("付款方式不能为空！", cy_fkfs);
   // A typed amount that is no number is refused rather than saved as 0.
-  if (!jd_ysje->text().trimmed().isEmpty() && !Decimal::Parse(jd_ysje->text().remove(',')))
+  if (!TypedAmount(jd_ysje))
     return refuse(pay ? "应付金额输入错误，请重新输入！" : "应收金额输入错误，请重新输入！", jd_ysje);
   OpeningEntry e;
   e.id = EditId;

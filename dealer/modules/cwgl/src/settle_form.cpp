@@ -282,6 +282,16 @@ bool SettleForm::Settle() {
     skr->setFocus();
     return false;
   }
+  if (!CheckTypedAmount(C_yh_je, "优惠金额", this) ||
+      !CheckTypedAmount(C_bcjk_hj, pay ? "本次付款" : "本次收款", this) ||
+      (C_kfp->isChecked() && !CheckTypedAmount(fpje, "发票金额", this)))
+    return false;
+  if (AmountOf(C_bcjk_hj) < 0 && AmountOf(C_sqje_hj) > 0) {
+    vcl::ShowInfo(NegativePaymentRefusal(ledger_), this);
+    C_bcjk_hj->setFocus();
+    C_bcjk_hj->selectAll();
+    return false;
+  }
   if (ledger_ == Ledger::Repair && jsfs->currentText() == "充值卡" && !CheckCard()) return false;
 
   SettleInput in;

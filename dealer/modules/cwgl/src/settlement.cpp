@@ -160,10 +160,18 @@ Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T) {
 
 // ---------------------------------------------------------------- a settlement
 
+QString NegativePaymentRefusal(Ledger ledger) {
+  return ledger == Ledger::Payables ? QStringLiteral("尚欠金额为正数时[本次付款]不能为负数，请重新输入！")
+                                    : QStringLiteral("尚欠金额为正数时[本次收款]不能为负数，请重新输入！");
+}
+
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   const LedgerInfo& info = Info(in.ledger);
   const Decimal A = in.D - in.Y;
   const Decimal T = in.P + in.Y + in.depositUsed;
+  // A negative amount against a debt would settle it in full as a refund covering it: a slip
+  // of the minus key would record a payment that never happened. Refunds go their own way.
+  if (in.P < 0 && in.D > 0) throw vcl::DbError(NegativePaymentRefusal(in.ledger));
   SettleResult r;
   vcl::Transaction tx(conn);
   LockLedger(conn, in.ledger);
@@ -215,7 +223,10 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   }
 
   const QString now = Now();
-  r.recorded = RecordedPayment(in.P, A, in.D, T);
+  // The deposit used pays the bills as the money does, so the head counts it with the money
+  // (as it does when the payment covers the debt): the summaries and the carry-forward read
+  // the heads, and head plus discount stays what the bills lost.
+  r.recorded = RecordedPayment(in.P + in.depositUsed, A, in.D, T);
   HeadValues h{{"billcode", r.code},
                {"car_code", in.bills.join(",")},
                {info.party, in.partyName},

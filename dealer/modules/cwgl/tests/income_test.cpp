@@ -2,7 +2,10 @@
 // batch deletes and the receipt.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -74,6 +77,51 @@ TEST_P(IncomeTest, AnExpenseEditKeepsItsOperatorAndBatchesDeleteAlone) {
   conn().Exec("insert into IncomeExpend (lb, drph) values ('收入', 'B1'), ('收入', 'B1'), ('支出', 'B1'), ('收入', 'B2')");
   EXPECT_EQ(DeleteImportBatch(conn(), EntryKind::Income, "B1"), 2);
   EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend where drph <> ''").toInt(), 2);
+}
+
+TEST_P(IncomeTest, AnEntryTypedWithANegativeAmountOrAnUnknownMethodIsRefused) {
+  // -50 with the method "abc" typed by hand was saved with "保存成功".
+  struct Case {
+    const char* amount;
+    const char* method;
+    QString message;
+    bool saved;
+  } cases[] = {
+      {"-50", "现金", "[收入金额]输入错误，请重新输入！", false},
+      {"1,2x", "现金", "[收入金额]输入错误，请重新输入！", false},
+      {"50", "abc", "[支付方式]输入错误，请重新输入！", false},
+      {"1,250.50", "现金", "", true},
+  };
+  const auto saved = IncomeEntryForm::PrintAsker();
+  IncomeEntryForm::PrintAsker() = [](EntryKind, qlonglong, QWidget*) {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " " + c.method);
+    IncomeEntryForm f(EntryKind::Income, nullptr);
+    f.show();
+    f.xmmc->setCurrentText("废品");
+    QLineEdit* method = f.zffs->lineEdit();
+    method->setFocus();
+    if (f.zffs->findText(c.method) >= 0)
+      f.zffs->setCurrentIndex(f.zffs->findText(c.method));  // chosen from the list
+    else
+      QTest::keyClicks(method, c.method);  // typed by hand
+    f.amount->setFocus();
+    QTest::keyClicks(f.amount, c.amount);
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f.amount, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts().value(0), c.message);
+    if (!c.saved) {
+      QWidget* focus = f.focusWidget();
+      if (c.message.contains("支付方式"))
+        EXPECT_TRUE(focus == f.zffs || focus == method);
+      else
+        EXPECT_EQ(focus, f.amount);
+    }
+  }
+  IncomeEntryForm::PrintAsker() = saved;
+  EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend").toInt(), 1);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select srje from IncomeExpend")), Decimal::FromUnits(12505000));
+  EXPECT_EQ(conn().Scalar("select zffs from IncomeExpend").toString(), "现金");
 }
 
 TEST_P(IncomeTest, SavingAsksToPrintTheEntryJustSavedAndTheReceiptPrints) {

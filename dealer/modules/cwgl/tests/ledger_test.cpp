@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
@@ -328,7 +329,9 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
   EXPECT_TRUE(ledger.L_je->text().isEmpty());
   EXPECT_EQ(conn().Scalar("select count(*) from Sales where jk_yesno = '1'").toInt(), 0);
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 0);
-  EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 260);
+  // The head counts the deposit used with the money (260 + 80), so that the summaries follow
+  // the bills; the receipt shows the money received.
+  EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 340);
   EXPECT_DOUBLE_EQ(conn().Scalar("select C_yh_je from Sale_M_History").toDouble(), 10);
   ASSERT_EQ(receipts_.size(), 1u);
   EXPECT_EQ(receipts_[0]["kvz_skdh"], "XYS-20110105-001");
@@ -393,6 +396,82 @@ TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:30元"));
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 35);
   EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 100);
+}
+
+TEST_P(LedgerTest, TypedAmountsThatAreNoNumberOrANegativePaymentAreRefused) {
+  // "abc" in 本次收款 was read as 0.00 and a zero settlement was written with "收款成功";
+  // -50 against 180 owed settled the bill in full.
+  AddSale("XS-1", "甲", 180);
+  conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_ysje, C_qk) values "
+              "('RK-1', '2', '甲', '2011-01-01', 180, 180, 0, 180)");
+  struct Case {
+    Ledger ledger;
+    const char* bill;
+    const char* box;
+    const char* typed;
+    QString message;
+  } cases[] = {
+      {Ledger::Sales, "XS-1", "C_bcjk_hj", "abc", "[本次收款]输入错误，请重新输入！"},
+      {Ledger::Sales, "XS-1", "C_bcjk_hj", "1O0", "[本次收款]输入错误，请重新输入！"},
+      {Ledger::Sales, "XS-1", "C_yh_je", "x", "[优惠金额]输入错误，请重新输入！"},
+      {Ledger::Sales, "XS-1", "C_bcjk_hj", "-50", NegativePaymentRefusal(Ledger::Sales)},
+      {Ledger::Payables, "RK-1", "C_bcjk_hj", "abc", "[本次付款]输入错误，请重新输入！"},
+      {Ledger::Payables, "RK-1", "C_bcjk_hj", "-50", NegativePaymentRefusal(Ledger::Payables)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+    SettleForm s(c.ledger);
+    HandOver(s, c.bill, "180");
+    s.show();
+    auto* box = s.findChild<QLineEdit*>(c.box);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, c.typed);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};
+    QTest::keyClick(box, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), QStringList{c.message}) << "refused before the confirmation";
+    EXPECT_EQ(s.focusWidget(), box);
+    EXPECT_TRUE(s.SettleCode.isEmpty());
+  }
+  EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 180);
+  EXPECT_EQ(conn().Scalar("select C_qk from Storage").toDouble(), 180);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(conn().Scalar("select count(*) from Storage_M_History").toInt(), 0);
+  EXPECT_TRUE(receipts_.empty());
+}
+
+TEST_P(LedgerTest, ASettlementMeetingAnotherStationsLockSaysSoInOurWordsAndTheRetryWorks) {
+  // The clerk read the driver's "Unable to fetch row: database is locked".
+  AddSale("XS-1", "甲", 100);
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100");
+  s.show();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  const bool sqlite = GetParam() == vcl::Engine::SQLite;
+  // This station waits a moment only; the other one holds the ledger meanwhile.
+  if (sqlite) conn().Scalar("PRAGMA busy_timeout = 100");
+  else conn().Exec("set lock_timeout = '100ms'");
+  other.BeginTrans();
+  if (!sqlite) other.Exec("lock table Sale_M_History in access exclusive mode");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    s.C_bcjk_hj->setFocus();
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts().size(), 2);
+    EXPECT_EQ(answers.Texts()[1], kBusyErrorText);
+    EXPECT_TRUE(s.isVisible()) << "the window stays for another try";
+  }
+  other.RollbackTrans();
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 100);
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 0);
+  EXPECT_EQ(receipts_.size(), 1u);
 }
 
 TEST_P(LedgerTest, SurplusQuestionShowsALargeAmountPlainly) {

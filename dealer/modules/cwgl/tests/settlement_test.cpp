@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dealer/cwgl/settlement.h"
+#include "dealer/cwgl/summary.h"
 #include "module_fixture.h"
 #include "stations.h"
 
@@ -374,6 +375,97 @@ TEST_P(SettlementTest, BillsSettledElsewhereAreLeftAlone) {
   EXPECT_EQ(r.headId, 0);
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
   EXPECT_EQ(Paid("XS-1"), 100);
+}
+
+TEST_P(SettlementTest, SummariesAndTheCarryForwardFollowTheLedgerAfterEveryKindOfPayment) {
+  // The summaries and the carry-forward read the settlement heads, the ledger reads the
+  // bills: closing = opening + bills - settlements must give what the bills still owe. A
+  // payment from the deposit once recorded only the money in the head, so the summary
+  // owed the deposit used once more than the ledger and the next month opened too high.
+  struct Case {
+    const char* name;
+    Decimal yck, depositUsed, Y, P;
+    Surplus surplus;
+    bool cancel;
+    Decimal owed;  // what the three bills still owe afterwards
+  } cases[] = {
+      {"deposit and money inside the debt", Cents(5150), Cents(5150), 0, 100, Surplus::None, false, Cents(19850)},
+      {"deposit and money covering the debt", 80, 80, 0, 300, Surplus::GiveChange, false, 0},
+      {"deposit, discount and money", 30, 30, 10, 100, Surplus::None, false, 210},
+      {"a discount and money", 0, 0, 10, 340, Surplus::None, false, 0},
+      {"an overpayment kept as deposit", 0, 0, 0, 400, Surplus::SaveAsDeposit, false, 0},
+      {"a deposit payment cancelled", Cents(5150), Cents(5150), 0, 100, Surplus::None, true, 350},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"Sales", "Customer", "Sale_M_History", "Sale_M_History_Mx", "Sale_M_History_Balance"})
+      conn().Exec(QString("delete from ") + t);
+    conn().Exec("insert into Customer (khmc, khmc_jm, Del, yck) values ('甲', 'J', '0', :y)", {{"y", c.yck}});
+    AddSale("XS-1", "甲", 100, "2011-01-01");
+    AddSale("XS-2", "甲", 200, "2011-01-02");
+    AddSale("XS-3", "甲", 50, "2011-01-03");
+    SettleInput in = Input({"XS-1", "XS-2", "XS-3"}, 350, c.P);
+    in.mode = SettleMode::Allocation;
+    in.Y = c.Y;
+    in.depositUsed = c.depositUsed;
+    in.surplus = c.surplus;
+    const SettleResult r = Settle(conn(), in);
+    if (c.cancel) ASSERT_TRUE(CancelSettlement(conn(), Ledger::Sales, r.headId).cancelled);
+    const Decimal ledger = Decimal::FromVariant(conn().Scalar("select sum(C_sq) from Sales where khmc = '甲'"));
+    ASSERT_EQ(ledger, c.owed);
+    // The head and its discount are what the bills lost.
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select coalesce(sum(C_bcjk_hj + C_yh_je), 0) from Sale_M_History")),
+              Decimal(350) - ledger);
+
+    const SummarySql whole = BuildSummaryQuery(Ledger::Sales, {});
+    SummaryFilter january;
+    january.month = "2011-01";
+    const SummarySql month = BuildSummaryQuery(Ledger::Sales, january);
+    for (const SummarySql* s : {&whole, &month})
+      EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select sqje from (" + s->sql + ") t where khmc = '甲'", s->params)),
+                ledger);
+    CarryForwardInput carry;
+    carry.month = "2011-01";
+    carry.carryDate = "2011-01-31";
+    carry.operName = "admin";
+    CarryForward(conn(), Ledger::Sales, carry);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select je from Sale_M_History_Balance where rq = '2011-01' and khmc = '甲'")),
+              ledger);
+    SummaryFilter february;
+    february.month = "2011-02";
+    const SummarySql next = BuildSummaryQuery(Ledger::Sales, february);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select syjy from (" + next.sql + ") t where khmc = '甲'", next.params)),
+              ledger)
+        << "the next month opens at what the ledger owes";
+  }
+}
+
+TEST_P(SettlementTest, ANegativePaymentDoesNotSettleAPositiveDebt) {
+  // -50 on a bill owing 180 read as a refund covering the debt and settled it in full.
+  AddSale("XS-1", "甲", 180);
+  for (Ledger l : {Ledger::Sales, Ledger::Payables}) {
+    SettleInput in = Input({"XS-1"}, 180, -50);
+    in.ledger = l;
+    if (l == Ledger::Payables) {
+      conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_ysje, C_qk) "
+                  "values ('XS-1', '2', '甲', '2011-01-01', 180, 180, 0, 180)");
+    }
+    try {
+      Settle(conn(), in);
+      ADD_FAILURE() << "a negative payment against a positive debt was taken";
+    } catch (const vcl::DbError& e) {
+      EXPECT_EQ(e.Message(), NegativePaymentRefusal(l));
+    }
+  }
+  EXPECT_EQ(Owed("XS-1"), 180);
+  EXPECT_EQ(conn().Scalar("select C_qk from Storage").toDouble(), 180);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(conn().Scalar("select count(*) from Storage_M_History").toInt(), 0);
+  // A negative debt (a return) is still paid back with a negative amount.
+  conn().Exec("delete from Sales");
+  AddSale("XT-1", "甲", -80);
+  Settle(conn(), Input({"XT-1"}, -80, -80));
+  EXPECT_EQ(Owed("XT-1"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SettlementTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/fw/forms.h"
@@ -641,6 +642,13 @@ CheckoutInput BillForm::Input() const {
 
 bool BillForm::Checkout() {
   if (!Btn_jz->isEnabled()) return false;
+  // A typed amount that is no number is refused rather than checked out as 0.
+  const std::pair<QLineEdit*, const char*> typed[] = {
+      {zl, "折率"},       {yh, "优惠"},         {B_rmb, "现金"},       {B_xyk, "信用卡"},   {B_qdgz, "挂帐"},
+      {B_syjf, "使用积分"}, {B_yhj, "优惠券"},    {B_ywjd, "公司接待"}, {B_czjk, "充值卡"}, {F_sx, "现金付款"},
+      {B_fpje, "开发票"}};
+  for (const auto& [box, label] : typed)
+    if (box->isEnabled() && !CheckTypedAmount(box, QString::fromUtf8(label), this)) return false;
   const CheckoutInput in = Input();
   auto refuse = [this](const Refusal& r) {
     vcl::MsgBox(r.message, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, r.caption);

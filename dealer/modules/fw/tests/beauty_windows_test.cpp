@@ -274,6 +274,41 @@ TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
   EXPECT_EQ(Dec("select C_yfje from Sales where car_code = :c", {{"c", bill}}), Decimal(80));
 }
 
+TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
+  // Letters in a payment box were read as 0 at checkout.
+  const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
+  AddService(bill, "S1", 80, 1);
+  BillForm form;
+  form.BillCode = bill;
+  form.MemberCode = kWalkInCode;
+  form.khmc->setEditText("粤Z1");
+  form.Prepare();
+  form.show();
+  struct Case {
+    QLineEdit* box;
+    const char* typed;
+    QString message;
+  } cases[] = {
+      {form.B_rmb, "8O", "[现金]输入错误，请重新输入！"},
+      {form.yh, "x", "[优惠]输入错误，请重新输入！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    c.box->setFocus();
+    c.box->selectAll();
+    QTest::keyClick(c.box, Qt::Key_Backspace);
+    QTest::keyClicks(c.box, c.typed);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QTest::keyClick(c.box, Qt::Key_F8);
+    EXPECT_EQ(answers.Texts().value(0), c.message);
+    EXPECT_EQ(form.focusWidget(), c.box);
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "0") << "the bill stays open";
+    c.box->selectAll();
+    QTest::keyClick(c.box, Qt::Key_Backspace);
+    QTest::keyClicks(c.box, "0");
+  }
+}
+
 TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
   const QString bill = NewMemberBill();
   AddService(bill, "S3", 30, 0, "0", true, 10, 2);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -124,6 +125,8 @@ bool TForm_dict_entry::Save() {
     mc->setFocus();
     return false;
   }
+  if (salesman_ && (!CheckTypedAmount(sl, "销售业务提成%", this) || !CheckTypedAmount(sl2, "维修业务提成%", this)))
+    return false;
   vcl::Connection& c = Data().Conn;
   const QString lb = salesman_ ? "业务员" : "车型";
   vcl::Params dup{{"lb", lb}, {"mc", mc->text()}};

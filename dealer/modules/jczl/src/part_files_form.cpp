@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -165,6 +166,7 @@ bool TForm_sjwh_pjsx_add_edit::Save() {
     edits["pjmc"]->setFocus();
     return false;
   }
+  if (!CheckPartNumberBoxes(this)) return false;
   const PartRecord r = Record();
   try {
     if (EditId.isEmpty())

@@ -52,6 +52,33 @@ TEST_P(DictionaryTest, F1AddsARowOfThePageCategoryOnlyWhileTheGridHasNoFocus) {
   EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '结算方式' and mc = '挂账' and sl = '1'"), 1);
 }
 
+TEST_P(DictionaryTest, ASalesmansCommissionThatIsNoNumberIsRefused) {
+  // Letters in a commission rate were saved as 0.
+  TForm_sjwh_jbxx dict;
+  dict.FormShow();
+  TForm_dict_entry add(true, &dict);
+  add.show();
+  add.mc->setText("王五");
+  for (QLineEdit* box : {add.sl, add.sl2}) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "5%");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(box, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), QStringList{box == add.sl ? "[销售业务提成%]输入错误，请重新输入！"
+                                                         : "[维修业务提成%]输入错误，请重新输入！"});
+    EXPECT_EQ(add.focusWidget(), box);
+    QTest::keyClicks(box, "5");
+  }
+  EXPECT_EQ(Data().Conn.Scalar("select count(*) from DataDictionary where lb = '业务员' and mc = '王五'").toInt(), 0);
+  vcl::ScopedMessageAnswers answers;
+  QTest::keyClick(add.sl2, Qt::Key_F1);
+  EXPECT_EQ(Data().Conn.Scalar("select count(*) from DataDictionary where lb = '业务员' and mc = '王五' and sl = '5.00' "
+                               "and sl2 = '5.00'")
+                .toInt(),
+            1);
+}
+
 TEST_P(DictionaryTest, CarModelDialogRefusesAnotherModelsNameAndReportsAFailedInsert) {
   Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('车型', '捷达'), ('车型', '桑塔纳')");
   TForm_sjwh_jbxx dict;

@@ -87,6 +87,37 @@ TEST_P(PartFilesFormTest, AnEditorOpenedForAnUnknownPartAddsItWithTheDefaultLimi
   EXPECT_EQ(Count("select count(*) from Attributes where pjbm = 'N1' and kcsx = 20 and kcxx = 2"), 1);
 }
 
+TEST_P(PartFilesFormTest, ThePriceBoxesRefuseLettersAndANegativePrice) {
+  // A price with letters was saved as 0, a negative one as it stood.
+  TForm_sjwh_pjsx_add_edit f;
+  f.FormShow();
+  f.show();
+  f.edits["pjbm"]->setText("N1");
+  f.edits["pjmc"]->setText("新件");
+  const struct {
+    const char* box;
+    const char* typed;
+    QString message;
+  } cases[] = {{"jhdj", "1o", "[进货单价]输入错误，请重新输入！"}, {"lsdj", "-8", "[销售单价]输入错误，请重新输入！"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    QLineEdit* box = f.edits[c.box];
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, c.typed);
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(box, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), QStringList{c.message});
+    EXPECT_EQ(f.focusWidget(), box);
+    QTest::keyClicks(box, "12");  // the refused text is selected: typing replaces it
+  }
+  EXPECT_EQ(Count("select count(*) from Attributes"), 0);
+  vcl::ScopedMessageAnswers answers;
+  QTest::keyClick(f.edits["lsdj"], Qt::Key_F1);
+  EXPECT_EQ(Count("select count(*) from Attributes where pjbm = 'N1' and jhdj = 12 and lsdj = 12"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PartFilesFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 // The keys of ' [ ] are refused in code, name, model and fits-all model, with or without

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -436,6 +437,7 @@ bool PartnerEntryForm::Save() {
     name->setFocus();
     return false;
   }
+  if (edits.contains("xyed") && !CheckTypedAmount(edits["xyed"], "信用额度", this)) return false;
   const PartnerValues v = Values();
   try {
     if (EditId.isEmpty()) InsertPartner(conn, kind_, v);

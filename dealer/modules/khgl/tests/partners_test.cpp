@@ -2,6 +2,9 @@
 // bills, the list's search, import batches, the prepayment and member codes.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "dealer/khgl/forms.h"
 #include "dealer/function_unit.h"
 #include "module_fixture.h"
@@ -56,6 +59,28 @@ TEST_P(PartnersTest, EditRenamesThePartnerOnItsBills) {
     EXPECT_EQ(One(c.checkSql, {{"c", "B2"}}).section('|', 0, 0), "其他");
     conn().Exec("delete from " + PartnerTable(c.kind));
   }
+}
+
+TEST_P(PartnersTest, ACreditLimitThatIsNoNumberIsRefused) {
+  // Letters in 信用额度 were saved as a credit limit of 0.
+  PartnerEntryForm entry(PartnerKind::Customer);
+  entry.Prepare();
+  entry.show();
+  entry.edits["khmc"]->setText("新客户");
+  QLineEdit* xyed = entry.edits["xyed"];
+  xyed->setFocus();
+  QTest::keyClicks(xyed, "5k");
+  {
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(xyed, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), QStringList{"[信用额度]输入错误，请重新输入！"});
+  }
+  EXPECT_EQ(entry.focusWidget(), xyed);
+  EXPECT_EQ(Count("select count(*) from Customer"), 0);
+  QTest::keyClicks(xyed, "5000");  // the refused text is selected: typing replaces it
+  vcl::ScopedMessageAnswers answers;
+  QTest::keyClick(xyed, Qt::Key_F1);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = '新客户' and xyed = 5000"), 1);
 }
 
 TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {

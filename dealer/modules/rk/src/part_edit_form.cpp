@@ -283,6 +283,7 @@ void TForm_rk_rkd_edit::ShowStoredPicture() {
 }
 
 void TForm_rk_rkd_edit::Btn_editClick() {
+  if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = StockId.toLongLong();
   const LogStamp stamp{Login().CurOperName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss")};
   EditOutcome out;
@@ -352,6 +353,7 @@ void TForm_rk_rkd_edit_rk::FormShow() {
 }
 
 void TForm_rk_rkd_edit_rk::Btn_editClick() {
+  if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = LineId.toLongLong();
   const HeadValues head = Head ? Head() : HeadValues{};
   SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,

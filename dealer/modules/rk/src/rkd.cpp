@@ -765,6 +765,7 @@ void TForm_rk_rkd::Btn_addClick() {
     ck->setFocus();
     return;
   }
+  if (!CheckPartNumberBoxes(this)) return;
   vcl::Connection& conn = Data().Conn;
   const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()},    {"pjmc", pjmc->text()},
                         {"cx", cx->text()},         {"cd", cd->currentText()}, {"ck", ck->currentText()}};

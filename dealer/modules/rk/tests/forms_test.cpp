@@ -90,6 +90,42 @@ TEST_P(RkFormTest, TotalsFollowDiscountFreightAndSettlementMethod) {
   EXPECT_EQ(Count("select count(*) from StorageList where C_sl = 17"), 1);
 }
 
+TEST_P(RkFormTest, AddingALineRefusesLettersAndANegativePrice) {
+  // A quantity or price with letters went in as 0, a negative sale price as it stood.
+  TForm_rk_rkd& f = Open();
+  f.show();
+  struct Case {
+    const char* box;
+    const char* typed;
+    QString message;
+  } cases[] = {
+      {"rksl", "2x", "[入库数量]输入错误，请重新输入！"},
+      {"jhdj", "abc", "[进货单价]输入错误，请重新输入！"},
+      {"lsdj", "-3", "[销售单价]输入错误，请重新输入！"},
+      {"kcsx", "", ""},
+  };
+  f.pjbm->setText("F-1");
+  f.pjmc->setText("机油滤清器");
+  f.ck->setEditText("总仓库");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    for (QLineEdit* e : {f.rksl, f.jhdj, f.lsdj}) e->setText("2");
+    auto* box = f.findChild<QLineEdit*>(c.box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, c.typed);
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(box, Qt::Key_F9);
+    EXPECT_EQ(answers.Texts().value(0), c.message);
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(f.focusWidget(), box);
+      EXPECT_EQ(Count("select count(*) from StorageList"), 0);
+    }
+  }
+  EXPECT_EQ(Count("select count(*) from StorageList where rksl = 2 and jhdj = 2 and lsdj = 2"), 1);
+}
+
 TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
   struct Case {
     const char* caption;

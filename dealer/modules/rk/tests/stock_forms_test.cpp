@@ -311,6 +311,59 @@ TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {
   EXPECT_DOUBLE_EQ(Num("select rksl_tm from Stock where id = :i", {{"i", plug_}}), -2);
 }
 
+TEST_P(StockFormTest, PriceAndQuantityEditsRefuseANegativePriceAndLetters) {
+  // 修改价格 [F8] saved a negative sale price; letters in a box were saved as 0.
+  TForm_kc_kcxg list;
+  list.FormShow();
+  list.panel.Btn_search->click();
+  const Decimal before = Decimal::FromVariant(conn().Scalar("select lsdj from Stock where id = :i", {{"i", plug_}}));
+  struct Case {
+    Qt::Key key;
+    QString box;
+    const char* typed;
+    QString message;
+  } cases[] = {
+      {Qt::Key_F8, "lsdj", "-5", "[销售单价]输入错误，请重新输入！"},
+      {Qt::Key_F8, "jhdj", "abc", "[进货单价]输入错误，请重新输入！"},
+      {Qt::Key_F3, "rksl", "7pcs", "[入库数量]输入错误，请重新输入！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box.toStdString() + " " + c.typed);
+    Select(list.GridEh_kc, list.Query_kc, plug_);
+    const auto shown = WhenModal<TForm_rk_rkd_edit>([&c](TForm_rk_rkd_edit& e) {
+      auto* box = e.findChild<QLineEdit*>(c.box);
+      ASSERT_TRUE(box && box->isEnabled());
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Backspace);
+      QTest::keyClicks(box, c.typed);
+      vcl::ScopedMessageAnswers answers;
+      Key(box, Qt::Key_F1);
+      EXPECT_EQ(answers.Texts(), QStringList{c.message});
+      EXPECT_TRUE(e.isVisible()) << "stays open for correction";
+      EXPECT_EQ(e.focusWidget(), box);
+    });
+    Key(list.GridEh_kc, c.key);
+    EXPECT_TRUE(*shown);
+  }
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select lsdj from Stock where id = :i", {{"i", plug_}})), before);
+  EXPECT_EQ(Count("select count(*) from Stock_log"), 0);
+  // A price typed right goes through.
+  Select(list.GridEh_kc, list.Query_kc, plug_);
+  const auto shown = WhenModal<TForm_rk_rkd_edit>([](TForm_rk_rkd_edit& e) {
+    e.lsdj->setFocus();
+    e.lsdj->selectAll();
+    QTest::keyClick(e.lsdj, Qt::Key_Backspace);
+    QTest::keyClicks(e.lsdj, "12.5");
+    Key(e.lsdj, Qt::Key_F1);
+    EXPECT_FALSE(e.isVisible());
+  });
+  Key(list.GridEh_kc, Qt::Key_F8);
+  EXPECT_TRUE(*shown);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select lsdj from Stock where id = :i", {{"i", plug_}})),
+            Decimal::FromUnits(125000));
+}
+
 TEST_P(StockFormTest, BatchChangeRefusesABadRatioAndRepricesOnlyTheListedRows) {
   TForm_kc_kcxg list;
   list.FormShow();

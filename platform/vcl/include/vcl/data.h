@@ -36,13 +36,25 @@ QString EngineName(Engine e);  // "SQLite" / "PostgreSQL"
 class DbError : public std::runtime_error {
  public:
   DbError(const QString& message, const QString& sql = {}, const QString& nativeCode = {});
-  const QString& Message() const { return message_; }  // the engine's or our own text
+  // The engine's or our own text; for a busy error the program's busy text when one is set.
+  const QString& Message() const { return message_; }
+  const QString& DriverText() const { return driver_; }  // the engine's or our own text as given
   const QString& Sql() const { return sql_; }          // statement text (no values)
   const QString& NativeCode() const { return native_; }
+  // Another connection held what the statement needed (SQLite busy or locked, a PostgreSQL
+  // lock timeout, deadlock or serialization failure): nothing of it was done, and trying
+  // again may succeed.
+  bool Busy() const { return busy_; }
 
  private:
-  QString message_, sql_, native_;
+  QString driver_, sql_, native_;
+  bool busy_;
+  QString message_;
 };
+// The text a busy error carries as its Message() and what() from now on (empty: the
+// engine's own text), so that a person reads why and what to do rather than the driver's
+// English.
+void SetBusyErrorText(const QString& text);
 
 struct ConnectionParams {
   Engine engine = Engine::SQLite;

@@ -110,6 +110,9 @@ Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T);
 
 // --- a whole settlement
 
+// The refusal of a negative payment against a positive debt (a refund is not a settlement).
+QString NegativePaymentRefusal(Ledger ledger);
+
 enum class Surplus { None, GiveChange, SaveAsDeposit };
 
 // Which bills a settlement walks and what it does with the ticks.
@@ -147,6 +150,7 @@ struct SettleResult {
 // Settles in one transaction, under the ledger lock, from the bills as they stand then.
 // What the head records is always what the walk applies plus the surplus the input names
 // (change or deposit): a debt changed since the window listed it is refused whole (changed).
+// A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal).
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
 
 // --- cancelling a settlement
