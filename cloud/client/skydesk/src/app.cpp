@@ -423,11 +423,13 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
   return true;
 }
 
-// Started for the picture backup ("/picbackup", or the picture backup was open when the
-// program last ended): the login stays silent and the main window turns to the backup with
-// its own login panel. Only once: the silent flag it sets holds for the later sessions.
+// Started for the picture backup ("/picbackup"): the login stays silent and the main window
+// turns to the backup with its own login panel. Only once: the silent flag it sets holds for
+// the later sessions. uiconfig "ShowPictureBackupUI" is not asked here: it is the picture
+// prompt's flag, 1 until the user's first backup, so every new user's first window would be
+// the picture backup's in place of the login.
 void CTaveloApp::StartPictureBackupSession() {
-  if (flags_.pictureBackupStart == 0 && config_.GetShowPictureBackupUI() != 1) return;
+  if (flags_.pictureBackupStart == 0) return;
   if (flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 || !flags_.instanceCommands.empty()) return;
   pictureBackupSession_ = true;
   flags_.silentStart = 1;
@@ -535,6 +537,11 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
+  // A switch from a login that signed nobody in keeps offering the account offered before.
+  if (const std::wstring left = config_.GetLastUserName().GetString(); !left.empty()) {
+    switchedFromUser_ = left;
+    switchedFromType_ = config_.GetLastAccountType();
+  }
   ClearLastLogin();
   relogin_.store(1);
   SetEvent(sessionEndEvent_);
@@ -788,6 +795,9 @@ bool CTaveloApp::StartLogin(HWND parent) {
       // A remembered login is the user's own: signed in, it stays remembered (only an
       // account handed over on the command line is kept for this run alone).
       login_->SetLoginMode(kLoginNormal);
+    } else if (!switchedFromUser_.empty()) {
+      // After an account switch: the account left is offered, never signed in by itself.
+      login_->SetAutoLogin(switchedFromUser_, switchedFromType_, L"");
     }
   }
   // "/autostart" and the picture-backup start sign in without the window; the backup's
@@ -1888,6 +1898,23 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
 }
 
 long CTaveloApp::OnPhoneAppResult(const COPYDATASTRUCT& data) { return device::OnExtAndroidCopyData(data, Config()); }
+
+long CTaveloApp::OnTourEntry(int entry) {
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  if (main == nullptr || !IsWindow(main) || IsLocked()) return 0;
+  struct Turn {
+    UINT msg;
+    WPARAM wParam;
+  };
+  static constexpr Turn kTurns[] = {{WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles},
+                                    {WM_UPDATE_TABS, CTaveloDlg::kRowMyShares},
+                                    {WM_SELECT_TAB, CTaveloDlg::kTabPictureBackup},
+                                    {WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox}};
+  if (entry < 1 || entry > static_cast<int>(std::size(kTurns))) return 0;
+  PostMessageW(main, WM_SHOW_MAIN_WINDOW, 0, 0);
+  PostMessageW(main, kTurns[entry - 1].msg, kTurns[entry - 1].wParam, 1);
+  return 1;
+}
 
 long CTaveloApp::OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) {
   if (IsLocked() || !CanAct()) return FALSE;

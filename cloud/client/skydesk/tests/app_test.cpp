@@ -513,8 +513,7 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
 // and a login closed without a sign-in destroys it with the session.
 TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
   dlgtest::UseDefaultSkin();
-  app->EnableMainWindow(true);
-  app->Config().SetShowPictureBackupUI(0);  // a start that is not for the picture backup
+  app->EnableMainWindow(true);  // a new user's first start: the settings as they come
   FakeLogin login;
   HWND during = nullptr;
   bool shown = true;
@@ -530,12 +529,13 @@ TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithThe
   ASSERT_NE(during, nullptr) << "no main window during the login";
   EXPECT_FALSE(shown) << "shown before anyone signed in";
   EXPECT_EQ(login.parent, during) << "the login window's owner";
+  EXPECT_EQ(login.silent, kLoginWindowShown) << "the login window is the first window";
+  EXPECT_FALSE(app->IsPictureBackupSession());
   EXPECT_FALSE(IsWindow(during));
   EXPECT_EQ(app->MainWindow(), nullptr);
 }
 
-// A start for the picture backup ("/picbackup", or the backup's page left on, as it is until
-// the user turns it off) shows the main window on that tab during the login and keeps the
+// A start for the picture backup ("/picbackup") shows the main window on that tab during the login and keeps the
 // login silent; only the first session is such a start, and a start with other work is not.
 TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsTabDuringTheLogin) {
   dlgtest::UseDefaultSkin();
@@ -545,7 +545,7 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     int keptOn, switchGiven, silent;
     bool commandQueued, pictureStart;
   } cases[] = {
-      {"the page left on", 1, 0, 0, false, true},
+      {"the picture prompt's flag alone (on until the first backup): the login first", 1, 0, 0, false, false},
       {"/picbackup with the page off", 0, 1, 0, false, true},
       {"neither", 0, 0, 0, false, false},
       {"an /autostart is silent already", 1, 1, 1, false, false},
@@ -604,6 +604,40 @@ TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSess
   EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
   EXPECT_EQ(app->SessionCount(), 4);
   EXPECT_EQ(login.windows, 4);
+}
+
+// The account switch's login window offers the account that was signed in, for its password
+// to be typed: it never signs in by itself, and a login closed after it offers nothing more.
+TEST_F(AppTest, TheLoginAfterAnAccountSwitchOffersTheAccountLeftWithoutSigningIn) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // "bob" signed in with "remember" before
+  struct Offer {
+    std::wstring user, credential;
+    bool automatic;
+  };
+  std::vector<Offer> offers;
+  login.onWindow = [&] {
+    offers.push_back({login.autoUser, login.autoCredential, login.lastAuto});
+    login.autoUser.clear();
+    login.autoCredential.clear();
+    if (login.windows <= 2) app->SwitchAccount();
+    else SetEvent(app->LoginDoneEvent());
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-sw";
+  env.dataFolder = temp.Path("switch");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  ASSERT_EQ(offers.size(), 3u);
+  EXPECT_EQ(offers[0].user, L"bob");
+  EXPECT_TRUE(offers[0].automatic) << "the remembered login signs in by itself";
+  for (size_t i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(offers[i].user, L"bob") << "the account left stands in the account box";
+    EXPECT_EQ(offers[i].credential, L"");
+    EXPECT_FALSE(offers[i].automatic);
+  }
+  EXPECT_EQ(app->Config().GetLastAccount(), L"") << "the switch forgets the last login";
 }
 
 TEST_F(AppTest, TheShellsPathListIsReadOnlyAsTheUsersOwnFileInAPrivateFolder) {
@@ -1373,7 +1407,7 @@ TEST_F(AppTest, TheSignedInWindowTakesTheUsersSavedPlaceAndShowsThroughItsShowMe
   ASSERT_TRUE(app->CreateSessionWindow());
   app->MutableFlags().silentStart = 0;
   app->Config().SetMainDialogRect(RECT{0, 0, 1000, 700});
-  app->Config().SetShowPictureBackupUI(1);
+  app->MutableFlags().pictureBackupStart = 1;
   ASSERT_TRUE(app->CreateMainWindow());
   app->StartPictureBackupSession();
   ASSERT_TRUE(app->IsPictureBackupSession());
@@ -2153,6 +2187,62 @@ TEST_F(AppTest, NewDocumentTemplatesAreTheShellsEntriesAndMakeOnlyNewFiles) {
   const std::wstring stranger = temp.Path("x.zzz");
   EXPECT_FALSE(app->CreateFromTemplate(stranger, {L"没有这种文档", L"", L".zzz"}));
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(stranger)));
+}
+
+// A double click on the floating window, as the mouse gives it, brings the hidden main
+// window up.
+TEST_F(AppTest, ADoubleClickOnTheFloatingWindowShowsTheMainWindow) {
+  dlgtest::UseDefaultSkin();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  ShowWindow(main, SW_HIDE);
+  ASSERT_NE(app->Floating(), nullptr);
+  app->ShowSuspension(true, false);
+  const HWND floating = app->Floating()->GetHWND();
+  ASSERT_TRUE(IsWindowVisible(floating));
+  const RECT body = app->Floating()->GetControl(CDlgSuspension::kBody)->GetPos();
+  ASSERT_TRUE(DoubleClickThroughTheWindow(floating, (body.left + body.right) / 2, (body.top + body.bottom) / 2));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; })) << "the main window stays hidden";
+  app->EndSession();
+}
+
+// The tour's entry buttons reach the window that skyintro.xml names: each brings the main
+// window up on its feature.
+TEST_F(AppTest, TheToursEntryButtonsTurnTheMainWindowToTheirFeature) {
+  dlgtest::UseDefaultSkin();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  CTaveloDlg* window = app->MainWindow();
+  const HWND main = window->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  CNotifyMsgWndAfterLogined afterLogin;
+  ASSERT_TRUE(afterLogin.Create(app.get()));
+  const HWND target = FindWindowW(kAfterLoginWindowClass, nullptr);
+  ASSERT_NE(target, nullptr);
+  const struct {
+    int entry, view;  // the view shown: a tab's or a row's
+  } cases[] = {{3, CTaveloDlg::kTabPictureBackup},
+               {4, CTaveloDlg::kRowSafeBox},
+               {2, CTaveloDlg::kRowMyShares},
+               {1, CTaveloDlg::kTabNetDisk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ShowWindow(main, SW_HIDE);
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutW(target, WM_TOUR_ENTRY, c.entry, 0, SMTO_NORMAL, 100, &reply);  // as skyintro sends it
+    EXPECT_EQ(reply, 1u);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE && window->CurrentKey() == c.view; }))
+        << window->CurrentKey();
+  }
+  DWORD_PTR reply = 7;
+  SendMessageTimeoutW(target, WM_TOUR_ENTRY, 9, 0, SMTO_NORMAL, 100, &reply);
+  EXPECT_EQ(reply, 0u) << "no such feature";
+  afterLogin.Destroy();
+  app->EndSession();
 }
 
 }  // namespace

@@ -708,6 +708,7 @@ class CTaveloApp : public CWinAppEx,
   long OnShellCommand(const std::vector<std::wstring>& paths, int share) override;
   long OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) override;
   long OnPhoneAppResult(const COPYDATASTRUCT& data) override;
+  long OnTourEntry(int entry) override;
   // The last shell command handed on (paths, share), for the upload it starts.
   std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
 
@@ -795,6 +796,9 @@ class CTaveloApp : public CWinAppEx,
 
   int pictureBackupHandled_ = 0;
   bool pictureBackupSession_ = false;
+  // The account an account switch left: the next login window offers it (its password typed).
+  std::wstring switchedFromUser_;
+  int switchedFromType_ = 0;
   std::mutex userInfoLock_;
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;
