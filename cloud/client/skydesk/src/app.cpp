@@ -76,6 +76,8 @@ constexpr uint32_t kErrorNeedsActivation = 40;
 // Timers of the session window: forwarded commands that wait for the signed-in engine.
 constexpr UINT_PTR kInstanceCommandTimer = 3334;  // backup commands, every 10 s
 constexpr UINT_PTR kShellHandOverTimer = 3336;    // the file manager's start, every second
+constexpr UINT_PTR kLinkWatchTimer = 3337;        // the web pages' opener, 4 times a second
+constexpr ULONGLONG kLinkWatchMs = 15000;         // an opener still running then has handed the page on
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -300,6 +302,8 @@ bool CTaveloApp::CreateSessionWindow() {
 }
 
 void CTaveloApp::DestroySessionWindow() {
+  for (const OpeningLink& link : openingLinks_) CloseHandle(link.process);
+  openingLinks_.clear();
   // Dropped uploads, play answers and privilege replies still queued are the session
   // window's to drop.
   if (sessionWindow_ != nullptr) {
@@ -344,6 +348,8 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       } else if (wParam == kShellHandOverTimer) {
         KillTimer(hwnd, kShellHandOverTimer);
         self->RunShellHandOver();
+      } else if (wParam == kLinkWatchTimer) {
+        self->CheckOpeningLinks();
       }
       return 0;
     case WM_SHOW_MAIN_WINDOW:
@@ -1406,9 +1412,64 @@ bool CTaveloApp::OpenWebLink(const std::wstring& keyOrUrl) {
     url.clear();
   if (!IsWebLink(url)) url = keyOrUrl;
   if (!IsWebLink(url)) return false;
-  if (openUrl_) openUrl_(url);
-  else ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenInBrowser(url);
   return true;
+}
+
+bool CTaveloApp::OpenServicePage(const std::wstring& keyOrUrl) {
+  if (OpenWebLink(keyOrUrl)) return true;
+  WriteLog(L"must", L"no address for the page " + keyOrUrl);
+  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  Ask(owner, L"这个网页现在打不开：云盘服务没有给出它的地址。请确认已登录并连上网络，稍后再试。", kProductName,
+      MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void CTaveloApp::OpenInBrowser(const std::wstring& url) {
+  if (openUrl_) {
+    openUrl_(url);
+    return;
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"open";
+  info.lpFile = url.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
+    TellLinkNotOpened(url);
+    return;
+  }
+  if (sessionWindow_ == nullptr || SetTimer(sessionWindow_, kLinkWatchTimer, 250, nullptr) == 0) {
+    CloseHandle(info.hProcess);
+    return;
+  }
+  openingLinks_.push_back({info.hProcess, url, GetTickCount64()});
+}
+
+void CTaveloApp::CheckOpeningLinks() {
+  std::vector<std::wstring> failed;
+  const ULONGLONG now = GetTickCount64();
+  for (auto it = openingLinks_.begin(); it != openingLinks_.end();) {
+    DWORD code = STILL_ACTIVE;
+    const bool ended = WaitForSingleObject(it->process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(it->process, &code);
+    if (!ended && now - it->started < kLinkWatchMs) {
+      ++it;
+      continue;
+    }
+    if (ended && code != 0) failed.push_back(it->url);
+    CloseHandle(it->process);
+    it = openingLinks_.erase(it);
+  }
+  if (openingLinks_.empty() && sessionWindow_ != nullptr) KillTimer(sessionWindow_, kLinkWatchTimer);
+  for (const std::wstring& url : failed) TellLinkNotOpened(url);
+}
+
+void CTaveloApp::TellLinkNotOpened(const std::wstring& url) {
+  WriteLog(L"must", L"no browser opened " + url);
+  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器，或把下面的地址复制到浏览器中打开：\r\n" + url, kProductName,
+      MB_OK | MB_ICONWARNING);
 }
 
 void CTaveloApp::SetThemeIndex(int index) {

@@ -2245,6 +2245,40 @@ TEST_F(AppTest, TheToursEntryButtonsTurnTheMainWindowToTheirFeature) {
   app->EndSession();
 }
 
+// A page the user asks for that cannot open is told: the feedback button clicked on the main
+// window when no browser takes the page (the desktop's opener fails), a help key for which the
+// service gave no address; a page that opened is not.
+TEST_F(AppTest, APageNoBrowserTookOrWithoutAnAddressIsToldToTheUser) {
+  dlgtest::UseDefaultSkin();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  CTaveloDlg* window = app->MainWindow();
+  const HWND main = window->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  std::vector<std::wstring> told;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring&, UINT) {
+    told.push_back(text);
+    return IDOK;
+  });
+  setenv("SUITE_OPEN_COMMAND", "true", 1);  // an opener that hands the page on
+  EXPECT_TRUE(app->OpenServicePage(L"https://example.com/opened"));
+  setenv("SUITE_OPEN_COMMAND", "false", 1);  // no browser takes it
+  const RECT button = window->GetControl(CTaveloDlg::kFeedback)->GetPos();
+  dlgtest::ClickThroughLoop(main, QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2),
+                            Qt::LeftButton, [this](MSG& m) { return app->PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpUntil([&] { return !told.empty(); })) << "nothing said";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(L"没有浏览器"), std::wstring::npos) << win::WideToUtf8(told[0]);
+  EXPECT_NE(told[0].find(FeedbackAddressOf(app->Config())), std::wstring::npos) << "the address to copy";
+  // The stand-in engine has no address for the help key.
+  EXPECT_FALSE(app->OpenServicePage(L"help"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[1].find(L"没有给出它的地址"), std::wstring::npos) << win::WideToUtf8(told[1]);
+  unsetenv("SUITE_OPEN_COMMAND");
+  app->EndSession();
+}
+
 }  // namespace
 }  // namespace desk
 

@@ -285,6 +285,9 @@ class CTaveloApp : public CWinAppEx,
   // is; opened in the browser. Only http and https addresses are opened. False when there
   // was nothing to open.
   bool OpenWebLink(const std::wstring& keyOrUrl);
+  // OpenWebLink for a page the user asked for: a page that cannot open is told (no address for
+  // the key, or no browser that took it).
+  bool OpenServicePage(const std::wstring& keyOrUrl);
   // What opens an address (the shell's browser by default; tests record instead).
   void SetWebLinkOpener(std::function<void(const std::wstring& url)> open) { openUrl_ = std::move(open); }
   // The skin theme: the index chosen at start-up or since; a new one is stored as
@@ -806,6 +809,17 @@ class CTaveloApp : public CWinAppEx,
   std::atomic<int> dropPending_{0};
   DragAnswer dragAnswer_;
   std::function<void(const std::wstring&)> openUrl_;
+  // Web pages handed to the desktop's opener, watched for a while: an opener that fails
+  // means that no browser took the page, and the user is told so.
+  struct OpeningLink {
+    HANDLE process;
+    std::wstring url;
+    ULONGLONG started;
+  };
+  std::vector<OpeningLink> openingLinks_;
+  void OpenInBrowser(const std::wstring& url);
+  void CheckOpeningLinks();
+  void TellLinkNotOpened(const std::wstring& url);
   std::unique_ptr<CSuspensionHost> floatingHost_;
   std::unique_ptr<CDlgSuspension> floating_;
   std::unique_ptr<ISystemShutdown> shutdown_;
