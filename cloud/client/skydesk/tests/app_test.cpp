@@ -2192,12 +2192,9 @@ TEST_F(AppTest, NewDocumentTemplatesAreTheShellsEntriesAndMakeOnlyNewFiles) {
 // A double click on the floating window, as the mouse gives it, brings the hidden main
 // window up.
 TEST_F(AppTest, ADoubleClickOnTheFloatingWindowShowsTheMainWindow) {
-  dlgtest::UseDefaultSkin();
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
-  const HWND main = app->MainWindow()->GetHWND();
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  const HWND main = window->GetHWND();
   ShowWindow(main, SW_HIDE);
   ASSERT_NE(app->Floating(), nullptr);
   app->ShowSuspension(true, false);
@@ -2212,13 +2209,9 @@ TEST_F(AppTest, ADoubleClickOnTheFloatingWindowShowsTheMainWindow) {
 // The tour's entry buttons reach the window that skyintro.xml names: each brings the main
 // window up on its feature.
 TEST_F(AppTest, TheToursEntryButtonsTurnTheMainWindowToTheirFeature) {
-  dlgtest::UseDefaultSkin();
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
-  CTaveloDlg* window = app->MainWindow();
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
   const HWND main = window->GetHWND();
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   CNotifyMsgWndAfterLogined afterLogin;
   ASSERT_TRUE(afterLogin.Create(app.get()));
   const HWND target = FindWindowW(kAfterLoginWindowClass, nullptr);
@@ -2249,13 +2242,9 @@ TEST_F(AppTest, TheToursEntryButtonsTurnTheMainWindowToTheirFeature) {
 // window when no browser takes the page (the desktop's opener fails), a help key for which the
 // service gave no address; a page that opened is not.
 TEST_F(AppTest, APageNoBrowserTookOrWithoutAnAddressIsToldToTheUser) {
-  dlgtest::UseDefaultSkin();
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
-  CTaveloDlg* window = app->MainWindow();
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
   const HWND main = window->GetHWND();
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   std::vector<std::wstring> told;
   app->SetQuestionBox([&](const std::wstring& text, const std::wstring&, UINT) {
     told.push_back(text);
