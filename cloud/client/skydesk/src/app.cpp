@@ -1156,11 +1156,11 @@ bool CTaveloApp::CreateTrayIcon() {
   // The application decides which balloons answer a click (ShowTrayTip's clickable).
   tray_->SetReportBalloonClicks(true);
   trayWindow_.store(tray_->Window());
-  // The finished transfers' and the errors' balloons of the status broadcast (the
-  // binding's worker), while the user wants them.
+  // The finished transfers' balloons of the status broadcast (the binding's worker), while
+  // the user wants them; its failures' always: a failure the user never hears of is lost work.
   status_.SetBalloonSink(
-      [this](const std::wstring& text) {
-        if (config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
+      [this](const std::wstring& text, bool failure) {
+        if (failure || config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
       },
       [this] { return engine_.GetSyncStatus(0).U32(SyncStatusRecord::kLastPassMoved) != 0; });
   return true;
@@ -1492,6 +1492,12 @@ void CTaveloApp::ResumeSync() {
 }
 
 // ---- IBindingHost ---------------------------------------------------------------------
+
+void CTaveloApp::OnEngineErrorText(const std::wstring& text) {
+  WriteLog(L"must", L"engine: " + text);
+  // The engine's text names what failed, why and the file; a click brings the window up.
+  ShowTrayTip(text, true, true);
+}
 
 bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
 

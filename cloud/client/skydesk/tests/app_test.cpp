@@ -1320,6 +1320,29 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// A failure the engine reports reaches the user though the finished balloons are off: its
+// pop-up text (a download that could not be written, say) and the error of its status.
+TEST_F(AppTest, TheEnginesFailuresAreToldInBalloonsWhateverTheFinishedBalloonsSetting) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CTrayIcon& tray = *app->Tray();
+  app->Config().SetShowTipOnSynced(0);
+  const std::wstring popup = L"同步失败\r\n磁盘写入失败\r\n\r\n/下载/film.mkv";
+  const std::string utf16 = win::WideToUtf16Le(popup) + std::string(2, '\0');
+  engine.Deliver(skyapi::CLOUDMSG_ERROR_TEXT, static_cast<uint32_t>(utf16.size()), utf16.data());
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 1; })) << "the engine's pop-up text was dropped";
+  EXPECT_EQ(tray.Balloons()[0], popup);
+  engine.Deliver(skyapi::CLOUDMSG_ERROR_TEXT, 0, nullptr);  // no text: nothing to tell
+  SyncStatusRecord failed = testing::Status(7, 1);
+  failed.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"您的云盘空间不足，无法上传");
+  engine.status = failed;
+  engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, failed.bytes);
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
+  EXPECT_EQ(tray.Balloons()[1], L"您的云盘空间不足，无法上传");
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
 // A file the backup saved into a cloud folder is told in a clickable balloon; its click,
 // with nothing left to transfer, opens that folder in the net-disk view. A later balloon
 // takes the folder away, and a save with no folder is told without a click.

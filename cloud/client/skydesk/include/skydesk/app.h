@@ -641,6 +641,7 @@ class CTaveloApp : public CWinAppEx,
   static bool IsUsablePath(const std::wstring& path);
 
   // ---- IBindingHost ----
+  void OnEngineErrorText(const std::wstring& text) override;
   bool IsLogined() override;
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
   std::wstring PartnerId() override { return flags_.partnerId; }
