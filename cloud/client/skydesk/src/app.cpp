@@ -1137,10 +1137,38 @@ bool CTaveloApp::FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const
 
 // ---- the tray icon -----------------------------------------------------------------------
 
+namespace {
+// The tray's picture: the program's icon in the skin, made once; the system's plain one when
+// the skin has none.
+HICON ProgramIcon() {
+  static HICON made = [] () -> HICON {
+    CSkinManager* skin = CComSkinDialog::Skin();
+    TUIImageInfo image;
+    if (skin == nullptr || !skin->GetImage(L"Tavelo.png", image) || image.pImage == nullptr) return nullptr;
+    constexpr int kSide = 32;
+    Gdiplus::Bitmap canvas(kSide, kSide, Gdiplus::PixelFormat32bppARGB);
+    {
+      std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
+      graphics->DrawImage(image.pImage, 0, 0, kSide, kSide);
+    }
+    HBITMAP color = nullptr;
+    if (canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &color) != Gdiplus::Ok || color == nullptr) return nullptr;
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    info.hbmMask = color;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    return icon;
+  }();
+  return made != nullptr ? made : LoadIconW(nullptr, IDI_APPLICATION);
+}
+}  // namespace
+
 bool CTaveloApp::CreateTrayIcon() {
   if (tray_ != nullptr) return true;
   tray_ = std::make_unique<CTrayIcon>();
-  HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+  HICON icon = ProgramIcon();
   // States 1 to 8 are the transfer states' (shown by the main window's status).
   const std::wstring name = kProductName;
   for (int state = 0; state < kTrayLocked; ++state) {

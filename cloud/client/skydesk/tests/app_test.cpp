@@ -755,7 +755,12 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
 TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   FakeLogin login;
   app->SetLoginManager(&login);
+  dlgtest::UseDefaultSkin();
   ASSERT_TRUE(app->CreateTrayIcon());
+  // The program's picture, not the system's plain square.
+  ASSERT_FALSE(app->Tray()->States().empty());
+  EXPECT_NE(app->Tray()->States()[0].hIcon, LoadIconW(nullptr, IDI_APPLICATION));
+  EXPECT_NE(app->Tray()->States()[0].hIcon, nullptr);
   HWND tray = app->Tray()->Window();
   EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), tray) << "another start finds the running client by it";
   EXPECT_EQ(win::TrayIconTip(tray, kTrayIconStateId), L"Vexa云盘");
