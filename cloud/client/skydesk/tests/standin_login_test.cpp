@@ -472,6 +472,19 @@ bool PumpFor(const std::function<bool()>& done, int seconds = 60);
 
 // After the sign-in the session's main window opens with the account in its user panel;
 // closing hides it and the show message of a second start brings it back.
+// The status bar's 传输列表 button clicked through the session's loop; the transfer list
+// opens over the session's engine.
+void ClickTransferListButton(CTaveloApp& app, CTaveloDlg& main) {
+  CUIControl* button = main.GetControl(CTaveloDlg::kMoreInfo);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsVisible() && button->IsEnabled()) << "the button is dead";
+  const RECT at = button->GetPos();
+  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpFor([&] { return main.TaskList() != nullptr && IsWindow(main.TaskList()->GetHWND()); }, 10))
+      << "no transfer list";
+}
+
 TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   StandIn standIn;
   ASSERT_TRUE(standIn.Ready());
@@ -519,11 +532,7 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
 
   // The transfer list opens from the status bar's button, clicked as a person does, over the
   // session's engine.
-  ASSERT_TRUE(main->GetControl(CTaveloDlg::kMoreInfo)->IsEnabled());
-  const RECT more = main->GetControl(CTaveloDlg::kMoreInfo)->GetPos();
-  dlgtest::ClickThroughLoop(hwnd, QPoint((more.left + more.right) / 2, (more.top + more.bottom) / 2), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
-  EXPECT_TRUE(PumpFor([&] { return main->TaskList() != nullptr; }, 10));
+  ClickTransferListButton(app, *main);
   ASSERT_NE(main->TaskList(), nullptr);
   EXPECT_TRUE(IsWindow(main->TaskList()->GetHWND()));
   main->ShowTaskListWindow(false);
@@ -656,6 +665,16 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   ASSERT_NE(main->PictureBackupPage(), nullptr);
   EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  // Made before the engine was bound, the status bar's button works once it is (on the disk's
+  // tab: the picture backup's page covers the status bar).
+  const RECT tab = main->GetControl(CTaveloDlg::kTabNetDisk)->GetPos();
+  dlgtest::ClickThroughLoop(hwnd, QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpFor([&] {
+    return main->CurrentView() == main->NetDiskView()->GetHWND() && !IsWindowVisible(main->PictureBackupPage()->GetHWND());
+  }, 10)) << "the page left stays over the status bar";
+  ClickTransferListButton(app, *main);
+  if (main->TaskList() != nullptr) main->ShowTaskListWindow(false);
   app.EndSession();
   EXPECT_FALSE(IsWindow(hwnd));
 }
