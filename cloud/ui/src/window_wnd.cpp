@@ -184,7 +184,10 @@ void CWindowWnd::CenterWindow(bool overOwner) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   RECT ref = work;
   HWND owner = m_hWndOwner != nullptr ? m_hWndOwner : GetWindow(m_hWnd, GW_OWNER);
-  if (overOwner && owner != nullptr) GetWindowRect(owner, &ref);
+  // Over a hidden or minimised owner (a program's hidden message window, a main window
+  // closed to the tray) the window would open where that owner lies, at the screen's corner:
+  // it takes the work area then.
+  if (overOwner && owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &ref);
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   int x = (ref.left + ref.right) / 2 - w / 2;
   int y = (ref.top + ref.bottom) / 2 - h / 2;

@@ -120,6 +120,21 @@ TEST_F(WindowBaseTest, CenteringResizingAndCornerRegions) {
   EXPECT_EQ(r.left, (work.left + work.right) / 2 - 100);
   EXPECT_EQ(r.top, (work.top + work.bottom) / 2 - 50);
 
+  // Over its owner while the owner shows; over the work area while it is hidden.
+  TestWnd owner;
+  ASSERT_NE(owner.Create(nullptr, L"o", WS_POPUP, 0, work.left + 10, work.top + 10, 400, 300), nullptr);
+  TestWnd owned;
+  ASSERT_NE(owned.Create(owner.GetHWND(), L"d", WS_POPUP, 0, 0, 0, 200, 100), nullptr);
+  owned.CenterWindow(true);
+  GetWindowRect(owned.GetHWND(), &r);
+  EXPECT_EQ(r.left, (work.left + work.right) / 2 - 100) << "the hidden owner's corner";
+  EXPECT_EQ(r.top, (work.top + work.bottom) / 2 - 50);
+  ShowWindow(owner.GetHWND(), SW_SHOWNOACTIVATE);
+  owned.CenterWindow(true);
+  GetWindowRect(owned.GetHWND(), &r);
+  EXPECT_EQ(r.left, work.left + 10 + 200 - 100);
+  EXPECT_EQ(r.top, work.top + 10 + 150 - 50);
+
   TestWnd wide;
   ASSERT_NE(wide.Create(nullptr, L"w", WS_POPUP, 0, 0, 0, work.right - work.left + 300, 50), nullptr);
   wide.CenterWindow(false);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
@@ -14,6 +15,7 @@
 #include "win/file.h"
 #include "win/shell.h"
 #include "win/sync.h"
+#include "win/text.h"
 #include "win/user.h"
 
 namespace desk {
@@ -351,7 +353,14 @@ void ZErozeimpl::OnCloudCallback(uint32_t code, const unsigned char* data, size_
   switch (code) {
     case skyapi::CLOUDMSG_STATUS:
     case skyapi::CLOUDMSG_TASK_INFO: OnStatus(code, data, length); return;
-    case skyapi::CLOUDMSG_ERROR_TEXT: return;
+    case skyapi::CLOUDMSG_ERROR_TEXT: {
+      // UTF-16 with its terminating zero.
+      if (data == nullptr || length < 2) return;
+      std::wstring text = win::Utf16LeToWide(std::string_view(reinterpret_cast<const char*>(data), length & ~size_t{1}));
+      text.resize(wcsnlen(text.c_str(), text.size()));
+      if (!text.empty()) host_->OnEngineErrorText(text);
+      return;
+    }
     case skyapi::CLOUDMSG_FLUSH_VIEW: ViewPath(0); return;
     case skyapi::CLOUDMSG_THUMB_READY: OnThumbUpdateEvent(data, length); return;
     case skyapi::CLOUDMSG_USER_TASK: {

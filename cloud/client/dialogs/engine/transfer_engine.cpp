@@ -3,6 +3,7 @@
 #include "transfer_engine.h"
 
 #include <algorithm>
+#include <set>
 
 #include "binding/zeroze_impl.h"
 #include "dialogs/task_status.h"
@@ -64,7 +65,20 @@ TransferTaskList TransferListEngine::ListOf(const skyapi::TaskListRecord& record
   const int32_t count = std::clamp(record.count, 0, most);
   if (record.items != nullptr && count > 0) {
     out.items.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) out.items.push_back(ItemOf(record.items[i]));
+    // The running lists are the engine's queues one after the other, and a file may stand in
+    // two of them (queued again while its transfer ran, or kept over a restart): it is one
+    // task to the user, shown once, where it stands first.
+    std::set<std::wstring> seen;
+    int dropped = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      TransferTaskItem item = ItemOf(record.items[i]);
+      if (record.kind == 0 && !item.path.empty() && !seen.insert(item.path).second) {
+        ++dropped;
+        continue;
+      }
+      out.items.push_back(std::move(item));
+    }
+    if (dropped > 0) out.runningCount = std::max(out.runningCount - dropped, static_cast<int>(out.items.size()));
   }
   return out;
 }
@@ -108,8 +122,11 @@ int TransferListEngine::StatusTypeOf(const R& status, int previousType) {
     // Between two files the counts may read 0 for a moment: nothing to tell then.
     return files > 0 ? kTransferStatusProgress : -1;
   }
-  // The end of a transfer run (or of a pause) is told once.
-  if (previousType == kTransferStatusProgress || previousType == kTransferStatusPaused) return kTransferStatusDone;
+  // The end of a transfer run (or of a pause) is told once; so is the end of a failure (the
+  // engine signed in again, the disk has room), whose text must not outlive its cause.
+  if (previousType == kTransferStatusProgress || previousType == kTransferStatusPaused ||
+      previousType == kTransferStatusError)
+    return kTransferStatusDone;
   return -1;
 }
 
@@ -136,12 +153,16 @@ void TransferListEngine::OnTaskProgress(uint32_t code, const R& status) {
     lastPercent_ = progress->percent;
     lastFiles_ = progress->firstSum;
     record = progress;
+  } else if (type == kTransferStatusError) {
+    // Another failure after the first is told too.
+    const std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);
+    if (type == lastType_ && text == lastError_) return;
+    lastError_ = text;
+    CTaskStatusSyncErrorInfo* error = CTaskStatusSyncErrorInfo::Create();
+    error->text = text;
+    record = error;
   } else if (type == lastType_) {
     return;
-  } else if (type == kTransferStatusError) {
-    CTaskStatusSyncErrorInfo* error = CTaskStatusSyncErrorInfo::Create();
-    error->text = status.Text(R::kErrorText, R::kErrorTextUnits);
-    record = error;
   }
   lastType_ = type;
   PostTaskStatus(window_, static_cast<WPARAM>(type), record);

@@ -81,4 +81,5 @@ class TransferListEngine : public ITransferEngine, public desk::NetDiskViewHandl
   HWND window_ = nullptr;  // lock_
   int lastType_ = -1;      // lock_: the type last posted
   int lastPercent_ = -1, lastFiles_ = -1;
+  std::wstring lastError_;  // the failure told last
 };

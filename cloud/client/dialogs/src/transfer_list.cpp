@@ -367,7 +367,9 @@ void CDlgSyncDetail::UpdateControls() {
   SetControlVisible(kRetry, false);
   SetControlVisible(kRunningList, onRunning);
   SetControlVisible(kFinishedList, !onRunning);
-  if (m_pEngine != nullptr && m_pEngine->GetSyncStatus() == kSyncError) {
+  // While a failure is told (or the engine is in its error state) 重试 stands where 全部暂停
+  // would: the transfers wait for the cause to go.
+  if (m_bFailureShown || (m_pEngine != nullptr && m_pEngine->GetSyncStatus() == kSyncError)) {
     SetControlVisible(kResume, false);
     SetControlVisible(kPauseAll, false);
     SetControlVisible(kRetry, true);
@@ -411,6 +413,7 @@ void CDlgSyncDetail::OnTaskStatus(WPARAM wType, LPARAM info) {
     bar->SetValue(static_cast<UINT>(value));
     bar->SetVisible(visible);
   };
+  m_bFailureShown = type == kTransferStatusError;
   switch (type) {
     case kTransferStatusPaused:
     case kTransferStatusResuming: {

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -153,6 +155,45 @@ inline bool ClickThroughLoop(HWND top, QPoint at, Qt::MouseButton button, const 
     DispatchMessageW(&m);
   }
   return taken;
+}
+
+// Runs this thread's messages as a program's loop does: each goes first to `preTranslate`
+// (none: straight to the window), and is dispatched when that does not take it.
+inline void RunLoopMessages(const std::function<bool(MSG&)>& preTranslate) {
+  QCoreApplication::processEvents();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (preTranslate && preTranslate(m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// A key pressed and released on a shown top-level window as the keyboard gives it: the window
+// layer hands it to the window with the focus. `text` is what the key types (none for Tab,
+// Enter and the like).
+inline void PressKeyThroughLoop(HWND top, Qt::Key key, const QString& text = QString(),
+                                const std::function<bool(MSG&)>& preTranslate = {},
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* widget = win::WidgetOf(top);
+  EXPECT_NE(widget, nullptr);
+  if (widget == nullptr) return;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  RunLoopMessages(preTranslate);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+  RunLoopMessages(preTranslate);
+}
+
+// Types a text key by key (letters, digits and the common signs) into the focused window.
+inline void TypeThroughLoop(HWND top, const std::wstring& text, const std::function<bool(MSG&)>& preTranslate = {}) {
+  for (wchar_t ch : text) {
+    const wchar_t upper = static_cast<wchar_t>(towupper(ch));
+    const Qt::Key key = (upper >= L'A' && upper <= L'Z') || (ch >= L'0' && ch <= L'9') ? static_cast<Qt::Key>(upper)
+                                                                                        : Qt::Key_unknown;
+    PressKeyThroughLoop(top, key, QString(QChar(static_cast<char16_t>(ch))), preTranslate);
+  }
 }
 
 // A plain window that keeps the messages it receives.

@@ -356,6 +356,25 @@ TEST_F(TransferListTest, AResultOfAnotherKindIsIgnoredAndAnErrorStateOffersRetry
   EXPECT_EQ(engine.calls.back(), L"restart");
   dlgtest::Click(*dlg, CDlgSyncDetail::kCancelAll);
   EXPECT_EQ(engine.calls.back(), L"cancel-all");
+  // A failure told while the engine still transfers: 重试 in its place, not 全部暂停; once
+  // the cause has gone (all transferred) the text and 重试 go.
+  engine.syncStatus = 4;
+  engine.transferring = true;
+  CTaskStatusSyncErrorInfo* failure = CTaskStatusSyncErrorInfo::Create();
+  failure->text = L"登录失败(10007)";
+  PostTaskStatus(dlg->GetHWND(), kTransferStatusError, failure);
+  failure->Release();
+  dlgtest::PumpOnce();
+  EXPECT_NE(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()).find(L"登录失败(10007)"),
+            std::wstring::npos);
+  EXPECT_TRUE(dlg->GetControl(CDlgSyncDetail::kRetry)->IsVisible());
+  EXPECT_FALSE(dlg->GetControl(CDlgSyncDetail::kPauseAll)->IsVisible());
+  engine.transferring = false;
+  PostTaskStatus(dlg->GetHWND(), kTransferStatusDone, nullptr);
+  dlgtest::PumpOnce();
+  EXPECT_EQ(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()).find(L"登录失败"),
+            std::wstring::npos);
+  EXPECT_FALSE(dlg->GetControl(CDlgSyncDetail::kRetry)->IsVisible());
   // An empty running list during transfers.
   engine.syncStatus = 4;
   engine.lists[0].items.clear();

@@ -307,6 +307,8 @@ void CDlgCloudDir::CreateFrameControls() {
 }
 
 void CDlgCloudDir::InitControlTexts() {
+  SetControlText(kFrameTitle, caption.c_str());
+  SetWindowTextW(m_hWnd, caption.c_str());
   SetControlText(kTitle, title.c_str());
   SetControlText(kOk, L"确定");
   SetControlText(kCancel, L"取消");

@@ -105,6 +105,11 @@ TEST_F(CloudDirPickerTest, ListsFoldersOnlyInNaturalOrderWithoutExcludedOnes) {
   Open(d);
   HWND tree = d.GetTree();
   ASSERT_NE(tree, nullptr);
+  // Its caption is the picker's, not the frame's "设置".
+  EXPECT_EQ(std::wstring(d.GetControl(CComSkinDialog::kFrameTitle)->GetText().GetData()), L"选择云盘文件夹");
+  wchar_t text[64] = {};
+  GetWindowTextW(d.GetHWND(), text, 64);
+  EXPECT_EQ(std::wstring(text), L"选择云盘文件夹");
   EXPECT_EQ(GetDlgCtrlID(tree), CDlgCloudDirBase::kTree);
   EXPECT_EQ(TreeView_GetItemHeight(tree), 23);
   ASSERT_NE(d.GetRootItem(), nullptr);

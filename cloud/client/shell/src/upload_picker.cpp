@@ -99,6 +99,8 @@ INT_PTR CMyFileDialog::DoModal() {
   request.initialFolder = m_initialFolder;
   request.filter = m_filter;
   request.okText = m_okText;
+  // The picker's own caption in the program's language (the toolkit's would be "Open").
+  request.title = m_bFoldersRefused == 1 ? L"选择要上传的文件" : L"选择要上传的文件和文件夹";
   request.onOk = [this](const std::wstring& folder, const std::wstring& names) { return OnOk(folder, names); };
   request.onFolderChange = [this](const std::wstring& folder) { m_currentFolder = folder; };
   return RunFilePicker(request) ? IDOK : IDCANCEL;

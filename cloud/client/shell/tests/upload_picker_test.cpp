@@ -73,6 +73,7 @@ TEST_F(UploadPickerTest, TwoFilesAndAFolderComeBackTogether) {
   win::SetFilePickerDriver([this](QFileDialog& dialog) {
     dialog.setDirectory(QString::fromStdString(dir_));
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("添加到云盘"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选择要上传的文件和文件夹"));
     if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
       edit->setText(QStringLiteral("\"a.txt\" \"b.txt\" \"photos\""));
     static_cast<QDialog&>(dialog).accept();  // the OK button
@@ -91,6 +92,7 @@ TEST_F(UploadPickerTest, WhereFoldersMakeNoSenseAChosenFolderIsOpenedInstead) {
   win::SetFilePickerDriver([this, &stayed](QFileDialog& dialog) {
     dialog.setDirectory(QString::fromStdString(dir_));
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("添加到相册"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选择要上传的文件"));
     if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(QStringLiteral("photos"));
     static_cast<QDialog&>(dialog).accept();  // the OK button
     stayed = dialog.isVisible();

@@ -76,6 +76,8 @@ constexpr uint32_t kErrorNeedsActivation = 40;
 // Timers of the session window: forwarded commands that wait for the signed-in engine.
 constexpr UINT_PTR kInstanceCommandTimer = 3334;  // backup commands, every 10 s
 constexpr UINT_PTR kShellHandOverTimer = 3336;    // the file manager's start, every second
+constexpr UINT_PTR kLinkWatchTimer = 3337;        // the web pages' opener, 4 times a second
+constexpr ULONGLONG kLinkWatchMs = 15000;         // an opener still running then has handed the page on
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -300,6 +302,8 @@ bool CTaveloApp::CreateSessionWindow() {
 }
 
 void CTaveloApp::DestroySessionWindow() {
+  for (const OpeningLink& link : openingLinks_) CloseHandle(link.process);
+  openingLinks_.clear();
   // Dropped uploads, play answers and privilege replies still queued are the session
   // window's to drop.
   if (sessionWindow_ != nullptr) {
@@ -344,6 +348,8 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       } else if (wParam == kShellHandOverTimer) {
         KillTimer(hwnd, kShellHandOverTimer);
         self->RunShellHandOver();
+      } else if (wParam == kLinkWatchTimer) {
+        self->CheckOpeningLinks();
       }
       return 0;
     case WM_SHOW_MAIN_WINDOW:
@@ -423,11 +429,13 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
   return true;
 }
 
-// Started for the picture backup ("/picbackup", or the picture backup was open when the
-// program last ended): the login stays silent and the main window turns to the backup with
-// its own login panel. Only once: the silent flag it sets holds for the later sessions.
+// Started for the picture backup ("/picbackup"): the login stays silent and the main window
+// turns to the backup with its own login panel. Only once: the silent flag it sets holds for
+// the later sessions. uiconfig "ShowPictureBackupUI" is not asked here: it is the picture
+// prompt's flag, 1 until the user's first backup, so every new user's first window would be
+// the picture backup's in place of the login.
 void CTaveloApp::StartPictureBackupSession() {
-  if (flags_.pictureBackupStart == 0 && config_.GetShowPictureBackupUI() != 1) return;
+  if (flags_.pictureBackupStart == 0) return;
   if (flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 || !flags_.instanceCommands.empty()) return;
   pictureBackupSession_ = true;
   flags_.silentStart = 1;
@@ -535,6 +543,11 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
+  // A switch from a login that signed nobody in keeps offering the account offered before.
+  if (const std::wstring left = config_.GetLastUserName().GetString(); !left.empty()) {
+    switchedFromUser_ = left;
+    switchedFromType_ = config_.GetLastAccountType();
+  }
   ClearLastLogin();
   relogin_.store(1);
   SetEvent(sessionEndEvent_);
@@ -788,6 +801,9 @@ bool CTaveloApp::StartLogin(HWND parent) {
       // A remembered login is the user's own: signed in, it stays remembered (only an
       // account handed over on the command line is kept for this run alone).
       login_->SetLoginMode(kLoginNormal);
+    } else if (!switchedFromUser_.empty()) {
+      // After an account switch: the account left is offered, never signed in by itself.
+      login_->SetAutoLogin(switchedFromUser_, switchedFromType_, L"");
     }
   }
   // "/autostart" and the picture-backup start sign in without the window; the backup's
@@ -1121,10 +1137,38 @@ bool CTaveloApp::FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const
 
 // ---- the tray icon -----------------------------------------------------------------------
 
+namespace {
+// The tray's picture: the program's icon in the skin, made once; the system's plain one when
+// the skin has none.
+HICON ProgramIcon() {
+  static HICON made = [] () -> HICON {
+    CSkinManager* skin = CComSkinDialog::Skin();
+    TUIImageInfo image;
+    if (skin == nullptr || !skin->GetImage(L"Tavelo.png", image) || image.pImage == nullptr) return nullptr;
+    constexpr int kSide = 32;
+    Gdiplus::Bitmap canvas(kSide, kSide, Gdiplus::PixelFormat32bppARGB);
+    {
+      std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
+      graphics->DrawImage(image.pImage, 0, 0, kSide, kSide);
+    }
+    HBITMAP color = nullptr;
+    if (canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &color) != Gdiplus::Ok || color == nullptr) return nullptr;
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    info.hbmMask = color;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    return icon;
+  }();
+  return made != nullptr ? made : LoadIconW(nullptr, IDI_APPLICATION);
+}
+}  // namespace
+
 bool CTaveloApp::CreateTrayIcon() {
   if (tray_ != nullptr) return true;
   tray_ = std::make_unique<CTrayIcon>();
-  HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+  HICON icon = ProgramIcon();
   // States 1 to 8 are the transfer states' (shown by the main window's status).
   const std::wstring name = kProductName;
   for (int state = 0; state < kTrayLocked; ++state) {
@@ -1140,11 +1184,11 @@ bool CTaveloApp::CreateTrayIcon() {
   // The application decides which balloons answer a click (ShowTrayTip's clickable).
   tray_->SetReportBalloonClicks(true);
   trayWindow_.store(tray_->Window());
-  // The finished transfers' and the errors' balloons of the status broadcast (the
-  // binding's worker), while the user wants them.
+  // The finished transfers' balloons of the status broadcast (the binding's worker), while
+  // the user wants them; its failures' always: a failure the user never hears of is lost work.
   status_.SetBalloonSink(
-      [this](const std::wstring& text) {
-        if (config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
+      [this](const std::wstring& text, bool failure) {
+        if (failure || config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
       },
       [this] { return engine_.GetSyncStatus(0).U32(SyncStatusRecord::kLastPassMoved) != 0; });
   return true;
@@ -1396,9 +1440,64 @@ bool CTaveloApp::OpenWebLink(const std::wstring& keyOrUrl) {
     url.clear();
   if (!IsWebLink(url)) url = keyOrUrl;
   if (!IsWebLink(url)) return false;
-  if (openUrl_) openUrl_(url);
-  else ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenInBrowser(url);
   return true;
+}
+
+bool CTaveloApp::OpenServicePage(const std::wstring& keyOrUrl) {
+  if (OpenWebLink(keyOrUrl)) return true;
+  WriteLog(L"must", L"no address for the page " + keyOrUrl);
+  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  Ask(owner, L"这个网页现在打不开：云盘服务没有给出它的地址。请确认已登录并连上网络，稍后再试。", kProductName,
+      MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void CTaveloApp::OpenInBrowser(const std::wstring& url) {
+  if (openUrl_) {
+    openUrl_(url);
+    return;
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"open";
+  info.lpFile = url.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
+    TellLinkNotOpened(url);
+    return;
+  }
+  if (sessionWindow_ == nullptr || SetTimer(sessionWindow_, kLinkWatchTimer, 250, nullptr) == 0) {
+    CloseHandle(info.hProcess);
+    return;
+  }
+  openingLinks_.push_back({info.hProcess, url, GetTickCount64()});
+}
+
+void CTaveloApp::CheckOpeningLinks() {
+  std::vector<std::wstring> failed;
+  const ULONGLONG now = GetTickCount64();
+  for (auto it = openingLinks_.begin(); it != openingLinks_.end();) {
+    DWORD code = STILL_ACTIVE;
+    const bool ended = WaitForSingleObject(it->process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(it->process, &code);
+    if (!ended && now - it->started < kLinkWatchMs) {
+      ++it;
+      continue;
+    }
+    if (ended && code != 0) failed.push_back(it->url);
+    CloseHandle(it->process);
+    it = openingLinks_.erase(it);
+  }
+  if (openingLinks_.empty() && sessionWindow_ != nullptr) KillTimer(sessionWindow_, kLinkWatchTimer);
+  for (const std::wstring& url : failed) TellLinkNotOpened(url);
+}
+
+void CTaveloApp::TellLinkNotOpened(const std::wstring& url) {
+  WriteLog(L"must", L"no browser opened " + url);
+  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器，或把下面的地址复制到浏览器中打开：\r\n" + url, kProductName,
+      MB_OK | MB_ICONWARNING);
 }
 
 void CTaveloApp::SetThemeIndex(int index) {
@@ -1421,6 +1520,12 @@ void CTaveloApp::ResumeSync() {
 }
 
 // ---- IBindingHost ---------------------------------------------------------------------
+
+void CTaveloApp::OnEngineErrorText(const std::wstring& text) {
+  WriteLog(L"must", L"engine: " + text);
+  // The engine's text names what failed, why and the file; a click brings the window up.
+  ShowTrayTip(text, true, true);
+}
 
 bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
 
@@ -1888,6 +1993,23 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
 }
 
 long CTaveloApp::OnPhoneAppResult(const COPYDATASTRUCT& data) { return device::OnExtAndroidCopyData(data, Config()); }
+
+long CTaveloApp::OnTourEntry(int entry) {
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  if (main == nullptr || !IsWindow(main) || IsLocked()) return 0;
+  struct Turn {
+    UINT msg;
+    WPARAM wParam;
+  };
+  static constexpr Turn kTurns[] = {{WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles},
+                                    {WM_UPDATE_TABS, CTaveloDlg::kRowMyShares},
+                                    {WM_SELECT_TAB, CTaveloDlg::kTabPictureBackup},
+                                    {WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox}};
+  if (entry < 1 || entry > static_cast<int>(std::size(kTurns))) return 0;
+  PostMessageW(main, WM_SHOW_MAIN_WINDOW, 0, 0);
+  PostMessageW(main, kTurns[entry - 1].msg, kTurns[entry - 1].wParam, 1);
+  return 1;
+}
 
 long CTaveloApp::OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) {
   if (IsLocked() || !CanAct()) return FALSE;

@@ -89,8 +89,7 @@ bool CTaveloApp::OpenPromotion() {
   if (!text.empty()) config_.SetString(L"LastClickText", text.c_str());
   // Only a web address goes to the browser: any other text could start a program.
   if (!IsWebLink(url)) return false;
-  if (openUrl_) openUrl_(url);
-  else ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenInBrowser(url);
   return true;
 }
 

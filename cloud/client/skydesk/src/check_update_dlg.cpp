@@ -126,9 +126,11 @@ void CCheckUpdateDlg::CreateFrameControls() {
                           {kVersion, box(r.left + 85, r.top + 84, 160, 14)},    {kSizeDate, box(r.left + 85, r.top + 102, 250, 14)},
                           {kLogTitle, box(20, r.top + 128, 250, 14)},           {kLogBack, box(20, r.top + 145, 380, 100)},
                           {kWaiting, box(r.left + 77, r.top + 127, 48, 48)},    {kStateIcon, box(r.left + 77, r.top + 127, 48, 48)},
-                          {kStateText, box(r.left + 135, r.top + 140, 200, 22)}};
+                          {kStateText, box(r.left + 135, r.top + 140, 200, 22)},
+                          {kStateReason, box(r.left + 135, r.top + 164, r.right - r.left - 155, 64)}};
   for (const Place& p : labels)
     if (CUILabel* label = AddLabel(p.id, p.rc.left, p.rc.top, p.rc.right, p.rc.bottom)) label->SetVisible(false);
+  if (auto* reason = dynamic_cast<CUILabel*>(GetControl(kStateReason))) reason->SetTextStyle(DT_WORDBREAK | DT_TOP);
   const RECT log = box(20, r.top + 148, 350, 80);
   if (CUIList* list = AddList(kLog, log.left, log.top, log.right, log.bottom)) {
     list->SetShowHeader(false);
@@ -209,6 +211,10 @@ void CCheckUpdateDlg::SetState(int state) {
   upgrade->SetVisible(offer);
   progress->SetVisible(state == kDownloading);
   text->SetVisible(!offer);
+  if (CUIControl* reason = GetControl(kStateReason)) {
+    reason->SetVisible(state == kFailed);
+    reason->SetText(state == kFailed ? (L"<c #808080>" + FailureReason() + L"</c>").c_str() : L"");
+  }
   icon->SetVisible(state == kUpToDate || state == kFailed);
   TUIImageInfo image;
   if ((state == kUpToDate || state == kFailed) &&
@@ -259,8 +265,19 @@ void CCheckUpdateDlg::StartRun() {
     m_decisionSet = false;
     m_versionFile.clear();
   }
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_failReason.clear();
+    m_versionUrl.clear();
+  }
   // A missing or unsigned engine is a failed check, not one that never ends.
-  if (!m_runner.Start()) SetState(kFailed);
+  if (!m_runner.Start()) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_failReason = L"升级组件（Tirrel.so）不在程序旁边，或没有通过签名检查，无法检查新版本。请重新安装Vexa云盘。";
+    }
+    SetState(kFailed);
+  }
 }
 
 void CCheckUpdateDlg::Notify(TNotifyUI& msg) {
@@ -348,8 +365,18 @@ void CCheckUpdateDlg::Post(UINT msg, WPARAM wParam) {
   if (m_closing.load() == 0 && target != nullptr && IsWindow(target)) PostMessageW(target, msg, wParam, 0);
 }
 
-void CCheckUpdateDlg::PostFailed() {
-  if (!m_failPosted.exchange(true)) Post(WM_UPDATE_FAILED);
+void CCheckUpdateDlg::PostFailed(const std::wstring& reason) {
+  if (m_failPosted.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_failReason = reason;
+  }
+  Post(WM_UPDATE_FAILED);
+}
+
+std::wstring CCheckUpdateDlg::FailureReason() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_failReason;
 }
 
 void CCheckUpdateDlg::ReleaseDecision() {
@@ -365,6 +392,10 @@ int CCheckUpdateDlg::OnBegin() {
 
 int CCheckUpdateDlg::OnVersionFileDownloadBegin(const wchar_t* url) {
   m_runner.Log().Write(0, L"V3开始下载ini: %s", url);
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_versionUrl = url != nullptr ? url : L"";
+  }
   return Continue();
 }
 
@@ -375,7 +406,12 @@ int CCheckUpdateDlg::OnVersionFileDownloadEnd(const wchar_t* path, int succeeded
     std::lock_guard<std::mutex> hold(m_lock);
     m_versionFile = path;
   } else {
-    PostFailed();
+    std::wstring url;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      url = m_versionUrl;
+    }
+    PostFailed(L"升级服务器没有给出版本信息（" + url + L"）。请检查网络连接和升级服务器的设置，稍后再试。");
     return 0;
   }
   return Continue();
@@ -431,7 +467,7 @@ int CCheckUpdateDlg::OnDownloadProgress(const maker::UpdateProgress& p) {
 
 int CCheckUpdateDlg::OnFileDownloadEnd(int succeeded, int isApplication) {
   m_runner.Log().Write(0, L"V3结束下载文件 succeed=[%d],isapp=[%d]", succeeded, isApplication);
-  if (!succeeded) PostFailed();
+  if (!succeeded) PostFailed(L"新版本的安装包没有下载完成。请检查网络连接和磁盘空间，稍后再试。");
   return Continue();
 }
 
@@ -464,7 +500,8 @@ int CCheckUpdateDlg::OnEnd(int succeeded, int rebootNeeded) {
   } else {
     // Every failed end shows the failure, also one no earlier step reported (a version
     // file without the product's version, a package refused by the signature check).
-    PostFailed();
+    PostFailed(m_newVersion ? L"新版本的安装包没有通过签名检查，没有安装。"
+                            : L"升级服务器的版本信息里没有这个产品的版本，无法比较。");
   }
   return 1;
 }

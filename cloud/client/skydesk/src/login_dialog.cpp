@@ -44,22 +44,25 @@ void CDlgOriLogin::CreateFrameControls() {
   CComSkinDialog::CreateFrameControls();
   const RECT c = GetContentRect();
   const int left = c.left + 40, right = c.right - 40;
-  AddLabel(kAccountLabel, left, c.top + 70, left + 60, c.top + 96);
-  if (auto* edit = dynamic_cast<CUIEdit*>(AddEdit(kAccount, left + 60, c.top + 70, right, c.top + 96))) {
-    edit->SetEditMargin(4, 4);
-    edit->SetLimitText(64);
-  }
+  // Tab walks a window's controls from the last one made to the first: the login button is
+  // made before the password box and the password box before the account box, so that Tab
+  // goes from the account to the password and on to the button.
+  AddButton(kLogin, left + 60, c.top + 172, right, c.top + 204);
+  if (CUILabel* status = AddLabel(kStatus, left, c.top + 212, right, c.top + 232))
+    status->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  if (CUILabel* error = AddLabel(kError, left, c.top + 142, right, c.top + 164))
+    error->SetTextStyle(DT_SINGLELINE | DT_VCENTER);
   AddLabel(kPasswordLabel, left, c.top + 108, left + 60, c.top + 134);
   if (auto* edit = dynamic_cast<CUIEdit*>(AddEdit(kPassword, left + 60, c.top + 108, right, c.top + 134))) {
     edit->SetEditMargin(4, 4);
     edit->SetPasswordChar(true);
     edit->SetLimitText(64);
   }
-  if (CUILabel* error = AddLabel(kError, left, c.top + 142, right, c.top + 164))
-    error->SetTextStyle(DT_SINGLELINE | DT_VCENTER);
-  AddButton(kLogin, left + 60, c.top + 172, right, c.top + 204);
-  if (CUILabel* status = AddLabel(kStatus, left, c.top + 212, right, c.top + 232))
-    status->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  AddLabel(kAccountLabel, left, c.top + 70, left + 60, c.top + 96);
+  if (auto* edit = dynamic_cast<CUIEdit*>(AddEdit(kAccount, left + 60, c.top + 70, right, c.top + 96))) {
+    edit->SetEditMargin(4, 4);
+    edit->SetLimitText(64);
+  }
 }
 
 void CDlgOriLogin::InitFrameSkin() {

@@ -1010,6 +1010,8 @@ void CTaveloDlg::AttachEngine() {
     CreateView(key, slot);
   }
   SetControlVisible(kLottery, true);
+  // The status bar's transfer list opens over the session's engine, bound only now.
+  SetControlEnabled(kMoreInfo, m_pHost->TransferEngine() != nullptr && m_pHost->TransferListHost() != nullptr);
   HookDiskCheck();
   SelectTab(true);
 }

@@ -25,7 +25,7 @@ MainWindowHost::~MainWindowHost() = default;
 
 bool MainWindowHost::CanAct() { return app_.CanAct(); }
 
-bool MainWindowHost::OpenWebLink(const std::wstring& keyOrUrl) { return app_.OpenWebLink(keyOrUrl); }
+bool MainWindowHost::OpenWebLink(const std::wstring& keyOrUrl) { return app_.OpenServicePage(keyOrUrl); }
 
 bool MainWindowHost::PowerOffAfterTransfers() { return app_.PowerOffAfterTransfers(); }
 

@@ -207,6 +207,7 @@ LRESULT CNotifyMsgWndAfterLogined::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     PostMessageW(hwnd, WM_SHELL_COMMAND_QUEUED, 0, 0);
     return TRUE;
   }
+  if (msg == WM_TOUR_ENTRY) return self->sink_->OnTourEntry(static_cast<int>(wParam));
   if (msg == WM_SHELL_COMMAND_QUEUED) {
     if (self->queued_.empty()) return 0;
     Command command = std::move(self->queued_.front());

@@ -49,7 +49,7 @@ bool CStatusBroadcaster::SetTaskStatus(int type, CTaskStatusInfo* record, bool n
     }
     if (!text.empty() && text != lastBalloon_) {
       lastBalloon_ = text;
-      balloon_(text);
+      balloon_(text, type == kTaskStatusError);
     }
   }
   for (HWND w : windows_) PostTaskStatus(w, static_cast<WPARAM>(type), record);

@@ -66,9 +66,9 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusLogin: if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login); break;
       case kSusLock: app_.RunTrayCommand(CTaveloApp::kTrayLock); break;
       case kSusPauseSync: app_.PauseSync(); break;
-      case kSusHomePage: app_.OpenWebLink(L"my"); break;
-      case kSusHelp: app_.OpenWebLink(L"help"); break;
-      case kSusContactUs: app_.OpenWebLink(FeedbackAddress()); break;
+      case kSusHomePage: app_.OpenServicePage(L"my"); break;
+      case kSusHelp: app_.OpenServicePage(L"help"); break;
+      case kSusContactUs: app_.OpenServicePage(FeedbackAddress()); break;
       case kSusResumeSync: app_.ResumeSync(); break;
       case kSusSettings: app_.ShowSettings(); break;
       default: break;

@@ -513,8 +513,7 @@ TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLog
 // and a login closed without a sign-in destroys it with the session.
 TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithTheSession) {
   dlgtest::UseDefaultSkin();
-  app->EnableMainWindow(true);
-  app->Config().SetShowPictureBackupUI(0);  // a start that is not for the picture backup
+  app->EnableMainWindow(true);  // a new user's first start: the settings as they come
   FakeLogin login;
   HWND during = nullptr;
   bool shown = true;
@@ -530,12 +529,13 @@ TEST_F(AppTest, TheSessionMakesItsMainWindowHiddenBeforeTheLoginAndEndsItWithThe
   ASSERT_NE(during, nullptr) << "no main window during the login";
   EXPECT_FALSE(shown) << "shown before anyone signed in";
   EXPECT_EQ(login.parent, during) << "the login window's owner";
+  EXPECT_EQ(login.silent, kLoginWindowShown) << "the login window is the first window";
+  EXPECT_FALSE(app->IsPictureBackupSession());
   EXPECT_FALSE(IsWindow(during));
   EXPECT_EQ(app->MainWindow(), nullptr);
 }
 
-// A start for the picture backup ("/picbackup", or the backup's page left on, as it is until
-// the user turns it off) shows the main window on that tab during the login and keeps the
+// A start for the picture backup ("/picbackup") shows the main window on that tab during the login and keeps the
 // login silent; only the first session is such a start, and a start with other work is not.
 TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsTabDuringTheLogin) {
   dlgtest::UseDefaultSkin();
@@ -545,7 +545,7 @@ TEST_F(AppTest, OnlyTheFirstSessionOfAPictureBackupStartShowsTheMainWindowOnItsT
     int keptOn, switchGiven, silent;
     bool commandQueued, pictureStart;
   } cases[] = {
-      {"the page left on", 1, 0, 0, false, true},
+      {"the picture prompt's flag alone (on until the first backup): the login first", 1, 0, 0, false, false},
       {"/picbackup with the page off", 0, 1, 0, false, true},
       {"neither", 0, 0, 0, false, false},
       {"an /autostart is silent already", 1, 1, 1, false, false},
@@ -604,6 +604,40 @@ TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSess
   EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
   EXPECT_EQ(app->SessionCount(), 4);
   EXPECT_EQ(login.windows, 4);
+}
+
+// The account switch's login window offers the account that was signed in, for its password
+// to be typed: it never signs in by itself, and a login closed after it offers nothing more.
+TEST_F(AppTest, TheLoginAfterAnAccountSwitchOffersTheAccountLeftWithoutSigningIn) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // "bob" signed in with "remember" before
+  struct Offer {
+    std::wstring user, credential;
+    bool automatic;
+  };
+  std::vector<Offer> offers;
+  login.onWindow = [&] {
+    offers.push_back({login.autoUser, login.autoCredential, login.lastAuto});
+    login.autoUser.clear();
+    login.autoCredential.clear();
+    if (login.windows <= 2) app->SwitchAccount();
+    else SetEvent(app->LoginDoneEvent());
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-sw";
+  env.dataFolder = temp.Path("switch");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  ASSERT_EQ(offers.size(), 3u);
+  EXPECT_EQ(offers[0].user, L"bob");
+  EXPECT_TRUE(offers[0].automatic) << "the remembered login signs in by itself";
+  for (size_t i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(offers[i].user, L"bob") << "the account left stands in the account box";
+    EXPECT_EQ(offers[i].credential, L"");
+    EXPECT_FALSE(offers[i].automatic);
+  }
+  EXPECT_EQ(app->Config().GetLastAccount(), L"") << "the switch forgets the last login";
 }
 
 TEST_F(AppTest, TheShellsPathListIsReadOnlyAsTheUsersOwnFileInAPrivateFolder) {
@@ -721,7 +755,12 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
 TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   FakeLogin login;
   app->SetLoginManager(&login);
+  dlgtest::UseDefaultSkin();
   ASSERT_TRUE(app->CreateTrayIcon());
+  // The program's picture, not the system's plain square.
+  ASSERT_FALSE(app->Tray()->States().empty());
+  EXPECT_NE(app->Tray()->States()[0].hIcon, LoadIconW(nullptr, IDI_APPLICATION));
+  EXPECT_NE(app->Tray()->States()[0].hIcon, nullptr);
   HWND tray = app->Tray()->Window();
   EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), tray) << "another start finds the running client by it";
   EXPECT_EQ(win::TrayIconTip(tray, kTrayIconStateId), L"Vexa云盘");
@@ -1286,6 +1325,29 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// A failure the engine reports reaches the user though the finished balloons are off: its
+// pop-up text (a download that could not be written, say) and the error of its status.
+TEST_F(AppTest, TheEnginesFailuresAreToldInBalloonsWhateverTheFinishedBalloonsSetting) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CTrayIcon& tray = *app->Tray();
+  app->Config().SetShowTipOnSynced(0);
+  const std::wstring popup = L"同步失败\r\n磁盘写入失败\r\n\r\n/下载/film.mkv";
+  const std::string utf16 = win::WideToUtf16Le(popup) + std::string(2, '\0');
+  engine.Deliver(skyapi::CLOUDMSG_ERROR_TEXT, static_cast<uint32_t>(utf16.size()), utf16.data());
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 1; })) << "the engine's pop-up text was dropped";
+  EXPECT_EQ(tray.Balloons()[0], popup);
+  engine.Deliver(skyapi::CLOUDMSG_ERROR_TEXT, 0, nullptr);  // no text: nothing to tell
+  SyncStatusRecord failed = testing::Status(7, 1);
+  failed.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, L"您的云盘空间不足，无法上传");
+  engine.status = failed;
+  engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, failed.bytes);
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
+  EXPECT_EQ(tray.Balloons()[1], L"您的云盘空间不足，无法上传");
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
 // A file the backup saved into a cloud folder is told in a clickable balloon; its click,
 // with nothing left to transfer, opens that folder in the net-disk view. A later balloon
 // takes the folder away, and a save with no folder is told without a click.
@@ -1373,7 +1435,7 @@ TEST_F(AppTest, TheSignedInWindowTakesTheUsersSavedPlaceAndShowsThroughItsShowMe
   ASSERT_TRUE(app->CreateSessionWindow());
   app->MutableFlags().silentStart = 0;
   app->Config().SetMainDialogRect(RECT{0, 0, 1000, 700});
-  app->Config().SetShowPictureBackupUI(1);
+  app->MutableFlags().pictureBackupStart = 1;
   ASSERT_TRUE(app->CreateMainWindow());
   app->StartPictureBackupSession();
   ASSERT_TRUE(app->IsPictureBackupSession());
@@ -2153,6 +2215,85 @@ TEST_F(AppTest, NewDocumentTemplatesAreTheShellsEntriesAndMakeOnlyNewFiles) {
   const std::wstring stranger = temp.Path("x.zzz");
   EXPECT_FALSE(app->CreateFromTemplate(stranger, {L"没有这种文档", L"", L".zzz"}));
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(stranger)));
+}
+
+// A double click on the floating window, as the mouse gives it, brings the hidden main
+// window up.
+TEST_F(AppTest, ADoubleClickOnTheFloatingWindowShowsTheMainWindow) {
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  const HWND main = window->GetHWND();
+  ShowWindow(main, SW_HIDE);
+  ASSERT_NE(app->Floating(), nullptr);
+  app->ShowSuspension(true, false);
+  const HWND floating = app->Floating()->GetHWND();
+  ASSERT_TRUE(IsWindowVisible(floating));
+  const RECT body = app->Floating()->GetControl(CDlgSuspension::kBody)->GetPos();
+  ASSERT_TRUE(DoubleClickThroughTheWindow(floating, (body.left + body.right) / 2, (body.top + body.bottom) / 2));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; })) << "the main window stays hidden";
+  app->EndSession();
+}
+
+// The tour's entry buttons reach the window that skyintro.xml names: each brings the main
+// window up on its feature.
+TEST_F(AppTest, TheToursEntryButtonsTurnTheMainWindowToTheirFeature) {
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  const HWND main = window->GetHWND();
+  CNotifyMsgWndAfterLogined afterLogin;
+  ASSERT_TRUE(afterLogin.Create(app.get()));
+  const HWND target = FindWindowW(kAfterLoginWindowClass, nullptr);
+  ASSERT_NE(target, nullptr);
+  const struct {
+    int entry, view;  // the view shown: a tab's or a row's
+  } cases[] = {{3, CTaveloDlg::kTabPictureBackup},
+               {4, CTaveloDlg::kRowSafeBox},
+               {2, CTaveloDlg::kRowMyShares},
+               {1, CTaveloDlg::kTabNetDisk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ShowWindow(main, SW_HIDE);
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutW(target, WM_TOUR_ENTRY, c.entry, 0, SMTO_NORMAL, 100, &reply);  // as skyintro sends it
+    EXPECT_EQ(reply, 1u);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE && window->CurrentKey() == c.view; }))
+        << window->CurrentKey();
+  }
+  DWORD_PTR reply = 7;
+  SendMessageTimeoutW(target, WM_TOUR_ENTRY, 9, 0, SMTO_NORMAL, 100, &reply);
+  EXPECT_EQ(reply, 0u) << "no such feature";
+  afterLogin.Destroy();
+  app->EndSession();
+}
+
+// A page the user asks for that cannot open is told: the feedback button clicked on the main
+// window when no browser takes the page (the desktop's opener fails), a help key for which the
+// service gave no address; a page that opened is not.
+TEST_F(AppTest, APageNoBrowserTookOrWithoutAnAddressIsToldToTheUser) {
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  const HWND main = window->GetHWND();
+  std::vector<std::wstring> told;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring&, UINT) {
+    told.push_back(text);
+    return IDOK;
+  });
+  setenv("SUITE_OPEN_COMMAND", "true", 1);  // an opener that hands the page on
+  EXPECT_TRUE(app->OpenServicePage(L"https://example.com/opened"));
+  setenv("SUITE_OPEN_COMMAND", "false", 1);  // no browser takes it
+  const RECT button = window->GetControl(CTaveloDlg::kFeedback)->GetPos();
+  dlgtest::ClickThroughLoop(main, QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2),
+                            Qt::LeftButton, [this](MSG& m) { return app->PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpUntil([&] { return !told.empty(); })) << "nothing said";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(L"没有浏览器"), std::wstring::npos) << win::WideToUtf8(told[0]);
+  EXPECT_NE(told[0].find(FeedbackAddressOf(app->Config())), std::wstring::npos) << "the address to copy";
+  // The stand-in engine has no address for the help key.
+  EXPECT_FALSE(app->OpenServicePage(L"help"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[1].find(L"没有给出它的地址"), std::wstring::npos) << win::WideToUtf8(told[1]);
+  unsetenv("SUITE_OPEN_COMMAND");
+  app->EndSession();
 }
 
 }  // namespace

@@ -118,6 +118,17 @@ class AppTest : public ::testing::Test {
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     ASSERT_EQ(result.get(), 0);
   }
+  // Signs "bob" in and opens the session's main window in the default skin; null when it
+  // did not show.
+  CTaveloDlg* SignInAndShowMainWindow() {
+    dlgtest::UseDefaultSkin();
+    SignIn();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    app->EnableMainWindow(true);
+    if (!app->OpenMainWindow()) return nullptr;
+    CTaveloDlg* window = app->MainWindow();
+    return PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }) ? window : nullptr;
+  }
   // A signed-in session (the login reports a signed-in user) with its tray icon and its
   // main window open, in the default skin.
   void OpenSessionWithTray(FakeLogin& login);

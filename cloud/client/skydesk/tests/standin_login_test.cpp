@@ -35,9 +35,11 @@
 #include "main_groups.h"
 #include "safebox/safebox_view_common.h"
 #include "ui/tree_ctrl.h"
+#include "ui/edit_ctrl.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/skin_defaults.h"
 #include "dialogs/transfer_list.h"
+#include "dialogs_test_support.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_pictures.h"
@@ -321,6 +323,33 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   login.UnInit();
 }
 
+// The login as a person types it: a click in the account box, the account, Tab, the
+// password, Enter. The keys go through the session's loop, as in the program.
+TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
+  ASSERT_EQ(login.Init(), 0);
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+  CDlgOriLogin* window = login.Window();
+  const HWND hwnd = window->GetHWND();
+  ASSERT_TRUE(IsWindowVisible(hwnd)) << "the user has to type: the window shows";
+  const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+  dlgtest::RunLoopMessages(loop);
+  const RECT box = window->GetControl(CDlgOriLogin::kAccount)->GetPos();
+  dlgtest::ClickThroughLoop(hwnd, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2), Qt::LeftButton, loop);
+  dlgtest::TypeThroughLoop(hwnd, L"10001", loop);
+  dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
+  dlgtest::TypeThroughLoop(hwnd, L"pw", loop);
+  EXPECT_EQ(window->AccountText(), L"10001");
+  EXPECT_EQ(window->PasswordText(), L"pw") << "what is typed after Tab is the password";
+  dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Return, QStringLiteral("\r"), loop);
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  EXPECT_TRUE(login.IsLogined());
+  EXPECT_EQ(login.AccountId(), L"10001");
+  app.Engine().Stop();
+}
+
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
   LoginAtStandIn bound;
   ASSERT_TRUE(bound.Ready());
@@ -443,6 +472,19 @@ bool PumpFor(const std::function<bool()>& done, int seconds = 60);
 
 // After the sign-in the session's main window opens with the account in its user panel;
 // closing hides it and the show message of a second start brings it back.
+// The status bar's 传输列表 button clicked through the session's loop; the transfer list
+// opens over the session's engine.
+void ClickTransferListButton(CTaveloApp& app, CTaveloDlg& main) {
+  CUIControl* button = main.GetControl(CTaveloDlg::kMoreInfo);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsVisible() && button->IsEnabled()) << "the button is dead";
+  const RECT at = button->GetPos();
+  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpFor([&] { return main.TaskList() != nullptr && IsWindow(main.TaskList()->GetHWND()); }, 10))
+      << "no transfer list";
+}
+
 TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   StandIn standIn;
   ASSERT_TRUE(standIn.Ready());
@@ -467,6 +509,10 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   ASSERT_NE(main->SpacePicture(), nullptr) << "drawn from the skin's glyph strip";
   EXPECT_GT(main->SpacePicture()->GetWidth(), 0u);
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  // Signed in, the window shows the disk.
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  ASSERT_NE(main->NetDiskView(), nullptr);
+  EXPECT_EQ(main->CurrentView(), main->NetDiskView()->GetHWND());
   for (int i = 0; i < 30; ++i) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -484,8 +530,9 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   if (const char* folder = std::getenv("SKYDESK_TEST_SHOTS"))
     win::SurfaceOf(hwnd).save(QString::fromUtf8((std::string(folder) + "/main_signed_in.png").c_str()), "PNG");
 
-  // The transfer list opens from the status bar over the session's engine.
-  main->ShowTaskListWindow(true);
+  // The transfer list opens from the status bar's button, clicked as a person does, over the
+  // session's engine.
+  ClickTransferListButton(app, *main);
   ASSERT_NE(main->TaskList(), nullptr);
   EXPECT_TRUE(IsWindow(main->TaskList()->GetHWND()));
   main->ShowTaskListWindow(false);
@@ -618,6 +665,16 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   ASSERT_NE(main->PictureBackupPage(), nullptr);
   EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  // Made before the engine was bound, the status bar's button works once it is (on the disk's
+  // tab: the picture backup's page covers the status bar).
+  const RECT tab = main->GetControl(CTaveloDlg::kTabNetDisk)->GetPos();
+  dlgtest::ClickThroughLoop(hwnd, QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpFor([&] {
+    return main->CurrentView() == main->NetDiskView()->GetHWND() && !IsWindowVisible(main->PictureBackupPage()->GetHWND());
+  }, 10)) << "the page left stays over the status bar";
+  ClickTransferListButton(app, *main);
+  if (main->TaskList() != nullptr) main->ShowTaskListWindow(false);
   app.EndSession();
   EXPECT_FALSE(IsWindow(hwnd));
 }

@@ -75,7 +75,7 @@ TEST(StatusBroadcast, BalloonsTellFinishedTransfersAndNewErrorsOnce) {
   CStatusBroadcaster status;
   std::vector<std::wstring> balloons;
   bool transferred = false;
-  status.SetBalloonSink([&](const std::wstring& t) { balloons.push_back(t); }, [&] { return transferred; });
+  status.SetBalloonSink([&](const std::wstring& t, bool) { balloons.push_back(t); }, [&] { return transferred; });
   status.SetTaskStatus(kTaskStatusFinished, nullptr, true);  // nothing moved: no balloon
   transferred = true;
   clock.Advance(200);

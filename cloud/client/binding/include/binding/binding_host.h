@@ -42,6 +42,8 @@ class IBindingHost {
   virtual bool IsPlayerPresent() { return false; }
   // A tip with the information icon.
   virtual void ShowTip(const std::wstring& /*text*/, const std::wstring& /*caption*/) {}
+  // The engine's text for a failure the user must hear of (its worker thread).
+  virtual void OnEngineErrorText(const std::wstring& /*text*/) {}
 
   // ---- groups (shared-group command object) ----
   // A local path in a group folder: its group id and group path.

@@ -308,6 +308,7 @@ TEST(TransferListEngineStatus, MapsTheEngineDisplayStateToTheListStatusTypes) {
       {5, 0, 0, -1, -1},                      {5, 0, 0, kTransferStatusPaused, kTransferStatusDone},
       {5, 0, 0, kTransferStatusProgress, kTransferStatusDone},  {5, 0, 0, kTransferStatusDone, -1},
       {6, 0, 2, kTransferStatusProgress, kTransferStatusPaused}, {7, 0, 0, -1, kTransferStatusError},
+      {5, 0, 0, kTransferStatusError, kTransferStatusDone},  // signed in again: the failure's text goes
   };
   for (const auto& c : cases)
     EXPECT_EQ(TransferListEngine::StatusTypeOf(status(c.shown, c.down, c.up), c.previous), c.type)
@@ -359,6 +360,26 @@ TEST(TransferListEngineResults, TakeKnownKindsAndNoMoreThanTheCaps) {
       EXPECT_EQ(list.items.back().path, L"\\f" + std::to_wstring(c.rows - 1));
     }
   }
+  // A file in two of the engine's queues is one row, where it stands first.
+  std::vector<skyapi::FileItemRecord> twice(3);
+  for (size_t i = 0; i < twice.size(); ++i) {
+    twice[i] = skyapi::FileItemRecord{};
+    twice[i].state = i == 2 ? 8 : 3;
+    twice[i].progress = static_cast<int32_t>(10 * i);
+    const std::wstring path = i == 1 ? L"\\other.bin" : L"\\film.mkv";
+    std::copy(path.begin(), path.end(), twice[i].localPath);
+  }
+  skyapi::TaskListRecord doubled{};
+  doubled.kind = 0;
+  doubled.items = twice.data();
+  doubled.count = 3;
+  doubled.figureA = 3;
+  const TransferTaskList once = TransferListEngine::ListOf(doubled);
+  ASSERT_EQ(once.items.size(), 2u);
+  EXPECT_EQ(once.items[0].path, L"\\film.mkv");
+  EXPECT_EQ(once.items[0].progress, 0);
+  EXPECT_EQ(once.items[1].path, L"\\other.bin");
+  EXPECT_EQ(once.runningCount, 2) << "the tab counts tasks, not queue entries";
   skyapi::TaskListRecord none{};
   none.kind = 0;
   none.count = 4;  // no array at all
@@ -392,6 +413,9 @@ TEST(TransferListEngineNotices, PostsEachChangeOnceWithTheRecordTheWindowRelease
   notice(5, 0, 0);
   notice(5, 0, 0);   // told once
   notice(7, 0, 0, L"空间不足");
+  notice(7, 0, 0, L"空间不足");       // told once
+  notice(7, 0, 0, L"登录失败(10007)");  // another failure
+  notice(5, 0, 0);                   // its cause cleared: the text goes
   engine.OnTaskProgress(skyapi::CLOUDMSG_FINISH_COUNT, SyncStatusRecord{});
 
   struct Got {
@@ -410,7 +434,7 @@ TEST(TransferListEngineNotices, PostsEachChangeOnceWithTheRecordTheWindowRelease
     const auto* error = status.As<CTaskStatusSyncErrorInfo>();
     got.push_back({m.wParam, progress ? progress->percent : -1, error ? error->text : L""});
   }
-  ASSERT_EQ(got.size(), 5u);
+  ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got[0].type, static_cast<WPARAM>(kTransferStatusProgress));
   EXPECT_EQ(got[0].percent, 30);
   EXPECT_EQ(got[1].percent, 40);
@@ -418,7 +442,10 @@ TEST(TransferListEngineNotices, PostsEachChangeOnceWithTheRecordTheWindowRelease
   EXPECT_EQ(got[2].percent, -1);
   EXPECT_EQ(got[3].type, static_cast<WPARAM>(kTransferStatusError));
   EXPECT_EQ(got[3].error, L"空间不足");
-  EXPECT_EQ(got[4].type, static_cast<WPARAM>(kTransferStatusDone));
+  EXPECT_EQ(got[4].type, static_cast<WPARAM>(kTransferStatusError));
+  EXPECT_EQ(got[4].error, L"登录失败(10007)");
+  EXPECT_EQ(got[5].type, static_cast<WPARAM>(kTransferStatusDone));
+  EXPECT_EQ(got[6].type, static_cast<WPARAM>(kTransferStatusDone));
 
   // Without a window nothing is posted.
   engine.SetNoticeWindow(nullptr);

@@ -201,4 +201,5 @@ class CDlgSyncDetail : public CComSkinDialog {
   TUIImageInfo m_doneImage;
   int m_nCurrentTab = kTabRunning;
   int m_nLastStatusType = -1;
+  bool m_bFailureShown = false;  // the status panel tells a failure
 };

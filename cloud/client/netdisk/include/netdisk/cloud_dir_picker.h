@@ -44,6 +44,8 @@ class CDlgCloudDirBase : public CComSkinDialog {
   int SetParams(const std::wstring& rootName, const std::wstring& rootPath, desk::ZErozeimpl* engine, int mode);
   void SetTitle(const std::wstring& text) { title = text; }
   const std::wstring& GetTitle() const { return title; }
+  // The window's caption (its frame title and window text).
+  void SetCaption(const std::wstring& text) { caption = text; }
   // 1 lets the root itself be chosen.
   void SetFlags(int value) { allowRoot = value; }
   std::wstring GetSelectedPath() const { return selectedPath; }
@@ -101,6 +103,7 @@ class CDlgCloudDirBase : public CComSkinDialog {
   std::set<HTREEITEM> expandedItems;
   std::map<HTREEITEM, int> childrenCache;
   std::wstring title;
+  std::wstring caption = L"选择云盘文件夹";
   std::wstring rootMessage;
   int allowRoot = 0;
   int checkAllChildren = 1;

@@ -1719,6 +1719,7 @@ void CDlgNetDisk::MoveSelectionTo() {
   // The moved items are left out of the tree, so nothing can go into itself or below.
   CDlgCloudDir picker(m_hWnd);
   picker.SetParams(kCaption, m_binding.GetDiskRoot(), &m_binding, 1);
+  picker.SetCaption(L"移动到");
   picker.SetTitle(L"请选移动到的文件夹：");
   picker.SetFlags(1);
   picker.AddExcludedPaths(paths);

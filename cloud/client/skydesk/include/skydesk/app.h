@@ -285,6 +285,9 @@ class CTaveloApp : public CWinAppEx,
   // is; opened in the browser. Only http and https addresses are opened. False when there
   // was nothing to open.
   bool OpenWebLink(const std::wstring& keyOrUrl);
+  // OpenWebLink for a page the user asked for: a page that cannot open is told (no address for
+  // the key, or no browser that took it).
+  bool OpenServicePage(const std::wstring& keyOrUrl);
   // What opens an address (the shell's browser by default; tests record instead).
   void SetWebLinkOpener(std::function<void(const std::wstring& url)> open) { openUrl_ = std::move(open); }
   // The skin theme: the index chosen at start-up or since; a new one is stored as
@@ -638,6 +641,7 @@ class CTaveloApp : public CWinAppEx,
   static bool IsUsablePath(const std::wstring& path);
 
   // ---- IBindingHost ----
+  void OnEngineErrorText(const std::wstring& text) override;
   bool IsLogined() override;
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
   std::wstring PartnerId() override { return flags_.partnerId; }
@@ -708,6 +712,7 @@ class CTaveloApp : public CWinAppEx,
   long OnShellCommand(const std::vector<std::wstring>& paths, int share) override;
   long OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) override;
   long OnPhoneAppResult(const COPYDATASTRUCT& data) override;
+  long OnTourEntry(int entry) override;
   // The last shell command handed on (paths, share), for the upload it starts.
   std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
 
@@ -795,6 +800,9 @@ class CTaveloApp : public CWinAppEx,
 
   int pictureBackupHandled_ = 0;
   bool pictureBackupSession_ = false;
+  // The account an account switch left: the next login window offers it (its password typed).
+  std::wstring switchedFromUser_;
+  int switchedFromType_ = 0;
   std::mutex userInfoLock_;
   std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
   std::vector<std::wstring> lastShellPaths_;
@@ -802,6 +810,17 @@ class CTaveloApp : public CWinAppEx,
   std::atomic<int> dropPending_{0};
   DragAnswer dragAnswer_;
   std::function<void(const std::wstring&)> openUrl_;
+  // Web pages handed to the desktop's opener, watched for a while: an opener that fails
+  // means that no browser took the page, and the user is told so.
+  struct OpeningLink {
+    HANDLE process;
+    std::wstring url;
+    ULONGLONG started;
+  };
+  std::vector<OpeningLink> openingLinks_;
+  void OpenInBrowser(const std::wstring& url);
+  void CheckOpeningLinks();
+  void TellLinkNotOpened(const std::wstring& url);
   std::unique_ptr<CSuspensionHost> floatingHost_;
   std::unique_ptr<CDlgSuspension> floating_;
   std::unique_ptr<ISystemShutdown> shutdown_;

@@ -67,7 +67,7 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   enum : int {
     kWaiting = 1000, kStateText = 1001, kStateIcon = 1002, kClose = 1003, kFoundTitle = 1004, kAppIcon = 1005,
     kVersion = 1006, kSizeDate = 1007, kLogTitle = 1008, kLogBack = 1009, kLog = 1010, kUpgrade = 1011,
-    kProgress = 1012,
+    kProgress = 1012, kStateReason = 1013,
   };
   enum : int { kChecking = 1, kUpToDate = 2, kNewVersion = 3, kDownloading = 4, kFailed = 5 };
   static constexpr UINT kTemplateId = 197;
@@ -78,6 +78,8 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   ~CCheckUpdateDlg() override;
 
   int State() const { return m_nState; }
+  // Why the last check failed, as the window shows it below the failure.
+  std::wstring FailureReason();
   // What the version file offered (the user-interface thread's copy).
   const std::wstring& OfferedVersion() const { return m_sVersion; }
   const std::vector<std::wstring>& ChangeLog() const { return m_log; }
@@ -119,7 +121,8 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   int Continue() const;
   void Post(UINT msg, WPARAM wParam = 0);
   // The first failure of a run is shown; later ones of the same run are not posted again.
-  void PostFailed();
+  // The first failure of a run is shown, with its reason.
+  void PostFailed(const std::wstring& reason);
   void ReleaseDecision();
 
   UpdateCheckSettings m_settings;
@@ -138,6 +141,7 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   std::wstring m_versionFile;
   std::wstring m_offerVersion, m_offerSize, m_offerDate;
   std::vector<std::wstring> m_offerLog;
+  std::wstring m_failReason, m_versionUrl;  // under m_lock
 
   // The user-interface thread's copy of the offer.
   std::wstring m_sVersion, m_sSize, m_sDate;

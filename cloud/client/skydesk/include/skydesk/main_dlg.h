@@ -503,6 +503,7 @@ class CTaveloDlg : public CComSkinDialog {
   // The view id the current view stands for (1 net disk, 6 groups, 7 extra functions,
   // 8 safe box, 9 phone, 10 my shares, 11 from the browser; 2 and 4 the album and backup).
   int CurrentViewId() const { return m_nCurrentViewId; }
+  int CurrentKey() const { return m_nCurrentKey; }
   HWND CurrentView() const;
   HWND ViewOf(int key) const;
   RECT ViewRect();

@@ -57,6 +57,9 @@ enum ShellCopyCode : ULONG_PTR {
   SHELLMENU_AUTOBACKUP_REMOVE = 6,  // the folder's task goes
 };
 constexpr UINT WM_SHELL_COMMAND_QUEUED = 2024;
+// The first-run tour's entry buttons (skyintro.xml): wParam the feature, 1 the disk's
+// automatic sync, 2 sharing, 3 the picture backup, 4 the safe box.
+constexpr UINT WM_TOUR_ENTRY = WM_USER + 0x100;
 
 // What the application does with the messages of CNotifyMsgWnd (user-interface thread).
 class INotifyMsgWnd {
@@ -80,6 +83,8 @@ class INotifyMsgWndAfterLogined {
   virtual long OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) = 0;
   // The phone-app installer's answer (code 7); TRUE when a device was marked.
   virtual long OnPhoneAppResult(const COPYDATASTRUCT& data) = 0;
+  // A tour's entry button (WM_TOUR_ENTRY); 1 when the main window turned to the feature.
+  virtual long OnTourEntry(int) { return 0; }
 };
 
 // The checks of the records (also used by the tests and by the senders).

@@ -28,7 +28,8 @@ enum TaskStatusType : int {
 class CStatusBroadcaster {
  public:
   // The tray balloon for a status (text); installed by the application when it has a tray.
-  using BalloonSink = std::function<void(const std::wstring& text)>;
+  // failure: the text tells a failure (else that the transfers finished).
+  using BalloonSink = std::function<void(const std::wstring& text, bool failure)>;
 
   CStatusBroadcaster() = default;
   ~CStatusBroadcaster();

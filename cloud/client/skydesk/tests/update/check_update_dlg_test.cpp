@@ -192,6 +192,8 @@ TEST_F(UpdateCheckTest, ABadlySignedPackageIsDeletedUnrunAndTheRetryChecksAfresh
   EXPECT_FALSE(fs::exists(work_ / "skydesk_manual.cab"));
   EXPECT_NE(Text(CCheckUpdateDlg::kStateText).find(L"<a key = \"retry\">请重新尝试</a>"), std::wstring::npos);
   EXPECT_EQ(Text(CCheckUpdateDlg::kStateText).rfind(L"在线升级失败，", 0), 0u);
+  EXPECT_NE(Text(CCheckUpdateDlg::kStateReason).find(L"签名检查"), std::wstring::npos)
+      << win::WideToUtf8(Text(CCheckUpdateDlg::kStateReason));
   EXPECT_EQ(Text(CCheckUpdateDlg::kClose), L"关闭");
   dlgtest::SaveWindowPicture(dlg.GetHWND(), "SKYDESK_UPDATE_PICTURES", "failed", true);
 
@@ -248,10 +250,11 @@ TEST_F(UpdateCheckTest, FailuresShowTheFailedState) {
     const char* what;
     const char* versionFile;  // null: none on the host
     const wchar_t* enginePath;
-  } cases[] = {{"no version file on the host", nullptr, L""},
-               {"garbage instead of a version file", "\x01\x02garbage\n[other]\nver=9\n", L""},
-               {"a version file without a version", "[manual]\nsize=1\n", L""},
-               {"the engine is missing", "[manual]\nver=2.0\n", L"/nonexistent/Tirrel.so"}};
+    const wchar_t* reason;  // a part of the reason shown below the failure
+  } cases[] = {{"no version file on the host", nullptr, L"", L"升级服务器没有给出版本信息（http"},
+               {"garbage instead of a version file", "\x01\x02garbage\n[other]\nver=9\n", L"", L"没有这个产品的版本"},
+               {"a version file without a version", "[manual]\nsize=1\n", L"", L"没有这个产品的版本"},
+               {"the engine is missing", "[manual]\nver=2.0\n", L"/nonexistent/Tirrel.so", L"升级组件（Tirrel.so）"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.versionFile != nullptr) ASSERT_TRUE(server_.PublishUpdateFile("skydesk_manual.ini", c.versionFile));
@@ -261,6 +264,9 @@ TEST_F(UpdateCheckTest, FailuresShowTheFailedState) {
     Open(std::move(settings));
     EXPECT_TRUE(WaitForState(CCheckUpdateDlg::kFailed));
     EXPECT_TRUE(Shown(CCheckUpdateDlg::kStateIcon));
+    EXPECT_TRUE(Shown(CCheckUpdateDlg::kStateReason));
+    EXPECT_NE(Text(CCheckUpdateDlg::kStateReason).find(c.reason), std::wstring::npos)
+        << win::WideToUtf8(Text(CCheckUpdateDlg::kStateReason));
     EXPECT_FALSE(Ran());
   }
 }
@@ -271,6 +277,8 @@ TEST_F(UpdateCheckTest, APackageDownloadThatBreaksShowsTheFailedState) {
   ASSERT_EQ(dlg.State(), CCheckUpdateDlg::kNewVersion);
   dlgtest::Click(dlg, CCheckUpdateDlg::kUpgrade);
   ASSERT_TRUE(WaitForState(CCheckUpdateDlg::kFailed));
+  EXPECT_NE(Text(CCheckUpdateDlg::kStateReason).find(L"安装包没有下载完成"), std::wstring::npos)
+      << win::WideToUtf8(Text(CCheckUpdateDlg::kStateReason));
   EXPECT_FALSE(Ran());
   EXPECT_FALSE(fs::exists(work_ / "skydesk_manual.cab"));
 }
