@@ -1,0 +1,98 @@
+// The repair order window as a clerk uses it: mouse clicks and key presses through the
+// shown window, which move the focus as a person's do, on both engines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "dealer/form_registry.h"
+#include "dealer/repair/order_form.h"
+#include "repair_fixture.h"
+
+namespace dealer::repair {
+namespace {
+
+class OrderFormTest : public testing::RepairTest {
+ protected:
+  void TearDown() override {
+    for (const QString& c : stubbed_) UnregisterForm(c);
+    SetOrderDialogRunner({});
+    RepairTest::TearDown();
+  }
+  // A form that, when built, records that it was opened.
+  void Stub(const QString& formClass) {
+    RegisterForm(formClass, [this, formClass](const OpenRequest&) { opened << formClass; });
+    stubbed_ << formClass;
+  }
+  void Open(TForm_wx_wxd& f) {
+    f.BillPrefix = "WX";
+    f.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+    f.FormShow();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.cphm->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.cphm);
+  }
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  QStringList opened;
+
+ private:
+  QStringList stubbed_;
+};
+
+// From the plate box the toolbar is reached with one click: an empty or unchanged plate is
+// not checked again on the way out, and a toolbar button does not take the focus from it.
+TEST_P(OrderFormTest, TheMouseReachesTheToolbarFromThePlateBox) {
+  Stub("TForm_wx_wxd_xgjd");
+  Stub("TForm_wx_wxd_lscx");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  Click(f.SB_2);
+  Click(f.SB_gjzr);
+  EXPECT_EQ(opened, (QStringList{"TForm_wx_wxd_xgjd", "TForm_wx_wxd_lscx"}));
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+
+  // A click into another field from the empty plate box goes there.
+  Click(f.sxr);
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+
+  // An unknown plate typed is asked about once; 取消 returns to it, and leaving it
+  // unchanged again does not ask again.
+  Click(f.cphm);
+  QTest::keyClicks(f.cphm, "ZZ99999");
+  answers.Push(vcl::MsgResult::Cancel);
+  Click(f.sxr);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("该车牌号码不存在，确认要新增？"));
+  EXPECT_EQ(QApplication::focusWidget(), f.cphm);
+  Click(f.sxr);
+  EXPECT_EQ(answers.Texts().size(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  // The toolbar still answers: 退出 offers to discard the order, which has no lines.
+  const QString code = f.BillCode();
+  answers.Push(vcl::MsgResult::Yes);
+  Click(f.SB_tc);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", code), 0);
+}
+
+TEST_P(OrderFormTest, TheWindowFitsALaptopScreen) {
+  TForm_wx_wxd f;
+  f.BillPrefix = "WX";
+  f.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+  f.FormShow();
+  const QSize least = f.minimumSizeHint();
+  EXPECT_LE(least.width(), 1366);
+  EXPECT_LE(least.height(), 768 - 40 - 30);  // less a panel and the window's title bar
+  EXPECT_LE(f.width(), 1366);
+  EXPECT_LE(f.height(), 768 - 40 - 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OrderFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair
