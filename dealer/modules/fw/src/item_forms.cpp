@@ -287,6 +287,12 @@ ServiceItemEntryForm::ServiceItemEntryForm(QWidget* parent) : vcl::Form(parent) 
     yxqx->setEnabled(on);
     if (!on) yxqx->clear();
   });
+  typing_ = new vcl::TypingWatch(this);
+}
+
+void ServiceItemEntryForm::reject() {
+  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (isVisible()) vcl::Form::reject();
 }
 
 bool ServiceItemEntryForm::Save() {
@@ -322,6 +328,7 @@ bool ServiceItemEntryForm::Save() {
   for (QCheckBox* c : {C_taocan, C_bdz, C_ts, C_qx}) c->setChecked(false);
   xmbm->setText(NextItemNumber(Data().Conn));
   xmmc->setFocus();
+  typing_->Reset();
   return true;
 }
 

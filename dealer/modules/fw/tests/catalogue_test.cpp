@@ -213,6 +213,34 @@ TEST_P(ServiceClassTest, TheItemWindowsCleanNamesAndBuildAPackageFromThePicker) 
   EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
 }
 
+// Esc in a new service item with a name typed asks first: 取消 keeps the typing, 否 drops it.
+TEST_P(ServiceClassTest, EscInANewItemWithTypingAsks) {
+  ServiceItemListForm list;
+  ServiceItemEntryForm f(&list);
+  vcl::ScopedMessageAnswers answers;
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);  // nothing typed: it closes
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_TRUE(answers.Texts().isEmpty());
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::mouseClick(f.xmmc, Qt::LeftButton);
+  QTest::keyClicks(f.xmmc, "wax");
+  answers.Push(vcl::MsgResult::Cancel);
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("当前资料尚未保存，是否保存？"));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.xmmc->text(), "wax");
+  answers.Push(vcl::MsgResult::No);
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(Count("select count(*) from ServiceItems where xmmc = 'wax'"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServiceClassTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

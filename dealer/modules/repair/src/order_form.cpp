@@ -1075,6 +1075,17 @@ bool TForm_wx_wxd::CheckPlateOnEnter() {
     cphm->setFocus();
     return false;
   }
+  // A plate typed whole takes its vehicle file, however many plates the look-up list shows.
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select " + kVehicleFileCols.join(", ") + " from RepairCustomer where cphm = :p order by id")
+      .Bind("p", cphm->text())
+      .Open();
+  if (q.RecordCount() == 1) {
+    TakeVehicle(VehicleFields(q, kVehicleFileCols), false);
+    StartButtons(SB_2->text(), false, false, false);
+  } else if (Panel_cphm->isVisible()) {
+    DBGridEh_cphm->setFocus();
+  }
   return true;
 }
 

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "dealer/form_registry.h"
+#include "dealer/repair/forms.h"
+#include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
 #include "repair_fixture.h"
 
@@ -18,6 +21,7 @@ class OrderFormTest : public testing::RepairTest {
   void TearDown() override {
     for (const QString& c : stubbed_) UnregisterForm(c);
     SetOrderDialogRunner({});
+    SetRepairOrderRunner({});
     RepairTest::TearDown();
   }
   // A form that, when built, records that it was opened.
@@ -78,6 +82,64 @@ TEST_P(OrderFormTest, TheMouseReachesTheToolbarFromThePlateBox) {
   Click(f.SB_tc);
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", code), 0);
+}
+
+// Enter on a plate typed whole takes that vehicle, though the look-up list shows others too.
+TEST_P(OrderFormTest, EnterOnAKnownPlateTakesItsVehicle) {
+  conn().Exec("insert into RepairCustomer (cphm, cphm_jm, cx, khmc, lxr) values ('B12345', 'B12345', '卡罗拉', '赵先生', "
+              "'赵先生'), ('B123456', 'B123456', '思域', '钱先生', '钱先生')");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  QTest::keyClicks(f.cphm, "B12345");
+  ASSERT_TRUE(f.Panel_cphm->isVisible());
+  EXPECT_EQ(f.Query_cphm.RecordCount(), 2);
+  QTest::keyClick(f.cphm, Qt::Key_Return);
+  EXPECT_FALSE(f.Panel_cphm->isVisible());
+  EXPECT_EQ(f.khmc->text(), "赵先生");
+  EXPECT_EQ(f.cx->text(), "卡罗拉");
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+}
+
+// 在厂未结算查询 › 结算 on a held order opens it for settling, and settling it there lists it no more.
+TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
+  RegisterForms();
+  vcl::ScopedMessageAnswers answers;
+  testing::StandInOrder o = Order();
+  Labour(o, 1, 100);
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  ASSERT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "1");
+  TForm_wx_wxd_lscx list;
+  list.Mode = HistoryModeFor("unsettled");
+  list.FormShow();
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  list.Btn_cxClick();
+  ASSERT_EQ(list.Query_dh.RecordCount(), 1);
+  ASSERT_TRUE(list.Btn_js->isEnabled());
+  // The order window opens modally, as from the menu, and is settled there with the mouse.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_wx_wxd*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(f);
+    shown = true;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(f->BillCode(), o.code);
+    EXPECT_EQ(f->cphm->text(), "京A12345");
+    EXPECT_EQ(f->W_yfje->text(), "100.00");
+    ASSERT_TRUE(f->SB_js2->isEnabled());
+    SetOrderDialogRunner([](vcl::Form& d) {
+      if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) info->SettleAnd(3);
+    });
+    Click(f->SB_js2);
+    if (f->isVisible()) f->done(0);  // not settled: do not hang
+  });
+  Click(list.Btn_js);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2") << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(list.Query_dh.RecordCount(), 0);
 }
 
 TEST_P(OrderFormTest, TheWindowFitsALaptopScreen) {
