@@ -73,6 +73,7 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   K_xmbm = parts::Box(this, "K_xmbm");
   K_xmfl = parts::Combo(this, "K_xmfl", true);
   K_xmfl2 = parts::Combo(this, "K_xmfl2", true);
+  for (QComboBox* c : {K_xmfl, K_xmfl2}) vcl::KeepRoomFor(c, 8);  // a class name shows whole
   K_taocan = parts::Combo(this, "K_taocan");
   K_taocan->addItems({QString(), "是", "否"});
   g.Add("项目名称", K_xmmc);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +12,9 @@
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/repair/history_forms.h"
+#include "dealer/repair/base_data.h"
+#include "dealer/repair/pickers.h"
+#include "dealer/repair/workshop_forms.h"
 #include "dealer/repair/order_form.h"
 #include "repair_fixture.h"
 
@@ -119,6 +124,8 @@ TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
   list.Btn_cxClick();
   ASSERT_EQ(list.Query_dh.RecordCount(), 1);
   ASSERT_TRUE(list.Btn_js->isEnabled());
+  const int codeColumn = list.GridEh_dh->FindColumn("car_code");
+  EXPECT_GT(list.GridEh_dh->columnWidth(codeColumn), list.GridEh_dh->fontMetrics().horizontalAdvance(o.code));
   // The order window opens modally, as from the menu, and is settled there with the mouse.
   bool shown = false;
   QTimer::singleShot(0, [&] {
@@ -140,6 +147,48 @@ TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2") << answers.Texts().join("|").toStdString();
   EXPECT_EQ(list.Query_dh.RecordCount(), 0);
+}
+
+// A new account set pays by stored-value card: its settlement methods have "充值卡", which
+// opens the card boxes. The pickers of a set without items say where the items are set up;
+// the demo's workshop rows fill them.
+TEST_P(OrderFormTest, ANewSetPaysByCardAndEmptyPickersSayWhereTheirItemsAreKept) {
+  EXPECT_EQ(Text("select sl from DataDictionary where lb = '结算方式' and mc = '充值卡'"), "1");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  ASSERT_GE(f.jsfs->findText("充值卡"), 0);
+  EXPECT_FALSE(f.card_kbh->isEnabled());
+  f.jsfs->setCurrentIndex(f.jsfs->findText("充值卡"));
+  EXPECT_TRUE(f.card_kbh->isEnabled());
+  EXPECT_TRUE(f.mm->isEnabled());
+
+  auto hint = [](QWidget& w) {
+    auto* l = w.findChild<QLabel*>("L_where_kept");
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  conn().Exec("delete from RepairMember");
+  {
+    TForm_wx_wxxm_add items(f);
+    EXPECT_TRUE(hint(items).contains("基础资料 › 7.维修信息 › 维修项目")) << hint(items).toStdString();
+    TForm_wx_wxpg_select workers(TForm_wx_wxpg_select::Kind::Workers);
+    EXPECT_TRUE(hint(workers).contains("人员资料"));
+    TForm_wx_wxpg_select teams(TForm_wx_wxpg_select::Kind::Teams);
+    EXPECT_TRUE(hint(teams).contains("7.维修信息 › 班组"));
+  }
+  SeedWorkshopDemo(conn());
+  SeedWorkshopDemo(conn());  // a second time adds nothing
+  EXPECT_EQ(Rows("select count(*) from RepairItem"), 5);
+  EXPECT_EQ(Rows("select count(*) from RepairMember"), 3);
+  TForm_wx_wxxm_add items(f);
+  EXPECT_EQ(hint(items), "");
+  TForm_wx_wxpg_select workers(TForm_wx_wxpg_select::Kind::Workers);
+  workers.FormShow();
+  EXPECT_EQ(workers.mobname->count(), 3);
+  EXPECT_EQ(hint(workers), "");
+  TForm_wx_wxpg_select teams(TForm_wx_wxpg_select::Kind::Teams);
+  teams.FormShow();
+  EXPECT_EQ(teams.mobname->count(), 2);
 }
 
 TEST_P(OrderFormTest, TheWindowFitsALaptopScreen) {
