@@ -26,7 +26,7 @@ QString BackupFilePath(const QString& folder, const QString& database, const QDa
   return path;
 }
 
-QString DefaultBackupFolder() { return QDir(ProgramFolder()).filePath("BackUp"); }
+QString DefaultBackupFolder() { return QDir(DataFolder()).filePath("BackUp"); }
 
 namespace {
 

@@ -29,8 +29,9 @@ QString WithSlash(QString folder) {
   if (!folder.endsWith('/')) folder += '/';
   return folder;
 }
+// The form's messages tell and ask nothing: the information icon.
 void Ask(QWidget* parent, const QString& text) {
-  vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Question, parent, Params().MsgTitle);
+  vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
 }
 }  // namespace
 
@@ -169,7 +170,7 @@ bool TForm_xtgl_backdata::xpBitBtn1Click() {
   // backup in the same second (or from another workstation) never collides.
   if (BackupDatabaseToFolder(conn_, datapath->text(), Login().CurDbName, now(), &written, &error)) {
     dataname->setText(QFileInfo(written).fileName());
-    Ask(this, "数据库备份成功，请保管好备份的数据？");
+    Ask(this, "数据库备份成功，请保管好备份的数据！\n\n备份文件：" + QDir::toNativeSeparators(written));
     Image4->show();
     Timer1->stop();
     return true;

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QBoxLayout>
 #include <QStylePainter>
 
+#include "vcl/data.h"
 #include "vcl/forms.h"
 
 namespace dealer {
@@ -294,6 +296,16 @@ QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QStr
   e->setObjectName(name);
   fields.Add(label, e);
   return e;
+}
+
+QLabel* AddWhereKeptHint(QWidget* owner, QBoxLayout* layout, vcl::Connection& conn, const QString& countSql,
+                         const QString& text) {
+  auto* hint = new QLabel(text, owner);
+  hint->setObjectName("L_where_kept");
+  hint->setStyleSheet("color: #b00000");
+  hint->setVisible(conn.Scalar(countSql).toInt() == 0);
+  layout->addWidget(hint);
+  return hint;
 }
 
 }  // namespace dealer

@@ -45,7 +45,7 @@ void CreateAccountSetDatabase(const ConnectionSettings& settings, const QString&
   schema::CreateAccountSet(conn, options, AllRightsText());
 }
 
-QString DemoFolder() { return QDir(DataFolder()).filePath("demo"); }
+QString DemoFolder() { return DemoFolderIn(DataFolder()); }
 
 namespace {
 std::vector<std::function<void(vcl::Connection&)>>& DemoSeeds() {
@@ -59,18 +59,16 @@ void AddDemoSeed(std::function<void(vcl::Connection&)> seed) { DemoSeeds().push_
 ConnectionSettings PrepareDemo(const QString& programSettings) {
   const QString folder = DemoFolder();
   QDir().mkpath(folder);
-  ConnectionSettings s;
-  if (!programSettings.isEmpty() && QFile::exists(programSettings)) {
-    s = ConnectionSettings::Read(programSettings, DataFolder());
-  } else {
+  if (programSettings.isEmpty() || !QFile::exists(programSettings)) {
     const QString ini = QDir(folder).filePath(kSettingsFileName);
     if (!QFile::exists(ini)) {
       QFile f(ini);
       if (f.open(QIODevice::WriteOnly))
         f.write("[WYDATA]\r\nEngine=SQLite\r\nServerName=\r\nUserName=\r\nPassword=\r\nLoginPass=\r\nClient=\r\n");
     }
-    s = ConnectionSettings::Read(ini, folder);
   }
+  // The same rule the programs beside dealerdesk follow to find its account sets.
+  const ConnectionSettings s = DealerDeskSettings(programSettings, DataFolder());
   if (!DatabaseExists(s, kDefaultDb)) CreateDemoAccountSets(s);
   return s;
 }

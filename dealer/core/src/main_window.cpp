@@ -654,9 +654,11 @@ bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
 }
 
 bool TForm_windows::AskExit() {
-  const vcl::MsgResult answer = vcl::MsgBox("退出系统之前您是否要备份数据库？\r\r\r是－备份退出  否－直接退出  取消－不退出",
-                                            vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this,
-                                            Params().MsgTitle);
+  // Enter stays: Esc opens this question, and Esc then Enter must not back up and quit.
+  const vcl::MsgResult answer =
+      vcl::MsgBoxDefault("退出系统之前您是否要备份数据库？\r\r\r是－备份退出  否－直接退出  取消－不退出",
+                         vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, vcl::MsgResult::Cancel, this,
+                         Params().MsgTitle);
   if (answer == vcl::MsgResult::Cancel) return false;
   if (answer == vcl::MsgResult::No) return true;
   QString error;

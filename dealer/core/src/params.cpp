@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "dealer/backup.h"
 #include "vcl/data.h"
 
 namespace dealer {
@@ -141,9 +142,9 @@ void SetFixedValues() {
   p.cs_dz_sswr = "0";
 }
 
-void SetPriceDefaults(const QString& programDir, const QString& today) {
+void SetPriceDefaults(const QString& today) {
   P& p = g_params;
-  p.cs_bf_path = programDir + "/BackUp";
+  p.cs_bf_path = DefaultBackupFolder();
   p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
   p.cs_rkbz = "FJJRK";
   p.cs_lsdj_bl = 1.5_d; p.cs_ycdj_bl = 1.4_d; p.cs_pfdj_bl = 1.3_d; p.cs_dbdj_bl = 1.2_d; p.cs_wbdj_bl = 1.1_d;
@@ -194,11 +195,11 @@ void RefreshParams(vcl::Connection& conn, const ParamEnvironment& env) {
   q.Open();
   const QDate today = QDate::currentDate();
   if (q.IsEmpty()) {
-    SetPriceDefaults(env.programDir, today.toString("yyyy-MM-dd"));
+    SetPriceDefaults(today.toString("yyyy-MM-dd"));
   } else {
     CopyRow(q, kPriceText, kPriceNum, kPriceInt);
     QString bf = Text(q, "bf_path");
-    p.cs_bf_path = bf.isEmpty() ? env.programDir + "/BackUp" : bf;
+    p.cs_bf_path = bf.isEmpty() ? DefaultBackupFolder() : bf;
   }
   q.Close();
 

@@ -141,4 +141,17 @@ QString DataFolder() {
   return QDir(QString::fromStdWString(win::SpecialFolder(CSIDL_APPDATA))).filePath("dealerdesk");
 }
 
+QString DemoFolderIn(const QString& dataFolder) { return QDir(dataFolder).filePath("demo"); }
+
+ConnectionSettings DealerDeskSettings(const QString& programSettings, const QString& dataFolder) {
+  if (!programSettings.isEmpty() && QFileInfo::exists(programSettings))
+    return ConnectionSettings::Read(programSettings, dataFolder);
+  const QString demo = DemoFolderIn(dataFolder);
+  const QString demoSettings = QDir(demo).filePath(kSettingsFileName);
+  if (QFileInfo::exists(demoSettings)) return ConnectionSettings::Read(demoSettings, demo);
+  ConnectionSettings files;  // no settings: the SQLite engine
+  files.dataFolder = dataFolder;
+  return files;
+}
+
 }  // namespace dealer

@@ -51,8 +51,10 @@ TEST_P(BackupTest, TheFormWritesAFileTheEnginesToolOpens) {
   f.datapathExit();
   EXPECT_EQ(f.datapath->text(), dir_.path() + "/");
   ASSERT_TRUE(f.xpBitBtn1Click());
-  EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据？"});
   const QString file = dir_.filePath("dezez4i_2026-03-01 09.08.07" + ext);
+  // The box names the file written, and tells rather than asks.
+  EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据！\n\n备份文件：" + QDir::toNativeSeparators(file)});
+  EXPECT_EQ(answers.Shown().at(0).icon, vcl::MsgIcon::Information);
   const QString listed = ReadBack(file);
   if (GetParam() == vcl::Engine::SQLite) EXPECT_EQ(listed.trimmed(), "备份行");
   else EXPECT_TRUE(listed.contains("TABLE DATA public companyinfo")) << listed.toStdString();
@@ -63,8 +65,9 @@ TEST_P(BackupTest, TheFormWritesAFileTheEnginesToolOpens) {
   for (const char* counter : {"_2", "_3"}) {
     answers.Clear();
     ASSERT_TRUE(f.xpBitBtn1Click()) << answers.Texts().join("|").toStdString();
-    EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据？"});
     EXPECT_EQ(f.dataname->text(), "dezez4i_2026-03-01 09.08.07" + QString(counter) + ext);
+    EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据！\n\n备份文件：" +
+                                           QDir::toNativeSeparators(dir_.filePath(f.dataname->text()))});
     EXPECT_GT(QFileInfo(dir_.filePath(f.dataname->text())).size(), 0);
   }
   EXPECT_EQ(QFileInfo(file).size(), size);

@@ -458,6 +458,7 @@ TEST_P(DeskTest, LocksUnlocksAndExits) {
     w.reject();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(answers.Texts().value(0).startsWith("退出系统之前您是否要备份数据库？"));
+    EXPECT_EQ(answers.Shown().at(0).defaultAnswer, MsgResult::Cancel);  // Esc then Enter stays
     // Yes where the backup folder cannot be made: the message, and the window stays.
     QFile blocker(dir_.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

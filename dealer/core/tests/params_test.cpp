@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core_fixture.h"
+#include "dealer/backup.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_P(ParamsTest, DefaultsWithoutParameterRows) {
   const QDate after = QDate::currentDate();
   const auto& p = Params();
   const QString today = (p.cs_cqjzrq == after.toString("yyyy-MM-dd") ? after : before).toString("yyyy-MM-dd");
-  EXPECT_EQ(p.cs_bf_path, "/opt/dealer/BackUp");
+  EXPECT_EQ(p.cs_bf_path, dealer::DefaultBackupFolder());  // the data folder, not the program's
   EXPECT_EQ(p.cs_rkbz, "FJJRK");
   EXPECT_EQ(p.cs_lsdj_bl, 1.5_d);
   EXPECT_EQ(p.cs_wbdj_bl, 1.1_d);
@@ -109,7 +110,7 @@ TEST_P(ParamsTest, EmptyBackupFolderAndPrinterPortFile) {
   conn_->Exec("update ParameterPrice set bf_path = ''");
   WritePrintIni(QByteArray("COM1\r\n\0junk", 11));
   Refresh();
-  EXPECT_EQ(Params().cs_bf_path, "/opt/dealer/BackUp");
+  EXPECT_EQ(Params().cs_bf_path, dealer::DefaultBackupFolder());
   EXPECT_EQ(Params().PosPrinterPort, "COM1\r\n");
 }
 

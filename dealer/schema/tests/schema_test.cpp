@@ -43,7 +43,7 @@ TEST_P(SchemaTest, CreatesTablesAndSeedsOnce) {
   EXPECT_EQ(conn_->Scalar("select count(*) from RepairParameterPrint").toInt(), 1);
   EXPECT_EQ(conn_->Scalar("select count(*) from CompanyInfo").toInt(), 1);
   EXPECT_EQ(conn_->Scalar("select sl from DataDictionaryRepair where lb = :lb", {{"lb", "管理费比例"}}).toString(), "0");
-  EXPECT_EQ(conn_->Scalar("select count(*) from DataDictionary where lb = :lb", {{"lb", "结算方式"}}).toInt(), 4);
+  EXPECT_EQ(conn_->Scalar("select count(*) from DataDictionary where lb = :lb", {{"lb", "结算方式"}}).toInt(), 5);  // 充值卡 too
   EXPECT_GT(conn_->Scalar("select count(*) from ChinaWbM").toInt(), 6000);
   EXPECT_EQ(conn_->Scalar("select CH_WBJM from ChinaWbM where CH_HZ = :c", {{"c", "工"}}).toString().left(1), "a");
 }

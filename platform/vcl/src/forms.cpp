@@ -81,8 +81,11 @@ int MessageBoxMinimumWidth(const QString& caption) {
   return QFontMetrics(f).horizontalAdvance(caption) + 180;
 }
 
-MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget* parent, const QString& caption) {
-  MessageRecord rec{caption.isNull() ? g_msgTitle : caption, text, buttons, icon};
+namespace {
+MsgResult ShowMessage(const MessageRecord& rec, QWidget* parent) {
+  const QString& text = rec.text;
+  const MsgButtons buttons = rec.buttons;
+  const MsgIcon icon = rec.icon;
   if (g_provider) return g_provider(rec);
 
   QMessageBox box(parent ? parent : QApplication::activeWindow());
@@ -116,6 +119,13 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget*
   if (cancel) box.setEscapeButton(cancel);
   else if (no) box.setEscapeButton(no);
   else box.setEscapeButton(ok);
+  if (rec.defaultAnswer) {
+    QAbstractButton* d = *rec.defaultAnswer == MsgResult::Yes ? yes
+                         : *rec.defaultAnswer == MsgResult::No ? no
+                         : *rec.defaultAnswer == MsgResult::Cancel ? cancel
+                                                                   : ok;
+    if (auto* push = qobject_cast<QPushButton*>(d)) box.setDefaultButton(push);
+  }
   // A message box sizes itself to its text; its title (the program's name) must fit in the
   // frame too, with the frame's icon and buttons beside it.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
@@ -129,6 +139,16 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget*
   if (cancel) return MsgResult::Cancel;
   if (no) return MsgResult::No;
   return MsgResult::Ok;
+}
+}  // namespace
+
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget* parent, const QString& caption) {
+  return ShowMessage({caption.isNull() ? g_msgTitle : caption, text, buttons, icon}, parent);
+}
+
+MsgResult MsgBoxDefault(const QString& text, MsgButtons buttons, MsgIcon icon, MsgResult defaultAnswer,
+                        QWidget* parent, const QString& caption) {
+  return ShowMessage({caption.isNull() ? g_msgTitle : caption, text, buttons, icon, defaultAnswer}, parent);
 }
 
 ScopedMessageAnswers::ScopedMessageAnswers(std::initializer_list<MsgResult> answers) : answers_(answers) {

@@ -265,6 +265,23 @@ TEST(MessageBoxTest, RealBoxCarriesTheCaptionAndEscapeMeansNo) {
   EXPECT_EQ(seenText, QStringLiteral("继续？"));
 }
 
+// Enter gives the default answer: the first button's, or the one the question names.
+TEST(MessageBoxTest, EnterGivesTheDefaultAnswer) {
+  auto pressEnter = [] {
+    QTimer::singleShot(0, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+  };
+  pressEnter();
+  EXPECT_EQ(MsgBox(QStringLiteral("退出？"), MsgButtons::YesNoCancel, MsgIcon::Question), MsgResult::Yes);
+  for (MsgResult safe : {MsgResult::Cancel, MsgResult::No}) {
+    pressEnter();
+    EXPECT_EQ(MsgBoxDefault(QStringLiteral("退出？"), MsgButtons::YesNoCancel, MsgIcon::Question, safe), safe);
+  }
+}
+
 TEST(TranslationTest, QtStandardDialogsSpeakTheSystemLanguage) {
   ASSERT_TRUE(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
   QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);

@@ -26,7 +26,8 @@ QString BackupFilePath(const QString& folder, const QString& database, const QDa
 bool BackupDatabaseToFolder(vcl::Connection& conn, const QString& folder, const QString& database, const QDateTime& at,
                             QString* written, QString* error);
 
-// The default backup folder: "BackUp" beside the program.
+// The default backup folder: "BackUp" in the data folder (the program folder may be read-only
+// or a build tree).
 QString DefaultBackupFolder();
 
 // Writes the backup; false with `error` set when the folder is missing or not writable,

@@ -8,10 +8,12 @@
 #include <array>
 
 class QBoxLayout;
+class QLabel;
 class QFrame;
 class QListWidget;
 class QPushButton;
 namespace vcl {
+class Connection;
 class Form;
 class LabelledGrid;
 }
@@ -124,5 +126,10 @@ struct MatchModeButtons {
 MatchModeButtons AddMatchModeButtons(QWidget* owner, QBoxLayout* row);
 // A line edit named `name` in `owner`, added to `fields` after a label.
 QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
+// A picker's line saying where its items are set up ("还没有维修项目：请在【…】中添加。"), added to
+// `layout` and shown only while `countSql` (a fixed statement counting the items the picker
+// lists) counts none, as in a new account set.
+QLabel* AddWhereKeptHint(QWidget* owner, QBoxLayout* layout, vcl::Connection& conn, const QString& countSql,
+                         const QString& text);
 
 }  // namespace dealer

@@ -49,6 +49,12 @@ bool IsPlainDatabaseName(const QString& name);
 QString ProgramFolder();            // folder of the running program
 QString DefaultSettingsPath();      // ProgramFolder()/KVZDBConnect.ini
 QString DataFolder();               // the program's data folder (moves with SUITE_DATA_HOME)
+QString DemoFolderIn(const QString& dataFolder);  // where the demo keeps its account sets: <data>/demo
+// The account sets dealerdesk works with, for the programs beside it: those of the settings
+// file `programSettings` (the program folder's KVZDBConnect.ini) where it exists, SQLite files
+// in `dataFolder`; else the demo's (DemoFolderIn(dataFolder), with its own settings file)
+// where the demo was made; else SQLite files in `dataFolder`.
+ConnectionSettings DealerDeskSettings(const QString& programSettings, const QString& dataFolder);
 
 // The text a protected password is stored as, and back. Unprotect of a text that is not
 // protected returns it unchanged.

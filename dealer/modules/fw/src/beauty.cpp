@@ -268,6 +268,18 @@ void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead
              {"c", billCode}});
 }
 
+bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
+  vcl::Transaction t(conn);
+  for (const char* lines : {"SalesServiceItem", "SalesList", "SalesServiceCustomer"})
+    if (conn.Scalar(conn.dialect().Limit(QString("select 1 from %1 where car_code = :c").arg(lines), 1),
+                    {{"c", billCode}})
+            .isValid())
+      return false;
+  const bool dropped = conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", billCode}}) > 0;
+  t.Commit();
+  return dropped;
+}
+
 // ------------------------------------------------------------------ checkout
 
 const std::array<const char*, kPayCount>& PayColumns() {

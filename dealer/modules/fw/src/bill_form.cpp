@@ -681,6 +681,12 @@ bool BillForm::Checkout() {
 BillForm::~BillForm() { repair::SetVehiclePickHandBack("HYGL_KHDA_POS", {}); }
 
 void BillForm::done(int result) {
+  // A bill left with nothing on it is not kept as a held bill.
+  if (CheckedOut.isEmpty() && DropEmptyBill(Data().Conn, BillCode)) {
+    if (CallerTag != "Form_windows") khgl::RunHandler(khgl::FindForm(kBillHistory), "car_dh_fresh");
+    vcl::Form::done(result);
+    return;
+  }
   HeldHead h;
   h.gross = Typed(hjje);
   h.rate = Decimal::Parse(zl->text().trimmed()).value_or(Decimal(1));

@@ -5,6 +5,7 @@
 
 #include "dealer/fw/history.h"
 #include "dealer/data_module.h"
+#include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/receipt_layout.h"
 #include "dealer/khgl/receipts.h"
 #include "dealer/params.h"
@@ -267,9 +268,8 @@ bool PrintBeautyBill(vcl::Connection& conn, const QString& billCode, QWidget* pa
   }
   report::Report rep;
   BuildBillPrint(conn, d, &rep);
-  if (rep.Print(Target())) return true;
-  vcl::ShowInfo("没有安装打印机或安装打印机驱动错误！", parent);
-  return false;
+  // Without a printer the bill is not lost: the preview prints elsewhere or saves a PDF.
+  return khgl::PrintOrOfferPreview(rep, Target(), parent);
 }
 
 void InstallBillPrinter() {

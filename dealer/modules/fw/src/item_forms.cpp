@@ -73,6 +73,7 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   K_xmbm = parts::Box(this, "K_xmbm");
   K_xmfl = parts::Combo(this, "K_xmfl", true);
   K_xmfl2 = parts::Combo(this, "K_xmfl2", true);
+  for (QComboBox* c : {K_xmfl, K_xmfl2}) vcl::KeepRoomFor(c, 8);  // a class name shows whole
   K_taocan = parts::Combo(this, "K_taocan");
   K_taocan->addItems({QString(), "是", "否"});
   g.Add("项目名称", K_xmmc);
@@ -287,6 +288,12 @@ ServiceItemEntryForm::ServiceItemEntryForm(QWidget* parent) : vcl::Form(parent) 
     yxqx->setEnabled(on);
     if (!on) yxqx->clear();
   });
+  typing_ = new vcl::TypingWatch(this);
+}
+
+void ServiceItemEntryForm::reject() {
+  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (isVisible()) vcl::Form::reject();
 }
 
 bool ServiceItemEntryForm::Save() {
@@ -322,6 +329,7 @@ bool ServiceItemEntryForm::Save() {
   for (QCheckBox* c : {C_taocan, C_bdz, C_ts, C_qx}) c->setChecked(false);
   xmbm->setText(NextItemNumber(Data().Conn));
   xmmc->setFocus();
+  typing_->Reset();
   return true;
 }
 

@@ -8,8 +8,11 @@
 #include <QVBoxLayout>
 
 #include "dealer/list_tools.h"
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
+#include "dealer/dealerdesk.h"
 #include "dealer/form_registry.h"
+#include "dealer/fw/catalogue.h"
 #include "dealer/fw/history_forms.h"
 #include "dealer/function_unit.h"
 #include "dealer/fw/forms.h"
@@ -676,6 +679,8 @@ ItemPickerForm::ItemPickerForm(bool defaultItem, QWidget* parent)
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", search);
   Btn_clear = vcl::NewButton(this, "Btn_clear", "清空(F4)", search);
   lay->addLayout(search);
+  AddWhereKeptHint(this, lay, Data().Conn, "select count(*) from ServiceItems",
+                   "还没有服务项目：请在【基础资料 › 8.美容信息 › 3.服务项目档案】中添加（大类、小类在同一菜单的1、2中）。");
   L_mr = new QLabel(this);
   L_mr->setObjectName("L_mr");
   if (defaultItem) lay->addWidget(L_mr);
@@ -794,6 +799,7 @@ bool ItemPickerForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
 // ================================================================== registration
 
 void RegisterForms() {
+  AddDemoSeed(&SeedBeautyDemo);
   RegisterHistoryForms();
   RegisterForm("TForm_xs_xsd_pos_kd", [](const OpenRequest& r) {
     QuickBillForm f(r.owner);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "beauty_fixture.h"
+#include "report/preview.h"
 #include "cardreader/port.h"
 #include "cardreader/simulated_reader.h"
 #include "dealer/card_reader.h"
@@ -62,6 +63,14 @@ class BeautyRoadTest : public BeautyTest {
 
 TEST_P(BeautyRoadTest, AMemberBillAWalkInBillAndAOneStepDeductionFromTheMainWindow) {
   vcl::ScopedMessageAnswers answers;  // every question answered Yes
+  // No printer here: each bill printed at its checkout offers the preview instead, noted and left.
+  QStringList previewed;
+  report::ScopedDialogHook previews([&](QDialog& dlg) {
+    auto* p = dynamic_cast<report::PreviewDialog*>(&dlg);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->Viewer()->PageCount(), 0);
+    previewed << (*p->Viewer()->Pages())[0].Texts().join("|");
+  });
   // A step that fails leaves its window open: close every window then, so the test ends.
   QTimer watchdog;
   watchdog.setSingleShot(true);
@@ -161,6 +170,8 @@ TEST_P(BeautyRoadTest, AMemberBillAWalkInBillAndAOneStepDeductionFromTheMainWind
   PressHiddenKey(&main, Qt::Key_F1);
   ASSERT_TRUE(billShown);
   EXPECT_FALSE(answers.Texts().contains("单据己暂存，但尚未结帐！")) << answers.Texts().join("|").toStdString();
+  ASSERT_FALSE(previewed.isEmpty());
+  EXPECT_TRUE(previewed.first().contains(bill)) << previewed.first().toStdString();
   EXPECT_EQ(One("select car_bs || sel_jk || need_send from Sales where car_code = :c", {{"c", bill}}), "211");
   EXPECT_EQ(Dec("select C_jf from Sales where car_code = :c", {{"c", bill}}), Decimal(13));
   EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), Decimal(113));

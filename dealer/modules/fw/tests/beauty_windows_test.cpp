@@ -230,6 +230,28 @@ TEST_P(BeautyWindowsTest, TheUseEntryFollowsTheCardsExpiryByTheEntrysDate) {
   EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
 }
 
+// Esc on a bill with nothing on it leaves no held bill behind; one with a line is held.
+TEST_P(BeautyWindowsTest, EscOnAnEmptyBillHoldsNothing) {
+  vcl::ScopedMessageAnswers answers;
+  for (const bool withLine : {false, true}) {
+    const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
+    if (withLine) AddService(bill, "S1", 80, 1);
+    answers.Clear();
+    BillForm form;
+    form.BillCode = bill;
+    form.MemberCode = kWalkInCode;
+    form.CallerTag = "Form_windows";
+    form.Prepare();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", {{"c", bill}}), withLine ? 1 : 0) << withLine;
+    EXPECT_EQ(answers.Texts(), withLine ? QStringList{"单据己暂存，但尚未结帐！"} : QStringList{}) << withLine;
+  }
+}
+
 TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
   const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
   AddService(bill, "S1", 80, 1);

@@ -5,10 +5,12 @@
 
 #include "beauty_fixture.h"
 #include "dealer/fw/catalogue.h"
+#include "dealer/fw/forms.h"
 #include "dealer/fw/history_forms.h"
 #include "dealer/rights.h"
 #include "dealer/form_registry.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace dealer::fw {
@@ -211,6 +213,63 @@ TEST_P(ServiceClassTest, TheItemWindowsCleanNamesAndBuildAPackageFromThePicker) 
   c.czcs->setText("3");
   EXPECT_FALSE(c.Save());  // the same component again
   EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
+}
+
+// Esc in a new service item with a name typed asks first: 取消 keeps the typing, 否 drops it.
+TEST_P(ServiceClassTest, EscInANewItemWithTypingAsks) {
+  ServiceItemListForm list;
+  ServiceItemEntryForm f(&list);
+  vcl::ScopedMessageAnswers answers;
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);  // nothing typed: it closes
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_TRUE(answers.Texts().isEmpty());
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::mouseClick(f.xmmc, Qt::LeftButton);
+  QTest::keyClicks(f.xmmc, "wax");
+  answers.Push(vcl::MsgResult::Cancel);
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("当前资料尚未保存，是否保存？"));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.xmmc->text(), "wax");
+  answers.Push(vcl::MsgResult::No);
+  QTest::keyClick(f.xmmc, Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(Count("select count(*) from ServiceItems where xmmc = 'wax'"), 0);
+}
+
+// An account set without service items: the item picker says where they are set up. The
+// demo's catalogue fills it, classes and subclasses too, and gives the quick deduction its item.
+TEST_P(ServiceClassTest, TheDemoCatalogueFillsThePickerThatSaidWhereItemsAreKept) {
+  conn().Exec("delete from ServiceItems");
+  auto hint = [](QWidget& w) {
+    auto* l = w.findChild<QLabel*>("L_where_kept");
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  {
+    ItemPickerForm empty(false);
+    EXPECT_TRUE(hint(empty).contains("基础资料 › 8.美容信息 › 3.服务项目档案")) << hint(empty).toStdString();
+  }
+  SeedBeautyDemo(conn());
+  SeedBeautyDemo(conn());  // a second time adds nothing
+  EXPECT_EQ(Count("select count(*) from ServiceItems"), 4);
+  EXPECT_EQ(Count("select count(*) from ServiceItems where xmfl2 = '打蜡' and xmfl = '美容'"), 1);
+  EXPECT_GE(Count("select count(*) from DataDictionary where lb = :lb and mc2 = '洗车'", {{"lb", kSubclassCategory}}), 2);
+  const auto item = DefaultCountedItem(conn());
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->second, "普通洗车");
+  ItemPickerForm filled(false);
+  EXPECT_EQ(hint(filled), "");
+  // The list's class boxes show a class name whole.
+  ServiceItemListForm list;
+  list.show();
+  for (QComboBox* c : {list.K_xmfl, list.K_xmfl2})
+    EXPECT_GE(c->width(), c->fontMetrics().averageCharWidth() * 8) << c->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServiceClassTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

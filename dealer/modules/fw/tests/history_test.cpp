@@ -17,6 +17,8 @@
 #include "dealer/params.h"
 #include "dealer/password.h"
 #include "dealer/rights.h"
+#include "dealer/khgl/member_forms.h"
+#include "report/preview.h"
 #include "report/report.h"
 
 namespace dealer::fw {
@@ -220,6 +222,20 @@ TEST_P(BeautyHistoryTest, BothFormsPrintTheBillToPdfWithItsLinesAndBalances) {
   InstalledBillPrinter()(bill);
   EXPECT_TRUE(QFile::exists(dir.filePath("installed.pdf")));
   SetBillPrintOptions({});
+  // Without a printer: the receipts' question, and on 是 the preview, which exports a PDF.
+  {
+    int previews = 0;
+    report::ScopedDialogHook hook([&](QDialog& dlg) {
+      auto* p = dynamic_cast<report::PreviewDialog*>(&dlg);
+      ASSERT_NE(p, nullptr);
+      EXPECT_TRUE(p->Action("导出PDF")->isEnabled());
+      ++previews;
+    });
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    InstalledBillPrinter()(bill);
+    EXPECT_EQ(answers.Texts(), QStringList{khgl::kNoPrinterReceiptQuestion});
+    EXPECT_EQ(previews, 1);
+  }
   SetBillPrinter({});
 }
 

@@ -158,7 +158,7 @@ bool PointsExchangeForm::Save() {
     ReceiptData d;
     d.number = number;
     d.date = in.date;
-    d.cashier = Login().CurOperNo;
+    d.cashier = Login().CurOperName;  // the clerk's name, not the user code
     d.cardNo = in.cardNo;
     d.plate = cphm->text();
     d.handler = in.handler;

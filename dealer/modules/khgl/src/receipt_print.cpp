@@ -41,20 +41,23 @@ report::Page NewPage(double lengthMm) {
 }
 
 QString PrintTime() {
-  return "打印时间: " + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+  // Written as the receipt's other dates are, whatever the system's language.
+  return "打印时间: " + QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
 }
 
 // Straight to the printer; without one the receipt is not lost: the clerk may open the
 // preview the bills have, which prints elsewhere or saves a PDF.
-bool PrintReport(report::Report& rep, QWidget* parent) {
-  if (rep.Print(Target())) return true;
+bool PrintReport(report::Report& rep, QWidget* parent) { return PrintOrOfferPreview(rep, Target(), parent); }
+
+}  // namespace
+
+bool PrintOrOfferPreview(report::Report& rep, const report::PrintOptions& target, QWidget* parent) {
+  if (rep.Print(target)) return true;
   if (vcl::MsgBox(kNoPrinterReceiptQuestion, vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, parent) ==
       vcl::MsgResult::Yes)
     rep.ShowPreparedReport(parent);
   return false;
 }
-
-}  // namespace
 
 void SetReceiptPrintOptions(const report::PrintOptions& options) { Target() = options; }
 

@@ -272,7 +272,7 @@ bool TopUpForm::Save() {
     ReceiptData d;
     d.number = result.number;
     d.date = in.date;
-    d.cashier = Login().CurOperNo;
+    d.cashier = Login().CurOperName;  // the clerk's name, not the user code
     d.cardNo = in.cardNo;
     d.plate = Plate();
     d.paid = in.paid;

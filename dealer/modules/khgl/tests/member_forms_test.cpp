@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -510,6 +511,8 @@ TEST_P(MemberFormsTest, ReceiptsWithoutAPrinterOfferThePreview) {
   }
   ASSERT_EQ(previewed.size(), 2);
   for (const QString& texts : previewed) EXPECT_TRUE(texts.contains("JF-201101050001")) << texts.toStdString();
+  static const QRegularExpression printedAt(QStringLiteral("打印时间: \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+  for (const QString& texts : previewed) EXPECT_TRUE(texts.contains(printedAt)) << texts.toStdString();
   EXPECT_TRUE(previewed[0].contains("8001")) << previewed[0].toStdString();
 }
 

@@ -293,7 +293,10 @@ TForm_wx_wxd_lscx::TForm_wx_wxd_lscx(QWidget* parent)
   Btn_sc = AddBarButton(show, "Btn_sc", "删除日志[F3]");
   show->addStretch();
 
-  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh, ColumnsOf(kOrderColumns));
+  QVector<vcl::GridColumn> orderColumns = ColumnsOf(kOrderColumns);
+  for (vcl::GridColumn& c : orderColumns)
+    if (c.fieldName == "car_code") c.width = 150;  // a whole bill number, "WX-20270101-0001"
+  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh, orderColumns);
   GridEh_dh->SetFooterVisible(true);
   lay->addWidget(GridEh_dh, 3);
   lay->addWidget(detail.Build(this), 2);

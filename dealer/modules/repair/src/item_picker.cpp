@@ -57,6 +57,8 @@ TForm_wx_wxxm_add::TForm_wx_wxxm_add(IRepairOrder& order, QWidget* parent)
   cx = box("cx", 0, 5);
   auto* hint = new QLabel("(在查询条件文本框中输入关键字或拼音简码查找  PgUp-上框  ↓-查询全部)", this);
   lay->addWidget(hint);
+  AddWhereKeptHint(this, lay, Data().Conn, "select count(*) from RepairItem",
+                   "还没有维修项目：请在【基础资料 › 7.维修信息 › 维修项目】中添加。");
 
   Panel_wxxm = new QWidget(this);
   Panel_wxxm->setObjectName("Panel_wxxm");

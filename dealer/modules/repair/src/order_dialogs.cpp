@@ -152,6 +152,8 @@ void TForm_wx_wxd_info::SettleAnd(int how) {
     rep.SetDataSet("FR_DataSet_xm", xm);
     rep.SetDataSet("FR_DataSet_cl", cl);
     const bool estimate = order_.Estimate();
+    // The PDF offered carries the bill number, so that the next bill's does not replace it.
+    rep.SetDocumentName(QString(estimate ? "维修估价单_" : "维修结算单_") + code);
     const QString prefix = order_.BillPrefix;
     const Decimal billing = order_.CurrentTotals().billingTotal;
     rep.OnGetValue = [=](const QString& name, QVariant& value) {

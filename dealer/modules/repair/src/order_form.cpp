@@ -136,13 +136,16 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   SB_lld = button(this, bar, "SB_lld", "领料单");
   SB_tld = button(this, bar, "SB_tld", "退料单");
   SB_tc = button(this, bar, "SB_tc", "退出");
+  // The toolbar takes no focus, so that a click on it does not leave the field being edited.
+  for (int i = 0; i < bar->count(); ++i)
+    if (QWidget* w = bar->itemAt(i)->widget()) w->setFocusPolicy(Qt::NoFocus);
   bar->addStretch();
   root->addLayout(bar);
 
   // Head.
   auto* headBox = new QWidget(this);
   auto* head = new QGridLayout(headBox);
-  vcl::LabelledGrid rows(head, headBox, 4);
+  vcl::LabelledGrid rows(head, headBox, 5);
   car_code = edit(headBox, "car_code");
   car_code->setReadOnly(true);
   rows.Add("维修单号:", car_code);
@@ -331,7 +334,7 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   // Money panel.
   Panel_je = named(new QWidget(this), "Panel_je");
   auto* money = new QGridLayout(Panel_je);
-  vcl::LabelledGrid m(money, Panel_je);
+  vcl::LabelledGrid m(money, Panel_je, 2);
   auto medit = [&](const char* name, const char* label) {
     QLineEdit* e = edit(Panel_je, name);
     m.Add(QString::fromUtf8(label), e);
@@ -370,7 +373,7 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   SB_js2 = button(Panel_je, settleRow, "SB_js2", "结算[F1]");
   SB_js2->setToolTip("快捷键:F1");
   SB_show = button(Panel_je, settleRow, "SB_show", "〈");
-  money->addLayout(settleRow, money->rowCount(), 0, 1, 2);
+  money->addLayout(settleRow, money->rowCount(), 0, 1, 4);
   for (QLineEdit* e : {W_gsf, W_gsyh, W_clf, W_clyh, W_glf, W_sj, W_yfje, W_ysje, W_sqje}) e->setReadOnly(true);
   static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
   for (QLineEdit* e : {W_gsyh_zk, W_clyh_zk, W_glf_yhl, W_wjfy, W_qtfy, W_sj_yhl, W_yhje, W_sfje, fpje, bxpfje})
@@ -379,7 +382,7 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   root->addLayout(middle, 1);
   root->addWidget(new QLabel("[注:充值卡消费,结算方式选择充值卡]  [注:完工日期和结算日期是否默认打勾,在系统参数的维修参数中设置]",
                              this));
-  resize(1400, 860);
+  resize(1360, 690);  // a laptop's 1366×768 with its panel
 
   // Keys.
   SetMainAction(SB_js2);
@@ -744,6 +747,7 @@ void TForm_wx_wxd::LoadStored(const QString& code) {
   PriorClaimAmount = Decimal::FromField(q.FieldByName("W_sfje_sp"));
   SetAmount(W_ysje, Decimal::FromField(q.FieldByName("W_sfje")));
   Panel_cphm->hide();
+  plateAsked_ = cphm->text();
   Query_xm.Close();
   Query_cl.Close();
   wxxm_fresh();
@@ -792,6 +796,7 @@ void TForm_wx_wxd::car_newcode() {
   L_fj_edit->clear();
   LoadedBillState = "0";
   NewLineEditMark.clear();
+  plateAsked_.clear();
   cphm->setReadOnly(false);
   filling_ = false;
   ReadSettleMode();
@@ -1053,6 +1058,7 @@ void TForm_wx_wxd::TakeVehicle(const QMap<QString, QString>& v, bool fromPicker)
   for (auto it = v.begin(); it != v.end(); ++it)
     if (auto* e = findChild<QLineEdit*>(it.key())) e->setText(it.value());
   Panel_cphm->hide();
+  plateAsked_ = cphm->text();
   if (fromPicker) StartButtons(SB_2->text(), false, false, std::nullopt);
   sxr->setFocus();
 }
@@ -1069,12 +1075,30 @@ bool TForm_wx_wxd::CheckPlateOnEnter() {
     cphm->setFocus();
     return false;
   }
+  // A plate typed whole takes its vehicle file, however many plates the look-up list shows.
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select " + kVehicleFileCols.join(", ") + " from RepairCustomer where cphm = :p order by id")
+      .Bind("p", cphm->text())
+      .Open();
+  if (q.RecordCount() == 1) {
+    TakeVehicle(VehicleFields(q, kVehicleFileCols), false);
+    StartButtons(SB_2->text(), false, false, false);
+  } else if (Panel_cphm->isVisible()) {
+    DBGridEh_cphm->setFocus();
+  }
   return true;
 }
 
 void TForm_wx_wxd::LeavePlate() {
   if (CallerTag == "Form_wx_wxd_lscx" || !CardFocusFlag.isEmpty() || Panel_cphm->isVisible() || closing_) return;
-  if (!CheckPlate(Data().Conn, cphm->text())) return;  // a known plate
+  // Nothing typed, or the plate already asked about: leaving is no answer to give again.
+  const QString plate = cphm->text();
+  if (plate.trimmed().isEmpty() || plate == plateAsked_) return;
+  if (!CheckPlate(Data().Conn, plate)) {  // a known plate
+    plateAsked_ = plate;
+    return;
+  }
+  plateAsked_ = plate;
   const vcl::MsgResult a = vcl::MsgBox("该车牌号码不存在，确认要新增？\n\n\n是--新增  否--退出  取消--返回\n",
                                        vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
   if (a == vcl::MsgResult::Yes) {
@@ -1280,15 +1304,28 @@ bool TForm_wx_wxd::Leave() {
   }
   if (CallerTag.startsWith("Form_wx_wxd_lscx")) return true;
   if (!CallerTag.isEmpty()) return true;
+  const LineSums s = ReadLineSums(Data().Conn, BillCode());
+  const bool noLines = s.labourLines == 0 && s.materialLines == 0;
   if (!cphm->text().isEmpty()) {
+    // A plate and no lines is most often a plate taken by mistake: holding it would leave
+    // an order that lists nothing.
+    if (noLines && !SettledOpenForChange()) {
+      const vcl::MsgResult a = vcl::MsgBox(
+          "单据： " + BillCode() + "\n\n本单还没有维修项目和维修材料，要放弃本单吗？\n\n\n是－放弃(不保存)  否－暂存  取消－返回",
+          vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
+      if (a == vcl::MsgResult::Cancel) return false;
+      if (a == vcl::MsgResult::Yes) {
+        car_code_zf();
+        return true;
+      }
+      return car_code_zc();
+    }
     if (vcl::MsgBox("单据： " + BillCode() + "\n\n本单尚未结算，确定要暂存吗？\n\n\n是－暂存  否－返回 (继续编辑或作废或结算)",
                     vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) != vcl::MsgResult::Yes)
       return false;
-    car_code_zc();
-    return true;
+    return car_code_zc();  // a refused plate keeps the window open
   }
-  const LineSums s = ReadLineSums(Data().Conn, BillCode());
-  if (s.labourLines == 0 && s.materialLines == 0) {
+  if (noLines) {
     car_code_zf();
     return true;
   }

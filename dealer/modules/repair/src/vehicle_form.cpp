@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
+#include "dealer/dealerdesk.h"
 #include "dealer/form_registry.h"
+#include "dealer/repair/base_data.h"
 #include "dealer/function_unit.h"
 #include "dealer/controls.h"
 #include "dealer/repair/base_data_forms.h"
@@ -262,6 +264,7 @@ void TForm_wx_clda_add::ClearForNext() {
 }
 
 void RegisterForms() {
+  AddDemoSeed(&SeedWorkshopDemo);
   RegisterForm("TForm_wx_clda_add", [](const OpenRequest& r) {
     TForm_wx_clda_add f(r.owner);
     f.CallerTag = r.callerTag;

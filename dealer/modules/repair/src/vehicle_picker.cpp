@@ -149,8 +149,20 @@ void TForm_clda_search::NewVehicle() {
 }
 
 bool TForm_clda_search::KeyPreview(QWidget* receiver, QKeyEvent* event) {
-  if (receiver == GridEh_khda && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (receiver == GridEh_khda || GridEh_khda->isAncestorOf(receiver))) {
     Select();
+    return true;
+  }
+  // Enter in a criteria box: the one vehicle listed is chosen; with more the list takes the keys.
+  const bool criteria = receiver == cphm || receiver == khmc || receiver == khdm || receiver == lxdh || receiver == lxr;
+  if (enter && criteria && event->modifiers() == Qt::NoModifier && Query_khda.Active() && !Query_khda.IsEmpty()) {
+    if (Query_khda.RecordCount() == 1) {
+      Select();
+    } else {
+      GridEh_khda->setFocus();
+      if (GridEh_khda->CurrentSourceRow() < 0) GridEh_khda->SetCurrentSourceRow(0);
+    }
     return true;
   }
   return vcl::Form::KeyPreview(receiver, event);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -402,6 +403,12 @@ TForm_wx_wxpg_select::TForm_wx_wxpg_select(Kind kind, QWidget* parent) : vcl::Fo
   mobname = new QListWidget(this);
   mobname->setObjectName("mobname");
   root->addWidget(mobname, 1);
+  if (workers)
+    AddWhereKeptHint(this, root, Data().Conn, "select count(*) from RepairMember",
+                     "还没有维修人员：请在【基础资料 › 7.维修信息 › 人员资料】中添加。");
+  else
+    AddWhereKeptHint(this, root, Data().Conn, "select count(*) from DataDictionaryRepair where lb = '班组名称'",
+                     "还没有维修班组：请在【基础资料 › 7.维修信息 › 班组】中添加。");
   L_num = new QLabel(this);
   L_num->setObjectName("L_num");
   root->addWidget(L_num);

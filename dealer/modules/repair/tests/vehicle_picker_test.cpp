@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -112,6 +113,43 @@ TEST_P(VehiclePickerTest, AnOpenerWithAPlateBoxAndNoHandBackGetsThePlate) {
   ASSERT_TRUE(v.Save());
   EXPECT_EQ(plate->text(), "粤C2");
   EXPECT_EQ(OpenerPlateBox(nullptr), nullptr);
+}
+
+// Enter chooses: in a criteria box when the list holds one vehicle, else it goes down to the
+// list, where Enter takes the row the clerk stands on.
+TEST_P(VehiclePickerTest, EnterChoosesFromTheBoxOrFromTheList) {
+  QStringList picked;
+  SetVehiclePickHandBack("WX_CLDA_ADD_MX", [&](const vcl::Query& q) { picked << q.FieldByName("cphm").AsString(); });
+  // The picker shown, with `typed` typed into its plate box as a clerk does.
+  auto typeInto = [](TForm_clda_search& f, const char* typed) {
+    f.CallerTag = "WX_CLDA_ADD_MX";
+    f.FormShow();
+    f.show();
+    f.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f)) ADD_FAILURE() << "the picker did not become active";
+    QTest::mouseClick(f.cphm, Qt::LeftButton);
+    QTest::keyClicks(f.cphm, typed);
+  };
+  {
+    TForm_clda_search f;
+    typeInto(f, "99999");
+    ASSERT_EQ(f.Query_khda.RecordCount(), 1);
+    QTest::keyClick(f.cphm, Qt::Key_Return);
+    EXPECT_EQ(picked, QStringList{"沪B99999"});
+    EXPECT_FALSE(f.isVisible());
+  }
+  {
+    TForm_clda_search f;
+    typeInto(f, "A1");
+    ASSERT_EQ(f.Query_khda.RecordCount(), 2);
+    QTest::keyClick(f.cphm, Qt::Key_Return);  // two of them: down to the list
+    ASSERT_EQ(QApplication::focusWidget(), f.GridEh_khda);
+    QTest::keyClick(f.GridEh_khda, Qt::Key_Down);
+    QTest::keyClick(f.GridEh_khda, Qt::Key_Return);
+    EXPECT_EQ(picked, (QStringList{"沪B99999", "京A1%_"}));
+    EXPECT_FALSE(f.isVisible());
+  }
+  SetVehiclePickHandBack("WX_CLDA_ADD_MX", {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VehiclePickerTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -277,8 +277,8 @@ TEST_P(WorkshopTest, HoldRefusesUnknownPlatesAndBadCardsAndClosingFollowsTheRule
   EXPECT_EQ(f.W_wjfy->text(), "12");
   EXPECT_EQ(f.W_yfje->text(), "12.00");
 
-  // Closing with a plate and answering no keeps the form and writes nothing.
-  answers.Push(vcl::MsgResult::No);
+  // Closing with a plate and answering 取消 keeps the form and writes nothing.
+  answers.Push(vcl::MsgResult::Cancel);
   f.show();
   EXPECT_FALSE(f.close());
   EXPECT_TRUE(f.isVisible());
@@ -403,6 +403,10 @@ TEST_P(WorkshopTest, DiscountCardsAndAnUnknownPlateAsTheCounterMeetsThem) {
   f.LeavePlate();
   EXPECT_EQ(answers.Texts().last(), "该车牌号码不存在，确认要新增？\n\n\n是--新增  否--退出  取消--返回\n");
   EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", f.BillCode()), 1);
+  const auto asked = answers.Texts().size();
+  f.LeavePlate();  // unchanged: asked already
+  EXPECT_EQ(answers.Texts().size(), asked);
+  f.cphm->setText("粤Z99998");
   answers.Push(vcl::MsgResult::No);
   answers.Push(vcl::MsgResult::Yes);
   const QString code = f.BillCode();
@@ -459,6 +463,7 @@ TEST_P(WorkshopTest, EnterAndLeftArrowFollowTheHeadOrder) {
   QTest::keyClick(f.W_yhje, Qt::Key_Return);
   EXPECT_EQ(f.focusWidget(), f.W_sfje);
   f.cphm->setText("京A12345");
+  answers.Push(vcl::MsgResult::No);  // no lines yet: 否 holds it all the same
   EXPECT_TRUE(f.close());  // held on the way out
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", f.BillCode()), "1");
 }

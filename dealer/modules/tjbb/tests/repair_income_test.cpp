@@ -111,17 +111,17 @@ TEST_P(RepairIncomeTest, ConditionsAndBadInput) {
 }
 
 TEST_P(RepairIncomeTest, SummaryGroupsByMethodAndKeepsUnlistedMethodsLast) {
-  // The seeded methods in dictionary order: 现金, 刷卡, 转账, 挂账. 支票 is in none.
+  // The seeded methods in dictionary order: 现金, 刷卡, 转账, 挂账, 充值卡. 支票 is in none.
   RepairIncomeFilter f{.from = "2011-01-01", .to = "2011-01-31"};
   const auto g = BuildRepairIncome(Data().Conn, RepairIncomeReport::Summary, f, "admin");
   QStringList col1;
   for (const QStringList& r : g) col1 << r[1];
-  EXPECT_EQ(col1, (QStringList{"结算方式", "现金", "1", "小计", "刷卡", "1", "小计", "转账", "挂账", kOtherMethods, "1",
-                               "小计", "合计"}));
+  EXPECT_EQ(col1, (QStringList{"结算方式", "现金", "1", "小计", "刷卡", "1", "小计", "转账", "挂账", "充值卡", kOtherMethods,
+                               "1", "小计", "合计"}));
   EXPECT_EQ(g[0].size(), 17);
   EXPECT_EQ(g[2][2], "WX1102");
-  EXPECT_EQ(g[10][2], "WX1104");
-  EXPECT_EQ(g[10][15], "支票");
+  EXPECT_EQ(g[11][2], "WX1104");
+  EXPECT_EQ(g[11][15], "支票");
   EXPECT_EQ(g[3][13], "400");  // the cash subtotal's profit
   // The total covers every order the detail lists, the unlisted method's included.
   EXPECT_EQ(g.last()[13], "555");
@@ -129,7 +129,8 @@ TEST_P(RepairIncomeTest, SummaryGroupsByMethodAndKeepsUnlistedMethodsLast) {
   const auto p = PrintRows("admin", RepairIncomeReport::Summary);
   QStringList f16;
   for (const QStringList& r : p) f16 << r[6];
-  EXPECT_EQ(f16, (QStringList{"现金", "1", "小计", "刷卡", "1", "小计", "转账", "挂账", kOtherMethods, "1", "小计", "合计"}));
+  EXPECT_EQ(f16, (QStringList{"现金", "1", "小计", "刷卡", "1", "小计", "转账", "挂账", "充值卡", kOtherMethods, "1", "小计",
+                              "合计"}));
   EXPECT_EQ(p[2], (QStringList{"", "300", "400", "500", "", "", "小计"}));
   EXPECT_EQ(p[6], (QStringList{"", "", "", "", "", "", "转账"}));  // a method without orders: its name only
 }
@@ -140,12 +141,12 @@ TEST_P(RepairIncomeTest, PrintRowsAreKeptPerUserAndPerReport) {
   BuildRepairIncome(Data().Conn, RepairIncomeReport::Summary, all, "admin");
   BuildRepairIncome(Data().Conn, RepairIncomeReport::Detail, {.khmc = "王先生"}, "clerk");
   EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Detail).size(), 4);
-  EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Summary).size(), 12);
+  EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Summary).size(), 13);  // each seeded method has its row
   EXPECT_EQ(PrintRows("clerk", RepairIncomeReport::Detail).size(), 2);
   // A new search replaces only that user's rows of that report.
   BuildRepairIncome(Data().Conn, RepairIncomeReport::Detail, {.from = "2011-01-05"}, "admin");
   EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Detail).size(), 2);
-  EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Summary).size(), 12);
+  EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Summary).size(), 13);
   EXPECT_EQ(PrintRows("clerk", RepairIncomeReport::Detail).size(), 2);
 }
 
@@ -173,7 +174,7 @@ TEST_P(RepairIncomeTest, WindowsSearchPrintExportAndTakeTheCustomerPicked) {
     EXPECT_TRUE(khgl::DeliverPick(khgl::PartnerKind::Customer, f.PickerTag(), row));
     EXPECT_EQ(f.khmc->text(), "王先生");
     f.Btn_searchClick();
-    EXPECT_EQ(f.Grid_xs_tj->rowCount(), detail ? 2 : 7);
+    EXPECT_EQ(f.Grid_xs_tj->rowCount(), detail ? 2 : 8);  // the summary: a row per seeded method, 充值卡 too
     QVariant v;
     ASSERT_TRUE(f.GetValue("RQ", v));
     EXPECT_EQ(v.toString(), " 至 2011-01-31止");
@@ -189,7 +190,7 @@ TEST_P(RepairIncomeTest, WindowsSearchPrintExportAndTakeTheCustomerPicked) {
     QFile pdf(out.filePath(pdfName));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
-    EXPECT_EQ(f.Query_dh.RecordCount(), detail ? 2 : 7);
+    EXPECT_EQ(f.Query_dh.RecordCount(), detail ? 2 : 8);
     const QString keep = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
     if (!keep.isEmpty()) QFile::copy(pdf.fileName(), QDir(keep).filePath(vcl::EngineName(GetParam()) + "_" + pdfName));
 

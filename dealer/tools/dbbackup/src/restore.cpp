@@ -222,7 +222,19 @@ RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const 
 QString DefaultSettingsPath() { return QDir(dealer::ProgramFolder()).filePath(kSettingsFileName); }
 
 dealer::ConnectionSettings ReadSettings(const QString& iniPath) {
-  return dealer::ConnectionSettings::ReadSection(iniPath, dealer::DataFolder(), kSettingsSection);
+  return ReadSettings(iniPath, dealer::DefaultSettingsPath(), dealer::DataFolder());
+}
+
+dealer::ConnectionSettings ReadSettings(const QString& iniPath, const QString& dealerSettings, const QString& dataFolder) {
+  if (QFileInfo::exists(iniPath)) return dealer::ConnectionSettings::ReadSection(iniPath, dataFolder, kSettingsSection);
+  return dealer::DealerDeskSettings(dealerSettings, dataFolder);
+}
+
+QString RestoreTarget(const dealer::ConnectionSettings& settings, const QString& database) {
+  const vcl::ConnectionParams p = settings.Params(database, false);
+  if (p.engine == vcl::Engine::SQLite) return QDir::toNativeSeparators(p.database);
+  const QString server = settings.ServerName.trimmed().isEmpty() ? QStringLiteral("localhost") : settings.ServerName;
+  return QStringLiteral("%1 @ %2").arg(database, server);
 }
 
 QStringList ListDatabases(const dealer::ConnectionSettings& settings) {

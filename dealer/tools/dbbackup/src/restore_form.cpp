@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dbbackup/restore.h"
+#include "dealer/settings.h"
 
 namespace dbbackup {
 
@@ -114,13 +115,21 @@ bool TForm_backup::Btn_restoreClick() {
     r.field->setFocus();
     return false;
   }
-  const RestoreResult result = Restore(settings_, restore_data->currentText().trimmed(), restore_path->text());
+  const QString database = restore_data->currentText().trimmed();
+  // A name that is no account set of this installation would make a new database that no
+  // one uses: said before anything is written.
+  if (dealer::IsPlainDatabaseName(database) && restore_data->findText(database) < 0 &&
+      vcl::MsgBox("数据库【" + database + "】不是已有的帐套数据库，还原将新建该数据库：\n" +
+                      RestoreTarget(settings_, database) + "\n\n确定要还原为新的数据库吗？",
+                  vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this, kCaption) != vcl::MsgResult::Yes)
+    return false;
+  const RestoreResult result = Restore(settings_, database, restore_path->text());
   if (!result.ok()) {
     qWarning("dbbackup: restore refused: %s", qPrintable(result.detail));
     Tell(this, "数据库还原失败，请检查您选择的文件是否正确？");
     return false;
   }
-  Tell(this, "恭喜您，数据库还原成功！");
+  Tell(this, "恭喜您，数据库还原成功！\n\n已还原的数据库【" + database + "】：\n" + RestoreTarget(settings_, database));
   return true;
 }
 

@@ -240,8 +240,61 @@ TEST_P(RestoreTest, TheWindowChecksItsFieldsInOrderAndReportsTheOutcome) {
   f.restore_data->setEditText(target_);
   EXPECT_TRUE(f.Btn_restoreClick());
   EXPECT_EQ(answers.Texts(), (QStringList{"数据库还原失败，请检查您选择的文件是否正确？",
-                                          "数据库还原失败，请检查您选择的文件是否正确？", "恭喜您，数据库还原成功！"}));
+                                          "数据库还原失败，请检查您选择的文件是否正确？",
+                                          "恭喜您，数据库还原成功！\n\n已还原的数据库【" + target_ + "】：\n" +
+                                              dbbackup::RestoreTarget(settings_, target_)}));
   EXPECT_EQ(TargetState(), "备份行");
+  if (GetParam() == vcl::Engine::SQLite)
+    EXPECT_EQ(dbbackup::RestoreTarget(settings_, target_),
+              QDir::toNativeSeparators(QDir(settings_.dataFolder).filePath(target_ + ".db")));
+
+  // A name that is no account set asks first; 否 writes nothing.
+  const QString other = target_ + "x";
+  answers.Clear();
+  answers.Push(vcl::MsgResult::No);
+  f.restore_data->setEditText(other);
+  EXPECT_FALSE(f.Btn_restoreClick());
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("数据库【" + other + "】不是已有的帐套数据库")) << answers.Texts().first().toStdString();
+  EXPECT_FALSE(dealer::DatabaseExists(settings_, other));
+}
+
+// Without a settings file of its own the tool restores into the account sets dealerdesk uses:
+// the demo's when the demo was made, dealerdesk's settings file where there is one.
+TEST(RestoreWindow, WithoutItsOwnSettingsTheToolFindsDealerdesksAccountSets) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("data");
+  const QString none = dir.filePath("bin/dbbackup.ini"), dealerIni = dir.filePath("bin/KVZDBConnect.ini");
+  EXPECT_EQ(dbbackup::ReadSettings(none, dealerIni, data).dataFolder, data);  // nothing made yet
+  QDir().mkpath(data + "/demo");
+  {
+    QFile ini(data + "/demo/KVZDBConnect.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[WYDATA]\r\nEngine=SQLite\r\n");
+  }
+  vcl::Connection demo;
+  demo.Open(dealer::DealerDeskSettings(dealerIni, data).Params("dezez4i", false));
+  dealer::schema::CreateAccountSet(demo, {}, "*qx1@");
+  demo.Close();
+  const dealer::ConnectionSettings s = dbbackup::ReadSettings(none, dealerIni, data);
+  EXPECT_EQ(s.dataFolder, data + "/demo");
+  EXPECT_EQ(dbbackup::ListDatabases(s), QStringList{"dezez4i"});
+  EXPECT_EQ(dbbackup::RestoreTarget(s, "dezez4i"), QDir::toNativeSeparators(data + "/demo/dezez4i.db"));
+  // dealerdesk's own settings file wins, and the tool's own over both.
+  QDir().mkpath(dir.filePath("bin"));
+  {
+    QFile ini(dealerIni);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[WYDATA]\r\nEngine=PostgreSQL\r\nServerName=db.example:5433\r\n");
+  }
+  EXPECT_EQ(dbbackup::ReadSettings(none, dealerIni, data).ServerName, "db.example:5433");
+  {
+    QFile ini(none);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MASTER]\r\nEngine=SQLite\r\n");
+  }
+  EXPECT_EQ(dbbackup::ReadSettings(none, dealerIni, data).engine(), vcl::Engine::SQLite);
+  EXPECT_EQ(dbbackup::ReadSettings(none, dealerIni, data).dataFolder, data);
 }
 
 TEST(RestoreWindow, AServerThatDoesNotAnswerIsReportedAndTheWindowStillProposesTheDefault) {

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -47,6 +48,8 @@ struct MessageRecord {
   QString text;
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::Information;
+  // The answer Enter gives; unset: the first button's.
+  std::optional<MsgResult> defaultAnswer = std::nullopt;
 };
 
 // Shows a modal message box; the caption is MsgTitle() unless one is given. With an
@@ -56,6 +59,10 @@ int MessageBoxMinimumWidth(const QString& caption);
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::Information, QWidget* parent = nullptr,
                      const QString& caption = QString());
+// As MsgBox, with the answer that Enter gives: a question whose first answer is hard to
+// undo (quitting, say) makes the safe answer the default.
+MsgResult MsgBoxDefault(const QString& text, MsgButtons buttons, MsgIcon icon, MsgResult defaultAnswer,
+                        QWidget* parent = nullptr, const QString& caption = QString());
 inline void ShowInfo(const QString& text, QWidget* parent = nullptr) {
   MsgBox(text, MsgButtons::Ok, MsgIcon::Information, parent);
 }

@@ -29,8 +29,15 @@ namespace dbbackup {
 // built in: an empty server is the local default server, an empty password none.
 inline const QString kSettingsFileName = QStringLiteral("dbbackup.ini");
 inline const QString kSettingsSection = QStringLiteral("MASTER");
+// Without its own file the tool works on the account sets dealerdesk uses (see
+// dealer::DealerDeskSettings): those of dealerdesk's settings file `dealerSettings`, else the
+// demo's in `dataFolder`, else the SQLite files of `dataFolder`.
 QString DefaultSettingsPath();
 dealer::ConnectionSettings ReadSettings(const QString& iniPath);
+dealer::ConnectionSettings ReadSettings(const QString& iniPath, const QString& dealerSettings, const QString& dataFolder);
+
+// Where a restore of `database` writes: the SQLite file, or the database on its server, in words.
+QString RestoreTarget(const dealer::ConnectionSettings& settings, const QString& database);
 
 // The dealership databases: names containing "dezez4i", in ascending order (SQLite: the
 // "*.db" files of the data folder). Throws vcl::DbError when the server cannot be reached.

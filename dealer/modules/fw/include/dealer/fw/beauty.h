@@ -114,6 +114,9 @@ struct HeldHead {
   QString plate, oil, mileage, nextService, followUp;  // followUp "yyyy-MM-dd" or empty
 };
 void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead& h);
+// A bill not checked out that has no line of any kind (service, product, counted use) is
+// removed rather than held; true when it was removed.
+bool DropEmptyBill(vcl::Connection& conn, const QString& billCode);
 
 // ------------------------------------------------------------------ checkout
 

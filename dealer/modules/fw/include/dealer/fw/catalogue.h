@@ -77,4 +77,8 @@ struct PackageContent {
 Refusal AddPackageContent(vcl::Connection& conn, const PackageContent& c);
 void RemovePackageContent(vcl::Connection& conn, qlonglong id);
 
+// The demo account sets' beauty catalogue (classes, subclasses, items) and the quick
+// deduction's default item; does nothing where the set has service items already.
+void SeedBeautyDemo(vcl::Connection& conn);
+
 }  // namespace dealer::fw

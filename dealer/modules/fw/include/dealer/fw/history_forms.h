@@ -265,6 +265,13 @@ class ServiceItemEntryForm : public vcl::Form {
   QComboBox *xmfl, *xmfl2;
   QLineEdit *xmbm, *xmmc, *xmmc_jm, *je, *zl, *tcje, *fwsj, *txts, *yxqx, *bz;
   QPushButton *Btn_save, *Btn_close;
+
+ protected:
+  // Esc and 关闭 with something typed and not saved ask first.
+  void reject() override;
+
+ private:
+  vcl::TypingWatch* typing_ = nullptr;
 };
 
 // TForm_fw_fwxm_taocan_add "服务项目套餐": the contents of one package.

@@ -197,6 +197,9 @@ bool PrintTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, QWidget* par
 bool PrintPointsReceipt(const ReceiptData& d, QWidget* parent = nullptr);
 // Test hook: where the receipts go (an output file for PDF); empty options: the printer.
 void SetReceiptPrintOptions(const report::PrintOptions& options);
+// The same for any prepared slip: prints it where `target` says; without a printer asks
+// kNoPrinterReceiptQuestion and on Yes opens the preview. True when printed.
+bool PrintOrOfferPreview(report::Report& rep, const report::PrintOptions& target, QWidget* parent = nullptr);
 
 // ------------------------------------------------------------------ top-up
 

@@ -93,4 +93,8 @@ RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QStri
 // Deletes the items of one import batch; the number deleted.
 int DeleteRepairItemBatch(vcl::Connection& conn, const QString& batch);
 
+// The demo account sets' workshop rows (labour items, workers, a vehicle file); does nothing
+// where the set has labour items already.
+void SeedWorkshopDemo(vcl::Connection& conn);
+
 }  // namespace dealer::repair

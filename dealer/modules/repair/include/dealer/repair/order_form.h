@@ -163,6 +163,7 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   LineSums sums_;
   Totals totals_;
   bool filling_ = false, closing_ = false;
+  QString plateAsked_;  // the plate last checked on leaving the plate box
   QMap<QWidget*, bool> modeLocked_;
 };
 

@@ -1,0 +1,209 @@
+// The repair order window as a clerk uses it: mouse clicks and key presses through the
+// shown window, which move the focus as a person's do, on both engines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "dealer/form_registry.h"
+#include "dealer/repair/forms.h"
+#include "dealer/repair/history_forms.h"
+#include "dealer/repair/base_data.h"
+#include "dealer/repair/pickers.h"
+#include "dealer/repair/workshop_forms.h"
+#include "dealer/repair/order_form.h"
+#include "repair_fixture.h"
+
+namespace dealer::repair {
+namespace {
+
+class OrderFormTest : public testing::RepairTest {
+ protected:
+  void TearDown() override {
+    for (const QString& c : stubbed_) UnregisterForm(c);
+    SetOrderDialogRunner({});
+    SetRepairOrderRunner({});
+    RepairTest::TearDown();
+  }
+  // A form that, when built, records that it was opened.
+  void Stub(const QString& formClass) {
+    RegisterForm(formClass, [this, formClass](const OpenRequest&) { opened << formClass; });
+    stubbed_ << formClass;
+  }
+  void Open(TForm_wx_wxd& f) {
+    f.BillPrefix = "WX";
+    f.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+    f.FormShow();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.cphm->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.cphm);
+  }
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  QStringList opened;
+
+ private:
+  QStringList stubbed_;
+};
+
+// From the plate box the toolbar is reached with one click: an empty or unchanged plate is
+// not checked again on the way out, and a toolbar button does not take the focus from it.
+TEST_P(OrderFormTest, TheMouseReachesTheToolbarFromThePlateBox) {
+  Stub("TForm_wx_wxd_xgjd");
+  Stub("TForm_wx_wxd_lscx");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  Click(f.SB_2);
+  Click(f.SB_gjzr);
+  EXPECT_EQ(opened, (QStringList{"TForm_wx_wxd_xgjd", "TForm_wx_wxd_lscx"}));
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+
+  // A click into another field from the empty plate box goes there.
+  Click(f.sxr);
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+
+  // An unknown plate typed is asked about once; 取消 returns to it, and leaving it
+  // unchanged again does not ask again.
+  Click(f.cphm);
+  QTest::keyClicks(f.cphm, "ZZ99999");
+  answers.Push(vcl::MsgResult::Cancel);
+  Click(f.sxr);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("该车牌号码不存在，确认要新增？"));
+  EXPECT_EQ(QApplication::focusWidget(), f.cphm);
+  Click(f.sxr);
+  EXPECT_EQ(answers.Texts().size(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  // The toolbar still answers: 退出 offers to discard the order, which has no lines.
+  const QString code = f.BillCode();
+  answers.Push(vcl::MsgResult::Yes);
+  Click(f.SB_tc);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", code), 0);
+}
+
+// Enter on a plate typed whole takes that vehicle, though the look-up list shows others too.
+TEST_P(OrderFormTest, EnterOnAKnownPlateTakesItsVehicle) {
+  conn().Exec("insert into RepairCustomer (cphm, cphm_jm, cx, khmc, lxr) values ('B12345', 'B12345', '卡罗拉', '赵先生', "
+              "'赵先生'), ('B123456', 'B123456', '思域', '钱先生', '钱先生')");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  QTest::keyClicks(f.cphm, "B12345");
+  ASSERT_TRUE(f.Panel_cphm->isVisible());
+  EXPECT_EQ(f.Query_cphm.RecordCount(), 2);
+  QTest::keyClick(f.cphm, Qt::Key_Return);
+  EXPECT_FALSE(f.Panel_cphm->isVisible());
+  EXPECT_EQ(f.khmc->text(), "赵先生");
+  EXPECT_EQ(f.cx->text(), "卡罗拉");
+  EXPECT_EQ(QApplication::focusWidget(), f.sxr);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+}
+
+// 在厂未结算查询 › 结算 on a held order opens it for settling, and settling it there lists it no more.
+TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
+  RegisterForms();
+  vcl::ScopedMessageAnswers answers;
+  testing::StandInOrder o = Order();
+  Labour(o, 1, 100);
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  ASSERT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "1");
+  TForm_wx_wxd_lscx list;
+  list.Mode = HistoryModeFor("unsettled");
+  list.FormShow();
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  list.Btn_cxClick();
+  ASSERT_EQ(list.Query_dh.RecordCount(), 1);
+  ASSERT_TRUE(list.Btn_js->isEnabled());
+  const int codeColumn = list.GridEh_dh->FindColumn("car_code");
+  EXPECT_GT(list.GridEh_dh->columnWidth(codeColumn), list.GridEh_dh->fontMetrics().horizontalAdvance(o.code));
+  // The order window opens modally, as from the menu, and is settled there with the mouse.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_wx_wxd*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(f);
+    shown = true;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(f->BillCode(), o.code);
+    EXPECT_EQ(f->cphm->text(), "京A12345");
+    EXPECT_EQ(f->W_yfje->text(), "100.00");
+    ASSERT_TRUE(f->SB_js2->isEnabled());
+    SetOrderDialogRunner([](vcl::Form& d) {
+      if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) info->SettleAnd(3);
+    });
+    Click(f->SB_js2);
+    if (f->isVisible()) f->done(0);  // not settled: do not hang
+  });
+  Click(list.Btn_js);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2") << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(list.Query_dh.RecordCount(), 0);
+}
+
+// A new account set pays by stored-value card: its settlement methods have "充值卡", which
+// opens the card boxes. The pickers of a set without items say where the items are set up;
+// the demo's workshop rows fill them.
+TEST_P(OrderFormTest, ANewSetPaysByCardAndEmptyPickersSayWhereTheirItemsAreKept) {
+  EXPECT_EQ(Text("select sl from DataDictionary where lb = '结算方式' and mc = '充值卡'"), "1");
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  ASSERT_GE(f.jsfs->findText("充值卡"), 0);
+  EXPECT_FALSE(f.card_kbh->isEnabled());
+  f.jsfs->setCurrentIndex(f.jsfs->findText("充值卡"));
+  EXPECT_TRUE(f.card_kbh->isEnabled());
+  EXPECT_TRUE(f.mm->isEnabled());
+
+  auto hint = [](QWidget& w) {
+    auto* l = w.findChild<QLabel*>("L_where_kept");
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  conn().Exec("delete from RepairMember");
+  {
+    TForm_wx_wxxm_add items(f);
+    EXPECT_TRUE(hint(items).contains("基础资料 › 7.维修信息 › 维修项目")) << hint(items).toStdString();
+    TForm_wx_wxpg_select workers(TForm_wx_wxpg_select::Kind::Workers);
+    EXPECT_TRUE(hint(workers).contains("人员资料"));
+    TForm_wx_wxpg_select teams(TForm_wx_wxpg_select::Kind::Teams);
+    EXPECT_TRUE(hint(teams).contains("7.维修信息 › 班组"));
+  }
+  SeedWorkshopDemo(conn());
+  SeedWorkshopDemo(conn());  // a second time adds nothing
+  EXPECT_EQ(Rows("select count(*) from RepairItem"), 5);
+  EXPECT_EQ(Rows("select count(*) from RepairMember"), 3);
+  TForm_wx_wxxm_add items(f);
+  EXPECT_EQ(hint(items), "");
+  TForm_wx_wxpg_select workers(TForm_wx_wxpg_select::Kind::Workers);
+  workers.FormShow();
+  EXPECT_EQ(workers.mobname->count(), 3);
+  EXPECT_EQ(hint(workers), "");
+  TForm_wx_wxpg_select teams(TForm_wx_wxpg_select::Kind::Teams);
+  teams.FormShow();
+  EXPECT_EQ(teams.mobname->count(), 2);
+}
+
+TEST_P(OrderFormTest, TheWindowFitsALaptopScreen) {
+  TForm_wx_wxd f;
+  f.BillPrefix = "WX";
+  f.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+  f.FormShow();
+  const QSize least = f.minimumSizeHint();
+  EXPECT_LE(least.width(), 1366);
+  EXPECT_LE(least.height(), 768 - 40 - 30);  // less a panel and the window's title bar
+  EXPECT_LE(f.width(), 1366);
+  EXPECT_LE(f.height(), 768 - 40 - 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OrderFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair
