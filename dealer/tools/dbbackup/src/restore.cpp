@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,11 @@ RestoreResult RestoreSqlite(const dealer::ConnectionSettings& settings, const QS
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir()) return Refuse(RestoreError::Failed, "no data folder: " + info.absolutePath());
   if (OpenByAnyProcess(target)) return Refuse(RestoreError::InUse, "database in use: " + target);
+  // What a restore of this database that was killed left behind, and no process holds.
+  for (const QFileInfo& left :
+       QDir(info.absolutePath()).entryInfoList({"." + info.fileName() + ".*.part", "." + info.fileName() + ".*.part-journal"},
+                                               QDir::Files | QDir::Hidden))
+    if (!OpenByAnyProcess(left.absoluteFilePath())) QFile::remove(left.absoluteFilePath());
   const QString temp =
       QDir(info.absolutePath()).filePath("." + info.fileName() + "." + QUuid::createUuid().toString(QUuid::Id128) + ".part");
   auto cleanUp = [&temp] {
@@ -162,6 +168,22 @@ void DropQuietly(vcl::Connection& server, const QString& database) {
   }
 }
 
+// Staged databases of restores that were killed: made over an hour ago and with no session
+// (a restore under way holds one while it loads). A retired old database is never dropped
+// here: after a kill between the two renames it holds the only copy of the old data.
+void DropKilledRestores(vcl::Connection& server, qint64 now) {
+  vcl::Query q(server);
+  q.SetSQL("select datname from pg_database where datname like 'dbrestore_new_%'");
+  q.Open();
+  QStringList names;
+  for (; !q.Eof(); q.Next()) names << q.FieldByName("datname").AsString();
+  for (const QString& name : names) {
+    bool ok = false;
+    const qint64 made = name.section('_', 2, 2).toLongLong(&ok);
+    if (ok && now - made > 3600 && SessionsOn(server, name) == 0) DropQuietly(server, name);
+  }
+}
+
 RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const QString& database,
                               const QString& backup) {
   vcl::Connection server;
@@ -170,11 +192,14 @@ RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const 
   } catch (const vcl::DbError& e) {
     return Refuse(RestoreError::Failed, e.Message());
   }
-  // Names of our own making, never longer than the server keeps (63 bytes).
+  // Names of our own making, never longer than the server keeps (63 bytes); the staged one
+  // carries the time it was made, so that a later restore knows a killed one's leftover.
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
   const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
-  const QString staged = "dbrestore_new_" + id, retired = "dbrestore_old_" + id;
+  const QString staged = "dbrestore_new_" + QString::number(now) + "_" + id, retired = "dbrestore_old_" + id;
   try {
     if (SessionsOn(server, database) > 0) return Refuse(RestoreError::InUse, "database in use: " + database);
+    DropKilledRestores(server, now);
     server.Exec("create database " + vcl::Dialect::QuoteIdent(staged));
   } catch (const vcl::DbError& e) {
     return Refuse(RestoreError::Failed, e.Message());

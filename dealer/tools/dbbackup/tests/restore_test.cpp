@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QApplication>
 #include <QFile>
@@ -120,6 +121,40 @@ TEST_P(RestoreTest, ADealerdeskBackupReplacesTheDatabaseAndLeavesNothingBehind) 
   CloseTarget();
   EXPECT_EQ(Leftovers(), QStringList{});
   EXPECT_TRUE(dbbackup::ListDatabases(settings_).contains(target_));
+}
+
+// A restore that was killed leaves its staging file or staged database; the next restore
+// clears it away. A staged database of a restore that may still run (made within the hour)
+// is left alone.
+TEST_P(RestoreTest, TheNextRestoreClearsWhatAKilledOneLeftBehind) {
+  MakeOldTarget();
+  QStringList recent;
+  if (GetParam() == vcl::Engine::SQLite) {
+    for (const char* suffix : {".part", ".part-journal"}) {
+      QFile f(QDir(settings_.dataFolder).filePath("." + target_ + ".db.0123456789abcdef" + suffix));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("half a database");
+    }
+  } else {
+    vcl::Connection server;
+    server.Open(settings_.Params("postgres"));
+    const QString killed = QStringLiteral("dbrestore_new_1000000000_%1").arg(getpid());
+    recent << QStringLiteral("dbrestore_new_%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(getpid());
+    for (const QString& name : {killed, recent[0]}) server.Exec("create database " + vcl::Dialect::QuoteIdent(name));
+  }
+  ASSERT_NE(Leftovers(), QStringList{});
+  const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, backup_);
+  ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+  EXPECT_EQ(TargetState(), "备份行");
+  const QStringList left = Leftovers();
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    EXPECT_EQ(left, recent);
+    vcl::Connection server;
+    server.Open(settings_.Params("postgres"));
+    server.Exec("drop database if exists " + vcl::Dialect::QuoteIdent(recent[0]));
+  } else {
+    EXPECT_EQ(left, QStringList{});
+  }
 }
 
 TEST_P(RestoreTest, ANewNameIsRestoredAsANewDatabase) {
