@@ -27,6 +27,8 @@ CLocalStoreMgr::CLocalStoreMgr() {
   journal_.SetOptions(engine::JournalOptions{.onJournalError = OnJournalError});
   selectDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   InitStatistics();
+  // The file manager hears of every state change through the program's window layer.
+  statusCache_.SetNotifier(ProgramShellNotifier());
   MakeTransfers();
   MakeChanges();
 }

@@ -1,6 +1,8 @@
 // The file status cache and the file manager's notes (see status_cache.h).
 #include "sync/status_cache.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 #include "engine/file_system.h"
@@ -205,6 +207,14 @@ bool CFileStatusCache::IsOutsideRoot(const std::wstring& path) {
 }
 
 // ================================================================ notes to the file manager
+
+ShellNotifier ProgramShellNotifier() {
+  using Notify = void (*)(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
+  auto notify = reinterpret_cast<Notify>(dlsym(RTLD_DEFAULT, "WinLayerSHChangeNotify"));
+  if (notify == nullptr) return {};
+  constexpr UINT kPathItems = 0x0005;  // SHCNF_PATHW
+  return [notify](LONG event, const std::wstring& path) { notify(event, kPathItems, path.c_str(), nullptr); };
+}
 
 void CFileStatusCache::NotifyShell(const std::wstring& path) {
   if (!notifier_) return;

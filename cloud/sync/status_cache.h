@@ -54,6 +54,10 @@ class ShellNotifyLimiter {
 // What a state change tells the file manager: the event (SHCNE_* values) and a path.
 using ShellNotifier = std::function<void(LONG event, const std::wstring& path)>;
 
+// The notes through the window layer of the program that loaded the engine (its exported
+// WinLayerSHChangeNotify, path items); empty when the program has no window layer.
+ShellNotifier ProgramShellNotifier();
+
 constexpr LONG kShellDelete = 0x00000004;      // SHCNE_DELETE
 constexpr LONG kShellAttributes = 0x00000800;  // SHCNE_ATTRIBUTES
 constexpr LONG kShellUpdateItem = 0x00002000;  // SHCNE_UPDATEITEM

@@ -1,6 +1,6 @@
 // The install steps between unpacking and finishing: stopping a running client, its
-// mutex, skyshell's registration, the links, the Uninstall and App Paths entries, the
-// Run value and the older edition's uninstaller.
+// mutex, the registration of the file manager's extensions, the links, the Uninstall and
+// App Paths entries, the Run value and the older edition's uninstaller.
 #include <algorithm>
 #include <vector>
 
@@ -98,19 +98,27 @@ bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
   if (!FileExists(path)) return false;
   if (RunAndWait(Regsvr32() + L" /s " + Quoted(path))) return true;
   // The module registers itself when regsvr32 could not; it is loaded only after its
-  // signature check.
+  // signature check. A module without DllInstall (skyshellext) registers as regsvr32 would.
   HMODULE module = pub::LoadVerifiedLibrary(path.c_str());
   if (module == nullptr) return false;
   using DllInstallProc = HRESULT (*)(BOOL, LPCWSTR);
-  auto install = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall"));
-  const bool ok = install != nullptr && install(TRUE, nullptr) == S_OK;
+  using DllRegisterProc = HRESULT (*)();
+  bool ok = false;
+  if (auto install = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall")))
+    ok = install(TRUE, nullptr) == S_OK;
+  else if (auto registerServer = reinterpret_cast<DllRegisterProc>(GetProcAddress(module, "DllRegisterServer")))
+    ok = registerServer() == S_OK;
   FreeLibrary(module);
   return ok;
 }
 
 int RegisterShellModules(const CInstallSteps& steps) {
-  // One build of the module: this platform has no 32-bit shell beside a 64-bit one.
+  // One build of each module: this platform has no 32-bit shell beside a 64-bit one. Beside
+  // the menu the overlays and the cloud bar, which nothing else registers: a fresh install
+  // shows all three in the file manager.
   RegisterShellModule(steps, kShellModule);
+  RegisterShellModule(steps, kOverlayModule);
+  RegisterShellModule(steps, kBarModule);
   return 1;
 }
 

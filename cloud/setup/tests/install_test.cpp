@@ -304,7 +304,7 @@ TEST(InstallRecords, StopClientEndsOnlyTheClientOfTheInstallFolder) {
 
 // The family that the build packs for Install, installed silently: every file in its
 // place (skysync in "Pockle" with its HTTP library, the file manager's extensions and
-// skydesk's skins beside skydesk), skyshell registered, the programs finding the family's
+// skydesk's skins beside skydesk), its file manager modules registered, the programs finding the family's
 // libraries beside them, and a second Install seeing the same version installed.
 TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
   SetupTree tree;
@@ -330,8 +330,10 @@ TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
     EXPECT_TRUE(fs::is_regular_file(target / name)) << name;
   EXPECT_FALSE(fs::exists(target / "skysync.so"));  // skydesk loads it from "Pockle" only
 
-  // Install registers skyshell; skydesk registers skybar and skyshellext itself.
-  EXPECT_EQ(ReadLines(tree.RegsvrRecord()), (std::vector<std::string>{"/s " + target.string() + "/skyshell.so"}));
+  // Install registers the file manager's three modules: the menu, the overlays, the bar.
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()),
+            (std::vector<std::string>{"/s " + target.string() + "/skyshell.so", "/s " + target.string() + "/skyshellext.so",
+                                      "/s " + target.string() + "/skybar.so"}));
 
   // The installed skydesk and skyintro load the run-time library they were installed with.
   for (const char* program : {"skydesk", "skyintro"}) {
@@ -354,4 +356,42 @@ TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
   EXPECT_EQ(steps.installState, kSameInstalled);
   EXPECT_EQ(steps.installedVersion, L"2.1.0.1");
   EXPECT_EQ(steps.currentInstallFolder, Wide(target));
+}
+
+// The built family installed with the project's own regsvr32: the file manager finds the
+// installed modules where it looks for them (the overlay identifiers, the browser helper
+// object and the menu handler, each class served from the install folder).
+TEST(InstallRun, BuiltFamilyRegistersTheFileManagerModulesFromTheInstallFolder) {
+  SetupTree tree;
+  fs::copy_file(fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin" / "regsvr32", tree.Root() / "bin" / "regsvr32",
+                fs::copy_options::overwrite_existing);
+  tree.RegisterPayloadBytes(ReadBytes(SETUP_BUILT_PAYLOAD));
+  tree.RegisterBaseCabinet();
+  tree.StartPingServer();
+  const fs::path target = tree.Root() / "apps" / "skydesk";
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}), 0);
+
+  const std::wstring folder = Wide(target);
+  auto server = [](const std::wstring& clsid) {
+    return Value((L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), nullptr, HKEY_CLASSES_ROOT);
+  };
+  const std::wstring explorer = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+  // Four overlay identifiers, one a state, each naming a class of the installed skyshellext.
+  std::vector<std::wstring> overlays;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (explorer + L"ShellIconOverlayIdentifiers").c_str(), 0, KEY_READ, &key), 0);
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
+    const std::wstring clsid = Value((explorer + L"ShellIconOverlayIdentifiers\\" + name).c_str(), nullptr);
+    overlays.push_back(server(clsid));
+  }
+  RegCloseKey(key);
+  EXPECT_EQ(overlays, std::vector<std::wstring>(4, folder + L"/skyshellext.so"));
+  // The cloud bar's browser helper object.
+  const std::wstring bar = L"{FF8EF35D-7990-4DF6-A9E5-F7D548C298AE}";
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (explorer + L"Browser Helper Objects\\" + bar).c_str(), 0, KEY_READ, &key), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(server(bar), folder + L"/skybar.so");
 }

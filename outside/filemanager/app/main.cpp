@@ -11,6 +11,10 @@
 //   explorer --list FOLDER
 //       lists the folder's entries in name order, each with the overlay drawn on it:
 //       "<name>\t<icon file>,<index>" or "<name>\t-" for none.
+//   explorer --watch FOLDER
+//       listens for the shell change notes about the folder's entries, as the folder window
+//       does, and prints "<name>\t<icon file>,<index>" (or "<name>\t-") for each with the
+//       overlay it has then; "watching FOLDER" first. Runs until ended.
 //   explorer --menu [--background] [--no-drop] PATH... [--pick TEXT]
 //       builds the context menu of the selection and prints it, one entry a line, nested
 //       entries indented ("-" for a separator); with --pick runs the entry with that text
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(win::Utf8ToWide(argv[i]));
   if (args.empty()) {
     std::fprintf(stderr,
-                 "usage: explorer FOLDER | --browse FOLDER | --list FOLDER | --picture FOLDER FILE | --menu [--background] [--no-drop] "
+                 "usage: explorer FOLDER | --browse FOLDER | --list FOLDER | --watch FOLDER | --picture FOLDER FILE | --menu [--background] [--no-drop] "
                  "PATH... [--pick TEXT]\n");
     return 1;
   }
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
     filemanager::FolderView view(args[1]);
     view.Refresh();
     rc = view.SavePicture(args[2]) ? 0 : 4;
+  } else if (args[0] == L"--watch" && args.size() == 2) {
+    rc = filemanager::WatchFolder(args[1]);
   } else if (args[0] == L"--browse" && args.size() == 2) {
     rc = filemanager::RunExplorerWindow(args[1]);
   } else if (args.size() == 1 && args[0].rfind(L"--", 0) != 0) {

@@ -11,6 +11,7 @@
 
 #include "win/gdi.h"
 #include "win/menu.h"
+#include "win/shellnotify.h"
 #include "win/text.h"
 
 namespace filemanager {
@@ -20,6 +21,35 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 1000;
 constexpr const wchar_t* kWindowClass = L"FileManagerFolderWindow";
+constexpr const wchar_t* kWatchClass = L"FileManagerFolderWatch";
+// The shell change notes a folder view listens for (win/shellnotify.h).
+constexpr UINT kChangeNote = WM_USER + 0x120;
+constexpr LONG kChangeEvents = SHCNE_RENAMEITEM | SHCNE_CREATE | SHCNE_DELETE | SHCNE_MKDIR | SHCNE_RMDIR |
+                               SHCNE_ATTRIBUTES | SHCNE_UPDATEDIR | SHCNE_UPDATEITEM | SHCNE_RENAMEFOLDER;
+
+// Asks for the notes about `folder` and its direct entries, to `hwnd` as kChangeNote.
+ULONG ListenForChanges(HWND hwnd, const std::wstring& folder) {
+  PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(folder.c_str());
+  if (pidl == nullptr) return 0;
+  const SHChangeNotifyEntry entry{pidl, FALSE};
+  const ULONG id = SHChangeNotifyRegister(hwnd, SHCNRF_ShellLevel | SHCNRF_InterruptLevel | SHCNRF_NewDelivery,
+                                          kChangeEvents, kChangeNote, 1, &entry);
+  ILFree(pidl);
+  return id;
+}
+
+// The paths a kChangeNote names (its handle unlocked again).
+std::vector<std::wstring> NotePaths(WPARAM wParam, LPARAM lParam) {
+  std::vector<std::wstring> paths;
+  PIDLIST_ABSOLUTE* pidls = nullptr;
+  LONG event = 0;
+  HANDLE lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(wParam), static_cast<DWORD>(lParam), &pidls, &event);
+  if (lock == nullptr) return paths;
+  for (int i = 0; i < 2; ++i)
+    if (pidls[i] != nullptr && win::PidlKind(pidls[i]) == 'P') paths.push_back(win::PidlPath(pidls[i]));
+  SHChangeNotification_Unlock(lock);
+  return paths;
+}
 
 uint32_t Le32(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
@@ -174,8 +204,18 @@ LRESULT FolderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
       SetTimer(hwnd, kRefreshTimer, kRefreshMs, nullptr);
+      if (auto* created = static_cast<FolderView*>(create->lpCreateParams))
+        SetPropW(hwnd, L"ChangeNotes", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(ListenForChanges(hwnd, created->Folder()))));
       return 0;
     }
+    case kChangeNote:
+      // A changed entry is shown at once, not at the next refresh.
+      NotePaths(wParam, lParam);
+      if (view) {
+        view->Refresh();
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
     case WM_TIMER:
       if (view && wParam == kRefreshTimer) {
         view->Refresh();
@@ -208,6 +248,7 @@ LRESULT FolderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       KillTimer(hwnd, kRefreshTimer);
+      SHChangeNotifyDeregister(static_cast<ULONG>(reinterpret_cast<uintptr_t>(RemovePropW(hwnd, L"ChangeNotes"))));
       PostQuitMessage(0);
       return 0;
     default:
@@ -233,6 +274,53 @@ int RunFolderWindow(const std::wstring& folder) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  return 0;
+}
+
+namespace {
+
+struct Watch {
+  std::wstring folder;
+  OverlaySet overlays;
+};
+
+LRESULT WatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != kChangeNote) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  auto* watch = reinterpret_cast<Watch*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const std::wstring prefix = watch->folder == L"/" ? watch->folder : watch->folder + L"/";
+  for (const std::wstring& path : NotePaths(wParam, lParam)) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) continue;
+    const std::wstring name = path.substr(prefix.size());
+    if (name.find(L'/') != std::wstring::npos) continue;
+    const OverlayHandler* h = watch->overlays.OverlayFor(path);
+    const std::wstring line = name + L"\t" + (h ? h->iconFile + L"," + std::to_wstring(h->iconIndex) : std::wstring(L"-"));
+    std::printf("%s\n", win::WideToUtf8(line).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int WatchFolder(const std::wstring& folder) {
+  Watch watch;
+  watch.folder = folder;
+  while (watch.folder.size() > 1 && watch.folder.back() == L'/') watch.folder.pop_back();
+  watch.overlays.Load();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WatchProc;
+  wc.lpszClassName = kWatchClass;
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, kWatchClass, folder.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) return 1;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&watch));
+  const ULONG id = ListenForChanges(hwnd, watch.folder);
+  if (id == 0) return 1;
+  std::printf("watching %s\n", win::WideToUtf8(watch.folder).c_str());
+  std::fflush(stdout);
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  SHChangeNotifyDeregister(id);
   return 0;
 }
 

@@ -16,6 +16,9 @@ namespace setup {
 inline constexpr wchar_t kClientProgram[] = L"skydesk";
 inline constexpr wchar_t kUninstaller[] = L"uninst";
 inline constexpr wchar_t kShellModule[] = L"skyshell.so";
+// The file manager's other extensions: the sync-state overlays and the cloud bar.
+inline constexpr wchar_t kOverlayModule[] = L"skyshellext.so";
+inline constexpr wchar_t kBarModule[] = L"skybar.so";
 inline constexpr wchar_t kClientMutex[] = L"TaveloUI";
 inline constexpr wchar_t kClientTrayClass[] = L"skydesktray";
 inline constexpr wchar_t kPlayerTerminal[] = L"npqvod/ZaviTerminal";

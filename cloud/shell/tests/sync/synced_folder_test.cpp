@@ -3,7 +3,11 @@
 // skyshellext's overlays. The engine is handled on the test thread: while the test does not
 // handle its messages its states hold still, so a listing sees exactly the states the test
 // waited for.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include "sync/tests/stand_in/engine_thread.h"
 #include "win/folders.h"
 #include "win/message.h"
+#include "win/remote.h"
 #include "win/text.h"
 
 namespace {
@@ -184,6 +189,78 @@ TEST_F(SyncedFolder, OverlaysFollowTheEngineFromSyncingOrFailedToSynced) {
   pipe_.reset();
   EXPECT_EQ(Overlays(names),
             (std::map<std::string, std::string>{{"done.txt", "-"}, {"bad.txt", "-"}, {"going.txt", "-"}}));
+}
+
+// The file manager program listening for the shell's change notes about a folder
+// (explorer --watch): its lines as they come; ended with the fixture.
+class Watcher {
+ public:
+  explicit Watcher(const fs::path& folder) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    const std::string program = BinDir() + "filemanager/explorer";
+    const std::string where = folder.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--watch"), const_cast<char*>(where.c_str()),
+                    nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+  }
+  ~Watcher() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  // Takes what the program printed so far; true when `line` is among its lines.
+  bool Saw(const std::string& line) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<size_t>(n));
+    return ("\n" + text_).find("\n" + line + "\n") != std::string::npos;
+  }
+  // Waits (at most ten seconds) for `line`.
+  bool WaitFor(const std::string& line) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Saw(line)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
+        return Saw(line);
+    }
+    return true;
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string text_;
+};
+
+// The engine tells the file manager of each state change: the listening program asks the
+// changed file's overlay again when the file has synced and when it is gone, with no
+// listing asked for.
+TEST_F(SyncedFolder, TheFileManagerHearsOfEachStateChange) {
+  // As skydesk, which loads the engine, the test joins the user's message bus.
+  ASSERT_TRUE(win::StartMessageBus());
+  StartSyncing();
+  Watcher watcher(box_);
+  ASSERT_TRUE(watcher.WaitFor("watching " + box_.string())) << watcher.Text();
+
+  Write("fresh.txt", "a new file");
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Saw("fresh.txt\t" + icons_ + "synced.ico,0"); }))
+      << "state " << State("fresh.txt") << "\n" << watcher.Text() << Log();
+
+  // A removed file is told as well: its entry is asked again and has no overlay.
+  fs::remove(box_ / "fresh.txt");
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Saw("fresh.txt\t-") && Quiet(); })) << watcher.Text() << Log();
 }
 
 }  // namespace

@@ -58,5 +58,9 @@ class FolderView {
 
 // Shows the window and runs its message loop until it is closed; the exit code.
 int RunFolderWindow(const std::wstring& folder);
+// Listens, as the folder window does, for the shell change notes about the folder and its
+// entries, and prints for each note "<name>\t<icon file>,<index>" (or "<name>\t-") with the
+// overlay the entry has then; first "watching <folder>" once listening. Runs until ended.
+int WatchFolder(const std::wstring& folder);
 
 }  // namespace filemanager

@@ -187,6 +187,11 @@ void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
   BroadcastBusNote(note);
 }
 
+extern "C" __attribute__((visibility("default"))) void WinLayerSHChangeNotify(LONG event, UINT flags, LPCVOID item1,
+                                                                           LPCVOID item2) {
+  SHChangeNotify(event, flags, item1, item2);
+}
+
 HANDLE SHChangeNotification_Lock(HANDLE change, DWORD processId, PIDLIST_ABSOLUTE** pidls, LONG* event) {
   if (processId != static_cast<DWORD>(getpid())) return nullptr;
   std::lock_guard<std::mutex> lock(g_mu);

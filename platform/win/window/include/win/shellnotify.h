@@ -49,6 +49,10 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int sources, LONG events, UINT msg, int 
                              const SHChangeNotifyEntry* items);
 BOOL SHChangeNotifyDeregister(ULONG id);
 void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
+// SHChangeNotify under a plain name that every program carrying this layer exports, so
+// that a module with no window layer of its own (skysync.so) finds the program's
+// (dlsym(RTLD_DEFAULT, "WinLayerSHChangeNotify")) as a Windows module finds shell32's.
+extern "C" void WinLayerSHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
 // The note's two item lists (the second may be null) and event; null for an unknown note.
 HANDLE SHChangeNotification_Lock(HANDLE change, DWORD processId, PIDLIST_ABSOLUTE** pidls, LONG* event);
 BOOL SHChangeNotification_Unlock(HANDLE lock);
