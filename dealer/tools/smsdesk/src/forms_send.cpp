@@ -29,8 +29,11 @@ void Notice(QWidget* parent, const QString& text) {
 void ErrorBox(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Error, parent, QStringLiteral("错误"));
 }
-QString StateText(dealer::sms::RetType code, const char* ok, const char* failed) {
-  return QString("状态:") + (code == dealer::sms::RetType::Sucess ? ok : failed);
+// The state line of a reply; a failed one is followed by the gateway's reason.
+QString StateText(const dealer::sms::CommonReturn& r, const char* ok, const char* failed) {
+  if (r.RetCode == dealer::sms::RetType::Sucess) return QString("状态:") + ok;
+  const QString reason = QString::fromStdString(r.Msg).trimmed();
+  return QString("状态:") + failed + (reason.isEmpty() ? QString() : "\n原因:" + reason);
 }
 QLineEdit* NamedEdit(QWidget* parent, const QString& name) {
   auto* e = new QLineEdit(parent);
@@ -108,7 +111,7 @@ void AccountPanel::BtnLoginClick() {
     BtnLoginOff->setEnabled(true);
     BtnLocate->setEnabled(true);
   }
-  MemoLoginReturn->setPlainText(StateText(r.RetCode, "连接成功", "连接失败"));
+  MemoLoginReturn->setPlainText(StateText(r, "连接成功", "连接失败"));
 }
 
 void AccountPanel::BtnLoginOffClick() {
@@ -121,14 +124,14 @@ void AccountPanel::BtnLoginOffClick() {
     BtnLoginOff->setEnabled(false);
     BtnLocate->setEnabled(false);
   }
-  MemoLoginReturn->setPlainText(StateText(r.RetCode, "断开成功", "断开失败"));
+  MemoLoginReturn->setPlainText(StateText(r, "断开成功", "断开失败"));
 }
 
 void AccountPanel::BtnLocateClick() {
   BtnLoginClick();
   if (token_.empty()) return;
   const dealer::sms::DetailsReturn d = Env().proxy()->GetStockDetails(token_);
-  MemoLoginReturn->setPlainText(StateText(d.RetCode, "连接成功", "连接失败") + "\n剩余条数:" +
+  MemoLoginReturn->setPlainText(StateText(d, "连接成功", "连接失败") + "\n剩余条数:" +
                                 QString::number(d.StockRemain));
 }
 
@@ -372,14 +375,27 @@ void TForm_info_select_mob::Btn_szClick() {
   Notice(this, "     保存成功     ");
 }
 
+bool TForm_info_select_mob::ChoiceComplete() {
+  const QString missing = MissingRecipientChoice(Fields());
+  if (missing.isEmpty()) return true;
+  Info(this, missing);
+  (sjkmc->text().trimmed().isEmpty() || bdmc->text().trimmed().isEmpty() ? static_cast<QWidget*>(rjbb) : bdzd)
+      ->setFocus();
+  return false;
+}
+
 void TForm_info_select_mob::Btn_ljClick() {
   connected_ = false;
   Conn_tel.Close();
+  if (!ChoiceComplete()) return;
+  const RecipientConfig c = Fields();
   try {
-    OpenRecipientSource(Conn_tel, Fields(), Env().settings);
+    OpenRecipientSource(Conn_tel, c, Env().settings);
   } catch (const vcl::DbError& e) {
-    // The driver's words say which of the settings is wrong.
-    Notice(this, "连接失败，请核对填写资料是否正确\n\n" + e.Message().trimmed());
+    // What was tried, then the driver's words on which of it is wrong.
+    Notice(this, "连接失败，请核对填写资料是否正确\n\n" +
+                     QString("服务器【%1】，用户【%2】，数据库【%3】：").arg(c.fwqmc, c.dlyhm, c.sjkmc) + "\n" +
+                     e.Message().trimmed());
     return;
   }
   Notice(this, "     连接成功     ");
@@ -392,7 +408,17 @@ void TForm_info_select_mob::Btn_searchClick() {
     Info(this, "连接测试并获取号码后，再查询");
     return;
   }
-  const QStringList entries = QueryRecipients(Conn_tel, Fields(), lxdh->text(), R_exact->isChecked());
+  if (!ChoiceComplete()) return;
+  const RecipientConfig c = Fields();
+  QStringList entries;
+  try {
+    entries = QueryRecipients(Conn_tel, c, lxdh->text(), R_exact->isChecked());
+  } catch (const vcl::DbError& e) {
+    ErrorBox(this, QString("无法从数据库【%1】的表单【%2】获取号码，请核对【软件版本】、【表单名称】、【号码字段】和【名称字段】。")
+                           .arg(c.sjkmc, c.bdmc) +
+                       "\n\n" + e.Message().trimmed());
+    return;
+  }
   mobname->clear();
   L_num->setText("[" + QString::number(entries.size()) + "]个");
   for (const QString& e : entries) {

@@ -1,4 +1,6 @@
 // smsdesk's local database: settings, tables, users, phrases, gateway account and sent log.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -72,6 +74,31 @@ QString Contains(const QString& text) { return "%" + dealer::LikeEscape(text) + 
 
 
 }  // namespace
+
+namespace {
+// Whether the file is an SQLite database (a program or other file of that name is not).
+bool IsDatabaseFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+}  // namespace
+
+LocalFiles PlaceLocalFiles(const QString& workingFolder, const QString& dataFolder) {
+  QDir().mkpath(dataFolder);
+  const QDir data(dataFolder), old(workingFolder);
+  LocalFiles files{data.filePath(kDatabaseFile), data.filePath(kSettingsFile)};
+  if (QFileInfo(old.absolutePath()) == QFileInfo(data.absolutePath())) return files;
+  const QString oldDatabase = old.filePath(kDatabaseFile);
+  if (!QFileInfo::exists(files.database) && IsDatabaseFile(oldDatabase)) {
+    // One with an unfinished transaction's journal stays where it is, to be rolled back there.
+    if (QFileInfo::exists(oldDatabase + "-journal") || !QFile::rename(oldDatabase, files.database))
+      files.database = oldDatabase;
+  }
+  const QString oldSettings = old.filePath(kSettingsFile);
+  if (!QFileInfo::exists(files.settings) && QFileInfo(oldSettings).isFile() && !QFile::rename(oldSettings, files.settings))
+    files.settings = oldSettings;
+  return files;
+}
 
 void OpenLocalDatabase(vcl::Connection& conn, const QString& path, const Settings& settings) {
   vcl::ConnectionParams p;

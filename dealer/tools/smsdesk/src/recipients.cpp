@@ -66,11 +66,19 @@ const ProductPreset* FindPreset(const QString& edition) {
   return nullptr;
 }
 
+QString MissingRecipientChoice(const RecipientConfig& c) {
+  if (c.sjkmc.trimmed().isEmpty()) return QStringLiteral("请先选择【软件版本】，或填写【数据库名称】");
+  if (c.bdmc.trimmed().isEmpty()) return QStringLiteral("请先选择【软件版本】，或填写【表单名称】");
+  if (c.bdzd.trimmed().isEmpty()) return QStringLiteral("请先选择【软件版本】，或填写【号码字段】");
+  return {};
+}
+
 void OpenRecipientSource(vcl::Connection& conn, const RecipientConfig& c, const Settings& settings) {
-  const QString dataFolder = settings.recipientDataFolder.isEmpty() ? dealer::DataFolder() : settings.recipientDataFolder;
+  // The account sets dealerdesk uses, unless the settings name others.
+  const dealer::ConnectionSettings desk = dealer::DealerDeskSettings(dealer::DefaultSettingsPath(), dealer::DataFolder());
+  const QString dataFolder = settings.recipientDataFolder.isEmpty() ? desk.dataFolder : settings.recipientDataFolder;
   dealer::ConnectionSettings s;
-  s.Engine = settings.recipientEngine;
-  if (s.Engine.isEmpty()) s.Engine = dealer::ConnectionSettings::Read(dealer::DefaultSettingsPath(), dataFolder).Engine;
+  s.Engine = settings.recipientEngine.isEmpty() ? desk.Engine : settings.recipientEngine;
   s.ServerName = c.fwqmc;
   s.UserName = c.dlyhm;
   s.Password = c.dlmm;

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QApplication>
 
 #include "dealer/password_dialogs.h"
 #include "dealer/session.h"
@@ -234,6 +235,68 @@ TEST_F(SmsdeskForms, ARecipientSourceThatCannotBeReachedSaysSoAndListsNothing) {
   EXPECT_TRUE(send.mob->toPlainText().isEmpty());
 }
 
+// Typed and clicked as a clerk does: before an edition (or a table and number column) is
+// chosen the picker says what to choose instead of querying; a failed connection names what
+// it tried and why; a misspelt table is said in the program's words.
+TEST_F(SmsdeskForms, ThePickerSaysWhatToChooseAndWhyItCouldNotConnect) {
+  smsdesk::TForm_info_send send(conn_);
+  smsdesk::TForm_info_select_mob picker(conn_, &send);
+  picker.show();
+  picker.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+  auto type = [](QWidget* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  };
+  type(picker.fwqmc, "(local)");
+  type(picker.dlyhm, "sa");
+  type(picker.sjkmc, "dezez4i");
+  QTest::mouseClick(picker.Btn_lj, Qt::LeftButton);
+  EXPECT_EQ(answers_.Texts().last(), "请先选择【软件版本】，或填写【表单名称】");
+  EXPECT_FALSE(picker.Connected());
+  ASSERT_TRUE(QApplication::focusWidget());
+  EXPECT_TRUE(picker.rjbb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == picker.rjbb)
+      << QApplication::focusWidget()->metaObject()->className();
+  EXPECT_EQ(picker.mobname->count(), 0);
+
+  // Choosing the edition by keys (down the list to the last one) fills the table and
+  // columns; then the numbers come.
+  while (picker.rjbb->currentIndex() < picker.rjbb->count() - 1) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_EQ(picker.rjbb->currentText(), "Sorvane汽车4S软件V12");
+  ASSERT_EQ(picker.bdmc->text(), "CustomerMember");
+  QTest::mouseClick(picker.Btn_lj, Qt::LeftButton);
+  ASSERT_TRUE(picker.Connected());
+  EXPECT_EQ(picker.mobname->count(), 2);
+
+  // The number column emptied after the connection: 查询 says so and keeps the list.
+  type(picker.bdzd, "");
+  QTest::keyClick(picker.bdzd, Qt::Key_Delete);
+  QTest::mouseClick(picker.Btn_search, Qt::LeftButton);
+  EXPECT_EQ(answers_.Texts().last(), "请先选择【软件版本】，或填写【号码字段】");
+  EXPECT_EQ(QApplication::focusWidget(), picker.bdzd);
+  EXPECT_EQ(picker.mobname->count(), 2);
+
+  // A table that is not there.
+  type(picker.bdzd, "lxdh");
+  type(picker.bdmc, "Kunden");
+  QTest::mouseClick(picker.Btn_search, Qt::LeftButton);
+  EXPECT_TRUE(answers_.Texts().last().startsWith(
+      "无法从数据库【dezez4i】的表单【Kunden】获取号码，请核对【软件版本】、【表单名称】、【号码字段】和【名称字段】。\n\n"))
+      << answers_.Texts().last().toStdString();
+  EXPECT_EQ(answers_.Shown().back().caption, "错误");
+
+  // A database that is not there: what was tried, then why.
+  type(picker.bdmc, "CustomerMember");
+  type(picker.sjkmc, "nosuchset");
+  QTest::mouseClick(picker.Btn_lj, Qt::LeftButton);
+  EXPECT_FALSE(picker.Connected());
+  const QString failed = answers_.Texts().last();
+  EXPECT_TRUE(failed.startsWith("连接失败，请核对填写资料是否正确\n\n服务器【(local)】，用户【sa】，数据库【nosuchset】：\n"))
+      << failed.toStdString();
+  EXPECT_TRUE(failed.contains(dir_.filePath("nosuchset.db"))) << failed.toStdString();
+}
+
 TEST_F(SmsdeskForms, ADamagedWorkbookGivesAClearErrorAndLeavesTheNumbers) {
   smsdesk::TForm_info_send send(conn_);
   send.mob->setPlainText("13900000001");
@@ -266,9 +329,10 @@ TEST_F(SmsdeskForms, TheAccountPanelLogsInShowsTheBalanceAndLogsOff) {
   EXPECT_TRUE(p.BtnLogin->isEnabled());
   EXPECT_FALSE(p.BtnLocate->isEnabled());
 
+  // A refused login says the gateway's reason under the state.
   p.EditPassword->setText("wrong");
   p.BtnLocateClick();
-  EXPECT_EQ(p.MemoLoginReturn->toPlainText(), "状态:连接失败");
+  EXPECT_EQ(p.MemoLoginReturn->toPlainText(), "状态:连接失败\n原因:帐号或密码错误");
   p.EditPassword->clear();
   p.BtnLoginClick();
   EXPECT_EQ(answers_.Texts().last(), "请输入完整的帐号和密码信息！");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "dealer/session.h"
+#include "dealer/settings.h"
 #include "gateway_fixture.h"
 #include "smsdesk/ops.h"
 #include "vcl/testing/app.h"
@@ -295,6 +297,38 @@ TEST_P(SmsdeskRecipientSource, AMissingDatabaseOrNameThatIsNotPlainIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SmsdeskRecipientSource, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+// Without recipient settings of its own the picker reads the account sets dealerdesk uses:
+// the demo's, not a stale file of the same name left in the data folder.
+TEST(SmsdeskRecipientDefault, TheDemosAccountSetsAreThoseOfDealerdesk) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct DataHome {  // the test's data folder, the old one back at the end
+    QByteArray old = qgetenv("SUITE_DATA_HOME");
+    explicit DataHome(const QString& path) { qputenv("SUITE_DATA_HOME", path.toLocal8Bit()); }
+    ~DataHome() { old.isNull() ? (void)qunsetenv("SUITE_DATA_HOME") : (void)qputenv("SUITE_DATA_HOME", old); }
+  } home(dir.path());
+  const QString data = dealer::DataFolder(), demo = dealer::DemoFolderIn(data);
+  ASSERT_TRUE(data.startsWith(dir.path()));
+  QDir().mkpath(demo);
+  QFile ini(QDir(demo).filePath(dealer::kSettingsFileName));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[WYDATA]\r\nEngine=SQLite\r\n");
+  ini.close();
+  for (const auto& [folder, number] : {std::pair{demo, "13900000001"}, std::pair{data, "13900000002"}}) {
+    vcl::Connection set;
+    set.Open({.engine = vcl::Engine::SQLite, .database = QDir(folder).filePath("dezez4i.db")});
+    set.Exec("create table CustomerMember (khmc text, lxdh text)");
+    set.Exec("insert into CustomerMember values ('张三', :n)", {{"n", QString(number)}});
+  }
+  smsdesk::RecipientConfig c;
+  c.sjkmc = "dezez4i";
+  c.bdmc = "CustomerMember";
+  c.bdzd = "lxdh";
+  vcl::Connection source;
+  smsdesk::OpenRecipientSource(source, c, smsdesk::Settings{});
+  EXPECT_EQ(smsdesk::QueryRecipients(source, c, {}, false), QStringList({"13900000001"}));
+}
 
 TEST_F(SmsdeskLocalDb, RecipientSettingsKeepTheNewestRowAndAProtectedPassword) {
   smsdesk::RecipientConfig c;

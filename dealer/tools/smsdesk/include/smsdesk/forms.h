@@ -268,6 +268,8 @@ class TForm_info_select_mob : public vcl::Form {
 
  private:
   RecipientConfig Fields() const;
+  // Says what is still to be chosen before numbers can be listed, and focuses it.
+  bool ChoiceComplete();
   vcl::Connection& conn_;
   TForm_info_send* send_;
   vcl::Connection Conn_tel;

@@ -67,6 +67,17 @@ QString HandedNumbers(const QStringList& arguments);
 
 // ---------------------------------------------------------------- local database
 
+// Where the program keeps its database file and "smsdesk.ini": the data folder (`dataFolder`,
+// dealerdesk's), whatever folder it is started from. Files left by an older smsdesk in the
+// working folder (`workingFolder`) are moved there when the data folder has none of its
+// own: the database only when it is one (a program or other file of that name is left
+// alone, and one with an unfinished transaction's journal is used where it lies, as is a
+// file that cannot be moved).
+struct LocalFiles {
+  QString database, settings;
+};
+LocalFiles PlaceLocalFiles(const QString& workingFolder, const QString& dataFolder);
+
 // Opens the SQLite file `path`, making it with its five tables when they are missing; a
 // new file gets the settings' first user as its super user ("*Y*").
 void OpenLocalDatabase(vcl::Connection& conn, const QString& path, const Settings& settings);
@@ -154,9 +165,15 @@ struct ProductPreset {
 const std::vector<ProductPreset>& ProductPresets();
 const ProductPreset* FindPreset(const QString& edition);
 
+// What the picker still needs before it can list numbers, in its own words (the edition to
+// choose, or the field to fill): the database, the table and the number column. Empty when
+// all three are there.
+QString MissingRecipientChoice(const RecipientConfig& config);
 // Opens the recipient database of the configuration: a dealership account set with the
 // settings' engine (the server, login and password of the configuration on PostgreSQL;
-// the file in the data folder on SQLite). Throws vcl::DbError.
+// the file in the data folder on SQLite). Without an engine and data folder in the settings
+// these are those of the account sets dealerdesk uses (dealer::DealerDeskSettings: its
+// settings file, else the demo's). Throws vcl::DbError.
 void OpenRecipientSource(vcl::Connection& conn, const RecipientConfig& config, const Settings& settings);
 // Mobile numbers of the source table (11 characters, beginning with 13, 15 or 18), with
 // the name column when one is set: entries "number|name" or "number", in the order the
