@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "share_page.h"
 #include "spaces.h"
 
 namespace cloudservice {
@@ -55,6 +56,16 @@ std::string NameOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<SharedLink> FindSharedLink(Service& service, const std::string& code) {
+  if (code.empty()) return std::nullopt;
+  Shares& shares = SharesOf(service);
+  std::lock_guard<std::mutex> hold(shares.lock);
+  for (auto& [account, list] : shares.byAccount)
+    for (const Share& s : list)
+      if (s.code == code) return SharedLink{account, s.nids, s.password};
+  return std::nullopt;
+}
 
 void RegisterShareCommands(Service& service) {
   service.Register({"Link.createFile", Auth::kCookies, [&service](Request& r) {

@@ -20,6 +20,7 @@
 #include "json_replies.h"
 #include "pictures.h"
 #include "service.h"
+#include "share_page.h"
 #include "admin_groups.h"
 #include "admin_photos.h"
 #include "safebox_authority.h"
@@ -329,6 +330,20 @@ struct Server::Impl {
                 }
                 res.set_content(std::move(data), "application/octet-stream");
               });
+    // The share links' pages and their files (fault method "share"); "pwd" carries the
+    // access code of a share that has one.
+    http->Get(R"(/s/([a-z0-9]+)(/preview)?)", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("share");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res, SharePageReply(*service, req.matches[1], req.get_param_value("pwd")), fault);
+    });
+    http->Get(R"(/s/([a-z0-9]+)/file/([0-9]{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("share");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res,
+                 SharedFileReply(*service, req.matches[1], std::stoll(req.matches[2]), req.get_param_value("pwd")),
+                 fault);
+    });
     // A sign-in with account name and password gives the Q and T cookie values.
     http->Post("/passport/login", [this](const httplib::Request& req, httplib::Response& res) {
       std::string q, t;
