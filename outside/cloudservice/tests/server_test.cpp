@@ -617,6 +617,34 @@ std::vector<std::string> Hrefs(const std::string& page) {
   return out;
 }
 
+// A share command as the client sends it: the sign-in cookies, the paths in the form.
+ApiResult ShareCall(CloudServer& server, ApiClient& api, const AccountCookies& account, const std::string& method,
+                    Pairs cookie, const std::string& form = {}) {
+  cookie.emplace_back("q", account.q);
+  cookie.emplace_back("t", account.t);
+  auto res = api.http().Post("/intf.php?" + ApiQuery(method, api.qid, server.signSecret()),
+                             httplib::Headers{{"Cookie", CookieText(cookie)}}, form, "application/x-www-form-urlencoded");
+  ApiResult out;
+  if (res) out.status = res->status, out.body = res->body;
+  return out;
+}
+
+TEST(ShareLinkOverTls, TheLinkNamesTheSchemeTheServiceSpeaks) {
+  CloudServer server(ServerOptions{.tls = true});
+  ASSERT_TRUE(server.running());
+  const AccountCookies account = server.CreateAccount("78", "pw");
+  ApiClient api(server);
+  ASSERT_TRUE(api.Login(account));
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/d/"}}).Errno(), "0");
+  auto made = ShareCall(server, api, account, "Link.createFile", {}, "name=" + UrlEncodeValue("/d/"));
+  const std::string url = made.Attr("shorturl");
+  ASSERT_EQ(url.rfind("https://" + server.hostPort() + "/s/", 0), 0u) << made.body;
+  auto page = api.http().Get(url.substr(url.find("/s/")));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<h1>d</h1>"), std::string::npos) << page->body;
+}
+
 TEST_F(ServiceTest, ShareLinkPageNamesTheSharedFilesAndServesTheirBytesBehindTheAccessCode) {
   ASSERT_EQ(api.Call("File.createDir", {{"fname", "/docs/sub/"}}).Errno(), "0");
   const std::string report = Bytes(1300000, 21), note = "a small note\n", solo = Bytes(70000, 22);
@@ -624,15 +652,8 @@ TEST_F(ServiceTest, ShareLinkPageNamesTheSharedFilesAndServesTheirBytesBehindThe
   ASSERT_EQ(UploadBlocks(api, "/docs/sub/note.txt", note).Errno(), "0");
   ASSERT_EQ(UploadBlocks(api, "/solo.dat", solo).Errno(), "0");
 
-  // The share commands as the client sends them: the sign-in cookies, the paths in the form.
   auto share = [&](const std::string& method, Pairs cookie, const std::string& form = {}) {
-    cookie.emplace_back("q", account.q);
-    cookie.emplace_back("t", account.t);
-    auto res = api.http().Post("/intf.php?" + ApiQuery(method, api.qid, server.signSecret()),
-                               httplib::Headers{{"Cookie", CookieText(cookie)}}, form, "application/x-www-form-urlencoded");
-    ApiResult out;
-    if (res) out.status = res->status, out.body = res->body;
-    return out;
+    return ShareCall(server, api, account, method, std::move(cookie), form);
   };
   auto pathOf = [](const std::string& url) { return url.substr(url.find("/s/")); };
   auto get = [&](const std::string& path) { return api.http().Get(path); };
