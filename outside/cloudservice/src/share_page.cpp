@@ -28,15 +28,6 @@ void ListFiles(Store& store, int64_t account, const Node& node, const std::strin
   for (const Node& child : store.Children(account, node.nid)) ListFiles(store, account, child, prefix + node.name + "/", out);
 }
 
-Reply Html(int status, const std::string& title, const std::string& body) {
-  Reply reply;
-  reply.status = status;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + XmlEscape(title) +
-               "</title></head>\n<body>\n<h1>" + XmlEscape(title) + "</h1>\n" + body + "</body></html>\n";
-  return reply;
-}
-
 // `wrong`: a code was given and it is not the share's.
 Reply CodeForm(const std::string& code, bool wrong, int status) {
   std::string body;
@@ -44,7 +35,7 @@ Reply CodeForm(const std::string& code, bool wrong, int status) {
   body += "<form method=\"get\" action=\"/s/" + XmlEscape(code) +
           "\">\n<label>请输入提取码：<input name=\"pwd\" size=\"8\" autofocus></label>\n"
           "<button type=\"submit\">提取文件</button>\n</form>\n";
-  return Html(status, "此分享需要提取码", body);
+  return HtmlPage(status, "此分享需要提取码", body);
 }
 
 // The share, or the reply that refuses the visitor. `page`: the page asks for a missing code
@@ -53,7 +44,7 @@ std::optional<SharedLink> Admit(Service& service, const std::string& code, const
                                 Reply* refusal) {
   std::optional<SharedLink> link = FindSharedLink(service, code);
   if (!link) {
-    *refusal = Html(404, "分享不存在", "<p>此分享链接不存在或已被取消。</p>\n");
+    *refusal = HtmlPage(404, "分享不存在", "<p>此分享链接不存在或已被取消。</p>\n");
     return std::nullopt;
   }
   if (!link->accessCode.empty() && !ConstantTimeEqual(typedCode, link->accessCode)) {
@@ -99,6 +90,15 @@ std::string SizeText(int64_t size) {
 
 }  // namespace
 
+Reply HtmlPage(int status, const std::string& title, const std::string& body) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + XmlEscape(title) +
+               "</title></head>\n<body>\n<h1>" + XmlEscape(title) + "</h1>\n" + body + "</body></html>\n";
+  return reply;
+}
+
 Reply SharePageReply(Service& service, const std::string& code, const std::string& typedCode) {
   Reply refusal;
   std::optional<SharedLink> link = Admit(service, code, typedCode, true, &refusal);
@@ -122,7 +122,7 @@ Reply SharePageReply(Service& service, const std::string& code, const std::strin
     body += "</ul>\n";
     if (files.size() >= kMaxListed) body += "<p>只列出了前 " + std::to_string(kMaxListed) + " 个文件。</p>\n";
   }
-  return Html(200, title, body);
+  return HtmlPage(200, title, body);
 }
 
 Reply SharedFileReply(Service& service, const std::string& code, int64_t nid, const std::string& typedCode) {
@@ -134,7 +134,7 @@ Reply SharedFileReply(Service& service, const std::string& code, int64_t nid, co
   Reply reply;
   if (!node || node->isDir || !IsShared(store, *link, *node) ||
       (node->size > 0 && !ReadStoredFile(store, node->fhash, &reply.body))) {
-    return Html(404, "文件不存在", "<p>此分享里没有这个文件。</p>\n");
+    return HtmlPage(404, "文件不存在", "<p>此分享里没有这个文件。</p>\n");
   }
   reply.contentType = "application/octet-stream";
   reply.headers.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + UrlEncode(node->name));

@@ -18,6 +18,9 @@ struct SharedLink {
   std::string accessCode;
 };
 
+// A small HTML page: the title as its heading, then `body` (markup, escaped by the caller).
+Reply HtmlPage(int status, const std::string& title, const std::string& body);
+
 // The share of a link code, or none (commands_share.cpp keeps the shares).
 std::optional<SharedLink> FindSharedLink(Service& service, const std::string& code);
 
