@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "share_page.h"
 #include "spaces.h"
 
 namespace cloudservice {
@@ -36,7 +37,7 @@ std::string SlashPath(std::string path) {
   return path;
 }
 
-std::string ShortUrl(Service& service, const Share& s) { return "http://" + service.selfAddress + "/s/" + s.code; }
+std::string ShortUrl(Service& service, const Share& s) { return service.scheme + "://" + service.selfAddress + "/s/" + s.code; }
 
 // The share of a short link, or null.
 Share* FindShare(std::vector<Share>& shares, const std::string& shortUrl) {
@@ -55,6 +56,16 @@ std::string NameOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<SharedLink> FindSharedLink(Service& service, const std::string& code) {
+  if (code.empty()) return std::nullopt;
+  Shares& shares = SharesOf(service);
+  std::lock_guard<std::mutex> hold(shares.lock);
+  for (auto& [account, list] : shares.byAccount)
+    for (const Share& s : list)
+      if (s.code == code) return SharedLink{account, s.nids, s.password};
+  return std::nullopt;
+}
 
 void RegisterShareCommands(Service& service) {
   service.Register({"Link.createFile", Auth::kCookies, [&service](Request& r) {

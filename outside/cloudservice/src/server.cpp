@@ -20,6 +20,8 @@
 #include "json_replies.h"
 #include "pictures.h"
 #include "service.h"
+#include "share_page.h"
+#include "web_pages.h"
 #include "admin_groups.h"
 #include "admin_photos.h"
 #include "safebox_authority.h"
@@ -151,6 +153,11 @@ struct Server::Impl {
     auto fault = service->faults().Take(request.method);
     if (ApplyFault(fault, res, &request.query)) {
       if (reader) (*reader)([](const char*, size_t) { return true; });
+      return;
+    }
+    if (request.method == "User.loginJump") {  // a page in the browser, signed its own way
+      if (reader) (*reader)([](const char*, size_t) { return true; });
+      WriteReply(res, LoginJumpReply(*service, request.query), fault);
       return;
     }
     const Command* command = service->Lookup(request.method);
@@ -329,6 +336,29 @@ struct Server::Impl {
                 }
                 res.set_content(std::move(data), "application/octet-stream");
               });
+    // The share links' pages and their files (fault method "share"); "pwd" carries the
+    // access code of a share that has one.
+    http->Get(R"(/s/([a-z0-9]+)(/preview)?)", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("share");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res, SharePageReply(*service, req.matches[1], req.get_param_value("pwd")), fault);
+    });
+    http->Get(R"(/s/([a-z0-9]+)/file/([0-9]{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("share");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res,
+                 SharedFileReply(*service, req.matches[1], std::stoll(req.matches[2]), req.get_param_value("pwd")),
+                 fault);
+    });
+    // The safe box's enabling form (the page of the sign-in jump to "sfile").
+    http->Post("/safebox/enable", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("safebox/enable");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res,
+                 EnableSafeBoxFormReply(*service, req.get_param_value("ticket"), req.get_param_value("pass"),
+                                        req.get_param_value("pass2")),
+                 fault);
+    });
     // A sign-in with account name and password gives the Q and T cookie values.
     http->Post("/passport/login", [this](const httplib::Request& req, httplib::Response& res) {
       std::string q, t;

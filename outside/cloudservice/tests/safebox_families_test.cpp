@@ -2,6 +2,8 @@
 // the wrong-try answers, 1002 without a live key, and moves into and out of the safe box.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "api_client.h"
 #include "wire.h"
 
@@ -121,4 +123,89 @@ TEST(SafeBoxFamilies, FilesAreMadeListedRenamedMovedRecycledAndCarriedAcross) {
   EXPECT_EQ(call("SFile.recycle", {{"nids", a + "|" + b}}).Errno(), "0");
   EXPECT_EQ(call("SFile.getNodeListByNid", {{"nid", "0"}}).body.find("node_list"), std::string::npos);
   EXPECT_EQ(call("SFile.recycle", {{"nids", a}}).Errno(), "3008");
+}
+
+// The page "启用保险箱" opens: the sign-in jump to "sfile" as the client builds it (its identity
+// pairs signed, the login token put before the signature), then the form it shows.
+TEST(SafeBoxFamilies, TheSignInJumpOpensAFormThatEnablesTheSafeBox) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ApiClient client(server), other(server);
+  ASSERT_TRUE(client.Login(server.CreateAccount("62101")));
+  ASSERT_TRUE(other.Login(server.CreateAccount("62102")));
+  auto jump = [&](const std::string& qid, const std::string& token, const std::string& dest) {
+    std::string query = ApiQuery("User.loginJump", qid, server.signSecret());
+    query.insert(query.find("&sign="), "&token=" + UrlEncodeValue(token));
+    return client.http().Get("/intf.php?" + query + "&dest_addr=" + dest);
+  };
+  auto enable = [&](const std::string& ticket, const std::string& pass, const std::string& pass2) {
+    return client.http().Post("/safebox/enable",
+                              "ticket=" + UrlEncodeValue(ticket) + "&pass=" + UrlEncodeValue(pass) +
+                                  "&pass2=" + UrlEncodeValue(pass2),
+                              "application/x-www-form-urlencoded");
+  };
+  auto ticketOf = [](const std::string& page) {
+    const std::string mark = "name=\"ticket\" value=\"";
+    const size_t at = page.find(mark);
+    return at == std::string::npos ? std::string() : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+  };
+  EXPECT_EQ(client.Call("Authority.checkSafeBoxOpen").Errno(), "31203");
+
+  // Refused: another account's token, no token, a broken signature; an unknown page.
+  struct Refused { std::string qid, token, dest; int status; } refused[] = {
+      {"62101", other.token, "sfile", 403},
+      {"62101", "", "sfile", 403},
+      {"62101", client.token + "x", "sfile", 403},
+      {"62101", client.token, "nosuchpage", 404},
+  };
+  for (const Refused& r : refused) {
+    auto res = jump(r.qid, r.token, r.dest);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, r.status) << r.token << " " << r.dest;
+    EXPECT_TRUE(ticketOf(res->body).empty());
+  }
+  std::string tampered = ApiQuery("User.loginJump", "62101", server.signSecret());
+  tampered.insert(tampered.find("&sign="), "&token=" + client.token + "&devname=else");
+  auto res = client.http().Get("/intf.php?" + tampered + "&dest_addr=sfile");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403) << "a pair after the signed ones is not the signed request";
+
+  res = jump("62101", client.token, "sfile");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  const std::string ticket = ticketOf(res->body);
+  ASSERT_EQ(ticket.size(), 32u) << res->body;
+
+  // The form refuses a mismatch, an empty password and a ticket it did not give; the box stays off.
+  for (const auto& [t, pass, pass2, status] : {std::tuple<std::string, std::string, std::string, int>{ticket, "pw-1", "pw-2", 400},
+                                               {ticket, "", "", 400},
+                                               {"0123456789abcdef0123456789abcdef", "pw-1", "pw-1", 403},
+                                               {"", "pw-1", "pw-1", 403}}) {
+    res = enable(t, pass, pass2);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, status) << t << " " << pass << " " << pass2;
+  }
+  EXPECT_EQ(client.Call("Authority.checkSafeBoxOpen").Errno(), "31203");
+
+  res = enable(ticket, "pw-1", "pw-1");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("保险箱已开启"), std::string::npos);
+  EXPECT_EQ(client.Call("Authority.checkSafeBoxOpen").Errno(), "0");
+  EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw-2")}}).Errno(), "31305");
+  const ApiResult accepted = client.Call("Authority.checkPass", {{"pass", Md5Hex("pw-1")}});
+  EXPECT_EQ(accepted.Errno(), "0");
+  EXPECT_EQ(SafeKeyOf(accepted).size(), 32u);
+  EXPECT_EQ(other.Call("Authority.checkSafeBoxOpen").Errno(), "31203") << "only the signed account's box";
+
+  // The ticket served once; the page now says the box is on.
+  res = enable(ticket, "pw-3", "pw-3");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw-1")}}).Errno(), "0");
+  res = jump("62101", client.token, "sfile");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->body.find("保险箱已开启"), std::string::npos);
+  EXPECT_TRUE(ticketOf(res->body).empty());
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -604,6 +605,148 @@ TEST(ServiceTlsTest, ServesHttpsWithItsOwnCertificate) {
                         {{"Cookie", "q=" + account.q + "; t=" + account.t + "; "}});
   ASSERT_TRUE(res);
   EXPECT_EQ(XmlAttr(res->body, "api", "http"), server.hostPort());
+}
+
+// The addresses of the page's download links, in page order.
+std::vector<std::string> Hrefs(const std::string& page) {
+  std::vector<std::string> out;
+  for (size_t at = page.find("href=\""); at != std::string::npos; at = page.find("href=\"", at + 1)) {
+    const size_t from = at + 6, to = page.find('"', from);
+    out.push_back(page.substr(from, to - from));
+  }
+  return out;
+}
+
+// A share command as the client sends it: the sign-in cookies, the paths in the form.
+ApiResult ShareCall(CloudServer& server, ApiClient& api, const AccountCookies& account, const std::string& method,
+                    Pairs cookie, const std::string& form = {}) {
+  cookie.emplace_back("q", account.q);
+  cookie.emplace_back("t", account.t);
+  auto res = api.http().Post("/intf.php?" + ApiQuery(method, api.qid, server.signSecret()),
+                             httplib::Headers{{"Cookie", CookieText(cookie)}}, form, "application/x-www-form-urlencoded");
+  ApiResult out;
+  if (res) out.status = res->status, out.body = res->body;
+  return out;
+}
+
+TEST(ShareLinkOverTls, TheLinkNamesTheSchemeTheServiceSpeaks) {
+  CloudServer server(ServerOptions{.tls = true});
+  ASSERT_TRUE(server.running());
+  const AccountCookies account = server.CreateAccount("78", "pw");
+  ApiClient api(server);
+  ASSERT_TRUE(api.Login(account));
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/d/"}}).Errno(), "0");
+  auto made = ShareCall(server, api, account, "Link.createFile", {}, "name=" + UrlEncodeValue("/d/"));
+  const std::string url = made.Attr("shorturl");
+  ASSERT_EQ(url.rfind("https://" + server.hostPort() + "/s/", 0), 0u) << made.body;
+  auto page = api.http().Get(url.substr(url.find("/s/")));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<h1>d</h1>"), std::string::npos) << page->body;
+}
+
+TEST_F(ServiceTest, ShareLinkPageNamesTheSharedFilesAndServesTheirBytesBehindTheAccessCode) {
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/docs/sub/"}}).Errno(), "0");
+  const std::string report = Bytes(1300000, 21), note = "a small note\n", solo = Bytes(70000, 22);
+  ASSERT_EQ(UploadBlocks(api, "/docs/report.bin", report).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/docs/sub/note.txt", note).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/solo.dat", solo).Errno(), "0");
+
+  auto share = [&](const std::string& method, Pairs cookie, const std::string& form = {}) {
+    return ShareCall(server, api, account, method, std::move(cookie), form);
+  };
+  auto pathOf = [](const std::string& url) { return url.substr(url.find("/s/")); };
+  auto get = [&](const std::string& path) { return api.http().Get(path); };
+
+  // One file: the page names it and its link gives the bytes, as an attachment of that name.
+  auto made = share("Link.createFile", {}, "name=" + UrlEncodeValue("/docs/report.bin"));
+  ASSERT_EQ(made.Errno(), "0") << made.body;
+  const std::string filePage = pathOf(made.Attr("shorturl"));
+  auto page = get(filePage);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(page->body.find("report.bin"), std::string::npos);
+  std::vector<std::string> links = Hrefs(page->body);
+  ASSERT_EQ(links.size(), 1u) << page->body;
+  auto file = get(links[0]);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_TRUE(file->body == report) << "the download is not the stored file (" << file->body.size() << " bytes)";
+  EXPECT_EQ(file->get_header_value("Content-Disposition"), "attachment; filename*=UTF-8''report.bin");
+  auto preview = get(pathOf(made.Attr("preview")));
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(Hrefs(preview->body), links) << "the preview address shows the same page";
+
+  // A folder: every file in it, its subfolders' too; nothing outside it.
+  auto folder = share("Link.createFile", {}, "name=" + UrlEncodeValue("/docs/"));
+  ASSERT_EQ(folder.Errno(), "0") << folder.body;
+  page = get(pathOf(folder.Attr("shorturl")));
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("docs/report.bin"), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("docs/sub/note.txt"), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("solo.dat"), std::string::npos);
+  links = Hrefs(page->body);
+  ASSERT_EQ(links.size(), 2u) << page->body;
+  std::multiset<std::string> served;
+  for (const std::string& link : links)
+    if (auto res = get(link)) served.insert(res->body);
+  EXPECT_TRUE(served == std::multiset<std::string>({report, note})) << "the folder's links give its files' bytes";
+  const std::string folderCode = pathOf(folder.Attr("shorturl")).substr(3);
+
+  // An access code: the page asks for it, a wrong one and a download without it are refused.
+  made = share("Link.createFile", {}, "name=" + UrlEncodeValue("/solo.dat"));
+  ASSERT_EQ(made.Errno(), "0") << made.body;
+  const std::string shortUrl = made.Attr("shorturl"), soloPage = pathOf(shortUrl);
+  page = get(soloPage);
+  ASSERT_TRUE(page);
+  const std::vector<std::string> openLinks = Hrefs(page->body);
+  ASSERT_EQ(openLinks.size(), 1u);
+  const std::string soloFile = openLinks[0];
+  auto coded = share("Link.setShareLinkPwd", {{"shorturl", shortUrl}, {"ispassword", "1"}});
+  const std::string code = coded.Attr("password");
+  ASSERT_EQ(code.size(), 4u) << coded.body;
+
+  page = get(soloPage);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("name=\"pwd\""), std::string::npos) << "the page asks for the code";
+  EXPECT_EQ(page->body.find("solo.dat"), std::string::npos) << "nothing is named before the code";
+  EXPECT_TRUE(Hrefs(page->body).empty());
+  page = get(soloPage + "?pwd=" + (code == "zzzz" ? "yyyy" : "zzzz"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+  EXPECT_TRUE(Hrefs(page->body).empty());
+  for (const std::string& refused : {soloFile, soloFile + "?pwd=" + (code == "zzzz" ? "yyyy" : "zzzz")}) {
+    file = get(refused);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 403) << refused;
+    EXPECT_EQ(file->body.find(solo.substr(0, 64)), std::string::npos) << refused;
+  }
+  page = get(soloPage + "?pwd=" + code);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  links = Hrefs(page->body);
+  ASSERT_EQ(links.size(), 1u) << page->body;
+  EXPECT_EQ(links[0], soloFile + "?pwd=" + code);
+  file = get(links[0]);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_TRUE(file->body == solo);
+
+  // A link gives only its own items: the coded file through the folder's link is not there.
+  const std::string soloNid = soloFile.substr(soloFile.rfind('/') + 1);
+  file = get("/s/" + folderCode + "/file/" + soloNid);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 404);
+
+  // A cancelled link and an unknown one name nothing.
+  ASSERT_EQ(share("Link.cancelShareLink", {{"shorturl", made.Attr("shorturl")}}).Errno(), "0");
+  for (const std::string& gone : {soloPage, soloPage + "?pwd=" + code, links[0], std::string("/s/nosuchcode")}) {
+    auto res = get(gone);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << gone;
+  }
 }
 
 TEST_F(ServiceTest, PlayAddressesServeTheContentInByteRanges) {
