@@ -8,6 +8,7 @@
 #include "win/text.h"
 
 namespace win {
+namespace {
 
 // Exec quoting: inside double quotes a backslash escapes '"', '`', '$' and '\'; a
 // literal '%' is doubled so that it is not read as a field code.
@@ -20,8 +21,6 @@ std::wstring QuoteExecArgument(const std::wstring& text) {
   }
   return out + L"\"";
 }
-
-namespace {
 
 bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n") != std::wstring::npos; }
 

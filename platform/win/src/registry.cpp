@@ -38,8 +38,6 @@
 #include "win/folders.h"
 #include "win/text.h"
 #include "win/time.h"
-#include "win/link_entry.h"
-#include "win/process.h"
 
 namespace {
 
@@ -521,18 +519,17 @@ void SetAsideDamaged(const Hive& h) {
 // start at login: each is kept as a desktop entry "dealercloud-<hkcu|hklm>-<name>.desktop"
 // in the autostart folder, written when the value is, removed when it goes.
 
-const Path& RunKeyPath() {
-  static const Path path = {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion", L"Run"};
-  return path;
-}
+// No static container: a module that carries this layer is unloaded with its statics.
+constexpr const wchar_t* kRunKeyParts[] = {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion", L"Run"};
+
+Path RunKeyPath() { return Path(std::begin(kRunKeyParts), std::end(kRunKeyParts)); }
 
 // Whether a change at `path` of the hive may change its Run key: the key itself, one
 // below it or one above it (a whole branch deleted).
 bool MayTouchRun(const Path& path) {
-  const Path& run = RunKeyPath();
-  const size_t n = std::min(path.size(), run.size());
+  const size_t n = std::min(path.size(), std::size(kRunKeyParts));
   for (size_t i = 0; i < n; ++i)
-    if (FoldCase(path[i]) != FoldCase(run[i])) return false;
+    if (FoldCase(path[i]) != FoldCase(kRunKeyParts[i])) return false;
   return true;
 }
 
@@ -540,6 +537,43 @@ struct RunMirror {
   std::string prefix;                                       // "dealercloud-hkcu-"
   std::vector<std::pair<std::wstring, std::wstring>> values;  // name, command line
 };
+
+// The arguments of a Run value's command line (white space separates, double quotes group)
+// as an Exec line holds them: each in double quotes with '"', '`', '$' and '\' escaped and
+// '%' doubled. Kept here rather than shared with the process and link code: modules that
+// carry this layer would otherwise carry those too.
+std::wstring ExecLineOf(const std::wstring& command) {
+  std::vector<std::wstring> args;
+  std::wstring current;
+  bool inQuotes = false, any = false;
+  for (wchar_t c : command) {
+    if (c == L'"') {
+      inQuotes = !inQuotes;
+      any = true;
+    } else if (!inQuotes && (c == L' ' || c == L'\t')) {
+      if (any) args.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(current);
+  if (args.empty() || args[0].empty()) return {};
+  std::wstring exec;
+  for (const std::wstring& a : args) {
+    if (!exec.empty()) exec += L' ';
+    exec += L'"';
+    for (wchar_t c : a) {
+      if (c == L'"' || c == L'\\' || c == L'`' || c == L'$') exec += L'\\';
+      if (c == L'%') exec += L'%';
+      exec += c;
+    }
+    exec += L'"';
+  }
+  return exec;
+}
 
 std::string AutostartFileName(const std::wstring& name) {
   std::string out;
@@ -552,13 +586,10 @@ void MirrorRunKey(const RunMirror& m) {
   const std::string folder = win::WideToUtf8(win::AutostartFolder());
   std::set<std::string> wanted;
   for (const auto& [name, command] : m.values) {
-    const std::vector<std::wstring> args = win::SplitCommandLine(command);
-    if (args.empty() || args[0].empty() || name.find_first_of(L"\r\n") != std::wstring::npos ||
-        command.find_first_of(L"\r\n") != std::wstring::npos)
+    const std::wstring exec = ExecLineOf(command);
+    if (exec.empty() || name.find_first_of(L"\r\n") != std::wstring::npos || command.find_first_of(L"\r\n") != std::wstring::npos)
       continue;
-    std::wstring exec;
-    for (const std::wstring& a : args) exec += (exec.empty() ? L"" : L" ") + win::QuoteExecArgument(a);
-    const std::string text = "[Desktop Entry]\nType=Application\nName=" + win::WideToUtf8(name.empty() ? args[0] : name) +
+    const std::string text = "[Desktop Entry]\nType=Application\nName=" + win::WideToUtf8(name.empty() ? L"program" : name) +
                              "\nExec=" + win::WideToUtf8(exec) + "\nX-GNOME-Autostart-enabled=true\n";
     const std::string file = folder + "/" + m.prefix + AutostartFileName(name) + ".desktop";
     wanted.insert(file);

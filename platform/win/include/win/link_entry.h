@@ -19,10 +19,6 @@ struct LinkEntry {
 // not touched. Other failures leave errno's mapping in GetLastError.
 bool WriteLinkEntry(const std::wstring& file, const LinkEntry& entry);
 
-// One argument as an Exec line holds it: in double quotes, with '"', '`', '$' and '\'
-// escaped and '%' doubled.
-std::wstring QuoteExecArgument(const std::wstring& text);
-
 // Reads an application entry's Exec line back into the target and the rest of the
 // line. False when the file is missing or holds no application entry with an Exec.
 bool ReadLinkEntry(const std::wstring& file, std::wstring& target, std::wstring& arguments);

@@ -3,6 +3,7 @@
 // dialog's outcome, delete, downloads with at most five files in the engine, the menus.
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <thread>
 
 #include <QFileDialog>
@@ -1051,6 +1052,11 @@ TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAs
 TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurrent) {
   PutInSafeBox("t.txt");
   NewFolder(L"docs");
+  // The new folder lists the page again after a moment: the selections below are made on
+  // the rows of that listing, which a later one would clear.
+  ASSERT_TRUE(PumpUntil([&] {
+    return manager.PendingCount() == 0 && !Files().RelistPending() && RowOf(L"t.txt") >= 0 && RowOf(L"docs") >= 0;
+  }));
   PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
   TUIImageInfo folderImage;
   ASSERT_TRUE(Files().LoadImage(L"icon_folder.png", folderImage));
@@ -1059,11 +1065,16 @@ TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurre
   Select({});
   ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
   Select({L"t.txt"});
-  const auto* record =
-      AtRow(L"t.txt", [&](int row) { return static_cast<const FileListItem*>(Files().List().GetItemData(row)); });
-  ASSERT_NE(record, nullptr);
+  // The icon's index is read under the list's lock: the page's timer may list the folder
+  // again while the status is awaited, and the row's record goes with the old rows.
+  const std::optional<int> iconIndex = AtRow(L"t.txt", [&](int row) -> std::optional<int> {
+    const auto* record = static_cast<const FileListItem*>(Files().List().GetItemData(row));
+    if (record == nullptr) return std::nullopt;
+    return record->iconIndex;
+  });
+  ASSERT_TRUE(iconIndex.has_value());
   ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
-  EXPECT_EQ(host.statusIcon, icons->GetIconImage(record->iconIndex, 16));
+  EXPECT_EQ(host.statusIcon, icons->GetIconImage(*iconIndex, 16));
   EXPECT_NE(host.statusIcon, nullptr);
   Select({L"docs"});
   ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"docs"; }));
