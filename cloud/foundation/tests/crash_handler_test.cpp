@@ -43,7 +43,7 @@ int InCrashingChild(const std::function<void()>& crash) {
 }
 
 [[gnu::noinline]] void TouchNull() {
-  volatile int* nowhere = nullptr;
+  volatile int* volatile nowhere = nullptr;  // both volatile: the optimiser may neither drop the store nor fold it into a trap
   *nowhere = 1;
 }
 

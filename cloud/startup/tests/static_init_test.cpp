@@ -137,7 +137,7 @@ TEST_F(StartupSettings, TheInstalledCrashHandlerDumpsIntoTheClientsDataFolder) {
   pid_t pid = ::fork();
   if (pid == 0) {
     startup::InstallCrashHandler();
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;  // both volatile: the optimiser may neither drop the store nor fold it into a trap
     *nowhere = 1;
     ::_exit(0);
   }
