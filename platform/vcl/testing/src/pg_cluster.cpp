@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,10 @@ namespace vcl::testing {
 namespace {
 
 constexpr char kFolderPrefix[] = "vcl-pg-";
+// A freshly initialised data folder, kept for the server version so that each cluster is a
+// copy of it instead of a new initdb (which costs most of a cluster's start).
+constexpr char kPristinePrefix[] = "vcl-pginit-";
+constexpr char kPristineTempPrefix[] = "vcl-pginit-tmp-";
 PgCluster* g_shared = nullptr;
 
 bool IsRoot() { return geteuid() == 0; }
@@ -81,7 +86,8 @@ QString ClusterRootFolder() {
 // Stops and removes clusters whose test program is gone (killed before its clean-up).
 void SweepFolders(const QString& bin) {
   QDir root(ClusterRootFolder());
-  for (const QString& name : root.entryList({QString::fromLatin1(kFolderPrefix) + '*'}, QDir::Dirs)) {
+  const QStringList patterns{QString::fromLatin1(kFolderPrefix) + '*', QString::fromLatin1(kPristineTempPrefix) + '*'};
+  for (const QString& name : root.entryList(patterns, QDir::Dirs)) {
     QString folder = root.filePath(name);
     QFile f(folder + QStringLiteral("/owner.pid"));
     if (!f.open(QIODevice::ReadOnly)) continue;
@@ -95,6 +101,54 @@ void SweepFolders(const QString& bin) {
                QStringLiteral("-w"), QStringLiteral("stop")});
     QDir(folder).removeRecursively();
   }
+}
+
+// Makes a folder for the server's user: ours, or the postgres user's when we are root.
+bool GiveToServerUser(const QString& folder) {
+  if (!IsRoot()) return true;
+  QProcess p;
+  p.start(QStringLiteral("chown"), {QStringLiteral("postgres:"), folder});
+  return p.waitForStarted(10000) && p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+         p.exitCode() == 0;
+}
+
+const QStringList& InitdbArguments() {
+  static const QStringList args{QStringLiteral("-A"),      QStringLiteral("trust"),        QStringLiteral("-U"),
+                                QStringLiteral("postgres"), QStringLiteral("-E"),           QStringLiteral("UTF8"),
+                                QStringLiteral("--no-locale"), QStringLiteral("--no-sync")};
+  return args;
+}
+
+// The pristine data folder for the server programs in `bin`, made once (initdb into a
+// private folder, then renamed into place, so a reader never sees half of one). Empty when
+// it cannot be made; the caller then runs initdb itself.
+QString PristineData(const QString& bin) {
+  QFileInfo initdb(bin + QStringLiteral("/initdb"));
+  QByteArray key = (bin + QLatin1Char('|') + QString::number(initdb.size()) + QLatin1Char('|') +
+                    QString::number(initdb.lastModified().toSecsSinceEpoch()) + QLatin1Char('|') +
+                    InitdbArguments().join(QLatin1Char(' ')))
+                       .toUtf8();
+  QString hex = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+  QString root = ClusterRootFolder();
+  QString folder = root + QLatin1Char('/') + QString::fromLatin1(kPristinePrefix) + hex;
+  if (QFile::exists(folder + QStringLiteral("/data/PG_VERSION"))) return folder + QStringLiteral("/data");
+
+  QTemporaryDir tmp(root + QLatin1Char('/') + QString::fromLatin1(kPristineTempPrefix) + QString::number(getpid()) +
+                    QStringLiteral("-XXXXXX"));
+  if (!tmp.isValid()) return {};
+  {
+    QFile owner(tmp.path() + QStringLiteral("/owner.pid"));
+    if (owner.open(QIODevice::WriteOnly)) owner.write(QByteArray::number(getpid()));
+  }
+  if (!GiveToServerUser(tmp.path())) return {};
+  QStringList args{QStringLiteral("-D"), tmp.path() + QStringLiteral("/data")};
+  args << InitdbArguments();
+  if (RunTool(bin + QStringLiteral("/initdb"), args).code != 0) return {};
+  QFile::remove(tmp.path() + QStringLiteral("/owner.pid"));
+  // Another test program may have put one in place meanwhile: then ours goes with `tmp`.
+  if (::rename(QFile::encodeName(tmp.path()).constData(), QFile::encodeName(folder).constData()) == 0)
+    tmp.setAutoRemove(false);
+  return QFile::exists(folder + QStringLiteral("/data/PG_VERSION")) ? folder + QStringLiteral("/data") : QString();
 }
 
 }  // namespace
@@ -141,28 +195,22 @@ void PgCluster::Start() {
     QFile owner(folder_ + QStringLiteral("/owner.pid"));
     if (owner.open(QIODevice::WriteOnly)) owner.write(QByteArray::number(getpid()));
   }
-  if (IsRoot()) {
-    RunOutcome r = [&] {
-      QProcess p;
-      p.setProcessChannelMode(QProcess::MergedChannels);
-      p.start(QStringLiteral("chown"), {QStringLiteral("postgres:"), folder_});
-      RunOutcome o;
-      if (p.waitForStarted(10000) && p.waitForFinished(30000)) o.code = p.exitCode();
-      o.output = QString::fromLocal8Bit(p.readAll());
-      return o;
-    }();
-    if (r.code != 0) {
-      QDir(folder_).removeRecursively();
-      throw std::runtime_error(("cannot give the cluster folder to postgres: " + r.output).toStdString());
-    }
+  if (!GiveToServerUser(folder_)) {
+    QDir(folder_).removeRecursively();
+    throw std::runtime_error("cannot give the cluster folder to postgres");
   }
   QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   const QString data = folder_ + QStringLiteral("/data");
-  RunOutcome init = RunTool(bin_ + QStringLiteral("/initdb"),
-                            {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                             QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                             QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
+  QString pristine = PristineData(bin_);
+  RunOutcome init;
+  if (!pristine.isEmpty()) init = RunTool(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), pristine, data});
+  if (init.code != 0) {
+    QDir(data).removeRecursively();
+    QStringList args{QStringLiteral("-D"), data};
+    args << InitdbArguments();
+    init = RunTool(bin_ + QStringLiteral("/initdb"), args);
+  }
   if (init.code != 0) {
     QDir(folder_).removeRecursively();
     throw std::runtime_error(("initdb failed: " + init.output).toStdString());

@@ -8,6 +8,9 @@
 // runs as the "postgres" system user, since initdb refuses root. Clusters left behind
 // by a killed test program are swept by the next one.
 //
+// Each cluster's data folder is a copy of one initialised once per server version and kept
+// in the cluster root ("vcl-pginit-<key>"), which saves an initdb per test program.
+//
 // TestDatabase: a fresh database for one test: a temporary SQLite file, or a new
 // database in the shared cluster (dropped again at the end).
 #pragma once
