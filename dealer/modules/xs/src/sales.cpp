@@ -8,6 +8,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/khgl/support.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
@@ -574,6 +575,28 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   const Amounts& a = h.amounts;
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
+  // The locks in finance's order (the sales ledger, then the bills), then the bill's row:
+  // the bill as it stands now is compared with what the window loaded. A bill voided or
+  // completed on another station since (or paid there, for a completed bill opened again)
+  // is refused whole, and the clerk opens it again.
+  if (TakesPayment(type)) cwgl::LockLedger(conn, cwgl::Ledger::Sales);
+  if (!oldBillMode) khgl::LockTableForWrite(conn, "Sales", "car_code_lsh");  // the serial is read, then given
+  {
+    vcl::Query s(conn);
+    s.SetSQL(Limit1(conn, "select car_bs, C_ysje from Sales where car_code = :c order by id") +
+             conn.dialect().ForUpdate());
+    s.Bind("c", code);
+    s.Open();
+    if (s.IsEmpty()) {
+      r.refused = kVoidedElsewhereMessage.arg(code);
+      return r;
+    }
+    const bool completed = s.FieldByName("car_bs").AsString() == "2";
+    if ((completed && !oldBillMode) || (oldBillMode && Decimal::FromField(s.FieldByName("C_ysje")) != a.C_ysje)) {
+      r.refused = kChangedElsewhereMessage.arg(code);
+      return r;
+    }
+  }
 
   // 1. The customer as filed.
   QString initials, category;
@@ -747,7 +770,9 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
       "C_sl, hw, car_name, car_time, car_sglr, sfhsp, pjbm_dy, pjmc_dy, cx_dy, cd_dy, ck, oper_name, oper_time";
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
-  const QVariant headId = conn.Scalar(Limit1(conn, "select id from Sales where car_code = :c order by id"), {{"c", code}});
+  // The head's row lock: a second void of the bill waits for the first and then finds no bill.
+  const QVariant headId = conn.Scalar(
+      Limit1(conn, "select id from Sales where car_code = :c order by id") + conn.dialect().ForUpdate(), {{"c", code}});
   if (!headId.isValid()) {
     t.Commit();
     return;

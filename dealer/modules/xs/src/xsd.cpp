@@ -1172,6 +1172,10 @@ bool TForm_xs_xsd::car_js_print() {
     vcl::ShowInfo(kInitialsFailedMessage, this);
     return false;
   }
+  if (!r.refused.isEmpty()) {
+    vcl::ShowInfo(r.refused, this);
+    return false;
+  }
   return true;
 }
 

@@ -177,7 +177,15 @@ struct CompletionResult {
   // The buyer is not filed and the name cannot be turned into pinyin initials (it holds
   // characters outside GBK): completion stopped before writing anything.
   bool initialsFailed = false;
+  // Not empty when the bill changed on another station since the window loaded it (voided,
+  // completed, or paid again): nothing was written, and the text says so.
+  QString refused;
 };
+
+// The refusals of a stale window ("%1": the bill number).
+inline const QString kVoidedElsewhereMessage = QStringLiteral("单号：[%1]已在其他工作站作废，本次未记录任何款项！");
+inline const QString kChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 
 // The message completion stops with when `initialsFailed`.
 inline const QString kInitialsFailedMessage =
@@ -190,7 +198,9 @@ inline QString NoStockMessage(const QString& what, const QString& text) {
   return QStringLiteral("库存中没有%1为【%2】的配件！").arg(what, text);
 }
 
-// Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines).
+// Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines). A bill
+// the window loaded as new that is completed by now, one voided meanwhile, or a completed
+// bill opened again whose takings changed since (`head.amounts.C_ysje`) is refused.
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
 

@@ -1,0 +1,133 @@
+// Sales on two workstations at once: stock taken by both adds up, each bill gets a serial
+// and a settlement of its own, and one bill completed or voided on both stations at once
+// moves its stock and money once.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dealer/xs/sales.h"
+#include "vcl/testing/stations.h"
+#include "xs_fixture.h"
+
+namespace dealer::xs {
+namespace {
+
+using testing::Part;
+
+class SalesStationsTest : public testing::SalesTest {};
+
+const Part kFilter{"ABC-100", "机油滤清器"};
+
+const std::vector<std::string> kBothFinished{"", ""};
+
+TEST_P(SalesStationsTest, TwoStationsSellingOnePartTakeBothQuantitiesWithTheirOwnSerialsAndSettlements) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  double left = 100;
+  for (int round = 0; round < 3; ++round) {
+    const QString codes[2] = {NewBill(BillType::Sale), NewBill(BillType::Sale)};
+    Line(codes[0], BillType::Sale, filter, 3, 35);
+    Line(codes[1], BillType::Sale, filter, 4, 35);
+    const HeadInput heads[2] = {Head(codes[0], "张三汽修", true), Head(codes[1], "李四车行", true)};
+    CompletionResult results[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      results[s] = CompleteBill(own, codes[s], BillType::Sale, false, heads[s], Params().cs_rkppbz, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished) << "round " << round;
+    left -= 7;
+    EXPECT_DOUBLE_EQ(Qty(filter), left) << "round " << round;
+    EXPECT_NE(results[0].serial, results[1].serial) << "round " << round;
+    EXPECT_FALSE(results[0].serial.isEmpty());
+    EXPECT_NE(results[0].settlementCode, results[1].settlementCode) << "round " << round;
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", codes[s]), "2");
+      EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", codes[s]),
+                       s == 0 ? 105 : 140);
+    }
+  }
+  // Both buyers are filed once each, whichever station filed them.
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "张三汽修"), 1);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "李四车行"), 1);
+  std::set<QString> serials;
+  for (const QStringList& row : conn().TextRows("select car_code_lsh from Sales")) serials.insert(row.value(0));
+  EXPECT_EQ(serials.size(), 6u) << "every completion has a serial of its own";
+}
+
+// The same bill completed on both stations at once (a window left open on each): the
+// stock moves once, one payment is recorded, one serial is given.
+TEST_P(SalesStationsTest, OneBillCompletedOnTwoStationsAtOnceMovesItsStockAndMoneyOnce) {
+  const qlonglong filter = AddStock(kFilter, 50, 20, 35);
+  for (int round = 0; round < 3; ++round) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 5, 35);
+    const HeadInput head = Head(code, "张三汽修", true);
+    const double before = Qty(filter);
+    CompletionResult results[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      results[s] = CompleteBill(own, code, BillType::Sale, false, head, Params().cs_rkppbz, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished) << "round " << round;
+    // The second is told that the bill was completed under it, and writes nothing.
+    ASSERT_NE(results[0].refused.isEmpty(), results[1].refused.isEmpty()) << "round " << round;
+    const CompletionResult& done = results[0].refused.isEmpty() ? results[0] : results[1];
+    const CompletionResult& refused = results[0].refused.isEmpty() ? results[1] : results[0];
+    EXPECT_EQ(refused.refused, kChangedElsewhereMessage.arg(code));
+    EXPECT_TRUE(refused.serial.isEmpty() && refused.settlementCode.isEmpty());
+    EXPECT_EQ(Text("select car_code_lsh from Sales where car_code = :c", code), done.serial);
+    EXPECT_DOUBLE_EQ(Qty(filter), before - 5) << "round " << round;
+    EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 175)
+        << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 1) << "round " << round;
+  }
+}
+
+// A window that loaded a completed bill again completes it after another station took a
+// further payment on it: refused, nothing recorded twice; and a bill voided under a window.
+TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNothingWritten) {
+  const qlonglong filter = AddStock(kFilter, 20, 20, 35);
+  const QString code = NewBill(BillType::Sale);
+  Line(code, BillType::Sale, filter, 2, 35);
+  Complete(code, BillType::Sale, Head(code, "张三汽修", false));  // on account: 70 owed
+  MarkReopened(conn(), code);
+  const HeadInput stale = Head(code, "张三汽修", true, true, 0);  // both windows: nothing received yet
+  const CompletionResult first = Complete(code, BillType::Sale, stale, true);
+  ASSERT_TRUE(first.refused.isEmpty());
+  EXPECT_DOUBLE_EQ(Num("select C_ysje from Sales where car_code = :c", code), 70);
+  MarkReopened(conn(), code);
+  const CompletionResult second = Complete(code, BillType::Sale, stale, true);
+  EXPECT_EQ(second.refused, kChangedElsewhereMessage.arg(code));
+  EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 70);
+  EXPECT_DOUBLE_EQ(Qty(filter), 18);
+
+  const QString gone = NewBill(BillType::Sale);
+  Line(gone, BillType::Sale, filter, 1, 35);
+  const HeadInput loaded = Head(gone, "李四车行", true);
+  VoidBill(conn(), gone, actor_);
+  EXPECT_EQ(Complete(gone, BillType::Sale, loaded).refused, kVoidedElsewhereMessage.arg(gone));
+  EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", gone), 0);
+  EXPECT_DOUBLE_EQ(Qty(filter), 18);
+}
+
+// A completed bill voided on both stations at once gives its stock back once.
+TEST_P(SalesStationsTest, OneBillVoidedOnTwoStationsAtOnceGivesItsStockBackOnce) {
+  const qlonglong filter = AddStock(kFilter, 30, 20, 35);
+  for (int round = 0; round < 3; ++round) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 4, 35);
+    Complete(code, BillType::Sale, Head(code, "作废客户", true));
+    ASSERT_DOUBLE_EQ(Qty(filter), 26);
+    // A voided bill's number is given again, so its log rows are counted from here.
+    const int logged = Count("select count(*) from Sales_Log where car_code = :c", code);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+      VoidBill(own, code, actor_);
+    });
+    EXPECT_TRUE(failures[0].empty() || failures[1].empty()) << failures[0] << " / " << failures[1];
+    EXPECT_DOUBLE_EQ(Qty(filter), 30) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", code), logged + 1) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", code), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SalesStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::xs
