@@ -305,6 +305,16 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
+  // The payables ledger first, as finance's settlement takes it, then the bill's row: a
+  // second completion of the bill waits here and then moves only what changed since. A
+  // payment on a bill that is completed by now (on another station, under a window that
+  // loaded it before) is refused whole instead of being recorded a second time.
+  const bool pays = MovesStock(type) && h.C_sfje != 0;
+  if (pays) cwgl::LockLedger(conn, cwgl::Ledger::Payables);
+  const QVariant stored = conn.Scalar(
+      conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
+      {{"c", code}});
+  if (pays && stored.toString() == "2") throw vcl::DbError(kCompletedElsewhereMessage.arg(code));
   if (MovesStock(type)) {
     const ApplyCounts c = ApplyToStock(conn, code, type, rules);
     r.stockRowsRaised = c.raised;

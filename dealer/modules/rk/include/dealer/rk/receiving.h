@@ -75,6 +75,10 @@ struct CompletionResult {
 // (state "2", amounts, owed = payable - paid) and lines (state "2", rksl_old := rksl),
 // the payable rows when something is paid now (not on an order), and adds the supplier
 // to the supplier file when it is not there. All or nothing.
+// A payment on a bill that is completed already (on another station, under a window that
+// loaded it before) is refused with vcl::DbError(kCompletedElsewhereMessage), nothing written.
+inline const QString kCompletedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
                               const HeadValues& head, const Actor& actor);
 

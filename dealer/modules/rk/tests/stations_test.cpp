@@ -1,0 +1,64 @@
+// Receiving on two workstations at once: the stock received by both adds up, and one bill
+// completed on both at once (a window left open on each) takes its stock and payment once.
+#include <gtest/gtest.h>
+
+#include "dealer/rk/receiving.h"
+#include "rk_fixture.h"
+#include "vcl/testing/stations.h"
+
+namespace dealer::rk {
+namespace {
+
+class ReceivingStationsTest : public testing::ReceivingTest {};
+
+const testing::Part kFilter{"F-100", "机油滤清器"};
+
+TEST_P(ReceivingStationsTest, TwoStationsReceivingOnePartAddUpAndOneBillIsCompletedOnce) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  double expected = 10;
+  for (int round = 0; round < 3; ++round) {
+    const QString a = QString("RK-A%1").arg(round), b = QString("RK-B%1").arg(round);
+    Reserve(a);
+    Reserve(b);
+    AddLine(a, kFilter, 3, 5);
+    AddLine(b, kFilter, 4, 5);
+    const QString codes[2] = {a, b};
+    auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      HeadValues h;
+      h.rkrq = "2026-01-05";
+      h.gys = "华北配件";
+      h.jsfs = "现金";
+      h.C_pjje = h.C_yfje = h.C_sfje = s ? 20 : 15;
+      CompleteBill(own, codes[s], BillType::Receipt, rules, h, actor_);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    expected += 7;
+    EXPECT_DOUBLE_EQ(Qty(stock), expected) << "round " << round;
+
+    // One bill, both stations: one completes, the other is told and writes nothing.
+    const QString one = QString("RK-C%1").arg(round);
+    Reserve(one);
+    AddLine(one, kFilter, 2, 5);
+    failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+      HeadValues h;
+      h.rkrq = "2026-01-05";
+      h.gys = "华北配件";
+      h.jsfs = "现金";
+      h.C_pjje = h.C_yfje = h.C_sfje = 10;
+      CompleteBill(own, one, BillType::Receipt, rules, h, actor_);
+    });
+    const std::string refused = kCompletedElsewhereMessage.arg(one).toStdString();
+    EXPECT_TRUE((failures[0].empty() && failures[1] == refused) || (failures[1].empty() && failures[0] == refused))
+        << failures[0] << " / " << failures[1];
+    expected += 2;
+    EXPECT_DOUBLE_EQ(Qty(stock), expected) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", one), 1) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReceivingStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::rk
