@@ -641,12 +641,22 @@ struct StatementRunner {
   }
 
   static RunResult Run(Connection& c, const QString& sql, const Params& given, bool wantRows, bool asTexts = false) {
+    if (c.faultCountdown_ > 0 && !IsTransactionControl(sql) && --c.faultCountdown_ == 0) {
+      c.faultFired_ = true;
+      throw DbError(Connection::kInjectedFaultText, sql);
+    }
     std::optional<Params> cleaned;
     const Params& params = CheckTexts(sql, given, cleaned);
     RunResult r = RunAny(c, sql, params, wantRows, asTexts);
     if (asTexts && r.texts.RowCount() == 0 && !r.rows.isEmpty())
       r.texts = RowTexts(std::exchange(r.rows, {}), int(r.names.size()));
     return r;
+  }
+
+  static bool IsTransactionControl(const QString& sql) {
+    for (const char* word : {"SAVEPOINT", "RELEASE", "ROLLBACK", "COMMIT", "BEGIN"})
+      if (sql.startsWith(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
   }
 
   // Texts as both engines take them: a NUL character (which PostgreSQL cannot store and

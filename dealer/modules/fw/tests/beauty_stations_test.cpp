@@ -4,6 +4,7 @@
 
 #include "beauty_fixture.h"
 #include "dealer/fw/beauty.h"
+#include "vcl/testing/faults.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::fw {
@@ -31,6 +32,29 @@ TEST_P(BeautyStationsTest, OneBillCheckedOutOnTwoStationsAtOnceIsBookedOnce) {
     EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), points + 8) << "round " << round;
     EXPECT_EQ(Dec("select count(*) from Sales_Bill_History where car_code = :c", {{"c", bill}}), Decimal(1));
   }
+}
+
+// The checkout is all or nothing: each of its statements failing in turn leaves the bill,
+// the member's stored value, points and counted cards, the stock and the payment as they were.
+TEST_P(BeautyStationsTest, ACheckoutLeavesNothingBehindWhicheverStatementFails) {
+  const QString bill = NewMemberBill();
+  AddService(bill, "S1", 80, 1);
+  AddService(bill, "S3", 30, 0, "0", true, 10, 2);  // a counted card sold
+  ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                                      .date = "2011-01-05", .usesText = "1", .left = 4}));
+  CheckoutInput in = Input(bill, 380);
+  in.pay[kCash] = 280;
+  in.pay[kStoredValue] = 100;
+  in.hasUses = true;
+  in.smsConsumption = true;
+  const QStringList tables{"Sales", "SalesList", "Stock", "CustomerMember", "CustomerMember_ServiceList",
+                           "SalesServiceCustomer", "Sales_Bill_History"};
+  const auto run = vcl::testing::FailEachStatement(conn(), tables, [&] {
+    if (const Refusal r = Checkout(conn(), in)) throw std::runtime_error(r.message.toStdString());
+  });
+  EXPECT_TRUE(run.faults.empty()) << vcl::testing::Describe(run);
+  EXPECT_GT(run.statements, 5);
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

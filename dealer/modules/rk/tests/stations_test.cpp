@@ -4,6 +4,7 @@
 
 #include "dealer/rk/receiving.h"
 #include "rk_fixture.h"
+#include "vcl/testing/faults.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::rk {
@@ -56,6 +57,29 @@ TEST_P(ReceivingStationsTest, TwoStationsReceivingOnePartAddUpAndOneBillIsComple
     EXPECT_DOUBLE_EQ(Qty(stock), expected) << "round " << round;
     EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", one), 1) << "round " << round;
   }
+}
+
+// Completion and void are all or nothing: each of their statements failing in turn leaves
+// the bill, the stock and the payables as they were.
+TEST_P(ReceivingStationsTest, CompletionAndVoidLeaveNothingBehindWhicheverStatementFails) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::Average;
+  Reserve("RK-F");
+  AddLine("RK-F", kFilter, 3, 6);
+  AddLine("RK-F", {"B-200", "刹车片"}, 2, 40);  // a part not in stock: a new stock row
+  const QStringList tables{"Storage", "StorageList", "Stock", "Storage_M_History", "Storage_M_History_Mx", "Supplier"};
+  const auto completion = vcl::testing::FailEachStatement(*conn_, tables, [&] {
+    Complete("RK-F", BillType::Receipt, rules, 50, "新供应商");
+  });
+  EXPECT_TRUE(completion.faults.empty()) << vcl::testing::Describe(completion);
+  EXPECT_GT(completion.statements, 5);
+  EXPECT_DOUBLE_EQ(Qty(stock), 13);
+  const auto voiding = vcl::testing::FailEachStatement(*conn_, tables, [&] {
+    VoidBill(*conn_, "RK-F", BillType::Receipt, rules);
+  });
+  EXPECT_TRUE(voiding.faults.empty()) << vcl::testing::Describe(voiding);
+  EXPECT_DOUBLE_EQ(Qty(stock), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReceivingStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

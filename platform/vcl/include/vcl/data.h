@@ -179,6 +179,16 @@ class Connection {
   void RollbackTrans();
   bool InTransaction() const { return depth_ > 0; }
 
+  // Test seam: the n-th statement run on this connection from now on (transaction control
+  // aside) fails with DbError(kInjectedFaultText) instead of running; 0 disarms. One fault
+  // per arming. vcl::testing::FailEachStatement drives an operation through every one.
+  static inline const QString kInjectedFaultText = QStringLiteral("injected fault");
+  void FailStatement(int n) {
+    faultCountdown_ = n;
+    faultFired_ = false;
+  }
+  bool InjectedFaultFired() const { return faultFired_; }
+
  private:
   friend class Transaction;
   friend struct StatementRunner;  // data.cpp: runs statements through the cache
@@ -188,6 +198,8 @@ class Connection {
   ConnectionParams params_;
   QString name_;
   int depth_ = 0;  // 1 = plain transaction; deeper levels are savepoints
+  int faultCountdown_ = 0;
+  bool faultFired_ = false;
 };
 
 // Inserts many rows into one table with multi-row INSERTs ("INSERT INTO t (a, b) VALUES
