@@ -1083,6 +1083,36 @@ TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
   }
 }
 
+// The time line came in before the page showed all pictures, and its last step (the
+// increments) was still out when the view opened: the view shows the photos the time line
+// holds, as the page's stored-photo line counts them, not its "no photos" state until 刷新.
+TEST_F(AlbumPageTest, AllPicturesOpenedWhileTheIncrementsAreOutShowTheTimeLine) {
+  AnswerBgsp(L"500", L"0");
+  const uint32_t full = Last("AllPhoto.getGlobalList");
+  ASSERT_NE(full, 0u);
+  auto page = std::make_unique<AllPhotoListReply>();
+  page->sequence = static_cast<int>(full);
+  for (int i = 1; i <= 4; ++i) page->entries.push_back(std::make_unique<PhotoInfo>(Photo(CString(std::to_wstring(i).c_str()), i)));
+  Answer(kResultAllGlobal, std::move(page));
+  const uint32_t incr = Last("AllPhoto.getIncrList");
+  ASSERT_NE(incr, 0u);
+  ASSERT_EQ(store().AllPhotoEntry().photo_count, 4);
+
+  OpenPage(2);
+  ASSERT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
+  auto increments = std::make_unique<AllPhotoListReply>();
+  increments->sequence = static_cast<int>(incr);
+  Answer(kResultAllIncr, std::move(increments));
+  album_test::Pump();
+  auto view = pane->Dialog().GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  const CPhotoListCtrlEx& list = *view->GetListCtrl();
+  EXPECT_EQ(list.GetItemCount(1, 1), 4);
+  EXPECT_EQ(list.GetEmptyMode(), 0) << "the view says it has no photos";
+  EXPECT_EQ(win::WideToUtf8(pane->Dialog().GetControlText(L"LblFileCount").GetData()), "4 张");
+  EXPECT_NE(win::WideToUtf8(pane->GetControlText(L"LabelStoredInfo").GetData()).find("4 张"), std::string::npos);
+}
+
 // Every view of the page dresses its empty state from the skin: the no-item picture behind it
 // and the second placeholder style (a failed load's line) besides the first.
 TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {

@@ -143,6 +143,50 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
 }
 
+// At the default size each column's title is drawn where its cells' texts are: the right-
+// aligned time, type and size titles end where their cells' texts end (they started at the
+// column's left, 50 to 110 pixels from their data).
+TEST_F(SafeBoxFilePageTest, ColumnTitlesLineUpWithTheirCells) {
+  NewFolder(L"docs");
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"a.txt", L"docs"}; }));
+  CFileListCtrlEx& list = Files().List();
+  RedrawWindow(list.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  const QImage picture = win::SurfaceOf(Hwnd()).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(picture.isNull());
+  RECT listRect{0, 0, 0, 0};
+  GetClientRect(list.GetSafeHwnd(), &listRect);
+  MapWindowPoints(list.GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&listRect), 2);
+  // Both rows: a file's type text is cut with an ellipsis, the folder's is whole.
+  RECT row{0, 0, 0, 0}, other{0, 0, 0, 0};
+  AtRow(L"a.txt", [&](int r) { list.GetItemRect(r, &row); });
+  AtRow(L"docs", [&](int r) { list.GetItemRect(r, &other); });
+  UnionRect(&row, &row, &other);
+  OffsetRect(&row, listRect.left, listRect.top);
+  ASSERT_GT(row.top, listRect.top);
+  // The right edge of the dark text pixels of a band between two x positions.
+  auto inkRight = [&](int left, int right, int top, int bottom) {
+    int found = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y)
+      for (int x = left; x < std::min(right, picture.width()); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() < 140 && c.green() < 140 && c.blue() < 140) found = std::max(found, x + 1);
+      }
+    return found;
+  };
+  int x = listRect.left + 15 + list.GetColumnWidth(0);  // the item area's left margin, then the name
+  for (int column = 1; column < 4; ++column) {
+    const int width = list.GetColumnWidth(column);
+    const int header = inkRight(x + 1, x + width - 4, listRect.top, row.top - 4);
+    const int data = inkRight(x + 1, x + width - 4, row.top, row.bottom);
+    ASSERT_GT(header, 0) << column;
+    ASSERT_GT(data, 0) << column;
+    EXPECT_LE(std::abs(header - data), 3) << "column " << column << ": title ends at " << header << ", cells at " << data;
+    x += width;
+  }
+}
+
 TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   NewFolder(L"docs");
   NewFolder(L"more");
