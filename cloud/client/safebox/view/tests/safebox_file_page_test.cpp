@@ -197,6 +197,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::wstring(path->GetText().GetData()), L"我的文件保险箱\\docs");
+  EXPECT_FALSE(path->IsShowLastArrow()) << "docs holds no folder: no sub-folder marker";
   EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
   // Up through the path bar: the folder just left is selected again.
   path->Navigate(L"我的文件保险箱", false);
@@ -207,6 +208,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   ASSERT_TRUE(ListedInto(L"/"));
   ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys().size() == 1; }));
   EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
+  EXPECT_TRUE(path->IsShowLastArrow()) << "the root holds folders: its segment offers them";
   // The same folder again lists nothing.
   Files().Notify(navigated);
   EXPECT_EQ(manager.PendingCount(), 0u);
@@ -895,6 +897,20 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   PumpOnce();
   EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
   EXPECT_EQ(thumbnails->QueuedCount(), 0u);
+  // The picture is selected before its thumbnail comes: the status bar shows its type icon.
+  Select({L"p.png"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"p.png"; }));
+  Gdiplus::Image* typeIcon = host.statusIcon;
+  ASSERT_NE(typeIcon, nullptr);
+  // The status bar's picture is the thumbnail when its middle pixel is the picture's green.
+  const auto statusShowsThePicture = [&] {
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(host.statusIcon);
+    Gdiplus::Color middle;
+    return bitmap != nullptr && bitmap->GetWidth() == 16 && bitmap->GetHeight() == 16 &&
+           bitmap->GetPixel(8, 8, &middle) == Gdiplus::Ok && middle.GetG() == 0x80 && middle.GetR() == 0 &&
+           middle.GetB() == 0;
+  };
+  EXPECT_FALSE(statusShowsThePicture());
   std::thread([&] { host.viewHandler->OnThumbnailReady(key, win::Utf8ToWide(file.string())); }).join();
   // Shown: the cache's reference and the row's.
   ASSERT_TRUE(PumpUntil([&] {
@@ -903,6 +919,16 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
            thumbnails->GetRefCount(cached) == 2 && thumbnails->QueuedCount() == 0;
   }));
   Picture(Hwnd(), "14_thumbnails");
+  // The thumbnail came: the status bar shows it in place of the type icon, with the name kept.
+  ASSERT_TRUE(PumpUntil(statusShowsThePicture));
+  EXPECT_EQ(host.status.first, L"p.png");
+  // Selected again, the thumbnail held is shown at once; another row shows its type icon.
+  Select({L"t.txt"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  EXPECT_FALSE(statusShowsThePicture());
+  Select({L"p.png"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"p.png"; }));
+  EXPECT_TRUE(statusShowsThePicture());
 
   // Back to the details: the row shows its type icon and lets the thumbnail go.
   Command(skydesk::VIEWCMD_VIEW_DETAILS);
