@@ -929,6 +929,18 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   Select({L"p.png"});
   ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"p.png"; }));
   EXPECT_TRUE(statusShowsThePicture());
+  // A drag of the row carries the thumbnail's picture; the text file's its type icon.
+  for (const wchar_t* name : {L"p.png", L"t.txt"}) {
+    const int row = RowOf(name);
+    ASSERT_EQ(SendMessageW(Files().GetHWND(), WM_LIST_PREPARE_DRAG, static_cast<WPARAM>(row), 0), 0);
+    auto* dragged = dynamic_cast<Gdiplus::Bitmap*>(Files().List().GetDragImage());
+    ASSERT_NE(dragged, nullptr) << win::WideToUtf8(name);
+    Gdiplus::Color middle;
+    ASSERT_EQ(dragged->GetPixel(static_cast<INT>(dragged->GetWidth() / 2), static_cast<INT>(dragged->GetHeight() / 2), &middle),
+              Gdiplus::Ok);
+    EXPECT_EQ(middle.GetG() == 0x80 && middle.GetR() == 0 && middle.GetB() == 0, name == std::wstring(L"p.png"))
+        << win::WideToUtf8(name);
+  }
 
   // Back to the details: the row shows its type icon and lets the thumbnail go.
   Command(skydesk::VIEWCMD_VIEW_DETAILS);
