@@ -3191,6 +3191,8 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(16, 16, "instagram/tree_ic_ablum.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPicture); });
   paint(16, 16, "instagram/tree_ic_hot.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
   paint(16, 16, "instagram/tree_ic_share.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kPeople); });
+  // The picture lists' shared mark (state icon 6), in a picture's corner.
+  paint(24, 24, "icon_share_256.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kShare); });
   paint(16, 16, "instagram/tree_ic_instagram.png", [](Canvas& c) { DrawGlyphPlate(c, 0x7A5CC7, Glyph::kHeart); });
   paint(3 * 40, 28, "instagram/tree_select.png", [](Canvas& c) { DrawRowFrames(c, 40, 3); });
 }

@@ -1114,7 +1114,8 @@ TEST_F(AlbumPageTest, AllPicturesOpenedWhileTheIncrementsAreOutShowTheTimeLine) 
 }
 
 // Every view of the page dresses its empty state from the skin: the no-item picture behind it
-// and the second placeholder style (a failed load's line) besides the first.
+// and the second placeholder style (a failed load's line) besides the first; and the rest of
+// the view base's pictures.
 TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
   MakeAlbum(L"Xe", L"空", 2);
   MakeAlbum(L"Xs", L"同学", 0);
@@ -1138,6 +1139,22 @@ TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
     EXPECT_EQ(list.GetPlaceholderStyle(false).crText, title.crText) << U8(view);
     EXPECT_EQ(list.GetPlaceholderStyle(true).crText, second.crText) << U8(view);
     EXPECT_EQ(list.GetPlaceholderStyle(true).nSize, second.nSize) << U8(view);
+    // The rest of the view base's skin: the groups' fold buttons (open, folded) in four
+    // states, the drag's count badge, the frame behind a small picture, the transfer bar with
+    // its 5-pixel ends, the detail title bar and the shared icon.
+    const auto frames = [](const TUIImageInfo& i) { return i.pImage != nullptr ? i.nFrameCount : 0; };
+    EXPECT_EQ(frames(list.GetGroupButtonImage()), 4) << U8(view);
+    EXPECT_EQ(frames(list.GetGroupButtonImage2()), 4) << U8(view);
+    EXPECT_NE(list.GetGroupButtonImage().pImage, list.GetGroupButtonImage2().pImage) << U8(view);
+    EXPECT_EQ(frames(list.GetCountBadgeImage()), 1) << U8(view);
+    EXPECT_EQ(frames(list.GetSmallPictureFrameImage()), 1) << U8(view);
+    EXPECT_EQ(frames(list.GetProgressImage()), 2) << U8(view);
+    EXPECT_EQ(list.GetProgressImage().rcStyleBox.left, 5) << U8(view);
+    EXPECT_EQ(list.GetProgressImage().rcStyleBox.right, 5) << U8(view);
+    EXPECT_EQ(frames(list.GetColumnHeaderImage()), 4) << U8(view);
+    TUIImageInfo shared;
+    ASSERT_TRUE(GetSkinManager()->GetImage(L"icon_share_256.png", shared));
+    EXPECT_EQ(list.GetStateIcon(6), shared.pImage) << U8(view);
   }
 }
 
