@@ -1945,6 +1945,24 @@ void DrawPictureGlyph(Canvas& c, float x0, float y0, float x1, float y1, Rgba in
   c.Fill(Union(hill(x0 + w * 0.35f, y0 + h * 0.42f, 1.1f), hill(x0 + w * 0.68f, y0 + h * 0.58f, 1.0f)), ink);
 }
 
+// The check box in the top-right corner of each of the eight row-state frames of a
+// multi-select overlay: ticked in the selected ones, 3 (with the focus, the hover or a
+// press), 4, 6 and 7 (their hot looks) and 5 (selected alone: a chosen photo that is not the
+// focus row); a white circle in the others.
+void DrawCheckMarks(Canvas& c, int fw, float cx0, float cy, float r) {
+  for (int i = 0; i < 8; ++i) {
+    const float cx = i * fw + cx0;
+    const bool on = i >= 3;
+    const float t = r / 5.5f;  // the tick scaled with the circle
+    c.Fill(Circle(cx, cy, r), on ? kAccent : Hex(0xFFFFFF, 0.85f), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(Circle(cx, cy, r), 1), on ? kAccentDark : Hex(0x9AA6B2), i * fw, 0, (i + 1) * fw);
+    if (on)
+      c.Fill(Union(Segment(cx - 2.5f * t, cy, cx - 0.5f * t, cy + 2 * t, 1.2f),
+                   Segment(cx - 0.5f * t, cy + 2 * t, cx + 2.8f * t, cy - 1.8f * t, 1.2f)),
+             Hex(0xFFFFFF), i * fw, 0, (i + 1) * fw);
+  }
+}
+
 void PaintAlbumViewImages(const PaintFn& paint) {
   paint(196, 196, "instagram/image_default.png", [](Canvas& c) {
     c.Fill(RoundBox(0, 0, 196, 196, 0), VGradient(0, 196, Hex(0xEEF2F6), Hex(0xE2E8EF)));
@@ -1962,15 +1980,7 @@ void PaintAlbumViewImages(const PaintFn& paint) {
   paint(1, 16, "instagram/toolbar_sep.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 1, 16, 0), Hex(0xDDE3EA)); });
   paint(8 * 24, 24, "instagram/photo_overlay_multi_select.png", [](Canvas& c) {
     DrawPhotoOverlays(c, 24);
-    for (int i = 0; i < 8; ++i) {
-      const float cx = i * 24 + 17.0f, cy = 7.0f;
-      const bool on = i == 3 || i == 4 || i == 6 || i == 7;  // the selected frames
-      c.Fill(Circle(cx, cy, 5.5f), on ? kAccent : Hex(0xFFFFFF, 0.85f), i * 24, 0, (i + 1) * 24);
-      c.Fill(Ring(Circle(cx, cy, 5.5f), 1), on ? kAccentDark : Hex(0x9AA6B2), i * 24, 0, (i + 1) * 24);
-      if (on)
-        c.Fill(Union(Segment(cx - 2.5f, cy, cx - 0.5f, cy + 2, 1.2f), Segment(cx - 0.5f, cy + 2, cx + 2.8f, cy - 1.8f, 1.2f)),
-               Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
-    }
+    DrawCheckMarks(c, 24, 17.0f, 7.0f, 5.5f);
   });
 }
 
@@ -3173,10 +3183,16 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(60, 3, "menu_separator.png", [](Canvas& c) { c.Fill(RoundBox(4, 1, 56, 2, 0), Hex(0xDDE3EA)); });
   // The albums' row overlay: the photo cells' eight states, stretched round an album's cover.
   paint(8 * 40, 40, "instagram/album_choose.png", [](Canvas& c) { DrawPhotoOverlays(c, 40); });
-  paint(8 * 16, 16, "instagram/photo_overlay_small.png", [](Canvas& c) { DrawPhotoOverlays(c, 16); });
+  // The add-photo picker's overlay: the row frames with the multi-select check box.
+  paint(8 * 16, 16, "instagram/photo_overlay_small.png", [](Canvas& c) {
+    DrawPhotoOverlays(c, 16);
+    DrawCheckMarks(c, 16, 11.0f, 5.5f, 4.0f);  // clear of the left and bottom edges the frames stretch
+  });
   paint(16, 16, "instagram/tree_ic_ablum.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPicture); });
   paint(16, 16, "instagram/tree_ic_hot.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
   paint(16, 16, "instagram/tree_ic_share.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kPeople); });
+  // The picture lists' shared mark (state icon 6), in a picture's corner.
+  paint(24, 24, "icon_share_256.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kShare); });
   paint(16, 16, "instagram/tree_ic_instagram.png", [](Canvas& c) { DrawGlyphPlate(c, 0x7A5CC7, Glyph::kHeart); });
   paint(3 * 40, 28, "instagram/tree_select.png", [](Canvas& c) { DrawRowFrames(c, 40, 3); });
 }

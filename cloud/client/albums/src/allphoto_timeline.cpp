@@ -16,7 +16,12 @@ CPhotoAblumStore* Store() { return GetPhotoAblumModel().GetStore(); }
 }  // namespace
 
 void CPhotoAblumController::LoadAllPhotoFromCache() {
-  if (allPhotoRequest_ != 0) return;
+  // The time line is on its way already: the entry that asked (its photos were let go for
+  // the load) gets what the time line holds so far, and the pages still out add the rest.
+  if (allPhotoRequest_ != 0) {
+    if (!allPhotos_.empty()) ShowCachedAllPhotos();
+    return;
+  }
   if (savedBgsp_.IsEmpty() || savedNid_.IsEmpty()) LoadCachedAllPhotos();
   CString line;
   line.Format(L"LoadAllPhotoFromCache [bgsp:%s][nid:%s] [list:%d] \r\n", savedBgsp_.GetString(),

@@ -30,6 +30,14 @@ void SkinImage(const wchar_t* name, void (*apply)(CPhotoListCtrlEx&, const TUIIm
   if (GetSkinManager() != nullptr && GetSkinManager()->GetImage(name, image) && image.pImage != nullptr)
     apply(list, image);
 }
+// The skin's image cut into `frames` state pictures, with its nine-grid edges.
+void SkinStrip(const wchar_t* name, int frames, const RECT& edges, void (*apply)(CPhotoListCtrlEx&, const TUIImageInfo&),
+               CPhotoListCtrlEx& list) {
+  TUIImageInfo image;
+  if (GetSkinManager() == nullptr || !LoadSkinStrip(*GetSkinManager(), name, frames, &image)) return;
+  image.rcStyleBox = edges;
+  apply(list, image);
+}
 void SkinFont(const wchar_t* name, void (*apply)(CPhotoListCtrlEx&, const TUIFontInfo&), CPhotoListCtrlEx& list) {
   TUIFontInfo font;
   if (GetSkinManager() != nullptr && GetSkinManager()->GetFont(name, font)) apply(list, font);
@@ -205,6 +213,24 @@ void IViewBase::ApplySkin() {
             list);
   TUIImageInfo rowFrame;
   if (LoadRowFrameImage(L"instagram\\photo_overlay.png", rowFrame)) list.SetStateOverlayImage(rowFrame);
+  // The detail mode's title bar and its sort arrow (kept: these lists show no details), the
+  // count badge of a drag of several photos, the frame behind a small picture, the groups'
+  // fold buttons (open, folded), the transfer bar under a picture (its ends kept 5 pixels
+  // wide) and the shared icon.
+  SkinStrip(L"list_title.png", 4, {}, [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetColumnHeaderImage(i); }, list);
+  SkinStrip(L"list_title_arrow.png", 2, {}, [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetSortArrowImage(i); },
+            list);
+  SkinStrip(L"bg_count.png", 1, {}, [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetCountBadgeImage(i); }, list);
+  SkinStrip(L"bg_icon_256.png", 1, {},
+            [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetSmallPictureFrameImage(i); }, list);
+  SkinStrip(L"instagram\\photo_down.png", 4, {},
+            [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetGroupButtonImage(i); }, list);
+  SkinStrip(L"instagram\\photo_up.png", 4, {},
+            [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetGroupButtonImage2(i); }, list);
+  SkinStrip(L"prg_file_sync_info_48.png", 2, {5, 0, 5, 0},
+            [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetProgressImage(i); }, list);
+  SkinImage(L"icon_share_256.png", [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetStateIcon(6, i.pImage); },
+            list);
   SkinImage(L"instagram\\me_ic.png", [](CPhotoListCtrlEx& l, const TUIImageInfo& i) { l.SetStateIcon(1, i.pImage); },
             list);
   SkinImage(L"instagram\\hot_add_ic.png",

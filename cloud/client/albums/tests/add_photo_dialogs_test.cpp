@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -187,6 +189,47 @@ TEST_F(AddPhotoDialogTest, ThePickerCountsTheChosenPhotosAndAnswersTheirKeysInRo
   Click(*d, L"BtnOk");
   EXPECT_EQ(d->GetResult(), IDOK);
   EXPECT_EQ(d->GetSelectedKeys(), (std::vector<CString>{L"A2", L"A4"}));
+}
+
+// Every chosen photo shows its ticked box at the default size, the focus row's and the one
+// chosen before it (selected alone) alike; a photo not chosen shows an empty one.
+TEST_F(AddPhotoDialogTest, EveryChosenPhotoShowsItsTickedBox) {
+  FillAllPhotos(5);
+  auto d = OpenPicker();
+  ShowWindow(d->GetHWND(), SW_SHOWNOACTIVATE);
+  CAllPictureListCtrl& list = ListOf(*d);
+  ASSERT_TRUE(PumpUntil([&] { return list.GetItemCount(1, 1) == 5; }, 5000));
+  Choose(*d, {L"A2", L"A4"});
+  // The box's blue in the top-right corner of a photo's cell, in the window's picture.
+  const auto ticked = [&](const wchar_t* key) {
+    // The cell's box: where the list's hit test finds the photo's row.
+    RECT cell{INT_MAX, INT_MAX, -1, -1}, client{0, 0, 0, 0};
+    GetClientRect(list.GetSafeHwnd(), &client);
+    {
+      CPhotoRowsLock hold(list);
+      const int wanted = list.FindItem(key);
+      for (int y = 0; y < client.bottom; y += 2)
+        for (int x = 0; x < client.right; x += 2) {
+          int row = -1, column = -1;
+          if (list.HitTest(POINT{x, y}, &row, &column) == nullptr || row != wanted) continue;
+          cell = RECT{std::min<LONG>(cell.left, x), std::min<LONG>(cell.top, y), std::max<LONG>(cell.right, x + 2),
+                      std::max<LONG>(cell.bottom, y + 2)};
+        }
+    }
+    if (cell.right < 0) return false;
+    MapWindowPoints(list.GetSafeHwnd(), d->GetHWND(), reinterpret_cast<POINT*>(&cell), 2);
+    const QImage picture = win::SurfaceOf(d->GetHWND()).convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    for (int y = cell.top; y < cell.top + 14 && y < picture.height(); ++y)
+      for (int x = std::max<int>(0, cell.right - 14); x < cell.right && x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        blue += c.blue() > 160 && c.red() < 90 && c.green() > 90 && c.green() < 160 ? 1 : 0;
+      }
+    return blue >= 30;  // the ticked box's blue (the picture's own bar has about 17 such pixels)
+  };
+  EXPECT_TRUE(PumpUntil([&] { return ticked(L"A2") && ticked(L"A4"); }, 5000)) << "a chosen photo's box is empty";
+  EXPECT_FALSE(ticked(L"A1"));
+  EXPECT_FALSE(ticked(L"A3"));
 }
 
 TEST_F(AddPhotoDialogTest, ThePickerIsItsViewsHostWithOneMenuAndTheGroupingOnItsButton) {

@@ -1083,8 +1083,39 @@ TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
   }
 }
 
+// The time line came in before the page showed all pictures, and its last step (the
+// increments) was still out when the view opened: the view shows the photos the time line
+// holds, as the page's stored-photo line counts them, not its "no photos" state until 刷新.
+TEST_F(AlbumPageTest, AllPicturesOpenedWhileTheIncrementsAreOutShowTheTimeLine) {
+  AnswerBgsp(L"500", L"0");
+  const uint32_t full = Last("AllPhoto.getGlobalList");
+  ASSERT_NE(full, 0u);
+  auto page = std::make_unique<AllPhotoListReply>();
+  page->sequence = static_cast<int>(full);
+  for (int i = 1; i <= 4; ++i) page->entries.push_back(std::make_unique<PhotoInfo>(Photo(CString(std::to_wstring(i).c_str()), i)));
+  Answer(kResultAllGlobal, std::move(page));
+  const uint32_t incr = Last("AllPhoto.getIncrList");
+  ASSERT_NE(incr, 0u);
+  ASSERT_EQ(store().AllPhotoEntry().photo_count, 4);
+
+  OpenPage(2);
+  ASSERT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
+  auto increments = std::make_unique<AllPhotoListReply>();
+  increments->sequence = static_cast<int>(incr);
+  Answer(kResultAllIncr, std::move(increments));
+  album_test::Pump();
+  auto view = pane->Dialog().GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  const CPhotoListCtrlEx& list = *view->GetListCtrl();
+  EXPECT_EQ(list.GetItemCount(1, 1), 4);
+  EXPECT_EQ(list.GetEmptyMode(), 0) << "the view says it has no photos";
+  EXPECT_EQ(win::WideToUtf8(pane->Dialog().GetControlText(L"LblFileCount").GetData()), "4 张");
+  EXPECT_NE(win::WideToUtf8(pane->GetControlText(L"LabelStoredInfo").GetData()).find("4 张"), std::string::npos);
+}
+
 // Every view of the page dresses its empty state from the skin: the no-item picture behind it
-// and the second placeholder style (a failed load's line) besides the first.
+// and the second placeholder style (a failed load's line) besides the first; and the rest of
+// the view base's pictures.
 TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
   MakeAlbum(L"Xe", L"空", 2);
   MakeAlbum(L"Xs", L"同学", 0);
@@ -1108,6 +1139,22 @@ TEST_F(AlbumPageTest, EachViewTakesTheEmptyStateFromTheSkin) {
     EXPECT_EQ(list.GetPlaceholderStyle(false).crText, title.crText) << U8(view);
     EXPECT_EQ(list.GetPlaceholderStyle(true).crText, second.crText) << U8(view);
     EXPECT_EQ(list.GetPlaceholderStyle(true).nSize, second.nSize) << U8(view);
+    // The rest of the view base's skin: the groups' fold buttons (open, folded) in four
+    // states, the drag's count badge, the frame behind a small picture, the transfer bar with
+    // its 5-pixel ends, the detail title bar and the shared icon.
+    const auto frames = [](const TUIImageInfo& i) { return i.pImage != nullptr ? i.nFrameCount : 0; };
+    EXPECT_EQ(frames(list.GetGroupButtonImage()), 4) << U8(view);
+    EXPECT_EQ(frames(list.GetGroupButtonImage2()), 4) << U8(view);
+    EXPECT_NE(list.GetGroupButtonImage().pImage, list.GetGroupButtonImage2().pImage) << U8(view);
+    EXPECT_EQ(frames(list.GetCountBadgeImage()), 1) << U8(view);
+    EXPECT_EQ(frames(list.GetSmallPictureFrameImage()), 1) << U8(view);
+    EXPECT_EQ(frames(list.GetProgressImage()), 2) << U8(view);
+    EXPECT_EQ(list.GetProgressImage().rcStyleBox.left, 5) << U8(view);
+    EXPECT_EQ(list.GetProgressImage().rcStyleBox.right, 5) << U8(view);
+    EXPECT_EQ(frames(list.GetColumnHeaderImage()), 4) << U8(view);
+    TUIImageInfo shared;
+    ASSERT_TRUE(GetSkinManager()->GetImage(L"icon_share_256.png", shared));
+    EXPECT_EQ(list.GetStateIcon(6), shared.pImage) << U8(view);
   }
 }
 

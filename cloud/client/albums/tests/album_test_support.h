@@ -212,6 +212,13 @@ class AlbumSession : public ::testing::Test {
     ASSERT_TRUE(PostMessageW(controller().GetHWND(), message, static_cast<WPARAM>(PostedRecords<R>::Hand(std::move(record))), 0));
     Pump();
   }
+  // Answers the time line's first question: its sync point.
+  void AnswerBgsp(const wchar_t* point, const wchar_t* nid) {
+    auto bgsp = std::make_unique<BgspReply>();
+    bgsp->bgsp = point;
+    bgsp->nid = nid;
+    Answer(kResultBgsp, std::move(bgsp));
+  }
   std::vector<std::string> ToastTexts() const {
     std::vector<std::string> out;
     for (auto& t : toasts) out.push_back(t.text);

@@ -36,10 +36,7 @@ class TimelineTest : public AlbumSession {
   void FirstFetch() {
     Start();
     ASSERT_EQ(CountOf("AllPhoto.getBgsp"), 1);
-    auto bgsp = std::make_unique<BgspReply>();
-    bgsp->bgsp = L"500";
-    bgsp->nid = L"0";
-    Answer(kResultBgsp, std::move(bgsp));
+    AnswerBgsp(L"500", L"0");
     const uint32_t full = Last("AllPhoto.getGlobalList");
     ASSERT_NE(full, 0u);
     EXPECT_NE(Url(full).find("bgsp=500"), std::string::npos);

@@ -39,6 +39,15 @@ TUIImageInfo AsImage(Gdiplus::Image* image, bool cut) {
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 constexpr UINT kCellText = DT_VCENTER | DT_SINGLELINE | DT_EXTERNALLEADING | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+// A detail cell's DrawText flags: the column's format, where 1 and 2 past the first column
+// mean right-aligned and centred as a list column's alignment does.
+UINT CellTextFlags(UINT format, int column) {
+  if (column > 0 && format == 1) return DT_RIGHT | kCellText;
+  if (column > 0 && format == 2) return DT_CENTER | DT_NOPREFIX | kCellText;
+  return format | kCellText;
+}
+
 constexpr UINT kTileText = DT_CENTER | DT_WORDBREAK | DT_EXTERNALLEADING | DT_NOPREFIX | DT_EDITCONTROL | DT_END_ELLIPSIS;
 
 }  // namespace
@@ -119,9 +128,7 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
     }
     cell->cellRect = span;
     RECT text{span.left + 2, span.top, span.right - 2, span.bottom};
-    UINT flags = column.format | kCellText;
-    if (c > 0 && column.format == 1) flags = DT_RIGHT | kCellText;
-    if (c > 0 && column.format == 2) flags = DT_CENTER | DT_NOPREFIX | kCellText;
+    UINT flags = CellTextFlags(column.format, c);
     if (c == 0) {
       RECT box = detail ? RECT{span.left + 5, rect.top, span.left + 5 + iconWidth, rect.bottom}
                         : RECT{rect.left, rect.top, rect.right, rect.top + iconHeight + 4};
@@ -244,8 +251,12 @@ void CSimpleListCtrl::DrawHeader(bool force) {
       if (static_cast<int>(index) == sortColumn && arrow.pImage)
         CUIRender::DrawImageFrameDC(renderDC, RECT{cell.left, cell.top + 2, cell.right, cell.bottom}, arrow,
                                     std::min(sortDescending == 1 ? 1 : 0, arrow.nFrameCount - 1), UIDRAW_CENTERTOP);
-      RECT title{cell.left + (first ? marginLeft : 0) + 5, cell.top, cell.right, cell.bottom};
-      DrawTextW(renderDC, column.title.GetString(), column.title.GetLength(), &title, DT_SINGLELINE | DT_VCENTER);
+      // The title sits where the column's cells put their texts: right-aligned and centred
+      // columns end their titles at the cells' text edge, not at the column's left.
+      const UINT align = CellTextFlags(column.format, static_cast<int>(index)) & (DT_RIGHT | DT_CENTER);
+      RECT title{cell.left + (first ? marginLeft : 0) + 5, cell.top, align != 0 ? cell.right - 6 : cell.right, cell.bottom};
+      DrawTextW(renderDC, column.title.GetString(), column.title.GetLength(), &title,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
       column.dirty = false;
     }
     first = false;

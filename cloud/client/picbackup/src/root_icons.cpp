@@ -7,10 +7,13 @@
 
 namespace picbackup {
 
-TUIImageInfo GetFolderIcon(const std::wstring& path) {
+namespace {
+
+TUIImageInfo SystemFolderIcon(const std::wstring& path, UINT flags) {
   TUIImageInfo image;
   SHFILEINFOW info{};
-  if (!SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, SHGFI_SYSICONINDEX)) return image;
+  if (!SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, SHGFI_SYSICONINDEX | flags))
+    return image;
   IImageList* list = nullptr;
   if (FAILED(SHGetImageList(SHIL_SMALL, IID_IImageList, reinterpret_cast<void**>(&list))) || list == nullptr)
     return image;
@@ -22,6 +25,20 @@ TUIImageInfo GetFolderIcon(const std::wstring& path) {
   image.pImage = bitmap;
   image.rcSource = {0, 0, static_cast<LONG>(bitmap->GetWidth()), static_cast<LONG>(bitmap->GetHeight())};
   return image;
+}
+
+}  // namespace
+
+TUIImageInfo GetFolderIcon(const std::wstring& path) { return SystemFolderIcon(path, 0); }
+
+const TUIImageInfo* CPictureRootIcons::GetPlainFolderIcon() {
+  if (!plainFolderMade_) {
+    plainFolderMade_ = true;
+    // The system's icon of any folder, whatever a given path holds.
+    plainFolder_.info = SystemFolderIcon(L"folder", SHGFI_USEFILEATTRIBUTES);
+    plainFolder_.image.reset(plainFolder_.info.pImage);
+  }
+  return plainFolder_.image ? &plainFolder_.info : nullptr;
 }
 
 const TUIImageInfo* CPictureRootIcons::GetRootIcon(int type) {

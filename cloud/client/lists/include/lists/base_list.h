@@ -403,6 +403,14 @@ class CBaseListCtrl : public CScrollWndCtrl {
   // The selection frame's width in image pixels; buttons of a selected row keep clear of it.
   void SetCheckedFrameWidth(int width) { m_checkedFrameWidth = width; }
   const TUIImageInfo& GetGroupButtonImage2() const { return m_groupButton2; }
+  const TUIImageInfo& GetProgressImage() const { return m_progressImage; }
+  const TUIImageInfo& GetCountBadgeImage() const { return m_countBadgeImage; }
+  const TUIImageInfo& GetSmallPictureFrameImage() const { return m_smallPictureFrame; }
+  const TUIImageInfo& GetColumnHeaderImage() const { return m_columnHeaderImage; }
+  Gdiplus::Image* GetStateIcon(int state) const {
+    const auto found = m_stateIcons.find(state);
+    return found != m_stateIcons.end() ? found->second : nullptr;
+  }
   // Tiled behind the rows (through a screen-sized buffer); the group background is drawn
   // in nine-grid over a strip as high as a group header at the buffer's top.
   void SetBackgroundImage(const TUIImageInfo& image);

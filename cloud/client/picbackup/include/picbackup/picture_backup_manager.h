@@ -174,6 +174,7 @@ class CPictureBackupManager : public CMyThread, public IDiskScanHost, public sky
   // ---- folder tree and hidden pictures (user-interface thread) ----
   CPictureFolderTree& Tree() { return tree_; }
   const TUIImageInfo* GetRootIcon(int type) { return icons_.GetRootIcon(type); }
+  const TUIImageInfo* GetPlainFolderIcon() { return icons_.GetPlainFolderIcon(); }
   const FolderKeys& Keys() const { return scanner_.Keys(); }
   void EnumTreePictures(const std::function<void(const PicPtr&)>& visit);
   void HideFolder(const std::wstring& key);

@@ -256,8 +256,11 @@ CUIExplorerElementEx* CViewPictureBackupLeftPaneInner2::CreateChild(CUITreeEleme
   node->SetData(kNodeAll);
   const CString text = NodeText(path);
   node->SetTexts(text, text);
-  if (const int type = m_manager.Keys().GetRootType(path); type != 0)
-    if (const TUIImageInfo* icon = m_manager.GetRootIcon(type)) node->SetImages(*icon, 0, 0);
+  // A root (the desktop, the documents folder, a volume) shows its own icon, any other
+  // folder the system's folder icon.
+  const int type = m_manager.Keys().GetRootType(path);
+  const TUIImageInfo* icon = type != 0 ? m_manager.GetRootIcon(type) : m_manager.GetPlainFolderIcon();
+  if (icon != nullptr) node->SetImages(*icon, 0, 0);
   CUIExplorerElementEx* before = nullptr;
   for (CUIExplorerElementEx* child : Children(parent))
     if (CompareFolderKeys(child->GetPath(), path) > 0) {

@@ -4,12 +4,16 @@
 // nodes, off while a scan runs) and ignoring the selected folder.
 #include "picbackup_ui/folder_tree_pane.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <QImage>
 
 #include "manager_test_support.h"
 #include "ui/menu.h"
 #include "ui/tree_ctrl.h"
 #include "ui_test_support.h"
+#include "win/window.h"
 
 using namespace picbackup_ui;
 using picbackup_test::Jpeg;
@@ -115,6 +119,39 @@ TEST_F(FolderTreePaneTest, TheScanFillsTheTreeWithTopNodesCountsAndNaturallyOrde
   SendMessageW(View().Handle(), kMsgTreeRebuild, kRebuildLoaded, 0);
   EXPECT_EQ(Text(View().TopNode(kNodeAll)), "所有图片 (5)");
   EXPECT_EQ(ChildTexts(View().RootNode()).size(), 1u);
+}
+
+// Every folder node shows a folder icon before its text at the default size: the roots
+// (a volume) their own, the folders below them the system's folder icon.
+TEST_F(FolderTreePaneTest, FolderNodesShowAFolderIcon) {
+  Open();
+  ASSERT_NO_FATAL_FAILURE(bench.Scan());
+  picbackup_ui_test::Pump();
+  const std::wstring y = Key("data/x/y/d.jpg");
+  CUIExplorerElementEx* leaf = View().FindNode(y);
+  ASSERT_NE(leaf, nullptr);
+  CUIExplorerElementEx* x = View().FindNode(y.substr(0, y.size() - 2));
+  ASSERT_NE(x, nullptr);
+  auto* volume = dynamic_cast<CUITreeElement*>(x->GetParent());
+  ASSERT_NE(volume, nullptr);
+  CentreOf(leaf);  // its ancestors open
+  // The coloured pixels of a node's row left of its text (the text and the row's band are grey).
+  const auto iconPixels = [&](CUITreeElement* node) {
+    RedrawWindow(parent.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    picbackup_ui_test::Pump();
+    RECT row = node->GetRowRect();
+    MapWindowPoints(pane->GetHWND(), parent.hwnd, reinterpret_cast<POINT*>(&row), 2);
+    const QImage picture = win::SurfaceOf(parent.hwnd).convertToFormat(QImage::Format_RGB32);
+    int coloured = 0;
+    for (int py = std::max<int>(0, row.top); py < row.bottom && py < picture.height(); ++py)
+      for (int px = std::max<int>(0, row.left); px < row.right && px < picture.width(); ++px) {
+        const QColor c = picture.pixelColor(px, py);
+        coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60 ? 1 : 0;
+      }
+    return coloured;
+  };
+  for (CUITreeElement* node : {volume, static_cast<CUITreeElement*>(x), static_cast<CUITreeElement*>(leaf)})
+    EXPECT_TRUE(PumpUntil([&] { return iconPixels(node) >= 20; }, 2000)) << Text(node) << " shows no folder icon";
 }
 
 TEST_F(FolderTreePaneTest, NodesAskTheWindowToFilterAndOnlyFoldersHaveTheMenu) {

@@ -311,11 +311,13 @@ void CSafeBoxChildOfCommonDlg::Relayout() {
   RECT rc{0, 0, 0, 0};
   GetClientRect(m_hWnd, &rc);
   const int x0 = (rc.right - 600) / 2 + 50, y0 = (rc.bottom - 200) / 2 + 10;
+  // The locked title's box ends where the error line's begins (at 50 its 24-pixel text,
+  // centred in 38 pixels, reached into the error line's text).
   const struct {
     int id, x, y, w, h;
   } places[] = {{kWelcomeImage, 0, 0, 175, 180}, {kLockImage, 0, 0, 175, 180},  {kWelcomeTitle, 205, 45, 280, 38},
                 {kWelcomeText, 205, 75, 280, 38}, {kEnable, 210, 120, 182, 44},  {kIntroLink, 400, 133, 95, 44},
-                {kLockTitle, 205, 50, 280, 38},   {kError, 210, 78, 400, 20},    {kPassword, 210, 100, 182, 44},
+                {kLockTitle, 205, 40, 280, 38},   {kError, 210, 78, 400, 20},    {kPassword, 210, 100, 182, 44},
                 {kEnter, 395, 100, 95, 44},       {kForgetLink, 210, 148, 110, 20}, {kModifyLink, 325, 148, 110, 20}};
   for (const auto& p : places)
     if (CUIControl* c = GetControl(p.id)) c->SetPos(RECT{x0 + p.x, y0 + p.y, x0 + p.x + p.w, y0 + p.y + p.h});

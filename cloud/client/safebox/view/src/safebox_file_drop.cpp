@@ -10,6 +10,7 @@
 #include "safebox/dlg_safebox.h"
 #include "safebox_file_page_internal.h"
 #include "shell/file_info_manager.h"
+#include "shell/thumbnail_manager.h"
 
 namespace skydesk {
 
@@ -88,7 +89,12 @@ LRESULT CSafeBoxChildOfFileDlg::OnBeginDrag(int row) {
   m_list.Lock();
   const std::wstring key = m_list.GetItemName(row).GetString();
   const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
-  if (!key.empty() && record != nullptr) m_list.SetDragImage(GetFileInfoManager()->GetIconImage(record->iconIndex, 96));
+  // The row's 96-pixel thumbnail when one is held, else its 96-pixel type icon (the list
+  // keeps a copy of either).
+  if (!key.empty() && record != nullptr) {
+    Gdiplus::Image* thumbnail = IsPictureKey(key) ? GetSafeBoxThumbnailManager()->FindCached(key, 96) : nullptr;
+    m_list.SetDragImage(thumbnail != nullptr ? thumbnail : GetFileInfoManager()->GetIconImage(record->iconIndex, 96));
+  }
   m_list.Unlock();
   return key.empty() || record == nullptr ? -1 : 0;
 }

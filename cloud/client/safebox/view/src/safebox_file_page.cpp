@@ -458,6 +458,11 @@ void CSafeBoxChildOfFileDlg::UpdatePathBar() {
   auto* path = dynamic_cast<CUIFilePathCtrl*>(GetControl(kPathBar));
   if (path == nullptr) return;
   path->Navigate(RemoteToDisplayPath(m_strCurFolder), false);
+  // The sub-folder marker: the last segment's drop-down arrow, shown when the folder the
+  // manager has listed holds folders.
+  std::vector<CloudFileInfo> children;
+  if (m_owner.Manager().GetCachedChildren(m_strCurFolder, children))
+    path->SetShowLastArrow(std::any_of(children.begin(), children.end(), [](const CloudFileInfo& c) { return c.folder; }));
   SetControlEnabled(kBack, path->CanGoBack());
   SetControlEnabled(kForward, path->CanGoForward());
 }
@@ -594,11 +599,11 @@ void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
     return;
   }
   m_lastChildOfFolder[folderKey] = keys[0];
+  m_statusKey.clear();
   CloudFileInfo info;
   std::wstring remote;
   if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info)) return;
-  // The row's type icon at 16 pixels (the icon manager keeps it; a thumbnail would go with
-  // its row).
+  // A picture's thumbnail when one is held, else the row's type icon at 16 pixels.
   FileInfoManager* icons = GetFileInfoManager();
   int iconIndex = icons->GetFolderIconIndex();
   if (!info.folder) {
@@ -608,14 +613,22 @@ void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
     iconIndex = record != nullptr ? record->iconIndex : icons->GetIconIndex(keys[0], false);
     m_list.Unlock();
   }
-  Gdiplus::Image* icon = icons->GetIconImage(iconIndex, 16);
+  Gdiplus::Image* icon = nullptr;
+  if (!info.folder) {
+    m_statusKey = keys[0];
+    icon = StatusThumbnail(keys[0]);
+  }
+  if (icon == nullptr) icon = icons->GetIconImage(iconIndex, 16);
   std::wstring text = info.folder ? std::wstring() : SkinText(L"Text_NetDisk_Stc_File_Size", FormatSizeText(static_cast<uint64_t>(info.size)));
   if (info.mtime != 0) {
     const std::wstring when = FileInfoManager::FormatTime(info.mtime).substr(0, 16);  // to the minute
     const std::wstring modified = SkinText(L"Text_NetDisk_Stc_Modify_Time", when);
     text += (text.empty() || modified.empty() ? L"" : L"  ") + modified;
   }
-  m_owner.UpdateStatusTexts(info.folder ? info.name : WithoutLnk(info.name), text, icon);
+  m_statusName = info.folder ? info.name : WithoutLnk(info.name);
+  m_statusText = text;
+  m_owner.UpdateStatusTexts(m_statusName, m_statusText, icon);
+  m_oldStatusThumb.reset();  // the status bar shows another picture now
 }
 
 void CSafeBoxChildOfFileDlg::OnOpenItem(int row) {
@@ -884,6 +897,7 @@ void CSafeBoxChildOfFileDlg::OnTimer(UINT_PTR id) {
 }
 
 void CSafeBoxChildOfFileDlg::OnDestroy() {
+  if (m_statusThumb != nullptr) m_owner.UpdateStatusTexts(L"", L"", nullptr);  // the page's picture goes
   SaveColumnWidths();
   if (auto* waiting = dynamic_cast<CUILabel*>(GetControl(kWaiting))) waiting->StopAnimation();
   ClearRows();

@@ -117,6 +117,13 @@ void CSafeBoxChildOfFileDlg::OnThumbnailNotice(LPARAM lParam) {
 LRESULT CSafeBoxChildOfFileDlg::OnThumbnailImage(WPARAM wParam) {
   const std::unique_ptr<ThumbnailReadyRecord> record = TakeThumbnailReady(wParam);
   if (record == nullptr || record->image == nullptr || m_list.GetSafeHwnd() == nullptr) return 1;
+  // The selected picture's thumbnail came: the status bar shows it in place of the type icon.
+  if (!m_statusKey.empty() && EqualsIgnoringCase(record->path, m_statusKey)) {
+    if (Gdiplus::Image* icon = DrawStatusThumbnail(record->image)) {
+      m_owner.UpdateStatusTexts(m_statusName, m_statusText, icon);
+      m_oldStatusThumb.reset();
+    }
+  }
   int width = 16, height = 16;
   m_list.GetIconSize(&width, &height);
   if (record->size != width && record->size != height) return 1;
@@ -134,6 +141,44 @@ bool CSafeBoxChildOfFileDlg::ShowThumbnail(const std::wstring& key, Gdiplus::Ima
   thumbnails->AddRef(image);
   if (old != nullptr && thumbnails->GetRefCount(old) > 0) thumbnails->ReleaseImage(old);
   return true;
+}
+
+Gdiplus::Image* CSafeBoxChildOfFileDlg::StatusThumbnail(const std::wstring& key) {
+  if (!IsPictureKey(key)) return nullptr;
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  Gdiplus::Image* source = thumbnails->FindCached(key, 16);
+  if (source == nullptr) {
+    // The row's thumbnail (its reference keeps it while it is drawn here).
+    m_list.Lock();
+    const int row = m_list.FindItem(key.c_str());
+    Gdiplus::Image* cell = row >= 0 ? m_list.GetCellImage(row, 0) : nullptr;
+    m_list.Unlock();
+    if (cell != nullptr && thumbnails->GetRefCount(cell) > 0) source = cell;
+  }
+  if (source == nullptr) {
+    // None held: one is made at 16 pixels when the engine has the picture stored.
+    if (thumbnails->CanMakeThumbnail(key)) thumbnails->GetImage(key, 16, m_hWnd, false);
+    return nullptr;
+  }
+  return DrawStatusThumbnail(source);
+}
+
+Gdiplus::Image* CSafeBoxChildOfFileDlg::DrawStatusThumbnail(Gdiplus::Image* source) {
+  const int w = static_cast<int>(source->GetWidth()), h = static_cast<int>(source->GetHeight());
+  if (w <= 0 || h <= 0) return nullptr;
+  auto icon = std::make_unique<Gdiplus::Bitmap>(16, 16, Gdiplus::PixelFormat32bppARGB);
+  {
+    // The whole picture, its sides kept, centred in the square.
+    Gdiplus::Graphics g(icon.get());
+    g.Clear(Gdiplus::Color(0, 0, 0, 0));
+    const double scale = std::min(16.0 / w, 16.0 / h);
+    const int dw = std::max(1, static_cast<int>(w * scale)), dh = std::max(1, static_cast<int>(h * scale));
+    g.DrawImage(source, (16 - dw) / 2, (16 - dh) / 2, dw, dh);
+  }
+  // The one the status bar shows stays until it shows the new one.
+  m_oldStatusThumb = std::move(m_statusThumb);
+  m_statusThumb = std::move(icon);
+  return m_statusThumb.get();
 }
 
 void CSafeBoxChildOfFileDlg::ReleaseRowThumbnails() {

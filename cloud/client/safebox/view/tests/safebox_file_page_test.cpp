@@ -143,6 +143,50 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
 }
 
+// At the default size each column's title is drawn where its cells' texts are: the right-
+// aligned time, type and size titles end where their cells' texts end (they started at the
+// column's left, 50 to 110 pixels from their data).
+TEST_F(SafeBoxFilePageTest, ColumnTitlesLineUpWithTheirCells) {
+  NewFolder(L"docs");
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"a.txt", L"docs"}; }));
+  CFileListCtrlEx& list = Files().List();
+  RedrawWindow(list.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  const QImage picture = win::SurfaceOf(Hwnd()).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(picture.isNull());
+  RECT listRect{0, 0, 0, 0};
+  GetClientRect(list.GetSafeHwnd(), &listRect);
+  MapWindowPoints(list.GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&listRect), 2);
+  // Both rows: a file's type text is cut with an ellipsis, the folder's is whole.
+  RECT row{0, 0, 0, 0}, other{0, 0, 0, 0};
+  AtRow(L"a.txt", [&](int r) { list.GetItemRect(r, &row); });
+  AtRow(L"docs", [&](int r) { list.GetItemRect(r, &other); });
+  UnionRect(&row, &row, &other);
+  OffsetRect(&row, listRect.left, listRect.top);
+  ASSERT_GT(row.top, listRect.top);
+  // The right edge of the dark text pixels of a band between two x positions.
+  auto inkRight = [&](int left, int right, int top, int bottom) {
+    int found = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y)
+      for (int x = left; x < std::min(right, picture.width()); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() < 140 && c.green() < 140 && c.blue() < 140) found = std::max(found, x + 1);
+      }
+    return found;
+  };
+  int x = listRect.left + 15 + list.GetColumnWidth(0);  // the item area's left margin, then the name
+  for (int column = 1; column < 4; ++column) {
+    const int width = list.GetColumnWidth(column);
+    const int header = inkRight(x + 1, x + width - 4, listRect.top, row.top - 4);
+    const int data = inkRight(x + 1, x + width - 4, row.top, row.bottom);
+    ASSERT_GT(header, 0) << column;
+    ASSERT_GT(data, 0) << column;
+    EXPECT_LE(std::abs(header - data), 3) << "column " << column << ": title ends at " << header << ", cells at " << data;
+    x += width;
+  }
+}
+
 TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   NewFolder(L"docs");
   NewFolder(L"more");
@@ -153,6 +197,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(std::wstring(path->GetText().GetData()), L"我的文件保险箱\\docs");
+  EXPECT_FALSE(path->IsShowLastArrow()) << "docs holds no folder: no sub-folder marker";
   EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
   // Up through the path bar: the folder just left is selected again.
   path->Navigate(L"我的文件保险箱", false);
@@ -163,6 +208,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   ASSERT_TRUE(ListedInto(L"/"));
   ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys().size() == 1; }));
   EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
+  EXPECT_TRUE(path->IsShowLastArrow()) << "the root holds folders: its segment offers them";
   // The same folder again lists nothing.
   Files().Notify(navigated);
   EXPECT_EQ(manager.PendingCount(), 0u);
@@ -851,6 +897,20 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   PumpOnce();
   EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
   EXPECT_EQ(thumbnails->QueuedCount(), 0u);
+  // The picture is selected before its thumbnail comes: the status bar shows its type icon.
+  Select({L"p.png"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"p.png"; }));
+  Gdiplus::Image* typeIcon = host.statusIcon;
+  ASSERT_NE(typeIcon, nullptr);
+  // The status bar's picture is the thumbnail when its middle pixel is the picture's green.
+  const auto statusShowsThePicture = [&] {
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(host.statusIcon);
+    Gdiplus::Color middle;
+    return bitmap != nullptr && bitmap->GetWidth() == 16 && bitmap->GetHeight() == 16 &&
+           bitmap->GetPixel(8, 8, &middle) == Gdiplus::Ok && middle.GetG() == 0x80 && middle.GetR() == 0 &&
+           middle.GetB() == 0;
+  };
+  EXPECT_FALSE(statusShowsThePicture());
   std::thread([&] { host.viewHandler->OnThumbnailReady(key, win::Utf8ToWide(file.string())); }).join();
   // Shown: the cache's reference and the row's.
   ASSERT_TRUE(PumpUntil([&] {
@@ -859,6 +919,28 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
            thumbnails->GetRefCount(cached) == 2 && thumbnails->QueuedCount() == 0;
   }));
   Picture(Hwnd(), "14_thumbnails");
+  // The thumbnail came: the status bar shows it in place of the type icon, with the name kept.
+  ASSERT_TRUE(PumpUntil(statusShowsThePicture));
+  EXPECT_EQ(host.status.first, L"p.png");
+  // Selected again, the thumbnail held is shown at once; another row shows its type icon.
+  Select({L"t.txt"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  EXPECT_FALSE(statusShowsThePicture());
+  Select({L"p.png"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"p.png"; }));
+  EXPECT_TRUE(statusShowsThePicture());
+  // A drag of the row carries the thumbnail's picture; the text file's its type icon.
+  for (const wchar_t* name : {L"p.png", L"t.txt"}) {
+    const int row = RowOf(name);
+    ASSERT_EQ(SendMessageW(Files().GetHWND(), WM_LIST_PREPARE_DRAG, static_cast<WPARAM>(row), 0), 0);
+    auto* dragged = dynamic_cast<Gdiplus::Bitmap*>(Files().List().GetDragImage());
+    ASSERT_NE(dragged, nullptr) << win::WideToUtf8(name);
+    Gdiplus::Color middle;
+    ASSERT_EQ(dragged->GetPixel(static_cast<INT>(dragged->GetWidth() / 2), static_cast<INT>(dragged->GetHeight() / 2), &middle),
+              Gdiplus::Ok);
+    EXPECT_EQ(middle.GetG() == 0x80 && middle.GetR() == 0 && middle.GetB() == 0, name == std::wstring(L"p.png"))
+        << win::WideToUtf8(name);
+  }
 
   // Back to the details: the row shows its type icon and lets the thumbnail go.
   Command(skydesk::VIEWCMD_VIEW_DETAILS);

@@ -5,6 +5,9 @@
 #include "ui/edit_ctrl.h"
 #include "win/time.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 using namespace safebox_view_test;
@@ -85,6 +88,61 @@ TEST_F(SafeBoxWindowTest, EnterInThePasswordPageIsTheEnterButtonAndDoesNothingOn
   Common().SetControlText(CSafeBoxChildOfCommonDlg::kPassword, L"pw");
   SendMessageW(Common().GetHWND(), WM_KEYDOWN, VK_RETURN, 0);  // what the edit forwards
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+}
+
+// Where the pixels of one colour lie in a picture of the window.
+struct Ink {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  bool Any() const { return right >= 0; }
+  void Add(int x, int y) {
+    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+  }
+  bool Within(const RECT& r) const { return left >= r.left && top >= r.top && right <= r.right && bottom <= r.bottom; }
+};
+
+// At the default size the wrong password's line is drawn below the locked title, each text
+// inside its own box: the title's grey-blue and the line's red never share a pixel row.
+TEST_F(SafeBoxWindowTest, TheWrongPasswordLineIsDrawnBelowTheLockedTitle) {
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  // The user clicks into the password box, types and presses Enter.
+  RECT box = dlgtest::PosOf(Common(), CSafeBoxChildOfCommonDlg::kPassword);
+  MapWindowPoints(Common().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&box), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2), Qt::LeftButton,
+                            [](MSG&) { return false; });
+  PumpOnce();
+  dlgtest::TypeThroughLoop(Hwnd(), L"wrong");
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
+  ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == L"密码错误" && manager.PendingCount() == 0; }))
+      << win::WideToUtf8(ErrorLine());
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  const QImage picture = win::SurfaceOf(Hwnd()).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(picture.isNull());
+
+  EXPECT_EQ(std::wstring(Common().GetControl(CSafeBoxChildOfCommonDlg::kPassword)->GetText().GetData()), L"wrong");
+
+  // The boxes in the picture's coordinates.
+  auto boxOf = [&](int id) {
+    RECT r = dlgtest::PosOf(Common(), id);
+    MapWindowPoints(Common().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT title = boxOf(CSafeBoxChildOfCommonDlg::kLockTitle), error = boxOf(CSafeBoxChildOfCommonDlg::kError),
+             edit = boxOf(CSafeBoxChildOfCommonDlg::kPassword);
+  Ink titleInk, errorInk;
+  for (int y = std::max(0, static_cast<int>(title.top) - 20); y < edit.top; ++y)
+    for (int x = std::max(0, static_cast<int>(title.left) - 10); x < std::min<int>(picture.width(), error.right + 10); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60) errorInk.Add(x, y);
+      else if (c.blue() - c.red() > 25 && c.red() < 200) titleInk.Add(x, y);
+    }
+  ASSERT_TRUE(titleInk.Any() && errorInk.Any());
+  EXPECT_TRUE(titleInk.Within(title)) << titleInk.top << ".." << titleInk.bottom << " in " << title.top << ".." << title.bottom;
+  EXPECT_TRUE(errorInk.Within(error)) << errorInk.top << ".." << errorInk.bottom << " in " << error.top << ".." << error.bottom;
+  EXPECT_LE(titleInk.bottom, errorInk.top) << "the title's text reaches into the error line's";
+  EXPECT_LE(title.bottom, error.top);
 }
 
 // Each answer of the service has its line on the password page; the three that want the web

@@ -215,6 +215,11 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // WM_THUMBNAIL_READY: 0 when the row took the picture.
   LRESULT OnThumbnailImage(WPARAM wParam);
   bool ShowThumbnail(const std::wstring& key, Gdiplus::Image* image);
+  // The selected picture's icon in the status bar: its thumbnail drawn into the page's own
+  // 16-pixel picture (the thumbnails go with their rows; the status bar keeps this one).
+  // Null when no thumbnail of the key is held.
+  Gdiplus::Image* StatusThumbnail(const std::wstring& key);
+  Gdiplus::Image* DrawStatusThumbnail(Gdiplus::Image* source);
   // Lets the rows' thumbnails go (before the rows go or the icon size changes).
   void ReleaseRowThumbnails();
   // The type icon at the list's icon size for every row without an image (the list clears
@@ -278,6 +283,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   std::unique_ptr<ThumbnailRelay> m_thumbRelay;
   bool m_bViewingPictures = false;  // the host's picture viewer runs
   std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnails the engine was asked for
+  std::wstring m_statusKey;  // the one selected file row's key, whose icon the status bar shows
+  std::wstring m_statusName, m_statusText;
+  std::unique_ptr<Gdiplus::Image> m_statusThumb, m_oldStatusThumb;  // shown, and the one it replaced
 };
 
 class CDlgSafeBox : public CComSkinDialog {
