@@ -29,7 +29,7 @@ const QString& Checked(const QString& name) {
 
 void SortQueryByColumn(const QString& table, vcl::Query& query, vcl::DataGrid* grid, int logical,
                        const QString& defaultOrder) {
-  if (!grid || logical < 0 || logical >= grid->ColumnCount()) return;
+  if (!grid || logical < 0 || logical >= grid->ColumnCount() || grid->Column(logical).rowNumber) return;
   if (!query.Active()) query.SetSQL("select * from " + Checked(table) + " where 1=2");
   QString sql = query.SQL();
   if (!defaultOrder.isEmpty()) sql.replace(defaultOrder, " ", Qt::CaseInsensitive);

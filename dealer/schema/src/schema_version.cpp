@@ -85,6 +85,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
   static const std::vector<UpgradeStep> steps = {
       {1, "tables, columns, indexes and views of the first versioned schema", Baseline},
       {2, "repair orders' reminder marks default to '0'", RepairReminderMarks},
+      {3, "the member book's product lines show their bill's remark", RemakeViews},
   };
   return steps;
 }

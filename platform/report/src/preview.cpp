@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -225,6 +228,7 @@ PreviewDialog::PreviewDialog(Report& report, QWidget* parent)
     Refresh();
   });
   bar->addSeparator();
+  add(QStringLiteral("打印设置"), [this] { PrinterSetup(); });
   QAction* print = add(QStringLiteral("   打印   "), [this] {
     actions_.value(QStringLiteral("   打印   "))->setEnabled(false);
     PrintReport();
@@ -302,6 +306,22 @@ bool PreviewDialog::PrintReport() {
   if (report_.Print()) return true;
   vcl::MsgBox(QStringLiteral("没有安装打印机或安装打印机驱动错误！"), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
   return false;
+}
+
+bool PreviewDialog::PrinterSetup() {
+  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  if (printers.isEmpty()) {
+    vcl::MsgBox(QStringLiteral("没有找到或系统没有安装默认打印机!"), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+    return false;
+  }
+  QPrinter printer;
+  if (!report_.Printer().isEmpty()) printer.setPrinterName(report_.Printer());
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("打印设置"));
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  report_.SetPrinter(printer.printerName());
+  return true;
 }
 
 bool PreviewDialog::ExportPdf() {

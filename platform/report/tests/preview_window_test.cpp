@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QTest>
 
@@ -113,6 +116,45 @@ int InkPixels(const QImage& img) {
 // What the window shows at 90 % and after "整页": the zoom, the page count, the page drawn
 // white with its text on the dark viewport, and the whole page in view. With
 // DEALERDESK_SCREENSHOTS naming a folder the two states are also saved as pictures.
+// 打印设置 stands on the toolbar before 打印 and chooses the printer; without any printer it
+// says so. 报表设置 and 保存 have nothing to do and are not offered.
+TEST(PreviewWindow, PrinterSetupChoosesThePrinterOrSaysThereIsNone) {
+  Report r;
+  ThreePages(r);
+  ASSERT_TRUE(r.PrepareReport());
+  PreviewDialog p(r);
+  p.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+  auto* bar = p.findChild<QToolBar*>("ToolBar_print");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(p.Action("打印设置"), nullptr);
+  QWidget* button = bar->widgetForAction(p.Action("打印设置"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  const QList<QAction*> order = bar->actions();
+  EXPECT_EQ(order.indexOf(p.Action("打印设置")) + 1, order.indexOf(p.Action("   打印   ")));
+  EXPECT_EQ(p.Action("报表设置"), nullptr);
+  EXPECT_EQ(p.Action("保存"), nullptr);
+  vcl::ScopedMessageAnswers answers;
+  bool dialogShown = false;
+  QTimer closer;  // a printer dialog, where printers are installed, is cancelled
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d != &p) {
+      dialogShown = true;
+      d->reject();
+    }
+  });
+  closer.start(10);
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    EXPECT_EQ(answers.Texts(), QStringList{"没有找到或系统没有安装默认打印机!"});
+  } else {
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(answers.Texts().isEmpty());
+  }
+  p.reject();
+}
+
 TEST(PreviewWindow, ScreenshotsAtNinetyPercentAndFullPage) {
   const QString dir = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
   Report r;

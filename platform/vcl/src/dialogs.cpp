@@ -1,4 +1,5 @@
 #include "vcl/dialogs.h"
+#include "vcl/xls.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -71,7 +72,7 @@ bool FileDialog::Execute(QWidget* parent) {
   return true;
 }
 
-ExportOutcome ExportGridByDialog(const DataGrid& grid, SaveDialog& dialog, QWidget* parent) {
+ExportOutcome ExportGridByDialog(const DataGrid& grid, SaveDialog& dialog, QWidget* parent, QString* reason) {
   const Query* q = grid.query();
   if (!q || !q->Active() || q->IsEmpty()) return ExportOutcome::NothingToExport;
   try {
@@ -83,6 +84,9 @@ ExportOutcome ExportGridByDialog(const DataGrid& grid, SaveDialog& dialog, QWidg
     ExportGrid(grid, path, format);
     dialog.FileName = path;
     return ExportOutcome::Done;
+  } catch (const XlsTooLarge& e) {
+    if (reason) *reason = QString::fromUtf8(e.what());
+    return ExportOutcome::TooLarge;
   } catch (const std::exception&) {
     return ExportOutcome::Failed;
   }

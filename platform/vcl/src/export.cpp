@@ -7,6 +7,7 @@
 
 #include "vcl/grid.h"
 #include "vcl/gridtext.h"
+#include "vcl/xls.h"
 
 namespace vcl {
 
@@ -62,7 +63,7 @@ GridTable CollectGridTable(const DataGrid& grid, int firstColumn) {
     QVector<QVariant> vals;
     QStringList texts;
     for (int logical : t.columns) {
-      vals << m->FieldValue(r, grid.Column(logical).fieldName);
+      vals << m->CellValue(r, logical);
       texts << m->DisplayText(r, logical);
     }
     t.values << vals;
@@ -267,12 +268,40 @@ void Workbook(const Table& t, const QString& path, bool allText, bool widths) {
     throw std::runtime_error(std::string("cannot write workbook: ") + lxw_strerror(err));
 }
 
+// The Excel 97-2003 workbook: the titles in bold (a group's title merged over its columns),
+// numbers as numbers, the columns as wide as the grid's.
+void XlsBook(const Table& t, const QString& path) {
+  XlsSheet sheet;
+  sheet.name = QStringLiteral("Sheet1");
+  const int first = TitleLevels(t);
+  sheet.boldRows = first;
+  sheet.rows.resize(first + t.texts.size());
+  for (int r = 0; r < first; ++r) sheet.rows[r].resize(t.titles.size());
+  for (const TitleCell& cell : TitleCells(t)) {
+    sheet.rows[cell.row][cell.col] = cell.text;
+    if (cell.rowSpan > 1 || cell.colSpan > 1)
+      sheet.merged.append({cell.row, cell.col, cell.row + cell.rowSpan - 1, cell.col + cell.colSpan - 1});
+  }
+  for (int r = 0; r < t.texts.size(); ++r) {
+    QVector<QVariant>& row = sheet.rows[first + r];
+    for (int c = 0; c < t.texts[r].size(); ++c) {
+      const QVariant& v = t.values[r][c];
+      row << (v.isNull() ? QVariant() : IsNumberValue(v) ? QVariant(v.toDouble()) : QVariant(t.texts[r][c]));
+    }
+  }
+  sheet.widths = t.widths;
+  WriteXls(path, {sheet});
+}
+
+bool NamesAnXlsx(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
+
 }  // namespace
 
 void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format) {
   Table t = CollectGridTable(grid, 1);
   switch (format) {
-    case ExportFormat::Xls: Workbook(t, path, false, false); return;
+    // The format the file is named for: "*.xls" the older binary workbook, "*.xlsx" the newer.
+    case ExportFormat::Xls: NamesAnXlsx(path) ? Workbook(t, path, false, false) : XlsBook(t, path); return;
     case ExportFormat::Text: WriteFile(path, Delimited(t, QLatin1Char('\t'), false)); return;
     case ExportFormat::Html: WriteFile(path, Html(t)); return;
     case ExportFormat::Rtf: WriteFile(path, Rtf(t)); return;
@@ -286,6 +315,17 @@ void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstCo
 }
 
 void WriteTextsToWorkbook(const QVector<QStringList>& cells, const QString& path, const QString& sheet) {
+  if (!NamesAnXlsx(path)) {
+    XlsSheet s;
+    s.name = sheet;
+    for (const QStringList& r : cells) {
+      QVector<QVariant> row;
+      for (const QString& c : r) row << c;
+      s.rows << row;
+    }
+    WriteXls(path, {s});
+    return;
+  }
   const QByteArray file = path.toUtf8();
   lxw_workbook* wb = workbook_new(file.constData());
   if (!wb) throw std::runtime_error(("cannot create workbook " + path).toStdString());

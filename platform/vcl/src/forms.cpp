@@ -73,12 +73,13 @@ MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider) {
 }
 
 int MessageBoxMinimumWidth(const QString& caption) {
-  // The title bar's font is the window manager's; the application's bold font at a size up
-  // stands in for it, and 180 px for the frame's icon, its three buttons and the margins.
+  // The title bar's font and buttons are the window manager's. The application's bold font a
+  // quarter up stands in for the font; many window managers centre the title between the
+  // buttons, so it needs the room of an icon and three buttons on either side (2 x 130 px).
   QFont f = QApplication::font();
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.15);
-  return QFontMetrics(f).horizontalAdvance(caption) + 180;
+  f.setPointSizeF(f.pointSizeF() * 1.25);
+  return QFontMetrics(f).horizontalAdvance(caption) + 260;
 }
 
 namespace {

@@ -271,7 +271,14 @@ void QueryModel::CancelChanges() {
 QString QueryModel::DisplayText(int row, int column) const {
   if (!columns_ || column < 0 || column >= columns_->size()) return QString();
   const GridColumn& c = (*columns_)[column];
+  if (c.rowNumber) return QString::number(row + 1);
   return CellText(FieldValue(row, c.fieldName), c);
+}
+
+QVariant QueryModel::CellValue(int row, int column) const {
+  if (!columns_ || column < 0 || column >= columns_->size()) return QVariant();
+  const GridColumn& c = (*columns_)[column];
+  return c.rowNumber ? QVariant(row + 1) : FieldValue(row, c.fieldName);
 }
 
 bool IsTicked(const QVariant& value) {
@@ -292,9 +299,9 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
   }
   switch (role) {
     case Qt::DisplayRole: return DisplayText(index.row(), index.column());
-    case Qt::EditRole: return FieldValue(index.row(), c.fieldName);
+    case Qt::EditRole: return CellValue(index.row(), index.column());
     case Qt::TextAlignmentRole: {
-      QVariant v = FieldValue(index.row(), c.fieldName);
+      QVariant v = CellValue(index.row(), index.column());
       return QVariant::fromValue(Qt::AlignVCenter | (IsNumberValue(v) ? Qt::AlignRight : Qt::AlignLeft));
     }
     case Qt::BackgroundRole:
@@ -555,7 +562,7 @@ int DataGrid::FindColumn(const QString& fieldName) const {
 }
 
 void DataGrid::SortByColumn(int logical, bool ascending) {
-  if (logical < 0 || logical >= columns_.size()) return;
+  if (logical < 0 || logical >= columns_.size() || columns_[logical].rowNumber) return;
   int keep = CurrentSourceRow();
   for (auto& c : columns_) c.marker = SortMarker::None;
   columns_[logical].marker = ascending ? SortMarker::Down : SortMarker::Up;

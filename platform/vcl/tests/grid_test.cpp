@@ -9,6 +9,7 @@
 
 #include "vcl/forms.h"
 #include "vcl/grid.h"
+#include "vcl/xls.h"
 #include "vcl/gridtext.h"
 #include "vcl/sheet.h"
 #include "vcl/testing/app.h"
@@ -230,7 +231,8 @@ TEST_F(GridTest, ExportsEveryFormat) {
   EXPECT_TRUE(rtf.contains("\\u26426?\\u27833?"));  // 机油
   EXPECT_EQ(rtf.count("\\row"), 4);
 
-  // The "xls" export is an OOXML workbook; our reader reads it back by content.
+  // The "xls" export is an Excel 97-2003 workbook (an OLE2 compound file), read back.
+  EXPECT_TRUE(ReadAll(Path("g.xls")).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
   SheetRows rows = ReadSheet(Path("g.xls"), SheetNames(Path("g.xls")).value(0));
   ASSERT_EQ(rows.size(), 4);
   EXPECT_EQ(rows[0][0].toString(), "名称");
@@ -247,6 +249,50 @@ TEST_F(GridTest, ExportsEveryFormat) {
 
   EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.csv"), ExportFormat::Csv), std::runtime_error);
   EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.xls"), ExportFormat::Xls), std::runtime_error);
+}
+
+// "*.xls" is written as the older binary workbook whatever its size: texts beyond one
+// record's shared table, the row numbers as shown; a name ending ".xlsx" gets the newer
+// workbook; more rows than the format holds are refused in words, writing nothing.
+TEST_F(GridTest, XlsExportsWriteTheBinaryWorkbookOfAnySizeTheFormatHolds) {
+  conn_.Exec("DELETE FROM stock");
+  RowInserter rows(conn_, "stock", {"code", "name", "qty", "price"});
+  for (int i = 0; i < 3000; ++i)
+    rows << QString("P%1").arg(i, 4, 10, QChar('0')) << QString("配件名称%1").arg(i) << QString::number(i) << i * 0.25;
+  rows.Flush();
+  q_->Open();
+  grid_.SetColumns({RowNumberColumn(), Col("code", "编号"), Col("name", "名称"), Col("price", "单价")});
+  grid_.horizontalHeader()->sectionClicked(1);
+  grid_.horizontalHeader()->sectionClicked(1);  // descending: P2999 first, numbered 1
+  grid_.horizontalHeader()->sectionClicked(0);  // the row numbers sort nothing
+  ExportGrid(grid_, Path("big.xls"), ExportFormat::Xls);
+  EXPECT_TRUE(ReadAll(Path("big.xls")).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+  const SheetRows read = ReadSheet(Path("big.xls"), SheetNames(Path("big.xls")).value(0));
+  ASSERT_EQ(read.size(), 3001);
+  EXPECT_EQ(read[0][0].toString(), "序号");
+  EXPECT_EQ(read[1][0].toDouble(), 1);
+  EXPECT_EQ(read[1][1].toString(), "P2999");
+  EXPECT_EQ(read[1][2].toString(), "配件名称2999");
+  EXPECT_DOUBLE_EQ(read[1][3].toDouble(), 749.75);
+  EXPECT_EQ(read[3000][0].toDouble(), 3000);
+  EXPECT_EQ(read[3000][1].toString(), "P0000");
+
+  ExportGrid(grid_, Path("new.xlsx"), ExportFormat::Xls);
+  EXPECT_TRUE(ReadAll(Path("new.xlsx")).startsWith("PK"));
+  WriteTextsToWorkbook({{"名称", "数量"}, {"机油", "9"}}, Path("texts.xls"), "sheet1");
+  EXPECT_TRUE(ReadAll(Path("texts.xls")).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+  EXPECT_EQ(ReadSheet(Path("texts.xls"), "sheet1").value(1).value(0).toString(), "机油");
+
+  XlsSheet tall;
+  tall.rows.resize(kXlsMaxRows + 1);
+  for (auto& r : tall.rows) r << 1.0;
+  try {
+    WriteXls(Path("tall.xls"), {tall});
+    ADD_FAILURE() << "written";
+  } catch (const XlsTooLarge& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("65536 行")) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(Path("tall.xls")));
 }
 
 TEST_F(GridTest, TwoLevelTitlesExportAsAGroupOverItsColumns) {

@@ -315,7 +315,7 @@ IncomeListForm::IncomeListForm(EntryKind kind, QWidget* parent)
   lay->addLayout(g);
   auto* bl = new QHBoxLayout;
   Btn_search = AddButton(this, bl, "Btn_search", "查询[F1]");
-  Btn_add = AddButton(this, bl, "Btn_add", "新增[F2");
+  Btn_add = AddButton(this, bl, "Btn_add", "新增[F2]");
   Btn_edit = AddButton(this, bl, "Btn_edit", "修改[F3]");
   Btn_qx = AddButton(this, bl, "Btn_qx", "清空[F4]");
   Btn_del = AddButton(this, bl, "Btn_del", "删除[F5]");
@@ -323,7 +323,7 @@ IncomeListForm::IncomeListForm(EntryKind kind, QWidget* parent)
   Btn_print = AddButton(this, bl, "Btn_print", "打印[F9]");
   Btn_dc = AddButton(this, bl, "Btn_dc", "导出[F10]");
   Btn_dr = AddButton(this, bl, "Btn_dr", "导入[F11]");
-  Btn_xssz = AddButton(this, bl, "Btn_xssz", "显示设置[12]");
+  Btn_xssz = AddButton(this, bl, "Btn_xssz", "显示设置[F12]");
   Btn_drsc = AddButton(this, bl, "Btn_drsc", "导入删除[Ins]");
   bl->addStretch();
   lay->addLayout(bl);

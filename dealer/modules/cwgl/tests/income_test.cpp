@@ -124,6 +124,24 @@ TEST_P(IncomeTest, AnEntryTypedWithANegativeAmountOrAnUnknownMethodIsRefused) {
   EXPECT_EQ(conn().Scalar("select zffs from IncomeExpend").toString(), "现金");
 }
 
+// The list's buttons read their whole captions, each with its key, and show them whole.
+TEST_P(IncomeTest, TheListButtonsShowTheirWholeCaptions) {
+  for (EntryKind kind : {EntryKind::Income, EntryKind::Expense}) {
+    IncomeListForm list(kind);
+    list.Prepare();
+    list.show();
+    QStringList captions;
+    for (QPushButton* b : {list.Btn_search, list.Btn_add, list.Btn_edit, list.Btn_qx, list.Btn_del, list.Btn_cdy,
+                           list.Btn_print, list.Btn_dc, list.Btn_dr, list.Btn_xssz, list.Btn_drsc}) {
+      captions << b->text();
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+    }
+    EXPECT_EQ(captions, QStringList({"查询[F1]", "新增[F2]", "修改[F3]", "清空[F4]", "删除[F5]", "重打印[F8]", "打印[F9]",
+                                     "导出[F10]", "导入[F11]", "显示设置[F12]", "导入删除[Ins]"}));
+    EXPECT_GE(list.width(), vcl::MessageBoxMinimumWidth(list.windowTitle()));
+  }
+}
+
 TEST_P(IncomeTest, SavingAsksToPrintTheEntryJustSavedAndTheReceiptPrints) {
   IncomeListForm list(EntryKind::Income);
   list.Prepare();

@@ -309,7 +309,7 @@ Refusal CheckCheckout(vcl::Connection& conn, const CheckoutInput& in) {
   const std::optional<Decimal> rate = Decimal::Parse(in.rateText.trimmed());
   if (!rate || rate->IsZero()) return {"折率不能为零！", "zl"};
   if (!StillToPay(in).IsZero())
-    return {"输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!", "B_rmb", " "};
+    return {"输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!", "B_rmb"};
   if (in.pay[kStoredValue].IsNegative()) return {"[使用充值卡金额]不能小于零，请重新输入", "B_czjk"};
   if (!in.pay[kStoredValue].IsZero() || in.hasUses) {
     // Every live row of the card is tried: the password is compared, never shown or logged.

@@ -3,8 +3,10 @@
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
@@ -318,12 +320,9 @@ BillForm::BillForm(QWidget* parent)
     connect(box, &QLineEdit::textChanged, this, &BillForm::RecomputeStill);
   connect(B_rmb, &QLineEdit::textChanged, this, &BillForm::RecomputeChange);
   connect(F_sx, &QLineEdit::textChanged, this, &BillForm::RecomputeChange);
+  // Leaving the box checks it; a message box taking the focus from it is not leaving it.
   connect(B_czjk, &QLineEdit::editingFinished, this, [this] {
-    const Decimal balance = Decimal::ParseOr0(L_yeje->text().remove("￥"));
-    if (Typed(B_czjk) > balance) {
-      vcl::ShowInfo("[使用充值卡金额]不能大于[卡余额]，请重新输入", this);
-      B_czjk->setFocus();
-    }
+    if (!telling_) CardAmountCovered();
   });
   for (QCheckBox* box : {C_fp, C_jf, C_send})
     connect(box, &QCheckBox::toggled, this, [this] {
@@ -640,8 +639,21 @@ CheckoutInput BillForm::Input() const {
   return in;
 }
 
+bool BillForm::CardAmountCovered() {
+  const Decimal balance = Decimal::ParseOr0(L_yeje->text().remove("￥"));
+  if (!B_czjk->isEnabled() || Typed(B_czjk) <= balance) return true;
+  const bool wasTelling = std::exchange(telling_, true);
+  vcl::ShowInfo("[使用充值卡金额]不能大于[卡余额]，请重新输入", this);
+  telling_ = wasTelling;
+  B_czjk->setFocus();
+  return false;
+}
+
 bool BillForm::Checkout() {
-  if (!Btn_jz->isEnabled()) return false;
+  if (!Btn_jz->isEnabled() || telling_) return false;
+  // The checkout's boxes take the focus from the payment boxes: their leaving checks stay quiet.
+  telling_ = true;
+  const auto done = qScopeGuard([this] { telling_ = false; });
   // A typed amount that is no number is refused rather than checked out as 0.
   const std::pair<QLineEdit*, const char*> typed[] = {
       {zl, "折率"},       {yh, "优惠"},         {B_rmb, "现金"},       {B_xyk, "信用卡"},   {B_qdgz, "挂帐"},
@@ -649,6 +661,7 @@ bool BillForm::Checkout() {
       {B_fpje, "开发票"}};
   for (const auto& [box, label] : typed)
     if (box->isEnabled() && !CheckTypedAmount(box, QString::fromUtf8(label), this)) return false;
+  if (!CardAmountCovered()) return false;
   const CheckoutInput in = Input();
   auto refuse = [this](const Refusal& r) {
     vcl::MsgBox(r.message, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, r.caption);

@@ -85,6 +85,8 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   g.Add(R_mh, R_jq);
+  // The boxes share the width: the class box, last in its row, is not left the remainder.
+  for (int column : {1, 3, 5}) grid->setColumnStretch(column, 1);
   lay->addLayout(grid);
   auto* row = new QHBoxLayout;
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", row);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -294,6 +295,57 @@ TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
   EXPECT_EQ(One("select car_bs || byrq || cy || khmc from Sales where car_code = :c", {{"c", bill}}),
             "02011-04-05500粤A99999");
   EXPECT_EQ(Dec("select C_yfje from Sales where car_code = :c", {{"c", bill}}), Decimal(80));
+}
+
+// One overpayment from the card, one box with the program's title: also when F8 is pressed
+// with the focus still in the card box, whose leaving for the checkout's box asks nothing more.
+// Real boxes here, which take the focus as they do for a person; each is noted and closed.
+TEST_P(BeautyWindowsTest, AnOverpaymentFromTheCardIsToldInOneTitledBox) {
+  const QString bill = NewMemberBill();
+  AddService(bill, "S1", 80, 1);
+  BillForm form;
+  form.BillCode = bill;
+  form.MemberCode = "Z7";
+  form.CardNo = "8001";
+  form.CallerTag = "Form_windows";
+  form.Prepare();
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_EQ(form.L_yeje->text(), "￥500.00");
+  QStringList boxes;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->windowTitle() + "|" + box->text();
+      box->done(0);
+    }
+  });
+  closer.start(5);
+  struct Case {
+    const char* typed;
+    int key;
+  } cases[] = {{"600", Qt::Key_F8}, {"600", Qt::Key_Return}, {"90", Qt::Key_F8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.key));
+    boxes.clear();
+    form.activateWindow();  // back from the last box
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.B_czjk->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form.B_czjk);
+    form.B_czjk->selectAll();
+    QTest::keyClick(form.B_czjk, Qt::Key_Backspace);
+    QTest::keyClicks(form.B_czjk, c.typed);
+    QTest::keyClick(form.B_czjk, Qt::Key(c.key));
+    const QString expected = QString(c.typed) == "600" ? "[使用充值卡金额]不能大于[卡余额]，请重新输入"
+                                                       : "输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!";
+    EXPECT_EQ(boxes, QStringList{vcl::MsgTitle() + "|" + expected}) << boxes.join("\n").toStdString();
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "0") << "the bill stays open";
+  }
+  closer.stop();
+  form.B_czjk->clear();
+  vcl::ScopedMessageAnswers answers;
+  form.reject();
 }
 
 TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {

@@ -215,6 +215,16 @@ TEST_P(ServiceClassTest, TheItemWindowsCleanNamesAndBuildAPackageFromThePicker) 
   EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
 }
 
+// The item list's search boxes share the row: the class box, last in its row, shows a class
+// name whole instead of the few pixels left over.
+TEST_P(ServiceClassTest, TheItemListsClassBoxHasItsShareOfTheRow) {
+  ServiceItemListForm list;
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  EXPECT_GE(list.K_xmfl->width(), list.K_xmbm->width() * 3 / 4);
+  EXPECT_GE(list.K_xmfl->width(), list.K_xmfl->fontMetrics().horizontalAdvance("汽车美容护理") + 30);
+}
+
 // Esc in a new service item with a name typed asks first: 取消 keeps the typing, 否 drops it.
 TEST_P(ServiceClassTest, EscInANewItemWithTypingAsks) {
   ServiceItemListForm list;

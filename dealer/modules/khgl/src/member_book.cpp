@@ -153,7 +153,7 @@ MemberBookForm::MemberBookForm(QWidget* parent)
   auto* products = new QWidget(PageControl1);
   auto* pl = new QVBoxLayout(products);
   GridEh_cp = BookGrid(this, "GridEh_cp", &Query_cp,
-                       {Counted("car_xh", "序号"), Col("xsrq", "日期"), Col("car_code", "单号", 130),
+                       {vcl::RowNumberColumn(), Col("xsrq", "日期"), Col("car_code", "单号", 130),
                         vcl::Ticked(Col("zs", "赠送")), Col("pjbm", "配件编码"), Col("pjmc", "配件名称", 140),
                         Col("dw", "单位"), Summed("xssl", "数量", "0.##"), Col("xsdj", "单价"), Summed("xsje", "金额"),
                         Col("gzr", "经手人"), Col("bzsm", "备注"), Col("oper_name", "操作员"),
@@ -232,8 +232,7 @@ void MemberBookForm::Prepare() {
   Query_list.Open();
   LoadStoredValue();
   Query_cp.SetSQL(
-      "select row_number() over (order by id desc) as car_xh, u.* from V_Sales_List_union u "
-      "where M_kh = :kh and car_bs = '2' order by id desc")
+      "select * from V_Sales_List_union where M_kh = :kh and car_bs = '2' order by id desc")
       .Bind(card);
   Query_cp.Open();
   LoadOnAccount();

@@ -118,8 +118,7 @@ ServiceLineForm::ServiceLineForm(QWidget* parent)
   right->addLayout(buttons);
   body->addLayout(right, 1);
   lay->addLayout(body);
-  vcl::GridColumn lineItem = Col("xmmc", "服务项目名称", 140);
-  lineItem.footerKind = vcl::FooterKind::Count;
+  const vcl::GridColumn lineItem = Col("xmmc", "服务项目名称", 140);
   vcl::GridColumn amount = Col("xsje", "金额");
   amount.displayFormat = "0.00";
   amount.footerKind = vcl::FooterKind::Sum;
@@ -128,7 +127,7 @@ ServiceLineForm::ServiceLineForm(QWidget* parent)
   commission.footerKind = vcl::FooterKind::Sum;
   GridEh_list = vcl::NewDataGrid(
       this, "GridEh_list", &Query_list,
-      {vcl::Ticked(Col("sel_bk", "开卡", 40)), vcl::Ticked(Col("zs", "赠送", 40)), lineItem, Col("xsdj", "单价"),
+      {vcl::RowNumberColumn(), vcl::Ticked(Col("sel_bk", "开卡", 40)), vcl::Ticked(Col("zs", "赠送", 40)), lineItem, Col("xsdj", "单价"),
        Col("xssl", "数量/开卡"), amount, Col("zscs", "赠送次数"), Col("gzr", "经手人"),
        vcl::Ticked(Col("sel_qx", "期限", 40)), Col("yxrq", "截止日期"), commission, Col("bzsm", "备注"),
        Col("oper_name", "操作员"), Col("oper_time", "操作时间", 140)});

@@ -70,9 +70,7 @@ SummaryForm::SummaryForm(bool storedValue, QWidget* parent)
     c.footerKind = vcl::FooterKind::Sum;
     return c;
   };
-  vcl::GridColumn plate = Col("khmc", "车牌号码", 100);
-  plate.footerKind = vcl::FooterKind::Count;
-  QVector<vcl::GridColumn> cols{plate, Col("kh", "会员卡号", 100)};
+  QVector<vcl::GridColumn> cols{vcl::RowNumberColumn(), Col("khmc", "车牌号码", 100), Col("kh", "会员卡号", 100)};
   if (storedValue)
     cols << sum("qccs", "期初金额") << sum("czcs", "充值金额") << sum("zscs", "赠送金额") << sum("zcs", "总金额")
          << sum("yycs", "使用金额") << sum("sycs", "剩余金额");

@@ -123,9 +123,13 @@ void ExportList(vcl::DataGrid* grid, QWidget* parent) {
   if (!grid->query() || !grid->query()->Active() || grid->query()->IsEmpty()) return;
   vcl::SaveDialog dlg;
   dlg.Filter = "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)|*.xls";
-  switch (vcl::ExportGridByDialog(*grid, dlg, parent)) {
+  QString reason;
+  switch (vcl::ExportGridByDialog(*grid, dlg, parent, &reason)) {
     case vcl::ExportOutcome::Done:
       vcl::ShowInfo("数据导出成功！", parent);
+      break;
+    case vcl::ExportOutcome::TooLarge:
+      vcl::ShowInfo(reason, parent);
       break;
     case vcl::ExportOutcome::Failed:
     case vcl::ExportOutcome::UnknownFormat:

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -601,7 +602,8 @@ TEST_P(MemberFormsTest, TheBookGathersTheCardsCountedCardsStoredValueProductsAnd
   conn().Exec("insert into CustomerMember_Money (up_dm, updm_khid, sel_old, sycs) values ('M1', 'Z8001', '1', 20)");
   conn().Exec("insert into CustomerMember_Money (up_dm, updm_khid, sel_old, czcs, zscs, zcs, car_code) values "
               "('M2', 'Z8001', '0', 60, 20, 80, 'CZ-1')");
-  conn().Exec("insert into Sales (car_code, xsrq, car_bs, M_kh, B_czjk, khmc) values ('LS-9', '2011-01-05', '2', '8001', 10, '苏A1')");
+  conn().Exec("insert into Sales (car_code, xsrq, car_bs, M_kh, B_czjk, khmc, bz) values "
+              "('LS-9', '2011-01-05', '2', '8001', 10, '苏A1', '车主自带蜡')");
   conn().Exec("insert into SalesList (car_code, car_bs, pjmc, xssl, xsdj) values ('LS-9', '2', '蜡', 1, 10), "
               "('LS-9', '2', '布', 2, 5)");
   conn().Exec("insert into Sales_Bill_History (up_dm, updm_khid, sel_old, B_qdgz, B_hj) values "
@@ -634,9 +636,30 @@ TEST_P(MemberFormsTest, TheBookGathersTheCardsCountedCardsStoredValueProductsAnd
   book.PageControl1->setCurrentIndex(1);
   EXPECT_EQ(book.Query_list2.RecordCount(), 1);
   EXPECT_EQ(book.Query_czxf.RecordCount(), 1);
-  // Products numbered from 1; debts less collections.
+  // Products numbered from 1 as shown, also after a title click sorts them, with their bill's
+  // remark; debts less collections.
   ASSERT_EQ(book.Query_cp.RecordCount(), 2);
-  EXPECT_EQ(book.Query_cp.Value(0, book.Query_cp.FieldIndex("car_xh")).toInt(), 1);
+  vcl::DataGrid* products = book.GridEh_cp;
+  const int number = products->FindColumn("car_xh"), name = products->FindColumn("pjmc");
+  const int remark = products->FindColumn("bzsm");
+  EXPECT_EQ(products->Model()->headerData(number, Qt::Horizontal, Qt::DisplayRole).toString(), "序号");
+  auto shown = [&](int column) {
+    QStringList out;
+    for (int r = 0; r < products->Model()->rowCount(); ++r) out << products->Model()->DisplayText(r, column);
+    return out;
+  };
+  EXPECT_EQ(shown(number), QStringList({"1", "2"}));
+  EXPECT_EQ(shown(remark), QStringList({"车主自带蜡", "车主自带蜡"}));
+  EXPECT_EQ(products->FooterText(number), "2");
+  const QStringList before = shown(name);
+  book.PageControl1->setCurrentIndex(2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&book));
+  const QRect title = QRect(products->horizontalHeader()->sectionViewportPosition(name), 0,
+                            products->horizontalHeader()->sectionSize(name), products->horizontalHeader()->height());
+  QTest::mouseClick(products->horizontalHeader()->viewport(), Qt::LeftButton, {}, title.center());
+  QTest::mouseClick(products->horizontalHeader()->viewport(), Qt::LeftButton, {}, title.center());
+  ASSERT_NE(shown(name), before) << "sorted by name";
+  EXPECT_EQ(shown(number), QStringList({"1", "2"}));
   book.PageControl1->setCurrentIndex(3);
   EXPECT_EQ(book.Lgz1->text(), "￥50.00");
   EXPECT_EQ(book.Lgz3->text(), "￥30.00");

@@ -218,6 +218,12 @@ TEST_P(ServiceLinesTest, TheEntryWindowFollowsItsItemAndRefreshesTheBillWhenItCl
   EXPECT_FALSE(f.Save());
   EXPECT_EQ(answers.Texts().last(), "套餐【空套餐】没有套餐明细，不能保存！");
   EXPECT_EQ(f.Query_list.RecordCount(), 5);
+  // The bill's lines numbered from 1 in the "序号" column, their count in its footer.
+  const int number = f.GridEh_list->FindColumn("car_xh");
+  ASSERT_EQ(number, 0);
+  EXPECT_EQ(f.GridEh_list->Model()->headerData(number, Qt::Horizontal, Qt::DisplayRole).toString(), "序号");
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(f.GridEh_list->Model()->DisplayText(r, number), QString::number(r + 1));
+  EXPECT_EQ(f.GridEh_list->FooterText(number), "5");
   EXPECT_FALSE(f.Btn_xg->isEnabled());  // the line edit comes with the beauty windows
   f.reject();
   EXPECT_EQ(bill.services, 1);

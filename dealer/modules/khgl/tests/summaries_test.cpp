@@ -95,7 +95,12 @@ TEST_P(SummariesTest, TheWindowsStayEmptyUntilSearchedAndSayWhenNothingIsFound) 
     EXPECT_EQ(answers.Texts(), QStringList({"没有找到相关信息！"}));
     f.Clear();
     f.R_1->click();
-    EXPECT_EQ(f.Query_khda.RecordCount(), storedValue ? 3 : 2);
+    const int rows = storedValue ? 3 : 2;
+    EXPECT_EQ(f.Query_khda.RecordCount(), rows);
+    // The first column numbers the rows ("序号"), their count in its footer.
+    EXPECT_EQ(f.GridEh_khda->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "序号");
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(f.GridEh_khda->Model()->DisplayText(r, 0), QString::number(r + 1));
+    EXPECT_EQ(f.GridEh_khda->FooterText(0), QString::number(rows));
   }
 }
 

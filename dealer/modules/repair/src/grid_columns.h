@@ -22,6 +22,13 @@ inline vcl::GridColumn Col(const char* field, const char* title, int width = 90,
   return c;
 }
 
+// A bill number column is as wide as a whole number ("WX-20270101-0001").
+constexpr int kBillNumberWidth = 150;
+inline vcl::GridColumn& FitBillNumber(vcl::GridColumn& c) {
+  if (c.fieldName == "car_code") c.width = kBillNumberWidth;
+  return c;
+}
+
 // Columns written as "field|title|kind": kind "c" counts the rows in the footer, "s" is
 // money ("0.00") summed in the footer, "n" a plain number summed, "m" money without a sum,
 // "t" a tick column.
@@ -37,7 +44,7 @@ inline QVector<vcl::GridColumn> ColumnsOf(const QStringList& columns) {
     if (kind == "s" || kind == "m") c.displayFormat = "0.00";
     if (kind == "s" || kind == "n") c.footerKind = vcl::FooterKind::Sum;
     if (kind == "t") c = vcl::Ticked(c);
-    cols << c;
+    cols << FitBillNumber(c);
   }
   return cols;
 }

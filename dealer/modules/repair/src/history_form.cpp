@@ -293,10 +293,7 @@ TForm_wx_wxd_lscx::TForm_wx_wxd_lscx(QWidget* parent)
   Btn_sc = AddBarButton(show, "Btn_sc", "删除日志[F3]");
   show->addStretch();
 
-  QVector<vcl::GridColumn> orderColumns = ColumnsOf(kOrderColumns);
-  for (vcl::GridColumn& c : orderColumns)
-    if (c.fieldName == "car_code") c.width = 150;  // a whole bill number, "WX-20270101-0001"
-  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh, orderColumns);
+  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh, ColumnsOf(kOrderColumns));
   GridEh_dh->SetFooterVisible(true);
   lay->addWidget(GridEh_dh, 3);
   lay->addWidget(detail.Build(this), 2);
@@ -461,7 +458,10 @@ void TForm_wx_wxd_lscx::FormShow() {
     Btn_ll->setEnabled(false);
     Btn_js->setEnabled(false);
   }
-  detail.Load({});
+  rowActions_.clear();
+  for (QPushButton* b : {Btn_jcxg, Btn_xm, Btn_ll, Btn_js, Btn_tj, Btn_zf, Btn_show, Btn_xg, Btn_clxx, Btn_ck, Btn_sc})
+    rowActions_.emplace_back(b, b->isEnabled());
+  CurrentChanged();
   detail.pages->setCurrentIndex(ComplaintView == "tscx" ? 2 : 0);
   if (QueryMode == "WX_YSK_OK") {
     rq1.date->setDate(today.addMonths(-1));
@@ -551,7 +551,9 @@ QString TForm_wx_wxd_lscx::Current(const char* field) const {
 qlonglong TForm_wx_wxd_lscx::CurrentId() const { return Current("id").toLongLong(); }
 
 void TForm_wx_wxd_lscx::CurrentChanged() {
-  if (!HasRows()) {
+  const bool rows = HasRows();
+  for (auto [b, allowed] : rowActions_) b->setEnabled(allowed && rows);
+  if (!rows) {
     detail.Load({});
     return;
   }

@@ -32,7 +32,7 @@ QVector<vcl::GridColumn> Cols(std::initializer_list<std::tuple<const char*, cons
     if (k == 'c') c.footerKind = vcl::FooterKind::Count;
     if (k == 's' || k == 'm') c.displayFormat = "0.00";
     if (k == 's' || k == 'n') c.footerKind = vcl::FooterKind::Sum;
-    cols << c;
+    cols << FitBillNumber(c);
   }
   return cols;
 }

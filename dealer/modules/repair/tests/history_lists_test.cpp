@@ -185,6 +185,28 @@ TEST_P(HistoryListsTest, EachGridsSettingsOpenUnderItsOwnSectionAndNeedTheRight)
   }
 }
 
+// The lists of repair orders show a whole bill number in their 单号 column, the repair
+// order's old-bill picker among them.
+TEST_P(HistoryListsTest, BillNumberColumnsShowWholeNumbers) {
+  TForm_wx_wxd_xgjd old;
+  old.FormShow();
+  TForm_wx_wxd_lscx history;
+  history.Mode = HistoryModeFor("all");
+  history.FormShow();
+  TForm_wx_tc_lscx lines;
+  lines.FormShow();
+  TForm_wx_tj_tjcx stats;
+  stats.FormShow();
+  const std::pair<const char*, vcl::DataGrid*> grids[] = {
+      {"old bills", old.GridEh_xsjd},       {"history", history.GridEh_dh},     {"item lines", lines.DBGridEh_wxxm},
+      {"material lines", lines.DBGridEh_wxll}, {"statistics", stats.pages[0].grid}, {"commission", stats.pages[3].grid}};
+  for (auto [name, grid] : grids) {
+    const int column = grid->FindColumn("car_code");
+    ASSERT_GE(column, 0) << name;
+    EXPECT_GT(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance("WX-20270101-0001") + 8) << name;
+  }
+}
+
 TEST_P(HistoryListsTest, ThePlateTypeAheadListsStoredPlatesAsTypedAndHandsThePickOver) {
   conn().Exec("insert into RepairCustomer (cphm, cphm_jm) values ('粤%_01', 'Y%_01'), ('粤X901', 'YX901'), "
               "('O''K-1', 'OK1')");

@@ -108,6 +108,8 @@ TEST_P(OrderFormTest, EnterOnAKnownPlateTakesItsVehicle) {
 }
 
 // 在厂未结算查询 › 结算 on a held order opens it for settling, and settling it there lists it no more.
+// The list opens empty (F1 lists): until then the buttons that act on an order are disabled
+// instead of swallowing the click.
 TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
   RegisterForms();
   vcl::ScopedMessageAnswers answers;
@@ -121,9 +123,18 @@ TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
   list.show();
   list.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
-  list.Btn_cxClick();
+  ASSERT_FALSE(list.Query_dh.Active());
+  for (QPushButton* b : {list.Btn_jcxg, list.Btn_xm, list.Btn_ll, list.Btn_js, list.Btn_zf, list.Btn_show})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  bool opened = false;
+  SetRepairOrderRunner([&](TForm_wx_wxd&) { opened = true; });
+  Click(list.Btn_js);
+  EXPECT_FALSE(opened);
+  SetRepairOrderRunner({});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
   ASSERT_EQ(list.Query_dh.RecordCount(), 1);
-  ASSERT_TRUE(list.Btn_js->isEnabled());
+  for (QPushButton* b : {list.Btn_jcxg, list.Btn_xm, list.Btn_ll, list.Btn_js, list.Btn_zf, list.Btn_show})
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
   const int codeColumn = list.GridEh_dh->FindColumn("car_code");
   EXPECT_GT(list.GridEh_dh->columnWidth(codeColumn), list.GridEh_dh->fontMetrics().horizontalAdvance(o.code));
   // The order window opens modally, as from the menu, and is settled there with the mouse.

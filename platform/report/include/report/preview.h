@@ -86,6 +86,9 @@ class PreviewDialog : public QDialog {
   // Toolbar actions, callable directly.
   bool PrintReport();            // on failure says "没有安装打印机或安装打印机驱动错误！"
   bool ExportPdf();              // asks for the file through vcl::SaveDialog
+  // "打印设置": the printer the report prints on, chosen in the printer dialog; without
+  // any printer says "没有找到或系统没有安装默认打印机!".
+  bool PrinterSetup();
 
  private:
   void UpdateStatus(const QString& word);

@@ -71,7 +71,9 @@ class OpenDialog : public FileDialog {
 // Grid export through a save dialog: proposes "File", takes the format from the filter
 // index (1 xls, 2 txt, 3 htm, 4 rtf, 5 csv), adds the extension when the name lacks it
 // and writes every row.
-enum class ExportOutcome { NothingToExport, Cancelled, UnknownFormat, Done, Failed };
-ExportOutcome ExportGridByDialog(const DataGrid& grid, SaveDialog& dialog, QWidget* parent = nullptr);
+// TooLarge: the grid is beyond the chosen format's limits; `reason` (when given) says so.
+enum class ExportOutcome { NothingToExport, Cancelled, UnknownFormat, Done, Failed, TooLarge };
+ExportOutcome ExportGridByDialog(const DataGrid& grid, SaveDialog& dialog, QWidget* parent = nullptr,
+                                 QString* reason = nullptr);
 
 }  // namespace vcl

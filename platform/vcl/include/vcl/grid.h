@@ -46,9 +46,24 @@ struct GridColumn {
   // (SetRowStyle) wins over the colour and adds its bold.
   QColor foreground{};
   bool bold = false;
+  // A row-number column: each row shows its position in the grid from 1, whatever the
+  // sort; its field is not read from the query, and a title click on it sorts nothing.
+  bool rowNumber = false;
 };
 inline GridColumn Ticked(GridColumn c) {
   c.tick = true;
+  return c;
+}
+// The lists' row-number column ("序号", field car_xh), counting the rows in the footer.
+inline GridColumn RowNumberColumn(const QString& fieldName = QStringLiteral("car_xh"),
+                                  const QString& title = QStringLiteral("序号"), int width = 40) {
+  GridColumn c;
+  c.fieldName = fieldName;
+  c.title = title;
+  c.width = width;
+  c.readOnly = true;
+  c.footerKind = FooterKind::Count;
+  c.rowNumber = true;
   return c;
 }
 // Whether a stored value ticks a tick column.
@@ -101,6 +116,8 @@ class QueryModel : public QAbstractTableModel {
   void SortBy(const QString& field, bool ascending);
   void SetRowStyle(std::function<RowStyle(int sourceRow)> f) { rowStyle_ = std::move(f); }
   QString DisplayText(int row, int column) const;
+  // The value a displayed cell stands for: its field's, or the row's number from 1.
+  QVariant CellValue(int row, int column) const;
 
  private:
   Query* query_ = nullptr;
@@ -248,15 +265,17 @@ struct GridTable {
 GridTable CollectGridTable(const DataGrid& grid, int firstColumn = 1);
 
 // Writes all rows of the grid in display order, visible columns only, titles first.
-// "xls" files hold an Excel workbook in the Office Open XML format (as .xlsx files do);
-// text is tab-separated and CSV comma-separated, both UTF-8 with a byte-order mark.
-// Throws std::runtime_error on failure.
+// ExportFormat::Xls writes the workbook the file is named for: an Excel 97-2003 workbook
+// (BIFF8, vcl/xls.h) for "*.xls", the Office Open XML workbook for "*.xlsx"; text is
+// tab-separated and CSV comma-separated, both UTF-8 with a byte-order mark.
+// Throws std::runtime_error on failure (a grid beyond the .xls limits: XlsTooLarge).
 void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format);
 // Workbook with bold titles in row 1, columns from firstColumn (1-based) to the last
 // visible one, column widths of pixels / 7, all values written as text.
 void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstColumn = 1);
 // Workbook of plain texts: cells[r][c] written as text at row r, column c of one sheet
-// named `sheet` (empty texts leave their cell empty). Throws std::runtime_error on failure.
+// named `sheet` (empty texts leave their cell empty); an Excel 97-2003 workbook unless the
+// path names an ".xlsx". Throws std::runtime_error on failure.
 void WriteTextsToWorkbook(const QVector<QStringList>& cells, const QString& path, const QString& sheet);
 
 }  // namespace vcl

@@ -83,7 +83,11 @@ class BillForm : public vcl::Form {
   void EditProduct();
   void OpenBook(int page);
   CheckoutInput Input() const;
+  // The stored-value amount against the card's balance shown: false, after one message and
+  // with the focus back in the box, when it is more.
+  bool CardAmountCovered();
   Decimal discounted_ = 0, due_ = 0;
+  bool telling_ = false;  // a checkout or balance message is up: leaving the box asks nothing
 };
 
 // TForm_xs_xsd_pos_kd "开单": whom the new bill is for; reserves its number and opens the bill.

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <utility>
+#include <vector>
 
 #include "dealer/list_tools.h"
 #include "dealer/repair/forms.h"
@@ -105,6 +107,9 @@ class TForm_wx_wxd_lscx : public vcl::Form {
   void SelectRow();
   bool queryAllowed() const;
   QString queryRight_, takeRight_;
+  // The buttons that act on the current order, with the state the mode and the rights gave
+  // them: disabled while the list has no order, so that a click is never left unanswered.
+  std::vector<std::pair<QPushButton*, bool>> rowActions_;
 };
 
 // "高级查询": the vehicle and sender conditions the history query appends once.

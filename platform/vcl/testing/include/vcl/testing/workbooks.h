@@ -1,5 +1,5 @@
-// Small Excel workbooks made by tests: ".xlsx" through libxlsxwriter and ".xls" (BIFF8 in
-// an OLE2 container through libgsf), so that imports can be tried on both kinds.
+// Small Excel workbooks made by tests: ".xlsx" through libxlsxwriter and ".xls" through
+// the program's own writer (vcl/xls.h), so that imports can be tried on both kinds.
 //
 // A cell is a QVariant: QString (shared string), double or qlonglong (number), QDate
 // (a date-formatted number in .xlsx; a plain serial number in .xls), bool, or invalid
