@@ -9,6 +9,7 @@
 #include "foundation/text_format.h"
 #include "netdisk/computer_folder.h"
 #include "public/public_dll.h"
+#include "skydesk/cloud_bar.h"
 #include "sync/sync_api.h"
 #include "win/error.h"
 #include "win/file.h"
@@ -132,6 +133,15 @@ CPockleMgr::~CPockleMgr() {
 CPockleMgr& CPockleMgr::Instance() {
   static CPockleMgr companion;
   return companion;
+}
+
+void CPockleMgr::UseCloudBarWindow(CZizudOduWnd* window) {
+  if (window == nullptr) {
+    SetCloudBarWindowMaker({}, {});
+    return;
+  }
+  SetCloudBarWindowMaker([window]() -> HWND { return window->Create() ? window->Window() : nullptr; },
+                         [window] { window->Close(); });
 }
 
 std::wstring CPockleMgr::ProgramDir() const { return programDir_.empty() ? win::ProgramDir() : programDir_; }
