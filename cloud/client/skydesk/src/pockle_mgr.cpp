@@ -230,8 +230,10 @@ bool CPockleMgr::LoginSyncEngine(const std::vector<std::wstring>& folders, const
 void CPockleMgr::OnSyncEngineReady() {
   if (sync_ == nullptr) return;
   if (!IsFolder(syncFolder_)) SHCreateDirectoryExW(nullptr, syncFolder_.c_str(), nullptr);
+  // skysync takes each listed folder as a name within the sync folder (its include list):
+  // the mirrors' names, not their paths in skyapi's cache, or it ignores every change.
   std::wstring list;
-  for (size_t i = 0; i < folders_.size(); ++i) list += (i == 0 ? L"" : L"|") + folders_[i];
+  for (size_t i = 0; i < folders_.size(); ++i) list += (i == 0 ? L"" : L"|") + LastComponent(folders_[i]);
   sync_->SetNimbalSyncPath(syncFolder_.c_str(), list.c_str());
 
   int entry = 0;
