@@ -3144,6 +3144,24 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
     c.Fill(GlyphShape(Glyph::kRefresh, 259, 86, 26), Hex(0x2E9E45));
   });
   paint(16, 16, "zizudodu/ico_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });
+  // The cloud bar strip's state icons (14 x 14) and its network icon at three speeds (16 x 16).
+  const struct {
+    const char* name;
+    uint32_t colour;
+    Glyph glyph;
+  } barStates[] = {{"zizudodu/wancheng.png", 0x2E9E45, Glyph::kCheck},   {"zizudodu/xiazai.png", 0x2B7CD3, Glyph::kDownload},
+                   {"zizudodu/shangchuan.png", 0x2B7CD3, Glyph::kUpload}, {"zizudodu/yichang.png", 0xD9443A, Glyph::kCross},
+                   {"zizudodu/zanting.png", 0x8C96A3, Glyph::kClock}};
+  for (const auto& s : barStates)
+    paint(14, 14, s.name, [s](Canvas& c) {
+      c.Fill(Circle(7, 7, 6.5f), Hex(s.colour));
+      c.Fill(GlyphShape(s.glyph, 7, 7, 4.2f), Hex(0xFFFFFF));
+    });
+  for (int bars = 1; bars <= 3; ++bars)
+    paint(16, 16, ("zizudodu/wangluo" + std::to_string(bars) + ".png").c_str(), [bars](Canvas& c) {
+      for (int i = 0; i < 3; ++i)
+        c.Fill(RoundBox(2.5f + i * 4.5f, 11.5f - i * 3.5f, 5.5f + i * 4.5f, 14.5f, 0.8f), i < bars ? kAccent : Hex(0xCBD3DC));
+    });
   // The file views' folder picture: the status bar's icon while no row or several rows are
   // selected.
   paint(16, 16, "icon_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });

@@ -703,6 +703,10 @@ int ZErozeimpl::SendStat(const std::wstring& text) {
   api->SendStat(line.GetString());
   return 0;
 }
+int ZErozeimpl::AddStatCount(int id) {
+  ZEroze* api = engine_.load();
+  return api ? api->AddStatCount(id) : 0;
+}
 int ZErozeimpl::RefreshUserInfo() {
   ZEroze* api = engine_.load();
   return api ? api->RefreshUserInfo() : 0;

@@ -160,6 +160,7 @@ CTaveloApp::~CTaveloApp() {
   pictures_->End();
   backup_->End();
   // The main window leaves the status broadcast before the members it uses go.
+  CPockleMgr::Instance().UseCloudBarWindow(nullptr);
   cloudBar_.reset();
   CloseFloatingWindow();
   // The views are the binding's observers: they go once its worker has stopped.
@@ -488,8 +489,13 @@ int CTaveloApp::RunSession() {
   CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
   OpenMainWindow();
   CheckPendingSuitePrivilege();
-  cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
+  cloudBar_ = std::make_unique<CZizudOduWnd>(
+      [this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); },
+      [](skysync::SyncStatusRecord& status) { CPockleMgr::Instance().GetSyncStatus(&status); });
   cloudBar_->Create();
+  // skysync's status reaches the strips through this window: the companion posts each
+  // record to it once skysync is ready and closes it when skysync stops.
+  CPockleMgr::Instance().UseCloudBarWindow(cloudBar_.get());
   notifyWindowAfterLogin_.Create(this);
   RequestClientConfig();
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
@@ -514,6 +520,7 @@ void CTaveloApp::EndSession() {
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
   notifyWindowAfterLogin_.Destroy();
   syncFolder_.reset();  // skysync stopped, its folder traces removed
+  CPockleMgr::Instance().UseCloudBarWindow(nullptr);
   cloudBar_.reset();
   CloseFloatingWindow();
   DestroyTrayIcon();

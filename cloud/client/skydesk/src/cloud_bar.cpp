@@ -2,18 +2,39 @@
 #include "skydesk/cloud_bar.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 
 #include "foundation/posted_records.h"
 #include "owned_window.h"
 #include "skydesk/command_line.h"
+#include "skydesk/pockle_mgr.h"
+#include "sync/callback.h"
 #include "ui/label.h"
 
 namespace desk {
 namespace {
 
 constexpr UINT kSendTimeoutMs = 500;
+static_assert(WM_BAR_STATUS == WM_POCKLE_STATUS, "the companion posts its status copies to the bar window");
+
+using skysync::SyncStatusRecord;
+
+// skysync's public states.
+constexpr int kStateDone = 1, kStateDownloading = 3, kStateUploading = 4, kStateIdle = 5, kStatePaused = 6,
+              kStateFailed = 7;
+constexpr int kErrorSpaceFull = 11;
+
+std::wstring Formatted(const wchar_t* format, ...) {
+  wchar_t text[64] = {};
+  va_list args;
+  va_start(args, format);
+  std::vswprintf(text, std::size(text), format, args);
+  va_end(args);
+  return text;
+}
 
 std::wstring Upper(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
@@ -50,7 +71,57 @@ std::vector<HWND> BarWindows() {
 
 // ---- the strip -----------------------------------------------------------------------
 
-CZizudOduDlg::CZizudOduDlg(const std::wstring& userName) : CComSkinDialog(kTemplateId, nullptr), m_sUser(userName) {}
+CloudBarView CloudBarViewOf(const SyncStatusRecord& status) {
+  CloudBarView view;
+  const int state = status.publicState;
+  int count = 0;
+  uint32_t speed = 0;
+  if (state == kStateUploading) {
+    count = status.uploadCount;
+    speed = status.uploadSpeed;
+  } else if (state == kStateDownloading) {
+    count = status.downloadCount;
+    speed = status.downloadSpeed;
+  }
+  switch (state) {
+    case kStateDone:
+    case kStateIdle:
+      view.stateIcon = L"zizudodu\\wancheng.png";
+      view.stateText = L"所有文件同步已完成";
+      break;
+    case kStateDownloading:
+      view.stateIcon = L"zizudodu\\xiazai.png";
+      view.stateText = count == 0                    ? std::wstring(L"正在比较文件变化...")
+                       : status.runningDownloads != 0 ? Formatted(L"下载%d个文件", count)
+                                                      : Formatted(L"正在比较%d个文件...", count);
+      break;
+    case kStateUploading:
+      view.stateIcon = L"zizudodu\\shangchuan.png";
+      view.stateText = count == 0 ? std::wstring(L"正在比较文件变化...") : Formatted(L"上传%d个文件", count);
+      break;
+    case kStateFailed:
+      view.stateIcon = L"zizudodu\\yichang.png";
+      view.stateText = status.errorCode == kErrorSpaceFull ? L"云盘空间已满" : L"同步出现异常";
+      break;
+    default:
+      view.stateIcon = L"zizudodu\\zanting.png";
+      view.stateText = state == kStatePaused ? L"同步已暂停" : L"";
+      break;
+  }
+  view.showSpeed = count != 0 && speed != 0;
+  if (view.showSpeed) {
+    // Downloads run faster than uploads: each has its own steps.
+    const uint32_t slow = state == kStateDownloading ? 99 : 44, fast = state == kStateDownloading ? 299 : 119;
+    view.speedIcon = speed <= slow ? L"zizudodu\\wangluo1.png" : speed > fast ? L"zizudodu\\wangluo3.png" : L"zizudodu\\wangluo2.png";
+    view.speedText = speed <= 10     ? std::wstring(L"速度<10KB/s")
+                     : speed < 1024 ? Formatted(L"速度%dKB/s", static_cast<int>(speed))
+                                    : Formatted(L"速度%0.2fMB/s", speed / 1024.0);
+  }
+  return view;
+}
+
+CZizudOduDlg::CZizudOduDlg(const std::wstring& userName, CloudBarStatusSource source)
+    : CComSkinDialog(kTemplateId, nullptr), m_sUser(userName), source_(std::move(source)) {}
 
 std::wstring CZizudOduDlg::ShortName(const std::wstring& userName) {
   std::wstring name = userName.substr(0, userName.find(L'@'));
@@ -62,7 +133,79 @@ BOOL CZizudOduDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   CreateFrameControls();
   InitFrameSkin();
+  Update(nullptr);
   return TRUE;
+}
+
+LRESULT CZizudOduDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SIZE: {
+      const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
+      if (GetControl(kStateText) != nullptr) Update(nullptr);
+      return result;
+    }
+    case WM_CLOSE:
+      DestroyWindow(GetHWND());
+      return 0;
+    case WM_DESTROY:
+      // The window drops this strip once it is gone.
+      if (cloudBarWindow_ != nullptr && IsWindow(cloudBarWindow_)) PostMessageW(cloudBarWindow_, WM_BAR_FORGET_CLOSED, 0, 0);
+      break;
+    default:
+      break;
+  }
+  return CComSkinDialog::HandleMessage(msg, wParam, lParam);
+}
+
+void CZizudOduDlg::PlaceLabel(int id, int left, int width, int height) {
+  CUIControl* label = GetControl(id);
+  if (label == nullptr) return;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(GetHWND(), &client);
+  const int barHeight = client.bottom > 0 ? client.bottom : 39;
+  const int top = (barHeight - height) / 2;
+  label->SetPos(RECT{left, top, left + width, top + height});
+  label->SetVisible(true);
+}
+
+void CZizudOduDlg::Update(const SyncStatusRecord* status) {
+  SyncStatusRecord now{};
+  if (status == nullptr) {
+    if (source_) source_(now);
+    status = &now;
+  }
+  const CloudBarView view = CloudBarViewOf(*status);
+  auto* icon = dynamic_cast<CUILabel*>(GetControl(kStateIcon));
+  auto* text = dynamic_cast<CUILabel*>(GetControl(kStateText));
+  if (icon == nullptr || text == nullptr) return;
+  TUIImageInfo image;
+  if (view.stateIcon != shown_.stateIcon && LoadImage(view.stateIcon.c_str(), image)) icon->SetImage(image.pImage);
+  const RECT iconPos = icon->GetPos();
+  PlaceLabel(kStateIcon, iconPos.left, 14, 14);
+  text->SetText(view.stateText.c_str());
+  const int textLeft = iconPos.left + 14 + 8;
+  const int textWidth = static_cast<int>(text->MeasureText(view.stateText.c_str()).cx) + 4;
+  PlaceLabel(kStateText, textLeft, textWidth, 20);
+  auto* speedIcon = dynamic_cast<CUILabel*>(GetControl(kSpeedIcon));
+  auto* speedText = dynamic_cast<CUILabel*>(GetControl(kSpeedText));
+  if (speedIcon != nullptr && speedText != nullptr) {
+    if (view.showSpeed) {
+      if (view.speedIcon != shown_.speedIcon && LoadImage(view.speedIcon.c_str(), image)) speedIcon->SetImage(image.pImage);
+      const int speedLeft = textLeft + textWidth + 10;
+      PlaceLabel(kSpeedIcon, speedLeft, 16, 16);
+      speedText->SetText(view.speedText.c_str());
+      PlaceLabel(kSpeedText, speedLeft + 16 + 8, static_cast<int>(speedText->MeasureText(view.speedText.c_str()).cx) + 4, 20);
+    } else {
+      speedIcon->SetVisible(false);
+      speedText->SetVisible(false);
+    }
+  }
+  shown_ = view;
+  // What the strip shows, as its window text.
+  std::wstring shownText = ShortName(m_sUser) + L"  " + view.stateText;
+  if (view.showSpeed) shownText += L"  " + view.speedText;
+  SetWindowTextW(GetHWND(), shownText.c_str());
+  InvalidateRect(GetHWND(), nullptr, FALSE);
 }
 
 void CZizudOduDlg::CreateFrameControls() {
@@ -73,9 +216,10 @@ void CZizudOduDlg::CreateFrameControls() {
   const std::wstring name = ShortName(m_sUser);
   AddLabel(kName, 45, 0, 45 + 8 * static_cast<int>(name.size()) + 10, r.bottom, name.c_str());
   AddLabel(kStateIcon, 165, (r.bottom - 14) / 2, 179, (r.bottom - 14) / 2 + 14);
-  AddLabel(kStateText, 183, 0, 320, r.bottom);
-  SetControlVisible(kStateIcon, false);
-  SetControlVisible(kStateText, false);
+  AddLabel(kStateText, 187, 0, 320, r.bottom);
+  AddLabel(kSpeedIcon, 330, (r.bottom - 16) / 2, 346, (r.bottom - 16) / 2 + 16);
+  AddLabel(kSpeedText, 354, 0, 440, r.bottom);
+  for (int id : {kStateIcon, kStateText, kSpeedIcon, kSpeedText}) SetControlVisible(id, false);
 }
 
 void CZizudOduDlg::InitFrameSkin() {
@@ -87,11 +231,13 @@ void CZizudOduDlg::InitFrameSkin() {
     label->SetImage(head.pImage);
   SetLabelFont(kName, L"default");
   SetLabelFont(kStateText, L"default");
+  SetLabelFont(kSpeedText, L"default");
 }
 
 // ---- the window ------------------------------------------------------------------------
 
-CZizudOduWnd::CZizudOduWnd(std::function<std::wstring()> signedInAccount) : account_(std::move(signedInAccount)) {}
+CZizudOduWnd::CZizudOduWnd(std::function<std::wstring()> signedInAccount, CloudBarStatusSource source)
+    : account_(std::move(signedInAccount)), source_(std::move(source)) {}
 
 CZizudOduWnd::~CZizudOduWnd() { Close(); }
 
@@ -115,6 +261,8 @@ void CZizudOduWnd::Close() {
   MSG queued{};
   while (hwnd_ != nullptr && PeekMessageW(&queued, hwnd_, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_REMOVE))
     PostedRecords<ZizudOduCreateInfo>::Take(static_cast<std::uintptr_t>(queued.lParam));
+  while (hwnd_ != nullptr && PeekMessageW(&queued, hwnd_, WM_BAR_STATUS, WM_BAR_STATUS, PM_REMOVE))
+    TakePostedStatus(queued.lParam);
   DestroyOwnedWindow(hwnd_);
 }
 
@@ -127,12 +275,14 @@ std::vector<HWND> CZizudOduWnd::DialogsOf(const std::wstring& accountId) const {
   return out;
 }
 
-bool CZizudOduWnd::IsOurDialog(HWND dialog) const {
+CZizudOduDlg* CZizudOduWnd::FindDialog(HWND dialog) const {
   for (const auto& [account, dialogs] : bars_)
     for (const auto& dlg : dialogs)
-      if (dialog != nullptr && dlg->GetHWND() == dialog) return true;
-  return false;
+      if (dialog != nullptr && dlg->GetHWND() == dialog) return dlg.get();
+  return nullptr;
 }
+
+bool CZizudOduWnd::IsOurDialog(HWND dialog) const { return FindDialog(dialog) != nullptr; }
 
 LRESULT CZizudOduWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = OwnerOf<CZizudOduWnd>(hwnd);
@@ -144,6 +294,13 @@ LRESULT CZizudOduWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Only a request this window copied: other processes find it and could post the number.
       const auto info = PostedRecords<ZizudOduCreateInfo>::Take(static_cast<std::uintptr_t>(lParam));
       if (info != nullptr) self->CreateDialogFor(*info);
+      return 0;
+    }
+    case WM_BAR_STATUS: {
+      // Only a copy the companion of this process handed out: other processes find the
+      // window and could post any number.
+      const auto status = TakePostedStatus(lParam);
+      if (status != nullptr) self->ShowStatus(*status);
       return 0;
     }
     case WM_BAR_FORGET_CLOSED:
@@ -192,7 +349,8 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
   GetWindowThreadProcessId(host, &hostProcess);
   if (barProcess == 0 || barProcess != hostProcess) return;
 
-  auto dlg = std::make_unique<CZizudOduDlg>(user);
+  auto dlg = std::make_unique<CZizudOduDlg>(user, source_);
+  dlg->SetCloudBarWindow(hwnd_);
   RECT client{0, 0, 0, 0};
   GetClientRect(host, &client);
   if (dlg->Create(host, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, client.right, client.bottom) == nullptr) {
@@ -210,6 +368,14 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
   state.state = 4;
   state.height = 39;
   for (HWND each : BarWindows()) SendRecord(each, ZIZUDODU_CMD_BAR_STATE, state);
+}
+
+void CZizudOduWnd::ShowStatus(const SyncStatusRecord& status) {
+  const std::wstring signedIn = account_ ? account_() : std::wstring();
+  auto it = bars_.find(Upper(signedIn));
+  if (signedIn.empty() || it == bars_.end()) return;
+  for (const auto& dlg : it->second)
+    if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) dlg->Update(&status);
 }
 
 void CZizudOduWnd::ForgetClosed() {

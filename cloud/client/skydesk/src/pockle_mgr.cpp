@@ -9,6 +9,7 @@
 #include "foundation/text_format.h"
 #include "netdisk/computer_folder.h"
 #include "public/public_dll.h"
+#include "skydesk/cloud_bar.h"
 #include "sync/sync_api.h"
 #include "win/error.h"
 #include "win/file.h"
@@ -134,6 +135,15 @@ CPockleMgr& CPockleMgr::Instance() {
   return companion;
 }
 
+void CPockleMgr::UseCloudBarWindow(CZizudOduWnd* window) {
+  if (window == nullptr) {
+    SetCloudBarWindowMaker({}, {});
+    return;
+  }
+  SetCloudBarWindowMaker([window]() -> HWND { return window->Create() ? window->Window() : nullptr; },
+                         [window] { window->Close(); });
+}
+
 std::wstring CPockleMgr::ProgramDir() const { return programDir_.empty() ? win::ProgramDir() : programDir_; }
 
 std::wstring CPockleMgr::SyncEnginePath() const { return Join(Join(ProgramDir(), L"Pockle"), L"skysync.so"); }
@@ -220,8 +230,10 @@ bool CPockleMgr::LoginSyncEngine(const std::vector<std::wstring>& folders, const
 void CPockleMgr::OnSyncEngineReady() {
   if (sync_ == nullptr) return;
   if (!IsFolder(syncFolder_)) SHCreateDirectoryExW(nullptr, syncFolder_.c_str(), nullptr);
+  // skysync takes each listed folder as a name within the sync folder (its include list):
+  // the mirrors' names, not their paths in skyapi's cache, or it ignores every change.
   std::wstring list;
-  for (size_t i = 0; i < folders_.size(); ++i) list += (i == 0 ? L"" : L"|") + folders_[i];
+  for (size_t i = 0; i < folders_.size(); ++i) list += (i == 0 ? L"" : L"|") + LastComponent(folders_[i]);
   sync_->SetNimbalSyncPath(syncFolder_.c_str(), list.c_str());
 
   int entry = 0;

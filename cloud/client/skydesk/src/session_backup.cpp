@@ -142,7 +142,10 @@ size_t CSessionBackup::RunWaitingRequests() {
 
 void CSessionBackup::ShowTrayTip(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
 
-void CSessionBackup::RecordStatEvent(int id) { WriteLog(L"app", L"stat event " + std::to_wstring(id)); }
+void CSessionBackup::RecordStatEvent(int id) {
+  WriteLog(L"app", L"stat event " + std::to_wstring(id));
+  app_.Engine().AddStatCount(id);
+}
 
 bool CSessionBackup::IsLoggedIn() { return app_.IsLogined(); }
 

@@ -8,6 +8,7 @@
 #include "skydesk/app.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/pockle_mgr.h"
+#include "skydesk/session_backup.h"
 #include "skydesk/tray_icon.h"
 #include "startup/window_util.h"
 #include "ui/message_box.h"
@@ -107,5 +108,7 @@ void CSessionImport::ShowPhotoView() {
   main->ShowMainWindow();
   PostMessageW(main->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabPhoto, 1);
 }
+
+void CSessionImport::Statistic(int eventId) { app_.Backup().RecordStatEvent(eventId); }
 
 }  // namespace desk

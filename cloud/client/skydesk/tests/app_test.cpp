@@ -2850,3 +2850,25 @@ TEST_F(AppTest, TheFloatingWindowsToggleRaisesTheMainWindowWhichTakesTheFocusAMo
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+// The import dialog's usage events (261 when it opens) reach the engine's counters, as the
+// other windows' events do through the same call.
+TEST_F(AppTest, TheImportDialogsUsageEventsReachTheEnginesCounters) {
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  std::unique_ptr<skydesk::IImportDialog> dialog = app->Import().NewDialog();
+  auto* shown = dynamic_cast<skydesk::CPhotoBackupDialog*>(dialog.get());
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->Create(nullptr, L"", WS_POPUP, 0, 0, 0, 575, 485), nullptr);
+  EXPECT_EQ(engine.Count("AddStatCount"), 1u);
+  ASSERT_TRUE(engine.Last("AddStatCount").has_value());
+  EXPECT_EQ(engine.Last("AddStatCount")->n, 261);
+  DestroyWindow(shown->GetHWND());
+  app->EndSession();
+}
+
+}  // namespace
+}  // namespace desk

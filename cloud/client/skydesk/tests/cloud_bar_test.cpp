@@ -6,8 +6,12 @@
 #include <cstring>
 
 #include "dialogs_test_support.h"
+#include "foundation/posted_records.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
+#include "skydesk/pockle_mgr.h"
+#include "sync/callback.h"
+#include "ui/label.h"
 
 namespace desk {
 namespace {
@@ -30,6 +34,59 @@ TEST(CloudBarRecords, FieldsSitWhereTheBarsReadThem) {
   } names[] = {{L"alice@example.com", L"alice"}, {L"12345678901234", L"12345678901234"},
                {L"abcdefghijklmnopqrst@x", L"abcdef...pqrst"}, {L"", L""}};
   for (const auto& n : names) EXPECT_EQ(CZizudOduDlg::ShortName(n.user), n.shown) << n.user;
+}
+
+skysync::SyncStatusRecord Status(int state, int downloads, uint32_t downSpeed, int uploads, uint32_t upSpeed,
+                                 int running = 0, int error = 0) {
+  skysync::SyncStatusRecord s{};
+  s.publicState = state;
+  s.downloadCount = downloads;
+  s.downloadSpeed = downSpeed;
+  s.uploadCount = uploads;
+  s.uploadSpeed = upSpeed;
+  s.runningDownloads = running;
+  s.errorCode = error;
+  return s;
+}
+
+TEST(CloudBarView, StateCountAndSpeedAsTheStripShowsThem) {
+  const struct {
+    skysync::SyncStatusRecord status;
+    const wchar_t* icon;
+    const wchar_t* text;
+    const wchar_t* speedIcon;  // null: no speed shown
+    const wchar_t* speed;
+  } cases[] = {
+      {Status(1, 0, 0, 0, 0), L"zizudodu\\wancheng.png", L"所有文件同步已完成", nullptr, nullptr},
+      {Status(5, 3, 50, 3, 50), L"zizudodu\\wancheng.png", L"所有文件同步已完成", nullptr, nullptr},
+      {Status(3, 5, 100, 9, 900, 1), L"zizudodu\\xiazai.png", L"下载5个文件", L"zizudodu\\wangluo2.png", L"速度100KB/s"},
+      {Status(3, 5, 0, 0, 0, 0), L"zizudodu\\xiazai.png", L"正在比较5个文件...", nullptr, nullptr},
+      {Status(3, 0, 300, 0, 0, 1), L"zizudodu\\xiazai.png", L"正在比较文件变化...", nullptr, nullptr},
+      {Status(3, 2, 99, 0, 0, 1), L"zizudodu\\xiazai.png", L"下载2个文件", L"zizudodu\\wangluo1.png", L"速度99KB/s"},
+      {Status(3, 2, 300, 0, 0, 1), L"zizudodu\\xiazai.png", L"下载2个文件", L"zizudodu\\wangluo3.png", L"速度300KB/s"},
+      {Status(3, 2, 2048, 0, 0, 1), L"zizudodu\\xiazai.png", L"下载2个文件", L"zizudodu\\wangluo3.png", L"速度2.00MB/s"},
+      // Uploads: the upload fields, their own speed steps.
+      {Status(4, 8, 500, 2, 44), L"zizudodu\\shangchuan.png", L"上传2个文件", L"zizudodu\\wangluo1.png", L"速度44KB/s"},
+      {Status(4, 0, 0, 2, 45), L"zizudodu\\shangchuan.png", L"上传2个文件", L"zizudodu\\wangluo2.png", L"速度45KB/s"},
+      {Status(4, 0, 0, 2, 120), L"zizudodu\\shangchuan.png", L"上传2个文件", L"zizudodu\\wangluo3.png", L"速度120KB/s"},
+      {Status(4, 0, 0, 1, 10), L"zizudodu\\shangchuan.png", L"上传1个文件", L"zizudodu\\wangluo1.png", L"速度<10KB/s"},
+      {Status(4, 0, 0, 0, 80), L"zizudodu\\shangchuan.png", L"正在比较文件变化...", nullptr, nullptr},
+      {Status(6, 0, 0, 0, 0), L"zizudodu\\zanting.png", L"同步已暂停", nullptr, nullptr},
+      {Status(7, 0, 0, 0, 0, 0, 11), L"zizudodu\\yichang.png", L"云盘空间已满", nullptr, nullptr},
+      {Status(7, 0, 0, 0, 0, 0, 3), L"zizudodu\\yichang.png", L"同步出现异常", nullptr, nullptr},
+      {Status(0, 0, 0, 0, 0), L"zizudodu\\zanting.png", L"", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const CloudBarView view = CloudBarViewOf(c.status);
+    SCOPED_TRACE(testing::Message() << "state " << c.status.publicState << " " << win::WideToUtf8(c.text));
+    EXPECT_EQ(view.stateIcon, c.icon);
+    EXPECT_EQ(view.stateText, c.text);
+    EXPECT_EQ(view.showSpeed, c.speedIcon != nullptr);
+    if (c.speedIcon != nullptr) {
+      EXPECT_EQ(view.speedIcon, c.speedIcon);
+      EXPECT_EQ(view.speedText, c.speed);
+    }
+  }
 }
 
 // A bar of the file manager: a window of the bars' class that keeps what skydesk sends.
@@ -81,8 +138,21 @@ class CloudBarTest : public ::testing::Test {
     return r;
   }
 
+  // A status copy as the companion posts it to the window.
+  void PostStatus(const skysync::SyncStatusRecord& status) {
+    const std::uintptr_t id = PostedRecords<skysync::SyncStatusRecord>::Hand(std::make_unique<skysync::SyncStatusRecord>(status));
+    PostMessageW(window.Window(), WM_BAR_STATUS, 0, static_cast<LPARAM>(id));
+    for (int i = 0; i < 5; ++i) Pump();
+  }
+  static std::wstring TextOf(HWND hwnd) {
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    return text;
+  }
+
   std::wstring signedIn = L"u10001";
-  CZizudOduWnd window{[this] { return signedIn; }};
+  skysync::SyncStatusRecord now{};  // the companion's status when a strip asks for it
+  CZizudOduWnd window{[this] { return signedIn; }, [this](skysync::SyncStatusRecord& s) { s = now; }};
   FakeBar bar;
   dlgtest::Recorder host;
 };
@@ -125,6 +195,61 @@ TEST_F(CloudBarTest, ABarGetsItsStripInTheHostWindowAndMovesIt) {
   EXPECT_EQ(Send(ZIZUDODU_CMD_MOVE_DIALOG, move), 0);
   GetWindowRect(host.GetHWND(), &r);
   EXPECT_EQ(r.right - r.left, 640);
+}
+
+// The companion's status records reach every strip of the signed-in account: the state
+// icon and text are shown, and the speed only while files move.
+TEST_F(CloudBarTest, EveryStripShowsTheStatusTheCompanionPosts) {
+  now = Status(1, 0, 0, 0, 0);
+  ASSERT_TRUE(window.Create());
+  dlgtest::Recorder secondHost;
+  ASSERT_NE(secondHost.Create(nullptr, L"host2", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND()));
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), secondHost.GetHWND()));
+  const std::vector<HWND> strips = window.DialogsOf(L"U10001");
+  ASSERT_EQ(strips.size(), 2u);
+  CZizudOduDlg* strip = window.FindDialog(strips[0]);
+  ASSERT_NE(strip, nullptr);
+  // A new strip shows the companion's status at once.
+  EXPECT_EQ(TextOf(strips[0]), L"alice  所有文件同步已完成");
+  auto* icon = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kStateIcon));
+  auto* text = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kStateText));
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(icon->IsVisible());
+  EXPECT_NE(icon->GetImage(), nullptr) << "the skin carries the state icons";
+  EXPECT_TRUE(text->IsVisible());
+  EXPECT_EQ(std::wstring(text->GetText()), L"所有文件同步已完成");
+  EXPECT_FALSE(strip->GetControl(CZizudOduDlg::kSpeedIcon)->IsVisible());
+
+  PostStatus(Status(3, 5, 100, 0, 0, 1));
+  for (HWND each : strips) EXPECT_EQ(TextOf(each), L"alice  下载5个文件  速度100KB/s");
+  auto* speedIcon = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kSpeedIcon));
+  ASSERT_NE(speedIcon, nullptr);
+  EXPECT_TRUE(speedIcon->IsVisible());
+  EXPECT_NE(speedIcon->GetImage(), nullptr);
+  EXPECT_TRUE(strip->GetControl(CZizudOduDlg::kSpeedText)->IsVisible());
+  // The speed sits behind the state text, the text behind the icon.
+  EXPECT_EQ(text->GetPos().left, icon->GetPos().right + 8);
+  EXPECT_EQ(speedIcon->GetPos().left, text->GetPos().right + 10);
+
+  PostStatus(Status(6, 0, 0, 0, 0));
+  EXPECT_EQ(TextOf(strips[1]), L"alice  同步已暂停");
+  EXPECT_FALSE(speedIcon->IsVisible());
+  EXPECT_FALSE(strip->GetControl(CZizudOduDlg::kSpeedText)->IsVisible());
+
+  // A number the companion did not hand out shows nothing (and reads nothing).
+  PostMessageW(window.Window(), WM_BAR_STATUS, 0, 0x7fff4321);
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_EQ(TextOf(strips[1]), L"alice  同步已暂停");
+
+  // A strip whose host closed it is dropped; the other goes on showing.
+  DestroyWindow(strips[1]);
+  for (int i = 0; i < 5; ++i) Pump();
+  ASSERT_EQ(window.DialogsOf(L"U10001"), std::vector<HWND>{strips[0]});
+  PostStatus(Status(7, 0, 0, 0, 0, 0, 11));
+  EXPECT_EQ(TextOf(strips[0]), L"alice  云盘空间已满");
+  DestroyWindow(secondHost.GetHWND());
 }
 
 TEST_F(CloudBarTest, RequestsThatDoNotHoldUpMakeNoStrip) {

@@ -8,7 +8,10 @@
 // it, and the copy of skyshell the file manager loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +20,8 @@
 #include "api_client.h"
 #include "cloud_server_fixture.h"
 #include "foundation/ui_config.h"
+#include "skydesk/cloud_bar.h"
+#include "skydesk/command_line.h"
 #include "skydesk/notify_wnd.h"
 #include "shell/handover.h"
 #include "shell/path_list.h"
@@ -34,7 +39,8 @@ namespace cs = cloudservice::testing;
 
 // What skydesk needs beside it, and skyshell, which starts the signed skydesk beside itself.
 const char* const kProgramFiles[] = {"skydesk",     "skyapi.so", "VexaLogin.so", "VexaNetUL.so",
-                                     "Vexabase.so", "Tirrel.so", "language.ini", "skyshell.so"};
+                                     "Vexabase.so", "Tirrel.so", "language.ini", "skyshell.so",
+                                     "Pockle/skysync.so", "Pockle/VexaNetUL.so"};
 
 void LinkOrCopy(const fs::path& from, const fs::path& to) {
   std::error_code linked;
@@ -79,13 +85,18 @@ class SkydeskProgram : public ShellTree {
     ASSERT_TRUE(server_.MarkTaskRewarded("10001", 118));
 
     program_ = root_ / "program";
-    fs::create_directories(program_);
-    for (const char* name : kProgramFiles)
-      if (fs::exists(BinDir() + name)) LinkOrCopy(BinDir() + name, program_ / name);
+    fs::create_directories(program_ / "Pockle");
+    for (const char* name : kProgramFiles) {
+      // skysync and its HTTP library lie in "Pockle", as Install puts them.
+      const std::string from = BinDir() + (std::string(name).rfind("Pockle/", 0) == 0 ? name + 7 : name);
+      if (fs::exists(from)) LinkOrCopy(from, program_ / name);
+    }
     for (const auto& entry : fs::directory_iterator(BinDir()))
       if (entry.path().extension() == ".stg") LinkOrCopy(entry.path(), program_ / entry.path().filename());
+    // skysync reads the same file beside the program: its sign-in and API hosts.
     std::ofstream(program_ / "sync.ini") << "[server]\nlogin=" << server_.hostPort() << "\ngapi=" << server_.hostPort()
-                                         << "\nupdate=" << server_.baseUrl() << "\n";
+                                         << "\napi=" << server_.hostPort() << "\nupdate=" << server_.baseUrl() << "\n"
+                                         << (server_.signSecret().empty() ? "" : "sign_salt=" + server_.signSecret() + "\n");
     ASSERT_EQ(RegSvr32("/s /n /i:user " + (program_ / "skyshell.so").string()), 0);
 
     // The login remembered from an earlier run, as skydesk keeps it.
@@ -148,6 +159,17 @@ class SkydeskProgram : public ShellTree {
     return win::WideToUtf8(win::Utf16LeToWide(bytes.size() >= 2 ? bytes.substr(2) : bytes));
   }
 
+  // Starts a program (skydesk without arguments) and lets it run on its own.
+  void Start(std::wstring line = {}) {
+    if (line.empty()) line = win::JoinCommandLine({win::Utf8ToWide((program_ / "skydesk").string())});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+
   cs::CloudServer server_{cs::ServerOptions{.pollTimeoutSeconds = 5}};
   cs::ApiClient api_{server_};
   cs::AccountCookies account_;
@@ -194,19 +216,163 @@ TEST_F(SkydeskProgram, StartedByTheMenuItSignsInSavesTheListedItemsAndThenTakesA
   // second skydesk, which hands the start to the running one; that one takes the list now.
   ASSERT_TRUE(shell::WritePathListFile({win::Utf8ToWide((files_ / "late.txt").string())}));
   ASSERT_TRUE(fs::exists(ListFile()));
-  std::wstring second = shell::ClientCommandLine(win::Utf8ToWide((program_ / "skydesk").string()), 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(CreateProcessW(nullptr, second.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
-  CloseHandle(started.hThread);
-  CloseHandle(started.hProcess);
+  ASSERT_NO_FATAL_FAILURE(Start(shell::ClientCommandLine(win::Utf8ToWide((program_ / "skydesk").string()), 0)));
   EXPECT_TRUE(WaitInFolder((root_ / "tmp").string(), [&] { return !fs::exists(ListFile()); }, std::chrono::seconds(60)))
       << "the running skydesk never took the list\n" << SkydeskLog();
   const std::string late = cs::ContentHash("listed as skydesk signed in");
   EXPECT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, "/", "/late.txt") == late; }, std::chrono::seconds(60)))
       << api_.Call("File.getNodeList", {{"path", "/"}}).body << "\n" << SkydeskLog();
   EXPECT_EQ(FindWindowW(L"#32770", L"DlgShareLink"), nullptr) << "the share-link dialog closed";
+}
+
+// A bar of the file manager as this test speaks it: a window of the bars' class that keeps
+// the codes skydesk sends and the strip it made for this window.
+struct ListeningBar {
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ListeningBar*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg != WM_COPYDATA || self == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    self->codes.push_back(data->dwData);
+    if (data->dwData == desk::ZIZUDODU_CMD_DIALOG_CREATED && data->cbData == sizeof(desk::ZizudOduDialogCreated)) {
+      desk::ZizudOduDialogCreated created;
+      std::memcpy(&created, data->lpData, sizeof created);
+      self->strip = reinterpret_cast<HWND>(static_cast<intptr_t>(created.dialog));
+    }
+    return 1;
+  }
+  ListeningBar() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &ListeningBar::Proc;
+    wc.lpszClassName = desk::kExplorerBarClass;
+    RegisterClassW(&wc);
+    wc.lpszClassName = L"ListeningBarHost";
+    RegisterClassW(&wc);
+    bar = CreateWindowExW(0, desk::kExplorerBarClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(bar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    host = CreateWindowExW(0, L"ListeningBarHost", L"", WS_POPUP, 0, 0, 640, 39, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~ListeningBar() {
+    DestroyWindow(host);
+    DestroyWindow(bar);
+  }
+  size_t Count(ULONG_PTR code) const { return static_cast<size_t>(std::count(codes.begin(), codes.end(), code)); }
+  // Asks skydesk's cloud bar window for a strip in this bar's host window.
+  bool Ask(const std::wstring& account) {
+    const HWND skydesk = FindWindowW(desk::kCloudBarWindowClass, nullptr);
+    if (skydesk == nullptr) return false;
+    desk::ZizudOduCreateInfo info{};
+    info.barWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(bar));
+    desk::CopyToField(info.accountId, 32, account);
+    desk::CopyToField(info.userName, 1024, L"10001");
+    info.hostWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(host));
+    COPYDATASTRUCT data{desk::ZIZUDODU_CMD_CREATE_DIALOG, sizeof info, &info};
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(skydesk, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000, &answer) != 0 &&
+           answer == 1;
+  }
+  std::wstring StripText() const {
+    wchar_t text[256] = {};
+    if (strip != nullptr) GetWindowTextW(strip, text, 256);
+    return text;
+  }
+  HWND bar = nullptr, host = nullptr, strip = nullptr;
+  std::vector<ULONG_PTR> codes;
+};
+
+// Handles this thread's messages (the bus delivers skydesk's sends to them) until `done`
+// holds or `limit` has passed.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  MSG msg;
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// skydesk and the skysync it loads, as the user runs them: signed in with the sync folder
+// chosen, skysync mirrors the cloud folder; the file manager's browser window on it gets
+// its cloud bar strip from skydesk, and a strip shows skysync's state as it changes (a new
+// file held on its way up, then done).
+TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges) {
+  ASSERT_EQ(api_.Call("File.createDir", {{"fname", "/docs/"}}).Errno(), "0");
+  const fs::path box = root_ / "VexaSync", mirror = box / "docs";
+  {
+    CUIConfig config;
+    config.SetUser(L"10001");
+    config.SetSelectSyncPath(("/docs|" + box.string()).c_str());
+    config.SetAutoSync(1);
+  }
+  ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skybar.so"), 0);
+  ListeningBar listener;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Signed in with skysync ready: the mirror folder is dressed with the account.
+  fs::create_directories(box);
+  ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(90)))
+      << SkydeskLog();
+  ASSERT_TRUE(PumpUntil([&] { return FindWindowW(desk::kCloudBarWindowClass, nullptr) != nullptr; }, std::chrono::seconds(30)));
+
+  // The file manager on the mirror: its bar asks skydesk, which makes the strip and tells
+  // every bar (this one too) the bar's height.
+  std::wstring line = win::JoinCommandLine({win::Utf8ToWide(BinDir() + "filemanager/explorer"), L"--browse",
+                                            win::Utf8ToWide(mirror.string())});
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION explorer{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &explorer));
+  const bool docked = PumpUntil([&] { return listener.Count(desk::ZIZUDODU_CMD_BAR_STATE) >= 1; }, std::chrono::seconds(30));
+  std::vector<HWND> bars;
+  EnumWindows(
+      [](HWND hwnd, LPARAM found) -> BOOL {
+        wchar_t name[64] = {};
+        if (GetClassNameW(hwnd, name, 64) > 0 && std::wcscmp(name, desk::kExplorerBarClass) == 0)
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&bars));
+  size_t explorerBars = 0;
+  for (HWND each : bars) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(each, &pid);
+    explorerBars += pid == explorer.dwProcessId;
+  }
+  EXPECT_TRUE(docked) << "the file manager's bar got no strip\n" << SkydeskLog();
+  EXPECT_EQ(explorerBars, 1u) << "the file manager shows its bar over the mirror";
+
+  // A strip of this test's own shows what every strip shows: skysync done with the folder.
+  ASSERT_TRUE(listener.Ask(L"10001"));
+  ASSERT_TRUE(PumpUntil([&] { return listener.strip != nullptr; }, std::chrono::seconds(10)));
+  const std::wstring done = L"10001  所有文件同步已完成";
+  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(60)))
+      << win::WideToUtf8(listener.StripText()) << "\n" << SkydeskLog();
+
+  // A new file whose upload the service holds for a while: the strip leaves "done" while
+  // skysync works on it, and comes back to it once the file is in the cloud.
+  ASSERT_TRUE(server_.SetFault({.method = "Sync.getAddrV4", .count = 1, .delayMs = 4000}));
+  std::ofstream(mirror / "new.txt") << "made in the sync folder";
+  std::vector<std::wstring> seen;
+  const bool moved = PumpUntil(
+      [&] {
+        const std::wstring text = listener.StripText();
+        if (seen.empty() || seen.back() != text) seen.push_back(text);
+        return text != done && !text.empty();
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(moved) << "the strip never left its state";
+  const std::string hash = cs::ContentHash("made in the sync folder");
+  EXPECT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, "/docs/", "/docs/new.txt") == hash; },
+                            std::chrono::seconds(60)));
+  std::string shown;
+  for (const std::wstring& text : seen) shown += win::WideToUtf8(text) + " | ";
+  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(60)))
+      << win::WideToUtf8(listener.StripText()) << " after " << shown;
+
+  TerminateProcess(explorer.hProcess, 0);
+  WaitForSingleObject(explorer.hProcess, 5000);
+  CloseHandle(explorer.hProcess);
+  CloseHandle(explorer.hThread);
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ class ZErozeimpl : public NetDiskViewHandler {
   skyapi::PathInfoEntry* GetPathInfoList(const std::wstring& path, int flags, uint32_t* count);
   int GetTransKey(std::string& key, std::string& iv);
   int SendStat(const std::wstring& text);
+  // A usage-statistics event id counted by the engine; 0 before it is bound.
+  int AddStatCount(int id);
   int RefreshUserInfo();
 
   // ---- observers and events ----

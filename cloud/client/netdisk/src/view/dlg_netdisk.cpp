@@ -2141,6 +2141,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_COMMAND: return OnListCommand(static_cast<int>(wParam), lParam);
     case WM_LIST_CONTEXT_MENU: return OnListContextMenu(wParam, lParam);
     case WM_CANCEL_SHARE_RESULT: return OnCancelShareResult(wParam);
+    // A row the user just made came in selected and has settled: what may act on it now.
+    case WM_NETDISK_ITEM_SETTLED: UpdateToolbar(); return 0;
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);

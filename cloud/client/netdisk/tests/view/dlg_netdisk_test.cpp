@@ -1249,6 +1249,31 @@ TEST_F(NetDiskCommandTest, TheToolBarsRulesFollowThePlaceShownAndTheSelectedRows
   }
 }
 
+// A row the user just made (a new folder, a copy-in) comes in selected; once it has
+// settled in the cloud the tool bar takes it: share and download are offered for it.
+TEST_F(NetDiskCommandTest, ARowJustMadeThatSettlesSelectedOffersItsShareAndDownload) {
+  ListRoot({});
+  auto enabled = [&](int id) { return dlg->GetControl(id) != nullptr && dlg->GetControl(id)->IsEnabled(); };
+  EXPECT_FALSE(enabled(CDlgNetDisk::kBtnShare));
+  // On its way up: selected, nothing to share yet.
+  const FileItemRecord going = Uploading(At(L"made.txt"), 10);
+  Known(going);
+  binding->AddPendingPath(At(L"made.txt"));
+  desk::testing::Listing first(root, {going});
+  engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetSelectedItems(true).size() == 1; }));
+  for (int i = 0; i < 3; ++i) PumpOnce();
+  EXPECT_FALSE(enabled(CDlgNetDisk::kBtnShare));
+  // In the cloud now: the same row, still selected, settles.
+  const FileItemRecord made = Item(At(L"made.txt"));
+  Known(made);
+  desk::testing::Listing settled(root, {made});
+  engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof settled.record, &settled.record);
+  EXPECT_TRUE(PumpUntil([&] { return enabled(CDlgNetDisk::kBtnShare); }));
+  EXPECT_TRUE(enabled(CDlgNetDisk::kBtnDownload));
+  EXPECT_EQ(dlg->List().GetSelectedItems(true).size(), 1u);
+}
+
 // The sort button's menu ticks the list's order, and its entries sort: by a key, then the
 // other way; the location entry shows only where the location column does.
 TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {

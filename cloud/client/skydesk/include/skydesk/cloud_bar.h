@@ -13,6 +13,11 @@
 // A create is taken only from a window of the bars' class, for the signed-in account, with a
 // host window of the bar's own process; a move only for a dialog this window made.
 // Handles travel as 64-bit values. Records of another size are ignored.
+//
+// The sync-folder companion hands the window skysync's status records (1540, a copy the
+// window takes); every strip of the signed-in account shows the state, the file count and
+// the speed. A strip also carries what it shows as its window text, for assistive tools
+// and the user's other programs.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,6 +28,10 @@
 
 #include "dialogs/com_skin_dialog.h"
 #include "win/user.h"
+
+namespace skysync {
+struct SyncStatusRecord;
+}
 
 namespace desk {
 
@@ -40,6 +49,7 @@ enum CloudBarCode : ULONG_PTR {
 // Private messages of the window.
 enum CloudBarMessage : UINT {
   WM_BAR_CREATE_DIALOG = 1536,  // lParam: the number of a copied ZizudOduCreateInfo (PostedRecords)
+  WM_BAR_STATUS = 1540,         // lParam: the number of a copied status record (TakePostedStatus)
   WM_BAR_FORGET_CLOSED = 1541,
 };
 
@@ -77,12 +87,33 @@ static_assert(sizeof(ZizudOduReloadAccount) == 64, "reload record");
 static_assert(sizeof(ZizudOduMoveDialog) == 88, "move record");
 static_assert(sizeof(ZizudOduBarState) == 2116, "bar state record");
 
+// What a strip shows for a status record.
+struct CloudBarView {
+  std::wstring stateIcon;  // skin image
+  std::wstring stateText;
+  bool showSpeed = false;  // the network icon and the speed text
+  std::wstring speedIcon;
+  std::wstring speedText;
+};
+CloudBarView CloudBarViewOf(const skysync::SyncStatusRecord& status);
+
+// The status a strip shows when no record came with the message: the companion's now.
+using CloudBarStatusSource = std::function<void(skysync::SyncStatusRecord&)>;
+
 // The strip inside the host window: head image, account name, state.
 class CZizudOduDlg : public CComSkinDialog {
  public:
-  enum : int { kDefaultHead = 1000, kHead = 1001, kName = 1002, kStateIcon = 1003, kStateText = 1004 };
+  enum : int {
+    kDefaultHead = 1000,
+    kHead = 1001,
+    kName = 1002,
+    kStateIcon = 1003,
+    kStateText = 1004,
+    kSpeedIcon = 1005,
+    kSpeedText = 1006
+  };
   static constexpr UINT kTemplateId = 244;
-  explicit CZizudOduDlg(const std::wstring& userName);
+  CZizudOduDlg(const std::wstring& userName, CloudBarStatusSource source = {});
   LPCWSTR GetWindowClassName() const override { return L"skydesk_ZizudOduDlg"; }
   BOOL OnInitDialog() override;
   void CreateFrameControls() override;
@@ -93,15 +124,26 @@ class CZizudOduDlg : public CComSkinDialog {
   // The account name as the strip shows it: before the first "@", at most 14 characters
   // with an ellipsis in the middle.
   static std::wstring ShortName(const std::wstring& userName);
+  // Shows the record's state; null: the companion's status now.
+  void Update(const skysync::SyncStatusRecord* status);
+  const CloudBarView& Shown() const { return shown_; }
+  // The window told when this strip's window is gone (1541).
+  void SetCloudBarWindow(HWND window) { cloudBarWindow_ = window; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PlaceLabel(int id, int left, int width, int height);
+
+  HWND cloudBarWindow_ = nullptr;
   std::wstring m_sUser;
+  CloudBarStatusSource source_;
+  CloudBarView shown_;
 };
 
 class CZizudOduWnd {
  public:
   // The signed-in account id (empty: none).
-  explicit CZizudOduWnd(std::function<std::wstring()> signedInAccount);
+  explicit CZizudOduWnd(std::function<std::wstring()> signedInAccount, CloudBarStatusSource source = {});
   ~CZizudOduWnd();
   CZizudOduWnd(const CZizudOduWnd&) = delete;
   CZizudOduWnd& operator=(const CZizudOduWnd&) = delete;
@@ -112,15 +154,19 @@ class CZizudOduWnd {
   HWND Window() const { return hwnd_; }
   // The dialogs made for an account (upper-cased id).
   std::vector<HWND> DialogsOf(const std::wstring& accountId) const;
+  // The strip of a window this window made; null for any other.
+  CZizudOduDlg* FindDialog(HWND dialog) const;
 
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
   void CreateDialogFor(const ZizudOduCreateInfo& info);
   void ForgetClosed();
+  void ShowStatus(const skysync::SyncStatusRecord& status);
   bool IsOurDialog(HWND dialog) const;
 
   std::function<std::wstring()> account_;
+  CloudBarStatusSource source_;
   HWND hwnd_ = nullptr;
   std::map<std::wstring, std::vector<std::unique_ptr<CZizudOduDlg>>> bars_;
 };

@@ -30,6 +30,8 @@ struct SyncStatusRecord;
 
 namespace desk {
 
+class CZizudOduWnd;
+
 // Messages the companion posts.
 enum PockleMessage : UINT {
   WM_POCKLE_ENGINE_READY = WM_USER + 513,  // 1537: skysync signed in (code 101)
@@ -86,6 +88,9 @@ class CPockleMgr {
     makeCloudBar_ = std::move(make);
     closeCloudBar_ = std::move(close);
   }
+  // The program's cloud bar window as that maker: created when the engine is ready (its
+  // strips then read this companion's status), closed by StopSync; null: none any more.
+  void UseCloudBarWindow(CZizudOduWnd* window);
 
   // ---- engine binding and sign-in ----
   bool BindSyncEngine();

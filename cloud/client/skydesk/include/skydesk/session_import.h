@@ -47,7 +47,8 @@ class CSessionImport : public skydesk::IImportPicHost, public skydesk::IMonitorH
   int ShowMessage(HWND owner, const CString& text, UINT flags) override;
   int RunSettings(HWND owner, int form) override;
   void ShowPhotoView() override;
-  void Statistic(int) override {}
+  // The import dialog's usage events (261 opened, 262 import pressed) go to the engine.
+  void Statistic(int eventId) override;
 
  private:
   CTaveloApp& app_;

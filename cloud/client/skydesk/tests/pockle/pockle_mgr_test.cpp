@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "bar/accounts.h"
+#include "dialogs_test_support.h"
+#include "skydesk/cloud_bar.h"
+#include "skydesk/command_line.h"
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/sync_folder_session.h"
 #include "skydesk/sync_setting_model.h"
@@ -152,6 +155,93 @@ TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
   recorder.Pump();
   EXPECT_EQ(std::count(recorder.statusDownloadCounts.begin(), recorder.statusDownloadCounts.end(), 4242), 2);
   companion.StopSync(false);
+}
+
+// A window of the bars' class that answers what skydesk sends, and the file manager's
+// window the strip is made in.
+struct BarAndHost {
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return msg == WM_COPYDATA ? 1 : DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  BarAndHost() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &BarAndHost::Proc;
+    wc.lpszClassName = kExplorerBarClass;
+    RegisterClassW(&wc);
+    wc.lpszClassName = L"pockle_test_host";
+    RegisterClassW(&wc);
+    bar = CreateWindowExW(0, kExplorerBarClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    host = CreateWindowExW(0, L"pockle_test_host", L"", WS_POPUP, 0, 0, 640, 39, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~BarAndHost() {
+    DestroyWindow(host);
+    DestroyWindow(bar);
+  }
+  // The bar's request for its strip, as skybar sends it.
+  LRESULT Ask(HWND cloudBar, const std::wstring& account) {
+    ZizudOduCreateInfo info{};
+    info.barWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(bar));
+    CopyToField(info.accountId, 32, account);
+    CopyToField(info.userName, 1024, L"alice@example.com");
+    info.hostWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(host));
+    COPYDATASTRUCT data{ZIZUDODU_CMD_CREATE_DIALOG, sizeof info, &info};
+    return SendMessageW(cloudBar, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  }
+  HWND bar = nullptr, host = nullptr;
+};
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  return text;
+}
+
+// The program's cloud bar window handed to the companion: made when skysync is ready, every
+// status skysync reports reaches its strips, and the stop closes it with them.
+TEST_F(PockleTest, TheHandedCloudBarWindowIsMadeWhenReadyShowsEachStatusAndClosesWithTheStop) {
+  dlgtest::UseDefaultSkin();
+  CZizudOduWnd bars([] { return std::wstring(L"q"); },
+                    [this](skysync::SyncStatusRecord& s) { companion.GetSyncStatus(&s); });
+  companion.UseCloudBarWindow(&bars);
+  companion.SetUserInfo(L"n", L"q", L"k", L"Q=1;T=2;", L"");
+  ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+  EXPECT_EQ(bars.Window(), nullptr) << "no window before skysync is ready";
+  companion.OnSyncEngineReady();
+  ASSERT_NE(bars.Window(), nullptr);
+  EXPECT_EQ(FindWindowW(kCloudBarWindowClass, nullptr), bars.Window());
+
+  BarAndHost fileManager;
+  EXPECT_EQ(fileManager.Ask(bars.Window(), L"q"), 1);
+  recorder.Pump();
+  const std::vector<HWND> strips = bars.DialogsOf(L"Q");
+  ASSERT_EQ(strips.size(), 1u);
+  // skysync's reports as its threads make them: our records carry a count of their own.
+  auto shows = [&](const std::wstring& text) {
+    for (int i = 0; i < 500; ++i) {
+      recorder.Pump();
+      if (TextOf(strips[0]) == text) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return false;
+  };
+  skysync::SyncStatusRecord status{};
+  status.publicState = kPockleStateUploading;
+  status.uploadCount = 37;
+  status.uploadSpeed = 80;
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
+  EXPECT_TRUE(shows(L"alice  上传37个文件  速度80KB/s")) << win::WideToUtf8(TextOf(strips[0]));
+  status.publicState = kPockleStateDownloading;
+  status.downloadCount = 41;
+  status.downloadSpeed = 2048;
+  status.runningDownloads = 1;
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, sizeof status, &status);
+  EXPECT_TRUE(shows(L"alice  下载41个文件  速度2.00MB/s")) << win::WideToUtf8(TextOf(strips[0]));
+
+  companion.StopSync(false);
+  EXPECT_EQ(bars.Window(), nullptr);
+  EXPECT_FALSE(IsWindow(strips[0])) << "the strips go with the window";
+  EXPECT_EQ(FindWindowW(kCloudBarWindowClass, nullptr), nullptr);
+  companion.UseCloudBarWindow(nullptr);
 }
 
 TEST_F(PockleTest, TheDeviceMonitorHearsStatesPassesAndTheStopAndTheReadinessOnlyWithoutANotifyWindow) {
