@@ -53,7 +53,12 @@ int UninstallMain(const std::vector<std::wstring>& arguments, const std::wstring
                  win::WideToUtf8(steps.currentInstallFolder).c_str());
     return kUninstallRefused;
   }
-  if (!silent && HasDisplay()) {
+  if (!silent) {
+    // As Install: without a display there is no one to ask, and nothing is removed unasked.
+    if (!HasDisplay()) {
+      std::fprintf(stderr, "uninst: no display to ask on; run \"uninst /S\" to uninstall without asking.\n");
+      return kUninstallCancelled;
+    }
     win::EnsureGui();
     if (UIMessageBox(nullptr, kConfirm, kProductName, MB_YESNO | MB_ICONQUESTION) != IDYES) return kUninstallCancelled;
   }

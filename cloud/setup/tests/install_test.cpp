@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "setup/helpers.h"
@@ -471,6 +472,21 @@ TEST(InstallRun, UninstallerUndoesTheInstallAndRefusesAForeignFolder) {
   WriteBytes(stray / "skydesk", "not the client's folder");
   EXPECT_EQ(RunProcess(stray / "uninst", "/S"), 1);
   EXPECT_TRUE(fs::exists(stray / "skydesk"));
+  EXPECT_TRUE(fs::exists(target / "skydesk"));
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()).size(), 3u);
+
+  // Without "/S" and without a display to ask on, nothing is removed.
+  {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    EXPECT_EQ(RunProcess(target / "uninst", ""), 2);
+    for (const auto& [name, value] : saved)
+      if (value) ::setenv(name, value->c_str(), 1);
+  }
   EXPECT_TRUE(fs::exists(target / "skydesk"));
   EXPECT_EQ(ReadLines(tree.RegsvrRecord()).size(), 3u);
 

@@ -17,7 +17,7 @@ enum UninstallResult : int {
 };
 
 // The folder to uninstall is the one the program lies in. "/S" (or "/s") asks nothing;
-// otherwise the user confirms first (without a display nothing is asked either).
+// otherwise the user confirms first (without a display to ask on, nothing is removed).
 int UninstallMain(const std::vector<std::wstring>& arguments, const std::wstring& programPath);
 
 }  // namespace setup
