@@ -55,3 +55,30 @@ function(suite_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# suite_program_icon(<target> [ID <id>] [SIZE <pixels>]): the program's icon, drawn by
+# skinart at build time, carried inside the program as its icon resource <id> (default
+# 128, what LoadIconW / LoadImageW(IMAGE_ICON) load it by). The picture is also left as
+# <target>_icon.png in the calling folder's build folder (for links that show it).
+function(suite_program_icon target)
+  cmake_parse_arguments(ICON "" "ID;SIZE" "" ${ARGN})
+  if(NOT ICON_ID)
+    set(ICON_ID 128)
+  endif()
+  if(NOT ICON_SIZE)
+    set(ICON_SIZE 128)
+  endif()
+  set(png ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon.png)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon.cpp)
+  add_custom_command(OUTPUT ${png} ${source}
+    COMMAND skinart --icon ${ICON_SIZE} ${png}
+    COMMAND ${CMAKE_COMMAND} -DPNG=${png} -DOUT=${source} -DID=${ICON_ID} -P ${CMAKE_SOURCE_DIR}/cmake/EmbedIcon.cmake
+    DEPENDS skinart ${CMAKE_SOURCE_DIR}/cmake/EmbedIcon.cmake
+    COMMENT "The icon of ${target}")
+  # The target may come from another folder: the files are made by a target of this one.
+  add_custom_target(${target}_icon DEPENDS ${png} ${source})
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set_source_files_properties(${source} DIRECTORY ${target_dir} PROPERTIES GENERATED TRUE)
+  target_sources(${target} PRIVATE ${source})
+  add_dependencies(${target} ${target}_icon)
+endfunction()

@@ -3261,8 +3261,17 @@ int PaintThemeImages(int theme, const fs::path& out) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--intro") return PaintIntroImages(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--theme") return PaintThemeImages(std::atoi(argv[2]), argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--icon") {
+    // The program's icon alone, SIZE pixels square: the picture its links and windows show.
+    const int side = std::atoi(argv[2]);
+    if (side < 16 || side > 512) return 2;
+    Canvas c(side, side);
+    DrawAppIcon(c);
+    return c.WritePng(argv[3]) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER | --theme N OUTPUT_FOLDER | --intro OUTPUT_FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: skinart OUTPUT_FOLDER | --theme N OUTPUT_FOLDER | --intro OUTPUT_FOLDER | --icon SIZE FILE\n");
     return 2;
   }
   const fs::path out = argv[1];

@@ -37,6 +37,8 @@ CVexaFunPreDlg::~CVexaFunPreDlg() {
   shadow_.Destroy();
   pager_.DestroyWin();
   DestroyWin();
+  for (HICON icon : {bigIcon_, smallIcon_})
+    if (icon != nullptr) DestroyIcon(icon);
 }
 
 HWND CVexaFunPreDlg::Create() {
@@ -54,6 +56,14 @@ void CVexaFunPreDlg::OnInitDialog() {
   if (!path.empty()) slides_.Load(path.c_str(), static_cast<int>(path.size()) + 1);
   int count = 0;
   slides_.GetCount(&count);
+
+  // The program's icon, at the desktop's large and small icon sizes.
+  bigIcon_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(128), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  smallIcon_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(128), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
   LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
   SetWindowLongPtrW(hwnd_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_MINIMIZEBOX);

@@ -72,6 +72,12 @@ TEST_F(TourWindow, ShowsAtMostFourSlidesInABorderlessWindowWithItsShadow) {
   EXPECT_EQ(r.right - r.left, kTourWidth);
   EXPECT_EQ(r.bottom - r.top, kTourHeight);
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION, 0);
+  // The program's icon at the desktop's two sizes.
+  HICON big = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+  HICON small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+  EXPECT_NE(big, nullptr);
+  EXPECT_NE(small, nullptr);
+  EXPECT_NE(big, small);
   ASSERT_NE(dialog.ShadowWindow(), nullptr);
   GetWindowRect(dialog.ShadowWindow(), &s);
   EXPECT_EQ(s.right - s.left, kTourWidth + 18);

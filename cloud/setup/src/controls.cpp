@@ -55,6 +55,11 @@ LRESULT CSkinControl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return result;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      focus_ = msg == WM_SETFOCUS;
+      InvalidateRect(m_hWnd, nullptr, FALSE);
+      return 0;
     default:
       return CWindowWnd::HandleMessage(msg, wParam, lParam);
   }
@@ -83,7 +88,7 @@ CBitmapButtonEx::~CBitmapButtonEx() {
 }
 
 HWND CBitmapButtonEx::CreateButton(HWND parent, int id, const RECT& r, bool visible) {
-  return Create(parent, L"", WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0), 0, r, IdMenu(id));
+  return Create(parent, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | (visible ? WS_VISIBLE : 0), 0, r, IdMenu(id));
 }
 
 void CBitmapButtonEx::SetImages(int normal, int pressed, int hover, int disabled) {
@@ -114,7 +119,7 @@ int CBitmapButtonEx::PickedImage() {
   const bool enabled = IsWindowEnabled(m_hWnd) != FALSE;
   int image = -1;
   if (enabled && pressed_) image = pressed_image_;
-  else if (enabled && (((style_ & BMPBTN_HOVER) && mouseOver_) || (!(style_ & BMPBTN_HOVER) && focus_))) image = hover_;
+  else if (enabled && (focus_ || ((style_ & BMPBTN_HOVER) && mouseOver_))) image = hover_;  // the focus looks hot
   else if (!enabled) image = disabled_;
   if (!enabled) caption_ = RGB(220, 245, 232);
   if (image == -1) {
@@ -252,12 +257,30 @@ LRESULT CBitmapButtonEx::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       capture_ = false;
       pressed_ = false;
       return 0;
+    // The keyboard: Space presses the button as the mouse does; Enter comes through the
+    // parent's dialog keys (a push button).
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && IsWindowEnabled(m_hWnd) && !capture_) {
+        pressed_ = true;
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && pressed_ && !capture_) {
+        pressed_ = false;
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+        TellParent(m_hWnd, BN_CLICKED);
+      }
+      return 0;
     case WM_SETFOCUS:
       focus_ = true;
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_KILLFOCUS:
       focus_ = false;
+      if (!capture_) pressed_ = false;
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_ENABLE:
@@ -326,8 +349,10 @@ CSimpleLabel& CSimpleLabel::SetClickable(bool clickable) {
   if (clickable != clickable_) {
     clickable_ = clickable;
     if (m_hWnd) {
+      // A clickable label is a link: the keyboard reaches it too.
       const DWORD style = StyleOf(m_hWnd);
-      SetWindowLongPtrW(m_hWnd, GWL_STYLE, clickable ? (style | SS_NOTIFY) : (style & ~SS_NOTIFY));
+      SetWindowLongPtrW(m_hWnd, GWL_STYLE,
+                        clickable ? (style | SS_NOTIFY | WS_TABSTOP) : (style & ~(SS_NOTIFY | WS_TABSTOP)));
     }
   }
   return *this;
@@ -356,11 +381,18 @@ LRESULT CSimpleLabel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, colour_ == kSystemCaptionColour ? GetSysColor(kColorCaptionText) : colour_);
       DrawOwnText(m_hWnd, dc, font_, rc, DT_LEFT | DT_WORDBREAK | DT_EXTERNALLEADING);
+      if (focus_) DrawFocusRect(dc, &rc);
       if (!wParam) EndPaint(m_hWnd, &ps);
       return 0;
     }
     case WM_LBUTTONUP:
       if (StyleOf(m_hWnd) & SS_NOTIFY) TellParent(m_hWnd, STN_CLICKED);
+      return 0;
+    // A link takes Enter (through the parent's dialog keys) and Space like a push button.
+    case WM_GETDLGCODE:
+      return (StyleOf(m_hWnd) & SS_NOTIFY) ? DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON : 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && (StyleOf(m_hWnd) & SS_NOTIFY)) TellParent(m_hWnd, STN_CLICKED);
       return 0;
     default:
       break;
@@ -472,6 +504,15 @@ LRESULT CSkinCheckBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       pressed_ = false;
       return 0;
+    // Space toggles the box as a click does; Enter is the dialog's (its default button).
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && IsWindowEnabled(m_hWnd)) {
+        SetChecked(!checked_);
+        TellParent(m_hWnd, BN_CLICKED);
+      }
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(m_hWnd, &ps);
@@ -500,6 +541,10 @@ LRESULT CSkinCheckBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         DeleteObject(pen);
       }
       DrawOwnText(m_hWnd, dc, font, RECT{16, 0, rc.right, rc.bottom}, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+      if (focus_) {
+        const RECT text{15, 0, rc.right, rc.bottom};
+        DrawFocusRect(dc, &text);
+      }
       EndPaint(m_hWnd, &ps);
       return 0;
     }

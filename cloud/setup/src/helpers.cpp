@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "win/error.h"
@@ -32,7 +33,8 @@ bool DeleteWalk(const std::wstring& folder, bool topLevelFallback) {
     if (IsDotEntry(data.cFileName)) continue;
     std::wstring entry = JoinPath(folder, data.cFileName);
     if (entry.size() > kMaxPath - 1) entry.resize(kMaxPath - 1);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // A link to a folder is removed as the link it is: what it leads to is not ours.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       DeleteWalk(entry, false);
     } else if (!DeleteFileW(entry.c_str()) && topLevelFallback) {
       MoveFileExW(entry.c_str(), (entry + L"_bak").c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -174,11 +176,16 @@ bool CreateParentFolders(const std::wstring& path) {
   return outcome;
 }
 
-bool CreateLinkFile(const std::wstring& target, const std::wstring& link, const std::wstring& arguments) {
+bool CreateLinkFile(const std::wstring& target, const std::wstring& link, const std::wstring& arguments,
+                    const std::wstring& icon) {
   win::LinkEntry entry;
   entry.target = target;
   entry.arguments = arguments;
   entry.workingFolder = ParentFolder(target);
+  entry.name = link.substr(link.find_last_of(L'/') + 1);
+  constexpr std::wstring_view kSuffix = L".desktop";
+  if (entry.name.size() > kSuffix.size() && entry.name.ends_with(kSuffix)) entry.name.resize(entry.name.size() - kSuffix.size());
+  entry.icon = icon;
   return win::WriteLinkEntry(link, entry);
 }
 

@@ -511,6 +511,8 @@ bool CInstallApp::PumpOnce(bool wait) {
     }
   }
   if (msg.hwnd == nullptr && flow_ && flow_->Dispatch(msg)) return true;
+  // The window's message filter: its keys (Tab, Enter, Space, Esc) as a dialog's.
+  if (HWND window = windowHandle_.load(); window != nullptr && IsDialogMessageW(window, &msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
   return true;

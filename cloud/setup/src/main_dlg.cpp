@@ -99,6 +99,8 @@ CMainDlg::~CMainDlg() {
   app_.SetWindowHandle(nullptr);
   if (m_hWnd && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
   if (editBrush_) DeleteObject(editBrush_);
+  for (HICON icon : {bigIcon_, smallIcon_})
+    if (icon) DestroyIcon(icon);
 }
 
 HWND CMainDlg::Control(int id) const { return m_hWnd ? GetDlgItem(m_hWnd, id) : nullptr; }
@@ -120,6 +122,13 @@ HWND CMainDlg::CreateDialog() {
     return nullptr;
   app_.SetWindowHandle(m_hWnd);
   flow_.SetView(this);
+  // The program's icon 128, at the desktop's large and small icon sizes.
+  for (auto [which, side] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    HICON& icon = which == ICON_BIG ? bigIcon_ : smallIcon_;
+    icon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, GetSystemMetrics(side),
+                                         GetSystemMetrics(side), LR_DEFAULTCOLOR));
+    if (icon != nullptr) SendMessageW(m_hWnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
   OnInitDialog();
   return m_hWnd;
 }
@@ -191,7 +200,7 @@ void CMainDlg::OnInitDialog() {
   collapseButton_.SetImageList(skin.GetCollapseImages());
   collapseButton_.SetImages(0, 2, 1, 3);
   collapseButton_.SetToolTipText(L"收起");
-  licenceEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL,
+  licenceEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL | WS_TABSTOP,
                                  10, 367, 587, 144, m_hWnd,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdLicenceEdit)), nullptr, nullptr);
   SendMessageW(licenceEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(standard), FALSE);
@@ -557,6 +566,10 @@ void CMainDlg::OnCommand(int id, int code) {
       if (code == EN_CHANGE && optionsOpened_) UpdateSpaceLine();
       break;
     case kIdClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
+    case kIdCancel:
+      // Esc closes the window as the close button does, and only while that may be pressed.
+      if (IsWindowEnabled(closeButton_) && IsWindowVisible(closeButton_)) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      break;
     case kIdLicenceLink: OnLicenceLink(); break;
     case kIdAgree: OnAgreeClicked(); break;
     case kIdCollapse: OnCollapse(); break;
@@ -601,6 +614,8 @@ LRESULT CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST:
       return HTCAPTION;
+    case DM_GETDEFID:
+      return MAKELONG(kIdMainButton, DC_HASDEFID);  // Enter away from the buttons presses the main one
     case WM_TIMER:
       return 0;
     case WM_PAINT:

@@ -93,10 +93,14 @@ bool RunAndWait(const std::wstring& commandLine) {
   return code == 0;
 }
 
-bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
+namespace {
+
+// Registers (or unregisters) the module of the install folder through regsvr32, else
+// through the module itself.
+bool RunModuleRegistration(const CInstallSteps& steps, const std::wstring& name, bool install) {
   const std::wstring path = JoinPath(steps.currentInstallFolder, name);
   if (!FileExists(path)) return false;
-  if (RunAndWait(Regsvr32() + L" /s " + Quoted(path))) return true;
+  if (RunAndWait(Regsvr32() + (install ? L" /s " : L" /u /s ") + Quoted(path))) return true;
   // The module registers itself when regsvr32 could not; it is loaded only after its
   // signature check. A module without DllInstall (skyshellext) registers as regsvr32 would.
   HMODULE module = pub::LoadVerifiedLibrary(path.c_str());
@@ -104,21 +108,30 @@ bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
   using DllInstallProc = HRESULT (*)(BOOL, LPCWSTR);
   using DllRegisterProc = HRESULT (*)();
   bool ok = false;
-  if (auto install = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall")))
-    ok = install(TRUE, nullptr) == S_OK;
-  else if (auto registerServer = reinterpret_cast<DllRegisterProc>(GetProcAddress(module, "DllRegisterServer")))
-    ok = registerServer() == S_OK;
+  if (auto self = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall")))
+    ok = self(install ? TRUE : FALSE, nullptr) == S_OK;
+  else if (auto server = reinterpret_cast<DllRegisterProc>(
+               GetProcAddress(module, install ? "DllRegisterServer" : "DllUnregisterServer")))
+    ok = server() == S_OK;
   FreeLibrary(module);
   return ok;
+}
+
+}  // namespace
+
+bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
+  return RunModuleRegistration(steps, name, true);
+}
+
+bool UnregisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
+  return RunModuleRegistration(steps, name, false);
 }
 
 int RegisterShellModules(const CInstallSteps& steps) {
   // One build of each module: this platform has no 32-bit shell beside a 64-bit one. Beside
   // the menu the overlays and the cloud bar, which nothing else registers: a fresh install
   // shows all three in the file manager.
-  RegisterShellModule(steps, kShellModule);
-  RegisterShellModule(steps, kOverlayModule);
-  RegisterShellModule(steps, kBarModule);
+  for (const wchar_t* name : kShellModules) RegisterShellModule(steps, name);
   return 1;
 }
 
@@ -145,15 +158,16 @@ void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run) {
     }
     if (!SamePath(ReadLinkTarget(newDesktop), steps.clientProgramPath)) desktop = true;
   }
+  const std::wstring icon = JoinPath(steps.currentInstallFolder, kClientIcon);
   if (startMenu && CreateFolderTree(steps.startMenuFolder)) {
-    CreateLinkFile(steps.clientProgramPath, JoinPath(steps.startMenuFolder, linkName));
+    CreateLinkFile(steps.clientProgramPath, JoinPath(steps.startMenuFolder, linkName), {}, icon);
     CreateLinkFile(JoinPath(steps.currentInstallFolder, kUninstaller),
-                   JoinPath(steps.startMenuFolder, L"卸载" + linkName));
+                   JoinPath(steps.startMenuFolder, L"卸载" + linkName), {}, icon);
   }
   if (!desktop) return;
   const std::wstring desktopLink = JoinPath(steps.desktopFolder, linkName);
   if (!SamePath(ReadLinkTarget(desktopLink), steps.clientProgramPath) && CreateFolderTree(steps.desktopFolder))
-    CreateLinkFile(steps.clientProgramPath, desktopLink);
+    CreateLinkFile(steps.clientProgramPath, desktopLink, {}, icon);
   // No taskbar pin or quick-launch folder exists on this desktop: the desktop link is
   // the last one.
   (void)run;
@@ -199,6 +213,10 @@ void WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run) {
   WriteUninstallEntry(steps, run);
   WriteAppPaths(steps);
   AddPlayerFirewallException(steps);
+}
+
+void UnregisterShellModules(const CInstallSteps& steps) {
+  for (const wchar_t* name : kShellModules) UnregisterShellModule(steps, name);
 }
 
 void WriteRunValue(const CInstallSteps& steps) {

@@ -48,8 +48,13 @@ TEST(SetupHelpers, FolderTreesAreMadeAndRemovedDepthFirst) {
   EXPECT_FALSE(CreateParentFolders(L"/" + std::wstring(300, L'x')));
 
   WriteBytes(tree.Root() / "a" / "b" / "c" / "f1", "1");
+  // A link inside to a folder elsewhere goes as a link; that folder keeps its files.
+  fs::create_directories(tree.Root() / "elsewhere");
+  WriteBytes(tree.Root() / "elsewhere" / "keep", "k");
+  fs::create_directory_symlink(tree.Root() / "elsewhere", tree.Root() / "a" / "b" / "link");
   EXPECT_TRUE(DeleteFolderTree(Wide((tree.Root() / "a"))));
   EXPECT_FALSE(fs::exists(tree.Root() / "a"));
+  EXPECT_EQ(ReadBytes(tree.Root() / "elsewhere" / "keep"), "k");
   EXPECT_FALSE(DeleteFolderTree(Wide((tree.Root() / "missing"))));
 }
 

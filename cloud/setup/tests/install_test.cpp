@@ -2,13 +2,21 @@
 // client, a refused downgrade, hostile hive values and a damaged payload.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "setup/helpers.h"
 #include "setup/install_app.h"
+#include "setup/uninstall.h"
 #include "setup_fixture.h"
+#include "ui/control.h"
+#include "ui/message_box.h"
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/registry.h"
@@ -39,6 +47,14 @@ struct Installed {
     target = tree.Root() / "apps" / "skydesk";
   }
 };
+
+// The family the build packed for Install, installed silently into target without starting it.
+void InstallBuiltFamily(SetupTree& tree, const fs::path& target) {
+  tree.RegisterPayloadBytes(ReadBytes(SETUP_BUILT_PAYLOAD));
+  tree.RegisterBaseCabinet();
+  tree.StartPingServer();
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}), 0);
+}
 
 bool HasField(const std::string& query, const std::string& field) {
   return query.find(field + "&") != std::string::npos;
@@ -79,6 +95,15 @@ TEST(InstallRun, SilentInstallUnpacksRecordsRegistersPingsAndStartsTheClient) {
   EXPECT_EQ(ReadLinkTarget(Wide((menu / "Vexa云盘.desktop"))), program);
   EXPECT_EQ(ReadLinkTarget(Wide((menu / "卸载Vexa云盘.desktop"))), folder + L"/uninst");
   EXPECT_EQ(ReadLinkTarget(Wide((run.tree.Desktop() / "Vexa云盘.desktop"))), program);
+  // The desktop shows each link by its name and the program's picture from the install folder.
+  const std::string icon = "Icon=" + run.target.string() + "/skydesk.png";
+  for (const auto& [link, name] : {std::pair{menu / "Vexa云盘.desktop", "Name=Vexa云盘"},
+                                   std::pair{menu / "卸载Vexa云盘.desktop", "Name=卸载Vexa云盘"},
+                                   std::pair{run.tree.Desktop() / "Vexa云盘.desktop", "Name=Vexa云盘"}}) {
+    const std::vector<std::string> lines = ReadLines(link);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << link;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), icon), lines.end()) << link;
+  }
 
   EXPECT_EQ(ReadLines(run.tree.RegsvrRecord()), (std::vector<std::string>{"/s " + run.target.string() + "/skyshell.so"}));
 
@@ -308,11 +333,8 @@ TEST(InstallRecords, StopClientEndsOnlyTheClientOfTheInstallFolder) {
 // libraries beside them, and a second Install seeing the same version installed.
 TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
   SetupTree tree;
-  tree.RegisterPayloadBytes(ReadBytes(SETUP_BUILT_PAYLOAD));
-  tree.RegisterBaseCabinet();
-  tree.StartPingServer();
   const fs::path target = tree.Root() / "apps" / "skydesk";
-  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}), 0);
+  ASSERT_NO_FATAL_FAILURE(InstallBuiltFamily(tree, target));
 
   const fs::path family = SETUP_BUILT_FAMILY;
   size_t files = 0;
@@ -348,14 +370,31 @@ TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
         << program << ":\n" << text;
   }
 
-  // skydesk carries the family's version, signed: the next Install finds the same version.
-  InstallRun settings;
-  settings.programVersion = L"2.1.0.1";
-  CInstallSteps steps;
-  InitInstallSteps(steps, settings);
-  EXPECT_EQ(steps.installState, kSameInstalled);
-  EXPECT_EQ(steps.installedVersion, L"2.1.0.1");
-  EXPECT_EQ(steps.currentInstallFolder, Wide(target));
+  // Every program and module of ours carries the family's version (skybar its own), and the
+  // links show the program's picture installed beside it.
+  for (const char* name : {"skydesk", "skyapi.so", "skyintro", "libplatform_comrt.so", "skyshell.so", "skyshellext.so",
+                           "Pockle/skysync.so", "uninst"})
+    EXPECT_EQ(FileVersionText(Wide(target / name)), L"2.1.0.1") << name;
+  EXPECT_EQ(FileVersionText(Wide(target / "skybar.so")), L"1.0.0.1130");
+  EXPECT_EQ(ReadBytes(target / "skydesk.png").substr(1, 3), "PNG");
+
+  // skydesk carries the family's version, signed: an Install of the same version finds it
+  // the same (a reinstall), a newer one finds an older client (an upgrade), an older one a
+  // newer client (refused).
+  const struct {
+    const wchar_t* installVersion;
+    int state;
+  } installs[] = {{L"2.1.0.1", kSameInstalled}, {L"2.1.0.2", kOlderInstalled}, {L"2.2.0.0", kOlderInstalled},
+                  {L"2.1.0.0", kNewerInstalled}, {L"1.9.9.9", kNewerInstalled}};
+  for (const auto& c : installs) {
+    InstallRun settings;
+    settings.programVersion = c.installVersion;
+    CInstallSteps steps;
+    InitInstallSteps(steps, settings);
+    EXPECT_EQ(steps.installState, c.state) << c.installVersion;
+    EXPECT_EQ(steps.installedVersion, L"2.1.0.1");
+    EXPECT_EQ(steps.currentInstallFolder, Wide(target));
+  }
 }
 
 // The built family installed with the project's own regsvr32: the file manager finds the
@@ -365,11 +404,8 @@ TEST(InstallRun, BuiltFamilyRegistersTheFileManagerModulesFromTheInstallFolder) 
   SetupTree tree;
   fs::copy_file(fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin" / "regsvr32", tree.Root() / "bin" / "regsvr32",
                 fs::copy_options::overwrite_existing);
-  tree.RegisterPayloadBytes(ReadBytes(SETUP_BUILT_PAYLOAD));
-  tree.RegisterBaseCabinet();
-  tree.StartPingServer();
   const fs::path target = tree.Root() / "apps" / "skydesk";
-  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}), 0);
+  ASSERT_NO_FATAL_FAILURE(InstallBuiltFamily(tree, target));
 
   const std::wstring folder = Wide(target);
   auto server = [](const std::wstring& clsid) {
@@ -394,4 +430,109 @@ TEST(InstallRun, BuiltFamilyRegistersTheFileManagerModulesFromTheInstallFolder) 
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (explorer + L"Browser Helper Objects\\" + bar).c_str(), 0, KEY_READ, &key), 0);
   RegCloseKey(key);
   EXPECT_EQ(server(bar), folder + L"/skybar.so");
+}
+
+namespace {
+
+// The uninstaller's question, read and answered by closing it (which says no).
+std::wstring g_askedText;
+void CloseTheQuestion(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindowW(L"MessageBoxWnd", nullptr);
+  if (box == nullptr) return;
+  auto* wnd = dynamic_cast<CMessageBoxWnd*>(static_cast<CWindowWnd*>(GetPropW(box, UI_WND_PROP)));
+  if (wnd == nullptr) return;
+  CUIControl* text = wnd->GetPaintManager().FindControlById(4);
+  g_askedText = text != nullptr ? std::wstring(text->GetText().GetData()) : L"?";
+  PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+// Runs a program of the install as the user would, with the test tree's environment.
+int RunProcess(const fs::path& program, const std::string& arguments) {
+  const std::string command = "'" + program.string() + "' " + arguments + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// The built family installed, then removed by the uninstaller it carries, run as its own
+// process: the file manager's modules are unregistered, the autostart entry, the links and
+// the entries that name the install go, and so does the install folder; a folder that a
+// link inside leads to keeps its files. Run from a folder that is not an install, it
+// removes nothing.
+TEST(InstallRun, UninstallerUndoesTheInstallAndRefusesAForeignFolder) {
+  SetupTree tree;
+  const fs::path target = tree.Root() / "apps" / "skydesk";
+  ASSERT_NO_FATAL_FAILURE(InstallBuiltFamily(tree, target));
+  ASSERT_TRUE(fs::is_regular_file(target / "uninst"));
+  // The autostart box's Run value, as an install from the window writes it.
+  CInstallSteps steps;
+  steps.clientProgramPath = Wide(target / "skydesk");
+  WriteRunValue(steps);
+  const fs::path autostart = tree.Root() / "autostart" / "dealercloud-hkcu-Vexacloud.desktop";
+  ASSERT_TRUE(fs::exists(autostart));
+  const fs::path menu = tree.Programs() / "Vexa安全中心" / "Vexa云盘";
+  ASSERT_TRUE(fs::exists(menu / "卸载Vexa云盘.desktop"));
+  ASSERT_TRUE(fs::exists(tree.Desktop() / "Vexa云盘.desktop"));
+  // The user's own things: a file on the desktop, a folder that a link in the install leads to.
+  WriteBytes(tree.Desktop() / "notes.txt", "mine");
+  fs::create_directories(tree.Root() / "photos");
+  WriteBytes(tree.Root() / "photos" / "a.jpg", "jpg");
+  fs::create_directory_symlink(tree.Root() / "photos", target / "photos");
+
+  // From a folder that is no install, nothing happens.
+  const fs::path stray = tree.Root() / "downloads";
+  fs::create_directories(stray);
+  fs::copy_file(target / "uninst", stray / "uninst");
+  WriteBytes(stray / "skydesk", "not the client's folder");
+  EXPECT_EQ(RunProcess(stray / "uninst", "/S"), 1);
+  EXPECT_TRUE(fs::exists(stray / "skydesk"));
+  EXPECT_TRUE(fs::exists(target / "skydesk"));
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()).size(), 3u);
+
+  // Without "/S" the user is asked first; a no removes nothing.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CloseTheQuestion);
+  EXPECT_EQ(UninstallMain({}, Wide(target / "uninst")), kUninstallCancelled);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_askedText, L"您确定要卸载Vexa云盘吗？\n卸载将删除安装目录中的全部文件。");
+  EXPECT_TRUE(fs::exists(target / "skydesk"));
+  // Without "/S" and without a display to ask on, nothing is removed.
+  {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    EXPECT_EQ(RunProcess(target / "uninst", ""), 2);
+    for (const auto& [name, value] : saved)
+      if (value) ::setenv(name, value->c_str(), 1);
+  }
+  EXPECT_TRUE(fs::exists(target / "skydesk"));
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()).size(), 3u);
+
+  ASSERT_EQ(RunProcess(target / "uninst", "/S"), 0);
+  const std::string folder = target.string();
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()),
+            (std::vector<std::string>{"/s " + folder + "/skyshell.so", "/s " + folder + "/skyshellext.so",
+                                      "/s " + folder + "/skybar.so", "/u /s " + folder + "/skyshell.so",
+                                      "/u /s " + folder + "/skyshellext.so", "/u /s " + folder + "/skybar.so"}));
+  EXPECT_FALSE(fs::exists(autostart));
+  EXPECT_EQ(Value(kRunKey, L"Vexacloud", HKEY_CURRENT_USER), L"");
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_FALSE(fs::exists(tree.Programs() / "Vexa安全中心"));
+  EXPECT_FALSE(fs::exists(tree.Desktop() / "Vexa云盘.desktop"));
+  EXPECT_EQ(ReadBytes(tree.Desktop() / "notes.txt"), "mine");
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
+  EXPECT_EQ(Value(kAppPathsClient, nullptr), L"");
+  EXPECT_EQ(Value(kAppPathsOldClient, nullptr), L"");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ReadBytes(tree.Root() / "photos" / "a.jpg"), "jpg");
+
+  // Afterwards an Install finds nothing installed.
+  InstallRun settings;
+  settings.programVersion = L"2.1.0.1";
+  CInstallSteps after;
+  InitInstallSteps(after, settings);
+  EXPECT_EQ(after.installState, kNotInstalled);
 }

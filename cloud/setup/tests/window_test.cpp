@@ -7,11 +7,15 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -97,6 +101,26 @@ struct WindowRun {
     SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(control, WM_LBUTTONUP, 0, at);
     PumpUntil([] { return false; }, 30);
+  }
+  // A key pressed and let go on the window, as the keyboard sends it.
+  void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* widget = win::WidgetOf(Dlg()->GetHWND());
+    ASSERT_NE(widget, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    PumpUntil([] { return false; }, 20);
+    if (ended) return;
+    QApplication::sendEvent(widget, &release);
+    PumpUntil([] { return false; }, 20);
+  }
+  // Tab until the control has the focus; false when a round of the window did not reach it.
+  bool TabTo(int id) {
+    for (int i = 0; i < 20; ++i) {
+      if (GetFocus() == C(id)) return true;
+      Key(Qt::Key_Tab, QStringLiteral("\t"));
+    }
+    return GetFocus() == C(id);
   }
   void TypeFolder(const std::wstring& folder) {
     SetWindowTextW(C(kIdFolderEdit), folder.c_str());
@@ -195,6 +219,80 @@ TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();
   EXPECT_TRUE(HasType(run.tree.Pings(), "diyinstall2"));
+}
+
+// The window as the keyboard reaches it: Tab walks the visible controls, Space toggles a
+// box and presses a button or link, Enter presses the focused button or else the main one,
+// Esc closes the window unless the close button is disabled. It carries the program's icon.
+TEST(InstallWindow, KeyboardReachesEveryControlAndInstallsAndEscCloses) {
+  WindowRun run;
+  run.Start();
+  const HWND dlg = run.Dlg()->GetHWND();
+  HICON big = reinterpret_cast<HICON>(SendMessageW(dlg, WM_GETICON, ICON_BIG, 0));
+  HICON small = reinterpret_cast<HICON>(SendMessageW(dlg, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(win::WidgetOf(dlg), nullptr);
+  EXPECT_FALSE(win::WidgetOf(dlg)->windowIcon().isNull());
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+
+  // One round of Tab visits the ready page's controls, and nothing hidden.
+  std::set<HWND> visited;
+  for (int i = 0; i < 12; ++i) {
+    run.Key(Qt::Key_Tab, QStringLiteral("\t"));
+    visited.insert(GetFocus());
+  }
+  for (int id : {kIdMainButton, kIdCustomLink, kIdExpand, kIdAgree, kIdLicenceLink, kIdClose})
+    EXPECT_EQ(visited.count(run.C(id)), 1u) << id;
+  for (int id : {kIdFolderEdit, kIdBrowse, kIdOpenAfter, kIdCollapse, kIdLicenceEdit})
+    EXPECT_EQ(visited.count(run.C(id)), 0u) << id;
+  // Shift+Tab goes back.
+  ASSERT_TRUE(run.TabTo(kIdAgree));
+  const HWND afterAgree = (run.Key(Qt::Key_Tab, QStringLiteral("\t")), GetFocus());
+  win::PressKey(VK_SHIFT, true);
+  run.Key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  win::PressKey(VK_SHIFT, false);
+  EXPECT_EQ(GetFocus(), run.C(kIdAgree));
+  EXPECT_NE(afterAgree, GetFocus());
+
+  // Space clears and sets the agreement box, and the main button follows it.
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+
+  // Enter on the licence link opens the licence, Space on it closes it again.
+  ASSERT_TRUE(run.TabTo(kIdLicenceLink));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_TRUE(run.Visible(kIdLicenceEdit));
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_FALSE(run.Visible(kIdLicenceEdit));
+
+  // Space on the expand button opens the options; Tab now reaches the folder row; Space
+  // clears the open-after box.
+  ASSERT_TRUE(run.TabTo(kIdExpand));
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  ASSERT_TRUE(run.TabTo(kIdFolderEdit));
+  ASSERT_TRUE(run.TabTo(kIdOpenAfter));
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+
+  // Enter in the folder edit presses the main button: the install runs into the default
+  // folder; while it runs Esc does nothing (the close button is disabled).
+  ASSERT_TRUE(run.TabTo(kIdFolderEdit));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr; }));
+  run.Key(Qt::Key_Escape, QStringLiteral("\x1b"));
+  EXPECT_FALSE(run.ended);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  EXPECT_TRUE(fs::exists(run.DefaultFolder() / "skydesk"));
+
+  // On the finish page Esc closes the window.
+  run.Key(Qt::Key_Escape, QStringLiteral("\x1b"));
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "install2"));
 }
 
 TEST(InstallWindow, DamagedPayloadShowsTheFailurePageAndLeavesNothing) {

@@ -28,7 +28,7 @@ bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n")
 
 bool WriteLinkEntry(const std::wstring& file, const LinkEntry& entry) {
   if (entry.target.empty()) return false;
-  for (const std::wstring* value : {&entry.target, &entry.arguments, &entry.workingFolder, &entry.name, &entry.comment})
+  for (const std::wstring* value : {&entry.target, &entry.arguments, &entry.workingFolder, &entry.name, &entry.comment, &entry.icon})
     if (HasLineBreak(*value)) return false;
   std::wstring name = entry.name;
   if (name.empty()) name = entry.target.substr(entry.target.find_last_of(L'/') + 1);
@@ -37,6 +37,7 @@ bool WriteLinkEntry(const std::wstring& file, const LinkEntry& entry) {
   text += L"\n";
   if (!entry.workingFolder.empty()) text += L"Path=" + entry.workingFolder + L"\n";
   if (!entry.comment.empty()) text += L"Comment=" + entry.comment + L"\n";
+  if (!entry.icon.empty()) text += L"Icon=" + entry.icon + L"\n";
   const std::string bytes = WideToUtf8(text);
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;

@@ -60,6 +60,8 @@ class CVexaFunPreDlg : public CWindowBase, public IMessageFilter, public ISlideV
   CShadowView shadow_;
   CMyBitmap lightLevel_;
   CMyBitmap background_;
+  HICON bigIcon_ = nullptr;  // the program's icon 128 at the desktop's two sizes
+  HICON smallIcon_ = nullptr;
 };
 
 }  // namespace intro

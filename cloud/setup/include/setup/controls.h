@@ -37,6 +37,9 @@ void PaintParentBackground(HWND control, HDC dc);
 class CSkinControl : public CWindowWnd {
  public:
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  bool focus_ = false;  // kept by WM_SETFOCUS / WM_KILLFOCUS; the control draws it
 };
 
 class CBitmapButtonEx : public CSkinControl {
@@ -84,7 +87,7 @@ class CBitmapButtonEx : public CSkinControl {
   CSkinImageList* images_ = nullptr;
   int normal_ = 0, pressed_image_ = -1, hover_ = -1, disabled_ = -1;
   DWORD style_ = BMPBTN_AUTOSIZE;
-  bool mouseOver_ = false, pressed_ = false, focus_ = false, capture_ = false;
+  bool mouseOver_ = false, pressed_ = false, capture_ = false;
   DWORD fadeStart_ = 0;
   bool fading_ = false;
   float alpha_ = 0.0f;

@@ -31,8 +31,10 @@ bool DeleteFolderTree(const std::wstring& folder);
 bool DeleteFolderTreeOrDefer(const std::wstring& folder);
 // Creates every folder along the path before its last separator.
 bool CreateParentFolders(const std::wstring& path);
-// A desktop entry starting target (working folder: the target's folder).
-bool CreateLinkFile(const std::wstring& target, const std::wstring& link, const std::wstring& arguments = {});
+// A desktop entry starting target (working folder: the target's folder), named as the link
+// file is named (without ".desktop"), as the desktop shows a link; icon is a picture's path.
+bool CreateLinkFile(const std::wstring& target, const std::wstring& link, const std::wstring& arguments = {},
+                    const std::wstring& icon = {});
 bool ReadLinkTarget(const std::wstring& link, wchar_t* buffer, size_t capacity);
 std::wstring ReadLinkTarget(const std::wstring& link);  // empty when unreadable
 // Size in bytes, -1 when the file cannot be opened.

@@ -15,10 +15,13 @@ namespace setup {
 // File and key names of the family on this platform.
 inline constexpr wchar_t kClientProgram[] = L"skydesk";
 inline constexpr wchar_t kUninstaller[] = L"uninst";
+// The program's picture beside it, which the family's links show.
+inline constexpr wchar_t kClientIcon[] = L"skydesk.png";
 inline constexpr wchar_t kShellModule[] = L"skyshell.so";
 // The file manager's other extensions: the sync-state overlays and the cloud bar.
 inline constexpr wchar_t kOverlayModule[] = L"skyshellext.so";
 inline constexpr wchar_t kBarModule[] = L"skybar.so";
+inline constexpr const wchar_t* kShellModules[] = {kShellModule, kOverlayModule, kBarModule};
 inline constexpr wchar_t kClientMutex[] = L"TaveloUI";
 inline constexpr wchar_t kClientTrayClass[] = L"skydesktray";
 inline constexpr wchar_t kPlayerTerminal[] = L"npqvod/ZaviTerminal";
@@ -91,6 +94,10 @@ void HoldClientMutex(CInstallSteps& steps);
 void ReleaseClientMutex(CInstallSteps& steps);
 int RegisterShellModules(const CInstallSteps& steps);
 bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name);
+// The uninstall's undoing of RegisterShellModules: "regsvr32 /u /s", else the module's own
+// DllInstall(FALSE) or DllUnregisterServer.
+bool UnregisterShellModule(const CInstallSteps& steps, const std::wstring& name);
+void UnregisterShellModules(const CInstallSteps& steps);
 bool RunAndWait(const std::wstring& commandLine);
 void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run);
 void WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run);

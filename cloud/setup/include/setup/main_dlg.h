@@ -16,6 +16,7 @@ namespace setup {
 
 // Controls of the window.
 enum MainDlgControl : int {
+  kIdCancel = 2,  // Esc (the dialog keys' cancel command)
   kIdMainButton = 1000,
   kIdMessageLine = 1002,
   kIdFolderLabel = 1003,
@@ -34,6 +35,7 @@ enum MainDlgControl : int {
   kIdExpand = 1020,
 };
 inline constexpr UINT kMsgOtherInstaller = 5139;
+inline constexpr WORD kIconResource = 128;  // the program's icon
 inline constexpr int kCompactHeight = 366;
 inline constexpr int kExpandedHeight = 506;
 inline constexpr int kDialogWidth = 607;
@@ -120,6 +122,8 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   CTransparentStatic spaceLine_;
   HWND folderEdit_ = nullptr;
   HBRUSH editBrush_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
   HWND licenceEdit_ = nullptr;
   CBitmapButtonEx browseButton_;
   CSkinCheckBox openAfterBox_;

@@ -12,6 +12,7 @@ struct LinkEntry {
   std::wstring workingFolder;  // Path=, left out when empty
   std::wstring name;           // Name=; the target's file name when empty
   std::wstring comment;        // Comment=, left out when empty
+  std::wstring icon;           // Icon= (a picture's path or an icon theme name), left out when empty
 };
 
 // Writes the entry to file (replacing it). False for an empty target and for a value

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -478,11 +479,22 @@ static void ApplyLayeredLook(QWidget* widget, const Window& w) {
   widget->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
 }
 
+// The window's WM_SETICON icons as the desktop takes them (both sizes in one icon).
+static QIcon WidgetIcon(const Window& w) {
+  QIcon icon;
+  for (HICON h : {w.smallIcon, w.bigIcon}) {
+    const QImage image = h != nullptr ? IconImage(h) : QImage();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
 static void ApplyWidgetState(QWidget* widget, const Window& w) {
   widget->setGeometry(w.rect.x(), w.rect.y(), std::max(1, w.rect.width()), std::max(1, w.rect.height()));
   ApplyLayeredLook(widget, w);
   if (w.layeredAttrs && (w.layeredFlags & LWA_ALPHA)) widget->setWindowOpacity(w.layeredAlpha / 255.0);
   widget->setWindowTitle(QString::fromStdWString(w.text));
+  widget->setWindowIcon(WidgetIcon(w));
 }
 
 // An owned window is a dialog to Qt unless it is a tool window: on X11 only those carry
@@ -771,6 +783,13 @@ void RefreshWidget(HWND top, const QRect& rect) {
       ApplyLayeredLook(widget, *w);
     if (rect.isNull()) widget->update();
     else widget->update(rect);
+  });
+}
+
+void SetWidgetIcon(HWND hwnd) {
+  RunOnGui([hwnd] {
+    auto w = Get(hwnd);
+    if (w && w->widget) w->widget->setWindowIcon(WidgetIcon(*w));
   });
 }
 

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <unordered_map>
+#include <vector>
 
 #include "win/detail/queue.h"
 #include "win/error.h"
@@ -478,6 +479,99 @@ BOOL TranslateMessage(const MSG* msg) {
   return text.empty() ? FALSE : TRUE;
 }
 
+namespace {
+
+bool IsTabItem(HWND hwnd) {
+  return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
+}
+
+// The dialog's direct child that holds hwnd (hwnd itself or one of its ancestors).
+HWND DialogChildOf(HWND dialog, HWND hwnd) {
+  while (hwnd != nullptr && GetParent(hwnd) != dialog) hwnd = GetParent(hwnd);
+  return hwnd;
+}
+
+// The key message is taken: the text it typed is not to come as WM_CHAR later.
+void DropTypedText(HWND hwnd) {
+  auto w = Get(hwnd);
+  if (!w) return;
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  if (!w->pendingChars.empty()) w->pendingChars.pop_front();
+}
+
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr WORD kClicked = 0;  // BN_CLICKED
+
+}  // namespace
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  if (!IsWindow(dialog)) return nullptr;
+  std::vector<HWND> items;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) items.push_back(c);
+  if (items.empty()) return nullptr;
+  const HWND from = DialogChildOf(dialog, control);
+  const auto n = static_cast<int>(items.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (items[i] == from) at = i;
+  const int step = previous ? -1 : 1;
+  if (at < 0) at = previous ? 0 : n - 1;  // start at the first (or the last) item
+  for (int k = 1; k <= n; ++k) {
+    const HWND c = items[((at + step * k) % n + n) % n];
+    if (IsTabItem(c)) return c;
+  }
+  return nullptr;
+}
+
+BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
+  if (msg == nullptr || !IsWindow(dialog) || msg->hwnd == nullptr) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR) return FALSE;
+  const auto key = static_cast<int>(msg->wParam);
+  const LRESULT code = msg->hwnd != dialog
+                           ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg))
+                           : 0;
+  if (code & DLGC_WANTALLKEYS) return FALSE;
+  if (msg->message == WM_CHAR) {
+    // What the keys below type is theirs too.
+    return (key == L'\t' && !(code & DLGC_WANTTAB)) || key == L'\r' || key == 0x1B;
+  }
+  auto command = [&](int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button != nullptr && !IsWindowEnabled(button)) return;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, kClicked), reinterpret_cast<LPARAM>(button));
+  };
+  switch (key) {
+    case VK_TAB: {
+      if (code & DLGC_WANTTAB) return FALSE;
+      DropTypedText(msg->hwnd);
+      const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), back ? TRUE : FALSE)) SetFocus(next);
+      return TRUE;
+    }
+    case VK_RETURN: {
+      DropTypedText(msg->hwnd);
+      HWND focus = GetFocus();
+      const LRESULT focusCode =
+          focus != nullptr && focus != dialog && IsChild(dialog, focus) ? SendMessageW(focus, WM_GETDLGCODE, 0, 0) : 0;
+      if ((focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && IsWindowEnabled(focus)) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), kClicked), reinterpret_cast<LPARAM>(focus));
+        return TRUE;
+      }
+      const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+      command(HIWORD(def) == DC_HASDEFID ? LOWORD(def) : kIdOk);
+      return TRUE;
+    }
+    case VK_ESCAPE:
+      DropTypedText(msg->hwnd);
+      command(kIdCancel);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 DWORD GetMessagePos() {
   const POINT p = LastCursorPos();
   return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
@@ -713,6 +807,23 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_SETICON: {
+      HICON old;
+      {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        HICON& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+      }
+      if (w->parent == nullptr) SetWidgetIcon(hwnd);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->bigIcon);
+      if (wParam == ICON_SMALL) return reinterpret_cast<LRESULT>(w->smallIcon);
+      return reinterpret_cast<LRESULT>(w->smallIcon != nullptr ? w->smallIcon : w->bigIcon);
+    }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <set>
 
 
@@ -105,8 +107,73 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
   return nullptr;
 }
 
+namespace {
+
+struct IconResource {
+  const void* data = nullptr;
+  size_t size = 0;
+  HICON shared = nullptr;  // what LoadIconW hands out, made on first use
+};
+std::mutex g_iconResourceMu;
+std::map<ULONG_PTR, IconResource>& IconResources() {
+  static auto* m = new std::map<ULONG_PTR, IconResource>();
+  return *m;
+}
+
+// The picture registered under the identifier, at its own size when cx and cy are 0.
+QImage IconResourceImage(ULONG_PTR id, int cx, int cy) {
+  const void* data = nullptr;
+  size_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_iconResourceMu);
+    auto it = IconResources().find(id);
+    if (it == IconResources().end()) return QImage();
+    data = it->second.data;
+    size = it->second.size;
+  }
+  win::gdi::EnsureGuiApp();
+  QImage img = QImage::fromData(static_cast<const uchar*>(data), static_cast<int>(size));
+  if (img.isNull()) return img;
+  img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if ((cx > 0 || cy > 0) && (cx != img.width() || cy != img.height()))
+    img = img.scaled(cx > 0 ? cx : img.width(), cy > 0 ? cy : img.height(), Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation);
+  return img;
+}
+
+}  // namespace
+
+namespace win {
+void RegisterIconResource(WORD id, const void* data, size_t size) {
+  std::lock_guard<std::mutex> lock(g_iconResourceMu);
+  if (data == nullptr || size == 0) IconResources().erase(id);
+  else IconResources()[id] = IconResource{data, size, nullptr};
+}
+}  // namespace win
+
 HICON LoadIconW(HINSTANCE, LPCWSTR name) {
-  if (reinterpret_cast<ULONG_PTR>(name) != 32512) return nullptr;
+  const auto id = reinterpret_cast<ULONG_PTR>(name);
+  if (id != 32512) {
+    // A program's own icon: one shared icon per identifier, as the system keeps them.
+    {
+      std::lock_guard<std::mutex> lock(g_iconResourceMu);
+      auto it = IconResources().find(id);
+      if (it == IconResources().end()) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND_VALUE);
+        return nullptr;
+      }
+      if (it->second.shared != nullptr) return it->second.shared;
+    }
+    QImage img = IconResourceImage(id, 0, 0);
+    if (img.isNull()) return nullptr;
+    Icon* i = NewIcon();
+    i->image = img;
+    i->system = true;
+    std::lock_guard<std::mutex> lock(g_iconResourceMu);
+    IconResource& slot = IconResources()[id];
+    if (slot.shared == nullptr) slot.shared = i;
+    return slot.shared;
+  }
   static HICON app = [] {
     Icon* i = NewIcon();
     i->image = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -222,7 +289,14 @@ QImage DecodeImageFile(const std::wstring& path) {
 HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
   if (reinterpret_cast<ULONG_PTR>(name) < 0x10000) {
     if (type == IMAGE_CURSOR) return LoadCursorW(nullptr, name);
-    if (type == IMAGE_ICON) return LoadIconW(nullptr, name);
+    if (type == IMAGE_ICON) {
+      // A program's own icon at the size asked for, the caller's to destroy.
+      QImage img = IconResourceImage(reinterpret_cast<ULONG_PTR>(name), cx, cy);
+      if (img.isNull()) return LoadIconW(nullptr, name);
+      Icon* i = NewIcon();
+      i->image = img;
+      return static_cast<HICON>(i);
+    }
     return nullptr;
   }
   if (!(flags & LR_LOADFROMFILE)) {

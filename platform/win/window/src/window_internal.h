@@ -74,6 +74,8 @@ struct Window {
   QPointer<QWidget> widget;  // only while shown, on the GUI thread
   std::deque<std::wstring> pendingChars;  // typed text per WM_KEYDOWN, for TranslateMessage
   HFONT font = nullptr;
+  HICON bigIcon = nullptr;    // WM_SETICON
+  HICON smallIcon = nullptr;
   QRect normalRect;  // the rectangle to restore a maximised window to
   void* control = nullptr;  // state of built-in control classes
   QMargins frame;           // the non-client area inside rect, as WM_NCCALCSIZE answered
@@ -208,6 +210,7 @@ void RegisterSystemClasses();
 HCURSOR ArrowCursor();
 QCursor QtCursor(HCURSOR cursor);
 QImage IconImage(HICON icon);  // null for a system cursor shape
+void SetWidgetIcon(HWND hwnd);  // a shown top-level window takes its WM_SETICON icons
 
 // Timers and mouse tracking of the calling thread (message.cpp).
 void DropWindowTimers(HWND hwnd);

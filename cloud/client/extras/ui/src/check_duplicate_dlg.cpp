@@ -222,6 +222,10 @@ HWND CCheckDuplicateFileDlg::Create(HWND parent) { return CreateDialogWindow(par
 
 bool CCheckDuplicateFileDlg::OnInitDialog() {
   if (!CUIXmlSkinDialog::OnInitDialog()) return false;
+  // skydesk's icon 128 (the layer keeps one shared icon, the window does not own it).
+  HICON icon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+  ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   ::SetWindowTextW(m_hWnd, kShortCaption);
   const RECT stored = config_ != nullptr ? config_->GetDuplicateDialogRect() : RECT{0, 0, 0, 0};
   if (stored.left != 0 || stored.top != 0)

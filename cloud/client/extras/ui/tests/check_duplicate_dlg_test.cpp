@@ -117,6 +117,11 @@ class CheckDuplicateDlgTest : public ::testing::Test {
 };
 
 TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroupsShaded) {
+  // The window carries skydesk's icon, big and small.
+  for (WPARAM which : {ICON_BIG, ICON_SMALL})
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dlg->GetHWND(), WM_GETICON, which, 0)),
+              LoadIconW(nullptr, MAKEINTRESOURCEW(128)));
+  EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(128)), nullptr);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
   EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
   EXPECT_EQ(TextOf(L"InfoTitle"), L"快速整理重复文件，有效节省云盘空间。");

@@ -82,6 +82,14 @@ struct NMHDR {
 };
 using LPNMHDR = NMHDR*;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+// A top-level window's icons (the desktop's window list and switcher show them):
+// wParam ICON_BIG or ICON_SMALL, lParam the icon, which stays the caller's; WM_SETICON
+// returns the icon it replaces.
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -523,6 +531,22 @@ BOOL InSendMessage();
 LRESULT DispatchMessageW(const MSG* msg);
 // Turns key-down messages into WM_CHAR / WM_SYSCHAR for the text they typed.
 BOOL TranslateMessage(const MSG* msg);
+// Keyboard navigation of a dialog-like window. The tab items are its direct children that
+// are visible, enabled and WS_TABSTOP, in their order (GW_CHILD, GW_HWNDNEXT).
+// IsDialogMessageW takes a key message meant for the window or one of its descendants:
+// Tab and Shift+Tab move the focus through the tab items, Enter sends WM_COMMAND
+// (BN_CLICKED) for the focused push button (a control answering WM_GETDLGCODE with
+// DLGC_DEFPUSHBUTTON or DLGC_UNDEFPUSHBUTTON), else for the default button (DM_GETDEFID,
+// else 1, IDOK), Esc sends it for 2 (IDCANCEL); a disabled button's command is not sent.
+// A control that answers DLGC_WANTALLKEYS (or DLGC_WANTTAB for Tab) keeps its keys. TRUE
+// when the message was taken (the caller then neither translates nor dispatches it).
+constexpr UINT DM_GETDEFID = 0x0400;  // WM_USER
+constexpr WORD DC_HASDEFID = 0x534B;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 DWORD GetMessagePos();
 LONG GetMessageTime();
 UINT RegisterWindowMessageW(LPCWSTR name);

@@ -29,6 +29,11 @@ QWidget* WidgetOf(HWND hwnd);
 QImage SurfaceOf(HWND hwnd);
 // Sets the state GetKeyState reports for a key, as the input of a real keyboard does.
 void PressKey(int vk, bool down);
+// A program's icon resources: pictures (PNG, ICO or another format the image reader
+// takes) that the program carries, registered under the identifiers its code loads them
+// by. LoadIconW and LoadImageW(IMAGE_ICON) find them there. The bytes must outlive the
+// registration; null data removes it.
+void RegisterIconResource(WORD id, const void* data, size_t size);
 
 // What GetClassNameW, GetWindowThreadProcessId and GetWindowRect tell of a window of
 // another process.
