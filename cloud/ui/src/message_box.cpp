@@ -48,6 +48,46 @@ enum ControlId {
   kIdNo = 8
 };
 
+// The message with a line break put into every run of letters, digits and signs wider than
+// `width` (an address, a path), between characters, so that no line of the box is wider
+// than its measuring box: the text layout wraps at word boundaries, and such a run has
+// none. Runs of spaces or of CJK characters, which wrap by themselves, stay as they are.
+std::wstring BreakOverlongRuns(HDC dc, const std::wstring& text, const TUIFontInfo& font, int width,
+                               CUIPaintManager* manager) {
+  const auto widthOf = [&](const std::wstring& piece) {
+    RECT rc{0, 0, 100000, 1000};
+    CUIRender::DrawStyledText(dc, rc, piece.c_str(), font, DT_CALCRECT | DT_SINGLELINE, true, manager);
+    return static_cast<int>(rc.right - rc.left);
+  };
+  const auto inRun = [](wchar_t c) { return c > L' ' && c < 0x2E80; };
+  std::wstring out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size();) {
+    if (!inRun(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && inRun(text[end])) ++end;
+    const std::wstring run = text.substr(i, end - i);
+    if (widthOf(run) <= width) {
+      out += run;
+    } else {
+      std::wstring line;
+      for (const wchar_t c : run) {
+        if (!line.empty() && widthOf(line + c) > width) {
+          out += line + L"\n";
+          line.clear();
+        }
+        line += c;
+      }
+      out += line;
+    }
+    i = end;
+  }
+  return out;
+}
+
 // Coverage of a pixel centre by a shape of signed distance d (negative inside).
 BYTE Cover(float d) { return static_cast<BYTE>(std::clamp(0.5f - d, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -193,8 +233,9 @@ void CMessageBoxWnd::Build() {
   m_pm.AddNotifier(this);
   const MessageBoxSkin& skin = Skin();
 
+  const std::wstring shown = BreakOverlongRuns(m_pm.GetPaintDC(), m_sText.GetData(), skin.text, kMeasureWidth, &m_pm);
   RECT measure{0, 0, kMeasureWidth, kMeasureHeight};
-  CUIRender::DrawStyledText(m_pm.GetPaintDC(), measure, m_sText, skin.text, DT_CALCRECT, true, &m_pm);
+  CUIRender::DrawStyledText(m_pm.GetPaintDC(), measure, shown.c_str(), skin.text, DT_CALCRECT, true, &m_pm);
   const int tw = (measure.right - measure.left) + kExtraTextWidth;
   const int th = measure.bottom - measure.top;
   m_nResult = DefaultResult(m_uStyle);
@@ -218,7 +259,7 @@ void CMessageBoxWnd::Build() {
   CUIButton* close = AddButton(kIdClose, RECT{x0 + W - 35, y0 + 4, x0 + W, y0 + 28}, nullptr);
   (void)close;
   AddLabel(kIdLargeIcon, RECT{x0 + 20, y0 + 55, x0 + 20 + iw, y0 + 55 + ih}, nullptr);
-  AddLabel(kIdMessage, RECT{x0 + 40 + iw, y0 + 55, x0 + 40 + iw + tw, y0 + 55 + th + 2}, m_sText);
+  AddLabel(kIdMessage, RECT{x0 + 40 + iw, y0 + 55, x0 + 40 + iw + tw, y0 + 55 + th + 2}, shown.c_str());
 
   auto* caption = static_cast<CUILabel*>(m_pm.FindControlById(kIdCaption));
   caption->SetTextStyle(0);

@@ -937,8 +937,11 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
   const REAL right = static_cast<REAL>(area.right);
   if ((format & DT_SINGLELINE) != 0) {
     if ((format & DT_VCENTER) != 0) top += ((area.bottom - area.top) - measured.Height) / 2;
-    if ((format & DT_CENTER) != 0) left += ((area.right - area.left) - measured.Width) / 2;
-    if ((format & DT_RIGHT) != 0) left = right - measured.Width;
+    // A line wider than the box starts at its left edge (and ends in the box's ellipsis),
+    // never before it.
+    const REAL spare = std::max<REAL>(0, (area.right - area.left) - measured.Width);
+    if ((format & DT_CENTER) != 0) left += spare / 2;
+    if ((format & DT_RIGHT) != 0) left += spare;
   }
   const REAL lineHeight = static_cast<REAL>(static_cast<int>(font.GetHeight(&g)));
   const int capacity = links != nullptr && linkCount != nullptr ? std::max(0, *linkCount) : 0;
@@ -1044,7 +1047,14 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
       if ((format & DT_WORDBREAK) != 0 && lastBlank > 0) {
         n = lastBlank;
       } else if ((format & DT_END_ELLIPSIS) != 0) {
-        n = n >= 3 ? n - 2 : 0;
+        // The longest start of the run that leaves room for the dots inside the box.
+        RectF dots;
+        g.MeasureString(L"...", 3, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &dots);
+        for (n = n - 1; n > 0; --n) {
+          RectF cw;
+          g.MeasureString(p, n, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &cw);
+          if (x + cw.Width + dots.Width <= right) break;
+        }
         stop = true;
       } else {
         n = std::max(0, n - 1);

@@ -2,6 +2,8 @@
 // its size, the re-skin message, and the modal entry point with a mouse capture held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <QImage>
 #include <functional>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "ui/label.h"
 #include "ui/message_box.h"
 #include "ui_test_support.h"
+#include "win/window.h"
 
 namespace {
 
@@ -109,6 +112,40 @@ TEST_F(MessageBoxTest, AShortMessageStillGivesTheMinimumWidthAndIconsFollowTheSt
   GetWindowRect(box->GetHWND(), &rc);
   EXPECT_GT(rc.right - rc.left, 234);
   EXPECT_LE(rc.right - rc.left, 380 + 30 + 60 + 32 + 14);
+}
+
+// An address longer than a line (it has no word boundary to wrap at) is broken between its
+// characters: the box stays within the measuring width and shows the whole address, on as
+// many lines as it needs, and nothing of it is drawn outside the message's box.
+TEST_F(MessageBoxTest, AnAddressLongerThanALineIsBrokenSoTheBoxKeepsItsWidth) {
+  std::wstring address = L"http://127.0.0.1:44701/intf.php?method=User.loginJump&qid=10001";
+  for (int i = 0; i < 12; ++i) address += L"&key" + std::to_wstring(i) + L"=0c45fce281686e980a850bc53754465d";
+  const std::wstring text = L"没有浏览器打开这个网页，请把下面的地址复制到浏览器中打开：\r\n" + address;
+  Open(MB_OK | MB_ICONWARNING, text.c_str());
+  RECT rc{};
+  GetWindowRect(box->GetHWND(), &rc);
+  EXPECT_LE(rc.right - rc.left, 380 + 30 + 60 + 32 + 14);
+  auto* message = dynamic_cast<CUILabel*>(Control(4));
+  ASSERT_NE(message, nullptr);
+  std::wstring shown = message->GetText().GetData();
+  EXPECT_GT(std::count(shown.begin(), shown.end(), L'\n'), 2) << "the address takes several lines";
+  shown.erase(std::remove(shown.begin(), shown.end(), L'\n'), shown.end());
+  std::wstring plain = text;
+  plain.erase(std::remove(plain.begin(), plain.end(), L'\n'), plain.end());
+  EXPECT_EQ(shown, plain) << "every character of the address is shown";
+  // The label's box holds the text: it reaches no further than the box's right edge.
+  const RECT label = message->GetPos();
+  EXPECT_LE(label.right, rc.right - rc.left);
+  ShowWindow(box->GetHWND(), SW_SHOWNA);
+  RedrawWindow(box->GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  const QImage shot = win::SurfaceOf(box->GetHWND());
+  ASSERT_FALSE(shot.isNull());
+  int inkRight = 0;
+  for (int y = label.top; y < label.bottom && y < shot.height(); ++y)
+    for (int x = label.right; x < shot.width() - 8; ++x)
+      if (const QColor c = shot.pixelColor(x, y); c.alpha() > 128 && c.lightness() < 150) ++inkRight;
+  EXPECT_EQ(inkRight, 0) << "text drawn right of the message's box";
 }
 
 TEST_F(MessageBoxTest, ReskinningTakesTheProcessWideImagesAgain) {

@@ -275,6 +275,9 @@ Gdiplus::Image* FileInfoManager::GetIconImage(int index, int size) {
     auto& set = iconImages_[index];
     if (set.images[slot] != nullptr) return set.images[slot];
   }
+  // The own folder picture is made by Init; without it (or at a size it has not) a folder
+  // shows the shell's folder icon, never nothing: 9999 is no index of the shell's lists.
+  if (index == kOwnFolderIndex && folderIconIndex_ != kOwnFolderIndex) return GetIconImage(folderIconIndex_, size);
   Gdiplus::Image* made = MakeIconImage(index, size);
   if (made == nullptr) return nullptr;
   if (slot < 0) {

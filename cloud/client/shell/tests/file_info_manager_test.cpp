@@ -237,6 +237,16 @@ TEST_F(FileInfoTest, ARecordIsNeverSentForAPathTheRecordCannotHold) {
   EXPECT_EQ(receiver.Seen()[0].path.size(), 1279u);
 }
 
+// The views ask for folders that hold items by the own folder index. Before Init made the
+// own picture (or at a size it did not make) that is the shell's folder icon, not nothing.
+TEST_F(FileInfoTest, TheOwnFolderPictureIsTheFolderIconUntilInitMakesIt) {
+  for (int size : {16, 32, 48, 96, 256}) {
+    Gdiplus::Image* own = m.GetIconImage(FileInfoManager::kOwnFolderIndex, size);
+    EXPECT_NE(own, nullptr) << size;
+    EXPECT_EQ(own, m.GetIconImage(m.GetFolderIconIndex(), size)) << size;
+  }
+}
+
 TEST_F(FileInfoTest, InitFindsTheIndicesAndStartsAWorkerThatDelivers) {
   ASSERT_TRUE(m.Init());
   EXPECT_EQ(m.GetFolderIconIndex(), 1);

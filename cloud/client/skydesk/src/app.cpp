@@ -31,6 +31,7 @@
 #include "netdisk/reward_task_channel.h"
 #include "safebox/safebox_engine_link.h"
 #include "safebox/safebox_manager.h"
+#include "shell/file_info_manager.h"
 #include "shell/path_list.h"
 #include "shell/shell_menus.h"
 #include "owned_window.h"
@@ -468,6 +469,9 @@ int CTaveloApp::RunSession() {
   loginInfo_.themeIndex = config_.GetLastThemeIndex();
   BuildLogFilter();
   CreateSessionWindow();
+  // The icons and thumbnails the views draw: the own folder picture and the worker that
+  // makes thumbnails, for this session (ended with it).
+  GetFileInfoManager()->Init();
   // The session's main window is made before the login, hidden: the login's state and a
   // picture backup asked for meanwhile reach it; the sign-in shows it.
   CreateMainWindow();
@@ -536,6 +540,8 @@ void CTaveloApp::EndSession() {
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
   rewardChannel_.reset();
   DestroySessionWindow();
+  // Its windows are gone: the cached icons and thumbnails go with the session.
+  DestroyFileInfoManager();
   inSession_.store(0);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 
+#include <QCursor>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -820,6 +821,19 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   EXPECT_TRUE(has(trayMenu(), kSusPowerOffClear));
   app->Floating()->OnMenuCommand(kSusPowerOffClear);
   EXPECT_FALSE(app->PowerOffAfterTransfers());
+  // A right click on the icon, with the pointer over the notification area (another
+  // program's window) after it last crossed one of ours elsewhere: the menu opens at the
+  // pointer.
+  SetCursorPos(500, 400);
+  QCursor::setPos(60, 40);
+  win::ClickTrayIcon(tray, kTrayIconStateId, WM_RBUTTONUP);
+  ASSERT_TRUE(PumpUntil([&] { return app->Floating()->MenuButton()->GetMenuWindow() != nullptr; }));
+  RECT menuRect{};
+  GetWindowRect(app->Floating()->MenuButton()->GetMenuWindow()->GetHWND(), &menuRect);
+  // The menu's window starts at the pointer, less its shadow's few pixels.
+  EXPECT_LE(std::abs(menuRect.left - 60), 8) << menuRect.left;
+  EXPECT_LE(std::abs(menuRect.top - 40), 8) << menuRect.top;
+  app->Floating()->MenuButton()->CloseMenu();
   CComSkinDialog::SetSkin(nullptr);
   // All transfers finished with the flag set: the count-down; the clear item closes it.
   struct RecordedShutdown : ISystemShutdown {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -114,6 +115,25 @@ class MainDlgTest : public ::testing::Test {
     dlg->Notify(msg);
   }
   RECT Pos(int id) { return dlg->GetControl(id)->GetPos(); }
+  // A mouse event at a point of the shown window (its client coordinates) as the pointer
+  // gives it, through the window layer, and the work it posts.
+  void MouseAt(QEvent::Type type, POINT at) {
+    RECT frame{};
+    GetWindowRect(dlg->GetHWND(), &frame);
+    const QPointF local(at.x, at.y), global(frame.left + at.x, frame.top + at.y);
+    QMouseEvent e(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(win::WidgetOf(dlg->GetHWND()), &e);
+    PumpAll();
+  }
+  void ClickAt(POINT at) {
+    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) MouseAt(type, at);
+  }
+  // A click in the middle of a control of the window.
+  void ClickControl(int id) {
+    const RECT r = Pos(id);
+    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
   // A click on the first link of a label as the user makes it: in the middle of the link the
   // label drew (false when it drew none).
   bool ClickLink(int id) {
@@ -801,6 +821,70 @@ TEST_F(MainDlgTest, TheFunctionsTabShowsThePanelWhoseTilesRunTheWindowsActions) 
   host->links.clear();
   panel->RunAction(L"BtnShareGroup");
   EXPECT_EQ(host->links, std::vector<std::wstring>{L"https://groups.example/"});
+}
+
+// At the window's default size the panel holds more tiles than its box shows: the wheel
+// over a tile, as the user turns it, scrolls the tiles until the last one shows whole inside
+// the box, and nothing of the scrolled tiles is drawn outside it (the caption above stays as
+// it was).
+TEST_F(MainDlgTest, TheFunctionsPanelScrollsToItsLastTileAtTheDefaultSize) {
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  PumpAll();
+  QWidget* top = win::WidgetOf(w.GetHWND());
+  ASSERT_NE(top, nullptr);
+  RECT frame{};
+  GetWindowRect(w.GetHWND(), &frame);
+  ClickControl(CTaveloDlg::kTabFunctions);
+  extras::CExtendFunctionsDialog* panel = w.FunctionsPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(w.CurrentView(), panel->GetHWND()) << "the tab was clicked";
+  auto* layout = dynamic_cast<CUIContainer*>(panel->FindControl(L"TileLayout"));
+  ASSERT_NE(layout, nullptr);
+  const std::vector<std::wstring> tiles = panel->VisibleTiles();
+  ASSERT_FALSE(tiles.empty());
+  CUIControl* last = panel->FindTile(tiles.back());
+  ASSERT_NE(last, nullptr);
+  // The layout's box in the main window's client coordinates.
+  RECT box = layout->GetPos();
+  MapWindowPoints(panel->GetHWND(), w.GetHWND(), reinterpret_cast<POINT*>(&box), 2);
+  auto lastInBox = [&] {
+    RECT tile = last->GetPos();
+    MapWindowPoints(panel->GetHWND(), w.GetHWND(), reinterpret_cast<POINT*>(&tile), 2);
+    return tile.top >= box.top && tile.bottom <= box.bottom;
+  };
+  ASSERT_FALSE(lastInBox()) << "at the default size the last row does not fit: the case to scroll";
+  PumpAWhile();
+  const QImage before = win::SurfaceOf(w.GetHWND());
+  ASSERT_FALSE(before.isNull());
+
+  RECT first = panel->FindTile(tiles.front())->GetPos();
+  MapWindowPoints(panel->GetHWND(), w.GetHWND(), reinterpret_cast<POINT*>(&first), 2);
+  const POINT onTile{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+  MouseAt(QEvent::MouseMove, onTile);
+  for (int turn = 0; turn < 40 && !lastInBox(); ++turn) {
+    QWheelEvent wheel(QPointF(onTile.x, onTile.y), QPointF(frame.left + onTile.x, frame.top + onTile.y), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(top, &wheel);
+    PumpAll();
+  }
+  EXPECT_TRUE(lastInBox()) << "the wheel brings the last tile into the box";
+  PumpAWhile();
+  const QImage after = win::SurfaceOf(w.GetHWND());
+  ASSERT_EQ(after.size(), before.size());
+  // Above the box, within the panel (its caption): the same pixels as before the scroll.
+  RECT view{};
+  GetWindowRect(panel->GetHWND(), &view);
+  MapWindowPoints(nullptr, w.GetHWND(), reinterpret_cast<POINT*>(&view), 2);
+  int changedOutside = 0, changedInside = 0;
+  for (int y = view.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      if (x < 0 || y < 0 || x >= after.width() || y >= after.height()) continue;
+      const bool changed = before.pixel(x, y) != after.pixel(x, y);
+      (y < box.top ? changedOutside : changedInside) += changed ? 1 : 0;
+    }
+  EXPECT_EQ(changedOutside, 0) << "scrolled tiles drawn over the panel's caption";
+  EXPECT_GT(changedInside, 0) << "the box shows the scrolled tiles";
 }
 
 class FakeThemes : public IThemeHost {
@@ -1758,6 +1842,63 @@ TEST_F(MainDlgTest, PushedTipsShowOneAfterAnotherAndOnlyTheTipFoldersPicturesAre
   const HWND second = w.RunTipPopup()->GetHWND();
   EXPECT_TRUE(dlgtest::PumpUntilGone(second));
   EXPECT_TRUE(std::filesystem::exists(outside)) << "not the client's own picture";
+}
+
+// The picture backup tab at the window's default size, clicked as the user does: the page
+// fills the view area down to the frame (its view has no status bar) and draws nothing
+// outside it; back on the net-disk tab the status bar shows as it did before, with no patch
+// of the page left over it.
+TEST_F(MainDlgTest, ThePictureBackupPageStaysInItsAreaAndLeavesTheStatusBarAsItWas) {
+  picbackup_test::Bench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.Open());
+  host->pictureManager = bench.manager.get();
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  PumpAWhile();
+  ASSERT_NE(win::WidgetOf(w.GetHWND()), nullptr);
+  auto clickTab = [&](int id) {
+    ClickControl(id);
+    PumpAWhile();
+  };
+  RECT client{};
+  GetClientRect(w.GetHWND(), &client);
+  const QRect statusBar(client.left + 2, client.bottom - 26, client.right - client.left - 4, 24);
+  const QImage before = win::SurfaceOf(w.GetHWND()).copy(statusBar);
+  ASSERT_FALSE(before.isNull());
+
+  clickTab(CTaveloDlg::kTabPictureBackup);
+  auto* page = w.PictureBackupPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(w.CurrentView(), page->GetHWND());
+  RECT area{};
+  GetWindowRect(page->GetHWND(), &area);
+  MapWindowPoints(nullptr, w.GetHWND(), reinterpret_cast<POINT*>(&area), 2);
+  EXPECT_GE(area.left, client.left);
+  EXPECT_LE(area.right, client.right);
+  EXPECT_LE(area.bottom, client.bottom);
+  // Every child window of the page lies inside the page.
+  for (HWND child = GetWindow(page->GetHWND(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, w.GetHWND(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+        << "a child of the page at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+  }
+
+  clickTab(CTaveloDlg::kTabNetDisk);
+  ASSERT_NE(w.CurrentView(), page->GetHWND());
+  EXPECT_FALSE(IsWindowVisible(page->GetHWND()));
+  const QImage after = win::SurfaceOf(w.GetHWND()).copy(statusBar);
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+  EXPECT_EQ(changed, 0) << "pixels of the status bar changed by the page";
+  if (const char* folder = std::getenv("SKYDESK_TEST_SHOTS")) {
+    before.save(QString::fromUtf8((std::string(folder) + "/status_before.png").c_str()), "PNG");
+    after.save(QString::fromUtf8((std::string(folder) + "/status_after.png").c_str()), "PNG");
+  }
+  w.DropPictureBackupPage();
 }
 
 TEST_F(MainDlgTest, PictureWhenAsked) {

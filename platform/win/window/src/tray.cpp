@@ -1,5 +1,6 @@
 // Tray icons over QSystemTrayIcon; without a system tray (headless) the icon's state is
 // kept and clicks can still be delivered.
+#include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -23,6 +24,14 @@ std::map<std::pair<HWND, UINT>, TrayIcon>& Icons() {
 }
 
 std::wstring Bounded(const WCHAR* text, size_t cap) { return std::wstring(text, wcsnlen(text, cap)); }
+
+// A click on the icon happens where the pointer is, over the notification area, which is
+// another program's window: this process saw no move there, so its last pointer position
+// is wherever the pointer last crossed one of its own windows. The pointer's place is asked
+// of the display, so that GetCursorPos, and a menu opened at it, is at the icon.
+void NotePointerAtIcon() {
+  win::wnd::RunOnGui([] { win::wnd::SetLastCursorPos(QCursor::pos()); });
+}
 
 void Deliver(HWND hwnd, UINT id, UINT mouse) {
   UINT callback = 0;
@@ -66,6 +75,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         if (!t.qt) {
           t.qt = new QSystemTrayIcon();
           QObject::connect(t.qt, &QSystemTrayIcon::activated, [key](QSystemTrayIcon::ActivationReason r) {
+            NotePointerAtIcon();
             if (r == QSystemTrayIcon::Context) {
               Deliver(key.first, key.second, WM_RBUTTONUP);
             } else if (r == QSystemTrayIcon::DoubleClick) {
@@ -113,6 +123,9 @@ std::wstring TrayIconTip(HWND hwnd, UINT id) {
   return it == Icons().end() ? std::wstring() : it->second.tip;
 }
 
-void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) { Deliver(hwnd, id, mouseMessage); }
+void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) {
+  NotePointerAtIcon();
+  Deliver(hwnd, id, mouseMessage);
+}
 
 }  // namespace win

@@ -2,6 +2,7 @@
 // cross-thread sends, timers and hover on the manual clock, painting, input and focus.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -782,6 +783,21 @@ TEST_F(WindowTest, TrayIconsKeepTheirTipAndReportClicks) {
   ASSERT_EQ(Messages(log, h), (std::vector<UINT>{WM_APP + 1}));
   EXPECT_EQ(log.back().w, 3u);
   EXPECT_EQ(log.back().l, static_cast<LPARAM>(WM_LBUTTONUP));
+  // The icon lies in another program's window, where this process saw the pointer never
+  // move: a click there takes the pointer's place from the display, so a menu opened at
+  // GetCursorPos opens at the icon, not where the pointer last left one of our windows.
+  SetCursorPos(12, 14);
+  QCursor::setPos(760, 590);
+  Pump();
+  POINT before{};
+  GetCursorPos(&before);
+  EXPECT_EQ(before.x, 12) << "no move over our windows, no new place";
+  win::ClickTrayIcon(h, 3, WM_RBUTTONUP);
+  Pump();
+  POINT at{};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 760);
+  EXPECT_EQ(at.y, 590);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
   EXPECT_FALSE(win::TrayIconExists(h, 3));
 }

@@ -285,6 +285,44 @@ TEST_F(NetDiskViewTest, AFolderBecomesRowsWithNamesCellsAndRecords) {
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
 }
 
+// Uploads into a listing with folders: an uploaded folder arrives holding its files and the
+// folders the files went into come back holding items, then the folder is listed again. Every
+// folder row keeps a picture throughout (folders that hold items take the view's own folder
+// picture, which is the folder icon when no own picture was made).
+TEST_F(NetDiskViewTest, FolderRowsKeepTheirPictureThroughUploadsAndRelistings) {
+  ListRoot({Item(At(L"folderA"), skyapi::kItemSynced, true), Item(At(L"folderB"), skyapi::kItemSynced, true)});
+  auto picture = [&](const std::wstring& path) {
+    dlg->List().Lock();
+    const int row = dlg->List().FindItem(path.c_str());
+    Gdiplus::Image* image = row >= 0 ? dlg->List().GetCellImage(row, 0) : nullptr;
+    dlg->List().Unlock();
+    return image;
+  };
+  Gdiplus::Image* const empty = picture(At(L"folderA"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(picture(At(L"folderB")), empty);
+
+  auto holding = [&](const wchar_t* name, uint32_t files, uint32_t folders) {
+    FileItemRecord r = Item(At(name), skyapi::kItemSynced, true);
+    r.subFileCount = files;
+    r.subFolderCount = folders;
+    return r;
+  };
+  Listing uploaded(root, {holding(L"folderA", 0, 0), holding(L"folderB", 0, 0), holding(L"up", 5, 0), Item(At(L"f1.bin"))});
+  Deliver(uploaded);
+  ASSERT_TRUE(PumpUntil([&] { return Row(At(L"up")) >= 0 && Row(At(L"f1.bin")) >= 0; }));
+  EXPECT_NE(picture(At(L"up")), nullptr) << "a folder that arrives holding files";
+  Listing filled(root, {holding(L"folderA", 2, 0), holding(L"folderB", 0, 1), holding(L"up", 5, 0), Item(At(L"f1.bin"))});
+  Deliver(filled);
+  PumpOnce();
+  for (const wchar_t* name : {L"folderA", L"folderB", L"up"}) EXPECT_NE(picture(At(name)), nullptr) << win::WideToUtf8(name);
+
+  // Listed again from an empty list: the rows are made anew with the counts.
+  ListRoot({holding(L"folderA", 2, 0), holding(L"folderB", 0, 1), holding(L"up", 5, 0), Item(At(L"f1.bin"))});
+  for (const wchar_t* name : {L"folderA", L"folderB", L"up"}) EXPECT_NE(picture(At(name)), nullptr) << win::WideToUtf8(name);
+  EXPECT_NE(picture(At(L"f1.bin")), nullptr);
+}
+
 TEST_F(NetDiskViewTest, AnUploadShowsItsProgressUntilItArrivesSynced) {
   ListRoot({Uploading(At(L"up.bin"), 37)});
   EXPECT_EQ(Cell(At(L"up.bin"), 5), L"正在传输(37%)");

@@ -353,6 +353,58 @@ TEST_F(OperatePaneTest, APageChangeReachesTheScreen) {
   EXPECT_TRUE(PumpUntil(blueAtAlbumButton, 2000));
 }
 
+// At the pane's default size the found summary is wider than its box: what the screen shows
+// of it stays inside the box, and it ends in an ellipsis short of the box's right edge
+// rather than in a glyph cut there.
+TEST_F(OperatePaneTest, TheFoundSummaryEndsInAnEllipsisInsideItsBoxAtTheDefaultSize) {
+  MoveWindow(parent.hwnd, 0, 0, 800, 96, TRUE);
+  Open();
+  pane->OnPictureLoaded(2);
+  pane->OnPictureScanState(picbackup::kScanStarted, 0, 0, L"");
+  pane->OnPictureScanState(picbackup::kScanInFolder, 123456, 0, L"/p/a");
+  CUIControl* label = pane->FindControl(L"lblOptScanSubTitle");
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->IsVisible());
+  const RECT box = label->GetPos();
+  RedrawWindow(parent.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  picbackup_ui_test::Pump();
+  const QImage shot = win::SurfaceOf(parent.hwnd);
+  ASSERT_FALSE(shot.isNull());
+  if (picbackup_ui_test::ShotsFolder() != nullptr)
+    shot.save(QString::fromUtf8((std::string(picbackup_ui_test::ShotsFolder()) + "/pane_found_summary.png").c_str()), "PNG");
+  // Ink: the text's dark (or red) pixels on the light band.
+  auto isInk = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) return false;
+    const QColor c = shot.pixelColor(x, y);
+    return c.lightness() < 170 || (c.red() > 180 && c.green() < 120);
+  };
+  auto inkIn = [&](int from, int to) {
+    int ink = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = from; x < to; ++x) ink += isInk(x, y) ? 1 : 0;
+    return ink;
+  };
+  EXPECT_GT(inkIn(box.left, box.left + 40), 0) << "the summary starts at the box's left edge";
+  EXPECT_EQ(inkIn(box.left - 14, box.left), 0) << "nothing left of the box";
+  EXPECT_EQ(inkIn(box.right, box.right + 16), 0) << "nothing right of the box";
+  EXPECT_EQ(inkIn(box.right - 2, box.right), 0) << "no glyph cut at the box's edge";
+  // The line's last marks are the dots: low on the line, where the glyphs reach its full height.
+  int inkTop = box.bottom, inkBottom = box.top, last = -1;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (isInk(x, y)) {
+        inkTop = std::min(inkTop, y);
+        inkBottom = std::max(inkBottom, y);
+        last = std::max(last, x);
+      }
+  ASSERT_GT(last, box.right - 24) << "the line runs to the end of its box";
+  const int middle = (inkTop + inkBottom) / 2;
+  int highMarks = 0;
+  for (int x = last - 6; x <= last; ++x)
+    for (int y = inkTop; y <= middle; ++y) highMarks += isInk(x, y) ? 1 : 0;
+  EXPECT_EQ(highMarks, 0) << "the line ends in an ellipsis, not in a glyph";
+}
+
 TEST_F(OperatePaneTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   MoveWindow(parent.hwnd, 0, 0, 800, 96, TRUE);

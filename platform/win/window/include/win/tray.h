@@ -40,6 +40,7 @@ namespace win {
 // State of a tray icon, for tests: whether it exists and its tooltip text.
 bool TrayIconExists(HWND hwnd, UINT id);
 std::wstring TrayIconTip(HWND hwnd, UINT id);
-// Delivers a click on a tray icon as the system does (callback message to the owner).
+// Delivers a click on a tray icon as the system does (callback message to the owner), with
+// the pointer where the display has it (GetCursorPos reports that place from then on).
 void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage);
 }  // namespace win
