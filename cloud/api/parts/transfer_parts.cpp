@@ -342,10 +342,11 @@ uint32_t TransferParts::StartUploadNow(const std::wstring& localPath, const Clou
 
 void TransferParts::StartTask(CSyncFile* raw) {
   if (raw->IsDownload()) {
-    const int started = static_cast<CSyncDownloadFile*>(raw)->Start();
+    auto* download = static_cast<CSyncDownloadFile*>(raw);
+    const int started = download->Start();
     if (started != 0) {
       FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
-      engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
+      engine_.OnTransferFinished(finished, started == 1 ? kErrOk : download->StartErrorType(), 0, std::wstring());
       std::lock_guard<std::mutex> hold(lock_);
       done_.insert(raw);
     }

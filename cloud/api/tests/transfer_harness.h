@@ -103,11 +103,13 @@ class TransferHarness : public ITransferHost, public IEngineSink {
   }
 
   CSyncDownloadFile* AddDownload(const std::wstring& serverPath, const std::wstring& localPath, uint64_t size,
-                                 uint32_t ver = 0) {
+                                 uint32_t ver = 0, uint32_t mtime = 0) {
     CloudNode item;
     item.serverPath = serverPath;
     item.size = size;
     item.ver = ver;
+    item.mtime = mtime;
+    item.ctime = mtime;
     auto task = std::make_unique<CSyncDownloadFile>(*this, EngineThreadId(), item);
     task->SetLocalFile(localPath);
     task->SetTaskNumber(mgr.NextSeq());

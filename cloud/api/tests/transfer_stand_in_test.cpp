@@ -16,6 +16,7 @@
 #include "request/fileop_requests.h"
 #include "request/transfer_requests.h"
 #include "transfer_harness.h"
+#include "win/error.h"
 
 using namespace skyapi;
 using namespace skyapi::testing;
@@ -351,6 +352,50 @@ TEST_F(TransferStandIn, LocalContentIsReusedAndDamagedOrChangedDataNeverLands) {
   EXPECT_EQ(moving->Failed(), 1);
   EXPECT_EQ(h->FinishedOf(moving), nullptr);
   EXPECT_EQ(moving->State(), kUploadSendingBlocks);
+}
+
+// A download copied from a local file of the same content into a place that takes no more
+// bytes (its copy written into /dev/full, which answers every write with ENOSPC) ends as a
+// full disk, told to the engine with the system's error, not as a write error; a place that
+// cannot be made (its folder is a file) stays a write error. Nothing lands in either place.
+TEST_F(TransferStandIn, ACopyIntoAFullDiskEndsAsDiskFullAndOtherWriteFailuresAsWriteErrors) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  auto h = Harness();
+  const size_t size = 2 * 524288 + 7;
+  const std::string content = MakeContent(size, 41, false);
+  WriteAll(dir / "src.bin", content);
+  CSyncUploadFile* up = h->AddUpload((dir / "src.bin").wstring(), L"\\copy.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+  // The first download is fetched; the copy cache learns it as the source of later ones.
+  CSyncDownloadFile* first = h->AddDownload(L"\\copy.bin", (dir / "one.bin").wstring(), size);
+  first->Start();
+  ASSERT_TRUE(h->RunTask(first));
+  ASSERT_EQ(h->FinishedOf(first)->type, kErrOk);
+
+  WriteAll(dir / "afile", "a file where a folder should be");
+  fs::create_symlink("/dev/full", dir / "full.bin.pellorcopy");
+  const struct {
+    fs::path target;
+    int type;
+  } cases[] = {{dir / "full.bin", kErrDiskFull}, {dir / "afile" / "in.bin", kErrDiskWrite}};
+  for (const auto& c : cases) {
+    h->syncErrors.clear();
+    // The cloud file's times, as the engine knows them from its listing.
+    CSyncDownloadFile* down = h->AddDownload(L"\\copy.bin", c.target.wstring(), size, 0, up->GetItem().mtime);
+    down->Start();
+    ASSERT_TRUE(h->RunTask(down)) << c.target;
+    EXPECT_EQ(h->FinishedOf(down)->type, c.type) << c.target;
+    ASSERT_EQ(h->syncErrors.size(), 1u) << c.target;
+    EXPECT_EQ(h->syncErrors[0].first, c.type) << c.target;
+    if (c.type == kErrDiskFull) {
+      EXPECT_EQ(h->FinishedOf(down)->code, static_cast<int>(ERROR_DISK_FULL));
+      EXPECT_EQ(h->syncErrors[0].second, static_cast<int>(ERROR_DISK_FULL));
+    }
+    EXPECT_FALSE(fs::exists(c.target)) << c.target;
+    EXPECT_EQ(down->BlocksRequested(), 0u) << "the copy's failure is no reason to fetch";
+  }
 }
 
 // A child process runs one transfer and writes a byte to the pipe for every block done;

@@ -67,6 +67,11 @@ bool CSyncDownloadFile::ProgressDue() {
   return true;
 }
 
+int CSyncDownloadFile::WriteErrorType(int systemError) {
+  if (systemError != ERROR_DISK_FULL) return kErrDiskWrite;
+  return item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS" ? 43 : kErrDiskFull;
+}
+
 int CSyncDownloadFile::Start() {
   item_.started = 1;
   item_.startTick = GetTickCount();
@@ -85,7 +90,8 @@ int CSyncDownloadFile::CreateEmptyFile() {
   if (file == INVALID_HANDLE_VALUE) {
     int error = static_cast<int>(GetLastError());
     if (error == 0) error = 5;
-    host_.HandleSyncError(kErrDiskWrite, error, localPath_);
+    lastError_ = error;
+    host_.HandleSyncError(WriteErrorType(error), error, localPath_);
     return error;
   }
   SetHandleTimes(file, item_.ctime, item_.mtime);
@@ -157,7 +163,7 @@ void CSyncDownloadFile::OnInfo(CmdContext& context) {
   if (copied == 2) {
     // Ended without a download: a failure that was reported to the engine stays a failure.
     if (lastError_ != 0)
-      FinishDownload(kErrDiskWrite, lastError_, L"");
+      FinishDownload(WriteErrorType(lastError_), lastError_, L"");
     else
       FinishDownload(kErrOk, 0, L"");
     return;
@@ -179,7 +185,7 @@ void CSyncDownloadFile::OnInfo(CmdContext& context) {
     if (error == 0)
       FinishDownload(kErrOk, 0, L"");
     else
-      FinishDownload(kErrDiskWrite, error, L"");
+      FinishDownload(WriteErrorType(error), error, L"");
     return;
   }
   if (kind_ == kTransferGroup || kind_ == kTransferSafeBox) {
@@ -240,7 +246,7 @@ int CSyncDownloadFile::LocalCopy() {
       host_.CacheProgress(item_, 0, 5);
       lastError_ = static_cast<int>(GetLastError());
       if (lastError_ == 0) lastError_ = 5;
-      host_.HandleSyncError(kErrDiskWrite, lastError_, localPath_);
+      host_.HandleSyncError(WriteErrorType(lastError_), lastError_, localPath_);
       engine::WriteSyncLog(0, L"[LocalCopy] dst failed %s -> %s\r\n", localCopy_.source, item_.serverPath);
       return 2;
     }
@@ -261,7 +267,7 @@ int CSyncDownloadFile::LocalCopy() {
     if (!PrepareTmpFile()) {
       lastError_ = static_cast<int>(GetLastError());
       if (lastError_ == 0) lastError_ = 5;
-      host_.HandleSyncError(kErrDiskWrite, lastError_, localPath_);
+      host_.HandleSyncError(WriteErrorType(lastError_), lastError_, localPath_);
       return 2;
     }
   }
@@ -512,12 +518,10 @@ void CSyncDownloadFile::OnBlock(CmdContext& context) {
     context.errorCode = result;
     if (result == 0) {
       type = kErrOk;
-    } else if (result == ERROR_DISK_FULL) {
-      type = item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS" ? 43 : kErrDiskFull;
     } else if (result == kErrServerData) {
       type = kErrServerData;
     } else {
-      type = kErrDiskWrite;
+      type = WriteErrorType(result);
     }
     if (type == kErrOk) {
       engine::WriteSyncLog(engine::kLogBlock, L"[download][%u] block ok, hash:%s \r\n", LogId(), hash);

@@ -46,6 +46,12 @@ class CSyncDownloadFile : public CSyncFile {
   void SetDiscardTemporary(int value) { discardTemp_ = value; }
   // Block requests allowed in flight at a download speed (KB/s) with that many downloads.
   static int BlockLimit(int speedKb, int running);
+  // The error type of a failed local write with that system error: a full disk (or a used-up
+  // quota) is told apart from the other write errors, so that the user reads that the disk
+  // is full; a file of 4 GiB or more on a volume that is not NTFS gets its own type.
+  int WriteErrorType(int systemError);
+  // The error type of a failed start (Start answered 2).
+  int StartErrorType() { return WriteErrorType(lastError_); }
 
  private:
   int CreateEmptyFile();

@@ -9,6 +9,7 @@
 #include "foundation/file_util.h"
 #include "netul/netul.h"
 #include "request/cmd_mgr.h"
+#include "win/error.h"
 #include "win/time.h"
 
 namespace skyapi {
@@ -54,6 +55,7 @@ int ITransferHost::CopyLocalFile(const std::wstring& source, const std::wstring&
   std::string hashes;
   uint64_t copied = 0;
   int result = 1;
+  DWORD writeError = 0;  // kept for the caller past the clean-up below
   for (;;) {
     if (IsStopEvent() || IsDownloadCancelled(destination)) {
       result = 3;
@@ -68,6 +70,7 @@ int ITransferHost::CopyLocalFile(const std::wstring& source, const std::wstring&
     hashes += win::WideToUtf8(engine::HashBuffer(buffer.get(), got, engine::kHashSha1));
     DWORD written = 0;
     if (!WriteFile(out, buffer.get(), got, &written, nullptr) || written != got) {
+      writeError = GetLastError();
       result = 3;
       break;
     }
@@ -84,6 +87,7 @@ int ITransferHost::CopyLocalFile(const std::wstring& source, const std::wstring&
     if (!engine::CreateDirectoryTree(destination, false) || !engine::MovePath(tempPath, destination)) result = 3;
   }
   if (result != 1) engine::RemoveFile(tempPath);
+  if (writeError != 0) SetLastError(writeError);
   return result;
 }
 

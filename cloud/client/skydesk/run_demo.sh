@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds skydesk and the cloud service stand-in, starts the stand-in on a free loopback port
+# Builds skydesk, the modules it loads (the sync-folder engine skysync, placed with its HTTP
+# library in "Pockle" beside the program, as Install lays them out), the programs the README
+# names beside it (Install, the file-manager host with skyshell, skyshellext and skybar, the
+# tour skyintro) and the cloud service stand-in, starts the stand-in on a free loopback port
 # (its data in the suite's data folder, "skydesk-demo"), makes the demo account on the first
 # start, writes the client's server settings ("sync.ini": the login host and the update host)
 # beside the program and starts skydesk. The stand-in stops when skydesk ends. Log in with the
@@ -18,7 +21,14 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_BUILD_TESTS=OFF -DSUITE_BUILD_BENCH=OFF \
     > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 fi
-cmake --build "$dir" -j "$jobs" --target skydesk cloudservice
+cmake --build "$dir" -j "$jobs" --target skydesk cloudservice skysync VexaNetUL \
+  Install explorer skyshell skyshellext skybar skyintro skyintro_files
+# skydesk offers the sync folder (its tile, settings and selective sync) only with skysync in
+# "Pockle" below its own folder; copied on every run so that it is never older than the build.
+mkdir -p "$dir/bin/Pockle"
+for module in skysync.so VexaNetUL.so; do
+  cp -f "$dir/bin/$module" "$dir/bin/Pockle/$module"
+done
 
 data_home=${SUITE_DATA_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}}
 demo="$data_home/skydesk-demo"

@@ -15,6 +15,7 @@
 #include "device/ext_android.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/dlg_com_tip.h"
+#include "foundation/engine_settings.h"
 #include "foundation/crash_handler.h"
 #include "foundation/file_util.h"
 #include "foundation/posted_records.h"
@@ -141,11 +142,27 @@ bool UnprotectPassword(const std::wstring& hex, std::wstring& text) {
 
 // ---- construction ---------------------------------------------------------------------
 
+namespace {
+// The configuration store's window on the engine's per-user settings: the signed-in user's
+// skyapi settings (nothing is stored while no engine is loaded).
+class BindingUserSettings : public IEngineUserSettings {
+ public:
+  explicit BindingUserSettings(ZErozeimpl& engine) : engine_(engine) {}
+  int GetUserInt(const wchar_t* key, int defaultValue) override { return engine_.GetUserInt(key, defaultValue); }
+  int SetUserInt(const wchar_t* key, int value) override { return engine_.SetUserInt(key, value); }
+
+ private:
+  ZErozeimpl& engine_;
+};
+}  // namespace
+
 CTaveloApp::CTaveloApp()
     : engine_(this),
+      engineSettings_(std::make_unique<BindingUserSettings>(engine_)),
       backup_(std::make_unique<CSessionBackup>(*this)),
       pictures_(std::make_unique<CSessionPictures>(*this)),
       import_(std::make_unique<CSessionImport>(*this)) {
+  ::ZErozeimpl::SetInterface(engineSettings_.get());
   backupSink_ = backup_.get();
   loginDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   showMainEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -174,6 +191,7 @@ CTaveloApp::~CTaveloApp() {
   DestroySessionWindow();
   for (HANDLE h : {loginDoneEvent_, showMainEvent_, showMainCancelEvent_, sessionEndEvent_})
     if (h != nullptr) CloseHandle(h);
+  ::ZErozeimpl::SetInterface(nullptr);
 }
 
 // ---- start-up -------------------------------------------------------------------------

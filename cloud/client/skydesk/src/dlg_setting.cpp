@@ -23,6 +23,26 @@ constexpr const wchar_t* kHotKey = L"EditHotKey";
 constexpr const wchar_t* kAutoLock = L"ChkAutoLock";
 constexpr const wchar_t* kAutoLockMinutes = L"EditAutoLockMinutes";
 constexpr const wchar_t* kShowInComputer = L"ChkShowInComputer";
+constexpr const wchar_t* kAccountFolder = L"SyncRootPath";
+constexpr const wchar_t* kOpenAccountFolder = L"BtnOpenSyncRoot";
+constexpr const wchar_t* kLimitUp = L"ChkLimitUp";
+constexpr const wchar_t* kLimitUpValue = L"EditLimitUp";
+constexpr const wchar_t* kLimitDown = L"ChkLimitDown";
+constexpr const wchar_t* kLimitDownValue = L"EditLimitDown";
+
+// A whole number from `least` to `most` typed with spaces around it, else 0.
+int ParseWholeNumber(const std::wstring& text, int least, int most) {
+  const size_t begin = text.find_first_not_of(L" \t");
+  const size_t end = text.find_last_not_of(L" \t");
+  if (begin == std::wstring::npos) return 0;
+  int value = 0;
+  for (size_t i = begin; i <= end; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return 0;
+    value = value * 10 + (text[i] - L'0');
+    if (value > most) return 0;
+  }
+  return value >= least ? value : 0;
+}
 
 bool IsModifierKey(UINT vk) {
   switch (vk) {
@@ -40,18 +60,9 @@ UINT HotKeyFlagsFor(UINT vk, bool control, bool shift, bool alt) {
   return (shift ? HOTKEYF_SHIFT : 0u) | (control ? HOTKEYF_CONTROL : 0u) | (alt ? HOTKEYF_ALT : 0u);
 }
 
-int ParseAutoLockMinutes(const std::wstring& text) {
-  size_t begin = text.find_first_not_of(L" \t");
-  size_t end = text.find_last_not_of(L" \t");
-  if (begin == std::wstring::npos) return 0;
-  int value = 0;
-  for (size_t i = begin; i <= end; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return 0;
-    value = value * 10 + (text[i] - L'0');
-    if (value > 999) return 0;
-  }
-  return value >= 1 ? value : 0;
-}
+int ParseAutoLockMinutes(const std::wstring& text) { return ParseWholeNumber(text, 1, 999); }
+
+int ParseSpeedLimit(const std::wstring& text) { return ParseWholeNumber(text, 1, 99999); }
 
 CDlgSetting::CDlgSetting(ISettingHost& host) : m_host(host) { SetSkinFile(L"public\\skin_setting.xml"); }
 
@@ -72,6 +83,17 @@ bool CDlgSetting::OnInitDialog() {
 void CDlgSetting::LoadSettings() {
   CUIConfig& config = m_host.Config();
   SetText(kCachePath, m_host.CacheFolder().c_str(), true);
+  const std::wstring account = m_host.AccountFolder();
+  SetText(kAccountFolder, account.empty() ? L"（登录后显示）" : account.c_str(), true);
+  SetEnabled(kOpenAccountFolder, !account.empty());
+  // A limit that is off shows what switching it on proposes.
+  const int up = m_host.SpeedLimit(true);
+  const int down = m_host.SpeedLimit(false);
+  SetChecked(kLimitUp, up > 0);
+  SetText(kLimitUpValue, std::to_wstring(up > 0 ? up : config.GetDefaultSpeedLimitUp()).c_str());
+  SetChecked(kLimitDown, down > 0);
+  SetText(kLimitDownValue, std::to_wstring(down > 0 ? down : config.GetDefaultSpeedLimitDown()).c_str());
+  EnableSpeedLimits();
   SetChecked(kShowSuspension, config.GetShowSuspension() == 1);
   SetAlphaPercent(config.GetSuspensionAlpha());
   SetChecked(kBackupRemind, config.GetBackupRemindAlways() != 0);
@@ -97,6 +119,21 @@ int CDlgSetting::SaveSettings() {
     m_host.ShowMessage(m_hWnd, L"自动锁定的时间请输入1到999之间的分钟数。", kCaption, MB_OK | MB_ICONEXCLAMATION);
     if (CUIControl* edit = FindControl(kAutoLockMinutes)) m_pm.SetFocus(edit);
     return 1;
+  }
+  const struct {
+    bool upload;
+    LPCWSTR check, value, what;
+  } limits[] = {{true, kLimitUp, kLimitUpValue, L"上传"}, {false, kLimitDown, kLimitDownValue, L"下载"}};
+  int limitValues[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (!IsChecked(limits[i].check)) continue;
+    limitValues[i] = ParseSpeedLimit(GetControlText(limits[i].value).GetData());
+    if (limitValues[i] == 0) {
+      m_host.ShowMessage(m_hWnd, std::wstring(limits[i].what) + L"速度的限制请输入1到99999之间的数（单位KB/s）。",
+                         kCaption, MB_OK | MB_ICONEXCLAMATION);
+      if (CUIControl* edit = FindControl(limits[i].value)) m_pm.SetFocus(edit);
+      return 3;
+    }
   }
   if (lockEnabled) {
     const UINT oldVk = static_cast<UINT>(config.GetLockHotKeyVCode());
@@ -131,6 +168,8 @@ int CDlgSetting::SaveSettings() {
     config.SetShowInCompute(inComputer ? 1 : 0);
     m_host.ShowInComputer(inComputer);
   }
+  for (int i = 0; i < 2; ++i)
+    if (limitValues[i] != m_host.SpeedLimit(limits[i].upload)) m_host.SetSpeedLimit(limits[i].upload, limitValues[i]);
   return 0;
 }
 
@@ -191,6 +230,18 @@ void CDlgSetting::EnableAutoLockMinutes() {
   SetEnabled(kAutoLockMinutes, m_host.CanLock() && IsChecked(kAutoLock));
 }
 
+void CDlgSetting::EnableSpeedLimits() {
+  SetEnabled(kLimitUpValue, IsChecked(kLimitUp));
+  SetEnabled(kLimitDownValue, IsChecked(kLimitDown));
+}
+
+void CDlgSetting::OpenAccountFolder() {
+  const std::wstring folder = m_host.AccountFolder();
+  if (folder.empty() || m_host.OpenFolder(folder)) return;
+  m_host.ShowMessage(m_hWnd, L"无法打开文件夹：" + folder + L"\n没有可以显示文件夹的文件管理器。", kCaption,
+                     MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CDlgSetting::OnOK() {
   if (SaveSettings() == 0) EndDialog(IDOK);
 }
@@ -214,7 +265,12 @@ void CDlgSetting::Notify(TNotifyUI& msg) {
       m_pm.SetFocus(msg.pSender);
       return;
     }
+    if (name == kOpenAccountFolder) {
+      OpenAccountFolder();
+      return;
+    }
     if (name == kAutoLock) EnableAutoLockMinutes();
+    if (name == kLimitUp || name == kLimitDown) EnableSpeedLimits();
   }
   if (msg.Type == NotifySliderChange && name == kAlpha) ShowAlpha();
   CUIXmlSkinDialog::Notify(msg);

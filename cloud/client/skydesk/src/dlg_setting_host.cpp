@@ -15,6 +15,17 @@ class CTaveloApp::SettingHost : public ISettingHost {
   CUIConfig& Config() override { return app_.config_; }
   std::wstring CacheFolder() override { return app_.config_.GetCacheRootPath().GetString(); }
   int ChangeCacheFolder(HWND owner) override { return app_.ChangeCacheFolder(owner); }
+  std::wstring AccountFolder() override { return app_.engine_.GetDiskRoot(); }
+  bool OpenFolder(const std::wstring& folder) override {
+    return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  }
+  int SpeedLimit(bool upload) override {
+    return upload ? app_.config_.GetSpeedLimitUp() : app_.config_.GetSpeedLimitDown();
+  }
+  void SetSpeedLimit(bool upload, int kilobytes) override {
+    if (upload) app_.config_.SetSpeedLimitUp(kilobytes);
+    else app_.config_.SetSpeedLimitDown(kilobytes);
+  }
   void ShowSuspension(bool show, int alpha) override { app_.ShowSuspension(show, true, alpha); }
   bool CanLock() override { return app_.CanLock(); }
   // The hot key belongs to the main window, whose WM_HOTKEY locks the client.

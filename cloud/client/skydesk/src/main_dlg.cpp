@@ -808,7 +808,7 @@ class MainNetDiskHost : public INetDiskViewHost {
   }
   // The first-run tour waits while the prize dialog is up.
   int RunPrizeDialog(netdisk::CDlgPrizeInfo& dialog, HWND owner) override {
-    dlg_.SetPrizeDialogOpen(true);
+    dlg_.SetPrizeDialogOpen(true, &dialog);
     const int result = INetDiskViewHost::RunPrizeDialog(dialog, owner);
     dlg_.SetPrizeDialogOpen(false);
     return result;

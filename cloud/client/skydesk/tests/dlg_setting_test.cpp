@@ -60,6 +60,16 @@ class ScriptedSettingHost : public ISettingHost {
   explicit ScriptedSettingHost(CUIConfig& c) : config(c) {}
   CUIConfig& Config() override { return config; }
   std::wstring CacheFolder() override { return cacheFolder; }
+  std::wstring AccountFolder() override { return accountFolder; }
+  bool OpenFolder(const std::wstring& folder) override {
+    opened.push_back(folder);
+    return folderOpens;
+  }
+  int SpeedLimit(bool upload) override { return upload ? limitUp : limitDown; }
+  void SetSpeedLimit(bool upload, int kilobytes) override {
+    limitsSet.push_back({upload, kilobytes});
+    (upload ? limitUp : limitDown) = kilobytes;
+  }
   int ChangeCacheFolder(HWND) override {
     ++cacheMoves;
     if (!movedTo.empty()) cacheFolder = movedTo;
@@ -96,6 +106,11 @@ class ScriptedSettingHost : public ISettingHost {
   };
   CUIConfig& config;
   std::wstring cacheFolder = L"/home/bob/VexaCloudUI", movedTo;
+  std::wstring accountFolder = L"/home/bob/VexaCloudUI/Cache/10001";
+  bool folderOpens = true;
+  std::vector<std::wstring> opened;
+  int limitUp = 0, limitDown = 0;
+  std::vector<std::pair<bool, int>> limitsSet;
   bool canLock = true;
   UINT refusedVk = 0;
   int cacheMoves = 0;
@@ -296,6 +311,95 @@ TEST_F(SettingDlgTest, KeysPressedInTheHotKeyFieldBecomeTheKey) {
   EXPECT_EQ(w.GetResult(), IDOK);
 }
 
+// The account's folder and the speed limits as a person sets them: clicks on the boxes and
+// buttons and keys typed into the fields, through the window layer and the dialog's loop.
+TEST_F(SettingDlgTest, TheAccountsFolderShowsAndOpensAndTheSpeedLimitsAreSetByClicksAndKeys) {
+  for (const wchar_t* wrong : {L"0", L"100000", L"", L"5k", L"-1"}) EXPECT_EQ(ParseSpeedLimit(wrong), 0);
+  EXPECT_EQ(ParseSpeedLimit(L" 80 "), 80);
+  EXPECT_EQ(ParseSpeedLimit(L"99999"), 99999);
+  host->limitDown = 300;
+  CDlgSetting& w = Open();
+  const HWND hwnd = w.GetHWND();
+  ShowWindow(hwnd, SW_SHOW);
+  const auto loop = [](MSG&) { return false; };
+  dlgtest::RunLoopMessages(loop);
+  // On the dialog open at the time.
+  const auto click = [&](const wchar_t* name) {
+    CUIControl* control = dlg->FindControl(name);
+    ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    const RECT r = control->GetPos();
+    dlgtest::ClickThroughLoop(dlg->GetHWND(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                              loop);
+  };
+  const auto retype = [&](const wchar_t* field, const std::wstring& text) {
+    click(field);
+    const HWND top = dlg->GetHWND();
+    dlgtest::PressKeyThroughLoop(top, Qt::Key_End, QString(), loop);
+    for (int i = 0; i < 6; ++i) dlgtest::PressKeyThroughLoop(top, Qt::Key_Backspace, QStringLiteral("\b"), loop);
+    dlgtest::TypeThroughLoop(top, text, loop);
+  };
+
+  EXPECT_EQ(w.GetControlText(L"SyncRootPath"), CStdString(L"/home/bob/VexaCloudUI/Cache/10001"));
+  click(L"BtnOpenSyncRoot");
+  EXPECT_EQ(host->opened, std::vector<std::wstring>{L"/home/bob/VexaCloudUI/Cache/10001"});
+  EXPECT_TRUE(host->messages.empty());
+  host->folderOpens = false;
+  click(L"BtnOpenSyncRoot");
+  ASSERT_EQ(host->messages.size(), 1u) << "a folder nothing could show is told";
+  EXPECT_NE(host->messages[0].find(L"/home/bob/VexaCloudUI/Cache/10001"), std::wstring::npos);
+  host->messages.clear();
+
+  // The upload limit is off and proposes 50; the stored download limit shows.
+  EXPECT_FALSE(w.IsChecked(L"ChkLimitUp"));
+  EXPECT_FALSE(w.IsControlEnabled(L"EditLimitUp"));
+  EXPECT_EQ(w.GetControlText(L"EditLimitUp"), CStdString(L"50"));
+  EXPECT_TRUE(w.IsChecked(L"ChkLimitDown"));
+  EXPECT_EQ(w.GetControlText(L"EditLimitDown"), CStdString(L"300"));
+  click(L"ChkLimitUp");
+  EXPECT_TRUE(w.IsChecked(L"ChkLimitUp"));
+  EXPECT_TRUE(w.IsControlEnabled(L"EditLimitUp")) << "switched on, its field takes a value";
+  retype(L"EditLimitUp", L"80");
+  EXPECT_EQ(w.GetControlText(L"EditLimitUp"), CStdString(L"80"));
+  click(L"BtnOK");
+  EXPECT_EQ(w.GetResult(), IDOK);
+  EXPECT_EQ(host->limitsSet, (std::vector<std::pair<bool, int>>{{true, 80}})) << "the unchanged download limit stays";
+  EXPECT_TRUE(host->messages.empty());
+  PumpUntilClosed(hwnd);
+
+  // Opened again: a wrong figure keeps the dialog open with the field focused; switched off,
+  // the limit is gone (0), and the field proposes its figure again.
+  host->limitsSet.clear();
+  CDlgSetting& again = Open();
+  const HWND second = again.GetHWND();
+  ShowWindow(second, SW_SHOW);
+  dlgtest::RunLoopMessages(loop);
+  EXPECT_TRUE(again.IsChecked(L"ChkLimitUp"));
+  EXPECT_EQ(again.GetControlText(L"EditLimitUp"), CStdString(L"80"));
+  retype(L"EditLimitDown", L"0");
+  click(L"BtnOK");
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_NE(host->messages[0].find(L"下载"), std::wstring::npos);
+  EXPECT_TRUE(IsWindow(second)) << "still open";
+  EXPECT_EQ(again.FocusedName(), L"EditLimitDown");
+  EXPECT_TRUE(host->limitsSet.empty()) << "nothing stored";
+  click(L"ChkLimitDown");
+  click(L"ChkLimitUp");
+  EXPECT_FALSE(again.IsControlEnabled(L"EditLimitDown"));
+  click(L"BtnOK");
+  EXPECT_EQ(again.GetResult(), IDOK);
+  EXPECT_EQ(host->limitsSet, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 0}}));
+  PumpUntilClosed(second);
+  CDlgSetting& off = Open();
+  EXPECT_FALSE(off.IsChecked(L"ChkLimitUp"));
+  EXPECT_EQ(off.GetControlText(L"EditLimitUp"), CStdString(L"50"));
+  EXPECT_EQ(off.GetControlText(L"EditLimitDown"), CStdString(L"200"));
+
+  // Before the sign-in there is no account folder to open.
+  host->accountFolder.clear();
+  CDlgSetting& signedOut = Open();
+  EXPECT_FALSE(signedOut.IsControlEnabled(L"BtnOpenSyncRoot"));
+}
+
 TEST_F(SettingDlgTest, TheCacheButtonEndsTheDialogOnlyWhenTheFolderMoved) {
   CDlgSetting& w = Open();
   Click(L"BtnChangeCache");  // refused or cancelled: the folder stays
@@ -433,6 +537,27 @@ TEST_F(SettingSessionTest, TheCacheFolderMoveIsRefusedOrConfirmedFromTheDialog) 
   EXPECT_EQ(std::wstring(app->Config().GetCacheRootPath().GetString()), temp.Path("newcache"));
   EXPECT_EQ(engine.Count("SetDiskRoot"), rootsSet + 1);
   EXPECT_EQ(engine.Last("SetDiskRoot")->a.rfind(temp.Path("newcache") + L"/", 0), 0u);
+}
+
+// In the session the dialog names the engine's folder of the account, and the limits reach
+// the engine's user settings (where the engine takes them at once) and come back from there.
+TEST_F(SettingSessionTest, TheAccountsFolderIsTheEnginesAndTheSpeedLimitsReachTheEngine) {
+  engine.userInts[L"speed_limit_down"] = 120;
+  RunSettings([&](CDlgSetting& dialog) {
+    EXPECT_EQ(std::wstring(dialog.GetControlText(L"SyncRootPath").GetData()), app->Engine().GetDiskRoot());
+    EXPECT_FALSE(app->Engine().GetDiskRoot().empty());
+    EXPECT_FALSE(dialog.IsChecked(L"ChkLimitUp"));
+    EXPECT_TRUE(dialog.IsChecked(L"ChkLimitDown"));
+    EXPECT_EQ(dialog.GetControlText(L"EditLimitDown"), CStdString(L"120"));
+    dialog.SetChecked(L"ChkLimitUp", true);
+    dialog.SetText(L"EditLimitUp", L"64");
+    dialog.SetChecked(L"ChkLimitDown", false);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.GetResult(), IDOK);
+  });
+  EXPECT_EQ(engine.userInts[L"speed_limit_up"], 64);
+  EXPECT_EQ(engine.userInts[L"speed_limit_down"], 0);
+  EXPECT_EQ(app->Config().GetSpeedLimitUp(), 64);
 }
 
 TEST_F(SettingSessionTest, OneDialogAtATimeAndItsMenuItemsAreDisabledMeanwhile) {

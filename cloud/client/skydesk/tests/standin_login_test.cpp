@@ -32,6 +32,8 @@
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/dlg_netdisk.h"
+#include "netdisk/reward_tasks.h"
+#include "netdisk/reward_windows.h"
 #include "main_groups.h"
 #include "safebox/safebox_view_common.h"
 #include "ui/tree_ctrl.h"
@@ -99,13 +101,15 @@ struct StandIn {
   cs::AccountCookies account;
   enginetest::TempTree tree;
   bool prizeTaken = false;
-  bool Ready() const { return server.running() && prizeTaken; }
-  StandIn() {
+  bool offerPrize = false;
+  bool Ready() const { return server.running() && (prizeTaken || offerPrize); }
+  // With offerPrize the account's first sign-in prize is still to be taken.
+  explicit StandIn(bool offerPrize = false) : offerPrize(offerPrize) {
     account = server.CreateAccount("10001", "pw");
     // The first sign-in's prize is taken already: its dialog is modal, and on a slow run it
     // would come up in the middle of a case and wait for ever. The prize dialog has tests
     // of its own.
-    prizeTaken = server.MarkTaskRewarded("10001", 118);
+    if (!offerPrize) prizeTaken = server.MarkTaskRewarded("10001", 118);
     // An account whose password has the characters a form must escape.
     server.CreateAccount("10002", "a&b=c; d%");
     std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
@@ -576,6 +580,76 @@ TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
   EXPECT_NE(second->GetHWND(), firstWindow);
   EXPECT_EQ(std::wstring(second->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
   EXPECT_TRUE(IsWindow(second->GetHWND()));
+  app.EndSession();
+}
+
+// The prize of the first sign-in shows while the service has it for the account: at the
+// first sign-in; closed with its close button it is offered again at the next sign-in; taken
+// with its button (the service gives the reward), the sign-ins after show it no more. The
+// person at the dialog clicks its buttons through the window layer, from a timer that runs
+// inside the dialog's own loop.
+TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfter) {
+  StandIn standIn(true);
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = nullptr;
+  int shown = 0;
+  HWND clicked = nullptr;
+  int press = netdisk::CDlgPrizeInfo::kClose;
+  dlgtest::Recorder person;
+  ASSERT_NE(person.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  person.hook = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_TIMER || main == nullptr) return;
+    netdisk::CDlgPrizeInfo* prize = main->PrizeDialog();
+    if (prize == nullptr || prize->GetHWND() == nullptr || !IsWindowVisible(prize->GetHWND())) return;
+    CUIControl* button = prize->GetControl(press);
+    if (button == nullptr || !button->IsVisible() || prize->GetHWND() == clicked) return;
+    clicked = prize->GetHWND();  // once for each dialog
+    ++shown;
+    const RECT at = button->GetPos();
+    dlgtest::ClickThroughLoop(prize->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2),
+                              Qt::LeftButton, [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  };
+  ASSERT_NE(SetTimer(person.GetHWND(), 1, 50, nullptr), 0u);
+  // One sign-in with its main window; true once the service's task list reached the window.
+  const auto signIn = [&] {
+    app.ResetSessionEvents();
+    if (!session.SignIn()) return false;
+    app.StoreLoginAccount();
+    main = session.OpenMainWindow();
+    return main != nullptr && PumpFor([&] {
+      return main->NetDiskView() != nullptr && main->NetDiskView()->RewardTasks() != nullptr &&
+             !main->NetDiskView()->RewardTasks()->GetTaskList().empty();
+    });
+  };
+  const auto signOut = [&] {
+    main = nullptr;
+    app.SwitchAccount();
+    app.EndSession();
+  };
+
+  ASSERT_TRUE(signIn());
+  EXPECT_TRUE(PumpFor([&] { return shown == 1; }, 30)) << "the first sign-in offers the prize";
+  EXPECT_TRUE(PumpFor([&] { return main->PrizeDialog() == nullptr && !netdisk::IsPrizeInfoShowing(); }, 10));
+  EXPECT_NE(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
+      << "closed, not taken";
+  signOut();
+
+  press = netdisk::CDlgPrizeInfo::kOk;
+  ASSERT_TRUE(signIn());
+  EXPECT_TRUE(PumpFor([&] { return shown == 2; }, 30)) << "not taken yet: offered again";
+  EXPECT_TRUE(PumpFor([&] {
+    return main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn) == netdisk::kTaskStateClaimed;
+  })) << "its button takes the prize at the service";
+  signOut();
+
+  ASSERT_TRUE(signIn());
+  EXPECT_EQ(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
+      << "the service has it taken";
+  // The window's prize check runs once, 2 s after the window first showed: no dialog then.
+  EXPECT_FALSE(PumpFor([&] { return shown > 2 || main->PrizeDialog() != nullptr; }, 5)) << "taken: never shown again";
+  KillTimer(person.GetHWND(), 1);
   app.EndSession();
 }
 

@@ -2,6 +2,8 @@
 #include "picbackup_ui/operate_pane.h"
 
 #include "albums/album_message_box.h"
+#include "picbackup/disk_scan.h"
+#include "picbackup/picture_info.h"
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/container.h"
@@ -54,6 +56,12 @@ CString FoundText(uint64_t found, uint64_t complete) {
 }
 
 }  // namespace
+
+std::wstring ScanScopeText() {
+  return L"扫描桌面、文档和本机其他磁盘中大于" + std::to_wstring(picbackup::kMinPictureBytes / 1024) + L"KB、至少" +
+         std::to_wstring(picbackup::kMinPictureSide) + L"×" + std::to_wstring(picbackup::kMinPictureSide) +
+         L"像素的JPG图片";
+}
 
 int StopBackupBoxWidth(std::uint64_t left) { return left > 10000 ? 420 : (left > 1000 ? 400 : 390); }
 
@@ -159,7 +167,7 @@ void CViewPictureBackupOperate::DrawScan() {
       const bool firstTime = m_prevPage == 0 || (m_prevPage == 1 && m_prevSubState == 2);
       RestoreAnimations(1, false);
       SetLabel(L"lblOptScanTitle", firstTime ? L"尚未开始扫描电脑中的图片，建议您立刻开始扫描" : L"扫描被终止，建议您重新扫描并备份");
-      if (firstTime) SetLabel(L"lblOptScanSubTitle", kScanHint);
+      if (firstTime) SetLabel(L"lblOptScanSubTitle", ScanScopeText().c_str());
       if (CUIButton* start = FindButton(L"btnOptScanStart")) start->SetText(firstTime ? L"开始扫描" : L"重新扫描");
       ShowControl(L"btnOptScanStart", true);
       EnableControl(L"btnOptScanStart", true);
@@ -203,7 +211,7 @@ void CViewPictureBackupOperate::DrawScanFinished() {
       SetLabel(L"lblOptScanFinishSubTitle", FoundText(found, complete));
     else
       SetLabel(L"lblOptScanFinishSubTitle", complete != 0 ? L"定期扫描图片，并把它们备份到永久免费且不限容量的网络相册，可以有效防止丢失图片"
-                                                          : L"网络相册可以帮您永久保存图片，即使电脑出问题，也不怕丢失图片");
+                                                          : CString(ScanScopeText().c_str()));
     EnableControl(L"btnOptScanFinishBackup", found != 0);
   } else {
     SetLabel(L"lblOptScanFinishTitle", Format1(L"备份被终止了，还有 <c #ff001e>%llu</c> 张图片没有备份", Count(kCountLeft)));

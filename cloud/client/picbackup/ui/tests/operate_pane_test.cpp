@@ -89,6 +89,7 @@ TEST_F(OperatePaneTest, ThePagesFollowTheManagerThroughEveryStateOfTheTable) {
   };
   const Step steps[] = {
       {"empty list loaded", [&] { pane->OnPictureLoaded(2); }, 1, 0, L"lblOptScanTitle", "尚未开始扫描电脑中的图片，建议您立刻开始扫描"},
+      {"what is looked for", [] {}, 1, 0, L"lblOptScanSubTitle", "扫描桌面、文档和本机其他磁盘中大于80KB、至少500×500像素的JPG图片"},
       {"scan started", [&] { pane->OnPictureScanState(picbackup::kScanStarted, 0, 0, L""); }, 1, 1, L"lblOptScanTitle",
        "正在扫描文件夹："},
       {"scan progress", [&] { pane->OnPictureScanState(picbackup::kScanInFolder, 7, 0, L"/p/a"); }, 1, 1,
@@ -98,6 +99,8 @@ TEST_F(OperatePaneTest, ThePagesFollowTheManagerThroughEveryStateOfTheTable) {
        "扫描被终止，建议您重新扫描并备份"},
       {"scan finished", [&] { pane->OnPictureScanState(picbackup::kScanFinished, 0, 0, L""); }, 2, 0,
        L"lblOptScanFinishTitle", "扫描完成，没有找到需要备份的图片"},
+      {"what was looked for", [] {}, 2, 0, L"lblOptScanFinishSubTitle",
+       "扫描桌面、文档和本机其他磁盘中大于80KB、至少500×500像素的JPG图片"},
       {"backup started", [&] { Backup(picbackup::kBackupStarted); }, 3, 0, L"lblOptBackupTitle", "正在备份电脑中的图片"},
       {"backup progress", [&] { Backup(picbackup::kBackupProgress, 5); }, 3, 0, L"lblOptBackupSubTitle",
        "已备份 <c #ff001e>5</c> 张，还有 <c #ff001e>0</c> 张未备份"},

@@ -59,6 +59,7 @@
 #include "win/ole.h"
 
 class BindingFileOperateEngine;
+class IEngineUserSettings;
 class CDlgComTip;
 class CDlgCopyProgress;
 class COleDataObject;
@@ -734,6 +735,9 @@ class CTaveloApp : public CWinAppEx,
   CUIConfig config_;
   CSessionState state_{config_};
   ZErozeimpl engine_;
+  // The engine's per-user settings as the configuration store reads and writes them (the
+  // speed limits, the secure connection): installed for the application's life.
+  std::unique_ptr<IEngineUserSettings> engineSettings_;
   std::unique_ptr<BindingFileOperateEngine> copyInEngine_;  // made on the first copy-in
   ILoginManager* login_ = nullptr;
   std::unique_ptr<CSessionBackup> backup_;

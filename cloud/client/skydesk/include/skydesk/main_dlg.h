@@ -53,6 +53,7 @@ class CDlgPictureBackup;
 class IPhotoPromptHost;
 }
 namespace netdisk {
+class CDlgPrizeInfo;
 class CRewardTaskMgr;
 }
 namespace skydesk {
@@ -415,7 +416,12 @@ class CTaveloDlg : public CComSkinDialog {
   // The session asks for the first-run tour ("ShowIntro"): it starts after kIntroDelayMs.
   void ScheduleIntroTour();
   bool IntroTourScheduled() const { return HasDialogTimer(kIntroTimer); }
-  void SetPrizeDialogOpen(bool open) { m_bPrizeDialogOpen = open; }
+  void SetPrizeDialogOpen(bool open, netdisk::CDlgPrizeInfo* dialog = nullptr) {
+    m_bPrizeDialogOpen = open;
+    m_pPrizeDialog = open ? dialog : nullptr;
+  }
+  // The net-disk view's prize dialog while it is up, else null.
+  netdisk::CDlgPrizeInfo* PrizeDialog() const { return m_pPrizeDialog; }
   // The lock item of the account menu: its text with the hot key when one is registered.
   std::wstring LockMenuText();
   // Shows the view of the checked tab or the selected tree row (see the .cpp).
@@ -739,6 +745,7 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bFirstShow = false;        // set by the session, cleared by the first show
   bool m_bTabsSignedIn = true;      // the tab strip is placed for a signed-in user
   bool m_bPrizeDialogOpen = false;  // the net-disk view's prize dialog is up (the tour waits)
+  netdisk::CDlgPrizeInfo* m_pPrizeDialog = nullptr;
   bool m_bStatusBarShown = true;
   std::wstring m_sTransferText;
   int m_nCaptionHeight = kDefaultCaptionHeight;

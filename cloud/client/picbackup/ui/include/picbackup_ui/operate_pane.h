@@ -15,6 +15,7 @@
 // WM_PICBACKUP_BACKUP_EVENT to the pane.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <mutex>
 
@@ -32,6 +33,9 @@ inline constexpr const wchar_t* kMessageBoxClass = L"Vexapellor_instagram_messag
 
 // The stop-backup box's width for n pictures left.
 int StopBackupBoxWidth(std::uint64_t left);
+// What the scan looks for and where, as the scan page tells it before a scan and after one
+// that found nothing: the disk walk's own limits (size and picture side).
+std::wstring ScanScopeText();
 // Posts 'N' to the open picture backup message box with that caption; false when none.
 bool CloseConfirmBox(const wchar_t* caption);
 
