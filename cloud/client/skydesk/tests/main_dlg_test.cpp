@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -177,6 +178,31 @@ TEST_F(MainDlgTest, TheWindowStartsCentredWithTheNetDiskViewAndTheTabsInTheirSlo
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"演示用户");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLevel)->GetText().GetData()), L"3级");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kSpace)->GetText().GetData()), L"3.0GB / 36.0GB");
+}
+
+// WM_TOGGLE_LEFT_PANE folds the navigation tree away (the net-disk view takes its room) and
+// brings it back, storing the state each time.
+TEST_F(MainDlgTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
+  CTaveloDlg& w = Open();
+  CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->IsVisible());
+  auto viewLeft = [&] {
+    RECT placed{};
+    GetWindowRect(w.CurrentView(), &placed);
+    POINT origin{placed.left, placed.top};
+    ScreenToClient(w.GetHWND(), &origin);
+    return origin.x;
+  };
+  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 0);
+  EXPECT_EQ(w.ViewRect().left, 1);
+  EXPECT_EQ(viewLeft(), 1);
+  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 1);
+  EXPECT_EQ(viewLeft(), 1 + 160);
 }
 
 TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGoesBackToTheDisk) {
@@ -1118,6 +1144,26 @@ TEST_F(MainDlgEngineTest, TheWebLinkTilesTheLevelButtonAndAClientTipOpenTheServi
   SendMessageW(tip, WM_LBUTTONUP, 0, MAKELPARAM(150, 120));  // below the top band
   EXPECT_TRUE(dlgtest::PumpUntilGone(tip));
   EXPECT_EQ(host->links.back(), L"https://example.com/event");
+}
+
+// The net-disk view's pictures open the picture viewer over the main window; the viewer is
+// closed as soon as it shows.
+TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  HWND seen = nullptr;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    HWND viewer = FindWindowW(nullptr, CDlgPictureView::kWindowTitle);
+    if (viewer == nullptr || seen != nullptr) return;
+    seen = viewer;
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
+  });
+  closer.start(10);
+  const std::wstring picture = w.NetDiskView()->Binding().GetDiskRoot() + L"/a.jpg";
+  EXPECT_TRUE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {picture}, picture));
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {}, picture));
 }
 
 // The share-link dialog, from the net-disk view or the window itself, reaches the application's

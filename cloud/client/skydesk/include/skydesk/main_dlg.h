@@ -104,6 +104,9 @@ enum MainWindowMessage : UINT {
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
+  // Folds the navigation tree away or brings it back ("NetDiskLeftPaneExpand"); the net-disk
+  // view and my shares are posted the same number (their pane button, their list).
+  WM_TOGGLE_LEFT_PANE = WM_USER + 1101,
   WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (MainWindowText::Hand)
   // The signed-out panel of a picture-backup start: back to the login button and the
   // registration link; the login's failure (lParam the number of its text, MainWindowText::Hand) under it.
@@ -612,6 +615,7 @@ class CTaveloDlg : public CComSkinDialog {
   void CreateUserPanel(int left, int top);
   void LayoutUserPanel();
   void LayoutStatusBar();
+  void OnToggleLeftPane();
   void CreateTree(const RECT& rc);
   void CreateViews();
   void CreateView(int key, ViewSlot& slot);
