@@ -298,8 +298,13 @@ HWND CTaveloDlg::ShowAlbumPage(int mode) {
     m_pAlbumPane = std::move(pane);
     m_pAlbumWindows = std::make_unique<skydesk::CAlbumPageWindows>();
     m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding());
-    // A photo's source file lies in the disk root, which the "所有文件" row shows.
-    m_pAlbumWindows->netDiskFile = [this](HWND, const CString&) { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0); };
+    // A photo's source file lies in the disk root: the "所有文件" row shows it with its row selected.
+    m_pAlbumWindows->netDiskFile = [this](HWND, const CString& name) {
+      ZErozeimpl* binding = m_pHost->Binding();
+      const std::wstring root = binding != nullptr ? binding->GetDiskRoot() : std::wstring();
+      if (root.empty() || name.IsEmpty() || !ShowInNetDisk(desk::JoinPath(root, name.GetString())))
+        PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+    };
     skydesk::SetAlbumViewWindows(m_pAlbumWindows.get());
   } else {
     m_pAlbumPane->SetMode(mode);
@@ -1929,10 +1934,15 @@ void CTaveloDlg::ShowOperationHistory() {
   m_pHistory = nullptr;
 }
 
-// The net-disk tab on the folder that holds a file of the mirror.
+// The net-disk tab on the folder that holds a file of the mirror, the file's row selected once
+// the folder is listed; an item the engine does not know yet shows its folder.
 bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
   const size_t slash = localPath.find_last_of(L'/');
-  if (slash == std::wstring::npos) return false;
+  if (slash == std::wstring::npos || m_pNetDisk == nullptr) return false;
+  ShowMainWindow(false);
+  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+  const std::uintptr_t id = NetDiskPath<WM_NAVIGATE_PATH>::Hand(localPath);
+  if (SendMessageW(m_pNetDisk->GetHWND(), WM_NAVIGATE_PATH, static_cast<WPARAM>(id), 0) != 0) return true;
   return OpenNetDiskFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
 }
 

@@ -220,6 +220,15 @@ void CGroupFileListView::SetupDragDrop() {
 }
 
 void CGroupFileListView::DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder) {
+  if (folder.empty()) return;
+  std::vector<FileCopyItem> chosen;
+  for (const FileCopyItem& item : items)
+    if (item.topLevel != 0) {
+      chosen.push_back(item);
+      chosen.back().inGroup = 1;
+    }
+  if (!chosen.empty() && m_dialogHost != nullptr && m_dialogHost->CopyItemsToLocal(chosen, CurrentFolderKey(), folder))
+    return;
   std::vector<CloudFileInfo> records;
   for (const FileCopyItem& item : items) {
     CloudFileInfo record;

@@ -235,6 +235,49 @@ TEST_F(GroupFileCopiesTest, RowsTakenOutIntoALocalFolderAreDownloadedThere) {
   EXPECT_TRUE(dnd->PendingItems().empty());
 }
 
+// With the client's copy window the downloads of the tool bar and of a drag out go there (it
+// lists their folders in its waiting box), as group items by their cache paths; the group
+// manager downloads nothing itself.
+TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  host.copyWindow = true;
+  files->SetConfig(config.get());
+  Select({L"/a.txt", L"/docs"});
+  boxes.downloadFolder = mirror.Folder("down");
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
+  const auto& copy = host.copiesToLocal[0];
+  EXPECT_EQ(copy.target, mirror.Folder("down"));
+  EXPECT_EQ(copy.sourceFolder + L"/a.txt", files->RowKey(L"/a.txt"));  // the folder shown
+  std::vector<std::wstring> paths;
+  for (const FileCopyItem& item : copy.items) {
+    EXPECT_EQ(item.inGroup, 1);
+    paths.push_back(item.path);
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::wstring> rows{files->RowKey(L"/a.txt"), files->RowKey(L"/docs")};
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(paths, rows);
+
+  // A drag out into a local folder.
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(files->List().GetDragDrop());
+  ASSERT_NE(dnd, nullptr);
+  Select({L"/a.txt"});
+  IDataObject* data = win::NewDataObject();
+  ASSERT_TRUE(dnd->OfferSelectionOnClipboard(data));
+  data->Release();
+  const std::wstring target = mirror.Folder("out/taken");
+  std::ofstream(win::WideToUtf8(target + L"/" + kClipboardMarkerName)).close();
+  dnd->OnItemAppeared(target + L"/" + kClipboardMarkerName, L"");
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 2; }));
+  ASSERT_EQ(host.copiesToLocal[1].items.size(), 1u);
+  EXPECT_EQ(host.copiesToLocal[1].items[0].path, files->RowKey(L"/a.txt"));
+  EXPECT_EQ(host.copiesToLocal[1].target, target);
+  std::lock_guard<std::mutex> hold(binding.lock);
+  EXPECT_TRUE(binding.downloads.empty());
+}
+
 using dlgtest::PutOnClipboard;
 
 TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClientsOwnItems) {

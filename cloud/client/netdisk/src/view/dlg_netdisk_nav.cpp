@@ -229,9 +229,12 @@ LRESULT CDlgNetDisk::OnNavigatePath(WPARAM wParam, LPARAM showItself) {
   std::wstring target;
   if (showItself == 0) {
     // The item in its folder: the row is selected once the folder's listing arrives.
+    // The disk root is listed though the engine keeps no record of it.
     const std::wstring parent = ParentOf(path);
     desk::FileItemRecord parentRecord;
-    if (parent.empty() || !m_binding.GetFileInfo(parent, parentRecord)) return 0;
+    if (parent.empty() || (Lower(parent) != Lower(TrimSlashes(m_binding.GetDiskRoot())) &&
+                           !m_binding.GetFileInfo(parent, parentRecord)))
+      return 0;
     {
       std::lock_guard<std::mutex> hold(m_csShared);
       m_strSelectKey = path;

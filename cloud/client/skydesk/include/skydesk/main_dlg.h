@@ -454,8 +454,9 @@ class CTaveloDlg : public CComSkinDialog {
   // Shows, restores and raises the window (WM_SHOW_MAIN_WINDOW); while locked the lock
   // screen comes up instead, with tellLocked telling why nothing else happens.
   void ShowMainWindow(bool tellLocked = false);
-  // Brings the net-disk tab up on the folder of a file in the sync mirror; false without
-  // the view or for a path without a folder.
+  // Brings the net-disk tab up on the folder of a file in the sync mirror, the file's row
+  // selected once listed (an item the engine does not know: its folder); false without the
+  // view or for a path without a folder.
   bool ShowInNetDisk(const std::wstring& localPath);
   // Brings the net-disk tab up inside a folder of the sync mirror; false without the view.
   bool OpenNetDiskFolder(const std::wstring& localFolder);
