@@ -121,7 +121,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // regard to case; an empty text shows every row. The filter holds over later listings of the
   // folder and ends when another folder opens; the page stays the file list while the folder
   // has rows, however many the filter shows.
-  void FilterByName(const std::wstring& text, bool substring);
+  void FilterByName(const std::wstring& text, bool substring) override;
   std::vector<std::wstring> GetSelectedKeys() override;
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
