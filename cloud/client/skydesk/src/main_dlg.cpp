@@ -297,7 +297,7 @@ HWND CTaveloDlg::ShowAlbumPage(int mode) {
     if (pane->Create(m_hWnd) == nullptr) return nullptr;
     m_pAlbumPane = std::move(pane);
     m_pAlbumWindows = std::make_unique<skydesk::CAlbumPageWindows>();
-    m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding());
+    m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding(), ShareDialogHooks());
     // A photo's source file lies in the disk root: the "所有文件" row shows it with its row selected.
     m_pAlbumWindows->netDiskFile = [this](HWND, const CString& name) {
       ZErozeimpl* binding = m_pHost->Binding();
