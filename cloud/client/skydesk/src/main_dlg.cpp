@@ -297,9 +297,14 @@ HWND CTaveloDlg::ShowAlbumPage(int mode) {
     if (pane->Create(m_hWnd) == nullptr) return nullptr;
     m_pAlbumPane = std::move(pane);
     m_pAlbumWindows = std::make_unique<skydesk::CAlbumPageWindows>();
-    m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding());
-    // A photo's source file lies in the disk root, which the "所有文件" row shows.
-    m_pAlbumWindows->netDiskFile = [this](HWND, const CString&) { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0); };
+    m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding(), ShareDialogHooks());
+    // A photo's source file lies in the disk root: the "所有文件" row shows it with its row selected.
+    m_pAlbumWindows->netDiskFile = [this](HWND, const CString& name) {
+      ZErozeimpl* binding = m_pHost->Binding();
+      const std::wstring root = binding != nullptr ? binding->GetDiskRoot() : std::wstring();
+      if (root.empty() || name.IsEmpty() || !ShowInNetDisk(desk::JoinPath(root, name.GetString())))
+        PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+    };
     skydesk::SetAlbumViewWindows(m_pAlbumWindows.get());
   } else {
     m_pAlbumPane->SetMode(mode);
@@ -648,6 +653,21 @@ void CTaveloDlg::CreateTree(const RECT& rc) {
     categories->Expand(m_pHost->Config().GetInt(L"CatagotyItemsExpand", 1) != 0);
   }
   if (CUITreeElement* all = RowOf(*this, kRowAllFiles)) tree->SelectItem(all, false);
+  tree->SetVisible(m_pHost->Config().GetNetDiskLeftPaneExpand() != 0);
+}
+
+void CTaveloDlg::OnToggleLeftPane() {
+  CUIConfig& config = m_pHost->Config();
+  const int expand = config.GetNetDiskLeftPaneExpand() != 0 ? 0 : 1;
+  config.SetNetDiskLeftPaneExpand(expand);
+  if (CUITree* tree = TreeOf(*this)) tree->SetVisible(expand != 0);
+  PlaceCurrentView();
+  LayoutStatusBar();
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  // The views that take this number for the pane: the net-disk view redraws its pane button,
+  // my shares rebuilds its list (other views read it as another message of theirs).
+  for (const int key : {static_cast<int>(kTabNetDisk), static_cast<int>(kRowMyShares)})
+    if (HWND view = ViewOf(key)) PostMessageW(view, WM_TOGGLE_LEFT_PANE, 0, 0);
 }
 
 void CTaveloDlg::InitFrameSkin() {
@@ -834,6 +854,13 @@ class MainNetDiskHost : public INetDiskViewHost {
     }
     if (files->CanPlayCloudVideo(path)) files->RequestVideoPlayUrl(path);
     else files->OpenSyncedFile(path, 0, L"");
+  }
+  // A picture of the view opens the picture viewer over the pictures of its folder.
+  bool ViewPictures(CDlgNetDisk& view, const std::vector<std::wstring>& pictures, const std::wstring& start) override {
+    if (pictures.empty()) return false;
+    CDlgPictureView viewer(skydesk::TopLevel(view.GetHWND()), &binding_);
+    RunPictureViewer(viewer, host_.Config(), pictures, start);
+    return true;
   }
   // Items dragged or pasted out of the list into a local folder: the application's copy
   // window follows them (and keeps the task for a resume after a restart).
@@ -1083,7 +1110,8 @@ RECT CTaveloDlg::ViewRect() {
   RECT r{R.left + m_nViewInsetLeft, R.top + m_nCaptionHeight, R.right - m_nViewInsetLeft, R.bottom - kStatusBarHeight};
   // The net-disk view and the ones that take its place leave the navigation tree visible.
   const int id = m_nCurrentViewId;
-  if (id == 1 || id == 8 || id == 10 || id == 11) r.left += 160;
+  const CUITree* tree = dynamic_cast<CUITree*>(GetControl(kTree));
+  if ((id == 1 || id == 8 || id == 10 || id == 11) && (tree == nullptr || tree->IsVisible())) r.left += 160;
   if (id == 2 || id == 3 || id == 4 || id == 7 || id == 9) r.bottom = R.bottom - 2;
   return r;
 }
@@ -1906,10 +1934,15 @@ void CTaveloDlg::ShowOperationHistory() {
   m_pHistory = nullptr;
 }
 
-// The net-disk tab on the folder that holds a file of the mirror.
+// The net-disk tab on the folder that holds a file of the mirror, the file's row selected once
+// the folder is listed; an item the engine does not know yet shows its folder.
 bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
   const size_t slash = localPath.find_last_of(L'/');
-  if (slash == std::wstring::npos) return false;
+  if (slash == std::wstring::npos || m_pNetDisk == nullptr) return false;
+  ShowMainWindow(false);
+  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+  const std::uintptr_t id = NetDiskPath<WM_NAVIGATE_PATH>::Hand(localPath);
+  if (SendMessageW(m_pNetDisk->GetHWND(), WM_NAVIGATE_PATH, static_cast<WPARAM>(id), 0) != 0) return true;
   return OpenNetDiskFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
 }
 
@@ -2505,6 +2538,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MAIN_WINDOW_RAISED:
       SetDialogTimer(kFocusTimer, kFocusDelayMs);
+      return 0;
+    case WM_TOGGLE_LEFT_PANE:
+      OnToggleLeftPane();
       return 0;
     case WM_SHOW_LOGIN_PANEL:
     case WM_SHOW_LOGIN_ERROR: {

@@ -15,6 +15,7 @@
 #include "groups_ui/group_list_view.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_binding_host.h"
+#include "skydesk/app_files.h"
 #include "skydesk/dlg_property.h"
 #include "skydesk/status_broadcast.h"
 #include "ui/label.h"
@@ -50,6 +51,15 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
     viewer.SetGroupId(gid);
     viewer.SetGroupManager(&skydesk::CCloudCmdGroup::Instance());
     last = RunPictureViewer(viewer, host_.Config(), keys, start);
+    return true;
+  }
+  // Group rows downloaded into a local folder: the application's copy window, which lists
+  // their folders in the waiting box first.
+  bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                        const std::wstring& target) override {
+    IAppFileServices* files = host_.FileServices();
+    if (files == nullptr) return false;
+    files->CopyItemsToLocal(items, target, sourceFolder, 0, static_cast<int>(items.size()), nullptr);
     return true;
   }
   // The properties window reads group items from the manager's cached listings.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -197,6 +198,31 @@ TEST_F(MainDlgTest, TheWindowStartsCentredWithTheNetDiskViewAndTheTabsInTheirSlo
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"演示用户");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLevel)->GetText().GetData()), L"3级");
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kSpace)->GetText().GetData()), L"3.0GB / 36.0GB");
+}
+
+// WM_TOGGLE_LEFT_PANE folds the navigation tree away (the net-disk view takes its room) and
+// brings it back, storing the state each time.
+TEST_F(MainDlgTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
+  CTaveloDlg& w = Open();
+  CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->IsVisible());
+  auto viewLeft = [&] {
+    RECT placed{};
+    GetWindowRect(w.CurrentView(), &placed);
+    POINT origin{placed.left, placed.top};
+    ScreenToClient(w.GetHWND(), &origin);
+    return origin.x;
+  };
+  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 0);
+  EXPECT_EQ(w.ViewRect().left, 1);
+  EXPECT_EQ(viewLeft(), 1);
+  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 1);
+  EXPECT_EQ(viewLeft(), 1 + 160);
 }
 
 TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGoesBackToTheDisk) {
@@ -1204,6 +1230,26 @@ TEST_F(MainDlgEngineTest, TheWebLinkTilesTheLevelButtonAndAClientTipOpenTheServi
   EXPECT_EQ(host->links.back(), L"https://example.com/event");
 }
 
+// The net-disk view's pictures open the picture viewer over the main window; the viewer is
+// closed as soon as it shows.
+TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  HWND seen = nullptr;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    HWND viewer = FindWindowW(nullptr, CDlgPictureView::kWindowTitle);
+    if (viewer == nullptr || seen != nullptr) return;
+    seen = viewer;
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
+  });
+  closer.start(10);
+  const std::wstring picture = w.NetDiskView()->Binding().GetDiskRoot() + L"/a.jpg";
+  EXPECT_TRUE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {picture}, picture));
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {}, picture));
+}
+
 // The share-link dialog, from the net-disk view or the window itself, reaches the application's
 // service pages, statistics and log, and keeps its recipients in the user's folder.
 TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheApplication) {
@@ -1524,6 +1570,59 @@ TEST_F(MainDlgFakeEngineTest, TheErrorsRetryRestartsTheSyncAndThePausedTextResum
 
 // The category, recycle-bin and all-files rows open their places in the net-disk view after
 // it shows (the view's own refresh of what it showed comes first and is replaced).
+// "打开文件位置" of the duplicate check and the album's source file: the net-disk tab on the
+// file's folder with the file's row selected once the folder is listed; a file the engine
+// does not know shows its folder.
+TEST_F(MainDlgFakeEngineTest, ShowingAFileInTheNetDiskViewSelectsItsRow) {
+  ASSERT_EQ(binding.StartSession(L"bob", L"pw"), 1);
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  CDlgNetDisk& view = *w.NetDiskView();
+  const std::wstring root = binding.GetDiskRoot();
+  const std::wstring sub = root + L"/sub", pic = sub + L"/b.jpg", other = sub + L"/a.txt";
+  for (const auto& r : {testing::Item(sub, skyapi::kItemSynced, true), testing::Item(pic), testing::Item(other)})
+    engine.items[std::wstring(r.localPath)] = r;
+  engine.items[root + L"/top.txt"] = testing::Item(root + L"/top.txt");
+  binding.SetMainWindow(w.GetHWND());  // the binding's worker hands updates on while it exists
+  ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);  // a hidden view takes no updates
+  // The engine is running: the binding hands updates on.
+  const SyncStatusRecord running = testing::Status(1);
+  engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, running.bytes);
+  // The disk root's first listing.
+  PumpAll();
+  const size_t asked = engine.Count("ViewDirectory");
+  view.ShowFolder(root);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return engine.Count("ViewDirectory") > asked; }));
+  testing::Listing first(root, {testing::Item(sub, skyapi::kItemSynced, true)});
+  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return view.IsUpdateDone() && !view.IsRefreshing(); }));
+  Click(CTaveloDlg::kTabFunctions);
+  PumpAll();
+  struct Case {
+    std::wstring file, folder;
+    std::vector<FileItemRecord> rows;
+  } cases[] = {{pic, sub, {testing::Item(other), testing::Item(pic)}},
+               {root + L"/top.txt", root, {testing::Item(sub, skyapi::kItemSynced, true), testing::Item(root + L"/top.txt")}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.ShowInNetDisk(c.file));
+    EXPECT_EQ(w.CurrentViewId(), 1);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
+      return IsWindowVisible(view.GetHWND()) && view.CurrentPath() == c.folder && engine.Count("ViewDirectory") > 0 &&
+             engine.Last("ViewDirectory")->a == c.folder;
+    })) << win::WideToUtf8(c.file);
+    testing::Listing l(c.folder, c.rows);
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof l.record, &l.record);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return view.SelectedPaths() == std::vector<std::wstring>{c.file}; }))
+        << win::WideToUtf8(c.file);
+    EXPECT_EQ(view.CurrentPath(), c.folder);
+  }
+  // Unknown to the engine: the folder is shown, nothing selected for it.
+  const size_t before = engine.Count("ViewDirectory");
+  EXPECT_TRUE(w.ShowInNetDisk(sub + L"/gone.txt"));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return engine.Count("ViewDirectory") > before; }));
+  EXPECT_EQ(view.CurrentPath(), sub);
+}
+
 TEST_F(MainDlgFakeEngineTest, TreeRowsOpenTheirPlacesInTheNetDiskView) {
   ASSERT_EQ(binding.StartSession(L"bob", L"pw"), 1);  // the disk root is the session's
   CTaveloDlg& w = Open();

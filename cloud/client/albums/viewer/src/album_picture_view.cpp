@@ -359,9 +359,10 @@ bool CDlgPictureViewEx::HasStripImage(const std::wstring& key) const {
   return it != m_stripImages.end() && it->second != nullptr;
 }
 
-AlbumViewerRunner MakeAlbumPictureViewerRunner(desk::ZErozeimpl* binding) {
-  return [binding](HWND parent, const CString& xid, const std::vector<CString>& keys, const CString& key) {
+AlbumViewerRunner MakeAlbumPictureViewerRunner(desk::ZErozeimpl* binding, ShareLinkHooks hooks) {
+  return [binding, hooks](HWND parent, const CString& xid, const std::vector<CString>& keys, const CString& key) {
     CDlgPictureViewEx viewer(parent, binding);
+    viewer.SetShareLinkHooks(hooks);
     viewer.SetAlbum(xid);
     std::vector<std::wstring> list;
     list.reserve(keys.size());

@@ -1,5 +1,6 @@
 // The groups view: frame, tree, address bar navigation and the manager's listing replies.
 #include "groups_ui/dlg_net_group.h"
+#include "ui/search_ctrl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -127,6 +128,11 @@ void CDlgNetGroup::CreateFrameControls() {
     path->SetRootName(kRootText, kRootText);
     path->Navigate(kRootText, false, true);
   }
+  // The file page's name filter: the rows of the folder shown whose name holds the text.
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(AddSearchCtrl(kSearch, 0, 0, 1, 1))) {
+    search->SetDefaultText(L"搜索当前文件夹");
+    search->SetEnabled(false);
+  }
   AddButton(kSignIn, 0, 0, 1, 1);
   AddButton(kDetails, 0, 0, 1, 1);
   AddAutoFixedButton(kSort, 0, 0, 1, 1);
@@ -189,6 +195,10 @@ void CDlgNetGroup::InitFrameSkin() {
   for (int id : {kSort, kView, kDetails, kSignIn})
     SetButtonTextStyles(id, L"instagram_tree_normal", L"instagram_tree_normal", L"instagram_tree_hot",
                         L"instagram_tree_gray");
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearch))) {
+    if (LoadImage(L"bar\\bg_search.png", image, 4)) search->SetFrameImage(image);
+    if (LoadImage(L"edit_common_searchicon.png", image, 4)) search->SetSearchIcon(image);
+  }
   if (auto* path = PathBar()) {
     if (LoadImage(L"bar\\path_ctrl_frame.png", image, 4)) path->SetFrameImage(image);
     if (LoadImage(L"bar\\path_ctrl_pane.png", image, 4)) path->SetPanelImage(image);
@@ -231,7 +241,8 @@ void CDlgNetGroup::Relayout() {
   place(kFind, (W / 2 - 70) / 2 + L + W / 2 - 8, T + 6, 70, 24);
   place(kBack, L + W + 4, T + 4, 39, 30);
   place(kForward, L + W + 53, T + 4, 39, 30);
-  if (CUIControl* path = GetControl(kPath)) path->SetPos(RECT{L + W + 96, T + 6, R - 116, T + 32});
+  if (CUIControl* path = GetControl(kPath)) path->SetPos(RECT{L + W + 96, T + 6, R - 292, T + 32});
+  place(kSearch, R - 286, T + 6, 170, 26);
   place(kRefresh, R - 108, T + 6, 104, 26);
   place(kSignIn, R - 287, T + 40, 66, 24);
   place(kDetails, R - 219, T + 40, 66, 24);
@@ -271,11 +282,34 @@ void CDlgNetGroup::ToggleLeftPane() {
   PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);  // and the pages beside it
 }
 
+std::wstring CDlgNetGroup::NameFilterText() {
+  auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearch));
+  if (search == nullptr) return {};
+  const CStdString text = search->GetText();
+  std::wstring words(text.GetData());
+  const size_t first = words.find_first_not_of(L" \t");
+  const size_t last = words.find_last_not_of(L" \t");
+  return first == std::wstring::npos ? std::wstring() : words.substr(first, last - first + 1);
+}
+
+void CDlgNetGroup::ApplyNameFilter() {
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->FilterByName(NameFilterText(), true);
+}
+
+void CDlgNetGroup::ClearNameFilter() {
+  auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearch));
+  if (search == nullptr || search->GetText().IsEmpty()) return;
+  search->SetText(L"", false, true);
+  if (m_pages != nullptr) m_pages->FilterByName(L"", true);
+}
+
 void CDlgNetGroup::SwitchPage(int page) {
   if (page == 101 || page == m_currentPage) return;
   m_currentPage = page;
   SetControlEnabled(kDetails, page == kGroupPageFiles);
   SetControlEnabled(kSignIn, page == kGroupPageFiles);
+  SetControlEnabled(kSearch, page == kGroupPageFiles);
+  if (page != kGroupPageFiles) ClearNameFilter();
   if (m_pages != nullptr) m_pages->ShowPage(page);
   // Off the file page its selection's line goes from the status bar.
   if (page != kGroupPageFiles) UpdateStatusBar(nullptr);
@@ -586,6 +620,7 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   }
   // Going up or staying restores the item selected there; so do back and forward.
   if (!m_historyNavigation && SameOrBelow(localPath, m_currentFolder)) m_historyNavigation = true;
+  if (!EqualsIgnoringCase(localPath, m_currentFolder)) ClearNameFilter();  // another folder: every row
   m_currentFolder = localPath;
   m_reselect.clear();
   if (m_historyNavigation) {
@@ -632,6 +667,7 @@ LRESULT CDlgNetGroup::OnFolderCached(const GroupFolderRequest* request) {
   m_reselect.clear();
   SwitchPage(kGroupPageFiles);
   if (m_pages != nullptr) m_pages->ShowListing(request->gid, listing, reselect);
+  ApplyNameFilter();  // a fresh listing of the folder keeps the filter typed
   UpdateToolbarState();
   PostMessageW(m_hWnd, WM_GROUP_LAST_SEGMENT_ARROW, 0, 0);
   return 0;
@@ -808,6 +844,8 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
     else if (id == kSignIn && !m_currentGid.empty()) m_groups.SignIn(m_currentGid);
     else if ((id == kCreate || id == kFind) && m_currentPage == kGroupPageList && m_pages != nullptr)
       m_pages->OnHomeAction(id);
+  } else if (msg.Type == NotifyTextChanged && id == kSearch) {
+    ApplyNameFilter();
   } else if (msg.Type == NotifyPathNavigate && id == kPath) {
     CUIFilePathCtrl* path = PathBar();
     std::wstring gid, remote;

@@ -395,8 +395,23 @@ void CGroupFileListView::DownloadToChosenFolder() {
 }
 
 void CGroupFileListView::DownloadSelection(const std::wstring& target) {
+  if (target.empty()) return;
+  // The rows' data, read under the list's lock, go to the client's copy window.
+  std::vector<FileCopyItem> items;
+  m_list.Lock();
+  for (int row : m_list.GetSelectedItems(true)) {
+    const auto* data = static_cast<const FileListItem*>(m_list.GetItemData(row));
+    if (data == nullptr) continue;
+    FileCopyItem item(*data);
+    item.path = m_list.GetItemName(row).GetString();
+    item.inGroup = 1;
+    items.push_back(std::move(item));
+  }
+  m_list.Unlock();
+  if (!items.empty() && m_dialogHost != nullptr && m_dialogHost->CopyItemsToLocal(items, CurrentFolderKey(), target))
+    return;
   const std::vector<CloudFileInfo> records = SelectedRecords();
-  if (!records.empty() && !target.empty()) m_groups->DownloadFiles(GetGroupId(), records, target);
+  if (!records.empty()) m_groups->DownloadFiles(GetGroupId(), records, target);
 }
 
 void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {

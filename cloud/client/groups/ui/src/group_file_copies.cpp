@@ -173,7 +173,19 @@ void CGroupFileListView::ImportFromCloud() {
     PostedRecords<GroupImportPaths>::Take(number);
 }
 
-void CGroupFileListView::OnImportPaths(const std::vector<std::wstring>& mirrorPaths) {
+std::vector<std::wstring> CGroupFileListView::MirrorItems(const std::vector<std::wstring>& paths) const {
+  std::vector<std::wstring> inside;
+  IGroupEngineBinding* binding = m_groups != nullptr ? m_groups->GetBinding() : nullptr;
+  std::wstring root = binding != nullptr ? binding->GetDiskRoot() : std::wstring();
+  root = WithoutTrailingSlashes(root);
+  if (root.empty()) return inside;
+  for (const std::wstring& path : paths)
+    if (path.size() > root.size() + 1 && CCloudCmdGroup::IsPathPrefix(root + L"/", path) && !IsOwnClipboardMarkerFile(path))
+      inside.push_back(path);
+  return inside;
+}
+
+void CGroupFileListView::OnImportPaths(const std::vector<std::wstring>& mirrorPaths, const std::wstring& remoteFolder) {
   if (mirrorPaths.empty() || GetGroupId().empty() || RefuseWhileCopying()) return;
   auto* dialog = new CDumpFileOperate(Owner(), CCloudSafeBoxMgr::Instance(), &Host(), m_groups);
   dialog->SetGroupId(GetGroupId());
@@ -183,7 +195,8 @@ void CGroupFileListView::OnImportPaths(const std::vector<std::wstring>& mirrorPa
   dialog->SetPrompt(Prompt());
   m_transferDialog.Reset(dialog);
   // Shown only when the copy started; one the manager refused leaves no window.
-  if (m_groups->DumpFromPan(GetGroupId(), m_remoteFolder, mirrorPaths, dialog)) ShowTransferDialog();
+  if (m_groups->DumpFromPan(GetGroupId(), remoteFolder.empty() ? m_remoteFolder : remoteFolder, mirrorPaths, dialog))
+    ShowTransferDialog();
 }
 
 void CGroupFileListView::OnDumpDialogClosed() {
@@ -212,14 +225,27 @@ void CGroupFileListView::SetupDragDrop() {
     DownloadDraggedItems(items, folder);
   };
   services.isInSyncFolder = [this](const std::wstring& path) { return IsDropFolder(path); };
-  // The client's own items are not taken here.
+  // The client's own items are not taken here, but for the files of the user's own space,
+  // which are copied into the group folder.
   services.isGroupPath = [](const std::wstring&) { return true; };
+  services.takesOwnItems = [this](const std::vector<std::wstring>& sources, const std::wstring& target) {
+    return IsDropFolder(target) && !sources.empty() && MirrorItems(sources).size() == sources.size();
+  };
   services.handleDroppedFiles = [this](HWND, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                        const std::vector<std::wstring>&) { return TakeDrop(data, folder, effect); };
   m_list.SetDragDrop(std::make_unique<CFileListDragDrop>(m_list, std::move(services)));
 }
 
 void CGroupFileListView::DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder) {
+  if (folder.empty()) return;
+  std::vector<FileCopyItem> chosen;
+  for (const FileCopyItem& item : items)
+    if (item.topLevel != 0) {
+      chosen.push_back(item);
+      chosen.back().inGroup = 1;
+    }
+  if (!chosen.empty() && m_dialogHost != nullptr && m_dialogHost->CopyItemsToLocal(chosen, CurrentFolderKey(), folder))
+    return;
   std::vector<CloudFileInfo> records;
   for (const FileCopyItem& item : items) {
     CloudFileInfo record;
@@ -244,7 +270,18 @@ LRESULT CGroupFileListView::OnBeginDrag(int row) {
 int CGroupFileListView::TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect) {
   if (effect == DROPEFFECT_NONE || m_groups == nullptr || !IsDropFolder(folder)) return 0;
   const std::vector<std::wstring> files = DroppedLocalFiles(data);
-  if (files.empty()) return 0;
+  if (files.empty()) {
+    // Files of the user's own space dragged from the net-disk view: copied into the folder.
+    IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
+    std::wstring ownFolder, gid, remote;
+    std::vector<std::wstring> own;
+    if (object == nullptr || !IsOwnDataObject(object, ownFolder)) return 0;
+    GetClipboardFilesFromDataObject(object, own);
+    own = MirrorItems(own);
+    if (own.empty() || !CCloudCmdGroup::SplitGroupLocalPath(folder, gid, remote) || gid != GetGroupId()) return 0;
+    OnImportPaths(own, remote.empty() ? std::wstring(L"/") : remote);
+    return 1;
+  }
   UploadFiles(files, IsFolderShown(folder) ? std::wstring() : folder);
   return 1;
 }

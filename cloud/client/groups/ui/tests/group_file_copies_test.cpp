@@ -121,6 +121,56 @@ TEST_F(GroupFileCopiesTest, ImportIsAskedFirstThenCopiesIntoTheFolderShownWithCl
   EXPECT_EQ(files->List().GetItemCount(1), 2);
 }
 
+// Files of the user's own space dragged from the net-disk view onto a folder row are copied
+// into that group folder ("复制到 docs"), followed in the copy dialog; items of the own format
+// from outside the mirror are refused.
+TEST_F(GroupFileCopiesTest, CloudFilesDroppedOnAFolderRowAreCopiedIntoIt) {
+  ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_EQ(groups.DumpToPan(L"101", L"/save", {L"/a.txt"}), 1);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  ASSERT_EQ(Personal("File.getNodeByName", "/save/a.txt"), "0");
+  CFileListCtrlEx& list = files->List();
+  list.Layout(0, -1);
+  RECT rect{};
+  ASSERT_TRUE(AtRow(L"/docs", [&](int row) { return list.GetItemRect(row, &rect); }));
+  const CPoint onDocs((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  auto ownObject = [&](const std::vector<std::wstring>& paths) {
+    FORMATETC format{};
+    STGMEDIUM medium{};
+    EXPECT_EQ(FillDataObjectWithFiles(&format, &medium, {EnsureClipboardMarkerFile()}), S_OK);
+    IDataObject* object = nullptr;
+    EXPECT_EQ(CreateDataObject(&format, &medium, &object, 1), S_OK);
+    FORMATETC ownFormat{};
+    SetFormatEtc(&ownFormat, static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), nullptr, DVASPECT_CONTENT, -1,
+                 TYMED_HGLOBAL);
+    STGMEDIUM ownMedium{};
+    ownMedium.tymed = TYMED_HGLOBAL;
+    ownMedium.hGlobal = MakeOwnClipboardBlock(mirror.Root() + L"/", paths);
+    EXPECT_EQ(object->SetData(&ownFormat, &ownMedium, TRUE), S_OK);
+    auto data = std::make_unique<COleDataObject>();
+    data->Attach(object, TRUE);
+    return data;
+  };
+  // Not of the mirror: refused.
+  auto outside = ownObject({L"/elsewhere/x.txt"});
+  EXPECT_EQ(list.OnDragEnter(&list, outside.get(), 0, onDocs), DROPEFFECT_NONE);
+  list.OnDragLeave(&list);
+  auto own = ownObject({MirrorPath(L"/save/a.txt")});
+  EXPECT_EQ(list.OnDragEnter(&list, own.get(), 0, onDocs), DROPEFFECT_COPY);
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(list.GetDragDrop());
+  ASSERT_NE(dnd, nullptr);
+  EXPECT_STREQ(dnd->LastDropDescription().szMessage, L"复制到 %1");
+  EXPECT_STREQ(dnd->LastDropDescription().szInsert, L"docs");
+  EXPECT_EQ(list.OnDropEx(&list, own.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, onDocs), DROPEFFECT_COPY);
+  CDumpFileOperate* dialog = EndedDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Status(*dialog).rfind(L"导入成功。", 0), 0u) << win::WideToUtf8(Status(*dialog));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 2));
+  EXPECT_GE(Row(L"/docs/a.txt"), 0);
+}
+
 TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUnderTheCursor) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
@@ -233,6 +283,49 @@ TEST_F(GroupFileCopiesTest, RowsTakenOutIntoALocalFolderAreDownloadedThere) {
   EXPECT_EQ(fetched, (std::vector<std::pair<std::wstring, std::wstring>>{{L"/a.txt", target},
                                                                         {L"/docs/inner.txt", target + L"/docs"}}));
   EXPECT_TRUE(dnd->PendingItems().empty());
+}
+
+// With the client's copy window the downloads of the tool bar and of a drag out go there (it
+// lists their folders in its waiting box), as group items by their cache paths; the group
+// manager downloads nothing itself.
+TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  host.copyWindow = true;
+  files->SetConfig(config.get());
+  Select({L"/a.txt", L"/docs"});
+  boxes.downloadFolder = mirror.Folder("down");
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
+  const auto& copy = host.copiesToLocal[0];
+  EXPECT_EQ(copy.target, mirror.Folder("down"));
+  EXPECT_EQ(copy.sourceFolder + L"/a.txt", files->RowKey(L"/a.txt"));  // the folder shown
+  std::vector<std::wstring> paths;
+  for (const FileCopyItem& item : copy.items) {
+    EXPECT_EQ(item.inGroup, 1);
+    paths.push_back(item.path);
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::wstring> rows{files->RowKey(L"/a.txt"), files->RowKey(L"/docs")};
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(paths, rows);
+
+  // A drag out into a local folder.
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(files->List().GetDragDrop());
+  ASSERT_NE(dnd, nullptr);
+  Select({L"/a.txt"});
+  IDataObject* data = win::NewDataObject();
+  ASSERT_TRUE(dnd->OfferSelectionOnClipboard(data));
+  data->Release();
+  const std::wstring target = mirror.Folder("out/taken");
+  std::ofstream(win::WideToUtf8(target + L"/" + kClipboardMarkerName)).close();
+  dnd->OnItemAppeared(target + L"/" + kClipboardMarkerName, L"");
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 2; }));
+  ASSERT_EQ(host.copiesToLocal[1].items.size(), 1u);
+  EXPECT_EQ(host.copiesToLocal[1].items[0].path, files->RowKey(L"/a.txt"));
+  EXPECT_EQ(host.copiesToLocal[1].target, target);
+  std::lock_guard<std::mutex> hold(binding.lock);
+  EXPECT_TRUE(binding.downloads.empty());
 }
 
 using dlgtest::PutOnClipboard;

@@ -171,6 +171,19 @@ class RecordingHost : public skydesk::IGroupDialogHost {
   }
   bool HasPropertiesWindow() override { return hasProperties; }
   void ShowProperties(HWND, const std::vector<std::wstring>& keys) override { properties.push_back(keys); }
+  // The copy window: offered when `copyWindow`, its downloads written down.
+  struct CopyToLocal {
+    std::vector<FileCopyItem> items;
+    std::wstring sourceFolder, target;
+  };
+  bool copyWindow = false;
+  std::vector<CopyToLocal> copiesToLocal;
+  bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                        const std::wstring& target) override {
+    if (!copyWindow) return false;
+    copiesToLocal.push_back({items, sourceFolder, target});
+    return true;
+  }
   std::vector<std::wstring> sleep, links;
   std::vector<int> posted;
   int syncStatus = 0;

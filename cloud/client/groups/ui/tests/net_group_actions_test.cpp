@@ -6,6 +6,7 @@
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
+#include "ui/search_ctrl.h"
 
 using namespace net_group_test;
 
@@ -628,4 +629,41 @@ TEST_F(NetGroupActionsTest, WhileAnotherFolderLoadsTheButtonsAndStatusLineForget
   EXPECT_EQ(enabled, std::vector<int>{});
   EXPECT_EQ(line, std::vector<std::wstring>{});
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); }));
+}
+
+// The file page's search box: what the user types there shows only the rows of the folder shown
+// whose name holds it; another folder empties the box and shows every row; off the file page
+// the box takes no text.
+TEST_F(NetGroupActionsTest, TheSearchBoxFiltersTheRowsOfTheFolderShownByName) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  auto* box = dynamic_cast<CUISearchCtrl*>(view->GetControl(CDlgNetGroup::kSearch));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->IsEnabled());  // the home page
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(box->IsEnabled());
+  auto shown = [&] {
+    std::vector<std::wstring> names;
+    CListItemsLock hold(files->List());
+    for (int row = 0; row < files->List().GetItemCount(1); ++row)
+      if (files->List().IsItemEnabled(row)) names.push_back(files->List().GetCellText(row, 0).GetString());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(shown(), (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  // A click into the box, then the keys.
+  const RECT r = box->GetPos();
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                            [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return box->GetEditWindow() != nullptr; }));
+  dlgtest::TypeThroughLoop(Hwnd(), L"OC");
+  ASSERT_TRUE(PumpUntil([&] { return shown() == std::vector<std::wstring>{L"docs"}; }));
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Backspace);
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Backspace);
+  dlgtest::TypeThroughLoop(Hwnd(), L"zz");
+  ASSERT_TRUE(PumpUntil([&] { return shown().empty(); }));
+  EXPECT_EQ(files->List().GetItemCount(1), 2);  // hidden, not gone
+  // Into the folder: the box is emptied, every row of it shows.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  EXPECT_TRUE(std::wstring(box->GetText().GetData()).empty());
+  EXPECT_EQ(shown(), std::vector<std::wstring>{L"inner.txt"});
 }

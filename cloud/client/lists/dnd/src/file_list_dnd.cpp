@@ -559,6 +559,11 @@ DROPEFFECT CFileListDragDrop::HandleDrop(COleDataObject* data, DWORD keyState, c
       return refuse(DROPIMAGE_NONE, message, true);
     accepted = true;
   }
+  if (!accepted && own && m_services.takesOwnItems && m_services.takesOwnItems(m_lstDraggedPaths, target)) {
+    const std::wstring alias = m_list.GetFolderAlias(target.c_str());
+    SetDropDescription(object, DROPIMAGE_COPY, L"复制到 %1", (alias.empty() ? FileNameOf(target) : alias).c_str());
+    return DROPEFFECT_COPY;
+  }
   if (!accepted) {
     if (own && desk::IsCategoryOrVirtualPath(sourceFolder) && !toRecycleBin) {
       if (desk::EqualsNoCase(sourceFolder, target)) return refuse(DROPIMAGE_INVALID, L"", false);

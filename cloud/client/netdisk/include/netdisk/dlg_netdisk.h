@@ -67,6 +67,9 @@ constexpr UINT WM_NETDISK_RESET_ROOT = WM_USER + 2002;
 // low word), or removed with its branch once the folder is gone (wParam a handed-out path).
 constexpr UINT WM_SELECT_TREE_PATH = WM_USER + 2027;
 constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
+// The main window folded or unfolded the left pane (its WM_TOGGLE_LEFT_PANE, the same number
+// it posts to every view): the pane and its side-bar button follow "NetDiskLeftPaneExpand".
+constexpr UINT WM_UPDATE_EXPAND_BUTTON = WM_USER + 1101;
 // The engine made a file's thumbnail (wParam a handed-out path): its picture is asked for.
 constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 
@@ -99,6 +102,12 @@ class INetDiskViewHost {
   virtual void SendTipMessage(const std::wstring& /*text*/) {}
   // Opens a file of the cloud space (from its local copy, or through the engine).
   virtual void OpenSyncedFile(const std::wstring& /*path*/) {}
+  // Opens the picture viewer over the pictures (the folder's, in the list's order) at start;
+  // false when this host has none, and the picture is then opened as another file.
+  virtual bool ViewPictures(CDlgNetDisk& /*view*/, const std::vector<std::wstring>& /*pictures*/,
+                            const std::wstring& /*start*/) {
+    return false;
+  }
   // Whether the client plays or shows the file itself; its row then carries the video mark.
   // Asked for every file row on the binding's worker thread. The default: the extension is
   // one of the engine's video types (the videos category).
@@ -239,6 +248,18 @@ class INetDiskViewHost {
 
  private:
   int m_nShowGuide = 1;
+};
+
+// One root entry of the left pane: the place it stands for and the name the list gives that
+// place's folder (ApplyFolderAliases).
+struct NavPaneEntry {
+  int id = 0;
+  int parentId = -1;  // -1: a top entry
+  int kind = 0;       // 0 the disk root, 2 the category root, 3 a category, 8 browser downloads, 6 the recycle bin
+  TUIImageInfo image;  // a three-frame strip of the skin
+  std::wstring text;
+  std::wstring path;
+  std::wstring parentPath;
 };
 
 class CDlgNetDisk : public CComSkinDialog,
@@ -382,8 +403,12 @@ class CDlgNetDisk : public CComSkinDialog,
   LRESULT OnListSortChanged(LPARAM byUser);
   // WM_LIST_PREPARE_DRAG: the drag's picture, the 96-pixel picture of the row's path; 0.
   LRESULT OnListPrepareDrag(int row);
-  // 1 when the path is known to the binding.
+  // 1 when the path is known to the binding. A picture goes to the host's picture viewer
+  // (ViewPictures) over FolderPictures.
   int OpenListItem(const std::wstring& path);
+  // The pictures of the folder shown in the list's order (files of the binding's picture
+  // types); the picture alone when it is not among them.
+  std::vector<std::wstring> FolderPictures(const std::wstring& picture);
   // 0 accepts the new text, 1 keeps the old one.
   LRESULT OnListRenameDone(ItemRenameInfo* info);
   LRESULT OnListQueryIsFolder(int row);
@@ -569,6 +594,8 @@ class CDlgNetDisk : public CComSkinDialog,
   int CollapsedLeftWidth() const { return m_nCollapsedLeftWidth; }
   // The side-bar button (1008): the pane collapses (its width kept) or comes back.
   void ToggleLeftPane();
+  // WM_UPDATE_EXPAND_BUTTON: the pane takes the state stored in the settings (none: it stays).
+  void FollowLeftPaneSetting();
   // The splitter (1001) was moved: the tree takes its new left edge as width, stored when it
   // lies in 138 to 233.
   void OnSplitterMoved();
@@ -586,6 +613,14 @@ class CDlgNetDisk : public CComSkinDialog,
   void SaveFolderIconSize(int size);
   // WM_NETDISK_RESET_ROOT: the path bar and the list go back to the disk root with its size.
   LRESULT OnResetRoot(WPARAM wParam);
+  // The left pane's root entries: all files, the category root with its four category folders,
+  // browser downloads and the recycle bin (made once while the list is set up).
+  void BuildPaneEntries();
+  const std::vector<NavPaneEntry>& PaneEntries() const { return m_vecPaneEntries; }
+  // The list names the entries' folders by the entries' texts (its drop descriptions; a named
+  // place takes drops the list's rules allow though it lies outside the disk root); not the
+  // disk root and browser downloads, which are folders of the disk.
+  void ApplyFolderAliases();
   // The search button: "clear" (mode 1) while a text stands in the box without the focus.
   void UpdateSearchIcon();
   int SearchButtonMode() const { return m_nSearchMode; }
@@ -784,6 +819,7 @@ class CDlgNetDisk : public CComSkinDialog,
   std::map<std::wstring, std::wstring> m_mapPastedTargets;  // cut source -> its pasted target (window thread)
   std::vector<std::wstring> m_vecSavedPaths;  // carried entries directly in the disk root, until the notice
   std::unique_ptr<BindingExplorerCatalogue> m_pTreeCatalogue;  // the tree's folders
+  std::vector<NavPaneEntry> m_vecPaneEntries;  // window thread
   std::wstring m_strPreSearchFolder;  // the folder shown when a search began (window thread)
   std::wstring m_strLastMoveTarget;  // the folder last chosen by "move to"; the picker opens there
 

@@ -490,6 +490,8 @@ void CDlgNetDisk::SetupList() {
   m_wndList.SetColumnLink(6, true);
   m_wndList.ShowPlaceholderRow(true, L"上传文件");
   SetIconSizeAndLayout(m_nIconSize, m_nIconSize, 1);
+  BuildPaneEntries();
+  ApplyFolderAliases();
 }
 
 void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
@@ -1044,9 +1046,30 @@ int CDlgNetDisk::OpenListItem(const std::wstring& path) {
     ShowFolder(path);
     return 1;
   }
+  // A picture opens in the picture viewer over the pictures of its folder.
+  if (m_binding.IsImageType(path) && m_pHost->ViewPictures(*this, FolderPictures(path), path)) return 1;
   if (record.state == skyapi::kItemUploading || record.state == 8) return 1;  // not while uploading
   m_pHost->OpenSyncedFile(path);
   return 1;
+}
+
+std::vector<std::wstring> CDlgNetDisk::FolderPictures(const std::wstring& picture) {
+  // The rows of the folder shown in their order, files of the binding's picture types; a
+  // picture of another folder (a search result's) stands alone.
+  std::vector<std::wstring> rows;
+  m_wndList.Lock();
+  const int count = m_wndList.GetItemCount(1);
+  for (int row = 0; row < count; ++row) {
+    const auto* record = static_cast<const FileListItem*>(m_wndList.GetItemData(row));
+    if (record == nullptr || record->isFolder) continue;
+    rows.emplace_back(m_wndList.GetItemName(row).GetString());
+  }
+  m_wndList.Unlock();
+  std::vector<std::wstring> pictures;
+  for (std::wstring& row : rows)
+    if (m_binding.IsImageType(row)) pictures.push_back(std::move(row));
+  if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) pictures = {picture};
+  return pictures;
 }
 
 LRESULT CDlgNetDisk::OnListRenameDone(ItemRenameInfo* info) {
@@ -1852,8 +1875,25 @@ void CDlgNetDisk::DownloadSelection(int id) {
   const std::wstring target =
       TrimSlashes(id == kFileMenuDownloadTo ? m_pHost->ChooseDownloadFolder(m_hWnd) : m_pHost->DesktopFolder());
   if (target.empty()) return;
+  if (m_pHost->IsInSyncFolder(*this, target)) {
+    m_pHost->SendTipMessage(L"不支持的操作。为了防止误操作，\r\n请使用右键->下载到本地缓存。");
+    return;
+  }
+  // The rows' records, read under the list's lock, go to the application's copy window.
+  std::vector<FileCopyItem> items;
+  m_wndList.Lock();
+  for (int row : m_wndList.GetSelectedItems(true)) {
+    const auto* record = static_cast<const FileListItem*>(m_wndList.GetItemData(row));
+    if (record == nullptr) continue;
+    FileCopyItem item(*record);
+    const CString name = m_wndList.GetItemName(row);
+    if (!name.IsEmpty()) item.path = name.GetString();
+    items.push_back(std::move(item));
+  }
+  m_wndList.Unlock();
   if (m_nClipboardMode != 2) m_vecCutPaths.clear();
-  DownloadInto(SelectedPaths(), target);
+  if (!items.empty()) m_pHost->StartCopyToFolder(*this, std::move(items), target);
+  SetTimer(m_hWnd, kTimerToolbar, 1000, nullptr);
 }
 
 bool CDlgNetDisk::DownloadInto(const std::vector<std::wstring>& paths, const std::wstring& folder) {
@@ -2138,6 +2178,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_PREPARE_DRAG: return OnListPrepareDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: return OnListDragHoverOpen(lParam);
     case WM_LIST_UPLOAD_REQUEST: OnUpload(); return 0;
+    case WM_UPDATE_EXPAND_BUTTON: FollowLeftPaneSetting(); return 0;
     case WM_LIST_COMMAND: return OnListCommand(static_cast<int>(wParam), lParam);
     case WM_LIST_CONTEXT_MENU: return OnListContextMenu(wParam, lParam);
     case WM_CANCEL_SHARE_RESULT: return OnCancelShareResult(wParam);

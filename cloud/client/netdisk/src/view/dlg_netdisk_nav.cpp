@@ -229,9 +229,12 @@ LRESULT CDlgNetDisk::OnNavigatePath(WPARAM wParam, LPARAM showItself) {
   std::wstring target;
   if (showItself == 0) {
     // The item in its folder: the row is selected once the folder's listing arrives.
+    // The disk root is listed though the engine keeps no record of it.
     const std::wstring parent = ParentOf(path);
     desk::FileItemRecord parentRecord;
-    if (parent.empty() || !m_binding.GetFileInfo(parent, parentRecord)) return 0;
+    if (parent.empty() || (Lower(parent) != Lower(TrimSlashes(m_binding.GetDiskRoot())) &&
+                           !m_binding.GetFileInfo(parent, parentRecord)))
+      return 0;
     {
       std::lock_guard<std::mutex> hold(m_csShared);
       m_strSelectKey = path;
@@ -347,6 +350,37 @@ std::wstring EntryOfPlace(const std::wstring& path) {
 }
 
 }  // namespace
+
+void CDlgNetDisk::BuildPaneEntries() {
+  m_vecPaneEntries.clear();
+  auto add = [this](int id, int parent, int kind, const wchar_t* image, std::wstring text, std::wstring path,
+                    std::wstring parentPath) {
+    m_vecPaneEntries.push_back(
+        NavPaneEntry{id, parent, kind, SkinImage(image, 3), std::move(text), std::move(path), std::move(parentPath)});
+  };
+  add(0, -1, 0, L"icon_mydisk.png", L"所有文件", L"所有文件", L"所有文件");
+  add(1, -1, 2, L"icon_types.png", desk::kCategoryRootName, desk::kCategoryRootName, desk::kCategoryRootName);
+  static const wchar_t* const kCategoryImages[] = {L"icon_doc.png", L"icon_pic.png", L"icon_music.png",
+                                                   L"icon_video.png"};
+  const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
+  for (size_t i = 0; i < folders.size() && i < 4; ++i) {
+    const std::wstring& folder = folders[i];
+    const size_t cut = folder.find_last_of(L'/');
+    add(static_cast<int>(3 + i), 1, 3, kCategoryImages[i], cut == std::wstring::npos ? folder : folder.substr(cut + 1),
+        folder, cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut));
+  }
+  add(14, -1, 8, L"icon_browser.png", desk::kFromBrowserName, desk::kFromBrowserName, m_binding.GetDiskRoot());
+  add(12, -1, 6, L"icon_recycle.png", desk::kRecycleBinName, desk::kRecycleBinName, desk::kRecycleBinName);
+}
+
+void CDlgNetDisk::ApplyFolderAliases() {
+  for (const NavPaneEntry& entry : m_vecPaneEntries) {
+    if (entry.kind == 0 || entry.kind == 8) continue;
+    std::wstring path = entry.path;
+    while (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+    if (!path.empty()) m_wndList.SetFolderAlias(path.c_str(), entry.text.c_str());
+  }
+}
 
 CUITree* CDlgNetDisk::FolderTree() { return dynamic_cast<CUITree*>(GetControl(kFolderTree)); }
 

@@ -58,6 +58,12 @@ void CDlgNetDisk::ToggleLeftPane() {
   InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+void CDlgNetDisk::FollowLeftPaneSetting() {
+  CUIConfig* config = m_pHost->UiConfig();
+  if (config != nullptr && (config->GetNetDiskLeftPaneExpand() != 0) != (m_nLeftWidth > 0)) ToggleLeftPane();
+  UpdateSideBarButton();
+}
+
 void CDlgNetDisk::OnSplitterMoved() {
   CUIControl* splitter = GetControl(kSplitter);
   if (splitter == nullptr || FolderTree() == nullptr || m_nLeftWidth == 0) return;

@@ -164,6 +164,28 @@ TEST_F(NetDiskPaneTest, TheSideBarButtonFoldsThePaneAndBringsItBack) {
   EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"收起侧边栏");
 }
 
+// The main window's toggle (stored, then WM_UPDATE_EXPAND_BUTTON to every view): the pane and
+// its button follow the stored state; the message with the state unchanged changes nothing.
+TEST_F(NetDiskPaneTest, ThePaneFollowsTheMainWindowsToggleOfTheSetting) {
+  config->SetNetDiskLeftWidth(180);
+  CreateView(host);
+  ASSERT_EQ(ListLeft(), 183);
+  config->SetNetDiskLeftPaneExpand(0);
+  PostMessageW(dlg->GetHWND(), WM_UPDATE_EXPAND_BUTTON, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->LeftPaneWidth() == 0; }));
+  EXPECT_EQ(ListLeft(), 0);
+  EXPECT_FALSE(dlg->FolderTree()->IsVisible());
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"展开侧边栏");
+  PostMessageW(dlg->GetHWND(), WM_UPDATE_EXPAND_BUTTON, 0, 0);
+  dlgtest::PumpOnce();
+  EXPECT_EQ(dlg->LeftPaneWidth(), 0);
+  config->SetNetDiskLeftPaneExpand(1);
+  PostMessageW(dlg->GetHWND(), WM_UPDATE_EXPAND_BUTTON, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->LeftPaneWidth() == 180; }));
+  EXPECT_EQ(ListLeft(), 183);
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"收起侧边栏");
+}
+
 // The splitter: a drag in 138 to 233 resizes the pane and is stored; a place beyond it (a
 // forced move) resizes the pane and keeps the stored width; a narrower pane is laid out by
 // timer 2119 (5 ms, which the window layer raises to its 10 ms minimum).

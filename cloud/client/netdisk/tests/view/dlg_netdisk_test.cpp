@@ -104,6 +104,14 @@ class ScriptedViewHost : public INetDiskViewHost {
     copiedOut.emplace_back(paths, folder);
   }
   std::vector<std::wstring> MarkerWatchFolders() override { return markerFolders; }
+  // The picture viewer: offered when `viewer`, its runs written down (pictures, start).
+  bool viewer = false;
+  std::vector<std::pair<std::vector<std::wstring>, std::wstring>> viewed;
+  bool ViewPictures(CDlgNetDisk&, const std::vector<std::wstring>& pictures, const std::wstring& start) override {
+    if (!viewer) return false;
+    viewed.emplace_back(pictures, start);
+    return true;
+  }
   std::vector<int> events;  // the usage events counted
   void RecordStatEvent(int event) override { events.push_back(event); }
   std::vector<std::wstring> placesOpened;
@@ -1022,14 +1030,22 @@ TEST_F(NetDiskCommandTest, TransferDownloadAndFolderCommandsReachTheEngine) {
   Command(kFileMenuDownloadTo);
   EXPECT_EQ(viewHost.tips.back(), L"不支持的操作。为了防止误操作，\r\n请使用右键->下载到本地缓存。");
   EXPECT_EQ(engine->Count("DownloadFile"), downloads + 1);
+  EXPECT_TRUE(viewHost.copiedOut.empty());
+  // Outside it the rows go to the application's copy window.
+  using Copied = std::pair<std::vector<std::wstring>, std::wstring>;
+  auto sorted = [](Copied c) {
+    std::sort(c.first.begin(), c.first.end());
+    return c;
+  };
   viewHost.downloadFolder = outside;
   Command(kFileMenuDownloadTo);
-  ASSERT_EQ(engine->Count("DownloadFile"), downloads + 3);
-  EXPECT_EQ(engine->Last("DownloadFile")->b, outside);
+  ASSERT_EQ(viewHost.copiedOut.size(), 1u);
+  EXPECT_EQ(sorted(viewHost.copiedOut.back()), Copied({At(L"c.txt"), At(L"s.txt")}, outside));
   viewHost.desktop = temp.Path("Desktop");
   Command(kFileMenuDownloadDesktop);
-  ASSERT_EQ(engine->Count("DownloadFile"), downloads + 5);
-  EXPECT_EQ(engine->Last("DownloadFile")->b, viewHost.desktop);
+  ASSERT_EQ(viewHost.copiedOut.size(), 2u);
+  EXPECT_EQ(sorted(viewHost.copiedOut.back()), Copied({At(L"c.txt"), At(L"s.txt")}, viewHost.desktop));
+  EXPECT_EQ(engine->Count("DownloadFile"), downloads + 1);
 
   Command(kFileMenuRetryTransfers);
   EXPECT_EQ(engine->Count("RestartSync"), 1u);
@@ -1061,6 +1077,72 @@ TEST_F(NetDiskCommandTest, TransferDownloadAndFolderCommandsReachTheEngine) {
   EXPECT_EQ(engine->Count("RemoveItem"), removes);
   EXPECT_EQ(engine->Count("DownloadFile"), fetched);
   EXPECT_TRUE(viewHost.questions.empty());
+}
+
+// A double click on a picture's row opens the picture viewer over the folder's pictures in the
+// list's order; without a viewer the picture opens as any file. "下载到..." from the row's
+// menu hands the rows to the copy window.
+TEST_F(NetDiskCommandTest, APictureOpensTheViewerAndTheMenusDownloadGoesToTheCopyWindow) {
+  FileItemRecord a = Item(At(L"a.jpg")), b = Item(At(L"b.jpg")), doc = Item(At(L"doc.txt")),
+                 sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  for (const auto& r : {a, b, doc, sub}) Known(r);
+  ListRoot({a, b, doc, sub});
+  auto doubleClick = [&](const std::wstring& path) {
+    RECT rc{};
+    {
+      CListItemsLock lock(dlg->List());
+      ASSERT_TRUE(dlg->List().EnsureVisible(Row(path)));
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+      CListItemsLock lock(dlg->List());
+      return dlg->List().GetItemRect(Row(path), &rc) && rc.bottom > rc.top;
+    }));
+    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    HWND list = dlg->List().GetSafeHwnd();
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    PumpOnce();
+  };
+  viewHost.viewer = true;
+  doubleClick(At(L"b.jpg"));
+  ASSERT_TRUE(PumpUntil([&] { return !viewHost.viewed.empty(); }));
+  std::vector<std::wstring> pictures = viewHost.viewed[0].first;
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::wstring>{At(L"a.jpg"), At(L"b.jpg")}));
+  EXPECT_EQ(viewHost.viewed[0].second, At(L"b.jpg"));
+  EXPECT_TRUE(viewHost.opened.empty());
+  doubleClick(At(L"doc.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !viewHost.opened.empty(); }));
+  EXPECT_EQ(viewHost.opened, std::vector<std::wstring>{At(L"doc.txt")});
+  EXPECT_EQ(viewHost.viewed.size(), 1u);
+  viewHost.viewer = false;
+  doubleClick(At(L"a.jpg"));
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.opened.size() == 2; }));
+  EXPECT_EQ(viewHost.opened.back(), At(L"a.jpg"));
+
+  // The menu's "下载到..." with the folder chosen outside the disk root.
+  Select({At(L"doc.txt"), At(L"a.jpg")});
+  viewHost.downloadFolder = temp.Path("outside");
+  CUIMenuButton* menu = dlg->MenuButton();
+  RECT rc{};
+  {
+    CListItemsLock lock(dlg->List());
+    ASSERT_TRUE(dlg->List().GetItemRect(Row(At(L"doc.txt")), &rc));
+  }
+  SendMessageW(dlg->List().GetSafeHwnd(), WM_RBUTTONUP, 0, MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+  ASSERT_NE(menu->GetMenuWindow(), nullptr);
+  CUISubMenu* to = Entry(menu->LevelItems(kFileMenuDownloadParent), kFileMenuDownloadTo);
+  ASSERT_NE(to, nullptr);
+  ASSERT_TRUE(to->IsEnabled());
+  menu->SetChosenIndex(menu->IndexOf(to));
+  menu->CloseMenu();
+  ASSERT_TRUE(PumpUntil([&] { return !viewHost.copiedOut.empty(); }));
+  std::vector<std::wstring> copied = viewHost.copiedOut[0].first;
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ(copied, (std::vector<std::wstring>{At(L"a.jpg"), At(L"doc.txt")}));
+  EXPECT_EQ(viewHost.copiedOut[0].second, temp.Path("outside"));
 }
 
 TEST_F(NetDiskCommandTest, TheRowsCancelColumnStopsADownloadAndAnUploadTheUserGivesUp) {
@@ -2383,6 +2465,40 @@ TEST_F(NetDiskDropTest, FilesDroppedOnATreeFolderGoIntoItAndTheClientsRootsTakeN
   EXPECT_EQ(copyHost.copies[0].sources, std::vector<std::wstring>{outside});
   EXPECT_EQ(copyHost.copies[0].target, At(L"sub"));
   EXPECT_EQ(tree->GetHotItem(), nullptr);  // the drag left: no item stays hot
+}
+
+// The left pane's entries name their places for the list: a category folder shown takes the
+// upload of a file of its kind dropped on the list ("复制到 文档"), not one of another kind.
+TEST_F(NetDiskDropTest, ACategoryFolderShownTakesDropsOfItsKindUnderItsEntrysName) {
+  const std::vector<NavPaneEntry>& entries = dlg->PaneEntries();
+  std::vector<int> ids;
+  for (const NavPaneEntry& e : entries) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int>{0, 1, 3, 4, 5, 6, 14, 12}));
+  const std::wstring documents = binding->GetCategoryFolders()[0];
+  EXPECT_EQ(entries[2].path, documents);
+  EXPECT_EQ(entries[2].text, L"文档");
+  EXPECT_EQ(entries[2].parentPath, desk::kCategoryRootName);
+  EXPECT_EQ(entries[6].parentPath, binding->GetDiskRoot());
+  EXPECT_EQ(dlg->List().GetFolderAlias(documents.c_str()), L"文档");
+  EXPECT_EQ(dlg->List().GetFolderAlias(desk::kRecycleBinName), desk::kRecycleBinName);
+  EXPECT_EQ(dlg->List().GetFolderAlias(desk::kFromBrowserName), L"");  // a folder of the disk
+
+  ListRoot({});
+  dlg->ShowFolder(documents);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == documents; }));
+  const std::wstring doc = temp.Path("outside/a.doc"), song = temp.Path("outside/b.mp3");
+  std::filesystem::create_directories(win::WideToUtf8(temp.Path("outside")));
+  for (const auto& f : {doc, song}) std::ofstream(win::WideToUtf8(f)) << "x";
+  QMimeData ofKind, other;
+  ofKind.setUrls({QUrl::fromLocalFile(QString::fromStdWString(doc))});
+  other.setUrls({QUrl::fromLocalFile(QString::fromStdWString(song))});
+  EXPECT_EQ(DragAndDrop(View(), &other, Blank()), Qt::IgnoreAction);
+  EXPECT_TRUE(copyHost.copies.empty());
+  EXPECT_EQ(DragAndDrop(View(), &ofKind, Blank()), Qt::CopyAction);
+  EXPECT_STREQ(dlg->ListDragDrop()->LastDropDescription().szMessage, L"复制到 %1");
+  EXPECT_STREQ(dlg->ListDragDrop()->LastDropDescription().szInsert, L"文档");
+  ASSERT_EQ(copyHost.copies.size(), 1u);
+  EXPECT_EQ(copyHost.copies[0].sources, std::vector<std::wstring>{doc});
 }
 
 // The list asks for a folder it was dragged over by the number of its path: the view shows it

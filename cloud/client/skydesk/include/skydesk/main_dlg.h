@@ -105,6 +105,9 @@ enum MainWindowMessage : UINT {
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
+  // Folds the navigation tree away or brings it back ("NetDiskLeftPaneExpand"); the net-disk
+  // view and my shares are posted the same number (their pane button, their list).
+  WM_TOGGLE_LEFT_PANE = WM_USER + 1101,
   WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (MainWindowText::Hand)
   // The signed-out panel of a picture-backup start: back to the login button and the
   // registration link; the login's failure (lParam the number of its text, MainWindowText::Hand) under it.
@@ -457,8 +460,9 @@ class CTaveloDlg : public CComSkinDialog {
   // Shows, restores and raises the window (WM_SHOW_MAIN_WINDOW); while locked the lock
   // screen comes up instead, with tellLocked telling why nothing else happens.
   void ShowMainWindow(bool tellLocked = false);
-  // Brings the net-disk tab up on the folder of a file in the sync mirror; false without
-  // the view or for a path without a folder.
+  // Brings the net-disk tab up on the folder of a file in the sync mirror, the file's row
+  // selected once listed (an item the engine does not know: its folder); false without the
+  // view or for a path without a folder.
   bool ShowInNetDisk(const std::wstring& localPath);
   // Brings the net-disk tab up inside a folder of the sync mirror; false without the view.
   bool OpenNetDiskFolder(const std::wstring& localFolder);
@@ -618,6 +622,7 @@ class CTaveloDlg : public CComSkinDialog {
   void CreateUserPanel(int left, int top);
   void LayoutUserPanel();
   void LayoutStatusBar();
+  void OnToggleLeftPane();
   void CreateTree(const RECT& rc);
   void CreateViews();
   void CreateView(int key, ViewSlot& slot);

@@ -19,6 +19,7 @@
 #include "albums/album_notify.h"
 #include "albums/thumb_strip.h"
 #include "mfc/cstring.h"
+#include "sharing/share_link_dialog.h"
 #include "viewer/picture_view.h"
 
 namespace desk {
@@ -102,10 +103,11 @@ class CDlgPictureViewEx : public CDlgPictureView, public CPhotoAblumNotify, publ
 };
 
 // What CAlbumPageWindows::viewer runs: the viewer, modal over the parent, on the album's
-// photos from `key`; answers the key shown last.
+// photos from `key`; answers the key shown last. Its share dialog gets the application's hooks
+// (the service pages, among them "申请个人认证", statistics and log).
 using AlbumViewerRunner =
     std::function<CString(HWND parent, const CString& xid, const std::vector<CString>& keys, const CString& key)>;
-AlbumViewerRunner MakeAlbumPictureViewerRunner(desk::ZErozeimpl* binding = nullptr);
+AlbumViewerRunner MakeAlbumPictureViewerRunner(desk::ZErozeimpl* binding = nullptr, ShareLinkHooks hooks = {});
 
 // The decodes of gone viewers not yet answered (their images are freed on arrival).
 size_t OrphanDecodeCount();

@@ -184,6 +184,9 @@ class IGroupViewPages {
   // The file page's side; the home page keeps the defaults.
   // The keys (local cache paths) of the selected rows, in row order.
   virtual std::vector<std::wstring> GetSelectedKeys() { return {}; }
+  // Shows only the rows whose name holds the text (substring) or starts with it; an empty
+  // text shows every row.
+  virtual void FilterByName(const std::wstring& text, bool substring) { (void)text, (void)substring; }
   // True while the loading page is shown.
   virtual bool IsLoading() { return false; }
   // Whether a command of WM_VIEW_COMMAND would act now (for the selection shown).
@@ -222,7 +225,7 @@ class IGroupViewPages {
 class CDlgNetGroup : public CComSkinDialog {
  public:
   enum : int {
-    kTree = 1001, kCreate = 1003, kFind = 1004, kBack = 1005, kForward = 1007, kPath = 1008, kRefresh = 1009,
+    kTree = 1001, kSearch = 1002, kCreate = 1003, kFind = 1004, kBack = 1005, kForward = 1007, kPath = 1008, kRefresh = 1009,
     kDetails = 1011, kSignIn = 1012, kSort = 1014, kView = 1015, kAdd = 1016, kDownload = 1017, kCollect = 1018,
     kDelete = 1019, kOpen = 1020, kSplitter = 1040,
   };
@@ -335,6 +338,11 @@ class CDlgNetGroup : public CComSkinDialog {
   int LeftWidth() const { return m_leftWidth; }
 
   void SwitchPage(int page);
+  // The search box's name filter over the file page's rows: its trimmed text, applied to the
+  // rows shown, and emptied (every row shown) when another folder or page comes.
+  std::wstring NameFilterText();
+  void ApplyNameFilter();
+  void ClearNameFilter();
   // The record to the main window's status bar (null: an empty one).
   virtual void UpdateStatusBar(const GroupSelectionStatus* status);
   CDlgGroupCard* Card() const { return m_card.get(); }

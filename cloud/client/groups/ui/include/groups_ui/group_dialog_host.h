@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "netdisk/file_records.h"
 #include "win/types.h"
 
 namespace skydesk {
@@ -35,6 +36,14 @@ class IGroupDialogHost {
   }
   // The client's properties window over cache paths of group items, modal over `owner`;
   // without one the properties command is not offered.
+  // Group rows downloaded into a local folder (their cache paths, marked as group items) go to
+  // the client's copy window, which first lists what lies in their folders in its waiting box;
+  // false when the application has none (the group manager then downloads them itself).
+  virtual bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                                const std::wstring& target) {
+    (void)items, (void)sourceFolder, (void)target;
+    return false;
+  }
   virtual bool HasPropertiesWindow() { return false; }
   virtual void ShowProperties(HWND owner, const std::vector<std::wstring>& keys) { (void)owner, (void)keys; }
 };

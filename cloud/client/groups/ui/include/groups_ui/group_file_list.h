@@ -121,7 +121,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // regard to case; an empty text shows every row. The filter holds over later listings of the
   // folder and ends when another folder opens; the page stays the file list while the folder
   // has rows, however many the filter shows.
-  void FilterByName(const std::wstring& text, bool substring);
+  void FilterByName(const std::wstring& text, bool substring) override;
   std::vector<std::wstring> GetSelectedKeys() override;
   bool IsLoading() override { return m_page == kPageLoading; }
   bool CanRunCommand(int command) override;
@@ -162,7 +162,11 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // The steps after the pickers: the copy started and its dialog shown. The chosen mirror
   // folder (-1 without the engine binding or a folder, else 0) and the chosen mirror paths.
   LRESULT OnCollectTarget(const std::wstring& mirrorFolder);
-  void OnImportPaths(const std::vector<std::wstring>& mirrorPaths);
+  // Files of the user's own space copied into a folder of the group (the one shown when the
+  // remote folder is empty), followed in the copy dialog.
+  void OnImportPaths(const std::vector<std::wstring>& mirrorPaths, const std::wstring& remoteFolder = {});
+  // Of the paths, those inside the user's own mirror; empty without the engine.
+  std::vector<std::wstring> MirrorItems(const std::vector<std::wstring>& paths) const;
   void OnDumpDialogClosed();
   CDumpFileOperate* TransferDialog() const { return m_transferDialog.Get(); }
   // A local folder the list's drops may go into: the folder shown or one of its folder rows.

@@ -30,6 +30,9 @@ struct FileListDropServices {
   std::function<bool(const std::wstring& path)> isCategoryRoot;
   std::function<bool(const std::wstring& path)> isSearchResultPath;
   std::function<bool(const std::wstring& path)> isGroupPath;
+  // The client's own items (their paths) a target takes as a copy though it refuses the
+  // others' (a group folder takes the files of the user's own space); unset: none.
+  std::function<bool(const std::vector<std::wstring>& sources, const std::wstring& target)> takesOwnItems;
   // True for a source folder whose own items only move (Ctrl does not make a copy).
   std::function<bool(const std::wstring& sourceFolder)> movesOnly;
   // 0 refuses, with the reason in message.
