@@ -3,6 +3,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "netdisk/cloud_dir_local.h"
+#include "netdisk/dlg_netdisk.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox/safebox_manager.h"
 #include "skydesk/app_files.h"
@@ -30,6 +31,18 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
     shown_ = icon;
   }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  // The net-disk view's record of its last copy or cut.
+  bool LastCloudCopy(std::wstring& source, bool& cut, std::vector<std::wstring>& paths) override {
+    CDlgNetDisk* view = main_.NetDiskView();
+    if (view == nullptr || view->ClipboardMode() == 0) return false;
+    std::vector<std::wstring> recorded;
+    view->GetClipboardPaths(recorded);
+    if (recorded.empty()) return false;
+    source = view->GetCutFolder();
+    cut = view->IsCutPending();
+    paths = std::move(recorded);
+    return true;
+  }
   // The move dialog's "查看": the net-disk tab inside the folder moved into.
   void OpenCloudFolder(const std::wstring& localPath) override { main_.OpenNetDiskFolder(localPath); }
   // Videos the client's player streams from the service.

@@ -249,6 +249,14 @@ void CSafeBoxChildOfFileDlg::PasteFromClipboard() {
     // that lets a file manager's paste fetch them.
     std::vector<std::wstring> listed;
     GetClipboardFileList(listed);
+    // Cloud items of the user's space: the main window's record of their copy names them
+    // while the clipboard still holds that copy (its list empty or the same).
+    std::wstring recordedSource;
+    bool recordedCut = false;
+    std::vector<std::wstring> recorded;
+    if (!fromSafeBox && m_owner.Host().LastCloudCopy(recordedSource, recordedCut, recorded) && !recorded.empty() &&
+        (listed.empty() || listed == recorded))
+      listed = recorded;
     if (listed.empty()) listed = paths;
     paths.clear();
     for (const std::wstring& path : listed) {

@@ -634,23 +634,37 @@ TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedI
   std::filesystem::remove_all(dir);
 
   // Items of the user's own space (skydesk's format, the shell's list holding only the
-  // marker file for file managers), only copied: asked, then moved in.
+  // marker file for file managers), only copied: asked, then moved in. The copy's own list
+  // names them; when it is empty (a file manager took the items), the main window's record
+  // of the copy does.
   ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s3", .name = "s", .creator = kMe}));
-  ASSERT_TRUE(standIn.server.PutGroupFile("s3", "/c.txt", kMe, "copied in"));
   ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/space/"}}).Attr("errno"), "0");
-  ASSERT_TRUE(standIn.client->StoreKnownContent("/space/c.txt", "copied in"));
   const std::wstring marker = win::Utf8ToWide(temp.Path("vexa_paste_marker").string());
-  PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), MakeOwnClipboardBlock(L"/mirror/space", {L"/mirror/space/c.txt"})},
-                  {CF_HDROP, win::MakeDropFiles({marker})},
-                  {effect, Effect(DROPEFFECT_COPY)}});
-  host.messages.clear();
-  host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "11_pasted_in"); };
-  Command(skydesk::VIEWCMD_PASTE);
-  ASSERT_FALSE(host.messages.empty());
-  EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
-  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"c.txt") >= 0 && manager.PendingCount() == 0; }));
-  EXPECT_EQ(HasOwnClipboardData(source), 0);  // the clipboard was emptied
+  const struct {
+    const char* name;
+    std::vector<std::wstring> listed, recorded;
+    const char* picture;
+  } copies[] = {{"c.txt", {L"/mirror/space/c.txt"}, {}, "11_pasted_in"},
+                {"d.txt", {}, {L"/mirror/space/d.txt"}, "11b_pasted_from_record"}};
+  for (const auto& copy : copies) {
+    ASSERT_TRUE(standIn.server.PutGroupFile("s3", std::string("/") + copy.name, kMe, copy.name));
+    ASSERT_TRUE(standIn.client->StoreKnownContent(std::string("/space/") + copy.name, copy.name));
+    host.lastCopy = copy.recorded;
+    PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), MakeOwnClipboardBlock(L"/mirror/space", copy.listed)},
+                    {CF_HDROP, win::MakeDropFiles({marker})},
+                    {effect, Effect(DROPEFFECT_COPY)}});
+    host.messages.clear();
+    const int dialogs = host.dialogsRun;
+    host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, copy.picture); };
+    Command(skydesk::VIEWCMD_PASTE);
+    ASSERT_FALSE(host.messages.empty()) << copy.name;
+    EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
+    ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == dialogs + 1; })) << copy.name;
+    const std::wstring row = win::Utf8ToWide(copy.name);
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(row) >= 0 && manager.PendingCount() == 0; })) << copy.name;
+    EXPECT_EQ(HasOwnClipboardData(source), 0);  // the clipboard was emptied
+  }
+  host.lastCopy.clear();
 
   // Items copied (not cut) in the safe box itself are not pasted.
   const std::wstring key = manager.RemoteToLocalPath(L"/c.txt");

@@ -100,6 +100,14 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     ++statusIconCalls;
   }
   void RecordStatEvent(int id) override { stats.push_back(id); }
+  bool LastCloudCopy(std::wstring& source, bool& cut, std::vector<std::wstring>& paths) override {
+    if (lastCopy.empty()) return false;
+    source = L"/mirror/space";
+    cut = false;
+    paths = lastCopy;
+    return true;
+  }
+  std::vector<std::wstring> lastCopy;  // the main window's record of the last cloud copy
   // Videos (".mp4") play in the client; their rows carry the video mark.
   bool CanOpenLocally(const std::wstring& key) override { return key.ends_with(L".mp4"); }
   void OpenLocally(const std::wstring& key) override { playedLocally.push_back(key); }

@@ -131,6 +131,12 @@ class ISafeBoxViewHost {
   // status bar's use of it.
   virtual void SetStatusTexts(const std::wstring& name, const std::wstring& detail) { (void)name, (void)detail; }
   virtual void SetStatusIcon(Gdiplus::Image* icon) { (void)icon; }
+  // The main window's record of the last copy or cut of cloud items: the folder they came
+  // from, whether they were cut, their paths. False when it keeps none.
+  virtual bool LastCloudCopy(std::wstring& sourceFolder, bool& cut, std::vector<std::wstring>& paths) {
+    (void)sourceFolder, (void)cut, (void)paths;
+    return false;
+  }
   // The usage statistics of the pages' buttons and menus.
   virtual void RecordStatEvent(int id) { (void)id; }
   // A safe-box file (its cache path) the client opens itself, as its player streams a video:
