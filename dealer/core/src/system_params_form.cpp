@@ -28,6 +28,7 @@
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "report/preview.h"
+#include "vcl/ime.h"
 
 namespace dealer {
 
@@ -503,7 +504,11 @@ void TForm_sjwh_xtcs::ShowPage(Page page) {
     return;
   }
   // Lists that come from the computer or the dictionary first.
-  if (page == Receiving) Combo("rklock_pjmc")->clear();  // no input methods to choose here
+  if (page == Receiving) {  // the input methods installed on this computer
+    QComboBox* ime = Combo("rklock_pjmc");
+    ime->clear();
+    ime->addItems(vcl::InstalledInputMethods());
+  }
   if (page == Other) {
     QComboBox* ck = Combo("xs_ckmc");
     ck->clear();

@@ -21,6 +21,7 @@
 #include "dealer/system_params.h"
 #include "dealer/system_params_form.h"
 #include "vcl/forms.h"
+#include "vcl/testing/ime.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ TEST_P(SystemParamsTest, EachPageSavesWhatTheProgramThenUses) {
   EXPECT_TRUE(again.Radio("R_key_ys")->isChecked());
   EXPECT_TRUE(again.Radio("C_wxd_hykh")->isChecked());
   EXPECT_EQ(again.Combo("cardread_port")->itemText(0), "COM4");
+}
+
+// The receiving page's input method is chosen from those installed on the computer.
+TEST_P(SystemParamsTest, TheReceivingInputMethodIsChosenFromThoseInstalled) {
+  vcl::testing::InputMethodStandIn ibus;
+  vcl::ScopedMessageAnswers answers;
+  TForm_sjwh_xtcs& f = *form_;
+  f.ShowPage(TForm_sjwh_xtcs::Receiving);
+  QComboBox* ime = f.Combo("rklock_pjmc");
+  ASSERT_EQ(ime->count(), 3);
+  EXPECT_EQ(ime->itemText(1), "table:wubi-jidian86");
+  ime->setCurrentIndex(1);
+  ASSERT_TRUE(f.SavePage(TForm_sjwh_xtcs::Receiving));
+  EXPECT_EQ(Stored("ParameterPrice", "rk_lock_pjmc"), "table:wubi-jidian86");
+  EXPECT_EQ(Params().cs_rk_lock_pjmc, "table:wubi-jidian86");
 }
 
 TEST_P(SystemParamsTest, PagesShowAndSaveTheNewestRowTheProgramReads) {

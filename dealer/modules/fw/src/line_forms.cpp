@@ -435,10 +435,9 @@ StockPickerForm::StockPickerForm(QWidget* parent) : vcl::Form(parent), Query_kc(
   lineQty.footerKind = vcl::FooterKind::Sum;
   vcl::GridColumn lineAmount = price("xsje", "金额");
   lineAmount.footerKind = vcl::FooterKind::Sum;
-  vcl::GridColumn lineCode = khgl::Col("pjbm", "配件编码", 90);
-  lineCode.footerKind = vcl::FooterKind::Count;
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list,
-                                 {vcl::Ticked(khgl::Col("zs", "赠送", 40)), lineCode, khgl::Col("pjmc", "配件名称", 120),
+                                 {vcl::RowNumberColumn(), vcl::Ticked(khgl::Col("zs", "赠送", 40)),
+                                  khgl::Col("pjbm", "配件编码", 90), khgl::Col("pjmc", "配件名称", 120),
                                   khgl::Col("cx", "车型"), khgl::Col("cd", "产地"), khgl::Col("dw", "单位", 40), lineQty,
                                   price("xsdj", "单价"), lineAmount, khgl::Col("gzr", "经手人")});
   GridEh_list->SetFooterVisible(true);

@@ -109,6 +109,10 @@ TEST_P(BeautyWindowsTest, TheStockPickerAsksForTheCostPasswordEachTimeAndAddsAtT
   picker.AddCurrent();
   EXPECT_EQ(answers.Texts(), QStringList{"数量不能为空！"});
   EXPECT_EQ(picker.Query_list.RecordCount(), 1);
+  // The bill's product lines numbered as drawn, their count in the number's footer.
+  ASSERT_EQ(picker.GridEh_list->FindColumn("car_xh"), 0);
+  EXPECT_EQ(picker.GridEh_list->Model()->DisplayText(0, 0), "1");
+  EXPECT_EQ(picker.GridEh_list->FooterText(0), "1");
   EXPECT_EQ(Dec("select xsje from SalesList where car_code = :c", {{"c", bill}}), Decimal(75));
   EXPECT_EQ(Dec("select rksl from Stock where id = :id", {{"id", wax_}}), Decimal(10));  // taken out at checkout
 }

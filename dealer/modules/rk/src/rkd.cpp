@@ -22,6 +22,7 @@
 #include "dealer/session.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
+#include "vcl/ime.h"
 
 namespace dealer::rk {
 
@@ -498,6 +499,9 @@ void TForm_rk_rkd::FormShow() {
   rkrq->setDate(QDate::currentDate());
   ywy->setEditText(Login().CurMakerName);
   (Params().cs_rk_cxfs == "0" ? R_sx : R_kc)->setChecked(true);
+  // The part texts are typed in the input method the settings name (empty: the user's own).
+  for (QWidget* box : std::initializer_list<QWidget*>{pjmc, pjfl, cx, tycx, cd, dw, ck, pjbz, bz})
+    vcl::SetImeName(box, Params().cs_rk_lock_pjmc);
   FocusByParameter();
   LoadedBillState = "0";
   car_fresh();

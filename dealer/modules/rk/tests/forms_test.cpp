@@ -14,6 +14,8 @@
 #include "dealer/rk/forms.h"
 #include "report/preview.h"
 #include "vcl/forms.h"
+#include "vcl/ime.h"
+#include "vcl/testing/ime.h"
 #include "module_fixture.h"
 #include "rk_fixture.h"
 
@@ -176,6 +178,34 @@ TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
   EXPECT_TRUE(f.pjmc->text().isEmpty());
   EXPECT_TRUE(f.cx->text().isEmpty());
   EXPECT_TRUE(f.cd->currentText().isEmpty());
+}
+
+// The part texts are typed in the input method the settings name: it is switched to while
+// such a box has the focus (from one to the next nothing is switched), and the user's own
+// comes back when the focus leaves for another box. A stand-in "ibus" notes what it is asked.
+TEST_P(RkFormTest, PartTextsAreTypedInTheInputMethodTheSettingsName) {
+  vcl::testing::InputMethodStandIn ibus;
+  EXPECT_EQ(vcl::InstalledInputMethods(), (QStringList{"xkb:us::eng", "table:wubi-jidian86", "pinyin"}));
+  ibus.ClearCalls();
+  auto asked = [&] { return ibus.Calls(); };
+  MutableParams().cs_rk_lock_pjmc = "table:wubi-jidian86";
+  TForm_rk_rkd& f = Open();
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::mouseClick(f.pjmc, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(asked(), (QStringList{"engine", "engine table:wubi-jidian86"}));
+  QTest::mouseClick(f.cx, Qt::LeftButton);
+  QApplication::processEvents();
+  QTest::mouseClick(f.cd, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(asked().size(), 2) << asked().join("|").toStdString();
+  QTest::mouseClick(f.lxdh, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(asked(), (QStringList{"engine", "engine table:wubi-jidian86", "engine xkb:us::eng"}));
+  EXPECT_EQ(vcl::ImeName(f.pjbm), "");  // the part code is no text to convert
+  MutableParams().cs_rk_lock_pjmc.clear();
 }
 
 TEST_P(RkFormTest, CostFillsPricesAndThePickListFillsTheLine) {
