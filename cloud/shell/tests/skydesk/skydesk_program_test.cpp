@@ -351,8 +351,15 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   ASSERT_TRUE(listener.Ask(L"10001"));
   ASSERT_TRUE(PumpUntil([&] { return listener.strip != nullptr; }, std::chrono::seconds(10)));
   const std::wstring done = L"10001  所有文件同步已完成";
-  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
-      << win::WideToUtf8(listener.StripText()) << "\n" << SkydeskLog() << "\nskysync:\n" << SyncLog();
+  const bool settled = PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120));
+  std::wstring fresh;
+  if (!settled) {  // what a strip made now shows
+    ListeningBar second;
+    if (second.Ask(L"10001") && PumpUntil([&] { return second.strip != nullptr; }, std::chrono::seconds(10)))
+      fresh = second.StripText();
+  }
+  EXPECT_TRUE(settled) << win::WideToUtf8(listener.StripText()) << " (a new strip: " << win::WideToUtf8(fresh) << ")\n"
+                       << SkydeskLog() << "\nskysync:\n" << SyncLog();
 
   // A new file whose upload the service holds for a while: the strip leaves "done" while
   // skysync works on it, and comes back to it once the file is in the cloud.
