@@ -60,6 +60,13 @@ class FakeEngine : public ZEroze {
     for (const Call& c : calls) n += c.op == op;
     return n;
   }
+  // The calls of `op` with the number `n`.
+  size_t Count(const std::string& op, int32_t n) {
+    std::lock_guard<std::mutex> hold(lock_);
+    size_t found = 0;
+    for (const Call& c : calls) found += c.op == op && c.n == n;
+    return found;
+  }
   // A copy: the worker may record further calls meanwhile.
   std::optional<Call> Last(const std::string& op) {
     std::lock_guard<std::mutex> hold(lock_);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 
 #include "albums/album_page.h"
@@ -54,6 +55,7 @@
 #include "groups/group_manager.h"
 #include "skydesk/dlg_property.h"
 #include "picbackup_ui/backup_prompts.h"
+#include "startup/window_util.h"
 #include "viewer/picture_view.h"
 #include "viewer/player_window.h"
 #include "viewer/web_collection.h"
@@ -244,6 +246,19 @@ class PictureProgramOfferHost final : public picbackup_ui::IPhotoPromptHost {
   IMainWindowHost& host_;
   CV3UpdateObj* updater_;
   HWND window_;
+};
+
+// What the picture backup reminder asks of the application: the settings, the usage
+// statistics and, on "ok", the picture backup request.
+class PictureReminderHost final : public picbackup_ui::IPhotoPromptHost {
+ public:
+  explicit PictureReminderHost(IMainWindowHost& host) : host_(host) {}
+  CUIConfig& Config() override { return host_.Config(); }
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  void OnPictureBackupRequest() override { host_.RequestPictureBackup(); }
+
+ private:
+  IMainWindowHost& host_;
 };
 
 // The window whose offer the viewers run (the newest main window).
@@ -1263,6 +1278,8 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
       KillDialogTimer(kNoticeTipTimer);
       ShowNoticeTip();
     }
+  } else if (id == kPictureTipTimer) {
+    OnPictureTipTimer();
   } else if (id == kNoticeLinkTimer) {
     KillDialogTimer(kNoticeLinkTimer);
     PostMessageW(m_hWnd, WM_SHOW_NOTICE_LINK, 0, 0);
@@ -2028,6 +2045,36 @@ void CTaveloDlg::PostTaskListToggle() {
     PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
 }
 
+void CTaveloDlg::OnPictureTipTimer() {
+  KillDialogTimer(kPictureTipTimer);
+  CUIConfig& config = m_pHost->Config();
+  if (config.GetRunBackupPhotoTips() == 0) return;
+  if (!IsWindowVisible(m_hWnd) || IsIconic(m_hWnd)) {
+    SetDialogTimer(kPictureTipTimer, kPictureTipHiddenMs);
+    return;
+  }
+  if (!picbackup_ui::IsPhotoBackupTipDue(config, static_cast<std::int64_t>(std::time(nullptr))) ||
+      startup::IsForegroundFullScreen()) {
+    SetDialogTimer(kPictureTipTimer, kPictureTipNotDueMs);
+    return;
+  }
+  if (PictureReminder() != nullptr) return;
+  if (m_pPictureTipHost == nullptr) m_pPictureTipHost = std::make_unique<PictureReminderHost>(*m_pHost);
+  m_pPictureTip = std::make_unique<picbackup_ui::CNotifyPhotoBackupWnd>(*m_pPictureTipHost);
+  if (const HWND shown = m_pPictureTip->Show(m_hWnd)) SetForegroundWindow(shown);
+}
+
+picbackup_ui::CNotifyPhotoBackupWnd* CTaveloDlg::PictureReminder() const {
+  return m_pPictureTip != nullptr && m_pPictureTip->GetHWND() != nullptr && IsWindow(m_pPictureTip->GetHWND())
+             ? m_pPictureTip.get()
+             : nullptr;
+}
+
+void CTaveloDlg::WithdrawPicturePrompt() {
+  KillDialogTimer(kPictureTipTimer);
+  if (PictureReminder() != nullptr) DestroyWindow(m_pPictureTip->GetHWND());
+}
+
 void CTaveloDlg::OnPictureBackupRequest() {
   m_bPictureBackupStart = true;
   // Signed in or not, the window turns to the picture backup (its page joins a scan under way;
@@ -2576,6 +2623,8 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       StartLockServices();
       AskNoticeCount();
       AskAccountInfo();
+      // The picture backup reminder, when this session may show it.
+      if (m_pHost->NeedsPicturePrompt() && m_pHost->CanAct()) SetDialogTimer(kPictureTipTimer, kPictureTipFirstMs);
       if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
       return 0;
     case WM_SHOW_NOTICE:  // also a click on a tip (WM_COMTIP_CLICKED)

@@ -108,6 +108,12 @@ bool MainWindowHost::RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void MainWindowHost::ShowAutoBackup(HWND owner) { app_.Backup().ShowAutoBackup(owner); }
 picbackup::CPictureBackupManager* MainWindowHost::PictureBackupManager() { return app_.Pictures().StartManager(); }
 void MainWindowHost::SetPictureBackupWindow(HWND page) { app_.Pictures().SetPictureBackupWindow(page); }
+bool MainWindowHost::NeedsPicturePrompt() {
+  // A manager not started yet holds no earlier account and has shown no prompt.
+  picbackup::CPictureBackupManager* manager = app_.Pictures().Manager();
+  return manager == nullptr || manager->NeedsPicturePrompt();
+}
+void MainWindowHost::RequestPictureBackup() { app_.OnPictureBackupRequest(nullptr); }
 void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id); }
 
 void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }

@@ -244,8 +244,11 @@ void CPockleMgr::OnSyncEngineReady() {
     WriteFolderDesktopIni(mirror, qid_, nickname_, name_);
     if (IsFolderShownInComputer(name)) RegisterFolderEntry(mirror, entry++);
   }
-  sync_->UserRequest(kRequestStartSync);
+  // The cloud bar window first: skysync reports a pass's states as it runs them, and a
+  // pass over a folder with nothing to do ends in a moment; a report made before the window
+  // was known would be dropped and the strips would keep the state they had.
   if (cloudBar_.load() == nullptr && makeCloudBar_) cloudBar_.store(makeCloudBar_());
+  sync_->UserRequest(kRequestStartSync);
 }
 
 int CPockleMgr::StopSync(bool notify) {

@@ -50,6 +50,10 @@ void CSessionPictures::OnRequest(const std::wstring& list) {
   manager_->StartPictureScan();
 }
 
+void CSessionPictures::WithdrawPicturePrompt() {
+  if (CTaveloDlg* main = app_.MainWindow()) main->WithdrawPicturePrompt();
+}
+
 bool CSessionPictures::BeginAlbums(HWND mainWindow) {
   if (albumsBegun_) return true;
   if (!EnsureAlbumManager()) {

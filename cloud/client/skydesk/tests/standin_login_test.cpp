@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "groups_ui/dynamic_file.h"
+#include "picbackup_ui/backup_prompts.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -1210,18 +1212,11 @@ TEST_F(MainWindowAlbums, AnAccountSwitchReleasesTheAlbumModel) {
   ExpectAlbumModelReleased();
 }
 
-TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAndTheLoginsEndStopsTheManager) {
-  StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
-  SignedInSession session;
-  ASSERT_TRUE(session.SignIn());
-  CTaveloApp& app = session.app;
+// The signed-in session's main window with the picture backup looking at the stand-in's
+// desktop; null when it did not open.
+CTaveloDlg* OpenPicturesWindow(StandIn& standIn, CTaveloApp& app) {
   app.StoreLoginAccount();  // as the session does after the sign-in
   picbackup_test::MakeGuiOnThisThread();
-  const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
-  picbackup_test::WriteJpeg(desktop / "Trip/a.jpg", picbackup_test::Jpeg(900, 600).Make("Nikon"));
-  picbackup_test::WriteJpeg(desktop / "Trip/b.jpg", picbackup_test::Jpeg(600, 600));
-  picbackup_test::WriteJpeg(desktop / "small.jpg", picbackup_test::Jpeg(200, 200));
   picbackup::ScanPlaces places;
   places.desktop = standIn.tree.Path("Desktop");
   places.cacheRoot = app.Config().GetCacheRootPath().GetString();
@@ -1230,8 +1225,21 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   const char* build = std::getenv("SUITE_BINARY_DIR");
   GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
   app.EnableMainWindow(true);
-  ASSERT_TRUE(app.OpenMainWindow());
-  CTaveloDlg* main = app.MainWindow();
+  return app.OpenMainWindow() ? app.MainWindow() : nullptr;
+}
+
+TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAndTheLoginsEndStopsTheManager) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
+  picbackup_test::WriteJpeg(desktop / "Trip/a.jpg", picbackup_test::Jpeg(900, 600).Make("Nikon"));
+  picbackup_test::WriteJpeg(desktop / "Trip/b.jpg", picbackup_test::Jpeg(600, 600));
+  picbackup_test::WriteJpeg(desktop / "small.jpg", picbackup_test::Jpeg(200, 200));
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  ASSERT_NE(main, nullptr);
   EXPECT_EQ(app.Pictures().Manager(), nullptr) << "no request yet";
   EXPECT_EQ(main->PictureBackupPage(), nullptr);
 
@@ -1277,6 +1285,42 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   app.EndSession();
   EXPECT_FALSE(IsWindow(page));
   EXPECT_EQ(app.Pictures().Manager(), nullptr);
+}
+
+// A week after the last picture scan the signed-in window reminds of the picture backup
+// (timer 3335, started when the client became active); its "立即备份", clicked as a person
+// does, asks for the picture backup, whose scan takes the reminder away again.
+TEST(MainWindowPictures, AWeekAfterTheLastScanTheReminderComesAndItsBackupButtonStartsTheScan) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  ASSERT_NE(main, nullptr);
+  const std::int64_t weekAgo = static_cast<std::int64_t>(std::time(nullptr)) - 8 * 86400;
+  app.Config().SetLastBackupPhotoTime(weekAgo);
+  app.Config().SetRunBackupPhotoTips(1);
+  PostMessageW(main->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  ASSERT_TRUE(PumpFor([&] { return main->PictureReminder() != nullptr; }));
+  const HWND reminder = main->PictureReminder()->GetHWND();
+  wchar_t caption[64] = {};
+  GetWindowTextW(reminder, caption, 64);
+  EXPECT_STREQ(caption, picbackup_ui::kNotifyBackupCaption);
+  EXPECT_EQ(GetWindow(reminder, GW_OWNER), main->GetHWND());
+  EXPECT_EQ(app.Pictures().Manager(), nullptr) << "nothing scans before the click";
+
+  const LPARAM at = MAKELPARAM(215, 161);  // the middle of its "立即备份"
+  PostMessageW(reminder, WM_MOUSEMOVE, 0, at);
+  PostMessageW(reminder, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(reminder, WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(PumpFor([&] { return !IsWindow(reminder); }));
+  ASSERT_NE(app.Pictures().Manager(), nullptr) << "the request started the manager";
+  EXPECT_GE(app.Config().GetLastBackupPhotoTime(), weekAgo + 8 * 86400) << "the scan started";
+  EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0);
+  EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+  EXPECT_EQ(main->PictureReminder(), nullptr);
+  app.EndSession();
 }
 
 }  // namespace

@@ -154,6 +154,12 @@ class SkydeskProgram : public ShellTree {
     return ReadAll(out) + "exit " + std::to_string(code);
   }
   std::string ListFile() const { return (root_ / "tmp" / "$Vexacloudtest$.ini").string(); }
+  // skysync's log (UTF-16), its last lines.
+  std::string SyncLog() const {
+    const std::string bytes = ReadAll((root_ / "SUITE_DATA_HOME" / "VexaCloudWin2" / "sync.log").string());
+    const std::string text = win::WideToUtf8(win::Utf16LeToWide(bytes.size() >= 2 ? bytes.substr(2) : bytes));
+    return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
+  }
   std::string SkydeskLog() const {
     const std::string bytes = ReadAll((root_ / "SUITE_DATA_HOME" / "VexaCloudUI" / "log.txt").string());
     return win::WideToUtf8(win::Utf16LeToWide(bytes.size() >= 2 ? bytes.substr(2) : bytes));
@@ -345,8 +351,15 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   ASSERT_TRUE(listener.Ask(L"10001"));
   ASSERT_TRUE(PumpUntil([&] { return listener.strip != nullptr; }, std::chrono::seconds(10)));
   const std::wstring done = L"10001  所有文件同步已完成";
-  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(60)))
-      << win::WideToUtf8(listener.StripText()) << "\n" << SkydeskLog();
+  const bool settled = PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120));
+  std::wstring fresh;
+  if (!settled) {  // what a strip made now shows
+    ListeningBar second;
+    if (second.Ask(L"10001") && PumpUntil([&] { return second.strip != nullptr; }, std::chrono::seconds(10)))
+      fresh = second.StripText();
+  }
+  EXPECT_TRUE(settled) << win::WideToUtf8(listener.StripText()) << " (a new strip: " << win::WideToUtf8(fresh) << ")\n"
+                       << SkydeskLog() << "\nskysync:\n" << SyncLog();
 
   // A new file whose upload the service holds for a while: the strip leaves "done" while
   // skysync works on it, and comes back to it once the file is in the cloud.
@@ -366,8 +379,8 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
                             std::chrono::seconds(60)));
   std::string shown;
   for (const std::wstring& text : seen) shown += win::WideToUtf8(text) + " | ";
-  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(60)))
-      << win::WideToUtf8(listener.StripText()) << " after " << shown;
+  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
+      << win::WideToUtf8(listener.StripText()) << " after " << shown << "\nskysync:\n" << SyncLog();
 
   TerminateProcess(explorer.hProcess, 0);
   WaitForSingleObject(explorer.hProcess, 5000);

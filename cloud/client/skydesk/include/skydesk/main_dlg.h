@@ -50,6 +50,7 @@ class CPictureBackupManager;
 }
 namespace picbackup_ui {
 class CDlgPictureBackup;
+class CNotifyPhotoBackupWnd;
 class IPhotoPromptHost;
 }
 namespace netdisk {
@@ -219,6 +220,11 @@ class IMainWindowHost {
   // The session's picture backup manager, started on the first call; null: the picture
   // backup tab keeps its placeholder.
   virtual picbackup::CPictureBackupManager* PictureBackupManager() { return nullptr; }
+  // Whether the picture backup's reminder may come this session (no account of an earlier
+  // session in the manager, no prompt shown yet).
+  virtual bool NeedsPicturePrompt() { return false; }
+  // The application's picture backup request without a path list (the reminder's "ok").
+  virtual void RequestPictureBackup() {}
   // The picture backup page's window while it exists (null when it goes).
   virtual void SetPictureBackupWindow(HWND page) { (void)page; }
   virtual void RecordStatEvent(int id) { (void)id; }
@@ -363,8 +369,11 @@ class CTaveloDlg : public CComSkinDialog {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
     kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kNoticeTipTimer = 2015,
     kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337, kFocusTimer = 2005,
-    kTaskArrowTimer = 2013, kIntroTimer = 2020,
+    kTaskArrowTimer = 2013, kIntroTimer = 2020, kPictureTipTimer = 3335,
   };
+  // The picture backup reminder's timer: first look, and again while the window is hidden
+  // or while the reminder is not due.
+  static constexpr UINT kPictureTipFirstMs = 1000, kPictureTipHiddenMs = 10000, kPictureTipNotDueMs = 300000;
   // The tour starts this long after the session asked for it, and waits while the prize
   // dialog is open.
   static constexpr UINT kIntroDelayMs = 3000, kIntroRetryMs = 1000;
@@ -449,6 +458,10 @@ class CTaveloDlg : public CComSkinDialog {
   // tab, the signed-out panel's login (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the
   // window shown.
   void OnPictureBackupRequest();
+  // A picture scan starts: the reminder's timer stops and an open reminder closes.
+  void WithdrawPicturePrompt();
+  // The reminder while it is open (null otherwise).
+  picbackup_ui::CNotifyPhotoBackupWnd* PictureReminder() const;
   // Moves the window to the saved rectangle with SetWindowPos flags; the rectangle it took.
   RECT PlaceAtSavedRect(UINT flags);
   // The sign-in bound the session's engine: the views over it take their slots (made before
@@ -716,6 +729,11 @@ class CTaveloDlg : public CComSkinDialog {
   class PicturePaneHost;
   std::unique_ptr<PicturePaneHost> m_pPicturePaneHost;
   std::unique_ptr<picbackup_ui::CDlgPictureBackup> m_pPictureBackup;
+  // The picture backup reminder (a new window each time it is due) and what it asks of the
+  // application.
+  std::unique_ptr<picbackup_ui::IPhotoPromptHost> m_pPictureTipHost;
+  std::unique_ptr<picbackup_ui::CNotifyPhotoBackupWnd> m_pPictureTip;
+  void OnPictureTipTimer();
   std::unique_ptr<extras::CLotteryDraw> m_pLottery;  // outlives the panel that starts it
   std::unique_ptr<extras::CExtendFunctionsDialog> m_pFunctions;
   std::unique_ptr<device::CCloudMobileDialog> m_pMobile;

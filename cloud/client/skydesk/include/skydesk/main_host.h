@@ -57,6 +57,8 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool PictureBackupStart() override;
   bool StartIntroTour() override;
   picbackup::CPictureBackupManager* PictureBackupManager() override;
+  bool NeedsPicturePrompt() override;
+  void RequestPictureBackup() override;
   void SetPictureBackupWindow(HWND page) override;
   void RecordStatEvent(int id) override;
   void WriteLog(const std::wstring& tag, const std::wstring& line) override;

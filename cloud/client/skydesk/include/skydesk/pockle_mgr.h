@@ -6,7 +6,7 @@
 //
 //   unbound --BindSyncEngine--> bound --LoginSyncEngine (request 0)--> signing in
 //     --code 101 -> 1537 -> OnSyncEngineReady--> ready: folders dressed, sync path handed
-//     over, request 2, cloud bar window made --codes 100/103/110 forwarded--> syncing
+//     over, cloud bar window made, request 2 --codes 100/103/110 forwarded--> syncing
 //     --StopSync: request 3, bar window closed, unbound, every trace removed--> unbound
 //
 // Threads: SyncCallback runs on skysync's threads and only copies and posts; everything

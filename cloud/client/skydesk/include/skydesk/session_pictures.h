@@ -61,8 +61,8 @@ class CSessionPictures : public picbackup::IPictureBackupHost {
   int GetShowPictureBackupUI() override;
   void SetShowPictureBackupUI(int value) override;
   void SetLastBackupPhotoTime(int64_t seconds) override;
-  // No prompt window is part of the program yet: there is none to take back.
-  void WithdrawPicturePrompt() override {}
+  // The main window's reminder goes when a scan starts.
+  void WithdrawPicturePrompt() override;
   // The main window's picture backup page, told before a backup (null before it is made).
   HWND PictureBackupWindow() override { return pageWindow_; }
   bool ParsePendingPictureList(picbackup::CPictureBackupManager& manager) override;
