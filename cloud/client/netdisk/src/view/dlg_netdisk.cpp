@@ -513,31 +513,20 @@ void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
 }
 
 void CDlgNetDisk::ApplySizeImages() {
+  // The rows' pictures of the size, and the view button's icon; a picture the skin lacks
+  // leaves the one set before.
+  if (Skin() != nullptr) LoadListSizeImages(m_wndList, *Skin(), m_nIconSize);
   const struct {
     int width;
-    const wchar_t *cancel, *progress, *upload, *view;
-    int edges;
-  } kImages[] = {
-      {16, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_list.png", 0},
-      {48, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_icon_48.png", 4},
-      {96, L"btn_item_cancel_96.png", L"prg_file_sync_info_96.png", L"btn_upload_96.png", L"bar\\btn_list_show_icon_96.png", 7},
-      {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png",
-       L"bar\\btn_list_show_icon_256.png", 14},
-  };
-  for (const auto& set : kImages) {
-    if (set.width != m_nIconSize) continue;
-    // A picture the skin lacks leaves the one set before.
-    TUIImageInfo image;
-    if (LoadImage(set.cancel, image, 4)) m_wndList.SetItemCancelButtonImage(image);
-    if (LoadImage(L"btn_item_romove.png", image, 3)) m_wndList.SetItemRemoveButtonImage(image);
-    if (LoadImage(set.progress, image, 2)) {
-      image.rcStyleBox.left = image.rcStyleBox.right = set.edges;
-      m_wndList.SetItemProgressImage(image);
-    }
-    if (LoadImage(set.upload, image, 3)) m_wndList.SetItemUploadButtonImage(image);
-    if (LoadImage(set.view, image, 4))
+    const wchar_t* view;
+  } kViewIcons[] = {{16, L"bar\\btn_list_show_list.png"},
+                    {48, L"bar\\btn_list_show_icon_48.png"},
+                    {96, L"bar\\btn_list_show_icon_96.png"},
+                    {256, L"bar\\btn_list_show_icon_256.png"}};
+  TUIImageInfo image;
+  for (const auto& set : kViewIcons)
+    if (set.width == m_nIconSize && LoadImage(set.view, image, 4))
       if (auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnView))) button->SetIcon(image, image.nDrawMode);
-  }
 }
 
 bool CDlgNetDisk::IsVirtual(const std::wstring& path) {
