@@ -325,6 +325,9 @@ void CDlgNetDisk::CreateFrameControls() {
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
     tree->SetBkColor(RGB(0xFD, 0xFA, 0xF6));
+  } else {
+    // Without a tree of its own the button folds the main window's tree away and back.
+    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
   }
   AddMenuButton(kMenuButton, 0, 0, 0, 0);
   // The buttons at the tool bar's right end: their picture left of their text.
@@ -1309,7 +1312,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       m_pHost->RecordStatEvent(49);
       RequestListRefresh();
       return;
-    case kBtnSideBar: ToggleLeftPane(); return;
+    case kBtnSideBar:
+      if (FolderTree() != nullptr) ToggleLeftPane();
+      else if (const HWND main = m_pHost->MainWindow(m_hWnd)) PostMessageW(main, WM_MAIN_TOGGLE_LEFT_PANE, 0, 0);
+      return;
     case kPathLabel: {
       // The bar's own click: its empty part (the editor), its drop-down button or a segment.
       constexpr struct {
