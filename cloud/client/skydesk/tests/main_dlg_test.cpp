@@ -1142,8 +1142,7 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
 }
 
 // The net-disk view's side-bar button and WM_TOGGLE_LEFT_PANE fold the navigation tree away (the
-// net-disk view takes its room) and
-// brings it back, storing the state each time.
+// net-disk view takes its room) and bring it back, storing the state each time.
 TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
   CTaveloDlg& w = Open();
   CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
