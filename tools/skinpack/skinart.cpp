@@ -3191,6 +3191,10 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(4 * 16, 16, "share_link.png", [](Canvas& c) { DrawGlyphStrip(c, 16, [](float, float cx, float cy) { return GlyphShape(Glyph::kShare, cx, cy, 6); }); });
   // The web collection's view button icon, as the bar's open and play icons.
   paint(4 * 24, 24, "share_link/btn_ic_view.png", [](Canvas& c) { DrawGlyphStrip(c, 24, [](float, float cx, float cy) { return GlyphShape(Glyph::kEye, cx, cy, 7); }); });
+  // My shares' row menu: view, cancel and copy the link.
+  paint(16, 16, "share_link/btn_ic_view_16.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kEye, 0.4f); });
+  paint(16, 16, "share_link/btn_ic_cancel_16.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kCross, 0.4f); });
+  paint(16, 16, "share_link/btn_ic_copy_16.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kCopy, 0.4f); });
   paint(3 * 16, 16, "close.png", [](Canvas& c) { DrawCloseStrip(c, 16, 3, false); });
   // The albums: their menu, the row overlay, the picker's cell overlays and the tree.
   paint(32, 32, "bg_menu.png", [](Canvas& c) {

@@ -524,3 +524,30 @@ int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins) {
   }
   return loaded;
 }
+
+int LoadListSizeImages(CSimpleListCtrl& list, CSkinManager& skins, int iconSize) {
+  static const struct {
+    int size;
+    const wchar_t *cancel, *progress, *upload;
+    int edges;
+  } kSizes[] = {
+      {16, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", 0},
+      {48, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", 4},
+      {96, L"btn_item_cancel_96.png", L"prg_file_sync_info_96.png", L"btn_upload_96.png", 7},
+      {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png", 14},
+  };
+  int loaded = 0;
+  for (const auto& set : kSizes) {
+    if (set.size != iconSize) continue;
+    TUIImageInfo image;
+    if (LoadSkinStrip(skins, set.cancel, 4, &image)) list.SetItemCancelButtonImage(image), ++loaded;
+    if (LoadSkinStrip(skins, L"btn_item_romove.png", 3, &image)) list.SetItemRemoveButtonImage(image), ++loaded;
+    if (LoadSkinStrip(skins, set.progress, 2, &image)) {
+      image.rcStyleBox.left = image.rcStyleBox.right = set.edges;
+      list.SetItemProgressImage(image);
+      ++loaded;
+    }
+    if (LoadSkinStrip(skins, set.upload, 3, &image)) list.SetItemUploadButtonImage(image), ++loaded;
+  }
+  return loaded;
+}

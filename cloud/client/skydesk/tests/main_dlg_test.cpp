@@ -200,31 +200,6 @@ TEST_F(MainDlgTest, TheWindowStartsCentredWithTheNetDiskViewAndTheTabsInTheirSlo
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kSpace)->GetText().GetData()), L"3.0GB / 36.0GB");
 }
 
-// WM_TOGGLE_LEFT_PANE folds the navigation tree away (the net-disk view takes its room) and
-// brings it back, storing the state each time.
-TEST_F(MainDlgTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
-  CTaveloDlg& w = Open();
-  CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
-  ASSERT_NE(tree, nullptr);
-  ASSERT_TRUE(tree->IsVisible());
-  auto viewLeft = [&] {
-    RECT placed{};
-    GetWindowRect(w.CurrentView(), &placed);
-    POINT origin{placed.left, placed.top};
-    ScreenToClient(w.GetHWND(), &origin);
-    return origin.x;
-  };
-  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !tree->IsVisible(); }));
-  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 0);
-  EXPECT_EQ(w.ViewRect().left, 1);
-  EXPECT_EQ(viewLeft(), 1);
-  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return tree->IsVisible(); }));
-  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 1);
-  EXPECT_EQ(viewLeft(), 1 + 160);
-}
-
 TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGoesBackToTheDisk) {
   CTaveloDlg& w = Open();
   Click(CTaveloDlg::kTabMobile);
@@ -1248,6 +1223,37 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
   EXPECT_TRUE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {picture}, picture));
   EXPECT_NE(seen, nullptr);
   EXPECT_FALSE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {}, picture));
+}
+
+// The net-disk view's side-bar button and WM_TOGGLE_LEFT_PANE fold the navigation tree away (the
+// net-disk view takes its room) and bring it back, storing the state each time.
+TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
+  CTaveloDlg& w = Open();
+  CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->IsVisible());
+  auto viewLeft = [&] {
+    RECT placed{};
+    GetWindowRect(w.CurrentView(), &placed);
+    POINT origin{placed.left, placed.top};
+    ScreenToClient(w.GetHWND(), &origin);
+    return origin.x;
+  };
+  // The net-disk view's side-bar button.
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  CUIControl* sideBar = w.NetDiskView()->GetControl(CDlgNetDisk::kBtnSideBar);
+  ASSERT_NE(sideBar, nullptr);
+  EXPECT_EQ(sideBar->GetToolTip(), L"收起侧边栏");
+  dlgtest::Click(*w.NetDiskView(), CDlgNetDisk::kBtnSideBar);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return sideBar->GetToolTip() == L"展开侧边栏"; }));
+  EXPECT_EQ(w.ViewRect().left, 1);
+  EXPECT_EQ(viewLeft(), 1);
+  PostMessageW(w.GetHWND(), WM_TOGGLE_LEFT_PANE, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return tree->IsVisible(); }));
+  EXPECT_EQ(host->config.GetNetDiskLeftPaneExpand(), 1);
+  EXPECT_EQ(viewLeft(), 1 + 160);
 }
 
 // The share-link dialog, from the net-disk view or the window itself, reaches the application's

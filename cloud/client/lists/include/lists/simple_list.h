@@ -696,5 +696,9 @@ class CSkinManager;
 // and the band colours "list_track_border" and "list_track_inside". An image or colour
 // the skin lacks is skipped. Answers how many images were set.
 int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins);
+// The row buttons and progress pictures of an icon size (16 and 48 share the 48-pixel ones;
+// the progress edges 0, 4, 7 or 14 pixels): cancel, remove, progress and upload. A picture the
+// skin lacks leaves the one set before; another size changes nothing. The number set.
+int LoadListSizeImages(CSimpleListCtrl& list, CSkinManager& skins, int iconSize);
 // The skin's image of that name cut into a strip of frames; false when the skin lacks it.
 bool LoadSkinStrip(CSkinManager& skins, const wchar_t* name, int frames, TUIImageInfo* image);

@@ -70,6 +70,9 @@ constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
 // The main window folded or unfolded the left pane (its WM_TOGGLE_LEFT_PANE, the same number
 // it posts to every view): the pane and its side-bar button follow "NetDiskLeftPaneExpand".
 constexpr UINT WM_UPDATE_EXPAND_BUTTON = WM_USER + 1101;
+// To the main window (the same number): the side-bar button of a view without a tree of its
+// own folds the main window's tree away or brings it back.
+constexpr UINT WM_MAIN_TOGGLE_LEFT_PANE = WM_USER + 1101;
 // The engine made a file's thumbnail (wParam a handed-out path): its picture is asked for.
 constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 

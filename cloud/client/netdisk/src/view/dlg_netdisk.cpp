@@ -325,6 +325,9 @@ void CDlgNetDisk::CreateFrameControls() {
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
     tree->SetBkColor(RGB(0xFD, 0xFA, 0xF6));
+  } else {
+    // Without a tree of its own the button folds the main window's tree away and back.
+    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
   }
   AddMenuButton(kMenuButton, 0, 0, 0, 0);
   // The buttons at the tool bar's right end: their picture left of their text.
@@ -513,31 +516,20 @@ void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
 }
 
 void CDlgNetDisk::ApplySizeImages() {
+  // The rows' pictures of the size, and the view button's icon; a picture the skin lacks
+  // leaves the one set before.
+  if (Skin() != nullptr) LoadListSizeImages(m_wndList, *Skin(), m_nIconSize);
   const struct {
     int width;
-    const wchar_t *cancel, *progress, *upload, *view;
-    int edges;
-  } kImages[] = {
-      {16, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_list.png", 0},
-      {48, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_icon_48.png", 4},
-      {96, L"btn_item_cancel_96.png", L"prg_file_sync_info_96.png", L"btn_upload_96.png", L"bar\\btn_list_show_icon_96.png", 7},
-      {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png",
-       L"bar\\btn_list_show_icon_256.png", 14},
-  };
-  for (const auto& set : kImages) {
-    if (set.width != m_nIconSize) continue;
-    // A picture the skin lacks leaves the one set before.
-    TUIImageInfo image;
-    if (LoadImage(set.cancel, image, 4)) m_wndList.SetItemCancelButtonImage(image);
-    if (LoadImage(L"btn_item_romove.png", image, 3)) m_wndList.SetItemRemoveButtonImage(image);
-    if (LoadImage(set.progress, image, 2)) {
-      image.rcStyleBox.left = image.rcStyleBox.right = set.edges;
-      m_wndList.SetItemProgressImage(image);
-    }
-    if (LoadImage(set.upload, image, 3)) m_wndList.SetItemUploadButtonImage(image);
-    if (LoadImage(set.view, image, 4))
+    const wchar_t* view;
+  } kViewIcons[] = {{16, L"bar\\btn_list_show_list.png"},
+                    {48, L"bar\\btn_list_show_icon_48.png"},
+                    {96, L"bar\\btn_list_show_icon_96.png"},
+                    {256, L"bar\\btn_list_show_icon_256.png"}};
+  TUIImageInfo image;
+  for (const auto& set : kViewIcons)
+    if (set.width == m_nIconSize && LoadImage(set.view, image, 4))
       if (auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnView))) button->SetIcon(image, image.nDrawMode);
-  }
 }
 
 bool CDlgNetDisk::IsVirtual(const std::wstring& path) {
@@ -1320,7 +1312,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       m_pHost->RecordStatEvent(49);
       RequestListRefresh();
       return;
-    case kBtnSideBar: ToggleLeftPane(); return;
+    case kBtnSideBar:
+      if (FolderTree() != nullptr) ToggleLeftPane();
+      else if (const HWND main = m_pHost->MainWindow(m_hWnd)) PostMessageW(main, WM_MAIN_TOGGLE_LEFT_PANE, 0, 0);
+      return;
     case kPathLabel: {
       // The bar's own click: its empty part (the editor), its drop-down button or a segment.
       constexpr struct {

@@ -35,7 +35,10 @@ std::wstring Slashed(std::wstring text) {
 void CDlgNetDisk::UpdateSideBarButton() {
   auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnSideBar));
   if (button == nullptr) return;
-  const bool expanded = m_nLeftWidth > 0;
+  // Without a tree of its own the button shows the main window's tree's stored state.
+  CUIConfig* config = m_pHost->UiConfig();
+  const bool expanded =
+      FolderTree() != nullptr ? m_nLeftWidth > 0 : config == nullptr || config->GetNetDiskLeftPaneExpand() != 0;
   button->SetToolTip(expanded ? L"收起侧边栏" : L"展开侧边栏");
   TUIImageInfo image;
   if (LoadImage(expanded ? L"bar\\btn_unexpand.png" : L"bar\\btn_expand.png", image, 4)) button->SetIcon(image, image.nDrawMode);

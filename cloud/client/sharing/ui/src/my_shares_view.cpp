@@ -17,6 +17,7 @@
 #include "sharing/share_link_dialog.h"
 #include "sharing/share_records.h"
 #include "ui/button.h"
+#include "ui/path_ctrl.h"
 #include "ui/skin_manager.h"
 #include "win/menu.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kToolbarTop = 6, kToolbarHeight = 28, kListTop = 42;
 constexpr int kToastMs = 3000;
 constexpr int kDetailMode = 1;  // the list's rows with columns
+constexpr const wchar_t* kRootText = L"我的分享";
 
 const struct {
   const wchar_t* title;
@@ -116,7 +118,11 @@ void CDlgMyShare::CreateFrameControls() {
   ResizeAndFillLayout(896, 474);
   AddButton(kBtnBack, 8, kToolbarTop, 38, kToolbarTop + kToolbarHeight, L"<");
   AddButton(kBtnNext, 40, kToolbarTop, 70, kToolbarTop + kToolbarHeight, L">");
-  AddLabel(kPathBar, 78, kToolbarTop, 290, kToolbarTop + kToolbarHeight, L"我的分享");
+  // The path bar shows the view's one place.
+  if (auto* path = dynamic_cast<CUIFilePathCtrl*>(AddFilePathCtrl(kPathBar, 78, kToolbarTop, 290, kToolbarTop + kToolbarHeight))) {
+    path->SetRootName(kRootText, kRootText);
+    path->Navigate(kRootText, false, true);
+  }
   // From the left: the main window gives the view less than its first width.
   int left = 300;
   const struct {
@@ -144,7 +150,28 @@ void CDlgMyShare::InitFrameSkin() {
     SetButtonTextStyles(id, L"setting_btn_cancel_n", L"setting_btn_cancel_f", L"setting_btn_cancel_p",
                         L"setting_btn_cancel_d");
   }
-  SetLabelFont(kPathBar, L"com_dlg_default");
+  if (auto* path = dynamic_cast<CUIFilePathCtrl*>(GetControl(kPathBar))) {
+    if (LoadImage(L"bar\\path_ctrl_frame.png", image, 4)) path->SetFrameImage(image);
+    if (LoadImage(L"bar\\path_ctrl_pane.png", image, 4)) path->SetPanelImage(image);
+    if (LoadImage(L"bar\\path_ctrl_arrow.png", image, 4)) path->SetArrowImage(image);
+    if (LoadImage(L"bar\\path_ctrl_arrow_down.png", image, 4)) path->SetDownArrowImage(image);
+  }
+  ReloadSkin();  // a skin chosen again re-dresses the list too
+}
+
+void CDlgMyShare::ReloadSkin() {
+  if (list_.GetSafeHwnd() == nullptr || Skin() == nullptr) return;
+  list_.SetTextColor(RGB(119, 119, 119));
+  list_.SetColumnTextColor(0, RGB(0, 0, 0));
+  // The list's pictures (row states, header, count badge, large-icon frame, row buttons) and
+  // its selection band's colours, then the pictures of its icon size.
+  LoadListSkinImages(list_, *Skin());
+  int width = 16, height = 16;
+  list_.GetIconSize(&width, &height);
+  LoadListSizeImages(list_, *Skin(), width);
+  TUIImageInfo image;
+  if (LoadImage(L"share_link\\mix16.png", image)) mixedIcon_ = image;
+  ::InvalidateRect(list_.GetSafeHwnd(), nullptr, FALSE);
 }
 
 void CDlgMyShare::InitList() {
@@ -165,11 +192,7 @@ void CDlgMyShare::InitList() {
   list_.SetDisplayMode(kDetailMode);
   list_.SetTextColor(RGB(119, 119, 119));
   list_.SetColumnTextColor(0, RGB(0, 0, 0));
-  TUIImageInfo image;
-  if (LoadImage(L"list_status_bg.png", image, 6)) list_.SetStatusBackgroundImage(image);
-  if (LoadImage(L"list_title.png", image, 3)) list_.SetHeaderImage(image);
-  if (LoadImage(L"list_title_arrow.png", image, 2)) list_.SetHeaderArrowImage(image);
-  LoadImage(L"share_link\\mix16.png", mixedIcon_);
+  ReloadSkin();
   const ShareColumns widths = config_ != nullptr ? LoadShareColumns(*config_) : ShareColumns{};
   for (int i = 0; i < 5; ++i) list_.SetColumnWidth(i, widths.widths[i]);
   list_.SetDrawEnabled(true, true, false, true);
@@ -574,7 +597,19 @@ int CDlgMyShare::RunMenu(HMENU menu, POINT at) {
   ::ClientToScreen(m_hWnd, &at);
   const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x - 2, at.y + 2, 0, m_hWnd, nullptr));
   DestroyMenu(menu);
+  for (HBITMAP icon : menuIcons_) DeleteObject(icon);
+  menuIcons_.clear();
   return command;
+}
+
+void CDlgMyShare::SetMenuIcon(HMENU menu, UINT command, const wchar_t* name) {
+  TUIImageInfo image;
+  if (!LoadImage(name, image) || image.pImage == nullptr) return;
+  auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.pImage);
+  HBITMAP icon = nullptr;
+  if (bitmap == nullptr || bitmap->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &icon) != Gdiplus::Ok || icon == nullptr) return;
+  menuIcons_.push_back(icon);  // freed once the menu is gone
+  SetMenuItemBitmaps(menu, command, MF_BYCOMMAND, icon, icon);
 }
 
 void CDlgMyShare::AppendSortItems(HMENU menu, const wchar_t* const texts[4], UINT separatorId) {
@@ -609,6 +644,9 @@ void CDlgMyShare::ShowContextMenu(POINT at) {
     AppendMenuW(menu, MF_STRING | (n == 1 ? 0 : MF_GRAYED), kCmdViewLink, L"查看分享链接(&S)");
     AppendMenuW(menu, MF_STRING, kCmdCancelShare, L"取消分享(&L)");
     AppendMenuW(menu, MF_STRING, kCmdCopyLinks, L"复制分享链接(&C)");
+    SetMenuIcon(menu, kCmdViewLink, L"share_link\\btn_ic_view_16.png");
+    SetMenuIcon(menu, kCmdCancelShare, L"share_link\\btn_ic_cancel_16.png");
+    SetMenuIcon(menu, kCmdCopyLinks, L"share_link\\btn_ic_copy_16.png");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (n == 1 && links_.showInNetDisk ? 0 : MF_GRAYED), kCmdOpenLocation, L"打开文件位置(&I)");
   }

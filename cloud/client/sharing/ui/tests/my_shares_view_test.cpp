@@ -3,11 +3,15 @@
 // share, the request throttle, a list that never comes, and lists of 0 and 10,000 shares.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QMenu>
+#include <QTimer>
 #include <QImage>
 
 #include "foundation/ui_config.h"
 #include "lists/list_messages.h"
+#include "ui/path_ctrl.h"
 #include "shell/file_info_manager.h"
 #include "sharing/my_shares_view.h"
 #include "sharing/share_link_dialog.h"
@@ -475,6 +479,45 @@ TEST_F(MySharesViewTest, ThumbnailsAreAskedOncePerShareAndTheirPicturesReachTheR
   Deliver({photo, plain, folder});
   view->RequestVisibleThumbnails();
   EXPECT_FALSE(asked());
+}
+
+}  // namespace
+
+namespace {
+
+// The view's skin: the list's pictures, its selection band and the pictures of its icon size
+// come from the skin, the path bar is the file path control on "我的分享", and the row menu's
+// share entries carry their icons.
+TEST_F(MySharesViewTest, TheSkinDressesTheListThePathBarAndTheRowMenusIcons) {
+  auto slot = [&](int id) { return view->List().GetSkinImage(id); };
+  for (int id : {kSlotCountBadge, kSlotIconFrame, kSlotCancelBadge, kSlotRemoveBadge, kSlotProgress, kSlotUploadButton})
+    EXPECT_NE(slot(id).pImage, nullptr) << id;
+  EXPECT_EQ(slot(kSlotCancelBadge).nFrameCount, 4);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);  // the detail list's bar has no edges
+  auto* path = dynamic_cast<CUIFilePathCtrl*>(view->GetControl(CDlgMyShare::kPathBar));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->GetPath(), L"我的分享");
+
+  Deliver({Entry(1, L"/a.txt", 1700000000, 3, L"h1", 10)});
+  ASSERT_EQ(view->List().GetItemCount(0), 1);
+  Select({0});
+  std::vector<std::pair<std::wstring, bool>> entries;  // text, with an icon
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !entries.empty()) return;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) entries.emplace_back(action->text().toStdWString(), !action->icon().isNull());
+    menu->close();
+  });
+  reader.start(10);
+  RECT row{};
+  ASSERT_TRUE(view->List().GetItemRect(0, &row));
+  SendMessageW(view->GetHWND(), WM_LIST_CONTEXT_MENU, 0, MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2));
+  reader.stop();
+  ASSERT_EQ(entries.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(entries[i].second) << win::WideToUtf8(entries[i].first);
+  EXPECT_FALSE(entries[3].second);  // "打开文件位置" has none
 }
 
 }  // namespace

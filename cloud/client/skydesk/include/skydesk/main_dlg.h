@@ -106,8 +106,9 @@ enum MainWindowMessage : UINT {
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
   WM_PENDING_SHARE = WM_USER + 1098,     // the shell's shares queued with QueuePendingShare
-  // Folds the navigation tree away or brings it back ("NetDiskLeftPaneExpand"); the net-disk
-  // view and my shares are posted the same number (their pane button, their list).
+  // Folds the navigation tree away or brings it back ("NetDiskLeftPaneExpand"; the net-disk
+  // view's side-bar button posts it); the net-disk view and my shares are posted the same
+  // number (their pane button, their list).
   WM_TOGGLE_LEFT_PANE = WM_USER + 1101,
   WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the number of the new nickname (MainWindowText::Hand)
   // The signed-out panel of a picture-backup start: back to the login button and the

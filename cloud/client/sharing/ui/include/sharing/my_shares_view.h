@@ -109,6 +109,9 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // Dresses the list from the skin again (the first show and every change of skin): its
+  // colours, pictures, selection band, the pictures of its icon size and the view's own.
+  void ReloadSkin();
   void OnViewShow();
   void OnViewHide();
   void RequestShareList(bool forced);
@@ -177,6 +180,8 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   void ShowContextMenu(POINT at);
   std::vector<skydesk::ShareLinkItem> SelectedShares();
   int RunMenu(HMENU menu, POINT at);
+  // The item's icon from the skin (none when the skin lacks it), kept until the menu closes.
+  void SetMenuIcon(HMENU menu, UINT command, const wchar_t* name);
 
   skydesk::ISharingEngine& engine_;
   CUIConfig* config_;
@@ -198,6 +203,7 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   bool sinkSet_ = false;
   std::wstring placeholder_;
   TUIImageInfo mixedIcon_;
+  std::vector<HBITMAP> menuIcons_;  // the open menu's item pictures
   // The status bar's picture and the mirror path it is of (the one selected share's), so
   // that a picture made later reaches the status bar as well.
   std::unique_ptr<Gdiplus::Image> statusIcon_;
