@@ -142,10 +142,12 @@ void CUIDialogLayout::AddBkImage(Gdiplus::Image* image, const RECT& source, cons
   info.uDrawMode = drawMode;
   info.rcStyleBox = styleBox;
   m_bkImages.push_back(info);
+  m_bkFillsLayout.push_back(false);
 }
 
 void CUIDialogLayout::ClearBkImages() {
   m_bkImages.clear();
+  m_bkFillsLayout.clear();
   DropCache();
   if (m_pManager != nullptr) m_pManager->Invalidate();
   Invalidate();
@@ -196,9 +198,12 @@ void CUIDialogLayout::DrawBkPictures(HDC dc) const {
   g.SetSmoothingMode(Gdiplus::SmoothingModeNone);
   g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
   g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-  for (const auto& bk : m_bkImages) {
+  for (size_t i = 0; i < m_bkImages.size(); ++i) {
+    const TUIBkImageInfo& bk = m_bkImages[i];
     if (bk.pImage == nullptr) continue;
-    RECT dest = Anchor(bk.rcDraw, bk.uReferPosMode, m_rcItem, GetDesignArea(), true);
+    RECT dest = i < m_bkFillsLayout.size() && m_bkFillsLayout[i]
+                    ? m_rcItem
+                    : Anchor(bk.rcDraw, bk.uReferPosMode, m_rcItem, GetDesignArea(), true);
     ::OffsetRect(&dest, -m_rcItem.left, -m_rcItem.top);
     RECT src = bk.rcSource;
     if (::IsRectEmpty(&src))
@@ -256,10 +261,11 @@ bool CUIDialogLayout::SetBkImageAttribute(LPCWSTR property, const TUIBkImageInfo
   const bool mask = wcscasecmp(property, L"maskrgn") == 0 || wcscasecmp(property, L"shadow") == 0;
   if (!bk && !mask) return false;
   TUIBkImageInfo info = image;
-  if (::IsRectEmpty(&info.rcDraw))
-    info.rcDraw = RECT{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
+  const bool fills = ::IsRectEmpty(&info.rcDraw) != FALSE;
+  if (fills) info.rcDraw = RECT{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
   if (bk) {
     m_bkImages.push_back(info);
+    m_bkFillsLayout.push_back(fills);
   } else {
     m_mask = info;
     m_bHasMask = true;

@@ -64,6 +64,9 @@ class CUIDialogLayout : public CUIContainer {
   HBITMAP m_hbmCache = nullptr;
   HGDIOBJ m_hbmOld = nullptr;
   std::vector<TUIBkImageInfo> m_bkImages;
+  // Per background image: given without a destination rectangle, so it covers the whole
+  // layout at its size of the moment (the layout is often sized after its skin was read).
+  std::vector<bool> m_bkFillsLayout;
   TUIBkImageInfo m_mask;
   bool m_bHasMask = false;
   int m_nBkAlpha = 0;

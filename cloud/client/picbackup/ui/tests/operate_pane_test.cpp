@@ -408,6 +408,29 @@ TEST_F(OperatePaneTest, TheFoundSummaryEndsInAnEllipsisInsideItsBoxAtTheDefaultS
   EXPECT_EQ(highMarks, 0) << "the line ends in an ellipsis, not in a glyph";
 }
 
+// The band and the toolbar are as wide as the page, which is wider than their skins' design:
+// their background reaches the right end, where nothing else paints (no white patch of
+// the parent is left there, under the band or over the page's bottom bar).
+TEST_F(OperatePaneTest, TheBandAndTheToolbarPaintTheirBackgroundAcrossTheWholeWidth) {
+  constexpr int kWidth = 898;
+  MoveWindow(parent.hwnd, 0, 0, kWidth, 140, TRUE);
+  ASSERT_TRUE(pane->Create(RECT{0, 0, kWidth, 96}, parent.hwnd, nullptr));
+  pane->OnPictureLoaded(2);
+  CViewPictureBackupToolbar toolbar(*bench.manager, app);
+  ASSERT_TRUE(toolbar.Create(RECT{0, 100, kWidth, 132}, parent.hwnd, nullptr));
+  RedrawWindow(parent.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  picbackup_ui_test::Pump();
+  const QImage shot = win::SurfaceOf(parent.hwnd);
+  ASSERT_FALSE(shot.isNull());
+  for (const int bottom : {95, 131}) {
+    // The background's bottom edge line, left and right.
+    const QColor left = shot.pixelColor(4, bottom), right = shot.pixelColor(kWidth - 4, bottom);
+    EXPECT_LT(left.lightness(), 245) << "the edge line at the left, row " << bottom;
+    EXPECT_EQ(right.name().toStdString(), left.name().toStdString()) << "row " << bottom;
+  }
+  DestroyWindow(toolbar.GetHWND());
+}
+
 TEST_F(OperatePaneTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   MoveWindow(parent.hwnd, 0, 0, 800, 96, TRUE);
