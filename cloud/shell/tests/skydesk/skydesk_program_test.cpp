@@ -328,6 +328,16 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   startup.cb = sizeof startup;
   PROCESS_INFORMATION explorer{};
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &explorer));
+  // The file manager ends with the test, whatever step ends it.
+  struct Ended {
+    PROCESS_INFORMATION& process;
+    ~Ended() {
+      TerminateProcess(process.hProcess, 0);
+      WaitForSingleObject(process.hProcess, 5000);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+  } ended{explorer};
   const bool docked = PumpUntil([&] { return listener.Count(desk::ZIZUDODU_CMD_BAR_STATE) >= 1; }, std::chrono::seconds(30));
   std::vector<HWND> bars;
   EnumWindows(
@@ -382,10 +392,6 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
       << win::WideToUtf8(listener.StripText()) << " after " << shown << "\nskysync:\n" << SyncLog();
 
-  TerminateProcess(explorer.hProcess, 0);
-  WaitForSingleObject(explorer.hProcess, 5000);
-  CloseHandle(explorer.hProcess);
-  CloseHandle(explorer.hThread);
 }
 
 }  // namespace
