@@ -1,9 +1,11 @@
-// Digest throughput of CHash against the openssl command line on the same file.
+// Digest throughput of CHash against OpenSSL on the same file.
 //
 // Creates a file of HASH_BENCH_BYTES bytes (default 1 GiB) in the temp folder, then hashes it
-// with CHash (MD5, SHA-1, and SHA-1 per 512 KiB block as the transfers do) and with
-// "openssl dgst -md5" / "-sha1", and prints the throughput of each and CHash's ratio to
-// openssl. The contenders take turns: each repetition (HASH_BENCH_REPEAT, default 5) runs
+// with CHash (MD5, SHA-1, and SHA-1 per 512 KiB block as the transfers do), with the OpenSSL
+// library's digest call on the same 512 KiB buffers read the same way (openssl_lib_*: the
+// floor for the same work), and with "openssl dgst -md5" / "-sha1" (openssl_*: a whole process
+// through popen, reading the file 8 KiB a call), and prints the throughput of each and CHash's
+// ratio to both. The contenders take turns: each repetition (HASH_BENCH_REPEAT, default 5) runs
 // every one of them once, starting with a different one each time, and the medians are
 // reported, so that a slow phase of a shared machine does not fall on one side only.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "foundation/hash.h"
 #include "win/text.h"
@@ -115,6 +119,29 @@ bool OpensslDgst(const char* algorithm, const char* name, double& seconds) {
   return true;
 }
 
+// The library's digest over the same blocks CHash is given.
+bool OpensslLibrary(const EVP_MD* md, const char* name, double& seconds) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  bool ok = false;
+  seconds = Timed([&] {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ok = context && EVP_DigestInit_ex(context, md, nullptr) == 1 &&
+         ForEachBlock([&](const unsigned char* p, size_t n) { EVP_DigestUpdate(context, p, n); }) &&
+         EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+  });
+  if (!ok) return false;
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += digits[digest[i] >> 4];
+    hex += digits[digest[i] & 15];
+  }
+  g_hex[name] = hex;
+  return true;
+}
+
 struct Contender {
   const char* name;
   std::function<bool(double&)> run;
@@ -133,6 +160,8 @@ void BM_HashInterleaved(benchmark::State& state, int repeat) {
       {"openssl_sha1", [](double& s) { return OpensslDgst("sha1", "openssl_sha1", s); }},
       {"chash_sha1", [](double& s) { return CHashFile(1, "chash_sha1", s); }},
       {"chash_sha1_per_block", [](double& s) { return CHashSha1PerBlock(s); }},
+      {"openssl_lib_md5", [](double& s) { return OpensslLibrary(EVP_md5(), "openssl_lib_md5", s); }},
+      {"openssl_lib_sha1", [](double& s) { return OpensslLibrary(EVP_sha1(), "openssl_lib_sha1", s); }},
   };
   std::map<std::string, std::vector<double>> times;
   for (auto _ : state) {
@@ -161,18 +190,23 @@ void PrintSummary() {
     std::printf("  %-22s %8.3f s  %9.1f MiB/s\n", name.c_str(), seconds, mibps(seconds));
   auto ratio = [](const char* ours, const char* theirs) {
     if (!g_median.count(ours) || !g_median.count(theirs)) return;
-    double r = g_median[theirs] / g_median[ours];  // throughput of ours relative to openssl
+    double r = g_median[theirs] / g_median[ours];  // throughput of ours relative to theirs
     std::printf("  %-22s %5.1f%% of %s throughput\n", ours, r * 100.0, theirs);
   };
   ratio("chash_md5", "openssl_md5");
   ratio("chash_sha1", "openssl_sha1");
   ratio("chash_sha1_per_block", "openssl_sha1");
+  ratio("chash_md5", "openssl_lib_md5");
+  ratio("chash_sha1", "openssl_lib_sha1");
+  ratio("chash_sha1_per_block", "openssl_lib_sha1");
   auto same = [](const char* a, const char* b) {
     if (g_hex.count(a) && g_hex.count(b))
       std::printf("  digest %s %s %s\n", a, g_hex[a] == g_hex[b] ? "==" : "!=", b);
   };
   same("chash_md5", "openssl_md5");
   same("chash_sha1", "openssl_sha1");
+  same("chash_md5", "openssl_lib_md5");
+  same("chash_sha1", "openssl_lib_sha1");
 }
 
 }  // namespace

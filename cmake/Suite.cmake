@@ -53,6 +53,8 @@ function(suite_add_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  # Helpers every benchmark may use ("bench/...").
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench/include)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

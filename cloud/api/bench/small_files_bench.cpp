@@ -29,6 +29,11 @@
 //   cloud_api_small_files_bench [--files 1000,10000,100000] [--reps 1] [--kib 100]
 //       [--contestants engine,seq,par4,par8] [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]
 //
+// Contestants: "engine" (its default settings: 10 uploads in flight), "engineN" (the engine
+// keeping N uploads in flight, its max_upload_req, to set beside the peer of N connections),
+// "seq" (one libcurl client) and "parN" (N libcurl clients on connections of their own). The
+// table's "same in flight" column sets engineN beside parN when both ran.
+//
 // --engine-max-files skips the engine above that count (it is printed as skipped);
 // --max-rss-mib stops any contestant whose resident size grows past it (the parent
 // watches every child) and reports it as stopped. --cold 1 drops the files from the page
@@ -114,6 +119,14 @@ bool ResetPeakMemory() {
   out << "5";
   out.flush();
   return static_cast<bool>(out);
+}
+
+// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 std::string FilePath(const fs::path& dir, size_t i) { return (dir / ("f" + std::to_string(i) + ".bin")).string(); }
@@ -338,7 +351,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure* m) {
+// `inFlight`: the uploads the engine keeps going at once (0: its default).
+void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::path& dir, Measure* m) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
   if (!server.running()) return Fail(m, "the server did not start");
   const cs::AccountCookies account = server.CreateAccount("62001", "pw");
@@ -348,6 +362,7 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
   {
     skyapi::testing::StandInEngine standIn(server, account, dir, "dev-bench");
     standIn.env.transEncrypt = 0;
+    if (inFlight != 0) standIn.settings.maxUploadReq = static_cast<uint32_t>(inFlight);
     CLocalStoreMgr& engine = standIn.engine;
     TransferParts& parts = standIn.parts;
     std::atomic<int> compares{0};
@@ -384,10 +399,11 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
 }
 
 struct Contestant {
-  std::string name;  // "engine", "seq", "par4", "par8"
+  std::string name;  // "engine", "engine8", "seq", "par4", "par8"
   size_t connections = 0;  // 0: the engine
+  size_t inFlight = 0;     // the engine's uploads at once (0: its default)
   std::string Label() const {
-    if (connections == 0) return "engine";
+    if (connections == 0) return inFlight ? "engine, " + std::to_string(inFlight) + " in flight" : "engine";
     if (connections == 1) return "curl, 1 connection";
     return "curl, " + std::to_string(connections) + " connections";
   }
@@ -405,7 +421,7 @@ Measure RunChild(const Contestant& who, size_t count, const fs::path& files, con
   if (pid == 0) {
     close(fds[0]);
     Measure mine;
-    if (who.connections == 0) EngineRun(count, files, work / "engine", &mine);
+    if (who.connections == 0) EngineRun(count, who.inFlight, files, work / "engine", &mine);
     else CurlRun(count, who.connections, files, &mine);
     // The server was stopped and reaped when its run returned: its CPU is the children's.
     mine.serverCpuSeconds = ChildrenCpuSeconds();
@@ -479,6 +495,8 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       o->contestants.clear();
       for (const std::string& name : Split(value)) {
         if (name == "engine") o->contestants.push_back({name, 0});
+        else if (name.rfind("engine", 0) == 0 && std::atoi(name.c_str() + 6) > 0)
+          o->contestants.push_back({name, 0, static_cast<size_t>(std::atoi(name.c_str() + 6))});
         else if (name == "seq") o->contestants.push_back({name, 1});
         else if (name.rfind("par", 0) == 0 && std::atoi(name.c_str() + 3) > 1)
           o->contestants.push_back({name, static_cast<size_t>(std::atoi(name.c_str() + 3))});
@@ -508,7 +526,7 @@ int main(int argc, char** argv) {
   }
   if (!parsed) {
     std::fprintf(stderr,
-                 "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,seq,par4,par8]\n"
+                 "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,engine8,seq,par4,par8]\n"
                  "          [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]\n",
                  argv[0]);
     return 2;
@@ -540,7 +558,8 @@ int main(int argc, char** argv) {
 #else
   const char* build = "DEBUG BUILD (figures not meaningful)";
 #endif
-  std::printf("small files upload, %s, %s, %u cores seen\n", today, build, std::thread::hardware_concurrency());
+  std::printf("small files upload, %s, %s, %u cores seen, load average %s\n", today, build,
+              std::thread::hardware_concurrency(), LoadAverage().c_str());
   std::printf("files: %zu KiB each, distinct incompressible content, one set shared by every contestant (%s)\n",
               o.kib, o.cold ? "read from the disk: --cold 1" : "page cache");
   std::printf("each contestant: a forked child against a fresh stand-in server on loopback; five requests per file;\n"
@@ -593,8 +612,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%-22s %8s %9s %9s %15s %12s %11s %14s\n", "contestant", "files", "wall s", "files/s", "engine/peer wall",
-              "CPU ms/file", "VmHWM MiB", "server ms/file");
+  std::printf("%-22s %8s %9s %9s %16s %15s %12s %11s %14s\n", "contestant", "files", "wall s", "files/s", "engine/peer wall",
+              "same in flight", "CPU ms/file", "VmHWM MiB", "server ms/file");
   for (size_t count : o.counts) {
     const auto engine = results.find({count, "engine"});
     const double engineSeconds = engine != results.end() && engine->second.error.empty() && !engine->second.seconds.empty()
@@ -608,14 +627,20 @@ int main(int argc, char** argv) {
         continue;
       }
       const double seconds = Median(f.seconds);
-      char ratio[32] = "-";
+      char ratio[32] = "-", same[32] = "-";
       if (who.connections != 0 && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
-      std::printf("%-22s %8zu %9.2f %9.0f %15s %12.3f %11.0f %14.3f\n", who.Label().c_str(), count, seconds,
-                  static_cast<double>(count) / seconds, ratio, Median(f.cpuMsPerFile), Median(f.peakMib),
+      // The engine keeping as many uploads going as this peer has connections.
+      const auto alike = results.find({count, "engine" + std::to_string(who.connections)});
+      if (who.connections != 0 && alike != results.end() && alike->second.error.empty() && !alike->second.seconds.empty())
+        std::snprintf(same, sizeof same, "%.2f", Median(alike->second.seconds) / seconds);
+      std::printf("%-22s %8zu %9.2f %9.0f %16s %15s %12.3f %11.0f %14.3f\n", who.Label().c_str(), count, seconds,
+                  static_cast<double>(count) / seconds, ratio, same, Median(f.cpuMsPerFile), Median(f.peakMib),
                   Median(f.serverMsPerFile));
     }
   }
+  std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
   std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer)\n"
+              "same in flight: the engine keeping as many uploads going as the peer has connections, over the peer\n"
               "server ms/file: the stand-in server's user+system CPU over its whole life (sign-in and the final\n"
               "count included) over the number of files\n");
   curl_global_cleanup();

@@ -189,7 +189,7 @@ Session& TheSession() {
   return session;
 }
 
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 // Argument: the "http_keep_alive" setting: blocks over kept-alive connections, or a new
 // connection per request.

@@ -69,12 +69,10 @@ std::wstring CSyncUploadFile::HashHeldFile(uint32_t fileSize, const engine::Scan
   if (hooks.stop && hooks.stop()) return std::wstring();
   smallData_.resize(fileSize);
   DWORD got = 0;
-  char beyond = 0;
-  DWORD more = 0;
-  // A byte past the size it had means the file grew since: as a scan that reads more than
-  // it expected, it is not hashed.
-  if (!ReadFileAt(file_, 0, smallData_.data(), fileSize, got) || got != fileSize ||
-      !ReadFileAt(file_, fileSize, &beyond, 1, more) || more != 0) {
+  // The size was read from this handle a moment ago; what is hashed is what goes, so a file
+  // that grows from here on is sent as it was and found changed by the next scan (a read past
+  // the end to catch that moment cost a call per file and caught no later growth).
+  if (!ReadFileAt(file_, 0, smallData_.data(), fileSize, got) || got != fileSize) {
     ReleaseBytes();
     return std::wstring();
   }
@@ -91,8 +89,9 @@ std::wstring CSyncUploadFile::HashHeldFile(uint32_t fileSize, const engine::Scan
 }
 
 void CSyncUploadFile::ReleaseBytes() {
-  smallData_.clear();
-  smallData_.shrink_to_fit();
+  // Mostly the body went to its request already: nothing left to free.
+  if (smallData_.capacity() > std::string().capacity()) std::string().swap(smallData_);
+  else smallData_.clear();
   if (heldBudget_ != 0) g_heldBytes.fetch_sub(heldBudget_);
   heldBudget_ = 0;
 }

@@ -3,7 +3,8 @@
 // rows in view, and repaints the window's root into the back buffer. Run at 10,000
 // and 100,000 rows: a step touches only the rows in view, so its time must not grow
 // with the row count; the ratio of the two medians is printed after the table. The
-// target is under 6 ms of wall time per scroll and repaint in a Release build.
+// repetitions of the two row counts take turns (random interleaving is on by default).
+// The target is under 6 ms of wall time per scroll and repaint in a Release build.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/interleaved_args.h"
 #include "demo_images.h"
 #include "demo_lists.h"
 #include "ui/list_control.h"
@@ -90,8 +92,9 @@ class StepReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::InterleavedArgs args(argc, argv);  // the repetitions of both row counts take turns
   StepReporter reporter;
-  const int rc = RunUiBenchmarks(argc, argv, &reporter);
+  const int rc = RunUiBenchmarks(args.argc(), args.argv(), &reporter);
   const auto small = reporter.medians.find("10000"), large = reporter.medians.find("100000");
   if (small != reporter.medians.end() && large != reporter.medians.end() && small->second > 0) {
     std::printf("scroll step: %.3f ms at 10,000 rows, %.3f ms at 100,000 rows, ratio 100k/10k %.2f\n", small->second,

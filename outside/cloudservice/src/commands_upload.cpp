@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "body_decoder.h"
@@ -83,12 +82,11 @@ bool SameHash(const std::string& a, const std::string& b) {
 // its id. `baseHash`: the content of the cloud version the upload was made from ("" for a
 // file the client never had), or null when the client names none. A file that has moved on
 // from that version since, to content other than the upload's, is not replaced
-// (kErrVersionConflict): the client keeps both versions. Placements run one at a time, so
-// that two uploads based on one version cannot both see it.
-bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err,
-               int64_t* placedNid = nullptr, const std::string* baseHash = nullptr) {
-  static std::mutex placing;
-  std::lock_guard<std::mutex> hold(placing);
+// (kErrVersionConflict): the client keeps both versions. A placement is one write transaction,
+// its checks and its writes together, so that two uploads based on one version cannot both
+// see it; folders it made stay when it is refused, as they would made one by one.
+bool PlaceFileIn(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err,
+                 int64_t* placedNid, const std::string* baseHash) {
   int64_t parent = 0;
   std::string name;
   if (!PrepareTarget(store, account.id, t.fname, createDirs, &parent, &name, err)) return false;
@@ -122,6 +120,13 @@ bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool
   *ver = placed ? placed->ver : 0;
   if (placedNid != nullptr) *placedNid = nid;
   return true;
+}
+
+bool PlaceFile(Store& store, const Account& account, const UploadTicket& t, bool createDirs, int64_t* ver, int* err,
+               int64_t* placedNid = nullptr, const std::string* baseHash = nullptr) {
+  bool placed = false;
+  store.db().Write([&] { placed = PlaceFileIn(store, account, t, createDirs, ver, err, placedNid, baseHash); });
+  return placed;
 }
 
 // The upload's base ("base_fhash"), when the client sends one.

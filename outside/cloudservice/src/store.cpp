@@ -10,9 +10,10 @@ namespace fs = std::filesystem;
 
 namespace cloudservice {
 
-Connection::Connection(const std::string& path, bool readOnly) {
+Connection::Connection(const std::string& path, Role role) {
   // Each connection serves one thread at a time (the writer under the store's lock, a reader
-  // by its lease).
+  // by its lease, the checkpointer on its own thread).
+  const bool readOnly = role == Role::kReader;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (readOnly ? 0 : SQLITE_OPEN_CREATE);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     sqlite3_close(db_);
@@ -21,8 +22,12 @@ Connection::Connection(const std::string& path, bool readOnly) {
   sqlite3_busy_timeout(db_, 5000);
   if (readOnly) {
     Exec("PRAGMA query_only=1");
-  } else {
+  } else if (role == Role::kWriter) {
     Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    // Copied back by the checkpointer, not by the commit that filled the log.
+    Exec("PRAGMA wal_autocheckpoint=0");
+  } else {
     Exec("PRAGMA synchronous=NORMAL");
   }
 }
@@ -69,9 +74,129 @@ void Connection::Return(const char* sql, sqlite3_stmt* stmt) {
 }
 
 // The writer is opened first: it makes the file and turns it to WAL mode.
-Db::Db(const std::string& path) : path_(path), writer_(path, false) {}
+Db::Db(const std::string& path) : path_(path), writer_(path, Connection::Role::kWriter) {
+  sqlite3_wal_hook(writer_.handle(), &Db::OnWalCommit, this);
+  checkpointer_ = std::thread([this] { Checkpoints(); });
+}
+
+Db::~Db() {
+  {
+    std::lock_guard<std::mutex> hold(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointCv_.notify_one();
+  checkpointer_.join();
+}
+
+// On the writer's thread, after each commit, with the pages now in the log.
+int Db::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  auto* db = static_cast<Db*>(self);
+  if (pages >= kCheckpointPages) {
+    {
+      std::lock_guard<std::mutex> hold(db->checkpointMutex_);
+      db->checkpointDue_ = true;
+    }
+    db->checkpointCv_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+// Passive checkpoints: they copy what no reader still needs and wait for no one; the writer
+// starts the log over once it was copied whole.
+void Db::Checkpoints() {
+  std::unique_ptr<Connection> connection;
+  std::unique_lock<std::mutex> hold(checkpointMutex_);
+  for (;;) {
+    checkpointCv_.wait(hold, [&] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    checkpointDue_ = false;
+    hold.unlock();
+    try {
+      if (!connection) connection = std::make_unique<Connection>(path_, Connection::Role::kCheckpointer);
+      sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } catch (const std::exception&) {
+      // Not opened: the next full log tries again.
+    }
+    hold.lock();
+  }
+}
+
+void Db::AfterCommit(std::function<void()> done) {
+  if (WritingHere()) {
+    afterCommit_.push_back(std::move(done));  // this thread holds the lock
+  } else {
+    done();
+  }
+}
+
+void Db::RunPart(Db& db, Job& job) {
+  try {
+    Transaction part(db);
+    (*job.work)();
+    part.Commit();
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+}
+
+void Db::Write(const std::function<void()>& work) {
+  Job job{&work, nullptr, false, {}};
+  // Nobody writes (or this thread holds the lock already): no one to wait for.
+  if (mutex_.try_lock()) {
+    std::lock_guard<std::recursive_mutex> held(mutex_, std::adopt_lock);
+    RunPart(*this, job);
+  } else {
+    std::unique_lock<std::mutex> queued(queueMutex_);
+    queue_.push_back(&job);
+    ++waiting_;
+    job.wake.wait(queued, [&] { return job.done || !leading_; });
+    if (!job.done) {
+      // This writer serves the queue, its own work among it, and goes on with those that came
+      // meanwhile (a few rounds), so that the lead is not handed over after every commit.
+      leading_ = true;
+      for (int round = 0; round < kLeadRounds && !queue_.empty(); ++round) {
+        std::vector<Job*> batch;
+        batch.swap(queue_);
+        queued.unlock();
+        RunBatch(batch);
+        queued.lock();
+        // Each served writer is woken alone; it may go (and its job with it) once the lock is free.
+        waiting_ -= batch.size();
+        for (Job* served : batch) {
+          served->done = true;
+          served->wake.notify_one();
+        }
+      }
+      leading_ = false;
+      if (!queue_.empty()) queue_.front()->wake.notify_one();  // the next one leads
+    }
+  }
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+size_t Db::Waiting() {
+  std::lock_guard<std::mutex> queued(queueMutex_);
+  return waiting_;
+}
+
+void Db::RunBatch(const std::vector<Job*>& batch) {
+  try {
+    Transaction all(*this);
+    for (Job* job : batch) RunPart(*this, *job);
+    all.Commit();
+  } catch (...) {
+    // Not begun or not committed: none of them is in.
+    for (Job* job : batch)
+      if (!job->error) job->error = std::current_exception();
+  }
+}
 
 Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
+  if (db.WritingHere()) {
+    connection_ = &db.writer_;
+    onWriter_ = true;
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(db.readersMutex_);
     if (!db.freeReaders_.empty()) {
@@ -87,22 +212,76 @@ Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
 }
 
 Db::Reader::~Reader() {
+  if (onWriter_) return;
   std::lock_guard<std::mutex> hold(db_.readersMutex_);
   db_.freeReaders_.push_back(connection_);
 }
 
-Transaction::Transaction(Connection& connection, bool write) : connection_(connection) {
+Transaction::Transaction(Db::Reader& reader) : connection_(reader.connection()) {
+  if (reader.onWriter()) {
+    db_ = &reader.db();
+    lock_ = std::unique_lock<std::recursive_mutex>(db_->mutex_);
+  }
+  Begin();
+}
+
+Transaction::Transaction(Db& db) : connection_(db.writer()), db_(&db), lock_(db.mutex_) { Begin(); }
+
+void Transaction::Begin() {
+  if (!db_) {
+    connection_.Exec("BEGIN");
+    return;
+  }
+  if (db_->depth_ > 0) {
+    const std::string savepoint = "SAVEPOINT s" + std::to_string(db_->depth_ + 1);
+    connection_.Exec(savepoint.c_str());
+    level_ = ++db_->depth_;
+    toldBefore_ = db_->afterCommit_.size();
+    return;
+  }
   // A write takes the write lock at once, where the busy wait applies: a deferred transaction
   // that read first and then wrote would get "database is locked" at once while a reader
   // briefly held that lock, without waiting.
-  connection_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  connection_.Exec("BEGIN IMMEDIATE");
+  level_ = db_->depth_ = 1;
+  db_->writingThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
+
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!open_) return;
+  sqlite3* handle = connection_.handle();
+  if (level_ > 1) {
+    const std::string back = "ROLLBACK TO s" + std::to_string(level_) + "; RELEASE s" + std::to_string(level_);
+    sqlite3_exec(handle, back.c_str(), nullptr, nullptr, nullptr);
+    --db_->depth_;
+    db_->afterCommit_.resize(toldBefore_);  // what it changed is undone: nothing to tell
+    return;
+  }
+  sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_) {
+    db_->depth_ = 0;
+    db_->writingThread_.store(std::thread::id(), std::memory_order_relaxed);
+    db_->afterCommit_.clear();
+  }
 }
+
 void Transaction::Commit() {
+  if (level_ > 1) {
+    const std::string release = "RELEASE s" + std::to_string(level_);
+    connection_.Exec(release.c_str());
+    --db_->depth_;
+    open_ = false;
+    return;
+  }
   connection_.Exec("COMMIT");
   open_ = false;
+  if (!db_) return;
+  db_->depth_ = 0;
+  db_->writingThread_.store(std::thread::id(), std::memory_order_relaxed);
+  std::vector<std::function<void()>> told;
+  told.swap(db_->afterCommit_);
+  lock_.unlock();
+  for (auto& done : told) done();
 }
 
 Stmt::Stmt(Db& db, const char* sql) : owner_(db.writer()), sql_(sql), stmt_(owner_.Take(sql)), db_(owner_.handle()) {}
@@ -391,47 +570,50 @@ int64_t Store::Bump(int64_t account) {
     std::lock_guard<std::recursive_mutex> lock(db_.lock());
     ver = BumpLocked(account);
   }
-  if (onChange) onChange(account);
+  TellChange(account);
   return ver;
+}
+
+void Store::TellChange(int64_t account) {
+  db_.AfterCommit([this, account] {
+    if (onChange) onChange(account);
+  });
 }
 
 // The account's new version and the node's change go in one transaction (one commit, where a
 // bump and a write of their own made two), and the change is told once both are in.
 int64_t Store::InsertNode(int64_t account, Node n) {
   int64_t nid = 0;
-  {
-    std::lock_guard<std::recursive_mutex> lock(db_.lock());
-    Transaction transaction(db_);
+  db_.Write([&] {
     int64_t ver = BumpLocked(account);
-    Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
-                "VALUES(?,?,?,?,?,?,?,?,?,?,?,0)");
-    s.Bind(1, account).Bind(2, n.pid).Bind(3, n.name).Bind(4, n.isDir ? 1 : 0).Bind(5, n.size).Bind(6, n.fhash);
-    s.Bind(7, n.ctime).Bind(8, n.mtime).Bind(9, n.attr).Bind(10, ver).Bind(11, ver).Run();
+    {
+      Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
+                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,0)");
+      s.Bind(1, account).Bind(2, n.pid).Bind(3, n.name).Bind(4, n.isDir ? 1 : 0).Bind(5, n.size).Bind(6, n.fhash);
+      s.Bind(7, n.ctime).Bind(8, n.mtime).Bind(9, n.attr).Bind(10, ver).Bind(11, ver).Run();
+    }
     nid = sqlite3_last_insert_rowid(db_.handle());
-    transaction.Commit();
-  }
-  if (onChange) onChange(account);
+    TellChange(account);
+  });
   return nid;
 }
 
 void Store::UpdateNode(int64_t account, const Node& n) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(db_.lock());
-    Transaction transaction(db_);
+  db_.Write([&] {
     int64_t ver = BumpLocked(account);
     Stmt s(db_, "UPDATE nodes SET pid=?, name=?, size=?, fhash=?, ctime=?, mtime=?, attr=?, ver=?, nv=? WHERE account=? AND nid=?");
     s.Bind(1, n.pid).Bind(2, n.name).Bind(3, n.size).Bind(4, n.fhash).Bind(5, n.ctime).Bind(6, n.mtime).Bind(7, n.attr);
     s.Bind(8, ver).Bind(9, ver).Bind(10, account).Bind(11, n.nid).Run();
-    transaction.Commit();
-  }
-  if (onChange) onChange(account);
+    TellChange(account);
+  });
 }
 
 void Store::KeepVersion(int64_t account, const Node& n) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "INSERT INTO versions(account, nid, ver, fhash, size, ctime, mtime, attr) VALUES(?,?,?,?,?,?,?,?)");
-  s.Bind(1, account).Bind(2, n.nid).Bind(3, n.ver).Bind(4, n.fhash).Bind(5, n.size).Bind(6, n.ctime).Bind(7, n.mtime);
-  s.Bind(8, n.attr).Run();
+  db_.Write([&] {
+    Stmt s(db_, "INSERT INTO versions(account, nid, ver, fhash, size, ctime, mtime, attr) VALUES(?,?,?,?,?,?,?,?)");
+    s.Bind(1, account).Bind(2, n.nid).Bind(3, n.ver).Bind(4, n.fhash).Bind(5, n.size).Bind(6, n.ctime).Bind(7, n.mtime);
+    s.Bind(8, n.attr).Run();
+  });
 }
 
 void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {
@@ -534,7 +716,7 @@ bool Store::HasFile(const std::string& fhash, int64_t size) {
   return s.Step();
 }
 
-// In the caller's transaction, under the writer's lock: two commits of the same content do not
+// In the caller's write, under the writer's lock: two commits of the same content do not
 // both insert.
 void Store::PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
   {
@@ -553,19 +735,15 @@ void Store::PutFileLocked(const std::string& fhash, int64_t size, const std::vec
 }
 
 void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Transaction transaction(db_);
-  PutFileLocked(fhash, size, blocks);
-  transaction.Commit();
+  db_.Write([&] { PutFileLocked(fhash, size, blocks); });
 }
 
 void Store::CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                        const std::string& etk) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Transaction transaction(db_);
-  PutFileLocked(fhash, size, blocks);
-  SetTicketEtk(tk, etk);
-  transaction.Commit();
+  db_.Write([&] {
+    PutFileLocked(fhash, size, blocks);
+    SetTicketEtk(tk, etk);
+  });
 }
 
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
@@ -578,10 +756,11 @@ std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
 }
 
 void Store::PutTicket(const UploadTicket& t) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
-  s.Bind(1, t.tk).Bind(2, t.account).Bind(3, t.fname).Bind(4, t.fsize).Bind(5, t.fhash).Bind(6, t.fctime).Bind(7, t.fmtime);
-  s.Bind(8, t.fattr).Bind(9, t.etk).Run();
+  db_.Write([&] {
+    Stmt s(db_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
+    s.Bind(1, t.tk).Bind(2, t.account).Bind(3, t.fname).Bind(4, t.fsize).Bind(5, t.fhash).Bind(6, t.fctime).Bind(7, t.fmtime);
+    s.Bind(8, t.fattr).Bind(9, t.etk).Run();
+  });
 }
 
 std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) {
@@ -594,22 +773,22 @@ std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk
 }
 
 void Store::SetTicketEtk(const std::string& tk, const std::string& etk) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "UPDATE tickets SET etk=? WHERE tk=?");
-  s.Bind(1, etk).Bind(2, tk).Run();
+  db_.Write([&] {
+    Stmt s(db_, "UPDATE tickets SET etk=? WHERE tk=?");
+    s.Bind(1, etk).Bind(2, tk).Run();
+  });
 }
 
 void Store::PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
                         const std::vector<BlockRef>& blocks) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Transaction transaction(db_);
-  Stmt t(db_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
-  t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
-  for (const auto& b : blocks) {
-    Stmt s(db_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
-    s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
-  }
-  transaction.Commit();
+  db_.Write([&] {
+    Stmt t(db_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
+    t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
+    for (const auto& b : blocks) {
+      Stmt s(db_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
+      s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
+    }
+  });
 }
 
 bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,

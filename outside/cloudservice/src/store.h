@@ -3,12 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -61,7 +65,9 @@ struct UploadTicket {
 // prepared.
 class Connection {
  public:
-  Connection(const std::string& path, bool readOnly);
+  enum class Role { kWriter, kReader, kCheckpointer };
+  Connection(const std::string& path, bool readOnly) : Connection(path, readOnly ? Role::kReader : Role::kWriter) {}
+  Connection(const std::string& path, Role role);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -81,15 +87,41 @@ class Connection {
 // with one), guarded by one lock, and connections for reads that stand alone, taken by one
 // thread at a time and needing no lock: in WAL mode they read the last committed state while
 // the writer goes on. Every statement is parameterised.
+//
+// A command that reads and then writes on what it read runs in one write Transaction: while a
+// thread has one open, its reads (Reader included) go to the writer and see what it wrote so
+// far, and the transactions the store's own calls open inside it become savepoints of it.
+// The log is copied back into the database file by a thread of its own, so that a commit never
+// waits for that copy and its flush to the disk (the other writers would wait behind it).
 class Db {
  public:
   explicit Db(const std::string& path);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
   void Exec(const char* sql) { writer_.Exec(sql); }
   sqlite3* handle() { return writer_.handle(); }
   std::recursive_mutex& lock() { return mutex_; }
   Connection& writer() { return writer_; }
+  // True while this thread has a write transaction open.
+  bool WritingHere() const { return writingThread_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // Runs `done` once this thread's open write transaction is committed (not at all when it is
+  // rolled back), after the writer's lock is let go; at once when none is open.
+  void AfterCommit(std::function<void()> done);
+  // Runs `work` as one atomic part of a write transaction and returns once it is committed;
+  // rethrows what `work` threw (its writes then undone, the others' kept). Writers that come
+  // while the writer is busy are served together: one of them runs every waiting one's work,
+  // each in a savepoint of its own, in one transaction with one commit, so that the lock and
+  // the commit are taken once for the lot and not once by each in turn. Inside a write
+  // transaction of this thread, `work` runs at once as a savepoint of it.
+  void Write(const std::function<void()>& work);
+  // Writers in Write waiting for others or served with others (for tests).
+  size_t Waiting();
+  // Log pages that wake the checkpointer.
+  static constexpr int kCheckpointPages = 1000;
 
-  // A read connection for the lease's life (opened when none is free).
+  // A read connection for the lease's life (opened when none is free); the writer itself while
+  // this thread has a write transaction open.
   class Reader {
    public:
     explicit Reader(Db& db);
@@ -97,35 +129,70 @@ class Db {
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     Connection& connection() { return *connection_; }
+    bool onWriter() const { return onWriter_; }
+    Db& db() { return db_; }
 
    private:
     Db& db_;
     Connection* connection_;
+    bool onWriter_ = false;
   };
 
  private:
+  friend class Transaction;
+  static int OnWalCommit(void* self, sqlite3*, const char*, int pages);
+  void Checkpoints();
+
   std::string path_;
   Connection writer_;
   std::recursive_mutex mutex_;
+  std::atomic<std::thread::id> writingThread_{};
+  int depth_ = 0;                                    // nesting of the open write transaction (under mutex_)
+  std::vector<std::function<void()>> afterCommit_;  // under mutex_
+  struct Job {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+    bool done = false;
+    std::condition_variable wake;  // under queueMutex_
+  };
+  static constexpr int kLeadRounds = 4;
+  static void RunPart(Db& db, Job& job);
+  void RunBatch(const std::vector<Job*>& batch);
+  std::mutex queueMutex_;
+  std::condition_variable queueCv_;
+  std::vector<Job*> queue_;  // writers waiting to be served
+  bool leading_ = false;     // a writer serves the queue
+  size_t waiting_ = 0;       // writers queued and not yet served
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Connection>> readers_;
   std::vector<Connection*> freeReaders_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointCv_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 // BEGIN at its making; COMMIT when told, else ROLLBACK when it goes (a statement that threw
-// leaves no transaction open on the connection). On a reader it holds one snapshot.
+// leaves no transaction open on the connection). On a reader it holds one snapshot. A write
+// transaction takes the writer's lock for its life; made while this thread has one open, it
+// is a savepoint inside that one (its commit a release, its end without one a rollback to it).
 class Transaction {
  public:
-  explicit Transaction(Db::Reader& reader) : Transaction(reader.connection(), false) {}
-  explicit Transaction(Db& db) : Transaction(db.writer(), true) {}  // the caller holds db.lock()
+  explicit Transaction(Db::Reader& reader);
+  explicit Transaction(Db& db);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
 
  private:
-  Transaction(Connection& connection, bool write);
+  void Begin();
   Connection& connection_;
+  Db* db_ = nullptr;  // a write transaction
+  std::unique_lock<std::recursive_mutex> lock_;
+  int level_ = 0;  // 1: the outermost write transaction; above: a savepoint
+  size_t toldBefore_ = 0;  // a savepoint: the changes to tell that were there at its start
   bool open_ = true;
 };
 
@@ -226,6 +293,7 @@ class Store {
  private:
   Node ReadNode(Stmt& s);
   int64_t BumpLocked(int64_t account);  // under the lock, telling no one
+  void TellChange(int64_t account);     // onChange, once the change is committed
   void PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
   std::string BlockPath(const std::string& hash) const;
 

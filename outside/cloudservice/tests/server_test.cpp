@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -357,6 +359,67 @@ TEST_F(ServiceTest, AnUploadReplacesOnlyItsBaseVersionAndReplacedVersionsStay) {
   sqlite3_finalize(s);
   sqlite3_close(db);
   EXPECT_EQ(kept, (std::vector<std::string>{ContentHash(v1), ContentHash(fromA), ContentHash(fromB)}));
+}
+
+// Adds that race: clients of one account, each with its upload stored and committed, add at
+// the same moment. Of the edits of one base version only one replaces it (the others get
+// 3030), and files placed at once into one folder that does not exist yet make it once.
+TEST_F(ServiceTest, AddsAtTheSameMomentStayAtomic) {
+  constexpr int kClients = 8;
+  const std::string v1 = Bytes(500, 40);
+  ASSERT_EQ(UploadBlocks(api, "/f.txt", v1, {{"base_fhash", ""}}).Errno(), "0");
+  std::vector<std::unique_ptr<ApiClient>> clients;
+  std::vector<Pairs> edits, intoNewFolder;
+  for (int c = 0; c < kClients; ++c) {
+    clients.push_back(std::make_unique<ApiClient>(server));
+    ApiClient& client = *clients.back();
+    ASSERT_TRUE(client.Login(account));
+    // Everything up to the add, which is left for the race.
+    auto committed = [&](const std::string& fname, const std::string& data, Pairs extra) {
+      auto addr = GetAddr(client, fname, data, extra);
+      EXPECT_EQ(addr.Attr("autoCommit"), "0");
+      auto cmp = Compare(client, fname, data, addr.Attr("tk"));
+      EXPECT_EQ(SendBlock(client, cmp.Attr("tid"), data, 1).Errno(), "0");
+      auto commit = client.Call("Upload.commit", {{"tid", cmp.Attr("tid")}});
+      EXPECT_EQ(commit.Errno(), "0");
+      return Pairs{{"fname", fname}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}};
+    };
+    Pairs edit = committed("/f.txt", Bytes(600 + c, 50 + c), {});
+    edit.emplace_back("base_fhash", ContentHash(v1));
+    edits.push_back(edit);
+    Pairs placed = committed("/new/dir/g" + std::to_string(c), Bytes(300 + c, 70 + c), {{"is_createdir", "1"}});
+    placed.emplace_back("is_createdir", "1");
+    intoNewFolder.push_back(placed);
+  }
+  auto race = [&](const std::vector<Pairs>& adds) {
+    std::atomic<int> ready{0};
+    std::vector<std::future<std::string>> answers;
+    for (int c = 0; c < kClients; ++c) {
+      answers.push_back(std::async(std::launch::async, [&, c] {
+        ++ready;
+        while (ready.load() < kClients) std::this_thread::yield();
+        return clients[c]->Call("Sync.addFile", adds[c]).Errno();
+      }));
+    }
+    std::multiset<std::string> errnos;
+    for (auto& a : answers) errnos.insert(a.get());
+    return errnos;
+  };
+  const auto editErrnos = race(edits);
+  EXPECT_EQ(editErrnos.count("0"), 1u);
+  EXPECT_EQ(editErrnos.count("3030"), static_cast<size_t>(kClients - 1));
+  const std::string after = Download(api, "/f.txt", false, false);
+  EXPECT_NE(after, v1);
+  EXPECT_GE(after.size(), 600u);
+  EXPECT_LT(after.size(), 600u + kClients);
+
+  const auto placeErrnos = race(intoNewFolder);
+  EXPECT_EQ(placeErrnos.count("0"), static_cast<size_t>(kClients));
+  auto folder = api.Call("File.getNodeList", {{"path", "/new/"}});
+  ASSERT_EQ(folder.Errno(), "0");
+  EXPECT_EQ(folder.Attr("total"), "1") << folder.body;  // "dir" once
+  EXPECT_EQ(api.Call("File.getNodeList", {{"path", "/new/dir/"}}).Attr("total"), std::to_string(kClients));
+  EXPECT_EQ(api.Call("User.getUserDetail").Attr("count_node"), std::to_string(1 + 2 + kClients));
 }
 
 TEST_F(ServiceTest, IncrementalTreePagesAndChanges) {

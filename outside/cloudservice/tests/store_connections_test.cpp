@@ -263,5 +263,82 @@ TEST_F(StoreWithAccount, FileCommitsBesideReadersAllLandWithTheirTokens) {
   }
 }
 
+// Writers that come while another writes wait and are served together, in one transaction:
+// each one's writes are still all in or all out, a writer's failure comes back to it alone,
+// and the others' writes are kept.
+TEST(StoreDb, WritersServedTogetherStayAtomicEachOnItsOwn) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  Db db(folder.path() + "/meta.db");
+  db.Exec("CREATE TABLE t(writer INTEGER, part INTEGER, PRIMARY KEY(writer, part))");
+  constexpr int kWriters = 12;
+  std::vector<int> outcome(kWriters, -1);  // 1 written, 0 refused
+  std::vector<std::thread> threads;
+  {
+    // Held here until every writer waits, so that they are all served in one go.
+    std::unique_lock<std::recursive_mutex> busy(db.lock());
+    for (int w = 0; w < kWriters; ++w) {
+      threads.emplace_back([&, w] {
+        try {
+          db.Write([&] {
+            Stmt(db, "INSERT INTO t VALUES(?, 1)").Bind(1, int64_t{w}).Run();
+            if (w % 3 == 0) throw std::runtime_error("refused halfway");
+            // Writer 4 repeats its first row: a statement that fails.
+            Stmt(db, "INSERT INTO t VALUES(?, ?)").Bind(1, int64_t{w}).Bind(2, int64_t{w == 4 ? 1 : 2}).Run();
+          });
+          outcome[w] = 1;
+        } catch (const std::exception&) {
+          outcome[w] = 0;
+        }
+      });
+    }
+    while (db.Waiting() < static_cast<size_t>(kWriters)) std::this_thread::yield();
+  }
+  for (auto& th : threads) th.join();
+  Db::Reader reader(db);
+  for (int w = 0; w < kWriters; ++w) {
+    const bool refused = w % 3 == 0 || w == 4;
+    EXPECT_EQ(outcome[w], refused ? 0 : 1) << "writer " << w;
+    Stmt rows(reader, "SELECT COUNT(*) FROM t WHERE writer=?");
+    rows.Bind(1, int64_t{w});
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.Int(0), refused ? 0 : 2) << "writer " << w;
+  }
+}
+
+// Inside one write the store's own calls see what it wrote so far (its reads go to the writer),
+// become part of it, and tell their changes only once the whole write is committed; a write
+// that fails leaves nothing and tells nothing.
+TEST_F(StoreWithAccount, AWriteSeesItsOwnChangesAndTellsThemAfterItsCommit) {
+  Store& store = *store_;
+  std::vector<int64_t> countsWhenTold;
+  store.onChange = [&](int64_t account) { countsWhenTold.push_back(store.NodeCount(account)); };
+  store.db().Write([&] {
+    Node folder = FileNode("d");
+    folder.isDir = true;
+    folder.size = 0;
+    Node file = FileNode("f");
+    file.pid = store.InsertNode(account_, folder);
+    store.InsertNode(account_, file);
+    const auto found = store.Resolve(account_, "/d/f");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pid, file.pid);
+    EXPECT_EQ(store.NodeCount(account_), 2);
+    EXPECT_TRUE(countsWhenTold.empty());
+  });
+  EXPECT_EQ(countsWhenTold, (std::vector<int64_t>{2, 2}));
+
+  countsWhenTold.clear();
+  EXPECT_THROW(store.db().Write([&] {
+    store.InsertNode(account_, FileNode("g"));
+    EXPECT_EQ(store.NodeCount(account_), 3);
+    throw std::runtime_error("refused");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(store.Child(account_, 0, "g"));
+  EXPECT_EQ(store.NodeCount(account_), 2);
+  EXPECT_TRUE(countsWhenTold.empty());
+}
+
 }  // namespace
 }  // namespace cloudservice

@@ -1,15 +1,20 @@
 // The picture backup's walk and picture reading beside the system tools doing the same work
-// on the same tree, taking turns:
-//   Walk/100,000 entries without a picture   DiskScan::ScanFolder vs `find -printf '%s'`
+// on the same tree, taking turns (five repetitions each, random interleaving on unless the
+// command line says otherwise; the figures are the medians):
+//   Walk/100,000 entries without a picture   DiskScan::ScanFolder vs `find` listing every
+//     entry and reading the size of the folders and the files named like a JPEG only, as
+//     the walk does (`find \( -type d -o -iname '*.jpg' \) -printf '%s'`)
 //   Info/5,000 JPEGs (size and camera tags)  ReadPictureInfo       vs `file` on each
 // Targets: the walk at most 1.5 times find, the reading no slower than file. The tree is
 // made once under $TMPDIR (PICBACKUP_BENCH_DIR to keep it elsewhere).
-// Measured (Release, the shared 16-core machine under load, medians of 5): walk 89 ms,
-// find 273 ms: 0.32 times find. The file layer's listing alone (WalkLayer, a statx and the
-// stored attributes per entry, sorted names) takes 447 ms, 1.6 times find; the walk
-// therefore lists names and kinds itself and asks the layer only about folders and files
-// named like a JPEG (it took 1.9 times find before). Reading 5,000 JPEGs 128 ms against
-// file's 775 ms (0.17 times).
+// Measured (Release, the 16-core machine shared by eight engineers building, load average
+// about 11, medians of 5 interleaved repetitions, 2027-01-01): walk 42.8 ms, find doing the
+// same work 49.6 ms: 0.86 times find. The file layer's listing alone (WalkLayer, a statx and
+// the stored attributes per entry, sorted names) takes 268 ms, 5.4 times; the walk therefore
+// lists names and kinds itself and asks the layer only about folders and files named like a
+// JPEG. (Against a find that read the size of every entry, which the walk does not, the
+// figures were 89 against 273 ms.) Reading 5,000 JPEGs 128 ms against file's 775 ms (0.17
+// times; an earlier run).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <fstream>
 
 #include "../tests/picture_fixtures.h"
+#include "bench/interleaved_args.h"
 #include "picbackup/disk_scan.h"
 #include "picbackup/picture_info.h"
 #include "win/file.h"
@@ -103,8 +109,10 @@ void WalkLayer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ListLayer(root));
 }
 
+// The kinds come with the names (no stat); the size is read of the entries the walk asks about.
 void WalkFind(benchmark::State& state) {
-  const std::string command = "find '" + WalkTree().string() + "' -printf '%s\\n' > /dev/null";
+  const std::string command =
+      "find '" + WalkTree().string() + "' \\( -type d -o -iname '*.jpg' \\) -printf '%s\\n' > /dev/null";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 
@@ -131,9 +139,15 @@ void InfoFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Walk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WalkLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WalkFind)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Info)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(InfoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(Walk)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(WalkLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(WalkFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Info)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(InfoFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  bench::InterleavedArgs args(argc, argv);  // the walks take turns
+  benchmark::Initialize(&args.argc(), args.argv());
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -29,6 +29,8 @@ void CompleteFiftyLines(benchmark::State& state, vcl::Engine engine) {
   for (auto _ : state) {
     state.PauseTiming();
     const QString code = QString("RK-20260105-%1").arg(++bill, 4, 10, QChar('0'));
+    // The bill's setup is one commit, not one per line.
+    vcl::Transaction setup(conn);
     conn.Exec("insert into Storage (car_code, car_bs) values (:c, '0')", {{"c", code}});
     for (int i = 0; i < 50; ++i) {
       // Even lines hit existing stock rows, odd lines are parts never seen before.
@@ -37,6 +39,7 @@ void CompleteFiftyLines(benchmark::State& state, vcl::Engine engine) {
                 "(:c, :b, :m, '轿车', '原厂', '总仓库', 3, 7)",
                 {{"c", code}, {"b", part}, {"m", part.startsWith("P") ? "配件" + part.mid(2) : part}});
     }
+    setup.Commit();
     HeadValues h;
     h.gys = "华北配件";
     h.jsfs = "现金";

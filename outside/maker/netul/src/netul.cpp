@@ -395,18 +395,20 @@ class Library final : public IHttpLibrary {
     return false;
   }
 
-  // Only a command that finds the list empty wakes the worker: one already there has woken
-  // it, and the worker takes the whole list at once (a step that starts ten requests costs
-  // one wake-up, not ten).
+  // Only a command that finds the worker waiting wakes it, once: a worker in its turn looks
+  // at the list before it waits again, and it takes the whole list at once (a step that
+  // starts ten requests costs one wake-up at most, none while the worker is busy delivering
+  // the replies that led to them).
   void Post(std::function<void()> fn) {
-    bool first = false;
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
-      first = commands_.empty();
       commands_.push_back(std::move(fn));
+      wake = polling_;
+      polling_ = false;
     }
-    if (first) curl_multi_wakeup(multi_);
+    if (wake) curl_multi_wakeup(multi_);
   }
 
   std::shared_ptr<Task> Find(int id) {
@@ -927,8 +929,11 @@ class Library final : public IHttpLibrary {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!commands_.empty() || stop_) continue;
+        polling_ = true;
       }
       curl_multi_poll(multi_, nullptr, 0, std::max(waitMs, 1), nullptr);
+      std::lock_guard<std::mutex> lock(mutex_);
+      polling_ = false;
     }
   }
 
@@ -1011,6 +1016,7 @@ class Library final : public IHttpLibrary {
   std::thread worker_;
   std::mutex mutex_;
   bool stop_ = false;
+  bool polling_ = false;  // the worker waits in curl_multi_poll (a command posted now wakes it)
   std::deque<std::function<void()>> commands_;
   std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
   std::vector<std::shared_ptr<Task>> graveyard_;
