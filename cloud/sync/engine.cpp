@@ -39,6 +39,7 @@ CLocalStoreMgr::~CLocalStoreMgr() {
   if (link.stopEvent == stopEvent_.Handle()) {
     link.stopEvent = nullptr;
     link.publicState = nullptr;
+    link.fillStatus = nullptr;
   }
   if (link.selectDoneEvent == selectDoneEvent_) link.selectDoneEvent = nullptr;
   CFileStatusCache* mine = &statusCache_;
@@ -52,6 +53,7 @@ int CLocalStoreMgr::Start() {
   link.stopEvent = stopEvent_.Handle();
   link.selectDoneEvent = selectDoneEvent_;
   link.publicState = [this] { return GetPublicEngineState(); };
+  link.fillStatus = [this](SyncStatusRecord& record) { CopyLastStatus(record); };
   link.statusCache.store(&statusCache_);
   // Made before the thread starts, so that other threads may look at it once it runs.
   MakeConnectivityTest();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,10 @@ class CLocalStoreMgr : public CMyThread {
   // a failed "File.getVersion" is not counted).
   void ReportSyncError(int32_t type, int32_t code, const std::wstring& text, const std::wstring& request = L"");
   int FillStatusRecord(SyncStatusRecord& record) const;
+  // The status record as the client last heard it, with the engine's state as it is now:
+  // what CSync::GetSyncStatus answers on the client's threads (the record's texts are made
+  // on the engine thread only, so another thread reads the copy, never the live errors).
+  void CopyLastStatus(SyncStatusRecord& record) const;
   int NotifyStatus();
   // While a sync pass runs, the status record (callback 103) once a second.
   void SendStatusTick();
@@ -308,6 +313,9 @@ class CLocalStoreMgr : public CMyThread {
   std::atomic<int32_t> previousState_{kStateWaitLogin};
   std::atomic<bool> notLoggedIn_{true};
   SyncErrorRecord critical_, normal_;
+  mutable std::mutex lastStatusLock_;
+  SyncStatusRecord lastStatus_{};
+  void KeepLastStatus(const SyncStatusRecord& record);
   uint32_t firstCriticalTick_ = 0;
   uint32_t stateEntryTick_ = 0, loginTick_ = 0;
   // The cloud version at the last space request, and when a sync pass with work last asked

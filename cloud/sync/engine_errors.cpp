@@ -179,9 +179,23 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& record) const {
   return 1;
 }
 
+void CLocalStoreMgr::KeepLastStatus(const SyncStatusRecord& record) {
+  std::lock_guard<std::mutex> hold(lastStatusLock_);
+  lastStatus_ = record;
+}
+
+void CLocalStoreMgr::CopyLastStatus(SyncStatusRecord& record) const {
+  {
+    std::lock_guard<std::mutex> hold(lastStatusLock_);
+    record = lastStatus_;
+  }
+  if (record.publicState != 7) record.publicState = GetPublicEngineState();
+}
+
 int CLocalStoreMgr::NotifyStatus() {
   SyncStatusRecord record{};
   FillStatusRecord(record);
+  KeepLastStatus(record);
   return Settings().NotifySyncClient(SYNCCB_STATUS, sizeof record, &record);
 }
 
@@ -193,6 +207,7 @@ void CLocalStoreMgr::SendStatusTick() {
   SyncStatusRecord record{};
   FillStatusRecord(record);
   statusTick_ = GetTickCount();
+  KeepLastStatus(record);
   Settings().NotifySyncClient(SYNCCB_STATUS_TICK, sizeof record, &record);
 }
 

@@ -215,12 +215,16 @@ TEST_F(PockleTest, TheHandedCloudBarWindowIsMadeWhenReadyShowsEachStatusAndClose
   recorder.Pump();
   const std::vector<HWND> strips = bars.DialogsOf(L"Q");
   ASSERT_EQ(strips.size(), 1u);
-  // skysync's reports as its threads make them: our records carry a count of their own.
-  auto shows = [&](const std::wstring& text) {
+  // skysync's reports as its threads make them: our records carry a count of their own. The
+  // live engine reports its own state meanwhile, so ours is reported again until it shows.
+  auto shows = [&](int32_t code, const skysync::SyncStatusRecord& status, const std::wstring& text) {
     for (int i = 0; i < 500; ++i) {
+      CPockleMgr::SyncCallback(&companion, code, sizeof status, &status);
       recorder.Pump();
       if (TextOf(strips[0]) == text) return true;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      recorder.Pump();
+      if (TextOf(strips[0]) == text) return true;
     }
     return false;
   };
@@ -228,14 +232,14 @@ TEST_F(PockleTest, TheHandedCloudBarWindowIsMadeWhenReadyShowsEachStatusAndClose
   status.publicState = kPockleStateUploading;
   status.uploadCount = 37;
   status.uploadSpeed = 80;
-  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
-  EXPECT_TRUE(shows(L"alice  上传37个文件  速度80KB/s")) << win::WideToUtf8(TextOf(strips[0]));
+  EXPECT_TRUE(shows(skysync::SYNCCB_STATUS, status, L"alice  上传37个文件  速度80KB/s"))
+      << win::WideToUtf8(TextOf(strips[0]));
   status.publicState = kPockleStateDownloading;
   status.downloadCount = 41;
   status.downloadSpeed = 2048;
   status.runningDownloads = 1;
-  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, sizeof status, &status);
-  EXPECT_TRUE(shows(L"alice  下载41个文件  速度2.00MB/s")) << win::WideToUtf8(TextOf(strips[0]));
+  EXPECT_TRUE(shows(skysync::SYNCCB_STATUS_TICK, status, L"alice  下载41个文件  速度2.00MB/s"))
+      << win::WideToUtf8(TextOf(strips[0]));
 
   companion.StopSync(false);
   EXPECT_EQ(bars.Window(), nullptr);
