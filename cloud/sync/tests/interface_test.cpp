@@ -6,10 +6,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "engine/sync_log.h"
 #include "sync/sync_api.h"
 #include "sync_temp.h"
 #include "win/message.h"
@@ -33,10 +39,12 @@ class FakeEngine {
     int32_t count = 0, extra = 0;
     std::wstring text;
   };
-  explicit FakeEngine(bool startQueueLate = false) : late_(startQueueLate) {}
+  // With startWhen the thread makes its queue only once that holds (checked every 5 ms,
+  // for 10 s at the most): the engine is still starting until then.
+  explicit FakeEngine(std::function<bool()> startWhen = {}) : startWhen_(std::move(startWhen)), late_(startWhen_ != nullptr) {}
   void Start() {
     thread_ = std::thread([this] {
-      if (late_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      for (int i = 0; late_ && i < 2000 && !startWhen_(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       MSG msg;
       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
       Engine().threadId = threadId_ = GetCurrentThreadId();
@@ -81,6 +89,7 @@ class FakeEngine {
     got_.push_back(got);
     changed_.notify_all();
   }
+  std::function<bool()> startWhen_;
   bool late_;
   std::atomic<DWORD> threadId_{0};
   std::thread thread_;
@@ -140,9 +149,19 @@ TEST_F(InterfaceTest, SelectSyncSortsDropsRepeatsAndKeepsTheLaterFlag) {
   EXPECT_EQ(std::memcmp(&got[0].entries[2], &zero, sizeof zero), 0);
 }
 
+// The request's tries are in the engine log: the engine starts only after one was refused
+// and tried again.
 TEST_F(InterfaceTest, UserRequestWaitsForAnEngineThatIsStillStarting) {
   Engine().retrySleepMs = 20;
-  FakeEngine engine(/*startQueueLate=*/true);
+  ASSERT_TRUE(engine::SyncLog().IsOpen());
+  const std::filesystem::path log = engine::SyncLog().Path();
+  const auto logged = [&](const std::u16string& text) {
+    std::ifstream in(log, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2).find(text) !=
+           std::u16string::npos;
+  };
+  FakeEngine engine([&] { return logged(u"Request again[1]"); });
   engine.Start();
   EXPECT_NE(sync_.UserRequest(0), 0);
   EXPECT_EQ(engine.WaitFor(1).size(), 1u);

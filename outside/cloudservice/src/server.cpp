@@ -476,6 +476,14 @@ struct Server::Impl {
     RegisterMobileCheckAdmin(*http, *mobileCheck, [this](const httplib::Request& req, httplib::Response& res) {
       return AdminAllowed(req, res);
     });
+    // The faults not yet used up, one "method count" line each: a delayed fault leaves the
+    // list as soon as its request arrives.
+    http->Get("/admin/faults", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      std::string body;
+      for (const Fault& f : service->faults().Pending()) body += f.method + " " + std::to_string(f.count) + "\n";
+      res.set_content(body, "text/plain; charset=utf-8");
+    });
     http->Post("/admin/faults/clear", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
       service->faults().Clear();

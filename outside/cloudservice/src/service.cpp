@@ -64,6 +64,11 @@ std::optional<Fault> FaultSwitch::Take(const std::string& method) {
   return std::nullopt;
 }
 
+std::vector<Fault> FaultSwitch::Pending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faults_;
+}
+
 Service::Service(Settings settings) : settings_(std::move(settings)), store_(settings_.dataDir) {
   store_.onChange = [this](int64_t) {
     std::lock_guard<std::mutex> lock(changeMutex_);

@@ -138,6 +138,8 @@ class FaultSwitch {
   void Add(const Fault& fault);
   void Clear();
   std::optional<Fault> Take(const std::string& method);
+  // The faults still waiting for a request, oldest first.
+  std::vector<Fault> Pending();
 
  private:
   std::mutex mutex_;

@@ -269,6 +269,8 @@ bool CloudServer::SetMobileDevice(const std::string& id, const std::string& answ
 
 std::vector<std::string> CloudServer::MobileChecks() { return AdminLines("/admin/mobile_checks"); }
 
+std::vector<std::string> CloudServer::PendingFaults() { return AdminLines("/admin/faults"); }
+
 std::vector<std::string> CloudServer::StatReports() { return AdminLines("/admin/stat_reports"); }
 
 std::vector<std::string> CloudServer::AdminLines(const std::string& path) {

@@ -79,6 +79,9 @@ class CloudServer {
   // The account's new-user task counts as rewarded (118: the first sign-in's prize is not offered).
   bool MarkTaskRewarded(const std::string& qid, int taskId);
   bool ClearFaults();
+  // The faults not yet used up, one "method count" line each (a delayed fault goes from the
+  // list when its request arrives, before the delay).
+  std::vector<std::string> PendingFaults();
   // Shared groups (admin endpoints, see src/admin_groups.h). Roles: 1 creator, 10 manager,
   // 5 member; a cid other than 0 puts the group on the numbered group host of that cluster.
   struct GroupSetup {

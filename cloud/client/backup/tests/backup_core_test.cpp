@@ -288,10 +288,12 @@ TEST_F(BackupCore, CacheRefusesWithoutEngineAndOverTheLimitAndHoldsBackWhileTheE
   for (size_t i = 0; i < CBackupFileCache::kQueueLimit; ++i)
     ASSERT_TRUE(cache.AddUpload(engine->root + L"/q" + std::to_wstring(i), dir.Path("q.txt"), none));
   EXPECT_FALSE(cache.AddUpload(engine->root + L"/over", dir.Path("q.txt"), none));
-  // With 500 or more engine tasks nothing is fed.
+  // With 500 or more engine tasks nothing is fed: the clock moves on until the status
+  // thread has read the busy count six more times (some 12 s), past the feeder's longest
+  // pause (10 s), so a feeder that ignored the count would have fed by then.
   ASSERT_TRUE(Drive([&] { return cache.Running() == 600; }));
-  for (int i = 0; i < 30; ++i) clock.Advance(1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int asked = engine->runningAsks.load();
+  ASSERT_TRUE(Drive([&] { return engine->runningAsks.load() >= asked + 6; }));
   EXPECT_TRUE(engine->Uploads().empty());
   engine->running = 0;
   ASSERT_TRUE(Drive([&] { return cache.QueuedCount() == 0; }));
@@ -319,7 +321,8 @@ TEST_F(BackupCore, StoppedCompositeEndsWhileAChildWaitsForTheCacheAndReportsNoth
   engine->running = 900;
   ASSERT_TRUE(command->Start());
   EXPECT_TRUE(composite->Start(command)) << "a second start runs no second thread";
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The child's last look at the cloud comes just before it offers its upload.
+  ASSERT_TRUE(Eventually([&] { return engine->InfoAsks(engine->root + L"/s/s1.txt") > 0; }));
   clock.Advance(600);
   const auto began = std::chrono::steady_clock::now();
   EXPECT_TRUE(command->Stop());

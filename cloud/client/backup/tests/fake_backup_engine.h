@@ -49,6 +49,7 @@ class FakeBackupEngine : public IBackupEngine {
   std::wstring GetSessionUser() override { return L"10001"; }
   bool GetFileInfo(const std::wstring& mirror, CloudEntry& out) override {
     std::lock_guard<std::mutex> hold(lock_);
+    ++infoAsks_[mirror];
     const auto it = entries_.find(mirror);
     if (it == entries_.end()) return false;
     out = it->second;
@@ -63,7 +64,10 @@ class FakeBackupEngine : public IBackupEngine {
     return true;
   }
   uint64_t MaxUploadSize() override { return maxUpload.load(); }
-  uint32_t RunningTasks() override { return running.load(); }
+  uint32_t RunningTasks() override {
+    ++runningAsks;
+    return running.load();
+  }
   uint32_t SyncState() override { return state.load(); }
   int UploadOutside(const std::wstring& mirror, const std::wstring& local) override {
     std::error_code ec;
@@ -92,12 +96,20 @@ class FakeBackupEngine : public IBackupEngine {
   }
   void RestartSync() override { ++restarts; }
   std::atomic<int> restarts{0};
+  std::atomic<int> runningAsks{0};  // how often the task count was read
+  // How often the entry of a mirror path was asked for.
+  int InfoAsks(const std::wstring& mirror) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = infoAsks_.find(mirror);
+    return it == infoAsks_.end() ? 0 : it->second;
+  }
 
  private:
   std::mutex lock_;
   std::map<std::wstring, CloudEntry> entries_;
   std::vector<std::pair<std::wstring, std::wstring>> uploads_;
   std::vector<std::wstring> cancelled_;
+  std::map<std::wstring, int> infoAsks_;
 };
 
 // Dispatches what waits in this thread's queue.

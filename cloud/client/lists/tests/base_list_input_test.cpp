@@ -81,6 +81,18 @@ class ProbeList : public CBaseListCtrl {
   }
   std::vector<DWORD> scrolledOn;  // the threads that moved the scroll position
 
+  // A drawing pass can be held at its end, so that requests made meanwhile show in the
+  // loop's wake event instead of being taken at once.
+  using CBaseListCtrl::m_drawLoop;
+  std::atomic<bool> holdCycle{false}, inCycle{false};
+  std::promise<void> releaseCycle;
+  void OnDrawCycle() override {
+    CBaseListCtrl::OnDrawCycle();
+    if (!holdCycle.exchange(false)) return;
+    inCycle = true;
+    releaseCycle.get_future().wait();
+  }
+
   // An empty state with one clickable widget: its part 2 is the left 100 pixels.
   struct EmptyWidget : CBaseListItem {
     EmptyWidget() : CBaseListItem(nullptr, -1) {}  // no row
@@ -423,11 +435,17 @@ TEST_F(BaseListInputTest, TheDrawingThreadSortsAndReportsEachCycle) {
   ASSERT_TRUE(WaitFor([&] { return list.GetCellText(0, 0) == CString(L"bbbb"); }));
   EXPECT_EQ(list.FindItem(L"A"), 3);
 
-  // While drawing is off nothing wakes; switching it on runs the request.
+  // While drawing is off nothing wakes; switching it on runs the request. The request is
+  // made while a pass is held, so a wake it made would still be waiting in the event.
   list.SetDrawEnabled(FALSE, FALSE, FALSE);
   Pump();
+  list.holdCycle = true;
+  list.m_drawLoop.Wake();
+  ASSERT_TRUE(WaitFor([&] { return list.inCycle.load(); }));
   list.SetSortColumn(0, FALSE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(WaitForSingleObject(list.m_drawLoop.WakeEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "a request woke the drawing thread while drawing was off";
+  list.releaseCycle.set_value();
   Pump();
   EXPECT_EQ(list.GetCellText(0, 0), CString(L"bbbb"));
   list.SetDrawEnabled(TRUE, FALSE, TRUE);

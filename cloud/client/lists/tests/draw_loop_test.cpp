@@ -24,18 +24,27 @@ bool WaitFor(const std::atomic<int>& value, int wanted) {
 TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait) {
   CListDrawLoop loop;
   std::atomic<int> passes{0};
+  std::atomic<int> ended{0};
+  std::atomic<bool> requestLeftOver{false};
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   loop.Wake();  // before the thread runs: kept
   loop.Start("ListDrawLoopTest", 0, [&] {
-    if (passes.fetch_add(1) == 0) released.wait();
+    const int pass = passes.fetch_add(1);
+    if (pass == 0) released.wait();
+    // The pass the burst costs has taken every request of it: none is waiting any more.
+    if (pass == 1) requestLeftOver = WaitForSingleObject(loop.WakeEvent(), 0) == WAIT_OBJECT_0;
+    ++ended;
   });
   ASSERT_TRUE(WaitFor(passes, 1));
   for (int i = 0; i < 5; ++i) loop.Wake();  // while the first pass runs
   release.set_value();
-  ASSERT_TRUE(WaitFor(passes, 2));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(passes.load(), 2);  // the five requests were one
+  ASSERT_TRUE(WaitFor(ended, 2));
+  EXPECT_FALSE(requestLeftOver.load()) << "the five requests were more than one pass";
+  // A request after the burst's pass is served by the very next pass.
+  loop.Wake();
+  ASSERT_TRUE(WaitFor(ended, 3));
+  EXPECT_EQ(passes.load(), 3);
   EXPECT_FALSE(loop.Stopping());
   loop.Stop();
   EXPECT_TRUE(loop.Stopping());

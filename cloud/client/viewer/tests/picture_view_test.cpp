@@ -6,8 +6,12 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "albums/thumb_strip.h"
@@ -353,19 +357,47 @@ TEST_F(PictureViewTest, TheStripSelectsAndCountsThePictures) {
   EXPECT_EQ(v.GetCurrentIndex(), 8);
 }
 
+// The threads of this process now, but for the image library's pooled workers (they come
+// and go on their own).
+std::set<std::string> ProcessThreads() {
+  std::set<std::string> ids;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != "Thread (pooled)") ids.insert(task.path().filename().string());
+  }
+  return ids;
+}
+
 TEST_F(PictureViewTest, ReportsFloodingWhileTheViewerClosesEndWithTheLoaderJoined) {
   const auto paths = Pictures(8, 800, 600);
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::set<std::string> before = ProcessThreads();
     std::atomic<bool> stop{false};
+    std::atomic<int> reports{0};
     auto* v = new TestViewer;
     OpenAt(*v, paths, 0, false);
+    // The engine reports the first seven pictures over and over.
     std::thread engine([&] {
-      for (int i = 0; !stop; i = (i + 1) % 8) v->OnThumbnailReady(paths[i], Preview(i));
+      for (int i = 0; !stop; i = (i + 1) % 7, ++reports) v->OnThumbnailReady(paths[i], Preview(i));
     });
-    PumpFor(30);
+    // The loader keeps up with the flood while the viewer is open.
+    ASSERT_TRUE(PumpUntil([&] { return v->ShowsPicture() && v->DecodedPreviewCount() >= 3; }));
     DestroyWindow(v->GetHWND());
+    const int atClose = reports.load();
+    ASSERT_TRUE(PumpUntil([&] { return reports.load() > atClose + 100; })) << "reports go on after the close";
+    v->OnThumbnailReady(paths[7], Preview(7));  // first reported once the window is gone
     stop = true;
     engine.join();
+    // The loader ends with the window, before the viewer (and its cache) goes.
+    EXPECT_TRUE(PumpUntil([&] {
+      const std::set<std::string> now = ProcessThreads();
+      return std::includes(before.begin(), before.end(), now.begin(), now.end());
+    })) << "the loader still runs after the window went";
+    EXPECT_FALSE(v->HasDecodedPreview(paths[7])) << "a report after the close was decoded";
+    EXPECT_TRUE(v->HasDecodedPreview(paths[0]));
     delete v;  // joins the loader before the cache goes
   }
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ enum Code : ULONG_PTR {
   kEcho = 1,        // answers cbData when the bytes are i % 251
   kEmpty = 2,       // answers 1 when the record is empty and lpData null
   kAccount = 3,     // a 64-byte record: 1 when it has the size, else 0
-  kHang = 4,        // the receiver is busy for 1500 ms, then answers 7
+  kHang = 4,        // the receiver is busy until the sender releases it, then answers 7
   kCallBack = 5,    // the receiver sends WM_COPYDATA back to the sender (wParam) before it answers
   kDie = 6,         // the receiver's process ends in the middle of the call
 };
@@ -68,6 +69,13 @@ LRESULT SenderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
+// The hung receiver goes on once the sender has left this file in the bus folder (or after
+// 20 s, should the sender be gone).
+std::string HangReleasePath() { return std::string(std::getenv("SUITE_RUNTIME_DIR")) + "/hang-release"; }
+void WaitForHangRelease() {
+  for (int i = 0; i < 4000 && !std::filesystem::exists(HangReleasePath()); ++i) Sleep(5);
+}
+
 LRESULT ReceiverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   static const UINT ping = RegisterWindowMessageW(L"WinBusTest.Ping");
   if (m == ping) return 42;
@@ -89,7 +97,7 @@ LRESULT ReceiverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return static_cast<LRESULT>(cds->cbData);
     case kEmpty: return cds->cbData == 0 && cds->lpData == nullptr ? 1 : 0;
     case kAccount: return cds->cbData == 64 && cds->lpData != nullptr ? 1 : 0;
-    case kHang: Sleep(1500); return 7;
+    case kHang: WaitForHangRelease(); return 7;
     case kCallBack: {
       COPYDATASTRUCT back{77, 0, nullptr};
       DWORD_PTR r = 0;
@@ -282,14 +290,18 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   EXPECT_TRUE(RefusedWithoutReply(socketPath, huge));
   EXPECT_EQ(FindWindowW(kReceiverClass, nullptr), receiver);
 
-  // A hung receiver: 1460 after the 500 ms time-out.
+  // A hung receiver: it answers only when released, so the call can end only by its
+  // 500 ms time-out; its late answer is not taken for the next call's.
+  std::filesystem::remove(HangReleasePath());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendCopy(receiver, sender, kHang, nullptr, 0, 500, &error), -100);
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(error, ERROR_TIMEOUT);
   EXPECT_GE(waited, 450);
-  EXPECT_LT(waited, 1400);
+  std::ofstream(HangReleasePath()).put('1');
+  EXPECT_EQ(SendCopy(receiver, sender, kEmpty, nullptr, 0, 20000, &error), 1);
+  std::filesystem::remove(HangReleasePath());
 
   // A receiver that dies in the middle of the call: a clear failure, at once.
   const auto before = std::chrono::steady_clock::now();

@@ -81,8 +81,28 @@ class V3UpdateObjTest : public ::testing::Test {
     return obj_->LastRun();
   }
   // Nothing fetched was started: the test package leaves "package_ran" beside itself.
+  // Programs are started as children of this process, so a package that was started has
+  // left its mark once no child runs from the work folder any more.
   bool AnythingRan() const {
+    EXPECT_TRUE(WaitFor([&] { return !AChildRunsFromTheWorkFolder(); }));
     return fs::exists(work_ / "package_ran") || fs::exists(work_ / "modules" / "package_ran");
+  }
+  bool AChildRunsFromTheWorkFolder() const {
+    const std::string folder = fs::weakly_canonical(work_).string() + "/";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+      std::ifstream children(task.path() / "children");
+      for (pid_t pid; children >> pid;) {
+        // A child that has ended (a zombie) has no executable any more.
+        const std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+        if (!ec && exe.rfind(folder, 0) == 0) return true;
+      }
+    }
+    return false;
+  }
+  // The request a delayed fault holds back has reached the host.
+  bool DelayedRequestArrived() {
+    return WaitFor([&] { return server_.PendingFaults().empty(); });
   }
 
   cloudservice::testing::CloudServer server_;
@@ -109,7 +129,6 @@ TEST_F(V3UpdateObjTest, SignedModulesAreKeptTheConfigurationStaysAndNothingIsSta
 
   // Neither the offered program nor a module was fetched to run or started.
   EXPECT_FALSE(fs::exists(work_ / "skydesk_auto.cab"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(AnythingRan());
 
   const std::string log = win::WideToUtf8(win::Utf16LeToWide(ReadFile(work_ / "v3.log")));
@@ -172,7 +191,7 @@ TEST_F(V3UpdateObjTest, StopEndsASlowTransferAtOnceAndWaitsForTheWorker) {
     ASSERT_TRUE(server_.SetFault({.method = std::string("update/") + name, .delayMs = 8000}));
     obj_ = std::make_unique<CV3UpdateObj>(Settings());
     ASSERT_TRUE(obj_->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is out
+    ASSERT_TRUE(DelayedRequestArrived());
     ASSERT_TRUE(obj_->IsRunning());
     const auto asked = Clock::now();
     obj_->Stop();
@@ -214,7 +233,7 @@ TEST_F(MainWindowUpdaterTest, TheWindowGoingStopsItsRunWithoutWaitingForTheHost)
   ASSERT_TRUE(server_.SetFault({.method = "update/skydesk_auto.ini", .delayMs = 8000}));
   auto main = std::make_unique<CTaveloDlg>(&host_);
   ASSERT_TRUE(main->CreateMainWindow());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(DelayedRequestArrived());
   ASSERT_TRUE(main->Updater()->IsRunning());
   const auto asked = Clock::now();
   DestroyWindow(main->GetHWND());
