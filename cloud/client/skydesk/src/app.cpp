@@ -1524,11 +1524,53 @@ void CTaveloApp::CheckOpeningLinks() {
   for (const std::wstring& url : failed) TellLinkNotOpened(url);
 }
 
+namespace {
+
+// The page address with the values of its sign-in parameters (the jump pages' token and
+// signature, a cookie, a key) replaced by "***"; `carried` tells whether there were any.
+std::wstring WithoutSignIn(const std::wstring& url, bool* carried) {
+  static const wchar_t* const kSecret[] = {L"token", L"sign", L"q", L"t", L"cookie", L"key",
+                                           L"password", L"pwd", L"session", L"sid", L"ticket"};
+  *carried = false;
+  const size_t query = url.find(L'?');
+  if (query == std::wstring::npos) return url;
+  std::wstring out = url.substr(0, query + 1);
+  size_t at = query + 1;
+  while (at <= url.size()) {
+    size_t end = url.find_first_of(L"&#", at);
+    if (end == std::wstring::npos) end = url.size();
+    const std::wstring pair = url.substr(at, end - at);
+    const size_t eq = pair.find(L'=');
+    std::wstring name = pair.substr(0, eq);
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    const bool secret = eq != std::wstring::npos &&
+                        std::any_of(std::begin(kSecret), std::end(kSecret), [&](const wchar_t* s) { return name == s; });
+    *carried = *carried || secret;
+    out += secret ? pair.substr(0, eq + 1) + L"***" : pair;
+    if (end >= url.size()) break;
+    out += url[end];
+    if (url[end] == L'#') {
+      out += url.substr(end + 1);
+      break;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 void CTaveloApp::TellLinkNotOpened(const std::wstring& url) {
-  WriteLog(L"must", L"no browser opened " + url);
+  // An address that carries the user's sign-in is neither logged nor shown with it.
+  bool signIn = false;
+  const std::wstring masked = WithoutSignIn(url, &signIn);
+  WriteLog(L"must", L"no browser opened " + masked);
   const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
-  Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器，或把下面的地址复制到浏览器中打开：\r\n" + url, kProductName,
-      MB_OK | MB_ICONWARNING);
+  if (signIn)
+    Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器后再试。", kProductName, MB_OK | MB_ICONWARNING);
+  else
+    Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器，或把下面的地址复制到浏览器中打开：\r\n" + url,
+        kProductName, MB_OK | MB_ICONWARNING);
 }
 
 void CTaveloApp::SetThemeIndex(int index) {

@@ -2306,6 +2306,13 @@ TEST_F(AppTest, APageNoBrowserTookOrWithoutAnAddressIsToldToTheUser) {
   EXPECT_FALSE(app->OpenServicePage(L"help"));
   ASSERT_EQ(told.size(), 2u);
   EXPECT_NE(told[1].find(L"没有给出它的地址"), std::wstring::npos) << win::WideToUtf8(told[1]);
+  // A page whose address carries the sign-in (a jump page's token and signature) is told
+  // without its address.
+  EXPECT_TRUE(app->OpenServicePage(L"https://example.com/intf.php?method=User.loginJump&token=T0KEN&sign=S1GN"));
+  ASSERT_TRUE(PumpUntil([&] { return told.size() == 3; })) << "nothing said";
+  EXPECT_NE(told[2].find(L"没有浏览器"), std::wstring::npos) << win::WideToUtf8(told[2]);
+  EXPECT_EQ(told[2].find(L"T0KEN"), std::wstring::npos) << win::WideToUtf8(told[2]);
+  EXPECT_EQ(told[2].find(L"S1GN"), std::wstring::npos) << win::WideToUtf8(told[2]);
   unsetenv("SUITE_OPEN_COMMAND");
   app->EndSession();
 }
