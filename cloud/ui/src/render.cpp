@@ -940,8 +940,8 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
     // A line wider than the box starts at its left edge (and ends in the box's ellipsis),
     // never before it.
     const REAL spare = std::max<REAL>(0, (area.right - area.left) - measured.Width);
-    if ((format & DT_CENTER) != 0) left += spare / 2;
-    if ((format & DT_RIGHT) != 0) left += spare;
+    if ((format & DT_RIGHT) != 0) left += spare;  // right wins over centred, as in the plain text's alignment
+    else if ((format & DT_CENTER) != 0) left += spare / 2;
   }
   const REAL lineHeight = static_cast<REAL>(static_cast<int>(font.GetHeight(&g)));
   const int capacity = links != nullptr && linkCount != nullptr ? std::max(0, *linkCount) : 0;

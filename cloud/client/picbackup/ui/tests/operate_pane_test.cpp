@@ -12,6 +12,7 @@
 
 #include "manager_test_support.h"
 #include "ui_test_support.h"
+#include "ui/label.h"
 #include "win/window.h"
 
 using namespace picbackup_ui;
@@ -428,6 +429,15 @@ TEST_F(OperatePaneTest, TheBandAndTheToolbarPaintTheirBackgroundAcrossTheWholeWi
     EXPECT_LT(left.lightness(), 245) << "the edge line at the left, row " << bottom;
     EXPECT_EQ(right.name().toStdString(), left.name().toStdString()) << "row " << bottom;
   }
+  // The right-aligned link of the toolbar shows whole, inside its box, ending at its right edge.
+  auto* hide = dynamic_cast<CUILabel*>(toolbar.FindControl(L"btnHide"));
+  ASSERT_NE(hide, nullptr);
+  ASSERT_EQ(hide->GetLinkCount(), 1);
+  const RECT box = hide->GetPos(), link = hide->GetLinkRect(0);
+  EXPECT_GE(link.left, box.left);
+  EXPECT_LE(link.right, box.right);
+  EXPECT_GE(link.right, box.right - 3) << "right-aligned";
+  EXPECT_GE(link.right - link.left, 7 * 10) << "all seven characters of its text";
   DestroyWindow(toolbar.GetHWND());
 }
 
