@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace skysync {
+#include "sync/records.h"
 
-// Client callback: context, message code, data size in bytes, data -> ignored result.
-using SyncCallback = int (*)(void* context, int32_t code, int32_t size, const void* data);
+namespace skysync {
 
 // The [sync] tuning values of "sync.ini" (each is read by the engine piece that uses it).
 struct SyncTuning {

@@ -11,7 +11,7 @@
 #include "sync/request/catalogue.h"
 #include "sync/base/settings.h"
 #include "sync/request/sign_params.h"
-#include "sync/front/sync_api.h"
+#include "sync/base/engine_messages.h"
 #include "sync/base/system.h"
 #include "sync/base/util.h"
 #include "win/message.h"

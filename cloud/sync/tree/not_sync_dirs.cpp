@@ -5,7 +5,7 @@
 #include "engine/file_system.h"
 #include "engine/line_file.h"
 #include "engine/sync_log.h"
-#include "sync/front/sync_api.h"
+#include "sync/interface.h"
 #include "sync/base/util.h"
 #include "win/time.h"
 
