@@ -26,7 +26,8 @@ set(SUITE_LAYERS
     cloud_window_util cloud_ui cloud_ui_demo cloud_startup
     # the engines: the shared base, skyapi, skysync
     cloud_engine cloud_request cloud_request_asan cloud_api_core cloud_api_core_asan cloud_api_engine
-    cloud_api_parts cloud_api_front skyapi cloud_sync cloud_sync_asan skysync
+    cloud_api_parts cloud_api_front skyapi skysync_records cloud_sync_base cloud_sync_tree cloud_sync_request
+    cloud_sync_transfer cloud_sync_changes cloud_sync_front cloud_sync_engine cloud_sync cloud_sync_asan skysync
     # skydesk's client libraries, lower ones first
     client_netdisk client_netdisk_records client_netdisk_guide client_lists client_commands
     client_netdisk_reward_channel client_binding client_dialogs client_dialogs_engine client_groups

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "sync/engine.h"
-#include "sync/sync_api.h"
+#include "sync/engine/engine.h"
+#include "sync/front/sync_api.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "scripted_pipe.h"
 #include "shell/sync_pipe_client.h"
 #include "shell_fixture.h"
-#include "sync/pipe_server.h"
+#include "sync/front/pipe_server.h"
 #include "win/gdiplus.h"
 #include "win/sync.h"
 #include "win/profile.h"

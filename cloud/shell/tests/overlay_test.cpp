@@ -10,7 +10,7 @@
 #include "shell/overlay.h"
 #include "shell/sync_pipe_client.h"
 #include "shell_fixture.h"
-#include "sync/pipe_server.h"
+#include "sync/front/pipe_server.h"
 #include "win/module.h"
 
 namespace {

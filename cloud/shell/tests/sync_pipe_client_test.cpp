@@ -8,7 +8,7 @@
 #include "config_fixture.h"
 #include "scripted_pipe.h"
 #include "shell/sync_pipe_client.h"
-#include "sync/pipe_server.h"
+#include "sync/front/pipe_server.h"
 #include "win/text.h"
 #include "win/time.h"
 

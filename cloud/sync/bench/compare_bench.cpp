@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "../../engine/bench/transfer_bench_util.h"
-#include "sync/change_queue.h"
-#include "sync/settings.h"
+#include "sync/changes/change_queue.h"
+#include "sync/base/settings.h"
 #include "win/text.h"
 
 namespace {

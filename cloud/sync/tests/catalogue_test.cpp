@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "sync/catalogue.h"
-#include "sync/request_compose.h"
+#include "sync/request/catalogue.h"
+#include "sync/request/request_compose.h"
 #include "service_settings.h"
 
 using namespace skysync;

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "engine/disk_perf.h"
-#include "sync/change_queue.h"
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
-#include "sync/settings.h"
+#include "sync/changes/change_queue.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
+#include "sync/base/settings.h"
 #include "sync_temp.h"
 #include "win/message.h"
 #include "win/text.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "sync/cmd_mgr.h"
-#include "sync/sync_api.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/front/sync_api.h"
 #include "win/message.h"
 #include "win/sync.h"
 #include "win/time.h"

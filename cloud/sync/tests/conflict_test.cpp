@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "engine/hash.h"
-#include "sync/settings.h"
-#include "sync/transfer_queue.h"
+#include "sync/base/settings.h"
+#include "sync/transfer/transfer_queue.h"
 #include "sync_temp.h"
 #include "win/text.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sync/down_speed_test.h"
+#include "sync/transfer/down_speed_test.h"
 
 using namespace skysync;
 

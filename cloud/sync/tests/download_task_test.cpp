@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "engine/hash.h"
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
-#include "sync/settings.h"
-#include "sync/transfer_task.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
+#include "sync/base/settings.h"
+#include "sync/transfer/transfer_task.h"
 #include "sync_temp.h"
 #include "transfer_fakes.h"
 #include "win/message.h"

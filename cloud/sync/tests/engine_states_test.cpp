@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/sync_log.h"
-#include "sync/engine.h"
-#include "sync/sync_api.h"
+#include "sync/engine/engine.h"
+#include "sync/front/sync_api.h"
 #include "sync_temp.h"
 #include "transfer_fakes.h"
 #include "win/text.h"

@@ -1,4 +1,4 @@
-#include "sync/engine.h"
+#include "sync/engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/sync_log.h"
-#include "sync/cmd_mgr.h"
+#include "sync/request/cmd_mgr.h"
 #include "sync_temp.h"
 #include "win/error.h"
 #include "win/sync.h"

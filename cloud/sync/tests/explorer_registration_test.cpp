@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sync/explorer_registration.h"
-#include "sync/settings.h"
+#include "sync/base/explorer_registration.h"
+#include "sync/base/settings.h"
 #include "sync_temp.h"
 #include "win/error.h"
 #include "win/registry.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sync/filemon.h"
+#include "sync/changes/filemon.h"
 #include "sync_temp.h"
 #include "win/text.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/sync_log.h"
-#include "sync/sync_api.h"
+#include "sync/front/sync_api.h"
 #include "sync_temp.h"
 #include "win/message.h"
 #include "win/sync.h"

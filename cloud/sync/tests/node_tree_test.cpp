@@ -1,4 +1,4 @@
-#include "sync/node_tree.h"
+#include "sync/tree/node_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "sync/not_sync_dirs.h"
-#include "sync/sync_api.h"
+#include "sync/tree/not_sync_dirs.h"
+#include "sync/front/sync_api.h"
 #include "sync_temp.h"
 #include "win/text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "sync/pipe_server.h"
+#include "sync/front/pipe_server.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/pipe.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sync/settings.h"
-#include "sync/sync_event.h"
-#include "sync/transfer_queue.h"
+#include "sync/base/settings.h"
+#include "sync/tree/sync_event.h"
+#include "sync/transfer/transfer_queue.h"
 #include "sync_temp.h"
 
 using namespace skysync;

@@ -6,8 +6,8 @@
 #include <list>
 #include <vector>
 
-#include "sync/file_record.h"
-#include "sync/progress.h"
+#include "sync/tree/file_record.h"
+#include "sync/transfer/progress.h"
 #include "sync_temp.h"
 #include "win/text.h"
 

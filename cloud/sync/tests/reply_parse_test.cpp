@@ -5,7 +5,7 @@
 #include <string>
 
 #include "request/reply_log.h"
-#include "sync/reply_records.h"
+#include "sync/request/reply_records.h"
 #include "win/text.h"
 #include "sync_temp.h"
 

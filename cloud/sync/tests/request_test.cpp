@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "sync/catalogue.h"
-#include "sync/request_compose.h"
-#include "sync/settings.h"
+#include "sync/request/catalogue.h"
+#include "sync/request/request_compose.h"
+#include "sync/base/settings.h"
 #include "service_settings.h"
 
 using namespace skysync;

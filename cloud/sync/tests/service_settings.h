@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "sync/settings.h"
+#include "sync/base/settings.h"
 #include "sync_temp.h"
 
 namespace skysync::testing {

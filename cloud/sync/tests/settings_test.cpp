@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/profile_file.h"
-#include "sync/settings.h"
+#include "sync/base/settings.h"
 #include "sync_temp.h"
 
 using namespace skysync;

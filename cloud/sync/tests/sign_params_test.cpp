@@ -1,9 +1,9 @@
 // skysync's signed parameters: value encoding, signature coverage and the signed URLs.
 #include <gtest/gtest.h>
 
-#include "sync/settings.h"
-#include "sync/sign_params.h"
-#include "sync/sync_api.h"
+#include "sync/base/settings.h"
+#include "sync/request/sign_params.h"
+#include "sync/front/sync_api.h"
 #include "service_settings.h"
 
 using namespace skysync;

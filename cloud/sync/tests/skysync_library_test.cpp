@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "public/public_dll.h"
-#include "sync/sync_api.h"
+#include "sync/interface.h"
 #include "sync_temp.h"
 #include "win/folders.h"
 #include "win/module.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/line_file.h"
-#include "sync/system.h"
+#include "sync/base/system.h"
 #include "sync_temp.h"
 
 using namespace skysync;

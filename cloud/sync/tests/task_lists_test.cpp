@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "sync/settings.h"
-#include "sync/transfer_queue.h"
+#include "sync/base/settings.h"
+#include "sync/transfer/transfer_queue.h"
 #include "sync_temp.h"
 #include "win/text.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "engine/sync_log.h"
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
-#include "sync/sync_api.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
+#include "sync/front/sync_api.h"
 #include "sync_temp.h"
 #include "transfer_fakes.h"
 #include "win/message.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
-#include "sync/settings.h"
-#include "sync/transfer_task.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
+#include "sync/base/settings.h"
+#include "sync/transfer/transfer_task.h"
 #include "sync_temp.h"
 #include "win/message.h"
 #include "win/sync.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "sync/transfer_task.h"
+#include "sync/transfer/transfer_task.h"
 #include "transfer_fakes.h"
 
 using namespace skysync;

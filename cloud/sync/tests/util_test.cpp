@@ -5,8 +5,8 @@
 #include <ctime>
 #include <list>
 
-#include "sync/sync_api.h"
-#include "sync/util.h"
+#include "sync/front/sync_api.h"
+#include "sync/base/util.h"
 #include "sync_temp.h"
 #include "win/message.h"
 #include "win/sync.h"

@@ -11,7 +11,7 @@
 #include "owned_window.h"
 #include "skydesk/command_line.h"
 #include "skydesk/pockle_mgr.h"
-#include "sync/callback.h"
+#include "sync/records.h"
 #include "ui/label.h"
 
 namespace desk {

@@ -10,7 +10,7 @@
 #include "netdisk/computer_folder.h"
 #include "public/public_dll.h"
 #include "skydesk/cloud_bar.h"
-#include "sync/sync_api.h"
+#include "sync/interface.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/folders.h"

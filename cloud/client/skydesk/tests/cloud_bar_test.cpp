@@ -10,7 +10,7 @@
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
 #include "skydesk/pockle_mgr.h"
-#include "sync/callback.h"
+#include "sync/records.h"
 #include "ui/label.h"
 
 namespace desk {

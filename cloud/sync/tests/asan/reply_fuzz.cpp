@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "sync/reply_records.h"
+#include "sync/request/reply_records.h"
 
 using namespace skysync;
 

@@ -14,10 +14,10 @@
 
 #include "cloud_server_fixture.h"
 #include "engine/sync_log.h"
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
-#include "sync/settings.h"
-#include "sync/sync_api.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
+#include "sync/base/settings.h"
+#include "sync/front/sync_api.h"
 #include "../sync_temp.h"
 #include "stand_in_account.h"
 #include "win/error.h"
@@ -25,7 +25,7 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/time.h"
-#include "sync/catalogue.h"
+#include "sync/request/catalogue.h"
 
 using namespace skysync;
 namespace cs = cloudservice::testing;

@@ -1,8 +1,8 @@
 // The engine handled on the test's own thread: what a test undoes when it ends.
 #pragma once
 #include "engine/sync_log.h"
-#include "sync/cmd_mgr.h"
-#include "sync/engine.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/engine/engine.h"
 #include "win/message.h"
 
 namespace skysync::testing {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cloud_server_fixture.h"
-#include "sync/settings.h"
+#include "sync/base/settings.h"
 #include "../sync_temp.h"
 #include "win/text.h"
 

@@ -13,11 +13,11 @@
 
 #include "cloud_server_fixture.h"
 #include "engine/block_transfer.h"
-#include "sync/catalogue.h"
-#include "sync/cmd_mgr.h"
-#include "sync/settings.h"
-#include "sync/sync_api.h"
-#include "sync/transfer_queue.h"
+#include "sync/request/catalogue.h"
+#include "sync/request/cmd_mgr.h"
+#include "sync/base/settings.h"
+#include "sync/front/sync_api.h"
+#include "sync/transfer/transfer_queue.h"
 #include "win/message.h"
 #include "win/sync.h"
 

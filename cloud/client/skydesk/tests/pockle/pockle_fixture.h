@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "skydesk/pockle_mgr.h"
-#include "sync/sync_api.h"
+#include "sync/interface.h"
 #include "temp_tree.h"
 #include "win/folders.h"
 #include "win/text.h"

@@ -17,7 +17,7 @@
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/sync_folder_session.h"
 #include "skydesk/sync_setting_model.h"
-#include "sync/sync_api.h"
+#include "sync/interface.h"
 #include "pockle_fixture.h"
 #include "temp_tree.h"
 #include "win/folders.h"
