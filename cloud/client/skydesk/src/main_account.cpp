@@ -1,21 +1,14 @@
 // The main window's account side: the lock, the notices, the nickname and the pending shares.
 #include "safebox/dlg_safebox.h"
-#include "skydesk/main_dlg.h"
-
 #include "albums_viewer/album_picture_view.h"
-#include "binding/zeroze_impl.h"
 #include "commands/account_info.h"
-#include "commands/cloud_cmd.h"
 #include "commands/notice_cmd.h"
-#include "extras/extras_entry.h"
 #include "foundation/ui_config.h"
-#include "skydesk/dlg_suspension.h"
-#include "sharing/share_link_dialog.h"
-#include "sharing/sharing_engine.h"
-#include "viewer/player_window.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
 #include "ui/edit_ctrl.h"
+#include "viewer/player_window.h"
 
 #include "main_dlg_common.h"
 

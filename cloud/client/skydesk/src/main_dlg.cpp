@@ -86,6 +86,8 @@ using namespace main_window;
 
 namespace {
 
+constexpr UINT kPrizeTimerDelayMs = 2000;
+
 // What the picture viewers' offer of the maker's picture program needs of the window: the
 // settings, the usage statistics and the updater's configuration with its switch.
 class PictureProgramOfferHost final : public picbackup_ui::IPhotoPromptHost {

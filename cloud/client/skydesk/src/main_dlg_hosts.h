@@ -4,19 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "picbackup_ui/operate_pane.h"
-#include "skydesk/main_dlg.h"
 #include "binding/zeroze_impl.h"
-#include "commands/account_info.h"
-#include "dialogs/transfer_list.h"
-#include "extras/extras_entry.h"
-#include "foundation/posted_records.h"
 #include "netdisk/dlg_netdisk.h"
-#include "skydesk/dlg_suspension.h"
+#include "picbackup_ui/operate_pane.h"
 #include "sharing/sharing_engine.h"
 #include "skydesk/app_files.h"
-#include "viewer/web_collection.h"
+#include "skydesk/main_dlg.h"
 #include "ui/label.h"
+#include "viewer/web_collection.h"
 
 namespace desk {
 

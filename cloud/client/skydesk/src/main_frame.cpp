@@ -6,42 +6,67 @@
 #include <cstdio>
 
 #include "albums/left_tree_items.h"
-#include "binding/zeroze_impl.h"
-#include "com/oleauto.h"
-#include "dialogs/dlg_com_tip.h"
-#include "dialogs/transfer_list.h"
-#include "device/mobile_page.h"
-#include "device/phone_installer_dialog.h"
-#include "groups_ui/dlg_net_group.h"
-#include "groups_ui/dynamic_file.h"
-#include "extras/extras_entry.h"
-#include "extras/lottery_dlg.h"
-#include "foundation/posted_records.h"
 #include "foundation/ui_config.h"
-#include "skydesk/dlg_suspension.h"
-#include "sharing/share_link_dialog.h"
-#include "safebox/dlg_safebox.h"
-#include "safebox/dump_file_operate.h"
-#include "skydesk/check_update_dlg.h"
-#include "skydesk/dlg_property.h"
-#include "ui/skin_manager.h"
-#include "viewer/picture_view.h"
-#include "viewer/player_window.h"
-#include "skydesk/dlg_theme.h"
+#include "groups_ui/dynamic_file.h"
 #include "skydesk/hand_over.h"
-#include "skydesk/sec_upload_tip.h"
-#include "ui/button.h"
 #include "ui/edit_ctrl.h"
-#include "ui/label.h"
-#include "ui/layout.h"
 #include "ui/progress_bar.h"
-#include "ui/tree_ctrl.h"
+#include "ui/skin_manager.h"
 
 #include "main_dlg_common.h"
 
 namespace desk {
 
 using namespace main_window;
+
+namespace {
+
+// Stretch modes of the frame's controls and background pictures.
+constexpr UINT kAnchorLeft = UIANCHOR_LEFT;
+constexpr UINT kAnchorRight = UIANCHOR_RIGHT;
+constexpr UINT kAnchorBottom = UIANCHOR_BOTTOM;
+constexpr UINT kAnchorRightBottom = UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
+constexpr UINT kAnchorWideBottom = UIANCHOR_LEFT | UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
+constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
+
+struct TreeRow {
+  bool action;  // an action row keeps the selection
+  int id;
+  const wchar_t* icon;
+  int height;
+  const wchar_t* label;
+};
+constexpr TreeRow kTreeRows[] = {
+    {false, 1078, L"icon_types.png", 25, L"资料分类"},   {false, 1079, L"icon_doc.png", 25, L"文档"},
+    {false, 1080, L"icon_pic.png", 25, L"图片"},         {false, 1081, L"icon_music.png", 25, L"音乐"},
+    {false, 1082, L"icon_video.png", 25, L"视频"},       {false, 1090, L"bg_tree_seperator.png", 11, L""},
+    {false, 1087, L"icon_my_share.png", 25, L"我的分享"}, {false, 1083, L"icon_browser.png", 25, L"来自浏览器"},
+    {false, 1088, L"bg_tree_seperator.png", 11, L""},    {false, 1084, L"icon_safeboxs.png", 25, L"保险箱"},
+    {false, 1085, L"icon_recycle.png", 25, L"回收站"},   {false, 1089, L"bg_tree_seperator.png", 11, L""},
+    {true, 1086, L"icon_history_ic.png", 25, L"操作历史"}, {false, 1091, L"bg_tree_seperator.png", 11, L""},
+    {false, 1077, L"icon_mydisk.png", 25, L"所有文件"},
+};
+
+// The tree's indent per level, and where the rows' icons start (the categories row's arrow
+// sits in the 20 px before its icon).
+constexpr int kTreeIndent = 16, kTreeIconOffset = 22;
+
+// A caption button whose picture the skin lacks shows a one-character text instead, so it
+// is not an invisible target.
+void SetCaptionButtonImage(CComSkinDialog& dlg, int id, const wchar_t* name, const wchar_t* fallback) {
+  if (SetButtonImage(dlg, id, name)) return;
+  dlg.SetControlText(id, fallback);
+  dlg.SetButtonTextStyles(id, L"white");
+}
+
+// A background picture of the frame: at rc, anchored by mode, drawn by drawMode.
+void AddFramePicture(CSkinDialog& dlg, const wchar_t* name, RECT rc, UINT mode, UINT drawMode) {
+  TUIImageInfo image;
+  if (!CComSkinDialog::LoadImage(name, image)) return;
+  dlg.AddBkImage(image.pImage, RECT{0, 0, 0, 0}, rc, mode, drawMode, RECT{0, 0, 0, 0});
+}
+
+}  // namespace
 
 RECT CTaveloDlg::FrameRect() {
   RECT r{0, 0, 0, 0};

@@ -1,17 +1,10 @@
 // The main window's menus and the transfer list window.
 #include "extras/lottery_dlg.h"
-#include "skydesk/main_dlg.h"
-
 #include "dialogs/transfer_list.h"
-#include "groups_ui/dlg_net_group.h"
-#include "extras/extras_entry.h"
-#include "foundation/posted_records.h"
-#include "skydesk/dlg_suspension.h"
 #include "sharing/my_shares_view.h"
-#include "sharing/sharing_engine.h"
 #include "skydesk/check_update_dlg.h"
-#include "skydesk/dlg_property.h"
-#include "win/menu.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/main_dlg.h"
 
 #include "main_dlg_common.h"
 

@@ -1,33 +1,12 @@
 // The main window's status: the tasks button and its arrow, the theme chooser, the secure
 // upload and pushed tips, the user panel's figures and the status bar's texts.
 #include "foundation/ui_config.h"
-#include "skydesk/main_dlg.h"
-
-#include <algorithm>
-#include <cstdio>
-
-#include "albums/album_page.h"
-#include "binding/virtual_paths.h"
-#include "binding/zeroze_impl.h"
-#include "com/oleauto.h"
-#include "dialogs/task_status.h"
-#include "dialogs/transfer_list.h"
-#include "device/mobile_page.h"
-#include "groups_ui/dynamic_file.h"
-#include "extras/extras_entry.h"
-#include "foundation/path_util.h"
-#include "foundation/posted_records.h"
-#include "netdisk/reward_pane.h"
-#include "skydesk/dlg_suspension.h"
-#include "skydesk/reward_summary.h"
-#include "safebox/dlg_safebox.h"
-#include "skydesk/space_picture.h"
 #include "skydesk/dlg_theme.h"
+#include "skydesk/main_dlg.h"
+#include "skydesk/reward_summary.h"
 #include "skydesk/sec_upload_tip.h"
+#include "skydesk/space_picture.h"
 #include "skydesk/status_broadcast.h"
-#include "ui/button.h"
-#include "ui/label.h"
-#include "ui/layout.h"
 #include "ui/progress_bar.h"
 
 #include "main_dlg_common.h"
@@ -36,6 +15,19 @@
 namespace desk {
 
 using namespace main_window;
+
+namespace {
+
+// The disk-check record: files the service already held since the counters were last saved,
+// then the totals the tip shows (files, bytes, seconds saved).
+constexpr size_t kRecentInstantFiles = 0, kInstantFiles = 4, kInstantBytes = 8, kInstantSeconds = 16;
+
+constexpr UINT kTipStepMs = 1, kTipFirstStepMs = 50;
+
+// The paused status with its link to resume.
+constexpr const wchar_t* kPausedWithResume = L"同步已暂停，<c #4779c4><u><a key = \"resumesync\">继续同步</a></u></c>";
+
+}  // namespace
 
 // WM_UPDATE_TASK_BUTTON: the tasks button shows while the net-disk view has reward tasks.
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {

@@ -1,48 +1,59 @@
 // The main window's views in their slots: the tab strip, the net-disk view's host, the views
 // made over the engine, the tab and tree row choice, the operation history.
 #include "picbackup_ui/backup_window.h"
-#include "skydesk/main_dlg.h"
-
 #include "albums/album_page.h"
-#include "binding/virtual_paths.h"
-#include "binding/zeroze_impl.h"
-#include "dialogs/about_box.h"
-#include "dialogs/transfer_list.h"
 #include "device/mobile_page.h"
 #include "device/phone_installer_dialog.h"
-#include "groups_ui/dlg_net_group.h"
-#include "groups_ui/dynamic_file.h"
+#include "dialogs/about_box.h"
+#include "dialogs/transfer_list.h"
 #include "extras/extend_functions_dlg.h"
 #include "extras/extras_entry.h"
 #include "extras/lottery_dlg.h"
-#include "main_groups.h"
-#include "main_safebox.h"
-#include "foundation/posted_records.h"
 #include "foundation/ui_config.h"
-#include "netdisk/dlg_netdisk.h"
-#include "netdisk/guide_page.h"
-#include "skydesk/dlg_suspension.h"
-#include "sharing/my_shares_view.h"
-#include "sharing/sharing_engine.h"
+#include "groups_ui/dynamic_file.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
-#include "safebox/safebox_manager.h"
 #include "safebox/safebox_engine_link.h"
-#include "skydesk/app_files.h"
-#include "groups/group_manager.h"
+#include "sharing/my_shares_view.h"
 #include "skydesk/dlg_property.h"
+#include "skydesk/main_dlg.h"
 #include "viewer/picture_view.h"
-#include "viewer/web_collection.h"
-#include "ui/label.h"
-#include "ui/tree_ctrl.h"
-#include "win/text.h"
 
+#include "main_groups.h"
+#include "main_safebox.h"
 #include "main_dlg_common.h"
 #include "main_dlg_hosts.h"
 
 namespace desk {
 
 using namespace main_window;
+
+namespace {
+
+// The engine's display state once every transfer has ended.
+constexpr uint32_t kEngineIdleState = 5;
+
+// The views' placeholder texts by key.
+const wchar_t* PlaceholderText(int key) {
+  switch (key) {
+    case 1019: return L"文件列表尚未开放";
+    case 1020: return L"云相册尚未开放";
+    case 1021: return L"共享相册尚未开放";
+    case 1022: return L"照片备份尚未开放";
+    case 1024: return L"手机云盘尚未开放";
+    case 1025: return L"功能大全尚未开放";
+    case 1026: return L"共享群尚未开放";
+    case 1083: return L"来自浏览器的文件尚未开放";
+    case 1084: return L"保险箱尚未开放";
+    case 1087: return L"我的分享尚未开放";
+    default: return L"";
+  }
+}
+
+// The service's group site, opened by the group tile while the session has no groups tab.
+constexpr const wchar_t* kDefaultShareGroupSite = L"https://group.vexa.example/";
+
+}  // namespace
 
 void CTaveloDlg::LayoutTabs() {
   const RECT R = FrameRect();

@@ -7,24 +7,14 @@
 #include <memory>
 
 #include "../net_paths.h"
-#include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
-#include "foundation/ui_config.h"
-#include "lists/list_messages.h"
 #include "netdisk/cloud_dir_picker.h"
 #include "sharing/share_link_dialog.h"
-#include "sharing/share_records.h"
 #include "shell/clipboard.h"
 #include "shell/file_info_manager.h"
-#include "shell/shell_menus.h"
-#include "shell/thumbnail_common.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
-#include "win/clipboard.h"
-#include "win/file.h"
-#include "win/folders.h"
-#include "win/sync.h"
-#include "win/time.h"
+
 #include "view_util.h"
 
 namespace {
@@ -797,4 +787,3 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM lParam) {
       return 0;  // the commands the view does not carry out are greyed in its menus
   }
 }
-

@@ -7,15 +7,12 @@
 #include <cwchar>
 
 #include "../net_paths.h"
-#include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
-#include "lists/list_messages.h"
 #include "netdisk/cloud_copy.h"
 #include "shell/file_info_manager.h"
-#include "shell/thumbnail_common.h"
-#include "win/time.h"
+
 #include "view_util.h"
 
 namespace {
@@ -630,4 +627,3 @@ LRESULT CDlgNetDisk::OnListQueryIsFolder(int row) {
   m_wndList.Unlock();
   return folder;
 }
-
