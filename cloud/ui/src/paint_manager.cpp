@@ -604,303 +604,373 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   if (m_hWndPaint == nullptr || !IsWindow(m_hWndPaint)) return false;
   const POINT msgPt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
-    case WM_MOVE:
-      m_bRootRepaintNeeded = true;
-      Invalidate();
-      return false;
-    case WM_SIZE: {
-      if (m_pFocus != nullptr) {
-        TEventUI e = MakeEvent(EventWindowSize);
-        e.ptMouse = POINT{0, 0};
-        m_pFocus->DoEvent(e);
-      }
-      m_bResizeNeeded = true;
-      m_bRootRepaintNeeded = true;
-      UpdateWindow(m_hWndPaint);
-      Invalidate();
-      return false;
-    }
-    case WM_PAINT: {
-      RECT rcPaint{0, 0, 0, 0};
-      if (m_bFirstLayout) {
-        GetClientRect(m_hWndPaint, &rcPaint);
-        m_bFirstLayout = false;
-      } else if (!GetUpdateRect(m_hWndPaint, &rcPaint, FALSE)) {
-        result = 0;
-        return true;
-      }
-      if (IsLayeredTransparent(false)) {
-        UpdateLayeredWindow(&rcPaint, -1, false);
-        return false;
-      }
-      PAINTSTRUCT ps{};
-      BeginPaint(m_hWndPaint, &ps);
-      const int w = rcPaint.right - rcPaint.left, h = rcPaint.bottom - rcPaint.top;
-      if (m_nShowBlitPending != 0) {
-        m_nShowBlitPending = 0;
-        if (m_hDcOffscreen != nullptr)
-          BitBlt(ps.hdc, rcPaint.left, rcPaint.top, w, h, m_hDcOffscreen, rcPaint.left, rcPaint.top, SRCCOPY);
-      }
-      if (m_bResizeNeeded) {
-        RebuildBackBuffer();
-        GetClientRect(m_hWndPaint, &rcPaint);
-      }
-      if (m_bOffscreenPaint && m_hDcOffscreen != nullptr) {
-        PaintRootInto(m_hDcOffscreen, rcPaint);
-        m_bRootRepaintNeeded = false;
-        BitBlt(ps.hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top,
-               m_hDcOffscreen, rcPaint.left, rcPaint.top, SRCCOPY);
-      } else {
-        PaintRootInto(ps.hdc, rcPaint);
-      }
-      EndPaint(m_hWndPaint, &ps);
-      result = 0;
-      return true;
-    }
-    case WM_CLOSE: {
-      if (m_pEventHover != nullptr && m_pEventHover->GetManager() == this) {
-        TEventUI e = MakeEvent(EventMouseLeave, m_pEventHover);
-        m_pEventHover->DoEvent(e);
-      }
-      if (m_pEventClick != nullptr && m_pEventClick->GetManager() == this) {
-        TEventUI e = MakeEvent(EventButtonUp, m_pEventClick);
-        m_pEventClick->DoEvent(e);
-      }
-      return false;
-    }
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    case WM_SHOWWINDOW:
-      if (wParam != 0) {
-        if (m_bOffscreenPaint && m_hDcOffscreen != nullptr && m_bRootRepaintNeeded) {
-          RECT rc{0, 0, 0, 0};
-          GetClientRect(m_hWndPaint, &rc);
-          PaintRootInto(m_hDcOffscreen, rc);
-          m_bRootRepaintNeeded = false;
-        }
-        m_nShowBlitPending = 1;
-      } else {
-        m_nShowBlitPending = 0;
-      }
-      result = 0;
-      return false;
-    case WM_SETCURSOR: {
-      POINT pt{0, 0};
-      GetCursorPos(&pt);
-      ScreenToClient(m_hWndPaint, &pt);
-      CUIControl* c = FindControlAt(pt);
-      if (c == nullptr || (c->GetControlFlags() & UIFLAG_SETCURSOR) == 0 || !IsWindowEnabled(m_hWndPaint)) return false;
-      TEventUI e = MakeEvent(EventSetCursor);
-      e.ptMouse = pt;
-      e.wKeyState = MapKeyState();
-      e.wParam = wParam;
-      e.lParam = lParam;
-      c->DoEvent(e);
-      result = TRUE;
-      return true;
-    }
-    case WM_GETMINMAXINFO: {
-      struct MinMax {
-        POINT reserved, maxSize, maxPosition, minTrackSize, maxTrackSize;
-      };
-      auto* info = reinterpret_cast<MinMax*>(lParam);
-      if (info != nullptr) info->minTrackSize = POINT{m_szMinTrack.cx, m_szMinTrack.cy};
-      return false;
-    }
-    case WM_DRAWITEM:
-      if (wParam != 0 && lParam != 0) {
-        HWND item = reinterpret_cast<const DrawItemRecord*>(lParam)->hwndItem;
-        result = SendMessageW(item, msg + 0x2000, wParam, lParam);
-        return true;
-      }
-      return false;
-    case WM_MEASUREITEM:
-      if (wParam != 0 && lParam != 0) {
-        HWND item = GetDlgItem(m_hWndPaint, static_cast<int>(reinterpret_cast<const MeasureItemRecord*>(lParam)->CtlID));
-        result = SendMessageW(item, msg + 0x2000, wParam, lParam);
-        return true;
-      }
-      return false;
-    case WM_NOTIFY:
-      if (lParam != 0) result = SendMessageW(reinterpret_cast<const NotifyHeader*>(lParam)->hwndFrom, msg + 0x2000, wParam, lParam);
-      return false;
-    case WM_COMMAND:
-      if (lParam != 0) result = SendMessageW(reinterpret_cast<HWND>(lParam), 0x2111, wParam, lParam);
-      return false;
-    case WM_KEYDOWN:
-      if (m_pFocus != nullptr) {
-        TEventUI e = KeyEvent(EventKeyDown, wParam);
-        m_pEventKey = m_pFocus;
-        m_pFocus->DoEvent(e);
-      }
-      return false;
-    case WM_KEYUP:
-      if (m_pEventKey != nullptr) {
-        TEventUI e = KeyEvent(EventKeyUp, wParam);
-        CUIControl* target = m_pEventKey;
-        m_pEventKey = nullptr;
-        target->DoEvent(e);
-      }
-      return false;
-    case WM_CHAR:
-      if (m_pFocus != nullptr) {
-        TEventUI e = KeyEvent(EventChar, wParam);
-        m_pFocus->DoEvent(e);
-      }
-      return false;
-    case WM_TIMER:
-      for (int i = 0; i < m_aTimers.GetSize(); ++i) {
-        auto* t = static_cast<TimerInfo*>(m_aTimers.GetAt(i));
-        if (t->hwnd == m_hWndPaint && t->winId == LOWORD(wParam)) {
-          TEventUI e = MakeEvent(EventTimer);
-          e.ptMouse = POINT{0, 0};
-          e.wParam = t->localId;
-          t->control->DoEvent(e);
-          break;
-        }
-      }
-      return false;
+    case WM_MOVE: return OnMoveMessage();
+    case WM_SIZE: return OnSizeMessage();
+    case WM_PAINT: return OnPaintMessage(result);
+    case WM_CLOSE: return OnCloseMessage();
+    case WM_ERASEBKGND: return OnEraseBackground(result);
+    case WM_SHOWWINDOW: return OnShowWindowMessage(wParam, result);
+    case WM_SETCURSOR: return OnSetCursorMessage(wParam, lParam, result);
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(lParam);
+    case WM_DRAWITEM: return OnDrawItem(wParam, lParam, result);
+    case WM_MEASUREITEM: return OnMeasureItem(wParam, lParam, result);
+    case WM_NOTIFY: return OnNotifyMessage(wParam, lParam, result);
+    case WM_COMMAND: return OnCommandMessage(wParam, lParam, result);
+    case WM_KEYDOWN: return OnKeyDownMessage(wParam);
+    case WM_KEYUP: return OnKeyUpMessage(wParam);
+    case WM_CHAR: return OnCharMessage(wParam);
+    case WM_TIMER: return OnTimerMessage(wParam);
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      HWND child = reinterpret_cast<HWND>(lParam);
-      SetTextColor(dc, GetThemeColor(34));
-      auto* edit = static_cast<IUIEdit*>(GetPropW(child, UI_EDIT_PROP));
-      if (edit != nullptr && edit->IsTransparent() && m_hDcOffscreen != nullptr) {
-        RECT rc{0, 0, 0, 0};
-        GetWindowRect(child, &rc);
-        POINT tl{rc.left, rc.top};
-        ScreenToClient(m_hWndPaint, &tl);
-        const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-        HDC memDc = CreateCompatibleDC(m_hDcOffscreen);
-        HBITMAP bmp = CreateCompatibleBitmap(m_hDcOffscreen, std::max(1, w), std::max(1, h));
-        HGDIOBJ old = SelectObject(memDc, bmp);
-        BitBlt(memDc, 0, 0, w, h, m_hDcOffscreen, tl.x, tl.y, SRCCOPY);
-        SelectObject(memDc, old);
-        DeleteDC(memDc);
-        if (m_hEditBrush != nullptr) DeleteObject(m_hEditBrush);
-        m_hEditBrush = CreatePatternBrush(bmp);
-        DeleteObject(bmp);
-        SetBkMode(dc, TRANSPARENT);
-        result = reinterpret_cast<LRESULT>(m_hEditBrush);
-      } else {
-        SetBkColor(dc, GetThemeColor(30));
-        result = reinterpret_cast<LRESULT>(GetThemeBrush(30));
-      }
-      return true;
-    }
-    case WM_MOUSEMOVE:
-      m_ptLastMousePos = msgPt;
-      OnMouseMove(msgPt);
-      return false;
-    case WM_LBUTTONDOWN: {
-      m_ptLastMousePos = msgPt;
-      CUIControl* c = FindControlAt(msgPt);
-      if (c == nullptr) return false;
-      if (c == m_pRoot) {
-        c->SetFocus();
-        return false;
-      }
-      m_pEventClick = c;
-      c->SetFocus();
-      TEventUI e = ButtonEvent(EventButtonDown, msgPt, wParam, lParam);
-      c->DoEvent(e);
-      SetCapture(m_hWndPaint);
-      return false;
-    }
-    case WM_LBUTTONUP: {
-      m_ptLastMousePos = msgPt;
-      if (m_pEventClick == nullptr) return false;
-      ReleaseCapture();
-      TEventUI e = ButtonEvent(EventButtonUp, msgPt, wParam, lParam);
-      CUIControl* c = m_pEventClick;
-      c->DoEvent(e);
-      m_pEventClick = nullptr;
-      return false;
-    }
-    case WM_LBUTTONDBLCLK: {
-      m_ptLastMousePos = msgPt;
-      CUIControl* c = FindControlAt(msgPt);
-      if (c == nullptr) return false;
-      TEventUI e = MakeEvent(EventDoubleClick);
-      e.ptMouse = msgPt;
-      e.wKeyState = static_cast<WORD>(wParam);
-      c->DoEvent(e);
-      m_pEventClick = c;
-      return false;
-    }
-    case WM_RBUTTONUP: {
-      m_ptLastMousePos = msgPt;
-      ::SetFocus(m_hWndPaint);
-      CUIControl* c = FindControlAt(msgPt);
-      if (c == nullptr || c == m_pRoot) return false;
-      m_pEventClick = c;
-      c->SetFocus();
-      TEventUI e = ButtonEvent(EventContextMenu, msgPt, wParam, lParam);
-      c->DoEvent(e);
-      return false;
-    }
-    case WM_MOUSEHOVER: {
-      m_ptLastMousePos = msgPt;
-      if (!OnMouseHover(msgPt)) return false;
-      result = 0;
-      return true;
-    }
-    case WM_MOUSELEAVE:
-      DeactivateToolTip();
-      // Whatever was under the pointer loses its hot look, also when a hover had ended the
-      // tracking (the next move inside would have armed it again). The move out does not ask
-      // for tracking once more.
-      if (m_pEventHover != nullptr) {
-        m_bMouseTracking = true;
-        SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
-      }
-      m_bMouseTracking = false;
-      return false;
-    case WM_PRINTCLIENT: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      RECT rc{0, 0, 0, 0};
-      GetClientRect(m_hWndPaint, &rc);
-      PaintRootInto(dc, rc);
-      if ((lParam & PRF_CHILDREN) != 0) {
-        for (HWND child = GetWindow(m_hWndPaint, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-          RECT cr{0, 0, 0, 0};
-          GetWindowRect(child, &cr);
-          POINT tl{cr.left, cr.top};
-          ScreenToClient(m_hWndPaint, &tl);
-          POINT oldOrg{0, 0};
-          SetWindowOrgEx(dc, -tl.x, -tl.y, &oldOrg);
-          SendMessageW(child, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
-          SetWindowOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
-        }
-      }
-      return false;
-    }
-    case WM_UI_INVALIDATE: {
-      const auto* rc = reinterpret_cast<const RECT*>(wParam);
-      ::InvalidateRect(m_hWndPaint, rc, static_cast<BOOL>(lParam));
-      result = 0;
-      return true;
-    }
-    case WM_UI_DELETE_ROOTS:
-      for (int i = 0; i < m_aDelayedCleanup.GetSize(); ++i) delete static_cast<CUIControl*>(m_aDelayedCleanup.GetAt(i));
-      m_aDelayedCleanup.Empty();
-      return false;
+    case WM_CTLCOLORSTATIC: return OnCtlColor(wParam, lParam, result);
+    case WM_MOUSEMOVE: return OnMouseMoveMessage(msgPt);
+    case WM_LBUTTONDOWN: return OnLButtonDown(msgPt, wParam, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(msgPt, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnLButtonDoubleClick(msgPt, wParam);
+    case WM_RBUTTONUP: return OnRButtonUp(msgPt, wParam, lParam);
+    case WM_MOUSEHOVER: return OnMouseHoverMessage(msgPt, result);
+    case WM_MOUSELEAVE: return OnMouseLeaveMessage();
+    case WM_PRINTCLIENT: return OnPrintClient(wParam, lParam);
+    case WM_UI_INVALIDATE: return OnUiInvalidate(wParam, lParam, result);
+    case WM_UI_DELETE_ROOTS: return OnDeleteRoots();
     default:
-      if (msg == WM_MOUSEWHEEL || (m_uMsgMouseWheel != 0 && msg == m_uMsgMouseWheel)) {
-        CUIControl* c = FindControlAt(m_ptLastMousePos);
-        if (c != nullptr) {
-          TEventUI e = MakeEvent(EventScrollWheel);
-          e.wKeyState = MapKeyState();
-          e.wParam = GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 1 : 0;
-          e.lParam = lParam;
-          c->DoEvent(e);
-        }
-        SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(m_ptLastMousePos.x, m_ptLastMousePos.y));
-      }
+      if (msg == WM_MOUSEWHEEL || (m_uMsgMouseWheel != 0 && msg == m_uMsgMouseWheel)) return OnMouseWheel(wParam, lParam);
       return false;
   }
+}
+
+bool CUIPaintManager::OnMoveMessage() {
+  m_bRootRepaintNeeded = true;
+  Invalidate();
+  return false;
+}
+
+bool CUIPaintManager::OnSizeMessage() {
+  if (m_pFocus != nullptr) {
+    TEventUI e = MakeEvent(EventWindowSize);
+    e.ptMouse = POINT{0, 0};
+    m_pFocus->DoEvent(e);
+  }
+  m_bResizeNeeded = true;
+  m_bRootRepaintNeeded = true;
+  UpdateWindow(m_hWndPaint);
+  Invalidate();
+  return false;
+}
+
+bool CUIPaintManager::OnPaintMessage(LRESULT& result) {
+  RECT rcPaint{0, 0, 0, 0};
+  if (m_bFirstLayout) {
+    GetClientRect(m_hWndPaint, &rcPaint);
+    m_bFirstLayout = false;
+  } else if (!GetUpdateRect(m_hWndPaint, &rcPaint, FALSE)) {
+    result = 0;
+    return true;
+  }
+  if (IsLayeredTransparent(false)) {
+    UpdateLayeredWindow(&rcPaint, -1, false);
+    return false;
+  }
+  PAINTSTRUCT ps{};
+  BeginPaint(m_hWndPaint, &ps);
+  const int w = rcPaint.right - rcPaint.left, h = rcPaint.bottom - rcPaint.top;
+  if (m_nShowBlitPending != 0) {
+    m_nShowBlitPending = 0;
+    if (m_hDcOffscreen != nullptr)
+      BitBlt(ps.hdc, rcPaint.left, rcPaint.top, w, h, m_hDcOffscreen, rcPaint.left, rcPaint.top, SRCCOPY);
+  }
+  if (m_bResizeNeeded) {
+    RebuildBackBuffer();
+    GetClientRect(m_hWndPaint, &rcPaint);
+  }
+  if (m_bOffscreenPaint && m_hDcOffscreen != nullptr) {
+    PaintRootInto(m_hDcOffscreen, rcPaint);
+    m_bRootRepaintNeeded = false;
+    BitBlt(ps.hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top,
+           m_hDcOffscreen, rcPaint.left, rcPaint.top, SRCCOPY);
+  } else {
+    PaintRootInto(ps.hdc, rcPaint);
+  }
+  EndPaint(m_hWndPaint, &ps);
+  result = 0;
+  return true;
+}
+
+bool CUIPaintManager::OnCloseMessage() {
+  if (m_pEventHover != nullptr && m_pEventHover->GetManager() == this) {
+    TEventUI e = MakeEvent(EventMouseLeave, m_pEventHover);
+    m_pEventHover->DoEvent(e);
+  }
+  if (m_pEventClick != nullptr && m_pEventClick->GetManager() == this) {
+    TEventUI e = MakeEvent(EventButtonUp, m_pEventClick);
+    m_pEventClick->DoEvent(e);
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnEraseBackground(LRESULT& result) {
+  result = 1;
+  return true;
+}
+
+bool CUIPaintManager::OnShowWindowMessage(WPARAM wParam, LRESULT& result) {
+  if (wParam != 0) {
+    if (m_bOffscreenPaint && m_hDcOffscreen != nullptr && m_bRootRepaintNeeded) {
+      RECT rc{0, 0, 0, 0};
+      GetClientRect(m_hWndPaint, &rc);
+      PaintRootInto(m_hDcOffscreen, rc);
+      m_bRootRepaintNeeded = false;
+    }
+    m_nShowBlitPending = 1;
+  } else {
+    m_nShowBlitPending = 0;
+  }
+  result = 0;
+  return false;
+}
+
+bool CUIPaintManager::OnSetCursorMessage(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  POINT pt{0, 0};
+  GetCursorPos(&pt);
+  ScreenToClient(m_hWndPaint, &pt);
+  CUIControl* c = FindControlAt(pt);
+  if (c == nullptr || (c->GetControlFlags() & UIFLAG_SETCURSOR) == 0 || !IsWindowEnabled(m_hWndPaint)) return false;
+  TEventUI e = MakeEvent(EventSetCursor);
+  e.ptMouse = pt;
+  e.wKeyState = MapKeyState();
+  e.wParam = wParam;
+  e.lParam = lParam;
+  c->DoEvent(e);
+  result = TRUE;
+  return true;
+}
+
+bool CUIPaintManager::OnGetMinMaxInfo(LPARAM lParam) {
+  struct MinMax {
+    POINT reserved, maxSize, maxPosition, minTrackSize, maxTrackSize;
+  };
+  auto* info = reinterpret_cast<MinMax*>(lParam);
+  if (info != nullptr) info->minTrackSize = POINT{m_szMinTrack.cx, m_szMinTrack.cy};
+  return false;
+}
+
+// The owner-drawn and measured items, the notices and commands go on to their child windows
+// (as the message + 0x2000, the reflected form).
+bool CUIPaintManager::OnDrawItem(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (wParam == 0 || lParam == 0) return false;
+  HWND item = reinterpret_cast<const DrawItemRecord*>(lParam)->hwndItem;
+  result = SendMessageW(item, WM_DRAWITEM + 0x2000, wParam, lParam);
+  return true;
+}
+
+bool CUIPaintManager::OnMeasureItem(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (wParam == 0 || lParam == 0) return false;
+  HWND item = GetDlgItem(m_hWndPaint, static_cast<int>(reinterpret_cast<const MeasureItemRecord*>(lParam)->CtlID));
+  result = SendMessageW(item, WM_MEASUREITEM + 0x2000, wParam, lParam);
+  return true;
+}
+
+bool CUIPaintManager::OnNotifyMessage(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (lParam != 0)
+    result = SendMessageW(reinterpret_cast<const NotifyHeader*>(lParam)->hwndFrom, WM_NOTIFY + 0x2000, wParam, lParam);
+  return false;
+}
+
+bool CUIPaintManager::OnCommandMessage(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (lParam != 0) result = SendMessageW(reinterpret_cast<HWND>(lParam), 0x2111, wParam, lParam);
+  return false;
+}
+
+bool CUIPaintManager::OnKeyDownMessage(WPARAM wParam) {
+  if (m_pFocus != nullptr) {
+    TEventUI e = KeyEvent(EventKeyDown, wParam);
+    m_pEventKey = m_pFocus;
+    m_pFocus->DoEvent(e);
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnKeyUpMessage(WPARAM wParam) {
+  if (m_pEventKey != nullptr) {
+    TEventUI e = KeyEvent(EventKeyUp, wParam);
+    CUIControl* target = m_pEventKey;
+    m_pEventKey = nullptr;
+    target->DoEvent(e);
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnCharMessage(WPARAM wParam) {
+  if (m_pFocus != nullptr) {
+    TEventUI e = KeyEvent(EventChar, wParam);
+    m_pFocus->DoEvent(e);
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnTimerMessage(WPARAM wParam) {
+  for (int i = 0; i < m_aTimers.GetSize(); ++i) {
+    auto* t = static_cast<TimerInfo*>(m_aTimers.GetAt(i));
+    if (t->hwnd == m_hWndPaint && t->winId == LOWORD(wParam)) {
+      TEventUI e = MakeEvent(EventTimer);
+      e.ptMouse = POINT{0, 0};
+      e.wParam = t->localId;
+      t->control->DoEvent(e);
+      break;
+    }
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnCtlColor(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  HWND child = reinterpret_cast<HWND>(lParam);
+  SetTextColor(dc, GetThemeColor(34));
+  auto* edit = static_cast<IUIEdit*>(GetPropW(child, UI_EDIT_PROP));
+  if (edit != nullptr && edit->IsTransparent() && m_hDcOffscreen != nullptr) {
+    RECT rc{0, 0, 0, 0};
+    GetWindowRect(child, &rc);
+    POINT tl{rc.left, rc.top};
+    ScreenToClient(m_hWndPaint, &tl);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    HDC memDc = CreateCompatibleDC(m_hDcOffscreen);
+    HBITMAP bmp = CreateCompatibleBitmap(m_hDcOffscreen, std::max(1, w), std::max(1, h));
+    HGDIOBJ old = SelectObject(memDc, bmp);
+    BitBlt(memDc, 0, 0, w, h, m_hDcOffscreen, tl.x, tl.y, SRCCOPY);
+    SelectObject(memDc, old);
+    DeleteDC(memDc);
+    if (m_hEditBrush != nullptr) DeleteObject(m_hEditBrush);
+    m_hEditBrush = CreatePatternBrush(bmp);
+    DeleteObject(bmp);
+    SetBkMode(dc, TRANSPARENT);
+    result = reinterpret_cast<LRESULT>(m_hEditBrush);
+  } else {
+    SetBkColor(dc, GetThemeColor(30));
+    result = reinterpret_cast<LRESULT>(GetThemeBrush(30));
+  }
+  return true;
+}
+
+bool CUIPaintManager::OnMouseMoveMessage(POINT pt) {
+  m_ptLastMousePos = pt;
+  OnMouseMove(pt);
+  return false;
+}
+
+bool CUIPaintManager::OnLButtonDown(POINT pt, WPARAM wParam, LPARAM lParam) {
+  m_ptLastMousePos = pt;
+  CUIControl* c = FindControlAt(pt);
+  if (c == nullptr) return false;
+  if (c == m_pRoot) {
+    c->SetFocus();
+    return false;
+  }
+  m_pEventClick = c;
+  c->SetFocus();
+  TEventUI e = ButtonEvent(EventButtonDown, pt, wParam, lParam);
+  c->DoEvent(e);
+  SetCapture(m_hWndPaint);
+  return false;
+}
+
+bool CUIPaintManager::OnLButtonUp(POINT pt, WPARAM wParam, LPARAM lParam) {
+  m_ptLastMousePos = pt;
+  if (m_pEventClick == nullptr) return false;
+  ReleaseCapture();
+  TEventUI e = ButtonEvent(EventButtonUp, pt, wParam, lParam);
+  CUIControl* c = m_pEventClick;
+  c->DoEvent(e);
+  m_pEventClick = nullptr;
+  return false;
+}
+
+bool CUIPaintManager::OnLButtonDoubleClick(POINT pt, WPARAM wParam) {
+  m_ptLastMousePos = pt;
+  CUIControl* c = FindControlAt(pt);
+  if (c == nullptr) return false;
+  TEventUI e = MakeEvent(EventDoubleClick);
+  e.ptMouse = pt;
+  e.wKeyState = static_cast<WORD>(wParam);
+  c->DoEvent(e);
+  m_pEventClick = c;
+  return false;
+}
+
+bool CUIPaintManager::OnRButtonUp(POINT pt, WPARAM wParam, LPARAM lParam) {
+  m_ptLastMousePos = pt;
+  ::SetFocus(m_hWndPaint);
+  CUIControl* c = FindControlAt(pt);
+  if (c == nullptr || c == m_pRoot) return false;
+  m_pEventClick = c;
+  c->SetFocus();
+  TEventUI e = ButtonEvent(EventContextMenu, pt, wParam, lParam);
+  c->DoEvent(e);
+  return false;
+}
+
+bool CUIPaintManager::OnMouseHoverMessage(POINT pt, LRESULT& result) {
+  m_ptLastMousePos = pt;
+  if (!OnMouseHover(pt)) return false;
+  result = 0;
+  return true;
+}
+
+bool CUIPaintManager::OnMouseLeaveMessage() {
+  DeactivateToolTip();
+  // Whatever was under the pointer loses its hot look, also when a hover had ended the
+  // tracking (the next move inside would have armed it again). The move out does not ask
+  // for tracking once more.
+  if (m_pEventHover != nullptr) {
+    m_bMouseTracking = true;
+    SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+  }
+  m_bMouseTracking = false;
+  return false;
+}
+
+bool CUIPaintManager::OnPrintClient(WPARAM wParam, LPARAM lParam) {
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  RECT rc{0, 0, 0, 0};
+  GetClientRect(m_hWndPaint, &rc);
+  PaintRootInto(dc, rc);
+  if ((lParam & PRF_CHILDREN) != 0) {
+    for (HWND child = GetWindow(m_hWndPaint, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT cr{0, 0, 0, 0};
+      GetWindowRect(child, &cr);
+      POINT tl{cr.left, cr.top};
+      ScreenToClient(m_hWndPaint, &tl);
+      POINT oldOrg{0, 0};
+      SetWindowOrgEx(dc, -tl.x, -tl.y, &oldOrg);
+      SendMessageW(child, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
+      SetWindowOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
+    }
+  }
+  return false;
+}
+
+bool CUIPaintManager::OnUiInvalidate(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  const auto* rc = reinterpret_cast<const RECT*>(wParam);
+  ::InvalidateRect(m_hWndPaint, rc, static_cast<BOOL>(lParam));
+  result = 0;
+  return true;
+}
+
+bool CUIPaintManager::OnDeleteRoots() {
+  for (int i = 0; i < m_aDelayedCleanup.GetSize(); ++i) delete static_cast<CUIControl*>(m_aDelayedCleanup.GetAt(i));
+  m_aDelayedCleanup.Empty();
+  return false;
+}
+
+bool CUIPaintManager::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+  CUIControl* c = FindControlAt(m_ptLastMousePos);
+  if (c != nullptr) {
+    TEventUI e = MakeEvent(EventScrollWheel);
+    e.wKeyState = MapKeyState();
+    e.wParam = GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 1 : 0;
+    e.lParam = lParam;
+    c->DoEvent(e);
+  }
+  SendMessageW(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(m_ptLastMousePos.x, m_ptLastMousePos.y));
+  return false;
 }
 
 bool CUIPaintManager::ProcessShortcut(WCHAR ch) {

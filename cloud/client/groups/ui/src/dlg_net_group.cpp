@@ -960,232 +960,269 @@ void CDlgNetGroup::OnTimer(UINT_PTR id) {
 
 LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_GROUP_COMMAND_REPLY:
-      m_groups.OnCommandReply(static_cast<int>(wParam));
-      return 0;
+    case WM_GROUP_COMMAND_REPLY: m_groups.OnCommandReply(static_cast<int>(wParam)); return 0;
     case WM_GROUP_LIST_CURRENT:
-    case WM_GROUP_LIST_LOADED:  // a fresh list, now in the manager's cache
-      m_listPending = false;
-      OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED, !(msg == WM_GROUP_LIST_CURRENT && wParam == 1));
-      if (m_pages != nullptr) m_pages->OnGroupListState(msg);
-      // The first load of a user with groups marks the groups tile of the extras.
-      if (msg == WM_GROUP_LIST_LOADED && lParam != 0)
-        if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_EXTRAS_MARK, 0, 0);
-      return 0;
-    case WM_GROUP_LIST_FAILED:
-      m_listPending = false;
-      RestoreSelection();
-      if (m_pages != nullptr) m_pages->OnGroupListState(msg);
-      return 0;
-    case WM_GROUP_FOLDER_LISTED: {
-      // A fresh listing: into the manager's cache, then shown as a cached one.
-      const auto listed = TakeGroupResult<GroupFolderListing>(lParam);
-      if (listed == nullptr) return -1;
-      m_groups.UpdateFolderCache(listed->request, listed->listing);
-      if (m_destroying) return 0;
-      const std::uintptr_t number =
-          PostedRecords<GroupFolderRequest>::Hand(std::make_unique<GroupFolderRequest>(std::move(listed->request)));
-      if (!PostMessageW(m_hWnd, WM_GROUP_FOLDER_CACHED, 0, static_cast<LPARAM>(number)))
-        PostedRecords<GroupFolderRequest>::Take(number);
-      return 0;
-    }
-    case WM_GROUP_FOLDER_CACHED:
-      return OnFolderCached(TakeGroupResult<GroupFolderRequest>(lParam).get());
+    case WM_GROUP_LIST_LOADED: OnGroupListMessage(msg, wParam, lParam); return 0;
+    case WM_GROUP_LIST_FAILED: OnGroupListFailed(msg); return 0;
+    case WM_GROUP_FOLDER_LISTED: return OnFolderListed(lParam);
+    case WM_GROUP_FOLDER_CACHED: return OnFolderCached(TakeGroupResult<GroupFolderRequest>(lParam).get());
     case WM_GROUP_FOLDER_FAILED:
       return OnFolderFailed(static_cast<int>(wParam), TakeGroupResult<GroupFolderRequest>(lParam).get());
     case WM_GROUP_TRANSFER_UPDATE:
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
     case WM_GROUP_UPLOAD_EMPTY:
-    case WM_GROUP_CRAWL_PROGRESS:
-      Relay(msg, wParam, lParam);
-      return 0;
-    case WM_GROUP_BATCH_DONE:
-      Relay(msg, wParam, lParam);
-      SetDialogTimer(kBatchRefreshTimer, kBatchRefreshMs);
-      return 0;
-    case WM_GROUP_CRAWL_STEP:
-      m_groups.ListNextDownloadFolder();
-      return 0;
-    case WM_GROUP_CRAWL_DONE:
-      m_groups.StartGroupDownloads();
-      Relay(msg, wParam, lParam);
-      return 0;
+    case WM_GROUP_CRAWL_PROGRESS: Relay(msg, wParam, lParam); return 0;
+    case WM_GROUP_BATCH_DONE: OnBatchDone(msg, wParam, lParam); return 0;
+    case WM_GROUP_CRAWL_STEP: m_groups.ListNextDownloadFolder(); return 0;
+    case WM_GROUP_CRAWL_DONE: OnCrawlDone(msg, wParam, lParam); return 0;
     case WM_GROUP_RECYCLED:
     case WM_GROUP_RENAME_DONE:
     case WM_GROUP_DIR_CREATED:
-    case WM_GROUP_MEMBER_KICKED:
-      ForwardFileResult(msg, wParam, lParam);
-      return 0;
-    case WM_GROUP_UPDATE_COUNT: {
-      UpdateBadges();
-      // Counts that came while a group is shown (the first list opens the last group before its
-      // counts are in) are seen already: cleared as a listing clears them.
-      int unseen = 0;
-      if (!m_currentGid.empty() && m_groups.HasFileUpdateCount(m_currentGid, &unseen) && unseen > 0)
-        m_groups.ClearUpdateCount(m_currentGid);
-      // The main window shows the total on its groups button.
-      if (static_cast<int>(wParam) >= 0)
-        if (HWND main = MainWindow()) PostMessageW(main, msg, wParam, lParam);
-      return 0;
-    }
-    case WM_GROUP_COUNT_CLEARED: {
-      if (const auto gid = GroupResultText<WM_GROUP_COUNT_CLEARED>::Take(lParam))
-        OnCountCleared(static_cast<int>(wParam), gid->text);
-      return 0;
-    }
-    case WM_GROUP_SIGNIN_RESULT:
-      // A failure has its code and no record; a success a record the manager handed out.
-      if (lParam == 0) OnSignInResult(static_cast<int>(wParam), nullptr);
-      else if (const auto result = TakeGroupResult<GroupSignInResult>(lParam)) OnSignInResult(0, result.get());
-      return 0;
-    case WM_GROUP_NODE_FOUND:
-      if (lParam == 0) OnNodeFound(static_cast<int>(wParam), nullptr);
-      else if (const auto nid = GroupResultText<WM_GROUP_NODE_FOUND>::Take(lParam)) OnNodeFound(0, &nid->text);
-      return 0;
-    case WM_GROUP_JOIN_RESULT:
-      if (const auto gid = GroupResultText<WM_GROUP_JOIN_RESULT>::Take(lParam))
-        OnJoinResult(static_cast<int>(wParam), gid->text);
-      return 0;
-    case WM_GROUP_JOINS_DONE:
-      OnJoinsDone();
-      return 0;
-    case WM_GROUP_JOINED: {
-      const auto gid = GroupViewText<WM_GROUP_JOINED>::Take(lParam);
-      if (gid == nullptr) return 0;
-      if (const std::wstring name = m_groups.GetGroupName(gid->text); !gid->text.empty() && !name.empty())
-        Notice(L"您已经成功加入群 “" + name + L"”！");
-      return 0;
-    }
-    case WM_GROUP_HOT_LIST_CURRENT:
-      m_hotGroupsReady = true;
-      if (m_pages != nullptr) m_pages->OnGroupListState(msg);
-      break;
-    case WM_VIEW_COMMAND:  // also the list's keys (WM_LIST_COMMAND)
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->RunCommand(static_cast<int>(wParam));
-      return 0;
-    case WM_LIST_SELCHANGED: {
-      LRESULT result = 0;
-      if (m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
-      OnListSelChanged();
-      return 0;
-    }
+    case WM_GROUP_MEMBER_KICKED: ForwardFileResult(msg, wParam, lParam); return 0;
+    case WM_GROUP_UPDATE_COUNT: OnUpdateCount(msg, wParam, lParam); return 0;
+    case WM_GROUP_COUNT_CLEARED: OnCountClearedMessage(wParam, lParam); return 0;
+    case WM_GROUP_SIGNIN_RESULT: OnSignInMessage(wParam, lParam); return 0;
+    case WM_GROUP_NODE_FOUND: OnNodeFoundMessage(wParam, lParam); return 0;
+    case WM_GROUP_JOIN_RESULT: OnJoinResultMessage(wParam, lParam); return 0;
+    case WM_GROUP_JOINS_DONE: OnJoinsDone(); return 0;
+    case WM_GROUP_JOINED: OnGroupJoined(lParam); return 0;
+    case WM_GROUP_HOT_LIST_CURRENT: OnHotListCurrent(msg); break;
+    case WM_VIEW_COMMAND: OnViewCommand(wParam); return 0;  // also the list's keys (WM_LIST_COMMAND)
+    case WM_LIST_SELCHANGED: OnListSelChangedMessage(msg, wParam, lParam); return 0;
     case WM_LIST_ITEM_OPEN:
     case WM_LIST_RENAME_DONE:
     case WM_LIST_RCLICK:
     case WM_LIST_CONTEXT_MENU:
     case WM_LIST_SORT_CHANGED:
-    case WM_LIST_INVIEWCHANGED: {
-      LRESULT result = 0;
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
-        return result;
-      return msg == WM_LIST_RENAME_DONE ? 1 : 0;
-    }
-    case WM_LIST_ICON_SIZE_CHANGED: {
-      // The view button shows the file page's new icon size.
-      int iconSize = 16, sortKey = 0, descending = 0;
-      if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
-      return 0;
-    }
-    case WM_LIST_PREPARE_DRAG: {
-      // No drag starts without the file page of a group folder.
-      LRESULT result = -1;
-      if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
-        return result;
-      return -1;
-    }
-    case WM_GROUP_THUMBS_READY:
-      // While the file page's picture viewer runs, the addresses it asked for are its own; the
-      // number goes on to the viewer, which takes the record.
-      if (m_pages != nullptr && m_pages->IsViewingPictures()) {
-        if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
-          if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);
-          return 0;
-        }
-      }
-      [[fallthrough]];
+    case WM_LIST_INVIEWCHANGED: return OnFileListMessage(msg, wParam, lParam);
+    case WM_LIST_ICON_SIZE_CHANGED: OnIconSizeChanged(); return 0;
+    case WM_LIST_PREPARE_DRAG: return OnPrepareDrag(msg, wParam, lParam);
+    case WM_GROUP_THUMBS_READY: return OnThumbsReady(msg, wParam, lParam);
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:
     case WM_DUMP_DIALOG_CLOSED:
     case WM_GROUP_THUMB_NOTICE:
     case WM_THUMBNAIL_READY:
-    case WM_LIST_DRAG_HOVER_OPEN: {
-      // The file page's own steps; it frees their payloads.
-      LRESULT result = 0;
-      if (m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result)) return result;
-      FreeFilePagePayload(msg, wParam, lParam);
-      return 0;
-    }
-    case WM_GROUP_LEFT:
-      if (wParam == 0) {
-        if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
-        // Back and forward would lead into the group left.
-        if (CUIFilePathCtrl* path = PathBar()) path->ForgetHistory(true);
-        UpdateHistoryButtons();
-        RememberAndReload(true);
-      } else if (const std::wstring text = m_groups.GetErrorText(static_cast<int>(wParam)); !text.empty()) {
-        Notice(text);
-      }
-      return 0;
-    case WM_GROUP_CLEAR_ENTRIES:
-      return ClearGroupItems();
-    case WM_GROUP_SHOW_PATH: {
-      const auto path = GroupViewText<WM_GROUP_SHOW_PATH>::Take(wParam);
-      if (path != nullptr && !m_destroying) ShowPath(path->text, lParam != 0);
-      return 0;
-    }
-    case WM_GROUP_NAVIGATE: {
-      // 0: the folder shown again (the refresh button); otherwise the number of a path.
-      const auto path = GroupViewText<WM_GROUP_NAVIGATE>::Take(wParam);
-      if ((wParam == 0 || path != nullptr) && !m_destroying) Navigate(path ? path->text : std::wstring(), lParam != 0);
-      return 0;
-    }
-    case WM_GROUP_LAST_SEGMENT_ARROW:
-      if (CUIFilePathCtrl* path = PathBar()) path->SetShowLastArrow(!ListSubFolders(path->GetPath()).empty());
-      return 0;
-    case WM_GROUP_VIEW_REFRESH:
-      if (!m_destroying) RememberAndReload(true);
-      return 0;
-    case WM_GROUP_CARD_LEAVE: {
-      const auto taken = GroupViewText<WM_GROUP_CARD_LEAVE>::Take(lParam);
-      if (taken == nullptr || taken->text.empty()) return 0;
-      const std::wstring& gid = taken->text;
-      const std::wstring question = std::wstring(L"您确定") + (wParam != 0 ? L"解散" : L"退出") + L"群 " +
-                                    m_groups.GetGroupName(gid) + L" 吗？";
-      const bool agreed = m_confirm ? m_confirm(question)
-                                    : UIMessageBox(m_hWnd, question.c_str(), L"提示", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-      if (agreed) m_groups.LeaveGroup(gid, wParam != 0);
-      return 0;
-    }
-    case WM_VIEW_ACTIVATED:
-      m_shown = true;
-      if (m_firstShown) {
-        m_firstShown = false;
-        SelectItem(kGroupNodeHotGroups, true, true, true);
-        RequestGroups(false);
-        PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
-        if (m_groups.HasGroups() == 0)
-          if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_BADGE_CLEAR, 0, 0);
-        SetDialogTimer(kGuideTimer, 500);
-      }
-      return 0;
-    case WM_VIEW_DEACTIVATED:
-      UpdateStatusBar(nullptr);
-      m_shown = false;
-      return 0;
-    case WM_GROUP_RELAYOUT:
-      Relayout();
-      return 0;
-    case WM_GROUP_FIT_LEFT_PANE:
-      FitLeftPane();
-      ToggleLeftPane();
-      return 0;
+    case WM_LIST_DRAG_HOVER_OPEN: return OnFilePageMessage(msg, wParam, lParam);
+    case WM_GROUP_LEFT: OnGroupLeft(wParam); return 0;
+    case WM_GROUP_CLEAR_ENTRIES: return ClearGroupItems();
+    case WM_GROUP_SHOW_PATH: OnShowPathMessage(wParam, lParam); return 0;
+    case WM_GROUP_NAVIGATE: OnNavigateMessage(wParam, lParam); return 0;
+    case WM_GROUP_LAST_SEGMENT_ARROW: OnLastSegmentArrow(); return 0;
+    case WM_GROUP_VIEW_REFRESH: OnViewRefresh(); return 0;
+    case WM_GROUP_CARD_LEAVE: OnCardLeave(wParam, lParam); return 0;
+    case WM_VIEW_ACTIVATED: OnViewActivated(); return 0;
+    case WM_VIEW_DEACTIVATED: OnViewDeactivated(); return 0;
+    case WM_GROUP_RELAYOUT: Relayout(); return 0;
+    case WM_GROUP_FIT_LEFT_PANE: OnFitLeftPane(); return 0;
     default:
       break;
   }
   const LRESULT result = CComSkinDialog::HandleMessage(msg, wParam, lParam);
   if (msg == WM_SIZE) PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);
   return result;
+}
+
+// WM_GROUP_LIST_CURRENT, WM_GROUP_LIST_LOADED (a fresh list, now in the manager's cache).
+void CDlgNetGroup::OnGroupListMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  m_listPending = false;
+  OnGroupListCurrent(msg == WM_GROUP_LIST_LOADED, !(msg == WM_GROUP_LIST_CURRENT && wParam == 1));
+  if (m_pages != nullptr) m_pages->OnGroupListState(msg);
+  // The first load of a user with groups marks the groups tile of the extras.
+  if (msg == WM_GROUP_LIST_LOADED && lParam != 0)
+    if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_EXTRAS_MARK, 0, 0);
+}
+
+void CDlgNetGroup::OnGroupListFailed(UINT msg) {
+  m_listPending = false;
+  RestoreSelection();
+  if (m_pages != nullptr) m_pages->OnGroupListState(msg);
+}
+
+LRESULT CDlgNetGroup::OnFolderListed(LPARAM lParam) {
+  // A fresh listing: into the manager's cache, then shown as a cached one.
+  const auto listed = TakeGroupResult<GroupFolderListing>(lParam);
+  if (listed == nullptr) return -1;
+  m_groups.UpdateFolderCache(listed->request, listed->listing);
+  if (m_destroying) return 0;
+  const std::uintptr_t number =
+      PostedRecords<GroupFolderRequest>::Hand(std::make_unique<GroupFolderRequest>(std::move(listed->request)));
+  if (!PostMessageW(m_hWnd, WM_GROUP_FOLDER_CACHED, 0, static_cast<LPARAM>(number)))
+    PostedRecords<GroupFolderRequest>::Take(number);
+  return 0;
+}
+
+void CDlgNetGroup::OnBatchDone(UINT msg, WPARAM wParam, LPARAM lParam) {
+  Relay(msg, wParam, lParam);
+  SetDialogTimer(kBatchRefreshTimer, kBatchRefreshMs);
+}
+
+void CDlgNetGroup::OnCrawlDone(UINT msg, WPARAM wParam, LPARAM lParam) {
+  m_groups.StartGroupDownloads();
+  Relay(msg, wParam, lParam);
+}
+
+void CDlgNetGroup::OnUpdateCount(UINT msg, WPARAM wParam, LPARAM lParam) {
+  UpdateBadges();
+  // Counts that came while a group is shown (the first list opens the last group before its
+  // counts are in) are seen already: cleared as a listing clears them.
+  int unseen = 0;
+  if (!m_currentGid.empty() && m_groups.HasFileUpdateCount(m_currentGid, &unseen) && unseen > 0)
+    m_groups.ClearUpdateCount(m_currentGid);
+  // The main window shows the total on its groups button.
+  if (static_cast<int>(wParam) >= 0)
+    if (HWND main = MainWindow()) PostMessageW(main, msg, wParam, lParam);
+}
+
+void CDlgNetGroup::OnCountClearedMessage(WPARAM wParam, LPARAM lParam) {
+  if (const auto gid = GroupResultText<WM_GROUP_COUNT_CLEARED>::Take(lParam))
+    OnCountCleared(static_cast<int>(wParam), gid->text);
+}
+
+void CDlgNetGroup::OnSignInMessage(WPARAM wParam, LPARAM lParam) {
+  // A failure has its code and no record; a success a record the manager handed out.
+  if (lParam == 0) OnSignInResult(static_cast<int>(wParam), nullptr);
+  else if (const auto result = TakeGroupResult<GroupSignInResult>(lParam)) OnSignInResult(0, result.get());
+}
+
+void CDlgNetGroup::OnNodeFoundMessage(WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0) OnNodeFound(static_cast<int>(wParam), nullptr);
+  else if (const auto nid = GroupResultText<WM_GROUP_NODE_FOUND>::Take(lParam)) OnNodeFound(0, &nid->text);
+}
+
+void CDlgNetGroup::OnJoinResultMessage(WPARAM wParam, LPARAM lParam) {
+  if (const auto gid = GroupResultText<WM_GROUP_JOIN_RESULT>::Take(lParam))
+    OnJoinResult(static_cast<int>(wParam), gid->text);
+}
+
+void CDlgNetGroup::OnGroupJoined(LPARAM lParam) {
+  const auto gid = GroupViewText<WM_GROUP_JOINED>::Take(lParam);
+  if (gid == nullptr) return;
+  if (const std::wstring name = m_groups.GetGroupName(gid->text); !gid->text.empty() && !name.empty())
+    Notice(L"您已经成功加入群 “" + name + L"”！");
+}
+
+void CDlgNetGroup::OnHotListCurrent(UINT msg) {
+  m_hotGroupsReady = true;
+  if (m_pages != nullptr) m_pages->OnGroupListState(msg);
+}
+
+void CDlgNetGroup::OnViewCommand(WPARAM wParam) {
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->RunCommand(static_cast<int>(wParam));
+}
+
+void CDlgNetGroup::OnListSelChangedMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
+  OnListSelChanged();
+}
+
+// The file list's opening, renaming, menus, sorting and scrolling: the file page's.
+LRESULT CDlgNetGroup::OnFileListMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
+    return result;
+  return msg == WM_LIST_RENAME_DONE ? 1 : 0;
+}
+
+void CDlgNetGroup::OnIconSizeChanged() {
+  // The view button shows the file page's new icon size.
+  int iconSize = 16, sortKey = 0, descending = 0;
+  if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
+}
+
+LRESULT CDlgNetGroup::OnPrepareDrag(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // No drag starts without the file page of a group folder.
+  LRESULT result = -1;
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
+    return result;
+  return -1;
+}
+
+LRESULT CDlgNetGroup::OnThumbsReady(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // While the file page's picture viewer runs, the addresses it asked for are its own; the
+  // number goes on to the viewer, which takes the record.
+  if (m_pages != nullptr && m_pages->IsViewingPictures()) {
+    if (const HWND viewer = FindWindowW(nullptr, kPictureViewTitle); viewer != nullptr) {
+      if (!PostMessageW(viewer, msg, wParam, lParam)) FreeFilePagePayload(msg, wParam, lParam);
+      return 0;
+    }
+  }
+  return OnFilePageMessage(msg, wParam, lParam);
+}
+
+LRESULT CDlgNetGroup::OnFilePageMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The file page's own steps; it frees their payloads.
+  LRESULT result = 0;
+  if (m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result)) return result;
+  FreeFilePagePayload(msg, wParam, lParam);
+  return 0;
+}
+
+void CDlgNetGroup::OnGroupLeft(WPARAM wParam) {
+  if (wParam == 0) {
+    if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
+    // Back and forward would lead into the group left.
+    if (CUIFilePathCtrl* path = PathBar()) path->ForgetHistory(true);
+    UpdateHistoryButtons();
+    RememberAndReload(true);
+  } else if (const std::wstring text = m_groups.GetErrorText(static_cast<int>(wParam)); !text.empty()) {
+    Notice(text);
+  }
+}
+
+void CDlgNetGroup::OnShowPathMessage(WPARAM wParam, LPARAM lParam) {
+  const auto path = GroupViewText<WM_GROUP_SHOW_PATH>::Take(wParam);
+  if (path != nullptr && !m_destroying) ShowPath(path->text, lParam != 0);
+}
+
+void CDlgNetGroup::OnNavigateMessage(WPARAM wParam, LPARAM lParam) {
+  // 0: the folder shown again (the refresh button); otherwise the number of a path.
+  const auto path = GroupViewText<WM_GROUP_NAVIGATE>::Take(wParam);
+  if ((wParam == 0 || path != nullptr) && !m_destroying) Navigate(path ? path->text : std::wstring(), lParam != 0);
+}
+
+void CDlgNetGroup::OnLastSegmentArrow() {
+  if (CUIFilePathCtrl* path = PathBar()) path->SetShowLastArrow(!ListSubFolders(path->GetPath()).empty());
+}
+
+void CDlgNetGroup::OnViewRefresh() {
+  if (!m_destroying) RememberAndReload(true);
+}
+
+void CDlgNetGroup::OnCardLeave(WPARAM wParam, LPARAM lParam) {
+  const auto taken = GroupViewText<WM_GROUP_CARD_LEAVE>::Take(lParam);
+  if (taken == nullptr || taken->text.empty()) return;
+  const std::wstring& gid = taken->text;
+  const std::wstring question = std::wstring(L"您确定") + (wParam != 0 ? L"解散" : L"退出") + L"群 " +
+                                m_groups.GetGroupName(gid) + L" 吗？";
+  const bool agreed = m_confirm ? m_confirm(question)
+                                : UIMessageBox(m_hWnd, question.c_str(), L"提示", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+  if (agreed) m_groups.LeaveGroup(gid, wParam != 0);
+}
+
+void CDlgNetGroup::OnViewActivated() {
+  m_shown = true;
+  if (m_firstShown) {
+    m_firstShown = false;
+    SelectItem(kGroupNodeHotGroups, true, true, true);
+    RequestGroups(false);
+    PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
+    if (m_groups.HasGroups() == 0)
+      if (HWND main = MainWindow()) PostMessageW(main, WM_GROUP_MAIN_BADGE_CLEAR, 0, 0);
+    SetDialogTimer(kGuideTimer, 500);
+  }
+}
+
+void CDlgNetGroup::OnViewDeactivated() {
+  UpdateStatusBar(nullptr);
+  m_shown = false;
+}
+
+void CDlgNetGroup::OnFitLeftPane() {
+  FitLeftPane();
+  ToggleLeftPane();
 }
 
 void CDlgNetGroup::OnDestroy() {

@@ -683,6 +683,35 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<CDlgFFMpegPlayer> m_pPlayer;
   void OnPlayUrlReady(WPARAM record);
   void OnPlayerForward();
+  // The window procedure's handlers, one per message (HandleMessage only dispatches).
+  void OnGetMinMaxInfo(LPARAM lParam);
+  LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+  void OnMoved();
+  bool OnSysCommand(WPARAM wParam);  // true: taken
+  bool OnKeyDown(WPARAM wParam);     // true: taken
+  void OnShowLoginPanel(const std::wstring* error);
+  void OnShowLoginError(LPARAM lParam);
+  void OnHotKey(WPARAM wParam);
+  void OnSyncState(WPARAM wParam);
+  void OnRequestRewardTasks();
+  void OnUpdateTopButtons(WPARAM wParam, LPARAM lParam);
+  void OnShowNoticeRequest(WPARAM wParam);
+  void OnNickNameChanged(LPARAM lParam);
+  void OnShowNoticeLinkRequest(LPARAM lParam);
+  void OnShowShareGroupTile();
+  void OnShowLotteryResult(WPARAM wParam, LPARAM lParam);
+  void OnDownloadFinished(WPARAM wParam);
+  void OnSetNoticeBar(WPARAM wParam, LPARAM lParam);
+  void OnShowAlbumTab(WPARAM wParam, LPARAM lParam);
+  void OnSelectTabRequest(WPARAM wParam, LPARAM lParam);
+  void OnUpdateTabs(WPARAM wParam);
+  void OnUpdateMobileTab();
+  void OnShowAutoBackupTab();
+  LRESULT OnShowTip(WPARAM wParam);
+  void OnShowSettings();
+  void OnShowDuplicateCheck();
+  void OnLogoutRequest(WPARAM wParam);
+  void OnEngineNotice(LPARAM lParam);
   std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
   CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
   std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot

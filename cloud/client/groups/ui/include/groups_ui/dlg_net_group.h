@@ -393,6 +393,35 @@ class CDlgNetGroup : public CComSkinDialog {
   void OnSignInResult(int code, const GroupSignInResult* result);
   void OnJoinResult(int code, const std::wstring& gid);
   void OnJoinsDone();
+  // HandleMessage's handlers, one per message (or per family of messages it hands on alike).
+  void OnGroupListMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnGroupListFailed(UINT msg);
+  LRESULT OnFolderListed(LPARAM lParam);
+  void OnBatchDone(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnCrawlDone(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnUpdateCount(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnCountClearedMessage(WPARAM wParam, LPARAM lParam);
+  void OnSignInMessage(WPARAM wParam, LPARAM lParam);
+  void OnNodeFoundMessage(WPARAM wParam, LPARAM lParam);
+  void OnJoinResultMessage(WPARAM wParam, LPARAM lParam);
+  void OnGroupJoined(LPARAM lParam);
+  void OnHotListCurrent(UINT msg);
+  void OnViewCommand(WPARAM wParam);
+  void OnListSelChangedMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnFileListMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnIconSizeChanged();
+  LRESULT OnPrepareDrag(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnThumbsReady(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnFilePageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnGroupLeft(WPARAM wParam);
+  void OnShowPathMessage(WPARAM wParam, LPARAM lParam);
+  void OnNavigateMessage(WPARAM wParam, LPARAM lParam);
+  void OnLastSegmentArrow();
+  void OnViewRefresh();
+  void OnCardLeave(WPARAM wParam, LPARAM lParam);
+  void OnViewActivated();
+  void OnViewDeactivated();
+  void OnFitLeftPane();
   void OnNodeFound(int code, const std::wstring* nid);
   void OnCountCleared(int code, const std::wstring& gid);
   // All my groups, the address history forgotten and the last group with it.
