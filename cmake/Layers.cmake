@@ -29,8 +29,8 @@ set(SUITE_LAYERS
     cloud_api_parts cloud_api_front skyapi cloud_sync cloud_sync_asan skysync
     # skydesk's client libraries, lower ones first
     client_netdisk client_netdisk_records client_netdisk_guide client_lists client_commands
-    client_netdisk_reward_channel client_binding client_dialogs client_dialogs_engine client_groups
-    client_safebox client_sharing client_shell client_netdisk_ops client_netdisk_spaces client_file_menu
+    client_netdisk_reward_channel client_group_records client_binding client_dialogs client_dialogs_engine
+    client_groups client_safebox client_sharing client_shell client_netdisk_ops client_netdisk_spaces client_file_menu
     client_file_list_dnd client_photo client_safebox_view client_groups_ui client_sharing_ui client_extras
     client_extras_ui client_netdisk_guide_ui client_netdisk_view client_device_thread client_device_android
     client_device_phone client_device_phone_ui client_backup client_albums client_viewer client_albums_viewer
@@ -45,7 +45,7 @@ set(SUITE_LAYERS
     smsdesk_core smsgate_pass smsgate_forms)
 
 # Links that point up today and are to be mended; nothing may be added here.
-set(SUITE_LAYER_WRONG_WAY_TODAY "client_lists>client_binding" "client_binding>client_groups")
+set(SUITE_LAYER_WRONG_WAY_TODAY)
 
 # The family of a folder of the tree: cloud, dealer or common.
 function(suite_layer_family folder out)
