@@ -25,7 +25,7 @@ set(SUITE_LAYERS
     # cloud user-interface kit and start-up
     cloud_window_util cloud_ui cloud_ui_demo cloud_startup
     # the engines: the shared base, skyapi, skysync
-    cloud_engine cloud_request cloud_request_asan cloud_api_core cloud_api_core_asan cloud_api_engine
+    cloud_engine cloud_request cloud_request_asan skyapi_records cloud_api_core cloud_api_core_asan cloud_api_engine
     cloud_api_parts cloud_api_front skyapi cloud_sync cloud_sync_asan skysync
     # skydesk's client libraries, lower ones first
     client_netdisk client_netdisk_records client_netdisk_guide client_lists client_commands
