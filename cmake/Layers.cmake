@@ -6,7 +6,8 @@
 # A new library goes into the table at its place; configuring fails for a library that is
 # missing from it and for a link that points up or across the families. The check runs at the
 # end of configuring (suite_check_layers) and, on hand-made edges, as the test
-# "LayerCheck.*" (cmake -P cmake/Layers.cmake).
+# "LayerCheck.*" (cmake -P cmake/Layers.cmake). The includes are held to the same table by
+# "LayerCheck.Includes" (cmake/include_check.py over the map suite_write_layer_map writes).
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
@@ -104,6 +105,35 @@ function(_suite_layer_targets dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Writes every library of the table to <build>/layer_map.txt for the include check
+# (cmake/include_check.py, the test "LayerCheck.Includes"): one line each, tab-separated, with
+# its place, family, folder, sources, include folders, interface include folders and links.
+function(suite_write_layer_map targets)
+  set(text)
+  foreach(t IN LISTS targets)
+    list(FIND SUITE_LAYERS ${t} index)
+    if(index LESS 0)
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    get_target_property(src ${t} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${src})
+    suite_layer_family("${folder}" family)
+    foreach(property SOURCES INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      set(${property})
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" OR property MATCHES "^INTERFACE_")
+        get_target_property(${property} ${t} ${property})
+        if("${${property}}" MATCHES "NOTFOUND$")
+          set(${property})
+        endif()
+      endif()
+    endforeach()
+    string(APPEND text "${t}\t${index}\t${family}\t${src}\t${SOURCES}\t${INCLUDE_DIRECTORIES}\t"
+                "${INTERFACE_INCLUDE_DIRECTORIES}\t${LINK_LIBRARIES};${INTERFACE_LINK_LIBRARIES}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layer_map.txt "${text}")
+endfunction()
+
 # Reads every target's links and stops configuring on a fault.
 function(suite_check_layers)
   _suite_layer_targets(${CMAKE_SOURCE_DIR} targets)
@@ -153,6 +183,7 @@ function(suite_check_layers)
       endif()
     endforeach()
   endforeach()
+  suite_write_layer_map("${targets}")
   suite_layer_faults("${edges}" more)
   list(APPEND faults ${more})
   if(faults)
