@@ -6,7 +6,8 @@
 # A new library goes into the table at its place; configuring fails for a library that is
 # missing from it and for a link that points up or across the families. The check runs at the
 # end of configuring (suite_check_layers) and, on hand-made edges, as the test
-# "LayerCheck.*" (cmake -P cmake/Layers.cmake).
+# "LayerCheck.*" (cmake -P cmake/Layers.cmake). The includes are held to the same table by
+# "LayerCheck.Includes" (cmake/include_check.py over the map suite_write_layer_map writes).
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
@@ -25,13 +26,13 @@ set(SUITE_LAYERS
     # cloud user-interface kit and start-up
     cloud_window_util cloud_ui cloud_ui_demo cloud_startup
     # the engines: the shared base, skyapi, skysync
-    cloud_engine cloud_request cloud_request_asan cloud_api_core cloud_api_core_asan cloud_api_engine
+    cloud_engine cloud_request cloud_request_asan skyapi_records cloud_api_core cloud_api_core_asan cloud_api_engine
     cloud_api_parts cloud_api_front skyapi skysync_records cloud_sync_base cloud_sync_tree cloud_sync_request
     cloud_sync_transfer cloud_sync_changes cloud_sync_front cloud_sync_engine cloud_sync cloud_sync_asan skysync
     # skydesk's client libraries, lower ones first
     client_netdisk client_netdisk_records client_netdisk_guide client_lists client_commands
-    client_netdisk_reward_channel client_binding client_dialogs client_dialogs_engine client_groups
-    client_safebox client_sharing client_shell client_netdisk_ops client_netdisk_spaces client_file_menu
+    client_netdisk_reward_channel client_group_records client_binding client_dialogs client_dialogs_engine
+    client_groups client_safebox client_sharing client_shell client_netdisk_ops client_netdisk_spaces client_file_menu
     client_file_list_dnd client_photo client_safebox_view client_groups_ui client_sharing_ui client_extras
     client_extras_ui client_netdisk_guide_ui client_netdisk_view client_device_thread client_device_android
     client_device_phone client_device_phone_ui client_backup client_albums client_viewer client_albums_viewer
@@ -46,7 +47,7 @@ set(SUITE_LAYERS
     smsdesk_core smsgate_pass smsgate_forms)
 
 # Links that point up today and are to be mended; nothing may be added here.
-set(SUITE_LAYER_WRONG_WAY_TODAY "client_lists>client_binding" "client_binding>client_groups")
+set(SUITE_LAYER_WRONG_WAY_TODAY)
 
 # The family of a folder of the tree: cloud, dealer or common.
 function(suite_layer_family folder out)
@@ -105,6 +106,35 @@ function(_suite_layer_targets dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Writes every library of the table to <build>/layer_map.txt for the include check
+# (cmake/include_check.py, the test "LayerCheck.Includes"): one line each, tab-separated, with
+# its place, family, folder, sources, include folders, interface include folders and links.
+function(suite_write_layer_map targets)
+  set(text)
+  foreach(t IN LISTS targets)
+    list(FIND SUITE_LAYERS ${t} index)
+    if(index LESS 0)
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    get_target_property(src ${t} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${src})
+    suite_layer_family("${folder}" family)
+    foreach(property SOURCES INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      set(${property})
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" OR property MATCHES "^INTERFACE_")
+        get_target_property(${property} ${t} ${property})
+        if("${${property}}" MATCHES "NOTFOUND$")
+          set(${property})
+        endif()
+      endif()
+    endforeach()
+    string(APPEND text "${t}\t${index}\t${family}\t${src}\t${SOURCES}\t${INCLUDE_DIRECTORIES}\t"
+                "${INTERFACE_INCLUDE_DIRECTORIES}\t${LINK_LIBRARIES};${INTERFACE_LINK_LIBRARIES}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layer_map.txt "${text}")
+endfunction()
+
 # Reads every target's links and stops configuring on a fault.
 function(suite_check_layers)
   _suite_layer_targets(${CMAKE_SOURCE_DIR} targets)
@@ -154,6 +184,7 @@ function(suite_check_layers)
       endif()
     endforeach()
   endforeach()
+  suite_write_layer_map("${targets}")
   suite_layer_faults("${edges}" more)
   list(APPEND faults ${more})
   if(faults)

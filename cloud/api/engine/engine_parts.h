@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "engine/task_dump.h"
 #include "request/api_env.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -13,10 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/client_api.h"
 #include "engine/disk_perf.h"
 #include "engine/engine_state.h"
-#include "engine/cloud_node.h"
 #include "engine/engine_parts.h"
 #include "engine/engine_queue.h"
 #include "engine/progress.h"
@@ -26,10 +24,12 @@
 #include "engine/thread.h"
 #include "journal/sync_db.h"
 #include "request/account_requests.h"
+#include "request/cloud_node.h"
 #include "request/cmd_mgr.h"
 #include "request/connectivity_test.h"
 #include "request/usage_stats.h"
 #include "request/reply_records.h"
+#include "skyapi/client_api.h"
 
 namespace skyapi {
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/client_api.h"
 #include "engine/file_system.h"
 #include "engine/local_store_mgr.h"
 #include "engine/sync_log.h"
@@ -13,6 +12,7 @@
 #include "front/front_parts.h"
 #include "front/status_cache.h"
 #include "foundation/text_format.h"
+#include "skyapi/client_api.h"
 #include "win/fs_path.h"
 
 namespace skyapi {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/client_api.h"
+#include "skyapi/client_api.h"
 
 namespace skyapi {
 

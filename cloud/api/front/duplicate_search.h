@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "front/callback.h"
 #include "front/file_item.h"
+#include "request/cloud_node.h"
 #include "request/node_replies.h"
 
 namespace skyapi {

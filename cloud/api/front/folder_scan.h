@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

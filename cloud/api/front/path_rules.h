@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "parts/conflict.h"  // ConflictBackupName
+#include "request/cloud_node.h"
 #include "win/types.h"
 
 namespace skyapi {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "front/file_item.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "engine/engine_parts.h"
 #include "front/file_item.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "front/file_item.h"
 #include "front/util.h"
 #include "netul/netul.h"
+#include "request/cloud_node.h"
 #include "win/sync.h"
 
 namespace skyapi {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/client_api.h"
 #include "front/file_item.h"
 #include "front/task_list.h"
-#include "parts/group_manager.h"
+#include "skyapi/client_api.h"
+#include "skyapi/group_manager.h"
 
 class IHttpTask;
 

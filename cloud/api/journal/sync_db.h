@@ -1,8 +1,8 @@
 // skyapi's journal: the shared journal "filecache.db" (engine/sync_db.h) read and written
 // through the engine's CloudNode.
 #pragma once
-#include "engine/cloud_node.h"
 #include "engine/sync_db.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -23,16 +23,6 @@ std::wstring LastName(const std::wstring& serverPath) {
 
 }  // namespace
 
-void FileOpRecord::Fill(uint32_t result, uint32_t code, const std::wstring& text, const std::wstring& source,
-                        const std::wstring& target) {
-  Zero();
-  PutU32(kResult, result);
-  PutU32(kErrorCode, code);
-  PutText(kErrorText, kErrorTextUnits, text);
-  PutText(kSourcePath, kPathUnits, source);
-  PutText(kTargetPath, kPathUnits, target);
-}
-
 std::wstring ChangeReplies::FromServerForm(const std::wstring& path) {
   std::wstring out = path;
   for (wchar_t& c : out)

@@ -23,7 +23,7 @@
 #include <map>
 #include <string>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 #include "request/node_replies.h"
 
 namespace skyapi {

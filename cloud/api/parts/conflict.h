@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 #include "win/types.h"
 
 namespace skyapi {

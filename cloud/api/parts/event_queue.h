@@ -19,8 +19,8 @@
 #include <list>
 #include <string>
 
-#include "engine/cloud_node.h"
 #include "engine/engine_queue.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/engine_queue.h"
-#include "parts/group_manager.h"
+#include "skyapi/group_manager.h"
 #include "transfer/block_download.h"
 #include "transfer/block_upload.h"
 

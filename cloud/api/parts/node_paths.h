@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 #include "request/node_replies.h"
 
 namespace skyapi {

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/client_api.h"
 #include "engine/sync_log.h"
 #include "parts/transfer_parts.h"
 #include "request/command_table.h"
 #include "request/service_replies.h"
 #include "request/transfer_replies.h"
+#include "skyapi/client_api.h"
 
 namespace skyapi {
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 
 namespace skyapi {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 #include "request/reply_records.h"
 #include "request/reply_xml.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
-#include "request/api_env.h"
-#include "request/reply_records.h"
 #include "request/address_registry.h"
+#include "request/api_env.h"
+#include "request/cloud_node.h"
+#include "request/reply_records.h"
 #include "request/reply_xml.h"
 
 namespace skyapi {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
 #include "engine/sign_request.h"
+#include "request/cloud_node.h"
 #include "request/transfer_replies.h"
 
 namespace skyapi {

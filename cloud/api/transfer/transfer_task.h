@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cloud_node.h"
+#include "request/cloud_node.h"
 #include "request/api_env.h"
 #include "request/transfer_replies.h"
 #include "win/types.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/client_api.h"
 #include "parts_engine.h"
 #include "request/command_table.h"
+#include "skyapi/client_api.h"
 
 namespace skyapi {
 namespace {

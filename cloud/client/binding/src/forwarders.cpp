@@ -7,9 +7,9 @@
 #include "foundation/posted_records.h"
 #include "front/callback.h"
 #include "front/duplicate_search.h"
-#include "parts/group_manager.h"
-#include "parts/safe_box.h"
 #include "request/byte_record.h"
+#include "skyapi/group_manager.h"
+#include "skyapi/safe_box.h"
 #include "win/user.h"
 
 namespace desk {

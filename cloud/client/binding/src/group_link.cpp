@@ -220,7 +220,7 @@ void GroupEngineLink::AddObserver(void* manager) {
   bool add;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    auto* m = static_cast<skydesk::CCloudCmdGroup*>(manager);
+    auto* m = static_cast<skydesk::IGroupEngineObserver*>(manager);
     if (std::find(managers_.begin(), managers_.end(), m) != managers_.end()) return;
     managers_.push_back(m);
     add = !relayAdded_;
@@ -234,7 +234,7 @@ void GroupEngineLink::RemoveObserver(void* manager) {
   bool remove;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    auto it = std::find(managers_.begin(), managers_.end(), static_cast<skydesk::CCloudCmdGroup*>(manager));
+    auto it = std::find(managers_.begin(), managers_.end(), static_cast<skydesk::IGroupEngineObserver*>(manager));
     if (it == managers_.end()) return;
     managers_.erase(it);
     remove = managers_.empty() && !awaiting && relayAdded_;
@@ -243,7 +243,7 @@ void GroupEngineLink::RemoveObserver(void* manager) {
   if (remove) binding_.RemoveObserver(&relay_);
 }
 
-std::vector<skydesk::CCloudCmdGroup*> GroupEngineLink::Attached() {
+std::vector<skydesk::IGroupEngineObserver*> GroupEngineLink::Attached() {
   std::lock_guard<std::mutex> hold(lock_);
   return managers_;
 }
@@ -254,7 +254,7 @@ size_t GroupEngineLink::AttachedCount() {
 }
 
 void GroupEngineLink::Deliver(const skydesk::GroupTransferEvent& event) {
-  for (skydesk::CCloudCmdGroup* manager : Attached()) manager->OnGroupTransferEvent(event);
+  for (skydesk::IGroupEngineObserver* manager : Attached()) manager->OnGroupTransferEvent(event);
 }
 
 void GroupEngineLink::OnSignOut() {
@@ -263,12 +263,12 @@ void GroupEngineLink::OnSignOut() {
     for (auto& bySize : awaited_) bySize.clear();
     sinceBySize_.clear();
   }
-  for (skydesk::CCloudCmdGroup* manager : Attached()) manager->Reset();
+  for (skydesk::IGroupEngineObserver* manager : Attached()) manager->Reset();
 }
 
 void GroupEngineLink::ThumbRelay::OnThumbnailReady(const std::wstring& path, const std::wstring& picture) {
   link_.PictureStored(path);
-  for (skydesk::CCloudCmdGroup* manager : link_.Attached()) manager->OnThumbnailReady(path, picture);
+  for (skydesk::IGroupEngineObserver* manager : link_.Attached()) manager->OnThumbnailReady(path, picture);
 }
 
 }  // namespace desk

@@ -16,8 +16,8 @@
 
 #include "front/thumbs.h"
 #include "front/zeroze.h"
-#include "parts/group_manager.h"
-#include "parts/safe_box.h"
+#include "skyapi/group_manager.h"
+#include "skyapi/safe_box.h"
 
 namespace desk::testing {
 

@@ -32,13 +32,13 @@ CCloudCmdGroup::~CCloudCmdGroup() {
 int CCloudCmdGroup::SetOwner(HWND window, IGroupEngineBinding* binding) {
   owner_ = window;
   binding_ = binding;
-  if (binding) binding->AddObserver(this);
+  if (binding) binding->AddObserver(static_cast<IGroupEngineObserver*>(this));
   return 1;
 }
 
 int CCloudCmdGroup::ClearOwner() {
   owner_ = nullptr;
-  if (IGroupEngineBinding* binding = binding_.exchange(nullptr)) binding->RemoveObserver(this);
+  if (IGroupEngineBinding* binding = binding_.exchange(nullptr)) binding->RemoveObserver(static_cast<IGroupEngineObserver*>(this));
   return 1;
 }
 

@@ -1,11 +1,10 @@
-// The folder-tree item and its catalogue over the engine binding.
+// The folder-tree item.
 #include "lists/explorer_element.h"
 
 #include <cwchar>
 #include <map>
 #include <string>
 
-#include "binding/zeroze_impl.h"
 #include "foundation/path_util.h"
 #include "ui/paint_manager.h"
 #include "win/text.h"
@@ -22,18 +21,6 @@ std::wstring Trim(const std::wstring& path) {
 }
 
 }  // namespace
-
-// ---- the binding's catalogue ----
-
-std::wstring BindingExplorerCatalogue::GetDiskRoot() { return m_binding.GetDiskRoot(); }
-
-bool BindingExplorerCatalogue::ListFolders(const std::wstring& fullPath, std::vector<std::wstring>* folders) {
-  std::vector<skyapi::FileItemRecord> records;
-  if (!m_binding.GetPathInfoTree(fullPath, 0, records, 1)) return false;
-  for (const skyapi::FileItemRecord& record : records)
-    folders->emplace_back(record.localPath, wcsnlen(record.localPath, skyapi::kPathChars));
-  return true;
-}
 
 // ---- CUIExplorerElement ----
 

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "binding/zeroze_impl.h"
-#include "engine/client_api.h"
 #include "foundation/path_util.h"
 #include "net_paths.h"
 #include "netdisk/file_operate_prompts.h"
-#include "parts/change_replies.h"
+#include "skyapi/client_api.h"
+#include "skyapi/file_op_record.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/message_box.h"

@@ -11,7 +11,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "netdisk/file_operate_prompts.h"
-#include "parts/change_replies.h"
+#include "skyapi/file_op_record.h"
 
 namespace {
 

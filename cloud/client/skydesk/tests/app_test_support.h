@@ -15,7 +15,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "fake_engine.h"
-#include "parts/change_replies.h"
+#include "skyapi/file_op_record.h"
 #include "skydesk/app.h"
 #include "skydesk/login.h"
 #include "skydesk/main_dlg.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "com/atlbase.h"
-#include "filemanager/browser_interfaces.h"
+#include "com/browser_interfaces.h"
 #include "filemanager/folder_window.h"
 
 namespace filemanager {

@@ -32,7 +32,7 @@
 
 #include "binding/view_handler.h"
 #include "front/thumbs.h"
-#include "groups/group_manager.h"
+#include "groups/group_engine.h"
 
 namespace desk {
 
@@ -55,7 +55,8 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
 
   // ---- IGroupEngineBinding ----
   std::wstring GetDiskRoot() override;
-  // `manager` is the skydesk::CCloudCmdGroup that calls (SetOwner / ClearOwner).
+  // `manager` is the attaching manager as its skydesk::IGroupEngineObserver (SetOwner /
+  // ClearOwner).
   void AddObserver(void* manager) override;
   void RemoveObserver(void* manager) override;
   std::wstring ToCloudPath(const std::wstring& localPath) override;
@@ -97,7 +98,7 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
    private:
     GroupEngineLink& link_;
   };
-  std::vector<skydesk::CCloudCmdGroup*> Attached();
+  std::vector<skydesk::IGroupEngineObserver*> Attached();
   void PictureStored(const std::wstring& localPath);
   void WatchPictures();
 
@@ -114,7 +115,7 @@ class GroupEngineLink : public skydesk::IGroupEngineBinding {
   ZErozeimpl& binding_;
   ThumbRelay relay_{*this};
   std::mutex lock_;
-  std::vector<skydesk::CCloudCmdGroup*> managers_;  // lock_
+  std::vector<skydesk::IGroupEngineObserver*> managers_;  // lock_
   bool relayAdded_ = false;                        // lock_
   std::mutex pictureLock_;
   std::array<AwaitedPictures, 3> awaited_;  // pictureLock_, by requester

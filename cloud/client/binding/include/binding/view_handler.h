@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "front/file_item.h"
-#include "engine/client_api.h"
+#include "skyapi/client_api.h"
 
 namespace desk {
 

@@ -32,6 +32,7 @@
 
 #include "commands/cloud_cmd.h"
 #include "foundation/posted_records.h"
+#include "groups/group_engine.h"
 #include "groups/group_records.h"
 #include "groups/transfer_batch.h"
 #include "win/message.h"
@@ -39,41 +40,6 @@
 #include "win/user.h"
 
 namespace skydesk {
-
-// One picture the engine is asked to fetch: a thumbnail of a group file or a group logo.
-struct GroupThumbItem {
-  FILETIME ctime{}, atime{};
-  int64_t size = 0;
-  std::wstring hash;    // at most 40 characters
-  std::wstring target;  // local file to write (at most 1279 characters)
-  std::wstring source;  // address to fetch (at most 1279 characters)
-  bool logo = false;    // a group logo: fetched as it is, its size not known
-};
-
-// What the manager takes from the engine binding (skyapi's binding object adapts itself).
-// The binding calls the manager's OnThumbnailReady from its worker thread once a requested
-// picture is stored.
-class IGroupEngineBinding {
- public:
-  virtual ~IGroupEngineBinding() = default;
-  // The mirror root under which ".Vexacache" lives.
-  virtual std::wstring GetDiskRoot() = 0;
-  virtual void AddObserver(void* handler) = 0;
-  virtual void RemoveObserver(void* handler) = 0;
-  // A local path of the sync folder as its personal-space cloud path.
-  virtual std::wstring ToCloudPath(const std::wstring& localPath) = 0;
-  virtual void SetThumbSize(const std::wstring& sizeText) = 0;
-  virtual void AddThumbItems(const std::vector<GroupThumbItem>& items) = 0;
-  // The engine's group transfer queue; its events come back through OnGroupTransferEvent.
-  virtual void GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid, const std::wstring& host,
-                                const std::wstring& localFolder) = 0;
-  virtual void GroupQueueUpload(const std::wstring& localPath, const std::wstring& host, const std::wstring& gid,
-                                const std::wstring& remotePath) = 0;
-  virtual void GroupCancelUpload(const std::wstring& remotePath, const std::wstring& gid) = 0;
-  virtual void GroupCancelDownload(const std::wstring& remotePath, const std::wstring& gid, int deleteResume) = 0;
-  // 1 for a folder of the sync folder, 0 for a file, -1 when the engine does not know it.
-  virtual int GetFolderFlag(const std::wstring& localPath) = 0;
-};
 
 // The result of a group sign-in (WM_GROUP_SIGNIN_RESULT: lParam its number).
 struct GroupSignInResult {
@@ -204,7 +170,7 @@ enum GroupRole : int { kRoleNone = 0, kRoleCreator = 1, kRoleMember = 2, kRoleMa
 // The text before the last '/'; "/" when that is empty; "" for a path without '/'.
 std::wstring GetRemoteParentPath(const std::wstring& path);
 
-class CCloudCmdGroup {
+class CCloudCmdGroup final : public IGroupEngineObserver {
  public:
   // The process-wide manager, made on first call.
   static CCloudCmdGroup& Instance();
@@ -226,7 +192,7 @@ class CCloudCmdGroup {
   // From the owner's handler of WM_GROUP_COMMAND_REPLY (wParam).
   void OnCommandReply(int taskId);
   // Account switch or logout: groups, caches and join results go; pending commands stay.
-  void Reset();
+  void Reset() override;
   bool PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
   void AddNotifyWindow(HWND window);
   void RemoveNotifyWindow(HWND window);
@@ -318,7 +284,7 @@ class CCloudCmdGroup {
   int RequestPublicCounts();
   void LoadLogos(int mode);
   // From the engine binding's worker thread: a requested picture is stored at `localFile`.
-  void OnThumbnailReady(const std::wstring& requestedPath, const std::wstring& localFile);
+  void OnThumbnailReady(const std::wstring& requestedPath, const std::wstring& localFile) override;
   // How long a logo fetch waits for its last picture before the list is announced without
   // it: a logo the engine never stores must not keep the group home page empty.
   static constexpr UINT kLogoWaitMs = 20000;
@@ -338,7 +304,7 @@ class CCloudCmdGroup {
   int UploadToGroup(const std::wstring& gid, const std::vector<std::wstring>& localPaths,
                     const std::wstring& remoteFolder, IPreUploadCallback* callback);
   // From the engine binding's callback thread, for every event 4001.
-  void OnGroupTransferEvent(const GroupTransferEvent& event);
+  void OnGroupTransferEvent(const GroupTransferEvent& event) override;
   int GetTransferState(const std::wstring& gid, const std::wstring& remotePath, int* errorCode, int* percent);
   int GetTransferProgress(uint64_t* total, uint64_t* done);
   int CancelTransfers(const std::wstring& gid, int deleteResume);

@@ -5,17 +5,13 @@
 // tree neither flickers nor loses its selection). CUIExplorerElementEx is the same item
 // with a text its owner sets, which never fills children by itself.
 //
-// The catalogue is reached through IExplorerCatalogue; BindingExplorerCatalogue serves it
-// from the engine binding (ZErozeimpl).
+// The catalogue is reached through IExplorerCatalogue; the file view serves it from the
+// engine binding (BindingExplorerCatalogue, netdisk/explorer_catalogue.h).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "ui/tree_ctrl.h"
-
-namespace desk {
-class ZErozeimpl;
-}
 
 class IExplorerCatalogue {
  public:
@@ -26,16 +22,6 @@ class IExplorerCatalogue {
 
  protected:
   ~IExplorerCatalogue() = default;
-};
-
-class BindingExplorerCatalogue : public IExplorerCatalogue {
- public:
-  explicit BindingExplorerCatalogue(desk::ZErozeimpl& binding) : m_binding(binding) {}
-  std::wstring GetDiskRoot() override;
-  bool ListFolders(const std::wstring& fullPath, std::vector<std::wstring>* folders) override;
-
- private:
-  desk::ZErozeimpl& m_binding;
 };
 
 class IUIExplorerElement {

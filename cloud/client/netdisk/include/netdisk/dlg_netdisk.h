@@ -29,6 +29,7 @@
 #include "lists/file_list_dnd.h"
 #include "lists/file_menu.h"
 #include "mfc/oledrop.h"
+#include "netdisk/explorer_catalogue.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
 

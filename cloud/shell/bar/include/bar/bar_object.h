@@ -23,7 +23,7 @@
 #include "bar/subclass.h"
 #include "bar/top_band.h"
 #include "com/atlbase.h"
-#include "filemanager/browser_interfaces.h"
+#include "com/browser_interfaces.h"
 
 namespace bar {
 

@@ -11,7 +11,7 @@
 #include "bar/accounts.h"
 #include "bar/bar_object.h"
 #include "com/atlbase.h"
-#include "filemanager/browser_interfaces.h"
+#include "com/browser_interfaces.h"
 
 namespace bar {
 

@@ -1,8 +1,8 @@
 // The file manager's browser side as its browser helper objects see it: the object-with-site
 // interface each helper implements, the site's service provider, the shell browser with its
 // active shell view, the web-browser automation object with its DWebBrowserEvents2
-// connection point. Only the operations that the helpers call are declared. The host
-// (outside/filemanager) implements them; the extension modules call them.
+// connection point. Only the operations that the helpers call are declared. A file manager
+// host (outside/filemanager) implements them; the extension modules call them.
 #pragma once
 #include "com/ocidl.h"
 #include "com/oleauto.h"
