@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
@@ -19,6 +20,7 @@
 #include "dealer/rights.h"
 #include "dealer/rk/bill_transfer.h"
 #include "dealer/rk/forms.h"
+#include "dealer/rk/part_lookup.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
@@ -93,21 +95,10 @@ QString Pattern(const QString& text, const QString& how) {
 }  // namespace
 
 QString PartLookupSql(const QString& typed, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p) {
-  QString text = typed;
-  if (text.endsWith(',')) text.chop(1);
-  const QStringList terms = text.split(',', Qt::SkipEmptyParts);
-  if (terms.isEmpty()) return {};
-  QStringList where;
-  const bool known = setting == "1" || setting == "2" || setting == "3";
-  if (known) {
-    p->Set("part", Pattern(terms[0], setting));
-    where << (byCode ? QString("pjbm like :part escape '\\'")
-                     : QString("(pjmc_jm like :part escape '\\' or pjmc like :part escape '\\')"));
-    if (terms.size() > 1) {
-      p->Set("model", Pattern(terms[1], setting));
-      where << "(cx_jm like :model escape '\\' or cx like :model escape '\\')";
-    }
-  }
+  const QStringList terms = SplitPartTerms(typed, true);
+  if (std::all_of(terms.begin(), terms.end(), [](const QString& t) { return t.isEmpty(); })) return {};
+  PartTerms t(p);
+  const QStringList where = PartMatch(t, terms, byCode, setting);
   const QString cols = fromMaster ? QString("*")
                                   : QString(
                                         "id, pjbm, pjmc, pjmc_jm, pjmc_wbjm, cx, cd, dw, rksl, ck, hw, ycbm, tycx, "
@@ -770,91 +761,44 @@ void TForm_rk_rkd::Btn_addClick() {
     return;
   }
   if (!CheckPartNumberBoxes(this)) return;
-  vcl::Connection& conn = Data().Conn;
-  const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()},    {"pjmc", pjmc->text()},
-                        {"cx", cx->text()},         {"cd", cd->currentText()}, {"ck", ck->currentText()}};
-  if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
-                  "and cd = :cd and ck = :ck",
-                  key)
-          .isValid()) {
-    vcl::MsgBox("本配件在该单据中已存在，请在列表中点击修改！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
-    return;
-  }
   const QString upper = kcsx->text().isEmpty() ? QString("50") : kcsx->text();
   const QString lower = kcxx->text().isEmpty() ? QString("1") : kcxx->text();
   const QString now = Now();
-  vcl::Params p{{"car_code", car_code->text()},
-                {"C_sl", Val(C_sl)},
-                {"pjbm", pjbm->text()},
-                {"pjmc", pjmc->text()},
-                {"pjmc_jm", pjmc_jm->text()},
-                {"pjmc_wbjm", pjmc_wbjm->text()},
-                {"ycbm", ycbm->text()},
-                {"hhm", hhm->text()},
-                {"pjfl", pjfl->currentText()},
-                {"cx", cx->text()},
-                {"cx_jm", GetPinyinInitials(cx->text())},
-                {"tycx", tycx->currentText()},
-                {"tycx_jm", GetPinyinInitials(tycx->currentText())},
-                {"cd", cd->currentText()},
-                {"dw", dw->currentText()},
-                {"ck", ck->currentText()},
-                {"hw", hw->currentText()},
-                {"kcsx", Decimal::ParseOr0(upper)},
-                {"kcxx", Decimal::ParseOr0(lower)},
-                {"bz", pjbz->text()},
-                {"car_name", Login().CurUserName},
-                {"oper_name", Login().CurUserName},
-                {"oper_time", now}};
+  NewLine line;
+  line.columns = {{"car_code", car_code->text()},
+                  {"C_sl", Val(C_sl)},
+                  {"pjbm", pjbm->text()},
+                  {"pjmc", pjmc->text()},
+                  {"pjmc_jm", pjmc_jm->text()},
+                  {"pjmc_wbjm", pjmc_wbjm->text()},
+                  {"ycbm", ycbm->text()},
+                  {"hhm", hhm->text()},
+                  {"pjfl", pjfl->currentText()},
+                  {"cx", cx->text()},
+                  {"cx_jm", GetPinyinInitials(cx->text())},
+                  {"tycx", tycx->currentText()},
+                  {"tycx_jm", GetPinyinInitials(tycx->currentText())},
+                  {"cd", cd->currentText()},
+                  {"dw", dw->currentText()},
+                  {"ck", ck->currentText()},
+                  {"hw", hw->currentText()},
+                  {"kcsx", Decimal::ParseOr0(upper)},
+                  {"kcxx", Decimal::ParseOr0(lower)},
+                  {"bz", pjbz->text()},
+                  {"car_name", Login().CurUserName},
+                  {"oper_name", Login().CurUserName},
+                  {"oper_time", now}};
   const QStringList prices = {"rksl",  "jhdj",  "ycdj", "lsdj", "lsdj1", "lsdj2",
                               "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
-  for (const QString& f : prices) p.Set(f, Val(findChild<QLineEdit*>(f)));
-  QStringList cols;
-  for (const auto& [name, value] : p.Named()) cols << name;
+  for (const QString& f : prices) line.columns.Set(f, Val(findChild<QLineEdit*>(f)));
+  line.photo = Photo;
+  line.photoExt = PhotoExt;
+  line.masterRemark = bz->text();
   try {
-    vcl::Transaction t(conn);
-    conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
-    const qlonglong lineId = conn.LastInsertId();
-    if (!Photo.isEmpty()) {
-      const QString kind = PhotoExt.toUpper();
-      const QVariant isbmp = kind == ".BMP"                        ? QVariant(1)
-                             : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0)
-                                                                   : QVariant();
-      try {  // a picture that cannot be stored does not stop the line
-        vcl::Transaction picture(conn);
-        conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
-                                  : "update StorageList set photo = :p where id = :id",
-                  {{"p", Photo}, {"k", isbmp}, {"id", lineId}});
-        picture.Commit();
-      } catch (const vcl::DbError&) {
-      }
+    if (AddBillLine(Data().Conn, line) == AddLineResult::AlreadyOnBill) {
+      vcl::MsgBox("本配件在该单据中已存在，请在列表中点击修改！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+      return;
     }
-    // The parts master learns the part.
-    if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
-             .isValid()) {
-      const QStringList master = {"pjbm",  "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm",  "hhm",   "pjfl", "cx",
-                                  "cx_jm", "tycx", "tycx_jm", "cd",        "dw",    "jhdj",  "lsdj", "ycdj",
-                                  "pfdj",  "dbdj", "wbdj",    "lsdj1",     "lsdj2", "lsdj3", "lsdj4"};
-      vcl::Params mp;
-      for (const QString& c : master)
-        for (const auto& [name, value] : p.Named())
-          if (name == c) mp.Set(c, value);
-      mp.Set("bz", bz->text());
-      conn.Exec("insert into Attributes (" + master.join(", ") + ", bz) values (:" + master.join(", :") + ", :bz)", mp);
-    }
-    // Dictionary archive: new names typed into the lists are kept.
-    const std::pair<QString, QString> archive[] = {{"配件分类", pjfl->currentText()}, {"车型", cx->text()},
-                                                   {"产地", cd->currentText()},       {"通用车型", tycx->currentText()},
-                                                   {"单位", dw->currentText()},       {"货位", hw->currentText()}};
-    for (const auto& [category, name] : archive) {
-      if (name.isEmpty()) continue;
-      if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
-              .isValid())
-        continue;
-      conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
-                {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
-    }
-    t.Commit();
   } catch (const vcl::DbError& e) {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
     return;
@@ -952,12 +896,7 @@ void TForm_rk_rkd::car_newcode_fresh() {
   car_fresh();
 }
 
-void TForm_rk_rkd::car_code_del() {
-  vcl::Transaction t(Data().Conn);
-  Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
-  Data().Conn.Exec("delete from StorageList where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
-  t.Commit();
-}
+void TForm_rk_rkd::car_code_del() { DropUnsavedBill(Data().Conn, car_code->text()); }
 
 void TForm_rk_rkd::car_code_del_yesno() {
   Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
@@ -993,26 +932,10 @@ HeadValues TForm_rk_rkd::Head() const {
   return h;
 }
 
-// Both holds save the head and put the bill's lines in state "1" without moving stock.
-// The plain hold (Ctrl+S) also records the rate, the paid-now amount and who held it; the
-// hold on leaving records the payable as still owed and the bill date on the lines.
+// The plain hold (Ctrl+S) or the hold on leaving the window (see HoldBill).
 void TForm_rk_rkd::Hold(bool plain) {
-  const HeadValues h = Head();
-  vcl::Params p = HeadParams(h, GetWubiCode(h.gys));
-  if (plain) {
-    p.Set("C_yhl", Val(C_yhl)).Set("C_sfje", h.C_sfje).Set("car_name", Login().CurUserName);
-    p.Set("oper_name", Login().CurUserName).Set("oper_time", Now());
-  }
-  QStringList sets = {"car_bs = '1'"};
-  for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
-  if (!plain) sets << "C_qk = :C_yfje";
-  p.Set("code", car_code->text());
-  vcl::Transaction t(Data().Conn);
-  Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
-  Data().Conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
-                         : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
-                   {{"rkrq", h.rkrq}, {"code", car_code->text()}});
-  t.Commit();
+  HoldBill(Data().Conn, car_code->text(), plain ? HoldKind::Plain : HoldKind::Leaving, Head(), Val(C_yhl),
+           Actor::Current());
 }
 
 void TForm_rk_rkd::LeavingHold() { Hold(false); }

@@ -188,8 +188,9 @@ void OpenPartNamePicker(const QString& callerTag, QWidget* owner);
 // Test hook: runs the picker instead of exec().
 void SetPickerRunner(std::function<void(TForm_pjmc_search&)> runner);
 
-// SQL of the pick list for a typed text (";": the part term, then the model term). Empty
-// when the text holds no term.
+// SQL of the pick list for a typed text ("code,model": the part term, then the model term,
+// matched as sales' look-up matches them, see part_lookup.h). Empty when the text holds no
+// term.
 QString PartLookupSql(const QString& text, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p);
 
 void RegisterForms();
