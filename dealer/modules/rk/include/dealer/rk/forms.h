@@ -16,6 +16,9 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QMenu;
+class QVBoxLayout;
+
 namespace dealer::rk {
 
 class TForm_rk_rkd_info;
@@ -110,6 +113,14 @@ class TForm_rk_rkd : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the short-cuts, the handlers.
+  void BuildEntry(QVBoxLayout* root);
+  void BuildHead(QVBoxLayout* root);
+  void BuildLines(QVBoxLayout* root);
+  void BuildButtons(QVBoxLayout* root);
+  QPushButton* MenuItem(QMenu* menu, const char* name, const char* text);
+  void BindKeys();
+  void Wire();
   enum class Leave { Done, Cancelled };
   Leave LeaveBill(bool closing);
   int NewLineCount();
