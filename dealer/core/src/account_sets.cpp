@@ -21,7 +21,7 @@ AccountSet RowOf(const vcl::Query& q) {
 }
 
 // The list's write lock for the rest of the open transaction.
-void LockList(vcl::Connection& zt) { LockTableInTransaction(zt, "SystemAccountSet"); }
+void LockList(vcl::Connection& zt) { vcl::LockTableForWrite(zt, "SystemAccountSet"); }
 
 // A server connection for creating and dropping databases.
 vcl::ConnectionParams ServerParams(const vcl::ConnectionParams& zt) {

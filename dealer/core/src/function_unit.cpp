@@ -43,11 +43,9 @@ QString LikeContains(const QString& text) { return "%" + LikeEscape(text) + "%";
 
 }  // namespace
 
-void LockTableInTransaction(vcl::Connection& conn, const QString& table) {
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table " + table + " in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update " + table + " set id = id where 1 = 0");
+int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
+  vcl::LockTableForWrite(conn, table);
+  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
 }
 
 namespace {
@@ -58,10 +56,7 @@ class BillTableLock {
   BillTableLock(vcl::Connection& c, const QString& table) : conn_(c) {
     if (c.engine() == vcl::Engine::PostgreSQL || c.InTransaction()) {
       tx_ = std::make_unique<vcl::Transaction>(c);
-      if (c.engine() == vcl::Engine::PostgreSQL)
-        c.Exec("lock table " + table + " in share row exclusive mode");
-      else  // a write statement takes SQLite's write lock even when it changes nothing
-        c.Exec("update " + table + " set car_code = car_code where 1 = 0");
+      vcl::LockTableForWrite(c, table);
     } else {
       c.Exec("begin immediate");  // SQLite: the write lock now, waiting for other writers
       raw_ = true;

@@ -20,7 +20,7 @@ QString LastClosingDate(vcl::Connection& conn) {
 CloseResult CloseStock(vcl::Connection& conn, const QDate& date, const QString& previous, int* copied) {
   vcl::Transaction tx(conn);
   // The write lock first: two workstations closing at once cannot both pass the test.
-  LockTableInTransaction(conn, "Stock_bak");
+  vcl::LockTableForWrite(conn, "Stock_bak");
   if (conn.Scalar("select id from Stock_bak where jcrq = :d limit 1", {{"d", Day(date)}}).isValid())
     return CloseResult::AlreadyClosed;
   const int n = conn.Exec(QStringLiteral("insert into Stock_bak (%1, jcrq, jcrq_sc) select %1, :d, :p from Stock")

@@ -53,7 +53,7 @@ QString SaveNewestRow(vcl::Connection& conn, Table table, const Values& values, 
   vcl::Transaction tx(conn);
   // The write lock comes first, so two workstations saving at once cannot both find an
   // empty table and each add a row.
-  LockTableInTransaction(conn, TableName(table));
+  vcl::LockTableForWrite(conn, TableName(table));
   const QVariant id = conn.Scalar(NewestIdSql(table));
   vcl::Params p;
   QStringList cols;

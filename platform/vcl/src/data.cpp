@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -930,6 +931,12 @@ void Connection::RollbackTrans() {
   --depth_;
   Exec(QStringLiteral("ROLLBACK TO SAVEPOINT vcl_sp_%1").arg(depth_));
   Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_));
+}
+
+void LockTableForWrite(Connection& conn, const QString& table) {
+  if (!conn.InTransaction()) throw std::logic_error("the table lock needs a transaction");
+  if (conn.engine() == Engine::PostgreSQL)
+    conn.Exec(QStringLiteral("lock table ") + table + QStringLiteral(" in share row exclusive mode"));
 }
 
 // ---------------------------------------------------------------- multi-row inserts

@@ -407,6 +407,20 @@ void KeepRoomFor(QWidget* box, int characters) {
   box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().averageCharWidth() * characters + extra));
 }
 
+QLineEdit* NewEdit(QWidget* owner, const char* name) {
+  auto* e = new QLineEdit(owner);
+  e->setObjectName(name);
+  return e;
+}
+
+QComboBox* NewCombo(QWidget* owner, const char* name, bool editable) {
+  auto* c = new QComboBox(owner);
+  c->setObjectName(name);
+  c->setEditable(editable);
+  KeepRoomFor(c, 8);
+  return c;
+}
+
 void ReturnFocusTo(QWidget* window) {
   if (!window || !window->isVisible()) return;
   window->raise();

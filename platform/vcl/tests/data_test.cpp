@@ -441,6 +441,41 @@ TEST_P(DataTest, TransactionsThatReadFirstWaitForOtherWritersAndLoseNothing) {
   EXPECT_EQ(conn_->Scalar("SELECT n FROM counter").toInt(), kStations * kRounds);
 }
 
+// A serial read and then given: under the table lock no two stations are given the same
+// one, and a writer that will not wait is refused until the lock's transaction ends.
+TEST_P(DataTest, TableLockGivesEachSerialOnceAndHoldsOtherWritersOff) {
+  conn_->Exec("CREATE TABLE serials (n INTEGER)");
+  EXPECT_THROW(vcl::LockTableForWrite(*conn_, "serials"), std::logic_error);
+  constexpr int kStations = 4, kRounds = 10;
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [](vcl::Connection& own, int) {
+    for (int i = 0; i < kRounds; ++i) {
+      vcl::Transaction t(own);
+      vcl::LockTableForWrite(own, "serials");
+      const int next = own.Scalar("SELECT coalesce(max(n), 0) FROM serials").toInt() + 1;
+      own.Exec("INSERT INTO serials (n) VALUES (:n)", {{"n", next}});
+      t.Commit();
+    }
+  });
+  EXPECT_EQ(failures, std::vector<std::string>(kStations));
+  EXPECT_EQ(conn_->Scalar("SELECT count(distinct n) FROM serials").toInt(), kStations * kRounds);
+  EXPECT_EQ(conn_->Scalar("SELECT max(n) FROM serials").toInt(), kStations * kRounds);
+
+  vcl::ConnectionParams p = db_->Params();
+  if (GetParam() == Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=0";
+  Connection other;
+  other.Open(p);
+  if (GetParam() == Engine::PostgreSQL) other.Exec("SET lock_timeout = 1");
+  {
+    vcl::Transaction t(*conn_);
+    vcl::Transaction inner(*conn_);  // a savepoint: the lock still lasts to the end of the whole
+    vcl::LockTableForWrite(*conn_, "serials");
+    inner.Commit();
+    EXPECT_THROW(other.Exec("INSERT INTO serials (n) VALUES (0)"), DbError);
+    t.Commit();
+  }
+  EXPECT_NO_THROW(other.Exec("INSERT INTO serials (n) VALUES (0)"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 TEST(ConnectionTest, OpenFailuresThrow) {

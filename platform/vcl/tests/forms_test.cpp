@@ -187,6 +187,50 @@ TEST(LabelledGridTest, PairsFillRowsLeftToRight) {
   EXPECT_EQ(single.NextRow(), 2);
 }
 
+// A panel laid out as a table: each row's box made, named and placed after its label, in
+// table order, an editable list unless the row says otherwise.
+TEST(LabelledGridTest, BoxTablesPlaceNamedBoxesInTableOrder) {
+  struct Panel : QWidget {
+    QLineEdit* code = nullptr;
+    QComboBox *kind = nullptr, *how = nullptr;
+  } p;
+  auto* g = new QGridLayout(&p);
+  LabelledGrid rows(g, &p, 2);
+  using B = BoxRow<Panel>;
+  PlaceBoxes<Panel>(&p, rows,
+                    {B{"编码:", "code", &Panel::code}, B{"类别:", "kind", {}, &Panel::kind},
+                     B{"方式:", "how", {}, &Panel::how, false}});
+  const struct {
+    QWidget* box;
+    const char *name, *label;
+    int row, column;
+  } want[] = {{p.code, "code", "编码:", 0, 0}, {p.kind, "kind", "类别:", 0, 2}, {p.how, "how", "方式:", 1, 0}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.name);
+    ASSERT_NE(w.box, nullptr);
+    EXPECT_EQ(w.box->objectName(), w.name);
+    EXPECT_EQ(w.box->parentWidget(), &p);
+    EXPECT_EQ(qobject_cast<QLabel*>(g->itemAtPosition(w.row, w.column)->widget())->text(), QString::fromUtf8(w.label));
+    EXPECT_EQ(g->itemAtPosition(w.row, w.column + 1)->widget(), w.box);
+  }
+  const QObjectList made = p.children();
+  EXPECT_LT(made.indexOf(p.code), made.indexOf(p.kind));
+  EXPECT_LT(made.indexOf(p.kind), made.indexOf(p.how));
+  EXPECT_TRUE(p.kind->isEditable());
+  EXPECT_FALSE(p.how->isEditable());
+  EXPECT_GE(p.kind->minimumWidth(), p.kind->fontMetrics().averageCharWidth() * 8);
+  // A strip of the form's: its boxes are made in it, each before its label (the Tab order),
+  // and the form's member holds them.
+  QWidget strip;
+  auto* sg = new QGridLayout(&strip);
+  LabelledGrid stripRows(sg, &strip);
+  PlaceBoxes<Panel>(&p, stripRows, {B{"备注:", "note", &Panel::code}}, &strip);
+  EXPECT_EQ(p.code->objectName(), "note");
+  EXPECT_EQ(p.code->parentWidget(), &strip);
+  EXPECT_LT(strip.children().indexOf(p.code), strip.children().indexOf(sg->itemAtPosition(0, 0)->widget()));
+  EXPECT_EQ(vcl::Named(new QLabel(&strip), "Image1")->objectName(), "Image1");
+}
+
 TEST(FormTest, EscapeClosesTheForm) {
   SampleForm f;
   f.note->setFocus();

@@ -39,10 +39,10 @@ QString NextSerial(const QString& highest, int width);
 // numbering mode is not "1" to "4".
 QString NewBillCode(const QString& table, const QString& prefix);
 QString NewBillCode(vcl::Connection& conn, const QString& table, const QString& prefix);
-// Inside an open transaction: takes the write lock of a table with an id column until the
-// transaction ends, so a read-then-write cannot interleave with another workstation's.
-// `table` is a fixed name of the code, never input.
-void LockTableInTransaction(vcl::Connection& conn, const QString& table);
+// Inside an open transaction: locks `table` for writing (vcl::LockTableForWrite) and gives
+// its highest code_id plus one (1 for an empty table): the code_id of the row about to be
+// inserted, whose row code is "Z" + that number.
+int NextCodeIdLocked(vcl::Connection& conn, const QString& table);
 // Test hook: called between reading the highest number and inserting the reservation.
 void SetNewBillCodeHook(std::function<void()> hook);
 

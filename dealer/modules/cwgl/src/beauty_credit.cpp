@@ -49,7 +49,7 @@ int CarryBeautyCreditForward(vcl::Connection& conn, const BeautyCarryInput& in) 
   // Every member of the month, whatever the window's last search showed.
   const BeautyCreditSql all = BuildBeautyCreditQuery({in.month, "", "", false, false});
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, "Sale_M_History_Balance", "rq");
+  vcl::LockTableForWrite(conn, "Sale_M_History_Balance");
   conn.Exec("delete from Sale_M_History_Balance where updm_khid <> '' and rq2 = :m", {{"m", in.month}});
   qlonglong code = conn.Scalar("select coalesce(max(code_id), 0) from Sale_M_History_Balance").toLongLong();
   vcl::Query rows(conn);

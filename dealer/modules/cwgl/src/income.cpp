@@ -59,7 +59,7 @@ qlonglong SaveIncomeEntry(vcl::Connection& conn, EntryKind kind, const IncomeEnt
                 {"jsr", e.handler}, {"zffs", e.method}, {"bz", e.remark}, {"user", user}, {"time", Now()},
                 {"lb", k.lb}, {"id", e.id}};
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, "IncomeExpend", "billcode");
+  vcl::LockTableForWrite(conn, "IncomeExpend");
   qlonglong id = e.id;
   if (e.id != 0) {
     const QString who = kind == EntryKind::Income ? ", car_name = :user, car_time = :time" : QString();

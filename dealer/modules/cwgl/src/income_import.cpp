@@ -53,7 +53,7 @@ IncomeImportResult ImportIncomeEntries(vcl::Connection& conn, EntryKind kind, co
   r.rows = rows.size();
   const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, "IncomeExpend", "drph");
+  vcl::LockTableForWrite(conn, "IncomeExpend");
   r.batch = FreeBatch(conn, k.lb, batch);
   const QString sql = "insert into IncomeExpend (drph, lb, rq, xmmc, xmmc_jm, " + k.amountCol +
                       ", jsr, zffs, bz, car_name, car_time) values (:drph, :lb, :rq, :xmmc, :jm, :je, :jsr, :zffs, :bz, "

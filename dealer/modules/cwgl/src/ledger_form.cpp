@@ -55,11 +55,30 @@ std::function<void(LedgerForm*, const LedgerForm::HandOver&)>& LedgerForm::Settl
 
 LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     : vcl::Form(parent), Query_ckjk(Data().Conn), ledger_(ledger) {
-  const LedgerInfo& info = Info(ledger);
-  const bool sales = ledger == Ledger::Sales, pay = ledger == Ledger::Payables, rep = ledger == Ledger::Repair;
   setObjectName(LedgerFormVariable(ledger));
-  setWindowTitle(info.caption);
+  setWindowTitle(Info(ledger).caption);
   auto* lay = new QVBoxLayout(this);
+  BuildFilters(lay);
+  BuildButtons(lay);
+  BuildGrid(lay);
+  resize(1100, 640);
+  Wire();
+  BindKeys();
+  ApplyButtonRights();
+  const QDate today = QDate::currentDate();
+  rq1.date->setDate(today.addMonths(-1));
+  rq2.date->setDate(today);
+  GridEh_ckjk->RestoreLayout(vcl::GridLayoutFile(), "T" + objectName() + "$GridEh_ckjk");
+  FillDictComboByName(jsfs, "结算方式", "0");
+  FillDictComboByName(fpzl, "发票种类", "0");
+  jsfs->setCurrentIndex(-1);
+  fpzl->setCurrentIndex(-1);
+  party->setFocus();
+}
+
+// The filters: the party, the numbers and lists of the ledger, the dates and the match.
+void LedgerForm::BuildFilters(QVBoxLayout* lay) {
+  const bool sales = ledger_ == Ledger::Sales, pay = ledger_ == Ledger::Payables, rep = ledger_ == Ledger::Repair;
   auto* g = new QGridLayout;
   int col = 0, row = 0;
   auto put = [&](const QString& label, QWidget* w) {
@@ -134,7 +153,11 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     g->addWidget(typeBox, row, col++);
   }
   lay->addLayout(g);
+}
 
+// The command row and the row of the related windows.
+void LedgerForm::BuildButtons(QVBoxLayout* lay) {
+  const bool sales = ledger_ == Ledger::Sales, pay = ledger_ == Ledger::Payables, rep = ledger_ == Ledger::Repair;
   auto* bl = new QHBoxLayout;
   Btn_cx = AddButton(this, bl, "Btn_cx", "查询[F1]");
   Btn_clear = AddButton(this, bl, rep ? "Btn_qx" : "Btn_clear", rep ? "取消[F4]" : "清空[F4]");
@@ -167,7 +190,12 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   }
   sl->addStretch();
   lay->addLayout(sl);
+}
 
+// The ledger's list, by ledger, and the selection's summary under it.
+void LedgerForm::BuildGrid(QVBoxLayout* lay) {
+  const LedgerInfo& info = Info(ledger_);
+  const bool sales = ledger_ == Ledger::Sales, pay = ledger_ == Ledger::Payables, rep = ledger_ == Ledger::Repair;
   QVector<vcl::GridColumn> cols;
   vcl::GridColumn mark = Col("jk_mark", "选择", 40);
   cols << mark;
@@ -199,8 +227,10 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   L_je = new QLabel(this);
   L_je->setObjectName("L_je");
   lay->addWidget(L_je);
-  resize(1100, 640);
+}
 
+void LedgerForm::Wire() {
+  const bool sales = ledger_ == Ledger::Sales, rep = ledger_ == Ledger::Repair;
   connect(GridEh_ckjk, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
     if (i.column() == 0) ToggleRow(i.row());
   });
@@ -281,7 +311,10 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   DisableUntilBuilt(SBtn_2, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_xsd_lscx" : "TForm_rk_rkd_lscx");
   DisableUntilBuilt(SBtn_3, rep ? "TForm_cwgl_wx_ysk_ls" : sales ? "TForm_cwgl_yskls" : "TForm_cwgl_yfkls");
   if (rep) DisableUntilBuilt(SBtn_4, "TForm_wx_clda_add");  // the vehicle file
+}
 
+void LedgerForm::BindKeys() {
+  const bool sales = ledger_ == Ledger::Sales, pay = ledger_ == Ledger::Payables;
   AddShortcut(Qt::Key_F1, Btn_cx);
   AddShortcut(Qt::Key_F2, Btn_jk);
   AddShortcut(Qt::Key_F4, Btn_clear);
@@ -307,8 +340,11 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     AddShortcut(Qt::Key_F6, SBtn_2);
     AddShortcut(Qt::Key_F7, SBtn_3);
   }
+}
 
-  // Rights: a button and its key together.
+// Rights: a button and its key together.
+void LedgerForm::ApplyButtonRights() {
+  const bool sales = ledger_ == Ledger::Sales, pay = ledger_ == Ledger::Payables;
   struct R {
     QPushButton* b;
     const char* right;
@@ -324,16 +360,6 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     rights = {{Btn_jk, "qx611"}, {Btn_zk, "qx612"}, {Btn_kp, "qx612"}, {Btn_dy, "qx613"}, {Btn_dc, "qx614"},
               {SBtn_1, "qx326"}, {SBtn_2, "qx327"}, {SBtn_3, "qx328"}, {SBtn_4, "qx329"}, {Btn_xssz, "qx274"}};
   for (const R& r : rights) SetBitBtnRight(r.b, nullptr, r.right);
-
-  const QDate today = QDate::currentDate();
-  rq1.date->setDate(today.addMonths(-1));
-  rq2.date->setDate(today);
-  GridEh_ckjk->RestoreLayout(vcl::GridLayoutFile(), "T" + objectName() + "$GridEh_ckjk");
-  FillDictComboByName(jsfs, "结算方式", "0");
-  FillDictComboByName(fpzl, "发票种类", "0");
-  jsfs->setCurrentIndex(-1);
-  fpzl->setCurrentIndex(-1);
-  party->setFocus();
 }
 
 LedgerForm::~LedgerForm() {

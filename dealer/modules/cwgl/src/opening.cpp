@@ -43,7 +43,7 @@ OpeningSaved SaveOpeningEntry(vcl::Connection& conn, Ledger ledger, const Openin
   const bool rep = ledger == Ledger::Repair;
   OpeningSaved saved;
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, info.billTable, "car_code");
+  vcl::LockTableForWrite(conn, info.billTable);
   if (rep && conn.Scalar("select count(*) from Repair where substr(car_code, 1, :n) = :p and cphm = :plate and id <> :id",
                          {{"n", prefix.size()}, {"p", prefix}, {"plate", e.plate}, {"id", e.id}})
                      .toInt() > 0)

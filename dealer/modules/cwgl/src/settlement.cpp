@@ -73,7 +73,7 @@ QString NextCodeAfter(const QString& prefix, const QString& period, const QStrin
 }
 
 void LockLedger(vcl::Connection& conn, Ledger ledger) {
-  khgl::LockTableForWrite(conn, Info(ledger).headTable, "billcode");
+  vcl::LockTableForWrite(conn, Info(ledger).headTable);
 }
 
 QString NextSettlementCode(vcl::Connection& conn, Ledger ledger, const QString& period) {

@@ -102,7 +102,7 @@ int CarryForward(vcl::Connection& conn, Ledger ledger, const CarryForwardInput& 
       .Set("time", Now());
   vcl::Transaction tx(conn);
   // Held to the end: a second station carrying forward waits and then replaces these rows.
-  khgl::LockTableForWrite(conn, info.balanceTable, "rq");
+  vcl::LockTableForWrite(conn, info.balanceTable);
   conn.Exec("delete from " + info.balanceTable + " where rq = :m and " + OwnBalanceRows(ledger), {{"m", in.month}});
   const int rows = conn.Exec("insert into " + info.balanceTable + " (jyrq, rq, " + info.party +
                                  ", oper_no, oper_name, oper_dept, oper_date, oper_time, je) "
@@ -125,7 +125,7 @@ QString LastCarriedMonth(vcl::Connection& conn, Ledger ledger) {
 int UndoCarryForward(vcl::Connection& conn, Ledger ledger, const QString& month) {
   const LedgerInfo& info = Info(ledger);
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, info.balanceTable, "rq");
+  vcl::LockTableForWrite(conn, info.balanceTable);
   const int rows = conn.Exec("delete from " + info.balanceTable + " where rq = :m and " + OwnBalanceRows(ledger),
                              {{"m", month}});
   tx.Commit();

@@ -119,7 +119,7 @@ bool ExpiredBy(const QString& expiry, const QString& billDate) {
   return billDate > normal;
 }
 
-int NextCodeId(vcl::Connection& conn, const QString& table) { return khgl::NextCodeIdLocked(conn, table); }
+int NextCodeId(vcl::Connection& conn, const QString& table) { return dealer::NextCodeIdLocked(conn, table); }
 
 }  // namespace
 
@@ -237,7 +237,7 @@ void SetBillNumberHook(std::function<void()> hook) { BillNumberHook() = std::mov
 
 QString OpenBeautyBill(vcl::Connection& conn, const NewBill& b) {
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "Sales");
+  vcl::LockTableForWrite(conn, "Sales");
   const QString code = NextBeautyBillCode(conn, BeautyBillKey(Params().HostId, Params().BillPeriod));
   if (auto hook = BillNumberHook()) hook();  // a copy: the hook may replace itself
   const int codeId = conn.Scalar("select coalesce(max(code_id), 0) from Sales").toInt() + 1;
@@ -564,7 +564,7 @@ std::optional<CountedCard> CountedCardByCode(vcl::Connection& conn, const QStrin
 Refusal QuickDeduct(vcl::Connection& conn, const QuickDeductInput& in, QuickDeductResult* out) {
   // Everything is read under the locks: the bills' numbering and then the chosen card.
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "Sales");
+  vcl::LockTableForWrite(conn, "Sales");
   if (!in.cardCode.isEmpty()) LockCountedCard(conn, in.cardCode);
   Member m;
   if (Refusal r = CheckMemberCard(conn, in.cardNo, in.date, &m, false)) return r;
@@ -795,7 +795,7 @@ std::optional<std::pair<QString, QString>> DefaultCountedItem(vcl::Connection& c
 
 bool SetDefaultCountedItem(vcl::Connection& conn, const QString& itemCode) {
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "ServiceItems_Fix");
+  vcl::LockTableForWrite(conn, "ServiceItems_Fix");
   bool stored = true;
   if (conn.Scalar("select count(*) from ServiceItems_Fix").toInt() == 0)
     conn.Exec("insert into ServiceItems_Fix (xh, updm_xmid) values ('1', :x)", {{"x", itemCode}});

@@ -52,8 +52,20 @@ BillForm::BillForm(QWidget* parent)
   setWindowTitle("美容开单");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   auto* lay = new QVBoxLayout(this);
+  BuildHead(lay);
+  auto* body = new QHBoxLayout;
+  BuildLists(body);
+  BuildPayment(body);
+  lay->addLayout(body);
+  lay->addWidget(new QLabel(" 结帐方式框输入:↑表示支付余额 ↓表示支付全部", this));
+  resize(1280, 800);
+  Wire();
+  WireAmounts();
+  BindKeys();
+}
 
-  // Head.
+// The head: card, date, number and the vehicle.
+void BillForm::BuildHead(QVBoxLayout* lay) {
   auto* head = new QHBoxLayout;
   head->addWidget(new QLabel("会员卡号:", this));
   L_cardcode = new QLabel(this);
@@ -76,9 +88,9 @@ BillForm::BillForm(QWidget* parent)
   khmc->setEditable(true);
   khmc->setMinimumWidth(120);
   head->addWidget(khmc);
-  auto* find = vcl::NewButton(this, "Btn_cx", "↑", head);
+  QPushButton* find = vcl::NewButton(this, "Btn_cx", "↑", head);
   find->setToolTip("查找客户(↑)");
-  auto* addCar = vcl::NewButton(this, "Btn_clxz", "↓", head);
+  QPushButton* addCar = vcl::NewButton(this, "Btn_clxz", "↓", head);
   addCar->setToolTip("新增:Ctrl+A或↓");
   Btn_zhyk = vcl::NewButton(this, "Btn_zhyk", "散客转会员卡", head);
   Btn_da = vcl::NewButton(this, "Btn_da", "档案", head);
@@ -89,8 +101,10 @@ BillForm::BillForm(QWidget* parent)
   head->addWidget(L_hyjdj);
   head->addStretch();
   lay->addLayout(head);
+}
 
-  auto* body = new QHBoxLayout;
+// [1] services, [2] counted-card uses and [3] products, one above the other.
+void BillForm::BuildLists(QHBoxLayout* body) {
   auto* lists = new QVBoxLayout;
   // [1] services.
   auto* g1 = new QGroupBox("[1] 开卡/非卡消费", this);
@@ -153,8 +167,10 @@ BillForm::BillForm(QWidget* parent)
   l3->addLayout(b3);
   lists->addWidget(g3);
   body->addLayout(lists, 3);
+}
 
-  // [4] payment.
+// [4] payment.
+void BillForm::BuildPayment(QHBoxLayout* body) {
   auto* g4 = new QGroupBox("[4] 付款结帐", this);
   auto* l4 = new QVBoxLayout(g4);
   auto* jz = new QGroupBox("结帐信息", this);
@@ -246,10 +262,11 @@ BillForm::BillForm(QWidget* parent)
   l4->addLayout(b4);
   l4->addStretch();
   body->addWidget(g4, 1);
-  lay->addLayout(body);
-  lay->addWidget(new QLabel(" 结帐方式框输入:↑表示支付余额 ↓表示支付全部", this));
-  resize(1280, 800);
+}
 
+void BillForm::Wire() {
+  auto* find = findChild<QPushButton*>("Btn_cx");
+  auto* addCar = findChild<QPushButton*>("Btn_clxz");
   connect(Btn_xm_add, &QPushButton::clicked, this, &BillForm::OpenServiceEntry);
   connect(Btn_xm_edit, &QPushButton::clicked, this, &BillForm::EditServiceLine);
   connect(GridEh_xm, &QAbstractItemView::doubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_xm_edit); });
@@ -296,8 +313,10 @@ BillForm::BillForm(QWidget* parent)
   L_yeje->installEventFilter(this);
   connect(Btn_jz, &QPushButton::clicked, this, &BillForm::Checkout);
   connect(Btn_zc, &QPushButton::clicked, this, &QDialog::reject);
+}
 
-  // Recomputation on edits.
+// Recomputation on edits.
+void BillForm::WireAmounts() {
   connect(zl, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!t.trimmed().isEmpty()) RecomputeDue();
   });
@@ -329,7 +348,9 @@ BillForm::BillForm(QWidget* parent)
       B_fpje->setEnabled(C_fp->isChecked());
       if (!C_fp->isChecked()) B_fpje->clear();
     });
+}
 
+void BillForm::BindKeys() {
   AddShortcut(Qt::Key_F1, Btn_xm_add);
   AddShortcut(Qt::Key_F2, Btn_xm_edit);
   AddShortcut(Qt::Key_F3, Btn_xm_del);

@@ -33,7 +33,7 @@ Refusal SaveClassEntry(vcl::Connection& conn, const ClassEntry& e) {
   if (!digits.match(e.number).hasMatch()) return {what + "编号只能是数字！", "bh"};
 
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "DataDictionary");
+  vcl::LockTableForWrite(conn, "DataDictionary");
   if (Taken(conn, e.level, "bh", e.number, e.editId)) return {"此" + what + "编号【" + e.number + "】己存在", "bh"};
   if (Taken(conn, e.level, "mc", e.name, e.editId)) return {"此" + what + "名称【" + e.name + "】己存在", "mc"};
   const QDateTime now = QDateTime::currentDateTime();
@@ -90,7 +90,7 @@ Refusal CheckClassDelete(vcl::Connection& conn, ClassLevel level, qlonglong id) 
 
 Refusal DeleteClassEntry(vcl::Connection& conn, ClassLevel level, qlonglong id) {
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "DataDictionary");
+  vcl::LockTableForWrite(conn, "DataDictionary");
   if (Refusal r = CheckClassDelete(conn, level, id)) return r;
   conn.Exec("delete from DataDictionary where id = :id and lb = :lb", {{"id", id}, {"lb", Category(level)}});
   t.Commit();
@@ -164,7 +164,7 @@ Refusal SaveServiceItem(vcl::Connection& conn, const ServiceItemEntry& e, QStrin
   if (!validity) return {"【有效期限】必须是整数！", "yxqx"};
 
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "ServiceItems");
+  vcl::LockTableForWrite(conn, "ServiceItems");
   if (conn.Scalar("select count(*) from ServiceItems where xmmc = :n and id <> :id", {{"n", name}, {"id", e.editId}})
           .toInt() > 0)
     return {"【项目名称】已存在，请重新输入！", "xmmc"};
@@ -189,7 +189,7 @@ Refusal SaveServiceItem(vcl::Connection& conn, const ServiceItemEntry& e, QStrin
                 {"id", e.editId}};
   QString code;
   if (e.editId == 0) {
-    const int codeId = khgl::NextCodeIdLocked(conn, "ServiceItems");
+    const int codeId = dealer::NextCodeIdLocked(conn, "ServiceItems");
     code = "Z" + QString::number(codeId);
     p.Set("cid", codeId);
     p.Set("updm", code);
@@ -212,7 +212,7 @@ Refusal SaveServiceItem(vcl::Connection& conn, const ServiceItemEntry& e, QStrin
 
 Refusal DeleteServiceItem(vcl::Connection& conn, qlonglong id) {
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "ServiceItems");
+  vcl::LockTableForWrite(conn, "ServiceItems");
   vcl::Query q(conn);
   q.SetSQL("select up_dm, sel_taocan from ServiceItems where id = :id").Bind("id", id);
   q.Open();
@@ -237,14 +237,14 @@ Refusal AddPackageContent(vcl::Connection& conn, const PackageContent& c) {
   if (!opens || *opens == 0) return {"【开卡次数】不能为零！", "czcs"};
   if (!bonus) return {"【赠送次数】必须是整数！", "zscs"};
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "ServiceItems_TaoCan");
+  vcl::LockTableForWrite(conn, "ServiceItems_TaoCan");
   if (conn.Scalar("select sel_taocan from ServiceItems where up_dm = :c", {{"c", c.itemCode}}).toString() == "1")
     return {"套餐不能包含套餐！", "xmmc"};
   if (conn.Scalar("select count(*) from ServiceItems_TaoCan where updm_glid = :g and updm_xmid = :x and Del = '0'",
                   {{"g", c.packageCode}, {"x", c.itemCode}})
           .toInt() > 0)
     return {"该服务项目已存在开单记录，请修改或删除重新录入！", "xmmc"};
-  const int codeId = khgl::NextCodeIdLocked(conn, "ServiceItems_TaoCan");
+  const int codeId = dealer::NextCodeIdLocked(conn, "ServiceItems_TaoCan");
   const QDateTime now = QDateTime::currentDateTime();
   conn.Exec("insert into ServiceItems_TaoCan (host_dept, host_id, code_id, up_dm, updm_glid, updm_xmid, czcs, zscs, "
             "zcs, xmdj, xmje, bz, oper_no, oper_name, oper_dept, oper_date, oper_time) values (:dept, :host, :cid, "

@@ -5,6 +5,7 @@
 
 #include "dealer/fw/history.h"
 #include "dealer/khgl/support.h"
+#include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 
@@ -60,7 +61,7 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
     if (took != 1) return {"会员卡的可用积分或余额不足，请重新输入！", stored.IsZero() ? "B_syjf" : "B_czjk"};
   }
 
-  const int codeId = khgl::NextCodeIdLocked(conn, "Sales_Bill_History");
+  const int codeId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
   const QString upDm = "Z" + QString::number(codeId);
   Decimal total = *discount;
   for (const Decimal& a : pay) total += a;

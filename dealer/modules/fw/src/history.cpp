@@ -32,7 +32,7 @@ Refusal VoidHeldBill(vcl::Connection& conn, const QString& billCode) {
   vcl::Transaction t(conn);
   // The state is read inside the transaction under the Sales lock, so that a checkout from
   // another workstation cannot slip in between the check and the deletes.
-  LockTableInTransaction(conn, "Sales");
+  vcl::LockTableForWrite(conn, "Sales");
   const QVariant state = conn.Scalar("select sel_jk from Sales where car_code = :c", {{"c", billCode}});
   if (!state.isValid() || state.isNull()) return {"单号：[" + billCode + "]不存在！"};
   if (state.toString() != "0") return {"单号：[" + billCode + "]已结帐，不能作废！"};
@@ -74,7 +74,7 @@ Refusal ApproveReopening(vcl::Connection& conn, const QString& user, const QStri
 Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult* out) {
   ReopenResult r;
   vcl::Transaction t(conn);
-  LockTableInTransaction(conn, "Sales");
+  vcl::LockTableForWrite(conn, "Sales");
   vcl::Query q(conn);
   q.SetSQL("select sel_jk, M_kh, C_jf, B_czjk from Sales where car_code = :c").Bind("c", billCode);
   q.Open();

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "dealer/khgl/support.h"
@@ -146,7 +147,7 @@ qlonglong SaveAppointment(vcl::Connection& conn, const Appointment& a) {
   vcl::Transaction t(conn);
   qlonglong id = a.id;
   if (id == 0) {
-    const int codeId = NextCodeIdLocked(conn, "Customer_Reserve");
+    const int codeId = dealer::NextCodeIdLocked(conn, "Customer_Reserve");
     p.Set("lx", a.kind).Set("dept", Login().CurDept).Set("host", Params().HostId).Set("cid", codeId)
         .Set("updm", "Z" + QString::number(codeId));
     conn.Exec(
@@ -171,7 +172,7 @@ qlonglong SaveAppointment(vcl::Connection& conn, const Appointment& a) {
   }
   // The board row of the day and handler is made once: the lock keeps two workstations
   // from both finding it missing, the unique index from ever holding two.
-  LockTableForWrite(conn, kBoard, "gzr");
+  vcl::LockTableForWrite(conn, kBoard);
   // The dialect quotes the name: in the lower case PostgreSQL folded the table's name to.
   conn.Exec(conn.dialect().InsertIfMissing(QString(kBoard).toLower(), {"rq", "gzr"}, {"rq", "gzr"}),
             {{"rq", a.date}, {"gzr", a.handler}});

@@ -50,33 +50,72 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   setObjectName("Form_hygl_khda");
   setWindowTitle("会员档案");
   auto* lay = new QVBoxLayout(this);
+  BuildToolbar(lay);
+  BuildCriteria(lay);
+  BuildLists(lay);
+  resize(1200, 700);
+  Wire();
 
+  // On show: rights, lists, layout, dates, the first search.
+  SetXpBitBtnRight(Btn_search, nullptr, "qx2501");
+  SetSpeedButtonRight(Btn_xz, nullptr, "qx2502");
+  SetSpeedButtonRight(Btn_xg, nullptr, "qx2503");
+  SetSpeedButtonRight(Btn_sc, nullptr, "qx2504");
+  SetSpeedButtonRight(Btn_dy, nullptr, "qx2505");
+  SetSpeedButtonRight(Btn_dc, nullptr, "qx2506");
+  SetSpeedButtonRight(Btn_dr, nullptr, "qx2506");
+  SetSpeedButtonRight(Btn_hk, nullptr, "qx2507");
+  SetSpeedButtonRight(Btn_jy, nullptr, "qx2507");
+  SetSpeedButtonRight(Btn_drsc, nullptr, "qx2507");
+  SetSpeedButtonRight(Btn_xssz, nullptr, "qx274");
+  FillDictComboByCode(khlb, "外销客户类别", "0");
+  khlb->insertItem(0, QString());
+  khlb->setCurrentIndex(-1);
+  FillHandlerCombo(Data().Conn, ywy);
+  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), kLayoutSection);
+  for (DatePick* d : {&rq1_1, &rq2_1, &yxrq1, &yxrq2}) {
+    d->date->setDate(QDate::currentDate());
+    d->tick->setChecked(false);
+  }
+  Search();
+  kh->setFocus();
+}
+
+// The toolbar: a flat button per command.
+void MemberFileForm::BuildToolbar(QVBoxLayout* lay) {
   auto* bar = new QHBoxLayout;
-  auto tool = [&](const char* name, const QString& text) {
-    QPushButton* b = AddBarButton(bar, name, text);
+  const struct {
+    QPushButton* MemberFileForm::*member;
+    const char *name, *text;
+  } tools[] = {
+      {&MemberFileForm::Btn_xz, "Btn_xz", "新增"},
+      {&MemberFileForm::Btn_xg, "Btn_xg", "修改"},
+      {&MemberFileForm::Btn_sc, "Btn_sc", "删除"},
+      {&MemberFileForm::Btn_dy, "Btn_dy", "打印"},
+      {&MemberFileForm::Btn_dr, "Btn_dr", "导入"},
+      {&MemberFileForm::Btn_dc, "Btn_dc", "导出"},
+      {&MemberFileForm::Btn_sel, "Btn_sel", "详细"},
+      {&MemberFileForm::Btn_cz, "Btn_cz", "充值"},
+      {&MemberFileForm::Btn_czcx, "Btn_czcx", "充值查询"},
+      {&MemberFileForm::Btn_xfcx, "Btn_xfcx", "消费查询"},
+      {&MemberFileForm::Btn_csk, "Btn_csk", "期初档案本"},
+      {&MemberFileForm::Btn_dab, "Btn_dab", "档案本"},
+      {&MemberFileForm::Btn_hk, "Btn_hk", "换卡"},
+      {&MemberFileForm::Btn_jy, "Btn_jy", "禁用"},
+      {&MemberFileForm::Btn_drsc, "Btn_drsc", "导入删除"},
+      {&MemberFileForm::Btn_xssz, "Btn_xssz", "显示设置"},
+      {&MemberFileForm::Btn_tc, "Btn_tc", "退出"}};
+  for (const auto& t : tools) {
+    QPushButton* b = AddBarButton(bar, t.name, QString::fromUtf8(t.text));
     b->setFlat(true);
-    return b;
-  };
-  Btn_xz = tool("Btn_xz", "新增");
-  Btn_xg = tool("Btn_xg", "修改");
-  Btn_sc = tool("Btn_sc", "删除");
-  Btn_dy = tool("Btn_dy", "打印");
-  Btn_dr = tool("Btn_dr", "导入");
-  Btn_dc = tool("Btn_dc", "导出");
-  Btn_sel = tool("Btn_sel", "详细");
-  Btn_cz = tool("Btn_cz", "充值");
-  Btn_czcx = tool("Btn_czcx", "充值查询");
-  Btn_xfcx = tool("Btn_xfcx", "消费查询");
-  Btn_csk = tool("Btn_csk", "期初档案本");
-  Btn_dab = tool("Btn_dab", "档案本");
-  Btn_hk = tool("Btn_hk", "换卡");
-  Btn_jy = tool("Btn_jy", "禁用");
-  Btn_drsc = tool("Btn_drsc", "导入删除");
-  Btn_xssz = tool("Btn_xssz", "显示设置");
-  Btn_tc = tool("Btn_tc", "退出");
+    this->*t.member = b;
+  }
   bar->addStretch();
   lay->addLayout(bar);
+}
 
+// The search criteria, ten cells to a row, and the match mode.
+void MemberFileForm::BuildCriteria(QVBoxLayout* lay) {
   auto* crit = new QGridLayout;
   int row = 0, col = 0;
   auto place = [&](const QString& label, QWidget* w) {
@@ -139,7 +178,10 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   modes->addStretch();
   lay->addLayout(crit);
   lay->addLayout(modes);
+}
 
+// The member list and, beside it, the vehicles of the member's card.
+void MemberFileForm::BuildLists(QVBoxLayout* lay) {
   QVector<vcl::GridColumn> cols;
   for (auto [f, t] : std::initializer_list<std::pair<const char*, const char*>>{
            {"khbs", "会员"}, {"sel_fk", "发卡"}, {"car_rq", "办卡日期"}, {"khlb", "会员类别"}, {"kh", "会员卡号"},
@@ -181,8 +223,9 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   lists->addWidget(GridEh_khda, 3);
   lists->addWidget(P_mx, 1);
   lay->addLayout(lists);
-  resize(1200, 700);
+}
 
+void MemberFileForm::Wire() {
   connect(Btn_search, &QPushButton::clicked, this, &MemberFileForm::Search);
   connect(Btn_qk, &QPushButton::clicked, this, [this] { ClearInputs(false); });
   connect(Btn_xz, &QPushButton::clicked, this, &MemberFileForm::Add);
@@ -255,30 +298,6 @@ MemberFileForm::MemberFileForm(QWidget* parent)
            {Btn_dr, "TForm_hygl_khda_excel"}, {Btn_drsc, "TForm_hygl_khda_phsc"}, {Btn_xssz, "TFrm_ColSelect"},
            {Btn_1, "TForm_wx_clda_add_mx"}, {Btn_2, "TForm_wx_clda_add_mx"}})
     DisableUntilBuilt(b, form);
-
-  // On show: rights, lists, layout, dates, the first search.
-  SetXpBitBtnRight(Btn_search, nullptr, "qx2501");
-  SetSpeedButtonRight(Btn_xz, nullptr, "qx2502");
-  SetSpeedButtonRight(Btn_xg, nullptr, "qx2503");
-  SetSpeedButtonRight(Btn_sc, nullptr, "qx2504");
-  SetSpeedButtonRight(Btn_dy, nullptr, "qx2505");
-  SetSpeedButtonRight(Btn_dc, nullptr, "qx2506");
-  SetSpeedButtonRight(Btn_dr, nullptr, "qx2506");
-  SetSpeedButtonRight(Btn_hk, nullptr, "qx2507");
-  SetSpeedButtonRight(Btn_jy, nullptr, "qx2507");
-  SetSpeedButtonRight(Btn_drsc, nullptr, "qx2507");
-  SetSpeedButtonRight(Btn_xssz, nullptr, "qx274");
-  FillDictComboByCode(khlb, "外销客户类别", "0");
-  khlb->insertItem(0, QString());
-  khlb->setCurrentIndex(-1);
-  FillHandlerCombo(Data().Conn, ywy);
-  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), kLayoutSection);
-  for (DatePick* d : {&rq1_1, &rq2_1, &yxrq1, &yxrq2}) {
-    d->date->setDate(QDate::currentDate());
-    d->tick->setChecked(false);
-  }
-  Search();
-  kh->setFocus();
 }
 
 MemberFileForm::~MemberFileForm() {

@@ -57,7 +57,7 @@ MemberCardRead ReadMemberCard(vcl::Connection& conn) {
 QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial) {
   if (newKh.isEmpty()) return "新会员卡号不能为空！";
   vcl::Transaction t(conn);
-  LockTableForWrite(conn, "CustomerMember", "code_id");
+  vcl::LockTableForWrite(conn, "CustomerMember");
   if (MemberByCardNo(conn, newKh)) return "新会员卡号【" + newKh + "】己存在，请重新输入";
   if (const auto other = MemberByCardSerial(conn, serial))
     return "此【IC卡序列号】己存在，卡号为【" + other->kh + "】";

@@ -60,7 +60,7 @@ bool PlateTakenByOther(vcl::Connection& conn, const QString& plate, qlonglong ed
 qlonglong SaveMember(vcl::Connection& conn, const MemberEntry& e, QString* refusal) {
   const QDateTime now = QDateTime::currentDateTime();
   vcl::Transaction t(conn);
-  LockTableForWrite(conn, "CustomerMember", "code_id");
+  vcl::LockTableForWrite(conn, "CustomerMember");
   // Checked again under the lock: another workstation may have given the card meanwhile.
   for (const QString& r : {CardNoRefusal(conn, e), SerialRefusal(conn, e)}) {
     if (!r.isEmpty()) {

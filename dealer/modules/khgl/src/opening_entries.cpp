@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "dealer/khgl/support.h"
@@ -83,7 +84,7 @@ OpeningCardResult SaveOpeningCard(vcl::Connection& conn, const OpeningCard& c) {
   const QDate date = QDate::fromString(c.date, "yyyy-MM-dd");
   vcl::Transaction t(conn);
   OpeningCardResult r;
-  const int cardId = NextCodeIdLocked(conn, "CustomerMember_ServiceList");
+  const int cardId = dealer::NextCodeIdLocked(conn, "CustomerMember_ServiceList");
   r.number = NextOpeningCardNumber(conn);  // under the card table's lock
   r.cardCode = "Z" + QString::number(cardId);
   vcl::Params p{{"cid", cardId},      {"updm", r.cardCode}, {"khid", c.memberCode}, {"xmid", c.itemCode},
@@ -99,7 +100,7 @@ OpeningCardResult SaveOpeningCard(vcl::Connection& conn, const OpeningCard& c) {
             p);
   // The uses already made, as one completed line drawn from this card. It has a code of its
   // own table and names the card it was drawn from.
-  const int lineId = NextCodeIdLocked(conn, "SalesServiceCustomer");
+  const int lineId = dealer::NextCodeIdLocked(conn, "SalesServiceCustomer");
   r.lineCode = "Z" + QString::number(lineId);
   vcl::Params l{{"cid", lineId},  {"updm", r.lineCode},  {"khid", c.memberCode},
                 {"xmid", c.itemCode}, {"stock", r.cardCode}, {"rq", c.date},
@@ -138,7 +139,7 @@ EntryRefusal CheckOpeningStoredValue(const QString& paid, const QString& bonus, 
 QString SaveOpeningStoredValue(vcl::Connection& conn, const OpeningStoredValue& v) {
   const Decimal total = v.paid + v.bonus;
   vcl::Transaction t(conn);
-  const int codeId = NextCodeIdLocked(conn, "CustomerMember_Money");
+  const int codeId = dealer::NextCodeIdLocked(conn, "CustomerMember_Money");
   const QString number = NextTopUpNumber(conn);  // under the table's lock
   vcl::Params p{{"cid", codeId},  {"updm", "Z" + QString::number(codeId)}, {"khid", v.memberCode},
                 {"code", number}, {"rq", v.date},  {"czcs", v.paid},  {"zscs", v.bonus},  {"zcs", total},
@@ -169,7 +170,7 @@ EntryRefusal CheckOpeningDebt(const QString& amount) {
 
 QString SaveOpeningDebt(vcl::Connection& conn, const OpeningDebt& d) {
   vcl::Transaction t(conn);
-  const int codeId = NextCodeIdLocked(conn, "Sales");
+  const int codeId = dealer::NextCodeIdLocked(conn, "Sales");
   const QString number = NextPeriodNumber(conn, "Sales", Params().PrefixXJD + Params().HostId);
   vcl::Params p{{"cid", codeId}, {"updm", "Z" + QString::number(codeId)}, {"khid", d.memberCode},
                 {"code", number}, {"rq", d.date}, {"qdgz", d.amount}, {"bz", d.remark}};

@@ -128,7 +128,7 @@ QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "
 
 MemberCode NextMemberCode(vcl::Connection& conn) {
   MemberCode m;
-  m.codeId = NextCodeIdLocked(conn, "CustomerMember");
+  m.codeId = dealer::NextCodeIdLocked(conn, "CustomerMember");
   m.upDm = "Z" + QString::number(m.codeId);
   return m;
 }

@@ -5,6 +5,7 @@
 
 #include "dealer/khgl/opening_entries.h"
 #include "dealer/khgl/support.h"
+#include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
@@ -41,7 +42,7 @@ struct Row {
 };
 
 void InsertRow(vcl::Connection& conn, const ServiceLine& l, const Row& r) {
-  const int codeId = NextCodeIdLocked(conn, "SalesServiceItem");
+  const int codeId = dealer::NextCodeIdLocked(conn, "SalesServiceItem");
   const QDateTime now = QDateTime::currentDateTime();
   conn.Exec(
       "insert into SalesServiceItem (code_id, up_dm, host_dept, host_id, updm_khid, updm_xmid, car_code, car_bs, rq, "

@@ -180,19 +180,6 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
   return vcl::NewButton(owner, name, text, row);
 }
 
-void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column) {
-  if (!conn.InTransaction()) throw std::logic_error("the table lock needs a transaction");
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table " + table + " in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
-}
-
-int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
-  LockTableForWrite(conn, table, "code_id");
-  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
-}
-
 QString Money(Decimal v) { return v.ToString(2); }
 
 bool ListWindowKey(QWidget* receiver, QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid) {

@@ -62,8 +62,8 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
 
   vcl::Transaction t(conn);
   TopUpResult r;
-  r.codeId = NextCodeIdLocked(conn, "CustomerMember_Money");
-  const int payId = NextCodeIdLocked(conn, "Sales_Bill_History");
+  r.codeId = dealer::NextCodeIdLocked(conn, "CustomerMember_Money");
+  const int payId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
   r.number = NextTopUpNumber(conn);  // under the first table's lock
   // Lock every row of the card first: the balance read below, and the one another
   // workstation reads, stay in step with the rows written.
@@ -120,7 +120,7 @@ struct CancelledRow {
 // is gone (cancelled meanwhile).
 std::optional<CancelledRow> LockRowForCancel(vcl::Connection& conn, const QString& table, const QString& amount,
                                              qlonglong id) {
-  LockTableForWrite(conn, table, "code_id");
+  vcl::LockTableForWrite(conn, table);
   vcl::Query q(conn);
   q.SetSQL("select r.car_code, r." + amount + " as amount, c.kh from " + table +
            " r left join CustomerMember c on c.up_dm = r.updm_khid where r.id = :id")
@@ -227,7 +227,7 @@ Decimal AvailablePoints(vcl::Connection& conn, const QString& cardNo) {
 QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal) {
   const QDateTime now = QDateTime::currentDateTime();
   vcl::Transaction t(conn);
-  const int codeId = NextCodeIdLocked(conn, "CustomerMember_Credit");
+  const int codeId = dealer::NextCodeIdLocked(conn, "CustomerMember_Credit");
   const QString number = NextPeriodNumber(conn, "CustomerMember_Credit", Params().PrefixJF);
   // The available points are checked again here, after the member's rows are locked by
   // the update: two stations cannot both spend the same points.

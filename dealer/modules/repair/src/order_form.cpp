@@ -101,143 +101,127 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   setObjectName("Form_wx_wxd");
   setWindowTitle("维修开单");
   g_open = this;
-  auto named = [](QWidget* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-  };
-  auto edit = [&](QWidget* owner, const char* name) {
-    return static_cast<QLineEdit*>(named(new QLineEdit(owner), name));
-  };
-  auto combo = [&](QWidget* owner, const char* name) {
-    auto* c = static_cast<QComboBox*>(named(new QComboBox(owner), name));
-    c->setEditable(true);
-    vcl::KeepRoomFor(c, 8);
-    return c;
-  };
-  auto button = [&](QWidget* owner, QBoxLayout* row, const char* name, const char* text) {
-    return vcl::NewButton(owner, name, QString::fromUtf8(text), row);
-  };
   auto* root = new QVBoxLayout(this);
+  BuildToolbar(root);
+  BuildHead(root);
+  auto* middle = new QHBoxLayout;
+  BuildLines(middle);
+  BuildMoney(middle);
+  root->addLayout(middle, 1);
+  root->addWidget(new QLabel("[注:充值卡消费,结算方式选择充值卡]  [注:完工日期和结算日期是否默认打勾,在系统参数的维修参数中设置]",
+                             this));
+  resize(1360, 690);  // a laptop's 1366×768 with its panel
+  BindKeys();
+  Wire();
+  WireHead();
+}
 
-  // Toolbar.
+// The toolbar.
+void TForm_wx_wxd::BuildToolbar(QVBoxLayout* root) {
   auto* bar = new QHBoxLayout;
-  SB_sj = button(this, bar, "SB_sj", "新建");
-  SB_zc = button(this, bar, "SB_zc", "暂存");
-  SB_js = button(this, bar, "SB_js", "结算");
-  SB_2 = button(this, bar, "SB_2", "旧单");
-  SB_gjzr = button(this, bar, "SB_gjzr", "估价转入");
-  SPB_zf = button(this, bar, "SPB_zf", "作废");
-  SB_scfj = button(this, bar, "SB_scfj", "随车附件");
-  SPB_clda = button(this, bar, "SPB_clda", "车辆档案");
-  SPB_wxls = button(this, bar, "SPB_wxls", "维修历史");
-  SPB_skls = button(this, bar, "SPB_skls", "收款历史");
-  SB_jcd = button(this, bar, "SB_jcd", "接车单");
-  SB_pgd = button(this, bar, "SB_pgd", "派工单");
-  SB_lld = button(this, bar, "SB_lld", "领料单");
-  SB_tld = button(this, bar, "SB_tld", "退料单");
-  SB_tc = button(this, bar, "SB_tc", "退出");
+  SB_sj = vcl::NewButton(this, "SB_sj", "新建", bar);
+  SB_zc = vcl::NewButton(this, "SB_zc", "暂存", bar);
+  SB_js = vcl::NewButton(this, "SB_js", "结算", bar);
+  SB_2 = vcl::NewButton(this, "SB_2", "旧单", bar);
+  SB_gjzr = vcl::NewButton(this, "SB_gjzr", "估价转入", bar);
+  SPB_zf = vcl::NewButton(this, "SPB_zf", "作废", bar);
+  SB_scfj = vcl::NewButton(this, "SB_scfj", "随车附件", bar);
+  SPB_clda = vcl::NewButton(this, "SPB_clda", "车辆档案", bar);
+  SPB_wxls = vcl::NewButton(this, "SPB_wxls", "维修历史", bar);
+  SPB_skls = vcl::NewButton(this, "SPB_skls", "收款历史", bar);
+  SB_jcd = vcl::NewButton(this, "SB_jcd", "接车单", bar);
+  SB_pgd = vcl::NewButton(this, "SB_pgd", "派工单", bar);
+  SB_lld = vcl::NewButton(this, "SB_lld", "领料单", bar);
+  SB_tld = vcl::NewButton(this, "SB_tld", "退料单", bar);
+  SB_tc = vcl::NewButton(this, "SB_tc", "退出", bar);
   // The toolbar takes no focus, so that a click on it does not leave the field being edited.
   for (int i = 0; i < bar->count(); ++i)
     if (QWidget* w = bar->itemAt(i)->widget()) w->setFocusPolicy(Qt::NoFocus);
   bar->addStretch();
   root->addLayout(bar);
+}
 
-  // Head.
+// The head, and the plate list that drops down over it.
+void TForm_wx_wxd::BuildHead(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_wx_wxd>;
+  using F = TForm_wx_wxd;
   auto* headBox = new QWidget(this);
   auto* head = new QGridLayout(headBox);
   vcl::LabelledGrid rows(head, headBox, 5);
-  car_code = edit(headBox, "car_code");
+  car_code = vcl::NewEdit(headBox, "car_code");
   car_code->setReadOnly(true);
   rows.Add("维修单号:", car_code);
   auto* plateBox = new QWidget(headBox);
   auto* plateRow = new QHBoxLayout(plateBox);
   plateRow->setContentsMargins(0, 0, 0, 0);
-  cphm = edit(plateBox, "cphm");
+  cphm = vcl::NewEdit(plateBox, "cphm");
   cphm->setToolTip("车牌号码:快捷键F2");
-  cphm_new = button(plateBox, plateRow, "cphm_new", "+");
+  cphm_new = vcl::NewButton(plateBox, "cphm_new", "+", plateRow);
   cphm_new->setToolTip("新增:Ctrl+A或↓");
-  khmc_cx = button(plateBox, plateRow, "khmc_cx", "…");
+  khmc_cx = vcl::NewButton(plateBox, "khmc_cx", "…", plateRow);
   khmc_cx->setToolTip("查找客户(↑)");
   plateRow->insertWidget(0, cphm, 1);
   rows.Add("车牌号码", plateBox);
-  kbh = edit(headBox, "kbh");
-  rows.Add("会员刷卡/F3", kbh);
-  cx = edit(headBox, "cx");
-  rows.Add("车型", cx);
-  khmc = edit(headBox, "khmc");
-  rows.Add("单位名称", khmc);
-  lxr = edit(headBox, "lxr");
-  rows.Add("联系人", lxr);
-  lxdh = edit(headBox, "lxdh");
-  rows.Add("联系电话", lxdh);
-  dph = edit(headBox, "dph");
-  rows.Add("底盘号", dph);
-  vinh = edit(headBox, "vinh");
-  rows.Add("VIN号", vinh);
-  fdjh = edit(headBox, "fdjh");
-  rows.Add("发动机号", fdjh);
+  vcl::PlaceBoxes<F>(this, rows,
+                     {B{"会员刷卡/F3", "kbh", &F::kbh},
+                      B{"车型", "cx", &F::cx},
+                      B{"单位名称", "khmc", &F::khmc},
+                      B{"联系人", "lxr", &F::lxr},
+                      B{"联系电话", "lxdh", &F::lxdh},
+                      B{"底盘号", "dph", &F::dph},
+                      B{"VIN号", "vinh", &F::vinh},
+                      B{"发动机号", "fdjh", &F::fdjh}},
+                     headBox);
   for (QLineEdit* e : {cx, khmc, lxr, lxdh, dph, vinh, fdjh}) e->setReadOnly(true);
-  khdm = edit(headBox, "khdm");
-  dz = edit(headBox, "dz");
-  csys = edit(headBox, "csys");
-  bdh = edit(headBox, "bdh");
-  cxfl = edit(headBox, "cxfl");
-  syxz = edit(headBox, "syxz");
-  yb = edit(headBox, "yb");
+  khdm = vcl::NewEdit(headBox, "khdm");
+  dz = vcl::NewEdit(headBox, "dz");
+  csys = vcl::NewEdit(headBox, "csys");
+  bdh = vcl::NewEdit(headBox, "bdh");
+  cxfl = vcl::NewEdit(headBox, "cxfl");
+  syxz = vcl::NewEdit(headBox, "syxz");
+  yb = vcl::NewEdit(headBox, "yb");
   for (QLineEdit* e : {khdm, dz, csys, bdh, cxfl, syxz, yb}) e->hide();
-  sxr = edit(headBox, "sxr");
-  rows.Add("送修人", sxr);
-  sxr_lxdh = edit(headBox, "sxr_lxdh");
-  rows.Add("送修电话", sxr_lxdh);
-  xslc = edit(headBox, "xslc");
-  rows.Add("行驶里程km", xslc);
-  cy = edit(headBox, "cy");
-  rows.Add("存油", cy);
-  xcby = edit(headBox, "xcby");
-  rows.Add("下次保养km", xcby);
-  gzzy = edit(headBox, "gzzy");
-  rows.Add("故障摘要", gzzy);
-  jcrq = static_cast<QDateEdit*>(named(new QDateEdit(headBox), "jcrq"));
-  ywgrq = static_cast<QDateEdit*>(named(new QDateEdit(headBox), "ywgrq"));
+  vcl::PlaceBoxes<F>(this, rows,
+                     {B{"送修人", "sxr", &F::sxr},
+                      B{"送修电话", "sxr_lxdh", &F::sxr_lxdh},
+                      B{"行驶里程km", "xslc", &F::xslc},
+                      B{"存油", "cy", &F::cy},
+                      B{"下次保养km", "xcby", &F::xcby},
+                      B{"故障摘要", "gzzy", &F::gzzy}},
+                     headBox);
+  jcrq = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(headBox), "jcrq"));
+  ywgrq = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(headBox), "ywgrq"));
   for (QDateEdit* d : {jcrq, ywgrq}) {
     d->setDisplayFormat("yyyy-MM-dd");
     d->setCalendarPopup(true);
   }
   rows.Add("进厂日期", jcrq);
   rows.Add("预完工日", ywgrq);
-  jcr = combo(headBox, "jcr");
-  rows.Add("接车人", jcr);
-  wxfl = combo(headBox, "wxfl");
-  rows.Add("维修方式", wxfl);
-  ywlx = combo(headBox, "ywlx");
-  rows.Add("业务类型", ywlx);
-  ywy = combo(headBox, "ywy");
-  rows.Add("制单人", ywy);
-  wg_jyr = combo(headBox, "wg_jyr");
-  rows.Add("检验人", wg_jyr);
-  yyy = combo(headBox, "yyy");
-  rows.Add("业务员", yyy);
-  jsfs = combo(headBox, "jsfs");
+  vcl::PlaceBoxes<F>(this, rows,
+                     {B{"接车人", "jcr", {}, &F::jcr},
+                      B{"维修方式", "wxfl", {}, &F::wxfl},
+                      B{"业务类型", "ywlx", {}, &F::ywlx},
+                      B{"制单人", "ywy", {}, &F::ywy},
+                      B{"检验人", "wg_jyr", {}, &F::wg_jyr},
+                      B{"业务员", "yyy", {}, &F::yyy}},
+                     headBox);
+  jsfs = vcl::NewCombo(headBox, "jsfs");
   jsfs->setEditable(false);
   rows.Add("结算方式", jsfs);
   wcrq = AddTickDate(headBox, rows, "wcrq", "完工日期");
   wgrq = AddTickDate(headBox, rows, "wgrq", "结算日期");
   zkrq = AddTickDate(headBox, rows, "zkrq", "追款日期");
   hfrq = AddTickDate(headBox, rows, "hfrq", "保养回访");
-  fpzl = combo(headBox, "fpzl");
-  rows.Add("发票种类", fpzl);
-  fph = edit(headBox, "fph");
-  rows.Add("发票号", fph);
-  C_kfp = static_cast<QCheckBox*>(named(new QCheckBox("开票", headBox), "C_kfp"));
-  fpje = edit(headBox, "fpje");
+  vcl::PlaceBoxes<F>(this, rows, {B{"发票种类", "fpzl", {}, &F::fpzl}, B{"发票号", "fph", &F::fph}}, headBox);
+  C_kfp = static_cast<QCheckBox*>(vcl::Named(new QCheckBox("开票", headBox), "C_kfp"));
+  fpje = vcl::NewEdit(headBox, "fpje");
   rows.Add(C_kfp, fpje);
-  bxpfje = edit(headBox, "bxpfje");
-  rows.Add("保险赔付金额", bxpfje);
-  sp = static_cast<QCheckBox*>(named(new QCheckBox("索赔", headBox), "sp"));
-  bz = edit(headBox, "bz");
+  vcl::PlaceBoxes<F>(this, rows, {B{"保险赔付金额", "bxpfje", &F::bxpfje}}, headBox);
+  sp = static_cast<QCheckBox*>(vcl::Named(new QCheckBox("索赔", headBox), "sp"));
+  bz = vcl::NewEdit(headBox, "bz");
   rows.Add(sp, bz);
   root->addWidget(headBox);
-  Panel_cphm = named(new QWidget(this), "Panel_cphm");
+  Panel_cphm = vcl::Named(new QWidget(this), "Panel_cphm");
   auto* plateList = new QVBoxLayout(Panel_cphm);
   plateList->setContentsMargins(0, 0, 0, 0);
   DBGridEh_cphm = vcl::NewDataGrid(this, "DBGridEh_cphm", &Query_cphm,
@@ -246,13 +230,14 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   Panel_cphm->setWindowFlag(Qt::SubWindow);
   Panel_cphm->resize(330, 180);
   Panel_cphm->hide();
+}
 
-  // Lines and money.
-  auto* middle = new QHBoxLayout;
-  Panel_wxxm = named(new QWidget(this), "Panel_wxxm");
+// The labour and material pages.
+void TForm_wx_wxd::BuildLines(QHBoxLayout* middle) {
+  Panel_wxxm = vcl::Named(new QWidget(this), "Panel_wxxm");
   auto* left = new QVBoxLayout(Panel_wxxm);
   left->setContentsMargins(0, 0, 0, 0);
-  RzPageControl_wxxm = static_cast<QTabWidget*>(named(new QTabWidget(Panel_wxxm), "RzPageControl_wxxm"));
+  RzPageControl_wxxm = static_cast<QTabWidget*>(vcl::Named(new QTabWidget(Panel_wxxm), "RzPageControl_wxxm"));
   auto* labourPage = new QWidget;
   auto* lp = new QVBoxLayout(labourPage);
   QVector<vcl::GridColumn> xm = {
@@ -269,11 +254,11 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   DBGridEh_wxxm->SetRowStyle([this](int row) { return LineStyle(Query_xm, row); });
   lp->addWidget(DBGridEh_wxxm);
   auto* lb = new QHBoxLayout;
-  SB_xz = button(labourPage, lb, "SB_xz", "新增[F5]");
-  SB_xg = button(labourPage, lb, "SB_xg", "修改");
-  SB_sc = button(labourPage, lb, "SB_sc", "删除");
-  SB_pg = button(labourPage, lb, "SB_pg", "派工");
-  Btn_sxsz = button(labourPage, lb, "Btn_sxsz", "设置");
+  SB_xz = vcl::NewButton(labourPage, "SB_xz", "新增[F5]", lb);
+  SB_xg = vcl::NewButton(labourPage, "SB_xg", "修改", lb);
+  SB_sc = vcl::NewButton(labourPage, "SB_sc", "删除", lb);
+  SB_pg = vcl::NewButton(labourPage, "SB_pg", "派工", lb);
+  Btn_sxsz = vcl::NewButton(labourPage, "Btn_sxsz", "设置", lb);
   lb->addStretch();
   lp->addLayout(lb);
   RzPageControl_wxxm->addTab(labourPage, "维修项目");
@@ -281,26 +266,26 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   auto* fj = new QGridLayout(fjPage);
   for (int i = 0; i < 34; ++i) {
     fj->addWidget(new QLabel(AccessoryLabels()[i], fjPage), i / 4, (i % 4) * 2);
-    marks[i] = static_cast<QLabel*>(named(new QLabel(fjPage), QString("E_%1").arg(i + 1)));
+    marks[i] = static_cast<QLabel*>(vcl::Named(new QLabel(fjPage), QString("E_%1").arg(i + 1)));
     marks[i]->setMinimumWidth(20);
     fj->addWidget(marks[i], i / 4, (i % 4) * 2 + 1);
   }
-  L_fj_edit = static_cast<QLabel*>(named(new QLabel(fjPage), "L_fj_edit"));
+  L_fj_edit = static_cast<QLabel*>(vcl::Named(new QLabel(fjPage), "L_fj_edit"));
   fj->addWidget(L_fj_edit, 9, 0, 1, 8);
   RzPageControl_wxxm->addTab(fjPage, "随车附件");
   left->addWidget(RzPageControl_wxxm);
   middle->addWidget(Panel_wxxm, 1);
 
-  RzPageControl_wxll = static_cast<QTabWidget*>(named(new QTabWidget(this), "RzPageControl_wxll"));
+  RzPageControl_wxll = static_cast<QTabWidget*>(vcl::Named(new QTabWidget(this), "RzPageControl_wxll"));
   auto* materialPage = new QWidget;
   auto* mp = new QVBoxLayout(materialPage);
   auto* filter = new QHBoxLayout;
-  R_1 = static_cast<QRadioButton*>(named(new QRadioButton("全部", materialPage), "R_1"));
-  R_2 = static_cast<QRadioButton*>(named(new QRadioButton("未审核出库", materialPage), "R_2"));
-  R_3 = static_cast<QRadioButton*>(named(new QRadioButton("已审核出库", materialPage), "R_3"));
+  R_1 = static_cast<QRadioButton*>(vcl::Named(new QRadioButton("全部", materialPage), "R_1"));
+  R_2 = static_cast<QRadioButton*>(vcl::Named(new QRadioButton("未审核出库", materialPage), "R_2"));
+  R_3 = static_cast<QRadioButton*>(vcl::Named(new QRadioButton("已审核出库", materialPage), "R_3"));
   R_1->setChecked(true);
   for (QRadioButton* r : {R_1, R_2, R_3}) filter->addWidget(r);
-  Btn_sh = button(materialPage, filter, "Btn_sh", "审核");
+  Btn_sh = vcl::NewButton(materialPage, "Btn_sh", "审核", filter);
   filter->addStretch();
   mp->addLayout(filter);
   QVector<vcl::GridColumn> cl = {
@@ -320,23 +305,25 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   DBGridEh_wxll->SetRowStyle([this](int row) { return LineStyle(Query_cl, row); });
   mp->addWidget(DBGridEh_wxll);
   auto* mb = new QHBoxLayout;
-  SPB_xz = button(materialPage, mb, "SPB_xz", "新增[F9]");
-  SPB_xg = button(materialPage, mb, "SPB_xg", "修改");
-  SPB_sc = button(materialPage, mb, "SPB_sc", "删除");
-  SPB_jj = button(materialPage, mb, "SPB_jj", "急件");
-  SPB_sglr = button(materialPage, mb, "SPB_sglr", "手工录入");
-  Btn_sxsz2 = button(materialPage, mb, "Btn_sxsz2", "设置");
+  SPB_xz = vcl::NewButton(materialPage, "SPB_xz", "新增[F9]", mb);
+  SPB_xg = vcl::NewButton(materialPage, "SPB_xg", "修改", mb);
+  SPB_sc = vcl::NewButton(materialPage, "SPB_sc", "删除", mb);
+  SPB_jj = vcl::NewButton(materialPage, "SPB_jj", "急件", mb);
+  SPB_sglr = vcl::NewButton(materialPage, "SPB_sglr", "手工录入", mb);
+  Btn_sxsz2 = vcl::NewButton(materialPage, "Btn_sxsz2", "设置", mb);
   mb->addStretch();
   mp->addLayout(mb);
   RzPageControl_wxll->addTab(materialPage, "维修材料");
   middle->addWidget(RzPageControl_wxll, 1);
+}
 
-  // Money panel.
-  Panel_je = named(new QWidget(this), "Panel_je");
+// The money panel.
+void TForm_wx_wxd::BuildMoney(QHBoxLayout* middle) {
+  Panel_je = vcl::Named(new QWidget(this), "Panel_je");
   auto* money = new QGridLayout(Panel_je);
   vcl::LabelledGrid m(money, Panel_je, 2);
   auto medit = [&](const char* name, const char* label) {
-    QLineEdit* e = edit(Panel_je, name);
+    QLineEdit* e = vcl::NewEdit(Panel_je, name);
     m.Add(QString::fromUtf8(label), e);
     return e;
   };
@@ -362,37 +349,37 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   mm = new vcl::PasswordEdit(Panel_je);
   mm->setObjectName("mm");
   m.Add("输入密码", mm);
-  L_yck = static_cast<QLabel*>(named(new QLabel("￥0.00", Panel_je), "L_yck"));
+  L_yck = static_cast<QLabel*>(vcl::Named(new QLabel("￥0.00", Panel_je), "L_yck"));
   m.Add("卡的剩余金额:", L_yck);
-  L_kdd_zje = static_cast<QLabel*>(named(new QLabel("￥0.00", Panel_je), "L_kdd_zje"));
+  L_kdd_zje = static_cast<QLabel*>(vcl::Named(new QLabel("￥0.00", Panel_je), "L_kdd_zje"));
   m.Add("开单金额:", L_kdd_zje);
-  L_khjs = static_cast<QLabel*>(named(new QLabel("客户结算:", Panel_je), "L_khjs"));
-  L_khjs_zje = static_cast<QLabel*>(named(new QLabel("￥0.00", Panel_je), "L_khjs_zje"));
+  L_khjs = static_cast<QLabel*>(vcl::Named(new QLabel("客户结算:", Panel_je), "L_khjs"));
+  L_khjs_zje = static_cast<QLabel*>(vcl::Named(new QLabel("￥0.00", Panel_je), "L_khjs_zje"));
   m.Add(L_khjs, L_khjs_zje);
   auto* settleRow = new QHBoxLayout;
-  SB_js2 = button(Panel_je, settleRow, "SB_js2", "结算[F1]");
+  SB_js2 = vcl::NewButton(Panel_je, "SB_js2", "结算[F1]", settleRow);
   SB_js2->setToolTip("快捷键:F1");
-  SB_show = button(Panel_je, settleRow, "SB_show", "〈");
+  SB_show = vcl::NewButton(Panel_je, "SB_show", "〈", settleRow);
   money->addLayout(settleRow, money->rowCount(), 0, 1, 4);
   for (QLineEdit* e : {W_gsf, W_gsyh, W_clf, W_clyh, W_glf, W_sj, W_yfje, W_ysje, W_sqje}) e->setReadOnly(true);
   static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
   for (QLineEdit* e : {W_gsyh_zk, W_clyh_zk, W_glf_yhl, W_wjfy, W_qtfy, W_sj_yhl, W_yhje, W_sfje, fpje, bxpfje})
     e->setValidator(new QRegularExpressionValidator(number, e));
   middle->addWidget(Panel_je);
-  root->addLayout(middle, 1);
-  root->addWidget(new QLabel("[注:充值卡消费,结算方式选择充值卡]  [注:完工日期和结算日期是否默认打勾,在系统参数的维修参数中设置]",
-                             this));
-  resize(1360, 690);  // a laptop's 1366×768 with its panel
+}
 
-  // Keys.
+// Keys.
+void TForm_wx_wxd::BindKeys() {
   SetMainAction(SB_js2);
   const std::pair<QKeySequence, QPushButton*> keys[] = {{Qt::Key_F5, SB_xz}, {Qt::Key_F9, SPB_xz}};
   for (const auto& [k, b] : keys) AddShortcut(k, b);
   Keys().AddGrid(DBGridEh_wxxm);
   Keys().AddGrid(DBGridEh_wxll);
   Keys().AddGrid(DBGridEh_cphm);
+}
 
-  // Wiring.
+// Wiring.
+void TForm_wx_wxd::Wire() {
   connect(SB_sj, &QPushButton::clicked, this, &TForm_wx_wxd::NewBill);
   connect(SB_zc, &QPushButton::clicked, this, &TForm_wx_wxd::Hold);
   connect(SB_js, &QPushButton::clicked, this, &TForm_wx_wxd::Settle);
@@ -517,8 +504,10 @@ TForm_wx_wxd::TForm_wx_wxd(QWidget* parent)
   DisableUntilBuilt(SPB_sglr, "TForm_xs_xsd_jj_dd");
   DisableUntilBuilt(Btn_sxsz, "TFrm_ColSelect");
   DisableUntilBuilt(Btn_sxsz2, "TFrm_ColSelect");
+}
 
-  // Head inputs.
+// The head's inputs and the amounts they drive.
+void TForm_wx_wxd::WireHead() {
   connect(cphm, &QLineEdit::textEdited, this, &TForm_wx_wxd::PlateTyped);
   cphm->installEventFilter(this);
   connect(DBGridEh_cphm, &QAbstractItemView::doubleClicked, this, &TForm_wx_wxd::TakePlateRow);

@@ -54,7 +54,7 @@ VehicleSave SaveVehicle(vcl::Connection& conn, const VehicleRecord& v, std::opti
   vcl::Transaction t(conn);
   // Held to the end of the transaction: no other station writes a vehicle file between
   // the check below and the write.
-  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  vcl::LockTableForWrite(conn, "RepairCustomer");
   const QVariant other =
       conn.Scalar(conn.dialect().Limit("select id from RepairCustomer where cphm = :p and id <> :id", 1),
                   {{"p", v.cphm}, {"id", editId.value_or(-1)}});
@@ -151,7 +151,7 @@ CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> 
   if (v.cphm.isEmpty()) return CardVehicleSave::EmptyPlate;
   if (!cardGuestId) return CardVehicleSave::NoCard;
   vcl::Transaction t(conn);
-  khgl::LockTableForWrite(conn, "RepairCustomer_Mx", "cphm");
+  vcl::LockTableForWrite(conn, "RepairCustomer_Mx");
   const QVariant other = conn.Scalar(
       conn.dialect().Limit("select id from RepairCustomer_Mx where cphm = :p and glid = :g and id <> :id", 1),
       {{"p", v.cphm}, {"g", *cardGuestId}, {"id", editId.value_or(-1)}});
@@ -199,7 +199,7 @@ VehicleListSql VehicleListSearch(const VehicleListFilter& f) {
 
 int ExtractVehiclesFromRepairs(vcl::Connection& conn) {
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  vcl::LockTableForWrite(conn, "RepairCustomer");
   QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
   vcl::Query orders(conn);
   orders.SetSQL("select cphm, khmc, cx, csys, syxz, cxfl from Repair order by id asc").Open();
@@ -246,7 +246,7 @@ VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString
   VehicleImportResult r;
   r.rows = rows.size();
   vcl::Transaction tx(conn);
-  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  vcl::LockTableForWrite(conn, "RepairCustomer");
   QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
   const int xyed = columns.indexOf("xyed");
   QStringList marks;

@@ -272,7 +272,10 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   v2->addWidget(GridEh_mx, 1);
   v2->addWidget(new QLabel("[注] 右键查看图片", t2));
   resize(1150, 700);
+  Wire();
+}
 
+void TForm_rk_rkd_lscx::Wire() {
   connect(Btn_search, &QPushButton::clicked, this, &TForm_rk_rkd_lscx::Btn_searchClick);
   connect(Btn_rk_mxcx, &QPushButton::clicked, this, &TForm_rk_rkd_lscx::Btn_rk_mxcxClick);
   connect(Btn_clear, &QPushButton::clicked, this, &TForm_rk_rkd_lscx::Btn_clearClick);
@@ -295,7 +298,7 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   connect(Btn_xssz2, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TFrm_ColSelect", .callerTag = GridSection("GridEh_mx"), .owner = this});
   });
-  const QString picker = combined ? "RK_LSCX_ZH_" : "RK_LSCX_";
+  const QString picker = combined_ ? "RK_LSCX_ZH_" : "RK_LSCX_";
   connect(gys_btn, &QPushButton::clicked, this,
           [this, picker] { OpenForm({.formClass = "TForm_gysda_search", .callerTag = picker + "1", .owner = this}); });
   connect(gys_mx_btn, &QPushButton::clicked, this,

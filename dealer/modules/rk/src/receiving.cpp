@@ -120,12 +120,6 @@ QString NewestOtherCost(const StockRules& rules, const QString& exclude) {
          " order by l.id desc limit 1), jhdj)";
 }
 
-// Takes the database's write lock at the start of a transaction on SQLite, so that a
-// second workstation waits for this one instead of failing in the middle.
-void TakeWriteLock(vcl::Connection& conn) {
-  if (conn.engine() == vcl::Engine::SQLite) conn.Exec("update Stock set rksl = rksl where 1 = 0");
-}
-
 struct ApplyCounts {
   int raised = 0, made = 0;
 };
@@ -297,6 +291,104 @@ Actor Actor::Current() {
 
 void SetApplyHook(std::function<void()> hook) { g_applyHook = std::move(hook); }
 
+// ---------------------------------------------------------------- the bill's entry
+
+namespace {
+
+QVariant ColumnOf(const vcl::Params& p, const QString& name) {
+  for (const auto& [n, v] : p.Named())
+    if (n == name) return v;
+  return {};
+}
+
+}  // namespace
+
+AddLineResult AddBillLine(vcl::Connection& conn, const NewLine& line) {
+  const vcl::Params& p = line.columns;
+  vcl::Params key{{"code", ColumnOf(p, "car_code")}};
+  for (const QString& c : kAllKeys) key.Set(c, ColumnOf(p, c));
+  vcl::Transaction t(conn);
+  if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
+                  "and cd = :cd and ck = :ck",
+                  key)
+          .isValid())
+    return AddLineResult::AlreadyOnBill;
+  QStringList cols;
+  for (const auto& [name, value] : p.Named()) cols << name;
+  conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
+  const qlonglong lineId = conn.LastInsertId();
+  if (!line.photo.isEmpty()) {
+    const QString kind = line.photoExt.toUpper();
+    const QVariant isbmp = kind == ".BMP"                        ? QVariant(1)
+                           : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0)
+                                                                 : QVariant();
+    try {  // a picture that cannot be stored does not stop the line
+      vcl::Transaction picture(conn);
+      conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
+                                : "update StorageList set photo = :p where id = :id",
+                {{"p", line.photo}, {"k", isbmp}, {"id", lineId}});
+      picture.Commit();
+    } catch (const vcl::DbError&) {
+    }
+  }
+  // The parts master learns the part.
+  if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
+           .isValid()) {
+    static const QStringList kMaster = {"pjbm",  "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm",  "hhm",   "pjfl", "cx",
+                                        "cx_jm", "tycx", "tycx_jm", "cd",        "dw",    "jhdj",  "lsdj", "ycdj",
+                                        "pfdj",  "dbdj", "wbdj",    "lsdj1",     "lsdj2", "lsdj3", "lsdj4"};
+    vcl::Params mp;
+    for (const QString& c : kMaster)
+      for (const auto& [name, value] : p.Named())
+        if (name == c) mp.Set(c, value);
+    mp.Set("bz", line.masterRemark);
+    conn.Exec("insert into Attributes (" + kMaster.join(", ") + ", bz) values (:" + kMaster.join(", :") + ", :bz)", mp);
+  }
+  // Dictionary archive: new names typed into the lists are kept.
+  static const std::pair<const char*, const char*> kArchive[] = {{"配件分类", "pjfl"}, {"车型", "cx"},
+                                                                 {"产地", "cd"},       {"通用车型", "tycx"},
+                                                                 {"单位", "dw"},       {"货位", "hw"}};
+  for (const auto& [categoryText, column] : kArchive) {
+    const QString category = QString::fromUtf8(categoryText);
+    const QString name = ColumnOf(p, column).toString();
+    if (name.isEmpty()) continue;
+    if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
+            .isValid())
+      continue;
+    conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
+              {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
+  }
+  t.Commit();
+  return AddLineResult::Added;
+}
+
+void DropUnsavedBill(vcl::Connection& conn, const QString& code) {
+  vcl::Transaction t(conn);
+  conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", code}});
+  conn.Exec("delete from StorageList where car_code = :c and car_bs = '0'", {{"c", code}});
+  t.Commit();
+}
+
+void HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& h, Decimal rate,
+              const Actor& actor) {
+  const bool plain = kind == HoldKind::Plain;
+  vcl::Params p = HeadParams(h, GetWubiCode(conn, h.gys));
+  if (plain) {
+    p.Set("C_yhl", rate).Set("C_sfje", h.C_sfje).Set("car_name", actor.user);
+    p.Set("oper_name", actor.user).Set("oper_time", actor.now);
+  }
+  QStringList sets = {"car_bs = '1'"};
+  for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
+  if (!plain) sets << "C_qk = :C_yfje";
+  p.Set("code", code);
+  vcl::Transaction t(conn);
+  conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
+  conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
+                  : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
+            {{"rkrq", h.rkrq}, {"code", code}});
+  t.Commit();
+}
+
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
                               const HeadValues& h, const Actor& actor) {
   CompletionResult r;
@@ -304,7 +396,6 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   const QString gysWbjm = GetWubiCode(conn, h.gys);
 
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   // The payables ledger first, as finance's settlement takes it, then the bill's row: a
   // second completion of the bill waits here and then moves only what changed since. A
   // payment on a bill that is completed by now (on another station, under a window that
@@ -386,7 +477,6 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
 void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.
@@ -412,7 +502,6 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
                        Decimal jhdj) {
   const vcl::Params byId{{"lid", lineId}};
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   const std::vector<Line> before = ReadLines(conn, "id = :lid", byId);
   if (before.empty()) return;
   const Line& old = before.front();
@@ -448,7 +537,6 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
 
 void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules) {
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
@@ -19,6 +20,7 @@
 #include "dealer/rights.h"
 #include "dealer/rk/bill_transfer.h"
 #include "dealer/rk/forms.h"
+#include "dealer/rk/part_lookup.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
@@ -93,21 +95,10 @@ QString Pattern(const QString& text, const QString& how) {
 }  // namespace
 
 QString PartLookupSql(const QString& typed, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p) {
-  QString text = typed;
-  if (text.endsWith(',')) text.chop(1);
-  const QStringList terms = text.split(',', Qt::SkipEmptyParts);
-  if (terms.isEmpty()) return {};
-  QStringList where;
-  const bool known = setting == "1" || setting == "2" || setting == "3";
-  if (known) {
-    p->Set("part", Pattern(terms[0], setting));
-    where << (byCode ? QString("pjbm like :part escape '\\'")
-                     : QString("(pjmc_jm like :part escape '\\' or pjmc like :part escape '\\')"));
-    if (terms.size() > 1) {
-      p->Set("model", Pattern(terms[1], setting));
-      where << "(cx_jm like :model escape '\\' or cx like :model escape '\\')";
-    }
-  }
+  const QStringList terms = SplitPartTerms(typed, true);
+  if (std::all_of(terms.begin(), terms.end(), [](const QString& t) { return t.isEmpty(); })) return {};
+  PartTerms t(p);
+  const QStringList where = PartMatch(t, terms, byCode, setting);
   const QString cols = fromMaster ? QString("*")
                                   : QString(
                                         "id, pjbm, pjmc, pjmc_jm, pjmc_wbjm, cx, cd, dw, rksl, ck, hw, ycbm, tycx, "
@@ -128,63 +119,45 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   setObjectName("Form_rk_rkd");
   setWindowTitle("入库单");
   auto* root = new QVBoxLayout(this);
-  auto named = [this](QWidget* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-  };
-  auto edit = [&](const char* name) { return static_cast<QLineEdit*>(named(new QLineEdit(this), name)); };
-  auto combo = [&](const char* name) {
-    auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
-    c->setEditable(true);
-    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
-    return c;
-  };
-  auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
-  auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
-    return vcl::NewDataGrid(this, name, q, cols);
-  };
+  BuildEntry(root);
+  BuildHead(root);
+  BuildLines(root);
+  BuildButtons(root);
+  resize(1100, 720);
+  BindKeys();
+  Wire();
+}
 
-  // Line entry panel.
+void TForm_rk_rkd::BuildEntry(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_rk_rkd>;
+  using F = TForm_rk_rkd;
   auto* entry = new QGridLayout;
   vcl::LabelledGrid entryRows(entry, this, 6);
-  auto place = [&](const char* label, QWidget* w) { entryRows.Add(QString::fromUtf8(label), w); };
-  place("配件编码:", pjbm = edit("pjbm"));
-  place("配件名称:", pjmc = edit("pjmc"));
-  place("拼音简码:", pjmc_jm = edit("pjmc_jm"));
-  place("五笔简码:", pjmc_wbjm = edit("pjmc_wbjm"));
-  place("原厂编码:", ycbm = edit("ycbm"));
-  place("互 换 码:", hhm = edit("hhm"));
-  place("配件分类:", pjfl = combo("pjfl"));
-  place("车型:", cx = edit("cx"));
-  place("通用车型:", tycx = combo("tycx"));
-  place("产地:", cd = combo("cd"));
-  place("单位:", dw = combo("dw"));
-  place("货位:", hw = combo("hw"));
-  place("仓库:", ck = combo("ck"));
-  place("入库数量:", rksl = edit("rksl"));
-  place("进货单价:", jhdj = edit("jhdj"));
-  place("原厂单价:", ycdj = edit("ycdj"));
-  place("销售单价:", lsdj = edit("lsdj"));
-  place("批发单价:", pfdj = edit("pfdj"));
-  place("调拨单价:", dbdj = edit("dbdj"));
-  place("外币单价:", wbdj = edit("wbdj"));
-  place("销售价A", lsdj1 = edit("lsdj1"));
-  place("销售价B", lsdj2 = edit("lsdj2"));
-  place("销售价C", lsdj3 = edit("lsdj3"));
-  place("销售价D", lsdj4 = edit("lsdj4"));
-  place("库存:上限", kcsx = edit("kcsx"));
-  place("下限:", kcxx = edit("kcxx"));
-  place("备注:", pjbz = edit("pjbz"));
+  vcl::PlaceBoxes<F>(this, entryRows,
+                {B{"配件编码:", "pjbm", &F::pjbm},      B{"配件名称:", "pjmc", &F::pjmc},
+                 B{"拼音简码:", "pjmc_jm", &F::pjmc_jm}, B{"五笔简码:", "pjmc_wbjm", &F::pjmc_wbjm},
+                 B{"原厂编码:", "ycbm", &F::ycbm},      B{"互 换 码:", "hhm", &F::hhm},
+                 B{"配件分类:", "pjfl", {}, &F::pjfl},  B{"车型:", "cx", &F::cx},
+                 B{"通用车型:", "tycx", {}, &F::tycx},  B{"产地:", "cd", {}, &F::cd},
+                 B{"单位:", "dw", {}, &F::dw},          B{"货位:", "hw", {}, &F::hw},
+                 B{"仓库:", "ck", {}, &F::ck},          B{"入库数量:", "rksl", &F::rksl},
+                 B{"进货单价:", "jhdj", &F::jhdj},      B{"原厂单价:", "ycdj", &F::ycdj},
+                 B{"销售单价:", "lsdj", &F::lsdj},      B{"批发单价:", "pfdj", &F::pfdj},
+                 B{"调拨单价:", "dbdj", &F::dbdj},      B{"外币单价:", "wbdj", &F::wbdj},
+                 B{"销售价A", "lsdj1", &F::lsdj1},      B{"销售价B", "lsdj2", &F::lsdj2},
+                 B{"销售价C", "lsdj3", &F::lsdj3},      B{"销售价D", "lsdj4", &F::lsdj4},
+                 B{"库存:上限", "kcsx", &F::kcsx},      B{"下限:", "kcxx", &F::kcxx},
+                 B{"备注:", "pjbz", &F::pjbz}});
   for (QLineEdit* e : {kcsx, kcxx}) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-  Image1 = static_cast<QLabel*>(named(new QLabel(this), "Image1"));
+  Image1 = static_cast<QLabel*>(vcl::Named(new QLabel(this), "Image1"));
   Image1->setFixedSize(96, 72);
   Image1->setFrameShape(QFrame::Box);
-  Btn_tplr = button("Btn_tplr", "上传图片");
-  Btn_del = button("Btn_del", "清除图片");
-  R_kc = static_cast<QRadioButton*>(named(new QRadioButton("查库存(&X)", this), "R_kc"));
-  R_sx = static_cast<QRadioButton*>(named(new QRadioButton("查属性(&C)", this), "R_sx"));
-  Btn_add = button("Btn_add", "添加[F9]");
-  Btn_clear = button("Btn_clear", "清除[F10]");
+  Btn_tplr = vcl::NewButton(this, "Btn_tplr", "上传图片");
+  Btn_del = vcl::NewButton(this, "Btn_del", "清除图片");
+  R_kc = static_cast<QRadioButton*>(vcl::Named(new QRadioButton("查库存(&X)", this), "R_kc"));
+  R_sx = static_cast<QRadioButton*>(vcl::Named(new QRadioButton("查属性(&C)", this), "R_sx"));
+  Btn_add = vcl::NewButton(this, "Btn_add", "添加[F9]");
+  Btn_clear = vcl::NewButton(this, "Btn_clear", "清除[F10]");
   auto* side = new QVBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{Image1, Btn_tplr, Btn_del, R_kc, R_sx, Btn_add, Btn_clear})
     side->addWidget(w);
@@ -195,46 +168,50 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   auto* all = new QLabel("<a href=\"#\">↓查全部</a>", this);
   all->setObjectName("Label42");
   all->setToolTip("文本框为空时,按向下箭头查全部");
-  connect(all, &QLabel::linkActivated, this, &TForm_rk_rkd::ListAllModels);
   root->addWidget(all);
   root->addWidget(
       new QLabel("(注:1.所有下拉菜单的数据,输入一次会自动存档  2.[↓查全部]表示按向下箭头可查全部  "
                  "3.速查出现下拉列表后,可按回车隐藏)",
                  this));
 
-  GridEh_show = grid("GridEh_show", &Query_show,
-                     {Col("pjbm", "配件编码"), Col("pjmc", "配件名称", 120), Col("cx", "车型"), Col("cd", "产地"),
-                      Col("dw", "单位", 50), Col("rksl", "数量", 60), Col("jhdj", "进货单价", 80, "0.00"),
-                      Col("ck", "仓库"), Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("tycx", "通用车型"),
-                      Col("pjfl", "配件分类"), Col("hhm", "互换码")});
-  GridEh_chexi = grid("GridEh_chexi", &Query_chexi, {Col("mc", "车型", 160)});
+  GridEh_show = vcl::NewDataGrid(
+      this, "GridEh_show", &Query_show,
+      {Col("pjbm", "配件编码"), Col("pjmc", "配件名称", 120), Col("cx", "车型"), Col("cd", "产地"),
+       Col("dw", "单位", 50), Col("rksl", "数量", 60), Col("jhdj", "进货单价", 80, "0.00"), Col("ck", "仓库"),
+       Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("tycx", "通用车型"), Col("pjfl", "配件分类"),
+       Col("hhm", "互换码")});
+  GridEh_chexi = vcl::NewDataGrid(this, "GridEh_chexi", &Query_chexi, {Col("mc", "车型", 160)});
   // Drop-downs over the form (see PartLookup, cxChange), in no layout.
   GridEh_show->hide();
   GridEh_chexi->hide();
+}
 
-  // Supplier strip, lines and totals.
+void TForm_rk_rkd::BuildHead(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_rk_rkd>;
+  using F = TForm_rk_rkd;
   auto* head = new QGridLayout;
   vcl::LabelledGrid headRows(head, this, 5);
-  auto placeHead = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
-  placeHead("②供应商:", gys = edit("gys"));
-  placeHead("电话:", lxdh = edit("lxdh"));
+  vcl::PlaceBoxes<F>(this, headRows, {B{"②供应商:", "gys", &F::gys}, B{"电话:", "lxdh", &F::lxdh}});
   vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
-  placeHead("③结算方式:", jsfs = combo("jsfs"));
-  placeHead("票据:", fpzl = combo("fpzl"));
-  placeHead("采购:", ywy = combo("ywy"));
-  placeHead("发货:", fhfs = combo("fhfs"));
-  placeHead("打包:", dbfs = combo("dbfs"));
-  placeHead("备注:", bz = edit("bz"));
-  gys_cx = button("gys_cx", "…");
+  vcl::PlaceBoxes<F>(this, headRows,
+                {B{"③结算方式:", "jsfs", {}, &F::jsfs}, B{"票据:", "fpzl", {}, &F::fpzl},
+                 B{"采购:", "ywy", {}, &F::ywy}, B{"发货:", "fhfs", {}, &F::fhfs}, B{"打包:", "dbfs", {}, &F::dbfs},
+                 B{"备注:", "bz", &F::bz}});
+  gys_cx = vcl::NewButton(this, "gys_cx", "…");
   gys_cx->setToolTip("查找供应商(↑)");
-  khmc_new = button("khmc_new", "[F12]");
+  khmc_new = vcl::NewButton(this, "khmc_new", "[F12]");
   khmc_new->setToolTip("添加新供应商[F12]");
   head->addWidget(gys_cx, 2, 0);
   head->addWidget(khmc_new, 2, 1);
   root->addLayout(head);
-  GridEh_gys = grid("GridEh_gys", &Query_gys, {Col("khmc", "供应商", 200), Col("lxdh", "联系电话", 120)});
+  GridEh_gys =
+      vcl::NewDataGrid(this, "GridEh_gys", &Query_gys, {Col("khmc", "供应商", 200), Col("lxdh", "联系电话", 120)});
   GridEh_gys->hide();  // a drop-down over the lines, in no layout
+}
 
+void TForm_rk_rkd::BuildLines(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_rk_rkd>;
+  using F = TForm_rk_rkd;
   auto* middle = new QHBoxLayout;
   QVector<vcl::GridColumn> cols = {vcl::Ticked(Col("isbmpN", "图", 24)),
                                    Col("pjbm", "配件编码"),
@@ -264,74 +241,72 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   cols[1].footerKind = vcl::FooterKind::Count;
   cols[6].footerKind = vcl::FooterKind::Sum;
   cols[8].footerKind = vcl::FooterKind::Sum;
-  GridEh_rk = grid("GridEh_rk", &Query_rk, cols);
+  GridEh_rk = vcl::NewDataGrid(this, "GridEh_rk", &Query_rk, cols);
   GridEh_rk->SetFooterVisible(true);
   GridEh_rk->SetTitleSort(true);
   middle->addWidget(GridEh_rk, 1);
   auto* totals = new QGridLayout;
   vcl::LabelledGrid totalRows(totals, this);
-  auto placeTotal = [&](const char* label, QWidget* w) { totalRows.Add(QString::fromUtf8(label), w); };
-  placeTotal("单据编号:", car_code = edit("car_code"));
-  rkrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "rkrq"));
+  vcl::PlaceBoxes<F>(this, totalRows, {B{"单据编号:", "car_code", &F::car_code}});
+  rkrq = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(QDate::currentDate(), this), "rkrq"));
   rkrq->setDisplayFormat("yyyy-MM-dd");
-  placeTotal("开单日期:", rkrq);
-  placeTotal("配件金额:", C_pjje = edit("C_pjje"));
-  placeTotal("应付金额:", C_yfje = edit("C_yfje"));
-  placeTotal("配件折扣:", C_yhl = edit("C_yhl"));
-  placeTotal("折扣金额:", C_yh = edit("C_yh"));
-  placeTotal("税率:", C_sl = edit("C_sl"));
-  placeTotal("不含税额:", C_bhse = edit("C_bhse"));
-  placeTotal("运输费用:", C_ysf = edit("C_ysf"));
-  placeTotal("[End]本次付款:", C_sfje = edit("C_sfje"));
+  totalRows.Add("开单日期:", rkrq);
+  vcl::PlaceBoxes<F>(this, totalRows,
+                {B{"配件金额:", "C_pjje", &F::C_pjje}, B{"应付金额:", "C_yfje", &F::C_yfje},
+                 B{"配件折扣:", "C_yhl", &F::C_yhl}, B{"折扣金额:", "C_yh", &F::C_yh}, B{"税率:", "C_sl", &F::C_sl},
+                 B{"不含税额:", "C_bhse", &F::C_bhse}, B{"运输费用:", "C_ysf", &F::C_ysf},
+                 B{"[End]本次付款:", "C_sfje", &F::C_sfje}});
   for (QLineEdit* e : {car_code, C_pjje, C_yfje, C_sl, C_bhse}) e->setReadOnly(true);
-  SB_js = button("SB_js", "④结算[F1]");
+  SB_js = vcl::NewButton(this, "SB_js", "④结算[F1]");
   totals->addWidget(SB_js, totalRows.NextRow(), 0, 1, 2);
   middle->addLayout(totals);
   root->addLayout(middle, 1);
+}
 
+// Menu items stand as hidden buttons: a menu entry and its short-cut act only while the
+// button is enabled.
+QPushButton* TForm_rk_rkd::MenuItem(QMenu* menu, const char* name, const char* text) {
+  QPushButton* b = vcl::NewButton(this, name, text);
+  b->hide();
+  QAction* a = menu->addAction(QString::fromUtf8(text));
+  LinkAction(a, b);
+  connect(menu, &QMenu::aboutToShow, a, [a, b] { a->setEnabled(b->isEnabled()); });
+  return b;
+}
+
+void TForm_rk_rkd::BuildButtons(QVBoxLayout* root) {
   auto* bar = new QHBoxLayout;
-  SB_xg = button("SB_xg", "修改[F2]");
-  SB_sc = button("SB_sc", "删除[F3]");
-  SB_zf = button("SB_zf", "作废[F4]");
-  SB_jd = button("SB_jd", "旧单[F5]");
-  SB_dhzr = button("SB_dhzr", "订单转入[F6]");
-  SB_dr = button("SB_dr", "Excel导入[F8]");
-  SB_zc = button("SB_zc", "暂存[F11]");
-  SB_rkls = button("SB_rkls", "入库历史");
-  Btn_gnan = button("Btn_gnan", "更多功能");
+  const std::pair<QPushButton* TForm_rk_rkd::*, std::pair<const char*, const char*>> buttons[] = {
+      {&TForm_rk_rkd::SB_xg, {"SB_xg", "修改[F2]"}},           {&TForm_rk_rkd::SB_sc, {"SB_sc", "删除[F3]"}},
+      {&TForm_rk_rkd::SB_zf, {"SB_zf", "作废[F4]"}},           {&TForm_rk_rkd::SB_jd, {"SB_jd", "旧单[F5]"}},
+      {&TForm_rk_rkd::SB_dhzr, {"SB_dhzr", "订单转入[F6]"}},   {&TForm_rk_rkd::SB_dr, {"SB_dr", "Excel导入[F8]"}},
+      {&TForm_rk_rkd::SB_zc, {"SB_zc", "暂存[F11]"}},          {&TForm_rk_rkd::SB_rkls, {"SB_rkls", "入库历史"}},
+      {&TForm_rk_rkd::Btn_gnan, {"Btn_gnan", "更多功能"}}};
+  for (const auto& [member, nameText] : buttons) this->*member = vcl::NewButton(this, nameText.first, nameText.second);
   Btn_gnan->setToolTip("功能按钮:Ins");
   for (QWidget* w :
        std::initializer_list<QWidget*>{SB_xg, SB_sc, SB_zf, SB_jd, SB_dhzr, SB_dr, SB_zc, Btn_gnan, SB_rkls})
     bar->addWidget(w);
-  // Menu items stand as hidden buttons: a menu entry and its short-cut act only while the
-  // button is enabled.
-  auto item = [&](QMenu* menu, const char* name, const char* text) {
-    QPushButton* b = button(name, text);
-    b->hide();
-    QAction* a = menu->addAction(QString::fromUtf8(text));
-    LinkAction(a, b);
-    connect(menu, &QMenu::aboutToShow, a, [a, b] { a->setEnabled(b->isEnabled()); });
-    return b;
-  };
   auto* gn = new QMenu(this);
-  GN_xjdj = item(gn, "GN_xjdj", "1.新建单据        Ctrl+N");
-  GN_bc = item(gn, "GN_bc", "2.保存(未入库)    Ctrl+S");
-  GN_sjzd = item(gn, "GN_sjzd", "3.数据字典        Ctrl+J");
-  GN_gys = item(gn, "GN_gys", "4.供应商档案      Ctrl+D");
-  GN_dc = item(gn, "GN_dc", "5.导出Excel       Ctrl+X");
-  GN_xssz = item(gn, "GN_xssz", "6.显示设置(下框)");
-  GN_xssz2 = item(gn, "GN_xssz2", "7.显示设置(入库速查)");
+  GN_xjdj = MenuItem(gn, "GN_xjdj", "1.新建单据        Ctrl+N");
+  GN_bc = MenuItem(gn, "GN_bc", "2.保存(未入库)    Ctrl+S");
+  GN_sjzd = MenuItem(gn, "GN_sjzd", "3.数据字典        Ctrl+J");
+  GN_gys = MenuItem(gn, "GN_gys", "4.供应商档案      Ctrl+D");
+  GN_dc = MenuItem(gn, "GN_dc", "5.导出Excel       Ctrl+X");
+  GN_xssz = MenuItem(gn, "GN_xssz", "6.显示设置(下框)");
+  GN_xssz2 = MenuItem(gn, "GN_xssz2", "7.显示设置(入库速查)");
   Btn_gnan->setMenu(gn);
   auto* rk = new QMenu(this);
-  RK_1 = item(rk, "RK_1", "1.按配件查询    Alt+1");
-  RK_2 = item(rk, "RK_2", "2.按供应商查询  Alt+2");
-  RK_3 = item(rk, "RK_3", "3.按(配件+供应商)查询  Alt+3");
+  RK_1 = MenuItem(rk, "RK_1", "1.按配件查询    Alt+1");
+  RK_2 = MenuItem(rk, "RK_2", "2.按供应商查询  Alt+2");
+  RK_3 = MenuItem(rk, "RK_3", "3.按(配件+供应商)查询  Alt+3");
   SB_rkls->setMenu(rk);
   bar->addStretch();
   root->addLayout(bar);
-  resize(1100, 720);
+}
 
-  // Short-cuts act only while their button is enabled.
+// Short-cuts act only while their button is enabled.
+void TForm_rk_rkd::BindKeys() {
   SetMainAction(SB_js);
   const std::pair<QKeySequence, QPushButton*> keys[] = {{Qt::Key_F2, SB_xg},
                                                         {Qt::Key_F3, SB_sc},
@@ -352,7 +327,10 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
                                                         {QKeySequence("Alt+2"), RK_2},
                                                         {QKeySequence("Alt+3"), RK_3}};
   for (const auto& [k, b] : keys) AddShortcut(k, b);
+}
 
+void TForm_rk_rkd::Wire() {
+  connect(findChild<QLabel*>("Label42"), &QLabel::linkActivated, this, &TForm_rk_rkd::ListAllModels);
   connect(SB_js, &QPushButton::clicked, this, &TForm_rk_rkd::SB_jsClick);
   connect(SB_zf, &QPushButton::clicked, this, &TForm_rk_rkd::SB_zfClick);
   connect(SB_sc, &QPushButton::clicked, this, &TForm_rk_rkd::SB_scClick);
@@ -770,91 +748,44 @@ void TForm_rk_rkd::Btn_addClick() {
     return;
   }
   if (!CheckPartNumberBoxes(this)) return;
-  vcl::Connection& conn = Data().Conn;
-  const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()},    {"pjmc", pjmc->text()},
-                        {"cx", cx->text()},         {"cd", cd->currentText()}, {"ck", ck->currentText()}};
-  if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
-                  "and cd = :cd and ck = :ck",
-                  key)
-          .isValid()) {
-    vcl::MsgBox("本配件在该单据中已存在，请在列表中点击修改！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
-    return;
-  }
   const QString upper = kcsx->text().isEmpty() ? QString("50") : kcsx->text();
   const QString lower = kcxx->text().isEmpty() ? QString("1") : kcxx->text();
   const QString now = Now();
-  vcl::Params p{{"car_code", car_code->text()},
-                {"C_sl", Val(C_sl)},
-                {"pjbm", pjbm->text()},
-                {"pjmc", pjmc->text()},
-                {"pjmc_jm", pjmc_jm->text()},
-                {"pjmc_wbjm", pjmc_wbjm->text()},
-                {"ycbm", ycbm->text()},
-                {"hhm", hhm->text()},
-                {"pjfl", pjfl->currentText()},
-                {"cx", cx->text()},
-                {"cx_jm", GetPinyinInitials(cx->text())},
-                {"tycx", tycx->currentText()},
-                {"tycx_jm", GetPinyinInitials(tycx->currentText())},
-                {"cd", cd->currentText()},
-                {"dw", dw->currentText()},
-                {"ck", ck->currentText()},
-                {"hw", hw->currentText()},
-                {"kcsx", Decimal::ParseOr0(upper)},
-                {"kcxx", Decimal::ParseOr0(lower)},
-                {"bz", pjbz->text()},
-                {"car_name", Login().CurUserName},
-                {"oper_name", Login().CurUserName},
-                {"oper_time", now}};
+  NewLine line;
+  line.columns = {{"car_code", car_code->text()},
+                  {"C_sl", Val(C_sl)},
+                  {"pjbm", pjbm->text()},
+                  {"pjmc", pjmc->text()},
+                  {"pjmc_jm", pjmc_jm->text()},
+                  {"pjmc_wbjm", pjmc_wbjm->text()},
+                  {"ycbm", ycbm->text()},
+                  {"hhm", hhm->text()},
+                  {"pjfl", pjfl->currentText()},
+                  {"cx", cx->text()},
+                  {"cx_jm", GetPinyinInitials(cx->text())},
+                  {"tycx", tycx->currentText()},
+                  {"tycx_jm", GetPinyinInitials(tycx->currentText())},
+                  {"cd", cd->currentText()},
+                  {"dw", dw->currentText()},
+                  {"ck", ck->currentText()},
+                  {"hw", hw->currentText()},
+                  {"kcsx", Decimal::ParseOr0(upper)},
+                  {"kcxx", Decimal::ParseOr0(lower)},
+                  {"bz", pjbz->text()},
+                  {"car_name", Login().CurUserName},
+                  {"oper_name", Login().CurUserName},
+                  {"oper_time", now}};
   const QStringList prices = {"rksl",  "jhdj",  "ycdj", "lsdj", "lsdj1", "lsdj2",
                               "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
-  for (const QString& f : prices) p.Set(f, Val(findChild<QLineEdit*>(f)));
-  QStringList cols;
-  for (const auto& [name, value] : p.Named()) cols << name;
+  for (const QString& f : prices) line.columns.Set(f, Val(findChild<QLineEdit*>(f)));
+  line.photo = Photo;
+  line.photoExt = PhotoExt;
+  line.masterRemark = bz->text();
   try {
-    vcl::Transaction t(conn);
-    conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
-    const qlonglong lineId = conn.LastInsertId();
-    if (!Photo.isEmpty()) {
-      const QString kind = PhotoExt.toUpper();
-      const QVariant isbmp = kind == ".BMP"                        ? QVariant(1)
-                             : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0)
-                                                                   : QVariant();
-      try {  // a picture that cannot be stored does not stop the line
-        vcl::Transaction picture(conn);
-        conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
-                                  : "update StorageList set photo = :p where id = :id",
-                  {{"p", Photo}, {"k", isbmp}, {"id", lineId}});
-        picture.Commit();
-      } catch (const vcl::DbError&) {
-      }
+    if (AddBillLine(Data().Conn, line) == AddLineResult::AlreadyOnBill) {
+      vcl::MsgBox("本配件在该单据中已存在，请在列表中点击修改！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+      return;
     }
-    // The parts master learns the part.
-    if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
-             .isValid()) {
-      const QStringList master = {"pjbm",  "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm",  "hhm",   "pjfl", "cx",
-                                  "cx_jm", "tycx", "tycx_jm", "cd",        "dw",    "jhdj",  "lsdj", "ycdj",
-                                  "pfdj",  "dbdj", "wbdj",    "lsdj1",     "lsdj2", "lsdj3", "lsdj4"};
-      vcl::Params mp;
-      for (const QString& c : master)
-        for (const auto& [name, value] : p.Named())
-          if (name == c) mp.Set(c, value);
-      mp.Set("bz", bz->text());
-      conn.Exec("insert into Attributes (" + master.join(", ") + ", bz) values (:" + master.join(", :") + ", :bz)", mp);
-    }
-    // Dictionary archive: new names typed into the lists are kept.
-    const std::pair<QString, QString> archive[] = {{"配件分类", pjfl->currentText()}, {"车型", cx->text()},
-                                                   {"产地", cd->currentText()},       {"通用车型", tycx->currentText()},
-                                                   {"单位", dw->currentText()},       {"货位", hw->currentText()}};
-    for (const auto& [category, name] : archive) {
-      if (name.isEmpty()) continue;
-      if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
-              .isValid())
-        continue;
-      conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
-                {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
-    }
-    t.Commit();
   } catch (const vcl::DbError& e) {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
     return;
@@ -952,12 +883,7 @@ void TForm_rk_rkd::car_newcode_fresh() {
   car_fresh();
 }
 
-void TForm_rk_rkd::car_code_del() {
-  vcl::Transaction t(Data().Conn);
-  Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
-  Data().Conn.Exec("delete from StorageList where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
-  t.Commit();
-}
+void TForm_rk_rkd::car_code_del() { DropUnsavedBill(Data().Conn, car_code->text()); }
 
 void TForm_rk_rkd::car_code_del_yesno() {
   Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
@@ -993,26 +919,10 @@ HeadValues TForm_rk_rkd::Head() const {
   return h;
 }
 
-// Both holds save the head and put the bill's lines in state "1" without moving stock.
-// The plain hold (Ctrl+S) also records the rate, the paid-now amount and who held it; the
-// hold on leaving records the payable as still owed and the bill date on the lines.
+// The plain hold (Ctrl+S) or the hold on leaving the window (see HoldBill).
 void TForm_rk_rkd::Hold(bool plain) {
-  const HeadValues h = Head();
-  vcl::Params p = HeadParams(h, GetWubiCode(h.gys));
-  if (plain) {
-    p.Set("C_yhl", Val(C_yhl)).Set("C_sfje", h.C_sfje).Set("car_name", Login().CurUserName);
-    p.Set("oper_name", Login().CurUserName).Set("oper_time", Now());
-  }
-  QStringList sets = {"car_bs = '1'"};
-  for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
-  if (!plain) sets << "C_qk = :C_yfje";
-  p.Set("code", car_code->text());
-  vcl::Transaction t(Data().Conn);
-  Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
-  Data().Conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
-                         : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
-                   {{"rkrq", h.rkrq}, {"code", car_code->text()}});
-  t.Commit();
+  HoldBill(Data().Conn, car_code->text(), plain ? HoldKind::Plain : HoldKind::Leaving, Head(), Val(C_yhl),
+           Actor::Current());
 }
 
 void TForm_rk_rkd::LeavingHold() { Hold(false); }

@@ -88,7 +88,7 @@ int SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries) {
 
 int EndCount(vcl::Connection& conn, const CountHead& head, const QString& userName) {
   vcl::Transaction tx(conn);
-  LockTableInTransaction(conn, "Stock");
+  vcl::LockTableForWrite(conn, "Stock");
   const int n = conn.Exec(
       QString("insert into Stocktaking (car_code, car_bs, pdrq, pdy, zg, zy, pjbm, pjmc, pjmc_jm, cx, cd, dw, rksl, "
               "sps, lsdj, jhdj, ck, hw, bz, car_name) "

@@ -244,7 +244,10 @@ TForm_xs_xsd_lscx::TForm_xs_xsd_lscx(QWidget* parent, bool combined)
   Keys().AddGrid(GridEh_dh);
   Keys().AddGrid(GridEh_mx);
   resize(1200, 700);
+  Wire();
+}
 
+void TForm_xs_xsd_lscx::Wire() {
   connect(Btn_cx, &QPushButton::clicked, this, &TForm_xs_xsd_lscx::Btn_cxClick);
   connect(Btn_mx, &QPushButton::clicked, this, &TForm_xs_xsd_lscx::Btn_mxClick);
   connect(Btn_sc, &QPushButton::clicked, this, &TForm_xs_xsd_lscx::Btn_scClick);
@@ -266,7 +269,7 @@ TForm_xs_xsd_lscx::TForm_xs_xsd_lscx(QWidget* parent, bool combined)
   connect(khmc_mx_cx, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TForm_khda_search", .callerTag = Combined ? "XS_LSCX_ZH_2" : "XS_LSCX_2", .owner = this});
   });
-  if (combined) {
+  if (Combined) {
     Btn_xg->hide();
     Btn_show->hide();
   }

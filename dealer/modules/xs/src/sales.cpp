@@ -10,6 +10,7 @@
 #include "dealer/khgl/partners.h"
 #include "dealer/khgl/support.h"
 #include "dealer/params.h"
+#include "dealer/rk/part_lookup.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
 
@@ -46,43 +47,7 @@ const char* const kStockColumns =
     "case when rksl <= kcxx then '√' else '' end as z_qh, case when rksl >= kcsx then '√' else '' end as z_jy, "
     "case when isbmp in (0, 1) then '√' else '' end as isbmpN";
 
-// Terms of one match: `how` "1" begins (index ranges on the column, for the text as typed,
-// in upper and in lower case), "2" ends, "3" contains (both without regard to case); each
-// term is bound under a name of its own.
-class Terms {
- public:
-  explicit Terms(vcl::Params* p) : p_(p) {}
-  QString Match(const QStringList& columns, const QString& text, const QString& how) {
-    QStringList ors;
-    if (text.isEmpty()) return "(1 = 1)";  // a lone "," leaves an empty term: it matches anything
-    if (how == "1") {
-      QStringList variants{text};
-      if (!variants.contains(text.toUpper())) variants << text.toUpper();
-      if (!variants.contains(text.toLower())) variants << text.toLower();
-      for (const QString& v : variants) {
-        QString hi = v;
-        hi[hi.size() - 1] = QChar(hi.at(hi.size() - 1).unicode() + 1);
-        const QString lo = Bind(v), up = Bind(hi);
-        for (const QString& c : columns) ors << "(" + c + " >= " + lo + " and " + c + " < " + up + ")";
-      }
-    } else {
-      // Without regard to case on both engines.
-      const QString lowered = LikeEscape(text.toLower());
-      const QString pat = Bind(how == "2" ? "%" + lowered : "%" + lowered + "%");
-      for (const QString& c : columns) ors << "lower(" + c + ") like " + pat + " escape '\\'";
-    }
-    return "(" + ors.join(" or ") + ")";
-  }
-  QString Bind(const QVariant& v) {
-    const QString name = "t" + QString::number(n_++);
-    p_->Set(name, v);
-    return ":" + name;
-  }
-
- private:
-  vcl::Params* p_;
-  int n_ = 0;
-};
+using Terms = rk::PartTerms;
 
 QString OrderClause(const QString& setting) {
   static const QMap<QString, QString> orders = {{"ID", "id"},  {"配件编码", "pjbm"}, {"配件名称", "pjmc"},
@@ -94,19 +59,6 @@ QString StockSelect(const QStringList& where, const LookupSettings& s) {
   QStringList all = where;
   all.prepend("(isstop = '' or isstop is null)");
   return QString("select ") + kStockColumns + " from Stock where " + all.join(" and ") + OrderClause(s.order);
-}
-
-// "code,model": the first term matched one way, the model term the same way.
-QStringList SplitTerms(const QString& typed, bool allowModel) {
-  if (!allowModel) return {typed};
-  QString text = typed;
-  if (text.endsWith(',')) text.chop(1);
-  if (!text.contains(',')) return {text};
-  return text.split(',', Qt::SkipEmptyParts);
-}
-
-void TakeWriteLock(vcl::Connection& conn) {
-  if (conn.engine() == vcl::Engine::SQLite) conn.Exec("update Sales set car_bs = car_bs where 1 = 0");
 }
 
 QString Limit1(vcl::Connection& conn, const QString& sql) { return vcl::Dialect(conn.engine()).Limit(sql, 1); }
@@ -147,12 +99,7 @@ QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s
     case SearchBy::Name: {
       const bool code = by == SearchBy::Code;
       const QString how = code ? s.codeMatch : s.nameMatch;
-      const QStringList terms = SplitTerms(text, s.modelAfterComma != "0");
-      const bool known = how == "1" || how == "2" || how == "3";
-      if (known && !terms.isEmpty()) {
-        where << t.Match(code ? QStringList{"pjbm"} : QStringList{"pjmc_jm", "pjmc"}, terms[0], how);
-        if (terms.size() > 1) where << t.Match({"cx_jm", "cx"}, terms[1], how);
-      }
+      where << rk::PartMatch(t, rk::SplitPartTerms(text, s.modelAfterComma != "0"), code, how);
       break;
     }
     case SearchBy::Model: where << t.Match({"cx", "cx_jm"}, text, "3"); break;
@@ -413,7 +360,6 @@ void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
 
 void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   if (MovesStock(type)) {
     vcl::Query l(conn);
     // Locked: two stations deleting the line at once give its quantity back once.
@@ -574,13 +520,12 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   CompletionResult r;
   const Amounts& a = h.amounts;
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   // The locks in finance's order (the sales ledger, then the bills), then the bill's row:
   // the bill as it stands now is compared with what the window loaded. A bill voided or
   // completed on another station since (or paid there, for a completed bill opened again)
   // is refused whole, and the clerk opens it again.
   if (TakesPayment(type)) cwgl::LockLedger(conn, cwgl::Ledger::Sales);
-  if (!oldBillMode) khgl::LockTableForWrite(conn, "Sales", "car_code_lsh");  // the serial is read, then given
+  if (!oldBillMode) vcl::LockTableForWrite(conn, "Sales");  // the serial is read, then given
   {
     vcl::Query s(conn);
     s.SetSQL(Limit1(conn, "select car_bs, C_ysje from Sales where car_code = :c order by id") +
@@ -769,7 +714,6 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
       "car_glid, car_code, car_bs, pjbm, pjmc, pjmc_jm, ycbm, hhm, pjfl, cx, tycx, cd, dw, xssl, jhdj, xsdj, kddj, "
       "C_sl, hw, car_name, car_time, car_sglr, sfhsp, pjbm_dy, pjmc_dy, cx_dy, cd_dy, ck, oper_name, oper_time";
   vcl::Transaction t(conn);
-  TakeWriteLock(conn);
   // The head's row lock: a second void of the bill waits for the first and then finds no bill.
   const QVariant headId = conn.Scalar(
       Limit1(conn, "select id from Sales where car_code = :c order by id") + conn.dialect().ForUpdate(), {{"c", code}});

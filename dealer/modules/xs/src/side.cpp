@@ -490,7 +490,7 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
   vcl::Transaction t(conn);
   // The record is read under the stock table's write lock, so that two stations cannot
   // both receive it.
-  LockTableInTransaction(conn, "Stock");
+  vcl::LockTableForWrite(conn, "Stock");
   vcl::Query u(conn);
   u.SetSQL("select * from UrgentFiles where id = :id").Bind("id", urgentId).Open();
   if (u.IsEmpty() || u.FieldByName("car_bs").AsString() == "2") {

@@ -87,73 +87,79 @@ QString CheckedDate::Text() const { return box->isChecked() ? date->date().toStr
 void SetInfoRunner(std::function<void(TForm_xs_xsd_info&)> runner) { g_infoRunner = std::move(runner); }
 void SetLineDialogRunner(std::function<void(TForm_xs_xsd_line&)> runner) { g_lineRunner = std::move(runner); }
 
+namespace {
+
+QRadioButton* Radio(QWidget* owner, const char* name, const char* text) {
+  return static_cast<QRadioButton*>(vcl::Named(new QRadioButton(QString::fromUtf8(text), owner), name));
+}
+
+}  // namespace
+
 TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     : vcl::Form(parent), Query_kc(Data().Conn), Query_khmc(Data().Conn), Query_xs(Data().Conn) {
   setObjectName("Form_xs_xsd");
   setWindowTitle("销售单");
   auto* root = new QVBoxLayout(this);
-  auto named = [this](QWidget* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-  };
-  auto edit = [&](const char* name) { return static_cast<QLineEdit*>(named(new QLineEdit(this), name)); };
-  auto combo = [&](const char* name, bool editable = true) {
-    auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
-    c->setEditable(editable);
-    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
-    return c;
-  };
-  auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
-  auto radio = [&](const char* name, const char* text) {
-    return static_cast<QRadioButton*>(named(new QRadioButton(QString::fromUtf8(text), this), name));
-  };
-  auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
-    return vcl::NewDataGrid(this, name, q, cols);
-  };
+  BuildSearch(root);
+  BuildHead(root);
+  BuildLines(root);
+  BuildButtons(root);
+  resize(1200, 760);
+  BindKeys();
+  Wire();
+  WireAmounts();
+  // Our key handling comes before the form's navigation (filters run newest first).
+  qApp->installEventFilter(this);
+}
 
-  // ① Stock lookup.
+// ① Stock lookup, its grid and the line under it.
+void TForm_xs_xsd::BuildSearch(QVBoxLayout* root) {
   auto* search = new QHBoxLayout;
-  R_pjbm = radio("R_pjbm", "编码");
-  pjbm = edit("pjbm");
-  R_pjmc = radio("R_pjmc", "名称");
-  pjmc = edit("pjmc");
-  R_cx = radio("R_cx", "车型");
-  cx = combo("cx");
-  R_tycx = radio("R_tycx", "通用车型");
-  tycx = edit("tycx");
-  ck = combo("ck");
-  But_search = button("But_search", "组合查询");
+  R_pjbm = Radio(this, "R_pjbm", "编码");
+  pjbm = vcl::NewEdit(this, "pjbm");
+  R_pjmc = Radio(this, "R_pjmc", "名称");
+  pjmc = vcl::NewEdit(this, "pjmc");
+  R_cx = Radio(this, "R_cx", "车型");
+  cx = vcl::NewCombo(this, "cx");
+  R_tycx = Radio(this, "R_tycx", "通用车型");
+  tycx = vcl::NewEdit(this, "tycx");
+  ck = vcl::NewCombo(this, "ck");
+  But_search = vcl::NewButton(this, "But_search", "组合查询");
   search->addWidget(new QLabel("①", this));
   for (QWidget* w : std::initializer_list<QWidget*>{R_pjbm, pjbm, R_pjmc, pjmc, R_cx, cx, R_tycx, tycx}) search->addWidget(w);
   search->addWidget(new QLabel("仓库", this));
   search->addWidget(ck);
   search->addWidget(new QLabel("数量", this));
-  R_1 = radio("R_1", "全部");
-  R_2 = radio("R_2", ">0");
-  R_3 = radio("R_3", "=0");
-  R_4 = radio("R_4", "<0");
+  const std::pair<QRadioButton* TForm_xs_xsd::*, std::pair<const char*, const char*>> quantities[] = {
+      {&TForm_xs_xsd::R_1, {"R_1", "全部"}},
+      {&TForm_xs_xsd::R_2, {"R_2", ">0"}},
+      {&TForm_xs_xsd::R_3, {"R_3", "=0"}},
+      {&TForm_xs_xsd::R_4, {"R_4", "<0"}}};
+  for (const auto& [member, nameText] : quantities) this->*member = Radio(this, nameText.first, nameText.second);
   for (QRadioButton* r : {R_1, R_2, R_3, R_4}) {
     r->setAutoExclusive(false);
     search->addWidget(r);
   }
   R_1->setChecked(true);
   search->addWidget(But_search);
-  XSJ = button("XSJ", "*");
-  XSJ->setToolTip("默认售价(Ctr+G)");
-  XSJ_A = button("XSJ_A", "A");
-  XSJ_A->setToolTip("A类售价(Ctr+A)");
-  XSJ_B = button("XSJ_B", "B");
-  XSJ_B->setToolTip("B类售价(Ctr+B)");
-  XSJ_C = button("XSJ_C", "C");
-  XSJ_C->setToolTip("C类售价(Ctr+C)");
-  XSJ_D = button("XSJ_D", "D");
-  XSJ_D->setToolTip("D类售价(Ctr+D)");
+  // The price levels: name, caption, tip.
+  const struct {
+    QPushButton* TForm_xs_xsd::*member;
+    const char *name, *text, *tip;
+  } levels[] = {{&TForm_xs_xsd::XSJ, "XSJ", "*", "默认售价(Ctr+G)"},
+                {&TForm_xs_xsd::XSJ_A, "XSJ_A", "A", "A类售价(Ctr+A)"},
+                {&TForm_xs_xsd::XSJ_B, "XSJ_B", "B", "B类售价(Ctr+B)"},
+                {&TForm_xs_xsd::XSJ_C, "XSJ_C", "C", "C类售价(Ctr+C)"},
+                {&TForm_xs_xsd::XSJ_D, "XSJ_D", "D", "D类售价(Ctr+D)"}};
+  for (const auto& l : levels) {
+    this->*l.member = vcl::NewButton(this, l.name, l.text);
+    (this->*l.member)->setToolTip(QString::fromUtf8(l.tip));
+  }
   for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) {
     b->setFixedWidth(26);
     search->addWidget(b);
   }
   root->addLayout(search);
-
   QVector<vcl::GridColumn> kc = {
       vcl::Ticked(Col("z_qh", "缺", 24)), vcl::Ticked(Col("z_jy", "积", 24)), vcl::Ticked(Col("isbmpN", "图", 24)),
       Col("pjbm", "配件编码"),    Col("pjmc", "配件名称", 120), Col("cx", "车型"),
@@ -167,64 +173,68 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
       Col("kcxx", "库存下限")};
   kc[3].footerKind = vcl::FooterKind::Count;
   kc[10].footerKind = vcl::FooterKind::Sum;
-  GridEh_kc = grid("GridEh_kc", &Query_kc, kc);
+  GridEh_kc = vcl::NewDataGrid(this, "GridEh_kc", &Query_kc, kc);
   GridEh_kc->SetFooterVisible(true);
   GridEh_kc->setSelectionBehavior(QAbstractItemView::SelectRows);
   ShowColumn(GridEh_kc, "jhdj", false);
   root->addWidget(GridEh_kc, 2);
   auto* info = new QHBoxLayout;
-  scxsdj = edit("scxsdj");
-  cbjs = edit("cbjs");
+  scxsdj = vcl::NewEdit(this, "scxsdj");
+  cbjs = vcl::NewEdit(this, "cbjs");
   scxsdj->setReadOnly(true);
   cbjs->setReadOnly(true);
   info->addWidget(new QLabel("上次售价：", this));
   info->addWidget(scxsdj);
   info->addWidget(new QLabel("进：", this));
   info->addWidget(cbjs);
-  P_tycx = named(new QWidget(this), "P_tycx");
+  P_tycx = vcl::Named(new QWidget(this), "P_tycx");
   auto* tl = new QHBoxLayout(P_tycx);
   tl->setContentsMargins(0, 0, 0, 0);
-  L_tycx = static_cast<QLabel*>(named(new QLabel(P_tycx), "L_tycx"));
+  L_tycx = static_cast<QLabel*>(vcl::Named(new QLabel(P_tycx), "L_tycx"));
   tl->addWidget(L_tycx);
   info->addWidget(P_tycx, 1);
   root->addLayout(info);
+}
 
-  // ② Head.
-  P_kh = named(new QWidget(this), "P_kh");
+// ② Head: customer, settlement, delivery and the dates.
+void TForm_xs_xsd::BuildHead(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_xs_xsd>;
+  using F = TForm_xs_xsd;
+  P_kh = vcl::Named(new QWidget(this), "P_kh");
   auto* head = new QGridLayout(P_kh);
   vcl::LabelledGrid headRows(head, P_kh, 6);
-  auto place = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
-  place("②客户:", khmc = edit("khmc"));
-  place("电话:", lxdh = edit("lxdh"));
+  vcl::PlaceBoxes<F>(this, headRows, {B{"②客户:", "khmc", &F::khmc}, B{"电话:", "lxdh", &F::lxdh}});
   vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
-  place("③结算方式:", jsfs = combo("jsfs", false));
-  place("票据:", fpzl = combo("fpzl"));
-  place("业务:", yyy = combo("yyy"));
-  place("发货:", fhfs = combo("fhfs"));
-  place("打包:", dbfs = combo("dbfs"));
-  place("物流:", wl_gsmc = combo("wl_gsmc"));
-  place("单号:", wl_code = edit("wl_code"));
-  zkrq.box = static_cast<QCheckBox*>(named(new QCheckBox("还款日期:", P_kh), "zkrq_check"));
-  zkrq.date = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), P_kh), "zkrq"));
-  hfrq.box = static_cast<QCheckBox*>(named(new QCheckBox("回访:", P_kh), "hfrq_check"));
-  hfrq.date = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), P_kh), "hfrq"));
+  vcl::PlaceBoxes<F>(this, headRows,
+                     {B{"③结算方式:", "jsfs", {}, &F::jsfs, false}, B{"票据:", "fpzl", {}, &F::fpzl},
+                      B{"业务:", "yyy", {}, &F::yyy}, B{"发货:", "fhfs", {}, &F::fhfs}, B{"打包:", "dbfs", {}, &F::dbfs},
+                      B{"物流:", "wl_gsmc", {}, &F::wl_gsmc}, B{"单号:", "wl_code", &F::wl_code}});
+  zkrq.box = static_cast<QCheckBox*>(vcl::Named(new QCheckBox("还款日期:", P_kh), "zkrq_check"));
+  zkrq.date = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(QDate::currentDate(), P_kh), "zkrq"));
+  hfrq.box = static_cast<QCheckBox*>(vcl::Named(new QCheckBox("回访:", P_kh), "hfrq_check"));
+  hfrq.date = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(QDate::currentDate(), P_kh), "hfrq"));
   for (const CheckedDate* d : {&zkrq, &hfrq}) {
     d->date->setDisplayFormat("yyyy-MM-dd");
     headRows.Add(d->box, d->date);
   }
-  place("备注:", bz = edit("bz"));
-  zdr = combo("zdr");
+  vcl::PlaceBoxes<F>(this, headRows, {B{"备注:", "bz", &F::bz}});
+  zdr = vcl::NewCombo(this, "zdr");
   zdr->hide();
-  khmc_cx = button("khmc_cx", "…");
+  khmc_cx = vcl::NewButton(this, "khmc_cx", "…");
   khmc_cx->setToolTip("查找客户(↑)");
-  khmc_new = button("khmc_new", "[F12]");
+  khmc_new = vcl::NewButton(this, "khmc_new", "[F12]");
   head->addWidget(khmc_cx, 2, 0);
   head->addWidget(khmc_new, 2, 1);
   root->addWidget(P_kh);
-  GridEh_khmc = grid("GridEh_khmc", &Query_khmc, {Col("khmc", "客户名称", 220), Col("lxdh", "联系电话", 140)});
+  GridEh_khmc = vcl::NewDataGrid(this, "GridEh_khmc", &Query_khmc,
+                                 {Col("khmc", "客户名称", 220), Col("lxdh", "联系电话", 140)});
   GridEh_khmc->hide();  // a drop-down over the lines (see khmcChange), in no layout
+}
 
-  // Lines and amounts.
+// The lines and, beside them, the amounts.
+void TForm_xs_xsd::BuildLines(QVBoxLayout* root) {
+  using B = vcl::BoxRow<TForm_xs_xsd>;
+  using F = TForm_xs_xsd;
   auto* middle = new QHBoxLayout;
   QVector<vcl::GridColumn> xs = {
       vcl::Ticked(Col("edit_bs", "改", 24)), vcl::Ticked(Col("sfhsp", "虚", 24)), Col("pjbm", "配件编码"),
@@ -239,7 +249,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   xs[7].footerKind = vcl::FooterKind::Sum;
   xs[9].footerKind = vcl::FooterKind::Sum;
   xs[11].footerKind = vcl::FooterKind::Sum;
-  GridEh_xs = grid("GridEh_xs", &Query_xs, xs);
+  GridEh_xs = vcl::NewDataGrid(this, "GridEh_xs", &Query_xs, xs);
   GridEh_xs->SetFooterVisible(true);
   GridEh_xs->SetRowStyle([this](int row) {
     vcl::RowStyle s;
@@ -250,48 +260,49 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     return s;
   });
   middle->addWidget(GridEh_xs, 1);
-  P_je = named(new QWidget(this), "P_je");
+  P_je = vcl::Named(new QWidget(this), "P_je");
   auto* totals = new QGridLayout(P_je);
   vcl::LabelledGrid totalRows(totals, P_je);
-  auto placeTotal = [&](const char* label, QWidget* w) { totalRows.Add(QString::fromUtf8(label), w); };
-  placeTotal("单据编号:", car_code = edit("car_code"));
-  xsrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "xsrq"));
+  vcl::PlaceBoxes<F>(this, totalRows, {B{"单据编号:", "car_code", &F::car_code}});
+  xsrq = static_cast<QDateEdit*>(vcl::Named(new QDateEdit(QDate::currentDate(), this), "xsrq"));
   xsrq->setDisplayFormat("yyyy-MM-dd");
-  placeTotal("开单日期:", xsrq);
-  placeTotal("配件金额:", C_xsje = edit("C_xsje"));
-  placeTotal("折扣(9折:0.9):", C_yhl = edit("C_yhl"));
-  placeTotal("优惠:", C_yh = edit("C_yh"));
-  placeTotal("大单优惠:", C_yh_kd = edit("C_yh_kd"));
-  placeTotal("税率%:", C_sl = edit("C_sl"));
-  placeTotal("税金金额:", C_bhse = edit("C_bhse"));
-  placeTotal("运输费用:", C_ysf = edit("C_ysf"));
-  placeTotal("应收金额:", C_yfje = edit("C_yfje"));
-  placeTotal("己收金额:", C_ysje = edit("C_ysje"));
-  placeTotal("尚欠金额:", C_sq = edit("C_sq"));
-  placeTotal("[End]本次收款:", C_sfje = edit("C_sfje"));
-  L_kdje = static_cast<QLabel*>(named(new QLabel("￥0", this), "L_kdje"));
-  placeTotal("开单:", L_kdje);
+  totalRows.Add("开单日期:", xsrq);
+  vcl::PlaceBoxes<F>(
+      this, totalRows,
+      {B{"配件金额:", "C_xsje", &F::C_xsje}, B{"折扣(9折:0.9):", "C_yhl", &F::C_yhl}, B{"优惠:", "C_yh", &F::C_yh},
+       B{"大单优惠:", "C_yh_kd", &F::C_yh_kd}, B{"税率%:", "C_sl", &F::C_sl}, B{"税金金额:", "C_bhse", &F::C_bhse},
+       B{"运输费用:", "C_ysf", &F::C_ysf}, B{"应收金额:", "C_yfje", &F::C_yfje}, B{"己收金额:", "C_ysje", &F::C_ysje},
+       B{"尚欠金额:", "C_sq", &F::C_sq}, B{"[End]本次收款:", "C_sfje", &F::C_sfje}});
+  L_kdje = static_cast<QLabel*>(vcl::Named(new QLabel("￥0", this), "L_kdje"));
+  totalRows.Add("开单:", L_kdje);
   for (QLineEdit* e : {car_code, C_xsje, C_sl, C_bhse, C_yfje, C_ysje, C_sq}) e->setReadOnly(true);
   static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
   for (QLineEdit* e : {C_yhl, C_yh, C_yh_kd, C_ysf, C_sfje}) e->setValidator(new QRegularExpressionValidator(number, e));
   middle->addWidget(P_je);
   root->addLayout(middle, 3);
+}
 
+// The button bar and its drop-down menus.
+void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
   auto* bar = new QHBoxLayout;
-  SB_ck = button("SB_ck", "④结算[F1]");
-  SB_xg = button("SB_xg", "修改[F2]");
-  SB_sc = button("SB_sc", "删除[F3]");
-  SB_zf = button("SB_zf", "作废[F4]");
-  SB_jd = button("SB_jd", "旧单[F5]");
-  SB_jj = button("SB_jj", "急件[F8]");
-  SB_sglr = button("SB_sglr", "手工录入[F9]");
-  Btn_djzr = button("Btn_djzr", "单据转入");
-  SB_xsls = button("SB_xsls", "销售历史");
-  SB_rkls = button("SB_rkls", "入库历史[F7]");
-  Btn_gnan = button("Btn_gnan", "更多功能");
-  SB_zc = button("SB_zc", "退出暂存");
-  GN_xjdj = button("GN_xjdj", "1.新建单据        Ctrl+N");
-  GN_bc = button("GN_bc", "2.保存(未出库)    Ctrl+S");
+  const struct {
+    QPushButton* TForm_xs_xsd::*member;
+    const char *name, *text;
+  } buttons[] = {{&TForm_xs_xsd::SB_ck, "SB_ck", "④结算[F1]"},
+                 {&TForm_xs_xsd::SB_xg, "SB_xg", "修改[F2]"},
+                 {&TForm_xs_xsd::SB_sc, "SB_sc", "删除[F3]"},
+                 {&TForm_xs_xsd::SB_zf, "SB_zf", "作废[F4]"},
+                 {&TForm_xs_xsd::SB_jd, "SB_jd", "旧单[F5]"},
+                 {&TForm_xs_xsd::SB_jj, "SB_jj", "急件[F8]"},
+                 {&TForm_xs_xsd::SB_sglr, "SB_sglr", "手工录入[F9]"},
+                 {&TForm_xs_xsd::Btn_djzr, "Btn_djzr", "单据转入"},
+                 {&TForm_xs_xsd::SB_xsls, "SB_xsls", "销售历史"},
+                 {&TForm_xs_xsd::SB_rkls, "SB_rkls", "入库历史[F7]"},
+                 {&TForm_xs_xsd::Btn_gnan, "Btn_gnan", "更多功能"},
+                 {&TForm_xs_xsd::SB_zc, "SB_zc", "退出暂存"},
+                 {&TForm_xs_xsd::GN_xjdj, "GN_xjdj", "1.新建单据        Ctrl+N"},
+                 {&TForm_xs_xsd::GN_bc, "GN_bc", "2.保存(未出库)    Ctrl+S"}};
+  for (const auto& b : buttons) this->*b.member = vcl::NewButton(this, b.name, b.text);
   for (QWidget* w : std::initializer_list<QWidget*>{SB_ck, SB_xg, SB_sc, SB_zf, SB_jd, SB_xsls, SB_rkls, SB_jj, SB_sglr,
                                                     Btn_djzr, Btn_gnan, GN_xjdj, GN_bc, SB_zc})
     bar->addWidget(w);
@@ -337,8 +348,9 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   lower->setEnabled(settings);
   bar->addStretch();
   root->addLayout(bar);
-  resize(1200, 760);
+}
 
+void TForm_xs_xsd::BindKeys() {
   SetMainAction(SB_ck);
   const std::pair<QKeySequence, QPushButton*> keys[] = {
       {Qt::Key_F2, SB_xg},   {Qt::Key_F3, SB_sc},   {Qt::Key_F4, SB_zf},   {Qt::Key_F5, SB_jd},
@@ -347,7 +359,9 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
       {QKeySequence("Ctrl+B"), XSJ_B}, {QKeySequence("Ctrl+C"), XSJ_C}, {QKeySequence("Ctrl+D"), XSJ_D},
       {QKeySequence("Ctrl+Return"), But_search}, {QKeySequence("Ctrl+Enter"), But_search}};
   for (const auto& [k, b] : keys) AddShortcut(k, b);
+}
 
+void TForm_xs_xsd::Wire() {
   connect(SB_ck, &QPushButton::clicked, this, &TForm_xs_xsd::SB_ckClick);
   connect(SB_xg, &QPushButton::clicked, this, &TForm_xs_xsd::EditLine);
   connect(SB_sc, &QPushButton::clicked, this, &TForm_xs_xsd::DeleteLine);
@@ -417,6 +431,10 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   });
   connect(khmc, &QLineEdit::textChanged, this, &TForm_xs_xsd::khmcChange);
   connect(GridEh_khmc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd::TakeCustomer);
+}
+
+// The head's lists and the amounts: each box recalculates the others it drives.
+void TForm_xs_xsd::WireAmounts() {
   connect(jsfs, &QComboBox::currentTextChanged, this, [this] {
     if (filling_) return;
     ReadSettleFlag();
@@ -477,8 +495,6 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
                         : Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Val(C_sfje) - Val(C_ysje));
     filling_ = false;
   });
-  // Our key handling comes before the form's navigation (filters run newest first).
-  qApp->installEventFilter(this);
 }
 
 TForm_xs_xsd::~TForm_xs_xsd() { qApp->removeEventFilter(this); }

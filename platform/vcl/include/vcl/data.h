@@ -264,6 +264,14 @@ class Transaction {
   bool done_ = false;
 };
 
+// Inside an open transaction: holds other writers of `table` off until the transaction
+// ends, for a read-then-write that the row locks cannot cover, such as reading the highest
+// serial and inserting the next one (no row to lock yet). On PostgreSQL the table is
+// locked in share row exclusive mode; on SQLite the transaction already holds the
+// database's write lock (BEGIN IMMEDIATE) and nothing more is run. `table` is a fixed name
+// of the caller, never input. Throws std::logic_error outside a transaction.
+void LockTableForWrite(Connection& conn, const QString& table);
+
 class Query;
 
 // One column of the current row of an open query.

@@ -12,6 +12,7 @@
 //   names it in 【】 and the focus.
 #pragma once
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -255,6 +256,40 @@ void ReturnFocusTo(QWidget* window);
 // Keeps a box wide enough for `characters` average characters (a user name, an
 // 11-digit phone number), however its layout is squeezed.
 void KeepRoomFor(QWidget* box, int characters);
+
+// `w` with its object name set: Image1 = vcl::Named(new QLabel(this), "Image1").
+template <class W>
+W* Named(W* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+
+// An input box named `name` in `owner`. A list keeps room for eight characters (a user
+// name such as "admin" stays readable).
+QLineEdit* NewEdit(QWidget* owner, const char* name);
+QComboBox* NewCombo(QWidget* owner, const char* name, bool editable = true);
+
+// One row of a panel laid out as a table: the label, the box's name and the member of the
+// form that holds the box, a line edit (`edit`) or a list (`combo`).
+template <class Form>
+struct BoxRow {
+  const char* label;
+  const char* name;
+  QLineEdit* Form::*edit = nullptr;
+  QComboBox* Form::*combo = nullptr;
+  bool editable = true;  // the list takes typed text
+};
+// Makes the rows' boxes in table order (which is their Tab order), owned by `owner` (the
+// form when none is given), and places each after its label on `grid`.
+template <class Form>
+void PlaceBoxes(Form* form, LabelledGrid& grid, std::initializer_list<BoxRow<Form>> rows, QWidget* owner = nullptr) {
+  if (!owner) owner = form;
+  for (const BoxRow<Form>& r : rows) {
+    QWidget* box = r.edit ? static_cast<QWidget*>(form->*r.edit = NewEdit(owner, r.name))
+                          : static_cast<QWidget*>(form->*r.combo = NewCombo(owner, r.name, r.editable));
+    grid.Add(QString::fromUtf8(r.label), box);
+  }
+}
 
 // Presses a button the way a short-cut does: only while it is enabled. True if pressed.
 bool ClickIfEnabled(QAbstractButton* button);

@@ -18,6 +18,8 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QVBoxLayout;
+
 namespace dealer::cwgl {
 
 QString LedgerFormVariable(Ledger ledger);  // "Form_cwgl_ckysk"
@@ -78,6 +80,13 @@ class LedgerForm : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the handlers, keys and rights.
+  void BuildFilters(QVBoxLayout* lay);
+  void BuildButtons(QVBoxLayout* lay);
+  void BuildGrid(QVBoxLayout* lay);
+  void Wire();
+  void BindKeys();
+  void ApplyButtonRights();
   bool HasRows() const { return Query_ckjk.Active() && !Query_ckjk.IsEmpty(); }
   void UpdateSelectionSummary();
   QString Where(vcl::Params* p) const;

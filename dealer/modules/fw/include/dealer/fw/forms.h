@@ -20,6 +20,9 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace dealer::fw {
 
 // TForm_xs_xsd_pos "美容开单": the bill of one visit, with its three kinds of lines, the
@@ -68,6 +71,13 @@ class BillForm : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels, the handlers, the short-cuts.
+  void BuildHead(QVBoxLayout* lay);
+  void BuildLists(QHBoxLayout* body);
+  void BuildPayment(QHBoxLayout* body);
+  void Wire();
+  void WireAmounts();
+  void BindKeys();
   QLineEdit* PayBox(int i) const;
   void Recompute();
   void RecomputeDue();

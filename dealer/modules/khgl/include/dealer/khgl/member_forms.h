@@ -20,6 +20,8 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QVBoxLayout;
+
 namespace dealer {
 class CardHandlerRegistration;
 }
@@ -98,6 +100,11 @@ class MemberFileForm : public vcl::Form {
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the handlers.
+  void BuildToolbar(QVBoxLayout* lay);
+  void BuildCriteria(QVBoxLayout* lay);
+  void BuildLists(QVBoxLayout* lay);
+  void Wire();
   bool HasRows() const { return Query_khda.Active() && !Query_khda.IsEmpty(); }
   bool AtCurrentRow();  // moves the query to the grid's row; false without rows
   void UpdateRowState();

@@ -98,14 +98,6 @@ vcl::GridColumn Col(const QString& field, const QString& title, int width = 80);
 // A push button named and captioned, added to a row of buttons.
 QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text);
 
-// Takes the write lock of a table until the open transaction ends, so that reading the
-// highest number and inserting the next one cannot interleave with another station.
-// `column` is any text or number column of the table.
-void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column);
-// Locks `table` as above and gives its highest code_id plus one (1 for an empty table): the
-// code_id of the row about to be inserted, whose row code is "Z" + that number.
-int NextCodeIdLocked(vcl::Connection& conn, const QString& table);
-
 // Money as the forms show it: "0.00", rounded half away from zero.
 QString Money(Decimal v);
 

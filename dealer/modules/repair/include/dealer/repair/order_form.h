@@ -21,6 +21,9 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace report {
 class Report;
 }
@@ -141,6 +144,14 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the short-cuts, the handlers.
+  void BuildToolbar(QVBoxLayout* root);
+  void BuildHead(QVBoxLayout* root);
+  void BuildLines(QHBoxLayout* middle);
+  void BuildMoney(QHBoxLayout* middle);
+  void BindKeys();
+  void Wire();
+  void WireHead();
   void ApplyRights();
   void ApplyMode();
   void StartButtons(const QString& caption, bool oldOn, bool gjzrOn, std::optional<bool> sjOn);

@@ -16,6 +16,9 @@
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
+class QMenu;
+class QVBoxLayout;
+
 namespace dealer::rk {
 
 class TForm_rk_rkd_info;
@@ -110,6 +113,14 @@ class TForm_rk_rkd : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the short-cuts, the handlers.
+  void BuildEntry(QVBoxLayout* root);
+  void BuildHead(QVBoxLayout* root);
+  void BuildLines(QVBoxLayout* root);
+  void BuildButtons(QVBoxLayout* root);
+  QPushButton* MenuItem(QMenu* menu, const char* name, const char* text);
+  void BindKeys();
+  void Wire();
   enum class Leave { Done, Cancelled };
   Leave LeaveBill(bool closing);
   int NewLineCount();
@@ -188,8 +199,9 @@ void OpenPartNamePicker(const QString& callerTag, QWidget* owner);
 // Test hook: runs the picker instead of exec().
 void SetPickerRunner(std::function<void(TForm_pjmc_search&)> runner);
 
-// SQL of the pick list for a typed text (";": the part term, then the model term). Empty
-// when the text holds no term.
+// SQL of the pick list for a typed text ("code,model": the part term, then the model term,
+// matched as sales' look-up matches them, see part_lookup.h). Empty when the text holds no
+// term.
 QString PartLookupSql(const QString& text, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p);
 
 void RegisterForms();

@@ -86,6 +86,7 @@ class TForm_rk_rkd_lscx : public vcl::Form {
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 
  private:
+  void Wire();  // the constructor's handlers
   void ApplyRights(int tab);
   HistoryKinds Kinds(bool lineTab) const;
   QString GridSection(const char* grid) const;

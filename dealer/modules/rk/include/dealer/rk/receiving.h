@@ -1,5 +1,6 @@
 // Receiving bills and stock: the four bill types, the stock match key, the cost rules,
-// and the three operations that move stock and payables (completion, void, line delete).
+// the operations that move stock and payables (completion, void, line delete, a changed
+// line) and those of the bill's entry (a new line, a hold, dropping an unsaved bill).
 //
 // Each operation runs in one transaction. Stock quantities are changed relative to the
 // stored value inside the statement itself ("rksl = rksl + d") and the averaged cost is
@@ -11,6 +12,7 @@
 // bill again moves only the differences, and a void or line delete takes back exactly
 // what was applied.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -97,6 +99,38 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const St
 // to the row of that cost (made when there is none). All or nothing.
 void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, Decimal rksl,
                        Decimal jhdj);
+
+// A new line of an unsaved bill as the line entry gives it: StorageList's columns by name
+// (car_code, the part's key pjbm, pjmc, cx, cd, ck, its texts, quantity and prices, the
+// stock limits and who entered it), the part's picture with its file extension (".JPG",
+// ".BMP", ...) and the remark the parts master keeps for a part it learns.
+struct NewLine {
+  vcl::Params columns;
+  QByteArray photo;
+  QString photoExt;
+  QString masterRemark;
+};
+
+enum class AddLineResult { Added, AlreadyOnBill };
+
+// Adds the line in state "0", unless the bill has a line of the same part in the same
+// warehouse already (then nothing is written). The parts master learns a part it does not
+// know, and the dictionary the category, model, origin, universal model, unit and bin
+// names it lacks. All or nothing, except that a picture that cannot be stored leaves the
+// line without one.
+AddLineResult AddBillLine(vcl::Connection& conn, const NewLine& line);
+
+// Deletes the bill's head and lines while the bill is unsaved (state "0").
+void DropUnsavedBill(vcl::Connection& conn, const QString& code);
+
+enum class HoldKind {
+  Plain,    // Ctrl+S: also records the rate, the paid-now amount and who held it
+  Leaving,  // leaving the window: also records the payable as owed and the bill date on the lines
+};
+// Holds the bill: saves the head and puts the bill and its lines in state "1" without
+// moving stock. `rate` counts for the plain hold only. All or nothing.
+void HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& head, Decimal rate,
+              const Actor& actor);
 
 // Test hook: runs after a completion has looked up its stock rows and before it writes
 // them.

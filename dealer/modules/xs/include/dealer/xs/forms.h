@@ -14,6 +14,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QVBoxLayout;
 
 #include "dealer/xs/sales.h"
 #include "vcl/data.h"
@@ -149,6 +150,14 @@ class TForm_xs_xsd : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  // The constructor's parts: the panels top to bottom, the short-cuts, the handlers.
+  void BuildSearch(QVBoxLayout* root);
+  void BuildHead(QVBoxLayout* root);
+  void BuildLines(QVBoxLayout* root);
+  void BuildButtons(QVBoxLayout* root);
+  void BindKeys();
+  void Wire();
+  void WireAmounts();
   bool SideKey(QKeyEvent* k);
   enum class Leave { Done, Cancelled };
   Leave LeaveBill();

@@ -357,6 +357,7 @@ class TForm_xs_xsd_lscx : public vcl::Form {
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 
  private:
+  void Wire();  // the constructor's handlers
   void ApplyRights();
   void OpenModeRun();
   bool CurrentBill();
