@@ -21,6 +21,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 
 bool IsCustomer(PartnerKind k) { return k == PartnerKind::Customer; }

@@ -7,7 +7,7 @@
 
 #include "dealer/params.h"
 #include "dealer/session.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 
 namespace dealer::khgl {

@@ -1,4 +1,4 @@
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,12 +11,12 @@
 #include <QMetaObject>
 #include <QTextEdit>
 
-#include "dealer/khgl/partners.h"
+#include "dealer/function_unit.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
-namespace dealer::khgl {
+namespace dealer::forms {
 
 QWidget* FindForm(const QString& formVariable) {
   QWidget* found = nullptr;
@@ -110,6 +110,8 @@ void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, co
   p.Set(paramName, exact ? text : ContainsPattern(text));
 }
 
+QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "%"; }
+
 bool ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid) {
   if (!q.Active() || q.IsEmpty()) return false;
   const int row = grid->CurrentSourceRow();
@@ -180,20 +182,20 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
   return vcl::NewButton(owner, name, text, row);
 }
 
-void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column) {
-  if (!conn.InTransaction()) throw std::logic_error("the table lock needs a transaction");
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table " + table + " in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
-}
-
-int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
-  LockTableForWrite(conn, table, "code_id");
-  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
-}
-
 QString Money(Decimal v) { return v.ToString(2); }
+
+QMap<QString, QString> ListPrintExtra(const ListPrint& print) {
+  QMap<QString, QString> extra;
+  extra["PrintSql"] = print.sql;
+  for (const auto& [name, value] : print.params.Named()) extra["PrintParam." + name] = value.toString();
+  extra["PrintRowCount"] = QString::number(print.rows);
+  extra["PrintLayoutKey"] = print.layoutKey;
+  extra["Title"] = print.title;
+  extra["PrintPeriodText"] = print.period;
+  extra["PrintTotalText"] = print.total;
+  extra["PrintFields"] = print.fields.join(",");
+  return extra;
+}
 
 bool ListWindowKey(QWidget* receiver, QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid) {
   switch (e->key()) {
@@ -223,18 +225,21 @@ bool SearchBoxKey(QWidget* receiver, QKeyEvent* e, QWidget* box, QWidget* grid, 
   return false;
 }
 
-void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc) {
-  auto* head = new QHBoxLayout;
-  cardcode = new QLabel(form);
-  cardcode->setObjectName("L_cardcode");
-  khmc = new QLabel(form);
-  khmc->setObjectName("L_khmc");
-  head->addWidget(new QLabel("会员卡号:", form));
-  head->addWidget(cardcode);
-  head->addWidget(new QLabel("车牌号码:", form));
-  head->addWidget(khmc);
-  head->addStretch();
-  lay->addLayout(head);
+}  // namespace dealer::forms
+
+namespace dealer::khgl {
+
+void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column) {
+  if (!conn.InTransaction()) throw std::logic_error("the table lock needs a transaction");
+  if (conn.engine() == vcl::Engine::PostgreSQL)
+    conn.Exec("lock table " + table + " in share row exclusive mode");
+  else  // a write statement takes SQLite's write lock even when it changes nothing
+    conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
+}
+
+int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
+  LockTableForWrite(conn, table, "code_id");
+  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
 }
 
 }  // namespace dealer::khgl
