@@ -42,9 +42,9 @@ set(SUITE_LAYERS
     # skydesk's own library, the tour and the installer
     client_skydesk intro_xml setup_drawing intro_core setup_core
     # dealership: schema, core, the business modules in their order, the tools
-    dealer_schema dealer_schema_fixtures dealer_core dealer_khgl dealer_jczl dealer_cwgl dealer_rk
-    dealer_repair dealer_xs dealer_fw dealer_tjbb dealer_modules sms_gateway_client dbbackup_core
-    smsdesk_core smsgate_pass smsgate_forms)
+    dealer_schema dealer_schema_fixtures dealer_core dealer_core_testing dealer_forms dealer_khgl
+    dealer_jczl dealer_cwgl dealer_rk dealer_repair dealer_repair_testing dealer_xs dealer_fw dealer_tjbb
+    dealer_modules sms_gateway_client dbbackup_core smsdesk_core smsgate_pass smsgate_forms)
 
 # Links that point up today and are to be mended; nothing may be added here.
 set(SUITE_LAYER_WRONG_WAY_TODAY)

@@ -544,13 +544,7 @@ void TForm_windows::RunEntry(const QString& name) {
 }
 
 void TForm_windows::OpenPlain(const QString& form, int page, const QMap<QString, QString>& extra) {
-  OpenRequest r;
-  r.formClass = form;
-  r.page = page;
-  r.extra = extra;
-  r.callerTag = extra.value("CallerTag");
-  r.owner = this;
-  OpenForm(r);
+  OpenForm({.formClass = form, .page = page, .callerTag = extra.value("CallerTag"), .extra = extra, .owner = this});
 }
 
 void TForm_windows::Execute(const MenuEntry& e) {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/backup.h"
 #include "dealer/backup_form.h"
 #include "vcl/forms.h"

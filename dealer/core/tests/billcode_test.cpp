@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/function_unit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/cleanup.h"
 #include "dealer/cleanup_form.h"
 #include "vcl/forms.h"

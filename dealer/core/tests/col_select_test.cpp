@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/col_select.h"
 #include "dealer/form_registry.h"
 #include "report/preview.h"

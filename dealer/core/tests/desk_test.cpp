@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app_fixture.h"
+#include "dealer/testing/app_fixture.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"

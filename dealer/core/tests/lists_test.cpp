@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "vcl/testing/app.h"

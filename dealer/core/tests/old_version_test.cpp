@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/old_version.h"
 #include "vcl/dialect.h"
 #include "vcl/testing/pg_cluster.h"

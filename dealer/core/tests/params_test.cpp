@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/backup.h"
 
 namespace {

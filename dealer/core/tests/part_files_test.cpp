@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/part_files.h"
 #include "dealer/sheet_import.h"
 #include "vcl/testing/workbooks.h"

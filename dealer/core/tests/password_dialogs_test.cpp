@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "vcl/testing/app.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/print_layout.h"
 
 namespace dealer {

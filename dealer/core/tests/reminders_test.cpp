@@ -1,7 +1,7 @@
 // The daily reminders' lists and counts on both engines.
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/reminders.h"
 
 using namespace dealer;

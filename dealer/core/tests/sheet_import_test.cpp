@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/name_lists.h"
 #include "dealer/sheet_import.h"
 #include "vcl/testing/memory.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/stock_closing.h"
 #include "dealer/stock_closing_form.h"
 #include "vcl/forms.h"

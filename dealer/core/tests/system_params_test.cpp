@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core_fixture.h"
+#include "dealer/testing/core_fixture.h"
 #include "dealer/function_unit.h"
 #include "dealer/password.h"
 #include "dealer/system_params.h"

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app_fixture.h"
+#include "dealer/testing/app_fixture.h"
 #include "before_versions.h"
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"

@@ -5,7 +5,7 @@
 #include "dealer/cwgl/summary.h"
 #include "dealer/decimal.h"
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 
 namespace dealer::cwgl {
@@ -15,7 +15,7 @@ BeautyCreditSql BuildBeautyCreditQuery(const BeautyCreditFilter& f) {
   vcl::Params& p = out.params;
   const bool monthly = !f.month.isEmpty();
   if (monthly) p.Set("m", f.month).Set("prev", PreviousMonth(f.month));
-  p.Set("ls", khgl::ContainsPattern("LS")).Set("cz", khgl::ContainsPattern("CZ")).Set("xjd", khgl::ContainsPattern("XJD"));
+  p.Set("ls", forms::ContainsPattern("LS")).Set("cz", forms::ContainsPattern("CZ")).Set("xjd", forms::ContainsPattern("XJD"));
   const QString inMonth = monthly ? " and substr(rq, 1, 7) = :m" : "";
   const QString credit =
       "select updm_khid as k, sum(B_qdgz) as v from V_Sales_Bill_History_CustomerMember where sel_old = '0' and "
@@ -26,8 +26,8 @@ BeautyCreditSql BuildBeautyCreditQuery(const BeautyCreditFilter& f) {
   const QString carried = "select updm_khid as k, sum(je) as v from Sale_M_History_Balance where updm_khid <> ''" +
                           QString(monthly ? " and rq2 = :prev" : "") + " group by updm_khid";
   QStringList where{"c.Del = '0'", "c.khlb <> '分店'"};
-  khgl::AddMatch(where, p, {"c.khmc", "c.khmc_jm"}, f.name, f.exact, "name");
-  khgl::AddMatch(where, p, {"c.khlb"}, f.category, f.exact, "khlb");
+  forms::AddMatch(where, p, {"c.khmc", "c.khmc_jm"}, f.name, f.exact, "name");
+  forms::AddMatch(where, p, {"c.khlb"}, f.category, f.exact, "khlb");
   const QString syjy = "coalesce(b.v, 0)", ysje = "coalesce(y.v, 0)", ssje = "coalesce(s.v, 0)";
   const QString list = "select c.up_dm as up_dm, c.khmc as khmc, c.kh as kh, c.khlb as khlb, " +
                        vcl::Dialect::RoundDecimal(syjy) + " as syjy, " + vcl::Dialect::RoundDecimal(ysje) +

@@ -16,8 +16,8 @@
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 namespace {
 const char kCollectForm[] = "TForm_xs_xsd_pos_jz_hs";
@@ -60,9 +60,9 @@ BeautyCreditForm::BeautyCreditForm(QWidget* parent) : vcl::Form(parent), Query_l
   R_mh->setChecked(true);
   g->addWidget(R_jq, 0, 3);
   g->addWidget(R_mh, 0, 4);
-  rq = khgl::MakeDatePick(this, "rq");
+  rq = forms::MakeDatePick(this, "rq");
   g->addWidget(new QLabel("月份:", this), 0, 5);
-  g->addWidget(khgl::DatePickBox(this, rq), 0, 6);
+  g->addWidget(forms::DatePickBox(this, rq), 0, 6);
   khlb = new QComboBox(this);
   khlb->setObjectName("khlb");
   g->addWidget(new QLabel("会员类别:", this), 1, 0);
@@ -152,7 +152,7 @@ void BeautyCreditForm::Query() {
   Query_list.Open();
 }
 
-void BeautyCreditForm::car_fresh3() { khgl::ReopenKeepingRow(Query_list, GridEh_list); }
+void BeautyCreditForm::car_fresh3() { forms::ReopenKeepingRow(Query_list, GridEh_list); }
 
 void BeautyCreditForm::Clear() {
   khmc->setCurrentText("");
@@ -223,7 +223,7 @@ void BeautyCreditForm::Print() {
 }
 
 void BeautyCreditForm::Export() {
-  if (HasRows()) khgl::ExportList(GridEh_list, this);
+  if (HasRows()) forms::ExportList(GridEh_list, this);
 }
 
 }  // namespace dealer::cwgl

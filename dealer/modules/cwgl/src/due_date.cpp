@@ -8,7 +8,7 @@
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/session.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
@@ -39,7 +39,7 @@ int MarkBills(vcl::Connection& conn, Ledger ledger, const QStringList& bills, co
 QStringList Split(const QString& list) { return list.split(',', Qt::SkipEmptyParts); }
 
 // The ledger's list shows the new marks and no ticks.
-void RefreshLedger(Ledger ledger) { khgl::RunHandler(khgl::FindForm(LedgerFormVariable(ledger)), "car_fresh"); }
+void RefreshLedger(Ledger ledger) { forms::RunHandler(forms::FindForm(LedgerFormVariable(ledger)), "car_fresh"); }
 
 // What the dialogs say when the ledger handed over no bill.
 const char kNothingTicked[] = "没有选择单据，未做任何设置！";

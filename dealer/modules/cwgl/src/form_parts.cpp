@@ -6,7 +6,7 @@
 namespace dealer::cwgl {
 
 vcl::GridColumn MoneyColumn(const QString& field, const QString& title) {
-  vcl::GridColumn c = khgl::Col(field, title);
+  vcl::GridColumn c = forms::Col(field, title);
   c.displayFormat = "0.00";
   c.footerKind = vcl::FooterKind::Sum;
   return c;
@@ -28,8 +28,8 @@ PartnerEdit MakePartnerEdit(QWidget* parent, const QString& editName, const QStr
   return p;
 }
 
-QString PeriodCaption(const khgl::DatePick& from, const khgl::DatePick& to) {
-  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
+QString PeriodCaption(const forms::DatePick& from, const forms::DatePick& to) {
+  auto dot = [](const forms::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
   if (from.Checked() && to.Checked()) return "时间从:" + dot(from) + "  至:" + dot(to);
   if (from.Checked()) return "时间:" + dot(from);
   if (to.Checked()) return "时间至:" + dot(to);

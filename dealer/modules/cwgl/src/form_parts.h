@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
@@ -23,7 +23,7 @@ PartnerEdit MakePartnerEdit(QWidget* parent, const QString& editName, const QStr
 
 // "时间从:2011.01.01  至:2011.01.31", "时间:…" or "时间至:…" by the ticked ends; empty when
 // neither is ticked.
-QString PeriodCaption(const khgl::DatePick& from, const khgl::DatePick& to);
+QString PeriodCaption(const forms::DatePick& from, const forms::DatePick& to);
 
 struct PrintQuestion {
   QLabel* text;

@@ -14,14 +14,13 @@
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "form_parts.h"
-#include "list_print.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 QString HistoryFormVariable(Ledger ledger) {
   switch (ledger) {
@@ -64,12 +63,12 @@ HistoryForm::HistoryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Qu
   put(pay ? "供 应 商:" : "客户名称:", pe.box);
   car_code = edit("car_code", sales ? "出库单号:" : pay ? "入库单号:" : "维修单号:");
   billcode = edit("billcode", pay ? "付款单号:" : "收款单号:");
-  rq1 = khgl::MakeDatePick(this, rep ? "rq1" : "rq1_1");
-  rq2 = khgl::MakeDatePick(this, rep ? "rq2" : "rq2_2");
+  rq1 = forms::MakeDatePick(this, rep ? "rq1" : "rq1_1");
+  rq2 = forms::MakeDatePick(this, rep ? "rq2" : "rq2_2");
   g->addWidget(new QLabel("日期从:", this), 1, 0);
-  g->addWidget(khgl::DatePickBox(this, rq1), 1, 1);
+  g->addWidget(forms::DatePickBox(this, rq1), 1, 1);
   g->addWidget(new QLabel("至:", this), 1, 2);
-  g->addWidget(khgl::DatePickBox(this, rq2), 1, 3);
+  g->addWidget(forms::DatePickBox(this, rq2), 1, 3);
   R_jq = new QRadioButton("精确", this);
   R_jq->setObjectName("R_jq");
   R_mh = new QRadioButton("模糊", this);
@@ -199,17 +198,17 @@ void HistoryForm::Search() {
   const bool exact = R_jq->isChecked();
   QStringList where;
   vcl::Params p;
-  if (rep && !FilterBillCode.isEmpty()) khgl::AddMatch(where, p, {"car_code"}, FilterBillCode, false, "bill");
-  if (cphm) khgl::AddMatch(where, p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
-  khgl::AddMatch(where, p, {"car_code"}, car_code->text(), exact, "code");
-  khgl::AddMatch(where, p, {"billcode"}, billcode->text(), exact, "billcode");
+  if (rep && !FilterBillCode.isEmpty()) forms::AddMatch(where, p, {"car_code"}, FilterBillCode, false, "bill");
+  if (cphm) forms::AddMatch(where, p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
+  forms::AddMatch(where, p, {"car_code"}, car_code->text(), exact, "code");
+  forms::AddMatch(where, p, {"billcode"}, billcode->text(), exact, "billcode");
   const QString pc = info.party;
   QStringList partyCols{pc, pc + "_jm"};
   // Only the payables head keeps the wubi initials.
   if (ledger_ == Ledger::Payables) partyCols << pc + "_wbjm";
-  khgl::AddMatch(where, p, partyCols, party->text(), exact, "party");
+  forms::AddMatch(where, p, partyCols, party->text(), exact, "party");
   if (rep && CallerTag.endsWith("_hz") && party->text().isEmpty()) where << "(khmc = '' or khmc is null)";
-  khgl::AddDateRange(where, p, kDay, rq1, rq2);
+  forms::AddDateRange(where, p, kDay, rq1, rq2);
   ListPeriodText = PeriodCaption(rq1, rq2);
 
   QString columns;
@@ -249,7 +248,7 @@ bool HistoryForm::Cancel() {
     return false;
   }
   if (ledger_ == Ledger::Repair) {
-    if (!khgl::ReopenKeepingRow(Query_ls, Grid)) Search();
+    if (!forms::ReopenKeepingRow(Query_ls, Grid)) Search();
   } else {
     Search();
   }
@@ -284,7 +283,7 @@ void HistoryForm::Print() {
   Decimal total;
   const int c = Query_ls.FieldIndex("C_bcjk_hj");
   for (int i = 0; i < Query_ls.RecordCount(); ++i) total += Decimal::FromVariant(Query_ls.Value(i, c));
-  ListPrint p;
+  forms::ListPrint p;
   p.sql = ListFilterSql;
   p.params = ListParams;
   p.rows = Query_ls.RecordCount();
@@ -293,22 +292,22 @@ void HistoryForm::Print() {
     p.layoutKey = "打印应收款(收款)明细";
     p.title = "应收款(收款)明细";
     p.total = "收款金额合计:" + total.ToGroupedString(2) + "元";
-    p.fields = {{"jkrq", "收款日期"}, {"khmc", "客户名称"}, {"C_bcjk_hj", "收款金额"},
-                {"jsfs", "结算方式"}, {"skr", "收款人"},     {"car_code", "收款出库单号"}};
+    p.fields = {"jkrq=收款日期", "khmc=客户名称", "C_bcjk_hj=收款金额", "jsfs=结算方式", "skr=收款人",
+                "car_code=收款出库单号"};
   } else if (ledger_ == Ledger::Payables) {
     p.layoutKey = "打印应付款(付款)明细";
     p.title = "应付款(付款)明细";
     p.total = "付款金额合计:" + total.ToGroupedString(2) + "元";
-    p.fields = {{"jkrq", "付款日期"}, {"gys", "供应商名称"}, {"C_bcjk_hj", "付款金额"},
-                {"jsfs", "结算方式"}, {"skr", "付款人"},     {"car_code", "付款入库单号"}};
+    p.fields = {"jkrq=付款日期", "gys=供应商名称", "C_bcjk_hj=付款金额", "jsfs=结算方式", "skr=付款人",
+                "car_code=付款入库单号"};
   } else {
     p.layoutKey = "打印维修结款历史";
     p.title = "维修结款历史清单";
     p.total = "(合计)  收款金额:￥" + total.ToGroupedString(2);
-    p.fields = {{"jkrq", "结款日期"}, {"khmc", "客户名称"}, {"cphm", "车牌号码"}, {"C_bcjk_hj", "实收金额"},
-                {"C_yh_je", "优惠"},  {"C_hj", "收款金额"}, {"jsfs", "结算方式"}, {"skr", "收款人"}};
+    p.fields = {"jkrq=结款日期", "khmc=客户名称", "cphm=车牌号码", "C_bcjk_hj=实收金额", "C_yh_je=优惠",
+                "C_hj=收款金额", "jsfs=结算方式", "skr=收款人"};
   }
-  OpenListPrint(p, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(p), .owner = this});
 }
 
 bool HistoryForm::KeyPreview(QWidget* receiver, QKeyEvent* event) {
@@ -327,7 +326,7 @@ bool HistoryForm::KeyPreview(QWidget* receiver, QKeyEvent* event) {
 }
 
 void HistoryForm::Export() {
-  if (HasRows()) khgl::ExportList(Grid, this);
+  if (HasRows()) forms::ExportList(Grid, this);
 }
 
 void HistoryForm::Clear() {

@@ -15,7 +15,6 @@
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "form_parts.h"
-#include "list_print.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
 #include "dealer/cwgl/forms.h"
@@ -24,8 +23,8 @@
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 const EntryKindInfo& KindInfo(EntryKind kind) {
   static const EntryKindInfo income{"收入", "srje", "收入", "其他收入类别", "Form_cwgl_srzcdj", "cwd_srd.fr3"};
@@ -281,12 +280,12 @@ IncomeListForm::IncomeListForm(EntryKind kind, QWidget* parent)
   setWindowTitle("其他" + k.word + "登记");
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  rq1 = khgl::MakeDatePick(this, "rq1");
-  rq2 = khgl::MakeDatePick(this, "rq2");
+  rq1 = forms::MakeDatePick(this, "rq1");
+  rq2 = forms::MakeDatePick(this, "rq2");
   g->addWidget(new QLabel("日期:", this), 0, 0);
-  g->addWidget(khgl::DatePickBox(this, rq1), 0, 1);
+  g->addWidget(forms::DatePickBox(this, rq1), 0, 1);
   g->addWidget(new QLabel("至", this), 0, 2);
-  g->addWidget(khgl::DatePickBox(this, rq2), 0, 3);
+  g->addWidget(forms::DatePickBox(this, rq2), 0, 3);
   xmmc = new QComboBox(this);
   xmmc->setObjectName("xmmc");
   xmmc->setEditable(true);
@@ -398,11 +397,11 @@ void IncomeListForm::Search() {
   QStringList where{"lb = :lb"};
   vcl::Params p;
   p.Set("lb", KindInfo(kind_).lb);
-  khgl::AddMatch(where, p, {"xmmc", "xmmc_jm"}, xmmc->currentText(), exact, "xmmc");
-  khgl::AddMatch(where, p, {"zffs"}, zffs->currentText(), exact, "zffs");
-  khgl::AddMatch(where, p, {"bz"}, bz->text(), exact, "bz");
-  khgl::AddMatch(where, p, {"billcode"}, billcode->text(), exact, "billcode");
-  khgl::AddDateRange(where, p, "rq", rq1, rq2);
+  forms::AddMatch(where, p, {"xmmc", "xmmc_jm"}, xmmc->currentText(), exact, "xmmc");
+  forms::AddMatch(where, p, {"zffs"}, zffs->currentText(), exact, "zffs");
+  forms::AddMatch(where, p, {"bz"}, bz->text(), exact, "bz");
+  forms::AddMatch(where, p, {"billcode"}, billcode->text(), exact, "billcode");
+  forms::AddDateRange(where, p, "rq", rq1, rq2);
   ListPeriodText = PeriodCaption(rq1, rq2);
   ListFilterSql = "select * from IncomeExpend where " + where.join(" and ");
   ListParams = p;
@@ -421,7 +420,7 @@ void IncomeListForm::ShowAll() {
 }
 
 void IncomeListForm::car_fresh() {
-  if (!khgl::ReopenKeepingRow(Query_srzc, GridEh_srzc)) ShowAll();
+  if (!forms::ReopenKeepingRow(Query_srzc, GridEh_srzc)) ShowAll();
 }
 
 void IncomeListForm::Clear() {
@@ -459,7 +458,7 @@ bool IncomeListForm::Delete() {
   if (vcl::MsgBox("您确定要删除此条记录吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return false;
   Data().Conn.Exec("delete from IncomeExpend where id = :id", {{"id", Query_srzc.FieldByName("id").AsLargeInt()}});
-  khgl::ReopenKeepingRow(Query_srzc, GridEh_srzc);
+  forms::ReopenKeepingRow(Query_srzc, GridEh_srzc);
   return true;
 }
 
@@ -480,7 +479,7 @@ void IncomeListForm::Print() {
   Decimal total;
   const int c = Query_srzc.FieldIndex(k.amountCol);
   for (int i = 0; i < Query_srzc.RecordCount(); ++i) total += Decimal::FromVariant(Query_srzc.Value(i, c));
-  ListPrint p;
+  forms::ListPrint p;
   p.layoutKey = "打印其他" + k.word + "登记";
   p.title = "其他" + k.word + "登记";
   p.sql = ListFilterSql;
@@ -488,13 +487,13 @@ void IncomeListForm::Print() {
   p.rows = Query_srzc.RecordCount();
   p.period = ListPeriodText;
   p.total = "(合计)  " + k.word + "：" + total.ToGroupedString(2) + " 元";
-  p.fields = {{"rq", "日期"}, {"xmmc", "项目名称"}, {k.amountCol, k.word + "金额"},
-              {"jsr", "经手人"}, {"zffs", "支付方式"}, {"bz", "备注"}};
-  OpenListPrint(p, this);
+  p.fields = {"rq=日期", "xmmc=项目名称", k.amountCol + "=" + k.word + "金额", "jsr=经手人", "zffs=支付方式",
+              "bz=备注"};
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(p), .owner = this});
 }
 
 void IncomeListForm::Export() {
-  if (HasRows()) khgl::ExportList(GridEh_srzc, this);
+  if (HasRows()) forms::ExportList(GridEh_srzc, this);
 }
 
 void IncomeListForm::BatchDelete() {

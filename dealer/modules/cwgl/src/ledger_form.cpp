@@ -16,12 +16,11 @@
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
 #include "form_parts.h"
-#include "list_print.h"
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 namespace {
 
@@ -116,14 +115,14 @@ void LedgerForm::BuildFilters(QVBoxLayout* lay) {
     bdh = edit("bdh", "保单号:");
     car_kp = combo("car_kp", "开票:", {"", "是", "否"});
   }
-  rq1 = khgl::MakeDatePick(this, "rq1");
-  rq2 = khgl::MakeDatePick(this, "rq2");
+  rq1 = forms::MakeDatePick(this, "rq1");
+  rq2 = forms::MakeDatePick(this, "rq2");
   col = 0;
   ++row;
   g->addWidget(new QLabel("开单日期:", this), row, col++);
-  g->addWidget(khgl::DatePickBox(this, rq1), row, col++);
+  g->addWidget(forms::DatePickBox(this, rq1), row, col++);
   g->addWidget(new QLabel("日 期 至:", this), row, col++);
-  g->addWidget(khgl::DatePickBox(this, rq2), row, col++);
+  g->addWidget(forms::DatePickBox(this, rq2), row, col++);
   R_jq = new QRadioButton("精确", this);
   R_jq->setObjectName("R_jq");
   R_mh = new QRadioButton("模糊", this);
@@ -428,12 +427,12 @@ QString LedgerForm::Where(vcl::Params* p) const {
   const QString pc = info.party;
   QStringList partyCols{pc, pc + "_jm"};
   if (ledger_ != Ledger::Repair) partyCols << pc + "_wbjm";
-  khgl::AddMatch(where, *p, partyCols, party->text(), exact, "party");
-  khgl::AddMatch(where, *p, {"jsfs"}, jsfs->currentText(), exact, "jsfs");
-  khgl::AddMatch(where, *p, {"fpzl"}, fpzl->currentText(), exact, "fpzl");
-  khgl::AddMatch(where, *p, {"car_code"}, car_code->text(), exact, "code");
-  if (cphm) khgl::AddMatch(where, *p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
-  if (bdh) khgl::AddMatch(where, *p, {"bdh"}, bdh->text(), exact, "bdh");
+  forms::AddMatch(where, *p, partyCols, party->text(), exact, "party");
+  forms::AddMatch(where, *p, {"jsfs"}, jsfs->currentText(), exact, "jsfs");
+  forms::AddMatch(where, *p, {"fpzl"}, fpzl->currentText(), exact, "fpzl");
+  forms::AddMatch(where, *p, {"car_code"}, car_code->text(), exact, "code");
+  if (cphm) forms::AddMatch(where, *p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
+  if (bdh) forms::AddMatch(where, *p, {"bdh"}, bdh->text(), exact, "bdh");
   if (jjrk && !jjrk->currentText().isEmpty()) {
     where << "jjrk = :jjrk";
     p->Set("jjrk", jjrk->currentText() == "是" ? "1" : "0");
@@ -442,7 +441,7 @@ QString LedgerForm::Where(vcl::Params* p) const {
     where << "sel_fp = :kp";
     p->Set("kp", car_kp->currentText() == "是" ? "1" : "0");
   }
-  khgl::AddDateRange(where, *p, info.dateCol, rq1, rq2);
+  forms::AddDateRange(where, *p, info.dateCol, rq1, rq2);
   return where.join(" and ");
 }
 
@@ -609,14 +608,12 @@ void LedgerForm::Print() {
     for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Decimal::FromVariant(Query_ckjk.Value(i, c));
     return YuanGrouped(s);
   };
-  ListPrint p;
+  forms::ListPrint p;
   p.sql = "select * from " + Info(ledger_).billTable + " where " + where_;
   p.params = params_;
   p.rows = Query_ckjk.RecordCount();
   p.period = PeriodText;
-  auto addSlots = [&p](const QString& list) {
-    for (const QString& pair : list.split(',')) p.fields << qMakePair(pair.section('=', 0, 0), pair.section('=', 1));
-  };
+  auto addSlots = [&p](const QString& list) { p.fields << list.split(','); };
   if (sales) {
     p.total = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" + sum("C_sq") + " 元";
     p.layoutKey = "打印出库应收款";
@@ -630,11 +627,11 @@ void LedgerForm::Print() {
     addSlots("car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,W_sqje=尚欠金额,jsfs=结算方式,"
           "fpzl=发票类型,ywy=制单人");
   }
-  OpenListPrint(p, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(p), .owner = this});
 }
 
 void LedgerForm::Export() {
-  if (HasRows()) khgl::ExportList(GridEh_ckjk, this);
+  if (HasRows()) forms::ExportList(GridEh_ckjk, this);
 }
 
 void LedgerForm::PartyFile() {

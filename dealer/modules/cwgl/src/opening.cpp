@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"

@@ -19,8 +19,8 @@
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 QString OpeningListVariable(Ledger ledger) {
   switch (ledger) {
@@ -102,12 +102,12 @@ OpeningListForm::OpeningListForm(Ledger ledger, QWidget* parent)
   g->addWidget(cy_fkfs, 0, col++);
   g->addWidget(new QLabel("发票类型", this), 0, col++);
   g->addWidget(cy_fplx, 0, col++);
-  cy_rq1 = khgl::MakeDatePick(this, "cy_rq1");
-  cy_rq2 = khgl::MakeDatePick(this, "cy_rq2");
+  cy_rq1 = forms::MakeDatePick(this, "cy_rq1");
+  cy_rq2 = forms::MakeDatePick(this, "cy_rq2");
   g->addWidget(new QLabel("日 期 从", this), 1, 0);
-  g->addWidget(khgl::DatePickBox(this, cy_rq1), 1, 1);
+  g->addWidget(forms::DatePickBox(this, cy_rq1), 1, 1);
   g->addWidget(new QLabel("日 期 至", this), 1, 2);
-  g->addWidget(khgl::DatePickBox(this, cy_rq2), 1, 3);
+  g->addWidget(forms::DatePickBox(this, cy_rq2), 1, 3);
   R_jq = new QRadioButton("精确", this);
   R_jq->setObjectName("R_jq");
   R_mh = new QRadioButton("模糊", this);
@@ -177,7 +177,7 @@ void OpeningListForm::Prepare() {
   FillDictComboByName(cy_fplx, "发票种类", "0");
   cy_fkfs->setCurrentIndex(-1);
   cy_fplx->setCurrentIndex(-1);
-  for (khgl::DatePick* d : {&cy_rq1, &cy_rq2}) {
+  for (forms::DatePick* d : {&cy_rq1, &cy_rq2}) {
     d->date->setDate(QDate::currentDate());
     d->tick->setChecked(false);
   }
@@ -192,18 +192,18 @@ void OpeningListForm::Search() {
   QStringList where{"substr(car_code, 1, :pn) = :prefix"};
   vcl::Params p;
   p.Set("pn", prefix.size()).Set("prefix", prefix);
-  khgl::AddMatch(where, p, {info.party, info.party + "_jm"}, party->text(), exact, "party");
-  if (cphm) khgl::AddMatch(where, p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
-  khgl::AddMatch(where, p, {"jsfs"}, cy_fkfs->currentText(), exact, "jsfs");
-  khgl::AddMatch(where, p, {"fpzl"}, cy_fplx->currentText(), exact, "fpzl");
-  khgl::AddDateRange(where, p, "substr(" + info.dateCol + ", 1, 10)", cy_rq1, cy_rq2);
+  forms::AddMatch(where, p, {info.party, info.party + "_jm"}, party->text(), exact, "party");
+  if (cphm) forms::AddMatch(where, p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
+  forms::AddMatch(where, p, {"jsfs"}, cy_fkfs->currentText(), exact, "jsfs");
+  forms::AddMatch(where, p, {"fpzl"}, cy_fplx->currentText(), exact, "fpzl");
+  forms::AddDateRange(where, p, "substr(" + info.dateCol + ", 1, 10)", cy_rq1, cy_rq2);
   Query_kh.SetSQL("select * from " + info.billTable + " where " + where.join(" and ") + " order by id desc");
   Query_kh.Bind(p);
   Query_kh.Open();
 }
 
 void OpeningListForm::Refresh() {
-  if (khgl::ReopenKeepingRow(Query_kh, DBGridEh_kh)) return;
+  if (forms::ReopenKeepingRow(Query_kh, DBGridEh_kh)) return;
   const QString prefix = OpeningPrefix(ledger_);
   Query_kh.SetSQL("select * from " + Info(ledger_).billTable +
                   " where substr(car_code, 1, :pn) = :prefix order by id desc");
@@ -270,7 +270,7 @@ void OpeningListForm::Print() {
 }
 
 void OpeningListForm::Export() {
-  if (HasRows()) khgl::ExportList(DBGridEh_kh, this);
+  if (HasRows()) forms::ExportList(DBGridEh_kh, this);
 }
 
 // ---------------------------------------------------------------- the entry

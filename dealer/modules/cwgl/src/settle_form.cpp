@@ -226,7 +226,7 @@ void SettleForm::CardExit() {
         vcl::Dialect(conn.engine()).Limit("select yck from CustomerMember where kh = :kh order by GuestId desc", 1),
         {{"kh", card_kbh->text()}}));
   }
-  L_yck->setText("￥" + khgl::Money(left));
+  L_yck->setText("￥" + forms::Money(left));
 }
 
 bool SettleForm::CheckCard() {
@@ -316,7 +316,7 @@ bool SettleForm::Settle() {
   in.maker = Login().CurMakerName;
   const Decimal T = in.P + in.Y + in.depositUsed;
 
-  const QString amount = "￥" + khgl::Money(in.P);
+  const QString amount = "￥" + forms::Money(in.P);
   const QString ask = pay ? "本次付款【" + amount + "】您确定要付款吗？" : "本次收款【" + amount + "】您确定要收款吗？";
   if (vcl::MsgBox(ask, vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes) return false;
   if (ledger_ == Ledger::Sales && T >= 0 && T > in.D) {
@@ -335,24 +335,24 @@ bool SettleForm::Settle() {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, kAppTitle);
     return false;
   }
-  QWidget* ledgerForm = khgl::FindForm(LedgerFormVariable(ledger_));
+  QWidget* ledgerForm = forms::FindForm(LedgerFormVariable(ledger_));
   if (r.changed) {
     vcl::MsgBox("所选单据的欠款已在其他工作站改变，本次未记录任何款项，请重新结算！", vcl::MsgButtons::Ok,
                 vcl::MsgIcon::Warning, this, kAppTitle);
-    khgl::RunHandler(ledgerForm, "car_fresh");
+    forms::RunHandler(ledgerForm, "car_fresh");
     reject();
     return false;
   }
   if (r.headId == 0) {
     // Another station settled the bills meanwhile: nothing was recorded, so no receipt.
     vcl::MsgBox("所选单据已无欠款，本次未记录任何款项！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this, kAppTitle);
-    khgl::RunHandler(ledgerForm, "car_fresh");
+    forms::RunHandler(ledgerForm, "car_fresh");
     reject();
     return false;
   }
   SettleCode = r.code;
-  khgl::SetControlText(ledgerForm, "L_je", "");
-  khgl::RunHandler(ledgerForm, "car_fresh");
+  forms::SetControlText(ledgerForm, "L_je", "");
+  forms::RunHandler(ledgerForm, "car_fresh");
   ReceiptOpener()(this);
   accept();
   return true;

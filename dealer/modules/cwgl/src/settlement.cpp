@@ -6,7 +6,7 @@
 #include <QSysInfo>
 #include <cmath>
 
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 
 namespace dealer::cwgl {

@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "vcl/dialect.h"
 
@@ -51,7 +51,7 @@ QString PerPartner(Ledger ledger, bool monthly, vcl::Params& p) {
   const QStringList prefixes = Prefixes(ledger);
   for (int i = 0; i < prefixes.size(); ++i) {
     likes << "car_code like :pre" + QString::number(i) + " escape '\\'";
-    p.Set("pre" + QString::number(i), khgl::ContainsPattern(prefixes[i]));
+    p.Set("pre" + QString::number(i), forms::ContainsPattern(prefixes[i]));
   }
   const QString pc = info.party;
   const QString bills = "select " + pc + " as p, sum(" + amount + ") as v from " + info.billTable +
@@ -81,7 +81,7 @@ SummarySql BuildSummaryQuery(Ledger ledger, const SummaryFilter& f) {
   QStringList where;
   QStringList nameCols{"khmc", "khmc_jm"};
   if (ledger != Ledger::Repair) nameCols << "khmc_wbjm";
-  khgl::AddMatch(where, out.params, ledger == Ledger::Repair && f.exact ? QStringList{"khmc"} : nameCols, f.name,
+  forms::AddMatch(where, out.params, ledger == Ledger::Repair && f.exact ? QStringList{"khmc"} : nameCols, f.name,
                  f.exact, "name");
   if (f.hideIdle) where << "(ysje <> 0 or ssje <> 0 or sqje <> 0)";
   out.sql = "select khmc, syjy, ysje, ssje, sqje from (" + PerPartner(ledger, monthly, out.params) + ") t" +

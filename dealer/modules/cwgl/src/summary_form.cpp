@@ -18,8 +18,8 @@
 
 namespace dealer::cwgl {
 
-using khgl::AddButton;
-using khgl::Col;
+using forms::AddButton;
+using forms::Col;
 
 QString SummaryFormVariable(Ledger ledger) { return LedgerFormVariable(ledger) + "_hz"; }
 
@@ -35,10 +35,10 @@ SummaryForm::SummaryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Qu
   setWindowTitle(ledger == Ledger::Sales ? "销售应收款汇总" : pay ? "进货应付款汇总" : "维修应收款汇总");
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  rq = khgl::MakeDatePick(this, "rq");
+  rq = forms::MakeDatePick(this, "rq");
   rq.date->setDisplayFormat("yyyy-MM");
   g->addWidget(new QLabel("月份:", this), 0, 0);
-  g->addWidget(khgl::DatePickBox(this, rq), 0, 1);
+  g->addWidget(forms::DatePickBox(this, rq), 0, 1);
   khmc = new QLineEdit(this);
   khmc->setObjectName("khmc");
   khmcButton = new QPushButton("…", this);
@@ -258,7 +258,7 @@ void SummaryForm::Print() {
 }
 
 void SummaryForm::Export() {
-  if (HasRows()) khgl::ExportList(GridEh_list, this);
+  if (HasRows()) forms::ExportList(GridEh_list, this);
 }
 
 }  // namespace dealer::cwgl

@@ -7,7 +7,7 @@
 
 #include "dealer/cwgl/forms.h"
 #include "dealer/form_registry.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 #include "vcl/dialogs.h"
 

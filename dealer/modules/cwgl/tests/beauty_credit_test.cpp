@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dealer/cwgl/beauty_credit.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 #include "vcl/dialogs.h"
 

@@ -4,7 +4,7 @@
 
 #include "dealer/cwgl/due_date.h"
 #include "dealer/cwgl/forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::cwgl {

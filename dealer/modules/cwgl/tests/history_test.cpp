@@ -6,7 +6,7 @@
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/form_registry.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"

@@ -7,7 +7,7 @@
 
 #include "dealer/cwgl/income_import.h"
 #include "dealer/sheet_import.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/testing/workbooks.h"
 
 namespace dealer::cwgl {

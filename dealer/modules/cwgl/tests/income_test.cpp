@@ -11,7 +11,7 @@
 
 #include "dealer/cwgl/income.h"
 #include "dealer/function_unit.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT

@@ -13,7 +13,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #ifdef DEALER_HAVE_REPORT
 #include <QFile>
 #include <QTemporaryDir>
@@ -277,8 +277,8 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
     SettleForm s(Ledger::Sales, ledger);
     s.PartyName = h.party;
     s.BillList = h.bills.join(",");
-    s.C_sqje_hj->setText(khgl::Money(h.owed));
-    s.C_ysje_hj->setText(khgl::Money(h.owed));
+    s.C_sqje_hj->setText(forms::Money(h.owed));
+    s.C_ysje_hj->setText(forms::Money(h.owed));
     s.Prepare();
     EXPECT_EQ(s.C_bcjk_hj->text(), "600.00") << "the amount paid starts at what is owed";
     EXPECT_EQ(s.C_zyle_hj->text(), "80.00");

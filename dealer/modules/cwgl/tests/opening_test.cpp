@@ -6,7 +6,7 @@
 
 #include "dealer/cwgl/opening.h"
 #include "dealer/cwgl/opening_forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 #include "vcl/dialogs.h"
 

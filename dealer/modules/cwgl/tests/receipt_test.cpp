@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "dealer/cwgl/forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
 #endif

@@ -8,7 +8,7 @@
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/cwgl/summary.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 
 namespace dealer::cwgl {

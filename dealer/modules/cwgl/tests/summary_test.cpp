@@ -9,7 +9,7 @@
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
 #endif
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "stations.h"
 
 namespace dealer::cwgl {

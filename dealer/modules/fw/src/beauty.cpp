@@ -9,7 +9,7 @@
 #include "dealer/khgl/opening_entries.h"
 #include "dealer/khgl/service_lines.h"
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
@@ -761,11 +761,11 @@ Refusal EditProductLine(vcl::Connection& conn, const ProductLine& l) {
 
 QString StockSearchSql(const StockCriteria& c, vcl::Params* p) {
   QStringList where{"1 = 1"};
-  khgl::AddMatch(where, *p, {"pjbm"}, c.code.trimmed(), c.exact, "bm");
-  khgl::AddMatch(where, *p, {"pjmc", "pjmc_jm"}, c.name.trimmed(), c.exact, "mc");
-  khgl::AddMatch(where, *p, {"cx", "cx_jm"}, c.model.trimmed(), c.exact, "cx");
-  khgl::AddMatch(where, *p, {"cd"}, c.origin.trimmed(), c.exact, "cd");
-  khgl::AddMatch(where, *p, {"ck"}, c.store.trimmed(), c.exact, "ck");
+  forms::AddMatch(where, *p, {"pjbm"}, c.code.trimmed(), c.exact, "bm");
+  forms::AddMatch(where, *p, {"pjmc", "pjmc_jm"}, c.name.trimmed(), c.exact, "mc");
+  forms::AddMatch(where, *p, {"cx", "cx_jm"}, c.model.trimmed(), c.exact, "cx");
+  forms::AddMatch(where, *p, {"cd"}, c.origin.trimmed(), c.exact, "cd");
+  forms::AddMatch(where, *p, {"ck"}, c.store.trimmed(), c.exact, "ck");
   if (c.inStockOnly) where << "rksl > 0";
   return "select id, pjbm, pjmc, cx, cd, dw, rksl, jhdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, pfdj, dbdj, ycdj, wbdj, "
          "hw, ck, tycx, ycbm, hhm, sel_kc, sel_bdz, bz from Stock where " +
@@ -777,8 +777,8 @@ QString StockSearchSql(const StockCriteria& c, vcl::Params* p) {
 QString ServiceItemSearchSql(const QString& name, const QString& number, bool exact, bool noPackages, vcl::Params* p) {
   QStringList where{"Del = '0'"};
   if (noPackages) where << "sel_taocan = '0'";
-  khgl::AddMatch(where, *p, {"xmmc", "xmmc_jm"}, name.trimmed(), exact, "mc");
-  khgl::AddMatch(where, *p, {"xmbm"}, number.trimmed(), exact, "bm");
+  forms::AddMatch(where, *p, {"xmmc", "xmmc_jm"}, name.trimmed(), exact, "mc");
+  forms::AddMatch(where, *p, {"xmbm"}, number.trimmed(), exact, "bm");
   return "select id, up_dm, xmbm, xmmc, je, sel_taocan from ServiceItems where " + where.join(" and ") +
          " order by xmmc";
 }

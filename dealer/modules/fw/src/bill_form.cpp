@@ -32,13 +32,13 @@ QLineEdit* Amount(QWidget* owner, const char* name, bool readOnly = false) {
   return e;
 }
 vcl::GridColumn Money2(const QString& field, const QString& title, bool sum = true) {
-  vcl::GridColumn c = khgl::Col(field, title);
+  vcl::GridColumn c = forms::Col(field, title);
   c.displayFormat = "0.00";
   if (sum) c.footerKind = vcl::FooterKind::Sum;
   return c;
 }
 vcl::GridColumn Counted(const QString& field, const QString& title, int width = 140) {
-  vcl::GridColumn c = khgl::Col(field, title, width);
+  vcl::GridColumn c = forms::Col(field, title, width);
   c.footerKind = vcl::FooterKind::Count;
   return c;
 }
@@ -111,11 +111,11 @@ void BillForm::BuildLists(QHBoxLayout* body) {
   auto* l1 = new QVBoxLayout(g1);
   GridEh_xm = vcl::NewDataGrid(
       this, "GridEh_xm", &Query_xm,
-      {vcl::Ticked(khgl::Col("sel_bk", "开卡", 40)), vcl::Ticked(khgl::Col("zs", "赠送", 40)),
-       Counted("xmmc", "服务项目名称"), Money2("xsdj", "单价", false), khgl::Col("xssl", "数量", 50),
-       Money2("xsje", "金额"), Money2("dzje", "打折金额"), Money2("bdzje", "不打折金额"), khgl::Col("zscs", "赠送次数"),
-       khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注"), khgl::Col("oper_name", "操作员"),
-       khgl::Col("oper_time", "操作时间", 140)});
+      {vcl::Ticked(forms::Col("sel_bk", "开卡", 40)), vcl::Ticked(forms::Col("zs", "赠送", 40)),
+       Counted("xmmc", "服务项目名称"), Money2("xsdj", "单价", false), forms::Col("xssl", "数量", 50),
+       Money2("xsje", "金额"), Money2("dzje", "打折金额"), Money2("bdzje", "不打折金额"), forms::Col("zscs", "赠送次数"),
+       forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注"), forms::Col("oper_name", "操作员"),
+       forms::Col("oper_time", "操作时间", 140)});
   GridEh_xm->SetFooterVisible(true);
   l1->addWidget(GridEh_xm);
   auto* b1 = new QHBoxLayout;
@@ -129,9 +129,9 @@ void BillForm::BuildLists(QHBoxLayout* body) {
   auto* g2 = new QGroupBox("[2] 扣减次数卡消费", this);
   auto* l2 = new QVBoxLayout(g2);
   GridEh_xf = vcl::NewDataGrid(this, "GridEh_xf", &Query_xf,
-                               {Counted("xmmcN", "服务项目名称", 180), khgl::Col("xssl", "消费次数"),
-                                khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注"), khgl::Col("oper_name", "操作员"),
-                                khgl::Col("oper_time", "操作时间", 140)});
+                               {Counted("xmmcN", "服务项目名称", 180), forms::Col("xssl", "消费次数"),
+                                forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注"), forms::Col("oper_name", "操作员"),
+                                forms::Col("oper_time", "操作时间", 140)});
   GridEh_xf->SetFooterVisible(true);
   l2->addWidget(GridEh_xf);
   auto* b2 = new QHBoxLayout;
@@ -148,14 +148,14 @@ void BillForm::BuildLists(QHBoxLayout* body) {
   // [3] products.
   auto* g3 = new QGroupBox("[3] 购买产品", this);
   auto* l3 = new QVBoxLayout(g3);
-  vcl::GridColumn qty = khgl::Col("xssl", "数量", 50);
+  vcl::GridColumn qty = forms::Col("xssl", "数量", 50);
   qty.footerKind = vcl::FooterKind::Sum;
   GridEh_xs = vcl::NewDataGrid(
       this, "GridEh_xs", &Query_xs,
-      {vcl::Ticked(khgl::Col("zs", "赠送", 40)), Counted("pjbm", "配件编码", 90), khgl::Col("pjmc", "配件名称", 120),
-       khgl::Col("dw", "单位", 40), qty, Money2("xsdj", "单价", false), Money2("xsje", "金额"),
-       Money2("dzje", "打折金额"), Money2("bdzje", "不打折金额"), khgl::Col("gzr", "经手人"),
-       khgl::Col("oper_name", "操作员"), khgl::Col("oper_time", "操作时间", 140)});
+      {vcl::Ticked(forms::Col("zs", "赠送", 40)), Counted("pjbm", "配件编码", 90), forms::Col("pjmc", "配件名称", 120),
+       forms::Col("dw", "单位", 40), qty, Money2("xsdj", "单价", false), Money2("xsje", "金额"),
+       Money2("dzje", "打折金额"), Money2("bdzje", "不打折金额"), forms::Col("gzr", "经手人"),
+       forms::Col("oper_name", "操作员"), forms::Col("oper_time", "操作时间", 140)});
   GridEh_xs->SetFooterVisible(true);
   l3->addWidget(GridEh_xs);
   auto* b3 = new QHBoxLayout;
@@ -250,11 +250,11 @@ void BillForm::BuildPayment(QHBoxLayout* body) {
   d.Add("行驶里程km", xslc);
   xcby = Box(this, "xcby");
   d.Add("下次保养km", xcby);
-  byrq = khgl::MakeDatePick(this, "byrq");
+  byrq = forms::MakeDatePick(this, "byrq");
   byrq.tick->setText("保养回访");
   C_send2 = new QCheckBox("发短信", this);
   C_send2->setObjectName("C_send2");
-  d.Add(khgl::DatePickBox(this, byrq), C_send2);
+  d.Add(forms::DatePickBox(this, byrq), C_send2);
   l4->addWidget(by);
   auto* b4 = new QHBoxLayout;
   Btn_jz = vcl::NewButton(this, "Btn_jz", "结帐[F8]", b4);
@@ -392,7 +392,7 @@ void BillForm::Prepare() {
     CardBalance = m->yck;
     MemberCategory = m->khlb;
   }
-  L_yeje->setText("￥" + khgl::Money(CardBalance));
+  L_yeje->setText("￥" + forms::Money(CardBalance));
   if (HeldBillId.isEmpty()) {
     byrq.date->setDate(QDate::currentDate());
     byrq.tick->setChecked(false);
@@ -414,7 +414,7 @@ void BillForm::Prepare() {
 }
 
 void BillForm::Reload(vcl::Query& q, vcl::DataGrid* grid, const QString& sql) {
-  if (khgl::ReopenKeepingRow(q, grid)) return;
+  if (forms::ReopenKeepingRow(q, grid)) return;
   q.SetSQL(sql).Bind("c", BillCode);
   q.Open();
 }
@@ -446,7 +446,7 @@ void BillForm::Recompute() {
   const BillSums s = ReadBillSums(Data().Conn, BillCode);
   ProductSalesTotal = s.productSales.ToPlainString();
   ProductCostTotal = s.productCost.ToPlainString();
-  hjje->setText(khgl::Money(s.serviceDiscountable + s.serviceExcluded + s.productDiscountable + s.productExcluded));
+  hjje->setText(forms::Money(s.serviceDiscountable + s.serviceExcluded + s.productDiscountable + s.productExcluded));
   RecomputeDue();
 }
 
@@ -457,8 +457,8 @@ void BillForm::RecomputeDue() {
                                  rate ? *rate : Decimal(1), Typed(yh), Params().cs_dz_sswr);
   discounted_ = t.discounted;
   due_ = t.due;
-  zhje->setText(khgl::Money(t.discounted));
-  ysje->setText(khgl::Money(t.due));
+  zhje->setText(forms::Money(t.discounted));
+  ysje->setText(forms::Money(t.due));
   RecomputeStill();
 }
 
@@ -468,20 +468,20 @@ Decimal BillForm::Still() const {
   return due_ - paid;
 }
 
-void BillForm::RecomputeStill() { sq->setText(khgl::Money(Still())); }
+void BillForm::RecomputeStill() { sq->setText(forms::Money(Still())); }
 
 void BillForm::RecomputeChange() {
   const QString tendered = F_sx->text().trimmed();
   if (tendered.isEmpty() || Typed(F_sx).IsZero()) L_zl->setText("0.00");
-  else L_zl->setText(khgl::Money(Typed(F_sx) - Typed(B_rmb)));
+  else L_zl->setText(forms::Money(Typed(F_sx) - Typed(B_rmb)));
 }
 
 void BillForm::PayAll(QLineEdit* box) {
   for (int i = 0; i < kPayCount; ++i) PayBox(i)->setText("0.00");
-  box->setText(khgl::Money(due_));
+  box->setText(forms::Money(due_));
 }
 
-void BillForm::PayRest(QLineEdit* box) { box->setText(khgl::Money(Typed(box) + Still())); }
+void BillForm::PayRest(QLineEdit* box) { box->setText(forms::Money(Typed(box) + Still())); }
 
 bool BillForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   auto* box = qobject_cast<QLineEdit*>(receiver);
@@ -702,7 +702,7 @@ bool BillForm::Checkout() {
     Btn_jz->setEnabled(true);  // nothing was written: the counter can mend the bill
     return refuse(r);
   }
-  if (CallerTag != "Form_windows") khgl::RunHandler(khgl::FindForm(kBillHistory), "car_dh_fresh");
+  if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");
   CheckedOut = "OK";
   if (const BillPrinter& print = InstalledBillPrinter();
       print && vcl::MsgBox("结帐成功，确定要打印吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) ==
@@ -717,7 +717,7 @@ BillForm::~BillForm() { repair::SetVehiclePickHandBack("HYGL_KHDA_POS", {}); }
 void BillForm::done(int result) {
   // A bill left with nothing on it is not kept as a held bill.
   if (CheckedOut.isEmpty() && DropEmptyBill(Data().Conn, BillCode)) {
-    if (CallerTag != "Form_windows") khgl::RunHandler(khgl::FindForm(kBillHistory), "car_dh_fresh");
+    if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");
     vcl::Form::done(result);
     return;
   }
@@ -731,7 +731,7 @@ void BillForm::done(int result) {
   h.followUp = byrq.Checked() ? byrq.Text() : QString();
   SaveHeldHead(Data().Conn, BillCode, h);
   if (CheckedOut.isEmpty()) vcl::ShowInfo("单据己暂存，但尚未结帐！", this);
-  if (CallerTag != "Form_windows") khgl::RunHandler(khgl::FindForm(kBillHistory), "car_dh_fresh");
+  if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");
   vcl::Form::done(result);
 }
 

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 
@@ -100,10 +100,10 @@ Refusal DeleteClassEntry(vcl::Connection& conn, ClassLevel level, qlonglong id) 
 QString ClassListSql(ClassLevel level, const ClassFilter& f, vcl::Params* p) {
   QStringList where{"lb = :lb", "Del = '0'"};
   p->Set("lb", Category(level));
-  if (level == ClassLevel::Subclass) khgl::AddMatch(where, *p, {"mc2"}, f.className, f.exact, "cls");
-  khgl::AddMatch(where, *p, {"bh"}, f.number, f.exact, "bh");
-  khgl::AddMatch(where, *p, {"mc"}, f.name, f.exact, "mc");
-  khgl::AddMatch(where, *p, {"bz"}, f.remark, f.exact, "bz");
+  if (level == ClassLevel::Subclass) forms::AddMatch(where, *p, {"mc2"}, f.className, f.exact, "cls");
+  forms::AddMatch(where, *p, {"bh"}, f.number, f.exact, "bh");
+  forms::AddMatch(where, *p, {"mc"}, f.name, f.exact, "mc");
+  forms::AddMatch(where, *p, {"bz"}, f.remark, f.exact, "bz");
   return "select * from DataDictionary where " + where.join(" and ") + " order by bh";
 }
 

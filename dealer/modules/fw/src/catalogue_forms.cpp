@@ -75,14 +75,14 @@ ServiceClassListForm::ServiceClassListForm(ClassLevel level, QWidget* parent)
   row->addStretch();
   lay->addLayout(grid);
   lay->addLayout(row);
-  vcl::GridColumn first = khgl::Col(cls ? "bh" : "mc2", cls ? "分类编号" : "项目大类");
+  vcl::GridColumn first = forms::Col(cls ? "bh" : "mc2", cls ? "分类编号" : "项目大类");
   first.footerKind = vcl::FooterKind::Count;
   QVector<vcl::GridColumn> cols{first};
   if (cls)
-    cols << khgl::Col("mc", "分类名称", 160);
+    cols << forms::Col("mc", "分类名称", 160);
   else
-    cols << khgl::Col("bh", "项目小类编号") << khgl::Col("mc", "项目小类名称", 160);
-  cols << khgl::Col("bz", "备注", 200);
+    cols << forms::Col("bh", "项目小类编号") << forms::Col("mc", "项目小类名称", 160);
+  cols << forms::Col("bz", "备注", 200);
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list, cols);
   SortByTitle(GridEh_list, "DataDictionary", "order by bh asc");
   GridEh_list->SetFooterVisible(true);
@@ -104,7 +104,7 @@ ServiceClassListForm::ServiceClassListForm(ClassLevel level, QWidget* parent)
   connect(SB_dy, &QPushButton::clicked, this, [this] {
     if (HasRows()) report::PreviewGrid(*GridEh_list, windowTitle(), this);
   });
-  connect(SB_dc, &QPushButton::clicked, this, [this] { khgl::ExportList(GridEh_list, this); });
+  connect(SB_dc, &QPushButton::clicked, this, [this] { forms::ExportList(GridEh_list, this); });
   connect(SB_tc, &QPushButton::clicked, this, &QDialog::reject);
   const int base = cls ? 2600 : 2610;
   SetXpBitBtnRight(Btn_cx, nullptr, "qx" + QString::number(base + 1));
@@ -131,7 +131,7 @@ void ServiceClassListForm::Search() {
 }
 
 void ServiceClassListForm::list_fresh() {
-  if (khgl::ReopenKeepingRow(Query_list, GridEh_list)) return;
+  if (forms::ReopenKeepingRow(Query_list, GridEh_list)) return;
   vcl::Params p;
   Query_list.SetSQL(ClassListSql(level_, {}, &p));
   Query_list.Bind(p);
@@ -221,7 +221,7 @@ bool ServiceClassEntryForm::Save() {
                      .oldClassName = OldClassName};
   if (Refusal r = SaveClassEntry(Data().Conn, e)) return parts::Refuse(this, r);
   vcl::MsgBox("     保存成功!     ", vcl::MsgButtons::Ok, vcl::MsgIcon::None, this, "提示");
-  khgl::RunHandler(khgl::FindForm(ListVariable(level_)), "list_fresh");
+  forms::RunHandler(forms::FindForm(ListVariable(level_)), "list_fresh");
   if (EditId != 0) {
     accept();
     return true;

@@ -27,24 +27,24 @@ CommissionReportForm::CommissionReportForm(QWidget* parent) : vcl::Form(parent),
   ywy->setMinimumWidth(120);
   top->addWidget(new QLabel("经手人:", this));
   top->addWidget(ywy);
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   top->addWidget(R_mh);
   top->addWidget(R_jq);
-  rq1 = khgl::MakeDatePick(this, "rq1");
-  rq2 = khgl::MakeDatePick(this, "rq2");
+  rq1 = forms::MakeDatePick(this, "rq1");
+  rq2 = forms::MakeDatePick(this, "rq2");
   top->addWidget(new QLabel("统计日期:", this));
-  top->addWidget(khgl::DatePickBox(this, rq1));
+  top->addWidget(forms::DatePickBox(this, rq1));
   top->addWidget(new QLabel("至", this));
-  top->addWidget(khgl::DatePickBox(this, rq2));
+  top->addWidget(forms::DatePickBox(this, rq2));
   Btn_cx = AddBarButton(top, "Btn_cx", "查询(Ins)", QKeySequence(Qt::Key_Insert));
   Btn_qk = AddBarButton(top, "Btn_qk", "清空(F4)", QKeySequence(Qt::Key_F4));
   top->addStretch();
 
-  vcl::GridColumn mc = khgl::Col("mc", "经手人", 110);
+  vcl::GridColumn mc = forms::Col("mc", "经手人", 110);
   mc.footerKind = vcl::FooterKind::Count;
-  vcl::GridColumn tcje = khgl::Col("tcje", "提成金额(服务项目)", 188);
+  vcl::GridColumn tcje = forms::Col("tcje", "提成金额(服务项目)", 188);
   tcje.displayFormat = "0.00";
   tcje.footerKind = vcl::FooterKind::Sum;
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list, {mc, tcje});
@@ -68,7 +68,7 @@ CommissionReportForm::CommissionReportForm(QWidget* parent) : vcl::Form(parent),
     if (HasRows()) report::PreviewGrid(*GridEh_list, windowTitle(), this);
   });
   connect(SB_dc, &QPushButton::clicked, this, [this] {
-    if (HasRows()) khgl::ExportList(GridEh_list, this);
+    if (HasRows()) forms::ExportList(GridEh_list, this);
   });
   connect(SB_tc, &QPushButton::clicked, this, &QDialog::reject);
   DisableUntilBuilt(Btn_mx, "TForm_xs_xsd_pos_bill_lscx_mx");
@@ -80,7 +80,7 @@ void CommissionReportForm::FormShow() {
   khgl::FillHandlerCombo(Data().Conn, ywy);
   ywy->setCurrentIndex(-1);
   ywy->setEditText(QString());
-  for (khgl::DatePick* d : {&rq1, &rq2}) {
+  for (forms::DatePick* d : {&rq1, &rq2}) {
     d->date->setDate(QDate::currentDate());
     d->tick->setChecked(true);
   }
@@ -102,7 +102,7 @@ void CommissionReportForm::Btn_cxClick() {
 void CommissionReportForm::Btn_qkClick() {
   ywy->setCurrentIndex(-1);
   ywy->setEditText(QString());
-  for (khgl::DatePick* d : {&rq1, &rq2}) d->date->setDate(QDate::currentDate());
+  for (forms::DatePick* d : {&rq1, &rq2}) d->date->setDate(QDate::currentDate());
 }
 
 void CommissionReportForm::Btn_mxClick() {

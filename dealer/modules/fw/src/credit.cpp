@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "dealer/fw/history.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
@@ -101,18 +101,18 @@ QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p) {
   p->Set("floor", kListFloorDate);
   if (f.rows == PaymentRows::Credit) where << "sel_old = '0'" << "B_qdgz <> 0";
   if (f.rows == PaymentRows::Collections) where << "sel_old = '1'";
-  khgl::AddMatch(where, *p, {"khmc"}, f.plate, f.exact, "plate");
+  forms::AddMatch(where, *p, {"khmc"}, f.plate, f.exact, "plate");
   if (f.walkIn) {
     where << "COALESCE(kh, '') = :card";
     p->Set("card", f.cardNo);
   } else {
-    khgl::AddMatch(where, *p, {"kh"}, f.cardNo, f.exact, "card");
+    forms::AddMatch(where, *p, {"kh"}, f.cardNo, f.exact, "card");
   }
-  khgl::AddMatch(where, *p, {"car_code"}, f.billCode, f.exact, "code");
-  khgl::AddMatch(where, *p, {"ydh"}, f.refNo, f.exact, "ref");
-  khgl::AddMatch(where, *p, {"oper_name"}, f.oper, f.exact, "oper");
-  khgl::AddMatch(where, *p, {"bz"}, f.remark, f.exact, "remark");
-  khgl::AddDateRange(where, *p, "rq", f.dateFrom, f.dateTo);
+  forms::AddMatch(where, *p, {"car_code"}, f.billCode, f.exact, "code");
+  forms::AddMatch(where, *p, {"ydh"}, f.refNo, f.exact, "ref");
+  forms::AddMatch(where, *p, {"oper_name"}, f.oper, f.exact, "oper");
+  forms::AddMatch(where, *p, {"bz"}, f.remark, f.exact, "remark");
+  forms::AddDateRange(where, *p, "rq", f.dateFrom, f.dateTo);
   return "select * from V_Sales_Bill_History_CustomerMember where " + where.join(" and ") + " order by id desc";
 }
 

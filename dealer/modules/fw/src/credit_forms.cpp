@@ -252,7 +252,7 @@ bool CollectionForm::Confirm() {
     if (auto* w = findChild<QWidget*>(r.field)) w->setFocus();
     return false;
   }
-  khgl::RunHandler(khgl::FindForm(kCreditList), "car_fresh3");
+  forms::RunHandler(forms::FindForm(kCreditList), "car_fresh3");
   vcl::MsgBox("收款成功！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, " ");
   accept();
   return true;
@@ -324,39 +324,39 @@ PaymentHistoryForm::PaymentHistoryForm(PaymentRows rows, QWidget* parent)
     K_bz = parts::Box(this, "K_bz");
     g.Add("备注:", K_bz);
   }
-  rq1 = khgl::MakeDatePick(this, "rq1");
-  rq2 = khgl::MakeDatePick(this, "rq2");
-  g.Add(credit ? "挂帐日期:" : "收款日期:", khgl::DatePickBox(this, rq1));
-  g.Add("至", khgl::DatePickBox(this, rq2));
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  rq1 = forms::MakeDatePick(this, "rq1");
+  rq2 = forms::MakeDatePick(this, "rq2");
+  g.Add(credit ? "挂帐日期:" : "收款日期:", forms::DatePickBox(this, rq1));
+  g.Add("至", forms::DatePickBox(this, rq2));
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   g.Add(R_mh, R_jq);
   lay->addLayout(crit);
   auto money = [](const char* f, const char* t) {
-    vcl::GridColumn c = khgl::Col(f, t);
+    vcl::GridColumn c = forms::Col(f, t);
     c.displayFormat = "0.00";
     c.footerKind = vcl::FooterKind::Sum;
     return c;
   };
-  vcl::GridColumn first = khgl::Col("rq", credit ? "挂帐日期" : "收款日期");
+  vcl::GridColumn first = forms::Col("rq", credit ? "挂帐日期" : "收款日期");
   first.footerKind = vcl::FooterKind::Count;
-  const vcl::GridColumn plate = khgl::Col("khmc", "车牌号码"), card = khgl::Col("kh", "会员卡号");
-  const vcl::GridColumn code = khgl::Col("car_code", "单号", 130), ref = khgl::Col("ydh", "原单号");
-  const vcl::GridColumn oper = khgl::Col("oper_name", "操作员"), time = khgl::Col("oper_time", "操作时间", 140);
+  const vcl::GridColumn plate = forms::Col("khmc", "车牌号码"), card = forms::Col("kh", "会员卡号");
+  const vcl::GridColumn code = forms::Col("car_code", "单号", 130), ref = forms::Col("ydh", "原单号");
+  const vcl::GridColumn oper = forms::Col("oper_name", "操作员"), time = forms::Col("oper_time", "操作时间", 140);
   const QVector<vcl::GridColumn> split{money("B_rmb", "现金"),   money("B_xyk", "信用卡"), money("B_syjf", "使用积分"),
                                        money("B_yhj", "优惠券"),  money("B_ywjd", "公司接待"), money("B_czjk", "充值卡")};
   QVector<vcl::GridColumn> cols{first};
   if (credit) {
-    cols << plate << card << code << money("B_qdgz", "挂帐金额") << ref << khgl::Col("bz", "备注");
+    cols << plate << card << code << money("B_qdgz", "挂帐金额") << ref << forms::Col("bz", "备注");
   } else if (collections) {
     cols << plate << card << split << money("B_yh", "优惠") << money("B_hj", "合计")
-         << vcl::Ticked(khgl::Col("sel_fp", "开票")) << money("B_fpje", "发票金额") << khgl::Col("skr", "收款人")
-         << khgl::Col("bz", "备注");
+         << vcl::Ticked(forms::Col("sel_fp", "开票")) << money("B_fpje", "发票金额") << forms::Col("skr", "收款人")
+         << forms::Col("bz", "备注");
   } else {
-    cols << code << ref << plate << card << khgl::Col("ywy", "经手人") << split << money("B_qdgz", "挂帐")
-         << money("B_yh", "优惠") << money("B_hj", "合计") << vcl::Ticked(khgl::Col("sel_fp", "开票"))
-         << money("B_fpje", "发票金额") << khgl::Col("bz", "备注") << khgl::Col("skr", "收款人");
+    cols << code << ref << plate << card << forms::Col("ywy", "经手人") << split << money("B_qdgz", "挂帐")
+         << money("B_yh", "优惠") << money("B_hj", "合计") << vcl::Ticked(forms::Col("sel_fp", "开票"))
+         << money("B_fpje", "发票金额") << forms::Col("bz", "备注") << forms::Col("skr", "收款人");
   }
   cols << oper << time;
   GridEh_pay = vcl::NewDataGrid(this, "GridEh_pay", &Query_pay, cols);
@@ -369,7 +369,7 @@ PaymentHistoryForm::PaymentHistoryForm(PaymentRows rows, QWidget* parent)
     for (QLineEdit* e : {K_xm, K_kbh, K_dh, K_ydh, K_bz})
       if (e) e->clear();
     K_czy->setEditText(QString());
-    for (khgl::DatePick* d : {&rq1, &rq2}) {
+    for (forms::DatePick* d : {&rq1, &rq2}) {
       d->date->setDate(QDate::currentDate());
       d->tick->setChecked(false);
     }
@@ -380,7 +380,7 @@ PaymentHistoryForm::PaymentHistoryForm(PaymentRows rows, QWidget* parent)
   connect(Btn_dy, &QPushButton::clicked, this, [this] {
     if (HasRows()) report::PreviewGrid(*GridEh_pay, windowTitle(), this);
   });
-  connect(Btn_dc, &QPushButton::clicked, this, [this] { khgl::ExportList(GridEh_pay, this); });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { forms::ExportList(GridEh_pay, this); });
   connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
   if (!credit) {
     SetSpeedButtonRight(Btn_sc, nullptr, "qx751");
@@ -431,7 +431,7 @@ void PaymentHistoryForm::TakeBack() {
     vcl::ShowInfo(r.message, this);
     return;
   }
-  if (khgl::ReopenKeepingRow(Query_pay, GridEh_pay) && !Query_pay.IsEmpty()) return;
+  if (forms::ReopenKeepingRow(Query_pay, GridEh_pay) && !Query_pay.IsEmpty()) return;
   vcl::Params p;
   Query_pay.SetSQL(PaymentHistorySql(kept_, &p));
   Query_pay.Bind(p);

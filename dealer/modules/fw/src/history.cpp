@@ -3,7 +3,7 @@
 #include "dealer/fw/history.h"
 
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/password.h"
 #include "dealer/rights.h"
 
@@ -17,12 +17,12 @@ QString HistorySql(const HistoryFilter& f, vcl::Params* p) {
   if (f.reducedOnly) where << "C_yh <> 0";
   if (f.state == HistoryFilter::State::Open) where << "sel_jk = '0'";
   if (f.state == HistoryFilter::State::Settled) where << "sel_jk = '1'";
-  khgl::AddMatch(where, *p, {"khmc"}, f.plate, f.exact, "plate");
-  khgl::AddMatch(where, *p, {"kh"}, f.cardNo, f.exact, "card");
-  khgl::AddMatch(where, *p, {"car_code"}, f.billCode, f.exact, "code");
-  khgl::AddMatch(where, *p, {"ydh"}, f.refNo, f.exact, "ref");
-  khgl::AddMatch(where, *p, {"oper_name"}, f.oper, f.exact, "oper");
-  khgl::AddDateRange(where, *p, "xsrq", f.dateFrom, f.dateTo);
+  forms::AddMatch(where, *p, {"khmc"}, f.plate, f.exact, "plate");
+  forms::AddMatch(where, *p, {"kh"}, f.cardNo, f.exact, "card");
+  forms::AddMatch(where, *p, {"car_code"}, f.billCode, f.exact, "code");
+  forms::AddMatch(where, *p, {"ydh"}, f.refNo, f.exact, "ref");
+  forms::AddMatch(where, *p, {"oper_name"}, f.oper, f.exact, "oper");
+  forms::AddDateRange(where, *p, "xsrq", f.dateFrom, f.dateTo);
   return "select * from V_Sales_Customer where " + where.join(" and ") + " order by id desc";
 }
 

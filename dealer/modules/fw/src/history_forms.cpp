@@ -25,7 +25,7 @@ namespace {
 const char kHistoryVariable[] = "Form_xs_xsd_pos_bill_lscx";
 
 vcl::GridColumn Money(const char* field, const char* title) {
-  vcl::GridColumn c = khgl::Col(field, title);
+  vcl::GridColumn c = forms::Col(field, title);
   c.displayFormat = "0.00";
   c.footerKind = vcl::FooterKind::Sum;
   return c;
@@ -33,7 +33,7 @@ vcl::GridColumn Money(const char* field, const char* title) {
 
 // The discount rate shows like the amounts but a sum of rates means nothing.
 vcl::GridColumn Rate(const char* field, const char* title) {
-  vcl::GridColumn c = khgl::Col(field, title);
+  vcl::GridColumn c = forms::Col(field, title);
   c.displayFormat = "0.00";
   return c;
 }
@@ -80,12 +80,12 @@ BillHistoryForm::BillHistoryForm(QWidget* parent)
   K_dh = boxes.code;
   K_ydh = boxes.ref;
   K_czy = boxes.oper;
-  rq1 = khgl::MakeDatePick(this, "rq1");
-  rq2 = khgl::MakeDatePick(this, "rq2");
-  g.Add("开单日期:", khgl::DatePickBox(this, rq1));
-  g.Add("至", khgl::DatePickBox(this, rq2));
+  rq1 = forms::MakeDatePick(this, "rq1");
+  rq2 = forms::MakeDatePick(this, "rq2");
+  g.Add("开单日期:", forms::DatePickBox(this, rq1));
+  g.Add("至", forms::DatePickBox(this, rq2));
   auto* opts = new QHBoxLayout;
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   auto* states = new QWidget(this);
@@ -115,18 +115,18 @@ BillHistoryForm::BillHistoryForm(QWidget* parent)
   lay->addLayout(crit);
   lay->addLayout(opts);
 
-  vcl::GridColumn date = Counted(khgl::Col("xsrq", "开单日期"));
+  vcl::GridColumn date = Counted(forms::Col("xsrq", "开单日期"));
   GridEh_dh = vcl::NewDataGrid(
       this, "GridEh_dh", &Query_dh,
-      {date, khgl::Col("car_code", "单号", 130), khgl::Col("khmc", "车牌号码"), khgl::Col("kh", "会员卡号"),
-       khgl::Col("ydh", "原单号"), Money("C_yfje", "应收金额"), Rate("C_zl", "折率"), Money("C_zhje", "折后金额"),
+      {date, forms::Col("car_code", "单号", 130), forms::Col("khmc", "车牌号码"), forms::Col("kh", "会员卡号"),
+       forms::Col("ydh", "原单号"), Money("C_yfje", "应收金额"), Rate("C_zl", "折率"), Money("C_zhje", "折后金额"),
        Money("C_yh", "优惠"), Money("C_jkje", "实收金额"), Money("B_rmb", "现金"), Money("B_xyk", "信用卡"),
        Money("B_czjk", "充值卡"), Money("B_yhj", "优惠券"), Money("B_qdgz", "挂帐"), Money("B_syjf", "使用积分"),
-       Money("B_ywjd", "公司接待"), vcl::Ticked(khgl::Col("sel_fp", "开票")), Money("B_fpje", "发票金额"),
-       Money("C_jf", "积分"), khgl::Col("cy", "存油ml"), khgl::Col("xslc", "行驶里程km"),
-       khgl::Col("xcby", "下次保养km"), khgl::Col("byrq", "保养回访日期"), khgl::Col("bz", "备注"),
-       vcl::Ticked(khgl::Col("need_send", "发短信")), khgl::Col("oper_name", "操作员"),
-       khgl::Col("oper_time", "操作时间", 140)});
+       Money("B_ywjd", "公司接待"), vcl::Ticked(forms::Col("sel_fp", "开票")), Money("B_fpje", "发票金额"),
+       Money("C_jf", "积分"), forms::Col("cy", "存油ml"), forms::Col("xslc", "行驶里程km"),
+       forms::Col("xcby", "下次保养km"), forms::Col("byrq", "保养回访日期"), forms::Col("bz", "备注"),
+       vcl::Ticked(forms::Col("need_send", "发短信")), forms::Col("oper_name", "操作员"),
+       forms::Col("oper_time", "操作时间", 140)});
   GridEh_dh->SetFooterVisible(true);
   lay->addWidget(GridEh_dh, 3);
 
@@ -142,19 +142,19 @@ BillHistoryForm::BillHistoryForm(QWidget* parent)
   };
   GridEh_fwmx = vcl::NewDataGrid(
       this, "GridEh_fwmx", &Query_fwmx,
-      {Counted(vcl::Ticked(khgl::Col("sel_bk", "开卡"))), vcl::Ticked(khgl::Col("zs", "赠送")),
-       khgl::Col("xmmc", "服务项目名称", 120), khgl::Col("xssl", "数量"), Money("xsdj", "单价"), Money("xsje", "金额"),
-       khgl::Col("zscs", "赠送次数"), khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注"),
-       khgl::Col("oper_name", "操作员"), khgl::Col("oper_time", "操作时间", 140)});
+      {Counted(vcl::Ticked(forms::Col("sel_bk", "开卡"))), vcl::Ticked(forms::Col("zs", "赠送")),
+       forms::Col("xmmc", "服务项目名称", 120), forms::Col("xssl", "数量"), Money("xsdj", "单价"), Money("xsje", "金额"),
+       forms::Col("zscs", "赠送次数"), forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注"),
+       forms::Col("oper_name", "操作员"), forms::Col("oper_time", "操作时间", 140)});
   GridEh_xf = vcl::NewDataGrid(this, "GridEh_xf", &Query_xf,
-                               {Counted(khgl::Col("xmmcN", "服务项目名称", 160)), Summed(khgl::Col("xssl", "消费次数")),
-                                khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注"), khgl::Col("oper_name", "操作员"),
-                                khgl::Col("oper_time", "操作时间", 140)});
+                               {Counted(forms::Col("xmmcN", "服务项目名称", 160)), Summed(forms::Col("xssl", "消费次数")),
+                                forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注"), forms::Col("oper_name", "操作员"),
+                                forms::Col("oper_time", "操作时间", 140)});
   GridEh_dhmx = vcl::NewDataGrid(
       this, "GridEh_dhmx", &Query_dhmx,
-      {vcl::Ticked(khgl::Col("zs", "赠送")), khgl::Col("pjmc", "配件名称", 120), khgl::Col("dw", "单位"),
-       Summed(khgl::Col("xssl", "数量")), Money("xsdj", "单价"), Money("xsje", "金额"), khgl::Col("gzr", "经手人"),
-       khgl::Col("ck", "仓库"), khgl::Col("oper_name", "操作员"), khgl::Col("oper_time", "操作时间", 140)});
+      {vcl::Ticked(forms::Col("zs", "赠送")), forms::Col("pjmc", "配件名称", 120), forms::Col("dw", "单位"),
+       Summed(forms::Col("xssl", "数量")), Money("xsdj", "单价"), Money("xsje", "金额"), forms::Col("gzr", "经手人"),
+       forms::Col("ck", "仓库"), forms::Col("oper_name", "操作员"), forms::Col("oper_time", "操作时间", 140)});
   for (vcl::DataGrid* d : {GridEh_fwmx, GridEh_xf, GridEh_dhmx}) d->SetFooterVisible(true);
   titled("[开卡/非卡消费]", GridEh_fwmx);
   titled("[扣减次数卡消费]", GridEh_xf);
@@ -220,7 +220,7 @@ void BillHistoryForm::Prepare() {
 }
 
 void BillHistoryForm::ResetDates(bool ticked) {
-  for (khgl::DatePick* d : {&rq1, &rq2}) {
+  for (forms::DatePick* d : {&rq1, &rq2}) {
     d->date->setDate(QDate::currentDate());
     d->tick->setChecked(ticked);
   }
@@ -270,7 +270,7 @@ void BillHistoryForm::Btn_qkClick() {
 }
 
 void BillHistoryForm::car_dh_fresh() {
-  if (khgl::ReopenKeepingRow(Query_dh, GridEh_dh)) {
+  if (forms::ReopenKeepingRow(Query_dh, GridEh_dh)) {
     ApplyCurrentRow();
     return;
   }
@@ -358,7 +358,7 @@ void BillHistoryForm::Btn_xgdjClick() {
   if (!Btn_xgdj->isEnabled() || !AtCurrent()) return;
   BillHeadEditForm f(this);
   f.BillId = Query_dh.FieldByName("id").AsString().toLongLong();
-  auto date = [](khgl::DatePick& d, const QString& text) {
+  auto date = [](forms::DatePick& d, const QString& text) {
     const QDate day = QDate::fromString(text.left(10), "yyyy-MM-dd");
     d.date->setDate(day.isValid() ? day : QDate::currentDate());
     d.tick->setChecked(day.isValid());
@@ -411,7 +411,7 @@ void BillHistoryForm::Btn_dyClick() {
 
 void BillHistoryForm::Btn_dcClick() {
   if (!Btn_dc->isEnabled() || !HasRows()) return;
-  khgl::ExportList(GridEh_dh, this);
+  forms::ExportList(GridEh_dh, this);
 }
 
 bool BillHistoryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
@@ -440,8 +440,8 @@ BillHeadEditForm::BillHeadEditForm(QWidget* parent) : vcl::Form(parent) {
   auto* lay = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   vcl::LabelledGrid g(grid, this, 1);
-  xsrq = khgl::MakeDatePick(this, "xsrq");
-  byrq = khgl::MakeDatePick(this, "byrq");
+  xsrq = forms::MakeDatePick(this, "xsrq");
+  byrq = forms::MakeDatePick(this, "byrq");
   xsrq.tick->hide();
   cy = parts::Box(this, "cy");
   xslc = parts::Box(this, "xslc");
@@ -453,7 +453,7 @@ BillHeadEditForm::BillHeadEditForm(QWidget* parent) : vcl::Form(parent) {
   g.Add("存油:", cy);
   g.Add("行驶里程:", xslc);
   g.Add("下次保养:", xcby);
-  g.Add("保养回访:", khgl::DatePickBox(this, byrq));
+  g.Add("保养回访:", forms::DatePickBox(this, byrq));
   g.Add(new QWidget(this), C_hf_stop);
   g.Add("备注:", bz);
   lay->addLayout(grid);
@@ -471,7 +471,7 @@ bool BillHeadEditForm::Save() {
                              .remark = bz->text(),
                              .followUp = byrq.Checked() ? byrq.Text() : QString(),
                              .stopReminder = C_hf_stop->isChecked()});
-  khgl::RunHandler(khgl::FindForm(kHistoryVariable), "car_dh_fresh");
+  forms::RunHandler(forms::FindForm(kHistoryVariable), "car_dh_fresh");
   accept();
   return true;
 }
@@ -515,7 +515,7 @@ bool ReopenApprovalForm::Confirm() {
     return false;
   }
   if (forHistory) {
-    if (auto* h = qobject_cast<BillHistoryForm*>(khgl::FindForm(kHistoryVariable))) {
+    if (auto* h = qobject_cast<BillHistoryForm*>(forms::FindForm(kHistoryVariable))) {
       h->ReopenApproved = "1";
       h->Btn_jzClick();
       h->ReopenApproved.clear();

@@ -44,7 +44,7 @@ void FillClassBoxes(QComboBox* cls, QComboBox* sub) {
 }
 
 vcl::GridColumn Money(const char* f, const char* t) {
-  vcl::GridColumn c = khgl::Col(f, t);
+  vcl::GridColumn c = forms::Col(f, t);
   c.displayFormat = "0.00";
   return c;
 }
@@ -81,7 +81,7 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   g.Add("项目大类", K_xmfl);
   g.Add("项目小类", K_xmfl2);
   g.Add("套餐", K_taocan);
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   g.Add(R_mh, R_jq);
@@ -93,14 +93,14 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   Btn_qk = vcl::NewButton(this, "Btn_qk", "清空(F4)", row);
   row->addStretch();
   lay->addLayout(row);
-  const vcl::GridColumn number = khgl::Col("xmbm", "项目编码");
+  const vcl::GridColumn number = forms::Col("xmbm", "项目编码");
   GridEh_khda = vcl::NewDataGrid(
       this, "GridEh_khda", &Query_khda,
-      {vcl::Ticked(khgl::Col("sel_taocan", "套餐")), khgl::Col("xmfl", "项目大类"), khgl::Col("xmfl2", "项目小类"), number,
-       khgl::Col("xmmc", "项目名称", 140), Money("je", "单价"), khgl::Col("zl", "打折折率"),
-       vcl::Ticked(khgl::Col("sel_bdz", "不打折")), Money("tcje", "提成金额"), khgl::Col("fwsj", "服务时间(分)"),
-       vcl::Ticked(khgl::Col("sel_ts", "提醒")), khgl::Col("txts", "提醒天数"), vcl::Ticked(khgl::Col("sel_qx", "期限")),
-       khgl::Col("yxqx", "有效期限"), khgl::Col("bz", "备注")});
+      {vcl::Ticked(forms::Col("sel_taocan", "套餐")), forms::Col("xmfl", "项目大类"), forms::Col("xmfl2", "项目小类"), number,
+       forms::Col("xmmc", "项目名称", 140), Money("je", "单价"), forms::Col("zl", "打折折率"),
+       vcl::Ticked(forms::Col("sel_bdz", "不打折")), Money("tcje", "提成金额"), forms::Col("fwsj", "服务时间(分)"),
+       vcl::Ticked(forms::Col("sel_ts", "提醒")), forms::Col("txts", "提醒天数"), vcl::Ticked(forms::Col("sel_qx", "期限")),
+       forms::Col("yxqx", "有效期限"), forms::Col("bz", "备注")});
   SortByTitle(GridEh_khda, "ServiceItems", "order by id desc");
   lay->addWidget(GridEh_khda);
   resize(1100, 600);
@@ -124,7 +124,7 @@ ServiceItemListForm::ServiceItemListForm(QWidget* parent) : vcl::Form(parent), Q
   connect(Btn_dy, &QPushButton::clicked, this, [this] {
     if (HasRows()) report::PreviewGrid(*GridEh_khda, windowTitle(), this);
   });
-  connect(Btn_dc, &QPushButton::clicked, this, [this] { khgl::ExportList(GridEh_khda, this); });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { forms::ExportList(GridEh_khda, this); });
   connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
   SetXpBitBtnRight(Btn_search, nullptr, "qx2711");
   SetSpeedButtonRight(Btn_xz, nullptr, "qx2712");
@@ -140,10 +140,10 @@ void ServiceItemListForm::Search() {
   QStringList where{"Del = '0'"};
   vcl::Params p;
   const bool x = R_jq->isChecked();
-  khgl::AddMatch(where, p, {"xmbm"}, K_xmbm->text().trimmed(), x, "bm");
-  khgl::AddMatch(where, p, x ? QStringList{"xmmc"} : QStringList{"xmmc", "xmmc_jm"}, K_xmmc->text().trimmed(), x, "mc");
-  khgl::AddMatch(where, p, {"xmfl"}, K_xmfl->currentText().trimmed(), x, "fl");
-  khgl::AddMatch(where, p, {"xmfl2"}, K_xmfl2->currentText().trimmed(), x, "fl2");
+  forms::AddMatch(where, p, {"xmbm"}, K_xmbm->text().trimmed(), x, "bm");
+  forms::AddMatch(where, p, x ? QStringList{"xmmc"} : QStringList{"xmmc", "xmmc_jm"}, K_xmmc->text().trimmed(), x, "mc");
+  forms::AddMatch(where, p, {"xmfl"}, K_xmfl->currentText().trimmed(), x, "fl");
+  forms::AddMatch(where, p, {"xmfl2"}, K_xmfl2->currentText().trimmed(), x, "fl2");
   if (K_taocan->currentText() == "是") where << "sel_taocan = '1'";
   if (K_taocan->currentText() == "否") where << "sel_taocan = '0'";
   Query_khda.SetSQL("select * from ServiceItems where " + where.join(" and ") + " order by id desc");
@@ -152,7 +152,7 @@ void ServiceItemListForm::Search() {
 }
 
 void ServiceItemListForm::car_fresh() {
-  if (khgl::ReopenKeepingRow(Query_khda, GridEh_khda)) return;
+  if (forms::ReopenKeepingRow(Query_khda, GridEh_khda)) return;
   Query_khda.SetSQL("select * from ServiceItems where Del = '0' order by id desc");
   Query_khda.Open();
 }
@@ -319,7 +319,7 @@ bool ServiceItemEntryForm::Save() {
   if (Refusal r = SaveServiceItem(Data().Conn, e)) return parts::Refuse(this, r);
   if (e.package) vcl::MsgBox("本项目是套餐,请点击 [套餐明细] 添加套餐的明细！", vcl::MsgButtons::Ok,
                              vcl::MsgIcon::Information, this, " ");
-  khgl::RunHandler(khgl::FindForm(kItemList), "car_fresh");
+  forms::RunHandler(forms::FindForm(kItemList), "car_fresh");
   if (EditId != 0) {
     accept();
     return true;
@@ -349,13 +349,13 @@ PackageContentsForm::PackageContentsForm(QWidget* parent)
   head->addWidget(L_tcmc);
   head->addStretch();
   lay->addLayout(head);
-  vcl::GridColumn first = khgl::Col("xmmc", "服务项目名称", 140);
+  vcl::GridColumn first = forms::Col("xmmc", "服务项目名称", 140);
   first.footerKind = vcl::FooterKind::Count;
   vcl::GridColumn amount = Money("xmje", "金额");
   amount.footerKind = vcl::FooterKind::Sum;
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list,
-                                 {first, khgl::Col("czcs", "开卡次数"), khgl::Col("zscs", "赠送次数"),
-                                  khgl::Col("zcs", "总次数"), Money("xmdj", "单价"), amount, khgl::Col("bz", "备注")});
+                                 {first, forms::Col("czcs", "开卡次数"), forms::Col("zscs", "赠送次数"),
+                                  forms::Col("zcs", "总次数"), Money("xmdj", "单价"), amount, forms::Col("bz", "备注")});
   GridEh_list->SetFooterVisible(true);
   lay->addWidget(new QLabel("[套餐明细]", this));
   lay->addWidget(GridEh_list);
@@ -367,17 +367,17 @@ PackageContentsForm::PackageContentsForm(QWidget* parent)
   search->addWidget(new QLabel("服务项目:", this));
   xmmc2 = parts::Box(this, "xmmc2");
   search->addWidget(xmmc2);
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   search->addWidget(R_mh);
   search->addWidget(R_jq);
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", search);
   lay->addLayout(search);
-  vcl::GridColumn code = khgl::Col("xmbm", "服务项目编码");
+  vcl::GridColumn code = forms::Col("xmbm", "服务项目编码");
   code.footerKind = vcl::FooterKind::Count;
   GridEh_khda = vcl::NewDataGrid(this, "GridEh_khda", &Query_khda,
-                                 {code, khgl::Col("xmmc", "服务项目名称", 140), Money("je", "单价")});
+                                 {code, forms::Col("xmmc", "服务项目名称", 140), Money("je", "单价")});
   GridEh_khda->SetFooterVisible(true);
   lay->addWidget(GridEh_khda);
   auto* entry = new QGridLayout;
@@ -414,7 +414,7 @@ PackageContentsForm::PackageContentsForm(QWidget* parent)
 }
 
 void PackageContentsForm::car_fresh() {
-  if (khgl::ReopenKeepingRow(Query_list, GridEh_list)) return;
+  if (forms::ReopenKeepingRow(Query_list, GridEh_list)) return;
   Query_list.SetSQL("select * from V_ServiceItems_ServiceItems_TaoCan where Del = '0' and updm_glid = :g order by id")
       .Bind("g", PackageCode);
   Query_list.Open();
@@ -424,7 +424,7 @@ void PackageContentsForm::Search() {
   // Packages are never offered: a package does not contain a package.
   QStringList where{"Del = '0'", "sel_taocan = '0'"};
   vcl::Params p;
-  khgl::AddMatch(where, p, {"xmmc", "xmmc_jm"}, xmmc2->text().trimmed(), R_jq->isChecked(), "mc");
+  forms::AddMatch(where, p, {"xmmc", "xmmc_jm"}, xmmc2->text().trimmed(), R_jq->isChecked(), "mc");
   Query_khda.SetSQL("select * from ServiceItems where " + where.join(" and ") + " order by xmmc");
   Query_khda.Bind(p);
   Query_khda.Open();

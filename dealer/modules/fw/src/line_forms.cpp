@@ -37,7 +37,7 @@ void FillWithCurrent(QComboBox* box, const QString& kind, const QString& current
   box->addItem(current);
   box->setCurrentIndex(box->count() - 1);
 }
-void Fresh(const char* form, const char* handler) { khgl::RunHandler(khgl::FindForm(form), handler); }
+void Fresh(const char* form, const char* handler) { forms::RunHandler(forms::FindForm(form), handler); }
 
 }  // namespace
 
@@ -73,12 +73,12 @@ LineEditForm::LineEditForm(QWidget* parent) : vcl::Form(parent) {
   gw->hide();
   bzsm = Box(this, "bzsm");
   g.Add("备注:", bzsm);
-  yxrq = khgl::MakeDatePick(this, "yxrq");
-  g.Add("截止日期:", khgl::DatePickBox(this, yxrq));
+  yxrq = forms::MakeDatePick(this, "yxrq");
+  g.Add("截止日期:", forms::DatePickBox(this, yxrq));
   lay->addLayout(grid);
   lay->addWidget(new QLabel("(结帐后本次选择开卡的服务项目,将会在顾客会员档案中建档)", this));
   khgl::AddSaveBar(this, lay, "保存[F1]", nullptr, &Btn_save, &Btn_close);
-  auto amount = [this](Decimal v) { je->setText(khgl::Money(v)); };
+  auto amount = [this](Decimal v) { je->setText(forms::Money(v)); };
   connect(C_zs, &QCheckBox::toggled, this, [this](bool on) {
     if (on) {
       dj->setText("0");
@@ -87,7 +87,7 @@ LineEditForm::LineEditForm(QWidget* parent) : vcl::Form(parent) {
     } else {
       const QVariant je = Data().Conn.Scalar("select je from ServiceItems where up_dm = :c order by id desc limit 1",
                                              {{"c", ItemCode}});
-      dj->setText(je.isValid() ? khgl::Money(Decimal::FromVariant(je)) : "0");
+      dj->setText(je.isValid() ? forms::Money(Decimal::FromVariant(je)) : "0");
     }
   });
   connect(C_bk, &QCheckBox::toggled, this, [this](bool on) { CardMode(on, true); });
@@ -168,7 +168,7 @@ UseEntryForm::UseEntryForm(QWidget* parent)
   filter->addWidget(new QLabel("服务项目:", this));
   xmmc_cx = Box(this, "xmmc_cx");
   filter->addWidget(xmmc_cx);
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   filter->addWidget(R_mh);
@@ -188,19 +188,19 @@ UseEntryForm::UseEntryForm(QWidget* parent)
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", filter);
   l1->addLayout(filter);
   auto sum = [](const char* f, const char* t) {
-    vcl::GridColumn c = khgl::Col(f, t, 60);
+    vcl::GridColumn c = forms::Col(f, t, 60);
     c.footerKind = vcl::FooterKind::Sum;
     return c;
   };
-  vcl::GridColumn first = khgl::Col("rq", "开卡日期");
+  vcl::GridColumn first = forms::Col("rq", "开卡日期");
   first.footerKind = vcl::FooterKind::Count;
   GridEh_kccx = vcl::NewDataGrid(
       this, "GridEh_kccx", &Query_kccx,
-      {first, khgl::Col("id", "编号", 50), khgl::Col("xmmcN", "服务项目", 160), sum("czcs", "开卡次数"),
+      {first, forms::Col("id", "编号", 50), forms::Col("xmmcN", "服务项目", 160), sum("czcs", "开卡次数"),
        sum("zscs", "赠送次数"), sum("zcs", "总次数"), sum("yycs", "消费次数"), sum("sycs", "剩余次数"),
-       khgl::Col("gzr", "经手人"), khgl::Col("bz", "备注"), khgl::Col("car_code", "单号"), khgl::Col("yxrq", "有效期限"),
-       khgl::Col("oper_name", "操作员"), vcl::Ticked(khgl::Col("sel_qx", "期限", 40)),
-       khgl::Col("oper_time", "操作时间", 140)});
+       forms::Col("gzr", "经手人"), forms::Col("bz", "备注"), forms::Col("car_code", "单号"), forms::Col("yxrq", "有效期限"),
+       forms::Col("oper_name", "操作员"), vcl::Ticked(forms::Col("sel_qx", "期限", 40)),
+       forms::Col("oper_time", "操作时间", 140)});
   SortByTitle(GridEh_kccx, "V_CustomerMember_ServiceList_ServiceItems", "order by id desc");
   GridEh_kccx->SetFooterVisible(true);
   l1->addWidget(GridEh_kccx);
@@ -208,11 +208,11 @@ UseEntryForm::UseEntryForm(QWidget* parent)
   L_xfmx->setObjectName("L_xfmx");
   l1->addWidget(new QLabel("[消费次数明细]", this));
   l1->addWidget(L_xfmx);
-  vcl::GridColumn mxFirst = khgl::Col("rq", "开单日期");
+  vcl::GridColumn mxFirst = forms::Col("rq", "开单日期");
   mxFirst.footerKind = vcl::FooterKind::Count;
   GridEh_mx = vcl::NewDataGrid(this, "GridEh_mx", &Query_mx,
-                               {mxFirst, khgl::Col("car_code", "单号"), sum("xssl", "消费次数"),
-                                khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注")});
+                               {mxFirst, forms::Col("car_code", "单号"), sum("xssl", "消费次数"),
+                                forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注")});
   GridEh_mx->SetFooterVisible(true);
   l1->addWidget(GridEh_mx);
   pages->addTab(p1, "次数卡档案 ");
@@ -241,11 +241,11 @@ UseEntryForm::UseEntryForm(QWidget* parent)
   l2->addLayout(grid);
   l2->addWidget(new QLabel("(以下项目尚没扣减次数,结帐后才减扣)", this));
   l2->addWidget(new QLabel("[本次消费明细]", this));
-  vcl::GridColumn lFirst = khgl::Col("rq", "开单日期");
+  vcl::GridColumn lFirst = forms::Col("rq", "开单日期");
   lFirst.footerKind = vcl::FooterKind::Count;
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list,
-                                 {lFirst, khgl::Col("xmmcN", "服务项目名称", 160), sum("xssl", "消费次数"),
-                                  khgl::Col("gzr", "经手人"), khgl::Col("bzsm", "备注"), khgl::Col("car_code", "单号")});
+                                 {lFirst, forms::Col("xmmcN", "服务项目名称", 160), sum("xssl", "消费次数"),
+                                  forms::Col("gzr", "经手人"), forms::Col("bzsm", "备注"), forms::Col("car_code", "单号")});
   GridEh_list->SetFooterVisible(true);
   l2->addWidget(GridEh_list);
   auto* b2 = new QHBoxLayout;
@@ -283,7 +283,7 @@ void UseEntryForm::Prepare() {
 void UseEntryForm::Search() {
   QStringList where{"Del = '0'", "kh = :kh"};
   vcl::Params p{{"kh", L_cardcode->text()}};
-  khgl::AddMatch(where, p, {"xmmc"}, xmmc_cx->text().trimmed(), R_jq->isChecked(), "xm");
+  forms::AddMatch(where, p, {"xmmc"}, xmmc_cx->text().trimmed(), R_jq->isChecked(), "xm");
   if (R_gt0->isChecked()) where << "sycs > 0";
   else if (R_eq0->isChecked()) where << "sycs = 0";
   Query_kccx.SetSQL("select v.*, " + CardNameSql(Data().Conn, "v") + " as xmmcN from V_CustomerMember_ServiceList_ServiceItems v where " +
@@ -326,7 +326,7 @@ void UseEntryForm::RowChanged() {
 }
 
 void UseEntryForm::car_fresh3() {
-  if (khgl::ReopenKeepingRow(Query_list, GridEh_list)) return;
+  if (forms::ReopenKeepingRow(Query_list, GridEh_list)) return;
   const QString name = CardNameSql(Data().Conn, "v");
   Query_list.SetSQL("select v.*, " + name + " as xmmcN from V_Xs_Xsd_Pos_Bill_Lscx_Mx3 v where v.Del = '0' and "
                     "v.car_bs = '0' and v.car_code = :c order by v.id desc")
@@ -396,7 +396,7 @@ StockPickerForm::StockPickerForm(QWidget* parent) : vcl::Form(parent), Query_kc(
     search->addWidget(new QLabel(label, this));
     search->addWidget(w);
   }
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   search->addWidget(R_mh);
@@ -409,37 +409,37 @@ StockPickerForm::StockPickerForm(QWidget* parent) : vcl::Form(parent), Query_kc(
   lay->addLayout(search);
   lay->addWidget(new QLabel("[注：输入查询条件后,按回车键可查询]", this));
   auto price = [](const char* f, const char* t) {
-    vcl::GridColumn c = khgl::Col(f, t, 70);
+    vcl::GridColumn c = forms::Col(f, t, 70);
     c.displayFormat = "0.00";
     return c;
   };
-  vcl::GridColumn code = khgl::Col("pjbm", "配件编码", 90);
+  vcl::GridColumn code = forms::Col("pjbm", "配件编码", 90);
   code.footerKind = vcl::FooterKind::Count;
-  vcl::GridColumn qty = khgl::Col("rksl", "数量", 60);
+  vcl::GridColumn qty = forms::Col("rksl", "数量", 60);
   qty.footerKind = vcl::FooterKind::Sum;
   vcl::GridColumn cost = price("jhdj", "进货单价");
   cost.visible = false;
   GridEh_kc = vcl::NewDataGrid(
       this, "GridEh_kc", &Query_kc,
-      {code, khgl::Col("pjmc", "配件名称", 120), khgl::Col("cx", "车型"), khgl::Col("cd", "产地"), khgl::Col("dw", "单位", 40),
+      {code, forms::Col("pjmc", "配件名称", 120), forms::Col("cx", "车型"), forms::Col("cd", "产地"), forms::Col("dw", "单位", 40),
        qty, cost, price("lsdj", "销售单价"), price("lsdj1", "销售价A"), price("lsdj2", "销售价B"),
        price("lsdj3", "销售价C"), price("lsdj4", "销售价D"), price("pfdj", "批发单价"), price("dbdj", "调拨单价"),
-       price("ycdj", "原厂单价"), price("wbdj", "外币单价"), khgl::Col("hw", "货位"), khgl::Col("ck", "仓库"),
-       khgl::Col("tycx", "通用车型"), khgl::Col("ycbm", "原厂编码"), khgl::Col("hhm", "互换码"),
-       khgl::Col("sel_kc", "不计库存"), khgl::Col("sel_bdz", "不打折"), khgl::Col("bz", "备注")});
+       price("ycdj", "原厂单价"), price("wbdj", "外币单价"), forms::Col("hw", "货位"), forms::Col("ck", "仓库"),
+       forms::Col("tycx", "通用车型"), forms::Col("ycbm", "原厂编码"), forms::Col("hhm", "互换码"),
+       forms::Col("sel_kc", "不计库存"), forms::Col("sel_bdz", "不打折"), forms::Col("bz", "备注")});
   GridEh_kc->SetFooterVisible(true);
   SortByTitle(GridEh_kc, "Stock", "order by pjmc asc");
   lay->addWidget(GridEh_kc, 2);
   lay->addWidget(new QLabel("(以上配件尚未扣减库存数,结帐后才减扣)", this));
-  vcl::GridColumn lineQty = khgl::Col("xssl", "数量", 50);
+  vcl::GridColumn lineQty = forms::Col("xssl", "数量", 50);
   lineQty.footerKind = vcl::FooterKind::Sum;
   vcl::GridColumn lineAmount = price("xsje", "金额");
   lineAmount.footerKind = vcl::FooterKind::Sum;
   GridEh_list = vcl::NewDataGrid(this, "GridEh_list", &Query_list,
-                                 {vcl::RowNumberColumn(), vcl::Ticked(khgl::Col("zs", "赠送", 40)),
-                                  khgl::Col("pjbm", "配件编码", 90), khgl::Col("pjmc", "配件名称", 120),
-                                  khgl::Col("cx", "车型"), khgl::Col("cd", "产地"), khgl::Col("dw", "单位", 40), lineQty,
-                                  price("xsdj", "单价"), lineAmount, khgl::Col("gzr", "经手人")});
+                                 {vcl::RowNumberColumn(), vcl::Ticked(forms::Col("zs", "赠送", 40)),
+                                  forms::Col("pjbm", "配件编码", 90), forms::Col("pjmc", "配件名称", 120),
+                                  forms::Col("cx", "车型"), forms::Col("cd", "产地"), forms::Col("dw", "单位", 40), lineQty,
+                                  price("xsdj", "单价"), lineAmount, forms::Col("gzr", "经手人")});
   GridEh_list->SetFooterVisible(true);
   lay->addWidget(GridEh_list, 1);
   auto* buttons = new QHBoxLayout;
@@ -495,7 +495,7 @@ void StockPickerForm::Clear() {
 }
 
 void StockPickerForm::car_fresh() {
-  if (khgl::ReopenKeepingRow(Query_list, GridEh_list)) return;
+  if (forms::ReopenKeepingRow(Query_list, GridEh_list)) return;
   Query_list.SetSQL("select id, pjbm, pjmc, cx, cd, gzr, dw, jhje, xssl, sxsl, xsdj, xsje, kddj, kdje, C_bhse_xs, "
                     "C_se_kd, C_bhse_kd, hw, pjfl, edit_bs, zs from SalesList where car_code = :c order by pjmc")
       .Bind("c", BillCode);
@@ -514,7 +514,7 @@ void StockPickerForm::AddCurrent() {
   f.cd->setEditText(Query_kc.FieldByName("cd").AsString());
   f.xssl->setText("1");
   const std::optional<Decimal> price = PriceAtLevel(Data().Conn, f.StockId, MemberPriceLevel);
-  f.OriginalPrice = khgl::Money(price.value_or(Decimal(0)));
+  f.OriginalPrice = forms::Money(price.value_or(Decimal(0)));
   f.xsdj->setText(f.OriginalPrice);
   f.Prepare(QString());
   f.ShowModal();
@@ -670,7 +670,7 @@ ItemPickerForm::ItemPickerForm(bool defaultItem, QWidget* parent)
   search->addWidget(new QLabel("项目编码:", this));
   xmbm = Box(this, "xmbm");
   search->addWidget(xmbm);
-  const khgl::MatchMode mode = khgl::MakeMatchMode(this);
+  const forms::MatchMode mode = forms::MakeMatchMode(this);
   R_mh = mode.fuzzy;
   R_jq = mode.exact;
   search->addWidget(R_mh);
@@ -683,11 +683,11 @@ ItemPickerForm::ItemPickerForm(bool defaultItem, QWidget* parent)
   L_mr = new QLabel(this);
   L_mr->setObjectName("L_mr");
   if (defaultItem) lay->addWidget(L_mr);
-  vcl::GridColumn code = khgl::Col("xmbm", "项目编码");
+  vcl::GridColumn code = forms::Col("xmbm", "项目编码");
   code.footerKind = vcl::FooterKind::Count;
-  vcl::GridColumn price = khgl::Col("je", "单价");
+  vcl::GridColumn price = forms::Col("je", "单价");
   price.displayFormat = "0.00";
-  GridEh_xm = vcl::NewDataGrid(this, "GridEh_xm", &Query_xm, {code, khgl::Col("xmmc", "项目名称", 160), price});
+  GridEh_xm = vcl::NewDataGrid(this, "GridEh_xm", &Query_xm, {code, forms::Col("xmmc", "项目名称", 160), price});
   SortByTitle(GridEh_xm, "ServiceItems", "order by GuestId desc");
   GridEh_xm->SetFooterVisible(true);
   lay->addWidget(GridEh_xm);
@@ -739,14 +739,14 @@ bool ItemPickerForm::Select() {
   const QString code = Query_xm.FieldByName("up_dm").AsString();
   const QString name = Query_xm.FieldByName("xmmc").AsString();
   if (CallerTag == "Form_xs_xsd_pos_kd_sk") {
-    if (auto* f = qobject_cast<QuickDeductForm*>(khgl::FindForm(CallerTag))) f->SetItem(code, name);
+    if (auto* f = qobject_cast<QuickDeductForm*>(forms::FindForm(CallerTag))) f->SetItem(code, name);
   } else if (CallerTag == "Form_khgl_khda_fw_kccx" || CallerTag == "Form_khgl_khda_reserve" ||
              CallerTag == "Form_khgl_khda_reserve_tx") {
-    khgl::SetControlText(khgl::FindForm(CallerTag), "xmmc", name);
+    forms::SetControlText(forms::FindForm(CallerTag), "xmmc", name);
   } else if (CallerTag == "Form_khgl_khda_reserve_add") {
-    if (QWidget* f = khgl::FindForm(CallerTag)) {
+    if (QWidget* f = forms::FindForm(CallerTag)) {
       f->setProperty("ServiceItemId", code);
-      khgl::SetControlText(f, "xmmc", name);
+      forms::SetControlText(f, "xmmc", name);
     }
   }
   accept();
@@ -760,7 +760,7 @@ bool ItemPickerForm::SetDefault() {
   const QString name = Query_xm.FieldByName("xmmc").AsString();
   SetDefaultCountedItem(Data().Conn, code);
   L_mr->setText("当前默认项目:" + name);
-  if (auto* f = qobject_cast<QuickDeductForm*>(khgl::FindForm("Form_xs_xsd_pos_kd_sk"))) f->SetItem(code, name);
+  if (auto* f = qobject_cast<QuickDeductForm*>(forms::FindForm("Form_xs_xsd_pos_kd_sk"))) f->SetItem(code, name);
   vcl::MsgBox("当前默认项目重设为 [" + name + "]", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, " ");
   accept();
   return true;
@@ -846,7 +846,7 @@ void RegisterForms() {
     if (q.IsEmpty()) return;
     f.ItemCode = q.FieldByName("updm_xmid").AsString();
     f.xmmc->setText(q.FieldByName("xmmc").AsString());
-    f.OriginalPrice = khgl::Money(Decimal::FromField(q.FieldByName("xsdj")));
+    f.OriginalPrice = forms::Money(Decimal::FromField(q.FieldByName("xsdj")));
     {
       const QSignalBlocker b1(f.C_bk), b2(f.C_zs);
       f.C_bk->setChecked(q.FieldByName("sel_bk").AsString() == "1");
@@ -856,7 +856,7 @@ void RegisterForms() {
     f.sl->setText(Decimal::FromField(q.FieldByName("xssl")).ToPlainString());
     f.czcs->setText(Decimal::FromField(q.FieldByName("czcs")).ToPlainString());
     f.zscs->setText(Decimal::FromField(q.FieldByName("zscs")).ToPlainString());
-    f.je->setText(khgl::Money(Decimal::FromField(q.FieldByName("xsje"))));
+    f.je->setText(forms::Money(Decimal::FromField(q.FieldByName("xsje"))));
     f.bzsm->setText(q.FieldByName("bzsm").AsString());
     const bool expires = q.FieldByName("sel_qx").AsString() == "1";
     f.yxrq.tick->setChecked(expires);
@@ -895,9 +895,9 @@ void RegisterForms() {
     f.cx->setEditText(q.FieldByName("cx").AsString());
     f.cd->setEditText(q.FieldByName("cd").AsString());
     f.xssl->setText(Decimal::FromField(q.FieldByName("xssl")).ToPlainString());
-    f.OriginalPrice = khgl::Money(Decimal::FromField(q.FieldByName("xsdj")));
+    f.OriginalPrice = forms::Money(Decimal::FromField(q.FieldByName("xsdj")));
     f.xsdj->setText(f.OriginalPrice);
-    f.kddj->setText(khgl::Money(Decimal::FromField(q.FieldByName("kddj"))));
+    f.kddj->setText(forms::Money(Decimal::FromField(q.FieldByName("kddj"))));
     {
       const QSignalBlocker block(f.C_zs);
       f.C_zs->setChecked(q.FieldByName("zs").AsString() == "1");

@@ -4,7 +4,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/fw/beauty.h"
 #include "dealer/fw/history.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 
 namespace dealer::fw {
 
@@ -37,9 +37,9 @@ QString QueryView(QueryPage page) {
 
 QString CommissionSql(const CommissionFilter& f, vcl::Params* p) {
   QStringList lines{"v.gzr = s.mc", "v.sel_jk = '1'", "v.sel_bk = '0'"};
-  khgl::AddDateRange(lines, *p, "v.rq", f.dateFrom, f.dateTo, "rq");
+  forms::AddDateRange(lines, *p, "v.rq", f.dateFrom, f.dateTo, "rq");
   QStringList handlers;
-  khgl::AddMatch(handlers, *p, {"s.mc"}, f.handler, f.exact, "h");
+  forms::AddMatch(handlers, *p, {"s.mc"}, f.handler, f.exact, "h");
   return "select s.mc, (select sum(v.tcje) from V_Xs_Xsd_Pos_Bill_Lscx_MxList1 v where " + lines.join(" and ") +
          ") as tcje from (select distinct mc from CA_Data_SalesMan where lx = '经手人') s" +
          (handlers.isEmpty() ? QString() : " where " + handlers.join(" and ")) + " order by s.mc";
@@ -65,21 +65,21 @@ QString QuerySql(vcl::Connection& conn, QueryPage page, const QueryFilter& f, vc
       break;
   }
   const bool x = f.exact;
-  khgl::AddMatch(where, *p, {"khmc"}, f.plate, x, "plate");
-  khgl::AddMatch(where, *p, {"kh"}, f.cardNo, x, "card");
-  if (page != QueryPage::Products) khgl::AddMatch(where, *p, {"xmmc"}, f.item, x, "item");
-  khgl::AddMatch(where, *p, {"car_code"}, f.billCode, x, "code");
-  khgl::AddMatch(where, *p, {"ydh"}, f.refNo, x, "ref");
-  khgl::AddMatch(where, *p, {"gzr"}, f.handler, x, "handler");
-  khgl::AddMatch(where, *p, {"oper_name"}, f.oper, x, "oper");
+  forms::AddMatch(where, *p, {"khmc"}, f.plate, x, "plate");
+  forms::AddMatch(where, *p, {"kh"}, f.cardNo, x, "card");
+  if (page != QueryPage::Products) forms::AddMatch(where, *p, {"xmmc"}, f.item, x, "item");
+  forms::AddMatch(where, *p, {"car_code"}, f.billCode, x, "code");
+  forms::AddMatch(where, *p, {"ydh"}, f.refNo, x, "ref");
+  forms::AddMatch(where, *p, {"gzr"}, f.handler, x, "handler");
+  forms::AddMatch(where, *p, {"oper_name"}, f.oper, x, "oper");
   if (page == QueryPage::Products) {
     AddStartsWith(where, *p, {"pjbm"}, f.partCode, x, "pjbm");
     AddStartsWith(where, *p, {"pjmc", "pjmc_jm"}, f.partName, x, "pjmc");
-    khgl::AddMatch(where, *p, {"cx"}, f.model, x, "cx");
-    khgl::AddMatch(where, *p, {"cd"}, f.origin, x, "cd");
-    khgl::AddMatch(where, *p, {"ck"}, f.store, x, "ck");
+    forms::AddMatch(where, *p, {"cx"}, f.model, x, "cx");
+    forms::AddMatch(where, *p, {"cd"}, f.origin, x, "cd");
+    forms::AddMatch(where, *p, {"ck"}, f.store, x, "ck");
   }
-  khgl::AddDateRange(where, *p, cards ? "rq" : "xsrq", f.dateFrom, f.dateTo);
+  forms::AddDateRange(where, *p, cards ? "rq" : "xsrq", f.dateFrom, f.dateTo);
   const QString extra = cards || page == QueryPage::Uses ? ", " + CardNameSql(conn, "v") + " as xmmcN" : QString();
   return "select v.*" + extra + " from " + QueryView(page) + " v where " + where.join(" and ") + " order by v.id desc";
 }

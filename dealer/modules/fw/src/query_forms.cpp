@@ -23,7 +23,7 @@ namespace dealer::fw {
 
 namespace {
 
-vcl::GridColumn C(const char* field, const char* title, int width = 80) { return khgl::Col(field, title, width); }
+vcl::GridColumn C(const char* field, const char* title, int width = 80) { return forms::Col(field, title, width); }
 vcl::GridColumn Sum(vcl::GridColumn c, const char* format = "") {
   c.footerKind = vcl::FooterKind::Sum;
   c.displayFormat = format;
@@ -133,13 +133,13 @@ BeautyQueryForm::BeautyQueryForm(QWidget* parent) : vcl::Form(parent) {
     pg.ref = edit("K_ydh", "原单号:");
     pg.handler = combo("K_gzr", "经手人:");
     pg.oper = combo("K_czy", "操作员:");
-    pg.from = khgl::MakeDatePick(w, "rq1_" + s);
-    pg.to = khgl::MakeDatePick(w, "rq2_" + s);
-    g.Add(pg.kind == QueryPage::CardsOpened ? "开办日期:" : "开单日期:", khgl::DatePickBox(w, pg.from));
-    g.Add("至", khgl::DatePickBox(w, pg.to));
+    pg.from = forms::MakeDatePick(w, "rq1_" + s);
+    pg.to = forms::MakeDatePick(w, "rq2_" + s);
+    g.Add(pg.kind == QueryPage::CardsOpened ? "开办日期:" : "开单日期:", forms::DatePickBox(w, pg.from));
+    g.Add("至", forms::DatePickBox(w, pg.to));
     v->addLayout(grid);
     auto* row = new QHBoxLayout;
-    const khgl::MatchMode mode = khgl::MakeMatchMode(w);
+    const forms::MatchMode mode = forms::MakeMatchMode(w);
     pg.fuzzy = mode.fuzzy;
     pg.exact = mode.exact;
     row->addWidget(pg.fuzzy);
@@ -159,7 +159,7 @@ BeautyQueryForm::BeautyQueryForm(QWidget* parent) : vcl::Form(parent) {
       if (pages_[n].query->Active() && !pages_[n].query->IsEmpty())
         report::PreviewGrid(*pages_[n].grid, pages_[n].caption, this);
     });
-    connect(pg.exportList, &QPushButton::clicked, this, [this, n] { khgl::ExportList(pages_[n].grid, this); });
+    connect(pg.exportList, &QPushButton::clicked, this, [this, n] { forms::ExportList(pages_[n].grid, this); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     FillUserCombo(pg.oper);
     pg.oper->setCurrentIndex(-1);
@@ -232,7 +232,7 @@ void BeautyQueryForm::Clear(int n) {
       if (e) e->clear();
     for (QComboBox* b : {pg.handler, pg.oper, pg.model, pg.origin, pg.store})
       if (b) b->setEditText(QString());
-    for (khgl::DatePick* d : {&pg.from, &pg.to}) d->date->setDate(QDate::currentDate());
+    for (forms::DatePick* d : {&pg.from, &pg.to}) d->date->setDate(QDate::currentDate());
   }
   pages_[n].from.tick->setChecked(false);
   pages_[n].to.tick->setChecked(false);
@@ -245,7 +245,7 @@ void BeautyQueryForm::EditWorker() {
   ServiceWorkerForm f(this);
   f.ServiceLineId = pg.query->FieldByName("id").AsString();
   f.gzr->setEditText(pg.query->FieldByName("gzr").AsString());
-  if (f.ShowModal() == QDialog::Accepted) khgl::ReopenKeepingRow(*pg.query, pg.grid);
+  if (f.ShowModal() == QDialog::Accepted) forms::ReopenKeepingRow(*pg.query, pg.grid);
 }
 
 void BeautyQueryForm::ReprintUse() {

@@ -49,7 +49,7 @@ CardTick ReadCardTick(QLabel* portLine) {
   return {true, MemberBySerial(Data().Conn, r.serial)};
 }
 
-vcl::GridColumn PlateCol(const char* field, const char* title) { return khgl::Col(field, title, 100); }
+vcl::GridColumn PlateCol(const char* field, const char* title) { return forms::Col(field, title, 100); }
 
 }  // namespace
 
@@ -232,7 +232,7 @@ void QuickBillForm::SearchMemberPlates() {
   }
   vcl::Params p;
   QStringList where{"Del = '0'", "up_dm <> 'A0'"};
-  khgl::AddMatch(where, p, {"cphm", "khmc", "khmc_jm"}, text, false, "t");
+  forms::AddMatch(where, p, {"cphm", "khmc", "khmc_jm"}, text, false, "t");
   Query_hy.SetSQL("select GuestId, up_dm, kh, khmc, lxr, cphm from V_RepairCustomer_Mx where " + where.join(" and ") +
                   " order by GuestId desc")
       .Bind(p);
@@ -257,7 +257,7 @@ void QuickBillForm::SearchWalkInPlates() {
   }
   vcl::Params p;
   QStringList where;
-  khgl::AddMatch(where, p, {"cphm", "cphm_jm"}, text, false, "t");
+  forms::AddMatch(where, p, {"cphm", "cphm_jm"}, text, false, "t");
   Query_sk.SetSQL("select cphm, khmc, lxr from RepairCustomer where " + where.join(" and ") + " order by cphm").Bind(p);
   Query_sk.Open();
   GridEh_sk->setVisible(!Query_sk.IsEmpty());
@@ -386,19 +386,19 @@ QuickDeductForm::QuickDeductForm(QWidget* parent) : vcl::Form(parent), Query_xm(
   P_xmmc = new QGroupBox("PgDn_该刷卡项目存在有多个次数卡项目，请选择扣减项目后按回车键", this);
   auto* pl = new QVBoxLayout(P_xmmc);
   auto sum = [](const char* f, const char* t) {
-    vcl::GridColumn c = khgl::Col(f, t, 60);
+    vcl::GridColumn c = forms::Col(f, t, 60);
     c.footerKind = vcl::FooterKind::Sum;
     return c;
   };
-  vcl::GridColumn name = khgl::Col("xmmcN", "服务项目", 160);
+  vcl::GridColumn name = forms::Col("xmmcN", "服务项目", 160);
   name.footerKind = vcl::FooterKind::Count;
   GridEh_xm = vcl::NewDataGrid(this, "GridEh_xm", &Query_xm,
-                               {name, sum("sycs", "剩余次数"), khgl::Col("rq", "开卡日期"),
-                                vcl::Ticked(khgl::Col("sel_qx", "期限", 40)), khgl::Col("yxrq", "有效期限"),
+                               {name, sum("sycs", "剩余次数"), forms::Col("rq", "开卡日期"),
+                                vcl::Ticked(forms::Col("sel_qx", "期限", 40)), forms::Col("yxrq", "有效期限"),
                                 sum("czcs", "开卡次数"), sum("zscs", "赠送次数"), sum("zcs", "总次数"),
-                                sum("yycs", "消费次数"), sum("sycs", "剩余次数"), khgl::Col("gzr", "经手人"),
-                                khgl::Col("bz", "备注"), khgl::Col("car_code", "单号"),
-                                khgl::Col("oper_name", "操作员"), khgl::Col("oper_time", "操作时间", 140)});
+                                sum("yycs", "消费次数"), sum("sycs", "剩余次数"), forms::Col("gzr", "经手人"),
+                                forms::Col("bz", "备注"), forms::Col("car_code", "单号"),
+                                forms::Col("oper_name", "操作员"), forms::Col("oper_time", "操作时间", 140)});
   GridEh_xm->SetFooterVisible(true);
   pl->addWidget(GridEh_xm);
   P_xmmc->hide();
@@ -719,7 +719,7 @@ bool WalkInForm::Save() {
   MemberCode = m.upDm;
   MemberGuestId = QString::number(m.guestId);
   MemberPriceLevel = m.priceLevel;
-  if (auto* bill = qobject_cast<BillForm*>(khgl::FindForm("Form_xs_xsd_pos"))) {
+  if (auto* bill = qobject_cast<BillForm*>(forms::FindForm("Form_xs_xsd_pos"))) {
     bill->PlateNo = khmc->currentText().trimmed();
     bill->MemberCode = MemberCode;
     bill->MemberGuestId = MemberGuestId;
@@ -732,7 +732,7 @@ bool WalkInForm::Save() {
     // The member's balance is shown, so that the stored-value box takes what the card holds.
     bill->CardBalance = m.yck;
     bill->L_ye->setText("[" + m.kh + "]卡的剩余金额:");
-    bill->L_yeje->setText("￥" + khgl::Money(m.yck));
+    bill->L_yeje->setText("￥" + forms::Money(m.yck));
     bill->L_ye->show();
     bill->L_yeje->show();
     bill->B_czjk->setEnabled(true);

@@ -7,8 +7,8 @@
 
 #include "dealer/fw/beauty.h"
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
-#include "module_fixture.h"
+#include "dealer/forms/kit.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::fw::testing {
 
@@ -18,7 +18,7 @@ inline void WhenShown(const QString& form, std::function<void(QWidget*)> step) {
   auto* timer = new QTimer;
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, form, step] {
-    QWidget* w = khgl::FindForm(form);
+    QWidget* w = forms::FindForm(form);
     if (!w || !w->isVisible() || !w->isActiveWindow()) return;
     timer->stop();
     timer->deleteLater();

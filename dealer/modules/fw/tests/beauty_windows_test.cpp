@@ -96,7 +96,7 @@ TEST_P(BeautyWindowsTest, TheStockPickerAsksForTheCostPasswordEachTimeAndAddsAtT
   ASSERT_EQ(picker.Query_kc.RecordCount(), 1);
   vcl::ScopedMessageAnswers answers;
   QTimer::singleShot(0, [&] {
-    auto* add = qobject_cast<ProductLineForm*>(khgl::FindForm("Form_xs_xsd_pos_add"));
+    auto* add = qobject_cast<ProductLineForm*>(forms::FindForm("Form_xs_xsd_pos_add"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->xsdj->text(), "25.00");
     add->xssl->setText("0");
@@ -270,7 +270,7 @@ TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
   form.show();
   EXPECT_TRUE(form.L_skxf->isVisibleTo(&form));
   QTimer::singleShot(0, [&] {
-    auto* conv = qobject_cast<WalkInForm*>(khgl::FindForm("Form_xs_xsd_pos_zhyk"));
+    auto* conv = qobject_cast<WalkInForm*>(forms::FindForm("Form_xs_xsd_pos_zhyk"));
     ASSERT_NE(conv, nullptr);
     conv->kbh->setText("8002");
     conv->CardEntered();

@@ -377,7 +377,7 @@ TEST_P(BeautyHistoryWindowTest, ATitleClickReadsTheBillsAgainAndTheRowStateFollo
   BillHistoryForm h;
   h.Prepare();
   h.R_qb->setChecked(true);  // every bill of any day
-  for (khgl::DatePick* d : {&h.rq1, &h.rq2}) d->tick->setChecked(false);
+  for (forms::DatePick* d : {&h.rq1, &h.rq2}) d->tick->setChecked(false);
   h.Btn_ckdhClick();
   ASSERT_EQ(h.Query_dh.RecordCount(), 1);
   // Another bill, and the first settled at another counter, after the list was read.
@@ -487,7 +487,7 @@ TEST_P(BeautyHistoryWindowTest, TheQueryWindowOpensOnItsPageAndTheCommissionRepo
   // Opened by the commission report: its period and worker stay.
   BeautyQueryForm c;
   c.CallerTag = "Form_bb_tc";
-  for (khgl::DatePick* d : {&c.PageAt(0).from, &c.PageAt(0).to}) {
+  for (forms::DatePick* d : {&c.PageAt(0).from, &c.PageAt(0).to}) {
     d->date->setDate(QDate(2011, 1, 1));
     d->tick->setChecked(true);
   }

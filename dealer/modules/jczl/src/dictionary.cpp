@@ -10,7 +10,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/jczl/forms.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/rights.h"
 #include "vcl/dialect.h"
 
@@ -414,7 +414,7 @@ void TForm_sjwh_jbxx::done(int r) {
   };
   for (const Refill& f : kRefills) {
     if (CallerTag != QLatin1String(f.caller)) continue;
-    if (QWidget* form = khgl::FindForm(f.form))
+    if (QWidget* form = forms::FindForm(f.form))
       for (const auto& [box, category] : f.boxes)
         if (auto* combo = form->findChild<QComboBox*>(box)) FillDictComboByName(combo, category, "0");
   }

@@ -11,7 +11,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/jczl/forms.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 
@@ -181,13 +181,13 @@ bool TForm_sjwh_pjsx_add_edit::Save() {
     return false;
   }
   if (CallerTag == "Form_rk_rkd_edit_rk") {
-    if (QWidget* line = khgl::FindForm("Form_rk_rkd_edit_rk")) {
+    if (QWidget* line = forms::FindForm("Form_rk_rkd_edit_rk")) {
       for (const char* c : {"pjbm", "pjmc", "ycbm", "hhm", "pjfl", "cx", "tycx", "cd", "dw", "jhdj", "ycdj", "lsdj",
                             "pfdj", "dbdj", "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pjmc_jm", "pjmc_wbjm",
                             "kcsx", "kcxx"})
-        khgl::SetControlText(line, c, Text(c));
+        forms::SetControlText(line, c, Text(c));
     }
-    if (QWidget* bill = khgl::FindForm("Form_rk_rkd")) QMetaObject::invokeMethod(bill, "car_fresh");
+    if (QWidget* bill = forms::FindForm("Form_rk_rkd")) QMetaObject::invokeMethod(bill, "car_fresh");
   } else if (after) {
     after();
   }

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
@@ -16,7 +16,7 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class DictionaryTest : public dealer::jczl::testing::FormTest {
+class DictionaryTest : public dealer::testing::FormTest {
  protected:
   void TearDown() override {
     SetEntryRunner({});

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/col_select.h"
 #include "report/preview.h"
 #include "dealer/data_module.h"
@@ -20,7 +20,7 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class PartFilesFormTest : public dealer::jczl::testing::FormTest {
+class PartFilesFormTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/rights.h"
 #include "dealer/jczl/forms.h"
@@ -18,7 +18,7 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class PartNamesFormTest : public dealer::jczl::testing::FormTest {
+class PartNamesFormTest : public dealer::testing::FormTest {
  protected:
   void TearDown() override {
     SetImportRunner({});

@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/khgl/partners.h"
@@ -17,7 +17,7 @@
 using namespace dealer;
 using namespace dealer::khgl;
 
-class PartnerImportTest : public dealer::jczl::testing::FormTest {
+class PartnerImportTest : public dealer::testing::FormTest {
  protected:
   QTemporaryDir dir_;
 };

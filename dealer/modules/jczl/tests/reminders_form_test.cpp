@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/jczl/forms.h"
@@ -20,7 +20,7 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class RemindersFormTest : public dealer::jczl::testing::FormTest {
+class RemindersFormTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
@@ -91,7 +91,7 @@ TEST_P(RemindersFormTest, RepairDetailsOpenThroughTheRegistryWithTheOrderCode) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, RemindersFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
-class BirthdayFormTest : public dealer::jczl::testing::FormTest {
+class BirthdayFormTest : public dealer::testing::FormTest {
  protected:
   // Opens the window and searches the birthdays from `from` to `to`.
   static void SearchSpan(TForm_khgl_khda_srtx& f, QDate from, QDate to) {
@@ -118,7 +118,7 @@ TEST_P(BirthdayFormTest, ASpanOverTheYearEndListsBothSidesAndNoEmptyBirthday) {
   f.khmc->clear();
   f.Search();
   QStringList texts;
-  report::ScopedDialogHook hook = dealer::jczl::testing::PreviewTexts(texts);
+  report::ScopedDialogHook hook = dealer::testing::PreviewTexts(texts);
   vcl::ClickIfEnabled(f.Btn_dy);
   EXPECT_EQ(hook.Count(), 1);
   EXPECT_TRUE(texts.contains("会员生日提醒"));

@@ -1,7 +1,7 @@
 // Handlers and member categories on both engines.
 #include <gtest/gtest.h>
 
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/jczl/staff.h"
 #include "dealer/rights.h"
@@ -12,7 +12,7 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class StaffTest : public dealer::jczl::testing::FormTest {};
+class StaffTest : public dealer::testing::FormTest {};
 
 TEST_P(StaffTest, HandlersAreUniqueByNumberAndNameWithinTheirKind) {
   vcl::Connection& c = Data().Conn;
@@ -48,7 +48,7 @@ TEST_P(StaffTest, CategoriesRefuseAZeroRateAndARenameReachesTheMembers) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
-class StaffFormTest : public dealer::jczl::testing::FormTest {
+class StaffFormTest : public dealer::testing::FormTest {
  protected:
   void TearDown() override {
     SetStaffEntryRunner({});
@@ -108,7 +108,7 @@ TEST_P(StaffFormTest, PrintPreviewsTheListedRowsUnderItsRight) {
     TForm_staff_list list(c.categories, c.kind);
     list.FormShow();
     QStringList texts;
-    report::ScopedDialogHook hook = dealer::jczl::testing::PreviewTexts(texts);
+    report::ScopedDialogHook hook = dealer::testing::PreviewTexts(texts);
     list.grid->setFocus();
     QTest::keyClick(list.grid, Qt::Key_F9);
     EXPECT_EQ(hook.Count(), 1);
@@ -126,7 +126,7 @@ TEST_P(StaffFormTest, PrintPreviewsTheListedRowsUnderItsRight) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
-class OldVersionFormTest : public dealer::jczl::testing::FormTest {};
+class OldVersionFormTest : public dealer::testing::FormTest {};
 
 TEST_P(OldVersionFormTest, ACopyAsksFirstAndNamesWhatItImported) {
   vcl::testing::TestDatabase old(GetParam(), "rivaradod");

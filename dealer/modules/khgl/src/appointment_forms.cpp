@@ -19,6 +19,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 QLineEdit* NamedEdit(QWidget* owner, const char* name) {
   auto* e = new QLineEdit(owner);

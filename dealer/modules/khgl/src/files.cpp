@@ -21,6 +21,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 
 bool IsCustomer(PartnerKind k) { return k == PartnerKind::Customer; }
@@ -271,24 +273,24 @@ void PartnerListForm::Export() { ExportList(GridEh_khda, this); }
 void PartnerListForm::Print() {
   if (!HasRows()) return;
   const bool cust = IsCustomer(kind_);
-  OpenRequest r;
-  r.formClass = "TForm_kc_dysz";
-  r.owner = this;
-  r.extra["PrintSql"] = sql_;
-  for (const auto& [name, value] : params_.Named()) r.extra["PrintParam." + name] = value.toString();
-  r.extra["PrintRowCount"] = QString::number(Query_khda.RecordCount());
-  r.extra["PrintLayoutKey"] = cust ? "打印客户档案" : "打印供应商档案";
-  r.extra["Title"] = cust ? "客户档案" : "供应商档案";
+  ListPrint p;
+  p.sql = sql_;
+  p.params = params_;
+  p.rows = Query_khda.RecordCount();
+  p.layoutKey = cust ? "打印客户档案" : "打印供应商档案";
+  p.title = cust ? "客户档案" : "供应商档案";
   if (cust) {
     Decimal sum;
     for (int i = 0; i < Query_khda.RecordCount(); ++i)
       sum += Decimal::FromVariant(Query_khda.Value(i, Query_khda.FieldIndex("yck")));
-    r.extra["PrintTotalText"] = "预存款合计:" + sum.ToGroupedString(2) + " (元)";
-    r.extra["PrintFields"] = "khmc=客户名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,yck=预存款,xyed=信用额度,khlb=级别,gabz=备注,car_date=登记日期";
+    p.total = "预存款合计:" + sum.ToGroupedString(2) + " (元)";
+    p.fields = QString("khmc=客户名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,yck=预存款,xyed=信用额度,khlb=级别,gabz=备注,"
+                       "car_date=登记日期")
+                   .split(',');
   } else {
-    r.extra["PrintFields"] = "khmc=供应商名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,gabz=备注,car_date=登记日期";
+    p.fields = QString("khmc=供应商名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,gabz=备注,car_date=登记日期").split(',');
   }
-  OpenForm(r);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = ListPrintExtra(p), .owner = this});
 }
 
 // ------------------------------------------------------------------ entry

@@ -8,11 +8,13 @@
 
 #include "dealer/data_module.h"
 #include "dealer/khgl/member_forms.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/rights.h"
 #include "vcl/dialect.h"
 
 namespace dealer::khgl {
+
+using namespace forms;
 
 namespace {
 

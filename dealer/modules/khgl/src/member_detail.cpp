@@ -13,6 +13,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 // ------------------------------------------------------------------ detail
 
 MemberDetailForm::MemberDetailForm(QWidget* parent) : vcl::Form(parent) {

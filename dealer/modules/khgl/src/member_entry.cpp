@@ -16,6 +16,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 
 // What the password boxes show for a stored password while it is not typed over.
@@ -49,6 +51,20 @@ void ReadSerialInto(QLineEdit* card_kh, QLabel* lb_info) {
 }
 
 }  // namespace
+
+void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc) {
+  auto* head = new QHBoxLayout;
+  cardcode = new QLabel(form);
+  cardcode->setObjectName("L_cardcode");
+  khmc = new QLabel(form);
+  khmc->setObjectName("L_khmc");
+  head->addWidget(new QLabel("会员卡号:", form));
+  head->addWidget(cardcode);
+  head->addWidget(new QLabel("车牌号码:", form));
+  head->addWidget(khmc);
+  head->addStretch();
+  lay->addLayout(head);
+}
 
 void AddSaveBar(vcl::Form* form, QVBoxLayout* lay, const QString& saveText, QPushButton** dk, QPushButton** save,
                 QPushButton** close) {

@@ -18,6 +18,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 constexpr auto kLayoutSection = "TForm_hygl_khda$GridEh_khda";
 

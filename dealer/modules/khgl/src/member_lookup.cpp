@@ -2,7 +2,7 @@
 #include "dealer/khgl/member_lookup.h"
 
 #include "dealer/card_reader.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 
 namespace dealer::khgl {
 namespace {

@@ -11,6 +11,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 
 enum Extra : unsigned {

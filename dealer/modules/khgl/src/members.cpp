@@ -6,11 +6,13 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_lookup.h"
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
 
 namespace dealer::khgl {
+
+using namespace forms;
 
 namespace {
 

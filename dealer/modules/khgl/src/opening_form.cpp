@@ -11,11 +11,13 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_forms.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {
+
+using namespace forms;
 
 namespace {
 QLineEdit* NumberBox(QWidget* owner, const char* name, const QString& text = "0") {

@@ -4,7 +4,7 @@
 
 #include "dealer/function_unit.h"
 #include "dealer/password.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 
 namespace dealer::khgl {
@@ -123,8 +123,6 @@ Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
   t.Commit();
   return now;
 }
-
-QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "%"; }
 
 MemberCode NextMemberCode(vcl::Connection& conn) {
   MemberCode m;

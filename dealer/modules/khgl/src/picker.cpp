@@ -13,6 +13,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 
 struct Target {

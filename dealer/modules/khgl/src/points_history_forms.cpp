@@ -17,6 +17,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 // ------------------------------------------------------------------ exchange
 
 PointsExchangeForm::PointsExchangeForm(QWidget* parent) : vcl::Form(parent) {

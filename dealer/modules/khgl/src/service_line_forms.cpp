@@ -17,6 +17,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 namespace {
 QLineEdit* Box(QWidget* owner, const char* name, const QString& text = QString(), bool readOnly = false) {
   auto* e = new QLineEdit(text, owner);

@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "dealer/khgl/opening_entries.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"

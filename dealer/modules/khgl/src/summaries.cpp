@@ -2,9 +2,11 @@
 #include "dealer/khgl/summaries.h"
 
 #include "dealer/khgl/member_forms.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 
 namespace dealer::khgl {
+
+using namespace forms;
 
 namespace {
 QString BalanceCondition(SummaryCriteria::Balance b, const QString& column) {

@@ -10,12 +10,14 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/rights.h"
 #include "report/grid_print.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {
+
+using namespace forms;
 
 SummaryForm::SummaryForm(bool storedValue, QWidget* parent)
     : vcl::Form(parent), Query_khda(Data().Conn), storedValue_(storedValue) {

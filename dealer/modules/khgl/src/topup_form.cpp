@@ -15,6 +15,8 @@
 
 namespace dealer::khgl {
 
+using namespace forms;
+
 TopUpForm::TopUpForm(TopUpWindow window, QWidget* parent) : vcl::Form(parent), window_(window) {
   const bool counter = window == TopUpWindow::Counter;
   setObjectName(counter ? "Form_khgl_khda_cz_lr" : "Form_khgl_khda_cz");

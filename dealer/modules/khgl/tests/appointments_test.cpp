@@ -11,7 +11,7 @@
 #include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/appointments.h"
 #include "dealer/khgl/forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {

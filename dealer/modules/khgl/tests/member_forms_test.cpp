@@ -21,7 +21,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/receipts.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "report/grid_print.h"
 #include "report/preview.h"
 

@@ -5,7 +5,7 @@
 #include "cardreader/simulated_reader.h"
 #include "dealer/card_reader.h"
 #include "dealer/khgl/member_lookup.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::khgl {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dealer/khgl/members.h"
 #include "dealer/khgl/partners.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::khgl {
 namespace {

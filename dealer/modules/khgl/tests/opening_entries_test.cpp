@@ -12,7 +12,7 @@
 #include "dealer/khgl/opening_entries.h"
 #include "dealer/khgl/opening_form.h"
 #include "vcl/dialogs.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::khgl {
 namespace {

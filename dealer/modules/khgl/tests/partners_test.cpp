@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "dealer/form_registry.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/function_unit.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::khgl {
 namespace {
@@ -171,6 +172,55 @@ TEST_P(PartnersTest, ListSearchHidesInternalNamesAndMatchesInitials) {
     QStringList got;
     for (int i = 0; i < list.Query_khda.RecordCount(); ++i) got << list.Query_khda.Value(i, list.Query_khda.FieldIndex("khmc")).toString();
     EXPECT_EQ(got, c.names);
+  }
+}
+
+TEST_P(PartnersTest, PrintHandsTheBoundSearchAndTheFileColumnsToTheLayoutWindow) {
+  InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三汽配"}, {"khmc_jm", "ZSQP"}, {"yck", 12.5}});
+  InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三修理"}, {"khmc_jm", "ZSXL"}, {"yck", 30}});
+  InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "李四"}, {"khmc_jm", "LS"}, {"yck", 100}});
+  InsertPartner(conn(), PartnerKind::Supplier, {{"khmc", "张三配件"}, {"khmc_jm", "ZSPJ"}});
+  InsertPartner(conn(), PartnerKind::Supplier, {{"khmc", "王五"}, {"khmc_jm", "WW"}});
+  struct Case {
+    PartnerKind kind;
+    QString layoutKey, title, total, fields;
+    int rows;
+  } cases[] = {
+      {PartnerKind::Customer, "打印客户档案", "客户档案", "预存款合计:42.50 (元)",
+       "khmc=客户名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,yck=预存款,xyed=信用额度,khlb=级别,gabz=备注,car_date=登记日期",
+       2},
+      {PartnerKind::Supplier, "打印供应商档案", "供应商档案", "",
+       "khmc=供应商名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,gabz=备注,car_date=登记日期", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    QList<OpenRequest> printed;
+    RegisterForm("TForm_kc_dysz", [&printed](const OpenRequest& r) { printed << r; });
+    {
+      PartnerListForm list(c.kind);
+      list.show();
+      QTest::keyClicks(list.khmc, "ZS");  // the initials
+      QTest::mouseClick(list.Btn_search, Qt::LeftButton);
+      ASSERT_EQ(list.Query_khda.RecordCount(), c.rows);
+      ASSERT_TRUE(list.Btn_print->isEnabled());
+      QTest::mouseClick(list.Btn_print, Qt::LeftButton);
+    }
+    UnregisterForm("TForm_kc_dysz");
+    ASSERT_EQ(printed.size(), 1);
+    const QMap<QString, QString>& extra = printed[0].extra;
+    EXPECT_EQ(extra.value("PrintLayoutKey"), c.layoutKey);
+    EXPECT_EQ(extra.value("Title"), c.title);
+    EXPECT_EQ(extra.value("PrintTotalText"), c.total);
+    EXPECT_EQ(extra.value("PrintFields"), c.fields);
+    EXPECT_EQ(extra.value("PrintRowCount"), QString::number(c.rows));
+    EXPECT_FALSE(extra.value("PrintSql").contains("ZS")) << "the typed text travels bound";
+    // The handed statement with its values lists the rows the search found.
+    vcl::Query q(conn());
+    q.SetSQL(extra.value("PrintSql"));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+      if (it.key().startsWith("PrintParam.")) q.Bind(it.key().mid(11), it.value());
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), c.rows);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "dealer/khgl/forms.h"
 #include "dealer/function_unit.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::khgl {
 namespace {

@@ -10,7 +10,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/service_line_forms.h"
 #include "dealer/khgl/service_lines.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {

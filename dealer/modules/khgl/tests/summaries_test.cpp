@@ -5,7 +5,7 @@
 
 #include "dealer/khgl/summaries.h"
 #include "dealer/khgl/summary_form.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {

@@ -6,7 +6,7 @@
 
 #include "dealer/khgl/member_lookup.h"
 #include "dealer/khgl/topup.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::khgl {

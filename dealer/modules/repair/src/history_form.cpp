@@ -14,7 +14,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/rights.h"
@@ -314,7 +314,7 @@ TForm_wx_wxd_lscx::TForm_wx_wxd_lscx(QWidget* parent)
   connect(Btn_jd, &QPushButton::clicked, this, [this] { PrintCurrent(false); });
   connect(Btn_cwd, &QPushButton::clicked, this, [this] { PrintCurrent(true); });
   connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (HasRows()) khgl::ExportList(GridEh_dh, this);
+    if (HasRows()) forms::ExportList(GridEh_dh, this);
   });
   connect(Btn_jcxg, &QPushButton::clicked, this, [this] { OpenInOrderForm("Form_wx_wxd_lscx", true); });
   connect(Btn_xm, &QPushButton::clicked, this, [this] { OpenInOrderForm("Form_wx_wxd_lscx"); });

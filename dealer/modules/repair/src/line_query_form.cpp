@@ -9,12 +9,11 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/repair/history_forms.h"
 #include "dealer/rights.h"
 #include "grid_columns.h"
-#include "list_print_request.h"
 #include "vcl/gridtext.h"
 
 namespace dealer::repair {
@@ -172,10 +171,10 @@ TForm_wx_tc_lscx::TForm_wx_tc_lscx(QWidget* parent)
   connect(Btn_dy, &QPushButton::clicked, this, [this] { Print(0); });
   connect(Btn_dy1, &QPushButton::clicked, this, [this] { Print(1); });
   connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (Query_wxxm.Active() && !Query_wxxm.IsEmpty()) khgl::ExportList(DBGridEh_wxxm, this);
+    if (Query_wxxm.Active() && !Query_wxxm.IsEmpty()) forms::ExportList(DBGridEh_wxxm, this);
   });
   connect(Btn_dc1, &QPushButton::clicked, this, [this] {
-    if (Query_wxll.Active() && !Query_wxll.IsEmpty()) khgl::ExportList(DBGridEh_wxll, this);
+    if (Query_wxll.Active() && !Query_wxll.IsEmpty()) forms::ExportList(DBGridEh_wxll, this);
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, &TForm_wx_tc_lscx::ShowPage);
   DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
@@ -272,7 +271,7 @@ void TForm_wx_tc_lscx::Clear(int page) {
 void TForm_wx_tc_lscx::Print(int page) {
   vcl::Query& q = page == 0 ? Query_wxxm : Query_wxll;
   if (!q.Active() || q.IsEmpty() || !PageButton(page, 2)->isEnabled()) return;
-  ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = last[page].sql;
   t.params = last[page].params;
   t.rows = q.RecordCount();
@@ -291,7 +290,7 @@ void TForm_wx_tc_lscx::Print(int page) {
     t.fields = {"pjbm=配件编码", "pjmc=配件名称", "cx=车型",       "cd=产地", "dw=单位",
                 "xssl=数量",     "xsdj=销售单价", "xsje=销售金额", "hw=货位"};
   }
-  OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 bool TForm_wx_tc_lscx::KeyPreview(QWidget* receiver, QKeyEvent* event) {
@@ -356,7 +355,7 @@ TForm_wx_tjbb_wxpjphb::TForm_wx_tjbb_wxpjphb(QWidget* parent) : vcl::Form(parent
   connect(Btn_tj, &QPushButton::clicked, this, &TForm_wx_tjbb_wxpjphb::Btn_tjClick);
   connect(Btn_dy, &QPushButton::clicked, this, &TForm_wx_tjbb_wxpjphb::Print);
   connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (Query_pjph.Active() && !Query_pjph.IsEmpty()) khgl::ExportList(GridEh_pjph, this);
+    if (Query_pjph.Active() && !Query_pjph.IsEmpty()) forms::ExportList(GridEh_pjph, this);
   });
   DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
   connect(Btn_xssz, &QPushButton::clicked, this, [this] {
@@ -392,7 +391,7 @@ void TForm_wx_tjbb_wxpjphb::Btn_tjClick() {
 
 void TForm_wx_tjbb_wxpjphb::Print() {
   if (!Query_pjph.Active() || Query_pjph.IsEmpty() || !Btn_dy->isEnabled()) return;
-  ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = last.sql + " " + last.order;
   t.params = last.params;
   t.rows = Query_pjph.RecordCount();
@@ -402,7 +401,7 @@ void TForm_wx_tjbb_wxpjphb::Print() {
   t.title = "维修配件排行榜";
   t.fields = {"pjbm=配件编码", "pjmc=配件名称",     "xssl=数量",       "jhdj=进货平均单价",
               "jhje=进货总金额", "xsdj=销售平均单价", "xsje=销售总金额", "kddj=总利润"};
-  OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 void RegisterLineQueryForms() {

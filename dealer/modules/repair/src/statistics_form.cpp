@@ -9,13 +9,12 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/rights.h"
 #include "grid_columns.h"
-#include "list_print_request.h"
 #include "vcl/gridtext.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
@@ -182,7 +181,7 @@ TForm_wx_tj_tjcx::TForm_wx_tj_tjcx(QWidget* parent)
     connect(pg.Btn_dy, &QPushButton::clicked, this, [this, i] { Print(i); });
     connect(pg.Btn_dylb, &QPushButton::clicked, this, [this, i] { PrintList(i); });
     connect(pg.Btn_dc, &QPushButton::clicked, this, [this, i] {
-      if (pages[i].query->Active() && !pages[i].query->IsEmpty()) khgl::ExportList(pages[i].grid, this);
+      if (pages[i].query->Active() && !pages[i].query->IsEmpty()) forms::ExportList(pages[i].grid, this);
     });
     DisableUntilBuilt(pg.Btn_dy, "TForm_kc_dysz_all");
     connect(pg.Btn_xssz, &QPushButton::clicked, this, [this, i] {
@@ -286,7 +285,7 @@ void TForm_wx_tj_tjcx::Print(int page) {
     const Decimal sum = Sum(*pg.query, p[1]);
     parts << p[0] + ":" + (p.value(2) == "plain" ? sum.ToPlainString() : vcl::FormatFloat("￥,0.00", sum.ToDouble()));
   }
-  ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = pg.last.sql;
   t.params = pg.last.params;
   t.rows = pg.query->RecordCount();
@@ -295,8 +294,7 @@ void TForm_wx_tj_tjcx::Print(int page) {
   t.period = pg.last.period;
   t.total = "(合计)  " + parts.join(" ");
   t.fields = def.printFields;
-  t.formClass = "TForm_kc_dysz_all";
-  OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz_all", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 void TForm_wx_tj_tjcx::PrintList(int page) {

@@ -9,11 +9,10 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/repair/forms.h"
 #include "dealer/rights.h"
 #include "grid_columns.h"
-#include "list_print_request.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -96,7 +95,7 @@ TForm_wx_clda::TForm_wx_clda(QWidget* parent) : vcl::Form(parent), Query_clda(Da
   connect(Btn_sc, &QPushButton::clicked, this, &TForm_wx_clda::Delete);
   connect(Btn_dy, &QPushButton::clicked, this, &TForm_wx_clda::Print);
   connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (HasRows()) khgl::ExportList(GridEh_khda, this);
+    if (HasRows()) forms::ExportList(GridEh_khda, this);
   });
   connect(Btn_dr, &QPushButton::clicked, this, [this] { OpenVehicleImport(this, [this] { car_fresh(); }); });
   connect(Btn_drsc, &QPushButton::clicked, this, [this] { OpenVehicleBatchDelete(this, [this] { car_fresh(); }); });
@@ -229,7 +228,7 @@ void TForm_wx_clda::Extract() {
 
 void TForm_wx_clda::Print() {
   if (!HasRows()) return;
-  ListPrintTexts t;
+  forms::ListPrint t;
   // A list filled by a refresh alone prints every vehicle file.
   t.sql = ListSql.isEmpty() ? QStringLiteral("select * from RepairCustomer") : ListSql;
   t.params = params_;
@@ -240,7 +239,7 @@ void TForm_wx_clda::Print() {
   t.fields = QString("khmc=客户名称,cphm=车牌号码,lxr=联系人,lxdh=联系电话,khdm=客户代码,bdh=保单号,txrq=保单提醒日期,"
                      "fdjh=发动机号,car_date=登记日期")
                  .split(',');
-  OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 // ---------------------------------------------------------------- the view

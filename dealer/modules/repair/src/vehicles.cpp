@@ -6,7 +6,7 @@
 #include <QSet>
 
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/sheet_import.h"
 #include "mapped_staging.h"
 #include "vcl/dialect.h"

@@ -13,7 +13,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/session.h"
@@ -512,7 +512,7 @@ TForm_wx_wxd_slip::TForm_wx_wxd_slip(Kind kind, QWidget* parent)
   Btn_xmdy->setVisible(dispatch);
   root->addLayout(bar);
   resize(1000, 520);
-  connect(Btn_dc, &QPushButton::clicked, this, [this] { khgl::ExportList(GridEh_pjmx, this); });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { forms::ExportList(GridEh_pjmx, this); });
   connect(Btn_dy, &QPushButton::clicked, this, [this] { Print(Batch::One); });
   connect(Btn_dyqb, &QPushButton::clicked, this, [this] { Print(Batch::All); });
   connect(Btn_xmdy, &QPushButton::clicked, this, [this] { Print(Batch::Line); });

@@ -5,12 +5,12 @@
 #include "dealer/data_module.h"
 #include "dealer/params.h"
 #include "dealer/repair/base_data_forms.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::repair {
 namespace {
 
-class RepairBaseDataFormTest : public dealer::jczl::testing::FormTest {
+class RepairBaseDataFormTest : public dealer::testing::FormTest {
  protected:
   void TearDown() override {
     SetBaseDataDialogRunner({});

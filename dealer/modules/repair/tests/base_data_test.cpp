@@ -8,13 +8,13 @@
 #include "dealer/decimal.h"
 #include "dealer/function_unit.h"
 #include "dealer/sheet_import.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "vcl/testing/workbooks.h"
 
 namespace dealer::repair {
 namespace {
 
-class RepairBaseDataTest : public dealer::jczl::testing::FormTest {
+class RepairBaseDataTest : public dealer::testing::FormTest {
  protected:
   vcl::Connection& Db() { return Data().Conn; }
   QStringList Found(const SearchSql& s, const char* column) {

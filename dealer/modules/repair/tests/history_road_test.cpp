@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app_fixture.h"
+#include "dealer/testing/app_fixture.h"
 #include "dealer/form_registry.h"
 #include "dealer/login_form.h"
 #include "dealer/main_window.h"

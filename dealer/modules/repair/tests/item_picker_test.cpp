@@ -6,13 +6,13 @@
 #include "dealer/params.h"
 #include "dealer/repair/base_data_forms.h"
 #include "dealer/repair/pickers.h"
-#include "jczl_fixture.h"
-#include "order_stand_in.h"
+#include "dealer/testing/form_fixture.h"
+#include "dealer/repair/testing/order_stand_in.h"
 
 namespace dealer::repair {
 namespace {
 
-class ItemPickerTest : public dealer::jczl::testing::FormTest {
+class ItemPickerTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

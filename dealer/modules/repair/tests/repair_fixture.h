@@ -5,12 +5,12 @@
 #include "dealer/khgl/partners.h"
 #include "dealer/repair/material_lines.h"
 #include "dealer/repair/repair_order.h"
-#include "jczl_fixture.h"
-#include "order_stand_in.h"
+#include "dealer/testing/form_fixture.h"
+#include "dealer/repair/testing/order_stand_in.h"
 
 namespace dealer::repair::testing {
 
-class RepairTest : public dealer::jczl::testing::FormTest {
+class RepairTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

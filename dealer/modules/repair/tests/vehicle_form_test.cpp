@@ -9,12 +9,12 @@
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::repair {
 namespace {
 
-class VehicleFormTest : public dealer::jczl::testing::FormTest {
+class VehicleFormTest : public dealer::testing::FormTest {
  protected:
   void TearDown() override {
     SetVehicleHandBack("Form_clda_search", {});
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), 
 namespace dealer::repair {
 namespace {
 
-class CardVehicleFormTest : public dealer::jczl::testing::FormTest {};
+class CardVehicleFormTest : public dealer::testing::FormTest {};
 
 TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheCard) {
   // The vehicle form, opened by "新增", saves the file and hands it back.

@@ -5,13 +5,13 @@
 #include "dealer/data_module.h"
 #include "dealer/repair/vehicles.h"
 #include "dealer/sheet_import.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "vcl/testing/workbooks.h"
 
 namespace dealer::repair {
 namespace {
 
-class VehicleImportTest : public dealer::jczl::testing::FormTest {};
+class VehicleImportTest : public dealer::testing::FormTest {};
 
 // 1,000 vehicles from an .xlsx with odd headers, beside a plate already on file, a plate
 // repeated in the sheet, a row without a plate and an older file without one.

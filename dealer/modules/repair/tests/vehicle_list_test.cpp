@@ -6,12 +6,12 @@
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::repair {
 namespace {
 
-class VehicleListTest : public dealer::jczl::testing::FormTest {
+class VehicleListTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

@@ -8,12 +8,12 @@
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::repair {
 namespace {
 
-class VehiclePickerTest : public dealer::jczl::testing::FormTest {
+class VehiclePickerTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

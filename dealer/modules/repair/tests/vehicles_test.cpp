@@ -4,12 +4,12 @@
 
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::repair {
 namespace {
 
-class VehicleFileTest : public dealer::jczl::testing::FormTest {
+class VehicleFileTest : public dealer::testing::FormTest {
  protected:
   vcl::Connection& Db() { return Data().Conn; }
   int Count(const QString& sql, const vcl::Params& p = {}) { return Db().Scalar(sql, p).toInt(); }

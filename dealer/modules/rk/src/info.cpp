@@ -5,7 +5,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/rk/forms.h"
 #include "dealer/session.h"
@@ -21,7 +21,7 @@ namespace {
 std::function<QString()> g_printTarget;
 const char* const kPrinterMessage = "没有安装打印机或安装打印机驱动错误！";
 
-TForm_rk_rkd* ReceivingForm() { return qobject_cast<TForm_rk_rkd*>(khgl::FindForm("Form_rk_rkd")); }
+TForm_rk_rkd* ReceivingForm() { return qobject_cast<TForm_rk_rkd*>(forms::FindForm("Form_rk_rkd")); }
 
 #ifdef DEALER_HAVE_REPORT
 // The document reads the bill as stored after the completion.

@@ -4,7 +4,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/stock_forms.h"
 
@@ -70,11 +70,11 @@ bool TForm_pjmc_search::Choose() {
   Query_pjmc.MoveTo(std::max(0, GridEh_pjmc->CurrentSourceRow()));
   for (const PickTarget& t : kTargets) {
     if (CallerTag != QLatin1String(t.tag)) continue;
-    if (QWidget* form = khgl::FindForm(t.form)) {
-      khgl::SetControlText(form, "pjmc", Query_pjmc.FieldByName("pjmc").AsString());
+    if (QWidget* form = forms::FindForm(t.form)) {
+      forms::SetControlText(form, "pjmc", Query_pjmc.FieldByName("pjmc").AsString());
       if (t.withCodes) {
-        khgl::SetControlText(form, "pjmc_jm", Query_pjmc.FieldByName("pjmc_jm").AsString());
-        khgl::SetControlText(form, "pjmc_wbjm", Query_pjmc.FieldByName("pjmc_wbjm").AsString());
+        forms::SetControlText(form, "pjmc_jm", Query_pjmc.FieldByName("pjmc_jm").AsString());
+        forms::SetControlText(form, "pjmc_wbjm", Query_pjmc.FieldByName("pjmc_wbjm").AsString());
         if (QWidget* g = form->findChild<QWidget*>("GridEh_show")) g->hide();
       }
     }

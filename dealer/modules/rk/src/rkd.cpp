@@ -340,13 +340,16 @@ void TForm_rk_rkd::Wire() {
     if (LoadedBillState != "0" || HasLines())
       SB_zcClick();
     else
-      OpenForm({"TForm_rk_rkd_jdzr", "修改旧单", BillPrefix, car_code->text(), 0, {}, {}, {}, {}, {}, this});
+      OpenForm({.formClass = "TForm_rk_rkd_jdzr", .caption = "修改旧单", .billPrefix = BillPrefix,
+                .billCode = car_code->text(), .page = 0, .owner = this});
   });
   connect(SB_dhzr, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_rk_rkd_jdzr", "订单转入", BillPrefix, car_code->text(), 1, {}, {}, {}, {}, {}, this});
+    OpenForm({.formClass = "TForm_rk_rkd_jdzr", .caption = "订单转入", .billPrefix = BillPrefix,
+              .billCode = car_code->text(), .page = 1, .owner = this});
   });
   connect(SB_dr, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_rk_rkd_jdzr", "Excel导入", BillPrefix, car_code->text(), 2, {}, {}, {}, {}, {}, this});
+    OpenForm({.formClass = "TForm_rk_rkd_jdzr", .caption = "Excel导入", .billPrefix = BillPrefix,
+              .billCode = car_code->text(), .page = 2, .owner = this});
   });
   connect(RK_1, &QPushButton::clicked, this, [this] { OpenHistory("RKD_PJ"); });
   connect(RK_2, &QPushButton::clicked, this, [this] { OpenHistory("RKD_GYS"); });
@@ -354,7 +357,7 @@ void TForm_rk_rkd::Wire() {
   connect(GN_dc, &QPushButton::clicked, this, &TForm_rk_rkd::GN_dcClick);
   connect(GN_sjzd, &QPushButton::clicked, this, &TForm_rk_rkd::GN_sjzdClick);
   connect(GN_gys, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_khgl_gysda", {}, {}, {}, -1, {}, {}, {}, {}, {}, this});
+    OpenForm({.formClass = "TForm_khgl_gysda", .owner = this});
   });
   connect(GN_xssz, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_rk_rkd$GridEh_rk", .owner = this});
@@ -381,10 +384,10 @@ void TForm_rk_rkd::Wire() {
     Image1->setPixmap(pm.scaled(Image1->size(), Qt::KeepAspectRatio));
   });
   connect(khmc_new, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_khgl_gysda_add", {}, {}, {}, -1, {}, {}, {}, "RK", {}, this});
+    OpenForm({.formClass = "TForm_khgl_gysda_add", .callerTag = "RK", .owner = this});
   });
   connect(gys_cx, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this});
+    OpenForm({.formClass = "TForm_gysda_search", .callerTag = "RK_RKD_1", .owner = this});
   });
   // Buttons whose forms are not built yet stay disabled, as their menu entries do.
   for (QPushButton* b : {SB_jd, SB_dhzr, SB_dr}) DisableUntilBuilt(b, "TForm_rk_rkd_jdzr");
@@ -805,7 +808,8 @@ void TForm_rk_rkd::OpenPartNamePicker() { rk::OpenPartNamePicker("RKD_ADD", this
 void TForm_rk_rkd::OpenLineEditor() {
   if (!HasLines()) return;
   Query_rk.MoveTo(std::max(0, GridEh_rk->CurrentSourceRow()));
-  OpenRequest r{"TForm_rk_rkd_edit_rk", "配件资料[修改]", BillPrefix, car_code->text(), -1, {}, {}, {}, "rk", {}, this};
+  OpenRequest r{.formClass = "TForm_rk_rkd_edit_rk", .caption = "配件资料[修改]", .billPrefix = BillPrefix,
+                .billCode = car_code->text(), .callerTag = "rk", .owner = this};
   r.extra["ID"] = Query_rk.FieldByName("id").AsString();
   r.extra["car_bs"] = Query_rk.FieldByName("car_bs").AsString();
   for (const char* f :
@@ -838,7 +842,7 @@ void TForm_rk_rkd::GN_dcClick() {
 }
 
 void TForm_rk_rkd::GN_sjzdClick() {
-  OpenForm({"TForm_sjwh_jbxx", "数据字典", {}, {}, -1, {}, {}, {}, "Form_rk_rkd", {}, this});
+  OpenForm({.formClass = "TForm_sjwh_jbxx", .caption = "数据字典", .callerTag = "Form_rk_rkd", .owner = this});
   filling_ = true;
   for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"},
                                {tycx, "通用车型"},

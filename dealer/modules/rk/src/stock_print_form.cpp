@@ -176,8 +176,8 @@ void OpenListPrint(const ListPrintRequest& r, QWidget* owner) {
 
 namespace {
 
-// Openers in other modules hand the request as texts: "PrintSql" with its values as
-// "PrintParam.<name>", "PrintFields" as "field=caption,...".
+// Openers in other modules hand the request as texts (forms::ListPrintExtra): "PrintSql"
+// with its values as "PrintParam.<name>", "PrintFields" as "field=caption,...".
 ListPrintRequest RequestFromTexts(const OpenRequest& o, bool landscape) {
   ListPrintRequest r;
   r.landscape = landscape;

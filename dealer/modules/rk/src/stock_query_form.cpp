@@ -73,12 +73,11 @@ void ExportStockList(vcl::DataGrid* grid, QWidget* parent) {
 }
 
 void OpenPartDetail(QWidget* owner, const vcl::Query& q, bool sales, bool byWarehouse) {
-  OpenRequest r;
-  r.formClass = sales ? "TForm_xs_xsd_lscx_zh" : "TForm_rk_rkd_lscx_zh";
-  r.caption = sales ? "出库综合查询" : "入库综合查询";
-  r.page = 1;
-  r.callerTag = "KC_OK";
-  r.owner = owner;
+  OpenRequest r{.formClass = sales ? "TForm_xs_xsd_lscx_zh" : "TForm_rk_rkd_lscx_zh",
+                .caption = sales ? "出库综合查询" : "入库综合查询",
+                .page = 1,
+                .callerTag = "KC_OK",
+                .owner = owner};
   for (const char* f : {"pjbm", "pjmc", "cx", "cd"}) r.extra[f] = q.FieldByName(f).AsString();
   if (byWarehouse) r.extra["ck"] = q.FieldByName("ck").AsString();
   OpenForm(r);

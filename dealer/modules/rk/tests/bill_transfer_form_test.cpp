@@ -10,7 +10,7 @@
 #include "dealer/rk/bill_transfer.h"
 #include "dealer/rk/bill_transfer_form.h"
 #include "dealer/sheet_import.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "rk_fixture.h"
 #include "vcl/dialogs.h"
 #include "vcl/testing/workbooks.h"

@@ -16,7 +16,7 @@
 #include "vcl/forms.h"
 #include "vcl/ime.h"
 #include "vcl/testing/ime.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "rk_fixture.h"
 
 namespace dealer::rk {

@@ -12,7 +12,7 @@
 #include "dealer/rk/forms.h"
 #include "dealer/rk/history_forms.h"
 #include "dealer/rk/stock_forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::rk {
 namespace {

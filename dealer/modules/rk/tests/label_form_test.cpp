@@ -7,7 +7,7 @@
 #include <QtTest/QTest>
 
 #include "dealer/rk/stock_forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::rk {
 namespace {

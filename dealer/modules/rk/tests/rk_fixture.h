@@ -8,10 +8,9 @@
 
 #include "dealer/params.h"
 #include "dealer/rk/receiving.h"
-#include "dealer/schema.h"
 #include "dealer/session.h"
+#include "dealer/testing/core_fixture.h"
 #include "vcl/data.h"
-#include "vcl/testing/pg_cluster.h"
 
 namespace dealer::rk::testing {
 
@@ -29,18 +28,12 @@ struct Part {
   QString pjbm, pjmc, cx = "轿车", cd = "原厂", ck = "总仓库";
 };
 
-class ReceivingTest : public vcl::testing::EngineTest {
+class ReceivingTest : public dealer::testing::AccountSetTest {
  protected:
+  ReceivingTest() { adminPassword_ = "x"; }
   void SetUp() override {
-    EngineTest::SetUp();
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(*conn_, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserName = "tester";
+    AccountSetTest::SetUp();
     MutableLogin().CurMakerName = "tester";
-    MutableParams() = ParamValues{};
     MutableParams().BillPeriod = "20260105";
     MutableParams().cs_qt_dh = "1";
     MutableParams().cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
@@ -49,7 +42,7 @@ class ReceivingTest : public vcl::testing::EngineTest {
   }
   void TearDown() override {
     SetApplyHook({});
-    EngineTest::TearDown();
+    AccountSetTest::TearDown();
   }
 
   qlonglong AddStock(const Part& p, double qty, double cost, double retail = 0) {

@@ -7,7 +7,7 @@
 #include "dealer/rk/stock_balance.h"
 #include "dealer/rk/stock_forms.h"
 #include "dealer/stock_closing.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::rk {
 namespace {

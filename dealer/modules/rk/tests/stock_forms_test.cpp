@@ -20,7 +20,7 @@
 #include "dealer/print_layout.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/stock_forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 #include "report/preview.h"
 #include "report/report.h"
 #include "vcl/dialogs.h"

@@ -11,7 +11,7 @@
 
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_forms.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::rk {
 namespace {

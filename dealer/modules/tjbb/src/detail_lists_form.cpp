@@ -116,7 +116,7 @@ void DetailListForm::Btn_searchClick() {
 }
 
 void DetailListForm::Btn_dcClick() {
-  if (HasRows()) khgl::ExportList(GridEh_zjlsz, this);
+  if (HasRows()) forms::ExportList(GridEh_zjlsz, this);
 }
 
 bool DetailListForm::GetValue(const QString& name, QVariant& value) const {

@@ -6,12 +6,11 @@
 #include <QVBoxLayout>
 
 #include "../../repair/src/grid_columns.h"
-#include "../../repair/src/list_print_request.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -61,7 +60,7 @@ TForm_boss_jskc::TForm_boss_jskc(QWidget* parent) : vcl::Form(parent), Query_kc(
   });
   connect(But_dykc, &QPushButton::clicked, this, &TForm_boss_jskc::But_dykcClick);
   connect(But_dckc, &QPushButton::clicked, this, [this] {
-    if (Query_kc.Active() && !Query_kc.IsEmpty()) khgl::ExportList(GridEh_kc, this);
+    if (Query_kc.Active() && !Query_kc.IsEmpty()) forms::ExportList(GridEh_kc, this);
   });
   connect(Btn_xssz, &QPushButton::clicked, this,
           [this] { OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_boss_jskc$GridEh_kc", .owner = this}); });
@@ -114,7 +113,7 @@ void TForm_boss_jskc::But_dykcClick() {
   Decimal total;
   const int col = Query_kc.FieldIndex("jhje");
   for (int i = 0; i < Query_kc.RecordCount(); ++i) total += Decimal::FromVariant(Query_kc.Value(i, col));
-  repair::ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = StockList.sql;
   t.params = StockList.params;
   t.rows = Query_kc.RecordCount();
@@ -125,8 +124,7 @@ void TForm_boss_jskc::But_dykcClick() {
   for (const char* f : {"pjbm=配件编码", "pjmc=配件名称", "cx=车型", "cd=产地"})
     if (ItemColumns.contains(QString(f).section('=', 0, 0))) t.fields << f;
   t.fields << "dw=单位" << "rksl=数量" << "jhje=金额";
-  t.formClass = "TForm_kc_dysz";
-  repair::OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 void RegisterInstantStock() {

@@ -6,11 +6,10 @@
 #include <QVBoxLayout>
 
 #include "../../repair/src/grid_columns.h"
-#include "../../repair/src/list_print_request.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/rights.h"
 
@@ -54,7 +53,7 @@ RankingForm::RankingForm(bool parts, QWidget* parent) : vcl::Form(parent), Query
   SortByTitle(grid, parts ? "V_Sales_List_union" : "V_Sales_union_all", parts ? "order by xssl desc" : "order by C_xsje desc");
   connect(Btn_tj, &QPushButton::clicked, this, &RankingForm::Btn_tjClick);
   connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (Query_ph.Active() && !Query_ph.IsEmpty()) khgl::ExportList(grid, this);
+    if (Query_ph.Active() && !Query_ph.IsEmpty()) forms::ExportList(grid, this);
   });
   if (parts) {
     connect(Btn_dy, &QPushButton::clicked, this, &RankingForm::Btn_dyClick);
@@ -97,7 +96,7 @@ void RankingForm::Btn_dyClick() {
   Decimal profit;
   const int col = Query_ph.FieldIndex("kddj");
   for (int i = 0; i < Query_ph.RecordCount(); ++i) profit += Decimal::FromVariant(Query_ph.Value(i, col));
-  repair::ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = Last.sql + " " + Last.order;  // the print follows the ranking's order
   t.params = Last.params;
   t.rows = Query_ph.RecordCount();
@@ -107,8 +106,7 @@ void RankingForm::Btn_dyClick() {
   t.total = "利润合计:" + profit.ToGroupedString(2) + " (元)";
   t.fields = {"pjbm=配件编码", "pjmc=配件名称", "xssl=数量", "jhdj=进货平均单价", "jhje=进货总金额",
               "xsdj=销售平均单价", "xsje=销售总金额", "kddj=总利润"};
-  t.formClass = "TForm_kc_dysz";
-  repair::OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 void SetRankingRunner(std::function<void(RankingForm&)> runner) { g_runner = std::move(runner); }

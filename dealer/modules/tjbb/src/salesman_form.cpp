@@ -9,7 +9,7 @@
 #include "dealer/data_module.h"
 #include "preset_button.h"
 #include "dealer/form_registry.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/params.h"
 #include "dealer/tjbb/business_report.h"
@@ -103,7 +103,7 @@ SalesmanForm::SalesmanForm(SalesmanBills kind, QWidget* parent)
   for (auto [btn, grid, query] : {std::tuple{Btn_dc, GridEh_pjflmc, &Query_pjflmc},
                                   std::tuple{Btn_dc2, GridEh_pjflmc2, &Query_pjflmc2}})
     connect(btn, &QPushButton::clicked, this, [this, grid, query] {
-      if (query->Active() && !query->IsEmpty()) khgl::ExportList(grid, this);
+      if (query->Active() && !query->IsEmpty()) forms::ExportList(grid, this);
     });
   const QString section = sales ? "TForm_tjbb_xsytj$GridEh_pjflmc2" : "TForm_tjbb_xsy_wxtj$GridEh_pjflmc2";
   connect(Btn_xssz, &QPushButton::clicked, this,

@@ -9,11 +9,10 @@
 #include <QVBoxLayout>
 
 #include "../../repair/src/grid_columns.h"
-#include "../../repair/src/list_print_request.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/rights.h"
 #include "vcl/gridtext.h"
@@ -187,7 +186,7 @@ StatisticsForm::StatisticsForm(bool sales, QWidget* parent)
     connect(pg.Btn_print, &QPushButton::clicked, this, [this, i] { Print(i); });
     DisableUntilBuilt(pg.Btn_print, "TForm_kc_dysz");
     connect(pg.Btn_export, &QPushButton::clicked, this, [this, i] {
-      if (pages[i].query->Active() && !pages[i].query->IsEmpty()) khgl::ExportList(pages[i].grid, this);
+      if (pages[i].query->Active() && !pages[i].query->IsEmpty()) forms::ExportList(pages[i].grid, this);
     });
     connect(pg.Btn_settings, &QPushButton::clicked, this, [this, i, formClass] {
       OpenForm({.formClass = "TFrm_ColSelect", .callerTag = formClass + "$" + DefOf(sales_, i).grid, .owner = this});
@@ -315,7 +314,7 @@ void StatisticsForm::Print(int page) {
   const PageDef& def = DefOf(sales_, page);
   QString total;
   for (const QString& s : def.sums) total += s.section('|', 0, 0) + Sum(*pg.query, s.section('|', 1)).ToGroupedString(2);
-  repair::ListPrintTexts t;
+  forms::ListPrint t;
   t.sql = pg.last.sql;
   t.params = pg.last.params;
   t.rows = pg.query->RecordCount();
@@ -324,8 +323,7 @@ void StatisticsForm::Print(int page) {
   t.period = pg.last.period;
   t.total = total + def.totalTail;
   t.fields = def.printFields;
-  t.formClass = "TForm_kc_dysz";
-  repair::OpenListPrintForm(t, this);
+  OpenForm({.formClass = "TForm_kc_dysz", .extra = forms::ListPrintExtra(t), .owner = this});
 }
 
 void StatisticsForm::OpenBillLines() {

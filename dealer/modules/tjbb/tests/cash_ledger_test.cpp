@@ -10,13 +10,13 @@
 #include "dealer/tjbb/ledger_print.h"
 #include "dealer/tjbb/manager_query_form.h"
 #include "report/report.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 #include "vcl/forms.h"
 
 namespace dealer::tjbb {
 namespace {
 
-class CashLedgerTest : public dealer::jczl::testing::FormTest {
+class CashLedgerTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

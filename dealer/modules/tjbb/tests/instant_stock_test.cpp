@@ -4,12 +4,12 @@
 
 #include "dealer/tjbb/instant_stock.h"
 #include "dealer/tjbb/instant_stock_form.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::tjbb {
 namespace {
 
-class InstantStockTest : public dealer::jczl::testing::FormTest {
+class InstantStockTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

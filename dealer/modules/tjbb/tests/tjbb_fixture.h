@@ -4,11 +4,11 @@
 // (receipt, return, transfer, urgent receipt, an open receipt) with lines, and the stock.
 #pragma once
 #include "dealer/decimal.h"
-#include "jczl_fixture.h"
+#include "dealer/testing/form_fixture.h"
 
 namespace dealer::tjbb::testing {
 
-class SeededTest : public dealer::jczl::testing::FormTest {
+class SeededTest : public dealer::testing::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();

@@ -10,7 +10,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/rk/stock_forms.h"
@@ -378,7 +378,7 @@ void TForm_xs_xsd_lscx::FormShow() {
       cd->setEditText(kc.FieldByName("cd").AsString());
     }
     if (sales && (CallerTag == "CK_KH" || CallerTag == "CK_PJ_KH")) khmc_mx->setText(sales->khmc->text());
-    if (CallerTag == "CKJK" && khmc_mx->text().isEmpty()) khmc_mx->setText(khgl::ControlText(parentWidget(), "khmc"));
+    if (CallerTag == "CKJK" && khmc_mx->text().isEmpty()) khmc_mx->setText(forms::ControlText(parentWidget(), "khmc"));
     LineQuery();
   }
   if (Combined) OpenModeRun();
@@ -490,7 +490,7 @@ void TForm_xs_xsd_lscx::car_dhmx_fresh() {
 
 void TForm_xs_xsd_lscx::car_dh_fresh() {
   DetailFlag.clear();
-  khgl::ReopenKeepingRow(Query_dh, GridEh_dh);
+  forms::ReopenKeepingRow(Query_dh, GridEh_dh);
   car_dhmx_fresh();
 }
 
@@ -582,7 +582,7 @@ void TForm_xs_xsd_lscx::Btn_dyClick() {
 }
 
 void TForm_xs_xsd_lscx::Btn_dcClick() {
-  if (Btn_dc->isEnabled()) khgl::ExportList(OnLinePage() ? GridEh_mx : GridEh_dh, this);
+  if (Btn_dc->isEnabled()) forms::ExportList(OnLinePage() ? GridEh_mx : GridEh_dh, this);
 }
 
 void TForm_xs_xsd_lscx::Btn_showClick() {

@@ -17,7 +17,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/repair/order_lines.h"
 #include "dealer/rights.h"
@@ -126,13 +126,13 @@ void TickedDate::Set(const QDate& d, bool ticked) {
 TForm_xs_xsd* SalesFormOf(QWidget* owner) {
   for (QWidget* w = owner; w; w = w->parentWidget())
     if (auto* f = qobject_cast<TForm_xs_xsd*>(w)) return f;
-  return qobject_cast<TForm_xs_xsd*>(khgl::FindForm("Form_xs_xsd"));
+  return qobject_cast<TForm_xs_xsd*>(forms::FindForm("Form_xs_xsd"));
 }
 
 repair::IRepairOrder* RepairOrderOf(QWidget* owner) {
   for (QWidget* w = owner; w; w = w->parentWidget())
     if (auto* o = dynamic_cast<repair::IRepairOrder*>(w)) return o;
-  return dynamic_cast<repair::IRepairOrder*>(khgl::FindForm("Form_wx_wxd"));
+  return dynamic_cast<repair::IRepairOrder*>(forms::FindForm("Form_wx_wxd"));
 }
 
 void PartLookup::Search(bool byCode, const QString& text) {
@@ -1010,7 +1010,7 @@ void TForm_xs_xsd_jj_cx::Btn_searchClick() {
 }
 
 void TForm_xs_xsd_jj_cx::Refresh() {
-  khgl::ReopenKeepingRow(Query_jj, GridEh_jj);
+  forms::ReopenKeepingRow(Query_jj, GridEh_jj);
   FollowCurrentRow();
 }
 
@@ -1295,7 +1295,7 @@ TForm_xs_xsd_lscx_log::TForm_xs_xsd_lscx_log(QWidget* parent)
   connect(Btn_cx, &QPushButton::clicked, this, &TForm_xs_xsd_lscx_log::Btn_cxClick);
   connect(Btn_sc, &QPushButton::clicked, this, &TForm_xs_xsd_lscx_log::Btn_scClick);
   connect(Btn_qk, &QPushButton::clicked, this, &TForm_xs_xsd_lscx_log::Btn_qkClick);
-  connect(Btn_dc, &QPushButton::clicked, this, [this] { khgl::ExportList(GridEh_dh, this); });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { forms::ExportList(GridEh_dh, this); });
   connect(Btn_xssz, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_xs_xsd_lscx_log$GridEh_dh", .owner = this});
   });
@@ -1348,7 +1348,7 @@ void TForm_xs_xsd_lscx_log::Btn_cxClick() {
 
 void TForm_xs_xsd_lscx_log::car_dh_fresh() {
   DetailFlag.clear();
-  khgl::ReopenKeepingRow(Query_dh, GridEh_dh);
+  forms::ReopenKeepingRow(Query_dh, GridEh_dh);
   car_dhmx_fresh();
 }
 

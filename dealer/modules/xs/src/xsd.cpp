@@ -11,7 +11,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/password.h"
 #include "dealer/main_window.h"
@@ -371,15 +371,17 @@ void TForm_xs_xsd::Wire() {
   connect(GN_xjdj, &QPushButton::clicked, this, &TForm_xs_xsd::NewBillAsked);
   connect(GN_bc, &QPushButton::clicked, this, &TForm_xs_xsd::HoldAll);
   connect(SB_jj, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
+          [this] { OpenForm({.formClass = "TForm_xs_xsd_jj", .billPrefix = BillPrefix, .billCode = car_code->text(),
+                             .owner = this}); });
   connect(SB_rkls, &QPushButton::clicked, this, &TForm_xs_xsd::OpenReceivingHistory);
   AddShortcut(Qt::Key_F7, SB_rkls);
   DisableUntilBuilt(SB_rkls, "TForm_rk_rkd_lscx");
   DisableUntilBuilt(SB_xsls, "TForm_xs_xsd_lscx");
   connect(SB_sglr, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_xs_xsd_sglr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "CK_SGLR", {}, this}); });
+          [this] { OpenForm({.formClass = "TForm_xs_xsd_sglr", .billPrefix = BillPrefix, .billCode = car_code->text(),
+                             .callerTag = "CK_SGLR", .owner = this}); });
   connect(khmc_new, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_khgl_khda_add", {}, {}, {}, -1, {}, {}, {}, "CK", {}, this}); });
+          [this] { OpenForm({.formClass = "TForm_khgl_khda_add", .callerTag = "CK", .owner = this}); });
   // Buttons whose forms are not built yet stay disabled, as their menu entries do.
   DisableUntilBuilt(SB_jd, "TForm_xs_xsd_xgjd");
   DisableUntilBuilt(SB_jj, "TForm_xs_xsd_jj");
@@ -810,7 +812,7 @@ void TForm_xs_xsd::TakeCustomer() {
 }
 
 void TForm_xs_xsd::OpenCustomerPicker() {
-  OpenForm({"TForm_khda_search", {}, {}, {}, -1, {}, {}, {}, "XS_XSD_1", {}, this});
+  OpenForm({.formClass = "TForm_khda_search", .callerTag = "XS_XSD_1", .owner = this});
 }
 
 // ---------------------------------------------------------------- lines
@@ -831,7 +833,8 @@ void TForm_xs_xsd::AddFromStock() {
       // The urgent-part way is offered only once its form is built.
       if (UserHolds("qx109") && HasForm("TForm_xs_xsd_jj")) {
         if (vcl::AskYesNo("(库存数量)小于等于零，不能出库，是否走急件？", this)) {
-          OpenRequest r{"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this};
+          OpenRequest r{.formClass = "TForm_xs_xsd_jj", .billPrefix = BillPrefix, .billCode = car_code->text(),
+                        .callerTag = "Form_xs_xsd", .owner = this};
           for (const char* c : {"pjbm", "pjmc", "cx", "cd", "dw", "pjfl", "tycx", "ycbm", "hhm", "ycdj", "pfdj", "dbdj",
                                 "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "lsdj", "jhdj"})
             r.extra[c] = f(c);
@@ -1045,7 +1048,8 @@ void TForm_xs_xsd::SB_jdClick() {
     SB_jd->setText("旧单[F5]");
     return;
   }
-  OpenForm({"TForm_xs_xsd_xgjd", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this});
+  OpenForm({.formClass = "TForm_xs_xsd_xgjd", .billPrefix = BillPrefix, .billCode = car_code->text(),
+            .callerTag = "Form_xs_xsd", .owner = this});
 }
 
 // ---------------------------------------------------------------- side actions
@@ -1142,7 +1146,7 @@ void TForm_xs_xsd::OpenPicture() {
 }
 
 void TForm_xs_xsd::ExportLines() {
-  if (HasLines()) khgl::ExportList(GridEh_xs, this);
+  if (HasLines()) forms::ExportList(GridEh_xs, this);
 }
 
 void TForm_xs_xsd::ClearSearch() {

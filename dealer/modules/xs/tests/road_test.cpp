@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app_fixture.h"
+#include "dealer/testing/app_fixture.h"
 #include "dealer/form_registry.h"
 #include "dealer/login_form.h"
 #include "dealer/main_window.h"

@@ -12,7 +12,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/xs/forms.h"
 #include "dealer/rights.h"
-#include "order_stand_in.h"
+#include "dealer/repair/testing/order_stand_in.h"
 #include "dealer/xs/print.h"
 #include "dealer/xs/side_forms.h"
 #include "report/report.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dealer/xs/side.h"
-#include "order_stand_in.h"
+#include "dealer/repair/testing/order_stand_in.h"
 #include "xs_fixture.h"
 
 namespace dealer::xs {

@@ -6,7 +6,7 @@
 
 #include "dealer/function_unit.h"
 #include "dealer/xs/sales.h"
-#include "module_fixture.h"
+#include "dealer/testing/module_fixture.h"
 
 namespace dealer::xs::testing {
 

@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QString>
 
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -72,7 +72,7 @@ class BeautyCreditForm : public vcl::Form {
   QComboBox* khmc;
   QPushButton* khmcButton;
   QRadioButton *R_jq, *R_mh;
-  khgl::DatePick rq;
+  forms::DatePick rq;
   QComboBox* khlb;
   QCheckBox* C_show;
   QLabel* L_je;

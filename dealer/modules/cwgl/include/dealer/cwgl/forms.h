@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "dealer/cwgl/settlement.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -52,7 +52,7 @@ class LedgerForm : public vcl::Form {
   QPushButton* partyButton;
   QLineEdit *car_code, *cphm = nullptr, *bdh = nullptr;
   QComboBox *jsfs, *fpzl, *jjrk = nullptr, *car_kp = nullptr;
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_jq, *R_mh, *R_0 = nullptr, *R_1 = nullptr, *R_2 = nullptr;
   vcl::Query Query_ckjk;
   vcl::DataGrid* GridEh_ckjk;

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "dealer/cwgl/settlement.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
@@ -47,7 +47,7 @@ class HistoryForm : public vcl::Form {
 
   QLineEdit *party, *cphm = nullptr, *car_code, *billcode;
   QPushButton* partyButton;
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_jq, *R_mh;
   vcl::Query Query_ls;
   vcl::DataGrid* Grid;  // GridEh_rkjkls / GridEh_jkls

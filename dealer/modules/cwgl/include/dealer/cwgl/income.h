@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "dealer/decimal.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -80,7 +80,7 @@ class IncomeListForm : public vcl::Form {
   // The entry window is shown through this (tests replace it).
   static std::function<void(class IncomeEntryForm&)>& EntryShower();
 
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QComboBox *xmmc, *zffs;
   QLineEdit *bz, *billcode;
   QRadioButton *R_jq, *R_mh;

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "dealer/cwgl/opening.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -43,7 +43,7 @@ class OpeningListForm : public vcl::Form {
   QLineEdit *party, *cphm = nullptr;
   QPushButton* partyButton;
   QComboBox *cy_fkfs, *cy_fplx;
-  khgl::DatePick cy_rq1, cy_rq2;
+  forms::DatePick cy_rq1, cy_rq2;
   QRadioButton *R_jq, *R_mh;
   vcl::Query Query_kh;
   vcl::DataGrid* DBGridEh_kh;

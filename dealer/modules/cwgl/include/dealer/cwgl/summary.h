@@ -17,7 +17,7 @@
 #include <QString>
 
 #include "dealer/cwgl/settlement.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -80,7 +80,7 @@ class SummaryForm : public vcl::Form {
   void Export();         // F10
   QString Month() const;  // "yyyy-MM" of rq
 
-  khgl::DatePick rq;
+  forms::DatePick rq;
   QDateEdit* jyrq;
   QLineEdit* khmc;
   QPushButton* khmcButton;

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "dealer/fw/credit.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -69,7 +69,7 @@ class PaymentHistoryForm : public vcl::Form {
   bool HasRows() const { return Query_pay.Active() && !Query_pay.IsEmpty(); }
   QLineEdit *K_xm, *K_kbh, *K_dh, *K_ydh, *K_bz = nullptr;
   QComboBox* K_czy;
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_mh, *R_jq;
   QPushButton *Btn_ckdh, *Btn_qk, *Btn_sc, *Btn_jd, *Btn_dy, *Btn_dc, *Btn_tc;
   vcl::Query Query_pay;

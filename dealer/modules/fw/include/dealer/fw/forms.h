@@ -15,7 +15,7 @@
 #include "dealer/card_reader.h"
 #include "report/report.h"
 #include "dealer/fw/beauty.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -63,7 +63,7 @@ class BillForm : public vcl::Form {
   vcl::PasswordEdit* mm;
   QLineEdit *F_sx, *B_fpje, *cy, *xslc, *xcby;
   QCheckBox *C_fp, *C_jf, *C_send, *C_send2;
-  khgl::DatePick byrq;
+  forms::DatePick byrq;
   QPushButton *Btn_jz, *Btn_zc;
 
  protected:
@@ -203,7 +203,7 @@ class LineEditForm : public vcl::Form {
   bool Save();
   QLineEdit *xmmc, *dj, *sl, *je, *czcs, *zscs, *bzsm;
   QCheckBox *C_bk, *C_zs;
-  khgl::DatePick yxrq;
+  forms::DatePick yxrq;
   QComboBox *gzr, *gw;
   QPushButton *Btn_save, *Btn_close;
 

@@ -12,7 +12,7 @@
 
 #include "dealer/fw/history.h"
 #include "dealer/fw/queries.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -50,7 +50,7 @@ class BillHistoryForm : public vcl::Form {
   QPushButton *Btn_ckdh, *Btn_qk, *Btn_xz, *Btn_xg, *Btn_sc, *Btn_xgdj, *Btn_jz, *Btn_jd, *Btn_dy, *Btn_dc, *Btn_tc;
   QLineEdit *K_xm, *K_kbh, *K_dh, *K_ydh;
   QComboBox* K_czy;
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_mh, *R_jq, *R_wjz, *R_yjz, *R_qb;
   QCheckBox *C_yh, *C_mx;
   vcl::Query Query_dh, Query_dhmx, Query_fwmx, Query_xf;
@@ -77,7 +77,7 @@ class BillHeadEditForm : public vcl::Form {
   explicit BillHeadEditForm(QWidget* parent = nullptr);
   qlonglong BillId = 0;
   bool Save();
-  khgl::DatePick xsrq, byrq;
+  forms::DatePick xsrq, byrq;
   QLineEdit *cy, *xslc, *xcby, *bz;
   QCheckBox* C_hf_stop;
   QPushButton *Btn_save, *Btn_close;
@@ -116,7 +116,7 @@ class BeautyQueryForm : public vcl::Form {
     QLineEdit *plate = nullptr, *card = nullptr, *item = nullptr, *code = nullptr, *ref = nullptr;
     QLineEdit *partCode = nullptr, *partName = nullptr;
     QComboBox *handler = nullptr, *oper = nullptr, *model = nullptr, *origin = nullptr, *store = nullptr;
-    khgl::DatePick from, to;
+    forms::DatePick from, to;
     QRadioButton *fuzzy = nullptr, *exact = nullptr;
     QPushButton *search = nullptr, *clear = nullptr, *edit = nullptr, *reprint = nullptr, *print = nullptr,
                 *exportList = nullptr;
@@ -151,7 +151,7 @@ class CommissionReportForm : public vcl::Form {
   ~CommissionReportForm() override;
   QComboBox* ywy;
   QRadioButton *R_jq, *R_mh;
-  khgl::DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QPushButton *Btn_cx, *Btn_qk, *Btn_mx, *SB_dy, *SB_dc, *SB_tc;
   vcl::Query Query_list;
   vcl::DataGrid* GridEh_list;

@@ -12,7 +12,7 @@
 #include <QTimeEdit>
 
 #include "dealer/khgl/appointments.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -41,7 +41,7 @@ class AppointmentListForm : public vcl::Form {
  public:
   QLineEdit *khmc, *xmmc, *lxdh;
   QComboBox* gzr;
-  DatePick rq1_1, rq2_1;
+  forms::DatePick rq1_1, rq2_1;
   QRadioButton *R_mh, *R_jq;
   QRadioButton *R_1 = nullptr, *R_2 = nullptr, *R_3 = nullptr;  // list only
   vcl::Query Query_khda;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "dealer/khgl/partners.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -38,7 +38,7 @@ class PartnerListForm : public vcl::Form {
  public:
   QLineEdit *khmc, *lxr, *lxdh;
   QComboBox* khlb = nullptr;  // customers only
-  DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_jq, *R_mh;
   vcl::Query Query_khda;
   vcl::DataGrid* GridEh_khda;

@@ -13,8 +13,8 @@
 
 #include "dealer/khgl/member_lookup.h"
 #include "dealer/khgl/members.h"
-#include "dealer/khgl/support.h"
 #include "dealer/khgl/topup.h"
+#include "dealer/forms/kit.h"
 #include "report/report.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
@@ -35,6 +35,10 @@ void FillHandlerCombo(vcl::Connection& conn, QComboBox* box, const QString& kind
 // save button (the form's F1) and "关闭[Esc]".
 void AddSaveBar(vcl::Form* form, class QVBoxLayout* lay, const QString& saveText, QPushButton** dk,
                 QPushButton** save, QPushButton** close);
+
+// The head line of a member's windows: "会员卡号:" and "车牌号码:" with the labels that show
+// them (L_cardcode, L_khmc), added to `lay`.
+void AddMemberHead(QWidget* form, class QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc);
 
 // The counter windows' card row: the card box kbh, the picker button B_1 and "IC卡刷卡".
 QWidget* NewCounterCardRow(QWidget* form, QLineEdit** kbh, QPushButton** picker, QPushButton** read);
@@ -85,7 +89,7 @@ class MemberFileForm : public vcl::Form {
  public:
   QLineEdit *kh, *khmc, *lxr, *lxdh, *sl1, *sl2;
   QComboBox *khlb, *khbs, *xb, *ywy, *sffk, *sfjy;
-  DatePick rq1_1, rq2_1, yxrq1, yxrq2;
+  forms::DatePick rq1_1, rq2_1, yxrq1, yxrq2;
   QRadioButton *R_mh, *R_jq;
   QCheckBox* C_mx;
   QPushButton *Btn_search, *Btn_qk;
@@ -138,7 +142,7 @@ class MemberEntryForm : public vcl::Form {
   vcl::PasswordEdit *mm, *mm2;
   QComboBox *khlb, *xb, *khlb_xs, *khly, *ywy;
   QDateEdit* rq;
-  DatePick sr, yxrq;
+  forms::DatePick sr, yxrq;
   QPlainTextEdit* gswz;
   QRadioButton *R_1, *R_2;
   QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close, *khmc_cx, *cphm_new;
@@ -301,7 +305,7 @@ class MoneyHistoryForm : public vcl::Form {
  public:
   QLineEdit *K_xm, *K_kbh;
   QRadioButton *R_mh, *R_jq;
-  DatePick rq1_1, rq2_1;
+  forms::DatePick rq1_1, rq2_1;
   vcl::Query Query_khda;
   vcl::DataGrid* GridEh_khda;
   QPushButton *Btn_search, *Btn_qk, *Btn_sc, *Btn_cdy, *Btn_dy, *Btn_dc, *Btn_tc;
@@ -327,7 +331,7 @@ class MemberDetailForm : public vcl::Form {
   QString CallerTag, MemberCode;
   void Prepare();  // reads the member (by MemberCode from the beauty bill, else by MemberId)
   QMap<QString, QLineEdit*> boxes;  // by column
-  DatePick sr;
+  forms::DatePick sr;
   QPlainTextEdit* gswz;
   QPushButton* Btn_close;
 };
@@ -343,7 +347,7 @@ class ConsumptionForm : public vcl::Form {
   void Print();
   QLineEdit *K_kbh, *K_xm, *car_code, *xmmc;
   QComboBox* oper_name;
-  DatePick rq1, rq2;
+  forms::DatePick rq1, rq2;
   QRadioButton *R_mh, *R_jq;
   vcl::Query Query_mx1;
   vcl::DataGrid* GridEh_mx1;
@@ -404,7 +408,7 @@ class BookExpiryForm : public vcl::Form {
   explicit BookExpiryForm(QWidget* parent = nullptr);
   qlonglong EditId = 0;
   bool Save();  // F1
-  DatePick xsrq;
+  forms::DatePick xsrq;
   QLineEdit* bz;
   QPushButton *Btn_save, *Btn_close;
 };

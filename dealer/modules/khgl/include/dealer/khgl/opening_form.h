@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "dealer/khgl/opening_entries.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -42,7 +42,7 @@ class OpeningEntriesForm : public vcl::Form {
   QLineEdit *xmmc2, *xmmc, *czcs, *zscs, *sycs, *bz;
   QRadioButton *R_jq, *R_mh;
   QDateEdit* rq;
-  DatePick yxrq;
+  forms::DatePick yxrq;
   QComboBox* ywy;
   vcl::Query Query_xm, Query_list;
   vcl::DataGrid *GridEh_xm, *GridEh_list;

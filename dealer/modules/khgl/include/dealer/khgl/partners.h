@@ -57,9 +57,6 @@ int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString
 // Adds to a customer's stored prepayment; returns the stored amount after it.
 Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
 
-// "%text%" for LIKE ... ESCAPE '\' with the wildcards of the text escaped.
-QString ContainsPattern(const QString& text);
-
 // Member code of a new member: the highest code_id + 1 (1 for an empty table) and
 // "Z" + that number. Call inside the transaction that inserts the member; the member
 // table is locked for writing until it ends, so two stations never draw the same code.

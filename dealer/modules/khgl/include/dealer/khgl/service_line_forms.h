@@ -11,7 +11,7 @@
 #include <QRadioButton>
 
 #include "dealer/khgl/service_lines.h"
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -42,7 +42,7 @@ class ServiceLineForm : public vcl::Form {
   QDateEdit* rq;
   QLineEdit *xmmc, *czcs, *zscs, *dj, *sl, *je, *tcdj, *tcje, *bz;
   QCheckBox *C_bk, *C_zs;
-  DatePick yxrq;
+  forms::DatePick yxrq;
   QComboBox* ywy;
   QPushButton *Btn_search, *Btn_save, *Btn_sc, *Btn_xg;
 

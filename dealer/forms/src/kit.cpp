@@ -1,4 +1,4 @@
-#include "dealer/khgl/support.h"
+#include "dealer/forms/kit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,12 +11,12 @@
 #include <QMetaObject>
 #include <QTextEdit>
 
-#include "dealer/khgl/partners.h"
+#include "dealer/function_unit.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
 
-namespace dealer::khgl {
+namespace dealer::forms {
 
 QWidget* FindForm(const QString& formVariable) {
   QWidget* found = nullptr;
@@ -110,6 +110,8 @@ void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, co
   p.Set(paramName, exact ? text : ContainsPattern(text));
 }
 
+QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "%"; }
+
 bool ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid) {
   if (!q.Active() || q.IsEmpty()) return false;
   const int row = grid->CurrentSourceRow();
@@ -182,6 +184,19 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
 
 QString Money(Decimal v) { return v.ToString(2); }
 
+QMap<QString, QString> ListPrintExtra(const ListPrint& print) {
+  QMap<QString, QString> extra;
+  extra["PrintSql"] = print.sql;
+  for (const auto& [name, value] : print.params.Named()) extra["PrintParam." + name] = value.toString();
+  extra["PrintRowCount"] = QString::number(print.rows);
+  extra["PrintLayoutKey"] = print.layoutKey;
+  extra["Title"] = print.title;
+  extra["PrintPeriodText"] = print.period;
+  extra["PrintTotalText"] = print.total;
+  extra["PrintFields"] = print.fields.join(",");
+  return extra;
+}
+
 bool ListWindowKey(QWidget* receiver, QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid) {
   switch (e->key()) {
     case Qt::Key_PageUp:
@@ -210,18 +225,4 @@ bool SearchBoxKey(QWidget* receiver, QKeyEvent* e, QWidget* box, QWidget* grid, 
   return false;
 }
 
-void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc) {
-  auto* head = new QHBoxLayout;
-  cardcode = new QLabel(form);
-  cardcode->setObjectName("L_cardcode");
-  khmc = new QLabel(form);
-  khmc->setObjectName("L_khmc");
-  head->addWidget(new QLabel("会员卡号:", form));
-  head->addWidget(cardcode);
-  head->addWidget(new QLabel("车牌号码:", form));
-  head->addWidget(khmc);
-  head->addStretch();
-  lay->addLayout(head);
-}
-
-}  // namespace dealer::khgl
+}  // namespace dealer::forms

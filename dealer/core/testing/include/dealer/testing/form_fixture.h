@@ -1,5 +1,5 @@
 // A seeded account set opened as the data module's connection, on each engine, for the
-// master-data forms; the user holds every right.
+// windows of the master-data, workshop and report modules; the user holds every right.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "vcl/testing/pg_cluster.h"
 #include "report/preview.h"
 
-namespace dealer::jczl::testing {
+namespace dealer::testing {
 
 // Collects into `texts` the texts of every page of each print preview opened while the
 // hook lives (hook.Count() tells how many were opened).
@@ -47,4 +47,4 @@ class FormTest : public vcl::testing::EngineTest {
   int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
 };
 
-}  // namespace dealer::jczl::testing
+}  // namespace dealer::testing

@@ -1,7 +1,7 @@
-// Pieces the list and entry windows of the partner and finance modules share: the form
-// registry of open windows by their global form variable, writing into an opener's
-// controls, date pickers with a tick box, a match-mode pair, list export and the SQL of
-// a "contains or equals" criterion.
+// Pieces the list and entry windows of every business module share: the form registry of
+// open windows by their global form variable, writing into an opener's controls, date
+// pickers with a tick box, a match-mode pair, list export, grid columns, the keys of the
+// list windows, money as the forms show it and the SQL of a "contains or equals" criterion.
 #pragma once
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,7 +25,7 @@ namespace vcl {
 class DataGrid;
 }
 
-namespace dealer::khgl {
+namespace dealer::forms {
 
 // The open window whose objectName is the given global form variable ("Form_xs_xsd"), or
 // nullptr. Windows set their objectName to their form variable so that the windows they
@@ -55,10 +55,6 @@ struct MatchMode {
 };
 MatchMode MakeMatchMode(QWidget* parent);
 
-// The head line of a member's windows: "会员卡号:" and "车牌号码:" with the labels that show
-// them (L_cardcode, L_khmc), added to `lay`.
-void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc);
-
 // Adds "<column> between / = / <=" to `where` for a date range: both ticked: between,
 // inclusive; only the first: that day; only the second: up to that day.
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
@@ -67,6 +63,8 @@ void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, con
 // :<paramPrefix>1 and :<paramPrefix>2.
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const QString& from,
                   const QString& to, const QString& paramPrefix = "d");
+// "%text%" for LIKE ... ESCAPE '\\' with the wildcards of the text escaped.
+QString ContainsPattern(const QString& text);
 // One criterion over one or more columns joined by "or": equality in exact mode, else
 // "contains". Nothing is added for an empty text.
 void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, const QString& text,
@@ -101,4 +99,19 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
 // Money as the forms show it: "0.00", rounded half away from zero.
 QString Money(Decimal v);
 
-}  // namespace dealer::khgl
+// What a list hands to the print-layout window ("TForm_kc_dysz", or "TForm_kc_dysz_all"
+// with every column) to print its rows: the last search's statement with its bound values,
+// the captions and the column slots.
+struct ListPrint {
+  QString sql;  // the last search's statement, values bound by name
+  vcl::Params params;
+  int rows = 0;
+  QString layoutKey;  // the saved layout's key, "打印车辆档案"
+  QString title, period, total;
+  QStringList fields;  // slot order: "field=caption"
+};
+// The request as the print-layout window reads it from `OpenRequest::extra`:
+// OpenForm({.formClass = "TForm_kc_dysz", .extra = ListPrintExtra(print), .owner = this}).
+QMap<QString, QString> ListPrintExtra(const ListPrint& print);
+
+}  // namespace dealer::forms

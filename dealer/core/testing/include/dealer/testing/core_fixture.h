@@ -1,4 +1,4 @@
-// A seeded account set on each engine for the core's tests.
+// A seeded account set on each engine for the tests of the core and of the modules' operations.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class AccountSetTest : public vcl::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     schema::SeedOptions o;
-    o.adminPasswordStored = "secret";  // an old clear-text password
+    o.adminPasswordStored = adminPassword_;
     o.wubi = wubi_;
     schema::CreateAccountSet(*conn_, o, "*qx1@");
     MutableLogin() = LoginValues{};
@@ -23,6 +23,7 @@ class AccountSetTest : public vcl::testing::EngineTest {
     MutableParams() = ParamValues{};
   }
   bool wubi_ = false;
+  QString adminPassword_ = "secret";  // an old clear-text password
 };
 
 }  // namespace dealer::testing
