@@ -118,6 +118,8 @@ void CSyncDownloadFile::RequestInfo() {
 
 void CSyncDownloadFile::OnCommand(CmdContext& context) {
   ParseExtendedReply(host_.Commands(), context);
+  // An ended task only waits to be dropped: the replies of its other requests change nothing.
+  if (HasEnded()) return;
   switch (context.command) {
     case kCmdDownloadInfo:
     case kCmdGroupDownloadInfo:
@@ -150,7 +152,7 @@ void CSyncDownloadFile::OnInfo(CmdContext& context) {
   }
   if (reply->node.serverPath.empty()) {
     engine::WriteSyncLog(0, L"[download][%u] Resp Info. not exist\r\n", LogId());
-    FinishDownload(kErrLogic, 3001, L"");
+    FinishDownload(kErrLogic, kCodeNotFound, L"");
     return;
   }
   engine::WriteSyncLog(0, L"[download][%u] Resp Info. @ %s, nid %s\r\n", LogId(), reply->hosts.http, reply->nid);
