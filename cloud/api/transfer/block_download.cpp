@@ -69,7 +69,8 @@ bool CSyncDownloadFile::ProgressDue() {
 
 int CSyncDownloadFile::WriteErrorType(int systemError) {
   if (systemError != ERROR_DISK_FULL) return kErrDiskWrite;
-  return item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS" ? 43 : kErrDiskFull;
+  const bool fat32Limit = item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS";
+  return fat32Limit ? kErrFat32Limit : kErrDiskFull;
 }
 
 int CSyncDownloadFile::Start() {

@@ -21,6 +21,7 @@ enum SyncErrorType : int32_t {
   kErrDiskDir = 32,
   kErrFileUsing = 33,
   kErrNameTooLong = 34,
+  kErrFat32Limit = 43,  // a download of 4 GiB or more onto a volume that is not NTFS
 };
 
 // "OK", "Logic", "CloudFull", "Network", "Server", "ServerProtocol", "ServerData",
