@@ -167,9 +167,9 @@ void CLocalStoreMgr::OnVersionReply(uint32_t sequence) {
   // the next check would hammer an unreachable server, so it counts as a failed poll.
   if (kind == kPollTimeout && context->result.state == 3 && now - context->created < 60000) kind = kPollFailed;
   bool fallBack = false;
-  if (context->errorCode == 2006) {
+  if (context->errorCode == kCodeTokenExpired) {
     OnTokenExpired();
-  } else if (context->errorCode == 9999) {
+  } else if (context->errorCode == kCodeServerMessage) {
     HandleSyncError(kErrKindServerMessage, 0, context->errorMessage, nullptr);
   } else {
     switch (kind) {

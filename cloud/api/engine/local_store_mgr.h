@@ -35,16 +35,8 @@ namespace skyapi {
 
 using cloudreq::ConnectivityTestHost;
 
-enum SyncEngineState : uint32_t {
-  kStateWaitLogin = 0,
-  kStateLogining = 1,
-  kStateLoginOk = 2,
-  kStateCheckCloud = 3,
-  kStateCheckOffline = 4,
-  kStateMonitor = 5,
-  kStateOk = 6,
-  kStateStop = 7,
-};
+using engine::SyncEngineState;
+using enum engine::SyncEngineState;
 using engine::EngineStateName;
 
 enum UserRequestCode : uint32_t {

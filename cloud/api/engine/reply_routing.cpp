@@ -93,15 +93,15 @@ void CLocalStoreMgr::RouteReply(CmdContext* c) {
 
   if (c->errorType == kErrLogic) {
     switch (c->errorCode) {
-      case 2014: HandleSyncError(kErrKindNeedActivation, 0, std::wstring(), nullptr); return;
-      case 1007: HandleSyncError(kErrKindNeedUpgrade, 0, std::wstring(), nullptr); return;
-      case 2008: HandleSyncError(kErrKindPassword, 0, std::wstring(), nullptr); return;
-      case 9999:
+      case kCodeNotActivated: HandleSyncError(kErrKindNeedActivation, 0, std::wstring(), nullptr); return;
+      case kCodeClientTooOld: HandleSyncError(kErrKindNeedUpgrade, 0, std::wstring(), nullptr); return;
+      case kCodeWrongPassword: HandleSyncError(kErrKindPassword, 0, std::wstring(), nullptr); return;
+      case kCodeServerMessage:
         ++refusedOperations_;
         HandleSyncError(kErrKindServerMessage, 0, c->errorMessage, nullptr);
         return;
-      case 3109: HandleSyncError(kErrKindLogic, 3109, std::wstring(), nullptr); return;
-      case 2006:
+      case kCodeTooManyFiles: HandleSyncError(kErrKindLogic, kCodeTooManyFiles, std::wstring(), nullptr); return;
+      case kCodeTokenExpired:
         if (c->command != kCmdGetConfigV4 && c->command != kCmdLogin && c->command != kCmdQueryConfigV4) {
           OnTokenExpired();
           return;

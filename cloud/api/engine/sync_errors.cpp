@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "request/api_env.h"
+
 namespace skyapi {
 
 namespace {
@@ -53,15 +55,15 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
   switch (kind) {
     case kErrKindLogic:
       switch (code) {
-        case 3109: e.message = L"您的文件数量超出了限制，请手动删除部分文件"; break;
-        case 3001: e.message = WithCode(L"错误%d: 文件不存在", code); break;
-        case 3004: e.message = WithCode(L"错误%d: 上一级文件夹不存在", code); break;
-        case 3005: e.message = WithCode(L"错误%d: 同名文件已存在", code); break;
-        case 3008: e.message = WithCode(L"错误%d: 源文件不存在", code); break;
-        case 3009: e.message = WithCode(L"错误%d: 目标文件不存在", code); break;
-        case 3022:
-        case 3023: e.message = WithCode(L"错误%d: 文件名不合法", code); break;
-        case 3021: e.message = WithCode(L"错误%d: 文件名太长", code); break;
+        case kCodeTooManyFiles: e.message = L"您的文件数量超出了限制，请手动删除部分文件"; break;
+        case kCodeNotFound: e.message = WithCode(L"错误%d: 文件不存在", code); break;
+        case kCodeParentNotFound: e.message = WithCode(L"错误%d: 上一级文件夹不存在", code); break;
+        case kCodeNameExists: e.message = WithCode(L"错误%d: 同名文件已存在", code); break;
+        case kCodeSourceNotFound: e.message = WithCode(L"错误%d: 源文件不存在", code); break;
+        case kCodeTargetNotFound: e.message = WithCode(L"错误%d: 目标文件不存在", code); break;
+        case kCodeBadName:
+        case kCodeBadNameChars: e.message = WithCode(L"错误%d: 文件名不合法", code); break;
+        case kCodeNameTooLong: e.message = WithCode(L"错误%d: 文件名太长", code); break;
         default: e.message = WithCode(L"错误%d: 服务器忙，请稍候重试", code); break;
       }
       break;
@@ -70,9 +72,9 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
     case kErrKindNeedUpgrade: e.message = L"请升级到最新版本"; e.popup = false; break;
     case kErrKindLogin:
       e.popup = false;
-      if (code == 2027)
+      if (code == kCodeIpUsersExceeded)
         e.message = L"登录失败(本IP注册用户超限)";
-      else if (code == 60000)
+      else if (code == kCodeNoValidReply)
         e.message = L"登录失败，请检查您的网络";
       else
         e.message = WithCode(L"登录失败(%d)", code);
@@ -131,7 +133,7 @@ bool ErrorNeedsUser(uint32_t kind, uint32_t code, bool signingIn) {
     case kErrKindPassword:
       return signingIn;
     case kErrKindLogic:
-      return code == 3109;  // too many files in the account
+      return code == kCodeTooManyFiles;  // too many files in the account
     default:
       return false;
   }

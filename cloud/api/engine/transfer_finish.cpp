@@ -24,7 +24,7 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
         parts_->CacheUpdate(local, t.item, kItemNotDownloaded);
         parts_->NotifyViews(local, t.item, kItemNotDownloaded, 100);
       }
-    } else if (type == kErrLogic && code == 3001) {
+    } else if (type == kErrLogic && code == kCodeNotFound) {
       // The cloud file is gone: the local copy goes too, unless it must be kept.
       if (parts_->ResolveDownloadConflict(t.item, local)) {
         engine::DeletePath(local);
@@ -32,8 +32,8 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
         journal_.DeleteEntry(t.item.serverPath);
       } else {
         parts_->CacheUpdate(local, t.item, kItemError);
-        parts_->CacheSetError(local, kErrLogic, 3001);
-        HandleSyncError(kErrKindFileUsing, 3001, local, nullptr);
+        parts_->CacheSetError(local, kErrLogic, kCodeNotFound);
+        HandleSyncError(kErrKindFileUsing, kCodeNotFound, local, nullptr);
       }
     } else if (type == kErrKindPausedAtFinish) {
       parts_->CacheUpdate(local, t.item, kItemNotDownloaded);

@@ -285,7 +285,7 @@ bool FrontParts::EndOutsideFolder(CmdContext* context) {
     creating_.erase(pending);
     FolderJob& job = jobs_[key];
     // A folder the service holds already is what was asked for.
-    const bool exists = context->errorCode == ChangeReplies::kErrFolderExists;
+    const bool exists = context->errorCode == kCodeNameExists;
     if (context->errorType != kErrOk && !exists) {
       failed = true;
     } else {

@@ -34,9 +34,9 @@ std::wstring ChangeReplies::FromServerForm(const std::wstring& path) {
 
 void ChangeReplies::Handle(ChangeReply r) {
   // Errors that mean the service already holds what was asked for.
-  if ((r.command == kCmdDelete && (r.errorCode == kErrGone || r.errorCode == kErrAlreadyDeleted ||
-                                   r.errorCode == kErrSourceGone)) ||
-      (r.command == kCmdCreateDir && r.errorCode == kErrFolderExists))
+  if ((r.command == kCmdDelete && (r.errorCode == kCodeNotFound || r.errorCode == kCodeFolderGone ||
+                                   r.errorCode == kCodeSourceNotFound)) ||
+      (r.command == kCmdCreateDir && r.errorCode == kCodeNameExists))
     r.result = 0;
   if (r.command == kCmdCopy) {
     HandleCopy(r);
@@ -131,7 +131,7 @@ void ChangeReplies::CreatedFolder(SyncEvent& e, const ChangeReply& r) {
   e.item.isFolder = 1;
   host_.JournalSave(e.item);
   host_.CacheWrite(e.localPath, e.item, kReplySynced);
-  if (r.errorCode != kErrFolderExists) host_.AddServerChanges(1);
+  if (r.errorCode != kCodeNameExists) host_.AddServerChanges(1);
   // Files put into the folder before it existed on the service are found now.
   DetectNewFilesInFolder(e.item.serverPath);
 }

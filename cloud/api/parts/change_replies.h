@@ -69,13 +69,6 @@ class IChangeReplyHost : public ITodoHost {
 
 class ChangeReplies {
  public:
-  // Service error numbers the handler reads.
-  enum ServiceError : int {
-    kErrGone = 3001,
-    kErrFolderExists = 3005,
-    kErrAlreadyDeleted = 3007,
-    kErrSourceGone = 3008,
-  };
   static constexpr int kCmdCreateDir = 20, kCmdDelete = 21, kCmdRename = 22, kCmdMove = 23, kCmdCopy = 24;
 
   ChangeReplies(EventQueue& queue, IChangeReplyHost& host) : queue_(queue), host_(host) {}

@@ -76,6 +76,7 @@ class IEventQueueHost {
  public:
   virtual ~IEventQueueHost() = default;
   virtual std::wstring SyncRoot() = 0;
+  // The engine's state: one of engine::SyncEngineState (engine/engine_state.h).
   virtual uint32_t SyncEngineState() = 0;
   // The status cache by local path: the item, its state and its base state.
   virtual bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/service_errors.h"
 #include "request/error_types.h"
 
 namespace cloudreq {
@@ -19,34 +20,15 @@ namespace skyapi {
 
 class CmdContext;
 
-// Error types of a command or transfer.
-enum SyncErrorType : int {
-  kErrOk = 0,
-  kErrLogic = 10,
-  kErrCloudFull = 11,
-  kErrLoginRefused = 14,
-  kErrNetwork = 20,
-  kErrServer = 21,
-  kErrServerProtocol = 22,
-  kErrServerData = 23,
-  kErrDiskFull = 30,
-  kErrDiskWrite = 31,
-  kErrDiskDir = 32,
-  kErrFileUsing = 33,
-  kErrNameTooLong = 34,
-};
+// Error types of a command or transfer and the service's codes: the engines' one list.
+using engine::SyncErrorType;
+using enum engine::SyncErrorType;
+using engine::ServiceCode;
+using enum engine::ServiceCode;
 
 // The network's and the service's errors pass by themselves: what failed with one is asked
 // for again after a while. A refusal or a local disk error would come back at every try.
 constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
-
-// The service's answer (type 10) to an upload that names its base version ("base_fhash")
-// when the cloud's file has moved on from that version since.
-constexpr int kCodeCloudMovedOn = 3030;
-
-// Parser codes.
-constexpr int kCodeNoValidReply = 60000;
-constexpr int kCodeCorruptXml = 60001;
 
 // Engine messages posted by the request engine.
 enum EngineMessageId : uint32_t {

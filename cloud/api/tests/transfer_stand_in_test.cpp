@@ -237,6 +237,37 @@ TEST_F(TransferStandIn, BlockFaultsAreRetriedByTheLibraryAndAServiceRefusalEndsT
     server.ClearFaults();
   }
 }
+
+TEST_F(TransferStandIn, ADownloadWhoseBlocksAllFailEndsOnceWhateverItsOtherBlocksAnswer) {
+  auto h = Harness();
+  const std::string content = MakeContent(4 * 524288, 79, false);
+  WriteAll(dir / "f", content);
+  CSyncUploadFile* up = h->AddUpload((dir / "f").wstring(), L"\\failing.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+
+  // Every block request of the download goes out at once, and each of them fails past the
+  // library's own further attempts.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1000, .httpStatus = 503}));
+  CSyncDownloadFile* down = h->AddDownload(L"\\failing.bin", (dir / "failing.bin").wstring(), content.size());
+  down->Start();
+  ASSERT_TRUE(h->RunTask(down));
+  ASSERT_GT(down->BlocksRequested(), 1u);
+  // The replies of the blocks still on the way reach the ended task too.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (h->mgr.HeldCommands() != 0 && std::chrono::steady_clock::now() < limit) h->Pump(std::chrono::milliseconds(200));
+  ASSERT_EQ(h->mgr.HeldCommands(), 0u);
+  server.ClearFaults();
+
+  const auto ends = std::count_if(h->finished.begin(), h->finished.end(),
+                                  [&](const TransferHarness::Finished& f) { return f.task == down; });
+  EXPECT_EQ(ends, 1);
+  EXPECT_NE(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_EQ(down->State(), kDownloadFinished);
+  EXPECT_FALSE(fs::exists(dir / "failing.bin"));
+}
+
 TEST_F(TransferStandIn, CorruptRepliesAreAskedAgainTwiceWithBackOffThenReported) {
   // The service answered every compare request with a cut document; the task asked again
   // at once, without end, some 400 times a second.

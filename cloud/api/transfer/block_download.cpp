@@ -69,7 +69,8 @@ bool CSyncDownloadFile::ProgressDue() {
 
 int CSyncDownloadFile::WriteErrorType(int systemError) {
   if (systemError != ERROR_DISK_FULL) return kErrDiskWrite;
-  return item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS" ? 43 : kErrDiskFull;
+  const bool fat32Limit = item_.size >= (uint64_t(4) << 30) && host_.VolumeFsName(localPath_) != L"NTFS";
+  return fat32Limit ? kErrFat32Limit : kErrDiskFull;
 }
 
 int CSyncDownloadFile::Start() {
@@ -118,6 +119,8 @@ void CSyncDownloadFile::RequestInfo() {
 
 void CSyncDownloadFile::OnCommand(CmdContext& context) {
   ParseExtendedReply(host_.Commands(), context);
+  // An ended task only waits to be dropped: the replies of its other requests change nothing.
+  if (HasEnded()) return;
   switch (context.command) {
     case kCmdDownloadInfo:
     case kCmdGroupDownloadInfo:
@@ -150,7 +153,7 @@ void CSyncDownloadFile::OnInfo(CmdContext& context) {
   }
   if (reply->node.serverPath.empty()) {
     engine::WriteSyncLog(0, L"[download][%u] Resp Info. not exist\r\n", LogId());
-    FinishDownload(kErrLogic, 3001, L"");
+    FinishDownload(kErrLogic, kCodeNotFound, L"");
     return;
   }
   engine::WriteSyncLog(0, L"[download][%u] Resp Info. @ %s, nid %s\r\n", LogId(), reply->hosts.http, reply->nid);

@@ -106,7 +106,7 @@ int CSyncUploadFile::BlockLimit(int speedKb, int running) {
 }
 
 void CSyncUploadFile::SetFailed() {
-  if (failed_) return;
+  if (!TakeEnd(L"dirty end", 0, 0)) return;
   failed_ = 1;
   host_.UploadFailed(*this);
 }
@@ -218,8 +218,9 @@ void CSyncUploadFile::SendAddr() {
 
 void CSyncUploadFile::OnCommand(CmdContext& context) {
   ParseExtendedReply(host_.Commands(), context);
-  // A dirty task only waits to be dropped: the replies of its other requests change nothing.
-  if (failed_) return;
+  // An ended task (finished or dirty) only waits to be dropped: the replies of its other
+  // requests change nothing.
+  if (HasEnded()) return;
   switch (context.command) {
     case kCmdUploadAddr:
     case kCmdGroupUploadAddr:
@@ -494,7 +495,7 @@ void CSyncUploadFile::OnCommit(CmdContext& context) {
   if (context.errorType != kErrOk || !reply) {
     engine::WriteSyncLog(0, L"[upload][%u] commit error, %s, %s\r\n", LogId(), item_.serverPath,
                          context.GetResultText());
-    if (context.errorType == kErrLogic && context.errorCode == 4021) {
+    if (context.errorType == kErrLogic && context.errorCode == kCodeBlocksMissing) {
       SetFailed();
       return;
     }

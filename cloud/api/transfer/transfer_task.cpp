@@ -206,12 +206,23 @@ void CSyncFile::UpdateProgress() {
   ReportEvent(download_ ? kEventDownloadProgress : kEventUploadProgress);
 }
 
+bool CSyncFile::TakeEnd(const wchar_t* how, int type, int code) {
+  if (!ended_) {
+    ended_ = true;
+    return true;
+  }
+  engine::WriteSyncLog(0, L"[task][%u] ended already, %s (%d, %d) changes nothing, %s\r\n", LogId(), how, type, code,
+                       item_.serverPath);
+  return false;
+}
+
 void CSyncFile::Finish(int type, int code, const std::wstring& text) {
+  if (!TakeEnd(L"finish", type, code)) return;
   errorType_ = type;
   errorCode_ = code;
   if (type == kErrOk) succeeded_ = 1;
   UpdateProgress();
-  if (code == 2007) errorType_ = type = kErrCloudFull;
+  if (code == kCodeCloudFull) errorType_ = type = kErrCloudFull;
   switch (kind_) {
     case kTransferSync:
       host_.OnTransferFinished(this, type, code, text);

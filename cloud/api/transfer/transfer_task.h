@@ -3,6 +3,33 @@
 // table of block requests, the transfer hosts, progress, pausing, finishing and the
 // cancelling of unfinished library tasks. Tasks live on the engine thread; the engine
 // routes each finished command to the task that owns its sequence number.
+//
+// Download states (block_download.h):
+//   0 new --Start--> 1 info requested (30; a group or safe-box task starts at 3; an empty
+//                    file is made at once and never asks)
+//   1 --info--> 2 copying a local file with the content --copied--> end
+//                                                     --source unusable--> 3
+//   1 --info, no local copy--> 3 to fetch --temporary file ready--> 4
+//   4 --meta requested (31)--> 5 --meta--> 6 blocks flowing (32) --whole and moved--> 7
+//   every end, with its result or its error, goes through 7 finished
+//
+// Upload states (block_upload.h):
+//   0 new --DoSync: hashed--> 1 address requested (40)
+//   1 --held by the service ("have")--> end
+//     --no transfer host--> 5 add requested (44, 144, 244)
+//     --small file--> 4 single request sent (45)
+//     --else--> 2 block list sent (41) --compared--> 3 blocks being sent (42)
+//   3 --all blocks there--> 4 commit sent (43)
+//   4 --committed--> end, or --needs an add--> 5 --added--> end
+//   1 and 2 ask again, later, on a corrupt reply (AwaitsTick), a few times at most.
+//   Dirty end (the failed flag, host's UploadFailed): the file cannot be read or changed
+//   under the task, a sync task's request failed on the way, the commit found blocks
+//   missing (kCodeBlocksMissing), or the engine cancelled the task's requests (Abandon).
+//
+// A task ends once: Finish, with its result, or an upload's dirty end. The first end takes
+// it (TakeEnd); any later one is logged and changes nothing, and so does every reply that
+// reaches an ended task, which only waits for its host to drop it (never from inside the
+// end).
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -179,7 +206,12 @@ class CSyncFile {
   int State() const { return state_; }
 
   void UpdateProgress();
+  // The end with a result: progress, kCodeCloudFull counted as CloudFull, then the host's
+  // OnTransferFinished (a sync task) or the group's or safe box's event. Nothing once the
+  // task has ended.
   void Finish(int type, int code, const std::wstring& text);
+  // True once the task has ended (Finish or a dirty end).
+  bool HasEnded() const { return ended_; }
 
   // Block helpers.
   void RegisterBlockRequest(const std::wstring& hash, int index, uint32_t sequence);
@@ -205,6 +237,9 @@ class CSyncFile {
   int LibraryInt(const char* name);
   uint32_t LogId() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   void ReportEvent(int event);
+  // Marks the task ended: true for the first end, false (and a log line naming the late
+  // end) for any later one, which must then do nothing.
+  bool TakeEnd(const wchar_t* how, int type, int code);
 
   ITransferHost& host_;
   int download_;
@@ -237,6 +272,7 @@ class CSyncFile {
   int priority_ = 0;
   int paused_ = 0;
   int state_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace skyapi

@@ -20,7 +20,6 @@ namespace skyapi {
 
 namespace {
 
-constexpr int kErrBadPosition = 3203;
 constexpr int kEventIncrFailed = 41;
 
 // The storage is discarded for a bad incremental position once per process only.
@@ -164,7 +163,7 @@ void CloudTree::OnGlobalNodesPage(CmdContext& context) {
 void CloudTree::OnIncrGlobal(CmdContext& context) {
   std::unique_ptr<IncrGlobalReply> reply = TakeReply<IncrGlobalReply>(context);
   if (context.errorType != kErrOk) {
-    if (context.errorCode == kErrBadPosition && !g_discardedFor3203.exchange(true)) {
+    if (context.errorCode == kCodeBadPosition && !g_discardedFor3203.exchange(true)) {
       engine::RemoveFile(path_);
       bgsp_.clear();
       ReqGetAllNodes();

@@ -70,14 +70,14 @@ CommandError ExchangeError(const HttpTaskResult& r, const std::function<std::str
                            const std::wstring& tag) {
   CommandError error;
   if (r.httpStatus <= 302) {
-    error.type = kTypeNetwork;
+    error.type = engine::kErrNetwork;
     error.code = r.transportError;
     return error;
   }
-  error.type = r.state == 3 ? kTypeServerProtocol : kTypeServer;
+  error.type = r.state == 3 ? engine::kErrServerProtocol : engine::kErrServer;
   error.code = r.httpStatus;
   if (r.httpStatus == 514) {
-    error.type = kTypeLogic;
+    error.type = engine::kErrLogic;
     if (const int32_t value = ParseErrnoHeader(header("errno")); value != 0) error.code = value;
     // The ANSI code page of this platform is UTF-8: a UTF-8 content type or not, the
     // message decodes the same.

@@ -33,8 +33,8 @@ void Dump(const std::wstring& file, const char* body, size_t length) {
 }  // namespace
 
 bool ReplyEnvelope::Open(const char* body, size_t length, const ReplyEnvelopeOptions& options) {
-  type_ = kReplyTypeServerProtocol;
-  code_ = kReplyCodeUnusable;
+  type_ = engine::kErrServerProtocol;
+  code_ = engine::kCodeNoValidReply;
   message_.clear();
   response_ = nullptr;
   if (!body || length == 0) {
@@ -46,7 +46,7 @@ bool ReplyEnvelope::Open(const char* body, size_t length, const ReplyEnvelopeOpt
   // the recursive parser could exhaust the stack.
   if (!document_.Parse(body, length)) {
     engine::WriteSyncLog(0, L"[XMLParse] %s, XML Corrupt\r\n%s\r\n", options.tag, Head(body, length, options.secret));
-    if (length >= 5 && std::memcmp(body, "<?xml", 5) == 0) code_ = kReplyCodeCorrupt;
+    if (length >= 5 && std::memcmp(body, "<?xml", 5) == 0) code_ = engine::kCodeCorruptXml;
     return false;
   }
   if (!options.dumpFile.empty() && !options.secret && length > 10) Dump(options.dumpFile, body, length);
@@ -56,12 +56,12 @@ bool ReplyEnvelope::Open(const char* body, size_t length, const ReplyEnvelopeOpt
                          options.server, options.url, Head(body, length, options.secret));
     return false;
   }
-  type_ = kReplyTypeOk;
+  type_ = engine::kErrOk;
   code_ = 0;
   if (options.errnoFree) return true;
   code_ = GetAttrInt(response_, "errno", 0);
   if (code_ == 0) return true;
-  type_ = kReplyTypeLogic;
+  type_ = engine::kErrLogic;
   message_ = GetAttrStrW(response_, "errmsg", L"");
   engine::WriteSyncLog(0, L"[XMLParse] %s err_type(%d:Logic) err_code(%d:%s)\r\n", options.tag, type_, code_, message_);
   return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/service_errors.h"
 #include "engine/sync_log.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -187,7 +188,8 @@ bool StatCollector::ReportError(int32_t type, int32_t code, int32_t state, const
   {
     std::lock_guard<std::mutex> hold(lock_);
     // Logic and server errors are told apart by their code; other kinds by kind alone.
-    const int64_t key = (type == 10 || type == 21) ? (int64_t(type) << 32 | uint32_t(code)) : int64_t(type) << 32;
+    const bool byCode = type == engine::kErrLogic || type == engine::kErrServer;
+    const int64_t key = byCode ? (int64_t(type) << 32 | uint32_t(code)) : int64_t(type) << 32;
     const uint32_t now = GetTickCount();
     auto it = throttle_.find(key);
     if (it != throttle_.end() && it->second != 0 && now - it->second < kErrorQuietMs) return false;

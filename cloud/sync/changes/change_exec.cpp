@@ -27,7 +27,6 @@ constexpr uint32_t kRetryMs = 15000;
 constexpr uint32_t kSamePathWaitMs = 10000;
 constexpr uint32_t kCancelledUploadWaitMs = 2500;
 constexpr uint32_t kMoveWindowMs = 500;
-constexpr int32_t kCodeServerMessage = 9999;
 
 bool SameNoCase(const std::wstring& a, const std::wstring& b) { return LowerAscii(a) == LowerAscii(b); }
 bool Before(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) < 0; }
@@ -348,9 +347,9 @@ void ChangeQueue::EndFailedEvent(SyncEventQueue::iterator e, SyncCommand& reply)
 bool ChangeQueue::OnEventReply(SyncCommand& r) {
   const int32_t command = r.plan().command;
   if (command < kCmdCreateDir || command > kCmdMove) return false;
-  if (command == kCmdDelete && r.errorType != 0 && (r.errorCode == 3001 || r.errorCode == 3007 || r.errorCode == 3008))
+  if (command == kCmdDelete && r.errorType != 0 && (r.errorCode == kCodeNotFound || r.errorCode == kCodeFolderGone || r.errorCode == kCodeSourceNotFound))
     r.errorType = r.errorCode = 0;
-  if (command == kCmdCreateDir && r.errorType != 0 && r.errorCode == 3005) r.errorType = 0;
+  if (command == kCmdCreateDir && r.errorType != 0 && r.errorCode == kCodeNameExists) r.errorType = 0;
   SyncEventQueue& q = *env_.events;
   auto e = q.begin();
   while (e != q.end() && e->requestId != r.sequence()) ++e;
@@ -370,7 +369,7 @@ bool ChangeQueue::OnEventReply(SyncCommand& r) {
       e->file.version = 1;
       if (env_.journal) env_.journal->SaveEntry(e->file);
       SetStatus(local, kItemSynced, e->file.type);
-      if (r.errorCode != 3005) ++cloudVersion;
+      if (r.errorCode != kCodeNameExists) ++cloudVersion;
       changedFolders[e->file.serverPath] = 1;
       ScanNewFilesInFolder(e->file.serverPath);
       break;

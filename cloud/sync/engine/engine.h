@@ -51,16 +51,8 @@ constexpr uint32_t kEngineTimerMs = 100;
 // How long an idle loop waits for a message before it looks at its timer again.
 constexpr DWORD kEngineIdleWaitMs = 10;
 
-enum SyncEngineState : int32_t {
-  kStateWaitLogin = 0,
-  kStateLogining = 1,
-  kStateLoginOk = 2,
-  kStateCheckCloud = 3,
-  kStateCheckOffline = 4,
-  kStateMonitor = 5,
-  kStateOk = 6,
-  kStateStop = 7,
-};
+using engine::SyncEngineState;
+using enum engine::SyncEngineState;
 
 using engine::EngineStateName;
 

@@ -60,20 +60,20 @@ ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argu
   switch (type) {
     case kErrorServerCode:
       switch (code) {
-        case 3001: return {L"错误3001: 文件不存在"};
-        case 3004: return {L"错误3004: 上一级文件夹不存在"};
-        case 3005: return {L"错误3005: 同名文件已存在"};
-        case 3021: return {L"错误3021: 文件名太长"};
-        case 3027: return {L"文件太大不能上传，超过您帐号的 " + FormatSizeText(maxFileSize) + L" 限制"};
-        case 3109: return {L"文件个数超限，部分文件没有上传，请删除或压缩一些文件再试", true, false};
+        case kCodeNotFound: return {L"错误3001: 文件不存在"};
+        case kCodeParentNotFound: return {L"错误3004: 上一级文件夹不存在"};
+        case kCodeNameExists: return {L"错误3005: 同名文件已存在"};
+        case kCodeNameTooLong: return {L"错误3021: 文件名太长"};
+        case kCodeFileTooLarge: return {L"文件太大不能上传，超过您帐号的 " + FormatSizeText(maxFileSize) + L" 限制"};
+        case kCodeTooManyFiles: return {L"文件个数超限，部分文件没有上传，请删除或压缩一些文件再试", true, false};
         default: return {Format(L"错误%d", code)};
       }
     case kErrorCloudFull: return {L"您的云盘空间不足，无法上传"};
     case kErrorInvitation: return {L"需要邀请码才能使用", false};
     case kErrorClientTooOld: return {L"请升级到最新版本", false};
     case kErrorLogin:
-      if (code == 2027) return {L"登录失败(本IP注册用户超限)", false};
-      if (code == 60000) return {L"登录失败，请检查您的网络", false};
+      if (code == kCodeIpUsersExceeded) return {L"登录失败(本IP注册用户超限)", false};
+      if (code == kCodeNoValidReply) return {L"登录失败，请检查您的网络", false};
       return {Format(L"登录失败(%d)", code), false};
     case kErrorServerMessage: return {argument, true, false};
     case kErrorPassword: return {L"密码错误", false};
@@ -137,7 +137,7 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
     NotifyClientText(SYNCCB_CLOUD_FULL, nullptr);
     return;
   }
-  if (type == kErrorServerCode && code == 3027) {
+  if (type == kErrorServerCode && code == kCodeFileTooLarge) {
     BigFileRecord record{};
     PutText(record.path, argument);
     std::error_code error;

@@ -12,8 +12,6 @@ namespace skysync {
 
 namespace {
 
-constexpr int32_t kCodeTokenExpired = 2006;
-constexpr int32_t kCodeServerMessage = 9999;
 // Every tenth failure of the long poll also asks File.getVersion at once.
 constexpr uint32_t kPollFailuresPerPlainCheck = 10;
 

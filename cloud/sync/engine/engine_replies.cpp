@@ -13,13 +13,6 @@ namespace skysync {
 
 namespace {
 
-// Server codes the dispatch answers itself, before any handler.
-constexpr int32_t kCodeNotActivated = 2014;
-constexpr int32_t kCodeClientTooOld = 1007;
-constexpr int32_t kCodeWrongPassword = 2008;
-constexpr int32_t kCodeServerMessage = 9999;
-constexpr int32_t kCodeTokenExpired = 2006;
-constexpr int32_t kCodeProtectServer = 60001;
 // With no single-file limit from the account nor from the settings: 4 TiB.
 constexpr int64_t kUnlimitedFileSize = 4398046511104LL;
 
@@ -48,11 +41,11 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
   if (OnNetworkTestReply(*command)) return;
   // The protection answer to a transfer goes to the task that sent it: the task asks again
   // or ends (held back here, the task would wait for good).
-  if (command->errorCode == kCodeProtectServer && IsTransferCommand(type)) {
+  if (command->errorCode == kCodeCorruptXml && IsTransferCommand(type)) {
     transfers_->DispatchReply(*command);
     return;
   }
-  if (command->errorCode == kCodeProtectServer) {
+  if (command->errorCode == kCodeCorruptXml) {
     statCollector_.ReportError(kStatProtectServer, 0, state_.load(), win::WideToUtf8(command->plan().method), L"");
     ProtectServerWait();
     if (manager.Resend(*command, ThreadId(), RequestTick())) {
@@ -177,7 +170,7 @@ void CLocalStoreMgr::OnLogin(SyncCommand& command) {
 }
 
 void CLocalStoreMgr::OnHttpsTest(SyncCommand& command) {
-  if (command.result().httpStatus != 200 || command.errorCode == kCodeProtectServer) {
+  if (command.result().httpStatus != 200 || command.errorCode == kCodeCorruptXml) {
     engine::WriteSyncLog(0, L"[HttpsTest] Error. %s", FormatCommandError(command).c_str());
     if (getConfigFailed_ && queryConfigFailed_ && state_.load() == kStateWaitLogin)
       ReportSyncError(kErrorLogin, command.errorCode, L"");

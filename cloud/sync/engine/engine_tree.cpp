@@ -18,7 +18,6 @@ namespace {
 
 // The stored position is unknown to the service: once per process the stored tree is
 // thrown away and listed in full; a second time it is reported like any failure.
-constexpr int32_t kCodeBadPosition = 3203;
 std::atomic<bool> g_relistedFor3203{false};
 
 uint32_t PageSize() {

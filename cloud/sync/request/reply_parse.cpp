@@ -267,14 +267,14 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       rec->iv = Narrow(r, "iv");
       if (rec->key.empty() || rec->iv.empty()) {
         engine::WriteSyncLog(0, L"[error] bad iv or key");
-        out.type = kErrLoginData;
-        out.code = kReplyUnusable;
+        out.type = kErrLoginRefused;
+        out.code = kCodeNoValidReply;
         return nullptr;
       }
       if (win::Utf8ToWide(rec->qid) != in.currentUserId) {
         engine::WriteSyncLog(0, L"[Need ReLogin] qid=%s, UserName=%s", win::Utf8ToWide(rec->qid), in.currentUserId);
-        out.type = kErrLoginData;
-        out.code = kReplyUnusable;
+        out.type = kErrLoginRefused;
+        out.code = kCodeNoValidReply;
         return nullptr;
       }
       return rec;

@@ -29,16 +29,17 @@ enum SyncCommandId : int32_t {
   kCmdSendLink = 94, kCmdHashList = 100,
 };
 
-// Error types of a finished command.
-enum SyncErrorType : int32_t {
-  kErrOk = 0, kErrLogic = 10, kErrCloudFull = 11, kErrLoginData = 14, kErrNetwork = 20, kErrServer = 21,
-  kErrServerProtocol = 22, kErrServerData = 23, kErrDiskFull = 30, kErrDiskWrite = 31, kErrDiskDir = 32,
-  kErrFileUsing = 33, kErrNameTooLong = 34,
-};
-// Codes of replies that cannot be used: no body or no "response" (60000), an XML
-// declaration that breaks off (60001).
-constexpr int32_t kReplyUnusable = cloudreq::kReplyCodeUnusable;
-constexpr int32_t kReplyCorrupt = cloudreq::kReplyCodeCorrupt;
+// Error types of a finished command and the service's codes: the engines' one list.
+using engine::SyncErrorType;
+using enum engine::SyncErrorType;
+using engine::ServiceCode;
+using enum engine::ServiceCode;
+// Older names of the refused sign-in's type and of the codes of replies that cannot be used
+// (no body or no "response", an XML declaration that breaks off), kept for the callers that
+// still spell them so.
+constexpr SyncErrorType kErrLoginData = kErrLoginRefused;
+constexpr ServiceCode kReplyUnusable = kCodeNoValidReply;
+constexpr ServiceCode kReplyCorrupt = kCodeCorruptXml;
 
 struct ReplyRecord {
   virtual ~ReplyRecord() = default;

@@ -22,9 +22,6 @@ namespace skysync {
 
 namespace {
 
-constexpr int32_t kCodeNotFound = 3001;
-// The service's answer to an upload whose base version the cloud's file has moved on from.
-constexpr int32_t kCodeCloudMovedOn = 3030;
 // The change event's exec type of an upload.
 constexpr int32_t kExecTypeUpload = 4;
 constexpr int32_t kErrPausedAtEnd = 35;

@@ -18,8 +18,6 @@ namespace skysync {
 namespace {
 
 constexpr uint32_t kBlock = engine::kBlockSize;
-constexpr int32_t kCodeNotFound = 3001;
-constexpr int32_t kCodeCloudFull = 2007;
 
 std::atomic<uint32_t> g_taskNumbers{0};
 
@@ -184,7 +182,7 @@ void CSyncFile::ReportEnd(int32_t type, int32_t code, const std::wstring& messag
 
 void CSyncFile::ReportReplyError(const SyncCommand& command) {
   const bool failed = command.errorType != kErrOk;
-  ReportEnd(failed ? command.errorType : kErrServerProtocol, failed ? command.errorCode : kReplyUnusable,
+  ReportEnd(failed ? command.errorType : kErrServerProtocol, failed ? command.errorCode : kCodeNoValidReply,
             command.errorMessage);
 }
 

@@ -20,9 +20,6 @@ namespace skysync {
 namespace {
 
 constexpr uint32_t kBlock = engine::kBlockSize;
-// The request engine's code for a reply that began as XML and broke off: the service's
-// answer when it protects itself. The request is sent again.
-constexpr int32_t kCodeProtectServer = kReplyCorrupt;
 
 unsigned char* ReadBuffer() { return engine::UploadReadBuffer(); }
 unsigned char* ZipBuffer() { return engine::UploadZipBuffer(); }
@@ -146,7 +143,7 @@ void CSyncUploadFile::OnAddressReply(SyncCommand& command) {
   if (command.errorType != kErrOk || !reply) {
     // The service protecting itself: ask for the address again. Going on to the comparison
     // instead would send it without ticket and host.
-    if (command.errorCode == kCodeProtectServer && addressResends_ < kProtectResends) {
+    if (command.errorCode == kCodeCorruptXml && addressResends_ < kProtectResends) {
       ++addressResends_;
       RequestAddress();
       return;
@@ -200,7 +197,8 @@ void CSyncUploadFile::RequestCompare() {
 void CSyncUploadFile::OnCompareReply(SyncCommand& command) {
   auto* reply = dynamic_cast<UploadCheckRecord*>(command.reply.get());
   if (command.errorType != kErrOk || !reply) {
-    if (command.errorCode == kCodeProtectServer && compareResends_ < kProtectResends) {
+    // The same answer (a reply that began as XML and broke off): the request goes again.
+    if (command.errorCode == kCodeCorruptXml && compareResends_ < kProtectResends) {
       ++compareResends_;
       RequestCompare();
       return;

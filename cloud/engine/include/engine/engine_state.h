@@ -1,4 +1,4 @@
-// What both sync engines share about their state machine: the names of the states as the log
+// What both sync engines share about their state machine: the states, their names as the log
 // writes them, and the stop event that long work polls.
 #pragma once
 #include <cstdint>
@@ -6,6 +6,18 @@
 #include "win/types.h"
 
 namespace engine {
+
+// The states of an engine's state machine, the same numbers in skyapi and skysync.
+enum SyncEngineState : int32_t {
+  kStateWaitLogin = 0,
+  kStateLogining = 1,
+  kStateLoginOk = 2,
+  kStateCheckCloud = 3,
+  kStateCheckOffline = 4,
+  kStateMonitor = 5,
+  kStateOk = 6,
+  kStateStop = 7,
+};
 
 // "wait_login", "logining", "login_ok", "CheckCloud", "CheckOffline", "monitor", "ok",
 // "stop" for 0 to 7; empty for any other value.

@@ -11,20 +11,21 @@
 #include <mutex>
 #include <string>
 
+#include "engine/service_errors.h"
 #include "netul/netul.h"
 #include "request/address_registry.h"
 #include "request/http_binding.h"
 
 namespace cloudreq {
 
-// Error types of a finished command (both engines' numbers).
-enum CommandErrorType : int32_t {
-  kTypeOk = 0,
-  kTypeLogic = 10,
-  kTypeNetwork = 20,
-  kTypeServer = 21,
-  kTypeServerProtocol = 22,
-};
+// Error types of a finished command: the engines' one list (engine/service_errors.h), under
+// the shorter names some callers use.
+using CommandErrorType = engine::SyncErrorType;
+constexpr CommandErrorType kTypeOk = engine::kErrOk;
+constexpr CommandErrorType kTypeLogic = engine::kErrLogic;
+constexpr CommandErrorType kTypeNetwork = engine::kErrNetwork;
+constexpr CommandErrorType kTypeServer = engine::kErrServer;
+constexpr CommandErrorType kTypeServerProtocol = engine::kErrServerProtocol;
 
 // "err_type(<type>:<name>)" and, with a code, " err_code(<code>:<message>)".
 std::wstring CommandErrorText(int32_t type, int32_t code, const std::wstring& message);

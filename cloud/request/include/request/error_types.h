@@ -1,13 +1,14 @@
-// Names of the error types of a finished command, as the engines' log lines give them.
+// The error types of a finished command and their names as the engines' log lines give them
+// (engine/service_errors.h), and the "errno" header of a refused request.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "engine/service_errors.h"
+
 namespace cloudreq {
 
-// "OK", "Logic", "CloudFull", "Network", "Server", "ServerProtocol", "ServerData",
-// "DiskFull", "DiskWrite", "DiskDir", "FileUsing", "NameTooLong"; "Unknown" for any other.
-const wchar_t* ErrorTypeName(int type);
+using engine::ErrorTypeName;
 
 // The "errno" response header of a refused request as a number: 0 when the text is not a
 // decimal number (leading blanks and a sign allowed) or lies outside the 32-bit range, so

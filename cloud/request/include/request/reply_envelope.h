@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/service_errors.h"
 #include "request/reply_xml.h"
 
 namespace cloudreq {
 
-// Error types and codes of the envelope, the same in both engines.
-constexpr int32_t kReplyTypeOk = 0;
-constexpr int32_t kReplyTypeLogic = 10;           // the service refused: "errno" is not 0
-constexpr int32_t kReplyTypeServerProtocol = 22;  // no reply that can be read
-constexpr int32_t kReplyCodeUnusable = 60000;     // no body, not XML, or no "response"
-constexpr int32_t kReplyCodeCorrupt = 60001;      // declared as XML ("<?xml") but broken
+// The envelope's error types and codes are the engines' (engine/service_errors.h): kErrOk,
+// kErrLogic when "errno" is not 0, kErrServerProtocol with kCodeNoValidReply or
+// kCodeCorruptXml when no reply can be read.
 
 struct ReplyEnvelopeOptions {
   std::wstring tag;          // the command in log lines, e.g. "cmd(User.login)"
@@ -40,7 +38,7 @@ class ReplyEnvelope {
   XmlNode* Response() const { return response_; }
 
  private:
-  int32_t type_ = kReplyTypeOk;
+  int32_t type_ = engine::kErrOk;
   int32_t code_ = 0;
   std::wstring message_;
   XmlReplyDocument document_;
