@@ -202,8 +202,10 @@ class NetDiskViewTest : public BindingTest {
     dlg.reset();
     BindingTest::TearDown();
   }
+  // Between rounds a plain 2 ms pause (the list's drawing thread places the rows meanwhile).
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return win::testing::PumpUntil(pred, limit, PumpOnce);
+    return win::testing::PumpUntil(pred, {.limit = limit, .step = std::chrono::milliseconds(2), .restOnQueue = false},
+                                   PumpOnce);
   }
   void Deliver(Listing& l) { engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof l.record, &l.record); }
   // Shows a folder and waits until the binding asked the engine for it.
