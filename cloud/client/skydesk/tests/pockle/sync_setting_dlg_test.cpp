@@ -18,6 +18,7 @@
 #include "ui/button.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
+#include "win/testing/pictures.h"
 
 namespace desk {
 namespace {
@@ -414,7 +415,7 @@ TEST_F(SyncSettingDlgTest, SkysyncIsGivenTheChosenFoldersAsTheEngineMirrorsThem)
   EXPECT_EQ(model.Applied(), std::vector<std::wstring>{L"/m/Docs"}) << "the choice keeps the cloud paths";
 }
 
-TEST_F(SyncSettingDlgTest, PictureWhenAsked) {
+PICTURE_F(SyncSettingDlgTest, PictureWhenAsked) {
   if (std::getenv("SKYDESK_TEST_SHOTS") == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   auto dlg = Open(kSyncOffNothingChosen);
   dlgtest::SaveWindowPicture(dlg->GetHWND(), "SKYDESK_TEST_SHOTS", "sync_setting_1", true);
