@@ -200,18 +200,23 @@ bool CFFPlayer::IsStarting() {
 
 bool CFFPlayer::Play(const std::wstring& source, const std::wstring& key, bool restart) {
   if (IsStarting()) return false;
-  PostCommand("quit\n");
   if (!source.empty()) m_mediaSource = source;
-  if (m_mediaSource.empty()) return false;
+  if (m_mediaSource.empty()) {
+    PostCommand("quit\n");
+    return false;
+  }
   const bool resume = !key.empty() && key == m_mediaKey && m_position >= 1 && !restart;
   m_startPosition = resume ? m_position.load() : 0;
   m_mediaKey = key;
-  ResetPlayState();
   // From here on the older starts' servers report no end: this play has begun, and the
   // end of the one before (its skyplay quitting, or never connecting) is not this one's.
+  // The play begins before the old skyplay is told to quit, so that its answer (the end
+  // of its film) is never taken for this play's.
   EnterCriticalSection(&m_reportLock);
   m_startPlay = ++m_plays;
   LeaveCriticalSection(&m_reportLock);
+  ResetPlayState();
+  PostCommand("quit\n");
   if (m_startThread) CloseHandle(m_startThread);
   m_startThread = CreateThread(nullptr, 0, &CFFPlayer::StartThreadProc, this, 0, nullptr);
   return m_startThread != nullptr;
