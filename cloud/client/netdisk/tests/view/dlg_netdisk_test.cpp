@@ -1086,6 +1086,13 @@ TEST_F(NetDiskCommandTest, APictureOpensTheViewerAndTheMenusDownloadGoesToTheCop
   ListRoot({a, b, doc, sub});
   auto doubleClick = [&](const std::wstring& path) {
     RECT rc{};
+    // The list's drawing thread places the rows after the listing is drawn: the row can be
+    // brought into view once it has a place.
+    ASSERT_TRUE(PumpUntil([&] {
+      CListItemsLock lock(dlg->List());
+      RECT placed{};
+      return dlg->List().GetItemRect(Row(path), &placed) && placed.right > placed.left;
+    }));
     {
       CListItemsLock lock(dlg->List());
       ASSERT_TRUE(dlg->List().EnsureVisible(Row(path)));
