@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -106,7 +107,13 @@ class Canvas {
     chunk("IHDR", ihdr);
     chunk("IDAT", packed);
     chunk("IEND", "");
-    fs::create_directories(file.parent_path());
+    // A bare file name goes into the current folder; a folder that cannot be made is a
+    // failed write, not an abort.
+    if (const fs::path folder = file.parent_path(); !folder.empty()) {
+      std::error_code error;
+      fs::create_directories(folder, error);
+      if (error) return false;
+    }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << png;
     return static_cast<bool>(out);

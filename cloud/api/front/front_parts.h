@@ -123,7 +123,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
  private:
   // IEventQueueHost: the status cache, the journal and the running transfers.
   std::wstring SyncRoot() override;
-  uint32_t SyncEngineState() override { return static_cast<uint32_t>(EngineState()); }
+  engine::SyncEngineState SyncEngineState() override { return static_cast<engine::SyncEngineState>(EngineState()); }
   bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) override;
   void CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) override;
   void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/engine_queue.h"
+#include "engine/engine_state.h"
 #include "request/cloud_node.h"
 
 namespace skyapi {
@@ -76,8 +77,8 @@ class IEventQueueHost {
  public:
   virtual ~IEventQueueHost() = default;
   virtual std::wstring SyncRoot() = 0;
-  // The engine's state: one of engine::SyncEngineState (engine/engine_state.h).
-  virtual uint32_t SyncEngineState() = 0;
+  // The engine's state.
+  virtual engine::SyncEngineState SyncEngineState() = 0;
   // The status cache by local path: the item, its state and its base state.
   virtual bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) = 0;
   virtual void CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) = 0;

@@ -47,7 +47,7 @@ class FakeChangeHost : public IEventQueueHost, public IChangeReplyHost {
 
   // IEventQueueHost
   std::wstring SyncRoot() override { return L"/sync"; }
-  uint32_t SyncEngineState() override { return kStateMonitor; }
+  engine::SyncEngineState SyncEngineState() override { return kStateMonitor; }
   bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& base) override {
     base = 0;
     return CacheLookup(local, item, state);

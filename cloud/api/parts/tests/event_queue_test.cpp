@@ -36,7 +36,7 @@ class FakeHost : public IEventQueueHost {
   uint32_t runningUploads = 0;
 
   std::wstring SyncRoot() override { return root; }
-  uint32_t SyncEngineState() override { return state; }
+  engine::SyncEngineState SyncEngineState() override { return static_cast<engine::SyncEngineState>(state); }
   bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& st, uint32_t& base) override {
     auto it = cache.find(local);
     if (it == cache.end()) return false;

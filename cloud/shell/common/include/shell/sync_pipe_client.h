@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "sync/file_status_pipe.h"
 #include "win/pipe.h"
 #include "win/sync.h"
 #include "win/types.h"
@@ -28,8 +29,9 @@ class CLogWriter;
 
 namespace shell {
 
-constexpr const wchar_t* kSyncPipeName = L"\\\\.\\pipe\\Vexacloudbox_0";
-constexpr DWORD kSyncPipeMessage = 4096;
+// The pipe's name, message size and commands are skysync's (sync/file_status_pipe.h).
+constexpr const wchar_t* kSyncPipeName = skysync::kFileStatusPipe;
+constexpr DWORD kSyncPipeMessage = skysync::kFileStatusMessage;
 // The longest path in bytes that leaves room for the 5-byte header in one message.
 constexpr DWORD kSyncPipeMaxPathBytes = kSyncPipeMessage - 5;
 // How long a busy pipe is waited for, once per query.
@@ -39,7 +41,10 @@ constexpr DWORD kPipeReplyWaitMs = 1000;
 // After a failure, queries this close together are refused without touching the pipe.
 constexpr DWORD kPipeQuietMs = 100;
 
-enum : uint8_t { kFsGetFile = 0, kFsGetSyncRoot = 1, kFsError = 2, kFsGetFileEx = 3 };
+constexpr uint8_t kFsGetFile = skysync::FSCOMMOND_GET_FILE;
+constexpr uint8_t kFsGetSyncRoot = skysync::FSCOMMOND_GET_SYNC_ROOT;
+constexpr uint8_t kFsError = skysync::FSCOMMOND_ERROR;
+constexpr uint8_t kFsGetFileEx = skysync::FSCOMMOND_GET_FILE_EX;
 
 // The module's diagnostic log for the pipe and overlay lines; null while inactive (nothing
 // is formatted then). Set by the module that opens the log.
