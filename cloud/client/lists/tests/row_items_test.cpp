@@ -12,9 +12,15 @@
 namespace {
 
 using lists_test::EnsureApp;
+using lists_test::MakeParent;
 using lists_test::Pump;
 
-bool Command(UINT m) { return m == WM_COMMAND; }
+std::vector<WPARAM> g_commands;
+
+LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) g_commands.push_back(w);
+  return DefWindowProcW(h, m, w, l);
+}
 
 // A row that records what its host asks of it.
 struct RecordingRow : IUIItemParent {
@@ -65,14 +71,13 @@ class RowItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    recorder = lists_test::MakeRecordingParent(L"RowItemsOwner", Command, 10, 10);
-    owner = recorder->hwnd;
+    g_commands.clear();
+    owner = MakeParent(L"RowItemsOwner", OwnerProc, 10, 10);
     host.SetOwnerWindow(owner);
     host.SetRect(0, 0, 300, 24);
   }
-  void TearDown() override { recorder.reset(); }
+  void TearDown() override { DestroyWindow(owner); }
 
-  std::unique_ptr<win::testing::RecordingWindow> recorder;
   HWND owner = nullptr;
   RecordingRow row;
   CUIItemHost host{&row};
@@ -89,14 +94,14 @@ TEST_F(RowItemsTest, AClickInsideTheButtonPostsItsIdAndAReleaseOutsidePostsNothi
   EXPECT_EQ(handled, 1);
   EXPECT_FALSE(row.repaints.empty());  // repainted unpressed
   Pump();
-  EXPECT_TRUE(recorder->posted.empty());
+  EXPECT_TRUE(g_commands.empty());
 
   host.OnLButtonDown(MK_LBUTTON, 280, 10);
   host.OnLButtonUp(0, 281, 11, &handled);
   EXPECT_EQ(host.GetCapturedItem(), nullptr);
   Pump();
-  ASSERT_EQ(recorder->posted.size(), 1u);
-  EXPECT_EQ(recorder->posted[0].wParam, 0x1003u);  // the low 16 bits of the id
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(g_commands[0], 0x1003u);  // the low 16 bits of the id
 
   // A disabled button takes no press; its double click is still handled.
   button->SetEnabled(false);
@@ -156,7 +161,7 @@ TEST_F(RowItemsTest, ReleasesOnLabelsAndImagesAreLeftToTheRow) {
     EXPECT_EQ(handled, c.handled) << c.x;
   }
   Pump();
-  EXPECT_TRUE(recorder->posted.empty());
+  EXPECT_TRUE(g_commands.empty());
 }
 
 TEST_F(RowItemsTest, HoverMakesTheButtonHotAndShowsItsTipWhileEnabled) {
