@@ -33,7 +33,6 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/user.h"
-#include "win/testing/wait.h"
 
 namespace desk::groupwire {
 
@@ -113,8 +112,15 @@ class GroupOwner {
     LPARAM lParam;
   };
   // Pumps until `done` holds or the time is up.
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    return win::testing::PumpUntil(done, limit, [this] { Pump(); });
+  template <class Pred>
+  bool PumpUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      Pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
   }
   // Takes the first kept result with `message`.
   bool Take(UINT message, Kept* out = nullptr) {

@@ -12,7 +12,6 @@
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "win/text.h"
-#include "win/testing/recording.h"
 
 namespace {
 
@@ -20,7 +19,11 @@ using lists_test::EnsureApp;
 using lists_test::MakeParent;
 using lists_test::Pump;
 
-using win::testing::Posted;
+struct Posted {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
 std::vector<Posted> g_posted;
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -81,7 +84,7 @@ class ListMouseTest : public ::testing::Test {
   int Count(UINT msg) {
     Pump();
     int n = 0;
-    for (auto& p : g_posted) n += p.message == msg;
+    for (auto& p : g_posted) n += p.msg == msg;
     return n;
   }
   HWND parent = nullptr;
@@ -218,8 +221,8 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
   EXPECT_TRUE(list.PreTranslateMessage(&msg));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
   for (auto& posted : g_posted) {
-    if (posted.message == WM_LIST_ITEM_OPEN) {
-      EXPECT_EQ(posted.wParam, 1u);
+    if (posted.msg == WM_LIST_ITEM_OPEN) {
+      EXPECT_EQ(posted.w, 1u);
     }
   }
 }
@@ -273,17 +276,17 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
   for (auto& posted : g_posted) {
-    if (posted.message != WM_LIST_ITEM_OPEN) continue;
-    EXPECT_EQ(posted.wParam, 2u);
-    EXPECT_EQ(posted.lParam, 2);
+    if (posted.msg != WM_LIST_ITEM_OPEN) continue;
+    EXPECT_EQ(posted.w, 2u);
+    EXPECT_EQ(posted.l, 2);
   }
   g_posted.clear();
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
   SendMessageW(list, WM_RBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_RCLICK), 1);
   for (auto& p : g_posted) {
-    if (p.message == WM_LIST_RCLICK) {
-      EXPECT_EQ(p.lParam, 1);  // other notifications may follow it
+    if (p.msg == WM_LIST_RCLICK) {
+      EXPECT_EQ(p.l, 1);  // other notifications may follow it
     }
   }
   EXPECT_TRUE(list.GetSelectedItems(false).empty());
@@ -309,7 +312,7 @@ TEST_F(ListMouseTest, AReleaseOnTheOpaqueCornerTellsTheParentOnceAndClearsTheCor
   Click(POINT{390, 10});
   ASSERT_EQ(Count(WM_LIST_BUSYCLICK), 1);
   for (const Posted& p : g_posted)
-    if (p.message == WM_LIST_BUSYCLICK) EXPECT_EQ(p.wParam, 0u);
+    if (p.msg == WM_LIST_BUSYCLICK) EXPECT_EQ(p.w, 0u);
   Click(POINT{390, 10});
   EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1) << "the corner went with the first click";
   // Off the corner, nothing.

@@ -73,7 +73,6 @@
 #include "../src/main_safebox.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_view_common.h"
-#include "win/testing/pictures.h"
 
 namespace desk {
 namespace {
@@ -2007,7 +2006,7 @@ TEST_F(MainDlgTest, ThePictureBackupPageStaysInItsAreaAndLeavesTheStatusBarAsItW
   w.DropPictureBackupPage();
 }
 
-PICTURE_F(MainDlgTest, PictureWhenAsked) {
+TEST_F(MainDlgTest, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   CTaveloDlg& w = Open();

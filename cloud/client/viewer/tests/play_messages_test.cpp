@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "win/user.h"
-#include "win/testing/recording.h"
 
 namespace {
 
-using win::testing::Posted;
+struct Posted {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+};
 
 std::vector<Posted> Drain(HWND window) {
   std::vector<Posted> out;

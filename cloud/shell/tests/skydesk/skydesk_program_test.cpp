@@ -31,7 +31,6 @@
 #include "win/remote.h"
 #include "win/sync.h"
 #include "win/text.h"
-#include "win/testing/wait.h"
 
 namespace {
 
@@ -286,6 +285,19 @@ struct ListeningBar {
   std::vector<ULONG_PTR> codes;
 };
 
+// Handles this thread's messages (the bus delivers skydesk's sends to them) until `done`
+// holds or `limit` has passed.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  MSG msg;
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
 // skydesk and the skysync it loads, as the user runs them: signed in with the sync folder
 // chosen, skysync mirrors the cloud folder; the file manager's browser window on it gets
 // its cloud bar strip from skydesk, and a strip shows skysync's state as it changes (a new
@@ -306,7 +318,7 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   fs::create_directories(box);
   ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(90)))
       << SkydeskLog();
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return FindWindowW(desk::kCloudBarWindowClass, nullptr) != nullptr; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return FindWindowW(desk::kCloudBarWindowClass, nullptr) != nullptr; }, std::chrono::seconds(30)));
 
   // The file manager on the mirror: its bar asks skydesk, which makes the strip and tells
   // every bar (this one too) the bar's height.
@@ -326,7 +338,7 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
       CloseHandle(process.hThread);
     }
   } ended{explorer};
-  const bool docked = win::testing::PumpUntil([&] { return listener.Count(desk::ZIZUDODU_CMD_BAR_STATE) >= 1; }, std::chrono::seconds(30));
+  const bool docked = PumpUntil([&] { return listener.Count(desk::ZIZUDODU_CMD_BAR_STATE) >= 1; }, std::chrono::seconds(30));
   std::vector<HWND> bars;
   EnumWindows(
       [](HWND hwnd, LPARAM found) -> BOOL {
@@ -347,13 +359,13 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
 
   // A strip of this test's own shows what every strip shows: skysync done with the folder.
   ASSERT_TRUE(listener.Ask(L"10001"));
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return listener.strip != nullptr; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(PumpUntil([&] { return listener.strip != nullptr; }, std::chrono::seconds(10)));
   const std::wstring done = L"10001  所有文件同步已完成";
-  const bool settled = win::testing::PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120));
+  const bool settled = PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120));
   std::wstring fresh;
   if (!settled) {  // what a strip made now shows
     ListeningBar second;
-    if (second.Ask(L"10001") && win::testing::PumpUntil([&] { return second.strip != nullptr; }, std::chrono::seconds(10)))
+    if (second.Ask(L"10001") && PumpUntil([&] { return second.strip != nullptr; }, std::chrono::seconds(10)))
       fresh = second.StripText();
   }
   EXPECT_TRUE(settled) << win::WideToUtf8(listener.StripText()) << " (a new strip: " << win::WideToUtf8(fresh) << ")\n"
@@ -364,7 +376,7 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   ASSERT_TRUE(server_.SetFault({.method = "Sync.getAddrV4", .count = 1, .delayMs = 4000}));
   std::ofstream(mirror / "new.txt") << "made in the sync folder";
   std::vector<std::wstring> seen;
-  const bool moved = win::testing::PumpUntil(
+  const bool moved = PumpUntil(
       [&] {
         const std::wstring text = listener.StripText();
         if (seen.empty() || seen.back() != text) seen.push_back(text);
@@ -377,7 +389,7 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
                             std::chrono::seconds(60)));
   std::string shown;
   for (const std::wstring& text : seen) shown += win::WideToUtf8(text) + " | ";
-  EXPECT_TRUE(win::testing::PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
+  EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
       << win::WideToUtf8(listener.StripText()) << " after " << shown << "\nskysync:\n" << SyncLog();
 
 }

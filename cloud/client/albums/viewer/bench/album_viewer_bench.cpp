@@ -34,7 +34,6 @@
 #include "ui_test_support.h"
 #include "win/text.h"
 #include "win/user.h"
-#include "win/testing/wait.h"
 
 namespace {
 
@@ -43,13 +42,23 @@ namespace fs = std::filesystem;
 
 constexpr int kPhotos = 300;
 constexpr const wchar_t* kAlbum = L"bench_album";
-// Looks again every 200 µs, at most 10 s.
-constexpr win::testing::Pace kPace{.limit = std::chrono::seconds(10), .step = std::chrono::microseconds(200)};
 
 // The window layer's posted messages and Qt's events (the paints).
 void PumpAll() {
   QCoreApplication::processEvents();
   PumpUIMessages();
+}
+
+// Pumps until done() or 10 s; false on the time-out.
+template <class F>
+bool PumpUntil(F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    PumpAll();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 // A picture with detail in it (a hue with noise), so that its JPEG decodes as a photo's does.
@@ -126,7 +135,7 @@ struct Session {
 void NextCachedPicture(benchmark::State& state) {
   Session session;
   auto viewer = session.Open(0);
-  if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll)) {
+  if (!PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; })) {
     state.SkipWithError("the first picture never showed");
     return;
   }
@@ -135,13 +144,13 @@ void NextCachedPicture(benchmark::State& state) {
       state.PauseTiming();
       viewer.reset();
       viewer = session.Open(0);
-      win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll);
+      PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; });
       state.ResumeTiming();
     }
     const Gdiplus::Bitmap* before = viewer->GetShownBitmap();
     SendMessageW(viewer->GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
     // A new picture is a new copy in the image control; the loop pumps the paint after it.
-    if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != before; }, kPace, PumpAll)) {
+    if (!PumpUntil([&] { return viewer->GetShownBitmap() != before; })) {
       state.SkipWithError("the next picture never showed");
       break;
     }
@@ -161,7 +170,7 @@ void NextPictureAfterOpening(benchmark::State& state) {
     state.PauseTiming();
     auto viewer = session.Open(first);
     first = (first + 7) % (kPhotos - 1);
-    const bool opened = win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll);
+    const bool opened = PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; });
     const Gdiplus::Bitmap* before = viewer->GetShownBitmap();
     state.ResumeTiming();
     if (!opened) {
@@ -169,7 +178,7 @@ void NextPictureAfterOpening(benchmark::State& state) {
       break;
     }
     SendMessageW(viewer->GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
-    if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != before; }, kPace, PumpAll)) {
+    if (!PumpUntil([&] { return viewer->GetShownBitmap() != before; })) {
       state.SkipWithError("the next picture never showed");
       break;
     }
@@ -186,7 +195,7 @@ void StripPageFrame(benchmark::State& state) {
   Session session;
   auto viewer = session.Open(0);
   CImageThumbList* strip = viewer->GetThumbStrip();
-  if (strip == nullptr || !win::testing::PumpUntil([&] { return strip->GetVisibleCount() > 0; }, kPace, PumpAll)) {
+  if (strip == nullptr || !PumpUntil([&] { return strip->GetVisibleCount() > 0; })) {
     state.SkipWithError("no strip");
     return;
   }
@@ -195,11 +204,11 @@ void StripPageFrame(benchmark::State& state) {
   strip->ScrollPage(false);
   PumpAll();
   strip->ScrollPage(true);
-  if (!win::testing::PumpUntil([&] {
+  if (!PumpUntil([&] {
         for (int i = 0; i < cells; ++i)
           if (!viewer->HasStripImage(session.keys[static_cast<size_t>(i)])) return false;
         return true;
-      }, kPace, PumpAll)) {
+      })) {
     state.SkipWithError("the strip's thumbnails never decoded");
     return;
   }

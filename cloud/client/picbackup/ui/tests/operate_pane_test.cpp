@@ -14,7 +14,6 @@
 #include "ui_test_support.h"
 #include "ui/label.h"
 #include "win/window.h"
-#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup_ui_test::PumpUntil;
@@ -442,7 +441,7 @@ TEST_F(OperatePaneTest, TheBandAndTheToolbarPaintTheirBackgroundAcrossTheWholeWi
   DestroyWindow(toolbar.GetHWND());
 }
 
-PICTURE_F(OperatePaneTest, PictureWhenAsked) {
+TEST_F(OperatePaneTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   MoveWindow(parent.hwnd, 0, 0, 800, 96, TRUE);
   Open();

@@ -18,6 +18,9 @@
 namespace desk {
 namespace {
 
+// Pumps the thread until done or the time is up.
+bool PumpUntil(const std::function<bool()>& done) { return dlgtest::PumpUntil(done, std::chrono::seconds(30)); }
+
 // Keeps the window's click reports.
 struct ClickStats : IThemeHost {
   int CurrentThemeIndex() override { return 0; }
@@ -67,7 +70,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   host.cookies = win::Utf8ToWide(account.LoginText());
   SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.NickName() == L"60001"; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return w.NickName() == L"60001"; }));
   EXPECT_EQ(host.config.GetLastNickName(), L"60001");
   EXPECT_EQ(Text(CTaveloDlg::kNickLabel), L"60001");
   EXPECT_EQ(Text(CTaveloDlg::kNickEdit), L"60001");
@@ -75,7 +78,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   // A changed text goes to the service, and its answer is what stays.
   CloseEditor(L"车行 A+B", false);
   EXPECT_EQ(w.NickNameAsked(), L"车行 A+B");
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.NickName() == L"车行 A+B"; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return w.NickName() == L"车行 A+B"; }));
   EXPECT_TRUE(w.NickNameAsked().empty());
   EXPECT_EQ(host.config.GetLastNickName(), L"车行 A+B");
   EXPECT_EQ(Text(CTaveloDlg::kNickLabel), L"车行 A+B");
@@ -92,7 +95,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   // Refused (too long for the service): the current nickname comes back and the user is told.
   CloseEditor(std::wstring(40, L'x'), false);
   ASSERT_FALSE(w.NickNameAsked().empty());
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !host.messages.empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
   EXPECT_EQ(host.messages[0].text.rfind(L"修改昵称失败", 0), 0u) << win::WideToUtf8(host.messages[0].text);
   EXPECT_TRUE(w.NickNameAsked().empty());
   EXPECT_EQ(w.NickName(), L"车行 A+B");
@@ -104,7 +107,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   CTaveloDlg& next = Open();
   next.AccountInfo().AttachHttpLibrary(library.get());
   SendMessageW(next.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_TRUE(dlgtest::PumpUntil([&] { return next.NickName() == L"车行 A+B"; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return next.NickName() == L"车行 A+B"; }));
 
   // A window that goes while its request is on the way lets go of the requests with it:
   // the answer reaches no one, and nothing more can be sent.
