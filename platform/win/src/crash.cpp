@@ -92,14 +92,13 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
 
 void InstallHandlers() {
   if (g_handlersInstalled.exchange(true)) return;
-  // The alternate stack belongs to the installing thread and lives as long as the process.
-  void* stack = std::malloc(kAltStackSize);
-  if (stack) {
-    stack_t ss{};
-    ss.ss_sp = stack;
-    ss.ss_size = kAltStackSize;
-    sigaltstack(&ss, nullptr);
-  }
+  // The alternate stack belongs to the installing thread and lives as long as the process, so it
+  // is a static block rather than memory a leak checker would count as lost at exit.
+  alignas(16) static char altStack[kAltStackSize];
+  stack_t ss{};
+  ss.ss_sp = altStack;
+  ss.ss_size = kAltStackSize;
+  sigaltstack(&ss, nullptr);
   struct sigaction action {};
   action.sa_sigaction = &OnSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
