@@ -53,6 +53,9 @@ class FakeEngine : public ZEroze {
   std::wstring dataDir = L"/data";
   // Runs inside Login, on the caller's thread, after the call is recorded.
   std::function<void()> onLogin;
+  // Runs inside ViewDirectory with the folder, on the caller's thread, after the call is
+  // recorded (set while no listing runs).
+  std::function<void(const std::wstring&)> onViewDirectory;
 
   size_t Count(const std::string& op) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -149,6 +152,7 @@ class FakeEngine : public ZEroze {
   void ClearUserData(const wchar_t* user, int32_t, int32_t mode) override { Record("ClearUserData", user, L"", mode); }
   int32_t ViewDirectory(const wchar_t* folder, int32_t limit) override {
     Record("ViewDirectory", folder, L"", limit);
+    if (onViewDirectory) onViewDirectory(folder);
     return 1;
   }
   int32_t DownloadFile(const wchar_t* cloudPath, const wchar_t* output) override {

@@ -808,23 +808,52 @@ class MainWindowNetDisk : public ::testing::Test {
   CDlgNetDisk* view = nullptr;
 };
 
+// The new account's empty disk root listed in the view shown: its upload row, no text, and
+// the tool bar's upload and new.
+void ExpectEmptyRootShown(CDlgNetDisk& view, const std::wstring& root) {
+  const bool listed = PumpFor([&] { return view.CurrentPath() == root && view.IsUpdateDone() && !view.IsRefreshing(); });
+  EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view.CurrentPath());
+  EXPECT_TRUE(IsWindowVisible(view.List().GetSafeHwnd()));
+  EXPECT_TRUE(view.List().HasPlaceholderRow());
+  EXPECT_EQ(view.List().GetItemCount(1), 0);
+  EXPECT_EQ(view.List().GetPlaceholderState(), 0) << "the upload row, not a text";
+  for (int id : {CDlgNetDisk::kBtnUpload, CDlgNetDisk::kBtnNew}) {
+    CUIControl* button = view.GetControl(id);
+    EXPECT_TRUE(button != nullptr && button->IsEnabled()) << id;
+  }
+}
+
 // A new account's disk root is listed when the main window opens on the net-disk tab, though
 // the sign-in listed it already: the list shows its upload row and the tool bar its upload.
 TEST_F(MainWindowNetDisk, ANewAccountsDiskRootIsListedWithItsUploadRowOnTheFirstShowing) {
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
-  const std::wstring root = session.app.Engine().GetDiskRoot();
-  const bool listed = PumpFor([&] {
-    return view->CurrentPath() == root && view->IsUpdateDone() && !view->IsRefreshing();
-  });
-  EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view->CurrentPath());
-  EXPECT_TRUE(IsWindowVisible(view->List().GetSafeHwnd()));
-  EXPECT_TRUE(view->List().HasPlaceholderRow());
-  EXPECT_EQ(view->List().GetItemCount(1), 0);
-  EXPECT_EQ(view->List().GetPlaceholderState(), 0) << "the upload row, not a text";
-  for (int id : {CDlgNetDisk::kBtnUpload, CDlgNetDisk::kBtnNew}) {
-    CUIControl* button = view->GetControl(id);
-    EXPECT_TRUE(button != nullptr && button->IsEnabled()) << id;
+  ExpectEmptyRootShown(*view, session.app.Engine().GetDiskRoot());
+}
+
+// The main window opens hidden and shows itself through a message of its own, after the
+// view's request for the root; on a slow start the root's listing has been handed out
+// before the window comes up. It shows the listing all the same.
+TEST_F(MainWindowNetDisk, TheRootListedBeforeTheWindowFirstShowsIsShownWhenItComesUp) {
+  ZErozeimpl& engine = session.app.Engine();
+  const std::wstring root = engine.GetDiskRoot();
+  // The window's messages one at a time, until the view has asked for the root.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  MSG msg;
+  while (view->CurrentPath() != root && std::chrono::steady_clock::now() < until) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    else MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
+  ASSERT_EQ(view->CurrentPath(), root);
+  ASSERT_FALSE(IsWindowVisible(main->GetHWND())) << "the window came up before the listing";
+  // Only what other threads send to this one is taken until the binding handed the listing out.
+  while (engine.IsNavigationPending() && std::chrono::steady_clock::now() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  ASSERT_FALSE(engine.IsNavigationPending()) << "the root was never listed";
+  ASSERT_FALSE(IsWindowVisible(main->GetHWND()));
+  ExpectEmptyRootShown(*view, root);
+  EXPECT_TRUE(IsWindowVisible(main->GetHWND()));
 }
 
 // A file's location (the duplicate check's "打开文件位置") brings the net-disk tab up on the

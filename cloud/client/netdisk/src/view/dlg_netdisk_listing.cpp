@@ -90,7 +90,20 @@ int CDlgNetDisk::TransferMark(const std::wstring& path) {
   return it == m_mapTransfers.end() ? -1 : it->second;
 }
 
-int CDlgNetDisk::IsViewIdle() { return m_hWnd != nullptr && !IsWindowVisible(m_hWnd) ? 1 : 0; }
+int CDlgNetDisk::IsViewIdle() {
+  if (m_hWnd == nullptr || IsWindowVisible(m_hWnd)) return 0;
+  // Hidden (another tab in its place, or the main window not up yet or away in the tray), the
+  // view still hears an update whose begin it heard and the listing of the folder it asked
+  // for: without their end it would wait for it for ever, the list on its loading state.
+  if (!IsUpdateDone()) return 0;
+  std::wstring asked;
+  {
+    std::lock_guard<std::mutex> hold(m_csRefresh);
+    if (m_bIsRefreshing == 0 || m_strCurPath.empty()) return 1;
+    asked = m_strCurPath;
+  }
+  return desk::EqualsNoCase(TrimSlashes(m_binding.GetViewPath()), asked) ? 0 : 1;
+}
 
 void CDlgNetDisk::ShowFolder(const std::wstring& path, bool keepRows) {
   if (m_hWnd == nullptr) return;
@@ -162,9 +175,12 @@ LRESULT CDlgNetDisk::ListFolder(std::wstring path, LPARAM lParam) {
     OnDirReset();
     m_pHost->SetStatusTexts(L"", L"");
   }
+  // The folder is the one shown before the binding lists it: the listing's end may come
+  // from the worker at once, and it is taken as this view's by its folder.
   {
     std::lock_guard<std::mutex> hold(m_csRefresh);
     m_bIsRefreshing = 1;
+    m_strCurPath = path;
   }
   m_binding.RefreshView(path, static_cast<int>(lParam));
   SetTimer(m_hWnd, kTimerLoadingText, 500, nullptr);
@@ -183,10 +199,6 @@ LRESULT CDlgNetDisk::ListFolder(std::wstring path, LPARAM lParam) {
       m_strSelectKey = it == m_mapFolderSel.end() ? std::wstring() : it->second;
       m_bRestoreSel = 0;
     }
-  }
-  {
-    std::lock_guard<std::mutex> hold(m_csRefresh);
-    m_strCurPath = path;
   }
   UpdatePathBar(path);
   UpdateToolbar();

@@ -569,6 +569,63 @@ TEST_F(NetDiskViewTest, AnotherTabDefersTheListing) {
   EXPECT_TRUE(dlg->IsUpdateDone());
 }
 
+// The main window opens hidden and shows itself a moment after the view asked for the root;
+// on a slow start the listing ends first. The view hears the listing it asked for while
+// hidden, and only that one: behind another tab it leaves the listing of another view's
+// folder alone.
+TEST_F(NetDiskViewTest, AListingThatEndsWhileTheViewIsHiddenIsShownWhenItComesUp) {
+  const HWND hwnd = dlg->GetHWND();
+  // Delivers a listing of folder and waits until every view has been given it.
+  const auto listed = [&](const std::wstring& folder, const std::vector<FileItemRecord>& items) {
+    const int ends = view.UpdateEnds();
+    Listing l(folder, items);
+    Deliver(l);
+    return WaitEnds(ends + 1) && binding->WaitUpdateDone(20000);
+  };
+  ShowWindow(hwnd, SW_HIDE);
+  Show(root);
+  ASSERT_TRUE(listed(root, {Item(At(L"a.txt")), Item(At(L"sub"), skyapi::kItemSynced, true)}));
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }, std::chrono::seconds(10)))
+      << "the list waits for a listing that ended";
+  EXPECT_EQ(dlg->List().GetItemCount(1), 2);
+  EXPECT_GE(Row(At(L"a.txt")), 0);
+  EXPECT_EQ(dlg->List().GetPlaceholderState(), 0);
+
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), other = Item(At(L"other"), skyapi::kItemSynced, true);
+  Known(sub);
+  Known(other);
+  Show(At(L"sub"));
+  ShowWindow(hwnd, SW_HIDE);
+  viewHost.viewId = 2;
+  ASSERT_EQ(binding->RefreshView(At(L"other"), 0), 1);
+  ASSERT_TRUE(listed(At(L"other"), {Item(At(L"other/x.txt"))}));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_LT(Row(At(L"other/x.txt")), 0) << "another folder's row in the hidden list";
+  EXPECT_EQ(dlg->List().GetItemCount(1), 0);
+}
+
+// The binding's worker may hand the listing out before the request that asked for it has
+// returned to the window thread; its end is the view's all the same.
+TEST_F(NetDiskViewTest, AListingEndedBeforeItsRequestReturnedEndsTheViewsRefresh) {
+  bool ended = false;
+  engine->onViewDirectory = [&](const std::wstring& folder) {
+    if (folder != root || ended) return;
+    const int ends = view.UpdateEnds();
+    Listing l(root, {Item(At(L"a.txt"))});
+    Deliver(l);
+    ended = WaitEnds(ends + 1) && binding->WaitUpdateDone(20000);
+  };
+  Show(root);
+  engine->onViewDirectory = nullptr;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }, std::chrono::seconds(10)))
+      << "the view takes its own listing for another folder's";
+  EXPECT_EQ(dlg->CurrentPath(), root);
+  EXPECT_GE(Row(At(L"a.txt")), 0);
+  EXPECT_EQ(dlg->List().GetPlaceholderState(), 0);
+}
+
 TEST_F(NetDiskViewTest, OpeningAFolderListsItAndAFileOpensUnlessItIsUploading) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), doc = Item(At(L"doc.txt")),
                  up = Uploading(At(L"up.txt"), 10);
