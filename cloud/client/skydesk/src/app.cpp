@@ -509,7 +509,11 @@ int CTaveloApp::RunSession() {
   StoreLoginAccount();
   // The account's unfinished copies are kept in its own folder.
   CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
+  const bool pictureRequest = flags_.pictureBackupStart != 0;
   OpenMainWindow();
+  // Until the user's first picture backup, the signed-in window asks once whether to scan the
+  // computer for pictures (a start for other work, or for the picture backup itself, does not).
+  if (!pictureRequest) OfferFirstPictureBackup();
   CheckPendingSuitePrivilege();
   cloudBar_ = std::make_unique<CZizudOduWnd>(
       [this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); },
@@ -1418,8 +1422,12 @@ bool CTaveloApp::OpenMainWindow() {
   const bool pictureRequest = flags_.pictureBackupStart != 0;
   pictures_->Begin();
   pictureBackupHandled_ = 0;
-  // A request the window took during the login: its tab now shows the page over the manager.
-  if (pictureRequest) mainWindow_->OnPictureBackupRequest();
+  // A request the window took during the login: its tab now shows the page over the manager,
+  // and once the window is up the user is asked before the scan.
+  if (pictureRequest) {
+    mainWindow_->OnPictureBackupRequest();
+    PostMessageW(window, WM_PICTURE_BACKUP_QUESTION, kPictureQuestionOfRequest, 0);
+  }
   import_->Begin();
   OpenFloatingWindow();
   return true;
@@ -2002,18 +2010,39 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   if (pictureBackupHandled_) return 0;
   flags_.pictureBackupStart = 1;
   if (list != nullptr && !list->empty()) flags_.pictureBackupList = *list;
-  // Signed in, the request runs now; during the login the window turns to its tab and shows
-  // its login panel, and the sign-in runs the request.
+  // Signed in, the request runs now: the manager, the window on its page, the first question,
+  // the scan. During the login the window turns to its tab and shows its login panel, and the
+  // sign-in runs the request.
   if (mainWindowOpened_ && mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();
     mainWindow_->OnPictureBackupRequest();
+    mainWindow_->AskAndScanPictures();
     pictureBackupHandled_ = 0;
     return 0;
   }
   pictureBackupHandled_ = 1;
   if (mainWindow_ != nullptr) mainWindow_->OnPictureBackupRequest();
   return 0;
+}
+
+void CTaveloApp::StartAgreedPictureBackup() {
+  if (pictureBackupHandled_ || !mainWindowOpened_ || mainWindow_ == nullptr) return;
+  pictureBackupHandled_ = 1;
+  flags_.pictureBackupStart = 1;
+  pictures_->Begin();
+  mainWindow_->OnPictureBackupRequest();
+  pictures_->StartScan();
+  pictureBackupHandled_ = 0;
+}
+
+void CTaveloApp::OfferFirstPictureBackup() {
+  if (firstPictureQuestionOffered_ || mainWindow_ == nullptr) return;
+  if (config_.GetShowPictureBackupUI() == 0 || flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 ||
+      !flags_.instanceCommands.empty())
+    return;
+  firstPictureQuestionOffered_ = true;
+  PostMessageW(mainWindow_->GetHWND(), WM_PICTURE_BACKUP_QUESTION, kPictureQuestionFirst, 0);
 }
 
 // ---- INotifyMsgWndAfterLogined -------------------------------------------------------------

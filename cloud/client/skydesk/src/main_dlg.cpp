@@ -542,6 +542,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENGINE_NOTICE: OnEngineNotice(lParam); return 0;
     case WM_PLAY_URL_READY: OnPlayUrlReady(wParam); return 0;
     case WM_PLAYER_FORWARD: OnPlayerForward(); return 0;
+    case WM_PICTURE_BACKUP_QUESTION: OnPictureBackupQuestion(wParam); return 0;
     case WM_MAIN_NOP_1007:
     case WM_MAIN_NOP_1012:
     case WM_FIRST_SHOWN:

@@ -114,6 +114,7 @@ bool MainWindowHost::NeedsPicturePrompt() {
   return manager == nullptr || manager->NeedsPicturePrompt();
 }
 void MainWindowHost::RequestPictureBackup() { app_.OnPictureBackupRequest(nullptr); }
+void MainWindowHost::StartAgreedPictureBackup() { app_.StartAgreedPictureBackup(); }
 void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id); }
 
 void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }

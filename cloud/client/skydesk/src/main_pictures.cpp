@@ -132,6 +132,30 @@ void CTaveloDlg::OnPictureBackupRequest() {
   if (!m_pHost->CanAct()) ShowMainWindow();
 }
 
+bool CTaveloDlg::AskForPictureBackup() {
+  if (m_pPictureTipHost == nullptr) m_pPictureTipHost = std::make_unique<PictureReminderHost>(*m_pHost);
+  return picbackup_ui::AskForPhotoBackup(m_hWnd, *m_pPictureTipHost);
+}
+
+void CTaveloDlg::AskAndScanPictures() {
+  if (m_pHost->PictureBackupManager() == nullptr || !AskForPictureBackup()) return;
+  // The page may have gone while the question was open (the session's end drops it before the
+  // manager, which is not started again then).
+  if (m_pPictureBackup == nullptr || m_hCurrentView != m_pPictureBackup->GetHWND()) return;
+  if (picbackup::CPictureBackupManager* manager = m_pHost->PictureBackupManager()) manager->StartPictureScan();
+}
+
+void CTaveloDlg::OnPictureBackupQuestion(WPARAM kind) {
+  if (!m_pHost->CanAct()) return;
+  if (kind == kPictureQuestionOfRequest) {
+    AskAndScanPictures();
+    return;
+  }
+  // The first question after the sign-in: the window stays where it is unless the user agrees.
+  if (m_pHost->Config().GetShowPictureBackupUI() == 0 || !AskForPictureBackup()) return;
+  m_pHost->StartAgreedPictureBackup();
+}
+
 CFFPlayer& IMainWindowHost::VideoPlayer() { return CFFPlayer::Instance(); }
 
 // WM_PLAY_URL_READY: the binding's play addresses of the video asked for last (full quality,

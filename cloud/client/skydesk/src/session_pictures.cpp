@@ -43,11 +43,15 @@ void CSessionPictures::OnRequest(const std::wstring& list) {
     pendingList_ = list;
   }
   if (!EnsureStarted()) return;
-  // The account check follows an account switched since the manager loaded; then the scan
-  // runs as the picture backup view starts it once the user agreed (neither the view nor
-  // its question is part of the program yet, so a request counts as the agreement).
+  // The account check follows an account switched since the manager loaded. The scan waits
+  // for the main window: its page listens first, then the user is asked (StartScan).
   PostMessageW(manager_->Window(), picbackup::kMsgAccountCheck, 0, 0);
+}
+
+bool CSessionPictures::StartScan() {
+  if (manager_ == nullptr) return false;
   manager_->StartPictureScan();
+  return true;
 }
 
 void CSessionPictures::WithdrawPicturePrompt() {

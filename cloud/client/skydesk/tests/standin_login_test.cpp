@@ -476,6 +476,35 @@ struct SignedInSession {
 // Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60);
 
+// The person at the picture backup's first question: from a timer that runs inside the
+// question's own loop, presses the mouse on the given points of it (its "nevermind" check
+// box and buttons, the closing one last) through the window layer, once for each question.
+struct PictureQuestionPerson {
+  static constexpr POINT kNevermind{40, 162}, kOk{215, 160}, kCancel{300, 160};
+  CTaveloApp& app;
+  std::vector<POINT> presses;
+  int asked = 0;
+  HWND seen = nullptr;
+  dlgtest::Recorder window;
+  PictureQuestionPerson(CTaveloApp& app, std::vector<POINT> presses) : app(app), presses(std::move(presses)) {
+    EXPECT_NE(window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    window.hook = [this](UINT msg, WPARAM, LPARAM) {
+      if (msg != WM_TIMER) return;
+      const HWND box = FindWindowW(L"XmlSkinWindow", picbackup_ui::kAskBackupCaption);
+      if (box == nullptr || box == seen || !IsWindowVisible(box)) return;
+      seen = box;
+      ++asked;
+      for (POINT p : this->presses)
+        dlgtest::ClickThroughLoop(box, QPoint(p.x, p.y), Qt::LeftButton,
+                                  [this](MSG& m) { return this->app.PreTranslateSessionMessage(&m); });
+    };
+    EXPECT_NE(SetTimer(window.GetHWND(), 1, 20, nullptr), 0u);
+  }
+  ~PictureQuestionPerson() { DestroyWindow(window.GetHWND()); }
+  // Whether the question is up (or still open).
+  static bool Open() { return FindWindowW(L"XmlSkinWindow", picbackup_ui::kAskBackupCaption) != nullptr; }
+};
+
 // After the sign-in the session's main window opens with the account in its user panel;
 // closing hides it and the show message of a second start brings it back.
 // The status bar's 传输列表 button clicked through the session's loop; the transfer list
@@ -731,15 +760,19 @@ TEST(MainWindow, MadeBeforeTheLoginItHearsTheLoginsFailureAndTakesTheEngineAtThe
   ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
   ASSERT_TRUE(PumpUntilLoginDone(app, login));
   app.StoreLoginAccount();
+  PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
   ASSERT_TRUE(app.OpenMainWindow());
   EXPECT_EQ(app.MainWindow(), main) << "the same window";
   ASSERT_NE(main->NetDiskView(), nullptr);
   EXPECT_EQ(main->ViewOf(CTaveloDlg::kTabNetDisk), main->NetDiskView()->GetHWND());
   EXPECT_TRUE(PumpFor([&] { return IsWindowVisible(hwnd) != FALSE; }, 10));
-  // The request waited for the session's manager: the tab shows its page now.
+  // The request waited for the session's manager: the tab shows its page now, and once the
+  // window is up the user is asked before the scan.
   ASSERT_NE(app.Pictures().Manager(), nullptr);
   ASSERT_NE(main->PictureBackupPage(), nullptr);
   EXPECT_EQ(main->CurrentView(), main->PictureBackupPage()->GetHWND());
+  EXPECT_TRUE(PumpFor([&] { return person.asked == 1 && !PictureQuestionPerson::Open(); }, 10));
+  EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0) << "agreed: the scan started";
   EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
   // Made before the engine was bound, the status bar's button works once it is (on the disk's
   // tab: the picture backup's page covers the status bar).
@@ -1272,9 +1305,12 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   EXPECT_EQ(app.Pictures().Manager(), nullptr) << "no request yet";
   EXPECT_EQ(main->PictureBackupPage(), nullptr);
 
-  // A second start's request: the manager starts, the account check scans, and the window
-  // turns to the picture backup, whose page joins the scan under way.
+  // A second start's request: the manager starts, the window turns to the picture backup,
+  // whose page listens before the user, asked first, lets the scan start.
+  PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
   EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+  EXPECT_EQ(person.asked, 1) << "the first picture backup is asked for";
+  EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0) << "the scan's start: not asked again";
   picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
   ASSERT_NE(manager, nullptr);
   PictureStates states;
@@ -1316,6 +1352,127 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   EXPECT_EQ(app.Pictures().Manager(), nullptr);
 }
 
+// The middle of a control of a pane of the main window, in the main window's client
+// coordinates (where the pointer presses it).
+QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
+  POINT at{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
+  MapWindowPoints(pane, main.GetHWND(), &at, 1);
+  return QPoint(at.x, at.y);
+}
+
+// A scan that finds pictures none of which came from a camera (none is checked in the list)
+// leaves "立即备份" alive: pressed with the mouse through the main window it backs all of
+// them up.
+TEST(MainWindowPictures, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
+  for (int i = 0; i < 5; ++i)
+    picbackup_test::WriteJpeg(desktop / ("shot" + std::to_string(i) + ".jpg"), picbackup_test::Jpeg(600 + i, 600));
+  app.Config().SetShowPictureBackupUI(0);  // asked and answered before
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  ASSERT_NE(main, nullptr);
+  ShowWindow(main->GetHWND(), SW_SHOW);
+  EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+  picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
+  ASSERT_NE(manager, nullptr);
+  PictureStates states;
+  manager->AddNotify(&states);
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  picbackup_ui::CViewPictureBackupOperate& band = main->PictureBackupPage()->Operate();
+  ASSERT_TRUE(PumpFor([&] { return band.Page() == 2 && band.SubState() == 0; })) << "the scan never finished";
+  ASSERT_EQ(manager->GetPictureCount(), 5u);
+  // The rows come in, and the selection count the window posts after the page change is taken.
+  picbackup_ui::CPictureBackupListCtrl* list = main->PictureBackupPage()->FileList().List();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return list->GetItemCount(1, 0) >= 5; }, 10)) << list->GetItemCount(1, 0) << " " << list->GetItemCount(0, 1);
+  dlgtest::RunLoopMessages([&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  CUIControl* backup = band.FindControl(L"btnOptScanFinishBackup");
+  ASSERT_NE(backup, nullptr);
+  ASSERT_TRUE(backup->IsVisible());
+  ASSERT_TRUE(backup->IsEnabled()) << "立即备份 is dead after a scan that found 5 pictures";
+
+  dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, band.GetHWND(), backup->GetPos()), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpFor([&] { return states.Count(states.backup, picbackup::kBackupDone) == 1; }))
+      << "the press started no backup";
+  EXPECT_EQ(manager->GetCount(3), 5) << "every picture is in the cloud";
+  EXPECT_EQ(band.Page(), 4);
+  manager->RemoveNotify(&states);
+  app.EndSession();
+}
+
+// One program run for the first picture question: signed in, the window opened, the question
+// offered as the session does after the sign-in and answered by `person` with `presses`;
+// `then` looks at the window afterwards. Returns how often the user was asked.
+int RunFirstPictureQuestion(StandIn& standIn, std::vector<POINT> presses,
+                            const std::function<void(CTaveloApp&, CTaveloDlg&)>& then) {
+  SignedInSession session;
+  if (!session.SignIn()) return ADD_FAILURE() << "no sign-in", -1;
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  if (main == nullptr) return ADD_FAILURE() << "no main window", -1;
+  EXPECT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10));
+  PictureQuestionPerson person(app, std::move(presses));
+  app.OfferFirstPictureBackup();
+  app.OfferFirstPictureBackup();  // once per run
+  // A mark behind what the session posted: once it comes, a question asked is answered.
+  constexpr UINT kMark = WM_USER + 77;
+  PostMessageW(person.window.GetHWND(), kMark, 0, 0);
+  EXPECT_TRUE(PumpFor([&] {
+    return !PictureQuestionPerson::Open() &&
+           std::any_of(person.window.got.begin(), person.window.got.end(), [](const auto& g) { return g.msg == kMark; });
+  }, 20));
+  then(app, *main);
+  app.EndSession();
+  return person.asked;
+}
+
+// A fresh sign-in asks whether to scan the computer for pictures. Declined, the window stays
+// on the disk and nothing scans; without the check box the next run asks again, with
+// "nevermind" ticked no run asks any more.
+TEST(MainWindowPictures, TheFirstSignInAsksOnceADeclineWithNevermindHoldsAcrossARestart) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  picbackup_test::WriteJpeg(win::WideToUtf8(standIn.tree.Path("Desktop")) + "/a.jpg", picbackup_test::Jpeg(900, 600));
+  const auto declined = [](CTaveloApp& app, CTaveloDlg& main) {
+    EXPECT_TRUE(main.IsButtonChecked(CTaveloDlg::kTabNetDisk)) << "the window stays on the disk";
+    EXPECT_FALSE(main.IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+    EXPECT_EQ(app.Pictures().Manager(), nullptr) << "nothing scans";
+  };
+  using P = PictureQuestionPerson;
+  EXPECT_EQ(RunFirstPictureQuestion(standIn, {P::kCancel}, declined), 1);
+  EXPECT_EQ(RunFirstPictureQuestion(standIn, {P::kNevermind, P::kCancel}, declined), 1) << "declined plainly: asked again";
+  EXPECT_EQ(RunFirstPictureQuestion(standIn, {P::kCancel}, declined), 0) << "nevermind: never asked again";
+}
+
+// Agreed at the first sign-in, the window turns to the picture backup and scans; the scan's
+// start means the question never comes again.
+TEST(MainWindowPictures, AgreedAtTheFirstSignInTheWindowScansThePicturesAndNoRunAsksAgain) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  picbackup_test::WriteJpeg(win::WideToUtf8(standIn.tree.Path("Desktop")) + "/a.jpg", picbackup_test::Jpeg(900, 600));
+  using P = PictureQuestionPerson;
+  EXPECT_EQ(RunFirstPictureQuestion(standIn, {P::kOk}, [](CTaveloApp& app, CTaveloDlg& main) {
+              EXPECT_TRUE(main.IsButtonChecked(CTaveloDlg::kTabPictureBackup));
+              ASSERT_NE(main.PictureBackupPage(), nullptr);
+              EXPECT_EQ(main.CurrentView(), main.PictureBackupPage()->GetHWND());
+              picbackup_ui::CViewPictureBackupOperate& band = main.PictureBackupPage()->Operate();
+              EXPECT_TRUE(PumpFor([&] { return band.Page() == 2; })) << "the scan never finished";
+              ASSERT_NE(app.Pictures().Manager(), nullptr);
+              EXPECT_EQ(app.Pictures().Manager()->GetPictureCount(), 1u);
+            }),
+            1);
+  EXPECT_EQ(RunFirstPictureQuestion(standIn, {P::kOk}, [](CTaveloApp& app, CTaveloDlg& main) {
+              EXPECT_TRUE(main.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+              EXPECT_EQ(app.Pictures().Manager(), nullptr);
+            }),
+            0);
+}
+
 // A week after the last picture scan the signed-in window reminds of the picture backup
 // (timer 3335, started when the client became active); its "立即备份", clicked as a person
 // does, asks for the picture backup, whose scan takes the reminder away again.
@@ -1339,11 +1496,15 @@ TEST(MainWindowPictures, AWeekAfterTheLastScanTheReminderComesAndItsBackupButton
   EXPECT_EQ(GetWindow(reminder, GW_OWNER), main->GetHWND());
   EXPECT_EQ(app.Pictures().Manager(), nullptr) << "nothing scans before the click";
 
+  // The reminder's request asks the first question (the user never backed pictures up),
+  // answered with its "ok".
+  PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
   const LPARAM at = MAKELPARAM(215, 161);  // the middle of its "立即备份"
   PostMessageW(reminder, WM_MOUSEMOVE, 0, at);
   PostMessageW(reminder, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(reminder, WM_LBUTTONUP, 0, at);
   ASSERT_TRUE(PumpFor([&] { return !IsWindow(reminder); }));
+  EXPECT_EQ(person.asked, 1);
   ASSERT_NE(app.Pictures().Manager(), nullptr) << "the request started the manager";
   EXPECT_GE(app.Config().GetLastBackupPhotoTime(), weekAgo + 8 * 86400) << "the scan started";
   EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0);

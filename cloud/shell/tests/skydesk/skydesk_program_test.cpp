@@ -110,6 +110,9 @@ class SkydeskProgram : public ShellTree {
     config.SetLastAccount(L"10001");
     config.SetLastUserName(L"10001");
     config.SetLastAccountType(1);
+    // This user has answered the picture backup's first question (its own tests ask it):
+    // modal, it would hold the session the menu's work runs in.
+    config.SetShowPictureBackupUI(0);
     config.SetString(L"WriteLog", L"1");
     config.SetString(L"WriteLogKey", L"app,netdisk_ui");
 

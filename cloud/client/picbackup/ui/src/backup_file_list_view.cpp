@@ -577,8 +577,20 @@ void CViewPictureBackupFileList::OnPictureScanState(int state, uint64_t, int, co
     m_prefetch = kThumbPrefetch;
     SetEmptyText(kTextNothingFound);
     EmptyUpdate();
+    if (state == picbackup::kScanFinished) CheckAllWhenNoneChecked();
     PostSelectionState();
   }
+}
+
+// Pictures taken with a camera start checked. A scan that found pictures to back up but none
+// from a camera checks them all: with nothing checked the band's "立即备份" would stand
+// disabled over the pictures it asks the user to back up.
+void CViewPictureBackupFileList::CheckAllWhenNoneChecked() {
+  if (!m_list) return;
+  LockList();
+  const bool none = m_list->GetSelectedItems(0).empty();
+  UnlockList();
+  if (none && List()->HasCheckableRow(false)) m_list->SelectAllItems(TRUE);
 }
 
 void CViewPictureBackupFileList::RefreshAll(bool scrollToTop) {

@@ -259,6 +259,29 @@ TEST_F(PictureBackupViewTest, AScanFillsTheRowsAndThePictureMenuOpensTheFolderAn
   EXPECT_GE(Row(one), 0);
 }
 
+// A scan that found no camera picture, none of which would start checked, checks every
+// picture it can back up, so that the band's backup button has something to send; a stopped
+// scan leaves the marks as they are.
+TEST_F(PictureBackupViewTest, AScanWithoutCameraPicturesChecksAllItFound) {
+  using picbackup_test::Jpeg;
+  using picbackup_test::Wide;
+  using picbackup_test::WriteJpeg;
+  WriteJpeg(bench / "data/shots/one.jpg", Jpeg(900, 600));
+  WriteJpeg(bench / "data/shots/two.jpg", Jpeg(600, 600));
+  bench.Scan();
+  ASSERT_TRUE(PumpUntil([&] { return List().GetItemCount(1, 1) == 2 && parent.Last(kMsgCheckableState) != nullptr; }));
+  const PicPtr one = Picture(Wide(bench / "data/shots/one.jpg"), 0), two = Picture(Wide(bench / "data/shots/two.jpg"), 0);
+  EXPECT_TRUE(Checked(one));
+  EXPECT_TRUE(Checked(two));
+  int cameras = 0, others = 0;
+  view->CountSelectedByKind(&cameras, &others);
+  EXPECT_EQ(others, 2);
+
+  view->SelectAll(2);
+  view->OnPictureScanState(picbackup::kScanStopped, 2, 0, std::wstring());
+  EXPECT_FALSE(Checked(one)) << "a stopped scan checks nothing";
+}
+
 // A backup batch arrives on another thread while the user picks folders: the batch holds the
 // list's lock for its rows, the filter change the view lock and then the list's. A batch
 // that read the filter under the list's lock waited for ever on the view lock.

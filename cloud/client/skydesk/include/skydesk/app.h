@@ -706,6 +706,13 @@ class CTaveloApp : public CWinAppEx,
   int OnShowLoginWindow(int shareFlag) override;
   int OnNetworkProbeResult(int code, int serverFlag) override;
   int OnPictureBackupRequest(const std::wstring* list) override;
+  // The picture backup the user agreed to in the first question after the sign-in: the
+  // manager, the window on its page and the scan (nothing while a request runs).
+  void StartAgreedPictureBackup();
+  // After the sign-in, once per process: while the user has not backed pictures up yet
+  // (uiconfig "ShowPictureBackupUI"), and unless the start was silent or for other work, the
+  // main window is asked to put the first question once it is up.
+  void OfferFirstPictureBackup();
   // The engine's safe-box transfer events (its callback thread) go to the safe-box manager.
   void OnSafeBoxTransfer(const void* record, uint32_t length) override;
 
@@ -804,6 +811,7 @@ class CTaveloApp : public CWinAppEx,
 
   int pictureBackupHandled_ = 0;
   bool pictureBackupSession_ = false;
+  bool firstPictureQuestionOffered_ = false;
   // The account an account switch left: the next login window offers it (its password typed).
   std::wstring switchedFromUser_;
   int switchedFromType_ = 0;

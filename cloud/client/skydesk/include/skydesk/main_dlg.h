@@ -116,6 +116,10 @@ enum MainWindowMessage : UINT {
   WM_SHOW_LOGIN_PANEL = WM_USER + 1102,
   WM_SHOW_LOGIN_ERROR = WM_USER + 1103,
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
+  // The picture backup's first question once the window is up: wParam kPictureQuestionFirst
+  // after the sign-in (the scan only when agreed), kPictureQuestionOfRequest for a request the
+  // window turned to its page for during the login.
+  WM_PICTURE_BACKUP_QUESTION = WM_USER + 1105,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
   WM_UPDATE_TABS = WM_USER + 2024,
@@ -123,6 +127,8 @@ enum MainWindowMessage : UINT {
   WM_SYNC_STATE = WM_USER + 8209,  // wParam 1: every transfer has finished
   WM_SHOW_LOTTERY_STATE = WM_USER + 2016,  // lParam: the day's draw state (button 1007's tooltip)
 };
+
+constexpr WPARAM kPictureQuestionFirst = 0, kPictureQuestionOfRequest = 1;
 
 // Other processes find the main window by its class and may post it any number, so the
 // texts and records of its messages travel as numbers of this process's table
@@ -226,6 +232,8 @@ class IMainWindowHost {
   virtual bool NeedsPicturePrompt() { return false; }
   // The application's picture backup request without a path list (the reminder's "ok").
   virtual void RequestPictureBackup() {}
+  // The picture backup the user agreed to in the first question after the sign-in.
+  virtual void StartAgreedPictureBackup() {}
   // The picture backup page's window while it exists (null when it goes).
   virtual void SetPictureBackupWindow(HWND page) { (void)page; }
   virtual void RecordStatEvent(int id) { (void)id; }
@@ -459,6 +467,12 @@ class CTaveloDlg : public CComSkinDialog {
   // tab, the signed-out panel's login (WM_SHOW_LOGIN_PANEL) and, while nobody can act yet, the
   // window shown.
   void OnPictureBackupRequest();
+  // After a request turned the window to the picture backup: the first question
+  // (AskForPhotoBackup over this window; nothing is asked once the user backed pictures up or
+  // chose not to be asked), then the scan when the user agreed and the page is the one shown.
+  void AskAndScanPictures();
+  // The first question over this window; true when agreed or not to be asked.
+  bool AskForPictureBackup();
   // A picture scan starts: the reminder's timer stops and an open reminder closes.
   void WithdrawPicturePrompt();
   // The reminder while it is open (null otherwise).
@@ -764,6 +778,7 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<picbackup_ui::IPhotoPromptHost> m_pPictureTipHost;
   std::unique_ptr<picbackup_ui::CNotifyPhotoBackupWnd> m_pPictureTip;
   void OnPictureTipTimer();
+  void OnPictureBackupQuestion(WPARAM kind);
   std::unique_ptr<extras::CLotteryDraw> m_pLottery;  // outlives the panel that starts it
   std::unique_ptr<extras::CExtendFunctionsDialog> m_pFunctions;
   std::unique_ptr<device::CCloudMobileDialog> m_pMobile;

@@ -59,6 +59,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   picbackup::CPictureBackupManager* PictureBackupManager() override;
   bool NeedsPicturePrompt() override;
   void RequestPictureBackup() override;
+  void StartAgreedPictureBackup() override;
   void SetPictureBackupWindow(HWND page) override;
   void RecordStatEvent(int id) override;
   void WriteLog(const std::wstring& tag, const std::wstring& line) override;

@@ -33,8 +33,10 @@ class CSessionPictures : public picbackup::IPictureBackupHost {
   // After the main window opened: a "/picbackup" of the command line starts the manager.
   void Begin();
   // A picture backup request (a second start's, or the command line's): the list, when
-  // given, is read at the next scan; the manager starts, checks the account (5382) and scans.
+  // given, is read at the next scan; the manager starts and checks the account (5382).
   void OnRequest(const std::wstring& list);
+  // The scan of a request the user agreed to; false without a manager.
+  bool StartScan();
   // After the main window opened: the album model for the signed-in account, over the
   // configured album manager. False (the model stays stopped) when the session has no
   // account or transfer key yet.

@@ -145,6 +145,7 @@ class CViewPictureBackupFileList : public skydesk::IViewBase, public picbackup::
  private:
   void SetEmptyText(const CString& text);
   void EmptyUpdate();
+  void CheckAllWhenNoneChecked();
   void RefreshAll(bool scrollToTop);
   void RefreshBatch(const picbackup::PicList& pictures, bool underListLock);
   bool PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
