@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include "ui/paint_manager.h"
 
@@ -241,18 +243,51 @@ int CUIControl::ParseImageDrawMode(LPCWSTR word) {
   return UIDRAW_CENTER;
 }
 
+CUIControl::TAlignWords CUIControl::ParseAlignWords(LPCWSTR value) {
+  TAlignWords words;
+  if (value == nullptr) return words;
+  auto take = [&words](std::wstring word) {
+    for (auto& c : word) c = static_cast<wchar_t>(std::towlower(c));
+    // "vcenter" names the vertical centre; taken out first, what is left is read as before
+    // ("centermiddle", "lefttop" and the like keep their meaning).
+    for (size_t at; (at = word.find(L"vcenter")) != std::wstring::npos;) {
+      words.vertical = words.middle = true;
+      word.erase(at, 7);
+    }
+    auto has = [&word](const wchar_t* w) { return word.find(w) != std::wstring::npos; };
+    if (has(L"left") || has(L"center") || has(L"right")) words.horizontal = true;
+    if (has(L"center")) words.center = true;
+    if (has(L"right")) words.right = true;
+    if (has(L"top") || has(L"middle") || has(L"bottom")) words.vertical = true;
+    if (has(L"middle")) words.middle = true;
+    if (has(L"bottom")) words.bottom = true;
+  };
+  std::wstring word;
+  for (const wchar_t* p = value;; ++p) {
+    if (*p == 0 || *p == L',' || *p == L'|' || *p == L';' || std::iswspace(*p)) {
+      if (!word.empty()) take(word);
+      word.clear();
+      if (*p == 0) break;
+    } else {
+      word.push_back(*p);
+    }
+  }
+  return words;
+}
+
 void CUIControl::ParseTextStyle(LPCWSTR name, LPCWSTR value, UINT& style) {
   if (name == nullptr || value == nullptr) return;
   if (wcscmp(name, L"align") == 0) {
-    if (Contains(value, L"left") || Contains(value, L"center") || Contains(value, L"right")) {
+    const TAlignWords words = ParseAlignWords(value);
+    if (words.horizontal) {
       style &= ~(DT_CENTER | DT_RIGHT);
-      if (Contains(value, L"center")) style |= DT_CENTER;
-      if (Contains(value, L"right")) style |= DT_RIGHT;
+      if (words.center) style |= DT_CENTER;
+      if (words.right) style |= DT_RIGHT;
     }
-    if (Contains(value, L"top") || Contains(value, L"middle") || Contains(value, L"bottom")) {
+    if (words.vertical) {
       style &= ~(DT_VCENTER | DT_BOTTOM);
-      if (Contains(value, L"middle")) style |= DT_VCENTER;
-      if (Contains(value, L"bottom")) style |= DT_BOTTOM;
+      if (words.middle) style |= DT_VCENTER;
+      if (words.bottom) style |= DT_BOTTOM;
     }
   } else if (wcscmp(name, L"singleline") == 0) {
     if (IsTrue(value)) {
@@ -272,10 +307,11 @@ void CUIControl::ParseTextStyle(LPCWSTR name, LPCWSTR value, UINT& style) {
 void CUIControl::ParseEditStyle(LPCWSTR name, LPCWSTR value, DWORD& style) {
   if (name == nullptr || value == nullptr) return;
   if (wcscmp(name, L"align") == 0) {
-    if (Contains(value, L"left") || Contains(value, L"center") || Contains(value, L"right")) {
+    const TAlignWords words = ParseAlignWords(value);
+    if (words.horizontal) {
       style &= ~(ES_CENTER | ES_RIGHT);
-      if (Contains(value, L"center")) style |= ES_CENTER;
-      if (Contains(value, L"right")) style |= ES_RIGHT;
+      if (words.center) style |= ES_CENTER;
+      if (words.right) style |= ES_RIGHT;
     }
   } else if (wcscmp(name, L"case") == 0) {
     if (Contains(value, L"upper") || Contains(value, L"lower")) {

@@ -232,8 +232,9 @@ void CUIEdit::SetAttribute(LPCWSTR name, LPCWSTR value) {
     m_nMarginLeft = s.cx;
     m_nMarginRight = s.cy;
   } else if (wcscmp(name, L"align") == 0) {
-    if (Has(value, L"left") || Has(value, L"center") || Has(value, L"right"))
-      replaceBits(ES_CENTER | ES_RIGHT, (Has(value, L"center") ? ES_CENTER : 0) | (Has(value, L"right") ? ES_RIGHT : 0));
+    const TAlignWords words = ParseAlignWords(value);
+    if (words.horizontal)
+      replaceBits(ES_CENTER | ES_RIGHT, (words.center ? ES_CENTER : 0) | (words.right ? ES_RIGHT : 0));
   } else if (wcscmp(name, L"case") == 0) {
     if (Has(value, L"upper") || Has(value, L"lower"))
       replaceBits(ES_UPPERCASE | ES_LOWERCASE,

@@ -937,6 +937,7 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
   const REAL right = static_cast<REAL>(area.right);
   if ((format & DT_SINGLELINE) != 0) {
     if ((format & DT_VCENTER) != 0) top += ((area.bottom - area.top) - measured.Height) / 2;
+    else if ((format & DT_BOTTOM) != 0) top += (area.bottom - area.top) - measured.Height;
     // A line wider than the box starts at its left edge (and ends in the box's ellipsis),
     // never before it.
     const REAL spare = std::max<REAL>(0, (area.right - area.left) - measured.Width);

@@ -3,12 +3,15 @@
 // label line and the image-text label; and button parts that need no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/label.h"
 #include "ui/paint_manager.h"
+#include "ui/render.h"
 #include "ui/window_wnd.h"
 #include "ui_test_support.h"
 
@@ -102,6 +105,80 @@ TEST(LabelTest, ShortcutsMarkupAndLinkKeys) {
   EXPECT_NE(label.GetTextStyle() & DT_CENTER, 0u);
   label.SetAttribute(L"bkcolor", L"10,20,30");
   EXPECT_EQ(label.GetBkColor(), RGB(10, 20, 30));
+}
+
+// Where a label draws its text, plain and with markup, for each alignment a skin writes:
+// the box of the dark pixels inside the label's white box.
+TEST(LabelTest, EachAlignValueDrawsTheTextWhereItSays) {
+  EnsureUiTestApp();
+  enum H { kLeft, kCentre, kRight };
+  enum V { kTop, kMiddle, kBottom };
+  const struct {
+    const wchar_t* align;
+    H h;
+    V v;
+  } cases[] = {{L"left", kLeft, kMiddle},           {L"center", kCentre, kMiddle},
+               {L"right", kRight, kMiddle},         {L"left,top", kLeft, kTop},
+               {L"left,vcenter", kLeft, kMiddle},   {L"center,vcenter", kCentre, kMiddle},
+               {L"right,vcenter", kRight, kMiddle}, {L"right,top", kRight, kTop},
+               {L"center,top", kCentre, kTop},      {L"center,middle", kCentre, kMiddle},
+               {L"left,bottom", kLeft, kBottom},    {L"right,bottom", kRight, kBottom},
+               {L"vcenter", kLeft, kMiddle},        {L"Left, VCenter", kLeft, kMiddle}};
+  const RECT box{10, 10, 250, 90};
+  const int boxW = box.right - box.left, boxH = box.bottom - box.top;
+  for (const wchar_t* text : {L"MMMM", L"<b>MMMM</b>"})
+  for (const auto& c : cases) {
+    const int w = 260, h = 100;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, w, h};
+    CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
+    CUILabel label;
+    TUIFontInfo font;
+    font.nSize = 14;
+    font.nAlpha = 255;
+    font.crText = RGB(0, 0, 0);
+    label.SetFont(font);
+    label.SetText(text);
+    label.SetAttribute(L"align", c.align);
+    label.SetPos(box);
+    label.DoPaint(dc, all);
+    RECT ink{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (GetRValue(GetPixel(dc, x, y)) < 128) {
+          ink.left = std::min<LONG>(ink.left, x);
+          ink.top = std::min<LONG>(ink.top, y);
+          ink.right = std::max<LONG>(ink.right, x + 1);
+          ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+        }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ASSERT_GT(ink.right, ink.left) << "nothing drawn for " << testing::PrintToString(std::wstring(c.align));
+    const std::string what = testing::PrintToString(std::wstring(c.align) + L" " + text);
+    EXPECT_GE(ink.left, box.left) << what;  // inside its box
+    EXPECT_LE(ink.right, box.right) << what;
+    EXPECT_GE(ink.top, box.top) << what;
+    EXPECT_LE(ink.bottom, box.bottom) << what;
+    const int inkW = ink.right - ink.left, inkH = ink.bottom - ink.top;
+    ASSERT_LT(inkW, boxW / 2) << what;
+    ASSERT_LT(inkH, boxH / 2) << what;
+    const int slackX = 12, slackY = 6;  // side bearings, the measure's padding, the leading
+    const int spareX = boxW - inkW, spareY = boxH - inkH;
+    const int atX = ink.left - box.left, atY = ink.top - box.top;
+    switch (c.h) {
+      case kLeft: EXPECT_LE(atX, slackX) << what; break;
+      case kCentre: EXPECT_NEAR(atX, spareX / 2, slackX) << what; break;
+      case kRight: EXPECT_GE(atX, spareX - slackX) << what; break;
+    }
+    switch (c.v) {
+      case kTop: EXPECT_LE(atY, slackY) << what; break;
+      case kMiddle: EXPECT_NEAR(atY, spareY / 2, slackY) << what; break;
+      case kBottom: EXPECT_GE(atY, spareY - slackY) << what; break;
+    }
+  }
 }
 
 TEST(LabelTest, TheAutoFixedLabelAddsItsPaddingToItsText) {

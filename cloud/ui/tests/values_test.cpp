@@ -239,6 +239,12 @@ TEST(AttributeParsers, NumbersColoursDrawModesAndStyles) {
   EXPECT_EQ(style, DT_WORDBREAK | DT_CENTER | DT_VCENTER);
   CUIControl::ParseTextStyle(L"align", L"right", style);
   EXPECT_EQ(style, DT_WORDBREAK | DT_RIGHT | DT_VCENTER);
+  CUIControl::ParseTextStyle(L"align", L"left,vcenter", style);
+  EXPECT_EQ(style, DT_WORDBREAK | DT_VCENTER);  // "vcenter" is the vertical centre, not "center"
+  CUIControl::ParseTextStyle(L"align", L"center,bottom", style);
+  EXPECT_EQ(style, DT_WORDBREAK | DT_CENTER | DT_BOTTOM);
+  CUIControl::ParseTextStyle(L"align", L"right,vcenter", style);
+  EXPECT_EQ(style, DT_WORDBREAK | DT_RIGHT | DT_VCENTER);
   CUIControl::ParseTextStyle(L"singleline", L"true", style);
   EXPECT_EQ(style, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   CUIControl::ParseTextStyle(L"singleline", L"no", style);

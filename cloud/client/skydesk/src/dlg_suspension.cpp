@@ -21,6 +21,7 @@
 #include "ui/progress_bar.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
+#include "win/desktop_stack.h"
 #include "win/text.h"
 
 namespace desk {
@@ -55,7 +56,8 @@ bool IsOverlappedFromAbove(HWND window) {
     RECT theirs{0, 0, 0, 0}, both{0, 0, 0, 0};
     if (GetWindowRect(above, &theirs) && IntersectRect(&both, &mine, &theirs)) return true;
   }
-  return false;
+  // Another program's window over it (the desktop's stacking order).
+  return win::OverlappedByOtherProgram(window);
 }
 
 std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,

@@ -2869,6 +2869,50 @@ TEST_F(AppTest, TheFloatingWindowsToggleRaisesTheMainWindowWhichTakesTheFocusAMo
   app->EndSession();
 }
 
+// Minimised by the window manager (its key or task bar, not the window's own button), the
+// main window comes back with a double click on the floating window's body, and a second
+// double click hides it; the clicks come as the mouse gives them.
+TEST_F(AppTest, AMainWindowTheDesktopMinimisedComesBackWithADoubleClickOnTheFloatingWindow) {
+  dlgtest::UseDefaultSkin();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  app->MainWindow()->ShowMainWindow();
+  app->ShowSuspension(true, false);
+  ASSERT_NE(app->Floating(), nullptr);
+  const HWND floating = app->Floating()->GetHWND();
+  QWidget* mainWidget = win::WidgetOf(main);
+  QWidget* floatingWidget = win::WidgetOf(floating);
+  ASSERT_NE(mainWidget, nullptr);
+  ASSERT_NE(floatingWidget, nullptr);
+  const auto doubleClickTheBody = [&] {
+    const QPoint at(60, 13);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(at), QPointF(floatingWidget->mapToGlobal(at)), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(floatingWidget, &e);
+      for (int i = 0; i < 3; ++i) dlgtest::PumpOnce();
+    }
+    for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  };
+  mainWidget->setWindowState(mainWidget->windowState() | Qt::WindowMinimized);  // as the desktop does
+  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  doubleClickTheBody();
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_FALSE(IsIconic(main));
+  ASSERT_EQ(win::WidgetOf(main), mainWidget);
+  EXPECT_TRUE(mainWidget->isVisible());
+  EXPECT_FALSE(mainWidget->isMinimized()) << "the main window is back on the desktop";
+  doubleClickTheBody();
+  EXPECT_FALSE(IsWindowVisible(main)) << "shown and not covered, it hides";
+  doubleClickTheBody();
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_FALSE(mainWidget->isMinimized());
+  app->EndSession();
+}
+
 }  // namespace
 }  // namespace desk
 

@@ -84,6 +84,17 @@ class CUIControl : public INotifyUI {
   static int ParseImageDrawMode(LPCWSTR word);
   static void ParseTextStyle(LPCWSTR name, LPCWSTR value, UINT& style);
   static void ParseEditStyle(LPCWSTR name, LPCWSTR value, DWORD& style);
+  // The alignment words of an "align" value ("left,vcenter", "center,middle", "right,top"...):
+  // read word by word, so that "vcenter" (the vertical centre) is never taken for "center".
+  struct TAlignWords {
+    bool horizontal = false;  // any of left, center, right
+    bool center = false;
+    bool right = false;
+    bool vertical = false;  // any of top, middle (vcenter), bottom
+    bool middle = false;
+    bool bottom = false;
+  };
+  static TAlignWords ParseAlignWords(LPCWSTR value);
 
   CUIControl(const CUIControl&) = delete;
   CUIControl& operator=(const CUIControl&) = delete;

@@ -264,6 +264,19 @@ class HostWidget : public QWidget {
     Post(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
+  // The window manager minimised the window (its key, menu or task bar): the window learns
+  // it as from the system menu, so that it is minimised for IsIconic and comes back with
+  // SW_RESTORE. (Unknown to the window, a restore found it "visible, not minimised" and
+  // left it on the desktop's icon list.)
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    if ((static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) != 0) return;
+    auto w = Get(hwnd_);
+    if (!w || (w->style & (WS_MINIMIZE | WS_VISIBLE)) != WS_VISIBLE) return;
+    Post(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  }
+
   // The enter is always taken so that moves keep coming: the window under the cursor may
   // change to one that takes the drop; the move right after it shows the refusal.
   void dragEnterEvent(QDragEnterEvent* e) override {
@@ -645,6 +658,9 @@ void ShowWidget(HWND hwnd, bool activate) {
     }
     ApplyWidgetState(widget, *w);  // before the Qt window exists: a translucent one needs it
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // Shown by the window, not minimised: a widget that the window manager minimised comes
+    // back from the desktop's icon list (shown as it was, it would be mapped minimised).
+    if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
     LinkOwnedWidgets(hwnd);  // windows it owns that showed before it did
     // An owned window stays above its owner on the desktop. The desktop learns who the
     // owner is when the window is mapped, so the link is made before the window shows.

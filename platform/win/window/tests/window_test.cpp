@@ -942,6 +942,32 @@ TEST_F(WindowTest, MinimisingAndComingBackAreToldWithTheirSizeKinds) {
   EXPECT_EQ(sizes(), (std::vector<std::pair<WPARAM, LPARAM>>{{SIZE_MINIMIZED, 0}, {SIZE_RESTORED, full}}));
 }
 
+// The window manager minimises a window (its key or task bar; here the widget's state
+// changes as the desktop changes it): the window is told through its system menu command,
+// is minimised for IsIconic, and a restore brings the widget back from the desktop's
+// icon list, shown and no longer minimised.
+TEST_F(WindowTest, AWindowTheDesktopMinimisedKnowsItAndComesBackWithARestore) {
+  HWND h = Make(WS_POPUP | WS_MINIMIZEBOX, nullptr, QRect(30, 40, 100, 50));
+  ShowWindow(h, SW_SHOWNORMAL);
+  Pump();
+  QWidget* widget = win::WidgetOf(h);
+  ASSERT_NE(widget, nullptr);
+  log.clear();
+  widget->setWindowState(widget->windowState() | Qt::WindowMinimized);
+  Pump();
+  int minimiseCommands = 0;
+  for (const auto& s : log) minimiseCommands += s.hwnd == h && s.msg == WM_SYSCOMMAND && (s.w & 0xFFF0) == SC_MINIMIZE;
+  EXPECT_EQ(minimiseCommands, 1);
+  EXPECT_TRUE(IsIconic(h));
+  EXPECT_TRUE(IsWindowVisible(h));
+  ShowWindow(h, SW_RESTORE);
+  Pump();
+  EXPECT_FALSE(IsIconic(h));
+  ASSERT_EQ(win::WidgetOf(h), widget);
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_FALSE(widget->isMinimized()) << "shown, the widget is no longer on the desktop's icon list";
+}
+
 TEST_F(WindowTest, WindowsOfOtherProcessesGoThroughTheInstalledBus) {
   HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7F000010));
   EXPECT_EQ(FindWindowW(L"OtherProgram", nullptr), nullptr);
