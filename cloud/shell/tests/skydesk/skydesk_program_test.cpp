@@ -314,9 +314,13 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skybar.so"), 0);
   ListeningBar listener;
   ASSERT_NO_FATAL_FAILURE(Start());
-  // Signed in with skysync ready: the mirror folder is dressed with the account.
+  // Signed in with skysync ready: the mirror folder is dressed with the account. skydesk
+  // makes the mirror in the sync folder and then its desktop.ini inside it; a watch of the
+  // sync folder does not hear the second, so each is awaited in the folder it appears in.
   fs::create_directories(box);
-  ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(90)))
+  ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::is_directory(mirror); }, std::chrono::seconds(90)))
+      << SkydeskLog();
+  ASSERT_TRUE(WaitInFolder(mirror.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(30)))
       << SkydeskLog();
   ASSERT_TRUE(PumpUntil([&] { return FindWindowW(desk::kCloudBarWindowClass, nullptr) != nullptr; }, std::chrono::seconds(30)));
 
