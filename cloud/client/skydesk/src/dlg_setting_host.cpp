@@ -5,6 +5,7 @@
 #include "skydesk/dlg_setting.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/pockle_mgr.h"
 
 namespace desk {
 
@@ -25,6 +26,8 @@ class CTaveloApp::SettingHost : public ISettingHost {
   void SetSpeedLimit(bool upload, int kilobytes) override {
     if (upload) app_.config_.SetSpeedLimitUp(kilobytes);
     else app_.config_.SetSpeedLimitDown(kilobytes);
+    // skysync keeps its own settings: the sync folder's transfers follow the same limits.
+    CPockleMgr::Instance().SetSpeedLimits(app_.config_.GetSpeedLimitUp(), app_.config_.GetSpeedLimitDown());
   }
   void ShowSuspension(bool show, int alpha) override { app_.ShowSuspension(show, true, alpha); }
   bool CanLock() override { return app_.CanLock(); }

@@ -218,6 +218,8 @@ bool CPockleMgr::LoginSyncEngine(const std::vector<std::wstring>& folders, const
   if (sync_->SetUserString(L"username", name_.c_str()) == 0) return false;
   sync_->SetPwd(credential_.c_str());
   if (sync_->SetUserString(L"nickname", nickname_.c_str()) == 0) return false;
+  // After SetUser, which loads the limits skysync stored itself: skydesk's settings rule.
+  HandSpeedLimits();
   // Kept without trailing separators: skybar takes each folder's last component from the
   // list handed to skysync, and a folder ending in "/" would name no mirror there.
   folders_.clear();
@@ -225,6 +227,21 @@ bool CPockleMgr::LoginSyncEngine(const std::vector<std::wstring>& folders, const
   syncFolder_ = syncFolder;
   sync_->UserRequest(kRequestSignIn);
   return true;
+}
+
+void CPockleMgr::SetSpeedLimits(int uploadKb, int downloadKb) {
+  limitsSet_ = true;
+  limitUp_ = std::max(0, uploadKb);
+  limitDown_ = std::max(0, downloadKb);
+  HandSpeedLimits();
+}
+
+void CPockleMgr::HandSpeedLimits() {
+  // skysync takes these keys at once (its HTTP library's limits) and writes them to its
+  // user settings; without a user (before the sign-in) it takes nothing.
+  if (sync_ == nullptr || !limitsSet_) return;
+  sync_->SetUserInt(L"speed_limit_up", limitUp_);
+  sync_->SetUserInt(L"speed_limit_down", limitDown_);
 }
 
 void CPockleMgr::OnSyncEngineReady() {

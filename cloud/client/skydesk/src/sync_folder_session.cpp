@@ -89,6 +89,7 @@ void CSyncFolderSession::Begin(const std::wstring& name, const std::wstring& qid
                                const std::wstring& credential, const std::wstring& picturePath, Listener listener) {
   companion_.SetUserInfo(name, qid, nickname.empty() ? name : nickname, credential, picturePath);
   companion_.SetUserConfigFile(config_.GetUserFile().GetString());
+  companion_.SetSpeedLimits(config_.GetSpeedLimitUp(), config_.GetSpeedLimitDown());
   listener_ = std::move(listener);
   if (window_ == nullptr) window_ = CreateOwnedWindow(L"skydesk_PockleNotify", &CSyncFolderSession::Proc, this, HWND_MESSAGE);
   companion_.SetNotifyWindow(window_);

@@ -18,6 +18,7 @@
 #include "skydesk/dlg_setting.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/pockle_mgr.h"
 #include "skin_dialog_support.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
@@ -558,6 +559,9 @@ TEST_F(SettingSessionTest, TheAccountsFolderIsTheEnginesAndTheSpeedLimitsReachTh
   EXPECT_EQ(engine.userInts[L"speed_limit_up"], 64);
   EXPECT_EQ(engine.userInts[L"speed_limit_down"], 0);
   EXPECT_EQ(app->Config().GetSpeedLimitUp(), 64);
+  // skysync keeps settings of its own: the sync folder's companion hands it the same ones.
+  EXPECT_EQ(CPockleMgr::Instance().SpeedLimit(true), 64);
+  EXPECT_EQ(CPockleMgr::Instance().SpeedLimit(false), 0);
 }
 
 TEST_F(SettingSessionTest, OneDialogAtATimeAndItsMenuItemsAreDisabledMeanwhile) {

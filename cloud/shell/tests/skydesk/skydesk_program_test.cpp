@@ -28,6 +28,7 @@
 #include "shell_fixture.h"
 #include "skydesk/login.h"
 #include "win/process.h"
+#include "win/profile.h"
 #include "win/remote.h"
 #include "win/sync.h"
 #include "win/text.h"
@@ -179,6 +180,30 @@ class SkydeskProgram : public ShellTree {
     CloseHandle(started.hProcess);
   }
 
+  // The cloud folder "/docs" chosen for the sync folder and the feature on; skydesk started
+  // and waited for until skysync is ready: the mirror folder is dressed with the account.
+  fs::path SyncBox() const { return root_ / "VexaSync"; }
+  fs::path Mirror() const { return SyncBox() / "docs"; }
+  void StartWithSyncFolder() {
+    ASSERT_EQ(api_.Call("File.createDir", {{"fname", "/docs/"}}).Errno(), "0");
+    const fs::path box = SyncBox(), mirror = Mirror();
+    {
+      CUIConfig config;
+      config.SetUser(L"10001");
+      config.SetSelectSyncPath(("/docs|" + box.string()).c_str());
+      config.SetAutoSync(1);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // skydesk makes the mirror in the sync folder and then its desktop.ini inside it; a
+    // watch of the sync folder does not hear the second, so each is awaited in the folder
+    // it appears in.
+    fs::create_directories(box);
+    ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::is_directory(mirror); }, std::chrono::seconds(90)))
+        << SkydeskLog();
+    ASSERT_TRUE(WaitInFolder(mirror.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(30)))
+        << SkydeskLog();
+  }
+
   cs::CloudServer server_{cs::ServerOptions{.pollTimeoutSeconds = 5}};
   cs::ApiClient api_{server_};
   cs::AccountCookies account_;
@@ -306,21 +331,10 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
 // its cloud bar strip from skydesk, and a strip shows skysync's state as it changes (a new
 // file held on its way up, then done).
 TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges) {
-  ASSERT_EQ(api_.Call("File.createDir", {{"fname", "/docs/"}}).Errno(), "0");
-  const fs::path box = root_ / "VexaSync", mirror = box / "docs";
-  {
-    CUIConfig config;
-    config.SetUser(L"10001");
-    config.SetSelectSyncPath(("/docs|" + box.string()).c_str());
-    config.SetAutoSync(1);
-  }
   ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skybar.so"), 0);
   ListeningBar listener;
-  ASSERT_NO_FATAL_FAILURE(Start());
-  // Signed in with skysync ready: the mirror folder is dressed with the account.
-  fs::create_directories(box);
-  ASSERT_TRUE(WaitInFolder(box.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(90)))
-      << SkydeskLog();
+  ASSERT_NO_FATAL_FAILURE(StartWithSyncFolder());
+  const fs::path mirror = Mirror();
   ASSERT_TRUE(PumpUntil([&] { return FindWindowW(desk::kCloudBarWindowClass, nullptr) != nullptr; }, std::chrono::seconds(30)));
 
   // The file manager on the mirror: its bar asks skydesk, which makes the strip and tells
@@ -395,6 +409,37 @@ TEST_F(SkydeskProgram, TheCloudBarInTheFileManagerShowsSkysyncsStateAsItChanges)
   EXPECT_TRUE(PumpUntil([&] { return listener.StripText() == done; }, std::chrono::seconds(120)))
       << win::WideToUtf8(listener.StripText()) << " after " << shown << "\nskysync:\n" << SyncLog();
 
+}
+
+// The transfer limits of skydesk's settings are skysync's too: the upload limit the
+// settings page stored (in the account's settings, where skyapi takes it) holds skysync's
+// upload of a file in the sync folder to it, although skysync's own settings name none.
+TEST_F(SkydeskProgram, SkysyncsUploadsKeepToTheUploadLimitOfSkydesksSettings) {
+  constexpr int kLimitKb = 16;
+  {
+    const fs::path account = root_ / "SUITE_DATA_HOME" / "VexaCloudUI" / "10001";
+    fs::create_directories(account);
+    const std::wstring file = win::Utf8ToWide((account / "config.ini").string());
+    ASSERT_TRUE(WritePrivateProfileStringW(L"user", L"speed_limit_up", std::to_wstring(kLimitKb).c_str(), file.c_str()));
+  }
+  ASSERT_NO_FATAL_FAILURE(StartWithSyncFolder());
+  // Bytes that do not compress: 192 KB at 16 KB/s, less the library's burst of 64 KB, take
+  // 8 s; without the limit they go in well under one.
+  std::string content(192 * 1024, '\0');
+  uint32_t seed = 12345;
+  for (char& c : content) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const std::string hash = cs::ContentHash(content);
+  const auto began = std::chrono::steady_clock::now();
+  std::ofstream(Mirror() / "limited.bin", std::ios::binary) << content;
+  ASSERT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, "/docs/", "/docs/limited.bin") == hash; },
+                            std::chrono::seconds(90)))
+      << "skysync:\n" << SyncLog();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_GE(seconds, 5.0) << "the upload did not keep to " << kLimitKb << " KB/s\nskysync:\n" << SyncLog();
+  EXPECT_NE(SyncLog().find("[config] speed_limit_up = 16 KB/s"), std::string::npos) << SyncLog();
 }
 
 }  // namespace

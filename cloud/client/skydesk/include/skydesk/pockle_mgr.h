@@ -104,6 +104,12 @@ class CPockleMgr {
   // Starts the engine for a folder choice (each folder's path in the mirror; only its last
   // name component is used) and the local sync folder.
   bool LoginSyncEngine(const std::vector<std::wstring>& folders, const std::wstring& syncFolder);
+  // The transfer limits of skydesk's settings (KB/s, 0 = none). skysync keeps settings of
+  // its own: a bound skysync takes them at once, and every sign-in hands them again (skysync
+  // also stores them for its next start). Until they are set skysync keeps its own.
+  void SetSpeedLimits(int uploadKb, int downloadKb);
+  // The limit handed to skysync (KB/s, 0 = none); -1 while none was set.
+  int SpeedLimit(bool upload) const { return limitsSet_ ? (upload ? limitUp_ : limitDown_) : -1; }
   // On 1537: the folders are made and dressed, syncing starts.
   void OnSyncEngineReady();
   // Request 3, cloud bar window closed, unbound; with notify, 1538 with state 5. 1.
@@ -161,6 +167,7 @@ class CPockleMgr {
   void PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam);
   void PostToMonitorWindow(UINT message, WPARAM wParam);
   void PostStatusToCloudBar(const void* data);
+  void HandSpeedLimits();
 
   std::wstring programDir_, userConfigFile_;
   Loader loader_;
@@ -178,6 +185,8 @@ class CPockleMgr {
   std::array<std::wstring, kFolderEntryCount> entries_;  // lower-case names by index
   std::vector<std::wstring> desktopInis_;                // written since the engine was bound
   std::wstring name_, qid_, nickname_, credential_, picture_;
+  bool limitsSet_ = false;
+  int limitUp_ = 0, limitDown_ = 0;
 };
 
 }  // namespace desk

@@ -124,6 +124,44 @@ TEST_F(PockleTest, SignedInItDressesTheFoldersSkybarFindsThemAndAStopTakesThemAw
   EXPECT_TRUE(table.empty()) << "no folder names the account any more";
 }
 
+// skysync keeps settings of its own; the transfer limits of skydesk's settings rule them. A
+// sign-in hands them over the ones skysync stored earlier, a change while skysync runs is
+// taken at once, and skysync stores what it took for its next start.
+TEST_F(PockleTest, SkydesksSpeedLimitsReplaceSkysyncsOwnAtTheSignInAndAtOnceWhileItRuns) {
+  const fs::path own = fs::path(win::WideToUtf8(tree.Path("data/VexaCloudWin2/u10001/config.ini")));
+  tree.Write("data/VexaCloudWin2/u10001/config.ini", "[user]\r\nspeed_limit_up=300\r\nspeed_limit_down=400\r\n");
+  // The limit skysync last took (its log names each one as it hands it to its HTTP library).
+  const auto taken = [&](const std::string& key) {
+    std::ifstream file(win::WideToUtf8(tree.Path("data/VexaCloudWin2/sync.log")), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string log = win::WideToUtf8(win::Utf16LeToWide(bytes.size() >= 2 ? bytes.substr(2) : bytes));
+    const std::string line = "[config] " + key + " = ";
+    const size_t at = log.rfind(line);
+    return at == std::string::npos ? std::string("<none>") : log.substr(at + line.size(), log.find(' ', at + line.size()) - at - line.size());
+  };
+  companion.SetSpeedLimits(20, 0);  // nothing bound yet: kept for the sign-in
+  companion.SetUserInfo(L"alice", L"u10001", L"Alice", L"Q=qq;T=tt;", L"");
+  ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+  EXPECT_EQ(taken("speed_limit_up"), "20");
+  EXPECT_EQ(taken("speed_limit_down"), "0");
+  EXPECT_EQ(Ini(own, L"user", L"speed_limit_up"), L"20");
+  EXPECT_EQ(Ini(own, L"user", L"speed_limit_down"), L"0");
+
+  companion.SetSpeedLimits(64, 120);
+  EXPECT_EQ(taken("speed_limit_up"), "64");
+  EXPECT_EQ(taken("speed_limit_down"), "120");
+  EXPECT_EQ(Ini(own, L"user", L"speed_limit_down"), L"120");
+
+  // Stopped, skysync takes nothing; its next start reads what it stored, and the sign-in
+  // then hands the limits set meanwhile.
+  companion.StopSync(false);
+  companion.SetSpeedLimits(8, -1);
+  EXPECT_EQ(Ini(own, L"user", L"speed_limit_up"), L"64");
+  ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+  EXPECT_EQ(Ini(own, L"user", L"speed_limit_up"), L"8");
+  EXPECT_EQ(taken("speed_limit_down"), "0") << "no limit is not a negative one";
+}
+
 TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
   skysync::SyncStatusRecord status{};
   status.publicState = kPockleStateUploading;
