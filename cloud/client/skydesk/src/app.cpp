@@ -171,6 +171,7 @@ CTaveloApp::CTaveloApp()
 }
 
 CTaveloApp::~CTaveloApp() {
+  RemoveListHooks();  // before the font they hand out goes
   if (defaultFont_ != nullptr) DeleteObject(defaultFont_);
   if (AfxGetOccManager() == &occManager_) AfxEnableControlContainer(nullptr);  // the framework's own again
   // The backup's commands, upload feed and picture manager stop while the engine still runs.
@@ -1380,6 +1381,7 @@ bool CTaveloApp::CreateMainWindow() {
   // The automatic lock the user chose in the settings; the window starts its idle check.
   if (config_.GetAutoLock() != 0) SetAutoLockMinutes(config_.GetAutoLoctTime());
   privilegeRefreshAsked_ = 0;  // the new window asks at its first show
+  InstallListHooks();  // before the window's lists are made
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");

@@ -477,6 +477,12 @@ class CTaveloApp : public CWinAppEx,
   // the first call, kept until the application ends).
   const std::wstring& GetFontFaceName();
   HFONT GetDefaultFont();
+  // The process's lists (the file lists, the thumbnail grids, their rename edit) take the
+  // shared font and its face from the application and count the user's actions through
+  // the session's engine: installed when the first main window is made, removed when the
+  // application goes.
+  void InstallListHooks();
+  void RemoveListHooks();
   // The used/total space as a picture from the skin's glyph strip "size.png" (null without
   // the strip); the caller deletes it.
   HBITMAP RenderSpaceText();
@@ -877,6 +883,7 @@ class CTaveloApp : public CWinAppEx,
   std::wstring adUrl_, adDesc_;
   std::wstring fontFace_;
   HFONT defaultFont_ = nullptr;
+  bool listHooksInstalled_ = false;
   std::atomic<uint64_t> lastUsedSpace_{0};
   std::wstring cachePath_;  // the session's mirror root
   // ---- the settings dialog ----
