@@ -226,7 +226,10 @@ BOOL CTaveloDlg::OnInitDialog() {
   m_pHost->RegisterStatusWindow(m_hWnd);
   m_bEngineAttached = m_pHost->Binding() != nullptr;
   HookDiskCheck();
-  if (m_bAutoUpdate) m_pUpdater->Start();
+  if (m_bAutoUpdate) {
+    m_pUpdater->SetNotifyWindow(m_hWnd);  // its good end: the modules it kept are loaded here
+    m_pUpdater->Start();
+  }
   SetFrameRegion();
   return TRUE;
 }
@@ -446,6 +449,7 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
 }
 
 void CTaveloDlg::OnDestroy() {
+  m_pUpdater->SetNotifyWindow(nullptr);
   m_pUpdater->Stop();
   m_pNoticeCmd.reset();  // its task goes: no reply is posted to the window any more
   m_pAccountInfo->Release();  // the same for the account requests
@@ -537,6 +541,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_ABOUT: m_pHost->ShowAbout(m_hWnd); return 0;
     case WM_SHOW_SETTINGS: OnShowSettings(); return 0;
     case WM_CHECK_UPDATE: RunUpdateCheck(m_hWnd); return 0;
+    case WM_UPDATE_MODULES_READY: m_pUpdater->LoadModules(); return 0;
     case extras::WM_SHOW_DUPLICATE_CHECK: OnShowDuplicateCheck(); return 0;
     case WM_LOGOUT_REQUEST: OnLogoutRequest(wParam); return 0;
     case WM_ENGINE_NOTICE: OnEngineNotice(lParam); return 0;
