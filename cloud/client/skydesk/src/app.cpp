@@ -67,6 +67,7 @@
 #include "win/time.h"
 #include "win/menu.h"
 #include "win/unknwn.h"
+#include "win/filepick.h"
 
 namespace desk {
 namespace {
@@ -481,6 +482,8 @@ int CTaveloApp::RunSession() {
   autoLockPeriod_ = 0;
   lockHotKeyRegistered_ = 0;
   lockHiddenWindows_.clear();
+  lockHiddenPickers_.clear();
+  pendingPrompt_.store(0);
   keepAwake_.Reset();
   state_.Reset();
   CreateTrayIcon();
@@ -949,6 +952,7 @@ bool CTaveloApp::CanLock() { return login_ != nullptr && login_->AccountType() =
 
 int CTaveloApp::Lock(bool bringToFront) {
   if (!CanAct() || !CanLock()) return 0;
+  backup_->RecordStatEvent(187);
   // The remembered login is dropped while locked: a restart asks for the password.
   config_.SetLastCookie();
   config_.SetPassword2(L"");
@@ -957,14 +961,21 @@ int CTaveloApp::Lock(bool bringToFront) {
   if (const HWND tour = FindWindowW(kIntroWindowClass, nullptr)) PostMessageW(tour, WM_CLOSE, 0, 0);
   // Nothing of the account stays on the screen: the main window (with its views) and the
   // floating window go until the unlock.
-  if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
+  const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  const bool mainShown = main != nullptr && IsWindowVisible(main);
+  const bool mainInFront = mainShown && GetForegroundWindow() == main;
+  if (main != nullptr) ::ShowWindow(main, SW_HIDE);
   if (floating_ != nullptr) floating_->ShowFloating(false);
-  // Nor may the client's other windows (a dialog, a tip) stay: hidden until the unlock.
+  // Nor may the client's other windows (a dialog, a tip, a file or folder picker) stay:
+  // hidden until the unlock, a modal one still waiting for its answer.
   lockHiddenWindows_ = ShownPopups();
   const HWND lockWindow = GetLockWindowHandle();
   std::erase(lockHiddenWindows_, lockWindow);
   for (HWND window : lockHiddenWindows_) ::ShowWindow(window, SW_HIDE);
-  if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
+  lockHiddenPickers_ = win::HideShownPickers();
+  // The lock screen takes the main window's place: shown where it was shown, in front where
+  // it was in front; asked to the front, it comes in any case.
+  if (lockScreen_ != nullptr && (mainShown || bringToFront)) lockScreen_->ShowLock(bringToFront || mainInFront);
   locked_.store(1);
   if (tray_ != nullptr) {
     tray_->StopAnimation();
@@ -985,10 +996,12 @@ int CTaveloApp::Unlock() {
   for (auto it = lockHiddenWindows_.rbegin(); it != lockHiddenWindows_.rend(); ++it)
     if (IsWindow(*it)) ::ShowWindow(*it, SW_SHOWNOACTIVATE);
   lockHiddenWindows_.clear();
+  win::ShowPickersAgain(lockHiddenPickers_);
+  lockHiddenPickers_.clear();
   locked_.store(0);
   SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
   if (transfersActive_) OnTransferActivity();
-  if (floating_ != nullptr && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
+  if (floating_ != nullptr && !IsModalDialogActive() && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   WriteLog(L"app", L"unlocked");
   return 1;

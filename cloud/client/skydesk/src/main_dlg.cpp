@@ -283,6 +283,8 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     }
   } else if (id == kPictureTipTimer) {
     OnPictureTipTimer();
+  } else if (id == kPromptTimer) {
+    OnPromptTimer();
   } else if (id == kNoticeLinkTimer) {
     KillDialogTimer(kNoticeLinkTimer);
     PostMessageW(m_hWnd, WM_SHOW_NOTICE_LINK, 0, 0);
@@ -492,10 +494,28 @@ void CTaveloDlg::OnFirstShow() {
 
 void CTaveloDlg::ScheduleIntroTour() { SetDialogTimer(kIntroTimer, kIntroDelayMs); }
 
+void CTaveloDlg::OnPromptTimer() {
+  if (!IsWindowVisible(m_hWnd) || !m_pHost->CanAct()) return;
+  const int prompt = m_pHost->PendingPrompt();
+  if (prompt == 0) {
+    KillDialogTimer(kPromptTimer);
+    return;
+  }
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (prompt == kPromptCancelOutUploads && binding != nullptr &&
+      binding->GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 4) {
+    KillDialogTimer(kPromptTimer);
+    binding->CancelAllOutUploads();
+  }
+}
+
 LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (m_pHost->RouteMessage(msg, wParam, lParam)) return 0;
   if (LRESULT r = 0; m_pGroups != nullptr && m_pGroups->OnMainMessage(msg, wParam, lParam, r)) return r;
-  if (msg == WM_SHOWWINDOW && wParam != 0 && m_bFirstShow) OnFirstShow();
+  if (msg == WM_SHOWWINDOW && wParam != 0) {
+    if (m_bFirstShow) OnFirstShow();
+    SetDialogTimer(kPromptTimer, kPromptCheckMs);
+  }
   switch (msg) {
     case WM_NCHITTEST: return HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(lParam); return 0;

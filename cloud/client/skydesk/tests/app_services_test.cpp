@@ -12,6 +12,7 @@
 #include "lists/simple_list.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/space_picture.h"
 #include "win/gdiplus.h"
@@ -310,6 +311,28 @@ TEST_F(AppServicesTest, TheSharedFontIsMadeOnceOfTheFaceName) {
   EXPECT_EQ(made.lfHeight, -12);
   EXPECT_EQ(made.lfWeight, FW_NORMAL);
   EXPECT_EQ(std::wstring(made.lfFaceName), face);
+}
+
+// Timer 2023: every show of the main window starts it. Without a pending prompt it ends;
+// with prompt 3 it cancels the outside uploads once the engine's state is 4, and ends.
+TEST_F(AppServicesTest, TheShowsPromptTimerEndsWithoutAPromptAndCancelsTheOutsideUploadsOnPromptThree) {
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  CTaveloDlg& window = *app->MainWindow();
+  const HWND main = window.GetHWND();
+  EXPECT_TRUE(PumpUntil([&] { return !window.PromptCheckRunning(); })) << "no prompt: the check ends";
+  EXPECT_EQ(engine.Count("CancelAllOutUploads"), 0u);
+
+  app->SetPendingPrompt(CTaveloDlg::kPromptCancelOutUploads);
+  engine.status = testing::Status(4);
+  engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, engine.status.bytes);
+  ASSERT_TRUE(PumpUntil([&] { return app->Engine().GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 4; }));
+  PostMessageW(main, WM_CLOSE, 0, 0);  // to the tray
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) == FALSE; }));
+  PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // the tray's click
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return engine.Count("CancelAllOutUploads") == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return !window.PromptCheckRunning(); }));
+  EXPECT_EQ(engine.Count("CancelAllOutUploads"), 1u) << "once";
 }
 
 // The main window's lists count what the user does in them through the application: F5 in

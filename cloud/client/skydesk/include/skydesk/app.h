@@ -345,6 +345,11 @@ class CTaveloApp : public CWinAppEx,
   std::wstring GetLockMenuText();
 
   // ---- windows and state ----
+  // The prompt waiting for the main window's show (timer 2023; 0 none, 3 the cancel of the
+  // outside uploads once the engine's state is 4). Nothing raises one yet: what the prompts
+  // are is not known here. Cleared at each session start.
+  int PendingPrompt() const { return pendingPrompt_.load(); }
+  void SetPendingPrompt(int prompt) { pendingPrompt_.store(prompt); }
   // A view runs a modal dialog (the main window's tips wait until it ends).
   bool IsModalDialogActive() const { return modalDialogActive_ != 0; }
   void SetModalDialogActive(bool active) { modalDialogActive_ = active ? 1 : 0; }
@@ -769,6 +774,8 @@ class CTaveloApp : public CWinAppEx,
   std::atomic<int> relogin_{0}, quit_{0}, inSession_{0}, locked_{0};
   int lockHotKeyRegistered_ = 0;
   std::vector<HWND> lockHiddenWindows_;  // the pop-up windows the lock hid
+  std::vector<int> lockHiddenPickers_;   // and the file and folder pickers it hid
+  std::atomic<int> pendingPrompt_{0};
   int autoLockPeriod_ = 0;  // ms
   int sessionCount_ = 0;
   // 1 signing in, 2 engine ready, 3 first listing asked for, 0 done or none.
