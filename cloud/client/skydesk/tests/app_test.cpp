@@ -798,6 +798,56 @@ TEST_F(AppTest, TheLockHidesAnOpenFilePickerAndTheUnlockShowsItAgainStillWaiting
   app->SetLockScreen(nullptr);
 }
 
+// The about box, opened from the main menu and running modally over the main window, is
+// hidden by the hot key's lock and shown again by the unlock, still running.
+TEST_F(AppTest, TheLockHidesAModalDialogOfTheMainWindowAndTheUnlockShowsItAgain) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  const HWND main = app->MainWindow()->GetHWND();
+  struct Seen {
+    HWND box = nullptr;
+    bool hidden = false, back = false;
+  };
+  static Seen seen;
+  static std::function<void()> inside;
+  seen = Seen{};
+  inside = [&] {
+    // The box: the shown window the main window owns.
+    struct Find {
+      HWND owner, found;
+    } find{main, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          auto& f = *reinterpret_cast<Find*>(p);
+          if (GetWindow(h, GW_OWNER) == f.owner && IsWindowVisible(h)) f.found = h;
+          return f.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    seen.box = find.found;
+    if (seen.box == nullptr) return;
+    PostMessageW(main, WM_HOTKEY, CTaveloDlg::kLockHotKeyId, 0);
+    if (PumpUntil([&] { return app->IsLocked(); })) {
+      seen.hidden = IsWindowVisible(seen.box) == FALSE;
+      if (lock.SubmitPassword(L"pw") && PumpUntil([&] { return !app->IsLocked(); }))
+        seen.back = IsWindowVisible(seen.box) != FALSE;
+    }
+    PostMessageW(seen.box, WM_CLOSE, 0, 0);
+  };
+  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    inside();
+  });
+  app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuAbout);
+  EXPECT_TRUE(PumpUntil([&] { return seen.box != nullptr && !IsWindow(seen.box); }));
+  inside = nullptr;
+  ASSERT_NE(seen.box, nullptr) << "the about box did not open";
+  EXPECT_TRUE(seen.hidden) << "the dialog stayed on the screen while locked";
+  EXPECT_TRUE(seen.back) << "the unlock did not show the dialog again";
+  app->SetLockScreen(nullptr);
+}
+
 // The lock screen takes the main window's place: a lock while the window is in the tray
 // shows no lock screen until the user asks for the window; one asked to the front shows.
 TEST_F(AppTest, TheLockScreenShowsWhereTheMainWindowWasOrWhenAskedToTheFront) {
