@@ -40,7 +40,7 @@ set(SUITE_LAYERS
     # the file-manager companions
     shell_common shell_overlay skyshellext shell_menu skyshell shell_bar skybar
     # skydesk's own library, the tour and the installer
-    client_skydesk intro_xml setup_drawing intro_core setup_core
+    client_skydesk skydesk_update_test_module intro_xml setup_drawing intro_core setup_core
     # dealership: schema, core, the business modules in their order, the tools
     dealer_schema dealer_schema_fixtures dealer_core dealer_core_testing dealer_forms dealer_khgl
     dealer_jczl dealer_cwgl dealer_rk dealer_repair dealer_repair_testing dealer_xs dealer_fw dealer_tjbb

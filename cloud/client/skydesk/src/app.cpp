@@ -67,6 +67,7 @@
 #include "win/time.h"
 #include "win/menu.h"
 #include "win/unknwn.h"
+#include "win/filepick.h"
 
 namespace desk {
 namespace {
@@ -171,6 +172,7 @@ CTaveloApp::CTaveloApp()
 }
 
 CTaveloApp::~CTaveloApp() {
+  RemoveListHooks();  // before the font they hand out goes
   if (defaultFont_ != nullptr) DeleteObject(defaultFont_);
   if (AfxGetOccManager() == &occManager_) AfxEnableControlContainer(nullptr);  // the framework's own again
   // The backup's commands, upload feed and picture manager stop while the engine still runs.
@@ -480,6 +482,8 @@ int CTaveloApp::RunSession() {
   autoLockPeriod_ = 0;
   lockHotKeyRegistered_ = 0;
   lockHiddenWindows_.clear();
+  lockHiddenPickers_.clear();
+  pendingPrompt_.store(0);
   keepAwake_.Reset();
   state_.Reset();
   CreateTrayIcon();
@@ -952,6 +956,7 @@ bool CTaveloApp::CanLock() { return login_ != nullptr && login_->AccountType() =
 
 int CTaveloApp::Lock(bool bringToFront) {
   if (!CanAct() || !CanLock()) return 0;
+  backup_->RecordStatEvent(187);
   // The remembered login is dropped while locked: a restart asks for the password.
   config_.SetLastCookie();
   config_.SetPassword2(L"");
@@ -960,14 +965,21 @@ int CTaveloApp::Lock(bool bringToFront) {
   if (const HWND tour = FindWindowW(kIntroWindowClass, nullptr)) PostMessageW(tour, WM_CLOSE, 0, 0);
   // Nothing of the account stays on the screen: the main window (with its views) and the
   // floating window go until the unlock.
-  if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
+  const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  const bool mainShown = main != nullptr && IsWindowVisible(main);
+  const bool mainInFront = mainShown && GetForegroundWindow() == main;
+  if (main != nullptr) ::ShowWindow(main, SW_HIDE);
   if (floating_ != nullptr) floating_->ShowFloating(false);
-  // Nor may the client's other windows (a dialog, a tip) stay: hidden until the unlock.
+  // Nor may the client's other windows (a dialog, a tip, a file or folder picker) stay:
+  // hidden until the unlock, a modal one still waiting for its answer.
   lockHiddenWindows_ = ShownPopups();
   const HWND lockWindow = GetLockWindowHandle();
   std::erase(lockHiddenWindows_, lockWindow);
   for (HWND window : lockHiddenWindows_) ::ShowWindow(window, SW_HIDE);
-  if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
+  lockHiddenPickers_ = win::HideShownPickers();
+  // The lock screen takes the main window's place: shown where it was shown, in front where
+  // it was in front; asked to the front, it comes in any case.
+  if (lockScreen_ != nullptr && (mainShown || bringToFront)) lockScreen_->ShowLock(bringToFront || mainInFront);
   locked_.store(1);
   if (tray_ != nullptr) {
     tray_->StopAnimation();
@@ -988,10 +1000,12 @@ int CTaveloApp::Unlock() {
   for (auto it = lockHiddenWindows_.rbegin(); it != lockHiddenWindows_.rend(); ++it)
     if (IsWindow(*it)) ::ShowWindow(*it, SW_SHOWNOACTIVATE);
   lockHiddenWindows_.clear();
+  win::ShowPickersAgain(lockHiddenPickers_);
+  lockHiddenPickers_.clear();
   locked_.store(0);
   SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
   if (transfersActive_) OnTransferActivity();
-  if (floating_ != nullptr && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
+  if (floating_ != nullptr && !IsModalDialogActive() && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   WriteLog(L"app", L"unlocked");
   return 1;
@@ -1384,6 +1398,7 @@ bool CTaveloApp::CreateMainWindow() {
   // The automatic lock the user chose in the settings; the window starts its idle check.
   if (config_.GetAutoLock() != 0) SetAutoLockMinutes(config_.GetAutoLoctTime());
   privilegeRefreshAsked_ = 0;  // the new window asks at its first show
+  InstallListHooks();  // before the window's lists are made
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");

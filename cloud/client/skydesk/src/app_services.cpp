@@ -5,6 +5,7 @@
 
 #include "foundation/posted_records.h"
 #include "groups/group_manager.h"
+#include "lists/simple_list.h"
 #include "dialogs/com_skin_dialog.h"
 #include "extras/extras_entry.h"
 #include "netdisk/dlg_netdisk.h"
@@ -12,6 +13,7 @@
 #include "skydesk/app.h"
 #include "skydesk/dlg_ps_run_tips.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/session_backup.h"
 #include "skydesk/space_picture.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
@@ -19,6 +21,7 @@
 #include "win/file.h"
 #include "win/folders.h"
 #include "win/shell.h"
+#include "win/text.h"
 
 namespace desk {
 
@@ -141,6 +144,27 @@ HFONT CTaveloApp::GetDefaultFont() {
     defaultFont_ = CreateFontIndirectW(&font);
   }
   return defaultFont_;
+}
+
+void CTaveloApp::InstallListHooks() {
+  if (listHooksInstalled_) return;
+  // The lists and their rename edit take the shared font and its face, and count what the
+  // user does in them (click reports and usage events) through the session's engine.
+  ListHooks hooks;
+  hooks.defaultFont = [this] { return GetDefaultFont(); };
+  hooks.fontFaceName = [this] { return CString(GetFontFaceName().c_str()); };
+  hooks.sendStat = [this](const char* line) {
+    if (line != nullptr) engine_.SendStat(win::Utf8ToWide(line));
+  };
+  hooks.recordStatEvent = [this](int id) { backup_->RecordStatEvent(id); };
+  SetListHooks(std::move(hooks));
+  listHooksInstalled_ = true;
+}
+
+void CTaveloApp::RemoveListHooks() {
+  if (!listHooksInstalled_) return;
+  SetListHooks({});
+  listHooksInstalled_ = false;
 }
 
 HBITMAP CTaveloApp::RenderSpaceText() {

@@ -226,7 +226,10 @@ BOOL CTaveloDlg::OnInitDialog() {
   m_pHost->RegisterStatusWindow(m_hWnd);
   m_bEngineAttached = m_pHost->Binding() != nullptr;
   HookDiskCheck();
-  if (m_bAutoUpdate) m_pUpdater->Start();
+  if (m_bAutoUpdate) {
+    m_pUpdater->SetNotifyWindow(m_hWnd);  // its good end: the modules it kept are loaded here
+    m_pUpdater->Start();
+  }
   SetFrameRegion();
   return TRUE;
 }
@@ -280,6 +283,8 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     }
   } else if (id == kPictureTipTimer) {
     OnPictureTipTimer();
+  } else if (id == kPromptTimer) {
+    OnPromptTimer();
   } else if (id == kNoticeLinkTimer) {
     KillDialogTimer(kNoticeLinkTimer);
     PostMessageW(m_hWnd, WM_SHOW_NOTICE_LINK, 0, 0);
@@ -446,6 +451,7 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
 }
 
 void CTaveloDlg::OnDestroy() {
+  m_pUpdater->SetNotifyWindow(nullptr);
   m_pUpdater->Stop();
   m_pNoticeCmd.reset();  // its task goes: no reply is posted to the window any more
   m_pAccountInfo->Release();  // the same for the account requests
@@ -488,10 +494,28 @@ void CTaveloDlg::OnFirstShow() {
 
 void CTaveloDlg::ScheduleIntroTour() { SetDialogTimer(kIntroTimer, kIntroDelayMs); }
 
+void CTaveloDlg::OnPromptTimer() {
+  if (!IsWindowVisible(m_hWnd) || !m_pHost->CanAct()) return;
+  const int prompt = m_pHost->PendingPrompt();
+  if (prompt == 0) {
+    KillDialogTimer(kPromptTimer);
+    return;
+  }
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (prompt == kPromptCancelOutUploads && binding != nullptr &&
+      binding->GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 4) {
+    KillDialogTimer(kPromptTimer);
+    binding->CancelAllOutUploads();
+  }
+}
+
 LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (m_pHost->RouteMessage(msg, wParam, lParam)) return 0;
   if (LRESULT r = 0; m_pGroups != nullptr && m_pGroups->OnMainMessage(msg, wParam, lParam, r)) return r;
-  if (msg == WM_SHOWWINDOW && wParam != 0 && m_bFirstShow) OnFirstShow();
+  if (msg == WM_SHOWWINDOW && wParam != 0) {
+    if (m_bFirstShow) OnFirstShow();
+    SetDialogTimer(kPromptTimer, kPromptCheckMs);
+  }
   switch (msg) {
     case WM_NCHITTEST: return HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(lParam); return 0;
@@ -537,6 +561,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_ABOUT: m_pHost->ShowAbout(m_hWnd); return 0;
     case WM_SHOW_SETTINGS: OnShowSettings(); return 0;
     case WM_CHECK_UPDATE: RunUpdateCheck(m_hWnd); return 0;
+    case WM_UPDATE_MODULES_READY: m_pUpdater->LoadModules(); return 0;
     case extras::WM_SHOW_DUPLICATE_CHECK: OnShowDuplicateCheck(); return 0;
     case WM_LOGOUT_REQUEST: OnLogoutRequest(wParam); return 0;
     case WM_ENGINE_NOTICE: OnEngineNotice(lParam); return 0;

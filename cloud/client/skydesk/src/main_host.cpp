@@ -108,6 +108,8 @@ bool MainWindowHost::RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void MainWindowHost::ShowAutoBackup(HWND owner) { app_.Backup().ShowAutoBackup(owner); }
 picbackup::CPictureBackupManager* MainWindowHost::PictureBackupManager() { return app_.Pictures().StartManager(); }
 void MainWindowHost::SetPictureBackupWindow(HWND page) { app_.Pictures().SetPictureBackupWindow(page); }
+int MainWindowHost::PendingPrompt() { return app_.PendingPrompt(); }
+
 bool MainWindowHost::NeedsPicturePrompt() {
   // A manager not started yet holds no earlier account and has shown no prompt.
   picbackup::CPictureBackupManager* manager = app_.Pictures().Manager();

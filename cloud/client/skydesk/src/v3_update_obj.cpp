@@ -1,6 +1,10 @@
 // The automatic updater: one module-mode run of the update engine per main window.
 #include "skydesk/v3_update_obj.h"
 
+#include <algorithm>
+
+#include "public/public_dll.h"
+#include "win/module.h"
 #include "win/shell.h"
 
 namespace desk {
@@ -16,6 +20,34 @@ CV3UpdateObj::CV3UpdateObj(UpdateCheckSettings settings) {
 CV3UpdateObj::~CV3UpdateObj() {
   m_runner.Stop();
   m_runner.SetCallback(nullptr);
+  for (auto it = m_loaded.rbegin(); it != m_loaded.rend(); ++it) FreeLibrary(it->module);
+}
+
+int CV3UpdateObj::LoadModules() {
+  const Run run = LastRun();
+  if (!run.finished || !run.succeeded) return 0;
+  int loaded = 0;
+  for (const std::wstring& path : run.modules) {
+    const bool known = std::any_of(m_loaded.begin(), m_loaded.end(), [&](const LoadedModule& m) { return m.path == path; });
+    if (known) continue;
+    // Checked again now: the file may have changed since the engine checked its download.
+    if (!PathFileExistsW(path.c_str()) || !pub::IsModuleTrusted(path.c_str())) {
+      m_runner.Log().Write(0, L"V3Obj模块未通过签名检查 file=[%s]", path.c_str());
+      continue;
+    }
+    HMODULE module = LoadLibraryW(path.c_str());
+    m_runner.Log().Write(0, L"V3Obj加载模块 file=[%s],succeed=[%d]", path.c_str(), module != nullptr ? 1 : 0);
+    if (module == nullptr) continue;
+    m_loaded.push_back(LoadedModule{path, module});
+    ++loaded;
+  }
+  return loaded;
+}
+
+std::vector<std::wstring> CV3UpdateObj::LoadedModules() const {
+  std::vector<std::wstring> paths;
+  for (const LoadedModule& m : m_loaded) paths.push_back(m.path);
+  return paths;
 }
 
 bool CV3UpdateObj::Start() {
@@ -105,9 +137,13 @@ int CV3UpdateObj::OnFileUpdated(const wchar_t* file, int rebootNeeded) {
 
 int CV3UpdateObj::OnEnd(int succeeded, int rebootNeeded) {
   m_runner.Log().Write(0, L"V3Obj结束 succeed=[%d],reboot=[%d]", succeeded, rebootNeeded);
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_run.finished = true;
-  m_run.succeeded = succeeded != 0;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_run.finished = true;
+    m_run.succeeded = succeeded != 0;
+  }
+  if (succeeded != 0 && !m_runner.StopRequested())
+    if (const HWND window = m_notify.load(); window != nullptr) PostMessageW(window, WM_UPDATE_MODULES_READY, 0, 0);
   return 1;
 }
 

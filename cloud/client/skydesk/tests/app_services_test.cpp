@@ -9,8 +9,10 @@
 #include "dialogs/dlg_com_tip.h"
 #include "extras/extras_entry.h"
 #include "foundation/posted_records.h"
+#include "lists/simple_list.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/space_picture.h"
 #include "win/gdiplus.h"
@@ -309,6 +311,55 @@ TEST_F(AppServicesTest, TheSharedFontIsMadeOnceOfTheFaceName) {
   EXPECT_EQ(made.lfHeight, -12);
   EXPECT_EQ(made.lfWeight, FW_NORMAL);
   EXPECT_EQ(std::wstring(made.lfFaceName), face);
+}
+
+// Timer 2023: every show of the main window starts it. Without a pending prompt it ends;
+// with prompt 3 it cancels the outside uploads once the engine's state is 4, and ends.
+TEST_F(AppServicesTest, TheShowsPromptTimerEndsWithoutAPromptAndCancelsTheOutsideUploadsOnPromptThree) {
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  CTaveloDlg& window = *app->MainWindow();
+  const HWND main = window.GetHWND();
+  EXPECT_TRUE(PumpUntil([&] { return !window.PromptCheckRunning(); })) << "no prompt: the check ends";
+  EXPECT_EQ(engine.Count("CancelAllOutUploads"), 0u);
+
+  app->SetPendingPrompt(CTaveloDlg::kPromptCancelOutUploads);
+  engine.status = testing::Status(4);
+  engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, engine.status.bytes);
+  ASSERT_TRUE(PumpUntil([&] { return app->Engine().GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 4; }));
+  PostMessageW(main, WM_CLOSE, 0, 0);  // to the tray
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) == FALSE; }));
+  PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // the tray's click
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return engine.Count("CancelAllOutUploads") == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return !window.PromptCheckRunning(); }));
+  EXPECT_EQ(engine.Count("CancelAllOutUploads"), 1u) << "once";
+}
+
+// The main window's lists count what the user does in them through the application: F5 in
+// the file list, pressed as a person presses it, reaches the engine as its click report and
+// its usage event; the lists go back to counting nothing once the application is gone.
+TEST_F(AppServicesTest, TheFileListsKeysAreCountedThroughTheApplication) {
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  const HWND main = app->MainWindow()->GetHWND();
+  const HWND list = app->MainWindow()->NetDiskView()->List().GetSafeHwnd();
+  ASSERT_TRUE(IsWindowVisible(list));
+  RECT box{};
+  GetClientRect(list, &box);
+  POINT inside{box.right / 2, box.bottom / 2};
+  MapWindowPoints(list, main, &inside, 1);
+  const auto loop = [&](MSG& m) { return app->PreTranslateSessionMessage(&m); };
+  dlgtest::ClickThroughLoop(main, QPoint(inside.x, inside.y), Qt::LeftButton, loop);
+  ASSERT_EQ(GetFocus(), list) << "the click gives the list the focus";
+  const size_t reports = engine.Count("SendStat");
+  dlgtest::PressKeyThroughLoop(main, Qt::Key_F5, QString(), loop);
+  EXPECT_TRUE(PumpUntil([&] { return engine.Count("AddStatCount", 265) == 1; }));
+  ASSERT_EQ(engine.Count("SendStat"), reports + 1);
+  const std::wstring line = engine.Last("SendStat")->a;
+  EXPECT_NE(line.find(L"action=file_operations&from=5&fangshi=2"), std::wstring::npos) << win::WideToUtf8(line);
+
+  app.reset();
+  EXPECT_FALSE(GetListHooks().sendStat) << "nothing is left pointing at the application";
+  EXPECT_FALSE(GetListHooks().defaultFont);
 }
 
 // The default skin has the glyph strip: the user panel's bar draws the space as a picture

@@ -12,6 +12,7 @@
 #include <future>
 
 #include <QCursor>
+#include <QFileDialog>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@
 #include "skydesk/dlg_lock.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/power_off.h"
+#include "win/filepick.h"
 #include "../src/suspension_host.h"
 #include "../src/login_dialog.h"
 #include "mfc/oledrop.h"
@@ -751,6 +753,124 @@ TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswor
   EXPECT_EQ(app->Lock(true), 0);
   app->SetLockScreen(nullptr);
   CComSkinDialog::SetSkin(nullptr);
+}
+
+// A file picker the user opened from the main window (its upload button) is hidden by the
+// lock that the hot key brings while it waits for a choice, and comes back with the unlock,
+// still waiting: the lock ends nothing the user had open.
+TEST_F(AppTest, TheLockHidesAnOpenFilePickerAndTheUnlockShowsItAgainStillWaiting) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  const HWND main = app->MainWindow()->GetHWND();
+  CDlgNetDisk& view = *app->MainWindow()->NetDiskView();
+  struct Seen {
+    bool ran = false, shownFirst = false, hidden = false, mainHidden = false, lockShown = false, back = false;
+  } seen;
+  win::SetFilePickerDriver([&](QFileDialog& picker) {
+    seen.ran = true;
+    seen.shownFirst = picker.isVisible();
+    PostMessageW(main, WM_HOTKEY, CTaveloDlg::kLockHotKeyId, 0);  // the lock's hot key
+    if (PumpUntil([&] { return app->IsLocked(); })) {
+      seen.hidden = !picker.isVisible();
+      seen.mainHidden = IsWindowVisible(main) == FALSE;
+      seen.lockShown = app->GetLockWindowHandle() != nullptr && IsWindowVisible(app->GetLockWindowHandle());
+      if (lock.SubmitPassword(L"pw") && PumpUntil([&] { return !app->IsLocked(); })) seen.back = picker.isVisible();
+    }
+    picker.reject();
+  });
+  RECT button = dlgtest::PosOf(view, CDlgNetDisk::kBtnUpload);
+  ASSERT_GE(button.left, 0);
+  POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  MapWindowPoints(view.GetHWND(), main, &at, 1);
+  dlgtest::ClickThroughLoop(main, QPoint(at.x, at.y), Qt::LeftButton,
+                            [&](MSG& m) { return app->PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpUntil([&] { return seen.ran; }));
+  win::SetFilePickerDriver(nullptr);
+  ASSERT_TRUE(seen.ran) << "the upload button opened no picker";
+  EXPECT_TRUE(seen.shownFirst);
+  EXPECT_TRUE(seen.mainHidden);
+  EXPECT_TRUE(seen.lockShown);
+  EXPECT_TRUE(seen.hidden) << "the picker stayed on the screen while locked";
+  EXPECT_TRUE(seen.back) << "the unlock did not show the picker again, or the lock ended it";
+  EXPECT_EQ(engine.Count("UploadOutside"), 0u) << "nothing was chosen";
+  app->SetLockScreen(nullptr);
+}
+
+// The about box, opened from the main menu and running modally over the main window, is
+// hidden by the hot key's lock and shown again by the unlock, still running.
+TEST_F(AppTest, TheLockHidesAModalDialogOfTheMainWindowAndTheUnlockShowsItAgain) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  const HWND main = app->MainWindow()->GetHWND();
+  struct Seen {
+    HWND box = nullptr;
+    bool hidden = false, back = false;
+  };
+  static Seen seen;
+  static std::function<void()> inside;
+  seen = Seen{};
+  inside = [&] {
+    // The box: the shown window the main window owns.
+    struct Find {
+      HWND owner, found;
+    } find{main, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          auto& f = *reinterpret_cast<Find*>(p);
+          if (GetWindow(h, GW_OWNER) == f.owner && IsWindowVisible(h)) f.found = h;
+          return f.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    seen.box = find.found;
+    if (seen.box == nullptr) return;
+    PostMessageW(main, WM_HOTKEY, CTaveloDlg::kLockHotKeyId, 0);
+    if (PumpUntil([&] { return app->IsLocked(); })) {
+      seen.hidden = IsWindowVisible(seen.box) == FALSE;
+      if (lock.SubmitPassword(L"pw") && PumpUntil([&] { return !app->IsLocked(); }))
+        seen.back = IsWindowVisible(seen.box) != FALSE;
+    }
+    PostMessageW(seen.box, WM_CLOSE, 0, 0);
+  };
+  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    inside();
+  });
+  app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuAbout);
+  EXPECT_TRUE(PumpUntil([&] { return seen.box != nullptr && !IsWindow(seen.box); }));
+  inside = nullptr;
+  ASSERT_NE(seen.box, nullptr) << "the about box did not open";
+  EXPECT_TRUE(seen.hidden) << "the dialog stayed on the screen while locked";
+  EXPECT_TRUE(seen.back) << "the unlock did not show the dialog again";
+  app->SetLockScreen(nullptr);
+}
+
+// The lock screen takes the main window's place: a lock while the window is in the tray
+// shows no lock screen until the user asks for the window; one asked to the front shows.
+TEST_F(AppTest, TheLockScreenShowsWhereTheMainWindowWasOrWhenAskedToTheFront) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  const HWND main = app->MainWindow()->GetHWND();
+  ShowWindow(main, SW_HIDE);  // closed to the tray
+  ASSERT_EQ(app->Lock(false), 1);
+  EXPECT_EQ(engine.Count("AddStatCount", 187), 1u) << "the lock is counted";
+  EXPECT_TRUE(app->GetLockWindowHandle() == nullptr || !IsWindowVisible(app->GetLockWindowHandle()));
+  PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // the tray's click
+  EXPECT_TRUE(PumpUntil([&] { return app->GetLockWindowHandle() != nullptr && IsWindowVisible(app->GetLockWindowHandle()); }));
+  EXPECT_FALSE(IsWindowVisible(main));
+  app->Unlock();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+
+  ShowWindow(main, SW_HIDE);
+  ASSERT_EQ(app->Lock(true), 1);  // the tray menu's lock
+  EXPECT_TRUE(app->GetLockWindowHandle() != nullptr && IsWindowVisible(app->GetLockWindowHandle()));
+  app->Unlock();
+  app->SetLockScreen(nullptr);
 }
 
 TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {

@@ -7,11 +7,25 @@
 #include <QItemSelectionModel>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "gdi_internal.h"
+#include "picker_internal.h"
 
 namespace {
+
+// The pickers that run, with their numbers (the GUI thread's).
+struct RunningPicker {
+  int id;
+  QPointer<QDialog> dialog;
+};
+std::vector<RunningPicker>& Pickers() {
+  static std::vector<RunningPicker> pickers;
+  return pickers;
+}
 
 std::function<void(QFileDialog&)>& Driver() {
   static std::function<void(QFileDialog&)> driver;
@@ -39,6 +53,7 @@ std::wstring Trimmed(const QString& folder) {
 class PickDialog final : public QFileDialog {
  public:
   explicit PickDialog(const FilePickRequest& request) : request_(request) {
+    win::wnd::AddPicker(this);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -53,6 +68,7 @@ class PickDialog final : public QFileDialog {
       if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder));
     });
   }
+  ~PickDialog() override { win::wnd::RemovePicker(this); }
   bool accepted = false;
 
   void accept() override {
@@ -126,4 +142,32 @@ std::vector<std::wstring> ListFolderNames(const std::wstring& folder) {
 
 namespace win {
 void SetFilePickerDriver(std::function<void(QFileDialog&)> driver) { Driver() = std::move(driver); }
+
+std::vector<int> HideShownPickers() {
+  std::vector<int> hidden;
+  for (const RunningPicker& picker : Pickers()) {
+    if (picker.dialog == nullptr || !picker.dialog->isVisible()) continue;
+    // The widget's own hide: the dialog's would end its modal run as a cancel.
+    picker.dialog->QWidget::setVisible(false);
+    hidden.push_back(picker.id);
+  }
+  return hidden;
+}
+
+void ShowPickersAgain(const std::vector<int>& pickers) {
+  for (const RunningPicker& picker : Pickers())
+    if (picker.dialog != nullptr && std::find(pickers.begin(), pickers.end(), picker.id) != pickers.end())
+      picker.dialog->QWidget::setVisible(true);
+}
 }  // namespace win
+
+namespace win::wnd {
+void AddPicker(QDialog* dialog) {
+  static int next = 0;
+  Pickers().push_back(RunningPicker{++next, dialog});
+}
+
+void RemovePicker(QDialog* dialog) {
+  std::erase_if(Pickers(), [dialog](const RunningPicker& p) { return p.dialog == dialog || p.dialog == nullptr; });
+}
+}  // namespace win::wnd

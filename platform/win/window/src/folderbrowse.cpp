@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "gdi_internal.h"
+#include "picker_internal.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ std::function<void(QFileDialog&)>& Driver() {
 class BrowseDialog final : public QFileDialog {
  public:
   BrowseDialog(BROWSEINFOW* info, HWND proxy) : info_(info), proxy_(proxy) {
+    win::wnd::AddPicker(this);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::ShowDirsOnly, true);
     setFileMode(QFileDialog::Directory);
@@ -50,6 +52,7 @@ class BrowseDialog final : public QFileDialog {
     }
     reject();
   }
+  ~BrowseDialog() override { win::wnd::RemovePicker(this); }
 
  private:
   BROWSEINFOW* info_;

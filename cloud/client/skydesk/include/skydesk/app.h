@@ -345,6 +345,11 @@ class CTaveloApp : public CWinAppEx,
   std::wstring GetLockMenuText();
 
   // ---- windows and state ----
+  // The prompt waiting for the main window's show (timer 2023; 0 none, 3 the cancel of the
+  // outside uploads once the engine's state is 4). Nothing raises one yet: what the prompts
+  // are is not known here. Cleared at each session start.
+  int PendingPrompt() const { return pendingPrompt_.load(); }
+  void SetPendingPrompt(int prompt) { pendingPrompt_.store(prompt); }
   // A view runs a modal dialog (the main window's tips wait until it ends).
   bool IsModalDialogActive() const { return modalDialogActive_ != 0; }
   void SetModalDialogActive(bool active) { modalDialogActive_ = active ? 1 : 0; }
@@ -477,6 +482,12 @@ class CTaveloApp : public CWinAppEx,
   // the first call, kept until the application ends).
   const std::wstring& GetFontFaceName();
   HFONT GetDefaultFont();
+  // The process's lists (the file lists, the thumbnail grids, their rename edit) take the
+  // shared font and its face from the application and count the user's actions through
+  // the session's engine: installed when the first main window is made, removed when the
+  // application goes.
+  void InstallListHooks();
+  void RemoveListHooks();
   // The used/total space as a picture from the skin's glyph strip "size.png" (null without
   // the strip); the caller deletes it.
   HBITMAP RenderSpaceText();
@@ -770,6 +781,8 @@ class CTaveloApp : public CWinAppEx,
   std::atomic<int> relogin_{0}, quit_{0}, inSession_{0}, locked_{0};
   int lockHotKeyRegistered_ = 0;
   std::vector<HWND> lockHiddenWindows_;  // the pop-up windows the lock hid
+  std::vector<int> lockHiddenPickers_;   // and the file and folder pickers it hid
+  std::atomic<int> pendingPrompt_{0};
   int autoLockPeriod_ = 0;  // ms
   int sessionCount_ = 0;
   // 1 signing in, 2 engine ready, 3 first listing asked for, 0 done or none.
@@ -885,6 +898,7 @@ class CTaveloApp : public CWinAppEx,
   std::wstring adUrl_, adDesc_;
   std::wstring fontFace_;
   HFONT defaultFont_ = nullptr;
+  bool listHooksInstalled_ = false;
   std::atomic<uint64_t> lastUsedSpace_{0};
   std::wstring cachePath_;  // the session's mirror root
   // ---- the settings dialog ----

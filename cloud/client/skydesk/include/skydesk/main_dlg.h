@@ -230,6 +230,9 @@ class IMainWindowHost {
   // Whether the picture backup's reminder may come this session (no account of an earlier
   // session in the manager, no prompt shown yet).
   virtual bool NeedsPicturePrompt() { return false; }
+  // The prompt that waits for the window's show (0 none; CTaveloDlg::kPromptCancelOutUploads
+  // cancels the outside uploads once the engine's state is 4), which timer 2023 follows.
+  virtual int PendingPrompt() { return 0; }
   // The application's picture backup request without a path list (the reminder's "ok").
   virtual void RequestPictureBackup() {}
   // The picture backup the user agreed to in the first question after the sign-in.
@@ -378,8 +381,12 @@ class CTaveloDlg : public CComSkinDialog {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
     kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kNoticeTipTimer = 2015,
     kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337, kFocusTimer = 2005,
-    kTaskArrowTimer = 2013, kIntroTimer = 2020, kPictureTipTimer = 3335,
+    kTaskArrowTimer = 2013, kIntroTimer = 2020, kPictureTipTimer = 3335, kPromptTimer = 2023,
   };
+  // Timer 2023, started by every show: with no pending prompt it ends; with prompt 3 it
+  // cancels the outside uploads once the engine's state is 4, and ends.
+  static constexpr UINT kPromptCheckMs = 500;
+  static constexpr int kPromptCancelOutUploads = 3;
   // The picture backup reminder's timer: first look, and again while the window is hidden
   // or while the reminder is not due.
   static constexpr UINT kPictureTipFirstMs = 1000, kPictureTipHiddenMs = 10000, kPictureTipNotDueMs = 300000;
@@ -437,6 +444,7 @@ class CTaveloDlg : public CComSkinDialog {
   // The session asks for the first-run tour ("ShowIntro"): it starts after kIntroDelayMs.
   void ScheduleIntroTour();
   bool IntroTourScheduled() const { return HasDialogTimer(kIntroTimer); }
+  bool PromptCheckRunning() const { return HasDialogTimer(kPromptTimer); }
   void SetPrizeDialogOpen(bool open, netdisk::CDlgPrizeInfo* dialog = nullptr) {
     m_bPrizeDialogOpen = open;
     m_pPrizeDialog = open ? dialog : nullptr;
@@ -779,6 +787,7 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<picbackup_ui::CNotifyPhotoBackupWnd> m_pPictureTip;
   void OnPictureTipTimer();
   void OnPictureBackupQuestion(WPARAM kind);
+  void OnPromptTimer();
   std::unique_ptr<extras::CLotteryDraw> m_pLottery;  // outlives the panel that starts it
   std::unique_ptr<extras::CExtendFunctionsDialog> m_pFunctions;
   std::unique_ptr<device::CCloudMobileDialog> m_pMobile;

@@ -58,6 +58,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool StartIntroTour() override;
   picbackup::CPictureBackupManager* PictureBackupManager() override;
   bool NeedsPicturePrompt() override;
+  int PendingPrompt() override;
   void RequestPictureBackup() override;
   void StartAgreedPictureBackup() override;
   void SetPictureBackupWindow(HWND page) override;

@@ -10,8 +10,12 @@
 // Nothing it fetches is started: a new program comes only from the manual check, on the
 // user's go-ahead. The downloaded configuration stays in the work folder for the readers
 // of its switches (ConfigFile). The callbacks run on the runner's worker and only record
-// what they see, under a lock.
+// what they see, under a lock; a run that ended well is told to the notify window
+// (WM_UPDATE_MODULES_READY), which loads the modules on its own thread (LoadModules):
+// each is checked again for the maker's signature right before it is loaded, so a file
+// changed after its download is never loaded. They stay loaded until the object goes.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +28,8 @@ namespace desk {
 constexpr const wchar_t* kAutoUpdateProduct = L"auto";
 constexpr const wchar_t* kAutoPackagePath = L"/Vexacloud/skydesk_auto.cab";
 constexpr const wchar_t* kAutoVersionFileName = L"skydesk_auto.ini";
+// Posted to the notify window when a run ended well (its modules are there to load).
+constexpr UINT WM_UPDATE_MODULES_READY = WM_USER + 1120;
 
 class CV3UpdateObj : public maker::IUpdateControl {
  public:
@@ -52,6 +58,14 @@ class CV3UpdateObj : public maker::IUpdateControl {
   Run LastRun() const;
   // The last configuration a run fetched (empty when none did).
   std::wstring ConfigFile() const;
+  // Where the end of a good run is told (null: nowhere).
+  void SetNotifyWindow(HWND window) { m_notify.store(window); }
+  // Loads the modules the last good run kept that are not loaded yet, each only when it
+  // passes the module signature check now; the number loaded by this call. The window's
+  // thread.
+  int LoadModules();
+  // The modules loaded so far, in their load order.
+  std::vector<std::wstring> LoadedModules() const;
   UpdateRunner& Runner() { return m_runner; }
 
   // IUpdateControl (the runner's worker)
@@ -72,6 +86,12 @@ class CV3UpdateObj : public maker::IUpdateControl {
   mutable std::mutex m_lock;  // m_run, m_configFile
   Run m_run;
   std::wstring m_configFile;
+  std::atomic<HWND> m_notify{nullptr};
+  struct LoadedModule {
+    std::wstring path;
+    HMODULE module;
+  };
+  std::vector<LoadedModule> m_loaded;  // the window's thread
 };
 
 }  // namespace desk

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud_server_fixture.h"
 #include "dialogs_test_support.h"
@@ -60,6 +61,15 @@ class V3UpdateObjTest : public ::testing::Test {
   }
 
   std::string Package() const { return ReadFile(UPDATE_TEST_PACKAGE); }
+  std::string Module() const { return ReadFile(UPDATE_TEST_MODULE); }
+  // Whether the process has the file mapped (loaded as a library).
+  static bool Mapped(const fs::path& file) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.size() >= file.string().size() && line.compare(line.size() - file.string().size(), std::string::npos, file.string()) == 0)
+        return true;
+    return false;
+  }
   std::string BadlySigned() const {
     std::string package = Package();
     package[package.size() - 40] ^= 0x5A;  // inside the signature trailer
@@ -139,6 +149,42 @@ TEST_F(V3UpdateObjTest, SignedModulesAreKeptTheConfigurationStaysAndNothingIsSta
   ASSERT_TRUE(obj_->Start());
   EXPECT_TRUE(WaitFor([&] { return obj_->LastRun().finished; }));
   EXPECT_EQ(obj_->LastRun().modules.size(), 2u);
+}
+
+// The modules of a good run are loaded only while their signature holds: one changed on
+// the disk after the engine checked its download stays unloaded, and a second call loads
+// nothing twice. A run that failed gives nothing to load.
+TEST_F(V3UpdateObjTest, TheModulesOfAGoodRunAreLoadedOnlyWhileTheirSignatureHolds) {
+  ASSERT_TRUE(server_.PublishUpdateFile("skydesk_auto.ini", Config("m.so,n.so")));
+  ASSERT_TRUE(server_.PublishUpdateFile("m.so", Module()));
+  ASSERT_TRUE(server_.PublishUpdateFile("n.so", Module()));
+  const CV3UpdateObj::Run run = RunOnce(Settings());
+  ASSERT_TRUE(run.succeeded);
+  ASSERT_EQ(run.modules.size(), 2u);
+  const fs::path m = fs::weakly_canonical(work_ / "modules" / "m.so"), n = fs::weakly_canonical(work_ / "modules" / "n.so");
+  EXPECT_FALSE(Mapped(m)) << "nothing is loaded on the engine's worker";
+  {
+    std::string changed = ReadFile(n);
+    changed[changed.size() / 2] ^= 0x5A;  // in the code, after the engine's check
+    std::ofstream(n, std::ios::binary | std::ios::trunc) << changed;
+  }
+  EXPECT_EQ(obj_->LoadModules(), 1);
+  EXPECT_EQ(obj_->LoadedModules(), std::vector<std::wstring>{run.modules[0]});
+  EXPECT_TRUE(Mapped(m));
+  EXPECT_FALSE(Mapped(n)) << "a module changed after its download is never loaded";
+  EXPECT_EQ(obj_->LoadModules(), 0) << "loaded once";
+  const std::string log = win::WideToUtf8(win::Utf16LeToWide(ReadFile(work_ / "v3.log")));
+  EXPECT_NE(log.find("V3Obj模块未通过签名检查 file=[" + n.string() + "]"), std::string::npos) << log;
+
+  // A run that failed (a module refused at its download) loads nothing.
+  ASSERT_TRUE(server_.PublishUpdateFile("skydesk_auto.ini", Config("o.so,bad.so")));
+  ASSERT_TRUE(server_.PublishUpdateFile("o.so", Module()));
+  ASSERT_TRUE(server_.PublishUpdateFile("bad.so", BadlySigned()));
+  ASSERT_TRUE(obj_->Start());
+  ASSERT_TRUE(WaitFor([&] { return obj_->LastRun().finished && !obj_->IsRunning(); }));
+  EXPECT_FALSE(obj_->LastRun().succeeded);
+  EXPECT_EQ(obj_->LoadModules(), 0);
+  EXPECT_FALSE(Mapped(fs::weakly_canonical(work_ / "modules") / "o.so"));
 }
 
 TEST_F(V3UpdateObjTest, ABadlySignedModuleIsRefusedAndNotLeftBehind) {
@@ -226,6 +272,23 @@ TEST_F(MainWindowUpdaterTest, TheWindowStartsItsUpdaterWhenCreated) {
   ASSERT_TRUE(WaitFor([&] { return main.Updater()->LastRun().finished; }));
   EXPECT_TRUE(main.Updater()->LastRun().succeeded);
   EXPECT_TRUE(fs::exists(work_ / "modules" / "a.so"));
+}
+
+// The window loads the signed modules its run kept, on its own thread, once the run ended.
+TEST_F(MainWindowUpdaterTest, TheWindowLoadsTheSignedModulesOfItsRun) {
+  ASSERT_TRUE(server_.PublishUpdateFile("skydesk_auto.ini", Config("w.so")));
+  ASSERT_TRUE(server_.PublishUpdateFile("w.so", Module()));
+  CTaveloDlg main(&host_);
+  ASSERT_TRUE(main.CreateMainWindow());
+  const auto loaded = [&] { return !main.Updater()->LoadedModules().empty(); };
+  for (const auto end = Clock::now() + std::chrono::seconds(20); !loaded() && Clock::now() < end;) {
+    dlgtest::PumpOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(main.Updater()->LoadedModules(), std::vector<std::wstring>{win::Utf8ToWide((work_ / "modules" / "w.so").string())});
+  EXPECT_TRUE(Mapped(fs::weakly_canonical(work_ / "modules" / "w.so")));
+  DestroyWindow(main.GetHWND());
 }
 
 TEST_F(MainWindowUpdaterTest, TheWindowGoingStopsItsRunWithoutWaitingForTheHost) {

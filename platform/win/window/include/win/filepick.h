@@ -36,4 +36,10 @@ namespace win {
 // Tests: called with the dialog once it is shown; it selects or types and accepts or
 // rejects. Null puts the person back.
 void SetFilePickerDriver(std::function<void(QFileDialog& dialog)> driver);
+// The pickers (this open dialog and the folder browser) are Qt's own dialogs, which
+// EnumWindows does not list. HideShownPickers hides the shown ones, their runs going on
+// (the caller's wait for the choice stays), and answers them by number; ShowPickersAgain
+// shows again those of the numbers that are still open.
+std::vector<int> HideShownPickers();
+void ShowPickersAgain(const std::vector<int>& pickers);
 }  // namespace win
