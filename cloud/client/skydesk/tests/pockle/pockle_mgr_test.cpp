@@ -593,5 +593,25 @@ TEST_F(PockleTest, TheModuleCheckHasSkydeskRegisterTheModulesFromItsFolder) {
   EXPECT_FALSE(fresh.ModuleCheckDone());
 }
 
+// skysync getting ready checks the modules only while the sync-folder settings are open.
+TEST_F(PockleTest, AnEngineReadyWhileTheSettingsAreOpenChecksTheModules) {
+  const std::wstring bin = win::Utf8ToWide((fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin").string());
+  const std::wstring bandKey = std::wstring(L"CLSID\\") + kBarBandClass + L"\\InprocServer32", old = L"/opt/old/skybar.so";
+  ASSERT_EQ(SHSetValueW(HKEY_CLASSES_ROOT, bandKey.c_str(), nullptr, REG_SZ, old.c_str(),
+                        static_cast<DWORD>((old.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  companion.SetSelfProgram(bin + L"/skydesk");
+  companion.SetUserInfo(L"n", L"q", L"k", L"Q=1;T=2;", L"");
+  for (bool settingsOpen : {false, true}) {
+    companion.SetSettingsOpen(settingsOpen);
+    ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+    companion.OnSyncEngineReady();
+    companion.JoinShellModuleCheck();
+    EXPECT_EQ(companion.ModuleCheckDone(), settingsOpen);
+    EXPECT_EQ(RegisteredBarModule(), settingsOpen ? bin + L"/skybar.so" : old);
+    companion.StopSync(false);
+  }
+}
+
 }  // namespace
 }  // namespace desk
