@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "public/module_registration.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/link_entry.h"
@@ -235,16 +236,7 @@ bool IsProcessRunning(const std::wstring& name, const std::vector<std::wstring>&
 }
 
 HANDLE StartCommandLine(const std::wstring& commandLine, DWORD creationFlags) {
-  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-  line.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
-                      &process))
-    return nullptr;
-  CloseHandle(process.hThread);
-  return process.hProcess;
+  return pub::StartCommandLine(commandLine, creationFlags);
 }
 
 int TerminateProcessesByName(const std::wstring& name, DWORD waitMs, const std::vector<std::wstring>& folders) {

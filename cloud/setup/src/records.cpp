@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "public/module_registration.h"
 #include "public/public_dll.h"
 #include "setup/helpers.h"
 #include "setup/install_steps.h"
@@ -26,10 +27,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) { return a == b; }
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // The regsvr32 beside Install, else the one on the PATH.
-std::wstring Regsvr32() {
-  const std::wstring beside = JoinPath(win::ProgramDir(), L"regsvr32");
-  return FileExists(beside) ? Quoted(beside) : std::wstring(L"regsvr32");
-}
+std::wstring Regsvr32() { return pub::Regsvr32Command(win::ProgramDir()); }
 
 bool CloseWindowWithTimeout(HWND window) {
   if (!IsWindow(window)) return false;
@@ -82,16 +80,7 @@ void ReleaseClientMutex(CInstallSteps& steps) {
   steps.clientMutexHeld = false;
 }
 
-bool RunAndWait(const std::wstring& commandLine) {
-  HANDLE process = StartCommandLine(commandLine, CREATE_NO_WINDOW);
-  if (process == nullptr) return false;
-  while (WaitForSingleObject(process, 1000) == WAIT_TIMEOUT) {
-  }
-  DWORD code = 1;
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return code == 0;
-}
+bool RunAndWait(const std::wstring& commandLine) { return pub::RunHiddenAndWait(commandLine); }
 
 namespace {
 
@@ -100,21 +89,7 @@ namespace {
 bool RunModuleRegistration(const CInstallSteps& steps, const std::wstring& name, bool install) {
   const std::wstring path = JoinPath(steps.currentInstallFolder, name);
   if (!FileExists(path)) return false;
-  if (RunAndWait(Regsvr32() + (install ? L" /s " : L" /u /s ") + Quoted(path))) return true;
-  // The module registers itself when regsvr32 could not; it is loaded only after its
-  // signature check. A module without DllInstall (skyshellext) registers as regsvr32 would.
-  HMODULE module = pub::LoadVerifiedLibrary(path.c_str());
-  if (module == nullptr) return false;
-  using DllInstallProc = HRESULT (*)(BOOL, LPCWSTR);
-  using DllRegisterProc = HRESULT (*)();
-  bool ok = false;
-  if (auto self = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall")))
-    ok = self(install ? TRUE : FALSE, nullptr) == S_OK;
-  else if (auto server = reinterpret_cast<DllRegisterProc>(
-               GetProcAddress(module, install ? "DllRegisterServer" : "DllUnregisterServer")))
-    ok = server() == S_OK;
-  FreeLibrary(module);
-  return ok;
+  return pub::RegisterModuleFile(Regsvr32(), path, install);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace skydesk {
 namespace {
 
 HostSetting g_accountServiceHost(L"AccountServiceHost", L"i.vexayun.cn");
+HostSetting g_taskTipUrl(L"TaskTipUrl", L"https://dl.vexayun.cn/Vexacloud/skydesk_tip.ini");
 constexpr const wchar_t* kTipSection = L"skydesk_tip";
 constexpr const wchar_t* kClientVersion = L"v1.1";
 
@@ -41,6 +42,8 @@ CString CommonQuery(const wchar_t* method) {
 
 CString GetAccountServiceHost() { return g_accountServiceHost.Get(); }
 void SetAccountServiceHost(const CString& host) { g_accountServiceHost.Set(host); }
+CString GetTaskTipUrl() { return g_taskTipUrl.Get(); }
+void SetTaskTipUrl(const CString& url) { g_taskTipUrl.Set(url); }
 
 // ---- callbacks ----------------------------------------------------------------------------
 

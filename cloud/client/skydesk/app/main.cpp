@@ -13,6 +13,7 @@
 #include "skydesk/app.h"
 #include "skydesk/dlg_lock.h"
 #include "skydesk/login_mgr.h"
+#include "skydesk/shell_modules.h"
 #include "startup/static_init.h"
 #include "ui/message_box.h"
 #include "ui/skin_manager.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   environment.relaunch = [](const std::vector<std::wstring>& args) {
     return RelaunchNonElevated(SW_SHOWNORMAL, CString(JoinArguments(args).c_str()));
   };
+  // "/zizudodu": the file manager's modules beside the program are registered from here.
+  environment.registerModules = [] { desk::LaunchZizudOduMode(win::ProgramDir()); };
 
   // The display goes after the application object, whose windows go first.
   std::unique_ptr<QApplication> qt;

@@ -204,6 +204,9 @@ bool CDlgSyncSetting::OnInitDialog() {
   if (!CUIXmlSkinDialog::OnInitDialog()) return false;
   autoSync_ = config_.GetAutoSync();
   if (!autoSync_) model_.SetMode(kSyncSwitchedOff);
+  companion_.SetSettingsOpen(true);
+  // With the folders syncing, the file manager's modules are to be registered from here.
+  if (model_.State() == kSyncOnApplied) companion_.StartShellModuleCheck();
   RefreshSyncTime();
   ShowState();
   CenterWindow();
@@ -211,6 +214,7 @@ bool CDlgSyncSetting::OnInitDialog() {
 }
 
 void CDlgSyncSetting::OnClosed() {
+  companion_.SetSettingsOpen(false);
   SyncFolderChoice choice;
   if (!GetSyncFolderSelection(config_, choice) || !config_.GetAutoSync())
     companion_.ReleaseInstanceMutex();

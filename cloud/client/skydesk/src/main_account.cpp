@@ -3,12 +3,16 @@
 #include "albums_viewer/album_picture_view.h"
 #include "commands/account_info.h"
 #include "commands/notice_cmd.h"
+#include "foundation/path_util.h"
 #include "foundation/ui_config.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
+#include "ui/button.h"
 #include "ui/edit_ctrl.h"
 #include "viewer/player_window.h"
+#include "win/file.h"
+#include "win/shell.h"
 
 #include "main_dlg_common.h"
 
@@ -46,6 +50,74 @@ void CTaveloDlg::AskAccountInfo() {
   if (!m_pAccountInfo->Init(cookies.c_str(), m_hWnd)) return;
   m_nNickNameChangesAsked = m_nNickNameChanges;
   m_bAccountInfoAsked = m_pAccountInfo->RequestUserInfo();
+  if (m_bAccountInfoAsked) m_pAccountInfo->RequestBindAccount();
+  AskTaskTip();
+}
+
+void CTaveloDlg::OnBindAccountReply() {
+  const skydesk::AccountReply reply = m_pAccountInfo->BindAccountCallback().Result();
+  if (reply.type != skydesk::kCmdOk || reply.value.IsEmpty()) {
+    if (reply.type != skydesk::kCmdOk)
+      m_pHost->WriteLog(L"app", L"get bind account failed: " + std::to_wstring(reply.type) + L"," +
+                                    std::to_wstring(reply.code) + L" " + reply.message.GetString());
+    return;
+  }
+  m_sBindAccount = reply.value.GetString();
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kNickButton))) {
+    const std::wstring tip = L"帐号：" + m_sBindAccount;
+    button->SetButtonToolTip(tip.c_str());  // the one the button shows on hovering
+    button->SetToolTip(tip.c_str());
+  }
+}
+
+// ---- the task tip ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr const wchar_t* kTaskTipFile = L"skydesk_tip.ini";
+
+std::wstring TaskTipPicture(const std::wstring& folder, int id) {
+  return JoinPath(folder.c_str(), (L"task_tip_" + std::to_wstring(id) + L".img").c_str()).GetString();
+}
+
+}  // namespace
+
+void CTaveloDlg::AskTaskTip() {
+  if (m_bTaskTipAsked) return;
+  const std::wstring folder = RunTipFolder();
+  const CString url = skydesk::GetTaskTipUrl();
+  // Only over https: the file says which pictures and pages the client opens.
+  if (folder.empty() || url.Left(8).CompareNoCase(L"https://") != 0) return;
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  if (!m_pAccountInfo->SetDownloadNotify(m_hWnd)) return;
+  m_bTaskTipAsked = m_pAccountInfo->DownloadTipIni(url, JoinPath(folder.c_str(), kTaskTipFile));
+}
+
+void CTaveloDlg::OnTaskTipFile() {
+  const skydesk::AccountReply reply = m_pAccountInfo->IniCallback().Result();
+  if (reply.type != skydesk::kCmdOk || reply.value.IsEmpty()) return;  // no tip published
+  skydesk::TipTask tip;
+  const bool shown = skydesk::CTipIni::ParseTask(reply.value, skydesk::CurrentTipClient(), tip);
+  DeleteFileW(reply.value.GetString());
+  // The picture is fetched from the web only; where it goes is the client's own choice.
+  if (!shown || !IsWebLink(tip.image.GetString())) return;
+  m_pAccountInfo->SetTipTask(tip);
+  m_pAccountInfo->DownloadTipImage(TaskTipPicture(RunTipFolder(), tip.id).c_str());
+}
+
+void CTaveloDlg::OnTaskTipPicture() {
+  const skydesk::AccountReply reply = m_pAccountInfo->ImageCallback().Result();
+  const skydesk::TipTask& tip = m_pAccountInfo->GetTipTask();
+  if (reply.type != skydesk::kCmdOk || tip.id == 0 || reply.value != TaskTipPicture(RunTipFolder(), tip.id).c_str()) return;
+  PsRunTip run;
+  run.width = tip.width;
+  run.height = tip.height;
+  run.seconds = tip.showTime;
+  run.openInClient = tip.needLogin != 0;  // the page wants the signed-in user
+  run.picture = reply.value.GetString();
+  run.link = tip.link.GetString();
+  run.taskId = tip.id;
+  QueueRunTip(run, static_cast<UINT>(std::max(0, tip.showDelay)) * 1000u);
 }
 
 void CTaveloDlg::OnNickNameReply() {

@@ -472,6 +472,7 @@ void CTaveloDlg::OnDestroy() {
   m_runTips.clear();
   KillDialogTimer(kRunTipTimer);
   if (m_pRunTip != nullptr && IsWindow(m_pRunTip->GetHWND())) DestroyWindow(m_pRunTip->GetHWND());
+  if (m_pTaskAlert != nullptr) m_pTaskAlert->Close();
   ShowTaskListWindow(false);
   RemovePropW(m_hWnd, kWindowProperty);
   if (dynamic_cast<skydesk::CDlgSafeBox*>(m_views[kRowSafeBox].placeholder.get()) != nullptr)
@@ -524,6 +525,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_SECURE_UPLOAD_TIP: OnShowSecureUploadTip(wParam != 0); return 0;
     case WM_UPDATE_SECURE_UPLOAD: OnUpdateSecureUpload(); return 0;
     case WM_SHOW_PS_RUN_TIP: ShowNextRunTip(); return 0;
+    case WM_SHOW_TASK_ALERT: OnShowTaskAlert(wParam != 0); return 0;
     case WM_SYSCOMMAND: if (OnSysCommand(wParam)) return 0; break;
     case WM_CLOSE: OnCancel(); return 0;
     case WM_KEYDOWN: if (OnKeyDown(wParam)) return 0; break;
@@ -541,6 +543,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_NOTICE: OnShowNoticeRequest(wParam); return 0;
     case WM_NOTICE_COUNT: OnNoticeCount(lParam); return 0;
     case skydesk::WM_ACCOUNT_NICKNAME: OnNickNameReply(); return 0;
+    case skydesk::WM_ACCOUNT_BIND_ACCOUNT: OnBindAccountReply(); return 0;
+    case skydesk::WM_ACCOUNT_TIP_INI: OnTaskTipFile(); return 0;
+    case skydesk::WM_ACCOUNT_TIP_IMAGE: OnTaskTipPicture(); return 0;
     case skydesk::WM_ACCOUNT_NICKNAME_SET: OnNickNameSet(); return 0;
     case WM_NICKNAME_CHANGED: OnNickNameChanged(lParam); return 0;
     case WM_SHOW_NOTICE_LINK: OnShowNoticeLinkRequest(lParam); return 0;

@@ -6,6 +6,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "netdisk/dlg_netdisk.h"
+#include "netdisk/reward_pane.h"
 #include "picbackup_ui/operate_pane.h"
 #include "sharing/sharing_engine.h"
 #include "skydesk/app_files.h"
@@ -35,6 +36,21 @@ class CTaveloDlg::RunTipHost : public IPsRunTipHost {
   std::wstring TipFolder() override { return dlg_.RunTipFolder(); }
   void OnTipClosed() override {
     if (dlg_.GetHWND() != nullptr && !dlg_.m_runTips.empty()) PostMessageW(dlg_.GetHWND(), WM_SHOW_PS_RUN_TIP, 0, 0);
+  }
+
+ private:
+  CTaveloDlg& dlg_;
+};
+
+// The reward reminder's "查看奖励": the net-disk tab comes forward with the view's reward list.
+class CTaveloDlg::TaskAlertHost : public ITaskAlertHost {
+ public:
+  explicit TaskAlertHost(CTaveloDlg& dlg) : dlg_(dlg) {}
+  void ShowRewardTasks() override {
+    dlg_.ShowMainWindow(false);
+    dlg_.OnSelectTabRequest(kTabNetDisk, 1);
+    if (dlg_.m_pNetDisk != nullptr && dlg_.m_pNetDisk->GetHWND() != nullptr)
+      PostMessageW(dlg_.m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, 1, 0);
   }
 
  private:

@@ -1,5 +1,6 @@
 // The main window's status: the tasks button and its arrow, the theme chooser, the secure
 // upload and pushed tips, the user panel's figures and the status bar's texts.
+#include "commands/account_info.h"
 #include "foundation/ui_config.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/main_dlg.h"
@@ -173,9 +174,22 @@ void CTaveloDlg::ShowNextRunTip() {
   if (m_runTips.empty() || (m_pRunTip != nullptr && IsWindow(m_pRunTip->GetHWND()))) return;
   if (m_pRunTipHost == nullptr) m_pRunTipHost = std::make_unique<RunTipHost>(*this);
   if (m_pRunTip == nullptr) m_pRunTip = std::make_unique<CDlgPsRunTips>();
-  m_pRunTip->SetTip(m_runTips.front(), m_pRunTipHost.get());
+  const PsRunTip tip = m_runTips.front();
+  m_pRunTip->SetTip(tip, m_pRunTipHost.get());
   m_runTips.pop_front();
-  m_pRunTip->Show(m_hWnd);
+  // A task tip counts as shown once it is up: the next session does not show it again.
+  if (m_pRunTip->Show(m_hWnd) && tip.taskId != 0) skydesk::CTipIni::MarkTaskShown(tip.taskId);
+}
+
+// WM_SHOW_TASK_ALERT: the reward reminder, made once (again when its window is gone).
+void CTaveloDlg::OnShowTaskAlert(bool show) {
+  if (!show) {
+    if (m_pTaskAlert != nullptr) m_pTaskAlert->Close();
+    return;
+  }
+  if (m_pTaskAlertHost == nullptr) m_pTaskAlertHost = std::make_unique<TaskAlertHost>(*this);
+  if (m_pTaskAlert == nullptr) m_pTaskAlert = std::make_unique<CDlgTaskAlert>(m_hWnd, m_pTaskAlertHost.get());
+  m_pTaskAlert->Show();
 }
 
 std::wstring CTaveloDlg::LotteryButtonTip(int state) {

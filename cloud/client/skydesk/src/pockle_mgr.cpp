@@ -10,6 +10,7 @@
 #include "netdisk/computer_folder.h"
 #include "public/public_dll.h"
 #include "skydesk/cloud_bar.h"
+#include "skydesk/shell_modules.h"
 #include "sync/interface.h"
 #include "win/error.h"
 #include "win/file.h"
@@ -36,6 +37,8 @@ constexpr const wchar_t* kFolderShortcutClsid = L"{0AFACED1-E828-11D1-9187-B532F
 constexpr DWORD kEntryAttributes = 0xF8800108;
 // Engine requests of ISync3::UserRequest.
 constexpr int kRequestSignIn = 0, kRequestStartSync = 2, kRequestStop = 3;
+// How long the module check waits for the registration it started.
+constexpr DWORD kRegistrationWaitMs = 30000;
 // Values read back from a desktop.ini, in characters with the terminator.
 constexpr DWORD kIniValueChars = 260;
 
@@ -125,6 +128,7 @@ std::unique_ptr<SyncStatusRecord> TakePostedStatus(LPARAM lParam) {
 CPockleMgr::CPockleMgr() = default;
 
 CPockleMgr::~CPockleMgr() {
+  JoinShellModuleCheck();
   // The process's companion goes at exit: only one that left something behind cleans up.
   const bool anyEntry = std::any_of(entries_.begin(), entries_.end(), [](const std::wstring& e) { return !e.empty(); });
   if (sync_ != nullptr || mutex_ != nullptr || anyEntry || !desktopInis_.empty()) StopSync(false);
@@ -265,6 +269,7 @@ void CPockleMgr::OnSyncEngineReady() {
   // pass over a folder with nothing to do ends in a moment; a report made before the window
   // was known would be dropped and the strips would keep the state they had.
   if (cloudBar_.load() == nullptr && makeCloudBar_) cloudBar_.store(makeCloudBar_());
+  if (settingsOpen_) StartShellModuleCheck();
   sync_->UserRequest(kRequestStartSync);
 }
 
@@ -497,6 +502,44 @@ bool CPockleMgr::IsFolderShownInComputer(const std::wstring& name) const {
 void CPockleMgr::SetFolderShownInComputer(const std::wstring& name, bool shown) {
   if (!IsFile(userConfigFile_)) return;
   WritePrivateProfileStringW(L"setting", name.c_str(), shown ? L"1" : L"0", userConfigFile_.c_str());
+}
+
+// ---- the file manager's modules -----------------------------------------------------------
+
+void CPockleMgr::StartShellModuleCheck() {
+  if (moduleCheckDone_.load() || moduleCheckRunning_.load()) return;
+  JoinShellModuleCheck();  // one that ended before
+  moduleCheckRunning_.store(true);
+  moduleChecker_ = std::thread([this] {
+    ShellModuleCheck();
+    moduleCheckRunning_.store(false);
+  });
+}
+
+void CPockleMgr::JoinShellModuleCheck() {
+  if (moduleChecker_.joinable()) moduleChecker_.join();
+}
+
+void CPockleMgr::ShellModuleCheck() {
+  if (moduleCheckDone_.load()) return;
+  if (!BarRegisteredElsewhere(RegisteredBarModule(), OwnBarModule(ProgramDir()))) return;
+  // Only our own signed program is started for the registration.
+  const std::wstring program = selfProgram_.empty() ? win::ProgramPath() : selfProgram_;
+  if (!IsFile(program) || !pub::IsModuleTrusted(program.c_str())) return;
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof(run);
+  run.fMask = SEE_MASK_NOCLOSEPROCESS;
+  run.lpVerb = L"open";
+  run.lpFile = program.c_str();
+  run.lpParameters = L"/zizudodu";
+  run.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&run)) return;
+  moduleCheckDone_.store(true);
+  // The registration takes a moment; the worker waits for it, never for long.
+  if (run.hProcess != nullptr) {
+    WaitForSingleObject(run.hProcess, kRegistrationWaitMs);
+    CloseHandle(run.hProcess);
+  }
 }
 
 }  // namespace desk

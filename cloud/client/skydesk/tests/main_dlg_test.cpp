@@ -1205,6 +1205,71 @@ TEST_F(MainDlgEngineTest, TheWebLinkTilesTheLevelButtonAndAClientTipOpenTheServi
   EXPECT_EQ(host->links.back(), L"https://example.com/event");
 }
 
+// The net-disk view's reward reminder (WM_SHOW_TASK_ALERT) on the shown main window: one
+// pop-up at the window's bottom-right corner that does not take the activation, made again
+// after the user closed it, closed by wParam 0; its "查看奖励", clicked with the mouse, brings
+// the net-disk tab forward with the reward list; the window's end takes the pop-up along.
+TEST_F(MainDlgEngineTest, TheTaskAlertShowsOnceClosesAndLeadsToTheRewardList) {
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  PumpAWhile();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  auto alertWindow = [&] { return w.TaskAlert() != nullptr ? w.TaskAlert()->GetHWND() : nullptr; };
+  auto clickIn = [&](int id) {
+    const RECT r = dlgtest::PosOf(*w.TaskAlert(), id);
+    ASSERT_LT(r.left, r.right) << id;
+    dlgtest::ClickThroughLoop(alertWindow(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                              [](MSG&) { return false; });
+  };
+
+  PostMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 1, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.TaskAlert() != nullptr && w.TaskAlert()->IsShown(); }));
+  const HWND first = alertWindow();
+  EXPECT_NE(GetForegroundWindow(), first);
+  RECT frame{}, alert{};
+  GetWindowRect(w.GetHWND(), &frame);
+  GetWindowRect(first, &alert);
+  EXPECT_EQ(alert.right, frame.right - 10);
+  EXPECT_EQ(alert.bottom, frame.bottom - 15);
+  EXPECT_EQ(alert.right - alert.left, CDlgTaskAlert::kWidth);
+  EXPECT_EQ(std::wstring(w.TaskAlert()->GetControl(CDlgTaskAlert::kText)->GetText().GetData()), CDlgTaskAlert::kAlertText);
+  dlgtest::SaveWindowPicture(first, "SKYDESK_PICTURES", "task_alert", false);
+  // Asked again while it shows: the same pop-up.
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 1, 0);
+  EXPECT_EQ(alertWindow(), first);
+
+  // The close button, clicked: the pop-up goes; the next reminder makes it again.
+  clickIn(CDlgTaskAlert::kClose);
+  ASSERT_TRUE(dlgtest::PumpUntilGone(first));
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 1, 0);
+  ASSERT_TRUE(w.TaskAlert()->IsShown());
+  const HWND second = alertWindow();
+  ASSERT_TRUE(IsWindow(second));
+  // wParam 0 closes it, and closing what is closed already does nothing.
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 0, 0);
+  EXPECT_FALSE(IsWindow(second));
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 0, 0);
+
+  // From another tab, "查看奖励" brings the net-disk view with its reward list.
+  ClickControl(CTaveloDlg::kTabFunctions);
+  PumpAWhile();
+  ASSERT_FALSE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  ASSERT_FALSE(w.NetDiskView()->IsTaskListShown());
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 1, 0);
+  const HWND third = alertWindow();
+  clickIn(CDlgTaskAlert::kShowRewards);
+  ASSERT_TRUE(dlgtest::PumpUntilGone(third));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.NetDiskView()->IsTaskListShown(); }));
+  EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+  EXPECT_EQ(w.CurrentView(), w.NetDiskView()->GetHWND());
+
+  SendMessageW(w.GetHWND(), WM_SHOW_TASK_ALERT, 1, 0);
+  const HWND last = alertWindow();
+  ASSERT_TRUE(IsWindow(last));
+  dlg.reset();
+  EXPECT_FALSE(IsWindow(last)) << "the pop-up goes with the main window";
+}
+
 // The net-disk view's pictures open the picture viewer over the main window; the viewer is
 // closed as soon as it shows.
 TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {

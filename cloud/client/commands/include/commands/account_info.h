@@ -29,6 +29,10 @@ constexpr UINT WM_ACCOUNT_TIP_IMAGE = WM_USER + 0x524;       // CDownImageCallba
 // The account service host (one host name): the client setting "AccountServiceHost".
 CString GetAccountServiceHost();
 void SetAccountServiceHost(const CString& host);
+// Where the service publishes the task tip file: the client setting "TaskTipUrl" (an https
+// address; another scheme is not asked).
+CString GetTaskTipUrl();
+void SetTaskTipUrl(const CString& url);
 
 // What one account-information reply said.
 struct AccountReply {

@@ -28,6 +28,7 @@ struct PsRunTip {
   bool openInClient = false;    // open the link through the client's own web-link opener
   std::wstring picture;         // the picture file (deleted when the pop-up goes)
   std::wstring link;            // empty: a click only closes
+  int taskId = 0;               // a task tip's id: marked shown when its pop-up shows
 };
 
 // The pop-up's side of the main window's tip queue.

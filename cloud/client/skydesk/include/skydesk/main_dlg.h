@@ -23,6 +23,7 @@
 #include "foundation/posted_records.h"
 #include "skydesk/com_tip_look.h"
 #include "skydesk/dlg_ps_run_tips.h"
+#include "skydesk/dlg_task_alert.h"
 #include "win/gdiplus.h"
 #include "win/user.h"
 
@@ -539,6 +540,7 @@ class CTaveloDlg : public CComSkinDialog {
   // (a refusal puts the current nickname back), and Esc puts it back at once.
   skydesk::AccountInfoRequester& AccountInfo() { return *m_pAccountInfo; }
   const std::wstring& NickName() const { return m_sNickName; }
+  const std::wstring& BindAccount() const { return m_sBindAccount; }
   // The nickname the last change asked for while its answer is awaited (empty: none).
   const std::wstring& NickNameAsked() const { return m_sNickNameAsked; }
   // The characters the nickname editor refuses (the line breaks last: the refusal's tip
@@ -627,6 +629,9 @@ class CTaveloDlg : public CComSkinDialog {
   CDlgPsRunTips* RunTipPopup() const { return m_pRunTip.get(); }
   size_t QueuedRunTips() const { return m_runTips.size(); }
   std::wstring RunTipFolder();
+  // The reward reminder (WM_SHOW_TASK_ALERT from the net-disk view: wParam 1 shows it, made
+  // once and again when its window is gone; 0 closes it). Null before the first show.
+  CDlgTaskAlert* TaskAlert() const { return m_pTaskAlert.get(); }
   // The automatic updater, made with the window (against the update host of "sync.ini"
   // beside the program); started when the window is created, stopped when it goes.
   CV3UpdateObj* Updater() const { return m_pUpdater.get(); }
@@ -684,6 +689,7 @@ class CTaveloDlg : public CComSkinDialog {
   // Opens the net-disk view's task list, or closes it when open (the view remembers it).
   void PostTaskListToggle();
   void ShowNextRunTip();
+  void OnShowTaskAlert(bool show);
   void OnUpdateTaskButton(bool enable);
   void ShowMenu(int buttonId, bool account);
   // Counts a user's action: a click report from `from` (0: none) and a usage event (0: none).
@@ -756,12 +762,21 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<skydesk::CloudCmd> m_pNoticeCmd;
   void AskAccountInfo();
   void OnNickNameReply();
+  // The account the user signed in with, shown in the account button's tooltip.
+  void OnBindAccountReply();
+  // The task tip: the tip file from "TaskTipUrl", judged (CTipIni), its picture, then the
+  // pop-up of the pushed tips after the tip's delay; each tip shows once ("tip.ini").
+  void AskTaskTip();
+  void OnTaskTipFile();
+  void OnTaskTipPicture();
   void OnNickNameSet();
   void OnNickEditClosed(bool escape);
   void TakeNickName(const std::wstring& nickname);
   void ShowNickName();
   std::unique_ptr<skydesk::AccountInfoRequester> m_pAccountInfo;
   bool m_bAccountInfoAsked = false;
+  bool m_bTaskTipAsked = false;
+  std::wstring m_sBindAccount;    // the account's name as the service tells it
   std::wstring m_sNickName;       // the current nickname (the panel's)
   std::wstring m_sNickNameAsked;  // the change under way
   // Nicknames taken from a change or a notice, and their number when the service was asked:
@@ -810,6 +825,9 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<RunTipHost> m_pRunTipHost;
   std::unique_ptr<CDlgPsRunTips> m_pRunTip;
   std::deque<PsRunTip> m_runTips;
+  class TaskAlertHost;
+  std::unique_ptr<TaskAlertHost> m_pTaskAlertHost;
+  std::unique_ptr<CDlgTaskAlert> m_pTaskAlert;
   std::map<int, ViewSlot> m_views;  // by tab button or tree row
   HWND m_hCurrentView = nullptr;
   int m_nCurrentKey = 0;

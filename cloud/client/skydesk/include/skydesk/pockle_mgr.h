@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/user.h"
@@ -156,6 +157,25 @@ class CPockleMgr {
   bool IsFolderShownInComputer(const std::wstring& name) const;
   void SetFolderShownInComputer(const std::wstring& name, bool shown);
 
+  // ---- the file manager's modules ----
+  // Set while the sync-folder settings are open: an engine that gets ready then also checks
+  // the modules' registration.
+  void SetSettingsOpen(bool open) { settingsOpen_ = open; }
+  bool SettingsOpen() const { return settingsOpen_; }
+  // The program started again for the registration (the running one by default).
+  void SetSelfProgram(const std::wstring& program) { selfProgram_ = program; }
+  // Starts the worker that runs ShellModuleCheck once, unless it runs already or the
+  // registration was started before.
+  void StartShellModuleCheck();
+  // When skybar is registered from another folder than the program's: starts the program
+  // again with "/zizudodu" (only a program that passes the signature check) and, once
+  // started, sets the module-check flag, after which the check does nothing any more.
+  void ShellModuleCheck();
+  bool ModuleCheckDone() const { return moduleCheckDone_.load(); }
+  // Waits for the worker of StartShellModuleCheck to end (it waits up to 30 s for the
+  // registration it started).
+  void JoinShellModuleCheck();
+
  private:
   // The loaded module and its two entry points.
   struct Loader {
@@ -187,6 +207,12 @@ class CPockleMgr {
   std::wstring name_, qid_, nickname_, credential_, picture_;
   bool limitsSet_ = false;
   int limitUp_ = 0, limitDown_ = 0;
+  bool settingsOpen_ = false;
+  std::wstring selfProgram_;
+  // The worker reads the program's folder and the program; both are set before it starts.
+  std::atomic<bool> moduleCheckDone_{false};
+  std::atomic<bool> moduleCheckRunning_{false};
+  std::thread moduleChecker_;
 };
 
 }  // namespace desk

@@ -1,7 +1,11 @@
 // The user panel's nickname against the cloud service stand-in over the real HTTP library:
 // read from the account service once the engine is ready, changed from the nickname editor,
 // kept when the service refuses a change, and read again by the next sign-in's window.
+#include <QBuffer>
+#include <QImage>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "skydesk/dlg_theme.h"
 #include "ui/edit_ctrl.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace desk {
 namespace {
@@ -119,6 +124,81 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   dlg.reset();
 }
 
+// The account button names the account the user signed in with; the service's task tip is
+// fetched, judged and shown after its delay in the pushed tips' pop-up, once: the next
+// window's sign-in does not show it again, and a tip whose picture is no web address shows
+// nothing.
+TEST_F(MainAccountTest, TheBoundAccountIsShownAndATaskTipPopsUpOnce) {
+  SetAccountSignSecret(L"vq7Lm2xK9");
+  cloudservice::testing::CloudServer server({.tls = true});
+  ASSERT_TRUE(server.running());
+  const auto account = server.CreateAccount("60002");
+  skydesk::SetAccountServiceHost(win::Utf8ToWide(server.hostPort()));
+  commands_test::Library library(server);
+  const std::string base = "https://" + server.hostPort() + "/Vexacloud/";
+  skydesk::SetTaskTipUrl(win::Utf8ToWide(base + "skydesk_tip.ini"));
+  QImage picture(320, 180, QImage::Format_ARGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+  ASSERT_TRUE(server.PublishUpdateFile("tip41.png", png.toStdString()));
+  auto publishTip = [&](int id, const std::string& image) {
+    ASSERT_TRUE(server.PublishUpdateFile("skydesk_tip.ini", "[skydesk_tip]\nid=" + std::to_string(id) +
+                                                               "\nDevType=pc, ui\nWidth=320\nHeight=180\nShowDelay=3\n"
+                                                               "Rate=100\nImage=" + image +
+                                                               "\nURL=https://example.com/promo\n"));
+  };
+  publishTip(41, base + "tip41.png");
+  win::ManualClock clock(1000);
+  host.cookies = win::Utf8ToWide(account.LoginText());
+  auto signIn = [&]() -> CTaveloDlg& {
+    CTaveloDlg& w = Open();
+    w.AccountInfo().AttachHttpLibrary(library.get());
+    SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+    return w;
+  };
+
+  CTaveloDlg& w = signIn();
+  ASSERT_TRUE(PumpUntil([&] { return w.BindAccount() == L"60002"; }));
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNickButton)->GetToolTip().GetData()), L"帐号：60002");
+  ASSERT_TRUE(PumpUntil([&] { return w.QueuedRunTips() == 1; }));
+  clock.Advance(2999);
+  dlgtest::PumpOnce();
+  EXPECT_EQ(w.RunTipPopup(), nullptr) << "not before the tip's delay";
+  EXPECT_FALSE(skydesk::CTipIni::IsTaskShown(41));
+  clock.Advance(1);
+  ASSERT_TRUE(PumpUntil([&] { return w.RunTipPopup() != nullptr && IsWindowVisible(w.RunTipPopup()->GetHWND()); }));
+  EXPECT_TRUE(w.RunTipPopup()->HasBackground()) << "the tip's picture";
+  RECT placed{};
+  GetWindowRect(w.RunTipPopup()->GetHWND(), &placed);
+  EXPECT_EQ(placed.right - placed.left, 320);
+  EXPECT_EQ(placed.bottom - placed.top, 180);
+  EXPECT_TRUE(skydesk::CTipIni::IsTaskShown(41));
+  const std::string folder = win::WideToUtf8(w.RunTipFolder());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/skydesk_tip.ini")) << "the tip file is read once";
+  const HWND popup = w.RunTipPopup()->GetHWND();
+  dlgtest::Click(*w.RunTipPopup(), CDlgPsRunTips::kClose);
+  ASSERT_TRUE(dlgtest::PumpUntilGone(popup));
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "its picture goes with the pop-up";
+
+  // The next sign-in reads the same tip and leaves it; then one whose picture is a local file.
+  for (const std::string& image : {base + "tip41.png", std::string("file:///etc/hostname")}) {
+    if (image.rfind("file:", 0) == 0) publishTip(42, image);
+    CTaveloDlg& next = signIn();
+    ASSERT_TRUE(PumpUntil([&] {
+      const skydesk::AccountReply read = next.AccountInfo().IniCallback().Result();
+      return !read.value.IsEmpty() && !std::filesystem::exists(win::WideToUtf8(read.value.GetString()));
+    })) << image;
+    for (int i = 0; i < 20; ++i) dlgtest::PumpOnce();
+    EXPECT_EQ(next.QueuedRunTips(), 0u) << image;
+    EXPECT_EQ(next.RunTipPopup(), nullptr) << image;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << image;
+  }
+  EXPECT_FALSE(skydesk::CTipIni::IsTaskShown(42));
+  dlg.reset();
+}
+
 // A library whose tasks only record; the test ends them in the order it wants.
 class ScriptedLibrary : public IHttpLibrary {
  public:
@@ -142,14 +222,20 @@ TEST_F(MainAccountTest, AnAnswerOlderThanTheLastChangeIsNotTaken) {
   CTaveloDlg& w = Open();
   w.AccountInfo().AttachHttpLibrary(&library);
   SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_EQ(library.tasks.size(), 1u);
+  // The nickname, the bound account (both with the user's cookies) and the task tip file.
+  ASSERT_EQ(library.tasks.size(), 3u);
   EXPECT_NE(library.tasks[0]->startUrl.find("method=CommonAccount.getUserInfo"), std::string::npos);
+  EXPECT_NE(library.tasks[0]->startUrl.find("fields=nickname"), std::string::npos);
   EXPECT_EQ(library.tasks[0]->headers["cookie"], "Q=1;T=2;");
+  EXPECT_NE(library.tasks[1]->startUrl.find("fields=bind_account"), std::string::npos);
+  EXPECT_EQ(library.tasks[1]->headers["cookie"], "Q=1;T=2;");
+  EXPECT_EQ(library.tasks[2]->startUrl, win::WideToUtf8(skydesk::GetTaskTipUrl().GetString()));
+  EXPECT_TRUE(library.tasks[2]->headers.empty()) << "the tip file is fetched without the user's cookies";
 
   CloseEditor(L"新的", false);
-  ASSERT_EQ(library.tasks.size(), 2u);
-  EXPECT_NE(library.tasks[1]->startUrl.find("method=UserIntf.modifyNickName"), std::string::npos);
-  library.tasks[1]->Finish(2, 200, "<response errno=\"0\" nickname=\"新的\"/>");
+  ASSERT_EQ(library.tasks.size(), 4u);
+  EXPECT_NE(library.tasks[3]->startUrl.find("method=UserIntf.modifyNickName"), std::string::npos);
+  library.tasks[3]->Finish(2, 200, "<response errno=\"0\" nickname=\"新的\"/>");
   dlgtest::PumpOnce();
   ASSERT_EQ(w.NickName(), L"新的");
   library.tasks[0]->Finish(2, 200, "<response errno=\"0\"><user nickname=\"旧的\"/></response>");
@@ -161,8 +247,8 @@ TEST_F(MainAccountTest, AnAnswerOlderThanTheLastChangeIsNotTaken) {
   CTaveloDlg& next = Open();
   next.AccountInfo().AttachHttpLibrary(&library);
   SendMessageW(next.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_EQ(library.tasks.size(), 3u);
-  library.tasks[2]->Finish(2, 200, "<response errno=\"0\"><user nickname=\"旧的\"/></response>");
+  ASSERT_EQ(library.tasks.size(), 7u);
+  library.tasks[4]->Finish(2, 200, "<response errno=\"0\"><user nickname=\"旧的\"/></response>");
   dlgtest::PumpOnce();
   EXPECT_EQ(next.NickName(), L"旧的");
   dlg.reset();  // its tasks are released before the library goes

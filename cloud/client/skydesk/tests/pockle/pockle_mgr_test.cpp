@@ -11,10 +11,13 @@
 #include <thread>
 
 #include "bar/accounts.h"
+#include "bar/explorer_band.h"
+#include "com/objbase.h"
 #include "dialogs_test_support.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
 #include "skydesk/pockle_mgr.h"
+#include "skydesk/shell_modules.h"
 #include "skydesk/sync_folder_session.h"
 #include "skydesk/sync_setting_model.h"
 #include "sync/interface.h"
@@ -564,6 +567,88 @@ TEST_F(PockleTest, ApplyingWithoutSkysyncKeepsTheStateAndTheMutex) {
   EXPECT_FALSE(model.Apply(false, true, {}));
   EXPECT_EQ(model.State(), kSyncFirstChoiceWaiting) << "a refused start is not reported as on";
   EXPECT_FALSE(companion.HoldsInstanceMutex());
+}
+
+// skybar's registration counts as ours while it lies in the program's folder: another file
+// name there is no reason to register again, another folder (or none at all) is; folders
+// compare without regard to case. The class read is skybar's band's.
+TEST(ShellModuleRegistration, OnlyAnotherFolderCallsForARegistration) {
+  EXPECT_EQ(std::wstring(kBarBandClass), com::GuidText(bar::CLSID_ExplorerBand));
+  struct Case {
+    const wchar_t* registered;
+    bool elsewhere;
+  } cases[] = {{L"/opt/vexa/skybar.so", false},  {L"/opt/vexa/skybar64.so", false}, {L"/OPT/Vexa/skybar.so", false},
+               {L"/opt/vexa//skybar.so", false}, {L"/opt/old/skybar.so", true},     {L"/opt/vexa/sub/skybar.so", true},
+               {L"", true},                      {L"skybar.so", true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(BarRegisteredElsewhere(c.registered, OwnBarModule(L"/opt/vexa")), c.elsewhere) << win::WideToUtf8(c.registered);
+}
+
+// The check over the built program: skybar registered from an older folder makes the
+// companion start skydesk with "/zizudodu", which registers skybar and skyshellext from its
+// own folder through regsvr32; the check then does nothing more. An unsigned program is
+// never started for it, and a registration already ours starts nothing.
+TEST_F(PockleTest, TheModuleCheckHasSkydeskRegisterTheModulesFromItsFolder) {
+  const fs::path bin = fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin";
+  for (const char* file : {"skydesk", "skybar.so", "skyshellext.so", "regsvr32"}) ASSERT_TRUE(fs::exists(bin / file)) << file;
+  const std::wstring binDir = win::Utf8ToWide(bin.string());
+  const std::wstring bandKey = std::wstring(L"CLSID\\") + kBarBandClass + L"\\InprocServer32";
+  const std::wstring overlayKey = L"CLSID\\{39BCBD42-7296-410c-8870-7F285C7713C3}\\InProcServer32";
+  auto setRegistered = [&](const std::wstring& module) {
+    ASSERT_EQ(SHSetValueW(HKEY_CLASSES_ROOT, bandKey.c_str(), nullptr, REG_SZ, module.c_str(),
+                          static_cast<DWORD>((module.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  };
+  companion.SetProgramDir(binDir);
+
+  // Not our signed program (this test): nothing is started, the check may run again.
+  setRegistered(L"/opt/old/skybar.so");
+  companion.SetSelfProgram(win::ProgramPath());
+  companion.ShellModuleCheck();
+  EXPECT_FALSE(companion.ModuleCheckDone());
+  EXPECT_EQ(RegisteredBarModule(), L"/opt/old/skybar.so");
+
+  // skydesk itself, on the companion's worker.
+  companion.SetSelfProgram(binDir + L"/skydesk");
+  companion.StartShellModuleCheck();
+  companion.JoinShellModuleCheck();
+  EXPECT_TRUE(companion.ModuleCheckDone());
+  EXPECT_EQ(RegisteredBarModule(), binDir + L"/skybar.so");
+  EXPECT_EQ(RegDefault(HKEY_CLASSES_ROOT, overlayKey), binDir + L"/skyshellext.so");
+
+  // Done once: moved away again, the registration is left to the next process.
+  setRegistered(L"/opt/old/skybar.so");
+  companion.StartShellModuleCheck();
+  companion.JoinShellModuleCheck();
+  EXPECT_EQ(RegisteredBarModule(), L"/opt/old/skybar.so");
+
+  // A registration in the program's folder starts nothing.
+  CPockleMgr fresh;
+  fresh.SetProgramDir(binDir);
+  fresh.SetSelfProgram(binDir + L"/skydesk");
+  setRegistered(binDir + L"/skybar.so");
+  fresh.ShellModuleCheck();
+  EXPECT_FALSE(fresh.ModuleCheckDone());
+}
+
+// skysync getting ready checks the modules only while the sync-folder settings are open.
+TEST_F(PockleTest, AnEngineReadyWhileTheSettingsAreOpenChecksTheModules) {
+  const std::wstring bin = win::Utf8ToWide((fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin").string());
+  const std::wstring bandKey = std::wstring(L"CLSID\\") + kBarBandClass + L"\\InprocServer32", old = L"/opt/old/skybar.so";
+  ASSERT_EQ(SHSetValueW(HKEY_CLASSES_ROOT, bandKey.c_str(), nullptr, REG_SZ, old.c_str(),
+                        static_cast<DWORD>((old.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  companion.SetSelfProgram(bin + L"/skydesk");
+  companion.SetUserInfo(L"n", L"q", L"k", L"Q=1;T=2;", L"");
+  for (bool settingsOpen : {false, true}) {
+    companion.SetSettingsOpen(settingsOpen);
+    ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+    companion.OnSyncEngineReady();
+    companion.JoinShellModuleCheck();
+    EXPECT_EQ(companion.ModuleCheckDone(), settingsOpen);
+    EXPECT_EQ(RegisteredBarModule(), settingsOpen ? bin + L"/skybar.so" : old);
+    companion.StopSync(false);
+  }
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "pockle_fixture.h"
 #include "skydesk/dlg_sync_setting.h"
 #include "skydesk/session_state.h"
+#include "skydesk/shell_modules.h"
 #include "skydesk/sync_folder_session.h"
 #include "ui/button.h"
 #include "ui/skin_manager.h"
+#include "win/error.h"
+#include "win/registry.h"
 #include "win/text.h"
 
 namespace desk {
@@ -307,6 +310,41 @@ TEST_F(SyncSettingDlgTest, AutoSyncOffOpensSwitchedOffWithTheStoredFolders) {
   EXPECT_EQ(dlg->State(), kSyncSwitchedOff);
   EXPECT_TRUE(dlg->IsControlVisible(L"Disable"));
   EXPECT_FALSE(dlg->IsControlEnabled(L"InfoSyncTime"));
+}
+
+// Only the dialog opened on syncing folders checks the file manager's modules: with skybar
+// registered from an older folder, the built skydesk registers it again from its own. While
+// the dialog is up the companion knows the settings are open.
+TEST_F(SyncSettingDlgTest, OpenedOnSyncingFoldersTheDialogHasTheModulesRegisteredFromTheProgramsFolder) {
+  const fs::path bin = fs::path(std::getenv("SUITE_BINARY_DIR")) / "bin";
+  const std::wstring binDir = win::Utf8ToWide(bin.string()), old = L"/opt/old/skybar.so";
+  const std::wstring bandKey = std::wstring(L"CLSID\\") + kBarBandClass + L"\\InprocServer32";
+  ASSERT_EQ(SHSetValueW(HKEY_CLASSES_ROOT, bandKey.c_str(), nullptr, REG_SZ, old.c_str(),
+                        static_cast<DWORD>((old.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  companion.SetProgramDir(binDir);
+  companion.SetSelfProgram(binDir + L"/skydesk");
+  config.SetAutoSync(1);
+  for (int mode : {kSyncOffNothingChosen, kSyncFirstChoiceWaiting}) {
+    auto dlg = Open(mode);
+    EXPECT_TRUE(companion.SettingsOpen());
+    companion.JoinShellModuleCheck();
+    EXPECT_FALSE(companion.ModuleCheckDone()) << mode;
+    DestroyWindow(dlg->GetHWND());
+    EXPECT_FALSE(companion.SettingsOpen());
+  }
+  config.SetAutoSync(0);  // opens switched off
+  Open(kSyncOnApplied).reset();
+  companion.JoinShellModuleCheck();
+  EXPECT_FALSE(companion.ModuleCheckDone());
+  EXPECT_EQ(RegisteredBarModule(), old);
+
+  config.SetAutoSync(1);
+  auto dlg = Open(kSyncOnApplied);
+  dlg->SetFolders({L"/m/Docs"}, local);
+  companion.JoinShellModuleCheck();
+  EXPECT_TRUE(companion.ModuleCheckDone());
+  EXPECT_EQ(RegisteredBarModule(), binDir + L"/skybar.so");
 }
 
 TEST_F(SyncSettingDlgTest, TheDetailsShowTheFolderUnderComputerAndCancelChangesNothing) {
