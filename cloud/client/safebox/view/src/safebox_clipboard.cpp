@@ -85,6 +85,9 @@ bool SafeBoxCopyHost::StartDownload(const std::vector<FileCopyItem>& items) {
 bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vector<FileCopyItem>& all) {
   std::wstring remote;
   if (!manager_.LocalToRemotePath(item.path, remote)) return false;
+  // One window for the whole paste, made for the first file asked for; once the user
+  // stopped the paste no other file comes.
+  if (ProgressCancelled()) return false;
   if (progress_ == nullptr || progress_->GetHWND() == nullptr || !IsWindow(progress_->GetHWND())) OpenProgress(all);
   // The walk and the transfer's end reach the page as messages: they are pumped here.
   for (;;) {
@@ -97,8 +100,7 @@ bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vect
     int error = 0;
     if (manager_.GetTransferState(remote, &error, nullptr) != 0 && error != 0) return false;
     if (manager_.GetSafeKey().empty() || window_ == nullptr || !IsWindow(window_)) return false;  // locked or closed
-    if (progress_ != nullptr && (progress_->IsCancelled() || WaitForSingleObject(progress_->GetCancelEvent(), 0) == WAIT_OBJECT_0))
-      return false;
+    if (ProgressCancelled()) return false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -141,6 +143,11 @@ void SafeBoxCopyHost::OpenProgress(const std::vector<FileCopyItem>& all) {
   std::swprintf(header, 256, L"正在下载 %d 个项目（共 %ls）", files, FormatSizeText(bytes).c_str());
   progress_->SetHeaderText(header);
   ShowWindow(progress_->GetHWND(), SW_SHOWNOACTIVATE);
+}
+
+bool SafeBoxCopyHost::ProgressCancelled() const {
+  return progress_ != nullptr &&
+         (progress_->IsCancelled() != 0 || WaitForSingleObject(progress_->GetCancelEvent(), 0) == WAIT_OBJECT_0);
 }
 
 void SafeBoxCopyHost::ShowProgress() {

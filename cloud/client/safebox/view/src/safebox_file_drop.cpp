@@ -1,8 +1,8 @@
 // The safe-box file page's drag and drop, over the file list's own (CFileListDragDrop):
-// rows dragged out are downloaded where the drag lands (through the copy window); files of other programs dropped on
-// the list are uploaded into the folder under the cursor (or the folder shown); rows
-// dropped on a folder row move there; items of the user's cloud space move into the safe
-// box after the question. Resting a drag on a folder row opens it.
+// rows dragged out are downloaded where the drag lands (through the copy window); files of
+// other programs dropped on the list are uploaded into the folder under the cursor (or the
+// folder shown); rows dropped on a folder row move there; items of the user's cloud space
+// move into the safe box after the question. Resting a drag on a folder row opens it.
 #include <cstdlib>
 
 #include "lists/file_list_dnd.h"

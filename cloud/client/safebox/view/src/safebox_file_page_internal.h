@@ -54,6 +54,9 @@ class SafeBoxCopyHost final : public INetDiskCopyHost, private ICopyProgressHost
   // The copy window of a paste: made on the first file asked for, over the main window.
   void OpenProgress(const std::vector<FileCopyItem>& all);
   void ShowProgress();
+  // The user stopped the paste in the copy window (its cancel, Esc or its close, after the
+  // question).
+  bool ProgressCancelled() const;
   // ICopyProgressHost: the window only reports to the main window here.
   HWND MainWindow() override { return window_ != nullptr && IsWindow(window_) ? TopLevel(window_) : nullptr; }
   void SetPreventSleep(const std::wstring&, bool) override {}

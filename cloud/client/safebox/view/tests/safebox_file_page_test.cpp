@@ -620,10 +620,14 @@ TEST_F(SafeBoxPasteTest, AnotherProgramTakingACopiedFileSeesTheCopyWindowWhileIt
   ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"p.txt"} && manager.PendingCount() == 0; }));
   Select({L"p.txt"});
   host.menuChoice = skydesk::VIEWCMD_COPY;
-  RightClickList();
-  ASSERT_TRUE(PumpUntil([&] { return Files().ClipboardData() != nullptr; }));
+  // The user right-clicks the row and picks "复制(&C)".
+  RECT row{};
+  ASSERT_TRUE(AtRow(L"p.txt", [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+  MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                            [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return Files().ClipboardData() != nullptr; })) << "the right click copied nothing";
   EXPECT_NE(std::find(host.menuItems.begin(), host.menuItems.end(), L"复制(&C)"), host.menuItems.end());
-  host.menuChoice = 0;
 
   IDataObject* data = Files().ClipboardData();
   FORMATETC group{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileGroupDescriptorW")), nullptr, DVASPECT_CONTENT,
@@ -678,6 +682,46 @@ TEST_F(SafeBoxPasteTest, AnotherProgramTakingACopiedFileSeesTheCopyWindowWhileIt
   operation->EndOperation(S_OK, nullptr, DROPEFFECT_COPY);
   EXPECT_FALSE(CopyProgressExists());
   EXPECT_EQ(Files().PasteProgress(), nullptr);
+
+  // Esc in the copy window asks; "是" stops the paste of a file still coming and its transfer.
+  PutInSafeBox("q.txt", "later");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"q.txt") >= 0 && manager.PendingCount() == 0; }));
+  Select({L"q.txt"});
+  RightClickList();  // the menu answers "复制(&C)" again
+  host.menuChoice = 0;
+  ASSERT_TRUE(PumpUntil([&] { return Files().ClipboardData() != nullptr && Files().ClipboardData() != data; }));
+  data = Files().ClipboardData();
+  ASSERT_EQ(data->GetData(&group, &m), S_OK);
+  ReleaseStgMedium(&m);
+  operation = static_cast<IAsyncOperation*>(static_cast<NetDiskDataObject*>(data));
+  ASSERT_EQ(operation->StartOperation(nullptr), S_OK);
+  std::atomic<bool> asked{false};
+  std::thread user([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, nullptr, kCopyProgressClass, nullptr)) == nullptr ||
+           binding.Transfers().size() < 2) {
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    HWND box = nullptr;
+    while ((box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr)) == nullptr) {
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    asked = true;
+    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);  // the first button: yes
+  });
+  const HRESULT stopped = data->GetData(&contents, &m);
+  user.join();
+  EXPECT_TRUE(asked) << "Esc stopped nothing without asking";
+  EXPECT_EQ(stopped, E_UNEXPECTED);
+  EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"q.txt"))));
+  EXPECT_NE(std::find(binding.cancels.begin(), binding.cancels.end(), L"/q.txt"), binding.cancels.end())
+      << "the stopped file's transfer runs on";
+  operation->EndOperation(E_UNEXPECTED, nullptr, DROPEFFECT_NONE);
+  EXPECT_FALSE(CopyProgressExists());
   Files().ReleaseClipboardData();
   OleSetClipboard(nullptr);
   OleUninitialize();
