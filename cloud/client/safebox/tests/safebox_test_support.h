@@ -26,7 +26,7 @@ constexpr const char* kMe = "63001";
 
 class FakeBinding : public skydesk::ISafeBoxEngineBinding {
  public:
-  std::wstring GetDiskRoot() override { return L"/mirror"; }
+  std::wstring GetDiskRoot() override { return diskRoot; }
   void CleanSafeBoxThumbnails() override { ++cleans; }
   void SetThumbSize(const std::wstring& size) override { thumbSize = size; }
   void AddThumbItems(const std::vector<GroupThumbItem>& added) override {
@@ -66,6 +66,7 @@ class FakeBinding : public skydesk::ISafeBoxEngineBinding {
     cancels.push_back(remotePath);
     if (onCancel) onCancel();
   }
+  std::wstring diskRoot = L"/mirror";  // a case that writes into the cache gives a folder of its own
   std::set<std::wstring> folders;  // the local paths that are folders
   std::mutex lock;
   std::vector<Transfer> transfers;

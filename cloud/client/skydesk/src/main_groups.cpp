@@ -57,10 +57,7 @@ class MainGroupDialogHost : public skydesk::IGroupDialogHost {
   // their folders in the waiting box first.
   bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
                         const std::wstring& target) override {
-    IAppFileServices* files = host_.FileServices();
-    if (files == nullptr) return false;
-    files->CopyItemsToLocal(items, target, sourceFolder, 0, static_cast<int>(items.size()), nullptr);
-    return true;
+    return CopyItemsThroughCopyWindow(host_, items, sourceFolder, target);
   }
   // The properties window reads group items from the manager's cached listings.
   bool HasPropertiesWindow() override { return true; }

@@ -43,6 +43,11 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
     paths = std::move(recorded);
     return true;
   }
+  // Rows downloaded into a local folder: the copy window, as the groups' downloads.
+  bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                        const std::wstring& target) override {
+    return CopyItemsThroughCopyWindow(host_, items, sourceFolder, target);
+  }
   // The move dialog's "查看": the net-disk tab inside the folder moved into.
   void OpenCloudFolder(const std::wstring& localPath) override { main_.OpenNetDiskFolder(localPath); }
   // Videos the client's player streams from the service.
@@ -89,6 +94,14 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
 };
 
 }  // namespace
+
+bool CopyItemsThroughCopyWindow(IMainWindowHost& host, const std::vector<FileCopyItem>& items,
+                                const std::wstring& sourceFolder, const std::wstring& target) {
+  IAppFileServices* files = host.FileServices();
+  if (files == nullptr) return false;
+  files->CopyItemsToLocal(items, target, sourceFolder, 0, static_cast<int>(items.size()), nullptr);
+  return true;
+}
 
 std::wstring RunPictureViewer(CDlgPictureView& viewer, CUIConfig& config, const std::vector<std::wstring>& keys,
                               const std::wstring& start) {

@@ -33,7 +33,10 @@
 #include "dialogs/dlg_com_tip.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
+#include "netdisk/file_records.h"
+#include "safebox/safebox_manager.h"
 #include "netdisk/reward_tasks.h"
 #include "netdisk/reward_windows.h"
 #include "main_groups.h"
@@ -925,6 +928,40 @@ TEST_F(MainWindowNetDisk, TheMoveDialogsViewButtonShowsTheTargetFolderOnTheNetDi
     EXPECT_EQ(main->CurrentView(), view->GetHWND());
     EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
   }
+}
+
+// The safe box's downloads are the application's copy window's, as the groups' are: the host
+// opens it over the rows, and it has the safe-box manager fetch them (a folder among them is
+// listed in the waiting box first, see dlg_waiting_test).
+TEST_F(MainWindowNetDisk, TheSafeBoxsDownloadsOpenTheCopyWindowOverTheManager) {
+  ASSERT_NE(main->SafeBoxHost(), nullptr);
+  skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
+  skydesk::CloudFileInfo file;
+  file.path = L"/x.txt";
+  file.name = L"x.txt";
+  file.size = 5;
+  file.nid = 41;
+  box.UpdateListingCache(L"/", {file});
+  FileCopyItem item;
+  item.path = box.RemoteToLocalPath(L"/x.txt");
+  item.size = 5;
+  item.inSafeBox = 1;
+  ASSERT_FALSE(item.path.empty()) << "the safe box has the session's engine";
+  std::string pattern = (std::filesystem::temp_directory_path() / "safebox-down-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path target = pattern;
+  ASSERT_FALSE(CopyProgressExists());
+  ASSERT_TRUE(main->SafeBoxHost()->CopyItemsToLocal({item}, box.RemoteToLocalPath(L"/"), win::Utf8ToWide(target.string())));
+  EXPECT_TRUE(CopyProgressExists());
+  EXPECT_EQ(session.app.IsCopyProgressActive(), 1);
+  std::vector<skydesk::CloudFileInfo> asked;
+  box.GetDownloadItems(asked);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].path, L"/x.txt");
+  CloseCopyProgress();
+  box.ResetTransfers();
+  box.UpdateListingCache(L"/", {});
+  std::filesystem::remove_all(target);
 }
 
 using win::test::ExitCodeOf;

@@ -730,6 +730,14 @@ class CDlgNetDisk : public CComSkinDialog,
   void SetupRewardsAndGuide();
   void CreateGuideControls();
   void LayoutList();
+  // WM_NETDISK_LAYOUT: the view lays itself out again; 0.
+  LRESULT OnLayout();
+  // WM_NETDISK_ITEMS_CHANGED (an update ended with changed rows): the path bar's last
+  // segment offers its drop-down when the place shown holds folders: always in the category
+  // root, never in a category folder, "来自-浏览器", the recycle bin or a search result, else
+  // when the update brought a folder row or the list's first or last row is a folder (the
+  // list keeps folders together at one end); 0.
+  LRESULT OnItemsChanged();
   void PositionToolbar(int width);
   // The side-bar button's picture and tooltip for the pane's state.
   void UpdateSideBarButton();

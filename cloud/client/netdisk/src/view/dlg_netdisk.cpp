@@ -880,7 +880,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       LayoutList();
       ShowEmptyState();
       return 0;
-    case netdisk::WM_NETDISK_LAYOUT: LayoutList(); return 0;
+    case netdisk::WM_NETDISK_LAYOUT: return OnLayout();
+    case WM_NETDISK_ITEMS_CHANGED: return OnItemsChanged();
     case WM_FILEOP_ITEM_DONE: return OnFileOperateItemDone(wParam, lParam);
     case WM_FILEOP_FINISHED:
       NoteUploadStarted();
@@ -957,6 +958,35 @@ void CDlgNetDisk::LayoutList() {
   }
   PositionGuideButtons();
   PositionToolbar(client.right);
+}
+
+LRESULT CDlgNetDisk::OnLayout() {
+  LayoutList();
+  return 0;
+}
+
+LRESULT CDlgNetDisk::OnItemsChanged() {
+  CUIFilePathCtrl* bar = PathBar();
+  if (bar == nullptr) return 0;
+  const std::wstring shown = CurrentPath();
+  bool folders = false;
+  if (desk::IsCategoryRootPath(shown)) {
+    folders = true;
+  } else if (IsVirtual(shown)) {
+    folders = false;
+  } else if (m_bFolderAdded.load() != 0) {
+    folders = true;
+  } else {
+    CListItemsLock hold(m_wndList);
+    const int rows = m_wndList.GetItemCount(1);
+    const auto isFolder = [this](int row) {
+      const auto* item = static_cast<const FileListItem*>(m_wndList.GetItemData(row));
+      return item != nullptr && item->isFolder != 0;
+    };
+    folders = rows > 0 && (isFolder(0) || isFolder(rows - 1));
+  }
+  bar->SetShowLastArrow(folders);
+  return 0;
 }
 
 void CDlgNetDisk::PositionToolbar(int width) {

@@ -281,6 +281,38 @@ TEST_F(NetDiskPaneTest, TheResetGoesBackToTheDiskRootWithItsIconSize) {
   EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
 }
 
+// After each listing the path bar's last segment offers its drop-down only where the place
+// shown holds folders: not in a folder of files, in a folder whose rows include a folder
+// (first or last by the order), and always in the category root, never in the recycle bin.
+TEST_F(NetDiskPaneTest, ThePathBarsLastArrowFollowsWhetherTheListingHoldsFolders) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), file = Item(At(L"sub/a.txt")),
+                 top = Item(At(L"top.txt"));
+  for (const auto& r : {sub, file, top}) Known(r);
+  CreateView(host);
+  CUIFilePathCtrl* bar = dlg->PathBar();
+  ASSERT_NE(bar, nullptr);
+  Show(At(L"sub"), {file});
+  EXPECT_TRUE(PumpUntil([&] { return !bar->IsShowLastArrow(); })) << "a folder of files offers no sub-folders";
+  Show(root, {top, sub});
+  EXPECT_TRUE(PumpUntil([&] { return bar->IsShowLastArrow(); }));
+  // Sorted the other way the folder row is the last one.
+  Show(At(L"sub"), {file});
+  ASSERT_TRUE(PumpUntil([&] { return !bar->IsShowLastArrow(); }));
+  dlg->List().SetSortColumn(dlg->List().GetSortColumn(), true, 0);
+  Show(root, {top, sub});
+  EXPECT_TRUE(PumpUntil([&] { return bar->IsShowLastArrow(); }));
+  // The places of the view's own: their listings come as the engine gives them.
+  const auto place = [&](const std::wstring& path, const std::vector<FileItemRecord>& items) {
+    dlg->ShowFolder(path);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == path; }));
+    Deliver(path, items);
+  };
+  place(desk::kRecycleBinName, {sub});
+  EXPECT_TRUE(PumpUntil([&] { return !bar->IsShowLastArrow(); })) << "the recycle bin offers none";
+  place(desk::kCategoryRootName, {});
+  EXPECT_TRUE(PumpUntil([&] { return bar->IsShowLastArrow(); })) << "the category root always offers its folders";
+}
+
 // A folder gone from the cloud leaves the tree with its branch; the disk root stays.
 TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), deeper = Item(At(L"sub/deeper"), skyapi::kItemSynced, true),

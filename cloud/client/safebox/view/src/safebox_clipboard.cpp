@@ -3,11 +3,15 @@
 // the folder they come from, so a paste in another safe-box folder moves a cut); a cut
 // marks its rows until the clipboard moves on. Another program that takes the items gets
 // their contents through SafeBoxCopyHost, which has the manager download them into the
-// cache first.
+// cache first, with the copy window up while they come.
+#include <algorithm>
+#include <cwchar>
 #include <filesystem>
 
 #include "safebox/dlg_safebox.h"
 #include "safebox_file_page_internal.h"
+#include "foundation/text_format.h"
+#include "netdisk/cloud_copy.h"
 #include "shell/netdisk_data_object.h"
 #include "win/clipboard.h"
 #include "win/fs_path.h"
@@ -78,14 +82,25 @@ bool SafeBoxCopyHost::StartDownload(const std::vector<FileCopyItem>& items) {
   return files.empty() || manager_.DownloadFiles(files, L"");
 }
 
-bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vector<FileCopyItem>&) {
+bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vector<FileCopyItem>& all) {
   std::wstring remote;
   if (!manager_.LocalToRemotePath(item.path, remote)) return false;
+  // One window for the whole paste, made for the first file asked for; once the user
+  // stopped the paste no other file comes.
+  if (ProgressCancelled()) return false;
+  if (progress_ == nullptr || progress_->GetHWND() == nullptr || !IsWindow(progress_->GetHWND())) OpenProgress(all);
   // The walk and the transfer's end reach the page as messages: they are pumped here.
-  while (!IsLocalFile(item.path)) {
+  for (;;) {
+    const bool here = IsLocalFile(item.path);
+    if (progress_ != nullptr && progress_->GetHWND() != nullptr) {
+      progress_->SetFileText((here ? L"复制 " : L"下载 ") + LastComponent(item.path) + L" 请稍候...");
+      ShowProgress();
+    }
+    if (here) return true;
     int error = 0;
     if (manager_.GetTransferState(remote, &error, nullptr) != 0 && error != 0) return false;
     if (manager_.GetSafeKey().empty() || window_ == nullptr || !IsWindow(window_)) return false;  // locked or closed
+    if (ProgressCancelled()) return false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -93,8 +108,62 @@ bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vect
     }
     Sleep(10);
   }
-  return true;
 }
+
+void SafeBoxCopyHost::OpenProgress(const std::vector<FileCopyItem>& all) {
+  CloseProgress();
+  // The totals count the files of the items and of what the cache knows below them.
+  std::uint64_t bytes = 0;
+  int files = 0;
+  for (const FileCopyItem& top : all) {
+    std::vector<FileCopyItem> below{top};
+    if (top.isFolder) {
+      const std::vector<FileCopyItem> inside = ExpandFolder(top);
+      below.insert(below.end(), inside.begin(), inside.end());
+    }
+    for (const FileCopyItem& entry : below) {
+      if (entry.isFolder) continue;
+      bytes += entry.size;
+      ++files;
+    }
+  }
+  progress_ = std::make_unique<CDlgCopyProgress>(MainWindow(), nullptr, CloudCopyHelper::Instance(),
+                                                 static_cast<ICopyProgressHost&>(*this));
+  progress_->SetExternalMode(1);
+  progress_->SetSourceKind(0, 1);
+  progress_->SetItems(all);
+  progress_->SetTotalSize(bytes);
+  progress_->SetItemCount(files);
+  if (progress_->Create(MainWindow(), kCopyProgressTitle, WS_POPUP, WS_EX_NOACTIVATE, 0, 0, 430, 260) == nullptr) {
+    progress_.reset();
+    return;
+  }
+  progress_->SetSourceKind(0, 1);
+  wchar_t header[256];
+  std::swprintf(header, 256, L"正在下载 %d 个项目（共 %ls）", files, FormatSizeText(bytes).c_str());
+  progress_->SetHeaderText(header);
+  ShowWindow(progress_->GetHWND(), SW_SHOWNOACTIVATE);
+}
+
+bool SafeBoxCopyHost::ProgressCancelled() const {
+  return progress_ != nullptr &&
+         (progress_->IsCancelled() != 0 || WaitForSingleObject(progress_->GetCancelEvent(), 0) == WAIT_OBJECT_0);
+}
+
+void SafeBoxCopyHost::ShowProgress() {
+  std::uint64_t total = 0, done = 0;
+  manager_.GetProgress(&total, &done);
+  if (total == 0) return;
+  progress_->SetProgress(static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total)), 0);
+}
+
+void SafeBoxCopyHost::CloseProgress() {
+  if (progress_ != nullptr && progress_->GetHWND() != nullptr && IsWindow(progress_->GetHWND()))
+    DestroyWindow(progress_->GetHWND());
+  progress_.reset();
+}
+
+SafeBoxCopyHost::~SafeBoxCopyHost() { CloseProgress(); }
 
 void SafeBoxCopyHost::CancelTransfers(const std::vector<FileCopyItem>&) { manager_.CancelTransfers(0); }
 
@@ -111,22 +180,30 @@ bool SafeBoxCopyHost::IsLeftButtonDown() { return (GetKeyState(VK_LBUTTON) & 0x8
 
 // ---- the page's copy and cut ----
 
-void CSafeBoxChildOfFileDlg::CopyToClipboard(bool cut) {
-  if (m_list.GetSafeHwnd() == nullptr) return;
+std::vector<FileCopyItem> CSafeBoxChildOfFileDlg::SelectedCopyItems() {
   std::vector<FileCopyItem> items;
-  std::vector<std::wstring> keys;
-  m_list.Lock();
+  if (m_list.GetSafeHwnd() == nullptr) return items;
+  CListItemsLock hold(m_list);
   for (int row : m_list.GetSelectedItems(true)) {
     const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
     if (record == nullptr) continue;
     FileCopyItem item(*record);
     item.path = m_list.GetItemName(row).GetString();
     item.inSafeBox = 1;
-    if (!item.path.empty()) keys.push_back(item.path);
+    item.topLevel = 1;
     items.push_back(std::move(item));
   }
-  m_list.Unlock();
-  if (cut) m_cutRowKeys = keys;
+  return items;
+}
+
+void CSafeBoxChildOfFileDlg::CopyToClipboard(bool cut) {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  const std::vector<FileCopyItem> items = SelectedCopyItems();
+  if (cut) {
+    m_cutRowKeys.clear();
+    for (const FileCopyItem& item : items)
+      if (!item.path.empty()) m_cutRowKeys.push_back(item.path);
+  }
   if (items.empty()) return;
   if (!m_copyHost) m_copyHost = std::make_unique<SafeBoxCopyHost>(m_owner.Manager(), m_hWnd);
   std::wstring source = m_owner.Manager().RemoteToLocalPath(m_strCurFolder);
@@ -153,6 +230,12 @@ void CSafeBoxChildOfFileDlg::ReleaseClipboardData() {
   if (OleIsCurrentClipboard(m_pClipboardData) == S_OK) OleFlushClipboard();
   m_pClipboardData->Release();
   m_pClipboardData = nullptr;
+}
+
+IDataObject* CSafeBoxChildOfFileDlg::ClipboardData() const { return m_pClipboardData; }
+
+CDlgCopyProgress* CSafeBoxChildOfFileDlg::PasteProgress() const {
+  return m_copyHost != nullptr ? m_copyHost->Progress() : nullptr;
 }
 
 void CSafeBoxChildOfFileDlg::MarkCutRows() {

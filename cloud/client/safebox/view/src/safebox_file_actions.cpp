@@ -382,20 +382,37 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring
 // ---- download, open, lock ----
 
 void CSafeBoxChildOfFileDlg::DownloadSelected() {
-  const std::vector<std::wstring> paths = SelectedRemotePaths();
-  if (paths.empty()) return;
+  std::vector<FileCopyItem> items = SelectedCopyItems();
+  if (items.empty()) return;
   // The browser opens at the folder chosen last, and remembers the new choice.
   CUIConfig* config = Config();
   const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
   const std::wstring folder = m_owner.Host().PickDownloadFolderAt(m_owner.GetHWND(), L"请选择目标文件夹:", last);
   if (folder.empty()) return;
   if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
-  std::vector<CloudFileInfo> items;
-  for (const std::wstring& path : paths) {
+  DownloadInto(std::move(items), folder);
+}
+
+void CSafeBoxChildOfFileDlg::DownloadInto(std::vector<FileCopyItem> items, const std::wstring& folder) {
+  CCloudSafeBoxMgr& manager = m_owner.Manager();
+  std::vector<CloudFileInfo> records;
+  std::vector<FileCopyItem> chosen;
+  for (FileCopyItem& item : items) {
+    std::wstring remote;
     CloudFileInfo info;
-    if (m_owner.Manager().GetCachedFileInfo(path, info)) items.push_back(info);
+    if (item.topLevel == 0 || !manager.LocalToRemotePath(item.path, remote) || !manager.GetCachedFileInfo(remote, info))
+      continue;
+    item.inSafeBox = 1;
+    item.inGroup = 0;
+    item.isFolder = info.folder ? 1 : 0;
+    chosen.push_back(std::move(item));
+    records.push_back(std::move(info));
   }
-  if (!items.empty()) m_owner.Manager().DownloadFiles(items, folder);
+  if (chosen.empty() || folder.empty()) return;
+  std::wstring source = manager.RemoteToLocalPath(m_strCurFolder);
+  while (!source.empty() && (source.back() == L'/' || source.back() == L'\\')) source.pop_back();
+  if (m_owner.Host().CopyItemsToLocal(chosen, source, folder)) return;
+  manager.DownloadFiles(records, folder);
 }
 
 void CSafeBoxChildOfFileDlg::OpenSelected() {

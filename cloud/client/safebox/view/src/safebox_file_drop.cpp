@@ -1,8 +1,8 @@
 // The safe-box file page's drag and drop, over the file list's own (CFileListDragDrop):
-// rows dragged out are downloaded where the drag lands; files of other programs dropped on
-// the list are uploaded into the folder under the cursor (or the folder shown); rows
-// dropped on a folder row move there; items of the user's cloud space move into the safe
-// box after the question. Resting a drag on a folder row opens it.
+// rows dragged out are downloaded where the drag lands (through the copy window); files of
+// other programs dropped on the list are uploaded into the folder under the cursor (or the
+// folder shown); rows dropped on a folder row move there; items of the user's cloud space
+// move into the safe box after the question. Resting a drag on a folder row opens it.
 #include <cstdlib>
 
 #include "lists/file_list_dnd.h"
@@ -28,15 +28,9 @@ void CSafeBoxChildOfFileDlg::SetupListDragDrop() {
                                 const std::vector<std::wstring>& pending) {
     return TakeDrop(data, folder, effect, pending);
   };
+  // Rows dragged out (or copied) into a local folder come down there as a download does.
   s.startCopyToFolder = [this](std::vector<FileCopyItem> items, const std::wstring& folder) {
-    std::vector<CloudFileInfo> infos;
-    for (const FileCopyItem& item : items) {
-      std::wstring remote;
-      CloudFileInfo info;
-      if (m_owner.Manager().LocalToRemotePath(item.path, remote) && m_owner.Manager().GetCachedFileInfo(remote, info))
-        infos.push_back(info);
-    }
-    if (!infos.empty()) m_owner.Manager().DownloadFiles(infos, folder);
+    DownloadInto(std::move(items), folder);
   };
   auto dnd = std::make_unique<CFileListDragDrop>(m_list, std::move(s));
   m_pListDnd = dnd.get();

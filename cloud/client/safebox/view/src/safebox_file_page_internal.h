@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "groups/group_records.h"
+#include "netdisk/copy_progress.h"
 #include "safebox/dlg_safebox.h"
 #include "shell/netdisk_data_object.h"
 
@@ -25,28 +26,46 @@ class CSafeBoxChildOfFileDlg::Uploads : public IPreUploadCallback {
 
 // What the page's clipboard data object asks when another program takes safe-box items:
 // the cached listing below a folder, downloads into the cache (the rows' keys), the wait
-// for a file with the page's messages pumped, and the recycling of the sources of a cut.
-// The safe box has no copy-progress window and knows no instant-messaging targets.
-class SafeBoxCopyHost final : public INetDiskCopyHost {
+// for a file with the copy window up (its cancel ends the wait) and the page's messages
+// pumped, and the recycling of the sources of a cut. The safe box knows no
+// instant-messaging targets.
+class SafeBoxCopyHost final : public INetDiskCopyHost, private ICopyProgressHost {
  public:
   SafeBoxCopyHost(CCloudSafeBoxMgr& manager, HWND window);
+  ~SafeBoxCopyHost();
   bool IsEngineActive() override { return !manager_.GetSafeKey().empty(); }
   std::vector<FileCopyItem> ExpandFolder(const FileCopyItem& folder) override;
   std::wstring GetRelativeName(const FileCopyItem& item, const std::wstring& sourceFolder) override;
   bool StartDownload(const std::vector<FileCopyItem>& items) override;
-  // False when the item's transfer fails, the safe box locks or the page goes.
+  // False when the item's transfer fails, the user cancels in the copy window, the safe box
+  // locks or the page goes.
   bool WaitForLocalFile(const FileCopyItem& item, const std::vector<FileCopyItem>& all) override;
   void CancelTransfers(const std::vector<FileCopyItem>& items) override;
-  void CloseProgress() override {}
+  void CloseProgress() override;
   void RemoveSources(const std::vector<FileCopyItem>& items, bool safeBox) override;
   std::wstring TargetProgramName(int) override { return {}; }
   bool IsLeftButtonDown() override;
   bool DownloadForInstantMessaging(const std::vector<FileCopyItem>&) override { return false; }
   void ReportUsage(int) override {}
+  // The copy window of the paste under way (null when none is up).
+  CDlgCopyProgress* Progress() const { return progress_.get(); }
 
  private:
+  // The copy window of a paste: made on the first file asked for, over the main window.
+  void OpenProgress(const std::vector<FileCopyItem>& all);
+  void ShowProgress();
+  // The user stopped the paste in the copy window (its cancel, Esc or its close, after the
+  // question).
+  bool ProgressCancelled() const;
+  // ICopyProgressHost: the window only reports to the main window here.
+  HWND MainWindow() override { return window_ != nullptr && IsWindow(window_) ? TopLevel(window_) : nullptr; }
+  void SetPreventSleep(const std::wstring&, bool) override {}
+  void PostSyncState(int) override {}
+  void PlayFinishedSound() override {}
+
   CCloudSafeBoxMgr& manager_;
   HWND window_;
+  std::unique_ptr<CDlgCopyProgress> progress_;
 };
 
 // A thumbnail notice as the engine's worker posts it to the page.

@@ -1,7 +1,9 @@
 // The safe-box file page against the stand-in: new folder, rename, upload by the dialog,
 // moves within the safe box through the folder picker, moves in and out with the move
 // dialog's outcome, delete, downloads with at most five files in the engine, the menus.
+#include <atomic>
 #include <cstdlib>
+#include <map>
 #include <cwchar>
 #include <optional>
 #include <thread>
@@ -10,7 +12,11 @@
 
 #include "lists/file_list_dnd.h"
 #include "lists/list_messages.h"
+#include "foundation/text_format.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/file_records.h"
+#include "shell/netdisk_data_object.h"
+#include "win/fs_path.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
@@ -546,6 +552,179 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   EXPECT_EQ(host.downloadStarts.back(), L"/downloads");
   PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 7u);
+}
+
+// 下载 clicked on the tool bar, and rows dragged out into a local folder, go to the
+// application's copy window (which lists folders in the waiting box first), not straight to
+// the manager.
+TEST_F(SafeBoxFilePageTest, TheDownloadButtonAndADragOutHandTheRowsToTheCopyWindow) {
+  host.hasCopyWindow = true;
+  NewFolder(L"docs");
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"a.txt", L"docs"} && manager.PendingCount() == 0; }));
+  Select({L"a.txt", L"docs"});
+  host.downloadChoice = L"/downloads";
+  RECT button = dlgtest::PosOf(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  MapWindowPoints(Files().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&button), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2),
+                            Qt::LeftButton, [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; })) << "the click reached no download";
+  const auto& copy = host.copiesToLocal[0];
+  EXPECT_EQ(copy.target, L"/downloads");
+  EXPECT_EQ(copy.sourceFolder + L"/a.txt", KeyOf(L"a.txt")) << "the folder shown, without its slash";
+  std::map<std::wstring, int> folders;
+  for (const FileCopyItem& item : copy.items) {
+    EXPECT_EQ(item.inSafeBox, 1);
+    EXPECT_EQ(item.topLevel, 1);
+    folders[item.path] = item.isFolder;
+  }
+  EXPECT_EQ(folders, (std::map<std::wstring, int>{{KeyOf(L"a.txt"), 0}, {KeyOf(L"docs"), 1}}));
+  PumpOnce();
+  EXPECT_TRUE(binding.Transfers().empty()) << "the page downloaded past the copy window";
+
+  // The same rows dragged (or copied) out, landing in a local folder.
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(Files().List().GetDragDrop());
+  ASSERT_NE(dnd, nullptr);
+  Select({L"a.txt"});
+  IDataObject* data = win::NewDataObject();
+  ASSERT_TRUE(dnd->OfferSelectionOnClipboard(data));
+  data->Release();
+  const auto landed = temp.Path("out");
+  std::filesystem::create_directories(landed);
+  const std::wstring target = win::Utf8ToWide(landed.string());
+  std::ofstream(landed / win::WideToUtf8(kClipboardMarkerName)).close();
+  dnd->OnItemAppeared(target + L"/" + kClipboardMarkerName, L"");
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 2; }));
+  ASSERT_EQ(host.copiesToLocal[1].items.size(), 1u);
+  EXPECT_EQ(host.copiesToLocal[1].items[0].path, KeyOf(L"a.txt"));
+  EXPECT_EQ(host.copiesToLocal[1].target, target);
+  EXPECT_TRUE(binding.Transfers().empty());
+  EmptyClipboardFor(Hwnd());
+}
+
+// The page over a disk root in the case's folder: its cache files are written there.
+class SafeBoxPasteTest : public SafeBoxFilePageTest {
+ protected:
+  void SetUp() override {
+    binding.diskRoot = win::Utf8ToWide(temp.Path("disk").string());
+    SafeBoxFilePageTest::SetUp();
+  }
+};
+
+// A program that takes a copied row (a file manager's paste) asks for its contents: the
+// file comes down into the cache with the copy window up, naming what comes, and the window
+// goes when the paste ends.
+TEST_F(SafeBoxPasteTest, AnotherProgramTakingACopiedFileSeesTheCopyWindowWhileItComesDown) {
+  OleInitialize(nullptr);
+  PutInSafeBox("p.txt", "pasted");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"p.txt"} && manager.PendingCount() == 0; }));
+  Select({L"p.txt"});
+  host.menuChoice = skydesk::VIEWCMD_COPY;
+  // The user right-clicks the row and picks "复制(&C)".
+  RECT row{};
+  ASSERT_TRUE(AtRow(L"p.txt", [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+  MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                            [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return Files().ClipboardData() != nullptr; })) << "the right click copied nothing";
+  EXPECT_NE(std::find(host.menuItems.begin(), host.menuItems.end(), L"复制(&C)"), host.menuItems.end());
+
+  IDataObject* data = Files().ClipboardData();
+  FORMATETC group{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileGroupDescriptorW")), nullptr, DVASPECT_CONTENT,
+                  -1, TYMED_HGLOBAL};
+  STGMEDIUM m{};
+  ASSERT_EQ(data->GetData(&group, &m), S_OK);
+  ReleaseStgMedium(&m);
+  auto* operation = static_cast<IAsyncOperation*>(static_cast<NetDiskDataObject*>(data));
+  ASSERT_EQ(operation->StartOperation(nullptr), S_OK);
+  EXPECT_FALSE(CopyProgressExists()) << "no window before a file is asked for";
+
+  // The engine brings the file into the cache once it was asked for it (the walk's end is
+  // handled while the copy window waits).
+  const std::wstring key = KeyOf(L"p.txt");
+  ASSERT_EQ(key.rfind(binding.diskRoot + L"/", 0), 0u) << "the cache lies in the case's folder";
+  std::atomic<bool> sawWindow{false};
+  std::thread engine([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!CopyProgressExists() || binding.Transfers().empty()) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sawWindow = CopyProgressExists();
+    const std::filesystem::path file = win::FsPath(key);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "pasted";
+    skydesk::SafeBoxTransferEvent event;
+    event.remotePath = L"/p.txt";
+    event.done = 1;
+    event.percent = 100;
+    manager.OnTransferEvent(event);
+  });
+  FORMATETC contents{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileContents")), nullptr, DVASPECT_CONTENT, 0,
+                     TYMED_ISTREAM};
+  const HRESULT got = data->GetData(&contents, &m);
+  engine.join();
+  ASSERT_EQ(got, S_OK);
+  EXPECT_TRUE(sawWindow) << "the file came with no copy window up";
+  char buffer[16] = {};
+  ULONG read = 0;
+  auto* stream = static_cast<IStream*>(m.pstm);
+  stream->Read(buffer, sizeof buffer, &read);
+  stream->Release();
+  EXPECT_EQ(std::string(buffer, read), "pasted");
+  ASSERT_NE(Files().PasteProgress(), nullptr);
+  CDlgCopyProgress& progress = *Files().PasteProgress();
+  EXPECT_EQ(std::wstring(progress.GetControl(CDlgCopyProgress::kHeader)->GetText().GetData()),
+            L"    正在下载 1 个项目（共 " + FormatSizeText(6) + L"）");
+  EXPECT_EQ(std::wstring(progress.GetControl(CDlgCopyProgress::kFile)->GetText().GetData()), L"复制 p.txt 请稍候...");
+  EXPECT_EQ(progress.GetControl(CDlgCopyProgress::kBackground), nullptr) << "a safe-box copy has no background button";
+  ASSERT_FALSE(binding.Transfers().empty());
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/p.txt");
+
+  operation->EndOperation(S_OK, nullptr, DROPEFFECT_COPY);
+  EXPECT_FALSE(CopyProgressExists());
+  EXPECT_EQ(Files().PasteProgress(), nullptr);
+
+  // Esc in the copy window asks; "是" stops the paste of a file still coming and its transfer.
+  PutInSafeBox("q.txt", "later");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"q.txt") >= 0 && manager.PendingCount() == 0; }));
+  Select({L"q.txt"});
+  RightClickList();  // the menu answers "复制(&C)" again
+  host.menuChoice = 0;
+  ASSERT_TRUE(PumpUntil([&] { return Files().ClipboardData() != nullptr && Files().ClipboardData() != data; }));
+  data = Files().ClipboardData();
+  ASSERT_EQ(data->GetData(&group, &m), S_OK);
+  ReleaseStgMedium(&m);
+  operation = static_cast<IAsyncOperation*>(static_cast<NetDiskDataObject*>(data));
+  ASSERT_EQ(operation->StartOperation(nullptr), S_OK);
+  std::atomic<bool> asked{false};
+  std::thread user([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, nullptr, kCopyProgressClass, nullptr)) == nullptr ||
+           binding.Transfers().size() < 2) {
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    HWND box = nullptr;
+    while ((box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr)) == nullptr) {
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    asked = true;
+    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);  // the first button: yes
+  });
+  const HRESULT stopped = data->GetData(&contents, &m);
+  user.join();
+  EXPECT_TRUE(asked) << "Esc stopped nothing without asking";
+  EXPECT_EQ(stopped, E_UNEXPECTED);
+  EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"q.txt"))));
+  EXPECT_NE(std::find(binding.cancels.begin(), binding.cancels.end(), L"/q.txt"), binding.cancels.end())
+      << "the stopped file's transfer runs on";
+  operation->EndOperation(E_UNEXPECTED, nullptr, DROPEFFECT_NONE);
+  EXPECT_FALSE(CopyProgressExists());
+  Files().ReleaseClipboardData();
+  OleSetClipboard(nullptr);
+  OleUninitialize();
 }
 
 TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {

@@ -20,6 +20,7 @@
 #include "dialogs_test_support.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox_test_support.h"
 #include "suite_roots.h"
@@ -108,6 +109,19 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     return true;
   }
   std::vector<std::wstring> lastCopy;  // the main window's record of the last cloud copy
+  // The application's copy window, when the case gives the host one: its downloads recorded.
+  struct CopyToLocal {
+    std::vector<FileCopyItem> items;
+    std::wstring sourceFolder, target;
+  };
+  bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                        const std::wstring& target) override {
+    if (!hasCopyWindow) return false;
+    copiesToLocal.push_back({items, sourceFolder, target});
+    return true;
+  }
+  bool hasCopyWindow = false;
+  std::vector<CopyToLocal> copiesToLocal;
   // Videos (".mp4") play in the client; their rows carry the video mark.
   bool CanOpenLocally(const std::wstring& key) override { return key.ends_with(L".mp4"); }
   void OpenLocally(const std::wstring& key) override { playedLocally.push_back(key); }

@@ -24,6 +24,7 @@
 
 class CUIConfig;
 class CFileListDragDrop;
+class CDlgCopyProgress;
 namespace Gdiplus {
 class Image;
 }
@@ -135,6 +136,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // Keys (local cache paths) and remote paths of the selected rows, in row order.
   std::vector<std::wstring> GetSelectedKeys();
   std::vector<std::wstring> SelectedRemotePaths();
+  // The selected rows with item data as copy items of the safe box (their keys as paths).
+  std::vector<FileCopyItem> SelectedCopyItems();
   void UpdateToolbar();
   // Posts a view command to the page.
   void PostCommand(int command, LPARAM arg = 0);
@@ -161,10 +164,17 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // Flushes the page's object off the clipboard (it must not outlive the page's host).
   void ReleaseClipboardData();
   const std::vector<std::wstring>& CutRowKeys() const { return m_cutRowKeys; }
+  // The page's object on the clipboard (null when none), and the copy window of a paste of
+  // it in another program while one is up.
+  IDataObject* ClipboardData() const;
+  CDlgCopyProgress* PasteProgress() const;
   void MoveInFromNetDisk();
   void MoveOut();
   void MoveWithinSafeBox();
   void DownloadSelected();
+  // Safe-box items (cache paths) down into a local folder: through the host's copy window,
+  // or by the manager when the host has none. Items the manager has no record of are left out.
+  void DownloadInto(std::vector<FileCopyItem> items, const std::wstring& folder);
   void OpenSelected();
   // A file neither played nor viewed: the open-file box downloads it into the cache and
   // opens it (only while transfers run).

@@ -20,6 +20,7 @@
 
 class CComSkinDialog;
 class CSimpleListCtrl;
+struct FileCopyItem;
 namespace Gdiplus {
 class Image;
 }
@@ -108,6 +109,15 @@ class ISafeBoxViewHost {
   // at no folder in particular, the second at `start` (the folder chosen last).
   virtual std::wstring PickDownloadFolder(HWND owner, const std::wstring& title);
   virtual std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start);
+  // Safe-box rows (their cache paths, from the folder shown whose key is `sourceFolder`)
+  // downloaded into the local folder `target` through the application's copy window, which
+  // lists their folders in the waiting box first. False when the host has no copy window:
+  // the page then has the manager download them.
+  virtual bool CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& sourceFolder,
+                                const std::wstring& target) {
+    (void)items, (void)sourceFolder, (void)target;
+    return false;
+  }
   // Local paths of the user's cloud mirror (below `root`): folders to move out into
   // (`pickFiles` false) or items to move in (true). Empty when nothing was chosen.
   virtual std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
