@@ -30,29 +30,22 @@ struct EngineMessage {
   bool operator==(const EngineMessage& o) const { return id == o.id && wParam == o.wParam && lParam == o.lParam; }
 };
 
-// A FIFO list with its lock and a manual-reset event that is set on every append.
+// A FIFO list with its lock, for lists that are read when their reader comes round.
 template <typename T>
-class EventList {
+class LockedList {
  public:
-  EventList() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~EventList() {
-    if (event_) CloseHandle(event_);
-  }
-  EventList(const EventList&) = delete;
-  EventList& operator=(const EventList&) = delete;
+  LockedList() = default;
+  LockedList(const LockedList&) = delete;
+  LockedList& operator=(const LockedList&) = delete;
 
   void Push(const T& item) {
     std::lock_guard<std::mutex> hold(lock_);
     items_.push_back(item);
-    SetEvent(event_);
   }
-  // False (and the event reset) when the list is empty.
+  // False when the list is empty.
   bool Pop(T& item) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (items_.empty()) {
-      ResetEvent(event_);
-      return false;
-    }
+    if (items_.empty()) return false;
     item = items_.front();
     items_.pop_front();
     return true;
@@ -61,24 +54,97 @@ class EventList {
     std::lock_guard<std::mutex> hold(lock_);
     return items_.size();
   }
-  HANDLE Event() const { return event_; }
 
  protected:
   std::mutex lock_;
   std::deque<T> items_;
+};
+
+// A FIFO list with its lock and a manual-reset event that is set while the list holds items:
+// an append to an empty list sets it, a Pop that finds the list empty resets it (an append to
+// a list that holds items finds it set already and leaves it alone).
+template <typename T>
+class EventList : public LockedList<T> {
+ public:
+  EventList() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~EventList() {
+    if (event_) CloseHandle(event_);
+  }
+
+  void Push(const T& item) {
+    std::lock_guard<std::mutex> hold(this->lock_);
+    this->items_.push_back(item);
+    if (this->items_.size() == 1) SetEvent(event_);
+  }
+  // False (and the event reset) when the list is empty.
+  bool Pop(T& item) {
+    std::lock_guard<std::mutex> hold(this->lock_);
+    if (this->items_.empty()) {
+      ResetEvent(event_);
+      return false;
+    }
+    item = this->items_.front();
+    this->items_.pop_front();
+    return true;
+  }
+  HANDLE Event() const { return event_; }
+
+ protected:
   HANDLE event_;
 };
 
-// The engine queue: an entry equal to the tail is not appended again; the event is set
-// in both cases.
+// The engine queue: an entry equal to the tail is not appended again. Its reader waits in
+// WaitForMessage; a post sets the event only when the reader waits there, once, so that the
+// threads that post replies while the engine's thread is busy (most of them) neither take
+// the event's locks nor wake anyone.
 class EngineQueue : public EventList<EngineMessage> {
  public:
+  // Unlike EventList's, an empty Pop leaves the event alone: WaitForMessage resets it.
+  bool Pop(EngineMessage& item) { return LockedList<EngineMessage>::Pop(item); }
   void Post(const EngineMessage& message) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
+      wake = waiting_;
+      waiting_ = false;
+    }
+    if (wake) SetEvent(event_);
+  }
+  // Ends the reader's wait without a message; a reader not waiting yet does not wait at its
+  // next WaitForMessage.
+  void Wake() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      waiting_ = false;
+      woken_ = true;
+    }
     SetEvent(event_);
   }
-  void Wake() { SetEvent(event_); }
+  // The reader's wait: WAIT_OBJECT_0 at once when a message is queued or Wake came since the
+  // last wait, else when one is posted (or Wake is called) within `milliseconds`, else
+  // WAIT_TIMEOUT.
+  DWORD WaitForMessage(DWORD milliseconds) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!items_.empty() || woken_) {
+        woken_ = false;
+        return WAIT_OBJECT_0;
+      }
+      ResetEvent(event_);
+      waiting_ = true;
+    }
+    const DWORD result = WaitForSingleObject(event_, milliseconds);
+    std::lock_guard<std::mutex> hold(lock_);
+    waiting_ = false;
+    woken_ = false;
+    return result;
+  }
+
+ private:
+  // Guarded by lock_: the reader is in WaitForMessage; Wake came and no wait has seen it.
+  bool waiting_ = false;
+  bool woken_ = false;
 };
 
 }  // namespace skyapi

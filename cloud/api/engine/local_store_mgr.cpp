@@ -258,10 +258,10 @@ int CLocalStoreMgr::Run() {
     }
     EngineMessage m;
     if (!PopEngineMessage(m)) {
-      // A Stop between the loop's test and this Pop had its wake-up reset by the Pop: test
-      // again before waiting (under a test clock that wait would never end).
+      // A Stop between the loop's test and this Pop: test again before waiting (the queue
+      // also keeps its wake-up for the wait; under a test clock a wait would never end).
       if (stopRequested_) continue;
-      if (WaitForSingleObject(queue_.Event(), 100) != WAIT_OBJECT_0) continue;
+      if (queue_.WaitForMessage(100) != WAIT_OBJECT_0) continue;
       if (!PopEngineMessage(m)) continue;
     }
     engine::RunGuarded(L"Api.Sync", [&] { Dispatch(m); });

@@ -355,8 +355,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   bool cancellingDownloads_ = false;
   uint32_t syncFinishCount_ = 1;
   bool restartMark_ = false;
-  EventList<uint32_t> finished_;  // sequence numbers of finished commands held by cmdMgr_
-  EventList<BlockProgressRecord> progress_;
+  // Read by the engine's thread at its next step (a SYNCMSG_COMMAND_DONE follows each push).
+  LockedList<uint32_t> finished_;  // sequence numbers of finished commands held by cmdMgr_
+  LockedList<BlockProgressRecord> progress_;
   std::atomic<uint32_t> pausedDownloads_{0};
   std::atomic<uint32_t> pausedUploads_{0};
   EngineQueue queue_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/engine_queue.h"
 #include "engine/progress.h"
 #include "engine/sync_errors.h"
@@ -75,9 +78,34 @@ TEST(EngineQueue, OnlyEqualNeighboursCollapse) {
   EXPECT_EQ(m.id, WM_TIMER_MSG);
   while (queue.Pop(m)) {
   }
-  EXPECT_EQ(WaitForSingleObject(queue.Event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_TIMEOUT));
   queue.Post({WM_TIMER_MSG, 0, 0});
-  EXPECT_EQ(WaitForSingleObject(queue.Event(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+// The reader is woken by a post that comes while it waits, and by a Wake that came before
+// its wait began; a post while it is busy only queues.
+TEST(EngineQueue, APostOrAnEarlierWakeEndsTheReadersWait) {
+  EngineQueue queue;
+  queue.Wake();
+  EXPECT_EQ(queue.WaitForMessage(10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_TIMEOUT));  // the wake is used up
+
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> waiting{false};
+    std::thread poster([&] {
+      while (!waiting.load()) std::this_thread::yield();
+      queue.Post({SYNCMSG_USER_REQUEST, static_cast<uint32_t>(round), 0});
+    });
+    waiting = true;
+    // However the post falls against the start of the wait, the wait ends with it.
+    ASSERT_EQ(queue.WaitForMessage(10000), static_cast<DWORD>(WAIT_OBJECT_0)) << round;
+    poster.join();
+    EngineMessage m;
+    ASSERT_TRUE(queue.Pop(m));
+    EXPECT_EQ(m.wParam, static_cast<uint32_t>(round));
+    EXPECT_FALSE(queue.Pop(m));
+  }
 }
 
 TEST(SpeedWindow, KeepsFiveSamplesOfTheLastHour) {

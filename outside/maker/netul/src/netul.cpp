@@ -5,6 +5,9 @@
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "maker/wide_text.h"
@@ -20,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -273,6 +277,14 @@ class Library final : public IHttpLibrary {
     // every transfer leaves it when it ends, a lull of one or two requests closed all but a
     // few of the connections the next burst then had to open again.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(kMaxInMulti));
+    // curl tells which sockets each transfer waits on and when it wants its next timeout;
+    // the worker waits on those sockets and hands curl only the ones that are ready, so a
+    // reply on one connection does not make curl look at every other transfer's socket.
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Library::OnSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Library::OnTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     worker_ = std::thread([this] { Run(); });
   }
   ~Library() {
@@ -280,7 +292,7 @@ class Library final : public IHttpLibrary {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
-    curl_multi_wakeup(multi_);
+    Wake();
     worker_.join();
     // Tasks the callers still hold outlive the library: no more events, and their Release frees them.
     // Those released already, whose end had not come round on the worker, go with it.
@@ -293,6 +305,7 @@ class Library final : public IHttpLibrary {
     }
     tasks_.clear();
     curl_multi_cleanup(multi_);
+    if (wakeFd_ >= 0) close(wakeFd_);
   }
 
   IHttpTask* CreateTask() override {
@@ -348,7 +361,7 @@ class Library final : public IHttpLibrary {
     std::string n = name;
     if (n == "speed_limit_up" || n == "speed_limit_down") {
       (n == "speed_limit_up" ? limitUp_ : limitDown_) = std::max(0, value);
-      curl_multi_wakeup(multi_);
+      Wake();
       return true;
     }
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
@@ -408,7 +421,13 @@ class Library final : public IHttpLibrary {
       wake = polling_;
       polling_ = false;
     }
-    if (wake) curl_multi_wakeup(multi_);
+    if (wake) Wake();
+  }
+
+  // Ends the worker's wait at once (from any thread).
+  void Wake() {
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof(one));
   }
 
   std::shared_ptr<Task> Find(int id) {
@@ -883,6 +902,68 @@ class Library final : public IHttpLibrary {
     speedDown_ = static_cast<int>((bytesDown_ - first.down) / 1024.0 / secs);
   }
 
+  // curl's socket and timer wishes (called from inside curl on the worker, and from the
+  // destructor's cleanup once the worker is gone).
+  static int OnSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+    auto* lib = static_cast<Library*>(user);
+    if (what == CURL_POLL_REMOVE) lib->sockets_.erase(s);
+    else lib->sockets_[s] = what;
+    return 0;
+  }
+
+  static int OnTimer(CURLM*, long timeoutMs, void* user) {
+    auto* lib = static_cast<Library*>(user);
+    lib->timerSet_ = timeoutMs >= 0;
+    if (lib->timerSet_) lib->timerAt_ = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+  }
+
+  // Lets curl act on the sockets the last wait found ready and on its timeout once due.
+  void Drive() {
+    int running = 0;
+    std::vector<std::pair<curl_socket_t, int>> ready;
+    ready.swap(ready_);
+    for (const auto& [s, bits] : ready) {
+      // A socket that curl closed while it acted on an earlier one is not handed back.
+      if (sockets_.count(s)) curl_multi_socket_action(multi_, s, bits, &running);
+    }
+    if (timerSet_ && timerAt_ <= Clock::now()) {
+      timerSet_ = false;
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+  }
+
+  // Waits for curl's sockets, the wake-up and at most `waitMs`; notes the ready sockets.
+  void Wait(int waitMs) {
+    if (timerSet_) {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
+      waitMs = static_cast<int>(std::clamp<int64_t>(until, 0, waitMs));
+    }
+    pollFds_.clear();
+    pollFds_.push_back({wakeFd_, POLLIN, 0});
+    for (const auto& [s, what] : sockets_) {
+      short events = 0;
+      if (what & CURL_POLL_IN) events |= POLLIN;
+      if (what & CURL_POLL_OUT) events |= POLLOUT;
+      pollFds_.push_back({s, events, 0});
+    }
+    const int n = poll(pollFds_.data(), pollFds_.size(), waitMs);
+    if (n <= 0) return;
+    if (pollFds_[0].revents) {
+      uint64_t count = 0;
+      (void)!read(wakeFd_, &count, sizeof(count));
+    }
+    for (size_t i = 1; i < pollFds_.size(); ++i) {
+      const short r = pollFds_[i].revents;
+      if (!r) continue;
+      int bits = 0;
+      if (r & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
+      if (r & POLLOUT) bits |= CURL_CSELECT_OUT;
+      if (r & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
+      ready_.emplace_back(pollFds_[i].fd, bits);
+    }
+  }
+
   void Run() {
     auto lastSpeed = Clock::now();
     for (;;) {
@@ -896,8 +977,7 @@ class Library final : public IHttpLibrary {
       graveyard_.clear();
       AddWaiting();
 
-      int stillRunning = 0;
-      curl_multi_perform(multi_, &stillRunning);
+      Drive();
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -910,10 +990,9 @@ class Library final : public IHttpLibrary {
       }
       graveyard_.clear();
 
-      const bool added = AddWaiting();
+      AddWaiting();  // curl asks for the new transfers' start through its timer
       auto now = Clock::now();
-      int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
-      if (added) waitMs = 1;  // curl starts the transfers that came off the waiting list at once
+      int waitMs = inMulti_ > 0 ? 100 : 1000;  // idle: a posted command ends the wait at once
       // Only the tasks that need the worker are looked at: those whose bytes moved since the
       // last turn, those whose retry is due and those held back by a speed limit. A wake-up
       // then costs the same whether ten or ten thousand tasks are alive.
@@ -931,7 +1010,7 @@ class Library final : public IHttpLibrary {
         if (!commands_.empty() || stop_) continue;
         polling_ = true;
       }
-      curl_multi_poll(multi_, nullptr, 0, std::max(waitMs, 1), nullptr);
+      Wait(std::max(waitMs, 1));
       std::lock_guard<std::mutex> lock(mutex_);
       polling_ = false;
     }
@@ -1016,7 +1095,15 @@ class Library final : public IHttpLibrary {
   std::thread worker_;
   std::mutex mutex_;
   bool stop_ = false;
-  bool polling_ = false;  // the worker waits in curl_multi_poll (a command posted now wakes it)
+  bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)
+  int wakeFd_ = -1;       // an eventfd: a write ends the worker's wait
+  // Worker only: the sockets curl waits on (CURL_POLL_IN / OUT), those the last wait found
+  // ready with their CURL_CSELECT bits, and when curl wants its timeout handled.
+  std::unordered_map<curl_socket_t, int> sockets_;
+  std::vector<std::pair<curl_socket_t, int>> ready_;
+  std::vector<pollfd> pollFds_;
+  bool timerSet_ = false;
+  Clock::time_point timerAt_{};
   std::deque<std::function<void()>> commands_;
   std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
   std::vector<std::shared_ptr<Task>> graveyard_;
