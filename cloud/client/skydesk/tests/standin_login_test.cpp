@@ -485,6 +485,7 @@ struct PictureQuestionPerson {
   std::vector<POINT> presses;
   int asked = 0;
   HWND seen = nullptr;
+  std::function<void()> meanwhile;  // what happens while the question is open, before the presses
   dlgtest::Recorder window;
   PictureQuestionPerson(CTaveloApp& app, std::vector<POINT> presses) : app(app), presses(std::move(presses)) {
     EXPECT_NE(window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
@@ -494,6 +495,7 @@ struct PictureQuestionPerson {
       if (box == nullptr || box == seen || !IsWindowVisible(box)) return;
       seen = box;
       ++asked;
+      if (meanwhile) meanwhile();
       for (POINT p : this->presses)
         dlgtest::ClickThroughLoop(box, QPoint(p.x, p.y), Qt::LeftButton,
                                   [this](MSG& m) { return this->app.PreTranslateSessionMessage(&m); });
@@ -1442,6 +1444,30 @@ TEST(MainWindowPictures, AgreedAtTheFirstSignInTheWindowScansThePicturesAndNoRun
               EXPECT_EQ(app.Pictures().Manager(), nullptr);
             }),
             0);
+}
+
+// A second start's picture backup request while the first question is open turns the window
+// to the page but puts no second question over the first; the one answer starts one scan.
+TEST(MainWindowPictures, ARequestWhileTheFirstQuestionIsOpenAsksNothingMore) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  ASSERT_NE(main, nullptr);
+  PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+  int requests = 0;
+  person.meanwhile = [&] { requests += app.OnPictureBackupRequest(nullptr) == 0; };
+  app.OfferFirstPictureBackup();
+  ASSERT_TRUE(PumpFor([&] { return person.asked == 1 && !PictureQuestionPerson::Open(); }, 20));
+  EXPECT_EQ(requests, 1);
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  picbackup_ui::CViewPictureBackupOperate& band = main->PictureBackupPage()->Operate();
+  EXPECT_TRUE(PumpFor([&] { return band.Page() == 2; })) << "the scan never finished";
+  EXPECT_EQ(person.asked, 1);
+  EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0);
+  app.EndSession();
 }
 
 // A week after the last picture scan the signed-in window reminds of the picture backup
