@@ -2053,10 +2053,13 @@ void CTaveloApp::StartAgreedPictureBackup() {
 
 void CTaveloApp::OfferFirstPictureBackup() {
   if (firstPictureQuestionOffered_ || mainWindow_ == nullptr) return;
-  if (config_.GetShowPictureBackupUI() == 0 || flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 ||
-      !flags_.instanceCommands.empty())
-    return;
   firstPictureQuestionOffered_ = true;
+  if (config_.GetShowPictureBackupUI() == 0 || flags_.silentStart != 0 || flags_.suiteTaskFlag != 0 ||
+      !flags_.instanceCommands.empty()) {
+    WriteLog(L"app", L"picture backup question: not asked");
+    return;
+  }
+  WriteLog(L"app", L"picture backup question: asked");
   PostMessageW(mainWindow_->GetHWND(), WM_PICTURE_BACKUP_QUESTION, kPictureQuestionFirst, 0);
 }
 

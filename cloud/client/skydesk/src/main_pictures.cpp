@@ -133,8 +133,13 @@ void CTaveloDlg::OnPictureBackupRequest() {
 }
 
 bool CTaveloDlg::AskForPictureBackup() {
+  // A request that comes while the question is open (a second start's) is left to its answer.
+  if (m_bAskingPictureBackup) return false;
   if (m_pPictureTipHost == nullptr) m_pPictureTipHost = std::make_unique<PictureReminderHost>(*m_pHost);
-  return picbackup_ui::AskForPhotoBackup(m_hWnd, *m_pPictureTipHost);
+  m_bAskingPictureBackup = true;
+  const bool agreed = picbackup_ui::AskForPhotoBackup(m_hWnd, *m_pPictureTipHost);
+  m_bAskingPictureBackup = false;
+  return agreed;
 }
 
 void CTaveloDlg::AskAndScanPictures() {

@@ -488,6 +488,7 @@ struct PictureQuestionPerson {
   std::vector<POINT> presses;
   int asked = 0;
   HWND seen = nullptr;
+  std::function<void()> meanwhile;  // what happens while the question is open, before the presses
   dlgtest::Recorder window;
   PictureQuestionPerson(CTaveloApp& app, std::vector<POINT> presses) : app(app), presses(std::move(presses)) {
     EXPECT_NE(window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
@@ -497,6 +498,7 @@ struct PictureQuestionPerson {
       if (box == nullptr || box == seen || !IsWindowVisible(box)) return;
       seen = box;
       ++asked;
+      if (meanwhile) meanwhile();
       for (POINT p : this->presses)
         dlgtest::ClickThroughLoop(box, QPoint(p.x, p.y), Qt::LeftButton,
                                   [this](MSG& m) { return this->app.PreTranslateSessionMessage(&m); });
@@ -1400,18 +1402,31 @@ QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
 // A scan that finds pictures none of which came from a camera (none is checked in the list)
 // leaves "立即备份" alive: pressed with the mouse through the main window it backs all of
 // them up.
-TEST(MainWindowPictures, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
+// The signed-in session whose main window's picture backup looks at the stand-in's desktop.
+class MainWindowPicturePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(standIn.Ready());
+    ASSERT_TRUE(session.SignIn());
+  }
+  void TearDown() override { app.EndSession(); }
+  // The window, once the desktop holds what the case wants found.
+  void Open() {
+    main = OpenPicturesWindow(standIn, app);
+    ASSERT_NE(main, nullptr);
+  }
   StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
   SignedInSession session;
-  ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
+  CTaveloDlg* main = nullptr;
+};
+
+TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
   const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
   for (int i = 0; i < 5; ++i)
     picbackup_test::WriteJpeg(desktop / ("shot" + std::to_string(i) + ".jpg"), picbackup_test::Jpeg(600 + i, 600));
   app.Config().SetShowPictureBackupUI(0);  // asked and answered before
-  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
-  ASSERT_NE(main, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Open());
   ShowWindow(main->GetHWND(), SW_SHOW);
   EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
   picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
@@ -1426,20 +1441,19 @@ TEST(MainWindowPictures, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMou
   picbackup_ui::CPictureBackupListCtrl* list = main->PictureBackupPage()->FileList().List();
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(PumpFor([&] { return list->GetItemCount(1, 0) >= 5; }, 10)) << list->GetItemCount(1, 0) << " " << list->GetItemCount(0, 1);
-  dlgtest::RunLoopMessages([&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  dlgtest::RunLoopMessages([this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
   CUIControl* backup = band.FindControl(L"btnOptScanFinishBackup");
   ASSERT_NE(backup, nullptr);
   ASSERT_TRUE(backup->IsVisible());
   ASSERT_TRUE(backup->IsEnabled()) << "立即备份 is dead after a scan that found 5 pictures";
 
   dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, band.GetHWND(), backup->GetPos()), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+                            [this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
   ASSERT_TRUE(PumpFor([&] { return states.Count(states.backup, picbackup::kBackupDone) == 1; }))
       << "the press started no backup";
   EXPECT_EQ(manager->GetCount(3), 5) << "every picture is in the cloud";
   EXPECT_EQ(band.Page(), 4);
   manager->RemoveNotify(&states);
-  app.EndSession();
 }
 
 // One program run for the first picture question: signed in, the window opened, the question
@@ -1508,6 +1522,23 @@ TEST(MainWindowPictures, AgreedAtTheFirstSignInTheWindowScansThePicturesAndNoRun
               EXPECT_EQ(app.Pictures().Manager(), nullptr);
             }),
             0);
+}
+
+// A second start's picture backup request while the first question is open turns the window
+// to the page but puts no second question over the first; the one answer starts one scan.
+TEST_F(MainWindowPicturePage, ARequestWhileTheFirstQuestionIsOpenAsksNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+  int requests = 0;
+  person.meanwhile = [&] { requests += app.OnPictureBackupRequest(nullptr) == 0; };
+  app.OfferFirstPictureBackup();
+  ASSERT_TRUE(PumpFor([&] { return person.asked == 1 && !PictureQuestionPerson::Open(); }, 20));
+  EXPECT_EQ(requests, 1);
+  ASSERT_NE(main->PictureBackupPage(), nullptr);
+  picbackup_ui::CViewPictureBackupOperate& band = main->PictureBackupPage()->Operate();
+  EXPECT_TRUE(PumpFor([&] { return band.Page() == 2; })) << "the scan never finished";
+  EXPECT_EQ(person.asked, 1);
+  EXPECT_EQ(app.Config().GetShowPictureBackupUI(), 0);
 }
 
 // A week after the last picture scan the signed-in window reminds of the picture backup

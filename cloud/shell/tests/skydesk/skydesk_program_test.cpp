@@ -20,6 +20,7 @@
 #include "api_client.h"
 #include "cloud_server_fixture.h"
 #include "foundation/ui_config.h"
+#include "picbackup_ui/backup_prompts.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
 #include "skydesk/notify_wnd.h"
@@ -440,6 +441,37 @@ TEST_F(SkydeskProgram, SkysyncsUploadsKeepToTheUploadLimitOfSkydesksSettings) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   EXPECT_GE(seconds, 5.0) << "the upload did not keep to " << kLimitKb << " KB/s\nskysync:\n" << SyncLog();
   EXPECT_NE(SyncLog().find("[config] speed_limit_up = 16 KB/s"), std::string::npos) << SyncLog();
+}
+
+// A user who never answered the picture backup's first question is asked once skydesk has
+// signed in; declined with "不再询问" ticked (pressed with the mouse on the question, which
+// lives in skydesk), the answer holds: the next start signs in without asking.
+TEST_F(SkydeskProgram, AFreshSignInAsksThePictureQuestionAndADeclineWithNevermindHoldsAtTheNextStart) {
+  {
+    CUIConfig config;
+    config.SetShowPictureBackupUI(1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HWND question = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (question = FindWindowW(L"XmlSkinWindow", picbackup_ui::kAskBackupCaption)) != nullptr; },
+                        std::chrono::seconds(60)))
+      << "never asked\n" << SkydeskLog();
+  EXPECT_NE(FindWindowW(desk::kAfterLoginWindowClass, nullptr), nullptr) << "asked after the sign-in";
+  for (POINT p : {POINT{40, 162}, POINT{300, 160}}) {  // "不再询问", then "取消"
+    const LPARAM at = MAKELPARAM(p.x, p.y);
+    PostMessageW(question, WM_MOUSEMOVE, 0, at);
+    PostMessageW(question, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(question, WM_LBUTTONUP, 0, at);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(question); }, std::chrono::seconds(20))) << "the question stayed";
+  EXPECT_EQ(CUIConfig().GetShowPictureBackupUI(), 0);
+
+  EndSkydesk();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(PumpUntil([&] { return SkydeskLog().find("picture backup question: not asked") != std::string::npos; },
+                        std::chrono::seconds(60)))
+      << SkydeskLog();
+  EXPECT_EQ(FindWindowW(L"XmlSkinWindow", picbackup_ui::kAskBackupCaption), nullptr);
 }
 
 }  // namespace

@@ -480,7 +480,8 @@ class CTaveloDlg : public CComSkinDialog {
   // (AskForPhotoBackup over this window; nothing is asked once the user backed pictures up or
   // chose not to be asked), then the scan when the user agreed and the page is the one shown.
   void AskAndScanPictures();
-  // The first question over this window; true when agreed or not to be asked.
+  // The first question over this window; true when agreed or not to be asked, false when
+  // declined or while the question is open already.
   bool AskForPictureBackup();
   // A picture scan starts: the reminder's timer stops and an open reminder closes.
   void WithdrawPicturePrompt();
@@ -837,6 +838,7 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bNoticePending = false;
   bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
   bool m_bPictureBackupStart = false;
+  bool m_bAskingPictureBackup = false;  // the first question is open
   bool m_bFirstShow = false;        // set by the session, cleared by the first show
   bool m_bTabsSignedIn = true;      // the tab strip is placed for a signed-in user
   bool m_bPrizeDialogOpen = false;  // the net-disk view's prize dialog is up (the tour waits)
