@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <memory>
@@ -15,7 +14,6 @@
 
 #include "skin_package_fixture.h"
 #include "ui/popup_window.h"
-#include "ui/render.h"
 #include "ui/skin_manager.h"
 #include "ui/xml_dialog.h"
 #include "skin_demo.h"
@@ -370,27 +368,12 @@ TEST(DefaultSkinTest, TheLoadingSpinnersShowAWholeFrame) {
     CUIControl* spinner = window.FindControl(s.control);
     ASSERT_NE(spinner, nullptr) << what;
     const RECT box = spinner->GetPos();
-    const int w = box.right + 1, h = box.bottom + 1;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    RECT all{0, 0, w, h};
-    CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
-    spinner->DoPaint(dc, all);
-    int top = h, bottom = -1;
-    for (int y = box.top; y < box.bottom; ++y)
-      for (int x = box.left; x < box.right; ++x)
-        if (GetRValue(GetPixel(dc, x, y)) < 200) {  // the spinner's blue dots
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
+    const RECT ink = InkBox(box.right + 1, box.bottom + 1, [&](HDC dc, const RECT& all) { spinner->DoPaint(dc, all); },
+                            box, 200);  // the spinner's blue dots
     DestroyWindow(hwnd);
     Pump();
-    ASSERT_GE(bottom, top) << what << ": nothing drawn";
-    EXPECT_GE(bottom - top + 1, 16) << what << ": the spinner is cut";
+    ASSERT_GT(ink.bottom, ink.top) << what << ": nothing drawn";
+    EXPECT_GE(ink.bottom - ink.top, 16) << what << ": the spinner is cut";
   }
   DeleteSkinManager();
 }
