@@ -11,7 +11,6 @@
 #include "ui/container.h"
 #include "ui/label.h"
 #include "ui/paint_manager.h"
-#include "ui/render.h"
 #include "ui/window_wnd.h"
 #include "ui_test_support.h"
 
@@ -128,12 +127,6 @@ TEST(LabelTest, EachAlignValueDrawsTheTextWhereItSays) {
   const int boxW = box.right - box.left, boxH = box.bottom - box.top;
   for (const wchar_t* text : {L"MMMM", L"<b>MMMM</b>"})
   for (const auto& c : cases) {
-    const int w = 260, h = 100;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    RECT all{0, 0, w, h};
-    CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
     CUILabel label;
     TUIFontInfo font;
     font.nSize = 14;
@@ -143,21 +136,9 @@ TEST(LabelTest, EachAlignValueDrawsTheTextWhereItSays) {
     label.SetText(text);
     label.SetAttribute(L"align", c.align);
     label.SetPos(box);
-    label.DoPaint(dc, all);
-    RECT ink{w, h, -1, -1};
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (GetRValue(GetPixel(dc, x, y)) < 128) {
-          ink.left = std::min<LONG>(ink.left, x);
-          ink.top = std::min<LONG>(ink.top, y);
-          ink.right = std::max<LONG>(ink.right, x + 1);
-          ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-        }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    ASSERT_GT(ink.right, ink.left) << "nothing drawn for " << testing::PrintToString(std::wstring(c.align));
+    const RECT ink = InkBox(260, 100, [&](HDC dc, const RECT& all) { label.DoPaint(dc, all); }, RECT{0, 0, 260, 100});
     const std::string what = testing::PrintToString(std::wstring(c.align) + L" " + text);
+    ASSERT_GT(ink.right, ink.left) << "nothing drawn for " << what;
     EXPECT_GE(ink.left, box.left) << what;  // inside its box
     EXPECT_LE(ink.right, box.right) << what;
     EXPECT_GE(ink.top, box.top) << what;

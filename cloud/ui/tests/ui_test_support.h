@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "ui/paint_manager.h"
+#include "ui/render.h"
 #include "ui/ui_app.h"
 #include "ui/window_wnd.h"
 #include "win/window.h"
@@ -24,6 +26,31 @@ inline void EnsureUiTestApp() {
 }
 
 inline void Pump() { PumpUIMessages(); }
+
+// What `paint` draws on a white w x h canvas: the box of the pixels inside `within` whose
+// red is below `threshold` (empty, right < left, when there are none).
+inline RECT InkBox(int w, int h, const std::function<void(HDC, const RECT&)>& paint, const RECT& within,
+                   int threshold = 128) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, w, h};
+  CUIRender::DrawColor(dc, nullptr, all, RGB(255, 255, 255));
+  paint(dc, all);
+  RECT ink{w, h, -1, -1};
+  for (int y = std::max<int>(0, within.top); y < std::min<int>(h, within.bottom); ++y)
+    for (int x = std::max<int>(0, within.left); x < std::min<int>(w, within.right); ++x)
+      if (GetRValue(GetPixel(dc, x, y)) < threshold) {
+        ink.left = std::min<LONG>(ink.left, x);
+        ink.top = std::min<LONG>(ink.top, y);
+        ink.right = std::max<LONG>(ink.right, x + 1);
+        ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+      }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return ink;
+}
 
 // Two clicks at a client point of the window as the mouse gives them: press, release, the
 // second press as a double click, release. False when the window has no widget.

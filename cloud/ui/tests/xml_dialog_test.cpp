@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "skin_package_fixture.h"
 #include "ui/popup_window.h"
+#include "ui/skin_manager.h"
 #include "ui/xml_dialog.h"
 #include "skin_demo.h"
 #include "win/text.h"
@@ -339,6 +341,41 @@ TEST(DefaultSkinTest, TheDemoDialogComesFromTheBuiltPackage) {
   EXPECT_EQ(dialog.FindLabel(L"spinner")->IsAnimating(), true);
   DestroyWindow(dialog.GetHWND());
   Pump();
+}
+
+// The default skin's loading spinners (a strip of twelve 24 x 24 frames in one row) show a
+// whole frame: the rows of the spinner's pixels span the frame's height, not the third of
+// it a strip laid out four frames to a row gave.
+TEST(DefaultSkinTest, TheLoadingSpinnersShowAWholeFrame) {
+  EnsureUiTestApp();
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  ASSERT_NE(build, nullptr);
+  ASSERT_TRUE(LoadDemoSkin(win::Utf8ToWide(std::string(build) + "/bin")));
+  const struct {
+    const wchar_t* file;
+    const wchar_t* control;
+  } spinners[] = {{L"public\\skin_waiting.xml", L"AnimationLoading"},
+                  {L"picture_bakcup\\skin_operate.xml", L"anmOptScanIcon"},
+                  {L"picture_bakcup\\skin_operate.xml", L"anmOptScanFinishIcon"},
+                  {L"speed_test\\skin.xml", L"AnimationLoading"},
+                  {L"duplicate_check\\skin_waiting.xml", L"AnimationLoading"},
+                  {L"duplicate_check\\skin.xml", L"AnimationLoading"}};
+  for (const auto& s : spinners) {
+    const std::string what = win::WideToUtf8(std::wstring(s.file) + L" " + s.control);
+    CUIXmlSkinWindow window;
+    HWND hwnd = window.Init(nullptr, s.file, L"", nullptr);
+    ASSERT_NE(hwnd, nullptr) << what;
+    CUIControl* spinner = window.FindControl(s.control);
+    ASSERT_NE(spinner, nullptr) << what;
+    const RECT box = spinner->GetPos();
+    const RECT ink = InkBox(box.right + 1, box.bottom + 1, [&](HDC dc, const RECT& all) { spinner->DoPaint(dc, all); },
+                            box, 200);  // the spinner's blue dots
+    DestroyWindow(hwnd);
+    Pump();
+    ASSERT_GT(ink.bottom, ink.top) << what << ": nothing drawn";
+    EXPECT_GE(ink.bottom - ink.top, 16) << what << ": the spinner is cut";
+  }
+  DeleteSkinManager();
 }
 
 TEST(ShadowDialogTest, TheShadowWindowSurroundsTheDialogByTheSkinsMargins) {
