@@ -23,6 +23,7 @@
 #include "picbackup_ui/backup_prompts.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
+#include "skydesk/dlg_suspension.h"
 #include "skydesk/notify_wnd.h"
 #include "shell/handover.h"
 #include "shell/path_list.h"
@@ -203,6 +204,24 @@ class SkydeskProgram : public ShellTree {
         << SkydeskLog();
     ASSERT_TRUE(WaitInFolder(mirror.string(), [&] { return fs::exists(mirror / "desktop.ini"); }, std::chrono::seconds(30)))
         << SkydeskLog();
+  }
+
+  // Writes `size` bytes that do not compress into the mirror as `name`: the seconds until
+  // the service holds them, or -1 when they did not arrive within 90 s.
+  double SecondsToUpload(const std::string& name, size_t size) {
+    std::string content(size, '\0');
+    uint32_t seed = 12345;
+    for (char& c : content) {
+      seed = seed * 1103515245u + 12345u;
+      c = static_cast<char>(seed >> 24);
+    }
+    const std::string hash = cs::ContentHash(content);
+    const auto began = std::chrono::steady_clock::now();
+    std::ofstream(Mirror() / name, std::ios::binary) << content;
+    if (!WaitOnService(api_, [&] { return HashOnService(api_, "/docs/", "/docs/" + name) == hash; },
+                       std::chrono::seconds(90)))
+      return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   }
 
   cs::CloudServer server_{cs::ServerOptions{.pollTimeoutSeconds = 5}};
@@ -424,21 +443,10 @@ TEST_F(SkydeskProgram, SkysyncsUploadsKeepToTheUploadLimitOfSkydesksSettings) {
     ASSERT_TRUE(WritePrivateProfileStringW(L"user", L"speed_limit_up", std::to_wstring(kLimitKb).c_str(), file.c_str()));
   }
   ASSERT_NO_FATAL_FAILURE(StartWithSyncFolder());
-  // Bytes that do not compress: 192 KB at 16 KB/s, less the library's burst of 64 KB, take
-  // 8 s; without the limit they go in well under one.
-  std::string content(192 * 1024, '\0');
-  uint32_t seed = 12345;
-  for (char& c : content) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  const std::string hash = cs::ContentHash(content);
-  const auto began = std::chrono::steady_clock::now();
-  std::ofstream(Mirror() / "limited.bin", std::ios::binary) << content;
-  ASSERT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, "/docs/", "/docs/limited.bin") == hash; },
-                            std::chrono::seconds(90)))
-      << "skysync:\n" << SyncLog();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  // 192 KB at 16 KB/s, less the library's burst of 64 KB, take 8 s; without the limit they
+  // go in well under one.
+  const double seconds = SecondsToUpload("limited.bin", 192 * 1024);
+  ASSERT_GE(seconds, 0) << "the file never reached the cloud\nskysync:\n" << SyncLog();
   EXPECT_GE(seconds, 5.0) << "the upload did not keep to " << kLimitKb << " KB/s\nskysync:\n" << SyncLog();
   EXPECT_NE(SyncLog().find("[config] speed_limit_up = 16 KB/s"), std::string::npos) << SyncLog();
 }
@@ -472,6 +480,64 @@ TEST_F(SkydeskProgram, AFreshSignInAsksThePictureQuestionAndADeclineWithNevermin
                         std::chrono::seconds(60)))
       << SkydeskLog();
   EXPECT_EQ(FindWindowW(L"XmlSkinWindow", picbackup_ui::kAskBackupCaption), nullptr);
+}
+
+// A click of the left button at a point of a window of skydesk's, as the pointer makes it.
+void ClickAt(HWND window, int x, int y) {
+  const LPARAM at = MAKELPARAM(x, y);
+  PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+// A window of the class of one of the processes; with a size, only one of that size.
+HWND WindowOf(const std::vector<DWORD>& processes, const wchar_t* className, SIZE size = {0, 0}) {
+  struct Search {
+    const std::vector<DWORD>& processes;
+    const wchar_t* className;
+    SIZE size;
+    HWND found;
+  } search{processes, className, size, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t name[64] = {};
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        RECT r{};
+        if (std::find(s->processes.begin(), s->processes.end(), pid) == s->processes.end() ||
+            GetClassNameW(hwnd, name, 64) == 0 || std::wcscmp(name, s->className) != 0 || !GetWindowRect(hwnd, &r))
+          return TRUE;
+        if (s->size.cx != 0 && (r.right - r.left != s->size.cx || r.bottom - r.top != s->size.cy)) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// While skysync runs, the user switches the upload limit on in skydesk's settings (its
+// field proposes 50 KB/s) and presses OK: skysync's next upload keeps to it at once.
+TEST_F(SkydeskProgram, AnUploadLimitSwitchedOnInTheSettingsHoldsSkysyncsUploadsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSyncFolder());
+  const std::vector<DWORD> skydesk = SkydeskProcesses();
+  const HWND main = WindowOf(skydesk, L"skydeskMainDlg");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PostMessageW(main, desk::WM_SHOW_SETTINGS, 0, 0));
+  // The settings dialog: skydesk's skinned window of the settings' size.
+  HWND settings = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (settings = WindowOf(skydesk, L"XmlSkinDialog", {440, 564})) != nullptr; },
+                        std::chrono::seconds(30)))
+      << SkydeskLog();
+  ClickAt(settings, 89, 466);   // 限制上传速度
+  ClickAt(settings, 290, 539);  // 确定
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(settings); }, std::chrono::seconds(30))) << "OK closes the settings";
+
+  // 448 KB at 50 KB/s, less the library's burst of 64 KB, take almost 8 s.
+  const double seconds = SecondsToUpload("after.bin", 448 * 1024);
+  ASSERT_GE(seconds, 0) << "the file never reached the cloud\nskysync:\n" << SyncLog();
+  EXPECT_GE(seconds, 5.0) << "the upload did not keep to 50 KB/s\nskysync:\n" << SyncLog();
+  EXPECT_NE(SyncLog().find("[config] speed_limit_up = 50 KB/s"), std::string::npos) << SyncLog();
 }
 
 }  // namespace
