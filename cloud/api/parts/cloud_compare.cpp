@@ -1,7 +1,9 @@
 // The cloud compare pass: node list against journal and disk.
 #include "parts/cloud_compare.h"
 
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include <cwctype>
 #include <vector>
@@ -26,6 +28,15 @@ std::wstring Thousands(uint64_t value) {
   return std::wstring(text.begin(), text.end());
 }
 
+// Frees the maps on a thread of their own.
+void FreeBeside(NodeMap&& nodes, std::vector<PathMap>&& maps) {
+  if (nodes.empty() && maps.empty()) return;
+  std::thread([nodes = std::move(nodes), maps = std::move(maps)]() mutable {
+    nodes.clear();
+    maps.clear();
+  }).detach();
+}
+
 }  // namespace
 
 std::wstring ComparePathKey(const std::wstring& serverPath) {
@@ -46,9 +57,12 @@ int CloudCompare::ConflictState(const std::wstring& localPath) {
 void CloudCompare::SaveRow(const CloudNode& node) { host_.Journal().SaveEntry(node); }
 
 int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal) {
-  const std::wstring path = host_.LocalPathOf(node.serverPath);
   const std::wstring key = ComparePathKey(node.serverPath);
-  auto j = journal.find(key);
+  return CompareFileAt(node, host_.LocalPathOf(node.serverPath), key, journal.find(key), reason, local, journal);
+}
+
+int CloudCompare::CompareFileAt(CloudNode& node, const std::wstring& path, const std::wstring& key,
+                                PathMap::iterator j, std::wstring& reason, PathMap& local, PathMap& journal) {
   auto l = local.find(key);
   if (l == local.end()) {
     if (j != journal.end()) host_.Journal().DeleteEntry(node.serverPath);
@@ -266,14 +280,29 @@ void CloudCompare::Run(NodeMap& nodes) {
 
   bool statusChanged = false;
   bool badNodes = false;
+  bool stopped = false;
+  // The journal rows of the cloud's nodes: they are no orphans. They go once the node loop
+  // is over (two nodes may share a key, and each finds the row), not in a second walk.
+  std::vector<PathMap::iterator> known;
+  std::vector<PathMap> done;  // the maps of the pass that are freed at its end
+  known.reserve(std::min(nodes.size(), journal.size()));
+  size_t looked = 0;
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     CloudNode& node = it->second;
-    if (!BuildServerPath(nodes, it)) {
+    const bool built = BuildServerPath(nodes, it);
+    const std::wstring key = ComparePathKey(node.serverPath);
+    const auto row = node.serverPath.empty() ? journal.end() : journal.find(key);
+    if (row != journal.end()) known.push_back(row);
+    if (!built) {
       badNodes = true;
       continue;
     }
     node.attr = 0;  // the cloud's attribute bits are not taken over
-    if (host_.IsStopEvent()) break;
+    // The stop is looked at every few nodes: the look takes the event's locks.
+    if ((looked++ & 63) == 0 && host_.IsStopEvent()) {
+      stopped = true;
+      break;
+    }
     std::wstring reason;
     int state;
     const std::wstring path = host_.LocalPathOf(node.serverPath);
@@ -284,7 +313,7 @@ void CloudCompare::Run(NodeMap& nodes) {
       }
       state = CompareFolder(node, reason, local, journal);
     } else {
-      state = CompareFile(node, reason, local, journal);
+      state = CompareFileAt(node, path, key, row, reason, local, journal);
       if (state == kCompareWaitDown) host_.QueueCompareDownload(node, path);
       if (state != kCompareSynced && state != kCompareNotDown) workPending_ = true;
     }
@@ -297,9 +326,23 @@ void CloudCompare::Run(NodeMap& nodes) {
   }
   host_.SetWorkPending(workPending_);
 
-  for (const auto& [id, node] : nodes) {
-    if (host_.IsStopEvent()) break;
-    if (!node.serverPath.empty()) journal.erase(ComparePathKey(node.serverPath));
+  if (!stopped) {
+    // The rows no node named are the orphans; the rest, most of the journal, go with the
+    // node list once the pass is over.
+    std::sort(known.begin(), known.end(), [](PathMap::iterator a, PathMap::iterator b) { return &*a < &*b; });
+    const auto named = [&](PathMap::iterator row) {
+      return std::binary_search(known.begin(), known.end(), row,
+                                [](PathMap::iterator a, PathMap::iterator b) { return &*a < &*b; });
+    };
+    PathMap orphans;
+    for (auto row = journal.begin(); row != journal.end();) {
+      const auto next = std::next(row);
+      if (!named(row)) orphans.insert(orphans.end(), journal.extract(row));
+      row = next;
+    }
+    known.clear();
+    journal.swap(orphans);
+    done.push_back(std::move(orphans));
   }
   engine::WriteSyncLog(0, L"[CompareCloud] -------------- db orphan (%d)--------------",
                        static_cast<int>(journal.size()));
@@ -309,6 +352,9 @@ void CloudCompare::Run(NodeMap& nodes) {
   EraseOrphans(journal, !badNodes);
   host_.ChangeState(kCompareEngineState);
   host_.FlushView();
+  // Hundreds of thousands of strings take tens of milliseconds to free: the node list and
+  // the journal's rows are freed beside the engine's thread, which goes on at once.
+  FreeBeside(std::move(nodes), std::move(done));
   nodes.clear();
   host_.SetCompareDone(true);
   if (statusChanged) host_.CountStat(kStatCompareStatusChanged, host_.EngineState());

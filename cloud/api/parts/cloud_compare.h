@@ -101,6 +101,9 @@ class CloudCompare {
   // The decisions for one node; each appends its reason to `reason`.
   int CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
   int CompareFolder(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
+  // CompareFile with the node's local path, its key and its journal row (or journal.end()).
+  int CompareFileAt(CloudNode& node, const std::wstring& path, const std::wstring& key, PathMap::iterator row,
+                    std::wstring& reason, PathMap& local, PathMap& journal);
   // The decision for a file the client asked to download: like the compare, but nothing is
   // journaled, and a file the journal does not know or that was moved aside is fetched.
   int DecideManualDownload(const CloudNode& node, std::wstring& reason);

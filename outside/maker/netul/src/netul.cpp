@@ -412,14 +412,16 @@ class Library final : public IHttpLibrary {
   // at the list before it waits again, and it takes the whole list at once (a step that
   // starts ten requests costs one wake-up at most, none while the worker is busy delivering
   // the replies that led to them).
-  void Post(std::function<void()> fn) {
+  // A command that can wait (`urgent` false) wakes nobody: the worker takes it at its next
+  // turn, within its longest wait.
+  void Post(std::function<void()> fn, bool urgent = true) {
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
       commands_.push_back(std::move(fn));
-      wake = polling_;
-      polling_ = false;
+      wake = urgent && polling_;
+      if (wake) polling_ = false;
     }
     if (wake) Wake();
   }
@@ -481,7 +483,14 @@ class Library final : public IHttpLibrary {
       std::lock_guard<std::mutex> hold(task->callbackMutex_);
       task->releasedByCaller_ = true;
     }
-    Post(drop);
+    // A task that has had its final event holds no transfer: freeing it can wait for the
+    // worker's next turn (the engine releases each command just after it starts the next).
+    bool ended = false;
+    {
+      std::lock_guard<std::mutex> lock(task->resultMutex_);
+      ended = task->result_.state == 2 || task->result_.state == 3;
+    }
+    Post(drop, !ended);
   }
 
  private:
