@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <cwctype>
@@ -28,13 +29,33 @@ std::wstring Thousands(uint64_t value) {
   return std::wstring(text.begin(), text.end());
 }
 
-// Frees the maps on a thread of their own.
+// Frees the maps of a pass on a thread of its own. The thread of the pass before is joined
+// first, and the last one when this code goes (a static object: at the process's end, or when
+// the engine's library is unloaded), so none runs on after its code is gone.
+class Freer {
+ public:
+  ~Freer() { Join(); }
+  void Free(NodeMap&& nodes, std::vector<PathMap>&& maps) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Join();
+    thread_ = std::thread([nodes = std::move(nodes), maps = std::move(maps)]() mutable {
+      nodes.clear();
+      maps.clear();
+    });
+  }
+
+ private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::mutex lock_;
+  std::thread thread_;
+};
+
 void FreeBeside(NodeMap&& nodes, std::vector<PathMap>&& maps) {
   if (nodes.empty() && maps.empty()) return;
-  std::thread([nodes = std::move(nodes), maps = std::move(maps)]() mutable {
-    nodes.clear();
-    maps.clear();
-  }).detach();
+  static Freer freer;
+  freer.Free(std::move(nodes), std::move(maps));
 }
 
 }  // namespace
