@@ -4,6 +4,7 @@
 // key kept, the cache-folder move refused and confirmed from the dialog, and the menu items
 // that open it disabled while it is open.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include "binding_support.h"
 #include "dialogs/skin_defaults.h"
 #include "dialogs_test_support.h"
+#include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "netdisk/computer_folder.h"
 #include "skydesk/app.h"
 #include "skydesk/dlg_setting.h"
 #include "skydesk/dlg_suspension.h"
@@ -650,6 +653,90 @@ TEST_F(SettingSessionTest, TheFloatingWindowFollowsTheDialogAndTheAutoLockReache
   });
   EXPECT_TRUE(IsWindowVisible(app->Floating()->GetHWND()));
   EXPECT_EQ(app->GetAutoLockPeriod(), 0);
+}
+
+// The "Computer" entry as the user switches it in the settings dialog of a running session:
+// added or removed as the dialog's OK is clicked, left alone by its cancel, and as stored
+// at the next start of the program.
+class ComputerEntrySessionTest : public SettingSessionTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    program = GetModuleFilePath().GetString();
+    ASSERT_NO_FATAL_FAILURE(StartWithoutSigningIn());
+    ASSERT_TRUE(EntryShown()) << "on by default: the start adds it";
+    SettingSessionTest::SetUp();
+  }
+  // A start of the program whose user closes the login window.
+  void StartWithoutSigningIn() {
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+    StartupEnvironment env;
+    env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-computer";
+    env.dataFolder = temp.Path("start");
+    FakeLogin closing;
+    closing.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
+    ASSERT_EQ(app->InitInstance(env, &closing), StartResult::kSessionsEnded);
+  }
+  bool EntryShown() {
+    const std::wstring entry =
+        std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\") +
+        kComputerFolderClsid;
+    HKEY key = nullptr;
+    const bool found = RegOpenKeyExW(HKEY_CURRENT_USER, entry.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (found) RegCloseKey(key);
+    EXPECT_EQ(IsComputerNamespaceFolderRegistered(program), found) << "a key that does not start this program";
+    return found;
+  }
+  // Opens the dialog from the main menu, clicks its check box and then `button`; `during`
+  // looks on before the dialog is gone.
+  void SwitchInDialog(bool checkedBefore, const wchar_t* button, const std::function<void()>& during) {
+    int runs = 0;
+    app->SetSettingsRunner([&](CDlgSetting& dialog, HWND owner) -> INT_PTR {
+      ++runs;
+      if (dialog.CreateDialogWindow(owner) == nullptr) return IDCANCEL;
+      ShowWindow(dialog.GetHWND(), SW_SHOW);
+      const auto loop = [](MSG&) { return false; };
+      dlgtest::RunLoopMessages(loop);
+      const auto click = [&](const wchar_t* name) {
+        CUIControl* control = dialog.FindControl(name);
+        ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+        const RECT r = control->GetPos();
+        dlgtest::ClickThroughLoop(dialog.GetHWND(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2),
+                                  Qt::LeftButton, loop);
+      };
+      EXPECT_EQ(dialog.IsChecked(L"ChkShowInComputer"), checkedBefore);
+      click(L"ChkShowInComputer");
+      EXPECT_NE(dialog.IsChecked(L"ChkShowInComputer"), checkedBefore);
+      click(button);
+      during();
+      const INT_PTR result = dialog.GetResult();
+      if (IsWindow(dialog.GetHWND())) DestroyWindow(dialog.GetHWND());
+      return result;
+    });
+    app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuSettings);
+    ASSERT_TRUE(PumpUntil([&] { return runs == 1; }));
+  }
+
+  std::wstring program;
+};
+
+TEST_F(ComputerEntrySessionTest, TheCheckBoxAddsAndRemovesTheEntryAtOnceAndTheNextStartKeepsIt) {
+  SwitchInDialog(true, L"BtnOK", [&] { EXPECT_FALSE(EntryShown()) << "removed as OK is clicked"; });
+  EXPECT_EQ(app->Config().GetShowInCompute(), 0);
+  SwitchInDialog(false, L"BtnCancel", [] {});
+  EXPECT_FALSE(EntryShown()) << "a cancelled dialog changes nothing";
+  EXPECT_EQ(app->Config().GetShowInCompute(), 0);
+  SwitchInDialog(false, L"BtnOK", [&] { EXPECT_TRUE(EntryShown()) << "added as OK is clicked"; });
+  EXPECT_EQ(app->Config().GetShowInCompute(), 1);
+  SwitchInDialog(true, L"BtnOK", [] {});
+  EXPECT_FALSE(EntryShown());
+
+  // The program ends and starts again: the entry stays away.
+  app.reset();
+  ASSERT_NO_FATAL_FAILURE(StartWithoutSigningIn());
+  EXPECT_FALSE(EntryShown());
+  EXPECT_EQ(app->Config().GetShowInCompute(), 0);
 }
 
 }  // namespace

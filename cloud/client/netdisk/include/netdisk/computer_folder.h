@@ -1,8 +1,8 @@
 // skydesk's entry in the file manager's "Computer" folder: a shell namespace class with no
 // server of its own, only a default icon and an open command, so that opening the entry
 // starts the program. The application registers it at session start while the user's
-// setting "在我的电脑中显示Vexa云盘" is on, and removes it when the setting goes off and
-// for "/uninstall".
+// setting "在我的电脑中显示Vexa云盘" is on, registers or removes it at once when the user
+// switches the setting in the settings dialog, and removes it for "/uninstall".
 //
 // Keys (the 32- and 64-bit registry views are one here):
 //   HKCU "Software\Classes\CLSID\{01249E9F-88FF-45d5-82DB-A1BEE06E123C}"   the user's class
