@@ -136,6 +136,9 @@ int MakeStockRows(vcl::Connection& conn, const QString& lineWhere, const vcl::Pa
 }
 
 ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
+  // Rows are looked up, then made for the parts that have none: under the stock table's write
+  // lock, so that two stations receiving the same new part at once make one row between them.
+  vcl::LockTableForWrite(conn, "Stock");
   const vcl::Params byCode{{"code", code}};
   const std::vector<Line> lines = ReadLines(conn, "car_code = :code", byCode);
   std::vector<Group> groups = GroupLines(lines, rules);
@@ -502,6 +505,8 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
                        Decimal jhdj) {
   const vcl::Params byId{{"lid", lineId}};
   vcl::Transaction t(conn);
+  // First, before any stock row changes: the line's row may be looked up and then made.
+  vcl::LockTableForWrite(conn, "Stock");
   const std::vector<Line> before = ReadLines(conn, "id = :lid", byId);
   if (before.empty()) return;
   const Line& old = before.front();

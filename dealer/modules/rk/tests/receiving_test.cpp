@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "rk_fixture.h"
@@ -374,7 +375,8 @@ TEST_P(ReceivingOps, FailedCompletionChangesNothing) {
 }
 
 // Another workstation completes a receipt of the same part after this one has looked up
-// the stock row and before it writes: both quantities arrive.
+// the stock row and before it writes: it waits for this one's stock lock, and both
+// quantities arrive.
 TEST_P(ReceivingOps, TwoWorkstationsReceivingThePartAddUp) {
   const qlonglong filter = AddStock(kFilter, 10, 5);
   Reserve("RK-A");
@@ -393,8 +395,15 @@ TEST_P(ReceivingOps, TwoWorkstationsReceivingThePartAddUp) {
       h.gys = "华北配件";
       CompleteBill(c, "RK-B", BillType::Receipt, Rules(CostRule::Average), h, actor_);
     });
-    // On PostgreSQL the other station finishes here; on SQLite it waits for our lock.
-    if (GetParam() == vcl::Engine::PostgreSQL) other.join();
+    // On PostgreSQL this one goes on once the other waits on a lock; on SQLite the other
+    // waits for the write lock this one took at its start.
+    if (GetParam() != vcl::Engine::PostgreSQL) return;
+    vcl::Connection watch;
+    watch.Open(params);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until &&
+           watch.Scalar("select count(*) from pg_locks where not granted").toInt() == 0)
+      std::this_thread::yield();
   });
   Complete("RK-A", BillType::Receipt, Rules(CostRule::Average));
   if (other.joinable()) other.join();

@@ -2,6 +2,10 @@
 // completed on both at once (a window left open on each) takes its stock and payment once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "dealer/rk/receiving.h"
 #include "rk_fixture.h"
 #include "vcl/testing/faults.h"
@@ -57,6 +61,45 @@ TEST_P(ReceivingStationsTest, TwoStationsReceivingOnePartAddUpAndOneBillIsComple
     EXPECT_DOUBLE_EQ(Qty(stock), expected) << "round " << round;
     EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", one), 1) << "round " << round;
   }
+}
+
+// A part new to the stock on two bills on credit (no payment, so the payables ledger does not
+// put them in turn), completed at once: between them they make one stock row holding both
+// quantities. On PostgreSQL the first station to have looked for the part's row waits until
+// the other has looked too or waits on a lock, so that without one both would find none.
+TEST_P(ReceivingStationsTest, TwoStationsReceivingAPartNewToTheStockMakeOneRowBetweenThem) {
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  const testing::Part disc{"D-300", "刹车盘"};
+  const QString codes[2] = {"RK-N1", "RK-N2"};
+  for (const QString& code : codes) Reserve(code);
+  AddLine(codes[0], disc, 3, 50);
+  AddLine(codes[1], disc, 4, 50);
+  std::atomic<int> looked{0};
+  SetApplyHook([&] {
+    ++looked;
+    if (GetParam() != vcl::Engine::PostgreSQL) return;  // SQLite writers go in turn from their start
+    vcl::Connection watch;
+    watch.Open(db_->Params());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (looked < 2 && std::chrono::steady_clock::now() < until &&
+           watch.Scalar("select count(*) from pg_locks where not granted").toInt() == 0)
+      std::this_thread::yield();
+  });
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    HeadValues h;
+    h.rkrq = "2026-01-05";
+    h.gys = "华北配件";
+    h.jsfs = "现金";
+    h.C_pjje = h.C_yfje = s ? 200 : 150;
+    h.C_sfje = 0;
+    CompleteBill(own, codes[s], BillType::Receipt, rules, h, actor_);
+  });
+  SetApplyHook(nullptr);
+  ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(looked, 2);
+  EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c", disc.pjbm), 1);
+  EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = :c", disc.pjbm), 7);
 }
 
 // Completion and void are all or nothing: each of their statements failing in turn leaves
