@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -43,7 +44,7 @@ constexpr std::uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kStartHeaderSize = 32;
 // The decoded folders are held in memory until they are checked; larger archives go to libarchive.
 constexpr std::uint64_t kMostUnpacked = 1ull << 30;
-constexpr std::uint64_t kMostHeader = 64ull << 20;
+constexpr std::uint64_t kMostHeader = 4ull << 20;
 
 // A bounds-checked reader over header bytes; a read past the end clears ok.
 struct HeaderReader {
@@ -75,10 +76,11 @@ struct HeaderReader {
     for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(Byte()) << (8 * i);
     return value;
   }
-  // A count that must not exceed what the remaining bytes can describe.
+  // A count that must not exceed what the remaining bytes can describe (each item takes a
+  // byte at least, but for a last one whose size is implied).
   std::uint64_t Count(std::uint64_t most) {
     const std::uint64_t n = Number();
-    if (n > most || n > static_cast<std::uint64_t>(end - at) * 8 + 8) ok = false;
+    if (n > most || n > static_cast<std::uint64_t>(end - at) + 1) ok = false;
     return ok ? n : 0;
   }
   void Skip(std::uint64_t n) {
@@ -109,19 +111,25 @@ std::vector<Digest> ReadDigests(HeaderReader& r, size_t count) {
   return digests;
 }
 
+const std::vector<std::uint8_t> kLzma2Id{0x21};
+const std::vector<std::uint8_t> kLzmaId{0x03, 0x01, 0x01};
+const std::vector<std::uint8_t> kX86Id{0x03, 0x03, 0x01, 0x03};  // the x86 branch converter
+
 struct Folder {
-  bool lzma2 = false;                 // one coder, LZMA2, one packed stream
-  std::vector<std::uint8_t> coderId;  // of a folder with one coder
+  bool lzma2 = false;                 // LZMA2 alone, or LZMA2 under the x86 converter; one packed stream
+  bool x86 = false;                   // the LZMA2 output goes through the x86 converter
+  std::vector<std::uint8_t> coderId;  // of the folder's LZMA or LZMA2 coder
   std::vector<std::uint8_t> props;
   size_t packStreams = 0;
   size_t firstPackStream = 0;
-  std::vector<std::uint64_t> unpackSizes;  // per coder output; the folder's is the last output
+  size_t mainOut = 0;  // the coder output that is the folder's content
+  std::vector<std::uint64_t> unpackSizes;  // per coder output
   Digest crc;
   // Sub-streams (the files of the folder).
   size_t streams = 1;
   std::vector<std::uint64_t> streamSizes;
   std::vector<Digest> streamCrcs;
-  std::uint64_t UnpackSize() const { return unpackSizes.empty() ? 0 : unpackSizes.back(); }
+  std::uint64_t UnpackSize() const { return mainOut < unpackSizes.size() ? unpackSizes[mainOut] : 0; }
 };
 
 struct StreamsInfo {
@@ -131,44 +139,66 @@ struct StreamsInfo {
   std::vector<Folder> folders;
 };
 
+struct Coder {
+  std::vector<std::uint8_t> id;
+  std::vector<std::uint8_t> props;
+  bool simple;  // one input, one output
+};
+
 bool ReadFolder(HeaderReader& r, Folder& folder) {
-  const std::uint64_t coders = r.Count(64);
-  if (coders == 0) return false;
+  const std::uint64_t count = r.Count(64);
+  if (count == 0) return false;
+  std::vector<Coder> coders;
   std::uint64_t totalIn = 0, totalOut = 0;
-  for (std::uint64_t c = 0; c < coders && r.ok; ++c) {
+  for (std::uint64_t c = 0; c < count && r.ok; ++c) {
     const std::uint8_t flags = r.Byte();
     if (flags & 0x80) return false;  // alternative methods: not written by any encoder in use
-    std::vector<std::uint8_t> id(flags & 0x0F);
-    for (std::uint8_t& b : id) b = r.Byte();
+    Coder coder{std::vector<std::uint8_t>(flags & 0x0F), {}, true};
+    for (std::uint8_t& b : coder.id) b = r.Byte();
     std::uint64_t in = 1, out = 1;
     if (flags & 0x10) {
       in = r.Count(64);
       out = r.Count(64);
     }
-    std::vector<std::uint8_t> props;
     if (flags & 0x20) {
-      props.resize(r.Count(1 << 16));
-      for (std::uint8_t& b : props) b = r.Byte();
+      coder.props.resize(r.Count(1 << 16));
+      for (std::uint8_t& b : coder.props) b = r.Byte();
     }
+    coder.simple = in == 1 && out == 1;
     totalIn += in;
     totalOut += out;
-    if (coders == 1) {
-      folder.coderId = id;
-      folder.props = props;
-    }
+    coders.push_back(std::move(coder));
   }
   if (!r.ok || totalOut == 0 || totalIn < totalOut - 1) return false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> binds;  // (coder input, coder output)
   for (std::uint64_t b = 0; b + 1 < totalOut; ++b) {
-    r.Number();
-    r.Number();
+    const std::uint64_t in = r.Number();
+    binds.emplace_back(in, r.Number());
   }
   folder.packStreams = static_cast<size_t>(totalIn - (totalOut - 1));
   if (folder.packStreams > 1)
     for (size_t k = 0; k < folder.packStreams; ++k) r.Number();
   folder.unpackSizes.resize(static_cast<size_t>(totalOut));
-  folder.lzma2 = coders == 1 && totalIn == 1 && totalOut == 1 && folder.coderId == std::vector<std::uint8_t>{0x21} &&
-                 folder.props.size() == 1;
-  return r.ok;
+  if (!r.ok) return false;
+  // The shapes read here: one simple coder; or LZMA2 feeding the x86 converter (either order).
+  const bool simple = std::all_of(coders.begin(), coders.end(), [](const Coder& c) { return c.simple; });
+  if (!simple || folder.packStreams != 1) return true;
+  if (coders.size() == 1) {
+    folder.coderId = coders[0].id;
+    folder.props = coders[0].props;
+    folder.lzma2 = folder.coderId == kLzma2Id && folder.props.size() == 1;
+    folder.mainOut = 0;
+  } else if (coders.size() == 2) {
+    const size_t lzma = coders[0].id == kLzma2Id ? 0 : 1, x86 = 1 - lzma;
+    if (coders[lzma].id == kLzma2Id && coders[lzma].props.size() == 1 && coders[x86].id == kX86Id &&
+        coders[x86].props.empty() && binds[0].first == x86 && binds[0].second == lzma) {
+      folder.coderId = coders[lzma].id;
+      folder.props = coders[lzma].props;
+      folder.lzma2 = folder.x86 = true;
+      folder.mainOut = x86;
+    }
+  }
+  return true;
 }
 
 bool ReadStreamsInfo(HeaderReader& r, StreamsInfo& info) {
@@ -222,9 +252,10 @@ bool ReadStreamsInfo(HeaderReader& r, StreamsInfo& info) {
       if (id == kSize)
         for (size_t k = 0; k + 1 < f.streams; ++k) {
           f.streamSizes.push_back(r.Number());
+          if (f.streamSizes.back() > f.UnpackSize() - sum) return false;
           sum += f.streamSizes.back();
         }
-      if (sum > f.UnpackSize() || (id != kSize && f.streams != 1)) return false;
+      if (id != kSize && f.streams != 1) return false;
       f.streamSizes.push_back(f.UnpackSize() - sum);
     }
     if (id == kSize) id = r.Byte();
@@ -261,7 +292,10 @@ bool ReadStreamsInfo(HeaderReader& r, StreamsInfo& info) {
 // A packed stream of the archive: where it lies, bounds-checked.
 bool PackedStream(const StreamsInfo& info, size_t index, size_t archiveSize, size_t& offset, size_t& length) {
   std::uint64_t at = kStartHeaderSize + info.packPos;
-  for (size_t k = 0; k < index; ++k) at += info.packSizes[k];
+  for (size_t k = 0; k < index; ++k) {
+    if (info.packSizes[k] > archiveSize || at > archiveSize) return false;
+    at += info.packSizes[k];
+  }
   const std::uint64_t n = info.packSizes[index];
   if (at > archiveSize || n > archiveSize - at) return false;
   offset = static_cast<size_t>(at);
@@ -303,6 +337,49 @@ bool DecodeRaw(lzma_vli filter, const std::vector<std::uint8_t>& props, const st
   return ok;
 }
 
+// Undoes the x86 branch conversion of a folder's decoded content in place. The converter
+// carries its state from byte to byte, so it runs over the whole folder once the blocks are
+// decoded: liblzma's own converter, fed the content as stored LZMA2 chunks.
+bool UndoX86(std::uint8_t* data, size_t size) {
+  lzma_options_lzma lzma;
+  if (lzma_lzma_preset(&lzma, 0)) return false;
+  lzma.dict_size = 1u << 20;
+  lzma_filter filters[3] = {{LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA2, &lzma}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream s = LZMA_STREAM_INIT;
+  if (lzma_raw_decoder(&s, filters) != LZMA_OK) return false;
+  std::vector<std::uint8_t> window(1u << 20);
+  size_t read = 0, written = 0;
+  lzma_ret ret = LZMA_OK;
+  // The output never runs ahead of the input read, so it goes back over bytes already read.
+  auto feed = [&](const std::uint8_t* in, size_t n) {
+    s.next_in = in;
+    s.avail_in = n;
+    do {
+      s.next_out = window.data();
+      s.avail_out = window.size();
+      ret = lzma_code(&s, LZMA_RUN);
+      const size_t produced = window.size() - s.avail_out;
+      if (written + produced > size) ret = LZMA_DATA_ERROR;
+      if (ret != LZMA_OK && ret != LZMA_STREAM_END) return false;
+      std::memcpy(data + written, window.data(), produced);
+      written += produced;
+    } while (ret == LZMA_OK && (s.avail_in > 0 || s.avail_out == 0));
+    return true;
+  };
+  bool ok = true;
+  while (ok && read < size) {
+    const size_t n = std::min<size_t>(size - read, 1u << 16);
+    const std::uint8_t head[3] = {static_cast<std::uint8_t>(read == 0 ? 0x01 : 0x02),
+                                  static_cast<std::uint8_t>((n - 1) >> 8), static_cast<std::uint8_t>((n - 1) & 0xFF)};
+    ok = feed(head, 3) && feed(data + read, n);
+    read += n;
+  }
+  const std::uint8_t end = 0x00;
+  ok = ok && feed(&end, 1) && ret == LZMA_STREAM_END && written == size;
+  lzma_end(&s);
+  return ok;
+}
+
 // The header, decoded when it is packed; false when it cannot be read this way.
 bool ReadHeader(const std::uint8_t* data, size_t size, StreamsInfo& main) {
   if (size < kStartHeaderSize || std::memcmp(data, kSignature, 6) != 0) return false;
@@ -324,8 +401,8 @@ bool ReadHeader(const std::uint8_t* data, size_t size, StreamsInfo& main) {
     StreamsInfo packed;
     if (!ReadStreamsInfo(r, packed) || packed.folders.size() != 1) return false;
     const Folder& f = packed.folders[0];
-    const bool lzma1 = f.coderId == std::vector<std::uint8_t>{0x03, 0x01, 0x01};
-    if (!(f.lzma2 || (lzma1 && f.packStreams == 1 && f.unpackSizes.size() == 1)) || f.UnpackSize() > kMostHeader)
+    const bool lzma1 = f.coderId == kLzmaId;
+    if (f.x86 || !(f.lzma2 || lzma1) || f.UnpackSize() > kMostHeader)
       return false;
     size_t at = 0, n = 0;
     if (!PackedStream(packed, f.firstPackStream, size, at, n)) return false;
@@ -407,7 +484,7 @@ bool PlanBlocks(const std::uint8_t* data, size_t size, StreamsInfo& info, std::v
   for (size_t k = 0; k < info.folders.size(); ++k) {
     const Folder& f = info.folders[k];
     total += f.UnpackSize();
-    if (!f.lzma2 || total > kMostUnpacked) return false;
+    if (!f.lzma2 || total > kMostUnpacked || f.unpackSizes.back() != f.UnpackSize()) return false;
     size_t at = 0, n = 0;
     if (f.firstPackStream >= info.packSizes.size() || !PackedStream(info, f.firstPackStream, size, at, n))
       return false;
@@ -465,15 +542,17 @@ bool ListEntries(const void* data, size_t size, std::vector<EntryInfo>& entries)
 
 }  // namespace
 
-size_t CountIndependentBlocks(const void* data, size_t size) {
+BlockCount CountIndependentBlocks(const void* data, size_t size) {
   StreamsInfo info;
   std::vector<Block> blocks;
-  if (data == nullptr || !PlanBlocks(static_cast<const std::uint8_t*>(data), size, info, blocks)) return 0;
-  return blocks.size();
+  if (data == nullptr || !PlanBlocks(static_cast<const std::uint8_t*>(data), size, info, blocks)) return {};
+  return {info.folders.size(), blocks.size()};
 }
 
-ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring& outputFolder,
-                               std::vector<UnpackedItem>& done) {
+namespace {
+
+ParallelUnpack Extract(const void* data, size_t size, const std::wstring& outputFolder,
+                       std::vector<UnpackedItem>& done) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   StreamsInfo info;
   std::vector<Block> blocks;
@@ -482,9 +561,10 @@ ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring
   std::vector<EntryInfo> entries;
   if (!ListEntries(data, size, entries)) return ParallelUnpack::NotHandled;
 
-  std::vector<std::vector<std::uint8_t>> unpacked(info.folders.size());
+  // The decoded folders (left uninitialised: the blocks cover every byte).
+  std::vector<std::unique_ptr<std::uint8_t[]>> unpacked(info.folders.size());
   for (size_t k = 0; k < info.folders.size(); ++k)
-    unpacked[k].resize(static_cast<size_t>(info.folders[k].UnpackSize()));
+    unpacked[k].reset(new std::uint8_t[static_cast<size_t>(info.folders[k].UnpackSize())]);
   // The files with data take the folders' streams in order; any other count is another shape.
   size_t folder = 0, stream = 0, offset = 0;
   for (EntryInfo& e : entries) {
@@ -496,7 +576,7 @@ ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring
     }
     if (folder == info.folders.size() || info.folders[folder].streamSizes[stream] != e.size)
       return ParallelUnpack::NotHandled;
-    e.bytes = unpacked[folder].data() + offset;
+    e.bytes = unpacked[folder].get() + offset;
     e.crc = info.folders[folder].streamCrcs[stream];
     offset += static_cast<size_t>(e.size);
     ++stream;
@@ -507,21 +587,23 @@ ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring
   }
   if (folder != info.folders.size()) return ParallelUnpack::NotHandled;
 
-  const auto& dictionaries = info.folders;
   const bool decoded = RunParallel(blocks.size(), [&](size_t k) {
     const Block& b = blocks[k];
-    std::vector<std::uint8_t> props = dictionaries[b.folder].props;
-    return DecodeRaw(LZMA_FILTER_LZMA2, props, b.in, b.inSize, unpacked[b.folder].data() + b.outOffset, b.outSize,
+    return DecodeRaw(LZMA_FILTER_LZMA2, info.folders[b.folder].props, b.in, b.inSize, unpacked[b.folder].get() + b.outOffset, b.outSize,
                      static_cast<std::uint32_t>(std::min<size_t>(b.outSize, UINT32_MAX)));
   });
   // A block that does not decode is left to libarchive, which reports the damage as before.
   if (!decoded) return ParallelUnpack::NotHandled;
+  const bool converted = RunParallel(info.folders.size(), [&](size_t k) {
+    return !info.folders[k].x86 || UndoX86(unpacked[k].get(), static_cast<size_t>(info.folders[k].UnpackSize()));
+  });
+  if (!converted) return ParallelUnpack::NotHandled;
   // Every CRC before the first file is written.
   const bool checked =
       RunParallel(info.folders.size() + entries.size(), [&](size_t k) {
         if (k < info.folders.size()) {
           const Folder& f = info.folders[k];
-          return !f.crc.defined || lzma_crc32(unpacked[k].data(), unpacked[k].size(), 0) == f.crc.crc;
+          return !f.crc.defined || lzma_crc32(unpacked[k].get(), static_cast<size_t>(f.UnpackSize()), 0) == f.crc.crc;
         }
         const EntryInfo& e = entries[k - info.folders.size()];
         return e.bytes == nullptr || !e.crc.defined ||
@@ -564,6 +646,18 @@ ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring
     return ok;
   });
   return written ? ParallelUnpack::Done : ParallelUnpack::Failed;
+}
+
+}  // namespace
+
+ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring& outputFolder,
+                               std::vector<UnpackedItem>& done) {
+  try {
+    return Extract(data, size, outputFolder, done);
+  } catch (const std::bad_alloc&) {
+    // Too large to hold in memory: libarchive reads it in a stream.
+    return done.empty() ? ParallelUnpack::NotHandled : ParallelUnpack::Failed;
+  }
 }
 
 }  // namespace setup

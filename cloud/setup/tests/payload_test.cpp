@@ -235,16 +235,22 @@ TEST(PayloadUnpack, CabinetEntriesLeadingOutOfTheFolderAreSkipped) {
 
 namespace {
 
-// Files for a solid payload: text-like and random data (stored as copied chunks), an empty
-// file and an empty folder, in nested folders.
+// Files for a solid payload: random data (stored as copied chunks), text-like data, code-like
+// data (calls and jumps that the x86 converter rewrites) and a program, an empty file and an
+// empty folder, in nested folders.
 void MakeSolidFamily(const fs::path& root) {
   std::mt19937 random(11);
   for (int i = 0; i < 12; ++i) {
     std::string data(static_cast<size_t>(150000 + i * 20011), '\0');
-    for (size_t k = 0; k < data.size(); ++k)
-      data[k] = static_cast<char>(i % 3 == 0 ? random() : "abcdefgh \n"[(k * k / 7 + random() % 3) % 10]);
+    for (size_t k = 0; k < data.size(); ++k) {
+      const char code[] = {'\xE8', '\xE9', static_cast<char>(random()), '\0', '\xFF', 'H', '\x89'};
+      data[k] = i % 3 == 0 ? static_cast<char>(random())
+                : i % 3 == 1 ? "abcdefgh \n"[(k * k / 7 + random() % 3) % 10]
+                             : code[random() % 7];
+    }
     WriteBytes(root / (i % 2 ? "lib/sub" : ".") / ("f" + std::to_string(i)), data);
   }
+  fs::copy_file(fs::path(std::getenv("SUITE_BINARY_DIR")) / "tests" / "setup_test_client", root / "client");
   WriteBytes(root / "empty.txt", "");
   fs::create_directories(root / "nothing");
   fs::permissions(root / "f0", fs::perms::owner_all | fs::perms::group_read);
@@ -275,10 +281,14 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
   MakeSolidFamily(tree.Family());
   const auto family = FamilyFiles(tree.Family());
   const auto modified = fs::last_write_time(tree.Family() / "lib" / "sub" / "f1");
-  // Packed or plain header, blocks of the encoder's threads or of the fastest level.
-  for (const std::string& options : {std::string(kSolidInBlocks), std::string(kSolidInBlocks) + " -mhc=off", std::string("-mx=1")}) {
+  // Packed or plain header, blocks of the encoder's threads or of the fastest level, the
+  // x86 converter over all files or over the program alone (as 7zz picks it).
+  for (const std::string& options :
+       {std::string(kSolidInBlocks), std::string(kSolidInBlocks) + " -mhc=off", std::string("-mx=1"),
+        std::string("-mx=3 -mmt=4 -m0=BCJ -m1=LZMA2:c=256k"), std::string("-mx=3 -mmt=4 -ms=off -m0=LZMA2:c=64k")}) {
     const std::string bytes = Make7z(tree.Family(), options);
-    EXPECT_GT(CountIndependentBlocks(bytes.data(), bytes.size()), 2u) << options;
+    const BlockCount count = CountIndependentBlocks(bytes.data(), bytes.size());
+    EXPECT_GT(count.blocks, count.folders) << options;
     const fs::path direct = tree.Root() / "direct";
     std::vector<UnpackedItem> done;
     ASSERT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done), ParallelUnpack::Done) << options;
@@ -293,7 +303,7 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
     InstallsAs(tree, bytes, family, options);
   }
   // One block per folder, a filter or another coder: left to libarchive, which reads it as before.
-  for (const char* options : {"-mx=3 -mmt=1", "-mx=3 -m0=BCJ -m1=LZMA2:c=256k -mmt=4", "-mx=3 -m0=LZMA", "-mx=3 -ms=off"}) {
+  for (const char* options : {"-mx=3 -mmt=1", "-mx=3 -m0=Delta:4 -m1=LZMA2:c=256k -mmt=4", "-mx=3 -m0=LZMA", "-mx=3 -ms=off"}) {
     const std::string bytes = Make7z(tree.Family(), options);
     std::vector<UnpackedItem> done;
     EXPECT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(tree.Root() / "direct"), done), ParallelUnpack::NotHandled)
@@ -322,11 +332,11 @@ void ResealHeader(std::string& bytes) {
 
 }  // namespace
 
-TEST(PayloadUnpack, SolidPayloadWithAWrongCrcFailsAndWritesNothing) {
+TEST(PayloadUnpack, SolidPayloadWithAWrongCrcOrALinkFailsAndWritesNothing) {
   SetupTree tree;
   MakeSolidFamily(tree.Family());
   const std::string good = Make7z(tree.Family(), std::string(kSolidInBlocks) + " -mhc=off");
-  ASSERT_GT(CountIndependentBlocks(good.data(), good.size()), 2u);
+  ASSERT_GT(CountIndependentBlocks(good.data(), good.size()).blocks, 2u);
   const std::string f0 = ReadBytes(tree.Family() / "f0"), f4 = ReadBytes(tree.Family() / "lib" / "sub" / "f5");
 
   // A file's bytes changed where LZMA2 stored them as they are (random data): the blocks
@@ -345,18 +355,24 @@ TEST(PayloadUnpack, SolidPayloadWithAWrongCrcFailsAndWritesNothing) {
   // The header changed without sealing it again.
   std::string unsealed = good;
   PutUint32(unsealed, where, crc ^ 0x100);
+  // A link among the files (stored as a link).
+  fs::create_symlink("f0", tree.Family() / "lnk");
+  const std::string linked = Make7z(tree.Family(), std::string(kSolidInBlocks) + " -snl");
+  fs::remove(tree.Family() / "lnk");
 
   const fs::path target = tree.Root() / "install";
   WriteBytes(target / "mine.txt", "kept");
   for (const auto& [label, bytes] : std::vector<std::pair<const char*, std::string>>{
-           {"stored bytes", stored}, {"listed crc", listed}, {"unsealed header", unsealed}}) {
+           {"stored bytes", stored}, {"listed crc", listed}, {"unsealed header", unsealed}, {"link", linked}}) {
     std::vector<UnpackedItem> done;
     const fs::path direct = tree.Root() / "direct";
     const ParallelUnpack result = ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done);
-    if (std::string(label) != "unsealed header") {
+    // A CRC that does not match fails here; a header that does not read is left to libarchive.
+    if (std::string(label).ends_with("crc") || std::string(label) == "stored bytes") {
       EXPECT_EQ(result, ParallelUnpack::Failed) << label;
-      EXPECT_TRUE(done.empty()) << label;  // checked before the first file is written
     }
+    EXPECT_NE(result, ParallelUnpack::Done) << label;
+    EXPECT_TRUE(done.empty()) << label;  // checked before the first file is written
     EXPECT_TRUE(!fs::exists(direct) || FamilyFiles(direct).empty()) << label;
     fs::remove_all(direct);
 
@@ -366,4 +382,12 @@ TEST(PayloadUnpack, SolidPayloadWithAWrongCrcFailsAndWritesNothing) {
     EXPECT_FALSE(unpacker.UnpackPayload(Wide(target), nullptr)) << label;
     EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"mine.txt", "kept"}})) << label;
   }
+}
+
+// The payload the build packs for Install decodes in parallel: its large programs fall into
+// several blocks each.
+TEST(PayloadUnpack, BuiltPayloadFallsIntoBlocks) {
+  const std::string built = ReadBytes(SETUP_BUILT_PAYLOAD);
+  const BlockCount count = CountIndependentBlocks(built.data(), built.size());
+  EXPECT_GT(count.blocks, count.folders);
 }

@@ -25,10 +25,14 @@ enum class ParallelUnpack {
   Failed,      // damage (a CRC, a decoder error) or a refused entry; done lists what was written
 };
 
-// The blocks that decode on their own in the archive's LZMA2 folders; 0 when the archive
-// is not made only of such folders (another coder, a filter, a header this reader does not
-// take). A damaged archive gives 0 as well.
-size_t CountIndependentBlocks(const void* data, size_t size);
+// The archive's folders and the blocks in them that decode on their own; both 0 when the
+// archive is not made only of LZMA2 folders (another coder or filter, a header this reader
+// does not take, damage). Several blocks in a folder are decoded in parallel.
+struct BlockCount {
+  size_t folders = 0;
+  size_t blocks = 0;
+};
+BlockCount CountIndependentBlocks(const void* data, size_t size);
 
 // Extracts the archive as described above when at least one folder holds several blocks;
 // NotHandled otherwise. The entries are checked as ExtractArchive checks them.
