@@ -483,8 +483,8 @@ bool PlanBlocks(const std::uint8_t* data, size_t size, StreamsInfo& info, std::v
   std::uint64_t total = 0;
   for (size_t k = 0; k < info.folders.size(); ++k) {
     const Folder& f = info.folders[k];
+    if (!f.lzma2 || f.UnpackSize() > kMostUnpacked - total || f.unpackSizes.back() != f.UnpackSize()) return false;
     total += f.UnpackSize();
-    if (!f.lzma2 || total > kMostUnpacked || f.unpackSizes.back() != f.UnpackSize()) return false;
     size_t at = 0, n = 0;
     if (f.firstPackStream >= info.packSizes.size() || !PackedStream(info, f.firstPackStream, size, at, n))
       return false;

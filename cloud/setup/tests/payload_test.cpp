@@ -169,7 +169,9 @@ TEST(PayloadUnpack, LargePayloadsAreSharedBetweenReadersAndStillAllOrNothing) {
     WriteBytes(tree.Family() / (i % 3 ? "lib" : ".") / ("f" + std::to_string(i)), data);
   }
   const auto family = FamilyFiles(tree.Family());
-  for (const char* options : {"-mx=1 -ms=off", "-mx=1"}) {  // each entry its own block; one solid block
+  // Each entry its own folder, one solid folder (both in LZMA2 blocks, decoded in parallel),
+  // and entries of their own in LZMA, which the libarchive readers share.
+  for (const char* options : {"-mx=1 -ms=off", "-mx=1", "-mx=1 -ms=off -m0=LZMA"}) {
     std::string bytes = Make7z(tree.Family(), options);
     ASSERT_GT(bytes.size(), 16u << 20) << options;
     RegisterResource(kPayloadName, kPayloadType, bytes.data(), bytes.size());
