@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <random>
 
+#include "entry_files.h"
 #include "setup/helpers.h"
+#include "setup/parallel_7z.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/folders.h"
@@ -27,15 +29,8 @@
 
 namespace setup {
 namespace fs = std::filesystem;
-namespace {
 
-constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
-
-struct ArchiveReader {
-  ArchiveReader() : a(archive_read_new()) {}
-  ~ArchiveReader() { archive_read_free(a); }
-  struct archive* a;
-};
+namespace detail {
 
 // The entry's path when it may be written below a folder: relative, no "." or ".."
 // component, no empty component; empty when it is refused.
@@ -59,13 +54,56 @@ std::wstring SafeEntryPath(struct archive_entry* entry) {
   return path;
 }
 
+bool WriteAll(int fd, const char* at, size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, at, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool FinishFile(int fd, mode_t mode) {
+  bool ok = ::fchmod(fd, (mode & 0777) | 0600) == 0;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+int OpenForWriting(const std::wstring& file) {
+  // Narrow paths are taken as bytes (UTF-8); wide ones would go through the locale.
+  const std::string native = win::WideToUtf8(file);
+  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+void SetModified(const std::wstring& file, bool isSet, long long seconds) {
+  if (!isSet) return;
+  std::error_code ec;
+  const auto since = std::chrono::seconds(seconds);
+  fs::last_write_time(fs::path(win::WideToUtf8(file)),
+                      fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(since)), ec);
+}
+
+}  // namespace detail
+
+namespace {
+using detail::SafeEntryPath;
+
+
+constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+
+struct ArchiveReader {
+  ArchiveReader() : a(archive_read_new()) {}
+  ~ArchiveReader() { archive_read_free(a); }
+  struct archive* a;
+};
+
 // Writes the entry's data to file; false on a read or write error (a damaged archive).
 // The blocks are taken as the reader holds them (no copy into a buffer of ours) and
 // written straight to the file.
 bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
-  // Narrow paths are taken as bytes (UTF-8); wide ones would go through the locale.
-  const std::string native = win::WideToUtf8(file);
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = detail::OpenForWriting(file);
   if (fd < 0) return false;
   bool ok = true;
   la_int64_t written = 0;
@@ -83,24 +121,17 @@ bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
       ok = false;
       break;
     }
-    const char* at = static_cast<const char*>(block);
-    while (size > 0) {
-      const ssize_t put = ::write(fd, at, size);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        ok = false;
-        break;
-      }
-      at += put;
-      size -= static_cast<size_t>(put);
+    if (!detail::WriteAll(fd, static_cast<const char*>(block), size)) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    written = offset + static_cast<la_int64_t>(at - static_cast<const char*>(block));
+    written = offset + static_cast<la_int64_t>(size);
   }
-  // Keep the executable bits of the family's programs; never set-id bits.
-  if (ok && ::fchmod(fd, (mode & 0777) | 0600) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  return detail::FinishFile(fd, mode);
 }
 
 // Cabinet entries: skipped (not fatal) when they would land outside the folder.
@@ -143,19 +174,13 @@ unsigned ReaderCount(size_t size) {
   return std::min(cores, kMostReaders);
 }
 
-struct ExtractedItem {
-  std::uint32_t index;
-  std::wstring path;
-  bool isFolder;
-};
-
 struct SharedExtract {
   const void* data;
   size_t size;
   std::wstring outputFolder;
   std::vector<std::uint32_t> starts;  // first entry of each reader's run, then the end
   std::mutex lock;  // guards done
-  std::vector<ExtractedItem> done;
+  std::vector<UnpackedItem> done;
   std::atomic<bool> failed{false};
 };
 
@@ -185,12 +210,7 @@ bool ExtractShare(SharedExtract& shared, unsigned share) {
       CreateParentFolders(target);
       DeleteFileW(target.c_str());
       ok = !FileExists(target) && WriteEntryData(r.a, target, archive_entry_perm(entry));
-      if (ok && archive_entry_mtime_is_set(entry)) {
-        std::error_code ec;
-        const auto since = std::chrono::seconds(archive_entry_mtime(entry));
-        fs::last_write_time(fs::path(win::WideToUtf8(target)),
-                            fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(since)), ec);
-      }
+      if (ok) detail::SetModified(target, archive_entry_mtime_is_set(entry), archive_entry_mtime(entry));
     }
     std::lock_guard<std::mutex> hold(shared.lock);
     // A file written in part counts too, so that an undo removes it.
@@ -242,7 +262,7 @@ bool ExtractWith(SharedExtract& shared, const std::vector<std::uint32_t>& starts
   if (!ExtractShare(shared, 0)) shared.failed = true;
   for (std::thread& t : others) t.join();
   if (shared.failed && undo)
-    for (const ExtractedItem& item : shared.done)
+    for (const UnpackedItem& item : shared.done)
       if (!item.isFolder) DeleteFileW(JoinPath(shared.outputFolder, item.path).c_str());
   return !shared.failed;
 }
@@ -259,16 +279,25 @@ int ExtractArchive(const void* data, size_t size, const std::wstring& outputFold
   }
   callback.OnBegin(L"", outputFolder);
   SharedExtract shared{data, size, outputFolder, {}, {}, {}, {}};
-  const std::vector<std::uint32_t> runs = SplitIntoRuns(data, size, ReaderCount(size));
-  const std::uint32_t count = runs.back();
-  bool ok = runs.size() > 2 && ExtractWith(shared, runs, true);
-  if (!ok) ok = ExtractWith(shared, {0, count}, false);
+  // A solid payload whose LZMA2 stream falls into blocks is decoded on several threads;
+  // any other archive is read with libarchive.
+  const ParallelUnpack parallel = ExtractParallel(data, size, outputFolder, shared.done);
+  bool ok = parallel == ParallelUnpack::Done;
+  if (parallel == ParallelUnpack::Failed)
+    for (const UnpackedItem& item : shared.done)
+      if (!item.isFolder) DeleteFileW(JoinPath(outputFolder, item.path).c_str());
+  if (parallel == ParallelUnpack::NotHandled) {
+    const std::vector<std::uint32_t> runs = SplitIntoRuns(data, size, ReaderCount(size));
+    const std::uint32_t count = runs.back();
+    ok = runs.size() > 2 && ExtractWith(shared, runs, true);
+    if (!ok) ok = ExtractWith(shared, {0, count}, false);
+  }
   if (ok) {
     // The items in archive order; the item count is known only at the end of a stream
     // read, so they are reported with the count 0.
     std::sort(shared.done.begin(), shared.done.end(),
-              [](const ExtractedItem& a, const ExtractedItem& b) { return a.index < b.index; });
-    for (const ExtractedItem& item : shared.done) {
+              [](const UnpackedItem& a, const UnpackedItem& b) { return a.index < b.index; });
+    for (const UnpackedItem& item : shared.done) {
       callback.OnItemStart(item.index, 0, item.path, item.isFolder);
       callback.OnItemDone(item.index, 0, item.path, item.isFolder);
     }

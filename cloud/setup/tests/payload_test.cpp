@@ -4,12 +4,14 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <random>
 
 #include "setup/helpers.h"
+#include "setup/parallel_7z.h"
 #include "setup_fixture.h"
 #include "win/text.h"
 
@@ -167,7 +169,9 @@ TEST(PayloadUnpack, LargePayloadsAreSharedBetweenReadersAndStillAllOrNothing) {
     WriteBytes(tree.Family() / (i % 3 ? "lib" : ".") / ("f" + std::to_string(i)), data);
   }
   const auto family = FamilyFiles(tree.Family());
-  for (const char* options : {"-mx=1 -ms=off", "-mx=1"}) {  // each entry its own block; one solid block
+  // Each entry its own folder, one solid folder (both in LZMA2 blocks, decoded in parallel),
+  // and entries of their own in LZMA, which the libarchive readers share.
+  for (const char* options : {"-mx=1 -ms=off", "-mx=1", "-mx=1 -ms=off -m0=LZMA"}) {
     std::string bytes = Make7z(tree.Family(), options);
     ASSERT_GT(bytes.size(), 16u << 20) << options;
     RegisterResource(kPayloadName, kPayloadType, bytes.data(), bytes.size());
@@ -229,4 +233,163 @@ TEST(PayloadUnpack, CabinetEntriesLeadingOutOfTheFolderAreSkipped) {
   EXPECT_EQ(FamilyFiles(folder), (std::map<std::string, std::string>{{"Vexabase.so", "library"}}));
   EXPECT_FALSE(fs::exists(folder.parent_path() / "e.txt"));
   RegisterResource(kBaseCabinetName, kCabinetType, nullptr, 0);
+}
+
+namespace {
+
+// Files for a solid payload: random data (stored as copied chunks), text-like data, code-like
+// data (calls and jumps that the x86 converter rewrites) and a program, an empty file and an
+// empty folder, in nested folders.
+void MakeSolidFamily(const fs::path& root) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 12; ++i) {
+    std::string data(static_cast<size_t>(150000 + i * 20011), '\0');
+    for (size_t k = 0; k < data.size(); ++k) {
+      const char code[] = {'\xE8', '\xE9', static_cast<char>(random()), '\0', '\xFF', 'H', '\x89'};
+      data[k] = i % 3 == 0 ? static_cast<char>(random())
+                : i % 3 == 1 ? "abcdefgh \n"[(k * k / 7 + random() % 3) % 10]
+                             : code[random() % 7];
+    }
+    WriteBytes(root / (i % 2 ? "lib/sub" : ".") / ("f" + std::to_string(i)), data);
+  }
+  fs::copy_file(fs::path(std::getenv("SUITE_BINARY_DIR")) / "tests" / "setup_test_client", root / "client");
+  WriteBytes(root / "empty.txt", "");
+  fs::create_directories(root / "nothing");
+  fs::permissions(root / "f0", fs::perms::owner_all | fs::perms::group_read);
+}
+
+}  // namespace
+
+// The payload goes through Install's own path (the staging folder) into the install folder
+// as the family.
+void InstallsAs(SetupTree& tree, const std::string& bytes, const std::map<std::string, std::string>& family,
+                const std::string& label) {
+  tree.RegisterPayloadBytes(bytes);
+  const fs::path target = tree.Root() / "install" / "skydesk";
+  CUnpacker unpacker;
+  unpacker.StageUnpacker();
+  UnpackRecord record;
+  ASSERT_TRUE(unpacker.UnpackPayload(Wide(target), &record)) << label;
+  EXPECT_EQ(FamilyFiles(target), family) << label;
+  EXPECT_EQ(record.newFiles.size(), family.size()) << label;
+  EXPECT_TRUE(RemoveUnpacked(record)) << label;
+}
+
+// 7zz with its LZMA2 block size set low, so that a small archive holds several blocks.
+constexpr const char* kSolidInBlocks = "-mx=3 -mmt=4 -m0=LZMA2:c=256k";
+
+TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) {
+  SetupTree tree;
+  MakeSolidFamily(tree.Family());
+  const auto family = FamilyFiles(tree.Family());
+  const auto modified = fs::last_write_time(tree.Family() / "lib" / "sub" / "f1");
+  // Packed or plain header, blocks of the encoder's threads or of the fastest level, the
+  // x86 converter over all files or over the program alone (as 7zz picks it).
+  for (const std::string& options :
+       {std::string(kSolidInBlocks), std::string(kSolidInBlocks) + " -mhc=off", std::string("-mx=1"),
+        std::string("-mx=3 -mmt=4 -m0=BCJ -m1=LZMA2:c=256k"), std::string("-mx=3 -mmt=4 -ms=off -m0=LZMA2:c=64k")}) {
+    const std::string bytes = Make7z(tree.Family(), options);
+    const BlockCount count = CountIndependentBlocks(bytes.data(), bytes.size());
+    EXPECT_GT(count.blocks, count.folders) << options;
+    const fs::path direct = tree.Root() / "direct";
+    std::vector<UnpackedItem> done;
+    ASSERT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done), ParallelUnpack::Done) << options;
+    EXPECT_EQ(Contents(direct), Contents(tree.Family())) << options;
+    EXPECT_EQ(done.size(), Contents(tree.Family()).size()) << options;
+    EXPECT_EQ(fs::status(direct / "f0").permissions(), fs::perms::owner_all | fs::perms::group_read) << options;
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(fs::last_write_time(direct / "lib" / "sub" / "f1")),
+              std::chrono::floor<std::chrono::seconds>(modified)) << options;
+    fs::remove_all(direct);
+
+    // Install's own path: through the staging folder into the install folder.
+    InstallsAs(tree, bytes, family, options);
+  }
+  // One block per folder, a filter or another coder: left to libarchive, which reads it as before.
+  for (const char* options : {"-mx=3 -mmt=1", "-mx=3 -m0=Delta:4 -m1=LZMA2:c=256k -mmt=4", "-mx=3 -m0=LZMA", "-mx=3 -ms=off"}) {
+    const std::string bytes = Make7z(tree.Family(), options);
+    std::vector<UnpackedItem> done;
+    EXPECT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(tree.Root() / "direct"), done), ParallelUnpack::NotHandled)
+        << options;
+    EXPECT_TRUE(done.empty());
+    EXPECT_FALSE(fs::exists(tree.Root() / "direct")) << options;
+    InstallsAs(tree, bytes, family, options);
+  }
+}
+
+namespace {
+
+void PutUint32(std::string& bytes, size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Rewrites the start header's CRCs after the (plain) header was changed.
+void ResealHeader(std::string& bytes) {
+  std::uint64_t offset = 0, length = 0;
+  for (int i = 0; i < 8; ++i) offset |= std::uint64_t{static_cast<std::uint8_t>(bytes[12 + i])} << (8 * i);
+  for (int i = 0; i < 8; ++i) length |= std::uint64_t{static_cast<std::uint8_t>(bytes[20 + i])} << (8 * i);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  PutUint32(bytes, 28, lzma_crc32(data + 32 + offset, static_cast<size_t>(length), 0));
+  PutUint32(bytes, 8, lzma_crc32(data + 12, 20, 0));
+}
+
+}  // namespace
+
+TEST(PayloadUnpack, SolidPayloadWithAWrongCrcOrALinkFailsAndWritesNothing) {
+  SetupTree tree;
+  MakeSolidFamily(tree.Family());
+  const std::string good = Make7z(tree.Family(), std::string(kSolidInBlocks) + " -mhc=off");
+  ASSERT_GT(CountIndependentBlocks(good.data(), good.size()).blocks, 2u);
+  const std::string f0 = ReadBytes(tree.Family() / "f0"), f4 = ReadBytes(tree.Family() / "lib" / "sub" / "f5");
+
+  // A file's bytes changed where LZMA2 stored them as they are (random data): the blocks
+  // decode, only the CRC tells.
+  std::string stored = good;
+  const size_t at = stored.find(f0.substr(70000, 64));
+  ASSERT_NE(at, std::string::npos);
+  stored[at + 10] = static_cast<char>(stored[at + 10] ^ 1);
+  // The CRC of a file in the (plain) header changed, the header sealed again.
+  std::string listed = good;
+  const std::uint32_t crc = lzma_crc32(reinterpret_cast<const std::uint8_t*>(f4.data()), f4.size(), 0);
+  const size_t where = listed.rfind(std::string(reinterpret_cast<const char*>(&crc), 4));
+  ASSERT_NE(where, std::string::npos);
+  PutUint32(listed, where, crc ^ 0x100);
+  ResealHeader(listed);
+  // The header changed without sealing it again.
+  std::string unsealed = good;
+  PutUint32(unsealed, where, crc ^ 0x100);
+  // A link among the files (stored as a link).
+  fs::create_symlink("f0", tree.Family() / "lnk");
+  const std::string linked = Make7z(tree.Family(), std::string(kSolidInBlocks) + " -snl");
+  fs::remove(tree.Family() / "lnk");
+
+  const fs::path target = tree.Root() / "install";
+  WriteBytes(target / "mine.txt", "kept");
+  for (const auto& [label, bytes] : std::vector<std::pair<const char*, std::string>>{
+           {"stored bytes", stored}, {"listed crc", listed}, {"unsealed header", unsealed}, {"link", linked}}) {
+    std::vector<UnpackedItem> done;
+    const fs::path direct = tree.Root() / "direct";
+    const ParallelUnpack result = ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done);
+    // A CRC that does not match fails here; a header that does not read is left to libarchive.
+    if (std::string(label).ends_with("crc") || std::string(label) == "stored bytes") {
+      EXPECT_EQ(result, ParallelUnpack::Failed) << label;
+    }
+    EXPECT_NE(result, ParallelUnpack::Done) << label;
+    EXPECT_TRUE(done.empty()) << label;  // checked before the first file is written
+    EXPECT_TRUE(!fs::exists(direct) || FamilyFiles(direct).empty()) << label;
+    fs::remove_all(direct);
+
+    tree.RegisterPayloadBytes(bytes);
+    CUnpacker unpacker;
+    unpacker.StageUnpacker();
+    EXPECT_FALSE(unpacker.UnpackPayload(Wide(target), nullptr)) << label;
+    EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"mine.txt", "kept"}})) << label;
+  }
+}
+
+// The payload the build packs for Install decodes in parallel: its large programs fall into
+// several blocks each.
+TEST(PayloadUnpack, BuiltPayloadFallsIntoBlocks) {
+  const std::string built = ReadBytes(SETUP_BUILT_PAYLOAD);
+  const BlockCount count = CountIndependentBlocks(built.data(), built.size());
+  EXPECT_GT(count.blocks, count.folders);
 }
