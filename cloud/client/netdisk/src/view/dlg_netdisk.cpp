@@ -217,7 +217,7 @@ void CDlgNetDisk::CreateFrameControls() {
   }
   AddButton(kBtnView, 896 - 75, kButtonRowTop, 896 - 3, kButtonRowTop + kButtonRowHeight, L"查看");
   AddButton(kBtnSort, 896 - 148, kButtonRowTop, 896 - 76, kButtonRowTop + kButtonRowHeight, L"排序");
-  AddButton(kBtnTasks, 896 - 317, kButtonRowTop, 896 - 229, kButtonRowTop + kButtonRowHeight, L"新手任务");
+  AddButton(kBtnTasks, 896 - 300, kButtonRowTop, 896 - 226, kButtonRowTop + kButtonRowHeight, L"新手任务");
   // The left pane: the stored width while it shows, else that width kept for its return.
   if (CUIConfig* config = m_pHost->UiConfig()) {
     m_nLeftWidth = config->GetNetDiskLeftWidth();
@@ -315,6 +315,12 @@ void CDlgNetDisk::InitFrameSkin() {
   skinButton(kBtnView, L"instagram\\btn_toolbar_down_bk.png", nullptr);
   skinButton(kBtnSort, L"instagram\\btn_toolbar_down_bk.png", nullptr);
   skinButton(kBtnTasks, L"instagram\\btn_toolbar_bk.png", L"bar\\tool_task_new.png");
+  // Its text takes what the small picture leaves.
+  if (auto* tasks = dynamic_cast<CUIButton*>(GetControl(kBtnTasks)); tasks != nullptr && tasks->GetIcon().pImage != nullptr) {
+    const RECT pos = tasks->GetPos();
+    tasks->SetIconRect(0, 0, 24, kButtonRowHeight);
+    tasks->SetTextRect(22, 0, pos.right - pos.left, kButtonRowHeight);
+  }
   for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
                  int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
     SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
@@ -1032,5 +1038,7 @@ void CDlgNetDisk::PositionToolbar(int width) {
   place(kBtnSideBar, width - 225, kButtonRowTop, width - 149, kButtonRowHeight);
   place(kBtnSort, width - 148, kButtonRowTop, width - 76, kButtonRowHeight);
   place(kBtnView, width - 75, kButtonRowTop, width - 3, kButtonRowHeight);
-  place(kBtnTasks, width - 317, kButtonRowTop, width - 229, kButtonRowHeight);
+  // The tasks button, while it shows, left of the side bar: narrow enough to clear the
+  // file buttons in the main window at its default size.
+  place(kBtnTasks, width - 300, kButtonRowTop, width - 226, kButtonRowHeight);
 }

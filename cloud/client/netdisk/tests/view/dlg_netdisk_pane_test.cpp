@@ -779,7 +779,7 @@ TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
   const struct {
     int width;
     int pathRight, searchLeft, refreshRight, viewLeft, tasksRight;
-  } cases[] = {{896, 616, 620, 884, 821, 667}, {740, 460, 464, 728, 665, 511}, {1200, 920, 924, 1188, 1125, 971}};
+  } cases[] = {{896, 616, 620, 884, 821, 670}, {740, 460, 464, 728, 665, 514}, {1200, 920, 924, 1188, 1125, 974}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     MoveWindow(dlg->GetHWND(), 0, 0, c.width, 474, TRUE);

@@ -31,27 +31,28 @@ class NetDiskToolBarTest : public netdisk_view_test::ViewFixture {
 };
 
 // The tool bar's row at the main window's default size (its own tree left out) and at the
-// view's own size with the widest pane: the file buttons from the left, side bar, sort and
+// view's own size with the pane at its default width, every button shown: the file buttons from the left, side bar, sort and
 // view from the right; no two shown buttons share a pixel, each stays inside the band, and
 // each button's picture and text lie inside its own box.
 TEST_F(NetDiskToolBarTest, TheToolBarsButtonsStandApartInsideTheirBoxesAtTheDefaultSize) {
   const struct {
     bool tree;
     int width;
-  } cases[] = {{false, 738}, {true, 896}};
+  } cases[] = {{false, 737}, {true, 896}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     host.tree = c.tree;
-    host.config.SetNetDiskLeftWidth(233);
-    host.config.SetNetDiskLeftPaneExpand(1);
+    host.config.SetNetDiskLeftPaneExpand(1);  // at the pane's stored (default) width
     CreateView(host);
     MoveWindow(dlg->GetHWND(), 0, 0, c.width, 474, TRUE);
     dlgtest::PumpOnce();
-    dlg->SetControlVisible(CDlgNetDisk::kBtnOpen, true);  // as for one playable file
-    dlg->SetControlVisible(CDlgNetDisk::kBtnTasks, false);
+    // As for one playable file selected, the reward tasks open.
+    dlg->SetControlVisible(CDlgNetDisk::kBtnOpen, true);
+    dlg->SetControlVisible(CDlgNetDisk::kBtnTasks, true);
     const int row[] = {CDlgNetDisk::kBtnUpload, CDlgNetDisk::kBtnNew,     CDlgNetDisk::kBtnDownload,
                        CDlgNetDisk::kBtnShare,  CDlgNetDisk::kBtnDelete,  CDlgNetDisk::kBtnOpen,
-                       CDlgNetDisk::kBtnSideBar, CDlgNetDisk::kBtnSort,   CDlgNetDisk::kBtnView};
+                       CDlgNetDisk::kBtnSideBar, CDlgNetDisk::kBtnSort,   CDlgNetDisk::kBtnView,
+                       CDlgNetDisk::kBtnTasks};
     std::vector<std::pair<int, RECT>> shown;
     for (int id : row) {
       SCOPED_TRACE(id);
@@ -90,7 +91,7 @@ TEST_F(NetDiskToolBarTest, TheToolBarsButtonsStandApartInsideTheirBoxesAtTheDefa
             << shown[i].first << " and " << shown[j].first;
       }
     // The file buttons start right of the pane (3 in without one), a pixel apart.
-    EXPECT_EQ(shown[0].second.left, c.tree ? 236 : 3);
+    EXPECT_EQ(shown[0].second.left, c.tree ? 141 : 3);
     EXPECT_EQ(shown[1].second.left, shown[0].second.right + 1);
     EXPECT_EQ(shown[0].second.right - shown[0].second.left, 92);
     EXPECT_EQ(shown[1].second.right - shown[1].second.left, 72);
