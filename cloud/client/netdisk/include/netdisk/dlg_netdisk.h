@@ -116,6 +116,9 @@ class INetDiskViewHost {
   // Asked for every file row on the binding's worker thread. The default: the extension is
   // one of the engine's video types (the videos category).
   virtual bool IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path);
+  // Whether the client plays the file from a local copy (the tool bar's "播放"): by default a
+  // previewable file present in the synchronised folder.
+  virtual bool CanOpenLocally(CDlgNetDisk& view, const std::wstring& path);
   // Shows the selection's texts in the main window's status area.
   virtual void SetStatusTexts(const std::wstring& /*name*/, const std::wstring& /*detail*/) {}
   // The user's settings folder (the share dialog's recipient history); empty: none.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <memory>
 #include <tuple>
 
@@ -55,19 +56,22 @@ const struct {
   const wchar_t* text;
   const wchar_t* icon;
   const wchar_t* background;
+  int width;
 } kToolbar[] = {
-    {CDlgNetDisk::kBtnUpload, L"上传文件", L"instagram\\btn_ic_upload.png", L"instagram\\btn_toolbar_bk.png"},
-    {CDlgNetDisk::kBtnNew, L"新建", L"instagram\\btn_ic_add.png", L"instagram\\btn_toolbar_down_bk.png"},
-    {CDlgNetDisk::kBtnDownload, L"下载", L"bar\\btn_icon_download.png", L"instagram\\btn_toolbar_bk.png"},
-    {CDlgNetDisk::kBtnShare, L"分享", L"bar\\btn_share.png", L"instagram\\btn_toolbar_bk.png"},
-    {CDlgNetDisk::kBtnDelete, L"删除", L"bar\\btn_delete.png", L"instagram\\btn_toolbar_bk.png"},
-    {CDlgNetDisk::kBtnOpen, L"打开", L"bar\\btn_open.png", L"instagram\\btn_toolbar_bk.png"}};
+    {CDlgNetDisk::kBtnUpload, L"上传文件", L"instagram\\btn_ic_upload.png", L"instagram\\btn_toolbar_bk.png", 92},
+    {CDlgNetDisk::kBtnNew, L"新建", L"instagram\\btn_ic_add.png", L"instagram\\btn_toolbar_down_bk.png", 72},
+    {CDlgNetDisk::kBtnDownload, L"下载", L"bar\\btn_icon_download.png", L"instagram\\btn_toolbar_bk.png", 66},
+    {CDlgNetDisk::kBtnShare, L"分享", L"bar\\btn_share.png", L"instagram\\btn_toolbar_bk.png", 66},
+    {CDlgNetDisk::kBtnDelete, L"删除", L"bar\\btn_delete.png", L"instagram\\btn_toolbar_bk.png", 66},
+    {CDlgNetDisk::kBtnOpen, L"打开", L"bar\\btn_open.png", L"instagram\\btn_toolbar_bk.png", 66}};
 
 // The text styles of the tool bar's buttons: normal, focused, hot, disabled.
 constexpr const wchar_t* kToolbarStyles[] = {L"instagram_tree_normal", L"instagram_tree_focus", L"instagram_tree_hot",
                                              L"instagram_tree_gray"};
 
 constexpr int kToolbarTop = 4, kToolbarHeight = 28, kListTop = 66;
+// The tool bar's row of buttons, in the band from kToolbarTop + 32 to kListTop.
+constexpr int kButtonRowTop = kToolbarTop + 35, kButtonRowHeight = 24;
 
 constexpr int kVideoCategory = 3;  // the binding's type categories: documents, pictures, music, videos
 
@@ -130,6 +134,12 @@ std::wstring INetDiskViewHost::DesktopFolder() {
 bool INetDiskViewHost::IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path) {
   const std::wstring extension = shell::LowerExtension(path);
   return extension.size() > 1 && view.Binding().GetFileTypeCategory(L"*" + extension) == kVideoCategory;
+}
+
+bool INetDiskViewHost::CanOpenLocally(CDlgNetDisk& view, const std::wstring& path) {
+  if (path.empty() || !IsPreviewableFile(view, path)) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::path(win::WideToUtf8(path)), error);
 }
 
 int INetDiskViewHost::RunFolderPicker(CDlgCloudDir& picker, HWND owner) { return picker.DoModal(owner); }
@@ -198,15 +208,16 @@ void CDlgNetDisk::CreateFrameControls() {
   AddFilePathCtrl(kPathLabel, 180, kToolbarTop, 616, kToolbarTop + kToolbarHeight);
   AddSearchCtrl(kSearchBox, 620, kToolbarTop, 820, kToolbarTop + kToolbarHeight);
   AddButton(kBtnRefresh, 824, kToolbarTop, 884, kToolbarTop + kToolbarHeight, L"刷新");
-  // The tool bar: 1014, 1015, 1016, 1018, 1017, 1019 from the left, a pixel apart.
-  int left = 8;
+  // The tool bar: 1014, 1015, 1016, 1018, 1017, 1019 from the left, a pixel apart; the
+  // buttons at its right end follow the view's right edge (PositionToolbar places them all).
+  int left = 3;
   for (const auto& b : kToolbar) {
-    AddButton(b.id, left, kToolbarTop + 32, left + 80, kToolbarTop + 32 + kToolbarHeight, b.text);
-    left += 81;
+    AddButton(b.id, left, kButtonRowTop, left + b.width, kButtonRowTop + kButtonRowHeight, b.text);
+    left += b.width + 1;
   }
-  AddButton(kBtnView, 896 - 256, kToolbarTop + 32, 896 - 180, kToolbarTop + 32 + kToolbarHeight, L"查看");
-  AddButton(kBtnSort, 896 - 176, kToolbarTop + 32, 896 - 100, kToolbarTop + 32 + kToolbarHeight, L"排序");
-  AddButton(kBtnTasks, 896 - 96, kToolbarTop + 32, 896 - 8, kToolbarTop + 32 + kToolbarHeight, L"新手任务");
+  AddButton(kBtnView, 896 - 75, kButtonRowTop, 896 - 3, kButtonRowTop + kButtonRowHeight, L"查看");
+  AddButton(kBtnSort, 896 - 148, kButtonRowTop, 896 - 76, kButtonRowTop + kButtonRowHeight, L"排序");
+  AddButton(kBtnTasks, 896 - 300, kButtonRowTop, 896 - 226, kButtonRowTop + kButtonRowHeight, L"新手任务");
   // The left pane: the stored width while it shows, else that width kept for its return.
   if (CUIConfig* config = m_pHost->UiConfig()) {
     m_nLeftWidth = config->GetNetDiskLeftWidth();
@@ -228,21 +239,22 @@ void CDlgNetDisk::CreateFrameControls() {
       TUIImageInfo line;
       if (LoadImage(L"bg_panel_splitter.png", line)) splitter->SetImage(line.pImage);
     }
-    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
+    AddButton(kBtnSideBar, 896 - 225, kButtonRowTop, 896 - 149, kButtonRowTop + kButtonRowHeight, L"侧边栏");
     tree->SetItemHeight(23);
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
     tree->SetBkColor(RGB(0xFD, 0xFA, 0xF6));
   } else {
     // Without a tree of its own the button folds the main window's tree away and back.
-    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
+    AddButton(kBtnSideBar, 896 - 225, kButtonRowTop, 896 - 149, kButtonRowTop + kButtonRowHeight, L"侧边栏");
   }
   AddMenuButton(kMenuButton, 0, 0, 0, 0);
   // The buttons at the tool bar's right end: their picture left of their text.
   for (int id : {int(kBtnSideBar), int(kBtnView), int(kBtnSort)})
     if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) {
-      button->SetIconRect(4, 2, 28, 26);
-      button->SetTextRect(28, 0, 76, kToolbarHeight);
+      const RECT pos = button->GetPos();
+      button->SetIconRect(0, 0, 32, kButtonRowHeight);
+      button->SetTextRect(28, 0, pos.right - pos.left, kButtonRowHeight);
     }
   TUIImageInfo sortIcon;
   if (auto* sort = dynamic_cast<CUIButton*>(GetControl(kBtnSort)); sort != nullptr && LoadImage(L"bar\\btn_list_sort_type.png", sortIcon, 4))
@@ -277,10 +289,12 @@ void CDlgNetDisk::InitFrameSkin() {
       button->SetImage(image);
     }
     if (icon != nullptr && LoadImage(icon, image, 4)) {
+      // The 24-pixel picture stands centred in the button's height.
       const RECT pos = button->GetPos();
+      const int height = pos.bottom - pos.top, top = std::max(0, (height - kButtonRowHeight) / 2);
       button->SetIcon(image, 4);
-      button->SetIconRect(0, 2, 32, kToolbarHeight - 2);
-      button->SetTextRect(28, 0, pos.right - pos.left, kToolbarHeight);
+      button->SetIconRect(0, top, 32, std::min(height, top + kButtonRowHeight));
+      button->SetTextRect(28, 0, pos.right - pos.left, height);
       button->SetTextStyle(DT_VCENTER | DT_SINGLELINE);
     }
   };
@@ -301,6 +315,12 @@ void CDlgNetDisk::InitFrameSkin() {
   skinButton(kBtnView, L"instagram\\btn_toolbar_down_bk.png", nullptr);
   skinButton(kBtnSort, L"instagram\\btn_toolbar_down_bk.png", nullptr);
   skinButton(kBtnTasks, L"instagram\\btn_toolbar_bk.png", L"bar\\tool_task_new.png");
+  // Its text takes what the small picture leaves.
+  if (auto* tasks = dynamic_cast<CUIButton*>(GetControl(kBtnTasks)); tasks != nullptr && tasks->GetIcon().pImage != nullptr) {
+    const RECT pos = tasks->GetPos();
+    tasks->SetIconRect(0, 0, 24, kButtonRowHeight);
+    tasks->SetTextRect(22, 0, pos.right - pos.left, kButtonRowHeight);
+  }
   for (int id : {int(kBtnUpload), int(kBtnNew), int(kBtnDownload), int(kBtnShare), int(kBtnDelete), int(kBtnOpen),
                  int(kBtnSideBar), int(kBtnView), int(kBtnSort), int(kBtnTasks)})
     SetButtonTextStyles(id, kToolbarStyles[0], kToolbarStyles[1], kToolbarStyles[2], kToolbarStyles[3]);
@@ -472,15 +492,24 @@ void CDlgNetDisk::UpdateToolbar() {
   SetControlEnabled(kBtnShare, selected > 0 && all({skyapi::kItemSynced, skyapi::kItemDownloading,
                                                     skyapi::kItemWaitDown, skyapi::kItemNotDown}));
   SetControlEnabled(kBtnDelete, selected > 0);
-  // Open: one row that is not on its way up.
-  bool open = false;
+  // Open: one row that is not on its way up. It shows only as "播放", for a file the client
+  // plays from its local copy; for anything else the list's own open is the way.
+  bool open = false, play = false;
   if (selected == 1) {
     const std::vector<std::wstring> paths = SelectedPaths();
     desk::FileItemRecord record{};
-    const int state = !paths.empty() && m_binding.GetFileInfo(paths[0], record) ? static_cast<int>(record.state) : 0;
+    const bool known = !paths.empty() && m_binding.GetFileInfo(paths[0], record);
+    const int state = known ? static_cast<int>(record.state) : 0;
     open = state != skyapi::kItemUploading && state != skyapi::kItemWaitUp;
+    play = known && record.isFolder == 0 && m_pHost->CanOpenLocally(*this, paths[0]);
   }
   SetControlEnabled(kBtnOpen, open);
+  SetControlVisible(kBtnOpen, play);
+  SetControlText(kBtnOpen, play ? L"播放" : L"打开");
+  TUIImageInfo icon;
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnOpen));
+      button != nullptr && LoadImage(play ? L"bar\\btn_play.png" : L"bar\\btn_open.png", icon, 4))
+    button->SetIcon(icon, 4);
 }
 
 void CDlgNetDisk::OnUpload() {
@@ -993,15 +1022,23 @@ void CDlgNetDisk::PositionToolbar(int width) {
   // The controls at the tool bar's right end keep their distance to the view's right edge;
   // the path bar takes what is left between them and the navigation buttons.
   if (width <= 0) return;
-  auto place = [this](int id, int left, int top, int right) {
-    if (CUIControl* control = GetControl(id)) control->SetPos(RECT{left, top, right, top + kToolbarHeight});
+  auto place = [this](int id, int left, int top, int right, int height) {
+    if (CUIControl* control = GetControl(id)) control->SetPos(RECT{left, top, right, top + height});
   };
-  const int second = kToolbarTop + 32;
-  place(kBtnRefresh, width - 72, kToolbarTop, width - 12);
-  place(kSearchBox, width - 276, kToolbarTop, width - 76);
-  place(kPathLabel, 180, kToolbarTop, std::max(280, width - 280));
-  place(kBtnSideBar, width - 336, second, width - 260);
-  place(kBtnView, width - 256, second, width - 180);
-  place(kBtnSort, width - 176, second, width - 100);
-  place(kBtnTasks, width - 96, second, width - 8);
+  place(kBtnRefresh, width - 72, kToolbarTop, width - 12, kToolbarHeight);
+  place(kSearchBox, width - 276, kToolbarTop, width - 76, kToolbarHeight);
+  place(kPathLabel, 180, kToolbarTop, std::max(280, width - 280), kToolbarHeight);
+  // The file buttons from the list's left edge (3 in when there is no pane), each its own
+  // width and a pixel after the previous one; a hidden one keeps its place.
+  int left = ListLeft() > 0 ? ListLeft() : 3;
+  for (const auto& b : kToolbar) {
+    place(b.id, left, kButtonRowTop, left + b.width, kButtonRowHeight);
+    left += b.width + 1;
+  }
+  place(kBtnSideBar, width - 225, kButtonRowTop, width - 149, kButtonRowHeight);
+  place(kBtnSort, width - 148, kButtonRowTop, width - 76, kButtonRowHeight);
+  place(kBtnView, width - 75, kButtonRowTop, width - 3, kButtonRowHeight);
+  // The tasks button, while it shows, left of the side bar: narrow enough to clear the
+  // file buttons in the main window at its default size.
+  place(kBtnTasks, width - 300, kButtonRowTop, width - 226, kButtonRowHeight);
 }

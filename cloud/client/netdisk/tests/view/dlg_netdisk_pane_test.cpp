@@ -779,7 +779,7 @@ TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
   const struct {
     int width;
     int pathRight, searchLeft, refreshRight, viewLeft, tasksRight;
-  } cases[] = {{896, 616, 620, 884, 640, 888}, {740, 460, 464, 728, 484, 732}, {1200, 920, 924, 1188, 944, 1192}};
+  } cases[] = {{896, 616, 620, 884, 821, 670}, {740, 460, 464, 728, 665, 514}, {1200, 920, 924, 1188, 1125, 974}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     MoveWindow(dlg->GetHWND(), 0, 0, c.width, 474, TRUE);

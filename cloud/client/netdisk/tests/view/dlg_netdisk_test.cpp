@@ -757,6 +757,34 @@ class NetDiskCommandTest : public NetDiskViewTest {
     PostMessageW(dlg->GetHWND(), WM_LIST_COMMAND, id, 0);
     PumpOnce();
   }
+  // The middle of a path's row in the list's client area, the row scrolled into view. The
+  // list's drawing thread places the rows after the listing is drawn: the row can be
+  // brought into view once it has a place.
+  LPARAM RowCentre(const std::wstring& path) {
+    RECT rc{};
+    EXPECT_TRUE(PumpUntil([&] {
+      CListItemsLock lock(dlg->List());
+      RECT placed{};
+      return dlg->List().GetItemRect(Row(path), &placed) && placed.right > placed.left;
+    }));
+    {
+      CListItemsLock lock(dlg->List());
+      EXPECT_TRUE(dlg->List().EnsureVisible(Row(path)));
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+      CListItemsLock lock(dlg->List());
+      return dlg->List().GetItemRect(Row(path), &rc) && rc.bottom > rc.top;
+    }));
+    return MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  }
+  // A click of the left mouse button on a path's row, with the keys held (MK_CONTROL...).
+  void ClickRow(const std::wstring& path, WPARAM keys = 0) {
+    const LPARAM at = RowCentre(path);
+    HWND list = dlg->List().GetSafeHwnd();
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    SendMessageW(list, WM_LBUTTONUP, keys, at);
+    PumpOnce();
+  }
   // The list's context notice (a right click on the blank area below the rows when
   // `mouse`); the menu opens, and its entries are read once it closed.
   std::vector<CUISubMenu*> RightClick(bool mouse = false, int parent = -1) {
@@ -1145,23 +1173,8 @@ TEST_F(NetDiskCommandTest, APictureOpensTheViewerAndTheMenusDownloadGoesToTheCop
   for (const auto& r : {a, b, doc, sub}) Known(r);
   ListRoot({a, b, doc, sub});
   auto doubleClick = [&](const std::wstring& path) {
-    RECT rc{};
-    // The list's drawing thread places the rows after the listing is drawn: the row can be
-    // brought into view once it has a place.
-    ASSERT_TRUE(PumpUntil([&] {
-      CListItemsLock lock(dlg->List());
-      RECT placed{};
-      return dlg->List().GetItemRect(Row(path), &placed) && placed.right > placed.left;
-    }));
-    {
-      CListItemsLock lock(dlg->List());
-      ASSERT_TRUE(dlg->List().EnsureVisible(Row(path)));
-    }
-    ASSERT_TRUE(PumpUntil([&] {
-      CListItemsLock lock(dlg->List());
-      return dlg->List().GetItemRect(Row(path), &rc) && rc.bottom > rc.top;
-    }));
-    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    LPARAM at = 0;
+    ASSERT_NO_FATAL_FAILURE(at = RowCentre(path));
     HWND list = dlg->List().GetSafeHwnd();
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(list, WM_LBUTTONUP, 0, at);
@@ -1430,6 +1443,44 @@ TEST_F(NetDiskCommandTest, TheToolBarsRulesFollowThePlaceShownAndTheSelectedRows
     EXPECT_EQ(enabled(CDlgNetDisk::kBtnShare), c.share);
     EXPECT_EQ(enabled(CDlgNetDisk::kBtnOpen), c.open);
     EXPECT_TRUE(enabled(CDlgNetDisk::kBtnDelete));
+  }
+}
+
+// The open button follows the rows clicked: shown only for one file the client plays from its
+// local copy, then reading "播放" (disabled while that file waits to go up); hidden for a
+// file without a local copy, for one it does not play, for a folder and for two rows.
+TEST_F(NetDiskCommandTest, OpenShowsAsPlayOnlyForOnePlayableFileWithALocalCopyClicked) {
+  std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(root)));
+  for (const wchar_t* local : {L"film.mp4", L"doc.txt", L"wait.mp4"})
+    std::ofstream(std::filesystem::path(win::WideToUtf8(At(local)))) << "x";
+  viewHost.previewable = [](const std::wstring& path) { return path.ends_with(L".mp4"); };
+  FileItemRecord film = Item(At(L"film.mp4")), away = Item(At(L"away.mp4"), skyapi::kItemNotDown),
+                 doc = Item(At(L"doc.txt")), wait = Item(At(L"wait.mp4"), skyapi::kItemWaitUp),
+                 sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  for (const auto& r : {film, away, doc, wait, sub}) Known(r);
+  ListRoot({film, away, doc, wait, sub});
+  auto* open = dynamic_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnOpen));
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->IsVisible());  // nothing selected yet
+  const struct {
+    std::vector<std::wstring> clicks;  // the first plain, the others with Ctrl held
+    bool shown, enabled;
+  } cases[] = {{{At(L"film.mp4")}, true, true},
+               {{At(L"away.mp4")}, false, true},
+               {{At(L"doc.txt")}, false, true},
+               {{At(L"wait.mp4")}, true, false},
+               {{At(L"sub")}, false, true},
+               {{At(L"film.mp4"), At(L"doc.txt")}, false, false},
+               {{At(L"film.mp4")}, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win::WideToUtf8(c.clicks[0]) + " of " + std::to_string(c.clicks.size()));
+    for (size_t i = 0; i < c.clicks.size(); ++i) ClickRow(c.clicks[i], i == 0 ? 0 : MK_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->SelectedPaths().size() == c.clicks.size(); }));
+    PumpOnce();
+    EXPECT_EQ(open->IsVisible(), c.shown);
+    EXPECT_EQ(open->IsEnabled(), c.enabled);
+    EXPECT_EQ(std::wstring(open->GetText().GetData()), c.shown ? L"播放" : L"打开");
+    EXPECT_NE(open->GetIcon().pImage, nullptr);
   }
 }
 
