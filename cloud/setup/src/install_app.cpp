@@ -396,6 +396,9 @@ void CInstallFlow::Close() {
   }
   app_.Worker().SetCallback(nullptr);
   if (app_.Worker().Running()) app_.Worker().Post(kMsgQuitWorker);
+  closed_ = true;
+  // Ends a modal loop (a message box, the folder browser) that the close came through;
+  // the main loop itself ends as soon as the message that closed the flow returns.
   PostQuitMessage(0);
 }
 
@@ -495,6 +498,7 @@ bool CInstallApp::StartFlow() {
 }
 
 bool CInstallApp::PumpOnce(bool wait) {
+  if (loopEnded_) return false;
   MSG msg{};
   if (wait) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -507,15 +511,31 @@ bool CInstallApp::PumpOnce(bool wait) {
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return true;
     if (msg.message == WM_QUIT) {
       loopResult_ = static_cast<int>(msg.wParam);
+      loopEnded_ = true;
       return false;
     }
   }
-  if (msg.hwnd == nullptr && flow_ && flow_->Dispatch(msg)) return true;
+  DispatchOne(msg);
+  if (flow_ && flow_->Closed()) {
+    // The close destroyed the window: the loop ends with it, not only once the quit
+    // comes through behind whatever is still queued (a posted quit waits for every
+    // other message), lest a key or report meet a window that is gone.
+    MSG quit{};
+    loopResult_ = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && quit.message == WM_QUIT
+                      ? static_cast<int>(quit.wParam)
+                      : 0;
+    loopEnded_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CInstallApp::DispatchOne(MSG& msg) {
+  if (msg.hwnd == nullptr && flow_ && flow_->Dispatch(msg)) return;
   // The window's message filter: its keys (Tab, Enter, Space, Esc) as a dialog's.
-  if (HWND window = windowHandle_.load(); window != nullptr && IsDialogMessageW(window, &msg)) return true;
+  if (HWND window = windowHandle_.load(); window != nullptr && IsDialogMessageW(window, &msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
-  return true;
 }
 
 int CInstallApp::FinishRun() {

@@ -324,6 +324,31 @@ TEST(InstallWindow, ClosingOnTheReadyPageRemovesThePreparedPayload) {
   EXPECT_TRUE(HasType(run.tree.Pings(), "cancel"));
 }
 
+// Esc on the ready page: the loop ends on the very message that destroyed the window, even
+// with more messages queued behind it, so that the key's release (or anything else) never
+// meets a window that is gone; the loop stays ended.
+TEST(InstallWindow, TheLoopEndsWithTheCloseThatDestroysTheWindow) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  const HWND dlg = run.Dlg()->GetHWND();
+  QWidget* widget = win::WidgetOf(dlg);
+  ASSERT_NE(widget, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  QApplication::sendEvent(widget, &press);
+  // Queued behind the close, as a busy machine queues paints and reports.
+  for (int i = 0; i < 3; ++i) PostMessageW(dlg, WM_NULL, 0, 0);
+  bool pumped = true;
+  for (int i = 0; i < 200 && IsWindow(dlg); ++i) pumped = run.app->PumpOnce(false);
+  ASSERT_FALSE(IsWindow(dlg));
+  EXPECT_FALSE(pumped);
+  EXPECT_FALSE(run.app->PumpOnce(false));
+  run.ended = true;
+  EXPECT_EQ(run.app->FinishRun(), 0);
+  EXPECT_FALSE(fs::exists(run.DefaultFolder()));
+  EXPECT_TRUE(HasType(run.tree.Pings(), "cancel"));
+}
+
 TEST(InstallWindow, UnwritableFolderIsRefusedThenTheDefaultFolderPreparesAgain) {
   WindowRun run;
   run.Start();

@@ -153,6 +153,8 @@ class CInstallFlow {
   const InstallFolderCheck& FolderCheck() const { return check_; }
   InstallFolderCheck& FolderCheck() { return check_; }
   bool PreUnpacked() const { return preUnpacked_; }
+  // The flow has closed: the worker is told to end and the loop ends.
+  bool Closed() const { return closed_; }
 
   // The controls the user sets (the folder edit and the two boxes).
   std::wstring folderEdit;
@@ -174,6 +176,7 @@ class CInstallFlow {
   int outcome_ = kOutcomeCancel;
   bool preUnpacked_ = false;
   bool finished_ = false;
+  bool closed_ = false;
   int progress_ = 0;
   InstallFolderCheck check_;
 };
@@ -189,7 +192,8 @@ class CInstallApp : public IInstallCallback {
   int Run();
   // The parts of Run, for tests that drive the window: the detection and the start code;
   // the worker, the flow and (unless silent) the window; one message of the loop (false
-  // once the loop is to end); the end of the loop with its ping.
+  // once the loop is to end, which is as soon as the flow has closed, and after); the end
+  // of the loop with its ping.
   int PrepareRun();
   bool StartFlow();
   bool PumpOnce(bool wait);
@@ -219,6 +223,7 @@ class CInstallApp : public IInstallCallback {
 
  private:
   bool PostToFlow(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  void DispatchOne(MSG& msg);
 
   InstallRun run_;
   CInstallSteps steps_;
@@ -232,6 +237,7 @@ class CInstallApp : public IInstallCallback {
   std::atomic<bool> flowAlive_{false};
   std::atomic<HWND> windowHandle_{nullptr};
   int loopResult_ = 0;
+  bool loopEnded_ = false;
 };
 
 // The whole program: Init and Run over the process's arguments.
