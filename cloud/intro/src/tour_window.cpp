@@ -110,7 +110,10 @@ void CVexaFunPreDlg::BuildSlides() {
     if (FAILED(slides_.GetItem(i, &entry))) continue;
     auto page = std::make_unique<CSlidePage>(entry.entryText, SoftwarePicture(entry.prePicture),
                                              SoftwarePicture(entry.iconPath), SoftwarePicture(entry.statePicPath));
-    if (!entry.buttonPicPath.empty())
+    // A link hands its address to the security suite's common library: without the library
+    // its button could do nothing, so it is not offered.
+    const bool acts = entry.entryType != kUrlLink || SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject) != nullptr;
+    if (!entry.buttonPicPath.empty() && acts)
       page->AddButton(SoftwarePicture(entry.buttonPicPath), entry.buttonPicCount, entry.buttonRect);
     for (const auto& child : entry.children)
       page->AddButton(SoftwarePicture(child.buttonPicPath), child.buttonPicCount, child.buttonRect);

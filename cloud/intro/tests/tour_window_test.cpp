@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "intro/tour_window.h"
@@ -163,6 +164,21 @@ TEST_F(TourWindow, ButtonsNotifyTheNamedWindowWithTheirEntrysMessage) {
   EXPECT_EQ(target.got.size(), 2u);
   target.DestroyWin();
   dialog.RunEntryAction(0);  // no such window any more: nothing happens
+}
+
+// A link's button hands its address to the security suite's common library, which is not
+// beside the program here: the link slide offers no button, where a notifying one at the
+// same place is offered.
+TEST_F(TourWindow, ALinkButtonIsOfferedOnlyWithTheLibraryThatOpensIt) {
+  const std::wstring button = L"ButtonPicPath=\"btn_bg.png\" ButtonPicCount=\"3\" ButtonRect=\"10,100,60,140\" ";
+  const POINT onButton{20, 110};
+  for (const auto& [type, expected] : {std::pair{L"4", -1}, std::pair{L"2", 8000}}) {
+    WriteSlides(Entry(1, button + L"EntryType=\"" + type + L"\" Param=\"https://example.invalid/\" "
+                                  L"NotifyWinClassName=\"IntroNotifyTarget\" NotifyWinMsg=\"1280\""));
+    CVexaFunPreDlg dialog;
+    ASSERT_NE(dialog.Create(), nullptr);
+    EXPECT_EQ(dialog.Pager().HitTest(onButton), expected) << "entry type " << char(type[0]);
+  }
 }
 
 TEST_F(TourWindow, TheShadowIsSoftAroundTheWindowAndClearInside) {
