@@ -219,8 +219,6 @@ class IEngineParts {
   virtual void CacheDelete(const std::wstring& path) = 0;
   // An item record for the views (a download to a place outside the sync folder).
   virtual void NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) = 0;
-  // Copies the 2764-byte item record of the cached item with this identifier.
-  virtual bool CopyItemById(int64_t id, unsigned char* record) = 0;
   // Transfer bookkeeping of the comparison passes and the change queue.
   virtual void ForgetRequestedDownload(const std::wstring& path) = 0;
   // A download of the server path ended well: a manual download request it belonged to is
@@ -282,7 +280,6 @@ class NoEngineParts : public IEngineParts {
   void CacheSetError(const std::wstring&, int, int) override {}
   void CacheDelete(const std::wstring&) override {}
   void NotifyViews(const std::wstring&, const CloudNode&, int, int) override {}
-  bool CopyItemById(int64_t, unsigned char*) override { return false; }
   void ForgetRequestedDownload(const std::wstring&) override {}
   void DownloadEnded(const std::wstring&) override {}
   void RetryDownloadLater(const std::wstring&, const std::wstring&) override {}

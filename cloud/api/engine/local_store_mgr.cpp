@@ -698,11 +698,6 @@ void CLocalStoreMgr::NotifyClientText(uint32_t code, const wchar_t* text) {
   client_.Notify(code, static_cast<uint32_t>(utf16.size()), utf16.data());
 }
 
-bool CLocalStoreMgr::GetTransferItem(const std::wstring& id, unsigned char* record) {
-  const int64_t number = id.empty() ? 0 : std::wcstoll(id.c_str(), nullptr, 10);
-  return parts_->CopyItemById(number, record);
-}
-
 void CLocalStoreMgr::NotifyFastUploadStats() {
   const FinishCounters& st = *finishStats_;
   FastUploadStatsRecord record;

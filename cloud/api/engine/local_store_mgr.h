@@ -203,8 +203,6 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void NotifyClientText(uint32_t code, const wchar_t* text = nullptr);
   void NotifyTaskInfo();
   void NotifyFastUploadStats();
-  // The item record (2764 bytes) of the cached item whose identifier the text gives.
-  bool GetTransferItem(const std::wstring& id, unsigned char* record);
   void SetCallback(CloudCallback callback, void* context) { client_.Set(callback, context); }
   // A record for the client's callback (any code the parts send).
   void NotifyClient(uint32_t code, uint32_t size, const void* data) { client_.Notify(code, size, data); }

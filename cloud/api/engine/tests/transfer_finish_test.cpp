@@ -32,11 +32,6 @@ struct CacheParts : NoEngineParts {
   }
   void RemoveRunningChange(uint32_t sequence) override { changes.erase(sequence); }
   void RemoveOutUploadsUnder(const std::wstring& path) override { outRemoved.push_back(path); }
-  bool CopyItemById(int64_t id, unsigned char* record) override {
-    if (id != -42) return false;
-    record[0] = 7;
-    return true;
-  }
 
   std::map<std::wstring, int> states;
   std::map<std::wstring, std::pair<int, int>> errors;
@@ -154,14 +149,6 @@ TEST_F(TransferFinish, UploadsAreBookedByTheirRunningChange) {
   engine.OnTransferFinished(up, kErrCloudFull, 0, L"");
   EXPECT_EQ(engine.CriticalErr().text, L"您的云盘空间不足，无法上传");
   EXPECT_EQ(parts.states[L"\\full.txt"], 4);
-}
-
-TEST_F(TransferFinish, TransferItemsByTheirIdentifierText) {
-  unsigned char record[2764] = {};
-  EXPECT_TRUE(engine.GetTransferItem(L"-42", record));
-  EXPECT_EQ(record[0], 7);
-  EXPECT_FALSE(engine.GetTransferItem(L"", record));
-  EXPECT_FALSE(engine.GetTransferItem(L"42", record));
 }
 
 TEST_F(TransferFinish, SafeBoxEventRecord) {
