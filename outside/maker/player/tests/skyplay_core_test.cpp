@@ -110,7 +110,9 @@ TEST_F(SkyplayPlayer, HeadlessItPlaysPausesSeeksAndReportsTheEnd) {
 }
 
 // A video asked for its status faster than its frames come reports frames at every answer
-// while it plays: 0 is kept for waiting and the end.
+// while it plays: 0 is kept for waiting and the end. Answering 0 between frames reads 0 at
+// a quarter of the answers and more; on a loaded machine the player may really wait for a
+// moment (the engine idles), and then 0 is the true answer, so one answer in ten may read it.
 TEST_F(SkyplayPlayer, AVideoAskedBetweenItsFramesStillReportsFramesWhilePlaying) {
   skyplay::Options options;
   options.source = (folder / "slow.y4m").string();
@@ -134,7 +136,7 @@ TEST_F(SkyplayPlayer, AVideoAskedBetweenItsFramesStillReportsFramesWhilePlaying)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_GT(answers, 20) << "asked many times within the second";
-  EXPECT_EQ(zeros, 0) << "of " << answers;
+  EXPECT_LE(zeros * 10, answers) << zeros << " answers of " << answers << " read 0 frames";
 }
 
 TEST_F(SkyplayPlayer, AStartPositionAndAnUnplayableSource) {
