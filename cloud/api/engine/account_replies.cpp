@@ -66,7 +66,7 @@ void CLocalStoreMgr::OnGetConfig(CmdContext* c) {
     info.method = win::WideToUtf8(c->name);
     info.host = c->result.serverIp;
     info.errorText = BuildHttpErrorText(c->task, c->result);
-    HandleSyncError(kErrKindLogin, static_cast<uint32_t>(c->errorCode), std::wstring(), &info);
+    HandleSyncError(kErrLoginRefused, static_cast<uint32_t>(c->errorCode), std::wstring(), &info);
     return;
   }
   record.release();
@@ -78,8 +78,8 @@ void CLocalStoreMgr::OnQueryConfig(CmdContext* c) {
   std::unique_ptr<ReplyRecord> record = std::move(c->reply);
   auto* config = dynamic_cast<ConfigReply*>(record.get());
   if (c->errorType != kErrOk || !config) {
-    if (c->errorType == kErrLogic && c->errorCode == 2806)
-      HandleSyncError(kErrKindNeedActivation, 2806, std::wstring(), nullptr);
+    if (c->errorType == kErrLogic && c->errorCode == kCodeActivationNeeded)
+      HandleSyncError(kErrNeedActivation, kCodeActivationNeeded, std::wstring(), nullptr);
     return;
   }
   if (config->api.http.empty() || state_ != kStateWaitLogin) {
@@ -119,14 +119,14 @@ void CLocalStoreMgr::OnLogin(CmdContext* c) {
   NetErrorInfo info;
   info.method = env_.Login().qid + "_0_" + win::WideToUtf8(env_.userName);
   info.host = c->result.serverIp;
-  HandleSyncError(kErrKindLogin, static_cast<uint32_t>(c->errorCode), std::wstring(), &info);
+  HandleSyncError(kErrLoginRefused, static_cast<uint32_t>(c->errorCode), std::wstring(), &info);
 }
 
 void CLocalStoreMgr::OnUserDetail(CmdContext* c) {
   auto* detail = c->Reply<UserDetailReply>();
   if (c->errorType != kErrOk || !detail) {
     engine::WriteSyncLog(0, L"[GetUserDetail] Failed, last ver=%d\r\n", userDetail_.ver);
-    HandleSyncError(kErrKindLogin, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
+    HandleSyncError(kErrLoginRefused, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
     return;
   }
   userDetail_ = *detail;
@@ -152,7 +152,7 @@ void CLocalStoreMgr::OnUserSpaceOnly(CmdContext* c) {
   auto* detail = c->Reply<UserDetailReply>();
   if (c->errorType != kErrOk || !detail) {
     engine::WriteSyncLog(0, L"[GetUserDetail] Failed, last ver=%d\r\n", userDetail_.ver);
-    HandleSyncError(kErrKindLogin, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
+    HandleSyncError(kErrLoginRefused, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
     return;
   }
   ApplyUserSpace(*detail);
@@ -180,10 +180,10 @@ void CLocalStoreMgr::ApplyUserSpace(UserDetailReply& d) {
 }
 
 void CLocalStoreMgr::OnActive(CmdContext* c) {
-  const bool ok = c->errorType == kErrOk || (c->errorType == kErrLogic && c->errorCode == 20003);
+  const bool ok = c->errorType == kErrOk || (c->errorType == kErrLogic && c->errorCode == kCodeActivatedAlready);
   if (!ok) {
     engine::WriteSyncLog(0, L"[resp] active Failed\r\n");
-    HandleSyncError(kErrKindActivationUsedUp, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
+    HandleSyncError(kErrActivation, static_cast<uint32_t>(c->errorCode), std::wstring(), nullptr);
     return;
   }
   engine::WriteSyncLog(0, L"[resp] active ok\r\n");
@@ -252,7 +252,7 @@ void CLocalStoreMgr::OnSign(CmdContext* c) {
     engine::WriteSyncLog(0, L"[resp] DoSign, award:%I64d\r\n", award->award_size);
   } else {
     // Already signed in today counts as no error.
-    const bool signedBefore = c->errorType == kErrLogic && (c->errorCode == 27002 || c->errorCode == 27003);
+    const bool signedBefore = c->errorType == kErrLogic && (c->errorCode == kCodeSignedToday || c->errorCode == kCodeDrawnToday);
     record.PutU32(0, signedBefore ? 0u : static_cast<uint32_t>(c->errorType != kErrOk ? c->errorType : kErrServerData));
     engine::WriteSyncLog(0, L"[DoSign] Failed\r\n");
   }

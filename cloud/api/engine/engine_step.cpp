@@ -170,7 +170,7 @@ void CLocalStoreMgr::OnVersionReply(uint32_t sequence) {
   if (context->errorCode == kCodeTokenExpired) {
     OnTokenExpired();
   } else if (context->errorCode == kCodeServerMessage) {
-    HandleSyncError(kErrKindServerMessage, 0, context->errorMessage, nullptr);
+    HandleSyncError(kErrServerMessage, 0, context->errorMessage, nullptr);
   } else {
     switch (kind) {
       case kPollVersion:

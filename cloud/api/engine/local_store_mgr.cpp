@@ -438,7 +438,7 @@ void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
     case kRequestActivate: {
       SyncStatusRecord record;
       FillStatusRecord(record);
-      if (record.U32(SyncStatusRecord::kErrorKind) == kErrKindNeedActivation) {
+      if (record.U32(SyncStatusRecord::kErrorKind) == kErrNeedActivation) {
         {
           std::lock_guard<std::mutex> hold(errorLock_);
           criticalErr_.Clear();
@@ -459,12 +459,12 @@ bool CLocalStoreMgr::ValidateLoginText() {
   std::string q, t;
   if (!FindQTFromPwd(StoredLoginText(), &q, &t) || q.empty() || t.empty()) {
     engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, pwd invalid\r\n");
-    HandleSyncError(kErrKindPassword, 0, std::wstring(), nullptr);
+    HandleSyncError(kErrPassword, 0, std::wstring(), nullptr);
     return false;
   }
   if (env_.userName.empty()) {
     engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, usr invalid\r\n");
-    HandleSyncError(kErrKindLogin, 0, std::wstring(), nullptr);
+    HandleSyncError(kErrLoginRefused, 0, std::wstring(), nullptr);
     return false;
   }
   return true;
@@ -504,12 +504,12 @@ void CLocalStoreMgr::HandleSyncError(uint32_t kind, uint32_t code, const std::ws
   const bool wasEmpty = criticalErr_.kind == 0;
   {
     std::lock_guard<std::mutex> hold(errorLock_);
-    SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrKindServerMessage ? std::wstring() : text);
+    SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrServerMessage ? std::wstring() : text);
   }
   criticalNeedsUser_ = ErrorNeedsUser(kind, code, state_ == kStateWaitLogin || state_ == kStateLogining);
   // The back-off runs from the first error shown (or from the last pass that went on).
   if (wasEmpty) transientErrorTick_ = GetTickCount();
-  if (kind != kErrKindNeedActivation) stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
+  if (kind != kErrNeedActivation) stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
   NotifyClientText(CLOUDMSG_STATUS);
   if (!wasEmpty || !e.popup) return;
   errorTime_ = GetTickCount();

@@ -93,14 +93,14 @@ void CLocalStoreMgr::RouteReply(CmdContext* c) {
 
   if (c->errorType == kErrLogic) {
     switch (c->errorCode) {
-      case kCodeNotActivated: HandleSyncError(kErrKindNeedActivation, 0, std::wstring(), nullptr); return;
-      case kCodeClientTooOld: HandleSyncError(kErrKindNeedUpgrade, 0, std::wstring(), nullptr); return;
-      case kCodeWrongPassword: HandleSyncError(kErrKindPassword, 0, std::wstring(), nullptr); return;
+      case kCodeNotActivated: HandleSyncError(kErrNeedActivation, 0, std::wstring(), nullptr); return;
+      case kCodeClientTooOld: HandleSyncError(kErrClientTooOld, 0, std::wstring(), nullptr); return;
+      case kCodeWrongPassword: HandleSyncError(kErrPassword, 0, std::wstring(), nullptr); return;
       case kCodeServerMessage:
         ++refusedOperations_;
-        HandleSyncError(kErrKindServerMessage, 0, c->errorMessage, nullptr);
+        HandleSyncError(kErrServerMessage, 0, c->errorMessage, nullptr);
         return;
-      case kCodeTooManyFiles: HandleSyncError(kErrKindLogic, kCodeTooManyFiles, std::wstring(), nullptr); return;
+      case kCodeTooManyFiles: HandleSyncError(kErrLogic, kCodeTooManyFiles, std::wstring(), nullptr); return;
       case kCodeTokenExpired:
         if (c->command != kCmdGetConfigV4 && c->command != kCmdLogin && c->command != kCmdQueryConfigV4) {
           OnTokenExpired();

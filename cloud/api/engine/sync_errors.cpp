@@ -53,7 +53,7 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
   ErrorText e;
   e.popup = true;
   switch (kind) {
-    case kErrKindLogic:
+    case kErrLogic:
       switch (code) {
         case kCodeTooManyFiles: e.message = L"您的文件数量超出了限制，请手动删除部分文件"; break;
         case kCodeNotFound: e.message = WithCode(L"错误%d: 文件不存在", code); break;
@@ -67,10 +67,10 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
         default: e.message = WithCode(L"错误%d: 服务器忙，请稍候重试", code); break;
       }
       break;
-    case kErrKindCloudFull: e.message = L"您的云盘空间不足，无法上传"; break;
-    case kErrKindActivationUsedUp: e.message = L"今日体验名额已用完，请明天再试"; e.popup = false; break;
-    case kErrKindNeedUpgrade: e.message = L"请升级到最新版本"; e.popup = false; break;
-    case kErrKindLogin:
+    case kErrCloudFull: e.message = L"您的云盘空间不足，无法上传"; break;
+    case kErrActivation: e.message = L"今日体验名额已用完，请明天再试"; e.popup = false; break;
+    case kErrClientTooOld: e.message = L"请升级到最新版本"; e.popup = false; break;
+    case kErrLoginRefused:
       e.popup = false;
       if (code == kCodeIpUsersExceeded)
         e.message = L"登录失败(本IP注册用户超限)";
@@ -79,37 +79,37 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
       else
         e.message = WithCode(L"登录失败(%d)", code);
       break;
-    case kErrKindServerMessage: e.message = text; break;
-    case kErrKindPassword: e.message = L"密码错误"; e.popup = false; break;
-    case kErrKindFileTooLarge: e.message = L"单文件大小超出您等级的限制"; break;
-    case kErrKindNetwork:
+    case kErrServerMessage: e.message = text; break;
+    case kErrPassword: e.message = L"密码错误"; e.popup = false; break;
+    case kErrFileTooLarge: e.message = L"单文件大小超出您等级的限制"; break;
+    case kErrNetwork:
       e.normal = true;
       e.popup = false;
       e.message = code == 12007 ? std::wstring(L"无法解析服务器域名") : WithCode(L"无法连接服务器(%d)", code);
       break;
-    case kErrKindServer:
+    case kErrServer:
       e.normal = true;
       e.popup = false;
       e.message = (code == 404 || code == 502 || code == 514) ? WithCode(L"网络异常(%d)，请检查网络", code)
                                                               : WithCode(L"服务不可用(%d)", code);
       break;
-    case kErrKindDataCheck: e.message = L"数据校验错误"; break;
-    case kErrKindDiskFull:
-    case kErrKindFat32Limit: {
+    case kErrServerData: e.message = L"数据校验错误"; break;
+    case kErrDiskFull:
+    case kErrFat32Limit: {
       const std::wstring drive = DriveOf(text.empty() ? engineRoot : text);
-      if (kind == kErrKindDiskFull)
+      if (kind == kErrDiskFull)
         e.message = drive.empty() ? std::wstring(L"目标位置磁盘空间不足") : drive + L"盘空间不足";
       else
         e.message = drive.empty() ? std::wstring(L"目标位置不支持4G以上文件，请转换为NTFS分区")
                                   : drive + L"盘的FAT32分区不支持4G以上文件，请转换为NTFS分区";
       break;
     }
-    case kErrKindDiskWrite: e.message = L"磁盘写入失败"; break;
-    case kErrKindDiskDir: e.message = L"文件夹创建失败"; break;
-    case kErrKindFileUsing: e.message = L"文件被占用中，无法更新"; break;
-    case kErrKindNameTooLong: e.message = L"文件名长度超过系统限制"; break;
-    case kErrKindPausedAtFinish: e.message = L"下载完成时暂停同步"; e.popup = false; break;
-    case kErrKindNeedActivation: e.message = L"需要激活"; e.popup = false; break;
+    case kErrDiskWrite: e.message = L"磁盘写入失败"; break;
+    case kErrDiskDir: e.message = L"文件夹创建失败"; break;
+    case kErrFileUsing: e.message = L"文件被占用中，无法更新"; break;
+    case kErrNameTooLong: e.message = L"文件名长度超过系统限制"; break;
+    case kErrPausedAtEnd: e.message = L"下载完成时暂停同步"; e.popup = false; break;
+    case kErrNeedActivation: e.message = L"需要激活"; e.popup = false; break;
     default:
       e.message = WithCode(L"错误%d", kind);
       if (code != 0) e.message += WithCode(L"(%d)", code);
@@ -120,19 +120,19 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
 
 bool ErrorNeedsUser(uint32_t kind, uint32_t code, bool signingIn) {
   switch (kind) {
-    case kErrKindCloudFull:
-    case kErrKindActivationUsedUp:
-    case kErrKindNeedUpgrade:
-    case kErrKindDiskFull:
-    case kErrKindFat32Limit:
-    case kErrKindNeedActivation:
-    case kErrKindPausedAtFinish:
+    case kErrCloudFull:
+    case kErrActivation:
+    case kErrClientTooOld:
+    case kErrDiskFull:
+    case kErrFat32Limit:
+    case kErrNeedActivation:
+    case kErrPausedAtEnd:
       return true;
     // After the sign-in the engine reports failed listing replies with the login kind too.
-    case kErrKindLogin:
-    case kErrKindPassword:
+    case kErrLoginRefused:
+    case kErrPassword:
       return signingIn;
-    case kErrKindLogic:
+    case kErrLogic:
       return code == kCodeTooManyFiles;  // too many files in the account
     default:
       return false;

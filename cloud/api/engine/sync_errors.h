@@ -3,30 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/service_errors.h"
+
 namespace skyapi {
 
-// Error kinds of error reports beyond the command error types.
-enum SyncErrorKind : uint32_t {
-  kErrKindLogic = 10,
-  kErrKindCloudFull = 11,
-  kErrKindActivationUsedUp = 12,
-  kErrKindNeedUpgrade = 13,
-  kErrKindLogin = 14,
-  kErrKindServerMessage = 15,
-  kErrKindPassword = 16,
-  kErrKindFileTooLarge = 17,
-  kErrKindNetwork = 20,
-  kErrKindServer = 21,
-  kErrKindDataCheck = 23,
-  kErrKindDiskFull = 30,
-  kErrKindDiskWrite = 31,
-  kErrKindDiskDir = 32,
-  kErrKindFileUsing = 33,
-  kErrKindNameTooLong = 34,
-  kErrKindPausedAtFinish = 35,
-  kErrKindNeedActivation = 40,
-  kErrKindFat32Limit = 43,
-};
+// The kinds of error reports are the engines' one list of error types.
+using enum engine::SyncErrorType;
 
 struct ErrorSlot {
   static constexpr size_t kMaxText = 2047;

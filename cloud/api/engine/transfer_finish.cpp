@@ -33,9 +33,9 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
       } else {
         parts_->CacheUpdate(local, t.item, kItemError);
         parts_->CacheSetError(local, kErrLogic, kCodeNotFound);
-        HandleSyncError(kErrKindFileUsing, kCodeNotFound, local, nullptr);
+        HandleSyncError(kErrFileUsing, kCodeNotFound, local, nullptr);
       }
-    } else if (type == kErrKindPausedAtFinish) {
+    } else if (type == kErrPausedAtEnd) {
       parts_->CacheUpdate(local, t.item, kItemNotDownloaded);
       stats_.Count(type, code, state_, nullptr);
     } else {

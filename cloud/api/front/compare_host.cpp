@@ -236,7 +236,7 @@ void FrontCompareHost::FinishCloudCheck() {
 uint64_t FrontCompareHost::MaxFileSize() { return engine_.MaxFileSize(); }
 
 void FrontCompareHost::ReportTooBig(const std::wstring& localPath) {
-  engine_.HandleSyncError(kErrKindFileTooLarge, 0, localPath, nullptr);
+  engine_.HandleSyncError(kErrFileTooLarge, 0, localPath, nullptr);
 }
 
 bool FrontCompareHost::CacheState(const std::wstring& localPath, int& state) {

@@ -435,7 +435,7 @@ ConflictHost TransferParts::Conflicts() {
 
 bool TransferParts::MoveConflictAside(const std::wstring& localPath) {
   ConflictHost host = Conflicts();
-  host.reportInUse = [this](const std::wstring& path) { HandleSyncError(kErrKindFileUsing, 0, path); };
+  host.reportInUse = [this](const std::wstring& path) { HandleSyncError(kErrFileUsing, 0, path); };
   return RenameConflictCopy(localPath, host);
 }
 

@@ -18,7 +18,6 @@ namespace skyapi {
 
 namespace {
 
-constexpr int kCancelled = 50001;
 constexpr uint32_t kYoungMs = 1800000;
 
 bool IsConfigCommand(int command) { return command == kCmdGetConfigV4 || command == kCmdQueryConfigV4; }
@@ -145,7 +144,7 @@ std::wstring BuildHttpErrorText(IHttpTask* task, const HttpTaskResult& result) {
 void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eventResult) {
   if (!eventResult) return;
   result = *eventResult;                                       // 1
-  if (result.transportError == kCancelled) {                   // 2
+  if (result.transportError == kHttpErrorCancelled) {                   // 2
     // Nobody waits for a cancelled command: the manager frees it (when it holds it).
     manager_->DropCommand(this);
     return;

@@ -64,29 +64,7 @@ enum UserRequestCode : int32_t {
   kRequestHeart = 4,
 };
 
-// Engine error categories beside the request engine's error types.
-enum EngineErrorType : int32_t {
-  kErrorNone = 0,
-  kErrorServerCode = 10,
-  kErrorCloudFull = 11,
-  kErrorInvitation = 12,
-  kErrorClientTooOld = 13,
-  kErrorLogin = 14,
-  kErrorServerMessage = 15,
-  kErrorPassword = 16,
-  kErrorNetwork = 20,
-  kErrorServer = 21,
-  kErrorBadReply = 22,
-  kErrorIncomplete = 23,
-  kErrorDiskFull = 30,
-  kErrorDiskWrite = 31,
-  kErrorFolderCreate = 32,
-  kErrorFileBusy = 33,
-  kErrorPausedAtEnd = 35,
-  kErrorJournal = 36,
-};
-
-// Statistics events of the engine beside the error categories.
+// Statistics events of the engine beside its error types (engine::SyncErrorType).
 enum EngineStatEvent : int32_t {
   kStatPlainPolling = 37,   // the long poll failed: plain version polling from now on
   kStatMissingParent = 38,  // the node tree held nodes without a path to the root

@@ -17,11 +17,6 @@ namespace skysync {
 
 namespace {
 
-// Service codes that mean "already done", answered as success.
-constexpr int32_t kCodeSignedAlready1 = 27002;
-constexpr int32_t kCodeSignedAlready2 = 27003;
-constexpr int32_t kCodeRewardTaken = 23005;
-constexpr int32_t kCodeActivatedAlready = 20003;
 // The server's dates are days in UTC+8, the service's time zone.
 constexpr int64_t kServiceZoneSeconds = 28800;
 
@@ -100,7 +95,7 @@ void CLocalStoreMgr::OnLevelInfo(SyncCommand& command) {
 
 void CLocalStoreMgr::OnSignIn(SyncCommand& command) {
   SignInReply record{};
-  const bool signedAlready = command.errorCode == kCodeSignedAlready1 || command.errorCode == kCodeSignedAlready2;
+  const bool signedAlready = command.errorCode == kCodeSignedToday || command.errorCode == kCodeDrawnToday;
   record.errorType = signedAlready ? 0 : command.errorType;
   auto* award = ReplyOf<AwardRecord>(command);
   if (command.errorType == kErrOk && award) {
@@ -159,7 +154,7 @@ void CLocalStoreMgr::OnActivate(SyncCommand& command) {
   }
   if (command.errorType != kErrOk) {
     engine::WriteSyncLog(0, L"[resp] active Failed\r\n");
-    ReportSyncError(kErrorInvitation, command.errorCode, L"");
+    ReportSyncError(kErrActivation, command.errorCode, L"");
     return;
   }
   engine::WriteSyncLog(0, L"[resp] active ok\r\n");

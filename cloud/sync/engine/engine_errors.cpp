@@ -58,7 +58,7 @@ std::wstring EscapeAmpersands(const std::wstring& text) {
 
 ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argument, int64_t maxFileSize) {
   switch (type) {
-    case kErrorServerCode:
+    case kErrLogic:
       switch (code) {
         case kCodeNotFound: return {L"错误3001: 文件不存在"};
         case kCodeParentNotFound: return {L"错误3004: 上一级文件夹不存在"};
@@ -68,23 +68,23 @@ ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argu
         case kCodeTooManyFiles: return {L"文件个数超限，部分文件没有上传，请删除或压缩一些文件再试", true, false};
         default: return {Format(L"错误%d", code)};
       }
-    case kErrorCloudFull: return {L"您的云盘空间不足，无法上传"};
-    case kErrorInvitation: return {L"需要邀请码才能使用", false};
-    case kErrorClientTooOld: return {L"请升级到最新版本", false};
-    case kErrorLogin:
+    case kErrCloudFull: return {L"您的云盘空间不足，无法上传"};
+    case kErrActivation: return {L"需要邀请码才能使用", false};
+    case kErrClientTooOld: return {L"请升级到最新版本", false};
+    case kErrLoginRefused:
       if (code == kCodeIpUsersExceeded) return {L"登录失败(本IP注册用户超限)", false};
       if (code == kCodeNoValidReply) return {L"登录失败，请检查您的网络", false};
       return {Format(L"登录失败(%d)", code), false};
-    case kErrorServerMessage: return {argument, true, false};
-    case kErrorPassword: return {L"密码错误", false};
-    case kErrorBadReply: return {L"服务器返回信息无法识别，请检查您的网络环境"};
-    case kErrorIncomplete: return {L"下载数据不完整，请检查您的杀毒软件是否拦截"};
-    case kErrorDiskFull: return {L"磁盘空间不足"};
-    case kErrorDiskWrite: return {L"磁盘写入失败"};
-    case kErrorFolderCreate: return {L"文件夹创建失败"};
-    case kErrorFileBusy: return {L"文件被占用中，无法更新"};
-    case kErrorPausedAtEnd: return {L"下载完成时暂停同步", false};
-    case kErrorJournal: return {L"无法读取数据库文件，建议您重新安装云盘"};
+    case kErrServerMessage: return {argument, true, false};
+    case kErrPassword: return {L"密码错误", false};
+    case kErrServerProtocol: return {L"服务器返回信息无法识别，请检查您的网络环境"};
+    case kErrServerData: return {L"下载数据不完整，请检查您的杀毒软件是否拦截"};
+    case kErrDiskFull: return {L"磁盘空间不足"};
+    case kErrDiskWrite: return {L"磁盘写入失败"};
+    case kErrDiskDir: return {L"文件夹创建失败"};
+    case kErrFileUsing: return {L"文件被占用中，无法更新"};
+    case kErrPausedAtEnd: return {L"下载完成时暂停同步", false};
+    case kErrJournal: return {L"无法读取数据库文件，建议您重新安装云盘"};
     default: {
       std::wstring text = Format(L"错误%d", type);
       if (code != 0) text += Format(L"(%d)", code);
@@ -95,15 +95,15 @@ ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argu
 
 void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstring& text,
                                      const std::wstring& request) {
-  if (type == kErrorNone) {
+  if (type == kErrOk) {
     const bool changed = normal_.type != 0 || normal_.code != 0;
     normal_ = {};
     if (changed) NotifyStatus();
     return;
   }
-  if (type == kErrorNetwork || type == kErrorServer) {
+  if (type == kErrNetwork || type == kErrServer) {
     std::wstring shown;
-    if (type == kErrorServer) {
+    if (type == kErrServer) {
       shown = code == 404 ? Format(L"网络异常(%d) 请检查你的网络", code) : Format(L"服务不可用(%d) 重试中", code);
     } else if (code == 12007) {
       shown = L"无法解析服务器域名 重试中";
@@ -114,8 +114,8 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
     }
     // An unresolved host, a machine without network and a failed version check are not
     // counted in the statistics.
-    bool counted = !(type == kErrorNetwork && code == 12007) && request != L"File.getVersion";
-    if (type == kErrorNetwork && NetworkIsDown()) {
+    bool counted = !(type == kErrNetwork && code == 12007) && request != L"File.getVersion";
+    if (type == kErrNetwork && NetworkIsDown()) {
       shown = L"没有网络连接 稍后为您重试";
       counted = false;
     }
@@ -133,11 +133,11 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
   if (was != 0 || !described.popup) return;
   // Only the first critical error after the records were cleared pops up.
   firstCriticalTick_ = GetTickCount();
-  if (type == kErrorCloudFull) {
+  if (type == kErrCloudFull) {
     NotifyClientText(SYNCCB_CLOUD_FULL, nullptr);
     return;
   }
-  if (type == kErrorServerCode && code == kCodeFileTooLarge) {
+  if (type == kErrLogic && code == kCodeFileTooLarge) {
     BigFileRecord record{};
     PutText(record.path, argument);
     std::error_code error;
@@ -233,12 +233,12 @@ void CLocalStoreMgr::RebuildCorruptJournal(int reason) {
       Settings().SetUserInt(L"DBCurrupt", static_cast<int>(now));
       NotifyClientText(SYNCCB_NOTICE, L"发现同步配置信息异常，正在帮您自动修复");
       RestartSync();
-      statCollector_.ReportError(kErrorJournal, 1, state_.load(), "", L"");
+      statCollector_.ReportError(kErrJournal, 1, state_.load(), "", L"");
       engine::WriteSyncLog(0, L"[DB corrupt] ReBuild sucess\r\n");
       return;
     }
   }
-  ReportSyncError(kErrorJournal, 0, L"");
+  ReportSyncError(kErrJournal, 0, L"");
   engine::WriteSyncLog(0, L"%s", logText);
 }
 

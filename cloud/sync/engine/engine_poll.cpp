@@ -61,7 +61,7 @@ void CLocalStoreMgr::OnVersionPollReply(WPARAM wParam, uint32_t sequence) {
   }
   if (poll->errorCode == kCodeServerMessage) {
     ++serverMessageReplies_;
-    ReportSyncError(kErrorServerMessage, 0, poll->errorMessage);
+    ReportSyncError(kErrServerMessage, 0, poll->errorMessage);
     manager.DropPoll();
     return;
   }

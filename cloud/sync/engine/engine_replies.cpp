@@ -60,13 +60,13 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
         Send(catalogue::Activate(StoredLogin()));
         return;
       case kCodeClientTooOld:
-        ReportSyncError(kErrorClientTooOld, 0, L"");
+        ReportSyncError(kErrClientTooOld, 0, L"");
         return;
       case kCodeWrongPassword:
-        ReportSyncError(kErrorPassword, 0, L"");
+        ReportSyncError(kErrPassword, 0, L"");
         return;
       case kCodeServerMessage:
-        ReportSyncError(kErrorServerMessage, 0, command->errorMessage);
+        ReportSyncError(kErrServerMessage, 0, command->errorMessage);
         // A change event's request ends its event as failed.
         if (changes_->OnEventReply(*command)) OnTimerStep();
         return;
@@ -87,7 +87,7 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
     case kCmdUserSpace:
       if (command->errorType != kErrOk) {
         engine::WriteSyncLog(0, L"[GetUserDetail] Failed, last ver=%d", static_cast<int>(cloudVersion_));
-        ReportSyncError(kErrorLogin, command->errorCode, L"");
+        ReportSyncError(kErrLoginRefused, command->errorCode, L"");
       } else if (auto* detail = dynamic_cast<UserDetailRecord*>(command->reply.get())) {
         ApplyUserSpace(*detail);
       }
@@ -123,7 +123,7 @@ void CLocalStoreMgr::OnConfig(SyncCommand& command, bool query) {
   auto* config = dynamic_cast<ServiceConfigRecord*>(command.reply.get());
   if (command.errorType != kErrOk || !config) {
     (query ? queryConfigFailed_ : getConfigFailed_) = true;
-    if (getConfigFailed_ && queryConfigFailed_) ReportSyncError(kErrorLogin, command.errorCode, L"");
+    if (getConfigFailed_ && queryConfigFailed_) ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     engine::WriteSyncLog(0, L"[resp] %s fail %s", name, FormatCommandError(command).c_str());
     return;
   }
@@ -155,7 +155,7 @@ void CLocalStoreMgr::OnLogin(SyncCommand& command) {
   auto* login = dynamic_cast<LoginRecord*>(command.reply.get());
   if (command.errorType != kErrOk || !login) {
     engine::WriteSyncLog(0, L"[resp] Login fail %s", FormatCommandError(command).c_str());
-    ReportSyncError(kErrorLogin, command.errorCode, L"");
+    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
   // The token never reaches the log.
@@ -173,7 +173,7 @@ void CLocalStoreMgr::OnHttpsTest(SyncCommand& command) {
   if (command.result().httpStatus != 200 || command.errorCode == kCodeCorruptXml) {
     engine::WriteSyncLog(0, L"[HttpsTest] Error. %s", FormatCommandError(command).c_str());
     if (getConfigFailed_ && queryConfigFailed_ && state_.load() == kStateWaitLogin)
-      ReportSyncError(kErrorLogin, command.errorCode, L"");
+      ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
   engine::WriteSyncLog(0, L"[HttpsTest] sucess.");
@@ -205,7 +205,7 @@ void CLocalStoreMgr::ApplyUserSpace(const UserDetailRecord& detail) {
 void CLocalStoreMgr::OnUserDetail(SyncCommand& command) {
   if (command.errorType != kErrOk) {
     engine::WriteSyncLog(0, L"[GetUserDetail] Failed, last ver=%d", static_cast<int>(cloudVersion_));
-    ReportSyncError(kErrorLogin, command.errorCode, L"");
+    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
   auto* detail = dynamic_cast<UserDetailRecord*>(command.reply.get());

@@ -137,12 +137,12 @@ void CLocalStoreMgr::ClearTransferQueues() {
 bool CLocalStoreMgr::CheckLoginCredentials() {
   std::string q, t;
   if (!FindQTFromPwd(StoredLogin(), q, t) || q.empty() || t.empty()) {
-    ReportSyncError(kErrorPassword, 0, L"");
+    ReportSyncError(kErrPassword, 0, L"");
     return false;
   }
   if (Settings().UserId().empty()) {
     engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, usr/pwd is empty, drop it\r\n");
-    ReportSyncError(kErrorLogin, 0, L"");
+    ReportSyncError(kErrLoginRefused, 0, L"");
     return false;
   }
   return true;

@@ -50,7 +50,7 @@ void CLocalStoreMgr::ReqGetAllNodes() {
 void CLocalStoreMgr::OnGetBgsp(SyncCommand& command) {
   auto* reply = dynamic_cast<BgspRecord*>(command.reply.get());
   if (command.errorType != kErrOk) {
-    ReportSyncError(kErrorLogin, command.errorCode, L"");
+    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
   if (!reply) return;
@@ -63,7 +63,7 @@ void CLocalStoreMgr::OnGetBgsp(SyncCommand& command) {
 void CLocalStoreMgr::OnGetGlobalNodes(SyncCommand& command) {
   if (state_.load() != kStateCheckCloud) return;
   if (command.errorType != kErrOk) {
-    ReportSyncError(kErrorLogin, command.errorCode, L"");
+    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
   auto* reply = dynamic_cast<NodesRecord*>(command.reply.get());
@@ -87,7 +87,7 @@ void CLocalStoreMgr::OnGetIncrGlobal(SyncCommand& command) {
       ReqGetAllNodes();
       statCollector_.ReportError(kStatRelisted, 0, state_.load(), "", L"");
     } else {
-      ReportSyncError(kErrorLogin, command.errorCode, L"");
+      ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     }
     return;
   }

@@ -3,6 +3,7 @@
 #include "sync/tree/status_cache.h"
 
 #include <dlfcn.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -65,10 +66,10 @@ EngineLink& Engine() {
 }
 
 void OnJournalError(int code) {
-  if (code != 11 && code != 14) return;
+  if (code != SQLITE_CORRUPT && code != SQLITE_CANTOPEN) return;
   EngineLink& link = Engine();
   if (link.stopEvent) SetEvent(link.stopEvent);
-  PostThreadMessageW(link.threadId.load(), SYNCMSG_DB_REBUILD, code == 11 ? 0 : 1, 0);
+  PostThreadMessageW(link.threadId.load(), SYNCMSG_DB_REBUILD, code == SQLITE_CORRUPT ? 0 : 1, 0);
 }
 
 namespace {

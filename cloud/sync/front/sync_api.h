@@ -67,9 +67,10 @@ uint32_t RequestTick();
 // The stored credential text of the settings in ANSI, as the requests carry it.
 std::string StoredLogin();
 
-// The journal's failure hook: a corrupt database (11) or one that cannot be opened (14)
-// stops the engine's long loops and asks the engine thread to rebuild the journal
-// (SYNCMSG_DB_REBUILD, wParam 0 for 11 and 1 for 14). Other codes are ignored.
+// The journal's failure hook: a corrupt database (SQLITE_CORRUPT, 11) or one that cannot be
+// opened (SQLITE_CANTOPEN, 14) stops the engine's long loops and asks the engine thread to
+// rebuild the journal (SYNCMSG_DB_REBUILD, wParam 0 for the first and 1 for the second).
+// Other codes are ignored.
 void OnJournalError(int code);
 
 class CSync final : public ISync3 {

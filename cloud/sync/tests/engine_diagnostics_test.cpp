@@ -143,12 +143,12 @@ TEST_F(EngineDiagnostics, FinishedCommandsGiveTimesAndTopSpeeds) {
 
 TEST_F(EngineDiagnostics, ErrorsAreCountedExceptUnresolvedHostsAndVersionChecks) {
   CatchReports();
-  engine_.ReportSyncError(kErrorNetwork, 12007, L"", L"User.login");
-  engine_.ReportSyncError(kErrorServer, 503, L"", L"File.getVersion");
+  engine_.ReportSyncError(kErrNetwork, 12007, L"", L"User.login");
+  engine_.ReportSyncError(kErrServer, 503, L"", L"File.getVersion");
   EXPECT_TRUE(Reports().empty());
-  engine_.ReportSyncError(kErrorServer, 503, L"", L"User.getUserDetail");
-  engine_.ReportSyncError(kErrorServer, 503, L"", L"User.getUserDetail");  // the same again: quiet
-  engine_.ReportSyncError(kErrorJournal, 0, L"");
+  engine_.ReportSyncError(kErrServer, 503, L"", L"User.getUserDetail");
+  engine_.ReportSyncError(kErrServer, 503, L"", L"User.getUserDetail");  // the same again: quiet
+  engine_.ReportSyncError(kErrJournal, 0, L"");
   const std::vector<std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].rfind("type=error&errtype=21&errcode=503&errcounts=1&st=0&cmd=User.getUserDetail&ext=&pver=3&", 0),

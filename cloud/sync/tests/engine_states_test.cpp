@@ -153,7 +153,7 @@ TEST_F(EngineStates, StateChangesLogAndNotifyOnceAndRequestsFollowTheirRules) {
 
   // A login without the Q and T values of the credential sends nothing and says so.
   engine_.ProcUserRequest(kRequestLogin);
-  EXPECT_EQ(engine_.CriticalError().type, kErrorPassword);
+  EXPECT_EQ(engine_.CriticalError().type, kErrPassword);
   EXPECT_EQ(engine_.CriticalError().text, L"密码错误");
   EXPECT_TRUE(Calls(SYNCCB_NOTICE).empty());
 
@@ -199,7 +199,7 @@ TEST_F(EngineStates, ACorruptJournalIsRebuiltOnceIn12Hours) {
   // A journal that cannot be opened is never rebuilt.
   engine_.RebuildCorruptJournal(1);
   EXPECT_TRUE(Logged(L"[DB corrupt] open DB failed"));
-  EXPECT_EQ(engine_.CriticalError().type, kErrorJournal);
+  EXPECT_EQ(engine_.CriticalError().type, kErrJournal);
 }
 
 TEST_F(EngineStates, ASyncPassReportsItsStatusOnceASecond) {

@@ -24,7 +24,6 @@ namespace {
 
 // The change event's exec type of an upload.
 constexpr int32_t kExecTypeUpload = 4;
-constexpr int32_t kErrPausedAtEnd = 35;
 // Moving an event's tick this far back ends every rest it could still have before its try.
 constexpr uint32_t kRestsOverMs = 60000;
 constexpr const wchar_t* kPriorityDone = L"您刚才优先上传的文件已上传完成。";

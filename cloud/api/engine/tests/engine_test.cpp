@@ -165,7 +165,7 @@ TEST_F(Engine, LoginSequenceAndTheQueryConfigFallback) {
   EXPECT_EQ(config->Header("Cookie"), "q=q1; t=t1; ");
   // The configuration fails: the login failure is shown, and 5 s later the query goes out.
   Answer(config, 200, "<response errno=\"1000\" errmsg=\"bad\"/>");
-  EXPECT_EQ(engine.CriticalErr().kind, kErrKindLogin);
+  EXPECT_EQ(engine.CriticalErr().kind, kErrLoginRefused);
   EXPECT_EQ(engine.CriticalErr().text, L"登录失败(1000)");
   engine.Step();
   EXPECT_EQ(Sent("User.queryConfigV4"), 0u);
@@ -191,7 +191,7 @@ TEST_F(Engine, LoginSequenceAndTheQueryConfigFallback) {
 TEST_F(Engine, LoginTextWithoutTValueFailsWithoutShowingIt) {
   settings.loginText = "Q=secretq;T=;";
   engine.ProcUserRequest(kRequestLogin);
-  EXPECT_EQ(engine.CriticalErr().kind, kErrKindPassword);
+  EXPECT_EQ(engine.CriticalErr().kind, kErrPassword);
   EXPECT_EQ(engine.State(), kStateWaitLogin);
   EXPECT_EQ(Sent("User.getConfigV4"), 0u);
   EXPECT_TRUE(log.Has(L"ProcUserRequest LOGIN, pwd invalid"));
@@ -205,7 +205,7 @@ TEST_F(Engine, LoginTextWithoutTValueFailsWithoutShowingIt) {
 }
 
 TEST_F(Engine, ErrorsFillTheSlotsAndOnlyTheFirstCriticalOnePopsUp) {
-  engine.HandleSyncError(kErrKindNetwork, 12007, L"", nullptr);
+  engine.HandleSyncError(kErrNetwork, 12007, L"", nullptr);
   SyncStatusRecord r = LastStatus();
   EXPECT_EQ(r.U32(SyncStatusRecord::kDisplayStatus), 7u);
   EXPECT_EQ(r.Text(SyncStatusRecord::kErrorText, 200), L"无法解析服务器域名");
@@ -219,8 +219,8 @@ TEST_F(Engine, ErrorsFillTheSlotsAndOnlyTheFirstCriticalOnePopsUp) {
   EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kDisplayStatus), 2u);
 
   const std::wstring outside = L"/elsewhere/" + std::wstring(109, L'a');
-  engine.HandleSyncError(kErrKindDiskWrite, 0, outside, nullptr);
-  engine.HandleSyncError(kErrKindDataCheck, 0, L"/x", nullptr);
+  engine.HandleSyncError(kErrDiskWrite, 0, outside, nullptr);
+  engine.HandleSyncError(kErrServerData, 0, L"/x", nullptr);
   ASSERT_EQ(CallbacksOf(CLOUDMSG_ERROR_TEXT), 1u);
   for (auto& c : calls)
     if (c.code == CLOUDMSG_ERROR_TEXT) {
@@ -230,10 +230,10 @@ TEST_F(Engine, ErrorsFillTheSlotsAndOnlyTheFirstCriticalOnePopsUp) {
                           outside.substr(outside.size() - 40));
     }
   r = LastStatus();
-  EXPECT_EQ(r.U32(SyncStatusRecord::kErrorKind), kErrKindDataCheck);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kErrorKind), kErrServerData);
   // Critical wins over normal.
-  engine.HandleSyncError(kErrKindServer, 503, L"", nullptr);
-  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), kErrKindDataCheck);
+  engine.HandleSyncError(kErrServer, 503, L"", nullptr);
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), kErrServerData);
 }
 
 TEST_F(Engine, StopStartLogoutAndRefresh) {
@@ -259,7 +259,7 @@ TEST_F(Engine, StopStartLogoutAndRefresh) {
   engine.ProcUserRequest(kRequestRefresh);
   EXPECT_EQ(Sent("File.getVersion"), 2u);
 
-  engine.HandleSyncError(kErrKindNetwork, 7, L"", nullptr);
+  engine.HandleSyncError(kErrNetwork, 7, L"", nullptr);
   engine.ProcUserRequest(kRequestLogout);
   EXPECT_EQ(engine.State(), kStateWaitLogin);
   EXPECT_EQ(engine.NormalErr().kind, 0u);
@@ -283,7 +283,7 @@ TEST_F(Engine, AStopEndsTheRequestsQueuedForItsRunAndTheNextRunStartsWithoutThem
   SignIn();
   engine.UserRequest(kRequestStopSync);
   engine.UserRequest(kRequestLogout);
-  engine.PostSyncError(kErrKindNetwork, 7, L"", nullptr);
+  engine.PostSyncError(kErrNetwork, 7, L"", nullptr);
   engine.PostMessage(SYNCMSG_PAUSE_TASK, 0, reinterpret_cast<uintptr_t>(new std::wstring(L"/a.txt")));
   engine.Stop();
   EXPECT_EQ(engine.QueueLength(), 0u);
@@ -304,7 +304,7 @@ TEST_F(Engine, AStopEndsTheRequestsQueuedForItsRunAndTheNextRunStartsWithoutThem
 TEST_F(Engine, ActivateOnlyWhenActivationIsNeeded) {
   engine.ProcUserRequest(kRequestActivate);
   EXPECT_TRUE(log.Has(L"skip active.  not in status NeedActive \r\n"));
-  engine.HandleSyncError(kErrKindNeedActivation, 0, L"", nullptr);
+  engine.HandleSyncError(kErrNeedActivation, 0, L"", nullptr);
   engine.ProcUserRequest(kRequestActivate);
   EXPECT_EQ(engine.CriticalErr().kind, 0u);
   EXPECT_EQ(Sent("Webapi.active"), 1u);
@@ -390,7 +390,7 @@ TEST_F(Engine, ExpiredSessionLogsInAgain) {
   Answer(LastTask(first, "User.getConfigV4"), 200,
          "<response errno=\"0\"><api http=\"api.host\"/><q http=\"q.host\"/><p http=\"p.host\"/></response>");
   Answer(LastTask(first, "User.login"), 200, "<response errno=\"2006\"/>");
-  EXPECT_EQ(engine.CriticalErr().kind, kErrKindLogin);
+  EXPECT_EQ(engine.CriticalErr().kind, kErrLoginRefused);
   EXPECT_EQ(engine.CriticalErr().code, 2006u);
 }
 
@@ -494,7 +494,7 @@ TEST_F(Engine, CheckCloudStartsWithinTheLimitAndLeavesWhenDone) {
   engine.CancelAllTasks();
   engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kFinished, &starts));
   engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kFailed, &starts));
-  engine.HandleSyncError(kErrKindDiskWrite, 0, L"", nullptr);
+  engine.HandleSyncError(kErrDiskWrite, 0, L"", nullptr);
   engine.StepCheckCloud();
   EXPECT_EQ(engine.DownloadQueueSize(), 0u);
   EXPECT_EQ(engine.State(), kStateCheckCloud);
@@ -513,7 +513,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
   EXPECT_EQ(CLocalStoreMgr::TransientRetryDelay(40), CLocalStoreMgr::TransientRetryDelay(5));
   SignIn();
   engine.ChangeState(kStateCheckCloud);
-  engine.HandleSyncError(kErrKindDataCheck, 0, L"", nullptr);
+  engine.HandleSyncError(kErrServerData, 0, L"", nullptr);
   engine.StepCheckCloud();
   EXPECT_EQ(engine.State(), kStateCheckCloud);
   clock.Advance(first - 10);
@@ -523,7 +523,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
   engine.StepCheckCloud();
   EXPECT_EQ(engine.State(), kStateCheckOffline);
   EXPECT_TRUE(log.Has(L"[CompareCloud] go on after error 23(0), retry 1"));
-  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), uint32_t(kErrKindDataCheck)) << "the error stays shown";
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), uint32_t(kErrServerData)) << "the error stays shown";
   engine.ChangeState(kStateMonitor);
   engine.ChangeState(kStateOk);
   EXPECT_EQ(engine.CriticalErr().kind, 0u);
@@ -547,7 +547,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
   // Errors that need the user hold the pass however long it waits.
   const struct {
     uint32_t kind, code;
-  } needUser[] = {{kErrKindCloudFull, 0}, {kErrKindDiskFull, 0}, {kErrKindLogic, 3109}, {kErrKindNeedUpgrade, 0}};
+  } needUser[] = {{kErrCloudFull, 0}, {kErrDiskFull, 0}, {kErrLogic, 3109}, {kErrClientTooOld, 0}};
   for (const auto& e : needUser) {
     engine.CancelAllTasks();
     engine.ChangeState(kStateCheckCloud);
@@ -563,7 +563,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
   engine.CancelAllTasks();
   engine.ChangeState(kStateLoginOk);
   const size_t details = Sent("User.getUserDetail");
-  engine.HandleSyncError(kErrKindLogin, 60000, L"", nullptr);
+  engine.HandleSyncError(kErrLoginRefused, 60000, L"", nullptr);
   engine.Step();
   EXPECT_EQ(Sent("User.getUserDetail"), details);
   clock.Advance(first + 10);
@@ -574,9 +574,9 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
 
   // So does a refused sign-in, but the login kind reported by a listing after the sign-in
   // passes by itself.
-  EXPECT_TRUE(ErrorNeedsUser(kErrKindLogin, 1000, true));
-  EXPECT_FALSE(ErrorNeedsUser(kErrKindLogin, 60000, false));
-  EXPECT_FALSE(ErrorNeedsUser(kErrKindFileUsing, 0, false));
+  EXPECT_TRUE(ErrorNeedsUser(kErrLoginRefused, 1000, true));
+  EXPECT_FALSE(ErrorNeedsUser(kErrLoginRefused, 60000, false));
+  EXPECT_FALSE(ErrorNeedsUser(kErrFileUsing, 0, false));
 }
 
 TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
@@ -783,15 +783,15 @@ TEST_F(Engine, QueueEntriesWithoutAHandler) {
   PumpQueue();
   EXPECT_TRUE(log.Has(L"CLocalStoreMgr : unknown msg:9999"));
   EXPECT_EQ(engine.State(), kStateWaitLogin);
-  engine.PostSyncError(kErrKindServer, 502, L"", nullptr);
+  engine.PostSyncError(kErrServer, 502, L"", nullptr);
   PumpQueue();
   EXPECT_EQ(engine.NormalErr().text, L"网络异常(502)，请检查网络");
 }
 
 TEST_F(Engine, CancelAllClearsErrorsAndTransfersAndTaskInfoFollowsTheSecond) {
   engine.ChangeState(kStateMonitor);
-  engine.HandleSyncError(kErrKindDiskDir, 0, L"", nullptr);
-  engine.HandleSyncError(kErrKindNetwork, 1, L"", nullptr);
+  engine.HandleSyncError(kErrDiskDir, 0, L"", nullptr);
+  engine.HandleSyncError(kErrNetwork, 1, L"", nullptr);
   int starts = 0;
   engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kRunning, &starts));
   engine.DownloadTracker().Set(L"x", 10, 1, 5);

@@ -105,12 +105,12 @@ TEST_F(TransferFinish, CloudFileGoneRemovesTheLocalCopyOnlyWhenAllowed) {
   engine.OnTransferFinished(Download(L"\\kept.txt", kept), kErrLogic, 3001, L"");
   EXPECT_TRUE(std::filesystem::exists(dir.Path("sync/kept.txt")));
   EXPECT_EQ(parts.states[kept], 4);
-  EXPECT_EQ(engine.CriticalErr().kind, uint32_t(kErrKindFileUsing));
+  EXPECT_EQ(engine.CriticalErr().kind, uint32_t(kErrFileUsing));
   EXPECT_EQ(engine.CriticalErr().detail, kept);
 
   // Paused at the finish: not an error for the user.
   engine.CancelAllTasks();
-  engine.OnTransferFinished(Download(L"\\p.txt", dir.Wide("sync/p.txt")), kErrKindPausedAtFinish, 0, L"");
+  engine.OnTransferFinished(Download(L"\\p.txt", dir.Wide("sync/p.txt")), kErrPausedAtEnd, 0, L"");
   EXPECT_EQ(engine.CriticalErr().kind, 0u);
   EXPECT_EQ(parts.states[dir.Wide("sync/p.txt")], 10);
 }

@@ -857,9 +857,9 @@ TEST_F(Interface, OnlyAnErrorThatNeedsTheUserHoldsTheEndOfARun) {
     uint32_t kind, code;
     bool holds;
   };
-  const Case cases[] = {{kErrKindCloudFull, 0, true},   {kErrKindDiskFull, 0, true},  {kErrKindLogic, 3109, true},
-                        {kErrKindDataCheck, 0, false},  {22, 60001, false},           {kErrKindFileTooLarge, 0, false},
-                        {kErrKindLogic, 3005, false}};
+  const Case cases[] = {{kErrCloudFull, 0, true},   {kErrDiskFull, 0, true},  {kErrLogic, 3109, true},
+                        {kErrServerData, 0, false},  {22, 60001, false},           {kErrFileTooLarge, 0, false},
+                        {kErrLogic, 3005, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << "(" << c.code << ")");
     engine.CancelAllTasks();  // no error shown
@@ -1051,7 +1051,7 @@ TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
   engine.OnTransferFinished(failed, kErrServerData, 0, L"");
   engine.OnTransferFinished(failed, kErrOk, 0, L"");
   EXPECT_EQ(parts.DownloadRetries(), 0u) << "a download that ended well still waits to go again";
-  const std::pair<int, int> lasting[] = {{kErrKindDiskFull, 0}, {kErrLogic, 3002}, {kErrDiskWrite, 5}};
+  const std::pair<int, int> lasting[] = {{kErrDiskFull, 0}, {kErrLogic, 3002}, {kErrDiskWrite, 5}};
   for (const auto& [type, code] : lasting) {
     engine.OnTransferFinished(failed, type, code, L"");
     EXPECT_EQ(parts.DownloadRetries(), 0u) << "error " << type << "(" << code << ") is asked for again by itself";

@@ -176,7 +176,7 @@ TEST_F(CloudSubtitleTest, AFailedDownloadEndsTheWaitWithAFailure) {
     other.state = skyapi::kItemError;
     skyapi::CopyText(other.localPath, At(L"films/other.srt"));
     // The engine's error reports: status records in the error state, with the error's kind.
-    desk::SyncStatusRecord report = desk::testing::Status(7, skyapi::kErrKindDiskWrite);
+    desk::SyncStatusRecord report = desk::testing::Status(7, skyapi::kErrDiskWrite);
     report.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits,
                    At(L"films/other.srt"));
     EXPECT_EQ(watch.OnDirEntry(other, 0), 0);

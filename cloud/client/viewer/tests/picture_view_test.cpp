@@ -430,7 +430,7 @@ class DownloadWaitTest : public PictureViewTest {
   static desk::SyncStatusRecord ErrorReport() {
     desk::SyncStatusRecord error;
     error.PutU32(desk::SyncStatusRecord::kDisplayStatus, 7);
-    error.PutU32(desk::SyncStatusRecord::kErrorKind, skyapi::kErrKindDiskFull);
+    error.PutU32(desk::SyncStatusRecord::kErrorKind, skyapi::kErrDiskFull);
     error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
     return error;
   }

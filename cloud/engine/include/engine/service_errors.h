@@ -6,21 +6,30 @@
 
 namespace engine {
 
-// Error types of a finished command or transfer.
+// Error types of a finished command or transfer, and the kinds of the error reports both
+// engines show (the status record's error kind, the statistics): one list.
 enum SyncErrorType : int32_t {
   kErrOk = 0,
   kErrLogic = 10,  // the service refused: the code says why
   kErrCloudFull = 11,
+  kErrActivation = 12,      // an activation refused (each engine says why in its own words)
+  kErrClientTooOld = 13,    // the service serves this version no longer: upgrade
   kErrLoginRefused = 14,
+  kErrServerMessage = 15,   // the service's own text for the user
+  kErrPassword = 16,
+  kErrFileTooLarge = 17,    // above the account's single-file limit
   kErrNetwork = 20,
   kErrServer = 21,
   kErrServerProtocol = 22,  // no reply that can be read
-  kErrServerData = 23,
+  kErrServerData = 23,      // data that fails its check or comes incomplete
   kErrDiskFull = 30,
   kErrDiskWrite = 31,
-  kErrDiskDir = 32,
+  kErrDiskDir = 32,         // a folder that cannot be made
   kErrFileUsing = 33,
   kErrNameTooLong = 34,
+  kErrPausedAtEnd = 35,     // syncing was paused as a download finished
+  kErrJournal = 36,         // the journal cannot be read
+  kErrNeedActivation = 40,
   kErrFat32Limit = 43,  // a download of 4 GiB or more onto a volume that is not NTFS
 };
 
@@ -36,6 +45,7 @@ enum ServiceCode : int32_t {
   kCodeWrongPassword = 2008,
   kCodeNotActivated = 2014,
   kCodeIpUsersExceeded = 2027,  // sign-in: too many users registered from this address
+  kCodeActivationNeeded = 2806,  // the configuration query of an account not activated yet
   kCodeNotFound = 3001,
   kCodeParentNotFound = 3004,
   kCodeNameExists = 3005,
@@ -53,6 +63,11 @@ enum ServiceCode : int32_t {
   kCodeBadPosition = 3203,      // a listing position the service no longer knows
   kCodeBlocksMissing = 4021,    // a commit refused for missing blocks: the upload goes again
   kCodeServerMessage = 9999,    // the service's own text for the user
+  // Answers that mean "done already", which the engines take as success.
+  kCodeActivatedAlready = 20003,  // an activation of an account that is active
+  kCodeRewardTaken = 23005,       // a reward collected before
+  kCodeSignedToday = 27002,       // the daily sign-in, made already that day
+  kCodeDrawnToday = 27003,        // the daily draw, made already that day
   // Replies that cannot be used (type 22): no body, not XML or no "response" (60000), an
   // XML declaration that breaks off (60001, the service's answer when it protects itself).
   kCodeNoValidReply = 60000,

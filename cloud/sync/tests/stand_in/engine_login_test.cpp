@@ -364,7 +364,7 @@ TEST_F(EngineOnTestThread, AnUnknownStoredPositionForcesOneFullListing) {
   ASSERT_TRUE(PumpUntil(L"[req] GetIncrGlobal", 3)) << win::WideToUtf8(Log());
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (engine_.CriticalError().type == 0 && std::chrono::steady_clock::now() < until) PumpUntil(L"", 1);
-  EXPECT_EQ(engine_.CriticalError().type, kErrorLogin);
+  EXPECT_EQ(engine_.CriticalError().type, kErrLoginRefused);
   EXPECT_EQ(engine_.CriticalError().code, 3203);
   EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 2u) << win::WideToUtf8(Log());
 }
@@ -404,7 +404,7 @@ TEST_F(EngineOnTestThread, TheServicesFaultsBecomeTheUsersTextsAndTheFirstCritic
   ASSERT_TRUE(server_.SetFault(message));
   CommandManager().Send(catalogue::GetUserDetail(false), me, RequestTick());
   pumpWhile([&] { return engine_.CriticalError().type == 0; });
-  EXPECT_EQ(engine_.CriticalError().type, kErrorServerMessage);
+  EXPECT_EQ(engine_.CriticalError().type, kErrServerMessage);
   EXPECT_EQ(engine_.CriticalError().text, L"service in maintenance");
   ASSERT_EQ(client.count[SYNCCB_NOTICE], 1);
   const std::vector<uint8_t>& bytes = client.last[SYNCCB_NOTICE];

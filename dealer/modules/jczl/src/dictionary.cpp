@@ -9,6 +9,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/jczl/dictionary.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/forms/kit.h"
 #include "dealer/rights.h"
@@ -34,12 +35,6 @@ vcl::GridColumn Col(const char* field, const char* title, int width = 160, bool 
 constexpr int kCarModels = 0;
 constexpr int kSettlement = 7;
 constexpr int kSalesmen = 14;
-
-// The columns a grid page may write: those of its grid, never id.
-bool Writable(const QString& field) {
-  static const QStringList k = {"mc", "sl", "sl2", "bh", "mc2", "bz"};
-  return k.contains(field);
-}
 
 }  // namespace
 
@@ -316,16 +311,13 @@ void TForm_sjwh_jbxx::SaveChanges(int i) {
   }
   auto* model = qobject_cast<vcl::QueryModel*>(grids[i]->model());
   if (!model || !model->HasChanges()) return;
-  vcl::Transaction tx(Data().Conn);
+  QVector<DictionaryEdit> edits;
   for (const vcl::RowChange& ch : model->Changes()) {
-    const qlonglong id = queries[i]->Value(ch.sourceRow, queries[i]->FieldIndex("id")).toLongLong();
-    for (const auto& [field, value] : ch.values) {
-      if (!Writable(field)) continue;
-      Data().Conn.Exec(QStringLiteral("update DataDictionary set %1 = :v where id = :id").arg(field),
-                       {{"v", value.toString()}, {"id", id}});
-    }
+    DictionaryEdit& edit = edits.emplace_back();
+    edit.id = queries[i]->Value(ch.sourceRow, queries[i]->FieldIndex("id")).toLongLong();
+    for (const auto& [field, value] : ch.values) edit.values.append({field, value.toString()});
   }
-  tx.Commit();
+  SaveDictionaryEdits(Data().Conn, edits);
   model->AcceptChanges();
   ShowPage(i);
 }

@@ -6,11 +6,13 @@
 
 #include "dealer/testing/form_fixture.h"
 #include "dealer/data_module.h"
+#include "dealer/jczl/dictionary.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
 #include "dealer/schema.h"
 #include "dealer/session.h"
 #include "vcl/testing/app.h"
+#include "vcl/testing/faults.h"
 #include "vcl/testing/pg_cluster.h"
 
 using namespace dealer;
@@ -24,6 +26,22 @@ class DictionaryTest : public dealer::testing::FormTest {
     FormTest::TearDown();
   }
 };
+
+TEST_P(DictionaryTest, GridEditsAreWrittenAllOrNothingAndNeverTheCategoryOrTheId) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('产地', '长春')");
+  Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('产地', '十堰')");
+  const qlonglong first = Data().Conn.Scalar("select max(id) from DataDictionary where mc = '长春'").toLongLong();
+  const qlonglong second = Data().Conn.Scalar("select max(id) from DataDictionary where mc = '十堰'").toLongLong();
+  const QVector<DictionaryEdit> edits{{first, {{"mc", "吉林长春"}, {"lb", "品牌"}, {"bz", "一汽"}}},
+                                      {second, {{"id", "999999"}, {"mc", "湖北十堰"}, {"mc_jm", "X"}}}};
+  const auto run = vcl::testing::FailEachStatement(Data().Conn, {"DataDictionary"},
+                                                   [&] { SaveDictionaryEdits(Data().Conn, edits); });
+  EXPECT_TRUE(run.faults.empty()) << vcl::testing::Describe(run);
+  EXPECT_GE(run.statements, 3);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地' and mc = '吉林长春' and bz = '一汽'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地' and mc = '湖北十堰' and mc_jm <> 'X'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where id = 999999"), 0);
+}
 
 TEST_P(DictionaryTest, F1AddsARowOfThePageCategoryOnlyWhileTheGridHasNoFocus) {
   TForm_sjwh_jbxx f;

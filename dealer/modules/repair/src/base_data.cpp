@@ -140,6 +140,25 @@ QString RepairRatio(vcl::Connection& conn, const QString& category) {
   return v.isValid() ? v.toString() : QStringLiteral("0");
 }
 
+void SaveRepairDictEdits(vcl::Connection& conn, const QVector<RepairDictEdit>& edits) {
+  vcl::Transaction tx(conn);
+  for (const RepairDictEdit& edit : edits)
+    for (const auto& [field, value] : edit.values) {
+      if (field != "mc" && field != "sl" && field != "bz") continue;  // never id or lb
+      conn.Exec(QStringLiteral("update DataDictionaryRepair set %1 = :v where id = :id").arg(field),
+                {{"v", value}, {"id", edit.id}});
+    }
+  tx.Commit();
+}
+
+void SaveSlipRemarks(vcl::Connection& conn, const QStringList& lines) {
+  vcl::Transaction t(conn);
+  conn.Exec("delete from RepairPrintMemo");
+  for (int i = 0; i < lines.size(); ++i)
+    conn.Exec("insert into RepairPrintMemo (xh, bz) values (:x, :b)", {{"x", QString::number(i + 1)}, {"b", lines[i]}});
+  t.Commit();
+}
+
 const QVector<std::pair<QString, QString>>& RepairItemImportColumns() {
   static const QVector<std::pair<QString, QString>> k = {
       {"维修项目名称", "wxxmmc"}, {"维修项目编码", "wxxmbm"}, {"标准工时", "bzgs"}, {"标准工时单价", "bzgs_dj"},

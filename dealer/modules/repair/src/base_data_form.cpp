@@ -566,19 +566,14 @@ void TForm_sjwh_jbxx_wx::DictSave(int page) {
           vcl::ShowInfo("【" + p.title + "】必须是数字！", this);
           return;
         }
-  {
-    vcl::Transaction tx(Data().Conn);
-    if (model)
-      for (const vcl::RowChange& ch : model->Changes()) {
-        const qlonglong id = q->Value(ch.sourceRow, q->FieldIndex("id")).toLongLong();
-        for (const auto& [field, value] : ch.values) {
-          if (field != "mc" && field != "sl" && field != "bz") continue;  // never id or lb
-          Data().Conn.Exec(QStringLiteral("update DataDictionaryRepair set %1 = :v where id = :id").arg(field),
-                           {{"v", value.toString()}, {"id", id}});
-        }
-      }
-    tx.Commit();
-  }
+  QVector<RepairDictEdit> edits;
+  if (model)
+    for (const vcl::RowChange& ch : model->Changes()) {
+      RepairDictEdit& edit = edits.emplace_back();
+      edit.id = q->Value(ch.sourceRow, q->FieldIndex("id")).toLongLong();
+      for (const auto& [field, value] : ch.values) edit.values.append({field, value.toString()});
+    }
+  SaveRepairDictEdits(Data().Conn, edits);
   if (model) model->AcceptChanges();
   unsaved_[page].clear();
   const QString& category = p.category;

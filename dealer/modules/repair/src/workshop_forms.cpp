@@ -15,6 +15,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
+#include "dealer/repair/base_data.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/session.h"
 #include "grid_columns.h"
@@ -620,13 +621,9 @@ void TForm_sjwh_jbxx_wx_bzxx::FormShow() {
 
 void TForm_sjwh_jbxx_wx_bzxx::Save() {
   vcl::Connection& c = Data().Conn;
-  {
-    vcl::Transaction t(c);
-    c.Exec("delete from RepairPrintMemo");
-    for (int i = 0; i < 10; ++i)
-      c.Exec("insert into RepairPrintMemo (xh, bz) values (:x, :b)", {{"x", QString::number(i + 1)}, {"b", bz[i]->text()}});
-    t.Commit();
-  }
+  QStringList lines;
+  for (int i = 0; i < 10; ++i) lines << bz[i]->text();
+  SaveSlipRemarks(c, lines);
   RefreshParams(c, {QCoreApplication::applicationDirPath(), {}});
   vcl::ShowInfo("数据已保存！", this);
 }

@@ -9,6 +9,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/sheet_import.h"
 #include "dealer/testing/form_fixture.h"
+#include "vcl/testing/faults.h"
 #include "vcl/testing/workbooks.h"
 
 namespace dealer::repair {
@@ -121,6 +122,31 @@ TEST_P(RepairBaseDataTest, ImportAddsNewNameAndModelPairsAndDeletesTheBatch) {
   Db().Exec("insert into RepairItem (wxxmmc, drph) values ('另一次', '202601051000')");
   EXPECT_EQ(DeleteRepairItemBatch(Db(), "202601051000"), 3);
   EXPECT_EQ(Count("select count(*) from RepairItem"), 1);
+}
+
+TEST_P(RepairBaseDataTest, DictionaryEditsAndSlipRemarksAreWrittenAllOrNothing) {
+  Db().Exec("insert into DataDictionaryRepair (lb, mc) values ('厂牌', '东风')");
+  Db().Exec("insert into DataDictionaryRepair (lb, mc) values ('厂牌', '解放')");
+  const qlonglong first = Db().Scalar("select min(id) from DataDictionaryRepair where lb = '厂牌'").toLongLong();
+  const qlonglong second = Db().Scalar("select max(id) from DataDictionaryRepair where lb = '厂牌'").toLongLong();
+  // The category and the id are never written, whatever the grid hands over.
+  const QVector<RepairDictEdit> edits{{first, {{"mc", "东风日产"}, {"lb", "税金比例"}, {"bz", "合资"}}},
+                                      {second, {{"id", "999"}, {"mc", "一汽解放"}}}};
+  auto run = vcl::testing::FailEachStatement(Db(), {"DataDictionaryRepair"}, [&] { SaveRepairDictEdits(Db(), edits); });
+  EXPECT_TRUE(run.faults.empty()) << vcl::testing::Describe(run);
+  EXPECT_GE(run.statements, 3);
+  EXPECT_EQ(Count("select count(*) from DataDictionaryRepair where lb = '厂牌' and bz = '合资' and mc = '东风日产'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionaryRepair where lb = '厂牌' and mc = '一汽解放'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionaryRepair where id = 999"), 0);
+
+  Db().Exec("insert into RepairPrintMemo (xh, bz) values ('1', '旧的')");
+  run = vcl::testing::FailEachStatement(Db(), {"RepairPrintMemo"},
+                                        [&] { SaveSlipRemarks(Db(), {"保修三个月", "", "请按时保养"}); });
+  EXPECT_TRUE(run.faults.empty()) << vcl::testing::Describe(run);
+  EXPECT_GE(run.statements, 4);
+  EXPECT_EQ(Count("select count(*) from RepairPrintMemo"), 3);
+  EXPECT_EQ(Count("select count(*) from RepairPrintMemo where bz = '旧的'"), 0);
+  EXPECT_EQ(Count("select count(*) from RepairPrintMemo where xh = '3' and bz = '请按时保养'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RepairBaseDataTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

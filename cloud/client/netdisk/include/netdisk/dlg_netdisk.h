@@ -285,6 +285,7 @@ class CDlgNetDisk : public CComSkinDialog,
     kBtnDelete = 1017,
     kBtnShare = 1018,
     kBtnOpen = 1019,
+    kCmdOpenButton = 11008,  // the open button's list command (the menu's is kFileMenuOpen)
     kFolderTree = 1000,  // the left tree (CUITree)
     kBtnBack = 1009,
     kBtnForward = 1010,

@@ -705,7 +705,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kBtnDownload: post(kFileMenuDownloadTo, 68); return;
     case kBtnDelete: post(kFileMenuDelete, 0); return;
     case kBtnShare: post(kFileMenuShare, 69); return;
-    case kBtnOpen: post(11008, 75); return;
+    case kBtnOpen: post(kCmdOpenButton, 75); return;
     case kBtnTasks:
       m_pHost->RecordStatEvent(12);
       m_pHost->SetNewHandTaskListShown();

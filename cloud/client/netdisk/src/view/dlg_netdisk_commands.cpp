@@ -732,7 +732,7 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM lParam) {
     case kFileMenuCut: CopySelectionToClipboard(false); return 0;
     case kFileMenuPaste: PasteFromClipboard(); return 0;
     case kFileMenuOpen:
-    case 11008:
+    case kCmdOpenButton:
       if (selected.size() == 1) OpenListItem(selected[0]);
       return 0;
     case kFileMenuRefresh: RequestListRefresh(); return 0;

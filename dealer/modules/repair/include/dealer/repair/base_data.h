@@ -4,6 +4,7 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -72,6 +73,19 @@ struct RepairDictPage {
 const QVector<RepairDictPage>& RepairDictPages();
 // The ratio in use of a category: sl of its first row, "0" when it has none.
 QString RepairRatio(vcl::Connection& conn, const QString& category);
+// The edits of a dictionary tab: each row's id with its changed columns and their texts.
+struct RepairDictEdit {
+  qlonglong id = 0;
+  QVector<std::pair<QString, QString>> values;  // column, new text
+};
+// Writes the edits in one transaction; only mc, sl and bz are written (never id or lb).
+void SaveRepairDictEdits(vcl::Connection& conn, const QVector<RepairDictEdit>& edits);
+
+// ---------------------------------------------------------------- slip remarks
+
+// The repair slip's remark lines (RepairPrintMemo): the table's rows replaced by `lines`,
+// numbered xh 1, 2, ... in their order, in one transaction.
+void SaveSlipRemarks(vcl::Connection& conn, const QStringList& lines);
 
 // ---------------------------------------------------------------- item import
 
