@@ -82,6 +82,11 @@ void Clear(std::initializer_list<QComboBox*> boxes) {
     c->setEditText({});
   }
 }
+QString BoxText(const QWidget* box) {
+  if (auto* c = qobject_cast<const QComboBox*>(box)) return Text(c);
+  if (auto* d = qobject_cast<const QDateEdit*>(box)) return d->date().toString("yyyy-MM-dd");
+  return static_cast<const QLineEdit*>(box)->text();
+}
 void PresetInputs(QWidget& form, const QMap<QString, QString>& values) {
   for (auto it = values.begin(); it != values.end(); ++it)
     if (auto* e = form.findChild<QLineEdit*>(it.key())) e->setText(it.value());
@@ -738,39 +743,16 @@ void TForm_xs_xsd_jj::TakeSupplier() {
 }
 
 UrgentInput TForm_xs_xsd_jj::Input() const {
+  using U = UrgentInput;
   UrgentInput in;
-  in.pjbm = pjbm->text();
-  in.pjmc = pjmc->text();
-  in.cx = Text(cx);
-  in.cd = Text(cd);
-  in.dw = Text(dw);
-  in.pjfl = Text(pjfl);
-  in.tycx = Text(tycx);
-  in.ycbm = ycbm->text();
-  in.hhm = hhm->text();
-  in.ck = Text(ck);
-  in.xssl = xssl->text();
-  in.xsdj = xsdj->text();
-  in.nhsl = nhsl->text();
-  in.jhdj = jhdj->text();
-  in.ycdj = ycdj->text();
-  in.pfdj = pfdj->text();
-  in.dbdj = dbdj->text();
-  in.wbdj = wbdj->text();
-  in.lsdj1 = lsdj1->text();
-  in.lsdj2 = lsdj2->text();
-  in.lsdj3 = lsdj3->text();
-  in.lsdj4 = lsdj4->text();
-  in.ghdw = ghdw->text();
-  in.lxdh = lxdh->text();
-  in.jsfs = Text(jsfs);
-  in.fpzl = Text(fpzl);
-  in.nhr = Text(nhr);
-  in.nhrq = nhrq->date().toString("yyyy-MM-dd");
-  in.C_pjje = C_pjje->text();
-  in.C_yh = C_yh->text();
-  in.C_yfje = C_yfje->text();
-  in.C_sfje = C_sfje->text();
+  ReadBoxes<U>(in, {{&U::pjbm, pjbm},     {&U::pjmc, pjmc},     {&U::cx, cx},         {&U::cd, cd},
+                    {&U::dw, dw},         {&U::pjfl, pjfl},     {&U::tycx, tycx},     {&U::ycbm, ycbm},
+                    {&U::hhm, hhm},       {&U::ck, ck},         {&U::xssl, xssl},     {&U::xsdj, xsdj},
+                    {&U::nhsl, nhsl},     {&U::jhdj, jhdj},     {&U::ycdj, ycdj},     {&U::pfdj, pfdj},
+                    {&U::dbdj, dbdj},     {&U::wbdj, wbdj},     {&U::lsdj1, lsdj1},   {&U::lsdj2, lsdj2},
+                    {&U::lsdj3, lsdj3},   {&U::lsdj4, lsdj4},   {&U::ghdw, ghdw},     {&U::lxdh, lxdh},
+                    {&U::jsfs, jsfs},     {&U::fpzl, fpzl},     {&U::nhr, nhr},       {&U::nhrq, nhrq},
+                    {&U::C_pjje, C_pjje}, {&U::C_yh, C_yh},     {&U::C_yfje, C_yfje}, {&U::C_sfje, C_sfje}});
   return in;
 }
 
@@ -1113,24 +1095,13 @@ void TForm_xs_xsd_jj_jhdj::Load(const vcl::Query& r) {
 }
 
 ReceiptInput TForm_xs_xsd_jj_jhdj::Input() const {
+  using R = ReceiptInput;
   ReceiptInput in;
-  in.ck = Text(ck);
-  in.ghdw = ghdw->text();
-  in.lxdh = lxdh->text();
-  in.jsfs = Text(jsfs);
-  in.fpzl = Text(fpzl);
-  in.nhr = Text(nhr);
-  in.nhrq = nhrq->date().toString("yyyy-MM-dd");
-  in.bz = bz->text();
-  in.nhsl = nhsl->text();
-  in.jhdj = jhdj->text();
-  in.xsdj = xsdj->text();
-  in.C_pjje = C_pjje->text();
-  in.C_yh = C_yh->text();
-  in.C_yfje = C_yfje->text();
-  in.C_sfje = C_sfje->text();
-  in.kcsx = kcsx->text();
-  in.kcxx = kcxx->text();
+  ReadBoxes<R>(in, {{&R::ck, ck},         {&R::ghdw, ghdw}, {&R::lxdh, lxdh},     {&R::jsfs, jsfs},
+                    {&R::fpzl, fpzl},     {&R::nhr, nhr},   {&R::nhrq, nhrq},     {&R::bz, bz},
+                    {&R::nhsl, nhsl},     {&R::jhdj, jhdj}, {&R::xsdj, xsdj},     {&R::C_pjje, C_pjje},
+                    {&R::C_yh, C_yh},     {&R::C_yfje, C_yfje}, {&R::C_sfje, C_sfje}, {&R::kcsx, kcsx},
+                    {&R::kcxx, kcxx}});
   return in;
 }
 

@@ -29,6 +29,14 @@ void FillWarehouses(QComboBox* ck);
 void Clear(std::initializer_list<QComboBox*> boxes);
 inline QString Text(const QComboBox* c) { return c->currentText(); }
 inline bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+// What a box holds as the operations read it: a line's text, a list's current text, a date
+// as "yyyy-MM-dd".
+QString BoxText(const QWidget* box);
+// Reads each box into its field of an entry.
+template <class Entry>
+void ReadBoxes(Entry& in, std::initializer_list<std::pair<QString Entry::*, const QWidget*>> boxes) {
+  for (const auto& [field, box] : boxes) in.*field = BoxText(box);
+}
 // An opener's preset inputs, by control name.
 void PresetInputs(QWidget& form, const QMap<QString, QString>& values);
 
