@@ -800,7 +800,7 @@ bool TForm_xs_xsd_jj::KeyPreview(QWidget* receiver, QKeyEvent* e) {
       return true;
     }
     if ((key == Qt::Key_0 && (e->modifiers() & Qt::KeypadModifier)) ||
-        (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier))) {
+        forms::IsCtrlDelete(e)) {
       if (key == Qt::Key_0) ghdw->setFocus();
       return true;
     }
