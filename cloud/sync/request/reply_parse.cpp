@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <variant>
 #include <vector>
 
 #include "engine/sync_log.h"
@@ -27,6 +29,33 @@ int32_t Int(const Node* node, const char* name) { return node ? cloudreq::GetAtt
 int64_t Int64(const Node* node, const char* name) { return node ? cloudreq::GetAttrInt64(node, name, 0) : 0; }
 std::wstring Text(const Node* node, const char* name) { return node ? cloudreq::GetAttrStrW(node, name, L"") : L""; }
 std::string Narrow(const Node* node, const char* name) { return node ? cloudreq::GetAttrStrA(node, name, "") : ""; }
+
+void ReadAttr(const Node* node, const char* name, int32_t& v) { v = Int(node, name); }
+void ReadAttr(const Node* node, const char* name, uint32_t& v) { v = static_cast<uint32_t>(Int(node, name)); }
+void ReadAttr(const Node* node, const char* name, int64_t& v) { v = Int64(node, name); }
+void ReadAttr(const Node* node, const char* name, std::wstring& v) { v = Text(node, name); }
+void ReadAttr(const Node* node, const char* name, std::string& v) { v = Narrow(node, name); }
+
+// An attribute and the member of the record that holds it.
+template <class Rec>
+struct Field {
+  const char* name;
+  std::variant<int32_t Rec::*, uint32_t Rec::*, int64_t Rec::*, std::wstring Rec::*, std::string Rec::*> member;
+};
+
+// Reads the attributes of `node` into the members of `rec`, each by its member's type.
+template <class Rec>
+void ReadFields(const Node* node, Rec& rec, std::initializer_list<Field<Rec>> fields) {
+  for (const Field<Rec>& f : fields) std::visit([&](auto member) { ReadAttr(node, f.name, rec.*member); }, f.member);
+}
+
+// A new record with the attributes of `node` read into it.
+template <class Rec>
+std::unique_ptr<Rec> NewRecord(const Node* node, std::initializer_list<Field<Rec>> fields) {
+  auto rec = std::make_unique<Rec>();
+  ReadFields(node, *rec, fields);
+  return rec;
+}
 
 template <typename F>
 void EachChild(const Node* parent, const char* name, F&& f) {
@@ -114,28 +143,24 @@ std::unique_ptr<ReplyRecord> ReadConfig(const Node* r, const ReplyInput& in) {
 
 // One page of the full listing: "dir_info" folders and "file_info" files with their names.
 std::unique_ptr<ReplyRecord> ReadAllNodes(const Node* r, const ReplyInput& in, size_t length) {
-  auto rec = std::make_unique<AllNodesPageRecord>();
-  rec->ver = Int(r, "ver");
-  rec->position = Text(r, "position");
+  using R = AllNodesPageRecord;
+  auto rec = NewRecord<R>(r, {{"ver", &R::ver}, {"position", &R::position}});
   int folders = 0, files = 0;
   // Folders first, then files: a file that shares a folder's node id replaces it.
   for (const bool folder : {true, false}) {
     EachChild(r, folder ? "dir_info" : "file_info", [&](const Node* n) {
-      SyncFileRecord f;
-      f.createTime = static_cast<uint32_t>(Int(n, "fctime"));
-      f.modifyTime = static_cast<uint32_t>(Int(n, "fmtime"));
-      f.attributes = static_cast<uint32_t>(Int(n, "fattr"));
-      f.version = static_cast<uint32_t>(Int(n, "ver"));
-      f.nodeId = Text(n, "nid");
-      f.parentNodeId = Text(n, "pid");
+      using F = SyncFileRecord;
+      F f;
+      ReadFields<F>(n, f,
+                    {{"fctime", &F::createTime}, {"fmtime", &F::modifyTime}, {"fattr", &F::attributes},
+                     {"ver", &F::version}, {"nid", &F::nodeId}, {"pid", &F::parentNodeId}});
       std::wstring name = Slashes(Text(n, "fname"));
       if (folder) {
         while (!name.empty() && name.back() == L'\\') name.pop_back();
         f.type = 1;
         ++folders;
       } else {
-        f.size = Int64(n, "fsize");
-        f.contentHash = Text(n, "fhash");
+        ReadFields<F>(n, f, {{"fsize", &F::size}, {"fhash", &F::contentHash}});
         ++files;
       }
       f.name = ExtractFileName(name);
@@ -150,26 +175,19 @@ std::unique_ptr<ReplyRecord> ReadAllNodes(const Node* r, const ReplyInput& in, s
 }
 
 std::unique_ptr<ReplyRecord> ReadNodes(const Node* r, int32_t command, const ReplyInput& in, size_t length) {
-  auto rec = std::make_unique<NodesRecord>();
-  rec->ver = Int(r, "ver");
-  rec->total = Int(r, "total");
-  rec->retnum = Int(r, "retnum");
-  rec->gsp = Text(r, "gsp");
-  rec->spnid = Text(r, "spnid");
+  using R = NodesRecord;
+  auto rec = NewRecord<R>(r, {{"ver", &R::ver}, {"total", &R::total}, {"retnum", &R::retnum}, {"gsp", &R::gsp},
+                              {"spnid", &R::spnid}});
   int folders = 0, files = 0;
   EachChild(r, "node_list", [&](const Node* n) {
-    SyncFileRecord f;
-    f.nodeId = Text(n, "nid");
-    f.parentNodeId = Text(n, "pid");
-    f.contentHash = Text(n, "file_hash");
-    f.size = Int64(n, "count_size");
-    f.nodeVersion = Int64(n, "nv");
-    f.createTime = static_cast<uint32_t>(Int(n, "create_time"));
-    f.modifyTime = static_cast<uint32_t>(Int(n, "modify_time"));
-    f.attributes = static_cast<uint32_t>(Int(n, "attribute"));
-    f.version = static_cast<uint32_t>(Int(n, "version"));
+    using F = SyncFileRecord;
+    F f;
+    ReadFields<F>(n, f,
+                  {{"nid", &F::nodeId}, {"pid", &F::parentNodeId}, {"file_hash", &F::contentHash},
+                   {"count_size", &F::size}, {"nv", &F::nodeVersion}, {"create_time", &F::createTime},
+                   {"modify_time", &F::modifyTime}, {"attribute", &F::attributes}, {"version", &F::version},
+                   {"status", &F::status}});
     f.type = Int(n, "type") == 0 ? 0 : 1;
-    f.status = Int(n, "status");
     f.name = ExtractFileName(NormalizePath(Text(n, "name")));
     (f.type ? folders : files)++;
     const std::wstring id = f.nodeId;
@@ -260,11 +278,8 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
     case kCmdGetConfig:
     case kCmdQueryConfig: return ReadConfig(r, in);
     case kCmdLogin: {
-      auto rec = std::make_unique<LoginRecord>();
-      rec->qid = Narrow(r, "qid");
-      rec->token = Narrow(r, "token");
-      rec->key = Narrow(r, "key");
-      rec->iv = Narrow(r, "iv");
+      using R = LoginRecord;
+      auto rec = NewRecord<R>(r, {{"qid", &R::qid}, {"token", &R::token}, {"key", &R::key}, {"iv", &R::iv}});
       if (rec->key.empty() || rec->iv.empty()) {
         engine::WriteSyncLog(0, L"[error] bad iv or key");
         out.type = kErrLoginRefused;
@@ -281,16 +296,15 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
     }
     case kCmdUserDetail:
     case kCmdUserSpace: {
-      auto rec = std::make_unique<UserDetailRecord>();
-      rec->level = Int(r, "level");
-      rec->lastLoginTime = Int(r, "last_login_time");
-      rec->lastLoginIp = Text(r, "last_login_ip");
-      rec->loginCount = Int(r, "login_count");
-      rec->maxFileSize = Int64(r, "max_file_size");
-      rec->usedSize = Int64(r, "used_size");
-      rec->totalSize = Int64(r, "total_size");
-      rec->ver = Int(r, "ver");
-      return rec;
+      using R = UserDetailRecord;
+      return NewRecord<R>(r, {{"level", &R::level},
+                              {"last_login_time", &R::lastLoginTime},
+                              {"last_login_ip", &R::lastLoginIp},
+                              {"login_count", &R::loginCount},
+                              {"max_file_size", &R::maxFileSize},
+                              {"used_size", &R::usedSize},
+                              {"total_size", &R::totalSize},
+                              {"ver", &R::ver}});
     }
     case kCmdGetVersion: {
       auto rec = std::make_unique<VersionReplyRecord>();
@@ -311,36 +325,28 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       return rec;
     }
     case kCmdGetBgsp: {
-      auto rec = std::make_unique<BgspRecord>();
-      rec->bgsp = Text(r, "bgsp");
-      rec->ver = Int(r, "ver");
-      rec->total = Int(r, "total");
+      using R = BgspRecord;
+      auto rec = NewRecord<R>(r, {{"bgsp", &R::bgsp}, {"ver", &R::ver}, {"total", &R::total}});
       engine::WriteSyncLog(2, L"[resp] GetBgsp bgsp:%s, ver:%d\r\n", rec->bgsp, rec->ver);
       return rec;
     }
     case kCmdGlobalNodes:
     case kCmdIncrGlobal: return ReadNodes(r, in.command, in, length);
     case kCmdCreateDir:
-    case kCmdAddFile: {
-      auto rec = std::make_unique<NodeVersionRecord>();
-      rec->ver = Int(r, "ver");
-      return rec;
-    }
+    case kCmdAddFile: return NewRecord<NodeVersionRecord>(r, {{"ver", &NodeVersionRecord::ver}});
     case kCmdDownloadInfo: {
       auto rec = std::make_unique<DownloadInfoRecord>();
       if (const Node* f = r->first_node("file_info")) {
-        rec->file.contentHash = Text(f, "fhash");
-        rec->file.size = Int64(f, "fsize");
-        rec->file.createTime = static_cast<uint32_t>(Int(f, "ctime"));
-        rec->file.modifyTime = static_cast<uint32_t>(Int(f, "mtime"));
-        rec->file.version = static_cast<uint32_t>(Int(f, "ver"));
+        using F = SyncFileRecord;
+        using R = DownloadInfoRecord;
+        ReadFields<F>(f, rec->file,
+                      {{"fhash", &F::contentHash}, {"fsize", &F::size}, {"ctime", &F::createTime},
+                       {"mtime", &F::modifyTime}, {"ver", &F::version}});
         rec->file.serverPath = Slashes(Text(f, "fpath"));
         rec->file.name = ExtractFileName(rec->file.serverPath);
-        rec->url1 = Text(f, "url_1");
-        rec->url2 = Text(f, "url_2");
-        rec->nid = Text(f, "nid");
-        rec->dt = Text(f, "dt");
-        rec->compress = Int(f, "compress");
+        ReadFields<R>(f, *rec,
+                      {{"url_1", &R::url1}, {"url_2", &R::url2}, {"nid", &R::nid}, {"dt", &R::dt},
+                       {"compress", &R::compress}});
         ReadGroup(f, rec->group, true);
         RegisterGroup(rec->group, in.command, in.registry);
       }
@@ -349,24 +355,21 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
     case kCmdMetaInfo: return ReadBlocks(r, true);
     case kCmdUploadRequest: return ReadBlocks(r, false);
     case kCmdUploadAddr: {
-      auto rec = std::make_unique<UploadAddressRecord>();
-      rec->tk = Text(r, "tk");
-      rec->url1 = Text(r, "url_1");
-      rec->url2 = Text(r, "url_2");
-      rec->ver = Int(r, "ver");
-      rec->autoCommit = Int(r, "autoCommit");
-      rec->compress = Int(r, "compress");
+      using R = UploadAddressRecord;
+      auto rec = NewRecord<R>(r, {{"tk", &R::tk},
+                                  {"url_1", &R::url1},
+                                  {"url_2", &R::url2},
+                                  {"ver", &R::ver},
+                                  {"autoCommit", &R::autoCommit},
+                                  {"compress", &R::compress}});
       ReadGroup(r, rec->group, true);
       RegisterGroup(rec->group, in.command, in.registry);
       return rec;
     }
     case kCmdUploadCommit:
     case kCmdUploadFile: {
-      auto rec = std::make_unique<CommitRecord>();
-      rec->ver = Int(r, "ver");
-      rec->autoCommit = Int(r, "autoCommit");
-      rec->tk = Text(r, "tk");
-      return rec;
+      using R = CommitRecord;
+      return NewRecord<R>(r, {{"ver", &R::ver}, {"autoCommit", &R::autoCommit}, {"tk", &R::tk}});
     }
     case kCmdDevices: return ReadDevices(r);
     case kCmdClientTask:
@@ -379,38 +382,26 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       rec->isAllow = Int(r->first_node("sign_info"), "is_allow");
       return rec;
     }
-    case kCmdSignIn: {
-      auto rec = std::make_unique<AwardRecord>();
-      rec->awardSize = Int64(r, "award_size");
-      return rec;
-    }
+    case kCmdSignIn: return NewRecord<AwardRecord>(r, {{"award_size", &AwardRecord::awardSize}});
     case kCmdLevelInfo: {
-      auto rec = std::make_unique<LevelRecord>();
-      rec->level = Int(r, "level");
-      rec->exp = Int(r, "exp");
+      using R = LevelRecord;
+      auto rec = NewRecord<R>(r, {{"level", &R::level}, {"exp", &R::exp}});
       rec->nextExp = std::max(Int(r, "nextexp"), rec->exp);
       return rec;
     }
     case kCmdTaskReward: {
-      auto rec = std::make_unique<RewardRecord>();
-      rec->rewardSize = Int64(r, "reward_size");
-      rec->rewardToSize = Int64(r, "reward_to_size");
-      return rec;
+      using R = RewardRecord;
+      return NewRecord<R>(r, {{"reward_size", &R::rewardSize}, {"reward_to_size", &R::rewardToSize}});
     }
     case kCmdCreateShare: {
-      auto rec = std::make_unique<ShareLinkRecord>();
-      rec->url = Text(r, "url");
-      rec->shortUrl = Text(r, "shorturl");
-      rec->name = Text(r, "name");
-      rec->password = Text(r, "password");
-      rec->preview = Text(r, "preview");
-      return rec;
+      using R = ShareLinkRecord;
+      return NewRecord<R>(r, {{"url", &R::url},
+                              {"shorturl", &R::shortUrl},
+                              {"name", &R::name},
+                              {"password", &R::password},
+                              {"preview", &R::preview}});
     }
-    case kCmdSharePassword: {
-      auto rec = std::make_unique<SharePasswordRecord>();
-      rec->password = Text(r, "password");
-      return rec;
-    }
+    case kCmdSharePassword: return NewRecord<SharePasswordRecord>(r, {{"password", &SharePasswordRecord::password}});
     case kCmdSendLink: {
       auto rec = std::make_unique<SendLinkRecord>();
       if (const Node* m = r->first_node("msgprompt")) {

@@ -178,6 +178,15 @@ vcl::GridColumn Col(const QString& field, const QString& title, int width) {
   return c;
 }
 
+QWidget* Strip(QWidget* owner, std::initializer_list<QWidget*> widgets, bool stretch) {
+  auto* w = new QWidget(owner);
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* c : widgets) l->addWidget(c);
+  if (stretch) l->addStretch();
+  return w;
+}
+
 QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text) {
   return vcl::NewButton(owner, name, text, row);
 }
@@ -211,6 +220,12 @@ bool ListWindowKey(QWidget* receiver, QKeyEvent* e, QWidget* pgUp, QWidget* pgDn
       return false;
   }
 }
+
+bool InGrid(const QWidget* receiver, const QWidget* grid) {
+  return receiver == grid || grid->isAncestorOf(receiver);
+}
+
+bool IsCtrlDelete(const QKeyEvent* e) { return e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier); }
 
 bool SearchBoxKey(QWidget* receiver, QKeyEvent* e, QWidget* box, QWidget* grid, const std::function<void()>& search) {
   if (receiver != box) return false;

@@ -11,6 +11,7 @@
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
@@ -398,7 +399,7 @@ bool LedgerForm::eventFilter(QObject* obj, QEvent* ev) {
       vcl::ClickIfEnabled(SBtn_1);
       return true;
     }
-    if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(k)) return true;
   }
   auto* k = static_cast<QKeyEvent*>(ev);
   if (k->key() == Qt::Key_PageUp) {

@@ -11,6 +11,7 @@
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/fw/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
@@ -534,7 +535,7 @@ bool BillForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     vcl::ClickIfEnabled(Btn_xs_edit);
     return true;
   }
-  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::IsCtrlDelete(e)) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

@@ -5,6 +5,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/data_module.h"
 #include "dealer/khgl/member_forms.h"
@@ -176,7 +177,7 @@ void ServiceClassListForm::Delete() {
 }
 
 bool ServiceClassListForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && receiver == GridEh_list) return true;
+  if (forms::IsCtrlDelete(e) && receiver == GridEh_list) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

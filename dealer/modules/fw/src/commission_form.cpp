@@ -7,6 +7,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/fw/history_forms.h"
 #include "dealer/khgl/member_forms.h"
@@ -117,7 +118,7 @@ void CommissionReportForm::Btn_mxClick() {
 }
 
 bool CommissionReportForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (receiver == GridEh_list && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (receiver == GridEh_list && forms::IsCtrlDelete(e)) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

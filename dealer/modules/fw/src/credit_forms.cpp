@@ -11,6 +11,7 @@
 #include "dealer/data_module.h"
 #include "form_parts.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/rights.h"
 #include "report/grid_print.h"
@@ -443,7 +444,7 @@ bool PaymentHistoryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     GridEh_pay->setFocus();
     return true;
   }
-  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && receiver == GridEh_pay) return true;
+  if (forms::IsCtrlDelete(e) && receiver == GridEh_pay) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

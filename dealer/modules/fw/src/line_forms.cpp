@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
@@ -580,7 +581,7 @@ bool StockPickerForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     case Qt::Key_End: pjbm->setFocus(); return true;
     default: break;
   }
-  if (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::IsCtrlDelete(e)) return true;
   if (enter) return false;  // Enter does not move between the search boxes
   return vcl::Form::KeyPreview(receiver, e);
 }
@@ -791,7 +792,7 @@ bool ItemPickerForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     xmmc->setFocus();
     return true;
   }
-  if (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::IsCtrlDelete(e)) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

@@ -9,6 +9,7 @@
 #include "dealer/data_module.h"
 #include "form_parts.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/function_unit.h"
 #include "dealer/fw/forms.h"
@@ -268,7 +269,7 @@ void BeautyQueryForm::ReprintUse() {
 }
 
 bool BeautyQueryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && qobject_cast<vcl::DataGrid*>(receiver))
+  if (forms::IsCtrlDelete(e) && qobject_cast<vcl::DataGrid*>(receiver))
     return true;
   return vcl::Form::KeyPreview(receiver, e);
 }

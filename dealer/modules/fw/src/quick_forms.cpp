@@ -8,6 +8,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/fw/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
@@ -292,7 +293,7 @@ bool QuickBillForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     vcl::ClickIfEnabled(findChild<QPushButton*>("Btn_cx"));
     return true;
   }
-  if (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::IsCtrlDelete(e)) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

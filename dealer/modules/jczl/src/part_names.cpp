@@ -9,6 +9,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/forms/kit.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
 
@@ -210,7 +211,7 @@ bool TForm_sjwh_pjmc::eventFilter(QObject* obj, QEvent* ev) {
     return false;
   }
   if (obj == GridEh_pjmc) {
-    if (ke->key() == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(ke)) return true;
     if (ke->key() == Qt::Key_Backspace) {
       pjmc_cx->setText(pjmc_cx->text().chopped(pjmc_cx->text().isEmpty() ? 0 : 1));
       return true;

@@ -8,6 +8,7 @@
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/forms.h"
@@ -180,7 +181,7 @@ bool PartnerListForm::eventFilter(QObject* obj, QEvent* ev) {
       (k->key() == Qt::Key_PageUp ? static_cast<QWidget*>(khmc) : GridEh_khda)->setFocus();
       return true;
     }
-    if (obj == GridEh_khda && k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+    if (obj == GridEh_khda && forms::IsCtrlDelete(k)) return true;
   }
   return vcl::Form::eventFilter(obj, ev);
 }

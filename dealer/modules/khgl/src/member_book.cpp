@@ -220,7 +220,7 @@ MemberBookForm::~MemberBookForm() {
 }
 
 bool MemberBookForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (qobject_cast<vcl::DataGrid*>(receiver) && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier))
+  if (qobject_cast<vcl::DataGrid*>(receiver) && forms::IsCtrlDelete(e))
     return true;
   return vcl::Form::KeyPreview(receiver, e);
 }

@@ -6,6 +6,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
@@ -162,7 +163,7 @@ ConsumptionForm::ConsumptionForm(QWidget* parent) : vcl::Form(parent), Query_mx1
 }
 
 bool ConsumptionForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (receiver == GridEh_mx1 && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (receiver == GridEh_mx1 && forms::IsCtrlDelete(e)) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 

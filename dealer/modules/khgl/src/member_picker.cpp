@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_forms.h"
 
@@ -202,7 +203,7 @@ bool MemberPicker::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     Select();
     return true;
   }
-  if (receiver == GridEh_khda && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (receiver == GridEh_khda && forms::IsCtrlDelete(e)) return true;
   if (e->key() == Qt::Key_PageDown || (box && e->key() == Qt::Key_Down)) {
     GridEh_khda->setFocus();
     return true;

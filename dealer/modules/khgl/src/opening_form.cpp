@@ -212,7 +212,7 @@ void OpeningEntriesForm::Prepare() {
 bool OpeningEntriesForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   if (SearchBoxKey(receiver, e, xmmc2, GridEh_xm, [this] { SearchItems(); })) return true;
   // Ctrl+Delete does nothing in any of the grids.
-  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && qobject_cast<vcl::DataGrid*>(receiver))
+  if (forms::IsCtrlDelete(e) && qobject_cast<vcl::DataGrid*>(receiver))
     return true;
   return ListWindowKey(receiver, e, GridEh_xm, czcs, GridEh_xm) || vcl::Form::KeyPreview(receiver, e);
 }

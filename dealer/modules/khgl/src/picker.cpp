@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
@@ -200,7 +201,7 @@ bool PartnerPicker::eventFilter(QObject* obj, QEvent* ev) {
       Select();
       return true;
     }
-    if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(k)) return true;
   } else if (obj == khmc || obj == lxr || obj == lxdh || obj == khdm) {
     if (k->key() == Qt::Key_Down) {
       GridEh_khda->setFocus();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
@@ -149,7 +150,7 @@ bool TForm_sjwh_jbxx_wx_wxxm::KeyPreview(QWidget* receiver, QKeyEvent* event) {
       cx->setFocus();
       return true;
     }
-    if (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(event)) return true;
   }
   return vcl::Form::KeyPreview(receiver, event);
 }
@@ -488,7 +489,7 @@ bool TForm_sjwh_jbxx_wx::KeyPreview(QWidget* receiver, QKeyEvent* event) {
     OpenStaffDialog(true);
     return true;
   }
-  if (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier) &&
+  if (forms::IsCtrlDelete(event) &&
       (qobject_cast<vcl::DataGrid*>(receiver)))
     return true;
   // The dictionary grids start no row of their own: new rows come from "新增" only.

@@ -734,7 +734,7 @@ bool TForm_wx_wxd_lscx::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   if (cphmList->KeyPreview(receiver, event)) return true;
   const int key = event->key();
   const bool inGrid = receiver == GridEh_dh || receiver == detail.DBGridEh_wxxm || receiver == detail.DBGridEh_wxll;
-  if (inGrid && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+  if (inGrid && forms::IsCtrlDelete(event)) return true;
   if (receiver == GridEh_dh && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
     if (UserHolds(takeRight_.isEmpty() ? "qx313" : takeRight_)) vcl::ClickIfEnabled(Btn_zwxd);
     return true;
@@ -1065,7 +1065,7 @@ void TForm_wx_wxd_xgjd::car_clear() {
 
 bool TForm_wx_wxd_xgjd::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   const int key = event->key();
-  if (receiver == GridEh_xsjd && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+  if (receiver == GridEh_xsjd && forms::IsCtrlDelete(event)) return true;
   if (receiver == GridEh_xsjd && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
     Btn_xzClick();
     return true;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
@@ -278,7 +279,7 @@ bool TForm_wx_wxxm_add::KeyPreview(QWidget* receiver, QKeyEvent* event) {
       Pick();
       return true;
     }
-    if (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(event)) return true;
   }
   if (key == Qt::Key_Down && (receiver == xmbm || receiver == xmmc || receiver == cx)) {
     if (Panel_wxxm->isVisible()) {

@@ -90,6 +90,15 @@ TForm_wx_tc_lscx::TForm_wx_tc_lscx(QWidget* parent)
     }
     all->setChecked(true);
   };
+  // The page's buttons, named with the page's suffix, then the room after them.
+  auto buttons = [this](QHBoxLayout* bar, const char* suffix, QPushButton*& cx, QPushButton*& qx, QPushButton*& dy,
+                        QPushButton*& dc, QPushButton*& xssz) {
+    for (auto [b, name, text] : {std::tuple{&cx, "Btn_cx", "查询[F1]"}, std::tuple{&qx, "Btn_qx", "取消[F4]"},
+                                 std::tuple{&dy, "Btn_dy", "打印[F9]"}, std::tuple{&dc, "Btn_dc", "导出[F10]"},
+                                 std::tuple{&xssz, "Btn_xssz", "显示设置[F12]"}})
+      *b = AddBarButton(bar, QString(name) + suffix, text);
+    bar->addStretch();
+  };
   page("维修项目查询", [&](QWidget* w, QVBoxLayout* v) {
     auto* grid = new QGridLayout;
     v->addLayout(grid);
@@ -106,12 +115,7 @@ TForm_wx_tc_lscx::TForm_wx_tc_lscx(QWidget* parent)
     auto* bar = new QHBoxLayout;
     v->addLayout(bar);
     radios(w, bar, "", R_jq, R_mh, R_all, R_wjs, R_js);
-    Btn_cx = AddBarButton(bar, "Btn_cx", "查询[F1]");
-    Btn_qx = AddBarButton(bar, "Btn_qx", "取消[F4]");
-    Btn_dy = AddBarButton(bar, "Btn_dy", "打印[F9]");
-    Btn_dc = AddBarButton(bar, "Btn_dc", "导出[F10]");
-    Btn_xssz = AddBarButton(bar, "Btn_xssz", "显示设置[F12]");
-    bar->addStretch();
+    buttons(bar, "", Btn_cx, Btn_qx, Btn_dy, Btn_dc, Btn_xssz);
     DBGridEh_wxxm = vcl::NewDataGrid(
         this, "DBGridEh_wxxm", &Query_wxxm,
         Cols({{"wgrq", "日期", 'c'}, {"car_code", "维修单号", 0}, {"cphm", "车牌号码", 0}, {"khmc", "客户名称", 0},
@@ -140,12 +144,7 @@ TForm_wx_tc_lscx::TForm_wx_tc_lscx(QWidget* parent)
     auto* bar = new QHBoxLayout;
     v->addLayout(bar);
     radios(w, bar, "2", R_jq2, R_mh2, R_all2, R_wjs2, R_js2);
-    Btn_cx1 = AddBarButton(bar, "Btn_cx1", "查询[F1]");
-    Btn_qx1 = AddBarButton(bar, "Btn_qx1", "取消[F4]");
-    Btn_dy1 = AddBarButton(bar, "Btn_dy1", "打印[F9]");
-    Btn_dc1 = AddBarButton(bar, "Btn_dc1", "导出[F10]");
-    Btn_xssz1 = AddBarButton(bar, "Btn_xssz1", "显示设置[F12]");
-    bar->addStretch();
+    buttons(bar, "1", Btn_cx1, Btn_qx1, Btn_dy1, Btn_dc1, Btn_xssz1);
     DBGridEh_wxll = vcl::NewDataGrid(
         this, "DBGridEh_wxll", &Query_wxll,
         Cols({{"wgrq", "日期", 'c'}, {"car_code", "维修单号", 0}, {"cphm", "车牌号码", 0}, {"khmc", "客户名称", 0},

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/forms/kit.h"
 #include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
@@ -397,7 +398,7 @@ bool TForm_wx_wxll_add::KeyPreview(QWidget* receiver, QKeyEvent* event) {
       ToggleCost();
       return true;
     }
-    if (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(event)) return true;
   }
   if (receiver == pjbm_tm && enter) {
     Search(StockBox::Barcode);

@@ -81,6 +81,33 @@ vcl::RowStyle LineStyle(const vcl::Query& q, int row) {
   return s;
 }
 
+// A page's line grid: the columns at `counted` count the lines, those at `summed` add up,
+// those at `money` show two decimals; the rows take their line's colour.
+vcl::DataGrid* AddLineGrid(vcl::Form* form, QBoxLayout* page, const char* name, vcl::Query* lines,
+                           QVector<vcl::GridColumn> columns, std::initializer_list<int> counted,
+                           std::initializer_list<int> summed, std::initializer_list<int> money) {
+  for (int i : counted) columns[i].footerKind = vcl::FooterKind::Count;
+  for (int i : summed) columns[i].footerKind = vcl::FooterKind::Sum;
+  for (int i : money) columns[i].displayFormat = "0.00";
+  vcl::DataGrid* grid = vcl::NewDataGrid(form, name, lines, columns);
+  grid->SetFooterVisible(true);
+  grid->SetRowStyle([lines](int row) { return LineStyle(*lines, row); });
+  page->addWidget(grid);
+  return grid;
+}
+
+// A row of buttons under a page's lines: each made in `owner` and held in its member.
+struct PageButton {
+  QPushButton** button;
+  const char *name, *text;
+};
+void AddPageButtons(QWidget* owner, QBoxLayout* page, std::initializer_list<PageButton> buttons) {
+  auto* row = new QHBoxLayout;
+  for (const PageButton& b : buttons) *b.button = vcl::NewButton(owner, b.name, QString::fromUtf8(b.text), row);
+  row->addStretch();
+  page->addLayout(row);
+}
+
 }  // namespace
 
 TForm_wx_wxd* OpenRepairOrderForm() { return g_open; }
@@ -246,21 +273,13 @@ void TForm_wx_wxd::BuildLines(QHBoxLayout* middle) {
       Col("bzgs_kddj", "开单单价", 70), Col("bzgs_kddj_zje", "开单金额", 80), Col("zxr", "主修人"),
       Col("wxxmbm", "项目编码"),       Col("wxbz", "维修班组"),           Col("splb", "索赔类别"),
       Col("car_name", "操作员"),       Col("car_time", "操作时间", 130)};
-  xm[0].footerKind = vcl::FooterKind::Count;
-  for (int i : {3, 5, 7}) xm[i].footerKind = vcl::FooterKind::Sum;
-  for (int i : {4, 5, 6, 7}) xm[i].displayFormat = "0.00";
-  DBGridEh_wxxm = vcl::NewDataGrid(this, "DBGridEh_wxxm", &Query_xm, xm);
-  DBGridEh_wxxm->SetFooterVisible(true);
-  DBGridEh_wxxm->SetRowStyle([this](int row) { return LineStyle(Query_xm, row); });
-  lp->addWidget(DBGridEh_wxxm);
-  auto* lb = new QHBoxLayout;
-  SB_xz = vcl::NewButton(labourPage, "SB_xz", "新增[F5]", lb);
-  SB_xg = vcl::NewButton(labourPage, "SB_xg", "修改", lb);
-  SB_sc = vcl::NewButton(labourPage, "SB_sc", "删除", lb);
-  SB_pg = vcl::NewButton(labourPage, "SB_pg", "派工", lb);
-  Btn_sxsz = vcl::NewButton(labourPage, "Btn_sxsz", "设置", lb);
-  lb->addStretch();
-  lp->addLayout(lb);
+  DBGridEh_wxxm = AddLineGrid(this, lp, "DBGridEh_wxxm", &Query_xm, xm, {0}, {3, 5, 7}, {4, 5, 6, 7});
+  AddPageButtons(labourPage, lp,
+                 {{&SB_xz, "SB_xz", "新增[F5]"},
+                  {&SB_xg, "SB_xg", "修改"},
+                  {&SB_sc, "SB_sc", "删除"},
+                  {&SB_pg, "SB_pg", "派工"},
+                  {&Btn_sxsz, "Btn_sxsz", "设置"}});
   RzPageControl_wxxm->addTab(labourPage, "维修项目");
   auto* fjPage = new QWidget;
   auto* fj = new QGridLayout(fjPage);
@@ -297,22 +316,14 @@ void TForm_wx_wxd::BuildLines(QHBoxLayout* middle) {
       Col("lly", "领料人"),          Col("car_name", "操作员"),       Col("car_time", "操作时间", 130),
       Col("pjbm_dy", "打印配件编码"), Col("pjmc_dy", "打印配件名称"), Col("cx_dy", "打印车型"),
       Col("cd_dy", "打印产地"),      Col("car_bdyN", "不打印", 40)};
-  cl[0].footerKind = cl[12].footerKind = vcl::FooterKind::Count;
-  for (int i : {7, 9, 11}) cl[i].footerKind = vcl::FooterKind::Sum;
-  for (int i : {8, 9, 10, 11}) cl[i].displayFormat = "0.00";
-  DBGridEh_wxll = vcl::NewDataGrid(this, "DBGridEh_wxll", &Query_cl, cl);
-  DBGridEh_wxll->SetFooterVisible(true);
-  DBGridEh_wxll->SetRowStyle([this](int row) { return LineStyle(Query_cl, row); });
-  mp->addWidget(DBGridEh_wxll);
-  auto* mb = new QHBoxLayout;
-  SPB_xz = vcl::NewButton(materialPage, "SPB_xz", "新增[F9]", mb);
-  SPB_xg = vcl::NewButton(materialPage, "SPB_xg", "修改", mb);
-  SPB_sc = vcl::NewButton(materialPage, "SPB_sc", "删除", mb);
-  SPB_jj = vcl::NewButton(materialPage, "SPB_jj", "急件", mb);
-  SPB_sglr = vcl::NewButton(materialPage, "SPB_sglr", "手工录入", mb);
-  Btn_sxsz2 = vcl::NewButton(materialPage, "Btn_sxsz2", "设置", mb);
-  mb->addStretch();
-  mp->addLayout(mb);
+  DBGridEh_wxll = AddLineGrid(this, mp, "DBGridEh_wxll", &Query_cl, cl, {0, 12}, {7, 9, 11}, {8, 9, 10, 11});
+  AddPageButtons(materialPage, mp,
+                 {{&SPB_xz, "SPB_xz", "新增[F9]"},
+                  {&SPB_xg, "SPB_xg", "修改"},
+                  {&SPB_sc, "SPB_sc", "删除"},
+                  {&SPB_jj, "SPB_jj", "急件"},
+                  {&SPB_sglr, "SPB_sglr", "手工录入"},
+                  {&Btn_sxsz2, "Btn_sxsz2", "设置"}});
   RzPageControl_wxll->addTab(materialPage, "维修材料");
   middle->addWidget(RzPageControl_wxll, 1);
 }

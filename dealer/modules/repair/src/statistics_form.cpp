@@ -330,7 +330,7 @@ bool TForm_wx_tj_tjcx::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   const int key = event->key();
   const int page = PageControl1->currentIndex();
   Page& pg = pages[page];
-  if (qobject_cast<vcl::DataGrid*>(receiver) && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier))
+  if (qobject_cast<vcl::DataGrid*>(receiver) && forms::IsCtrlDelete(event))
     return true;
   QPushButton* b = key == Qt::Key_F1    ? pg.Btn_cx
                    : key == Qt::Key_F4  ? pg.Btn_qx

@@ -114,7 +114,7 @@ bool TForm_wx_clda::KeyPreview(QWidget* receiver, QKeyEvent* event) {
     vcl::ClickIfEnabled(Btn_khmc);
     return true;
   }
-  if (receiver == GridEh_khda && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+  if (receiver == GridEh_khda && forms::IsCtrlDelete(event)) return true;
   if (key == Qt::Key_PageUp) {
     cphm->setFocus();
     return true;

@@ -8,6 +8,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/repair/forms.h"
 #include "dealer/rights.h"
@@ -150,7 +151,7 @@ void TForm_clda_search::NewVehicle() {
 
 bool TForm_clda_search::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (receiver == GridEh_khda || GridEh_khda->isAncestorOf(receiver))) {
+  if (enter && forms::InGrid(receiver, GridEh_khda)) {
     Select();
     return true;
   }

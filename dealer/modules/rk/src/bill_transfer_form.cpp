@@ -14,6 +14,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/params.h"
 #include "dealer/rk/bill_transfer.h"
@@ -484,7 +485,7 @@ bool TForm_rk_rkd_jdzr::KeyPreview(QWidget* receiver, QKeyEvent* event) {
     receiver == GridEh_zc ? Btn_selClick() : Btn_sel2Click();
     return true;
   }
-  if (inBills && event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+  if (inBills && forms::IsCtrlDelete(event)) return true;
   // Enter and Left in the line lists stay with the lists.
   if ((receiver == GridEh_zcmx || receiver == GridEh_dhmx) &&
       (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Left))

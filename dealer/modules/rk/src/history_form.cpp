@@ -10,6 +10,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -438,8 +439,8 @@ bool TForm_rk_rkd_lscx::KeyPreview(QWidget* receiver, QKeyEvent* k) {
       return true;
     }
   }
-  const bool inBills = receiver == GridEh_dh || GridEh_dh->isAncestorOf(receiver);
-  const bool inLines = receiver == GridEh_mx || GridEh_mx->isAncestorOf(receiver);
+  const bool inBills = forms::InGrid(receiver, GridEh_dh);
+  const bool inLines = forms::InGrid(receiver, GridEh_mx);
   if ((inBills || inLines) && k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier) return true;
   if (inBills && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
     Btn_mxClick();

@@ -9,6 +9,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/rights.h"
 #include "dealer/rk/stock_forms.h"
@@ -152,7 +153,7 @@ bool TForm_kc_txmdy::KeyPreview(QWidget* receiver, QKeyEvent* k) {
     }
   }
   for (vcl::DataGrid* g : {GridEh_kc_tm, GridEh_rk_tm})
-    if ((receiver == g || g->isAncestorOf(receiver)) && k->key() == Qt::Key_Delete &&
+    if (forms::InGrid(receiver, g) && k->key() == Qt::Key_Delete &&
         k->modifiers() == Qt::ControlModifier)
       return true;
   return vcl::Form::KeyPreview(receiver, k);

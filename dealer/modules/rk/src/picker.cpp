@@ -100,7 +100,7 @@ bool TForm_pjmc_search::eventFilter(QObject* obj, QEvent* ev) {
     return true;
   }
   if (obj == GridEh_pjmc) {
-    if (key == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(ke)) return true;
     const QString t = ke->text();
     if (key == Qt::Key_Backspace) {
       pjmc->setText(pjmc->text().chopped(pjmc->text().isEmpty() ? 0 : 1));

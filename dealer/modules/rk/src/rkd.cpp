@@ -15,6 +15,7 @@
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -1114,7 +1115,7 @@ bool TForm_rk_rkd::eventFilter(QObject* obj, QEvent* ev) {
       cx->setFocus();
       return true;
     }
-    if (key == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(ke)) return true;
   } else if (obj == pjbm || obj == pjmc) {
     auto* box = static_cast<QLineEdit*>(obj);
     if (!(ke->modifiers() & Qt::ShiftModifier) &&
@@ -1163,7 +1164,7 @@ bool TForm_rk_rkd::eventFilter(QObject* obj, QEvent* ev) {
       gys->setFocus();
       return true;
     }
-    if (key == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(ke)) return true;
   } else if (obj == C_sfje && enter) {
     SB_jsClick();
     return true;

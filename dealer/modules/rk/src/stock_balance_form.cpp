@@ -9,6 +9,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/rk/stock_balance.h"
@@ -101,7 +102,7 @@ void TForm_kc_kcjc::FormActivate() { panel.FillLists(); }
 
 bool TForm_kc_kcjc::KeyPreview(QWidget* receiver, QKeyEvent* k) {
   // Space in the grid jumps to the twelfth column and back to the first.
-  if ((receiver == GridEh_kc || GridEh_kc->isAncestorOf(receiver)) && k->key() == Qt::Key_Space &&
+  if (forms::InGrid(receiver, GridEh_kc) && k->key() == Qt::Key_Space &&
       k->modifiers() == Qt::NoModifier) {
     const QModelIndex cur = GridEh_kc->currentIndex();
     const int twelfth = GridEh_kc->horizontalHeader()->logicalIndex(11);
@@ -109,7 +110,7 @@ bool TForm_kc_kcjc::KeyPreview(QWidget* receiver, QKeyEvent* k) {
     if (cur.isValid()) GridEh_kc->setCurrentIndex(cur.siblingAtColumn(cur.column() == twelfth ? first : twelfth));
     return true;
   }
-  if ((receiver == GridEh_kc || GridEh_kc->isAncestorOf(receiver)) && k->key() == Qt::Key_Delete &&
+  if (forms::InGrid(receiver, GridEh_kc) && k->key() == Qt::Key_Delete &&
       k->modifiers() == Qt::ControlModifier)
     return true;
   return vcl::Form::KeyPreview(receiver, k);

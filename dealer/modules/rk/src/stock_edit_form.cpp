@@ -6,6 +6,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/rk/stock_batch.h"
@@ -106,7 +107,7 @@ void TForm_kc_kcxg::FormShow() {
 }
 
 bool TForm_kc_kcxg::KeyPreview(QWidget* receiver, QKeyEvent* k) {
-  const bool inGrid = receiver == GridEh_kc || GridEh_kc->isAncestorOf(receiver);
+  const bool inGrid = forms::InGrid(receiver, GridEh_kc);
   if (inGrid && k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
     vcl::ClickIfEnabled(Btn_all);
     return true;

@@ -8,6 +8,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_forms.h"
 
@@ -130,7 +131,7 @@ void TForm_kc_kccx_log::FormShow() {
 
 bool TForm_kc_kccx_log::KeyPreview(QWidget* receiver, QKeyEvent* k) {
   // Space in the grid jumps to the tenth column and back to the first.
-  if ((receiver == GridEh_kc || GridEh_kc->isAncestorOf(receiver)) && k->key() == Qt::Key_Space &&
+  if (forms::InGrid(receiver, GridEh_kc) && k->key() == Qt::Key_Space &&
       k->modifiers() == Qt::NoModifier) {
     const QModelIndex cur = GridEh_kc->currentIndex();
     const int tenth = GridEh_kc->horizontalHeader()->logicalIndex(9);

@@ -6,6 +6,7 @@
 #include "dealer/data_module.h"
 #include "dealer/decimal.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/rights.h"
 #include "dealer/rk/stock_forms.h"
 #include "vcl/dialogs.h"
@@ -55,7 +56,7 @@ void ApplyCostRight(vcl::DataGrid* grid) {
 bool StockListKeys(const StockPanel& panel, vcl::DataGrid* grid, QWidget* receiver, QKeyEvent* k) {
   if (k->modifiers() & ~Qt::KeypadModifier & ~Qt::ControlModifier) return false;
   if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_Delete)
-    return receiver == grid || grid->isAncestorOf(receiver);
+    return forms::InGrid(receiver, grid);
   if (k->modifiers() & Qt::ControlModifier) return false;
   switch (k->key()) {
     case Qt::Key_PageUp: panel.pjbm->setFocus(); return true;

@@ -10,6 +10,7 @@
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
+#include "dealer/forms/kit.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -176,7 +177,7 @@ CountHead TForm_kc_kcpd::Head() const {
 
 bool TForm_kc_kcpd::KeyPreview(QWidget* receiver, QKeyEvent* k) {
   // No row can be deleted from the list.
-  if ((receiver == GridEh_pd || GridEh_pd->isAncestorOf(receiver)) && k->key() == Qt::Key_Delete &&
+  if (forms::InGrid(receiver, GridEh_pd) && k->key() == Qt::Key_Delete &&
       k->modifiers() == Qt::ControlModifier)
     return true;
   return vcl::Form::KeyPreview(receiver, k);

@@ -357,7 +357,7 @@ void StatisticsForm::car_fresh() {
 bool StatisticsForm::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   const int key = event->key();
   Page& pg = pages[PageControl1->currentIndex()];
-  if (qobject_cast<vcl::DataGrid*>(receiver) && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier))
+  if (qobject_cast<vcl::DataGrid*>(receiver) && forms::IsCtrlDelete(event))
     return true;
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && receiver == pages[0].grid) {
     OpenBillLines();

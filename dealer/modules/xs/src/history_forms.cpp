@@ -58,14 +58,8 @@ Decimal SumOf(const vcl::Query& q, const char* field) {
   return sum;
 }
 
-QWidget* Row(QWidget* owner, std::initializer_list<QWidget*> widgets) {
-  auto* w = new QWidget(owner);
-  auto* l = new QHBoxLayout(w);
-  l->setContentsMargins(0, 0, 0, 0);
-  for (QWidget* c : widgets) l->addWidget(c);
-  l->addStretch();
-  return w;
-}
+// A strip of widgets with the room after them.
+QWidget* Row(QWidget* owner, std::initializer_list<QWidget*> widgets) { return forms::Strip(owner, widgets, true); }
 
 }  // namespace
 
@@ -130,9 +124,7 @@ TForm_xs_xsd_lscx::TForm_xs_xsd_lscx(QWidget* parent, bool combined)
   R_all = Radio(TabSheet1, "R_all", "全部");
   R_show = Radio(TabSheet1, "R_show", "未隐藏");
   R_hide = Radio(TabSheet1, "R_hide", "已隐藏");
-  C_show = new QCheckBox("显示明细", TabSheet1);
-  C_show->setObjectName("C_show");
-  C_show->setChecked(true);
+  C_show = ShowDetailBox(TabSheet1);
   P_show = Row(TabSheet1, {R_all, R_show, R_hide});
   P_show->setObjectName("P_show");
   QWidget* paid = Row(TabSheet1, {R_qb, R_yjq, R_wfq});
@@ -147,28 +139,13 @@ TForm_xs_xsd_lscx::TForm_xs_xsd_lscx(QWidget* parent, bool combined)
   auto money = [](const char* f, const char* t, vcl::FooterKind k = vcl::FooterKind::None) {
     return Col(f, t, 80, "0.00", k);
   };
-  GridEh_dh = vcl::NewDataGrid(
-      this, "GridEh_dh", &Query_dh,
-      {Col("car_code", "单号", 110, "", vcl::FooterKind::Count), Col("xsrq", "开单日期"), Col("khmc", "客户名称", 120),
-       Col("lxdh", "联系电话"), Col("jsfs", "结算方式"), Col("fpzl", "发票类型"),
-       money("C_xsje", "配件金额", vcl::FooterKind::Sum), money("C_ysf", "运输费用"), money("C_yh", "优惠"),
-       money("C_jkje", "应收金额", vcl::FooterKind::Sum), money("C_ysje", "已收金额", vcl::FooterKind::Sum),
-       money("C_sq", "尚欠金额", vcl::FooterKind::Sum), money("C_yfje_kd", "开单金额", vcl::FooterKind::Sum),
-       Col("yyy", "业务员"), Col("fhfs", "发货方式"), Col("dbfs", "打包方式"), Col("wl_gsmc", "物流公司"),
-       Col("wl_code", "物流单号"), Col("bz", "备注"), Col("oper_name", "开单员"), Col("oper_time", "开单时间", 130),
-       Col("oper_name2", "结算员"), Col("oper_time2", "结算时间", 130)});
+  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh, HistoryBillColumns());
   GridEh_dh->SetFooterVisible(true);
   p1->addWidget(GridEh_dh, 2);
-  P_mx = new QWidget(TabSheet1);
-  P_mx->setObjectName("P_mx");
-  auto* mx = new QVBoxLayout(P_mx);
-  mx->setContentsMargins(0, 0, 0, 0);
   QVector<vcl::GridColumn> lines = BillLineColumns();
   lines.insert(2, vcl::Ticked(Col("isbmpN", "图", 30)));
-  GridEh_dhmx = vcl::NewDataGrid(this, "GridEh_dhmx", &Query_dhmx, lines);
-  GridEh_dhmx->SetFooterVisible(true);
-  mx->addWidget(GridEh_dhmx);
-  mx->addWidget(new QLabel("[注] 右键查看图片", P_mx));
+  P_mx = DetailPanel(this, TabSheet1, &Query_dhmx, lines, GridEh_dhmx);
+  P_mx->layout()->addWidget(new QLabel("[注] 右键查看图片", P_mx));
   p1->addWidget(P_mx, 1);
   PageControl1->addTab(TabSheet1, "单号");
 
@@ -278,13 +255,7 @@ void TForm_xs_xsd_lscx::Wire() {
   for (QRadioButton* r : {R_all_mx, R_show_mx, R_hide_mx})
     connect(r, &QRadioButton::clicked, this, &TForm_xs_xsd_lscx::LineQuery);
   connect(GridEh_dh, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd_lscx::Btn_mxClick);
-  connect(GridEh_dh->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (C_show->isChecked()) car_dhmx_fresh();
-  });
-  connect(C_show, &QCheckBox::toggled, this, [this](bool on) {
-    P_mx->setVisible(on);
-    if (on) car_dhmx_fresh();
-  });
+  FollowDetail(this, C_show, P_mx, GridEh_dh, [this] { car_dhmx_fresh(); }, [this] { car_dhmx_fresh(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     ApplyRights();
     (OnLinePage() ? static_cast<QWidget*>(pjbm) : khmc)->setFocus();
@@ -597,9 +568,9 @@ void TForm_xs_xsd_lscx::Btn_showClick() {
 
 bool TForm_xs_xsd_lscx::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   const int key = e->key();
-  const bool inBills = receiver == GridEh_dh || GridEh_dh->isAncestorOf(receiver);
-  const bool inLines = receiver == GridEh_mx || GridEh_mx->isAncestorOf(receiver);
-  if ((inBills || inLines) && key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  const bool inBills = forms::InGrid(receiver, GridEh_dh);
+  const bool inLines = forms::InGrid(receiver, GridEh_mx);
+  if ((inBills || inLines) && forms::IsCtrlDelete(e)) return true;
   if (inBills && IsEnter(key)) {
     Btn_mxClick();
     return true;
@@ -641,14 +612,8 @@ TForm_xs_xsd_lscx_edit::TForm_xs_xsd_lscx_edit(QWidget* parent) : vcl::Form(pare
   rows.Add(hfrq.box, hfrq.date);
   rows.Add(new QLabel(this), C_hf_stop);
   root->addLayout(grid);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  root->addLayout(bar);
-  SetMainAction(Btn_save);
+  std::tie(Btn_save, Btn_close) = AddEntryBar(this, root, "Btn_save", "保存[F1]");
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_lscx_edit::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
   FillDictComboByName(fhfs, "发货方式", "0");
   FillDictComboByName(dbfs, "打包方式", "0");
   FillDictComboByName(wl_gsmc, "物流公司", "0");

@@ -38,11 +38,7 @@ void Run(vcl::Form& f) {
   else f.exec();
 }
 
-QLineEdit* Edit(QWidget* owner, const char* name) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  return e;
-}
+QLineEdit* Edit(QWidget* owner, const char* name) { return vcl::NewEdit(owner, name); }
 QComboBox* Combo(QWidget* owner, const char* name, bool editable) {
   auto* c = new QComboBox(owner);
   c->setObjectName(name);
@@ -86,6 +82,11 @@ void Clear(std::initializer_list<QComboBox*> boxes) {
     c->setEditText({});
   }
 }
+QString BoxText(const QWidget* box) {
+  if (auto* c = qobject_cast<const QComboBox*>(box)) return Text(c);
+  if (auto* d = qobject_cast<const QDateEdit*>(box)) return d->date().toString("yyyy-MM-dd");
+  return static_cast<const QLineEdit*>(box)->text();
+}
 void PresetInputs(QWidget& form, const QMap<QString, QString>& values) {
   for (auto it = values.begin(); it != values.end(); ++it)
     if (auto* e = form.findChild<QLineEdit*>(it.key())) e->setText(it.value());
@@ -109,6 +110,144 @@ const QVector<vcl::GridColumn>& BillLineColumns() {
       Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("hhm", "互换码"), Col("pjfl", "配件分类"), Col("tycx", "通用车型"),
       Col("pjbm_dy", "打印配件编码"), Col("pjmc_dy", "打印配件名称"), Col("cx_dy", "打印车型"), Col("cd_dy", "打印产地")};
   return columns;
+}
+const QVector<vcl::GridColumn>& HistoryBillColumns() {
+  auto money = [](const char* f, const char* t, vcl::FooterKind k = vcl::FooterKind::None) {
+    return Col(f, t, 80, "0.00", k);
+  };
+  static const QVector<vcl::GridColumn> columns = {
+      Col("car_code", "单号", 110, "", vcl::FooterKind::Count), Col("xsrq", "开单日期"), Col("khmc", "客户名称", 120),
+      Col("lxdh", "联系电话"), Col("jsfs", "结算方式"), Col("fpzl", "发票类型"),
+      money("C_xsje", "配件金额", vcl::FooterKind::Sum), money("C_ysf", "运输费用"), money("C_yh", "优惠"),
+      money("C_jkje", "应收金额", vcl::FooterKind::Sum), money("C_ysje", "已收金额", vcl::FooterKind::Sum),
+      money("C_sq", "尚欠金额", vcl::FooterKind::Sum), money("C_yfje_kd", "开单金额", vcl::FooterKind::Sum),
+      Col("yyy", "业务员"), Col("fhfs", "发货方式"), Col("dbfs", "打包方式"), Col("wl_gsmc", "物流公司"),
+      Col("wl_code", "物流单号"), Col("bz", "备注"), Col("oper_name", "开单员"), Col("oper_time", "开单时间", 130),
+      Col("oper_name2", "结算员"), Col("oper_time2", "结算时间", 130)};
+  return columns;
+}
+
+vcl::DataGrid* HiddenList(vcl::Form* form, QBoxLayout* root, const char* name, vcl::Query* query,
+                          const QVector<vcl::GridColumn>& columns) {
+  vcl::DataGrid* grid = vcl::NewDataGrid(form, name, query, columns);
+  grid->hide();
+  root->addWidget(grid, 1);
+  return grid;
+}
+
+EntryBar AddEntryBar(vcl::Form* form, QBoxLayout* root, const char* mainName, const QString& mainText,
+                     const QString& note) {
+  auto* bar = new QHBoxLayout;
+  QPushButton* main = form->AddBarButton(bar, mainName, mainText);
+  QPushButton* close = form->AddBarButton(bar, "cancel", "关闭[Esc]");
+  bar->addStretch();
+  if (!note.isEmpty()) bar->addWidget(new QLabel(note, form));
+  root->addLayout(bar);
+  form->SetMainAction(main);
+  QObject::connect(close, &QPushButton::clicked, form, &QDialog::reject);
+  return {main, close};
+}
+
+QCheckBox* ShowDetailBox(QWidget* owner) {
+  auto* c = new QCheckBox("显示明细", owner);
+  c->setObjectName("C_show");
+  c->setChecked(true);
+  return c;
+}
+
+QWidget* DetailPanel(vcl::Form* form, QWidget* owner, vcl::Query* lines, const QVector<vcl::GridColumn>& columns,
+                     vcl::DataGrid*& grid) {
+  auto* panel = new QWidget(owner);
+  panel->setObjectName("P_mx");
+  auto* l = new QVBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  grid = vcl::NewDataGrid(form, "GridEh_dhmx", lines, columns);
+  grid->SetFooterVisible(true);
+  l->addWidget(grid);
+  return panel;
+}
+
+void FollowDetail(QObject* context, QCheckBox* show, QWidget* panel, vcl::DataGrid* bills,
+                  const std::function<void()>& refresh, const std::function<void()>& onShown) {
+  QObject::connect(show, &QCheckBox::toggled, context, [panel, onShown](bool on) {
+    panel->setVisible(on);
+    if (on) onShown();
+  });
+  QObject::connect(bills->selectionModel(), &QItemSelectionModel::currentRowChanged, context, [show, refresh] {
+    if (show->isChecked()) refresh();
+  });
+}
+
+void AddPartBoxes(QWidget* owner, vcl::LabelledGrid& rows, PartLine& l) {
+  rows.Add("配件编码:", l.pjbm = Edit(owner, "pjbm"));
+  rows.Add("配件名称:", l.pjmc = Edit(owner, "pjmc"));
+  rows.Add("车型:", l.cx = Combo(owner, "cx"));
+  rows.Add("产地:", l.cd = Combo(owner, "cd"));
+  rows.Add("单位:", l.dw = Combo(owner, "dw"));
+  rows.Add("配件分类:", l.pjfl = Combo(owner, "pjfl"));
+}
+
+void FillPartLists(const PartLine& l) {
+  FillDictComboByName(l.cx, "车型", "0");
+  FillDictComboByName(l.cd, "产地", "0");
+  FillDictComboByName(l.dw, "单位", "0");
+  FillDictComboByName(l.pjfl, "配件分类", "0");
+}
+
+std::optional<ManualInput> EnteredManualLine(QWidget* form, const PartLine& l) {
+  ManualInput in{l.pjbm->text(), l.pjmc->text(), Text(l.cx),    Text(l.cd),   Text(l.dw),
+                 Text(l.pjfl),   Text(l.ck),     l.xssl->text(), l.xsdj->text()};
+  const ManualCheck check = CheckManual(in);
+  if (check == ManualCheck::Ok) return in;
+  vcl::ShowInfo(ManualCheckMessage(check), form);
+  (check == ManualCheck::NoName ? l.pjmc : check == ManualCheck::QuantityNotNumber ? l.xssl : l.xsdj)->setFocus();
+  return std::nullopt;
+}
+
+void ShowManualPart(const vcl::Query& row, const PartLine& l) {
+  l.xsdj->setText(Decimal::FromField(row.FieldByName("lsdj")).ToPlainString());
+  for (auto [box, c] : {std::pair{l.pjfl, "pjfl"}, {l.cx, "cx"}, {l.cd, "cd"}, {l.dw, "dw"}})
+    box->setEditText(row.FieldByName(c).AsString());
+}
+
+PurchaseAmounts AmountBoxes::Read() const {
+  PurchaseAmounts a;
+  a.C_pjje = Decimal::ParseOr0(C_pjje->text());
+  a.C_yh = Decimal::ParseOr0(C_yh->text());
+  a.C_yfje = Decimal::ParseOr0(C_yfje->text());
+  a.C_sfje = Decimal::ParseOr0(C_sfje->text());
+  return a;
+}
+
+void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEdit* jhdj, QComboBox* jsfs,
+                   bool& filling, bool receipt) {
+  auto change = [boxes, &filling](const std::function<void(PurchaseAmounts&)>& how) {
+    PurchaseAmounts a = boxes.Read();
+    how(a);
+    filling = true;
+    boxes.C_pjje->setText(a.C_pjje.ToPlainString());
+    boxes.C_yfje->setText(a.C_yfje.ToPlainString());
+    boxes.C_sfje->setText(a.C_sfje.ToPlainString());
+    filling = false;
+  };
+  for (QLineEdit* changed : {nhsl, jhdj})
+    QObject::connect(changed, &QLineEdit::textChanged, context, [=, &filling] {
+      if (filling || (!receipt && changed->text().isEmpty())) return;
+      change([&](PurchaseAmounts& a) {
+        a.FetchChanged(Decimal::ParseOr0(nhsl->text()), Decimal::ParseOr0(jhdj->text()), receipt);
+      });
+    });
+  QObject::connect(boxes.C_yh, &QLineEdit::textChanged, context, [=, &filling] {
+    if (filling || boxes.C_yh->text().isEmpty()) return;
+    change([&](PurchaseAmounts& a) { a.DiscountChanged(Decimal::ParseOr0(boxes.C_yh->text())); });
+  });
+  QObject::connect(jsfs, &QComboBox::currentTextChanged, context, [=, &filling] {
+    if (filling) return;
+    change([&](PurchaseAmounts& a) {
+      a.SettlementChanged(!boxes.C_yh->text().isEmpty(),
+                          DictionaryValue("结算方式", jsfs->currentText(), "1") == "0");
+    });
+  });
 }
 
 }  // namespace ui
@@ -153,6 +292,44 @@ void PartLookup::Search(bool byCode, const QString& text) {
   grid->setVisible(!query->IsEmpty());
 }
 
+void PartLookup::Follow(QObject* context) {
+  QObject::connect(line->pjbm, &QLineEdit::textEdited, context, [this](const QString& t) { Search(true, t); });
+  QObject::connect(line->pjmc, &QLineEdit::textEdited, context, [this](const QString& t) { Search(false, t); });
+}
+
+void PartLookup::Take(const std::function<void(const vcl::Query&)>& fill) {
+  if (query->IsEmpty()) return;
+  query->MoveTo(std::max(0, grid->CurrentSourceRow()));
+  fill(*query);
+  line->pjbm->setText(query->FieldByName("pjbm").AsString());
+  line->pjmc->setText(query->FieldByName("pjmc").AsString());
+  grid->hide();
+  line->xssl->setFocus();
+}
+
+bool PartLookup::EnterKey(vcl::Form* form, QWidget* receiver, int key, const QString& pickerTag) {
+  if (!IsEnter(key)) return false;
+  if (receiver == line->pjbm) {
+    grid->hide();
+    line->pjmc->setFocus();
+    return true;
+  }
+  if (receiver == line->pjmc) {
+    grid->hide();
+    if (line->pjmc->text().isEmpty()) OpenForm({.formClass = "TForm_pjmc_search", .callerTag = pickerTag, .owner = form});
+    else line->cx->setFocus();
+    return true;
+  }
+  return false;
+}
+
+bool PartLookup::DownKey(QWidget* receiver, int key) {
+  if (key != Qt::Key_Down || (receiver != line->pjbm && receiver != line->pjmc) || !grid->isVisible()) return false;
+  grid->setFocus();
+  if (!query->IsEmpty()) grid->SetCurrentSourceRow(0);
+  return true;
+}
+
 // ================================================================ bill pickers
 
 BillPickerForm::BillPickerForm(const char* objectName, bool importing, QWidget* parent)
@@ -179,10 +356,7 @@ BillPickerForm::BillPickerForm(const char* objectName, bool importing, QWidget* 
   root->addLayout(filters);
   auto* states = new QHBoxLayout;
   root->addLayout(states);
-  C_show = new QCheckBox("显示明细", this);
-  C_show->setObjectName("C_show");
-  C_show->setChecked(true);
-  states->addWidget(C_show);
+  states->addWidget(C_show = ShowDetailBox(this));
   states->addStretch();
   QVector<vcl::GridColumn> head = {Col("car_code", "单号", 110, "", vcl::FooterKind::Count), Col("xsrq", "开单日期"),
                                    Col("khmc", "客户名称", 120), Col("lxdh", "联系电话"), Col("jsfs", "结算方式"),
@@ -196,14 +370,7 @@ BillPickerForm::BillPickerForm(const char* objectName, bool importing, QWidget* 
   GridEh_xsjd = vcl::NewDataGrid(this, "GridEh_xsjd", &Query_xsjd, head);
   GridEh_xsjd->SetFooterVisible(true);
   root->addWidget(GridEh_xsjd, 2);
-  P_mx = new QWidget(this);
-  P_mx->setObjectName("P_mx");
-  auto* mx = new QVBoxLayout(P_mx);
-  mx->setContentsMargins(0, 0, 0, 0);
-  GridEh_dhmx = vcl::NewDataGrid(this, "GridEh_dhmx", &Query_dhmx, BillLineColumns());
-  GridEh_dhmx->SetFooterVisible(true);
-  mx->addWidget(GridEh_dhmx);
-  root->addWidget(P_mx, 1);
+  root->addWidget(P_mx = DetailPanel(this, this, &Query_dhmx, BillLineColumns(), GridEh_dhmx), 1);
   auto* bar = new QHBoxLayout;
   Btn_cx = AddBarButton(bar, "Btn_cx", "查询[F1]");
   Btn_xz = AddBarButton(bar, "Btn_xz", "选择[F2]", QKeySequence(Qt::Key_F2));
@@ -219,12 +386,8 @@ BillPickerForm::BillPickerForm(const char* objectName, bool importing, QWidget* 
   connect(Btn_xz, &QPushButton::clicked, this, [this] { Btn_xzClick(); });
   connect(Btn_qx, &QPushButton::clicked, this, &BillPickerForm::Btn_qxClick);
   connect(GridEh_xsjd, &QAbstractItemView::doubleClicked, this, [this] { Btn_xzClick(); });
-  connect(C_show, &QCheckBox::toggled, this, [this](bool on) {
-    P_mx->setVisible(on);
-    if (on && DetailFlag.isEmpty()) car_dhmx_fresh();
-  });
-  connect(GridEh_xsjd->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (C_show->isChecked()) car_dhmx_fresh();
+  FollowDetail(this, C_show, P_mx, GridEh_xsjd, [this] { car_dhmx_fresh(); }, [this] {
+    if (DetailFlag.isEmpty()) car_dhmx_fresh();
   });
   connect(khmc_cx, &QPushButton::clicked, this, [this, importing] {
     OpenForm({.formClass = "TForm_khda_search", .callerTag = importing ? "XS_XSD_XGJD_BJZR" : "XS_XSD_XGJD_1",
@@ -291,8 +454,8 @@ bool BillPickerForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     GridEh_xsjd->setFocus();
     return true;
   }
-  const bool inGrid = receiver == GridEh_xsjd || GridEh_xsjd->isAncestorOf(receiver);
-  if (inGrid && key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  const bool inGrid = forms::InGrid(receiver, GridEh_xsjd);
+  if (inGrid && forms::IsCtrlDelete(e)) return true;
   if (inGrid && IsEnter(key)) {
     Btn_xzClick();
     return true;
@@ -401,41 +564,24 @@ TForm_xs_xsd_sglr::TForm_xs_xsd_sglr(QWidget* parent) : vcl::Form(parent), Query
   auto* root = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   vcl::LabelledGrid rows(grid, this, 2);
-  rows.Add("配件编码:", pjbm = Edit(this, "pjbm"));
-  rows.Add("配件名称:", pjmc = Edit(this, "pjmc"));
-  rows.Add("车型:", cx = Combo(this, "cx"));
-  rows.Add("产地:", cd = Combo(this, "cd"));
-  rows.Add("单位:", dw = Combo(this, "dw"));
-  rows.Add("配件分类:", pjfl = Combo(this, "pjfl"));
+  AddPartBoxes(this, rows, *this);
   rows.Add("仓库:", ck = Combo(this, "ck", false));
   rows.Add("数量:", xssl = Edit(this, "xssl"));
   rows.Add("单价:", xsdj = Edit(this, "xsdj"));
   root->addLayout(grid);
-  GridEh_show = vcl::NewDataGrid(this, "GridEh_show", &Query_show, PartColumns());
-  GridEh_show->hide();
-  root->addWidget(GridEh_show, 1);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  bar->addWidget(new QLabel("[注] 手工录入的配件不会增减库存,金额不会计入财务单", this));
-  root->addLayout(bar);
-  SetMainAction(Btn_save);
+  GridEh_show = HiddenList(this, root, "GridEh_show", &Query_show, PartColumns());
+  std::tie(Btn_save, Btn_close) = AddEntryBar(this, root, "Btn_save", "保存[F1]",
+                                              "[注] 手工录入的配件不会增减库存,金额不会计入财务单");
   Keys().AddGrid(GridEh_show);
-  lookup_ = {&Query_show, GridEh_show};
+  lookup_ = {&Query_show, GridEh_show, this};
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_sglr::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(pjbm, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(true, t); });
-  connect(pjmc, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(false, t); });
+  lookup_.Follow(this);
   connect(GridEh_show, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd_sglr::TakeLookupRow);
   resize(760, 420);
 }
 
 void TForm_xs_xsd_sglr::FillLists() {
-  FillDictComboByName(cx, "车型", "0");
-  FillDictComboByName(cd, "产地", "0");
-  FillDictComboByName(dw, "单位", "0");
-  FillDictComboByName(pjfl, "配件分类", "0");
+  FillPartLists(*this);
   FillWarehouses(ck);
 }
 
@@ -447,31 +593,13 @@ void TForm_xs_xsd_sglr::changeEvent(QEvent* e) {
 }
 
 void TForm_xs_xsd_sglr::TakeLookupRow() {
-  if (Query_show.IsEmpty()) return;
-  Query_show.MoveTo(std::max(0, GridEh_show->CurrentSourceRow()));
-  auto f = [&](const char* c) { return Query_show.FieldByName(c).AsString(); };
-  xsdj->setText(Decimal::FromField(Query_show.FieldByName("lsdj")).ToPlainString());
-  pjfl->setEditText(f("pjfl"));
-  cx->setEditText(f("cx"));
-  cd->setEditText(f("cd"));
-  dw->setEditText(f("dw"));
-  pjbm->setText(f("pjbm"));
-  pjmc->setText(f("pjmc"));
-  GridEh_show->hide();
-  xssl->setFocus();
+  lookup_.Take([this](const vcl::Query& row) { ShowManualPart(row, *this); });
 }
 
 bool TForm_xs_xsd_sglr::Btn_saveClick() {
-  ManualInput in{pjbm->text(), pjmc->text(), Text(cx), Text(cd), Text(dw), Text(pjfl), Text(ck), xssl->text(),
-                 xsdj->text()};
-  const ManualCheck check = CheckManual(in);
-  if (check != ManualCheck::Ok) {
-    vcl::ShowInfo(ManualCheckMessage(check), this);
-    (check == ManualCheck::NoName ? pjmc : check == ManualCheck::QuantityNotNumber ? xssl : xsdj)->setFocus();
-    return false;
-  }
-  if (!Target) return false;
-  AddManualLine(Data().Conn, Target->car_code->text(), BillTypeOf(BillPrefix), in,
+  const std::optional<ManualInput> in = EnteredManualLine(this, *this);
+  if (!in || !Target) return false;
+  AddManualLine(Data().Conn, Target->car_code->text(), BillTypeOf(BillPrefix), *in,
                 AmountOf(Target->C_sl), Actor::Current());
   Target->car_fresh();
   for (QLineEdit* e : {pjbm, pjmc, xssl, xsdj}) e->clear();
@@ -482,27 +610,11 @@ bool TForm_xs_xsd_sglr::Btn_saveClick() {
 
 bool TForm_xs_xsd_sglr::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   const int key = e->key();
-  const bool inGrid = receiver == GridEh_show || GridEh_show->isAncestorOf(receiver);
-  if (inGrid && IsEnter(key)) {
+  if (forms::InGrid(receiver, GridEh_show) && IsEnter(key)) {
     TakeLookupRow();
     return true;
   }
-  if ((receiver == pjbm || receiver == pjmc) && key == Qt::Key_Down && GridEh_show->isVisible()) {
-    GridEh_show->setFocus();
-    if (!Query_show.IsEmpty()) GridEh_show->SetCurrentSourceRow(0);
-    return true;
-  }
-  if (receiver == pjbm && IsEnter(key)) {
-    GridEh_show->hide();
-    pjmc->setFocus();
-    return true;
-  }
-  if (receiver == pjmc && IsEnter(key)) {
-    GridEh_show->hide();
-    if (pjmc->text().isEmpty()) OpenForm({.formClass = "TForm_pjmc_search", .callerTag = "CK_SGLR", .owner = this});
-    else cx->setFocus();
-    return true;
-  }
+  if (lookup_.DownKey(receiver, key) || lookup_.EnterKey(this, receiver, key, "CK_SGLR")) return true;
   return vcl::Form::KeyPreview(receiver, e);
 }
 
@@ -515,12 +627,7 @@ TForm_xs_xsd_jj::TForm_xs_xsd_jj(QWidget* parent)
   auto* root = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   vcl::LabelledGrid rows(grid, this, 4);
-  rows.Add("配件编码:", pjbm = Edit(this, "pjbm"));
-  rows.Add("配件名称:", pjmc = Edit(this, "pjmc"));
-  rows.Add("车型:", cx = Combo(this, "cx"));
-  rows.Add("产地:", cd = Combo(this, "cd"));
-  rows.Add("单位:", dw = Combo(this, "dw"));
-  rows.Add("配件分类:", pjfl = Combo(this, "pjfl"));
+  AddPartBoxes(this, rows, *this);
   rows.Add("通用车型:", tycx = Combo(this, "tycx"));
   rows.Add("原厂编码:", ycbm = Edit(this, "ycbm"));
   rows.Add("互换码:", hhm = Edit(this, "hhm"));
@@ -536,9 +643,7 @@ TForm_xs_xsd_jj::TForm_xs_xsd_jj(QWidget* parent)
   rows.Add("销售价D", lsdj4 = Edit(this, "lsdj4"));
   rows.Add("仓库:", ck = Combo(this, "ck", false));
   root->addLayout(grid);
-  GridEh_show = vcl::NewDataGrid(this, "GridEh_show", &Query_show, PartColumns());
-  GridEh_show->hide();
-  root->addWidget(GridEh_show, 1);
+  GridEh_show = HiddenList(this, root, "GridEh_show", &Query_show, PartColumns());
   root->addWidget(new QLabel("(注:以下内容,未清楚供货商和结算方式时可不填,在急件处理时再填写)", this));
   auto* buy = new QGridLayout;
   vcl::LabelledGrid buyRows(buy, this, 4);
@@ -560,24 +665,15 @@ TForm_xs_xsd_jj::TForm_xs_xsd_jj(QWidget* parent)
   C_pjje->setReadOnly(true);
   C_yfje->setReadOnly(true);
   root->addLayout(buy);
-  GridEh_gys = vcl::NewDataGrid(this, "GridEh_gys", &Query_gys, {Col("khmc", "供应商", 220), Col("lxdh", "联系电话", 120)});
-  GridEh_gys->hide();
-  root->addWidget(GridEh_gys, 1);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  root->addLayout(bar);
-  SetMainAction(Btn_save);
+  GridEh_gys = HiddenList(this, root, "GridEh_gys", &Query_gys, {Col("khmc", "供应商", 220), Col("lxdh", "联系电话", 120)});
+  std::tie(Btn_save, Btn_close) = AddEntryBar(this, root, "Btn_save", "保存[F1]");
   Keys().AddGrid(GridEh_show);
   Keys().AddGrid(GridEh_gys);
-  lookup_ = {&Query_show, GridEh_show};
+  lookup_ = {&Query_show, GridEh_show, this};
   resize(900, 600);
 
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_jj::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(pjbm, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(true, t); });
-  connect(pjmc, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(false, t); });
+  lookup_.Follow(this);
   connect(GridEh_show, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd_jj::TakeLookupRow);
   connect(GridEh_gys, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd_jj::TakeSupplier);
   connect(ghdw, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -591,51 +687,12 @@ TForm_xs_xsd_jj::TForm_xs_xsd_jj(QWidget* parent)
     Query_gys.Open();
     GridEh_gys->setVisible(!Query_gys.IsEmpty());
   });
-  auto fetch = [this](QLineEdit* changed) {
-    if (filling_ || changed->text().isEmpty()) return;
-    PurchaseAmounts a = Amounts();
-    a.FetchChanged(Decimal::ParseOr0(nhsl->text()), Decimal::ParseOr0(jhdj->text()), false);
-    SetAmounts(a);
-  };
-  connect(nhsl, &QLineEdit::textChanged, this, [fetch, this] { fetch(nhsl); });
-  connect(jhdj, &QLineEdit::textChanged, this, [fetch, this] { fetch(jhdj); });
-  connect(C_yh, &QLineEdit::textChanged, this, [this] {
-    if (filling_ || C_yh->text().isEmpty()) return;
-    PurchaseAmounts a = Amounts();
-    a.DiscountChanged(Decimal::ParseOr0(C_yh->text()));
-    SetAmounts(a);
-  });
-  connect(jsfs, &QComboBox::currentTextChanged, this, [this] {
-    if (filling_) return;
-    PurchaseAmounts a = Amounts();
-    a.SettlementChanged(!C_yh->text().isEmpty(), DictionaryValue("结算方式", jsfs->currentText(), "1") == "0");
-    SetAmounts(a);
-  });
-}
-
-PurchaseAmounts TForm_xs_xsd_jj::Amounts() const {
-  PurchaseAmounts a;
-  a.C_pjje = Decimal::ParseOr0(C_pjje->text());
-  a.C_yh = Decimal::ParseOr0(C_yh->text());
-  a.C_yfje = Decimal::ParseOr0(C_yfje->text());
-  a.C_sfje = Decimal::ParseOr0(C_sfje->text());
-  return a;
-}
-
-void TForm_xs_xsd_jj::SetAmounts(const PurchaseAmounts& a) {
-  filling_ = true;
-  C_pjje->setText(a.C_pjje.ToPlainString());
-  C_yfje->setText(a.C_yfje.ToPlainString());
-  C_sfje->setText(a.C_sfje.ToPlainString());
-  filling_ = false;
+  FollowAmounts(this, {C_pjje, C_yh, C_yfje, C_sfje}, nhsl, jhdj, jsfs, filling_, false);
 }
 
 void TForm_xs_xsd_jj::FillLists() {
   filling_ = true;
-  FillDictComboByName(cx, "车型", "0");
-  FillDictComboByName(cd, "产地", "0");
-  FillDictComboByName(dw, "单位", "0");
-  FillDictComboByName(pjfl, "配件分类", "0");
+  FillPartLists(*this);
   FillDictComboByName(tycx, "通用车型", "0");
   const QString method = jsfs->currentText();
   FillDictComboById(jsfs, "结算方式", "0");
@@ -661,23 +718,19 @@ void TForm_xs_xsd_jj::FormShow() {
 }
 
 void TForm_xs_xsd_jj::TakeLookupRow() {
-  if (Query_show.IsEmpty()) return;
-  Query_show.MoveTo(std::max(0, GridEh_show->CurrentSourceRow()));
-  auto f = [&](const char* c) { return Query_show.FieldByName(c).AsString(); };
-  auto money = [&](const char* c) { return Decimal::FromField(Query_show.FieldByName(c)).ToPlainString(); };
-  ycbm->setText(f("ycbm"));
-  hhm->setText(f("hhm"));
-  for (auto [box, c] : {std::pair{pjfl, "pjfl"}, {cx, "cx"}, {tycx, "tycx"}, {cd, "cd"}, {dw, "dw"}})
-    box->setEditText(f(c));
-  jhdj->setText(money("jhdj"));
-  xsdj->setText(money("lsdj"));
-  for (auto [e, c] : {std::pair{ycdj, "ycdj"}, {pfdj, "pfdj"}, {dbdj, "dbdj"}, {wbdj, "wbdj"}, {lsdj1, "lsdj1"},
-                      {lsdj2, "lsdj2"}, {lsdj3, "lsdj3"}, {lsdj4, "lsdj4"}})
-    e->setText(money(c));
-  pjbm->setText(f("pjbm"));
-  pjmc->setText(f("pjmc"));
-  GridEh_show->hide();
-  xssl->setFocus();
+  lookup_.Take([this](const vcl::Query& row) {
+    auto f = [&](const char* c) { return row.FieldByName(c).AsString(); };
+    auto money = [&](const char* c) { return Decimal::FromField(row.FieldByName(c)).ToPlainString(); };
+    ycbm->setText(f("ycbm"));
+    hhm->setText(f("hhm"));
+    for (auto [box, c] : {std::pair{pjfl, "pjfl"}, {cx, "cx"}, {tycx, "tycx"}, {cd, "cd"}, {dw, "dw"}})
+      box->setEditText(f(c));
+    jhdj->setText(money("jhdj"));
+    xsdj->setText(money("lsdj"));
+    for (auto [e, c] : {std::pair{ycdj, "ycdj"}, {pfdj, "pfdj"}, {dbdj, "dbdj"}, {wbdj, "wbdj"}, {lsdj1, "lsdj1"},
+                        {lsdj2, "lsdj2"}, {lsdj3, "lsdj3"}, {lsdj4, "lsdj4"}})
+      e->setText(money(c));
+  });
 }
 
 void TForm_xs_xsd_jj::TakeSupplier() {
@@ -690,39 +743,16 @@ void TForm_xs_xsd_jj::TakeSupplier() {
 }
 
 UrgentInput TForm_xs_xsd_jj::Input() const {
+  using U = UrgentInput;
   UrgentInput in;
-  in.pjbm = pjbm->text();
-  in.pjmc = pjmc->text();
-  in.cx = Text(cx);
-  in.cd = Text(cd);
-  in.dw = Text(dw);
-  in.pjfl = Text(pjfl);
-  in.tycx = Text(tycx);
-  in.ycbm = ycbm->text();
-  in.hhm = hhm->text();
-  in.ck = Text(ck);
-  in.xssl = xssl->text();
-  in.xsdj = xsdj->text();
-  in.nhsl = nhsl->text();
-  in.jhdj = jhdj->text();
-  in.ycdj = ycdj->text();
-  in.pfdj = pfdj->text();
-  in.dbdj = dbdj->text();
-  in.wbdj = wbdj->text();
-  in.lsdj1 = lsdj1->text();
-  in.lsdj2 = lsdj2->text();
-  in.lsdj3 = lsdj3->text();
-  in.lsdj4 = lsdj4->text();
-  in.ghdw = ghdw->text();
-  in.lxdh = lxdh->text();
-  in.jsfs = Text(jsfs);
-  in.fpzl = Text(fpzl);
-  in.nhr = Text(nhr);
-  in.nhrq = nhrq->date().toString("yyyy-MM-dd");
-  in.C_pjje = C_pjje->text();
-  in.C_yh = C_yh->text();
-  in.C_yfje = C_yfje->text();
-  in.C_sfje = C_sfje->text();
+  ReadBoxes<U>(in, {{&U::pjbm, pjbm},     {&U::pjmc, pjmc},     {&U::cx, cx},         {&U::cd, cd},
+                    {&U::dw, dw},         {&U::pjfl, pjfl},     {&U::tycx, tycx},     {&U::ycbm, ycbm},
+                    {&U::hhm, hhm},       {&U::ck, ck},         {&U::xssl, xssl},     {&U::xsdj, xsdj},
+                    {&U::nhsl, nhsl},     {&U::jhdj, jhdj},     {&U::ycdj, ycdj},     {&U::pfdj, pfdj},
+                    {&U::dbdj, dbdj},     {&U::wbdj, wbdj},     {&U::lsdj1, lsdj1},   {&U::lsdj2, lsdj2},
+                    {&U::lsdj3, lsdj3},   {&U::lsdj4, lsdj4},   {&U::ghdw, ghdw},     {&U::lxdh, lxdh},
+                    {&U::jsfs, jsfs},     {&U::fpzl, fpzl},     {&U::nhr, nhr},       {&U::nhrq, nhrq},
+                    {&U::C_pjje, C_pjje}, {&U::C_yh, C_yh},     {&U::C_yfje, C_yfje}, {&U::C_sfje, C_sfje}});
   return in;
 }
 
@@ -758,8 +788,8 @@ bool TForm_xs_xsd_jj::Btn_saveClick() {
 
 bool TForm_xs_xsd_jj::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   const int key = e->key();
-  const bool inParts = receiver == GridEh_show || GridEh_show->isAncestorOf(receiver);
-  const bool inSuppliers = receiver == GridEh_gys || GridEh_gys->isAncestorOf(receiver);
+  const bool inParts = forms::InGrid(receiver, GridEh_show);
+  const bool inSuppliers = forms::InGrid(receiver, GridEh_gys);
   if (inParts && IsEnter(key)) {
     TakeLookupRow();
     return true;
@@ -770,7 +800,7 @@ bool TForm_xs_xsd_jj::KeyPreview(QWidget* receiver, QKeyEvent* e) {
       return true;
     }
     if ((key == Qt::Key_0 && (e->modifiers() & Qt::KeypadModifier)) ||
-        (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier))) {
+        forms::IsCtrlDelete(e)) {
       if (key == Qt::Key_0) ghdw->setFocus();
       return true;
     }
@@ -780,29 +810,13 @@ bool TForm_xs_xsd_jj::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     GridEh_gys->hide();
     return true;
   }
-  if (key == Qt::Key_Down) {
-    if ((receiver == pjbm || receiver == pjmc) && GridEh_show->isVisible()) {
-      GridEh_show->setFocus();
-      GridEh_show->SetCurrentSourceRow(0);
-      return true;
-    }
-    if (receiver == ghdw && GridEh_gys->isVisible()) {
-      GridEh_gys->setFocus();
-      GridEh_gys->SetCurrentSourceRow(0);
-      return true;
-    }
-  }
-  if (receiver == pjbm && IsEnter(key)) {
-    GridEh_show->hide();
-    pjmc->setFocus();
+  if (lookup_.DownKey(receiver, key)) return true;
+  if (key == Qt::Key_Down && receiver == ghdw && GridEh_gys->isVisible()) {
+    GridEh_gys->setFocus();
+    GridEh_gys->SetCurrentSourceRow(0);
     return true;
   }
-  if (receiver == pjmc && IsEnter(key)) {
-    GridEh_show->hide();
-    if (pjmc->text().isEmpty()) OpenForm({.formClass = "TForm_pjmc_search", .callerTag = "CK_JJ", .owner = this});
-    else cx->setFocus();
-    return true;
-  }
+  if (lookup_.EnterKey(this, receiver, key, "CK_JJ")) return true;
   if (receiver == lsdj4 && IsEnter(key)) {
     ck->setFocus();
     return true;
@@ -818,68 +832,33 @@ TForm_xs_xsd_jj_dd::TForm_xs_xsd_jj_dd(QWidget* parent) : vcl::Form(parent), Que
   auto* root = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   vcl::LabelledGrid rows(grid, this, 2);
-  rows.Add("配件编码:", pjbm = Edit(this, "pjbm"));
-  rows.Add("配件名称:", pjmc = Edit(this, "pjmc"));
-  rows.Add("车型:", cx = Combo(this, "cx"));
-  rows.Add("产地:", cd = Combo(this, "cd"));
-  rows.Add("单位:", dw = Combo(this, "dw"));
-  rows.Add("配件分类:", pjfl = Combo(this, "pjfl"));
+  AddPartBoxes(this, rows, *this);
   rows.Add("销售数量:", xssl = Edit(this, "xssl"));
   rows.Add("销售单价:", xsdj = Edit(this, "xsdj"));
   rows.Add("仓库:", ck = Combo(this, "ck", false));
   root->addLayout(grid);
-  GridEh_show = vcl::NewDataGrid(this, "GridEh_show", &Query_show, PartColumns());
-  GridEh_show->hide();
-  root->addWidget(GridEh_show, 1);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  bar->addWidget(new QLabel("[注] 手工录入不会增减库存", this));
-  root->addLayout(bar);
-  SetMainAction(Btn_save);
+  GridEh_show = HiddenList(this, root, "GridEh_show", &Query_show, PartColumns());
+  std::tie(Btn_save, Btn_close) = AddEntryBar(this, root, "Btn_save", "保存[F1]", "[注] 手工录入不会增减库存");
   Keys().AddGrid(GridEh_show);
-  lookup_ = {&Query_show, GridEh_show};
+  lookup_ = {&Query_show, GridEh_show, this};
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_jj_dd::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(pjbm, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(true, t); });
-  connect(pjmc, &QLineEdit::textEdited, this, [this](const QString& t) { lookup_.Search(false, t); });
-  auto take = [this] {
-    if (Query_show.IsEmpty()) return;
-    Query_show.MoveTo(std::max(0, GridEh_show->CurrentSourceRow()));
-    auto f = [&](const char* c) { return Query_show.FieldByName(c).AsString(); };
-    xsdj->setText(Decimal::FromField(Query_show.FieldByName("lsdj")).ToPlainString());
-    for (auto [box, c] : {std::pair{pjfl, "pjfl"}, {cx, "cx"}, {cd, "cd"}, {dw, "dw"}}) box->setEditText(f(c));
-    pjbm->setText(f("pjbm"));
-    pjmc->setText(f("pjmc"));
-    GridEh_show->hide();
-    xssl->setFocus();
-  };
-  connect(GridEh_show, &QAbstractItemView::doubleClicked, this, take);
+  lookup_.Follow(this);
+  connect(GridEh_show, &QAbstractItemView::doubleClicked, this,
+          [this] { lookup_.Take([this](const vcl::Query& row) { ShowManualPart(row, *this); }); });
   resize(700, 400);
 }
 
 void TForm_xs_xsd_jj_dd::FillLists() {
-  FillDictComboByName(cx, "车型", "0");
-  FillDictComboByName(cd, "产地", "0");
-  FillDictComboByName(dw, "单位", "0");
-  FillDictComboByName(pjfl, "配件分类", "0");
+  FillPartLists(*this);
   FillWarehouses(ck);
 }
 
 bool TForm_xs_xsd_jj_dd::Btn_saveClick() {
-  ManualInput in{pjbm->text(), pjmc->text(), Text(cx), Text(cd), Text(dw), Text(pjfl), Text(ck), xssl->text(),
-                 xsdj->text()};
-  const ManualCheck check = CheckManual(in);
-  if (check != ManualCheck::Ok) {
-    vcl::ShowInfo(ManualCheckMessage(check), this);
-    (check == ManualCheck::NoName ? pjmc : check == ManualCheck::QuantityNotNumber ? xssl : xsdj)->setFocus();
-    return false;
-  }
-  if (!Order) return false;
+  const std::optional<ManualInput> in = EnteredManualLine(this, *this);
+  if (!in || !Order) return false;
   const QString cwjs =
       Data().Conn.Scalar("select wx_cwjs from RepairParameterPrint order by id desc").toString();
-  SaveManualMaterial(Data().Conn, *Order, in, cwjs == "0", Actor::Current());
+  SaveManualMaterial(Data().Conn, *Order, *in, cwjs == "0", Actor::Current());
   for (QLineEdit* e : {pjbm, pjmc, xssl, xsdj}) e->clear();
   Clear({cx, cd, dw, pjfl});
   pjbm->setFocus();
@@ -887,18 +866,7 @@ bool TForm_xs_xsd_jj_dd::Btn_saveClick() {
 }
 
 bool TForm_xs_xsd_jj_dd::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (receiver == pjmc && IsEnter(e->key())) {
-    GridEh_show->hide();
-    if (pjmc->text().isEmpty()) OpenForm({.formClass = "TForm_pjmc_search", .callerTag = "WXJJ_SGLR", .owner = this});
-    else cx->setFocus();
-    return true;
-  }
-  if (receiver == pjbm && IsEnter(e->key())) {
-    GridEh_show->hide();
-    pjmc->setFocus();
-    return true;
-  }
-  return vcl::Form::KeyPreview(receiver, e);
+  return lookup_.EnterKey(this, receiver, e->key(), "WXJJ_SGLR") || vcl::Form::KeyPreview(receiver, e);
 }
 
 // ================================================================ urgent query and receipt
@@ -920,12 +888,7 @@ TForm_xs_xsd_jj_cx::TForm_xs_xsd_jj_cx(QWidget* parent) : vcl::Form(parent), Que
   R_jq = Radio(this, "R_jq", "精确");
   R_mh = Radio(this, "R_mh", "模糊");
   R_mh->setChecked(true);
-  auto* match = new QWidget(this);
-  auto* ml = new QHBoxLayout(match);
-  ml->setContentsMargins(0, 0, 0, 0);
-  ml->addWidget(R_jq);
-  ml->addWidget(R_mh);
-  filters->addWidget(match);
+  filters->addWidget(forms::Strip(this, {R_jq, R_mh}));
   R_wrk = Radio(this, "R_wrk", "未入库");
   R_yrk = Radio(this, "R_yrk", "已入库");
   R_qb = Radio(this, "R_qb", "全部急件");
@@ -1038,8 +1001,7 @@ void TForm_xs_xsd_jj_cx::Btn_clearClick() {
 }
 
 bool TForm_xs_xsd_jj_cx::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  const bool inGrid = receiver == GridEh_jj || GridEh_jj->isAncestorOf(receiver);
-  if (inGrid && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::InGrid(receiver, GridEh_jj) && forms::IsCtrlDelete(e)) return true;
   if (receiver == ghdw && e->key() == Qt::Key_Down) {
     vcl::ClickIfEnabled(ghdw_cx);
     return true;
@@ -1089,51 +1051,12 @@ TForm_xs_xsd_jj_jhdj::TForm_xs_xsd_jj_jhdj(QWidget* parent) : vcl::Form(parent) 
   C_pjje->setReadOnly(true);
   C_yfje->setReadOnly(true);
   root->addLayout(grid);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "保存入库[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  bar->addWidget(new QLabel("[注] 请核对拿货单价后保存入库，修改拿货单价将直接修改急件所在销售单的利润", this));
-  root->addLayout(bar);
-  SetMainAction(Btn_save);
+  std::tie(Btn_save, Btn_close) =
+      AddEntryBar(this, root, "Btn_save", "保存入库[F1]",
+                  "[注] 请核对拿货单价后保存入库，修改拿货单价将直接修改急件所在销售单的利润");
   resize(1000, 420);
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_jj_jhdj::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
-  auto amounts = [this] {
-    PurchaseAmounts a;
-    a.C_pjje = Decimal::ParseOr0(C_pjje->text());
-    a.C_yh = Decimal::ParseOr0(C_yh->text());
-    a.C_yfje = Decimal::ParseOr0(C_yfje->text());
-    a.C_sfje = Decimal::ParseOr0(C_sfje->text());
-    return a;
-  };
-  auto show = [this](const PurchaseAmounts& a) {
-    filling_ = true;
-    C_pjje->setText(a.C_pjje.ToPlainString());
-    C_yfje->setText(a.C_yfje.ToPlainString());
-    C_sfje->setText(a.C_sfje.ToPlainString());
-    filling_ = false;
-  };
-  auto fetch = [this, amounts, show] {
-    if (filling_) return;
-    PurchaseAmounts a = amounts();
-    a.FetchChanged(Decimal::ParseOr0(nhsl->text()), Decimal::ParseOr0(jhdj->text()), true);
-    show(a);
-  };
-  connect(nhsl, &QLineEdit::textChanged, this, fetch);
-  connect(jhdj, &QLineEdit::textChanged, this, fetch);
-  connect(C_yh, &QLineEdit::textChanged, this, [this, amounts, show] {
-    if (filling_ || C_yh->text().isEmpty()) return;
-    PurchaseAmounts a = amounts();
-    a.DiscountChanged(Decimal::ParseOr0(C_yh->text()));
-    show(a);
-  });
-  connect(jsfs, &QComboBox::currentTextChanged, this, [this, amounts, show] {
-    if (filling_) return;
-    PurchaseAmounts a = amounts();
-    a.SettlementChanged(!C_yh->text().isEmpty(), DictionaryValue("结算方式", jsfs->currentText(), "1") == "0");
-    show(a);
-  });
+  FollowAmounts(this, {C_pjje, C_yh, C_yfje, C_sfje}, nhsl, jhdj, jsfs, filling_, true);
 }
 
 void TForm_xs_xsd_jj_jhdj::Load(const vcl::Query& r) {
@@ -1172,24 +1095,13 @@ void TForm_xs_xsd_jj_jhdj::Load(const vcl::Query& r) {
 }
 
 ReceiptInput TForm_xs_xsd_jj_jhdj::Input() const {
+  using R = ReceiptInput;
   ReceiptInput in;
-  in.ck = Text(ck);
-  in.ghdw = ghdw->text();
-  in.lxdh = lxdh->text();
-  in.jsfs = Text(jsfs);
-  in.fpzl = Text(fpzl);
-  in.nhr = Text(nhr);
-  in.nhrq = nhrq->date().toString("yyyy-MM-dd");
-  in.bz = bz->text();
-  in.nhsl = nhsl->text();
-  in.jhdj = jhdj->text();
-  in.xsdj = xsdj->text();
-  in.C_pjje = C_pjje->text();
-  in.C_yh = C_yh->text();
-  in.C_yfje = C_yfje->text();
-  in.C_sfje = C_sfje->text();
-  in.kcsx = kcsx->text();
-  in.kcxx = kcxx->text();
+  ReadBoxes<R>(in, {{&R::ck, ck},         {&R::ghdw, ghdw}, {&R::lxdh, lxdh},     {&R::jsfs, jsfs},
+                    {&R::fpzl, fpzl},     {&R::nhr, nhr},   {&R::nhrq, nhrq},     {&R::bz, bz},
+                    {&R::nhsl, nhsl},     {&R::jhdj, jhdj}, {&R::xsdj, xsdj},     {&R::C_pjje, C_pjje},
+                    {&R::C_yh, C_yh},     {&R::C_yfje, C_yfje}, {&R::C_sfje, C_sfje}, {&R::kcsx, kcsx},
+                    {&R::kcxx, kcxx}});
   return in;
 }
 
@@ -1236,51 +1148,27 @@ TForm_xs_xsd_lscx_log::TForm_xs_xsd_lscx_log(QWidget* parent)
   root->addLayout(filters);
   auto* radios = new QHBoxLayout;
   radios->addWidget(khmc_cx);
-  auto* match = new QWidget(this);
-  auto* ml = new QHBoxLayout(match);
-  ml->setContentsMargins(0, 0, 0, 0);
-  ml->addWidget(R_mh = Radio(this, "R_mh", "模糊"));
-  ml->addWidget(R_jq = Radio(this, "R_jq", "精确"));
+  R_mh = Radio(this, "R_mh", "模糊");
+  R_jq = Radio(this, "R_jq", "精确");
   R_mh->setChecked(true);
-  radios->addWidget(match);
+  radios->addWidget(forms::Strip(this, {R_mh, R_jq}));
   radios->addWidget(R_qb = Radio(this, "R_qb", "全部"));
   radios->addWidget(R_yjq = Radio(this, "R_yjq", "己结清"));
   radios->addWidget(R_wfq = Radio(this, "R_wfq", "未付清"));
   R_qb->setChecked(true);
   for (QRadioButton* r : {R_qb, R_yjq, R_wfq})
     connect(r, &QRadioButton::clicked, this, &TForm_xs_xsd_lscx_log::Btn_cxClick);
-  C_show = new QCheckBox("显示明细", this);
-  C_show->setObjectName("C_show");
-  C_show->setChecked(true);
-  radios->addWidget(C_show);
+  radios->addWidget(C_show = ShowDetailBox(this));
   radios->addStretch();
   root->addLayout(radios);
-  auto money = [](const char* f, const char* t, vcl::FooterKind k = vcl::FooterKind::None) {
-    return Col(f, t, 80, "0.00", k);
-  };
-  GridEh_dh = vcl::NewDataGrid(
-      this, "GridEh_dh", &Query_dh,
-      {Col("car_code", "单号", 110, "", vcl::FooterKind::Count), Col("xsrq", "开单日期"), Col("khmc", "客户名称", 120),
-       Col("lxdh", "联系电话"), Col("jsfs", "结算方式"), Col("fpzl", "发票类型"),
-       money("C_xsje", "配件金额", vcl::FooterKind::Sum), money("C_ysf", "运输费用"), money("C_yh", "优惠"),
-       money("C_jkje", "应收金额", vcl::FooterKind::Sum), money("C_ysje", "已收金额", vcl::FooterKind::Sum),
-       money("C_sq", "尚欠金额", vcl::FooterKind::Sum), money("C_yfje_kd", "开单金额", vcl::FooterKind::Sum),
-       Col("yyy", "业务员"), Col("fhfs", "发货方式"), Col("dbfs", "打包方式"), Col("wl_gsmc", "物流公司"),
-       Col("wl_code", "物流单号"), Col("bz", "备注"), Col("oper_name", "开单员"), Col("oper_time", "开单时间", 130),
-       Col("oper_name2", "结算员"), Col("oper_time2", "结算时间", 130), Col("cz_name", "作废人"),
-       Col("cz_time", "作废时间", 130)});
+  GridEh_dh = vcl::NewDataGrid(this, "GridEh_dh", &Query_dh,
+                               QVector<vcl::GridColumn>(HistoryBillColumns())
+                                   << Col("cz_name", "作废人") << Col("cz_time", "作废时间", 130));
   GridEh_dh->SetFooterVisible(true);
   root->addWidget(GridEh_dh, 2);
-  P_mx = new QWidget(this);
-  P_mx->setObjectName("P_mx");
-  auto* mx = new QVBoxLayout(P_mx);
-  mx->setContentsMargins(0, 0, 0, 0);
   QVector<vcl::GridColumn> lines = BillLineColumns();
   lines.removeAt(1);  // the log keeps no hand-typed mark column
-  GridEh_dhmx = vcl::NewDataGrid(this, "GridEh_dhmx", &Query_dhmx, lines);
-  GridEh_dhmx->SetFooterVisible(true);
-  mx->addWidget(GridEh_dhmx);
-  root->addWidget(P_mx, 1);
+  root->addWidget(P_mx = DetailPanel(this, this, &Query_dhmx, lines, GridEh_dhmx), 1);
   auto* bar = new QHBoxLayout;
   Btn_cx = AddBarButton(bar, "Btn_cx", "查询[F1]");
   Btn_sc = AddBarButton(bar, "Btn_sc", "删除[F3]", QKeySequence(Qt::Key_F3));
@@ -1302,13 +1190,7 @@ TForm_xs_xsd_lscx_log::TForm_xs_xsd_lscx_log(QWidget* parent)
   connect(khmc_cx, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TForm_khda_search", .callerTag = "XS_LSCX_LOG_1", .owner = this});
   });
-  connect(C_show, &QCheckBox::toggled, this, [this](bool on) {
-    P_mx->setVisible(on);
-    if (on) car_dhmx_fresh();
-  });
-  connect(GridEh_dh->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (C_show->isChecked()) car_dhmx_fresh();
-  });
+  FollowDetail(this, C_show, P_mx, GridEh_dh, [this] { car_dhmx_fresh(); }, [this] { car_dhmx_fresh(); });
   DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
   DisableUntilBuilt(khmc_cx, "TForm_khda_search");
 }
@@ -1385,8 +1267,7 @@ void TForm_xs_xsd_lscx_log::Btn_qkClick() {
 }
 
 bool TForm_xs_xsd_lscx_log::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  const bool inGrid = receiver == GridEh_dh || GridEh_dh->isAncestorOf(receiver);
-  if (inGrid && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+  if (forms::InGrid(receiver, GridEh_dh) && forms::IsCtrlDelete(e)) return true;
   if (receiver == khmc && e->key() == Qt::Key_Down) {
     vcl::ClickIfEnabled(khmc_cx);
     return true;
@@ -1488,32 +1369,18 @@ TForm_xs_xsd_gjcx::TForm_xs_xsd_gjcx(QWidget* parent) : vcl::Form(parent), Query
   grid->addWidget(new QLabel("仓    库:", this), 6, 0);
   grid->addWidget(ck = Combo(this, "ck"), 6, 1);
   root->addLayout(grid);
-  Grid_pjmc = vcl::NewDataGrid(this, "Grid_pjmc", &Query_pjmc, {Col("pjmc", "配件名称", 240)});
-  Grid_pjmc->hide();
-  root->addWidget(Grid_pjmc, 1);
-  // The radio groups, each exclusive within its own box (the search-box pair alone stays
-  // directly on the form).
-  auto group = [&](std::initializer_list<QRadioButton*> radios) {
-    auto* box = new QWidget(this);
-    auto* l = new QHBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    for (QRadioButton* r : radios) l->addWidget(r);
-    root->addWidget(box);
-  };
+  Grid_pjmc = HiddenList(this, root, "Grid_pjmc", &Query_pjmc, {Col("pjmc", "配件名称", 240)});
   kc_all = Radio(this, "kc_all", "[1]全部库存");
   kc_max = Radio(this, "kc_max", "[2]库存 > 0");
   kc_min = Radio(this, "kc_min", "[3]库存 <= 0");
   R_tj_all = Radio(this, "R_tj_all", "全部条件查询");
   R_tj_pjbm = Radio(this, "R_tj_pjbm", "配件编码查询");
   R_tj_pjmc = Radio(this, "R_tj_pjmc", "配件名称查询");
-  group({kc_all, kc_max, kc_min});
-  group({R_tj_all, R_tj_pjbm, R_tj_pjmc});
-  auto* bar = new QHBoxLayout;
-  Btn_search = AddBarButton(bar, "Btn_search", "查询[F1]");
-  Btn_close = AddBarButton(bar, "cancel", "关闭[Esc]");
-  bar->addStretch();
-  root->addLayout(bar);
-  SetMainAction(Btn_search);
+  // The radio groups, each exclusive within its own strip (the search-box pair alone stays
+  // directly on the form).
+  root->addWidget(forms::Strip(this, {kc_all, kc_max, kc_min}));
+  root->addWidget(forms::Strip(this, {R_tj_all, R_tj_pjbm, R_tj_pjmc}));
+  std::tie(Btn_search, Btn_close) = AddEntryBar(this, root, "Btn_search", "查询[F1]");
   Keys().AddGrid(Grid_pjmc);
   const std::pair<QKeySequence, QRadioButton*> keys[] = {
       {QKeySequence("Ctrl+1"), kc_all}, {QKeySequence("Ctrl+2"), kc_max}, {QKeySequence("Ctrl+3"), kc_min},
@@ -1533,7 +1400,6 @@ TForm_xs_xsd_gjcx::TForm_xs_xsd_gjcx(QWidget* parent) : vcl::Form(parent), Query
       (col == "xs_gjcx1" ? p.cs_xs_gjcx1 : col == "xs_gjcx2" ? p.cs_xs_gjcx2 : p.cs_xs_gjcx3) = v;
     });
   connect(Btn_search, &QPushButton::clicked, this, &TForm_xs_xsd_gjcx::Btn_searchClick);
-  connect(Btn_close, &QPushButton::clicked, this, &TForm_xs_xsd_gjcx::reject);
   connect(pjmc, &QLineEdit::textChanged, this, &TForm_xs_xsd_gjcx::NameChanged);
   connect(Grid_pjmc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd_gjcx::ChooseName);
   FillDictComboByName(cx, "车型", "0");
@@ -1617,7 +1483,7 @@ void TForm_xs_xsd_gjcx::reject() {
 
 bool TForm_xs_xsd_gjcx::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   const int key = e->key();
-  const bool inList = receiver == Grid_pjmc || Grid_pjmc->isAncestorOf(receiver);
+  const bool inList = forms::InGrid(receiver, Grid_pjmc);
   if (inList) {
     if (IsEnter(key)) {
       ChooseName();
@@ -1627,7 +1493,7 @@ bool TForm_xs_xsd_gjcx::KeyPreview(QWidget* receiver, QKeyEvent* e) {
       pjmc->setFocus();
       return true;
     }
-    if (key == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) return true;
+    if (forms::IsCtrlDelete(e)) return true;
     if (key == Qt::Key_Backspace) {
       pjmc->setText(pjmc->text().chopped(std::min<qsizetype>(1, pjmc->text().size())));
       return true;

@@ -1209,8 +1209,8 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
   const int key = k->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-  auto within = [w](QWidget* target) { return w == target || target->isAncestorOf(w); };
-  if (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) &&
+  auto within = [w](QWidget* target) { return forms::InGrid(w, target); };
+  if (forms::IsCtrlDelete(k) &&
       (within(GridEh_kc) || within(GridEh_xs) || within(GridEh_khmc)))
     return true;
   if (SideKey(k)) return true;

@@ -301,6 +301,53 @@ TEST_P(SideClerkTest, SellsAnUrgentPartReceivesItAndCompletesWithStockFallingOnc
   EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'JJ-7'"), 1);
 }
 
+// The part look-up of the hand-typed and urgent windows, worked with keys: a typed code or
+// name initials show the parts master's rows, Down moves into them, Enter takes the chosen
+// part into the line and moves on to the quantity; Enter in a filled name box moves on to
+// the model.
+TEST_P(SideClerkTest, EntryWindowsTakeAPartFromTheLookUpWithKeys) {
+  conn().Exec("insert into Attributes (pjbm, pjmc, pjmc_jm, cx, cd, dw, pjfl, lsdj, jhdj) "
+              "values ('LK-9', '刹车片', 'SCP', '轿车', '原厂', '副', '制动', 88.5, 40)");
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  for (auto [window, key] : {std::pair{"Form_xs_xsd_sglr", Qt::Key_F9}, {"Form_xs_xsd_jj", Qt::Key_F8}}) {
+    SCOPED_TRACE(window);
+    bool driven = false;
+    drive_[window] = [&](vcl::Form& form) {
+      auto& line = dynamic_cast<PartLine&>(form);
+      auto* list = form.findChild<vcl::DataGrid*>("GridEh_show");
+      ASSERT_NE(list, nullptr);
+      EXPECT_FALSE(list->isVisible());
+      line.pjbm->setFocus();
+      QTest::keyClicks(line.pjbm, "LK");
+      ASSERT_TRUE(list->isVisible());
+      Key(line.pjbm, Qt::Key_Down);
+      EXPECT_EQ(form.focusWidget(), list);
+      Key(list, Qt::Key_Return);
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(line.pjbm->text(), "LK-9");
+      EXPECT_EQ(line.pjmc->text(), "刹车片");
+      EXPECT_EQ(line.cx->currentText(), "轿车");
+      EXPECT_EQ(line.cd->currentText(), "原厂");
+      EXPECT_EQ(line.dw->currentText(), "副");
+      EXPECT_EQ(line.pjfl->currentText(), "制动");
+      EXPECT_EQ(Decimal::ParseOr0(line.xsdj->text()), Decimal::ParseOr0("88.5"));
+      EXPECT_EQ(form.focusWidget(), line.xssl);
+      line.pjmc->clear();
+      line.pjmc->setFocus();
+      QTest::keyClicks(line.pjmc, "SC");  // the name's initials
+      EXPECT_TRUE(list->isVisible());
+      Key(line.pjmc, Qt::Key_Return);
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(form.focusWidget(), line.cx);
+      Key(line.pjbm, Qt::Key_Return);
+      EXPECT_EQ(form.focusWidget(), line.pjmc);
+      driven = true;
+    };
+    Key(f.pjbm, key);
+    EXPECT_TRUE(driven);
+  }
+}
+
 TEST_P(SideClerkTest, AdvancedQueryFillsTheStockListAndRemembersItsChoices) {
   AddStock({"ZZ-1", "空滤芯", "总仓库", "货车"}, 0, 10, 20);
   conn().Exec("update Stock set hhm = 'H-77', ycbm = 'OEM_1' where pjbm = 'ZZ-1'");

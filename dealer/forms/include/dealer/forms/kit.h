@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 #include "dealer/decimal.h"
 #include "vcl/data.h"
@@ -86,12 +87,20 @@ void RefuseForbiddenChars(class QLineEdit* edit);
 // The keys the list and entry windows share: PgUp focuses `pgUp`, PgDn `pgDn`, Ctrl+Delete in
 // `grid` does nothing. True when the key was taken.
 bool ListWindowKey(QWidget* receiver, class QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid);
+// Whether a key pressed in `receiver` was pressed in `grid` (the grid or one of its parts).
+bool InGrid(const QWidget* receiver, const QWidget* grid);
+// Ctrl+Delete, which the lists take so that it deletes no row.
+bool IsCtrlDelete(const class QKeyEvent* e);
 // A catalogue search box: Enter in `box` runs `search`, Down moves to the catalogue `grid`.
 bool SearchBoxKey(QWidget* receiver, class QKeyEvent* e, QWidget* box, QWidget* grid,
                   const std::function<void()>& search);
 
 // A grid column with its field, title and width.
 vcl::GridColumn Col(const QString& field, const QString& title, int width = 80);
+
+// The widgets side by side in a borderless strip owned by `owner`, with a stretch after them
+// when `stretch` is set; for a radio group that must be exclusive within its own strip.
+QWidget* Strip(QWidget* owner, std::initializer_list<QWidget*> widgets, bool stretch = false);
 
 // A push button named and captioned, added to a row of buttons.
 QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text);

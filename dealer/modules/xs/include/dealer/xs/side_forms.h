@@ -101,24 +101,41 @@ class TForm_xs_xsd_xgjd_bjzr : public BillPickerForm {
   ListSql HeadSql() const override;
 };
 
-// The part look-up of the manual and urgent windows: parts-master rows by code or name.
+// The boxes of a hand-typed part line that the manual, urgent and material windows share.
+struct PartLine {
+  QLineEdit *pjbm = nullptr, *pjmc = nullptr, *xssl = nullptr, *xsdj = nullptr;
+  QComboBox *cx = nullptr, *cd = nullptr, *dw = nullptr, *pjfl = nullptr, *ck = nullptr;
+};
+
+// The part look-up of the manual and urgent windows: parts-master rows by code or name,
+// typed in the code and name boxes of `line`.
 struct PartLookup {
   vcl::Query* query = nullptr;
   vcl::DataGrid* grid = nullptr;
+  PartLine* line = nullptr;
   // Fills the list for the code box (contains) or the name box (initials begin, or name
   // contains); hides it when the text is empty or nothing matches.
   void Search(bool byCode, const QString& text);
+  // Searches as the user types in the code and name boxes.
+  void Follow(QObject* context);
+  // Takes the chosen row of a list that holds rows: `fill` reads the row into the window,
+  // then the code and name are set, the list hides and the quantity has the focus.
+  void Take(const std::function<void(const vcl::Query&)>& fill);
+  // Enter in the code box moves on to the name box; Enter in the name box opens the part
+  // name picker (caller tag `pickerTag`) when it is empty, else moves on to the model. Both
+  // hide the list. True when the key was taken.
+  bool EnterKey(vcl::Form* form, QWidget* receiver, int key, const QString& pickerTag);
+  // Down in the code or name box moves into the list while it is shown.
+  bool DownKey(QWidget* receiver, int key);
 };
 
 // TForm_xs_xsd_sglr "手工录入": lines not taken from stock.
-class TForm_xs_xsd_sglr : public vcl::Form {
+class TForm_xs_xsd_sglr : public vcl::Form, public PartLine {
   Q_OBJECT
  public:
   explicit TForm_xs_xsd_sglr(QWidget* parent = nullptr);
   QString BillPrefix;
   TForm_xs_xsd* Target = nullptr;
-  QLineEdit *pjbm, *pjmc, *xssl, *xsdj;
-  QComboBox *cx, *cd, *dw, *pjfl, *ck;
   QPushButton *Btn_save, *Btn_close;
   vcl::Query Query_show;
   vcl::DataGrid* GridEh_show;
@@ -136,16 +153,16 @@ class TForm_xs_xsd_sglr : public vcl::Form {
 
 // TForm_xs_xsd_jj "急件": urgent parts onto the open sale (or, with RepairTag "wx_jj",
 // onto the open repair order).
-class TForm_xs_xsd_jj : public vcl::Form {
+class TForm_xs_xsd_jj : public vcl::Form, public PartLine {
   Q_OBJECT
  public:
   explicit TForm_xs_xsd_jj(QWidget* parent = nullptr);
   QString RepairTag, CallerTag;
   TForm_xs_xsd* Target = nullptr;
   repair::IRepairOrder* Order = nullptr;
-  QLineEdit *pjbm, *pjmc, *ycbm, *hhm, *xssl, *xsdj, *pfdj, *dbdj, *ycdj, *wbdj, *lsdj1, *lsdj2, *lsdj3, *lsdj4;
+  QLineEdit *ycbm, *hhm, *pfdj, *dbdj, *ycdj, *wbdj, *lsdj1, *lsdj2, *lsdj3, *lsdj4;
   QLineEdit *ghdw, *lxdh, *C_pjje, *C_yh, *C_yfje, *C_sfje, *nhsl, *jhdj;
-  QComboBox *cx, *cd, *dw, *pjfl, *tycx, *jsfs, *fpzl, *ck, *nhr;
+  QComboBox *tycx, *jsfs, *fpzl, *nhr;
   QDateEdit* nhrq;
   QLabel* L_xssl;  // "销售数量:", with "(退料输入负数)" on a repair order
   QPushButton *Btn_save, *Btn_close;
@@ -161,8 +178,6 @@ class TForm_xs_xsd_jj : public vcl::Form {
   void changeEvent(QEvent* e) override;
 
  private:
-  void SetAmounts(const PurchaseAmounts& a);
-  PurchaseAmounts Amounts() const;
   void TakeLookupRow();
   void TakeSupplier();
   PartLookup lookup_;
@@ -170,14 +185,12 @@ class TForm_xs_xsd_jj : public vcl::Form {
 };
 
 // TForm_xs_xsd_jj_dd "手工录入(材料)": a hand-typed material line of the repair order.
-class TForm_xs_xsd_jj_dd : public vcl::Form {
+class TForm_xs_xsd_jj_dd : public vcl::Form, public PartLine {
   Q_OBJECT
  public:
   explicit TForm_xs_xsd_jj_dd(QWidget* parent = nullptr);
   QString RepairTag;
   repair::IRepairOrder* Order = nullptr;
-  QLineEdit *pjbm, *pjmc, *xssl, *xsdj;
-  QComboBox *cx, *cd, *dw, *pjfl, *ck;
   QPushButton *Btn_save, *Btn_close;
   vcl::Query Query_show;
   vcl::DataGrid* GridEh_show;
