@@ -400,6 +400,20 @@ class SkyapiSyncFolder : public ::testing::Test {
     ASSERT_TRUE(client.WaitView(folderRow(kItemNotDown))) << "no completion row";
   }
 
+  // The count in the finished list of the task list once it holds both uploads, which is
+  // when the engine has let go of their tasks (at its next step).
+  int FinishedUploads() {
+    int finishedCount = 0;
+    EXPECT_TRUE(client.Until([&] {
+      TaskListRecord finished{};
+      EXPECT_EQ(api->GetTaskList(1, &finished), 1);
+      finishedCount = finished.count;
+      api->FreeBuffer(finished.items);
+      return finishedCount >= 2;
+    }));
+    return finishedCount;
+  }
+
   // The note of the uploaded folder, which lies only in the cloud, brought down.
   void DownloadTheNote() {
     EXPECT_EQ(api->DownloadFile(notesLocal().c_str(), L""), 1);
@@ -458,17 +472,8 @@ TEST_F(SkyapiSyncFolder, UploadsFromOutsideDownloadsOnRequestAndSyncsWhatIsSaved
   EXPECT_EQ(info.state, static_cast<uint32_t>(kItemNotDown));
   EXPECT_EQ(info.size, static_cast<int64_t>(big.size()));
 
-  // The finished list of the task list holds both uploads once the engine has let go of
-  // their tasks (at its next step).
-  int finishedCount = 0;
-  EXPECT_TRUE(client.Until([&] {
-    TaskListRecord finished{};
-    EXPECT_EQ(api->GetTaskList(1, &finished), 1);
-    finishedCount = finished.count;
-    api->FreeBuffer(finished.items);
-    return finishedCount >= 2;
-  }));
-  EXPECT_EQ(finishedCount, 2);
+  // The finished list of the task list holds both uploads.
+  EXPECT_EQ(FinishedUploads(), 2);
 
   // Both files are listed below the folder, now as items of the cloud.
   uint32_t count = 0;
@@ -562,6 +567,7 @@ TEST_F(SkyapiSyncFolder, EditsRenamesMovesCopiesAndDeletesReachTheService) {
 
 TEST_F(SkyapiSyncFolder, ACloudFolderCopiedOutComesDownWholeAndLeavesTheMirrorAsItWas) {
   ASSERT_NO_FATAL_FAILURE(UploadFolderFromOutside());
+  ASSERT_EQ(FinishedUploads(), 2);
   DownloadTheNote();
   // A cloud folder copied out to a folder outside the sync folder: every file comes down.
   const std::wstring out = tree.Path("out");
@@ -581,6 +587,7 @@ TEST_F(SkyapiSyncFolder, ACloudFolderCopiedOutComesDownWholeAndLeavesTheMirrorAs
 
 TEST_F(SkyapiSyncFolder, ADownloadCancelledWhileItsBlockIsOnTheWayLeavesNothingInTheSyncFolder) {
   ASSERT_NO_FATAL_FAILURE(UploadFolderFromOutside());
+  ASSERT_EQ(FinishedUploads(), 2);
   // A download cancelled while its block is on the way: the file shows as not downloaded
   // again and nothing of it stays in the sync folder. Every block is held back until the
   // end, so that none comes in time even for a download the engine made anew on the way.
