@@ -121,6 +121,309 @@ void CUIRender::DrawRect(HDC dc, CUIPaintManager*, int left, int top, int right,
 
 // ---- GDI markup text -----------------------------------------------------------------------
 
+namespace {
+
+// The reading place in a markup text, as both renderers walk it: tags are "<x ...>" with one
+// lower-case letter, and "</x...>".
+struct MarkupCursor {
+  explicit MarkupCursor(const wchar_t* text) : p(text) {}
+  bool AtOpenTag() const { return p[0] == L'<' && p[1] >= L'a' && p[1] <= L'z' && (p[2] == L' ' || p[2] == L'>'); }
+  bool AtCloseTag() const { return p[0] == L'<' && p[1] == L'/' && p[2] != 0; }
+  // The tag's letter, the place moved past it (and past one blank after an opening tag's).
+  wchar_t EnterOpenTag() {
+    const wchar_t tag = p[1];
+    p += 2;
+    if (*p == L' ') ++p;
+    return tag;
+  }
+  wchar_t EnterCloseTag() {
+    const wchar_t tag = p[2];
+    p += 3;
+    return tag;
+  }
+  // Past the rest of the tag and its ">".
+  void SkipTag() {
+    while (*p != 0 && *p != L'>') ++p;
+    if (*p == L'>') ++p;
+  }
+  // A new line starts at its first character that is not a blank.
+  void SkipBlanks() {
+    while (*p == L' ') ++p;
+  }
+
+  const wchar_t* p;
+};
+
+// Where the pen stands while DrawText walks its markup, and one step per kind of piece: a
+// line end, an opening tag, a closing tag, a prefix "&", a blank and a text run.
+struct GdiMarkupWalk : MarkupCursor {
+  GdiMarkupWalk(HDC dc, CUIPaintManager* manager, RECT& rc, COLORREF textColor, UINT format, RECT* links,
+                int linkCount, const wchar_t* text)
+      : MarkupCursor(text), dc(dc), manager(manager), rc(rc), textColor(textColor), format(format),
+        draw((format & DT_CALCRECT) == 0), links(links), capacity(links != nullptr ? std::max(0, linkCount) : 0) {
+    const POINT mouse = manager->GetMousePos();
+    for (int i = 0; i < capacity; ++i) {
+      if (::PtInRect(&links[i], mouse)) {
+        hotLink = i;
+        break;
+      }
+    }
+    ::GetTextMetricsW(dc, &tm);
+    pt = POINT{rc.left, rc.top};
+    lineHeight = tm.tmHeight + tm.tmExternalLeading;
+  }
+
+  void Walk() {
+    while (*p != 0) {
+      if (pt.x >= rc.right || *p == L'\n') {
+        if (!NextLine()) break;
+      } else if (AtOpenTag()) {
+        OpenTag();
+      } else if (AtCloseTag()) {
+        CloseTag();
+      } else if (*p == L'&') {
+        Prefix();
+      } else if (*p == L' ') {
+        Blank();
+      } else {
+        Run();
+      }
+    }
+  }
+
+  // The links' rectangles found, the rest zeroed; the count of those found.
+  void FinishLinks(int& linkCount) {
+    for (int i = recorded; i < capacity; ++i) links[i] = RECT{0, 0, 0, 0};
+    if (links != nullptr || linkCount > 0) linkCount = recorded;
+  }
+
+ private:
+  void SelectFont(int n) {
+    ::SelectObject(dc, manager->GetThemeFont(n));
+    ::GetTextMetricsW(dc, &tm);
+    lineHeight = std::max<int>(lineHeight, tm.tmHeight + tm.tmExternalLeading);
+  }
+  void PlainFont() {
+    ::SelectObject(dc, manager->GetThemeFont(1));
+    ::GetTextMetricsW(dc, &tm);
+  }
+  void Record(RECT r) {
+    if (recorded < capacity) links[recorded++] = r;
+  }
+  int ParseNumber() {
+    wchar_t* end = nullptr;
+    const long n = wcstol(p, &end, 10);
+    if (end != nullptr) p = end;
+    return static_cast<int>(n);
+  }
+  // False when the text ends here: a single line, or an indent past the right edge.
+  bool NextLine() {
+    if (inLink) Record(RECT{linkStart.x, linkStart.y, std::min<LONG>(rc.right, pt.x), pt.y + tm.tmHeight});
+    if ((format & DT_SINGLELINE) != 0) return false;
+    if (*p == L'\n') ++p;
+    pt.x = rc.left + indent;
+    pt.y += lineHeight;
+    lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    if (inLink) linkStart = pt;
+    if (pt.x >= rc.right) return false;
+    SkipBlanks();
+    return true;
+  }
+
+  void OpenTag() {
+    const wchar_t tag = EnterOpenTag();
+    switch (tag) {
+      case L'a': OpenLink(); break;
+      case L'b': SelectFont(2); break;
+      case L'c': SetColour(); break;
+      case L'f': SelectFont(ParseNumber()); break;
+      case L'h': Rule(); break;
+      case L'i': SelectFont(5); break;
+      case L'p': Paragraph(); break;
+      case L'x':
+        indent = ParseNumber();
+        if (pt.x < rc.left + indent) pt.x = rc.left + indent;
+        break;
+      default: break;
+    }
+    SkipTag();
+  }
+
+  void OpenLink() {
+    const TEXTMETRICW& t5 = manager->GetThemeFontInfo(5);
+    tm = t5;
+    lineHeight = std::max<int>(lineHeight, t5.tmHeight + t5.tmExternalLeading);
+    inLink = true;
+    linkStart = pt;
+  }
+
+  // "<c #rrggbb>" or "<c n>", a theme colour.
+  void SetColour() {
+    if (*p == L' ') ++p;
+    if (*p == L'#') {
+      ++p;
+      wchar_t* end = nullptr;
+      const unsigned long v = wcstoul(p, &end, 16);
+      if (end != nullptr) p = end;
+      ::SetTextColor(dc, RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v)));
+    } else {
+      ::SetTextColor(dc, manager->GetThemeColor(ParseNumber()));
+    }
+  }
+
+  void Rule() {
+    if (draw) {
+      HGDIOBJ oldPen = ::SelectObject(dc, manager->GetThemePen(52));
+      ::MoveToEx(dc, pt.x, pt.y + 5, nullptr);
+      ::LineTo(dc, rc.right - indent, pt.y + 5);
+      ::SelectObject(dc, oldPen);
+    }
+    lineHeight = 12;
+  }
+
+  void Paragraph() {
+    pt.x = rc.right;
+    lineHeight = std::max<int>(lineHeight, tm.tmHeight + tm.tmExternalLeading) + 5;
+    indent = 0;
+    PlainFont();
+    ::SetTextColor(dc, textColor);
+  }
+
+  void CloseTag() {
+    const wchar_t tag = EnterCloseTag();
+    switch (tag) {
+      case L'a':
+        Record(RECT{linkStart.x, linkStart.y, pt.x, pt.y + tm.tmHeight + tm.tmExternalLeading});
+        ::SetTextColor(dc, textColor);
+        PlainFont();
+        inLink = false;
+        break;
+      case L'b':
+      case L'f':
+      case L'i': PlainFont(); break;
+      case L'c': ::SetTextColor(dc, textColor); break;
+      default: break;
+    }
+    SkipTag();
+  }
+
+  void Prefix() {
+    if ((format & DT_NOPREFIX) != 0) {
+      SIZE sz{0, 0};
+      ::GetTextExtentPoint32W(dc, L"&", 1, &sz);
+      if (draw) ::TextOutW(dc, pt.x, pt.y, L"&", 1);
+      pt.x += sz.cx;
+    } else if (draw && manager->AreKeyboardCuesShown()) {
+      ::TextOutW(dc, pt.x, pt.y, L"_", 1);
+    }
+    ++p;
+  }
+
+  void Blank() {
+    SIZE sz{0, 0};
+    ::GetTextExtentPoint32W(dc, L" ", 1, &sz);
+    // The background is transparent: a space shows only as an underline.
+    if (draw && tm.tmUnderlined) ::TextOutW(dc, pt.x, pt.y, L" ", 1);
+    pt.x += sz.cx;
+    ++p;
+  }
+
+  // A text run up to the next line end, "&", "<" or the end.
+  void Run() {
+    int lastBlank = 0;
+    bool overflow = false;
+    int n = MeasureRun(lastBlank, overflow);
+    bool atEdge = false;
+    if (overflow) n = FitRun(n, lastBlank, atEdge);
+    SIZE sz{0, 0};
+    ::GetTextExtentPoint32W(dc, p, n, &sz);
+    if (draw && n > 0) DrawRun(n, sz, atEdge);
+    pt.x = atEdge ? rc.right : pt.x + sz.cx;
+    p += n;
+  }
+
+  // The run's length, estimated from the average width and measured once near the edge;
+  // overflow when it passes the edge.
+  int MeasureRun(int& lastBlank, bool& overflow) {
+    const wchar_t* run = p;
+    int n = 0, estimate = 0;
+    if (*run == L'<') {
+      estimate += EstimateWidth(*run, tm);
+      n = 1;
+    }
+    while (run[n] != 0 && run[n] != L'\n' && run[n] != L'&' && run[n] != L'<') {
+      estimate += EstimateWidth(run[n], tm);
+      ++n;
+      if (pt.x + estimate >= rc.right) {
+        SIZE sz{0, 0};
+        ::GetTextExtentPoint32W(dc, run, n, &sz);
+        if (pt.x + sz.cx > rc.right) {
+          overflow = true;
+          break;
+        }
+        if (run[n] == L' ') lastBlank = n;
+      }
+    }
+    return n;
+  }
+
+  // The part of an overflowing run that goes on this line: to the last blank, short of the
+  // ellipsis, or what fits; atEdge when the line ends after it.
+  int FitRun(int n, int lastBlank, bool& atEdge) {
+    if ((format & DT_WORDBREAK) != 0 && lastBlank > 0) {
+      n = lastBlank;
+      atEdge = true;
+    } else if ((format & DT_END_ELLIPSIS) != 0 && n > 2) {
+      n -= 2;
+      atEdge = true;
+    }
+    SIZE sz{0, 0};
+    ::GetTextExtentPoint32W(dc, p, n, &sz);
+    if (pt.x + sz.cx > rc.right) {
+      --n;
+      atEdge = true;
+    }
+    // A character wider than a whole line is drawn anyway (clipped), so the text moves on.
+    if (n <= 0 && (pt.x <= rc.left + indent || (format & DT_SINGLELINE) != 0)) n = 1;
+    return n;
+  }
+
+  void DrawRun(int n, const SIZE& sz, bool atEdge) {
+    int y = pt.y;
+    if ((format & DT_VCENTER) != 0) y = pt.y + (lineHeight - sz.cy) / 2;
+    ::TextOutW(dc, pt.x, y, p, n);
+    if (atEdge && (format & DT_END_ELLIPSIS) != 0) ::TextOutW(dc, rc.right - 10, pt.y, L"...", 3);
+    if (inLink && hotLink >= 0 && recorded == hotLink) {
+      HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetTextColor(dc));
+      HGDIOBJ oldPen = ::SelectObject(dc, pen);
+      ::MoveToEx(dc, pt.x, y + sz.cy - 1, nullptr);
+      ::LineTo(dc, pt.x + sz.cx, y + sz.cy - 1);
+      ::SelectObject(dc, oldPen);
+      ::DeleteObject(pen);
+    }
+  }
+
+ public:
+  HDC dc;
+  CUIPaintManager* manager;
+  RECT& rc;
+  const COLORREF textColor;
+  const UINT format;
+  const bool draw;
+  RECT* links;
+  const int capacity;
+  int hotLink = -1;
+  int recorded = 0;
+  TEXTMETRICW tm{};
+  POINT pt{0, 0};
+  int lineHeight = 0;
+  int indent = 0;
+  bool inLink = false;
+  POINT linkStart{0, 0};
+};
+
+}  // namespace
+
 void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR text, COLORREF textColor,
                          COLORREF backColor, RECT* links, int& linkCount, UINT format) {
   if (::IsRectEmpty(&rc) || manager == nullptr) return;
@@ -129,7 +432,6 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
 
   CStdString str(text != nullptr ? text : L"");
   str.ProcessResourceTokens();
-  const wchar_t* p = str.GetData();
 
   // Drawing narrows the clip to the rectangle, unless a single line measured to fit in
   // it: the clip's save, narrowing and restore cost more than the text itself.
@@ -163,209 +465,13 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
   ::SetTextColor(dc, textColor);
   if (backColor != UI_NO_BACKGROUND) DrawColor(dc, manager, rc, backColor);
 
-  const int capacity = links != nullptr ? std::max(0, linkCount) : 0;
-  const POINT mouse = manager->GetMousePos();
-  int hotLink = -1;
-  for (int i = 0; i < capacity; ++i) {
-    if (::PtInRect(&links[i], mouse)) {
-      hotLink = i;
-      break;
-    }
-  }
-  int recorded = 0;
-
-  TEXTMETRICW tm{};
-  ::GetTextMetricsW(dc, &tm);
-  POINT pt{rc.left, rc.top};
-  int lineHeight = tm.tmHeight + tm.tmExternalLeading;
-  int indent = 0;
-  bool inLink = false;
-  POINT linkStart{0, 0};
-  auto selectFont = [&](int n) {
-    ::SelectObject(dc, manager->GetThemeFont(n));
-    ::GetTextMetricsW(dc, &tm);
-    lineHeight = std::max<int>(lineHeight, tm.tmHeight + tm.tmExternalLeading);
-  };
-  auto record = [&](RECT r) {
-    if (recorded < capacity) links[recorded++] = r;
-  };
-  auto parseNumber = [&p]() {
-    wchar_t* end = nullptr;
-    const long n = wcstol(p, &end, 10);
-    if (end != nullptr) p = end;
-    return static_cast<int>(n);
-  };
-  auto skipTag = [&p]() {
-    while (*p != 0 && *p != L'>') ++p;
-    if (*p == L'>') ++p;
-  };
-
-  while (*p != 0) {
-    if (pt.x >= rc.right || *p == L'\n') {
-      if (inLink) record(RECT{linkStart.x, linkStart.y, std::min<LONG>(rc.right, pt.x), pt.y + tm.tmHeight});
-      if ((format & DT_SINGLELINE) != 0) break;
-      if (*p == L'\n') ++p;
-      pt.x = rc.left + indent;
-      pt.y += lineHeight;
-      lineHeight = tm.tmHeight + tm.tmExternalLeading;
-      if (inLink) linkStart = pt;
-      if (pt.x >= rc.right) break;
-      while (*p == L' ') ++p;
-    } else if (p[0] == L'<' && p[1] >= L'a' && p[1] <= L'z' && (p[2] == L' ' || p[2] == L'>')) {
-      const wchar_t tag = p[1];
-      p += 2;
-      if (*p == L' ') ++p;
-      switch (tag) {
-        case L'a': {
-          const TEXTMETRICW& t5 = manager->GetThemeFontInfo(5);
-          tm = t5;
-          lineHeight = std::max<int>(lineHeight, t5.tmHeight + t5.tmExternalLeading);
-          inLink = true;
-          linkStart = pt;
-          break;
-        }
-        case L'b': selectFont(2); break;
-        case L'c':
-          if (*p == L' ') ++p;
-          if (*p == L'#') {
-            ++p;
-            wchar_t* end = nullptr;
-            const unsigned long v = wcstoul(p, &end, 16);
-            if (end != nullptr) p = end;
-            ::SetTextColor(dc, RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v)));
-          } else {
-            ::SetTextColor(dc, manager->GetThemeColor(parseNumber()));
-          }
-          break;
-        case L'f': selectFont(parseNumber()); break;
-        case L'h':
-          if (draw) {
-            HGDIOBJ oldPen = ::SelectObject(dc, manager->GetThemePen(52));
-            ::MoveToEx(dc, pt.x, pt.y + 5, nullptr);
-            ::LineTo(dc, rc.right - indent, pt.y + 5);
-            ::SelectObject(dc, oldPen);
-          }
-          lineHeight = 12;
-          break;
-        case L'i': selectFont(5); break;
-        case L'p':
-          pt.x = rc.right;
-          lineHeight = std::max<int>(lineHeight, tm.tmHeight + tm.tmExternalLeading) + 5;
-          indent = 0;
-          ::SelectObject(dc, manager->GetThemeFont(1));
-          ::GetTextMetricsW(dc, &tm);
-          ::SetTextColor(dc, textColor);
-          break;
-        case L'x':
-          indent = parseNumber();
-          if (pt.x < rc.left + indent) pt.x = rc.left + indent;
-          break;
-        default: break;
-      }
-      skipTag();
-    } else if (p[0] == L'<' && p[1] == L'/' && p[2] != 0) {
-      const wchar_t tag = p[2];
-      p += 3;
-      switch (tag) {
-        case L'a':
-          record(RECT{linkStart.x, linkStart.y, pt.x, pt.y + tm.tmHeight + tm.tmExternalLeading});
-          ::SetTextColor(dc, textColor);
-          ::SelectObject(dc, manager->GetThemeFont(1));
-          ::GetTextMetricsW(dc, &tm);
-          inLink = false;
-          break;
-        case L'b':
-        case L'f':
-        case L'i':
-          ::SelectObject(dc, manager->GetThemeFont(1));
-          ::GetTextMetricsW(dc, &tm);
-          break;
-        case L'c': ::SetTextColor(dc, textColor); break;
-        default: break;
-      }
-      skipTag();
-    } else if (*p == L'&') {
-      if ((format & DT_NOPREFIX) != 0) {
-        SIZE sz{0, 0};
-        ::GetTextExtentPoint32W(dc, L"&", 1, &sz);
-        if (draw) ::TextOutW(dc, pt.x, pt.y, L"&", 1);
-        pt.x += sz.cx;
-      } else if (draw && manager->AreKeyboardCuesShown()) {
-        ::TextOutW(dc, pt.x, pt.y, L"_", 1);
-      }
-      ++p;
-    } else if (*p == L' ') {
-      SIZE sz{0, 0};
-      ::GetTextExtentPoint32W(dc, L" ", 1, &sz);
-      // The background is transparent: a space shows only as an underline.
-      if (draw && tm.tmUnderlined) ::TextOutW(dc, pt.x, pt.y, L" ", 1);
-      pt.x += sz.cx;
-      ++p;
-    } else {
-      // A text run up to the next line end, "&", "<" or the end.
-      const wchar_t* run = p;
-      int n = 0, estimate = 0, lastBlank = 0;
-      bool overflow = false;
-      SIZE sz{0, 0};
-      if (*run == L'<') {
-        estimate += EstimateWidth(*run, tm);
-        n = 1;
-      }
-      while (run[n] != 0 && run[n] != L'\n' && run[n] != L'&' && run[n] != L'<') {
-        estimate += EstimateWidth(run[n], tm);
-        ++n;
-        if (pt.x + estimate >= rc.right) {
-          ::GetTextExtentPoint32W(dc, run, n, &sz);
-          if (pt.x + sz.cx > rc.right) {
-            overflow = true;
-            break;
-          }
-          if (run[n] == L' ') lastBlank = n;
-        }
-      }
-      bool atEdge = false;
-      if (overflow) {
-        if ((format & DT_WORDBREAK) != 0 && lastBlank > 0) {
-          n = lastBlank;
-          atEdge = true;
-        } else if ((format & DT_END_ELLIPSIS) != 0 && n > 2) {
-          n -= 2;
-          atEdge = true;
-        }
-        ::GetTextExtentPoint32W(dc, run, n, &sz);
-        if (pt.x + sz.cx > rc.right) {
-          --n;
-          atEdge = true;
-        }
-        // A character wider than a whole line is drawn anyway (clipped), so the text moves on.
-        if (n <= 0 && (pt.x <= rc.left + indent || (format & DT_SINGLELINE) != 0)) n = 1;
-      }
-      ::GetTextExtentPoint32W(dc, run, n, &sz);
-      if (draw && n > 0) {
-        int y = pt.y;
-        if ((format & DT_VCENTER) != 0) y = pt.y + (lineHeight - sz.cy) / 2;
-        ::TextOutW(dc, pt.x, y, run, n);
-        if (atEdge && (format & DT_END_ELLIPSIS) != 0) ::TextOutW(dc, rc.right - 10, pt.y, L"...", 3);
-        if (inLink && hotLink >= 0 && recorded == hotLink) {
-          HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetTextColor(dc));
-          HGDIOBJ oldPen = ::SelectObject(dc, pen);
-          ::MoveToEx(dc, pt.x, y + sz.cy - 1, nullptr);
-          ::LineTo(dc, pt.x + sz.cx, y + sz.cy - 1);
-          ::SelectObject(dc, oldPen);
-          ::DeleteObject(pen);
-        }
-      }
-      pt.x = atEdge ? rc.right : pt.x + sz.cx;
-      p = run + n;
-    }
-  }
-
-  for (int i = recorded; i < capacity; ++i) links[i] = RECT{0, 0, 0, 0};
-  if (links != nullptr || linkCount > 0) linkCount = recorded;
+  GdiMarkupWalk walk(dc, manager, rc, textColor, format, links, linkCount, str.GetData());
+  walk.Walk();
+  walk.FinishLinks(linkCount);
 
   if (!draw) {
-    rc.bottom = std::max<LONG>(0, pt.y + lineHeight);
-    if (rc.right >= 9999) rc.right = pt.x + (*p != 0 ? 3 : 0);
+    rc.bottom = std::max<LONG>(0, walk.pt.y + walk.lineHeight);
+    if (rc.right >= 9999) rc.right = walk.pt.x + (*walk.p != 0 ? 3 : 0);
   }
   if (rgn != nullptr) {
     ::SelectClipRgn(dc, oldRgn);
@@ -862,6 +968,254 @@ void CUIRender::DrawStyledText(HDC dc, RECT& rc, LPCWSTR text, const TUIFontInfo
   ::DeleteObject(font);
 }
 
+namespace {
+
+// The string format of a styled text's DT_ flags.
+std::unique_ptr<StringFormat> StyledTextFormat(UINT format) {
+  std::unique_ptr<StringFormat> fmt(StringFormat::GenericDefault()->Clone());
+  if ((format & DT_CENTER) != 0) fmt->SetAlignment(StringAlignmentCenter);
+  if ((format & DT_RIGHT) != 0) fmt->SetAlignment(StringAlignmentFar);
+  if ((format & DT_VCENTER) != 0) fmt->SetLineAlignment(StringAlignmentCenter);
+  if ((format & DT_BOTTOM) != 0) fmt->SetLineAlignment(StringAlignmentFar);
+  if ((format & DT_SINGLELINE) != 0) fmt->SetFormatFlags(fmt->GetFormatFlags() | StringFormatFlagsNoWrap);
+  if ((format & DT_END_ELLIPSIS) != 0) fmt->SetTrimming(StringTrimmingEllipsisCharacter);
+  if ((format & DT_PATH_ELLIPSIS) != 0) fmt->SetTrimming(StringTrimmingEllipsisPath);
+  if ((format & DT_HIDEPREFIX) != 0) fmt->SetHotkeyPrefix(HotkeyPrefixHide);
+  return fmt;
+}
+
+// The text over a white halo: its outline drawn with ever wider, fainter pens.
+void DrawGlowingText(Graphics& g, const std::wstring& str, const TUIFontInfo& style, INT bits, REAL size,
+                     const RECT& area, const Font& font, const StringFormat* fmt, const Brush* brush) {
+  FontFamily family(style.strFaceName.GetData());
+  GraphicsPath path;
+  path.AddString(str.c_str(), static_cast<INT>(str.size()), &family, bits, size, ToRectF(area), fmt);
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  for (int k = 0; k < 16; ++k) {
+    Pen pen(Color(static_cast<BYTE>((16 - k) * 0.8), 255, 255, 255), static_cast<REAL>(k));
+    pen.SetLineJoin(LineJoinRound);
+    g.DrawPath(&pen, &path);
+  }
+  g.SetSmoothingMode(SmoothingModeNone);
+  g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(area), fmt, brush);
+}
+
+// The text over two faint copies one and two pixels lower.
+void DrawShadowedText(Graphics& g, const std::wstring& str, const RECT& area, const Font& font,
+                      const StringFormat* fmt, const Brush* brush) {
+  RECT r1 = area, r2 = area;
+  ::OffsetRect(&r1, 0, 1);
+  ::OffsetRect(&r2, 0, 2);
+  SolidBrush s1(Color(0x32101010u)), s2(Color(0x19101010u));
+  g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(r1), fmt, &s1);
+  g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(r2), fmt, &s2);
+  g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(area), fmt, brush);
+}
+
+// Markup through GDI+: runs laid out one after another with the style bits and colour of
+// the tags; one step per kind of piece (a line end, an opening tag, a closing tag, a run).
+struct GdiplusMarkupWalk : MarkupCursor {
+  GdiplusMarkupWalk(Graphics& g, const RECT& area, UINT format, const TUIFontInfo& style, INT bits, REAL size,
+                    const Font& font, const RectF& measured, CUIPaintManager* manager, RECT* links, int* linkCount,
+                    const wchar_t* text)
+      : MarkupCursor(text), g(g), format(format), style(style), size(size), tfmt(StringFormat::GenericTypographic()->Clone()),
+        left(static_cast<REAL>(area.left)), top(static_cast<REAL>(area.top)), right(static_cast<REAL>(area.right)),
+        lineHeight(static_cast<REAL>(static_cast<int>(font.GetHeight(&g)))), links(links),
+        capacity(links != nullptr && linkCount != nullptr ? std::max(0, *linkCount) : 0), cur(bits),
+        color(254, GetRValue(style.crText), GetGValue(style.crText), GetBValue(style.crText)), baseColor(color) {
+    tfmt->SetFormatFlags(tfmt->GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces);
+    if ((format & DT_SINGLELINE) != 0) {
+      if ((format & DT_VCENTER) != 0) top += ((area.bottom - area.top) - measured.Height) / 2;
+      else if ((format & DT_BOTTOM) != 0) top += (area.bottom - area.top) - measured.Height;
+      // A line wider than the box starts at its left edge (and ends in the box's ellipsis),
+      // never before it.
+      const REAL spare = std::max<REAL>(0, (area.right - area.left) - measured.Width);
+      if ((format & DT_RIGHT) != 0) left += spare;  // right wins over centred, as in the plain text's alignment
+      else if ((format & DT_CENTER) != 0) left += spare / 2;
+    }
+    if (manager != nullptr) {
+      const POINT mouse = manager->GetMousePos();
+      for (int i = 0; i < capacity; ++i)
+        if (::PtInRect(&links[i], mouse)) {
+          hotLink = i;
+          break;
+        }
+    }
+    x = left;
+    y = top;
+  }
+
+  void Walk() {
+    for (int steps = 0; *p != 0 && steps < 300; ++steps) {
+      if (x >= right || *p == L'\n') {
+        if (!NextLine()) break;
+      } else if (AtOpenTag()) {
+        OpenTag();
+      } else if (AtCloseTag()) {
+        CloseTag();
+      } else if (!Run()) {
+        break;
+      }
+    }
+  }
+
+  // The links' rectangles found, the rest zeroed; the count of those found.
+  void FinishLinks(int* linkCount) {
+    if (capacity > 0) {
+      for (int i = recorded; i < capacity; ++i) links[i] = RECT{0, 0, 0, 0};
+      *linkCount = recorded;
+    }
+  }
+
+ private:
+  void Record(REAL x0, REAL y0, REAL x1, REAL y1) {
+    if (recorded < capacity)
+      links[recorded++] = RECT{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+  }
+  RectF Measure(const wchar_t* s, int n, const Font& font) const {
+    RectF box;
+    g.MeasureString(s, n, &font, RectF(0, 0, 0, 0), tfmt.get(), &box);
+    return box;
+  }
+
+  // False when a single line ends here.
+  bool NextLine() {
+    if (inLink) Record(linkX, linkY, std::min(x, right), y + lineHeight);
+    if ((format & DT_SINGLELINE) != 0) return false;
+    if (*p == L'\n') ++p;
+    x = left;
+    y += lineHeight;
+    if (inLink) {
+      linkX = x;
+      linkY = y;
+    }
+    SkipBlanks();
+    return true;
+  }
+
+  void OpenTag() {
+    const wchar_t tag = EnterOpenTag();
+    if (tag == L'a') {
+      inLink = true;
+      linkX = x;
+      linkY = y;
+    } else if (tag == L'b') {
+      cur |= FontStyleBold;
+    } else if (tag == L'c' && *p == L'#') {
+      const unsigned long v = wcstoul(p + 1, nullptr, 16);
+      color = Color(254, static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
+    } else if (tag == L'i') {
+      cur |= FontStyleItalic | FontStyleUnderline;
+    } else if (tag == L'u') {
+      cur |= FontStyleUnderline;
+    }
+    SkipTag();
+  }
+
+  void CloseTag() {
+    const wchar_t tag = EnterCloseTag();
+    if (tag == L'a') {
+      Record(linkX, linkY, x, y + lineHeight);
+      inLink = false;
+    } else if (tag == L'b') {
+      cur &= ~FontStyleBold;
+    } else if (tag == L'c') {
+      color = baseColor;
+    } else if (tag == L'i') {
+      cur &= ~(FontStyleItalic | FontStyleUnderline);
+    } else if (tag == L'u') {
+      cur &= ~FontStyleUnderline;
+    }
+    SkipTag();
+  }
+
+  // A run up to the next "<" or line end, measured character by character; false when the
+  // text ends in the ellipsis after it.
+  bool Run() {
+    const bool hot = inLink && hotLink >= 0 && recorded == hotLink;
+    Font runFont(style.strFaceName.GetData(), size, hot ? (cur | FontStyleUnderline) : cur, UnitPixel);
+    int lastBlank = 0;
+    REAL width = 0;
+    bool overflow = false;
+    int n = MeasureRun(runFont, lastBlank, width, overflow);
+    bool stop = false;
+    if (overflow) n = FitRun(runFont, n, lastBlank, width, stop);
+    SolidBrush runBrush(color);
+    if (n > 0) g.DrawString(p, n, &runFont, PointF(x, y), tfmt.get(), &runBrush);
+    if (stop) {
+      g.DrawString(L"...", 3, &runFont, PointF(x + width, y), tfmt.get(), &runBrush);
+      p += n;
+      return false;
+    }
+    p += n;
+    x = overflow ? right : x + width;
+    return true;
+  }
+
+  // The run's length and width; overflow when its next character passes the right edge.
+  int MeasureRun(const Font& runFont, int& lastBlank, REAL& width, bool& overflow) const {
+    int n = 0;
+    if (*p == L'<') n = 1;
+    for (;;) {
+      if (n > 0) {
+        const RectF cw = Measure(p, n, runFont);
+        if (x + cw.Width > right) {
+          overflow = true;
+          break;
+        }
+        width = cw.Width;
+      }
+      if (p[n] == 0 || p[n] == L'\n' || p[n] == L'<') break;
+      if (p[n] == L' ') lastBlank = n;
+      ++n;
+    }
+    return n;
+  }
+
+  // The part of an overflowing run that goes on this line: to the last blank, short of the
+  // ellipsis (stop: the text ends there), or what fits.
+  int FitRun(const Font& runFont, int n, int lastBlank, REAL& width, bool& stop) const {
+    if ((format & DT_WORDBREAK) != 0 && lastBlank > 0) {
+      n = lastBlank;
+    } else if ((format & DT_END_ELLIPSIS) != 0) {
+      // The longest start of the run that leaves room for the dots inside the box.
+      const RectF dots = Measure(L"...", 3, runFont);
+      for (n = n - 1; n > 0; --n) {
+        const RectF cw = Measure(p, n, runFont);
+        if (x + cw.Width + dots.Width <= right) break;
+      }
+      stop = true;
+    } else {
+      n = std::max(0, n - 1);
+    }
+    if (n == 0 && x <= left && !stop) n = 1;  // a character wider than the line still moves on
+    const RectF cw = Measure(p, n, runFont);
+    width = n > 0 ? cw.Width : 0;
+    return n;
+  }
+
+  Graphics& g;
+  const UINT format;
+  const TUIFontInfo& style;
+  const REAL size;
+  std::unique_ptr<StringFormat> tfmt;
+  REAL left, top;
+  const REAL right;
+  const REAL lineHeight;
+  RECT* links;
+  const int capacity;
+  int hotLink = -1;
+  int recorded = 0;
+  INT cur;
+  Color color;
+  const Color baseColor;
+  REAL x = 0, y = 0;
+  bool inLink = false;
+  REAL linkX = 0, linkY = 0;
+};
+
+}  // namespace
+
 void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const TUIFontInfo& style, UINT format,
                                       CUIPaintManager* manager, RECT* links, int* linkCount) {
   if (::IsRectEmpty(&rc) || text == nullptr) return;
@@ -873,15 +1227,7 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
                    (style.bUnderline ? FontStyleUnderline : 0) | (style.bStrikeout ? FontStyleStrikeout : 0);
   const REAL size = static_cast<REAL>(style.nSize);
   Font font(style.strFaceName.GetData(), size, bits, UnitPixel);
-  std::unique_ptr<StringFormat> fmt(StringFormat::GenericDefault()->Clone());
-  if ((format & DT_CENTER) != 0) fmt->SetAlignment(StringAlignmentCenter);
-  if ((format & DT_RIGHT) != 0) fmt->SetAlignment(StringAlignmentFar);
-  if ((format & DT_VCENTER) != 0) fmt->SetLineAlignment(StringAlignmentCenter);
-  if ((format & DT_BOTTOM) != 0) fmt->SetLineAlignment(StringAlignmentFar);
-  if ((format & DT_SINGLELINE) != 0) fmt->SetFormatFlags(fmt->GetFormatFlags() | StringFormatFlagsNoWrap);
-  if ((format & DT_END_ELLIPSIS) != 0) fmt->SetTrimming(StringTrimmingEllipsisCharacter);
-  if ((format & DT_PATH_ELLIPSIS) != 0) fmt->SetTrimming(StringTrimmingEllipsisPath);
-  if ((format & DT_HIDEPREFIX) != 0) fmt->SetHotkeyPrefix(HotkeyPrefixHide);
+  const std::unique_ptr<StringFormat> fmt = StyledTextFormat(format);
 
   RectF measured;
   if ((format & DT_CALCRECT) != 0 || markup) {
@@ -902,181 +1248,18 @@ void CUIRender::DrawStyledTextGdiplus(Graphics& g, RECT& rc, LPCWSTR text, const
     ::OffsetRect(&area, 0, 1);
 
   if (style.bGlow) {
-    FontFamily family(style.strFaceName.GetData());
-    GraphicsPath path;
-    path.AddString(str.c_str(), static_cast<INT>(str.size()), &family, bits, size, ToRectF(area), fmt.get());
-    g.SetSmoothingMode(SmoothingModeAntiAlias);
-    for (int k = 0; k < 16; ++k) {
-      Pen pen(Color(static_cast<BYTE>((16 - k) * 0.8), 255, 255, 255), static_cast<REAL>(k));
-      pen.SetLineJoin(LineJoinRound);
-      g.DrawPath(&pen, &path);
-    }
-    g.SetSmoothingMode(SmoothingModeNone);
-    g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(area), fmt.get(), &brush);
+    DrawGlowingText(g, str, style, bits, size, area, font, fmt.get(), &brush);
     return;
   }
   if (style.bShadow) {
-    RECT r1 = area, r2 = area;
-    ::OffsetRect(&r1, 0, 1);
-    ::OffsetRect(&r2, 0, 2);
-    SolidBrush s1(Color(0x32101010u)), s2(Color(0x19101010u));
-    g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(r1), fmt.get(), &s1);
-    g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(r2), fmt.get(), &s2);
-    g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(area), fmt.get(), &brush);
+    DrawShadowedText(g, str, area, font, fmt.get(), &brush);
     return;
   }
   if (!markup) {
     g.DrawString(str.c_str(), static_cast<INT>(str.size()), &font, ToRectF(area), fmt.get(), &brush);
     return;
   }
-
-  // Markup: runs laid out one after another with the style bits and colour of the tags.
-  std::unique_ptr<StringFormat> tfmt(StringFormat::GenericTypographic()->Clone());
-  tfmt->SetFormatFlags(tfmt->GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces);
-  REAL left = static_cast<REAL>(area.left), top = static_cast<REAL>(area.top);
-  const REAL right = static_cast<REAL>(area.right);
-  if ((format & DT_SINGLELINE) != 0) {
-    if ((format & DT_VCENTER) != 0) top += ((area.bottom - area.top) - measured.Height) / 2;
-    else if ((format & DT_BOTTOM) != 0) top += (area.bottom - area.top) - measured.Height;
-    // A line wider than the box starts at its left edge (and ends in the box's ellipsis),
-    // never before it.
-    const REAL spare = std::max<REAL>(0, (area.right - area.left) - measured.Width);
-    if ((format & DT_RIGHT) != 0) left += spare;  // right wins over centred, as in the plain text's alignment
-    else if ((format & DT_CENTER) != 0) left += spare / 2;
-  }
-  const REAL lineHeight = static_cast<REAL>(static_cast<int>(font.GetHeight(&g)));
-  const int capacity = links != nullptr && linkCount != nullptr ? std::max(0, *linkCount) : 0;
-  int hotLink = -1;
-  if (manager != nullptr) {
-    const POINT mouse = manager->GetMousePos();
-    for (int i = 0; i < capacity; ++i)
-      if (::PtInRect(&links[i], mouse)) {
-        hotLink = i;
-        break;
-      }
-  }
-  int recorded = 0;
-  auto record = [&](REAL x0, REAL y0, REAL x1, REAL y1) {
-    if (recorded < capacity)
-      links[recorded++] = RECT{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
-  };
-  INT cur = bits;
-  Color color(254, GetRValue(style.crText), GetGValue(style.crText), GetBValue(style.crText));
-  const Color baseColor = color;
-  REAL x = left, y = top;
-  bool inLink = false;
-  REAL linkX = 0, linkY = 0;
-  const wchar_t* p = str.c_str();
-  for (int steps = 0; *p != 0 && steps < 300; ++steps) {
-    if (x >= right || *p == L'\n') {
-      if (inLink) record(linkX, linkY, std::min(x, right), y + lineHeight);
-      if ((format & DT_SINGLELINE) != 0) break;
-      if (*p == L'\n') ++p;
-      x = left;
-      y += lineHeight;
-      if (inLink) {
-        linkX = x;
-        linkY = y;
-      }
-      while (*p == L' ') ++p;
-      continue;
-    }
-    if (p[0] == L'<' && p[1] >= L'a' && p[1] <= L'z' && (p[2] == L' ' || p[2] == L'>')) {
-      const wchar_t tag = p[1];
-      p += 2;
-      if (*p == L' ') ++p;
-      if (tag == L'a') {
-        inLink = true;
-        linkX = x;
-        linkY = y;
-      } else if (tag == L'b') {
-        cur |= FontStyleBold;
-      } else if (tag == L'c' && *p == L'#') {
-        const unsigned long v = wcstoul(p + 1, nullptr, 16);
-        color = Color(254, static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
-      } else if (tag == L'i') {
-        cur |= FontStyleItalic | FontStyleUnderline;
-      } else if (tag == L'u') {
-        cur |= FontStyleUnderline;
-      }
-      while (*p != 0 && *p != L'>') ++p;
-      if (*p == L'>') ++p;
-      continue;
-    }
-    if (p[0] == L'<' && p[1] == L'/' && p[2] != 0) {
-      const wchar_t tag = p[2];
-      p += 3;
-      if (tag == L'a') {
-        record(linkX, linkY, x, y + lineHeight);
-        inLink = false;
-      } else if (tag == L'b') {
-        cur &= ~FontStyleBold;
-      } else if (tag == L'c') {
-        color = baseColor;
-      } else if (tag == L'i') {
-        cur &= ~(FontStyleItalic | FontStyleUnderline);
-      } else if (tag == L'u') {
-        cur &= ~FontStyleUnderline;
-      }
-      while (*p != 0 && *p != L'>') ++p;
-      if (*p == L'>') ++p;
-      continue;
-    }
-    // A run up to the next "<" or line end, measured character by character.
-    const bool hot = inLink && hotLink >= 0 && recorded == hotLink;
-    Font runFont(style.strFaceName.GetData(), size, hot ? (cur | FontStyleUnderline) : cur, UnitPixel);
-    int n = 0, lastBlank = 0;
-    REAL width = 0;
-    bool overflow = false;
-    if (*p == L'<') n = 1;
-    for (;;) {
-      RectF cw;
-      if (n > 0) {
-        g.MeasureString(p, n, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &cw);
-        if (x + cw.Width > right) {
-          overflow = true;
-          break;
-        }
-        width = cw.Width;
-      }
-      if (p[n] == 0 || p[n] == L'\n' || p[n] == L'<') break;
-      if (p[n] == L' ') lastBlank = n;
-      ++n;
-    }
-    bool stop = false;
-    if (overflow) {
-      if ((format & DT_WORDBREAK) != 0 && lastBlank > 0) {
-        n = lastBlank;
-      } else if ((format & DT_END_ELLIPSIS) != 0) {
-        // The longest start of the run that leaves room for the dots inside the box.
-        RectF dots;
-        g.MeasureString(L"...", 3, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &dots);
-        for (n = n - 1; n > 0; --n) {
-          RectF cw;
-          g.MeasureString(p, n, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &cw);
-          if (x + cw.Width + dots.Width <= right) break;
-        }
-        stop = true;
-      } else {
-        n = std::max(0, n - 1);
-      }
-      if (n == 0 && x <= left && !stop) n = 1;  // a character wider than the line still moves on
-      RectF cw;
-      g.MeasureString(p, n, &runFont, RectF(0, 0, 0, 0), tfmt.get(), &cw);
-      width = n > 0 ? cw.Width : 0;
-    }
-    SolidBrush runBrush(color);
-    if (n > 0) g.DrawString(p, n, &runFont, PointF(x, y), tfmt.get(), &runBrush);
-    if (stop) {
-      g.DrawString(L"...", 3, &runFont, PointF(x + width, y), tfmt.get(), &runBrush);
-      p += n;
-      break;
-    }
-    p += n;
-    x = overflow ? right : x + width;
-  }
-  if (capacity > 0) {
-    for (int i = recorded; i < capacity; ++i) links[i] = RECT{0, 0, 0, 0};
-    *linkCount = recorded;
-  }
+  GdiplusMarkupWalk walk(g, area, format, style, bits, size, font, measured, manager, links, linkCount, str.c_str());
+  walk.Walk();
+  walk.FinishLinks(linkCount);
 }

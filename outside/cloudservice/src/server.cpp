@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "account_api.h"
+#include "admin_check.h"
 #include "front.h"
 #include "json_replies.h"
 #include "pictures.h"
@@ -233,7 +234,22 @@ struct Server::Impl {
     return true;
   }
 
+  // The admin doors' check, for the routes registered elsewhere.
+  AdminCheck AdminGate() {
+    return [this](const httplib::Request& req, httplib::Response& res) { return AdminAllowed(req, res); };
+  }
+
   void Routes() {
+    ApiRoutes();
+    SpeedTestRoutes();
+    ContentRoutes();
+    AccountAndFaultRoutes();
+    DeviceAndUpdateRoutes();
+    AdminStateRoutes();
+  }
+
+  // The client's API doors: "intf.php", the account service's "api.php" and the push poll.
+  void ApiRoutes() {
     http->Get("/intf.php", [this](const httplib::Request& req, httplib::Response& res) { HandleApi(req, res, nullptr); });
     http->Post("/intf.php", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
       HandleApi(req, res, &reader);
@@ -256,6 +272,10 @@ struct Server::Impl {
       auto query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
       WriteReply(res, HandlePoll(*service, query, ParseCookie(req.get_header_value("Cookie"))), fault);
     });
+  }
+
+  // The speed-test targets (fault method "speedtest").
+  void SpeedTestRoutes() {
     http->Get("/speedtest.(dat|css)", [this](const httplib::Request&, httplib::Response& res) {
       auto fault = service->faults().Take("speedtest");
       if (ApplyFault(fault, res)) return;
@@ -312,6 +332,10 @@ struct Server::Impl {
       if (ApplyFault(fault, res)) return;
       WriteReply(res, Reply::Xml(XmlReply().Attr("parts", parts).Attr("bytes", bytes).Finish()), fault);
     });
+  }
+
+  // What the listings and links point at: pictures, videos, shares, the safe box's form.
+  void ContentRoutes() {
     // Pictures at the signed addresses the listings give (group thumbnails and logos).
     http->Get("/picture", [this](const httplib::Request& req, httplib::Response& res) {
       auto fault = service->faults().Take("picture");
@@ -359,6 +383,11 @@ struct Server::Impl {
                                         req.get_param_value("pass2")),
                  fault);
     });
+  }
+
+  // Sign-in and the test-only admin doors for accounts, faults, notices, tasks, groups and
+  // statistics.
+  void AccountAndFaultRoutes() {
     // A sign-in with account name and password gives the Q and T cookie values.
     http->Post("/passport/login", [this](const httplib::Request& req, httplib::Response& res) {
       std::string q, t;
@@ -421,12 +450,12 @@ struct Server::Impl {
       }
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
-    RegisterGroupAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
-      return AdminAllowed(req, res);
-    });
-    RegisterStatBeacons(*http, [this](const httplib::Request& req, httplib::Response& res) {
-      return AdminAllowed(req, res);
-    });
+    RegisterGroupAdmin(*service, *http, AdminGate());
+    RegisterStatBeacons(*http, AdminGate());
+  }
+
+  // The mobile-device check and the update host.
+  void DeviceAndUpdateRoutes() {
     // The mobile-device check (fault method "intf/checkMobile").
     mobileCheck = std::make_unique<MobileDeviceCheck>(settings.mobileCheckKey, settings.mobileCheckIv);
     http->Get("/intf/checkMobile", [this](const httplib::Request& req, httplib::Response& res) {
@@ -467,15 +496,13 @@ struct Server::Impl {
       }
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
-    RegisterPhotoAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
-      return AdminAllowed(req, res);
-    });
-    RegisterSafeBoxAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
-      return AdminAllowed(req, res);
-    });
-    RegisterMobileCheckAdmin(*http, *mobileCheck, [this](const httplib::Request& req, httplib::Response& res) {
-      return AdminAllowed(req, res);
-    });
+  }
+
+  // The remaining admin doors: photos, the safe box, the mobile check, the faults' list.
+  void AdminStateRoutes() {
+    RegisterPhotoAdmin(*service, *http, AdminGate());
+    RegisterSafeBoxAdmin(*service, *http, AdminGate());
+    RegisterMobileCheckAdmin(*http, *mobileCheck, AdminGate());
     // The faults not yet used up, one "method count" line each: a delayed fault leaves the
     // list as soon as its request arrives.
     http->Get("/admin/faults", [this](const httplib::Request& req, httplib::Response& res) {

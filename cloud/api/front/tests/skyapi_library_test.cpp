@@ -364,20 +364,85 @@ TEST(SkyapiLibrary, LoadsThroughTheVerifiedLoaderAndServesItsSettings) {
   EXPECT_EQ(lib.uninit(api), 1);
 }
 
-TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
+namespace {
+
+// A client signed in on its sync folder against a stand-in of its own, the space known.
+class SkyapiSyncFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("10001", "pw");
+    ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
+    UseOwnSyncIni(tree, server);
+    root = tree.Path("sync");
+    folder = root + L"/资料";
+    ASSERT_TRUE(session.Start(account, root));
+    api = session.api;
+    ASSERT_TRUE(client.WaitDisplay(1)) << "never signed in";
+    ASSERT_TRUE(client.WaitSpace());
+  }
+
+  // The folder "资料" uploaded from outside the sync folder (a report of more than three
+  // blocks and a note) while the root view is taken: its row there shows the transfer and
+  // then its end.
+  void UploadFolderFromOutside() {
+    EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
+    const std::wstring report = tree.Write("outside/资料/测试报告.doc", big);
+    const std::wstring notes = tree.Write("outside/资料/notes.txt", "some notes");
+    EXPECT_EQ(api->UploadOutside((folder + L"/测试报告.doc").c_str(), report.c_str()), 1);
+    EXPECT_EQ(api->UploadOutside((folder + L"/notes.txt").c_str(), notes.c_str()), 1);
+    auto folderRow = [&](uint32_t state) {
+      return [&, state](const Client::View& v, const FileItemRecord& r) {
+        return v.path == root && std::wstring(r.localPath) == folder && r.state == state;
+      };
+    };
+    EXPECT_TRUE(client.WaitView(folderRow(kItemUploading))) << "no progress row";
+    ASSERT_TRUE(client.WaitView(folderRow(kItemNotDown))) << "no completion row";
+  }
+
+  // The count in the finished list of the task list once it holds both uploads, which is
+  // when the engine has let go of their tasks (at its next step).
+  int FinishedUploads() {
+    int finishedCount = 0;
+    EXPECT_TRUE(client.Until([&] {
+      TaskListRecord finished{};
+      EXPECT_EQ(api->GetTaskList(1, &finished), 1);
+      finishedCount = finished.count;
+      api->FreeBuffer(finished.items);
+      return finishedCount >= 2;
+    }));
+    return finishedCount;
+  }
+
+  // The note of the uploaded folder, which lies only in the cloud, brought down.
+  void DownloadTheNote() {
+    EXPECT_EQ(api->DownloadFile(notesLocal().c_str(), L""), 1);
+    EXPECT_TRUE(client.Until([&] { return tree.Read("sync/资料/notes.txt") == "some notes"; }));
+  }
+
+  std::wstring notesLocal() const { return folder + L"/notes.txt"; }
+
+  // The item's row has this state, at last.
+  bool EventuallyInState(const std::wstring& path, int state) {
+    return Eventually(client, [&] {
+      FileItemRecord row{};
+      return api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(state);
+    });
+  }
+
+  const std::string big = std::string(3 * 524288 + 5, 'b');
   cs::CloudServer server;
-  ASSERT_TRUE(server.running());
-  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
-  ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
+  cs::AccountCookies account;
   skyapi::testing::TempTree tree;
-  UseOwnSyncIni(tree, server);
-  const std::wstring root = tree.Path("sync");
+  std::wstring root, folder;
   Session session;
-  ASSERT_TRUE(session.Start(account, root));
-  ZEroze* api = session.api;
+  ZEroze* api = nullptr;
   Client& client = session.client;
-  ASSERT_TRUE(client.WaitDisplay(1)) << "never signed in";
-  ASSERT_TRUE(client.WaitSpace());
+};
+
+}  // namespace
+
+TEST_F(SkyapiSyncFolder, SignsInWithTheAccountsCredentialsAndViewsOnlyTheSyncFolder) {
   EXPECT_EQ(client.Status().U64(SyncStatusRecord::kTotalSpace), uint64_t(10) << 30);
 
   // The credentials record and the signed addresses carry the account.
@@ -397,38 +462,18 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // The root view is taken; a folder outside the sync folder is refused.
   EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
   EXPECT_EQ(api->ViewDirectory((root + L"2").c_str(), 0), 0);
+  EXPECT_EQ(session.End(), 1);
+}
 
-  // A folder from outside the sync folder is uploaded into it; its row in the root view
-  // shows the transfer and then its end.
-  const std::string big(3 * 524288 + 5, 'b');
-  const std::wstring report = tree.Write("outside/资料/测试报告.doc", big);
-  const std::wstring notes = tree.Write("outside/资料/notes.txt", "some notes");
-  const std::wstring folder = root + L"/资料";
-  EXPECT_EQ(api->UploadOutside((folder + L"/测试报告.doc").c_str(), report.c_str()), 1);
-  EXPECT_EQ(api->UploadOutside((folder + L"/notes.txt").c_str(), notes.c_str()), 1);
-  auto folderRow = [&](uint32_t state) {
-    return [&, state](const Client::View& v, const FileItemRecord& r) {
-      return v.path == root && std::wstring(r.localPath) == folder && r.state == state;
-    };
-  };
-  EXPECT_TRUE(client.WaitView(folderRow(kItemUploading))) << "no progress row";
-  ASSERT_TRUE(client.WaitView(folderRow(kItemNotDown))) << "no completion row";
+TEST_F(SkyapiSyncFolder, UploadsFromOutsideDownloadsOnRequestAndSyncsWhatIsSavedInIt) {
+  ASSERT_NO_FATAL_FAILURE(UploadFolderFromOutside());
   FileItemRecord info;
   ASSERT_EQ(api->GetFileInfo((folder + L"/测试报告.doc").c_str(), &info), 1);
   EXPECT_EQ(info.state, static_cast<uint32_t>(kItemNotDown));
   EXPECT_EQ(info.size, static_cast<int64_t>(big.size()));
 
-  // The finished list of the task list holds both uploads once the engine has let go of
-  // their tasks (at its next step).
-  int finishedCount = 0;
-  EXPECT_TRUE(client.Until([&] {
-    TaskListRecord finished{};
-    EXPECT_EQ(api->GetTaskList(1, &finished), 1);
-    finishedCount = finished.count;
-    api->FreeBuffer(finished.items);
-    return finishedCount >= 2;
-  }));
-  EXPECT_EQ(finishedCount, 2);
+  // The finished list of the task list holds both uploads.
+  EXPECT_EQ(FinishedUploads(), 2);
 
   // Both files are listed below the folder, now as items of the cloud.
   uint32_t count = 0;
@@ -437,9 +482,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   EXPECT_EQ(count, 2u);
   api->FreeBuffer(below);
   // A file that lies only in the cloud comes down when the client asks for it.
-  const std::wstring notesLocal = folder + L"/notes.txt";
-  EXPECT_EQ(api->DownloadFile(notesLocal.c_str(), L""), 1);
-  EXPECT_TRUE(client.Until([&] { return tree.Read("sync/资料/notes.txt") == "some notes"; }));
+  DownloadTheNote();
   // A file saved in a new folder of the sync folder reaches the service: the folder is made
   // there and the file stored in a version the service gave it; both rows turn synced.
   const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
@@ -450,13 +493,16 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
 
   // Each run that ends with nothing pending sends 403, then 404 once.
   ASSERT_TRUE(client.WaitCode(404)) << "no run ended";
-  {
-    const std::vector<uint32_t> codes = client.Codes();
-    const auto idle = std::find(codes.begin(), codes.end(), 404u);
-    EXPECT_NE(std::find(codes.begin(), idle, 403u), idle) << "403 did not come before 404";
-    EXPECT_EQ(client.LastDiskCheckSize(), 1044u);
-  }
+  const std::vector<uint32_t> codes = client.Codes();
+  const auto idle = std::find(codes.begin(), codes.end(), 404u);
+  EXPECT_NE(std::find(codes.begin(), idle, 403u), idle) << "403 did not come before 404";
+  EXPECT_EQ(client.LastDiskCheckSize(), 1044u);
+  EXPECT_EQ(session.End(), 1);
+}
 
+TEST_F(SkyapiSyncFolder, EditsRenamesMovesCopiesAndDeletesReachTheService) {
+  const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
+  ASSERT_TRUE(Synced(client, saved)) << "the saved file never reached the service";
   // An edit of a synced file reaches the service.
   ASSERT_TRUE(CloudHas(client, server, "/新文件夹/saved.txt", 10));
   tree.Write("sync/新文件夹/saved.txt", "saved here, and edited");
@@ -501,10 +547,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     EXPECT_EQ(copy.Text(1032), archive + L"/renamed.txt");
     EXPECT_EQ(copy.Text(3592), copied);
   }
-  EXPECT_TRUE(Eventually(client, [&] {
-    FileItemRecord row{};
-    return api->GetFileInfo(copied.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
-  }));
+  EXPECT_TRUE(EventuallyInState(copied, kItemNotDown));
   // A copy the service refuses (the name is taken) still reaches the client, with the error.
   ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
   ASSERT_TRUE(Eventually(client, [&] { return client.FileOps().size() == 3u; }));
@@ -517,12 +560,15 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const std::wstring kept = tree.Write("sync/archive/kept.txt", "keep me");
   ASSERT_TRUE(Synced(client, kept));
   std::filesystem::remove(win::WideToUtf8(kept));
-  EXPECT_TRUE(Eventually(client, [&] {
-    FileItemRecord row{};
-    return api->GetFileInfo(kept.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
-  }));
+  EXPECT_TRUE(EventuallyInState(kept, kItemNotDown));
   EXPECT_TRUE(CloudHas(client, server, "/archive/kept.txt", 7));
+  EXPECT_EQ(session.End(), 1);
+}
 
+TEST_F(SkyapiSyncFolder, ACloudFolderCopiedOutComesDownWholeAndLeavesTheMirrorAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(UploadFolderFromOutside());
+  ASSERT_EQ(FinishedUploads(), 2);
+  DownloadTheNote();
   // A cloud folder copied out to a folder outside the sync folder: every file comes down.
   const std::wstring out = tree.Path("out");
   std::filesystem::create_directories(win::WideToUtf8(out));
@@ -531,33 +577,26 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
       << "the folder was not copied out";
   // The copy out leaves the mirror as it was: the file only in the cloud shows as not
   // downloaded again (not as downloading for ever), the synced one stays synced.
-  EXPECT_TRUE(Eventually(client, [&] {
-    FileItemRecord row{};
-    return api->GetFileInfo((folder + L"/测试报告.doc").c_str(), &row) == 1 &&
-           row.state == static_cast<uint32_t>(kItemNotDown);
-  })) << "the copied-out file stays marked as downloading";
-  {
-    FileItemRecord row{};
-    ASSERT_EQ(api->GetFileInfo(notesLocal.c_str(), &row), 1);
-    EXPECT_EQ(row.state, static_cast<uint32_t>(kItemSynced));
-  }
+  EXPECT_TRUE(EventuallyInState(folder + L"/测试报告.doc", kItemNotDown))
+      << "the copied-out file stays marked as downloading";
+  FileItemRecord row{};
+  ASSERT_EQ(api->GetFileInfo(notesLocal().c_str(), &row), 1);
+  EXPECT_EQ(row.state, static_cast<uint32_t>(kItemSynced));
+  EXPECT_EQ(session.End(), 1);
+}
 
+TEST_F(SkyapiSyncFolder, ADownloadCancelledWhileItsBlockIsOnTheWayLeavesNothingInTheSyncFolder) {
+  ASSERT_NO_FATAL_FAILURE(UploadFolderFromOutside());
+  ASSERT_EQ(FinishedUploads(), 2);
   // A download cancelled while its block is on the way: the file shows as not downloaded
   // again and nothing of it stays in the sync folder. Every block is held back until the
   // end, so that none comes in time even for a download the engine made anew on the way.
   const std::wstring cancelled = folder + L"/测试报告.doc";
-  std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100000, .delayMs = 3000}));
   EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
-  EXPECT_TRUE(Eventually(client, [&] {
-    FileItemRecord row{};
-    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemDownloading);
-  })) << "the download never started";
+  EXPECT_TRUE(EventuallyInState(cancelled, kItemDownloading)) << "the download never started";
   api->CancelDownload(cancelled.c_str(), 0);
-  EXPECT_TRUE(Eventually(client, [&] {
-    FileItemRecord row{};
-    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
-  })) << "the cancelled download did not return to not downloaded";
+  EXPECT_TRUE(EventuallyInState(cancelled, kItemNotDown)) << "the cancelled download did not return to not downloaded";
   // The cancelled task is gone with its request: once the engine is idle again nothing of
   // the late block can reach the disk.
   const size_t atCancel = client.StatusCount();
@@ -566,7 +605,14 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
             0u);
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(cancelled)));
   server.ClearFaults();
+  EXPECT_EQ(session.End(), 1);
+}
 
+TEST_F(SkyapiSyncFolder, OfflineEditsOtherClientsChangesAndConflictsAreSettledAtTheStart) {
+  const std::wstring archive = root + L"/archive";
+  // The contents the second client stores below are ones the service holds already.
+  ASSERT_TRUE(Synced(client, tree.Write("sync/known/notes.txt", "some notes")));
+  ASSERT_TRUE(Synced(client, tree.Write("sync/known/saved.txt", "saved here")));
   // An edit made while the engine was stopped is found by the offline compare at the start.
   const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
   ASSERT_TRUE(Synced(client, offline));

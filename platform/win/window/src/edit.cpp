@@ -323,6 +323,140 @@ std::wstring Selected(const Edit& e) {
   return e.text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
 }
 
+// The caret place under the pointer of a mouse message.
+int CaretAtPointer(HWND hwnd, Edit& e, LPARAM lParam) {
+  return Multiline(hwnd) ? CaretFromPoint(hwnd, e, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
+                         : CaretFromX(hwnd, e, GET_X_LPARAM(lParam));
+}
+
+// The text replaced as a whole: caret and anchor at the start, not modified.
+LRESULT OnSetText(HWND hwnd, Edit& e, WPARAM wParam, LPARAM lParam) {
+  e.text.clear();
+  e.caret = e.anchor = 0;
+  Replace(hwnd, e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
+  e.caret = e.anchor = 0;
+  e.modified = false;
+  DefWindowProcW(hwnd, WM_SETTEXT, wParam, reinterpret_cast<LPARAM>(e.text.c_str()));
+  Notify(hwnd, EN_CHANGE);
+  return TRUE;
+}
+
+// The caret keys (Shift extends the selection), Delete and Ctrl+A; any key hides the balloon.
+LRESULT OnKeyDown(HWND hwnd, Edit& e, WPARAM wParam, bool readOnly) {
+  if (!e.balloon.empty()) {
+    e.balloon.clear();
+    RunOnGui([] { QToolTip::hideText(); });
+  }
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (wParam) {
+    case VK_LEFT: Move(hwnd, e, e.caret - 1, shift); return 0;
+    case VK_RIGHT: Move(hwnd, e, e.caret + 1, shift); return 0;
+    case VK_UP:
+    case VK_DOWN:
+      if (Multiline(hwnd)) Move(hwnd, e, CaretOnLine(hwnd, e, wParam == VK_UP ? -1 : 1), shift);
+      return 0;
+    case VK_HOME: Move(hwnd, e, 0, shift); return 0;
+    case VK_END: Move(hwnd, e, static_cast<int>(e.text.size()), shift); return 0;
+    case VK_DELETE:
+      if (readOnly) return 0;
+      if (e.anchor == e.caret && e.caret < static_cast<int>(e.text.size())) e.anchor = e.caret + 1;
+      if (e.anchor != e.caret) Replace(hwnd, e, L"", true);
+      return 0;
+    default:
+      if (ctrl && wParam == 'A') {
+        e.anchor = 0;
+        Move(hwnd, e, static_cast<int>(e.text.size()), true);
+      }
+      return 0;
+  }
+}
+
+// Typed characters, the clipboard's control characters, Backspace and Enter.
+LRESULT OnChar(HWND hwnd, Edit& e, WPARAM wParam, bool readOnly) {
+  const wchar_t c = static_cast<wchar_t>(wParam);
+  switch (c) {
+    case 1: return 0;  // Ctrl+A is handled as a key
+    case 3: SendMessageW(hwnd, WM_COPY, 0, 0); return 0;
+    case 22: SendMessageW(hwnd, WM_PASTE, 0, 0); return 0;
+    case 24: SendMessageW(hwnd, WM_CUT, 0, 0); return 0;
+    case L'\b':
+      if (readOnly) return 0;
+      if (e.anchor == e.caret && e.caret > 0) e.anchor = e.caret - 1;
+      if (e.anchor != e.caret) Replace(hwnd, e, L"", true);
+      return 0;
+    case L'\r':
+      if (!readOnly && Multiline(hwnd)) Replace(hwnd, e, L"\n", true);
+      return 0;
+    default:
+      if (readOnly || c < 0x20) return 0;
+      Replace(hwnd, e, std::wstring(1, c), true);
+      return 0;
+  }
+}
+
+LRESULT OnCopyOrCut(HWND hwnd, Edit& e, UINT msg, bool readOnly) {
+  if (Style(hwnd) & ES_PASSWORD) return 0;  // passwords never reach the clipboard
+  const std::wstring sel = Selected(e);
+  if (!sel.empty()) {
+    RunOnGui([sel] {
+      if (QGuiApplication::clipboard() != nullptr) QGuiApplication::clipboard()->setText(QString::fromStdWString(sel));
+    });
+    if (msg == WM_CUT && !readOnly) Replace(hwnd, e, L"", true);
+  }
+  return 0;
+}
+
+LRESULT OnGetSel(const Edit& e, WPARAM wParam, LPARAM lParam) {
+  const DWORD a = static_cast<DWORD>(std::min(e.anchor, e.caret));
+  const DWORD b = static_cast<DWORD>(std::max(e.anchor, e.caret));
+  if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = a;
+  if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = b;
+  return MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b));
+}
+
+LRESULT OnSetSel(HWND hwnd, Edit& e, WPARAM wParam, LPARAM lParam) {
+  const int n = static_cast<int>(e.text.size());
+  int a = static_cast<int>(static_cast<LONG>(wParam)), b = static_cast<int>(static_cast<LONG>(lParam));
+  if (a < 0) {
+    a = b = e.caret;  // -1 removes the selection
+  } else {
+    if (b < 0) b = n;
+    a = std::min(a, n);
+    b = std::min(b, n);
+  }
+  e.anchor = a;
+  e.caret = b;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+// EM_GETLINECOUNT, EM_LINEFROMCHAR and EM_LINEINDEX over the laid-out lines.
+LRESULT OnLineQuery(HWND hwnd, Edit& e, UINT msg, WPARAM wParam) {
+  if (!Multiline(hwnd)) return msg == EM_GETLINECOUNT ? 1 : 0;
+  const Layout l = LayOutNow(hwnd, e);
+  if (msg == EM_GETLINECOUNT) return static_cast<LRESULT>(l.lines.size());
+  if (msg == EM_LINEFROMCHAR)
+    return LineOf(l.lines, static_cast<LONG>(wParam) < 0 ? e.caret : std::min<int>(static_cast<int>(wParam), static_cast<int>(e.text.size())));
+  const int line = static_cast<LONG>(wParam) < 0 ? LineOf(l.lines, e.caret) : static_cast<int>(wParam);
+  return line < static_cast<int>(l.lines.size()) ? l.lines[static_cast<size_t>(line)].start : -1;
+}
+
+// The balloon tip below the control.
+LRESULT OnShowBalloonTip(HWND hwnd, Edit& e, LPARAM lParam) {
+  const auto* tip = reinterpret_cast<const EDITBALLOONTIP*>(lParam);
+  if (tip == nullptr) return FALSE;
+  e.balloon = tip->pszText ? tip->pszText : L"";
+  POINT at{0, 0};
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  at.y = rc.bottom;
+  ClientToScreen(hwnd, &at);
+  const QString text = QString::fromStdWString(e.balloon);
+  RunOnGui([at, text] { QToolTip::showText(QPoint(at.x, at.y), text); });
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -345,15 +479,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->control = nullptr;
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-    case WM_SETTEXT:
-      e->text.clear();
-      e->caret = e->anchor = 0;
-      Replace(hwnd, *e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
-      e->caret = e->anchor = 0;
-      e->modified = false;
-      DefWindowProcW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(e->text.c_str()));
-      Notify(hwnd, EN_CHANGE);
-      return TRUE;
+    case WM_SETTEXT: return OnSetText(hwnd, *e, wParam, lParam);
     case WM_GETTEXT: return CopyWindowText(e->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
     case WM_PAINT: Paint(hwnd, *e); return 0;
@@ -371,18 +497,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
       SetCapture(hwnd);
-      Move(hwnd, *e,
-           Multiline(hwnd) ? CaretFromPoint(hwnd, *e, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
-                           : CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)),
-           (wParam & MK_SHIFT) != 0);
+      Move(hwnd, *e, CaretAtPointer(hwnd, *e, lParam), (wParam & MK_SHIFT) != 0);
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (GetCapture() == hwnd && (wParam & MK_LBUTTON))
-        Move(hwnd, *e,
-             Multiline(hwnd) ? CaretFromPoint(hwnd, *e, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
-                             : CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)),
-             true);
+      if (GetCapture() == hwnd && (wParam & MK_LBUTTON)) Move(hwnd, *e, CaretAtPointer(hwnd, *e, lParam), true);
       return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == hwnd) ReleaseCapture();
@@ -391,68 +510,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       e->anchor = 0;
       Move(hwnd, *e, static_cast<int>(e->text.size()), true);
       return 0;
-    case WM_KEYDOWN: {
-      if (!e->balloon.empty()) {
-        e->balloon.clear();
-        RunOnGui([] { QToolTip::hideText(); });
-      }
-      const bool shift = GetKeyState(VK_SHIFT) < 0;
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-      switch (wParam) {
-        case VK_LEFT: Move(hwnd, *e, e->caret - 1, shift); return 0;
-        case VK_RIGHT: Move(hwnd, *e, e->caret + 1, shift); return 0;
-        case VK_UP:
-        case VK_DOWN:
-          if (Multiline(hwnd)) Move(hwnd, *e, CaretOnLine(hwnd, *e, wParam == VK_UP ? -1 : 1), shift);
-          return 0;
-        case VK_HOME: Move(hwnd, *e, 0, shift); return 0;
-        case VK_END: Move(hwnd, *e, static_cast<int>(e->text.size()), shift); return 0;
-        case VK_DELETE:
-          if (readOnly) return 0;
-          if (e->anchor == e->caret && e->caret < static_cast<int>(e->text.size())) e->anchor = e->caret + 1;
-          if (e->anchor != e->caret) Replace(hwnd, *e, L"", true);
-          return 0;
-        default:
-          if (ctrl && wParam == 'A') {
-            e->anchor = 0;
-            Move(hwnd, *e, static_cast<int>(e->text.size()), true);
-          }
-          return 0;
-      }
-    }
-    case WM_CHAR: {
-      const wchar_t c = static_cast<wchar_t>(wParam);
-      switch (c) {
-        case 1: return 0;  // Ctrl+A is handled as a key
-        case 3: SendMessageW(hwnd, WM_COPY, 0, 0); return 0;
-        case 22: SendMessageW(hwnd, WM_PASTE, 0, 0); return 0;
-        case 24: SendMessageW(hwnd, WM_CUT, 0, 0); return 0;
-        case L'\b':
-          if (readOnly) return 0;
-          if (e->anchor == e->caret && e->caret > 0) e->anchor = e->caret - 1;
-          if (e->anchor != e->caret) Replace(hwnd, *e, L"", true);
-          return 0;
-        case L'\r':
-          if (!readOnly && Multiline(hwnd)) Replace(hwnd, *e, L"\n", true);
-          return 0;
-        default:
-          if (readOnly || c < 0x20) return 0;
-          Replace(hwnd, *e, std::wstring(1, c), true);
-          return 0;
-      }
-    }
+    case WM_KEYDOWN: return OnKeyDown(hwnd, *e, wParam, readOnly);
+    case WM_CHAR: return OnChar(hwnd, *e, wParam, readOnly);
     case WM_COPY:
-    case WM_CUT: {
-      if (Style(hwnd) & ES_PASSWORD) return 0;  // passwords never reach the clipboard
-      const std::wstring sel = Selected(*e);
-      if (!sel.empty()) {
-        RunOnGui([sel] {
-          if (QGuiApplication::clipboard() != nullptr) QGuiApplication::clipboard()->setText(QString::fromStdWString(sel));
-        });
-        if (msg == WM_CUT && !readOnly) Replace(hwnd, *e, L"", true);
-      }
-      return 0;
-    }
+    case WM_CUT: return OnCopyOrCut(hwnd, *e, msg, readOnly);
     case WM_PASTE: {
       if (readOnly || !OnGuiThread() || QGuiApplication::clipboard() == nullptr) return 0;
       Replace(hwnd, *e, QGuiApplication::clipboard()->text().toStdWString(), true);
@@ -461,28 +522,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (!readOnly) Replace(hwnd, *e, L"", true);
       return 0;
-    case EM_GETSEL: {
-      const DWORD a = static_cast<DWORD>(std::min(e->anchor, e->caret));
-      const DWORD b = static_cast<DWORD>(std::max(e->anchor, e->caret));
-      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = b;
-      return MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b));
-    }
-    case EM_SETSEL: {
-      const int n = static_cast<int>(e->text.size());
-      int a = static_cast<int>(static_cast<LONG>(wParam)), b = static_cast<int>(static_cast<LONG>(lParam));
-      if (a < 0) {
-        a = b = e->caret;  // -1 removes the selection
-      } else {
-        if (b < 0) b = n;
-        a = std::min(a, n);
-        b = std::min(b, n);
-      }
-      e->anchor = a;
-      e->caret = b;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
+    case EM_GETSEL: return OnGetSel(*e, wParam, lParam);
+    case EM_SETSEL: return OnSetSel(hwnd, *e, wParam, lParam);
     case EM_REPLACESEL: Replace(hwnd, *e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false); return 0;
     case EM_LIMITTEXT: e->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam); return 0;
     case EM_GETLIMITTEXT: return e->limit;
@@ -503,32 +544,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_CANUNDO: return FALSE;
     case EM_GETLINECOUNT:
     case EM_LINEFROMCHAR:
-    case EM_LINEINDEX: {
-      if (!Multiline(hwnd)) return msg == EM_GETLINECOUNT ? 1 : 0;
-      const Layout l = LayOutNow(hwnd, *e);
-      if (msg == EM_GETLINECOUNT) return static_cast<LRESULT>(l.lines.size());
-      if (msg == EM_LINEFROMCHAR)
-        return LineOf(l.lines, static_cast<LONG>(wParam) < 0 ? e->caret : std::min<int>(static_cast<int>(wParam), static_cast<int>(e->text.size())));
-      const int line = static_cast<LONG>(wParam) < 0 ? LineOf(l.lines, e->caret) : static_cast<int>(wParam);
-      return line < static_cast<int>(l.lines.size()) ? l.lines[static_cast<size_t>(line)].start : -1;
-    }
+    case EM_LINEINDEX: return OnLineQuery(hwnd, *e, msg, wParam);
     case EM_SCROLLCARET:
       // Painting keeps the caret in view.
       InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
-    case EM_SHOWBALLOONTIP: {
-      const auto* tip = reinterpret_cast<const EDITBALLOONTIP*>(lParam);
-      if (tip == nullptr) return FALSE;
-      e->balloon = tip->pszText ? tip->pszText : L"";
-      POINT at{0, 0};
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      at.y = rc.bottom;
-      ClientToScreen(hwnd, &at);
-      const QString text = QString::fromStdWString(e->balloon);
-      RunOnGui([at, text] { QToolTip::showText(QPoint(at.x, at.y), text); });
-      return TRUE;
-    }
+    case EM_SHOWBALLOONTIP: return OnShowBalloonTip(hwnd, *e, lParam);
     case EM_HIDEBALLOONTIP:
       e->balloon.clear();
       RunOnGui([] { QToolTip::hideText(); });
