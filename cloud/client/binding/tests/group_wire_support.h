@@ -33,6 +33,7 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace desk::groupwire {
 
@@ -112,15 +113,8 @@ class GroupOwner {
     LPARAM lParam;
   };
   // Pumps until `done` holds or the time is up.
-  template <class Pred>
-  bool PumpUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      Pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    return win::testing::PumpUntil(done, limit, [this] { Pump(); });
   }
   // Takes the first kept result with `message`.
   bool Take(UINT message, Kept* out = nullptr) {

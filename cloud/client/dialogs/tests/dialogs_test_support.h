@@ -28,6 +28,7 @@
 #include "win/ole.h"
 #include "win/text.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace dlgtest {
 
@@ -79,15 +80,8 @@ inline void PumpOnce() {
 }
 
 // Pumps until pred() holds or the limit passes; tells whether it held.
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    PumpOnce();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+inline bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return win::testing::PumpUntil(pred, limit, PumpOnce);
 }
 
 // Saves a picture of a window as <folder>/<name>.png when the environment variable `folderVar`

@@ -14,17 +14,15 @@
 #include "cloud_server_fixture.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
+#include "win/testing/recording.h"
 
 namespace extras {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Posted {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
+using win::testing::Posted;
 std::vector<Posted> g_posted;
 
 LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -42,19 +40,6 @@ HWND MakeNotifyWindow() {
   RegisterClassW(&wc);
   g_posted.clear();
   return CreateWindowExW(0, L"speed_test_notify", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
-// Dispatches posted messages until `done` holds or the time is up.
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
 }
 
 bool HasResult() {
@@ -175,12 +160,12 @@ TEST_F(SpeedTestTest, StartIsRefusedWithoutWindowWithAnEmptySectionAndWhileATest
   logic.SetInterval(10);
   ASSERT_TRUE(logic.Start(30, 30));
   EXPECT_FALSE(logic.Start(30, 30));  // running
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(10)));
   EXPECT_FALSE(logic.Start(30, 30));  // finished, not yet stopped
   logic.Stop();
   g_posted.clear();
   EXPECT_TRUE(logic.Start(30, 30));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(10)));
   logic.Stop();
 }
 
@@ -191,7 +176,7 @@ TEST_F(SpeedTestTest, WithoutTheLibraryEverySampleIsZeroAndTheResultIsZeroZero) 
   logic.SetInterval(10);
   ASSERT_TRUE(logic.Start(50, 50));
   EXPECT_TRUE(fs::is_directory(scratch_)) << "made with its parents by the start";
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(10)));
   logic.Stop();
   EXPECT_FALSE(fs::exists(scratch_)) << "removed by the stop";
   // Five upload samples (3370), five download samples (3369), then the result (3371).
@@ -244,7 +229,7 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
   logic.SetNotifyWindow(window_);
   logic.SetInterval(200);
   ASSERT_TRUE(logic.Start(2000, 2000));
-  ASSERT_TRUE(PumpUntil([] { return g_posted.size() > 10; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil([] { return g_posted.size() > 10; }, std::chrono::seconds(30)));
   // The downloads write "<task id>.zip" files in the scratch folder, nothing else is there.
   std::map<std::string, uintmax_t> files = ScratchFiles();
   ASSERT_EQ(files.size(), 2u);
@@ -253,7 +238,7 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
     EXPECT_EQ(name.substr(name.size() - 4), ".zip");
     EXPECT_EQ(name.find_first_not_of("0123456789"), name.size() - 4) << name;
   }
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(30)));
   uintmax_t saved = 0;
   for (const auto& [name, size] : ScratchFiles()) saved += size;
   EXPECT_GT(saved, 0u) << "the bodies went to the files";
@@ -296,7 +281,7 @@ TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
   logic.SetNotifyWindow(window_);
   logic.SetInterval(100);
   ASSERT_TRUE(logic.Start(500, 500));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(30)));
   logic.Stop();
   ASSERT_EQ(g_posted.size(), 11u);
   for (size_t i = 0; i < g_posted.size(); ++i) {
@@ -323,7 +308,7 @@ TEST_F(SpeedTestServiceTest, AnUnansweredDownloadCountsNothingAndTheStopDoesNotW
   logic.SetNotifyWindow(window_);
   logic.SetInterval(100);
   ASSERT_TRUE(logic.Start(600, 300));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil(HasResult, std::chrono::seconds(10)));
   const auto before = std::chrono::steady_clock::now();
   logic.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
@@ -339,10 +324,10 @@ TEST_F(SpeedTestServiceTest, StopDuringTheUploadPhasePostsNothingMore) {
   logic.SetNotifyWindow(window_);
   logic.SetInterval(50);
   ASSERT_TRUE(logic.Start(5000, 5000));
-  ASSERT_TRUE(PumpUntil([] { return g_posted.size() >= 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([] { return g_posted.size() >= 2; }, std::chrono::seconds(10)));
   logic.Stop();
   size_t seen = g_posted.size();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
   ASSERT_GE(g_posted.size(), seen);
   // Messages already posted before Stop may still arrive; none after it is of another phase.
   for (const Posted& p : g_posted) EXPECT_EQ(p.message, WM_SPEEDTEST_UPLOAD_SAMPLE);

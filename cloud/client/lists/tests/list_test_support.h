@@ -13,6 +13,7 @@
 #include "mfc/wnd.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace lists_test {
 
@@ -39,12 +40,7 @@ inline void Pump() {
 // Pumps until done holds or about a minute passed (the drawing thread's cycles reach
 // the window through sent messages, which the pump delivers); whether done holds.
 inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
+  return win::testing::PumpUntil(done, std::chrono::seconds(60), Pump);
 }
 
 // A hidden pop-up of the given class and procedure, the parent of a list under test.

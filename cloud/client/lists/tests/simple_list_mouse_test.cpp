@@ -12,6 +12,7 @@
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "win/text.h"
+#include "win/testing/recording.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ using lists_test::EnsureApp;
 using lists_test::MakeParent;
 using lists_test::Pump;
 
-struct Posted {
-  UINT msg;
-  WPARAM w;
-  LPARAM l;
-};
+using win::testing::Posted;
 std::vector<Posted> g_posted;
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -84,7 +81,7 @@ class ListMouseTest : public ::testing::Test {
   int Count(UINT msg) {
     Pump();
     int n = 0;
-    for (auto& p : g_posted) n += p.msg == msg;
+    for (auto& p : g_posted) n += p.message == msg;
     return n;
   }
   HWND parent = nullptr;
@@ -221,8 +218,8 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
   EXPECT_TRUE(list.PreTranslateMessage(&msg));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
   for (auto& posted : g_posted) {
-    if (posted.msg == WM_LIST_ITEM_OPEN) {
-      EXPECT_EQ(posted.w, 1u);
+    if (posted.message == WM_LIST_ITEM_OPEN) {
+      EXPECT_EQ(posted.wParam, 1u);
     }
   }
 }
@@ -276,17 +273,17 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
   for (auto& posted : g_posted) {
-    if (posted.msg != WM_LIST_ITEM_OPEN) continue;
-    EXPECT_EQ(posted.w, 2u);
-    EXPECT_EQ(posted.l, 2);
+    if (posted.message != WM_LIST_ITEM_OPEN) continue;
+    EXPECT_EQ(posted.wParam, 2u);
+    EXPECT_EQ(posted.lParam, 2);
   }
   g_posted.clear();
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
   SendMessageW(list, WM_RBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_RCLICK), 1);
   for (auto& p : g_posted) {
-    if (p.msg == WM_LIST_RCLICK) {
-      EXPECT_EQ(p.l, 1);  // other notifications may follow it
+    if (p.message == WM_LIST_RCLICK) {
+      EXPECT_EQ(p.lParam, 1);  // other notifications may follow it
     }
   }
   EXPECT_TRUE(list.GetSelectedItems(false).empty());
@@ -312,7 +309,7 @@ TEST_F(ListMouseTest, AReleaseOnTheOpaqueCornerTellsTheParentOnceAndClearsTheCor
   Click(POINT{390, 10});
   ASSERT_EQ(Count(WM_LIST_BUSYCLICK), 1);
   for (const Posted& p : g_posted)
-    if (p.msg == WM_LIST_BUSYCLICK) EXPECT_EQ(p.w, 0u);
+    if (p.message == WM_LIST_BUSYCLICK) EXPECT_EQ(p.wParam, 0u);
   Click(POINT{390, 10});
   EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1) << "the corner went with the first click";
   // Off the corner, nothing.

@@ -73,6 +73,7 @@
 #include "../src/main_safebox.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_view_common.h"
+#include "win/testing/pictures.h"
 
 namespace desk {
 namespace {
@@ -2071,7 +2072,7 @@ TEST_F(MainDlgTest, ThePictureBackupPageStaysInItsAreaAndLeavesTheStatusBarAsItW
   w.DropPictureBackupPage();
 }
 
-TEST_F(MainDlgTest, PictureWhenAsked) {
+PICTURE_F(MainDlgTest, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   CTaveloDlg& w = Open();

@@ -1,0 +1,68 @@
+#include "win/testing/wait.h"
+
+#include <thread>
+
+#include "win/time.h"
+#include "win/window.h"
+
+namespace win::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rests until this thread's next message, at most `step`. A rest under a millisecond, or under
+// a manual clock (whose time-outs end only when the clock moves), is a plain pause.
+void RestForQueue(std::chrono::microseconds step) {
+  if (step < std::chrono::milliseconds(1) || ManualClock::Installed()) {
+    std::this_thread::sleep_for(step);
+    return;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(step);
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms.count()), QS_ALLINPUT);
+}
+
+}  // namespace
+
+void PumpQueued() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+bool PumpUntil(const std::function<bool()>& done, const Pace& pace, const std::function<void()>& pump) {
+  const auto end = Clock::now() + pace.limit;
+  for (;;) {
+    if (pump) {
+      pump();
+    } else {
+      PumpQueued();
+    }
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    if (pace.restOnQueue) {
+      RestForQueue(pace.step);
+    } else {
+      std::this_thread::sleep_for(pace.step);
+    }
+  }
+}
+
+bool WaitFor(const std::function<bool()>& done, const Pace& pace) {
+  const auto end = Clock::now() + pace.limit;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(pace.step);
+  }
+}
+
+bool Drive(const std::function<bool()>& done, const std::function<void()>& step, const Pace& pace) {
+  const auto end = Clock::now() + pace.limit;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    step();
+    std::this_thread::sleep_for(pace.step);
+  }
+}
+
+}  // namespace win::testing
