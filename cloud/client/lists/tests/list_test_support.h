@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "mfc/wnd.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
+#include "win/testing/recording.h"
 #include "win/testing/wait.h"
 
 namespace lists_test {
@@ -51,6 +53,23 @@ inline HWND MakeParent(const wchar_t* className, WNDPROC proc, int width, int he
   wc.lpszClassName = className;
   RegisterClassW(&wc);
   return CreateWindowExW(0, className, L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The notices a list sends or posts to its parent (WM_USER + 1125 to + 1152).
+inline bool IsListNotice(UINT message) { return message >= WM_USER + 1125 && message <= WM_USER + 1152; }
+
+// The same hidden pop-up as a window that records the messages `keeps` picks.
+inline std::unique_ptr<win::testing::RecordingWindow> MakeRecordingParent(const wchar_t* className,
+                                                                          std::function<bool(UINT)> keeps,
+                                                                          int width, int height) {
+  EnsureApp();
+  win::testing::RecordingWindow::Options options;
+  options.className = className;
+  options.style = WS_POPUP;
+  options.width = width;
+  options.height = height;
+  options.keeps = std::move(keeps);
+  return std::make_unique<win::testing::RecordingWindow>(std::move(options));
 }
 
 // Loads the default skin the build packed beside the programs; false when the build
