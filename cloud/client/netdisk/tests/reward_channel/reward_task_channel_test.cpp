@@ -22,19 +22,8 @@ constexpr UINT kInfo = WM_USER + 1061, kClaim = WM_USER + 1062;
 // Runs this thread's messages (the channel's window among them) until one makes `done` hold
 // (that one is taken, not dispatched) or the time is up; 0 seconds: only what is queued now.
 bool PumpUntil(const std::function<bool(const MSG&)>& done, int seconds = 60) {
-  bool met = false;
-  win::testing::PumpUntil([&] { return met; },
-                          {.limit = std::chrono::seconds(seconds), .step = std::chrono::milliseconds(200)}, [&] {
-                            MSG msg{};
-                            while (!met && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                              if (done(msg)) {
-                                met = true;
-                              } else {
-                                DispatchMessageW(&msg);
-                              }
-                            }
-                          });
-  return met;
+  return win::testing::TakeQueued(done, nullptr,
+                                  {.limit = std::chrono::seconds(seconds), .step = std::chrono::milliseconds(200)});
 }
 
 // Waits for the reply message and takes its body.

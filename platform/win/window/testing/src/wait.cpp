@@ -46,6 +46,25 @@ bool PumpUntil(const std::function<bool()>& done, const Pace& pace, const std::f
   }
 }
 
+bool TakeQueued(const std::function<bool(const MSG&)>& wanted, MSG* out, const Pace& pace,
+                const std::function<void(const MSG&)>& other) {
+  bool taken = false;
+  PumpUntil([&] { return taken; }, pace, [&] {
+    MSG msg{};
+    while (!taken && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (wanted(msg)) {
+        taken = true;
+        if (out) *out = msg;
+      } else if (other) {
+        other(msg);
+      } else {
+        DispatchMessageW(&msg);
+      }
+    }
+  });
+  return taken;
+}
+
 bool WaitFor(const std::function<bool()>& done, const Pace& pace) {
   const auto end = Clock::now() + pace.limit;
   for (;;) {

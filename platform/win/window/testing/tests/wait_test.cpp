@@ -50,6 +50,32 @@ TEST(WinTestingWait, PumpUntilRunsTheGivenPump) {
   EXPECT_EQ(pumped, 3);
 }
 
+// TakeQueued hands back the wanted message unhandled and handles the others on the way (or
+// gives them to the test's own handler); with nothing wanted queued it ends at the bound.
+TEST(WinTestingWait, TakeQueuedTakesTheWantedMessageAndHandlesTheOthers) {
+  EnsureApp();
+  RecordingWindow window;
+  constexpr UINT kOther = WM_USER + 9;
+  std::thread poster([hwnd = window.hwnd] {
+    PostMessageW(hwnd, kOther, 1, 0);
+    PostMessageW(hwnd, kPing, 5, 6);
+    PostMessageW(hwnd, kOther, 2, 0);
+  });
+  poster.join();
+  MSG got{};
+  ASSERT_TRUE(win::testing::TakeQueued([&](const MSG& m) { return m.hwnd == window.hwnd && m.message == kPing; }, &got,
+                                       {.limit = 30s}));
+  EXPECT_EQ(got.wParam, 5u);
+  EXPECT_EQ(got.lParam, 6);
+  EXPECT_FALSE(window.Saw(kPing));  // taken, not handled
+  EXPECT_EQ(window.Count(kOther), 1);  // the one before it was handled, the one after is still queued
+  std::vector<WPARAM> others;
+  EXPECT_FALSE(win::testing::TakeQueued([](const MSG&) { return false; }, nullptr, {.limit = 20ms, .step = 5ms},
+                                        [&](const MSG& m) { others.push_back(m.wParam); }));
+  EXPECT_EQ(others, std::vector<WPARAM>{2});
+  EXPECT_EQ(window.Count(kOther), 1);
+}
+
 // WaitFor sees what another thread sets; it does not take this thread's messages.
 TEST(WinTestingWait, WaitForSeesAnotherThreadAndLeavesTheQueue) {
   EnsureApp();

@@ -4,7 +4,9 @@
 //   PumpUntil  handles this thread's messages between looks, and sleeps until the next
 //              message arrives (at most `step`);
 //   WaitFor    only looks again every `step`, for what another thread makes true;
-//   Drive      runs a step of the test's own (moving the manual clock, pumping) between looks.
+//   Drive      runs a step of the test's own (moving the manual clock, pumping) between looks;
+//   TakeQueued takes this thread's messages off the queue until the one it waits for comes,
+//              which it hands back unhandled.
 //
 // The bound is wall time (steady_clock), so a test's win::ManualClock does not move it; with
 // a manual clock installed the rest between looks is wall time too (a queue wait would only
@@ -12,6 +14,8 @@
 #pragma once
 #include <chrono>
 #include <functional>
+
+#include "win/window.h"
 
 namespace win::testing {
 
@@ -42,5 +46,11 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 // Looks at `done`, runs `step` and rests `pace.step` of wall time, until `done` holds or the
 // time is up (a test's manual clock moves only in `step`).
 bool Drive(const std::function<bool()>& done, const std::function<void()>& step, const Pace& pace = {});
+
+// Takes this thread's queued messages until one is `wanted`: that one goes into `out` (when
+// given) and is not handled; each other one goes to `other`, or to DispatchMessageW when
+// `other` is empty. Rests on the queue between looks, as PumpUntil.
+bool TakeQueued(const std::function<bool(const MSG&)>& wanted, MSG* out = nullptr, const Pace& pace = {},
+                const std::function<void(const MSG&)>& other = {});
 
 }  // namespace win::testing
