@@ -25,7 +25,7 @@ RecordingWindow::RecordingWindow() : RecordingWindow(Options{}) {}
 
 RecordingWindow::RecordingWindow(Options options) : keeps_(std::move(options.keeps)) {
   if (!Register(options.className, &RecordingWindow::Proc)) return;
-  hwnd = CreateWindowExW(0, options.className.c_str(), options.title.c_str(), options.style, 0, 0, options.width,
+  hwnd = CreateWindowExW(0, options.className.c_str(), options.title.c_str(), options.style, options.x, options.y, options.width,
                          options.height, options.parent, nullptr, nullptr, nullptr);
   if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

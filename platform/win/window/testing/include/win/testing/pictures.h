@@ -15,13 +15,13 @@
 #define PICTURE_F(fixture, name)                      \
   class fixture##_##name##_Picture : public fixture { \
    public:                                            \
-    void TestBody() override;                         \
+    [[maybe_unused]] void TestBody() override;        \
   };                                                  \
   void fixture##_##name##_Picture::TestBody()
 #define PICTURE(suite, name)                               \
   class suite##_##name##_Picture : public ::testing::Test { \
    public:                                                  \
-    void TestBody() override;                               \
+    [[maybe_unused]] void TestBody() override;              \
   };                                                        \
   void suite##_##name##_Picture::TestBody()
 #endif

@@ -27,6 +27,7 @@ class RecordingWindow {
     std::wstring className = L"WinTestingRecordingWindow";  // registered on first use
     std::wstring title{};
     DWORD style = WS_POPUP | WS_VISIBLE;
+    int x = 0, y = 0;
     int width = 800, height = 600;
     HWND parent = nullptr;
     std::function<bool(UINT)> keeps{};  // which messages it records (empty: WM_USER and above)
