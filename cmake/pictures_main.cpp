@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const char* name : {"SKYDESK_TEST_SHOTS", "PICBACKUP_TEST_SHOTS", "ALBUM_TEST_SHOTS", "EXTRAS_TEST_SHOTS",
-                           "VIEWER_PICTURES", "ALBUM_PICTURES", "CLOUD_DIR_PICTURES", "SHARING_PICTURES"})
+                           "VIEWER_PICTURES", "ALBUM_PICTURES", "CLOUD_DIR_PICTURES", "SHARING_PICTURES",
+                           "PLAYER_SHOW_FOLDER"})
     setenv(name, dir.c_str(), 1);
   if (GTEST_FLAG_GET(filter) == "*") GTEST_FLAG_SET(filter, "*.PictureWhenAsked");
   return RUN_ALL_TESTS();

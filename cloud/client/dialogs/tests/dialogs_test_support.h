@@ -28,6 +28,7 @@
 #include "win/ole.h"
 #include "win/text.h"
 #include "win/window.h"
+#include "win/testing/recording.h"
 #include "win/testing/wait.h"
 
 namespace dlgtest {
@@ -193,11 +194,7 @@ inline void TypeThroughLoop(HWND top, const std::wstring& text, const std::funct
 // A plain window that keeps the messages it receives.
 class Recorder : public CWindowWnd {
  public:
-  struct Got {
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
+  using Got = win::testing::Posted;
   LPCWSTR GetWindowClassName() const override { return L"DialogsTestRecorder"; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg >= WM_USER) got.push_back(Got{msg, wParam, lParam});

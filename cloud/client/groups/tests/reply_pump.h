@@ -23,17 +23,8 @@ class ReplyPump {
       : reply_(reply), onReply_(std::move(onReply)), pending_(std::move(pending)) {}
   // Pumps until `message` is posted; false when the time is up.
   bool WaitFor(UINT message, Posted* out = nullptr, int seconds = 30) {
-    return win::testing::PumpUntil(
-        [&] {
-          for (auto it = seen.begin(); it != seen.end(); ++it) {
-            if (it->message != message) continue;
-            if (out) *out = *it;
-            seen.erase(it);
-            return true;
-          }
-          return false;
-        },
-        Pace(seconds), [this] { Pump(); });
+    return win::testing::PumpUntil([&] { return win::testing::TakeFirst(seen, message, out); }, Pace(seconds),
+                                   [this] { Pump(); });
   }
   // Hands replies to the manager until no command is pending.
   bool Drain(int seconds = 30) {

@@ -50,20 +50,7 @@ const Posted* RecordingWindow::Last(UINT message) const {
 }
 
 bool RecordingWindow::WaitFor(UINT message, Posted* out, const Pace& pace) {
-  bool taken = false;
-  PumpUntil(
-      [&] {
-        for (auto it = posted.begin(); it != posted.end(); ++it) {
-          if (it->message != message) continue;
-          if (out) *out = *it;
-          posted.erase(it);
-          taken = true;
-          break;
-        }
-        return taken;
-      },
-      pace);
-  return taken;
+  return PumpUntil([&] { return TakeFirst(posted, message, out); }, pace);
 }
 
 LRESULT RecordingWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -50,8 +50,10 @@ bool TakeQueued(const std::function<bool(const MSG&)>& wanted, MSG* out, const P
                 const std::function<void(const MSG&)>& other) {
   bool taken = false;
   PumpUntil([&] { return taken; }, pace, [&] {
+    // A round takes a bounded number: a message made again as it is taken (the paint of a
+    // shown window that `other` does not handle) must not keep the bound from being looked at.
     MSG msg{};
-    while (!taken && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int round = 0; round < 1000 && !taken && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++round) {
       if (wanted(msg)) {
         taken = true;
         if (out) *out = msg;

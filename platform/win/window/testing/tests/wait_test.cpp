@@ -54,7 +54,7 @@ TEST(WinTestingWait, PumpUntilRunsTheGivenPump) {
 // gives them to the test's own handler); with nothing wanted queued it ends at the bound.
 TEST(WinTestingWait, TakeQueuedTakesTheWantedMessageAndHandlesTheOthers) {
   EnsureApp();
-  RecordingWindow window;
+  RecordingWindow window({.style = WS_POPUP});  // hidden: no paint to take
   constexpr UINT kOther = WM_USER + 9;
   std::thread poster([hwnd = window.hwnd] {
     PostMessageW(hwnd, kOther, 1, 0);
@@ -74,6 +74,12 @@ TEST(WinTestingWait, TakeQueuedTakesTheWantedMessageAndHandlesTheOthers) {
                                         [&](const MSG& m) { others.push_back(m.wParam); }));
   EXPECT_EQ(others, std::vector<WPARAM>{2});
   EXPECT_EQ(window.Count(kOther), 1);
+  // A shown window's paint comes again each time it is taken unhandled: the bound still ends it.
+  RecordingWindow shown;
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(win::testing::TakeQueued([](const MSG&) { return false; }, nullptr, {.limit = 50ms, .step = 5ms},
+                                        [](const MSG&) {}));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 20s);
 }
 
 // WaitFor sees what another thread sets; it does not take this thread's messages.

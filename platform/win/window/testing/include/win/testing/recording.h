@@ -18,6 +18,19 @@ struct Posted {
   bool operator==(const Posted&) const = default;
 };
 
+// Takes (removes) the first record of `message` from `records` (a vector or deque of Posted)
+// into `out`; false when there is none.
+template <class Records>
+bool TakeFirst(Records& records, UINT message, Posted* out = nullptr) {
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    if (it->message != message) continue;
+    if (out) *out = *it;
+    records.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // A window whose procedure records the messages it is meant to see (by default the private
 // ones, WM_USER and above), answers them with `answer` (0 when empty) and leaves every other
 // message to DefWindowProcW. Lives on the thread that makes it.
