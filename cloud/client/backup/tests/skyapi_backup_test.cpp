@@ -3,6 +3,7 @@
 // "delthis") and an automatic backup folder, each landing in its cloud folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "temp_tree.h"
 #include "foundation/path_util.h"
 #include "win/folders.h"
+#include "win/testing/recording.h"
 #include "win/testing/wait.h"
 
 namespace backup::testing {
@@ -27,29 +29,21 @@ constexpr std::chrono::seconds kLimit(120);
 using desk::testing::TestHost;
 using desk::testing::ViewRecorder;
 
-// The shell's notify window, found by its class: what the save commands report.
-struct NotifyWindow {
-  static inline std::vector<std::pair<UINT, LPARAM>> got;
-  NotifyWindow() {
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = &NotifyWindow::Proc;
-      wc.lpszClassName = kNotifyWindowClass;
-      return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-    hwnd = CreateWindowExW(0, kNotifyWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~NotifyWindow() { DestroyWindow(hwnd); }
-  static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_BACKUP_3RDSAVE_RESULT) got.emplace_back(m, l);
-    if (m == WM_IPC_FILE_SAVED) {
+// The shell's notify window, found by its class: what the save commands report (the names
+// of saved files it is handed are freed as they come).
+struct NotifyWindow : win::testing::RecordingWindow {
+  NotifyWindow()
+      : RecordingWindow({.className = kNotifyWindowClass,
+                         .style = 0,
+                         .width = 0,
+                         .height = 0,
+                         .keeps = [](UINT m) { return m == WM_BACKUP_3RDSAVE_RESULT || m == WM_IPC_FILE_SAVED; }}) {
+    onMessage = [](const win::testing::Posted& p) {
+      if (p.message != WM_IPC_FILE_SAVED) return;
       std::wstring unused;
-      TakeOwnString(static_cast<WPARAM>(l), unused);
-    }
-    return DefWindowProcW(h, m, w, l);
+      TakeOwnString(static_cast<WPARAM>(p.lParam), unused);
+    };
   }
-  HWND hwnd = nullptr;
 };
 
 struct Host : IBackupHost {
@@ -120,7 +114,9 @@ TEST(BackupOverSkyapi, BatchAndAutomaticBackupReachTheStandIn) {
     return !renamed.empty() && CloudHas(binding, root + L"/in/" + renamed);
   }, kLimit)) << "the clashing file never went up under its new name";
   EXPECT_TRUE(win::testing::PumpUntil([&] {
-    return std::count(notify.got.begin(), notify.got.end(), std::make_pair(UINT(WM_BACKUP_3RDSAVE_RESULT), LPARAM(1))) == 1;
+    return std::count_if(notify.posted.begin(), notify.posted.end(), [](const win::testing::Posted& p) {
+             return p.message == WM_BACKUP_3RDSAVE_RESULT && p.lParam == 1;
+           }) == 1;
   }, kLimit)) << "the upload command never reported its end";
 
   // The automatic road: a task folder goes up to the automatic backup folder.
