@@ -1,14 +1,25 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# suite_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ONE_AT_A_TIME])
+# The picture tools of the test programs marked PICTURES; built only when asked for
+# (`ninja skydesk_pictures`), never run by CTest.
+add_custom_target(skydesk_pictures)
+
+# suite_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ONE_AT_A_TIME] [PICTURES])
 # One GoogleTest executable; every TEST becomes a CTest case. Tests run headless and
 # find this tree through SUITE_SOURCE_DIR and SUITE_BINARY_DIR.
 # ONE_AT_A_TIME: the program's cases never run side by side (they share a file beside the
 # program, such as the engines' "sync.ini", which each case writes for its own stand-in).
+# PICTURES: the program has picture makers (PICTURE_F, win/testing/pictures.h); they are no
+# cases of it, and <name>_pictures beside it runs them: `<name>_pictures DIR`.
 function(suite_add_test)
-  cmake_parse_arguments(T "ONE_AT_A_TIME" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME;PICTURES" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT SUITE_BUILD_TESTS)
     return()
+  endif()
+  if(T_PICTURES)
+    # At the end of the folder, so that what its CMakeLists.txt adds to the program later
+    # (include folders, definitions, where it lands) goes into the tool as well.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _suite_add_pictures [[${T_NAME}]])")
   endif()
   add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -42,6 +53,27 @@ function(suite_add_test)
   # that changes cannot be found again by -R or --rerun-failed.
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${properties})
+endfunction()
+
+# <test>_pictures: the sources, settings and libraries of the test program with its picture
+# makers registered (SUITE_PICTURES) and a main that runs only them (cmake/pictures_main.cpp).
+function(_suite_add_pictures test)
+  set(tool ${test}_pictures)
+  get_target_property(sources ${test} SOURCES)
+  add_executable(${tool} EXCLUDE_FROM_ALL ${sources} ${PROJECT_SOURCE_DIR}/cmake/pictures_main.cpp)
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS AUTOMOC RUNTIME_OUTPUT_DIRECTORY)
+    get_target_property(value ${test} ${property})
+    if(value)
+      set_property(TARGET ${tool} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  get_target_property(libs ${test} LINK_LIBRARIES)
+  list(REMOVE_ITEM libs GTest::gtest_main)
+  target_link_libraries(${tool} PRIVATE ${libs})
+  target_compile_definitions(${tool} PRIVATE SUITE_PICTURES)
+  # What the test program needs beside it when it runs (skins, modules) comes with it.
+  add_dependencies(${tool} ${test})
+  add_dependencies(skydesk_pictures ${tool})
 endfunction()
 
 # suite_add_bench(NAME name SOURCES a.cpp LIBS ...): a Google Benchmark program in bin/bench.

@@ -71,6 +71,7 @@
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -342,15 +343,6 @@ void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m
   m->ok = CheckCount(server, account, count, m);
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // `inFlight`: the uploads the engine keeps going at once (0: its default).
 void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::path& dir, Measure* m) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
@@ -369,7 +361,7 @@ void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::p
     parts.SetCompareHandler([&](NodeMap&) { ++compares; });
     skyapi::testing::StopOnExit stopFirst(engine);
     if (!standIn.StartAndSignIn()) return Fail(m, "the engine did not start (HTTP library missing?)");
-    if (!WaitFor([&] { return compares.load() >= 1; }, std::chrono::seconds(60)))
+    if (!win::testing::WaitFor([&] { return compares.load() >= 1; }, {.limit = std::chrono::seconds(60), .step = std::chrono::milliseconds(2)}))
       return Fail(m, "the engine's first listing did not come");
     Timing timing;
     timing.Start(m);
@@ -386,8 +378,8 @@ void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::p
     }
     // The engine retries a server that is gone without end: a run stops when it is.
     std::string serverEnd;
-    done = WaitFor([&] { return parts.RunningTasks() == 0 || !(serverEnd = ServerEnd()).empty(); },
-                   std::chrono::seconds(3600));
+    done = win::testing::WaitFor([&] { return parts.RunningTasks() == 0 || !(serverEnd = ServerEnd()).empty(); },
+                                 {.limit = std::chrono::seconds(3600), .step = std::chrono::milliseconds(2)});
     timing.End(m);
     m->treePasses = compares.load() - comparesBefore;
     engine.Stop();

@@ -17,6 +17,7 @@
 #include "parts/transfer_parts.h"
 #include "stand_in_engine.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 using namespace skyapi;
 namespace cs = cloudservice::testing;
@@ -24,14 +25,6 @@ namespace fs = std::filesystem;
 using skyapi::testing::StopOnExit;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   cs::CloudServer server;
@@ -59,7 +52,7 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   ASSERT_TRUE(standIn.StartAndSignIn());
 
   // After the sign-in the engine asks for the tree of the empty account.
-  ASSERT_TRUE(WaitFor([&] { return compares.load() >= 1; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return compares.load() >= 1; }));
   {
     std::lock_guard<std::mutex> hold(firstLock);
     EXPECT_TRUE(firstTree.empty());
@@ -80,13 +73,13 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   // Its block comparison first comes back as a broken document: the task asks again.
   ASSERT_TRUE(server.SetFault({.method = "Upload.request", .count = 1, .truncate = true}));
   parts.QueueUpload((dir / "outside.bin").wstring(), item);
-  ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return parts.RunningTasks() == 0; }));
   EXPECT_EQ(engine.Stats().CountOf(42), 1u);
 
   item.size = content.size();
   const fs::path target = dir / "sync" / "parts.bin";
   parts.QueueDownload(item, target.wstring());
-  ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0 && fs::exists(target); }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return parts.RunningTasks() == 0 && fs::exists(target); }));
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), content);
 

@@ -23,6 +23,7 @@
 #include "parts/transfer_parts.h"
 #include "request/tree_requests.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 using namespace skyapi;
 namespace cs = cloudservice::testing;
@@ -110,14 +111,6 @@ class Client {
   std::vector<Heard> heard_;
 };
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // A signed-in engine with its transfer parts and one uploaded file "/movie.mp4".
 class ServiceStandIn : public ::testing::Test {
  protected:
@@ -146,7 +139,7 @@ class ServiceStandIn : public ::testing::Test {
     engine->StartEngine();
     settings.syncRoot = (dir / "sync").wstring();
     engine->UserRequest(kRequestLogin);
-    ASSERT_TRUE(WaitFor([&] { return signedIn.load(); }));
+    ASSERT_TRUE(win::testing::WaitFor([&] { return signedIn.load(); }));
 
     std::ofstream(dir / "movie.mp4", std::ios::binary) << std::string(70000, 'm');
     CloudNode item;
@@ -155,9 +148,9 @@ class ServiceStandIn : public ::testing::Test {
     parts->QueueUpload((dir / "movie.mp4").wstring(), item);
     // Queued is not started: wait for the service to have taken the file, then for the task
     // to be gone.
-    ASSERT_TRUE(WaitFor([&] { return log.Text().find(L"add ok, new_ver") != std::wstring::npos; }))
+    ASSERT_TRUE(win::testing::WaitFor([&] { return log.Text().find(L"add ok, new_ver") != std::wstring::npos; }))
         << win::WideToUtf8(log.Text());
-    ASSERT_TRUE(WaitFor([&] { return parts->RunningTasks() == 0; }));
+    ASSERT_TRUE(win::testing::WaitFor([&] { return parts->RunningTasks() == 0; }));
   }
   void TearDown() override {
     stop.reset();
@@ -369,7 +362,7 @@ TEST_F(ServiceStandIn, GroupFileGoesUpAndComesDownWithEventsAndHasAPlayAddress) 
 
   fs::create_directories(dir / "got");
   groups.QueueDownload(L"\\team\\plan.bin", L"g1", host.c_str(), (dir / "got").wstring().c_str());
-  ASSERT_TRUE(WaitFor([&] { return FileText(dir / "got" / "plan.bin") == content; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return FileText(dir / "got" / "plan.bin") == content; }));
   ASSERT_TRUE(client.NextWhere(CLOUDMSG_GROUP_EVENT, [](const Heard& e) { return e.U32(2692) == 1; }, &h));
   EXPECT_EQ(h.U32(2688), 100u);
   EXPECT_EQ(h.Text(0, 1280), L"\\team\\plan.bin");
@@ -403,7 +396,7 @@ TEST_F(ServiceStandIn, SafeBoxTransfersNeedTheKeyThatOpenedIt) {
 
   fs::create_directories(dir / "open");
   box.AddDownload(L"k-1", win::Utf8ToWide(nid).c_str(), L"\\vault\\secret.bin", (dir / "open").wstring().c_str());
-  ASSERT_TRUE(WaitFor([&] { return FileText(dir / "open" / "secret.bin") == content; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return FileText(dir / "open" / "secret.bin") == content; }));
   ASSERT_TRUE(client.NextWhere(CLOUDMSG_SAFEBOX_EVENT, [](const Heard& e) { return e.U32(2688) == 1; }, &h));
   EXPECT_EQ(h.Text(2560, 64), win::Utf8ToWide(nid));
   EXPECT_EQ(h.U32(2692), 100u);

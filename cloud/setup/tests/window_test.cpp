@@ -30,6 +30,7 @@
 #include "win/registry.h"
 #include "win/sync.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 using namespace setup;
 
@@ -79,16 +80,15 @@ struct WindowRun {
 
   // Runs the loop until the condition holds; false when it did not within the time.
   bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (!app->PumpOnce(false)) {
-        ended = true;
-        return done();
-      }
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    bool stopped = false;
+    // One message a round, as the program's own loop takes them; only that loop looks at the queue.
+    const bool held = win::testing::PumpUntil(
+        [&] { return stopped || done(); },
+        {.limit = std::chrono::milliseconds(ms), .step = std::chrono::milliseconds(2), .restOnQueue = false},
+        [&] {
+          if (!app->PumpOnce(false)) stopped = ended = true;
+        });
+    return stopped ? done() : held;
   }
   bool Ended() {
     return PumpUntil([this] { return ended; });

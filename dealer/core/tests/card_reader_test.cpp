@@ -12,6 +12,7 @@
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
 #include "win/time.h"
+#include "vcl/testing/wait.h"
 
 using dealer::CardReadResult;
 using Kind = CardReadResult::Kind;
@@ -35,18 +36,6 @@ class CardReadTest : public ::testing::Test {
   }
   cardreader::SimulatedReader reader;
 };
-
-// Runs the event loop until `done` holds (a deadline, not a pause: it returns at once when met).
-template <typename F>
-bool Eventually(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 10000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -115,7 +104,7 @@ TEST_F(CardReadTest, TheDialogPollsOnTheLayerClockAndTheHandlerClosesItWithACard
   reader.SetMode(Mode::kOff);
   cardreader::SetReplyTimeoutMs(150);
   clock.Advance(dealer::CardWaitDialog::kPollIntervalMs);
-  ASSERT_TRUE(Eventually([&] { return polls == 1; }));
+  ASSERT_TRUE(vcl::testing::Eventually([&] { return polls == 1; }));
   EXPECT_EQ(status.text(), dealer::kCardPortFailureText);
   EXPECT_TRUE(dlg.isVisible());
 
@@ -123,7 +112,7 @@ TEST_F(CardReadTest, TheDialogPollsOnTheLayerClockAndTheHandlerClosesItWithACard
   reader.SetMode(Mode::kWorking);
   reader.PutCard({0xDE, 0xAD, 0x00, 0x01});
   clock.Advance(dealer::CardWaitDialog::kPollIntervalMs);
-  ASSERT_TRUE(Eventually([&] { return !dlg.isVisible(); }));
+  ASSERT_TRUE(vcl::testing::Eventually([&] { return !dlg.isVisible(); }));
   EXPECT_EQ(polls, 2);
   EXPECT_EQ(cardField, "DEAD0001");
   EXPECT_TRUE(status.text().isEmpty());

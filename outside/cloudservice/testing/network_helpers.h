@@ -66,11 +66,6 @@ class RefusingProxy {
   std::thread thread_;
 };
 
-inline bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  for (int i = 0; i < seconds * 20 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return done();
-}
-
 // The HTTP status of one plain GET through a library instance; -1 without an answer.
 class OneGet : public IHttpTaskCallback {
  public:

@@ -12,6 +12,7 @@
 #include "request/reply_records.h"
 #include "test_support.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 using namespace skyapi;
 using skyapi::testing::LogCapture;
@@ -19,7 +20,7 @@ using skyapi::testing::StopOnExit;
 namespace cs = cloudservice::testing;
 using cs::OneGet;
 using cs::RefusingProxy;
-using cs::WaitFor;
+using win::testing::WaitFor;
 
 namespace {
 

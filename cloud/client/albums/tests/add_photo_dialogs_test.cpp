@@ -23,6 +23,7 @@
 #include "ui_test_support.h"
 #include "view_test_support.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -380,7 +381,7 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
 
 // ALBUM_TEST_SHOTS names a folder for pictures of both dialogs; on a display,
 // ALBUM_TEST_HOLD keeps each up for that many seconds to be looked at.
-TEST_F(AddPhotoDialogTest, PictureWhenAsked) {
+PICTURE_F(AddPhotoDialogTest, PictureWhenAsked) {
   const char* folder = std::getenv("ALBUM_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
   auto settle = [](HWND hwnd) {

@@ -31,6 +31,7 @@
 #include "win/remote.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -1255,7 +1256,7 @@ TEST_F(AlbumPageTest, PageMessagesWithNumbersNoWindowHandedOutDoNothing) {
   EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
 }
 
-TEST_F(AlbumPageTest, PictureWhenAsked) {
+PICTURE_F(AlbumPageTest, PictureWhenAsked) {
   const char* shots = std::getenv("ALBUM_TEST_SHOTS");
   if (shots == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
   MakeAlbum(L"a1", L"旅行", 2, 6);

@@ -16,6 +16,7 @@
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ Gdiplus::Bitmap* Swatch(Gdiplus::ARGB argb, int w, int h) {
 
 class AlbumPictures : public AlbumSession {};
 
-TEST_F(AlbumPictures, SavedWhenAsked) {
+PICTURE_F(AlbumPictures, PictureWhenAsked) {
   const char* where = std::getenv("ALBUM_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set ALBUM_PICTURES to a folder to get the pictures";
   const fs::path out(where);

@@ -22,6 +22,7 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace album_test {
 
@@ -102,16 +103,8 @@ inline std::unique_ptr<COleDataObject> FilesDataObject(const std::vector<std::ws
 }
 
 // Pumps this thread's queue until `done` or the time is up.
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
+  return win::testing::PumpUntil(done, std::chrono::milliseconds(ms));
 }
 // Handles whatever is queued now (and what that posts), without waiting for more.
 inline void Pump() {

@@ -55,8 +55,8 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
       return 1;
     };
     SetAlbumViewPrompts(prompts);
-    host.onMessage = [this](UINT m, WPARAM, LPARAM) {
-      if (m != kViewRowsChangedMessage) return;
+    host.onMessage = [this](const RecordingHost::Posted& p) {
+      if (p.message != kViewRowsChangedMessage) return;
       for (auto& v : views) v->RefreshThumbs();
     };
     GetPhotoAblumModel().Init();

@@ -14,6 +14,7 @@
 #include "win/clipboard.h"
 #include "win/shellnotify.h"
 #include "win/shell.h"
+#include "win/testing/recording.h"
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -200,29 +201,21 @@ TEST(PhotoListGroups, MoreLinesOpenUntilTheGroupShowsAll) {
   EXPECT_EQ(Groups(list), (Lines{"2024Y06M01D: r0 r1 r2 r3 r4 r5 r6"}));
 }
 
-// Messages the parent of a list got.
-std::vector<std::pair<UINT, WPARAM>> g_parentGot;
-LRESULT RecordingParent(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == kListCommandMessage) g_parentGot.push_back({m, w});
-  return DefWindowProcW(h, m, w, l);
-}
-
 // A hidden pop-up that records the commands posted to it, the parent of a list under test.
-HWND MakeParentWindow() {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = RecordingParent;
-    wc.lpszClassName = L"PhotoListParentTest";
-    return RegisterClassW(&wc) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExW(0, L"PhotoListParentTest", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+std::unique_ptr<win::testing::RecordingWindow> MakeParentWindow() {
+  return std::make_unique<win::testing::RecordingWindow>(
+      win::testing::RecordingWindow::Options{.className = L"PhotoListParentTest",
+                                             .style = WS_POPUP,
+                                             .width = 400,
+                                             .height = 300,
+                                             .keeps = [](UINT m) { return m == kListCommandMessage; }});
 }
 
 // The empty state of an album list: its picture with the placeholder rows under it, and no
 // no-item background over them (that one is for lists that show a line of text).
 TEST(PhotoListEmptyState, ThePictureAndItsRowsAreDrawnWithoutTheNoItemBackground) {
-  const HWND parent = MakeParentWindow();
+  auto parentWindow = MakeParentWindow();
+  const HWND parent = parentWindow->hwnd;
   ASSERT_NE(parent, nullptr);
   TestPhotoList list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 1));
@@ -256,11 +249,12 @@ TEST(PhotoListEmptyState, ThePictureAndItsRowsAreDrawnWithoutTheNoItemBackground
   EXPECT_EQ(magenta, 0);
   EXPECT_EQ(blue, 60 * 40);  // the picture, whole
   list.DestroyWindow();
-  DestroyWindow(parent);
+  parentWindow.reset();
 }
 
 TEST(PhotoListInput, ShortcutKeysPostTheirCommandsToTheParent) {
-  HWND parent = MakeParentWindow();
+  auto parentWindow = MakeParentWindow();
+  const HWND parent = parentWindow->hwnd;
   ASSERT_NE(parent, nullptr);
   TestPhotoList list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 1));
@@ -276,14 +270,14 @@ TEST(PhotoListInput, ShortcutKeysPostTheirCommandsToTheParent) {
                {VK_F2, false, false, true, 10024},     {VK_F5, false, false, true, 10028},
                {'C', true, true, false, 0},       {VK_RETURN, true, true, true, 10020}, {'A', false, false, false, 0}};
   for (const Case& c : cases) {
-    g_parentGot.clear();
+    parentWindow->posted.clear();
     EXPECT_EQ(list.HandleShortcutKey(c.vk, c.ctrl, c.alt), c.handled) << c.vk;
     Pump();
     if (c.posted == 0) {
-      EXPECT_TRUE(g_parentGot.empty()) << c.vk;
+      EXPECT_TRUE(parentWindow->posted.empty()) << c.vk;
     } else {
-      ASSERT_EQ(g_parentGot.size(), 1u) << c.vk;
-      EXPECT_EQ(g_parentGot[0].second, static_cast<WPARAM>(c.posted));
+      ASSERT_EQ(parentWindow->posted.size(), 1u) << c.vk;
+      EXPECT_EQ(parentWindow->posted[0].wParam, static_cast<WPARAM>(c.posted));
     }
   }
   // Ctrl+A selects all only where several rows may be selected.
@@ -295,7 +289,7 @@ TEST(PhotoListInput, ShortcutKeysPostTheirCommandsToTheParent) {
   EXPECT_FALSE(list.PostCommandByName(L"undo"));
   EXPECT_EQ(CPhotoListCtrlEx::CommandIdOfName(L"sortbysize"), 10007);
   list.DestroyWindow();
-  DestroyWindow(parent);
+  parentWindow.reset();
   Pump();
 }
 
@@ -312,7 +306,8 @@ TEST(PhotoListInput, ToolTipsListTheCellsThatHaveText) {
 
 // A hover over a row shows its tip in the list's own tool-tip window.
 TEST(PhotoListInput, AHoverOverARowShowsItsTip) {
-  HWND parent = MakeParentWindow();
+  auto parentWindow = MakeParentWindow();
+  const HWND parent = parentWindow->hwnd;
   ASSERT_NE(parent, nullptr);
   TestPhotoList list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 1));
@@ -332,14 +327,15 @@ TEST(PhotoListInput, AHoverOverARowShowsItsTip) {
   HWND tip = list.GetToolTipWindow();
   list.DestroyWindow();
   EXPECT_FALSE(IsWindow(tip));  // goes with the list
-  DestroyWindow(parent);
+  parentWindow.reset();
   Pump();
 }
 
 // Rows marked cut stay marked until the clipboard changes; the list leaves the viewer chain
 // with its window.
 TEST(PhotoListInput, CutMarksLastUntilTheClipboardChanges) {
-  HWND parent = MakeParentWindow();
+  auto parentWindow = MakeParentWindow();
+  const HWND parent = parentWindow->hwnd;
   ASSERT_NE(parent, nullptr);
   TestPhotoList list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 1));
@@ -364,7 +360,7 @@ TEST(PhotoListInput, CutMarksLastUntilTheClipboardChanges) {
   const HWND self = list.GetSafeHwnd();
   list.DestroyWindow();
   EXPECT_NE(GetClipboardViewer(), self);
-  DestroyWindow(parent);
+  parentWindow.reset();
   Pump();
 }
 
@@ -383,23 +379,19 @@ class PhotoListDropTest : public AlbumSession {
   }
 };
 
-std::vector<WPARAM> g_sysCommands;
-LRESULT RecordingMain(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_SYSCOMMAND) {
-    g_sysCommands.push_back(w);
-    return 0;
-  }
-  return DefWindowProcW(h, m, w, l);
-}
-
 // The main window's bottom-right corner resizes it from the list.
 TEST_F(PhotoListDropTest, TheMainWindowsCornerIsASizeGrip) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = RecordingMain;
-  wc.lpszClassName = L"PhotoListMainTest";
-  RegisterClassW(&wc);
-  HWND main = CreateWindowExW(0, L"PhotoListMainTest", L"main", WS_OVERLAPPEDWINDOW, 100, 100, 600, 400, nullptr,
-                              nullptr, nullptr, nullptr);
+  // It keeps the system commands it gets (and carries none out).
+  auto mainWindow = std::make_unique<win::testing::RecordingWindow>(
+      win::testing::RecordingWindow::Options{.className = L"PhotoListMainTest",
+                                             .title = L"main",
+                                             .style = WS_OVERLAPPEDWINDOW,
+                                             .x = 100,
+                                             .y = 100,
+                                             .width = 600,
+                                             .height = 400,
+                                             .keeps = [](UINT m) { return m == WM_SYSCOMMAND; }});
+  const HWND main = mainWindow->hwnd;
   ASSERT_NE(main, nullptr);
   AlbumEnvironment withMain = env;
   withMain.mainWindow = main;
@@ -412,10 +404,11 @@ TEST_F(PhotoListDropTest, TheMainWindowsCornerIsASizeGrip) {
   EXPECT_EQ(SendMessageW(list.GetSafeHwnd(), WM_NCHITTEST, 0, corner), HTBOTTOMRIGHT);
   EXPECT_NE(SendMessageW(list.GetSafeHwnd(), WM_NCHITTEST, 0, MAKELPARAM(frame.right - 30, frame.bottom - 3)),
             HTBOTTOMRIGHT);
-  g_sysCommands.clear();
+  mainWindow->posted.clear();
   SendMessageW(list.GetSafeHwnd(), WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, corner);
   Pump();
-  EXPECT_EQ(g_sysCommands, (std::vector<WPARAM>{0xF008}));
+  ASSERT_EQ(mainWindow->posted.size(), 1u);
+  EXPECT_EQ(mainWindow->posted[0].wParam, 0xF008u);
   ShowWindow(main, SW_MAXIMIZE);  // a maximized window has no grip
   ASSERT_TRUE(IsZoomed(main));
   GetWindowRect(main, &frame);
@@ -427,7 +420,7 @@ TEST_F(PhotoListDropTest, TheMainWindowsCornerIsASizeGrip) {
   EXPECT_NE(SendMessageW(list.GetSafeHwnd(), WM_NCHITTEST, 0, MAKELPARAM(frame.right - 3, frame.bottom - 3)),
             HTBOTTOMRIGHT);
   list.DestroyWindow();
-  DestroyWindow(main);
+  mainWindow.reset();
   Pump();
 }
 
@@ -520,7 +513,8 @@ TEST_F(PhotoListDropTest, ADragOverTheListIsDescribedAndItsDropTakesThePictures)
 // Rows dragged out: the marker file goes with the drag, and where it lands (a file manager
 // copies it into a folder, or moves it there) names the folder the rows are downloaded into.
 TEST_F(PhotoListDropTest, RowsDraggedOutGoToTheFolderTheMarkerLandedIn) {
-  HWND parent = MakeParentWindow();
+  auto parentWindow = MakeParentWindow();
+  const HWND parent = parentWindow->hwnd;
   ASSERT_NE(parent, nullptr);
   const std::wstring marker = EnsureClipboardMarkerFile();
   const std::wstring markerName = fs::path(marker).filename().wstring();
@@ -581,7 +575,7 @@ TEST_F(PhotoListDropTest, RowsDraggedOutGoToTheFolderTheMarkerLandedIn) {
   EXPECT_EQ(list.downloads[1].second, moved);
   EXPECT_FALSE(fs::exists(movedMarker));
   list.DestroyWindow();
-  DestroyWindow(parent);
+  parentWindow.reset();
   Pump();
 }
 

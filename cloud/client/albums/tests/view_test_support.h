@@ -13,60 +13,17 @@
 #include "list_rows.h"
 #include "skin_package_fixture.h"
 #include "ui/menu.h"
+#include "win/testing/recording.h"
 
 namespace album_test {
 
-// A top-level window that records the private messages posted to it.
-class RecordingHost {
+// A top-level window that records the private messages posted to it; `onMessage` is called for
+// every message recorded (a host answers 2170 with the view's RefreshThumbs).
+class RecordingHost : public win::testing::RecordingWindow {
  public:
-  struct Posted {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  RecordingHost(int width = 800, int height = 600) {
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = &RecordingHost::Proc;
-      wc.lpszClassName = L"AlbumViewTestHost";
-      return RegisterClassW(&wc) != 0;
-    }();
-    if (registered)
-      hwnd = CreateWindowExW(0, L"AlbumViewTestHost", L"album view", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                             nullptr, nullptr, nullptr, nullptr);
-    if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~RecordingHost() {
-    if (hwnd) {
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      DestroyWindow(hwnd);
-    }
-  }
-  int Count(UINT message) const {
-    int n = 0;
-    for (const Posted& p : posted) n += p.message == message;
-    return n;
-  }
-  const Posted* Last(UINT message) const {
-    for (auto it = posted.rbegin(); it != posted.rend(); ++it)
-      if (it->message == message) return &*it;
-    return nullptr;
-  }
-  HWND hwnd = nullptr;
-  std::vector<Posted> posted;
-  // Called for every message recorded (a host answers 2170 with the view's RefreshThumbs).
-  std::function<void(UINT, WPARAM, LPARAM)> onMessage;
-
- private:
-  static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    auto* self = reinterpret_cast<RecordingHost*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (self && m >= WM_USER) {
-      self->posted.push_back({m, w, l});
-      if (self->onMessage) self->onMessage(m, w, l);
-      return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-  }
+  using Posted = win::testing::Posted;
+  RecordingHost(int width = 800, int height = 600)
+      : RecordingWindow({.className = L"AlbumViewTestHost", .title = L"album view", .width = width, .height = height}) {}
 };
 
 class RecordingMainWnd : public skydesk::IMainWnd {

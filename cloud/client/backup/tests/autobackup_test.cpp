@@ -81,10 +81,10 @@ class AutoBackup : public ::testing::Test {
   std::wstring TaskList() { return dir.Path("data/VexaCloudUI/10001/autobackup_tasks.ini"); }
   // Pumps and moves the clock until the test holds.
   bool Drive(const std::function<bool()>& test, ULONGLONG step = 500) {
-    return Eventually(test, [&] {
+    return win::testing::Drive(test, [&] {
       clock.Advance(step);
       Pump();
-    });
+    }, kPace);
   }
   int StateOf(const std::wstring& name) {
     const AutoBackupTask* task = logic().Find(name);
@@ -307,10 +307,10 @@ TEST_F(AutoBackup, RemovedVolumeHidesItsTaskAndItsReturnRestartsIt) {
   // The other folders are still watched: a change there reaches the main window.
   const int before = main.changes;
   dir.Write("Home/fresh.txt", "f");
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(win::testing::WaitFor([&] {
     Pump();
     return main.changes > before;
-  }));
+  }, kPace));
 
   ASSERT_TRUE(PostOwnString(window, WM_AUTOBACKUP_VOLUME_ARRIVED, dir.Path("media/usb")));
   Pump();

@@ -56,7 +56,7 @@ class BackupCore : public ::testing::Test {
   }
   // Moves the clock until the cache has fed what is queued and the items polled.
   bool Drive(const std::function<bool()>& test) {
-    return Eventually(test, [&] { clock.Advance(1000); });
+    return win::testing::Drive(test, [&] { clock.Advance(1000); }, kPace);
   }
 
   win::ManualClock clock{1000};
@@ -322,7 +322,7 @@ TEST_F(BackupCore, StoppedCompositeEndsWhileAChildWaitsForTheCacheAndReportsNoth
   ASSERT_TRUE(command->Start());
   EXPECT_TRUE(composite->Start(command)) << "a second start runs no second thread";
   // The child's last look at the cloud comes just before it offers its upload.
-  ASSERT_TRUE(Eventually([&] { return engine->InfoAsks(engine->root + L"/s/s1.txt") > 0; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return engine->InfoAsks(engine->root + L"/s/s1.txt") > 0; }, kPace));
   clock.Advance(600);
   const auto began = std::chrono::steady_clock::now();
   EXPECT_TRUE(command->Stop());

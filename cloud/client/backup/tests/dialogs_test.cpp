@@ -108,7 +108,7 @@ class AutoBackupDialogs : public ::testing::Test {
   std::wstring Text(CUIXmlSkinDialog& dialog, const wchar_t* name) { return dialog.GetControlText(name).GetData(); }
   // Pumps and moves the clock until the engine's tasks rest (the rows follow by message).
   void Settle() {
-    Eventually([&] {
+    win::testing::Drive([&] {
       std::vector<AutoBackupTaskRow> rows;
       GetAutoBackupLogic().ListTasks(rows);
       for (const AutoBackupTaskRow& row : rows)
@@ -118,7 +118,7 @@ class AutoBackupDialogs : public ::testing::Test {
     }, [&] {
       clock.Advance(500);
       Pump();
-    });
+    }, kPace);
     Pump();
   }
   // SKYDESK_TEST_SHOTS=DIR saves the window's picture; on a display SKYDESK_TEST_HOLD keeps it

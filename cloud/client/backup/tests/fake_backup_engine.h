@@ -15,6 +15,7 @@
 #include "backup/engine.h"
 #include "backup/file_cache.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace backup::testing {
 
@@ -118,14 +119,8 @@ inline void Pump() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-inline bool Eventually(const std::function<bool()>& test, const std::function<void()>& step = {}) {
-  for (int round = 0; round < 1500; ++round) {
-    if (test()) return true;
-    if (step) step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return test();
-}
+// How the backup tests wait: every 10 ms, at most 15 s.
+inline constexpr win::testing::Pace kPace{.limit = std::chrono::seconds(15), .step = std::chrono::milliseconds(10)};
 
 // A temporary folder per test.
 class TempDir {

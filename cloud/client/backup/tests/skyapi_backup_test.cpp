@@ -3,6 +3,7 @@
 // "delthis") and an automatic backup folder, each landing in its cloud folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,47 +17,33 @@
 #include "temp_tree.h"
 #include "foundation/path_util.h"
 #include "win/folders.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace backup::testing {
 namespace {
 
 namespace cs = cloudservice::testing;
+// The engine and the service share the machine with the other tests.
+constexpr std::chrono::seconds kLimit(120);
 using desk::testing::TestHost;
 using desk::testing::ViewRecorder;
 
-bool Eventually(const std::function<bool()>& test, int rounds = 2400) {
-  for (int round = 0; round < rounds; ++round) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// The shell's notify window, found by its class: what the save commands report.
-struct NotifyWindow {
-  static inline std::vector<std::pair<UINT, LPARAM>> got;
-  NotifyWindow() {
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = &NotifyWindow::Proc;
-      wc.lpszClassName = kNotifyWindowClass;
-      return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-    hwnd = CreateWindowExW(0, kNotifyWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~NotifyWindow() { DestroyWindow(hwnd); }
-  static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_BACKUP_3RDSAVE_RESULT) got.emplace_back(m, l);
-    if (m == WM_IPC_FILE_SAVED) {
+// The shell's notify window, found by its class: what the save commands report (the names
+// of saved files it is handed are freed as they come).
+struct NotifyWindow : win::testing::RecordingWindow {
+  NotifyWindow()
+      : RecordingWindow({.className = kNotifyWindowClass,
+                         .style = 0,
+                         .width = 0,
+                         .height = 0,
+                         .keeps = [](UINT m) { return m == WM_BACKUP_3RDSAVE_RESULT || m == WM_IPC_FILE_SAVED; }}) {
+    onMessage = [](const win::testing::Posted& p) {
+      if (p.message != WM_IPC_FILE_SAVED) return;
       std::wstring unused;
-      TakeOwnString(static_cast<WPARAM>(l), unused);
-    }
-    return DefWindowProcW(h, m, w, l);
+      TakeOwnString(static_cast<WPARAM>(p.lParam), unused);
+    };
   }
-  HWND hwnd = nullptr;
 };
 
 struct Host : IBackupHost {
@@ -106,7 +93,7 @@ TEST(BackupOverSkyapi, BatchAndAutomaticBackupReachTheStandIn) {
 
   // The cloud holds a folder named like the file the batch sends.
   std::filesystem::create_directories(win::WideToUtf8(root + L"/in/clash.txt"));
-  ASSERT_TRUE(Eventually([&] { return CloudHas(binding, root + L"/in/clash.txt"); })) << "the cloud folder never synced";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return CloudHas(binding, root + L"/in/clash.txt"); }, kLimit)) << "the cloud folder never synced";
 
   tree.Write("send/my docs/a.txt", "first file");
   tree.Write("send/my docs/sub/b.txt", "second file");
@@ -118,26 +105,28 @@ TEST(BackupOverSkyapi, BatchAndAutomaticBackupReachTheStandIn) {
   const std::vector<int> ids = RunSaveRequest(batch, L"", true);
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(batch))) << "the batch deletes itself";
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
     return CloudHas(binding, root + L"/in/docs/a.txt") && CloudHas(binding, root + L"/in/docs/sub/b.txt");
-  })) << "the quoted folder never reached the service";
+  }, kLimit)) << "the quoted folder never reached the service";
   std::wstring renamed;
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
     renamed = FindSuffixed(binding, root + L"/in", L"clash(冲突时的文件备份", L").txt");
     return !renamed.empty() && CloudHas(binding, root + L"/in/" + renamed);
-  })) << "the clashing file never went up under its new name";
-  EXPECT_TRUE(Eventually([&] {
-    return std::count(notify.got.begin(), notify.got.end(), std::make_pair(UINT(WM_BACKUP_3RDSAVE_RESULT), LPARAM(1))) == 1;
-  })) << "the upload command never reported its end";
+  }, kLimit)) << "the clashing file never went up under its new name";
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
+    return std::count_if(notify.posted.begin(), notify.posted.end(), [](const win::testing::Posted& p) {
+             return p.message == WM_BACKUP_3RDSAVE_RESULT && p.lParam == 1;
+           }) == 1;
+  }, kLimit)) << "the upload command never reported its end";
 
   // The automatic road: a task folder goes up to the automatic backup folder.
   std::filesystem::create_directories(win::WideToUtf8(Join(GetAppDataDir(false).GetString(), L"10001")));
   tree.Write("auto/Notes/n.txt", "kept backed up");
   CAutoBackupLogic& logic = GetAutoBackupLogic();
   ASSERT_EQ(logic.AddTask(tree.Path("auto/Notes"), L""), kAddOk);
-  EXPECT_TRUE(Eventually([&] { return CloudHas(binding, root + L"/我的自动备份文件夹/Notes/n.txt"); }))
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return CloudHas(binding, root + L"/我的自动备份文件夹/Notes/n.txt"); }, kLimit))
       << "the automatic backup never reached the service";
-  EXPECT_TRUE(Eventually([&] { return logic.Find(L"Notes") && logic.Find(L"Notes")->state == 5; }))
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return logic.Find(L"Notes") && logic.Find(L"Notes")->state == 5; }, kLimit))
       << "the task never finished";
 
   logic.Shutdown(true);

@@ -33,6 +33,8 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace desk::groupwire {
 
@@ -106,32 +108,13 @@ class GroupOwner {
  public:
   explicit GroupOwner(skydesk::CCloudCmdGroup& manager) : manager_(manager) {}
 
-  struct Kept {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
+  using Kept = win::testing::Posted;
   // Pumps until `done` holds or the time is up.
-  template <class Pred>
-  bool PumpUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      Pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    return win::testing::PumpUntil(done, limit, [this] { Pump(); });
   }
   // Takes the first kept result with `message`.
-  bool Take(UINT message, Kept* out = nullptr) {
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if (it->message != message) continue;
-      if (out) *out = *it;
-      kept.erase(it);
-      return true;
-    }
-    return false;
-  }
+  bool Take(UINT message, Kept* out = nullptr) { return win::testing::TakeFirst(kept, message, out); }
 
   // The kept results as "message:wParam:lParam" (for failure messages).
   std::string KeptText() const {

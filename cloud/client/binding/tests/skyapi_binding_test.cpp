@@ -19,6 +19,7 @@
 #include "cloud_server_fixture.h"
 #include "temp_tree.h"
 #include "win/folders.h"
+#include "win/testing/wait.h"
 
 namespace desk::testing {
 namespace {
@@ -28,16 +29,8 @@ namespace cs = cloudservice::testing;
 // The service and the engine share the machine with the other tests: a minute for each step.
 constexpr std::chrono::seconds kLimit(60);
 
-bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
-  for (int round = 0; round < rounds; ++round) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 bool Synced(ZErozeimpl& binding, const std::wstring& path) {
-  return Eventually([&] {
+  return win::testing::WaitFor([&] {
     FileItemRecord row{};
     return binding.GetFileInfo(path, row) && row.state == skyapi::kItemSynced && row.version > 0;
   });
@@ -91,7 +84,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_TRUE(other.Login(account));
   ASSERT_TRUE(other.StoreKnownContent("/docs/copy.txt", "the same words"));
   const std::wstring copy = root + L"/docs/copy.txt";
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(win::testing::WaitFor([&] {
     FileItemRecord row{};
     return binding.GetFileInfo(copy, row) && row.state == skyapi::kItemNotDown;
   })) << "the second client's file never showed";
@@ -143,7 +136,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_EQ(binding.RefreshView(root + L"/docs", 0), 1);
   binding.DownloadFile(copy, 1, L"\"" + win::Utf8ToWide(program) + L"\" \"%1\"");
   std::string text;
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(win::testing::WaitFor([&] {
     std::ifstream in(opened);
     text.assign((std::istreambuf_iterator<char>(in)), {});
     return !text.empty();
@@ -154,7 +147,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   Shares shares;
   binding.SetShareSink(&shares);
   EXPECT_EQ(binding.CreateShare({a}), 1);
-  EXPECT_TRUE(Eventually([&] { return shares.created.load() == 1; })) << "no share result";
+  EXPECT_TRUE(win::testing::WaitFor([&] { return shares.created.load() == 1; })) << "no share result";
   EXPECT_EQ(shares.length.load(), 4940u);
   binding.SetShareSink(nullptr);
 
@@ -163,7 +156,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_EQ(binding.FindDuplicateFiles(L"/", dupWindow.hwnd), 1);
   std::vector<UINT> posted;
   std::unique_ptr<DuplicateResultCopy> result;
-  Eventually([&] {
+  win::testing::WaitFor([&] {
     for (const MSG& m : dupWindow.Take()) {
       posted.push_back(m.message);
       if (m.message == WM_DUP_RESULT) result = PostedRecords<DuplicateResultCopy>::Take(m.wParam);
@@ -185,8 +178,8 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   // The listing's own pass may republish the status cache: both files come back from it,
   // the first still synced.
   FileItemRecord still{};
-  EXPECT_TRUE(Eventually([&] { return binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced; }));
-  EXPECT_TRUE(Eventually([&] { return binding.GetFileInfo(copy, still) != 0; }));
+  EXPECT_TRUE(win::testing::WaitFor([&] { return binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced; }));
+  EXPECT_TRUE(win::testing::WaitFor([&] { return binding.GetFileInfo(copy, still) != 0; }));
 
   // A copy on the service: its result reaches the progress dialog's sink.
   struct CopyResults : IFileOperateSink {
@@ -198,7 +191,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   } copies;
   binding.SetFileOperateSink(&copies);
   EXPECT_EQ(binding.CopyItem(a, root + L"/docs/a-copy.txt"), kFileOpOk);
-  EXPECT_TRUE(Eventually([&] { return copies.code.load() == 2001; })) << "no copy result";
+  EXPECT_TRUE(win::testing::WaitFor([&] { return copies.code.load() == 2001; })) << "no copy result";
   EXPECT_EQ(copies.length.load(), 7176u);
   binding.SetFileOperateSink(nullptr);
 
@@ -210,7 +203,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   host.player = true;
   binding.GetVideoPlayUrl(a + L"|ctx", a, L"", L"", L"", L"");
   std::unique_ptr<VideoPlayRecord> play;
-  Eventually([&] {
+  win::testing::WaitFor([&] {
     for (const MSG& m : main.Take()) {
       if (m.message == WM_PLAY_URL_READY) play = PostedRecords<VideoPlayRecord>::Take(m.wParam);
       if (m.message == WM_ENGINE_NOTICE) ADD_FAILURE() << "play address refused: " << m.wParam << " " << m.lParam;

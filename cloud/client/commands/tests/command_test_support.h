@@ -18,6 +18,7 @@
 #include "win/message.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace commands_test {
 
@@ -129,20 +130,11 @@ class MessageWindow {
     hwnd = CreateWindowExW(0, L"CommandsTestSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   }
   ~MessageWindow() { DestroyWindow(hwnd); }
-  // Pumps this thread's queue until `message` reaches the window or the time is up.
+  // Takes this thread's queue until `message` reaches the window or the time is up (what
+  // comes before it is dropped).
   bool WaitFor(UINT message, MSG* out, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      MSG msg{};
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.hwnd == hwnd && msg.message == message) {
-          if (out) *out = msg;
-          return true;
-        }
-      }
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
-    }
-    return false;
+    return win::testing::TakeQueued([&](const MSG& msg) { return msg.hwnd == hwnd && msg.message == message; }, out,
+                                    {.limit = std::chrono::seconds(seconds)}, [](const MSG&) {});
   }
   HWND hwnd = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "win/remote.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace device {
 namespace {
@@ -34,18 +35,6 @@ std::string ReadFile(const fs::path& path) {
 }
 
 std::wstring W(const fs::path& path) { return win::Utf8ToWide(path.string()); }
-
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 // The per-user roots, the bus and skydesk's after-login window with its code 7, for the
 // whole program (the installer joins the bus of this program's runtime folder).
@@ -126,7 +115,7 @@ class ExtAndroidTest : public ::testing::Test {
   }
   // The run is over: its result handled and its window gone.
   bool RunEnded() {
-    return PumpUntil([&] {
+    return win::testing::PumpUntil([&] {
       return service_->Updater().GetHWND() == nullptr && !service_->Updater().Runner().IsRunning() &&
              service_->Status() == CExtAndroidService::kIdle;
     });
@@ -146,12 +135,12 @@ TEST_F(ExtAndroidTest, APhoneGetsTheSignedPackageThroughTheInstallerWhoseAnswerM
   Publish(ListFile("1", " 6.2.0.1 "), package);
   CExtAndroidService& service = Service();
   ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
-  ASSERT_TRUE(PumpUntil([&] { return service.Status() == CExtAndroidService::kRunning; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return service.Status() == CExtAndroidService::kRunning; }));
   // A second phone while the first one's download runs is turned away.
   EXPECT_EQ(service.UpdateVexaPellor(L"FEDCBA9876543210FEDCBA9876543210"), 1);
   EXPECT_EQ(service.DeviceKey(), kKey);
 
-  ASSERT_TRUE(PumpUntil([&] { return Marked(); })) << "the installer's code 7 marks the phone";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return Marked(); })) << "the installer's code 7 marks the phone";
   EXPECT_TRUE(RunEnded());
   EXPECT_EQ(ReadFile(Installed()), package);
   const std::string modulePath = (root_ / "work" / "modules" / "Vexapellor_android.apk").string();
@@ -176,7 +165,7 @@ TEST_F(ExtAndroidTest, WithoutTheLoggingSwitchNoTraceIsWrittenAndTheInstallerGet
   Publish(ListFile("1", "6.2.0.1"), ReadFile(PELLOR_TEST_PACKAGE));
   CExtAndroidService& service = Service();
   ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
-  ASSERT_TRUE(PumpUntil([&] { return Marked(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return Marked(); }));
   EXPECT_EQ(ReadFile(ArgsFile()).find("--enable-logging"), std::string::npos);
   EXPECT_TRUE(g_trace.empty());
 }
@@ -207,7 +196,7 @@ TEST_F(ExtAndroidTest, RunsThatEndWithoutAUsablePackageInstallNothing) {
     CExtAndroidService& service = Service();
     ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
     ASSERT_TRUE(RunEnded());
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(ArgsFile())) << "the installer is not started";
     EXPECT_EQ(fs::exists(modules / "Vexapellor_android.apk"), c.kept);
     EXPECT_FALSE(fs::exists(modules / "Vexapellor_android.apk.part"));
@@ -223,13 +212,13 @@ TEST_F(ExtAndroidTest, AnUpdateStoppedByDisableLeavesTheServiceIdleAndInstallsNo
   EXPECT_EQ(service.Status(), CExtAndroidService::kIdle);
   EXPECT_FALSE(service.Updater().Runner().IsRunning());
   EXPECT_EQ(service.Updater().GetHWND(), nullptr);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(ArgsFile()));
   EXPECT_FALSE(Marked());
   // Enabled again, the next phone is served.
   service.Enable();
   ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
-  EXPECT_TRUE(PumpUntil([&] { return Marked(); }));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return Marked(); }));
 }
 
 TEST_F(ExtAndroidTest, AnEngineThatCannotStartLeavesNoDeviceKey) {
@@ -254,7 +243,7 @@ TEST_F(ExtAndroidTest, OnlyASignedPackageWithAVersionIsHandedToTheInstaller) {
                {W(unsigned_) + L"|1.0", false},
                {W(PELLOR_TEST_PACKAGE) + L"|1.0\"x", false}};
   for (const Case& c : cases) EXPECT_EQ(service.InstallVexaPellor(c.text), c.started) << win::WideToUtf8(c.text);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(ArgsFile()));
 }
 

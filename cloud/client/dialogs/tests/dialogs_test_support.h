@@ -28,6 +28,8 @@
 #include "win/ole.h"
 #include "win/text.h"
 #include "win/window.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace dlgtest {
 
@@ -79,15 +81,8 @@ inline void PumpOnce() {
 }
 
 // Pumps until pred() holds or the limit passes; tells whether it held.
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    PumpOnce();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+inline bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return win::testing::PumpUntil(pred, limit, PumpOnce);
 }
 
 // Saves a picture of a window as <folder>/<name>.png when the environment variable `folderVar`
@@ -199,11 +194,7 @@ inline void TypeThroughLoop(HWND top, const std::wstring& text, const std::funct
 // A plain window that keeps the messages it receives.
 class Recorder : public CWindowWnd {
  public:
-  struct Got {
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
+  using Got = win::testing::Posted;
   LPCWSTR GetWindowClassName() const override { return L"DialogsTestRecorder"; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg >= WM_USER) got.push_back(Got{msg, wParam, lParam});

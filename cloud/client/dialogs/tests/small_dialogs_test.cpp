@@ -215,7 +215,7 @@ TEST(DlgComTip, AClickPostsItsValueAndClosesTheTip) {
   SendMessageW(tip->GetHWND(), WM_LBUTTONUP, 0, MAKELPARAM(285, 12));  // on the close button
   Pump();
   ASSERT_FALSE(owner.got.empty());
-  EXPECT_EQ(owner.got.front().msg, 2103u);
+  EXPECT_EQ(owner.got.front().message, 2103u);
   EXPECT_EQ(owner.got.front().wParam, 42u);
   EXPECT_EQ(owner.got.front().lParam, 0);
   // The close timer (1 ms) then ends it, sliding out when layered.

@@ -9,58 +9,32 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "cloud_server_fixture.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
+#include "win/testing/recording.h"
 
 namespace extras {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Posted {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<Posted> g_posted;
+using win::testing::Posted;
+using win::testing::RecordingWindow;
 
-LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg >= WM_SPEEDTEST_DOWNLOAD_SAMPLE && msg <= WM_SPEEDTEST_RESULT) {
-    g_posted.push_back({msg, wParam, lParam});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-HWND MakeNotifyWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = &RecordProc;
-  wc.lpszClassName = L"speed_test_notify";
-  RegisterClassW(&wc);
-  g_posted.clear();
-  return CreateWindowExW(0, L"speed_test_notify", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
-// Dispatches posted messages until `done` holds or the time is up.
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-bool HasResult() {
-  for (const Posted& p : g_posted)
-    if (p.message == WM_SPEEDTEST_RESULT) return true;
-  return false;
+// A message-only window that records the speed test's samples and result.
+std::unique_ptr<RecordingWindow> MakeNotifyWindow() {
+  RecordingWindow::Options options;
+  options.className = L"speed_test_notify";
+  options.style = 0;
+  options.width = options.height = 0;
+  options.parent = HWND_MESSAGE;
+  options.keeps = [](UINT msg) { return msg >= WM_SPEEDTEST_DOWNLOAD_SAMPLE && msg <= WM_SPEEDTEST_RESULT; };
+  return std::make_unique<RecordingWindow>(std::move(options));
 }
 
 using extras::testing::WriteNetTestList;
@@ -73,11 +47,12 @@ class SpeedTestTest : public ::testing::Test {
     fs::create_directories(dir_);
     // A user folder outside ASCII, as the per-user data folder may be.
     scratch_ = dir_ / "用户数据" / "speedtest";
-    window_ = MakeNotifyWindow();
+    recorder_ = MakeNotifyWindow();
+    window_ = recorder_->hwnd;
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {
-    DestroyWindow(window_);
+    recorder_.reset();
     fs::remove_all(dir_);
   }
   CSpeedTestLogic::Places PlacesFor(const std::wstring& listText) {
@@ -95,6 +70,8 @@ class SpeedTestTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path scratch_;
+  bool HasResult() const { return recorder_->Saw(WM_SPEEDTEST_RESULT); }
+  std::unique_ptr<RecordingWindow> recorder_;
   HWND window_ = nullptr;
 };
 
@@ -167,20 +144,19 @@ TEST_F(SpeedTestTest, StartIsRefusedWithoutWindowWithAnEmptySectionAndWhileATest
   }
   CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu|http://127.0.0.1:1/\n[dlspeed]\nd|http://127.0.0.1:1/\n"));
   EXPECT_FALSE(logic.Start(100, 100));  // no window yet
-  HWND gone = MakeNotifyWindow();
-  DestroyWindow(gone);
+  HWND gone = MakeNotifyWindow()->hwnd;  // the window is destroyed with its recorder
   logic.SetNotifyWindow(gone);
   EXPECT_FALSE(logic.Start(100, 100));  // no longer a window
   logic.SetNotifyWindow(window_);
   logic.SetInterval(10);
   ASSERT_TRUE(logic.Start(30, 30));
   EXPECT_FALSE(logic.Start(30, 30));  // running
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(10)));
   EXPECT_FALSE(logic.Start(30, 30));  // finished, not yet stopped
   logic.Stop();
-  g_posted.clear();
+  recorder_->posted.clear();
   EXPECT_TRUE(logic.Start(30, 30));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(10)));
   logic.Stop();
 }
 
@@ -191,16 +167,16 @@ TEST_F(SpeedTestTest, WithoutTheLibraryEverySampleIsZeroAndTheResultIsZeroZero) 
   logic.SetInterval(10);
   ASSERT_TRUE(logic.Start(50, 50));
   EXPECT_TRUE(fs::is_directory(scratch_)) << "made with its parents by the start";
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(10)));
   logic.Stop();
   EXPECT_FALSE(fs::exists(scratch_)) << "removed by the stop";
   // Five upload samples (3370), five download samples (3369), then the result (3371).
   const UINT expected[] = {3370, 3370, 3370, 3370, 3370, 3369, 3369, 3369, 3369, 3369, 3371};
-  ASSERT_EQ(g_posted.size(), std::size(expected));
-  for (size_t i = 0; i < g_posted.size(); ++i) {
-    EXPECT_EQ(g_posted[i].message, expected[i]) << i;
-    EXPECT_EQ(g_posted[i].wParam, 0u) << i;
-    EXPECT_EQ(g_posted[i].lParam, 0) << i;
+  ASSERT_EQ(recorder_->posted.size(), std::size(expected));
+  for (size_t i = 0; i < recorder_->posted.size(); ++i) {
+    EXPECT_EQ(recorder_->posted[i].message, expected[i]) << i;
+    EXPECT_EQ(recorder_->posted[i].wParam, 0u) << i;
+    EXPECT_EQ(recorder_->posted[i].lParam, 0) << i;
   }
 }
 
@@ -244,7 +220,7 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
   logic.SetNotifyWindow(window_);
   logic.SetInterval(200);
   ASSERT_TRUE(logic.Start(2000, 2000));
-  ASSERT_TRUE(PumpUntil([] { return g_posted.size() > 10; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return recorder_->posted.size() > 10; }, std::chrono::seconds(30)));
   // The downloads write "<task id>.zip" files in the scratch folder, nothing else is there.
   std::map<std::string, uintmax_t> files = ScratchFiles();
   ASSERT_EQ(files.size(), 2u);
@@ -253,26 +229,26 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
     EXPECT_EQ(name.substr(name.size() - 4), ".zip");
     EXPECT_EQ(name.find_first_not_of("0123456789"), name.size() - 4) << name;
   }
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(30)));
   uintmax_t saved = 0;
   for (const auto& [name, size] : ScratchFiles()) saved += size;
   EXPECT_GT(saved, 0u) << "the bodies went to the files";
   logic.Stop();
   EXPECT_FALSE(fs::exists(scratch_));
 
-  ASSERT_EQ(g_posted.size(), 21u);
+  ASSERT_EQ(recorder_->posted.size(), 21u);
   uint32_t peakUp = 0, peakDown = 0;
   for (size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(g_posted[i].message, WM_SPEEDTEST_UPLOAD_SAMPLE) << i;
-    peakUp = std::max<uint32_t>(peakUp, static_cast<uint32_t>(g_posted[i].wParam));
+    EXPECT_EQ(recorder_->posted[i].message, WM_SPEEDTEST_UPLOAD_SAMPLE) << i;
+    peakUp = std::max<uint32_t>(peakUp, static_cast<uint32_t>(recorder_->posted[i].wParam));
   }
   for (size_t i = 10; i < 20; ++i) {
-    EXPECT_EQ(g_posted[i].message, WM_SPEEDTEST_DOWNLOAD_SAMPLE) << i;
-    peakDown = std::max<uint32_t>(peakDown, static_cast<uint32_t>(g_posted[i].wParam));
+    EXPECT_EQ(recorder_->posted[i].message, WM_SPEEDTEST_DOWNLOAD_SAMPLE) << i;
+    peakDown = std::max<uint32_t>(peakDown, static_cast<uint32_t>(recorder_->posted[i].wParam));
   }
-  EXPECT_EQ(g_posted[20].message, WM_SPEEDTEST_RESULT);
-  EXPECT_EQ(g_posted[20].wParam, peakDown);
-  EXPECT_EQ(static_cast<uint32_t>(g_posted[20].lParam), peakUp);
+  EXPECT_EQ(recorder_->posted[20].message, WM_SPEEDTEST_RESULT);
+  EXPECT_EQ(recorder_->posted[20].wParam, peakDown);
+  EXPECT_EQ(static_cast<uint32_t>(recorder_->posted[20].lParam), peakUp);
   // Four MiB went up and half a MiB came down.
   EXPECT_GT(peakUp, 0u);
   EXPECT_GT(peakDown, 0u);
@@ -296,14 +272,14 @@ TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
   logic.SetNotifyWindow(window_);
   logic.SetInterval(100);
   ASSERT_TRUE(logic.Start(500, 500));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(30)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(30)));
   logic.Stop();
-  ASSERT_EQ(g_posted.size(), 11u);
-  for (size_t i = 0; i < g_posted.size(); ++i) {
-    EXPECT_EQ(g_posted[i].wParam, 0u) << i;
-    EXPECT_EQ(g_posted[i].lParam, 0) << i;
+  ASSERT_EQ(recorder_->posted.size(), 11u);
+  for (size_t i = 0; i < recorder_->posted.size(); ++i) {
+    EXPECT_EQ(recorder_->posted[i].wParam, 0u) << i;
+    EXPECT_EQ(recorder_->posted[i].lParam, 0) << i;
   }
-  EXPECT_EQ(g_posted.back().message, WM_SPEEDTEST_RESULT);
+  EXPECT_EQ(recorder_->posted.back().message, WM_SPEEDTEST_RESULT);
   EXPECT_FALSE(fs::exists(scratch_));
 }
 
@@ -323,13 +299,13 @@ TEST_F(SpeedTestServiceTest, AnUnansweredDownloadCountsNothingAndTheStopDoesNotW
   logic.SetNotifyWindow(window_);
   logic.SetInterval(100);
   ASSERT_TRUE(logic.Start(600, 300));
-  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return HasResult(); }, std::chrono::seconds(10)));
   const auto before = std::chrono::steady_clock::now();
   logic.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
-  ASSERT_EQ(g_posted.size(), 10u);  // three upload samples, six download samples, the result
-  for (const Posted& p : g_posted) EXPECT_EQ(p.wParam, 0u);
-  EXPECT_EQ(g_posted.back().lParam, 0);
+  ASSERT_EQ(recorder_->posted.size(), 10u);  // three upload samples, six download samples, the result
+  for (const Posted& p : recorder_->posted) EXPECT_EQ(p.wParam, 0u);
+  EXPECT_EQ(recorder_->posted.back().lParam, 0);
   EXPECT_FALSE(fs::exists(scratch_));
 }
 
@@ -339,14 +315,14 @@ TEST_F(SpeedTestServiceTest, StopDuringTheUploadPhasePostsNothingMore) {
   logic.SetNotifyWindow(window_);
   logic.SetInterval(50);
   ASSERT_TRUE(logic.Start(5000, 5000));
-  ASSERT_TRUE(PumpUntil([] { return g_posted.size() >= 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(win::testing::PumpUntil([this] { return recorder_->posted.size() >= 2; }, std::chrono::seconds(10)));
   logic.Stop();
-  size_t seen = g_posted.size();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  ASSERT_GE(g_posted.size(), seen);
+  size_t seen = recorder_->posted.size();
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_GE(recorder_->posted.size(), seen);
   // Messages already posted before Stop may still arrive; none after it is of another phase.
-  for (const Posted& p : g_posted) EXPECT_EQ(p.message, WM_SPEEDTEST_UPLOAD_SAMPLE);
-  EXPECT_LT(g_posted.size(), 100u);
+  for (const Posted& p : recorder_->posted) EXPECT_EQ(p.message, WM_SPEEDTEST_UPLOAD_SAMPLE);
+  EXPECT_LT(recorder_->posted.size(), 100u);
 }
 
 }  // namespace

@@ -8,14 +8,12 @@
 
 #include "command_test_support.h"
 #include "foundation/posted_records.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace manager_test {
 
-struct Posted {
-  UINT message = 0;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-};
+using win::testing::Posted;
 
 class ReplyPump {
  public:
@@ -25,28 +23,12 @@ class ReplyPump {
       : reply_(reply), onReply_(std::move(onReply)), pending_(std::move(pending)) {}
   // Pumps until `message` is posted; false when the time is up.
   bool WaitFor(UINT message, Posted* out = nullptr, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (true) {
-      Pump();
-      for (auto it = seen.begin(); it != seen.end(); ++it) {
-        if (it->message != message) continue;
-        if (out) *out = *it;
-        seen.erase(it);
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    return win::testing::PumpUntil([&] { return win::testing::TakeFirst(seen, message, out); }, Pace(seconds),
+                                   [this] { Pump(); });
   }
   // Hands replies to the manager until no command is pending.
   bool Drain(int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (true) {
-      Pump();
-      if (pending_() == 0) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    return win::testing::PumpUntil([this] { return pending_() == 0; }, Pace(seconds), [this] { Pump(); });
   }
   // True when a result with that message was kept (and takes it).
   bool Saw(UINT message) { return WaitFor(message, nullptr, 0); }
@@ -56,6 +38,9 @@ class ReplyPump {
   std::deque<Posted> seen;
 
  private:
+  static win::testing::Pace Pace(int seconds) {
+    return {.limit = std::chrono::seconds(seconds), .step = std::chrono::milliseconds(50)};
+  }
   void Pump() {
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -21,15 +21,8 @@
 namespace {
 
 using lists_test::EnsureApp;
-using lists_test::MakeParent;
 using lists_test::Pump;
 
-std::vector<std::pair<UINT, WPARAM>> g_posted;
-
-LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= WM_USER + 1125 && m <= WM_USER + 1152) g_posted.emplace_back(m, w);
-  return DefWindowProcW(h, m, w, l);
-}
 
 // A white canvas to draw texts on and read back.
 struct Canvas : wwtest::Canvas {
@@ -68,7 +61,8 @@ class AppearanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    parent = MakeParent(L"ListAppearanceParent", ParentProc, 420, 320);
+    recorder = lists_test::MakeRecordingParent(L"ListAppearanceParent", lists_test::IsListNotice, 420, 320);
+    parent = recorder->hwnd;
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
     list.InsertColumn(1, L"名称", 200, 0);
     list.InsertColumn(2, L"大小", 100, 1);
@@ -84,12 +78,13 @@ class AppearanceTest : public ::testing::Test {
     Pump();
     list.Layout(0, -1);
     list.Draw(RECT{0, 0, 400, 300});
-    g_posted.clear();
+    recorder->posted.clear();
   }
   void TearDown() override {
     list.DestroyWindow();
-    DestroyWindow(parent);
+    recorder.reset();
   }
+  std::unique_ptr<win::testing::RecordingWindow> recorder;
   HWND parent = nullptr;
   ProbeList list;
 };
@@ -193,10 +188,10 @@ TEST_F(AppearanceTest, SettersRefuseAbsentColumnsAndAnUnchangedIconSizePostsNoth
   list.SetColumnLink(1, true);
   EXPECT_EQ(list.IsColumnLink(1), 1);
   EXPECT_EQ(list.IsColumnLink(7), 0);
-  auto iconSizeNotices = [] {
+  auto iconSizeNotices = [this] {
     std::vector<WPARAM> tags;
-    for (auto [msg, w] : g_posted)
-      if (msg == WM_LIST_ICON_SIZE_CHANGED) tags.push_back(w);
+    for (const auto& p : recorder->posted)
+      if (p.message == WM_LIST_ICON_SIZE_CHANGED) tags.push_back(p.wParam);
     return tags;
   };
   list.SetIconSize(48, 48, 3);  // the default

@@ -152,7 +152,6 @@ class BaseListInputTest : public ::testing::Test {
     SendMessageW(list.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON | flags, MAKELPARAM(p.x, p.y));
     SendMessageW(list.GetSafeHwnd(), WM_LBUTTONUP, flags, MAKELPARAM(p.x, p.y));
   }
-  bool WaitFor(const std::function<bool()>& done) { return lists_test::PumpUntil(done); }
 
   HWND parent = nullptr;
   ProbeList list;
@@ -196,7 +195,7 @@ TEST_F(BaseListInputTest, AReleaseOnACellButtonHandsTheParentItsRowAndKey) {
   list.GetItem(1)->m_cellButtons.push_back({9, RECT{0, 0, 1, 1}});  // away from the row's centre
   Click(1);
   Click(2);
-  ASSERT_TRUE(WaitFor([] { return !g_log.buttonClicks.empty(); }));
+  ASSERT_TRUE(lists_test::PumpUntil([] { return !g_log.buttonClicks.empty(); }));
   Pump();
   EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}}));
   const ListButtonClick real{3, 7};
@@ -428,11 +427,11 @@ TEST_F(BaseListInputTest, TheDrawingThreadSortsAndReportsEachCycle) {
   list.SetColumnCompare(0, 0, ByLength);
   g_log.drawn = 0;
   list.SetSortColumn(0, FALSE);
-  ASSERT_TRUE(WaitFor([&] { return list.GetCellText(0, 0) == CString(L"a") && g_log.drawn > 0; }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.GetCellText(0, 0) == CString(L"a") && g_log.drawn > 0; }));
   const wchar_t* sorted[] = {L"a", L"dd", L"ccc", L"bbbb"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list.GetCellText(i, 0), CString(sorted[i]));
   list.SetSortColumn(0, TRUE);
-  ASSERT_TRUE(WaitFor([&] { return list.GetCellText(0, 0) == CString(L"bbbb"); }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.GetCellText(0, 0) == CString(L"bbbb"); }));
   EXPECT_EQ(list.FindItem(L"A"), 3);
 
   // While drawing is off nothing wakes; switching it on runs the request. The request is
@@ -441,7 +440,7 @@ TEST_F(BaseListInputTest, TheDrawingThreadSortsAndReportsEachCycle) {
   Pump();
   list.holdCycle = true;
   list.m_drawLoop.Wake();
-  ASSERT_TRUE(WaitFor([&] { return list.inCycle.load(); }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.inCycle.load(); }));
   list.SetSortColumn(0, FALSE);
   EXPECT_EQ(WaitForSingleObject(list.m_drawLoop.WakeEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "a request woke the drawing thread while drawing was off";
@@ -449,7 +448,7 @@ TEST_F(BaseListInputTest, TheDrawingThreadSortsAndReportsEachCycle) {
   Pump();
   EXPECT_EQ(list.GetCellText(0, 0), CString(L"bbbb"));
   list.SetDrawEnabled(TRUE, FALSE, TRUE);
-  ASSERT_TRUE(WaitFor([&] { return list.GetCellText(0, 0) == CString(L"a"); }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.GetCellText(0, 0) == CString(L"a"); }));
 }
 
 // The drawing thread and the views' threads bring rows into view through the window
@@ -464,7 +463,7 @@ TEST_F(BaseListInputTest, RowsComeIntoViewThroughTheWindowThreadAndAWaitingRenam
     list.ScrollIntoView(55);
     done = true;
   });
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return done.load(); }));
   view.join();
   ASSERT_FALSE(list.scrolledOn.empty());
   for (DWORD id : list.scrolledOn) EXPECT_EQ(id, GetCurrentThreadId());
@@ -477,7 +476,7 @@ TEST_F(BaseListInputTest, RowsComeIntoViewThroughTheWindowThreadAndAWaitingRenam
   list.SetCellEditable(0, 0, true);
   list.EditLastInserted();
   CInPlaceEdit* edit = GetInPlaceEdit();
-  ASSERT_TRUE(WaitFor([&] { return edit->GetSafeHwnd() != nullptr && IsWindowVisible(edit->GetSafeHwnd()); }));
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return edit->GetSafeHwnd() != nullptr && IsWindowVisible(edit->GetSafeHwnd()); }));
   EXPECT_EQ(edit->GetEditItem(), 0);
   EXPECT_TRUE(g_log.folderAskedFreely);
   EXPECT_EQ(list.GetSelectedItems(0), std::vector<int>{0});
@@ -614,7 +613,7 @@ TEST_F(BaseListInputTest, ADragStartedFromARowReleasesTheMouseThePressCaptured) 
   SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
   ASSERT_EQ(GetCapture(), h);
   SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 10, start.y + 10));
-  ASSERT_TRUE(WaitFor([&] { return list.drags > 0; }));  // the move posted the drag's start
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return list.drags > 0; }));  // the move posted the drag's start
   EXPECT_EQ(list.drags, 1);
   EXPECT_EQ(GetCapture(), nullptr);
   // The press is over: a release the drag left over changes nothing, a later press

@@ -11,15 +11,14 @@
 #include "win/message.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+// A hang guard: ten seconds, looked at every 10 ms.
+constexpr win::testing::Pace kPace{.limit = std::chrono::seconds(10), .step = std::chrono::milliseconds(10)};
 
-bool WaitFor(const std::atomic<int>& value, int wanted) {
-  for (int i = 0; i < 1000 && value.load() < wanted; ++i) std::this_thread::sleep_for(10ms);
-  return value.load() >= wanted;
-}
+using namespace std::chrono_literals;
 
 TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait) {
   CListDrawLoop loop;
@@ -36,14 +35,14 @@ TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait)
     if (pass == 1) requestLeftOver = WaitForSingleObject(loop.WakeEvent(), 0) == WAIT_OBJECT_0;
     ++ended;
   });
-  ASSERT_TRUE(WaitFor(passes, 1));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return passes.load() >= 1; }, kPace));
   for (int i = 0; i < 5; ++i) loop.Wake();  // while the first pass runs
   release.set_value();
-  ASSERT_TRUE(WaitFor(ended, 2));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return ended.load() >= 2; }, kPace));
   EXPECT_FALSE(requestLeftOver.load()) << "the five requests were more than one pass";
   // A request after the burst's pass is served by the very next pass.
   loop.Wake();
-  ASSERT_TRUE(WaitFor(ended, 3));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return ended.load() >= 3; }, kPace));
   EXPECT_EQ(passes.load(), 3);
   EXPECT_FALSE(loop.Stopping());
   loop.Stop();
@@ -54,7 +53,7 @@ TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait)
   loop.Start("ListDrawLoopTest", 600000, [&] { ++more; });
   EXPECT_FALSE(loop.Stopping());
   loop.Wake();
-  ASSERT_TRUE(WaitFor(more, 1));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return more.load() >= 1; }, kPace));
   loop.Wake();  // taken only after the period: never, since the loop stops first
   const auto start = std::chrono::steady_clock::now();
   loop.Stop();
@@ -101,7 +100,7 @@ TEST(ListDrawLoopTest, AStopFromAMessageAnsweredDuringStopEndsTheThreadOnce) {
     released.wait();  // held until the message is answered inside Stop's wait
   });
   loop.Wake();
-  ASSERT_TRUE(WaitFor(passes, 1));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return passes.load() >= 1; }, kPace));
   PostMessageW(window, kStopAgain, 0, 0);
   loop.Stop();
   EXPECT_EQ(reentry.stops, 1);

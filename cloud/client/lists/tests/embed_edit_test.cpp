@@ -8,26 +8,17 @@
 namespace {
 
 using lists_test::EnsureApp;
-using lists_test::MakeParent;
 using lists_test::Pump;
-
-WPARAM g_swallow = 0;  // the key the parent swallows
-int g_seen = 0;
-
-LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_EMBEDEDIT_KEYDOWN) {
-    ++g_seen;
-    return w == g_swallow ? 1 : 0;
-  }
-  return DefWindowProcW(h, m, w, l);
-}
 
 class EmbedEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    g_seen = 0;
-    parent = MakeParent(L"EmbedEditParent", ParentProc, 300, 100);
+    // The parent sees every key first and swallows `swallow`.
+    recorder = lists_test::MakeRecordingParent(L"EmbedEditParent", [](UINT m) { return m == WM_EMBEDEDIT_KEYDOWN; },
+                                               300, 100);
+    recorder->answer = [this](const win::testing::Posted& p) -> LRESULT { return p.wParam == swallow ? 1 : 0; };
+    parent = recorder->hwnd;
     parentWnd.Attach(parent);
     ASSERT_TRUE(edit.Create(WS_VISIBLE, RECT{10, 10, 210, 34}, &parentWnd, 4));
     ShowWindow(parent, SW_SHOWNOACTIVATE);
@@ -36,8 +27,10 @@ class EmbedEditTest : public ::testing::Test {
   void TearDown() override {
     edit.DestroyWindow();
     parentWnd.Detach();
-    DestroyWindow(parent);
+    recorder.reset();
   }
+  std::unique_ptr<win::testing::RecordingWindow> recorder;
+  WPARAM swallow = 0;  // the key the parent swallows
   HWND parent = nullptr;
   CWnd parentWnd;
   COutLookEmbedEdit edit;
@@ -63,10 +56,10 @@ TEST_F(EmbedEditTest, AParentThatAnswersForAKeyKeepsItFromTheEdit) {
   edit.SetWindowText(L"abc");
   SetFocus(edit.GetSafeHwnd());
   edit.SetSel(3, 3);
-  g_swallow = VK_BACK;
+  swallow = VK_BACK;
   SendMessageW(edit.GetSafeHwnd(), WM_KEYDOWN, VK_BACK, 0);
   SendMessageW(edit.GetSafeHwnd(), WM_KEYDOWN, VK_LEFT, 0);
-  EXPECT_EQ(g_seen, 2);
+  EXPECT_EQ(recorder->Count(WM_EMBEDEDIT_KEYDOWN), 2);
   wchar_t text[16] = {};
   GetWindowTextW(edit.GetSafeHwnd(), text, 16);
   EXPECT_STREQ(text, L"abc");

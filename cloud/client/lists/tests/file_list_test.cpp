@@ -13,20 +13,15 @@
 #include "lists/file_list.h"
 #include "lists/list_messages.h"
 #include "win/clipboard.h"
+#include "win/testing/recording.h"
 #include "win/window.h"
 
 namespace {
 
 using lists_test::EnsureApp;
-using lists_test::MakeParent;
 using lists_test::Pump;
 
-std::vector<std::pair<UINT, WPARAM>> g_posted;
-
-LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_LIST_COMMAND || m == WM_LIST_CONTEXT_MENU) g_posted.emplace_back(m, w);
-  return DefWindowProcW(h, m, w, l);
-}
+bool ListCommand(UINT m) { return m == WM_LIST_COMMAND || m == WM_LIST_CONTEXT_MENU; }
 
 struct Entry {
   const wchar_t* name;
@@ -40,7 +35,8 @@ class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    parent = MakeParent(L"FileListParent", ParentProc, 420, 320);
+    recorder = lists_test::MakeRecordingParent(L"FileListParent", ListCommand, 420, 320);
+    parent = recorder->hwnd;
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
     for (const wchar_t* title : {L"名称", L"位置", L"修改日期", L"类型", L"大小"}) list.InsertColumn(0, title, 80, 0);
     list.SetColumnSortKeyText(0, true);
@@ -50,11 +46,11 @@ class FileListTest : public ::testing::Test {
     list.SetColumnSort(3, 4, CFileListCtrlEx::CompareByType, 0);
     list.SetColumnSort(4, 5, CFileListCtrlEx::CompareBySize, 0);
     list.SetDrawEnabled(false, false, false, false);
-    g_posted.clear();
+    recorder->posted.clear();
   }
   void TearDown() override {
     list.DestroyWindow();
-    DestroyWindow(parent);
+    recorder.reset();
   }
   void Add(const Entry& e) {
     int row = list.AddItem(list.GetItemCount(1), e.name, CString(L"/disk/") + e.name, false, nullptr);
@@ -71,6 +67,7 @@ class FileListTest : public ::testing::Test {
     for (int i = 0; i < list.GetItemCount(1); ++i) names.emplace_back(list.GetCellText(i, 0).GetString());
     return names;
   }
+  std::unique_ptr<win::testing::RecordingWindow> recorder;
   HWND parent = nullptr;
   CFileListCtrlEx list;
   std::vector<std::unique_ptr<FileListItem>> items;
@@ -161,16 +158,16 @@ TEST_F(FileListTest, KeysPostTheirCommandsOnlyWithTheRightModifiers) {
       {{VK_CONTROL}, 'Z', 0},          {{}, 'C', 0},
   };
   for (const Case& c : cases) {
-    g_posted.clear();
+    recorder->posted.clear();
     for (int vk : c.held) win::PressKey(vk, true);
     SendMessageW(list, WM_KEYDOWN, c.key, 0);
     for (int vk : c.held) win::PressKey(vk, false);
     Pump();
     if (c.command == 0) {
-      EXPECT_TRUE(g_posted.empty()) << "key " << c.key;
+      EXPECT_TRUE(recorder->posted.empty()) << "key " << c.key;
     } else {
-      ASSERT_EQ(g_posted.size(), 1u) << "key " << c.key;
-      EXPECT_EQ(g_posted[0].second, static_cast<WPARAM>(c.command));
+      ASSERT_EQ(recorder->posted.size(), 1u) << "key " << c.key;
+      EXPECT_EQ(recorder->posted[0].wParam, static_cast<WPARAM>(c.command));
     }
   }
   EXPECT_EQ(events, (std::vector<int>{263, 260, 265, 260}));
@@ -229,8 +226,8 @@ TEST_F(FileListTest, ARightClickInsideTheListAsksTheViewForItsMenu) {
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, 50));
   SendMessageW(list, WM_RBUTTONUP, 0, MAKELPARAM(50, 50));
   Pump();
-  ASSERT_FALSE(g_posted.empty());
-  EXPECT_EQ(g_posted.back().first, WM_LIST_CONTEXT_MENU);
+  ASSERT_FALSE(recorder->posted.empty());
+  EXPECT_EQ(recorder->posted.back().message, WM_LIST_CONTEXT_MENU);
 }
 
 }  // namespace

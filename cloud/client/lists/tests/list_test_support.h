@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "mfc/wnd.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace lists_test {
 
@@ -39,12 +42,7 @@ inline void Pump() {
 // Pumps until done holds or about a minute passed (the drawing thread's cycles reach
 // the window through sent messages, which the pump delivers); whether done holds.
 inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
+  return win::testing::PumpUntil(done, std::chrono::seconds(60), Pump);
 }
 
 // A hidden pop-up of the given class and procedure, the parent of a list under test.
@@ -55,6 +53,23 @@ inline HWND MakeParent(const wchar_t* className, WNDPROC proc, int width, int he
   wc.lpszClassName = className;
   RegisterClassW(&wc);
   return CreateWindowExW(0, className, L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The notices a list sends or posts to its parent (WM_USER + 1125 to + 1152).
+inline bool IsListNotice(UINT message) { return message >= WM_USER + 1125 && message <= WM_USER + 1152; }
+
+// The same hidden pop-up as a window that records the messages `keeps` picks.
+inline std::unique_ptr<win::testing::RecordingWindow> MakeRecordingParent(const wchar_t* className,
+                                                                          std::function<bool(UINT)> keeps,
+                                                                          int width, int height) {
+  EnsureApp();
+  win::testing::RecordingWindow::Options options;
+  options.className = className;
+  options.style = WS_POPUP;
+  options.width = width;
+  options.height = height;
+  options.keeps = std::move(keeps);
+  return std::make_unique<win::testing::RecordingWindow>(std::move(options));
 }
 
 // Loads the default skin the build packed beside the programs; false when the build

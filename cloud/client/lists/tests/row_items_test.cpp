@@ -12,15 +12,9 @@
 namespace {
 
 using lists_test::EnsureApp;
-using lists_test::MakeParent;
 using lists_test::Pump;
 
-std::vector<WPARAM> g_commands;
-
-LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_COMMAND) g_commands.push_back(w);
-  return DefWindowProcW(h, m, w, l);
-}
+bool Command(UINT m) { return m == WM_COMMAND; }
 
 // A row that records what its host asks of it.
 struct RecordingRow : IUIItemParent {
@@ -71,13 +65,14 @@ class RowItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    g_commands.clear();
-    owner = MakeParent(L"RowItemsOwner", OwnerProc, 10, 10);
+    recorder = lists_test::MakeRecordingParent(L"RowItemsOwner", Command, 10, 10);
+    owner = recorder->hwnd;
     host.SetOwnerWindow(owner);
     host.SetRect(0, 0, 300, 24);
   }
-  void TearDown() override { DestroyWindow(owner); }
+  void TearDown() override { recorder.reset(); }
 
+  std::unique_ptr<win::testing::RecordingWindow> recorder;
   HWND owner = nullptr;
   RecordingRow row;
   CUIItemHost host{&row};
@@ -94,14 +89,14 @@ TEST_F(RowItemsTest, AClickInsideTheButtonPostsItsIdAndAReleaseOutsidePostsNothi
   EXPECT_EQ(handled, 1);
   EXPECT_FALSE(row.repaints.empty());  // repainted unpressed
   Pump();
-  EXPECT_TRUE(g_commands.empty());
+  EXPECT_TRUE(recorder->posted.empty());
 
   host.OnLButtonDown(MK_LBUTTON, 280, 10);
   host.OnLButtonUp(0, 281, 11, &handled);
   EXPECT_EQ(host.GetCapturedItem(), nullptr);
   Pump();
-  ASSERT_EQ(g_commands.size(), 1u);
-  EXPECT_EQ(g_commands[0], 0x1003u);  // the low 16 bits of the id
+  ASSERT_EQ(recorder->posted.size(), 1u);
+  EXPECT_EQ(recorder->posted[0].wParam, 0x1003u);  // the low 16 bits of the id
 
   // A disabled button takes no press; its double click is still handled.
   button->SetEnabled(false);
@@ -161,7 +156,7 @@ TEST_F(RowItemsTest, ReleasesOnLabelsAndImagesAreLeftToTheRow) {
     EXPECT_EQ(handled, c.handled) << c.x;
   }
   Pump();
-  EXPECT_TRUE(g_commands.empty());
+  EXPECT_TRUE(recorder->posted.empty());
 }
 
 TEST_F(RowItemsTest, HoverMakesTheButtonHotAndShowsItsTipWhileEnabled) {

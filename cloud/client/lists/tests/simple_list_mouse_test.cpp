@@ -12,24 +12,14 @@
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "win/text.h"
+#include "win/testing/recording.h"
 
 namespace {
 
 using lists_test::EnsureApp;
-using lists_test::MakeParent;
 using lists_test::Pump;
 
-struct Posted {
-  UINT msg;
-  WPARAM w;
-  LPARAM l;
-};
-std::vector<Posted> g_posted;
-
-LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= WM_USER + 1125 && m <= WM_USER + 1152) g_posted.push_back({m, w, l});
-  return DefWindowProcW(h, m, w, l);
-}
+using win::testing::Posted;
 
 bool ByText(const RowInfo* a, const RowInfo* b) { return a->cells[0]->sortKey < b->cells[0]->sortKey; }
 
@@ -47,7 +37,8 @@ class ListMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    parent = MakeParent(L"ListMouseParent", ParentProc, 420, 420);
+    recorder = lists_test::MakeRecordingParent(L"ListMouseParent", lists_test::IsListNotice, 420, 420);
+    parent = recorder->hwnd;
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 400}, parent, 5));
     list.InsertColumn(1, L"名称", 200, 0);
     list.InsertColumn(2, L"大小", 100, 1);
@@ -65,11 +56,11 @@ class ListMouseTest : public ::testing::Test {
     Pump();
     list.Layout(0, -1);
     list.Draw(RECT{0, 0, 400, 400});  // gives every cell its text and icon rectangles
-    g_posted.clear();
+    recorder->posted.clear();
   }
   void TearDown() override {
     list.DestroyWindow();
-    DestroyWindow(parent);
+    recorder.reset();
   }
   // A point on a row's text (x inside the name column's text).
   POINT OnText(int row) {
@@ -84,9 +75,10 @@ class ListMouseTest : public ::testing::Test {
   int Count(UINT msg) {
     Pump();
     int n = 0;
-    for (auto& p : g_posted) n += p.msg == msg;
+    for (auto& p : recorder->posted) n += p.message == msg;
     return n;
   }
+  std::unique_ptr<win::testing::RecordingWindow> recorder;
   HWND parent = nullptr;
   DragProbeList list;
 };
@@ -129,7 +121,7 @@ TEST_F(ListMouseTest, APressRightOfTheTextSelectsOnlyAtRelease) {
 TEST_F(ListMouseTest, AHeaderClickSortsAndASecondFlipsTheDirectionWithoutASelectionChange) {
   Click(OnText(0));
   Pump();
-  g_posted.clear();
+  recorder->posted.clear();
   Click(POINT{60, 10});
   EXPECT_EQ(Count(WM_LIST_SORT_CHANGED), 1);
   EXPECT_EQ(Count(WM_LIST_SELCHANGED), 0);
@@ -220,9 +212,9 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
   msg.wParam = VK_RETURN;
   EXPECT_TRUE(list.PreTranslateMessage(&msg));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
-  for (auto& posted : g_posted) {
-    if (posted.msg == WM_LIST_ITEM_OPEN) {
-      EXPECT_EQ(posted.w, 1u);
+  for (auto& posted : recorder->posted) {
+    if (posted.message == WM_LIST_ITEM_OPEN) {
+      EXPECT_EQ(posted.wParam, 1u);
     }
   }
 }
@@ -275,18 +267,18 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   POINT p = OnText(2);
   SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
-  for (auto& posted : g_posted) {
-    if (posted.msg != WM_LIST_ITEM_OPEN) continue;
-    EXPECT_EQ(posted.w, 2u);
-    EXPECT_EQ(posted.l, 2);
+  for (auto& posted : recorder->posted) {
+    if (posted.message != WM_LIST_ITEM_OPEN) continue;
+    EXPECT_EQ(posted.wParam, 2u);
+    EXPECT_EQ(posted.lParam, 2);
   }
-  g_posted.clear();
+  recorder->posted.clear();
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
   SendMessageW(list, WM_RBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_RCLICK), 1);
-  for (auto& p : g_posted) {
-    if (p.msg == WM_LIST_RCLICK) {
-      EXPECT_EQ(p.l, 1);  // other notifications may follow it
+  for (auto& p : recorder->posted) {
+    if (p.message == WM_LIST_RCLICK) {
+      EXPECT_EQ(p.lParam, 1);  // other notifications may follow it
     }
   }
   EXPECT_TRUE(list.GetSelectedItems(false).empty());
@@ -311,8 +303,8 @@ TEST_F(ListMouseTest, AReleaseOnTheOpaqueCornerTellsTheParentOnceAndClearsTheCor
   list.ShowCornerAnimation(true, 255);
   Click(POINT{390, 10});
   ASSERT_EQ(Count(WM_LIST_BUSYCLICK), 1);
-  for (const Posted& p : g_posted)
-    if (p.msg == WM_LIST_BUSYCLICK) EXPECT_EQ(p.w, 0u);
+  for (const Posted& p : recorder->posted)
+    if (p.message == WM_LIST_BUSYCLICK) EXPECT_EQ(p.wParam, 0u);
   Click(POINT{390, 10});
   EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1) << "the corner went with the first click";
   // Off the corner, nothing.

@@ -34,6 +34,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "netdisk/dlg_netdisk.h"
+#include "win/testing/wait.h"
 
 extern char** environ;
 
@@ -46,6 +47,9 @@ using desk::testing::Item;
 using desk::testing::Listing;
 
 constexpr std::chrono::seconds kLimit(120);
+// The window thread waits for messages between its rounds (a message sent by the list's
+// drawing thread wakes the wait at once), at most 2 ms.
+constexpr win::testing::Pace kPace{.limit = kLimit, .step = std::chrono::milliseconds(2)};
 
 void EnsureApp() {
   if (QApplication::instance() == nullptr) {
@@ -54,19 +58,6 @@ void EnsureApp() {
     static char* argv[] = {arg0, nullptr};
     new QApplication(argc, argv);
   }
-}
-
-// Pumps the window thread until pred() holds, waiting for messages between the rounds
-// (a message sent by the list's drawing thread wakes the wait at once).
-template <class Pred>
-bool PumpUntil(Pred pred) {
-  const auto end = Clock::now() + kLimit;
-  while (Clock::now() < end) {
-    dlgtest::PumpOnce();
-    if (pred()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-  }
-  return false;
 }
 
 double Ms(Clock::time_point from, Clock::time_point to) {
@@ -139,7 +130,7 @@ struct ViewRig {
   bool Show(const std::wstring& folder) {
     const size_t before = engine->Count("ViewDirectory");
     dlg->ShowFolder(folder);
-    return PumpUntil([&] { return engine->Count("ViewDirectory") > before; });
+    return win::testing::PumpUntil([&] { return engine->Count("ViewDirectory") > before; }, kPace, dlgtest::PumpOnce);
   }
   bool Ended() { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }
 
@@ -151,7 +142,7 @@ struct ViewRig {
     if (!Show(other)) return false;
     Listing none(other, {});
     engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof none.record, &none.record);
-    if (!PumpUntil([&] { return Ended() && dlg->List().GetItemCount(1) == 0; })) return false;
+    if (!win::testing::PumpUntil([&] { return Ended() && dlg->List().GetItemCount(1) == 0; }, kPace, dlgtest::PumpOnce)) return false;
     if (!Show(root)) return false;
     Listing listing(root, items);
     CFileListCtrlEx& list = dlg->List();
@@ -160,10 +151,10 @@ struct ViewRig {
     const double cpuStart = ProcessCpuMs();
     const auto start = Clock::now();
     engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof listing.record, &listing.record);
-    if (!PumpUntil([&] { return Ended() && list.GetItemCount(1) == count && list.IsDrawEnabled(); })) return false;
+    if (!win::testing::PumpUntil([&] { return Ended() && list.GetItemCount(1) == count && list.IsDrawEnabled(); }, kPace, dlgtest::PumpOnce)) return false;
     const auto listed = Clock::now();
     // The first frame that holds every row (drawing stays off until the update's end).
-    if (!PumpUntil([&] { return list.GetFrameStamp() != frameBefore && list.GetFrameRowCount() == count; }))
+    if (!win::testing::PumpUntil([&] { return list.GetFrameStamp() != frameBefore && list.GetFrameRowCount() == count; }, kPace, dlgtest::PumpOnce))
       return false;
     const auto drawn = Clock::now();
     f->cpuMs = ProcessCpuMs() - cpuStart;

@@ -15,6 +15,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ TEST_F(CloudDirPickerTest, MultiAFolderWithTheSeparatorInItsNameIsRefused) {
 
 // Pictures of both pickers, when asked: with CLOUD_DIR_PICTURES naming a folder they are
 // saved there; under a display (Xvfb) each stays up for CLOUD_DIR_HOLD_MS.
-TEST_F(CloudDirPickerTest, PicturesWhenAsked) {
+PICTURE_F(CloudDirPickerTest, PictureWhenAsked) {
   const char* where = std::getenv("CLOUD_DIR_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set CLOUD_DIR_PICTURES to a folder to get the pictures";
   std::filesystem::create_directories(where);

@@ -75,7 +75,7 @@ class CopyProgressTest : public BindingTest {
   void TearDown() override {
     Pump();  // reports still queued reach the main window, which frees them here
     for (const auto& got : mainWindow.got)
-      if (got.msg == WM_DOWNLOAD_FINISHED) PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
+      if (got.message == WM_DOWNLOAD_FINISHED) PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
     DestroyWindow(mainWindow.GetHWND());
     BindingTest::TearDown();
   }
@@ -108,7 +108,7 @@ class CopyProgressTest : public BindingTest {
   const DownloadFinishedInfo* Finished() {
     Pump();
     for (const auto& got : mainWindow.got)
-      if (got.msg == WM_DOWNLOAD_FINISHED && finished == nullptr) finished = PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
+      if (got.message == WM_DOWNLOAD_FINISHED && finished == nullptr) finished = PostedRecords<DownloadFinishedInfo>::Take(got.wParam);
     return finished.get();
   }
   std::unique_ptr<DownloadFinishedInfo> finished;  // the report taken back by its number
@@ -252,7 +252,7 @@ TEST_F(CopyProgressTest, CancellingStopsTheDownloadsDropsTheTaskAndReportsItInco
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->incomplete, 1);
   bool cancelledNotice = false;
-  for (const auto& got : mainWindow.got) cancelledNotice |= got.msg == WM_COPY_PROGRESS_CANCELLED;
+  for (const auto& got : mainWindow.got) cancelledNotice |= got.message == WM_COPY_PROGRESS_CANCELLED;
   EXPECT_TRUE(cancelledNotice);
 }
 

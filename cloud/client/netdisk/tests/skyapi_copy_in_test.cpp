@@ -14,6 +14,7 @@
 #include "netdisk_test_support.h"
 #include "temp_tree.h"
 #include "win/folders.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -22,18 +23,10 @@ using desk::testing::MessageWindow;
 using desk::testing::TestHost;
 using desk::testing::ViewRecorder;
 
-bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
-  for (int round = 0; round < rounds; ++round) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // The service holds the path: it has a version, and with no local copy (copy in makes
 // none) the engine shows it as not downloaded.
 bool InCloud(desk::ZErozeimpl& binding, const std::wstring& path) {
-  return Eventually([&] {
+  return win::testing::WaitFor([&] {
     skyapi::FileItemRecord row{};
     return binding.GetFileInfo(path, row) && row.version > 0 &&
            (row.state == skyapi::kItemNotDown || row.state == skyapi::kItemSynced);
@@ -68,7 +61,7 @@ TEST(CopyInOverSkyapi, ThreeFilesAndAFolderUploadIntoTheCloudAndComeBackAsConfli
   BindingFileOperateEngine engine(binding);
   // The worker weighs the files against the free space of the account's status, which can
   // arrive after the sign-in on a slow run (an unknown free space reads as none).
-  ASSERT_TRUE(Eventually([&] { return engine.FreeCloudSpace() > 0; })) << "the account's space never came";
+  ASSERT_TRUE(win::testing::WaitFor([&] { return engine.FreeCloudSpace() > 0; })) << "the account's space never came";
   netdisk_testing::ScriptedUser user;
   FileOperateWorker worker(engine, user);
   ASSERT_EQ(worker.Run({outside + L"/one.txt", outside + L"/two.bin", outside + L"/three.txt", outside + L"/album"},

@@ -12,6 +12,7 @@
 #include "photo/thread_msg_queue.h"
 #include "network_helpers.h"
 #include "photo_test_support.h"
+#include "win/testing/wait.h"
 
 using namespace skydesk;
 using namespace photo_test;
@@ -282,10 +283,10 @@ TEST_F(AlbumMgrTest, CancelledRequestsPostNothingAndFreeTheirTasks) {
   RecordingTask& task = LastTask();
   // The worker has counted the request in (with the import) before the cancel reaches it;
   // otherwise the wait below could see the count before the request was ever added.
-  ASSERT_TRUE(cloudservice::testing::WaitFor([&] { return manager.InFlightCountForTest() == 2; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return manager.InFlightCountForTest() == 2; }));
   manager.CancelRequests({first, 999});
   // The worker releases the task before it counts the command out.
-  ASSERT_TRUE(cloudservice::testing::WaitFor([&] { return manager.InFlightCountForTest() == 1; }));  // the import
+  ASSERT_TRUE(win::testing::WaitFor([&] { return manager.InFlightCountForTest() == 1; }));  // the import
   EXPECT_EQ(task.released, 1);
   {
     std::lock_guard<std::mutex> hold(library.lock);

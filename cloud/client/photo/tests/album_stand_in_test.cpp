@@ -15,6 +15,7 @@
 #include "network_helpers.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo_test_support.h"
+#include "win/testing/wait.h"
 
 using namespace skydesk;
 using namespace photo_test;
@@ -280,7 +281,7 @@ TEST_F(AlbumStandInTest, ACancelledRequestPostsNoRecord) {
   EXPECT_NE(hots->sequence, static_cast<int>(cancelled));
   // Past the delay nothing more arrives.
   EXPECT_FALSE(WaitForRecord(window, kReply, nullptr, 3));
-  EXPECT_TRUE(cloudservice::testing::WaitFor([&] { return manager.InFlightCountForTest() == 0; }));
+  EXPECT_TRUE(win::testing::WaitFor([&] { return manager.InFlightCountForTest() == 0; }));
 }
 
 // Every JSON family method of the albums under the stand-in's faults: a dropped connection, a

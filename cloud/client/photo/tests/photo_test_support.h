@@ -16,6 +16,7 @@
 #include "photo/album_cmd_mgr.h"
 #include "suite_roots.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace photo_test {
 
@@ -141,19 +142,10 @@ inline void FreeRecord(const MSG& msg) {
 // Pumps this thread's queue until `message` reaches the window (true, the message in `out`)
 // or the time is up; the other records posted to the window meanwhile are freed.
 inline bool WaitForRecord(MessageWindow& window, UINT message, MSG* out, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.hwnd == window.hwnd && msg.message == message) {
-        if (out) *out = msg;
-        return true;
-      }
-      if (msg.hwnd == window.hwnd) FreeRecord(msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
-  }
-  return false;
+  return win::testing::TakeQueued([&](const MSG& msg) { return msg.hwnd == window.hwnd && msg.message == message; },
+                                  out, {.limit = std::chrono::seconds(seconds)}, [&](const MSG& msg) {
+                                    if (msg.hwnd == window.hwnd) FreeRecord(msg);
+                                  });
 }
 
 // Waits for the record posted with `message` and takes it over.

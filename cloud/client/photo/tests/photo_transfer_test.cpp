@@ -11,10 +11,11 @@
 #include "network_helpers.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo_test_support.h"
+#include "win/testing/wait.h"
 
 using namespace skydesk;
 using namespace photo_test;
-using cloudservice::testing::WaitFor;
+using win::testing::WaitFor;
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(PhotoTransferTest, AnUploadThatStopsWithoutEndingFailsAndFreesItsSlot) {
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard<std::mutex> hold(backup.lock);
     return backup.pending == 1;
-  }, 10));
+  }, std::chrono::seconds(10)));
   address->Finish(2, 200, R"({"errno":0,"data":{"autoCommit":0,"tk":"t1","http":"up.example"}})");
   ASSERT_TRUE(WaitFor([&] { return TasksOf("Upload.uploadFile").size() == 1; }));
   RecordingTask* whole = TasksOf("Upload.uploadFile")[0];

@@ -12,6 +12,7 @@
 #include "picture_fixtures.h"
 #include "temp_folder.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace picbackup_test {
 
@@ -129,14 +130,7 @@ struct Recorder : CPictureBackupNotify {
 
 // Pumps this thread's messages until the condition holds (false after 30 s).
 inline bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return done();
+  return win::testing::PumpUntil(done, std::chrono::seconds(seconds));
 }
 
 // A machine in a temporary folder and a manager over it.

@@ -6,6 +6,7 @@
 #include "manager_test_support.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo_test_support.h"
+#include "win/testing/wait.h"
 
 using namespace picbackup;
 using namespace picbackup_test;
@@ -17,8 +18,7 @@ struct AlbumWindow {
   photo_test::MessageWindow window;
   int uploaded = 0, failed = 0;
   bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    return win::testing::PumpUntil(done, std::chrono::seconds(seconds), [this] {
       MSG msg{};
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.hwnd != window.hwnd) {
@@ -30,10 +30,7 @@ struct AlbumWindow {
         }
         photo_test::FreeRecord(msg);
       }
-      if (done()) return true;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return done();
+    });
   }
 };
 

@@ -20,6 +20,7 @@
 #include "skydesk/login.h"
 #include "skydesk/main_dlg.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace desk {
 
@@ -91,13 +92,7 @@ class AppTest : public ::testing::Test {
 
   // Pumps the test thread (the user-interface thread) until done or about 10 s passed.
   static bool PumpUntil(const std::function<bool()>& done, int rounds = 2000) {
-    for (int round = 0; round < rounds; ++round) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return win::testing::PumpUntil(done, std::chrono::milliseconds(5 * rounds));
   }
   std::future<int> StartLogin(const std::wstring& user) {
     return std::async(std::launch::async, [this, user] { return app->DoLogin(user, L"Q=1;T=2;"); });

@@ -73,6 +73,7 @@
 #include "../src/main_safebox.h"
 #include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_view_common.h"
+#include "win/testing/pictures.h"
 
 namespace desk {
 namespace {
@@ -678,11 +679,7 @@ TEST_F(MainDlgTest, RecordsPostedWithNumbersNotHandedOverTakeNothing) {
   liveReport.paths = new wchar_t[3]{L'/', L'a', 0};
   std::wstring liveText = L"伪造";
   MainWindowText<WM_SET_NOTICE_BAR> liveBar{L"伪造"};
-  struct Post {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
+  using Post = win::testing::Posted;
   for (const std::uintptr_t forged : {std::uintptr_t{0x5A5A5A5A}, std::uintptr_t{1}}) {
     for (const Post& post : {Post{WM_SHOW_TIP, forged, 0}, Post{WM_DOWNLOAD_FINISHED, forged, 0},
                              Post{WM_SET_NOTICE_BAR, 1, static_cast<LPARAM>(forged)},
@@ -2071,7 +2068,7 @@ TEST_F(MainDlgTest, ThePictureBackupPageStaysInItsAreaAndLeavesTheStatusBarAsItW
   w.DropPictureBackupPage();
 }
 
-TEST_F(MainDlgTest, PictureWhenAsked) {
+PICTURE_F(MainDlgTest, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   CTaveloDlg& w = Open();

@@ -49,7 +49,7 @@ TEST(SecUploadTip, GrowsToItsFullHeightAndShrinksUntilItCloses) {
   dlgtest::Click(tip, CDlgSecUploadTip::kClose);
   Pump();
   ASSERT_FALSE(main.got.empty());
-  EXPECT_EQ(main.got.back().msg, WM_SHOW_SECURE_UPLOAD_TIP);
+  EXPECT_EQ(main.got.back().message, WM_SHOW_SECURE_UPLOAD_TIP);
   EXPECT_EQ(main.got.back().wParam, 0u);
 
   tip.SetGrowing(false);

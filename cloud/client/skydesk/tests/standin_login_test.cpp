@@ -1475,7 +1475,7 @@ int RunFirstPictureQuestion(StandIn& standIn, std::vector<POINT> presses,
   PostMessageW(person.window.GetHWND(), kMark, 0, 0);
   EXPECT_TRUE(PumpFor([&] {
     return !PictureQuestionPerson::Open() &&
-           std::any_of(person.window.got.begin(), person.window.got.end(), [](const auto& g) { return g.msg == kMark; });
+           std::any_of(person.window.got.begin(), person.window.got.end(), [](const auto& g) { return g.message == kMark; });
   }, 20));
   then(app, *main);
   app.EndSession();

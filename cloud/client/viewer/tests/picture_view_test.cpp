@@ -24,6 +24,7 @@
 #include "win/time.h"
 #include "win/user.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 namespace fs = std::filesystem;
 using viewer_test::PumpFor;
@@ -563,7 +564,7 @@ bool SaveSurface(HWND hwnd, const fs::path& file) {
   return !surface.isNull() && surface.save(QString::fromStdString(file.string()), "PNG");
 }
 
-TEST_F(PictureViewTest, PicturesWhenAsked) {
+PICTURE_F(PictureViewTest, PictureWhenAsked) {
   const char* where = std::getenv("VIEWER_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set VIEWER_PICTURES to a folder to get the pictures";
   const fs::path out(where);

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "win/user.h"
+#include "win/testing/recording.h"
 
 namespace {
 
-struct Posted {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
-};
+using win::testing::Posted;
 
 std::vector<Posted> Drain(HWND window) {
   std::vector<Posted> out;

@@ -160,6 +160,7 @@ TEST_F(PlayerTipTest, OnlyTheTextCoversTheVideo) {
 #ifdef SKYPLAY_PATH
 #include "../../../../outside/maker/player/tests/media_fixture.h"
 #include "skyplay_starter.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -598,14 +599,15 @@ class StallingServer {
   std::vector<std::thread> clients_;
 };
 
-// The player window to look at, when asked: with PLAYER_SHOW_FOLDER naming a folder and a
-// display (Xvfb), the window plays a clip the test makes (60 s, numbered, a full and a
-// smooth stream) and leaves its native window ids in "ids.txt" there; between the steps it
+// The player window to look at, when asked (client_viewer_tests_pictures DIR, which names the
+// folder as PLAYER_SHOW_FOLDER) and on a display (Xvfb): the window plays a clip the test
+// makes (60 s, numbered, a full and a smooth stream) and leaves its native window ids in
+// "ids.txt" there; between the steps it
 // waits PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside:
 // play (smooth), the switch to full, closed and opened again (resumed), a UTF-16
 // subtitle, seek, pause, volume down, full screen, and a film whose data stops coming for a
 // while ("正在缓冲...").
-TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
+PICTURE(PlayerWindowShow, PictureWhenAsked) {
   const char* folder = std::getenv("PLAYER_SHOW_FOLDER");
   if (folder == nullptr || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "set PLAYER_SHOW_FOLDER and DISPLAY";
   const fs::path out(folder);

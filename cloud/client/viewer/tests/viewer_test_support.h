@@ -10,6 +10,7 @@
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "win/time.h"
+#include "win/testing/wait.h"
 
 namespace viewer_test {
 
@@ -27,15 +28,8 @@ inline void PumpFor(DWORD ms) {
   } while (GetTickCount() - began < ms);
 }
 
-template <class Done>
-bool PumpUntil(Done done, DWORD ms = 15000) {
-  const DWORD began = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - began > ms) return false;
-    PumpAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 15000) {
+  return win::testing::PumpUntil(done, std::chrono::milliseconds(ms), PumpAll);
 }
 
 inline void LoadDefaultSkin() {

@@ -16,6 +16,7 @@
 #include "viewer/web_collection.h"
 #include "viewer_test_support.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -470,7 +471,7 @@ TEST_F(WebCollectionTest, ListClicksStillQueuedWhenTheViewClosesAreFreedWithIt) 
   EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_LIST_LINKCLICK, WM_LIST_GROUPTITLECLICK, PM_NOREMOVE));
 }
 
-TEST_F(WebCollectionTest, PictureWhenAsked) {
+PICTURE_F(WebCollectionTest, PictureWhenAsked) {
   const char* where = std::getenv("VIEWER_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set VIEWER_PICTURES to a folder to get the picture";
   for (int i = 0; i < 9; ++i) Add(L"saved" + std::to_wstring(i) + L".jpg");

@@ -34,8 +34,11 @@
 #include "win/remote.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace {
+
+using win::testing::PumpUntil;
 
 namespace fs = std::filesystem;
 namespace cs = cloudservice::testing;
@@ -332,19 +335,6 @@ struct ListeningBar {
   HWND bar = nullptr, host = nullptr, strip = nullptr;
   std::vector<ULONG_PTR> codes;
 };
-
-// Handles this thread's messages (the bus delivers skydesk's sends to them) until `done`
-// holds or `limit` has passed.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  MSG msg;
-  for (;;) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 // skydesk and the skysync it loads, as the user runs them: signed in with the sync folder
 // chosen, skysync mirrors the cloud folder; the file manager's browser window on it gets

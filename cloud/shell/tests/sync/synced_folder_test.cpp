@@ -32,6 +32,7 @@
 #include "win/message.h"
 #include "win/remote.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -94,23 +95,22 @@ class SyncedFolder : public ShellTree {
   // Handles the engine's messages, with its timer step every 100 ms, until `done` holds;
   // between steps it waits for the next message, not for a set time.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-    using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + limit;
-    auto nextStep = clock::now();
-    MSG msg;
-    while (clock::now() < until) {
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
-      if (done()) return true;
-      const auto now = clock::now();
-      if (now >= nextStep) {
-        engine_.OnTimerStep();
-        nextStep = now + std::chrono::milliseconds(100);
-        continue;
-      }
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextStep - now).count();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait) + 1, QS_ALLINPUT);
-    }
-    return false;
+    auto nextStep = std::chrono::steady_clock::now();
+    // Each round: the messages, the look at `done`, then the timer step when it is due.
+    return win::testing::PumpUntil(
+        [&] {
+          if (done()) return true;
+          if (std::chrono::steady_clock::now() >= nextStep) {
+            engine_.OnTimerStep();
+            nextStep = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+          }
+          return false;
+        },
+        limit,
+        [&] {
+          MSG msg;
+          while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+        });
   }
   int32_t State(const char* name) { return engine_.GetShellFileStatus(win::Utf8ToWide((box_ / name).string())); }
   // Nothing queued, buffered or transferring.

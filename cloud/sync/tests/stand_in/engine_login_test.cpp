@@ -26,6 +26,7 @@
 #include "win/text.h"
 #include "win/time.h"
 #include "sync/request/catalogue.h"
+#include "win/testing/wait.h"
 
 using namespace skysync;
 namespace cs = cloudservice::testing;
@@ -141,22 +142,25 @@ class EngineOnTestThread : public ::testing::Test {
   // Handles this thread's messages, with a timer step every 100 ms of real time, until the
   // log holds the text (its n-th occurrence); false after a minute.
   bool PumpUntil(const std::wstring& text, size_t occurrence = 1) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto nextStep = std::chrono::steady_clock::now();
-    MSG msg;
-    while (std::chrono::steady_clock::now() < until) {
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
-      const std::wstring log = Log();
-      size_t count = 0;
-      for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
-      if (count >= occurrence) return true;
-      if (std::chrono::steady_clock::now() >= nextStep) {
-        engine_.OnTimerStep();
-        nextStep += std::chrono::milliseconds(100);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    // Each round: the messages, the look at the log, then the timer step when it is due.
+    return win::testing::PumpUntil(
+        [&] {
+          const std::wstring log = Log();
+          size_t count = 0;
+          for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
+          if (count >= occurrence) return true;
+          if (std::chrono::steady_clock::now() >= nextStep) {
+            engine_.OnTimerStep();
+            nextStep += std::chrono::milliseconds(100);
+          }
+          return false;
+        },
+        std::chrono::seconds(60),
+        [&] {
+          MSG msg;
+          while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+        });
   }
   void LogIn(size_t occurrence = 1) {
     engine_.ResetSession();

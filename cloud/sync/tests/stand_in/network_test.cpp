@@ -19,12 +19,13 @@
 #include "stand_in_account.h"
 #include "win/folders.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 using namespace skysync;
 namespace cs = cloudservice::testing;
 using cs::OneGet;
 using cs::RefusingProxy;
-using cs::WaitFor;
+using win::testing::WaitFor;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "sync/transfer/transfer_queue.h"
 #include "win/message.h"
 #include "win/sync.h"
+#include "win/testing/wait.h"
 
 namespace skysync::testing {
 
@@ -27,17 +28,12 @@ namespace skysync::testing {
 // reply notices on the way are freed); false after the time.
 inline bool PumpEngineQueue(const std::function<bool(const MSG&)>& done,
                             std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  MSG msg;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      continue;
-    }
-    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
-    if (done(msg)) return true;
-  }
-  return false;
+  return win::testing::TakeQueued(
+      [&](const MSG& msg) {
+        if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
+        return done(msg);
+      },
+      nullptr, {.limit = limit}, [](const MSG&) {});
 }
 
 struct TransferEnd {

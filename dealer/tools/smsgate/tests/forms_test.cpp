@@ -26,6 +26,7 @@
 #include "smsgate/params_form.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
+#include "win/testing/wait.h"
 #include "win/tray.h"
 
 namespace {
@@ -35,13 +36,10 @@ using dealer::smsgate::TForm_main;
 using dealer::smsgate::TForm_sms_cssz;
 using vcl::MsgResult;
 
-void Pump(const std::function<bool()>& done, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+// This thread's window messages, then Qt's events.
+void PumpBoth() {
+  win::testing::PumpQueued();
+  QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // An account set with one due top-up, a settings file that names it, and the gateway.
@@ -233,12 +231,12 @@ TEST_P(SmsGateWindow, TrayAndWakeUpMessageAndTheExitQuestion) {
   // A second start finds this window by its title and posts 5120.
   EXPECT_EQ(FindWindowW(nullptr, L"Sorvane短信通"), f.MessageWindow());
   ASSERT_TRUE(PostMessageW(f.MessageWindow(), 5120, 0, 0));
-  Pump([&] { return f.isVisible(); });
+  win::testing::PumpUntil([&] { return f.isVisible(); }, std::chrono::seconds(5), PumpBoth);
   EXPECT_TRUE(f.isVisible());
   EXPECT_FALSE(win::TrayIconExists(f.MessageWindow(), 100));
   f.AppMinimize();
   win::ClickTrayIcon(f.MessageWindow(), 100, WM_RBUTTONUP);
-  Pump([&] { return f.TrayMenu->isVisible(); });
+  win::testing::PumpUntil([&] { return f.TrayMenu->isVisible(); }, std::chrono::seconds(5), PumpBoth);
   EXPECT_TRUE(f.TrayMenu->isVisible());
   f.TrayMenu->hide();
   f.NShowForm->trigger();

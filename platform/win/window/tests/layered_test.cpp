@@ -20,6 +20,7 @@
 #include "win/compositor.h"
 #include "win/frame.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ void Pump() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   QApplication::processEvents();
-}
-
-// Pumps until `done` holds; false when it never does within a hundred rounds.
-template <typename F>
-bool PumpUntil(F done) {
-  for (int i = 0; i < 100 && !done(); ++i) Pump();
-  return done();
 }
 
 // A picture made of columns, each one premultiplied ARGB value, pushed into a shown
@@ -190,7 +184,7 @@ TEST_F(LayeredWindowTest, TheNativeWindowFollowsTheCompositorAndTheLayeredStyle)
   Pump();
   QWidget* second = win::WidgetOf(hwnd);
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return first.isNull(); }));  // the old one is gone, not left mapped
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return first.isNull(); }, std::chrono::seconds(10), Pump));  // the old one is gone, not left mapped
   EXPECT_TRUE(second->isVisible());
   EXPECT_TRUE(second->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_EQ(second->mask(), QRegion(0, 0, 20, 10));
@@ -220,7 +214,7 @@ TEST_F(LayeredWindowTest, TheNativeWindowFollowsTheCompositorAndTheLayeredStyle)
   Push(30, 10, {{0, 0x80800000u}, {20, 0u}});
   QWidget* layered = win::WidgetOf(hwnd);
   ASSERT_NE(layered, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return plain.isNull(); }));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return plain.isNull(); }, std::chrono::seconds(10), Pump));
   EXPECT_TRUE(layered->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_EQ(layered->mask(), QRegion(0, 0, 20, 10));
 }

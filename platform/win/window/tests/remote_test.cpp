@@ -29,6 +29,7 @@
 #include "win/text.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -149,15 +150,6 @@ pid_t StartReceiver(const char* test = "Receiver") {
   return testchild::Start(std::string("BusChild.") + test, "WINBUS_CHILD", "1");
 }
 
-void PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(5);
-  }
-}
-
 LRESULT SendCopy(HWND to, HWND from, ULONG_PTR code, const void* data, DWORD size, UINT timeout, DWORD* error) {
   COPYDATASTRUCT cds{code, size, const_cast<void*>(data)};
   DWORD_PTR r = 0;
@@ -220,10 +212,10 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   pid_t child = StartReceiver();
   testchild::Guard guard{child};
   HWND receiver = nullptr;
-  PumpUntil([&] { return (receiver = FindWindowW(kReceiverClass, kReceiverTitle)) != nullptr; });
+  win::testing::PumpUntil([&] { return (receiver = FindWindowW(kReceiverClass, kReceiverTitle)) != nullptr; });
   ASSERT_NE(receiver, nullptr);
   // The receiver found this window by its class and greeted it with its process id.
-  PumpUntil([&] { return log.helloFrom != 0; });
+  win::testing::PumpUntil([&] { return log.helloFrom != 0; });
   EXPECT_EQ(log.helloFrom, static_cast<DWORD>(child));
 
   // What the other process's window tells of itself; handles are unique across processes.
@@ -273,7 +265,7 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   EXPECT_FALSE(SendMessageTimeoutW(receiver, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x"), SMTO_NORMAL, 500, &r));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   ASSERT_TRUE(PostMessageW(receiver, kAdd, reinterpret_cast<WPARAM>(sender), 40));
-  PumpUntil([&] { return log.added != 0; });
+  win::testing::PumpUntil([&] { return log.added != 0; });
   EXPECT_EQ(log.added, 41);
   // Registered messages travel by name: the numbers of the two processes differ.
   RegisterWindowMessageW(L"WinBusTest.SomethingElse");
@@ -378,9 +370,9 @@ TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
 
   pid_t child = StartReceiver("Notifier");
   testchild::Guard guard{child};
-  PumpUntil([&] { return seen.size() >= 3; });
+  win::testing::PumpUntil([&] { return seen.size() >= 3; });
   EXPECT_EQ(testchild::Wait(child), 0);
-  PumpUntil([] { return false; }, 200);  // nothing else arrives
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing else arrives
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].msg, kFolderNote);
   EXPECT_EQ(seen[0].event, SHCNE_CREATE);
@@ -395,7 +387,7 @@ TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
   EXPECT_TRUE(SHChangeNotifyDeregister(folderId));
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/watched/d.txt").c_str(), nullptr);
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST | SHCNF_FLUSHNOWAIT, computer, nullptr);
-  PumpUntil([&] { return seen.size() >= 4; });
+  win::testing::PumpUntil([&] { return seen.size() >= 4; });
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[3].msg, kComputerNote);
   EXPECT_FALSE(SHChangeNotifyDeregister(folderId));
@@ -458,7 +450,7 @@ TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   pid_t child = StartReceiver("Host");
   testchild::Guard guard{child};
   HWND host = nullptr;
-  PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
   ASSERT_NE(host, nullptr);
   RECT area{};
   ASSERT_TRUE(GetClientRect(host, &area));
@@ -537,7 +529,7 @@ TEST_F(BusTest, AMessageThatEndsTheReceiverIsReportedAsDelivered) {
     pid_t child = StartReceiver("Ender");
     testchild::Guard guard{child};
     HWND ender = nullptr;
-    PumpUntil([&] { return (ender = FindWindowW(kEnderClass, nullptr)) != nullptr; });
+    win::testing::PumpUntil([&] { return (ender = FindWindowW(kEnderClass, nullptr)) != nullptr; });
     ASSERT_NE(ender, nullptr);
     SetLastError(ERROR_SUCCESS);
     if (post) {

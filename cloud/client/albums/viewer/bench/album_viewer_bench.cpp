@@ -34,6 +34,7 @@
 #include "ui_test_support.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -42,23 +43,13 @@ namespace fs = std::filesystem;
 
 constexpr int kPhotos = 300;
 constexpr const wchar_t* kAlbum = L"bench_album";
+// Looks again every 200 µs, at most 10 s.
+constexpr win::testing::Pace kPace{.limit = std::chrono::seconds(10), .step = std::chrono::microseconds(200)};
 
 // The window layer's posted messages and Qt's events (the paints).
 void PumpAll() {
   QCoreApplication::processEvents();
   PumpUIMessages();
-}
-
-// Pumps until done() or 10 s; false on the time-out.
-template <class F>
-bool PumpUntil(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    PumpAll();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
 }
 
 // A picture with detail in it (a hue with noise), so that its JPEG decodes as a photo's does.
@@ -135,7 +126,7 @@ struct Session {
 void NextCachedPicture(benchmark::State& state) {
   Session session;
   auto viewer = session.Open(0);
-  if (!PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; })) {
+  if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll)) {
     state.SkipWithError("the first picture never showed");
     return;
   }
@@ -144,13 +135,13 @@ void NextCachedPicture(benchmark::State& state) {
       state.PauseTiming();
       viewer.reset();
       viewer = session.Open(0);
-      PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; });
+      win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll);
       state.ResumeTiming();
     }
     const Gdiplus::Bitmap* before = viewer->GetShownBitmap();
     SendMessageW(viewer->GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
     // A new picture is a new copy in the image control; the loop pumps the paint after it.
-    if (!PumpUntil([&] { return viewer->GetShownBitmap() != before; })) {
+    if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != before; }, kPace, PumpAll)) {
       state.SkipWithError("the next picture never showed");
       break;
     }
@@ -170,7 +161,7 @@ void NextPictureAfterOpening(benchmark::State& state) {
     state.PauseTiming();
     auto viewer = session.Open(first);
     first = (first + 7) % (kPhotos - 1);
-    const bool opened = PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; });
+    const bool opened = win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != nullptr; }, kPace, PumpAll);
     const Gdiplus::Bitmap* before = viewer->GetShownBitmap();
     state.ResumeTiming();
     if (!opened) {
@@ -178,7 +169,7 @@ void NextPictureAfterOpening(benchmark::State& state) {
       break;
     }
     SendMessageW(viewer->GetHWND(), WM_KEYDOWN, VK_RIGHT, 0);
-    if (!PumpUntil([&] { return viewer->GetShownBitmap() != before; })) {
+    if (!win::testing::PumpUntil([&] { return viewer->GetShownBitmap() != before; }, kPace, PumpAll)) {
       state.SkipWithError("the next picture never showed");
       break;
     }
@@ -195,7 +186,7 @@ void StripPageFrame(benchmark::State& state) {
   Session session;
   auto viewer = session.Open(0);
   CImageThumbList* strip = viewer->GetThumbStrip();
-  if (strip == nullptr || !PumpUntil([&] { return strip->GetVisibleCount() > 0; })) {
+  if (strip == nullptr || !win::testing::PumpUntil([&] { return strip->GetVisibleCount() > 0; }, kPace, PumpAll)) {
     state.SkipWithError("no strip");
     return;
   }
@@ -204,11 +195,11 @@ void StripPageFrame(benchmark::State& state) {
   strip->ScrollPage(false);
   PumpAll();
   strip->ScrollPage(true);
-  if (!PumpUntil([&] {
+  if (!win::testing::PumpUntil([&] {
         for (int i = 0; i < cells; ++i)
           if (!viewer->HasStripImage(session.keys[static_cast<size_t>(i)])) return false;
         return true;
-      })) {
+      }, kPace, PumpAll)) {
     state.SkipWithError("the strip's thumbnails never decoded");
     return;
   }

@@ -26,6 +26,7 @@
 #include "win/time.h"
 #include "win/user.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -293,7 +294,8 @@ TEST_F(AlbumViewerTest, EscWhileTheFullSizePictureLoadsCancelsTheWaitAndKeepsThe
   constexpr UINT kEsc = WM_USER + 901;
   int tries = 0;
   bool pressed = false;
-  host.onMessage = [&](UINT m, WPARAM, LPARAM) {
+  host.onMessage = [&](const RecordingHost::Posted& p) {
+    const UINT m = p.message;
     if (m != kEsc) return;
     if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) {
       pressed = true;
@@ -356,7 +358,10 @@ TEST_F(AlbumViewerTest, ViewInThePhotoViewOpensTheViewerAndSelectsThePhotoShownL
   // steps once to the right, then closes it.
   std::vector<std::string> seen;
   constexpr UINT kStep = WM_USER + 900;
-  host.onMessage = [&](UINT m, WPARAM w, LPARAM l) {
+  host.onMessage = [&](const RecordingHost::Posted& p) {
+    const UINT m = p.message;
+    const WPARAM w = p.wParam;
+    const LPARAM l = p.lParam;
     if (m == kViewOpenItemMessage) {
       PostMessageW(host.hwnd, kStep, 0, 0);
       view->OpenItem(static_cast<int>(w), static_cast<int>(l));
@@ -415,7 +420,7 @@ TEST_F(AlbumViewerTest, TheDeleteButtonOfAnOwnAlbumDropsItsDeleteEntriesUnderIt)
 
 // With ALBUM_PICTURES naming a folder: the viewer with its big picture, date and strip as a
 // PNG file there.
-TEST_F(AlbumViewerTest, PictureWhenAsked) {
+PICTURE_F(AlbumViewerTest, PictureWhenAsked) {
   const char* where = std::getenv("ALBUM_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set ALBUM_PICTURES to a folder to get the picture";
   MakeAlbum(L"a1", 1, 5);

@@ -28,6 +28,7 @@
 #include "ui/list_control.h"
 #include "ui/page_sheet.h"
 #include "win/folders.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -55,17 +56,6 @@ void PutInMirror(const enginetest::TempTree& tree, const std::wstring& target, c
   const std::wstring staged = tree.Write("staging/" + std::filesystem::path(win::WideToUtf8(target)).filename().string(), bytes);
   std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(target)).parent_path());
   std::filesystem::rename(win::WideToUtf8(staged), win::WideToUtf8(target));
-}
-
-// Pumps the window layer (timers, posted status records) until the test holds.
-bool PumpUntil(const std::function<bool()>& test, std::chrono::seconds limit = kLimit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 class TransferListOverSkyapi : public ::testing::Test {
@@ -149,10 +139,10 @@ class TransferListOverSkyapi : public ::testing::Test {
     const char* prefix = std::getenv("TRANSFER_LIST_SHOT");
     if (prefix == nullptr) return;
     std::ofstream(std::string(prefix) + suffix + ".ready") << "";
-    PumpUntil([] {
+    win::testing::PumpUntil([] {
       QCoreApplication::processEvents();
       return false;
-    }, std::chrono::seconds(3));
+    }, std::chrono::seconds(3), Pump);
   }
 
   enginetest::TempTree tree;  // first: the engine's data folders live in it
@@ -180,23 +170,23 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   // 1. The second upload of the same big content shows the instant-upload check.
   const std::string content = Bytes(kBigFile, 'z');
   PutInMirror(tree, root + L"/big-1.iso", content);
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
     desk::FileItemRecord row{};
     return binding->GetFileInfo(root + L"/big-1.iso", row) && row.state == skyapi::kItemSynced && row.version > 0;
-  })) << "the first copy never reached the service";
+  }, kLimit, Pump)) << "the first copy never reached the service";
   // The service is slow to answer the second copy's address request: meanwhile the engine
   // is checking whether the service holds the content.
   ASSERT_TRUE(server.SetFault({.method = "Sync.getAddrV4", .count = 1, .delayMs = 4000}));
   PutInMirror(tree, root + L"/big-2.iso", content);
-  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"big-2.iso") == L"检查秒传"; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"big-2.iso") == L"检查秒传"; }, kLimit, Pump))
       << "no instant-upload check shown: " << win::WideToUtf8(StateOf(L"big-2.iso"));
   Shot("-check");
   // The service already held it: the copy finishes without sending its blocks.
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
     desk::FileItemRecord row{};
     return binding->GetFileInfo(root + L"/big-2.iso", row) && row.state == skyapi::kItemSynced;
-  })) << "the second copy never finished";
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"big-2.iso") < 0; }));
+  }, kLimit, Pump)) << "the second copy never finished";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"big-2.iso") < 0; }, kLimit, Pump));
 
   // 2. Running rows with their progress, then paused, resumed and cancelled from the list.
   // Every block answered ten seconds late, so the uploads stay in the list long enough to
@@ -210,14 +200,14 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   PutInMirror(tree, root + L"/docs/three.bin", Bytes(48 * kBlock, 'c'));
 
   // The running rows, one of them part way with its progress shown.
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
     return RowOf(CDlgSyncDetail::kRunningList, L"one.bin") >= 0 && RowOf(CDlgSyncDetail::kRunningList, L"two.bin") >= 0 &&
            RowOf(CDlgSyncDetail::kRunningList, L"three.bin") >= 0;
-  })) << "the uploads never showed as running rows";
-  ASSERT_TRUE(PumpUntil([&] {
+  }, kLimit, Pump)) << "the uploads never showed as running rows";
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
     const int p = ProgressOf(L"one.bin");
     return p > 0 && p < 100 && StateOf(L"one.bin") == L"正在上传";
-  })) << "one.bin never showed part way: " << win::WideToUtf8(StateOf(L"one.bin"));
+  }, kLimit, Pump)) << "one.bin never showed part way: " << win::WideToUtf8(StateOf(L"one.bin"));
   for (const wchar_t* name : {L"one.bin", L"two.bin", L"three.bin"}) {
     const std::wstring state = StateOf(name);
     EXPECT_TRUE(state == L"正在上传" || state == L"等待上传" || state == L"检查秒传") << win::WideToUtf8(state);
@@ -227,27 +217,27 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
                 .GetData(),
             std::wstring(L"8.0 MB"));
   // The engine's progress notices reach the status panel.
-  ASSERT_TRUE(PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusProgress; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusProgress; }, kLimit, Pump))
       << "no progress notice reached the list";
   EXPECT_EQ(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()).rfind(L"当前进度：", 0), 0u);
   EXPECT_TRUE(dlg->GetControl(CDlgSyncDetail::kPauseAll)->IsVisible());
   Shot("-running");
 
   // Pause: the engine stops the transfer and its row reads paused with the button toggled.
-  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") == L"正在上传" || StateOf(L"two.bin") == L"等待上传"; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"two.bin") == L"正在上传" || StateOf(L"two.bin") == L"等待上传"; }, kLimit, Pump));
   RowButton(L"two.bin", 2);
-  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") == L"已暂停"; })) << "two.bin never paused";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"two.bin") == L"已暂停"; }, kLimit, Pump)) << "two.bin never paused";
   EXPECT_TRUE(List(CDlgSyncDetail::kRunningList)->GetItemColumnCheck(RowOf(CDlgSyncDetail::kRunningList, L"two.bin"), 2));
   Shot("-paused");
   // Resume: it runs again (or, when every block had been sent before the pause, ends at
   // once and leaves the running tab; the finished tab lists it below).
   RowButton(L"two.bin", 2);
-  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") != L"已暂停"; })) << "two.bin never resumed";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"two.bin") != L"已暂停"; }, kLimit, Pump)) << "two.bin never resumed";
 
   // Transfer first: the engine marks the upload and its row says so; asking again only
   // tells the user that it already goes first.
   RowButton(L"three.bin", 1);
-  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"three.bin") == L"优先上传"; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"three.bin") == L"优先上传"; }, kLimit, Pump))
       << "three.bin never went first: " << win::WideToUtf8(StateOf(L"three.bin"));
   EXPECT_TRUE(List(CDlgSyncDetail::kRunningList)->GetItemColumnCheck(RowOf(CDlgSyncDetail::kRunningList, L"three.bin"), 1));
   Shot("-first");
@@ -259,7 +249,7 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   // Cancel, after the question: the engine drops the upload (and the mirror's copy).
   app.answer = IDYES;
   RowButton(L"three.bin", 3);
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"three.bin") < 0; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"three.bin") < 0; }, kLimit, Pump))
       << "three.bin stayed in the list";
   ASSERT_FALSE(app.messages.empty());
   EXPECT_EQ(app.messages.back(), L"确定要取消 “three.bin” 吗？");
@@ -267,14 +257,14 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
 
   // The rest finishes: the status panel says so and the finished tab lists them.
   ASSERT_TRUE(server.ClearFaults());
-  ASSERT_TRUE(PumpUntil([&] { return CDlgSyncDetail::RunningCount() == 0 && dlg->GetLastStatusType() == kTransferStatusDone; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return CDlgSyncDetail::RunningCount() == 0 && dlg->GetLastStatusType() == kTransferStatusDone; }, kLimit, Pump))
       << "the uploads never finished";
   EXPECT_EQ(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()), L"\n所有文件已经传输完成。");
   SelectTab(CDlgSyncDetail::kTabFinished);
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
     return RowOf(CDlgSyncDetail::kFinishedList, L"one.bin") >= 0 && RowOf(CDlgSyncDetail::kFinishedList, L"two.bin") >= 0 &&
            RowOf(CDlgSyncDetail::kFinishedList, L"small.txt") >= 0;
-  })) << "the finished tab never listed the uploads";
+  }, kLimit, Pump)) << "the finished tab never listed the uploads";
   desk::FileItemRecord cancelled{};
   EXPECT_FALSE(binding->GetFileInfo(root + L"/docs/three.bin", cancelled) && cancelled.state == skyapi::kItemSynced);
   // A finished row tells how long ago it finished (seconds since 1970, not a tick count).
@@ -286,7 +276,7 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   // Clearing the history empties the finished tab.
   app.answer = IDOK;
   dlgtest::Click(*dlg, CDlgSyncDetail::kClearHistory);
-  ASSERT_TRUE(PumpUntil([&] { return List(CDlgSyncDetail::kFinishedList)->GetCount() == 0; })) << "history not cleared";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return List(CDlgSyncDetail::kFinishedList)->GetCount() == 0; }, kLimit, Pump)) << "history not cleared";
   EXPECT_EQ(CDlgSyncDetail::FinishedCount(), 0);
 }
 

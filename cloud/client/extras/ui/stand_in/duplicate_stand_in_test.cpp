@@ -19,6 +19,7 @@
 #include "skyapi_session.h"
 #include "ui/list_control.h"
 #include "win/folders.h"
+#include "win/testing/wait.h"
 
 namespace extras {
 namespace {
@@ -27,16 +28,6 @@ namespace fs = std::filesystem;
 using desk::ZErozeimpl;
 
 constexpr std::chrono::seconds kLimit(90);
-
-bool PumpUntil(const std::function<bool()>& test, std::chrono::seconds limit = kLimit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 // The test's application: the folder picker answers the folder it is given; recycling goes
 // through the binding as skydesk's does.
@@ -77,13 +68,13 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   }
   bool Synced(const std::string& relative) {
     const std::wstring path = root + L"/" + win::Utf8ToWide(relative);
-    return PumpUntil([&] {
+    return win::testing::PumpUntil([&] {
       skyapi::FileItemRecord r{};
       return binding->GetFileInfo(path, r) && r.state == skyapi::kItemSynced && r.version > 0;
-    });
+    }, kLimit, Pump);
   }
   bool Idle() {
-    return PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; });
+    return win::testing::PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; }, kLimit, Pump);
   }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
@@ -132,7 +123,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   ASSERT_TRUE(IsWindow(held->GetHWND()));
   EXPECT_TRUE(held->IsControlEnabled(L"CustomScan")) << "the program's folder picker chooses the folders";
   PostMessageW(held->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return held->List() != nullptr && held->List()->GetCount() == 5; }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return held->List() != nullptr && held->List()->GetCount() == 5; }, kLimit, Pump))
       << "the whole space gave " << (held->List() ? held->List()->GetCount() : -1) << " rows";
   EXPECT_EQ(held->GroupCount(), 2);
   // Two groups: the first three rows unshaded, the next two shaded.
@@ -154,7 +145,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   // waits until it is idle, as the test does.
   ASSERT_TRUE(Idle());
   dlg->ScanChosenFolder();
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); })) << Where(*dlg);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); }, kLimit, Pump)) << Where(*dlg);
   std::vector<std::wstring> docs = Paths(*dlg);
   std::sort(docs.begin(), docs.end());
   EXPECT_EQ(docs, (std::vector<std::wstring>{L"/docs/one-copy.txt", L"/docs/one.txt"}));
@@ -162,25 +153,25 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   // The whole space again, one copy kept per group, the rest recycled.
   ASSERT_TRUE(Idle());
   PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
       << Where(*dlg);
   dlg->OnMenuCommand(kMenuKeepOne, nullptr);
   ASSERT_EQ(dlg->Rows().Selection().size(), 3u);
   std::vector<std::wstring> checked;
   for (const auto& [path, index] : dlg->Rows().Selection()) checked.push_back(path);
   dlg->DeleteCheckedFiles();
-  ASSERT_TRUE(PumpUntil([&] { return host->boxes.size() >= 2; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
   EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
   EXPECT_EQ(host->boxes[1].text.find(L"删除完成，帮您节省云盘空间"), 0u) << win::WideToUtf8(host->boxes[1].text);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 0; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 0; }, kLimit, Pump));
   EXPECT_EQ(dlg->GroupCount(), 0);
   // The checked copies are gone from the mirror and the engine's catalogue.
   for (const std::wstring& path : checked) {
     EXPECT_FALSE(fs::exists(win::WideToUtf8(root + path))) << win::WideToUtf8(path);
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(win::testing::PumpUntil([&] {
       skyapi::FileItemRecord r{};
       return !binding->GetFileInfo(root + path, r);
-    })) << win::WideToUtf8(path);
+    }, kLimit, Pump)) << win::WideToUtf8(path);
   }
 }
 
@@ -193,10 +184,10 @@ TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAn
   ASSERT_TRUE(Synced("keep/file.txt"));
   for (const char* folder : {"empty", "empty/a", "empty/a/b", "keep/hollow"}) {
     const std::wstring path = root + L"/" + win::Utf8ToWide(folder);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(win::testing::PumpUntil([&] {
       skyapi::FileItemRecord r{};
       return binding->GetFileInfo(path, r) && r.state == skyapi::kItemSynced && r.version > 0;
-    })) << folder << " is not on the service";
+    }, kLimit, Pump)) << folder << " is not on the service";
   }
   ASSERT_TRUE(Idle());
 
@@ -207,7 +198,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAn
   dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
   ASSERT_NE(dlg->Create(nullptr), nullptr);
   dlg->StartEmptyFolderScan();
-  ASSERT_TRUE(PumpUntil([&] { return !host->boxes.empty(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host->boxes.empty(); }, kLimit, Pump));
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::wstring>{root + L"/empty", root + L"/keep/hollow"}));
   EXPECT_EQ(host->boxes.back().text, L"恭喜，成功删除2个空文件夹");
@@ -215,10 +206,10 @@ TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAn
   for (const char* folder : {"empty", "keep/hollow"}) {
     const std::wstring path = root + L"/" + win::Utf8ToWide(folder);
     EXPECT_FALSE(fs::exists(win::WideToUtf8(path))) << folder;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(win::testing::PumpUntil([&] {
       skyapi::FileItemRecord r{};
       return !binding->GetFileInfo(path, r);
-    })) << folder;
+    }, kLimit, Pump)) << folder;
   }
   EXPECT_TRUE(fs::exists(fs::path(win::WideToUtf8(root)) / "keep" / "file.txt"));
 }

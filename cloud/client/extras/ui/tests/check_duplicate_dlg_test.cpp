@@ -27,6 +27,8 @@
 #include "win/time.h"
 #include "win/frame.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
+#include "win/testing/pictures.h"
 
 namespace extras {
 namespace {
@@ -36,18 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kDay = 864000000000ull;  // one day in FILETIME units
 constexpr uint64_t kBase = 133000000000000000ull;
-
-// Takes this thread's messages until `done` holds. The bound is wall time and wide: the fill
-// worker can hold a shown progress text half a second, and a loaded machine schedules it late.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 // Three groups of 2, 3 and 2 copies; /b holds one copy of each of the first two groups.
 std::vector<FileSpec> SevenCopies() {
@@ -93,9 +83,9 @@ class CheckDuplicateDlgTest : public ::testing::Test {
   CUIDuplicateListItem* Row(int i) { return static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(i)); }
   void SearchAndFill(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false) {
     Click(L"BtnScanAll");
-    ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
     engine.PostResult(files, scanned, limit);
-    ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }));
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   }
   std::vector<bool> Checks() {
     std::vector<bool> out;
@@ -126,20 +116,20 @@ TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroups
   EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
   EXPECT_EQ(TextOf(L"InfoTitle"), L"快速整理重复文件，有效节省云盘空间。");
   Click(L"BtnScanAll");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(engine.searches, std::vector<std::wstring>{L"\\"});
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnCancel"));
   EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
 
   // Progress while scanning; an empty path leaves only the percent.
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{42, L"/a"}), 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(TextOf(L"InfoTitle"), L"正在扫描：<c #61A52F>42%</c> 网盘/a");
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{7, L""}), 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在扫描：<c #61A52F>7%</c> "; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在扫描：<c #61A52F>7%</c> "; }, std::chrono::seconds(60), Pump));
 
   skyapi::PathInfoEntry* block = engine.PostResult(SevenCopies(), 7);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && dlg->IsControlVisible(L"FolderList"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 7 && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(engine.Freed(block), 1);
   EXPECT_EQ(dlg->GroupCount(), 3);
   EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
@@ -157,7 +147,7 @@ TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroups
   EXPECT_EQ(Row(2)->GetText(2), CStdString(L"网盘/a"));
   EXPECT_EQ(Row(3)->GetGroupStart(), 2);
   // Once the engine is idle the rule menu is offered.
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlEnabled(L"BtnCheckAll"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlEnabled(L"BtnCheckAll"); }, std::chrono::seconds(60), Pump));
   EXPECT_TRUE(dlg->IsControlEnabled(L"BtnSearch"));
   EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), 513), host.stats.end());
 }
@@ -168,7 +158,7 @@ TEST_F(CheckDuplicateDlgTest, OneFolderIsSearchedThroughThePickerAndALimitedResu
   EXPECT_EQ(engine.searches, std::vector<std::wstring>{L"/b"});
   ASSERT_TRUE(dlg->IsScanning());
   engine.PostResult(SevenCopies(), 20, true);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsWorkerRunning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsWorkerRunning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(TextOf(L"InfoTitle"), L"文件太多，只为您显示前 3 组重复文件，建议使用自定义扫描");
   EXPECT_EQ(TextOf(L"InfoDetail"),
             L"本次结果只展示前7个，占用空间" + std::wstring(FormatFileSize(6364).GetString()) + L"（共扫描到20个文件）");
@@ -200,9 +190,9 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
 
   // A count beyond the array: what the array holds is listed, and it is given back once.
   dlg->OnMenuCommand(kMenuScanAll, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   skyapi::PathInfoEntry* overcounted = engine.PostResult(SevenCopies(), 0, false, 1000000);
-  ASSERT_TRUE(PumpUntil([&] { return engine.Freed(overcounted) == 1 && !dlg->IsWorkerRunning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.Freed(overcounted) == 1 && !dlg->IsWorkerRunning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg->List()->GetCount(), 7);
   EXPECT_EQ(dlg->FileCount(), 7);
   EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
@@ -210,22 +200,22 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   // A result that arrives when no search waits (cancelled) is given back at once.
   Click(L"BtnSearch");  // opens the menu; the scan itself is the menu's first entry
   dlg->OnMenuCommand(kMenuScanAll, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   Click(L"BtnCancel");
   EXPECT_GE(engine.stops, 1);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
   skyapi::PathInfoEntry* late = engine.PostResult(SevenCopies());
-  ASSERT_TRUE(PumpUntil([&] { return engine.Freed(late) == 1; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.Freed(late) == 1; }, std::chrono::seconds(60), Pump));
   EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
 
   // An error keeps the busy view; "memory" says so and goes back to the start page.
   Click(L"BtnScanAll");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_ERROR, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在上传或下载文件，请等待传输完成后再试。"; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在上传或下载文件，请等待传输完成后再试。"; }, std::chrono::seconds(60), Pump));
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnCancel"));
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_MEMORY, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   ASSERT_FALSE(host.boxes.empty());
   EXPECT_NE(host.boxes.back().text.find(L"内存不足"), std::wstring::npos);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
@@ -234,7 +224,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   // A result posted to a window that has closed is dropped; the binding gives such arrays
   // back itself, so nothing here may touch it.
   Click(L"BtnScanAll");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   SendMessageW(dlg->GetHWND(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(dlg->GetHWND()));
   EXPECT_GE(engine.stops, 2);
@@ -283,7 +273,7 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
 // rules of the group it reaches.
 TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow) {
   SearchAndFill(SevenCopies());
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlEnabled(L"BtnSearch"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlEnabled(L"BtnSearch"); }, std::chrono::seconds(60), Pump));
   Click(L"BtnSearch");
   auto* menu = dynamic_cast<CUIMenuButton*>(dlg->FindControl(L"MenuToolbar"));
   ASSERT_NE(menu, nullptr);
@@ -294,11 +284,11 @@ TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow)
   const HWND window = menu->GetMenuWindow()->GetHWND();
   SendMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
   SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(window); }, std::chrono::seconds(60), Pump));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(engine.searches, (std::vector<std::wstring>{L"\\", L"\\"}));
   engine.PostResult(SevenCopies());
-  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlEnabled(L"BtnCheckAll"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlEnabled(L"BtnCheckAll"); }, std::chrono::seconds(60), Pump));
 
   // The rule button's menu: three groups of rules, the first opening its own as it is reached.
   Click(L"BtnCheckAll");
@@ -314,7 +304,7 @@ TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow)
   EXPECT_EQ(menu->GetOpenSubMenuId(), 2002);
   EXPECT_NE(menu->GetSubMenuWindow(), nullptr);
   SendMessageW(rules, WM_KEYDOWN, VK_ESCAPE, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(rules); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(rules); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(Checks(), std::vector<bool>(7, false)) << "closed without a choice";
 }
 
@@ -322,7 +312,7 @@ TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellO
   SearchAndFill(SevenCopies());
   HWND hwnd = dlg->GetHWND();
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ASSERT_TRUE(PumpUntil([&] { return Row(0)->CheckRect().right > Row(0)->CheckRect().left; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return Row(0)->CheckRect().right > Row(0)->CheckRect().left; }, std::chrono::seconds(60), Pump));
   auto click = [&](POINT pt) {
     win::PressKey(VK_LBUTTON, true);
     SendMessageW(hwnd, WM_LBUTTONDOWN, 1, MAKELPARAM(pt.x, pt.y));
@@ -342,14 +332,14 @@ TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellO
 
   const RECT cell = Row(2)->FolderCellRect();
   click(POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return !host.opened.empty(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.opened.empty(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.opened[0], engine.root + L"/a/two.bin");
   EXPECT_FALSE(dlg->Rows().Rows()[2].checked) << "a click in the folder cell does not check";
   PostMessageW(hwnd, WM_DUP_LOCATE_REPLY, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !host.boxes.empty(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.boxes.back().text, L"无法找到该文件，可能已经删除或被移动到其他位置，请重新扫描");
   PostMessageW(hwnd, WM_DUP_LOCATE_REPLY, 1, 0);
-  ASSERT_TRUE(PumpUntil([&] { return host.mainShown == 1; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.mainShown == 1; }, std::chrono::seconds(60), Pump));
 }
 
 // The list painted on white into the canvas; its pixels.
@@ -462,7 +452,7 @@ TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShow
   host.refuse.insert(engine.root + L"/c/two-long-name.bin");
   host.answer = IDOK;
   PostMessageW(dlg->GetHWND(), WM_DUP_DELETE, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return host.boxes.size() >= 2; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.boxes[0].text, L"确认要删除这些文件吗？");
   EXPECT_EQ(host.boxes[0].flags, 33u);
   ASSERT_EQ(host.recycled.size(), 1u);
@@ -474,7 +464,7 @@ TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShow
   // lone copies that leave the list with them stay in the cloud.
   EXPECT_EQ(host.boxes[1].text, L"删除完成，帮您节省云盘空间 <c #61A52F>" +
                                     std::wstring(FormatFileSize(100 + 2048 + 10).GetString()) + L"</c> ！");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   // Left: group h2 with /a/two.bin and the refused copy, which stays checked.
   std::vector<std::wstring> left;
   for (const DuplicateRow& r : dlg->Rows().Rows()) left.push_back(r.path);
@@ -518,10 +508,10 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   std::vector<std::wstring> listed;
   host.onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
   Click(L"EmptyFolderAutoDelete", NotifyLink);
-  ASSERT_TRUE(PumpUntil([&] { return host.modalRuns == 1 && dlg->IsControlVisible(L"BtnScanAll"); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 1 && dlg->IsControlVisible(L"BtnScanAll"); }, std::chrono::seconds(60), Pump));
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string()), win::Utf8ToWide((m / "d" / "e").string())}));
-  ASSERT_TRUE(PumpUntil([&] { return !host.boxes.empty(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.boxes.back().text, L"恭喜，成功删除2个空文件夹");
   EXPECT_FALSE(fs::exists(m / "a"));
   EXPECT_FALSE(fs::exists(m / "d" / "e"));
@@ -533,7 +523,7 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   fs::remove_all(m / "f");
   fs::remove_all(m / "d");
   Click(L"EmptyFolderAutoDelete", NotifyLink);
-  ASSERT_TRUE(PumpUntil([&] { return host.boxes.back().text == L"没有找到空文件夹。"; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.back().text == L"没有找到空文件夹。"; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.modalRuns, 1);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
 }
@@ -604,17 +594,17 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   ASSERT_NE(dlg.Create(nullptr), nullptr);
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
   SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
-  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
   dlg.List()->SetColumnWidth(1, 300);
   SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
   // Maximised again and closed: nothing is stored.
   dlg.List()->SetColumnWidth(1, 260);
   SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
-  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   dlg.List()->SetColumnWidth(1, 333);
   RECT zoomed{};
   GetWindowRect(dlg.GetHWND(), &zoomed);
@@ -670,7 +660,7 @@ TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAnd
   EXPECT_FALSE(header->IsAutofix()) << "not before its 2000 ms";
   EXPECT_EQ(width(2), folder + 100);
   clock.Advance(1);
-  ASSERT_TRUE(PumpUntil(filled));
+  ASSERT_TRUE(win::testing::PumpUntil(filled, std::chrono::seconds(60), Pump));
   EXPECT_EQ(width(2), folder);
   EXPECT_EQ(width(1), name);
 
@@ -729,7 +719,7 @@ TEST_F(CheckDuplicateDlgTest, TheOpenMessageBoxAndFolderPickerHideAndShowWithThe
 }
 
 // EXTRAS_TEST_SHOTS names a folder for the window's pictures.
-TEST_F(CheckDuplicateDlgTest, PictureWhenAsked) {
+PICTURE_F(CheckDuplicateDlgTest, PictureWhenAsked) {
   const char* folder = std::getenv("EXTRAS_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "EXTRAS_TEST_SHOTS names no folder";
   SearchAndFill(SevenCopies());
@@ -762,7 +752,7 @@ TEST_F(CheckDuplicateDlgTest, PictureWhenAsked) {
 // checks the arrays; the sanitizer's leak check the rest).
 TEST_F(CheckDuplicateDlgTest, NoticesStillQueuedWhenTheWindowGoesAreGivenBack) {
   Click(L"BtnScanAll");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   const HWND window = dlg->GetHWND();
   const WPARAM progress = engine.Hand(desk::DuplicateProgressCopy{40, L"/a/one.txt"});
   ASSERT_TRUE(PostMessageW(window, desk::WM_DUP_PROGRESS, progress, 0));
@@ -783,9 +773,9 @@ TEST_F(CheckDuplicateDlgTest, NoticesStillQueuedWhenTheWindowGoesAreGivenBack) {
 // record show, change, open and free nothing; the handed result still lists its rows after.
 TEST_F(CheckDuplicateDlgTest, NumbersNotHandedOutShowOpenAndFreeNothing) {
   Click(L"BtnScanAll");
-  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, engine.Hand(desk::DuplicateProgressCopy{42, L"/a"}), 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }, std::chrono::seconds(60), Pump));
   const std::wstring shown = TextOf(L"InfoTitle");
 
   skyapi::PathInfoEntry* block = engine.MakeArray(SevenCopies());
@@ -819,7 +809,7 @@ TEST_F(CheckDuplicateDlgTest, NumbersNotHandedOutShowOpenAndFreeNothing) {
   EXPECT_NE(PostedRecords<desk::DuplicateProgressCopy>::Take(otherRecord), nullptr) << "another record's number stays handed out";
 
   PostMessageW(dlg->GetHWND(), desk::WM_DUP_RESULT, engine.Hand(result), 0);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsScanning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(engine.Freed(block), 1);
 }
 

@@ -13,6 +13,8 @@
 
 #include "duplicate_fakes.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
+#include "win/testing/pictures.h"
 
 namespace extras {
 namespace {
@@ -111,22 +113,13 @@ class PageTurnWindowTest : public ::testing::Test {
     ShowWindow(dlg->GetHWND(), SW_SHOWNA);
     dlg->SetPages(Solid(900, 600, Gdiplus::Color(255, 220, 230, 240)), Solid(900, 600, Gdiplus::Color(255, 40, 120, 210)));
   }
-  bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      Pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
   std::unique_ptr<CDlgAnimation> dlg;
 };
 
 TEST_F(PageTurnWindowTest, TheFramesPlayAndTheWindowHidesAndLetsGoOfThePages) {
   const size_t total = AllFrames(900, 600).size();
   dlg->Start();
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }, std::chrono::seconds(10), Pump))
       << "shown " << dlg->FramesShown() << " display " << dlg->DisplayIndex() << " rendering " << dlg->IsRendering()
       << " buffered " << dlg->BufferedFrames();
   EXPECT_FALSE(dlg->HasPages());
@@ -141,7 +134,7 @@ TEST_F(PageTurnWindowTest, DrawingBehindTheDisplaySkipsFramesAndStillEnds) {
   const size_t total = AllFrames(900, 600).size();
   dlg->SetRenderDelayForTest(40);  // each frame takes longer than the 15 ms timer
   dlg->Start();
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }, 20000));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }, std::chrono::seconds(20), Pump));
   EXPECT_LT(static_cast<size_t>(dlg->FramesShown()), total);
   EXPECT_FALSE(dlg->HasPages());
 }
@@ -151,13 +144,13 @@ TEST_F(PageTurnWindowTest, ASecondStartWhileDrawingEndsTheAnimation) {
   dlg->Start();
   ASSERT_TRUE(dlg->IsRendering());
   dlg->Start();  // ends it: no new animation
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindowVisible(dlg->GetHWND()); }, std::chrono::seconds(10), Pump));
   EXPECT_FALSE(dlg->IsRendering());
   EXPECT_LT(dlg->FramesShown(), 10);
 }
 
 // EXTRAS_TEST_SHOTS names a folder for a middle frame's picture.
-TEST(PageTurnPicture, PictureWhenAsked) {
+PICTURE(PageTurnPicture, PictureWhenAsked) {
   const char* folder = std::getenv("EXTRAS_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "EXTRAS_TEST_SHOTS names no folder";
   duptest::UseDefaultSkin();

@@ -24,21 +24,12 @@
 #include "ui/speed_clock.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace extras {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 // Dispatches this thread's messages one at a time and calls `seen` after each, waiting for the
 // next message when none is queued, until `done` holds or the time runs out. What one message
@@ -181,7 +172,7 @@ TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersF
   host.report = [](HWND w) { PostTaskStatus(w, 2, nullptr); };
   OpenOffline();
   EXPECT_EQ(wnd->GetStep(), CSpeedTestWnd::kStepBegin);
-  ASSERT_TRUE(PumpUntil([&] { return wnd->IsTestRunning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return wnd->IsTestRunning(); }, std::chrono::seconds(10), Pump));
   EXPECT_EQ(wnd->GetStep(), CSpeedTestWnd::kStepLoading);
   EXPECT_EQ(host.unregistrations, 1) << "reports no longer reach the window during a test";
   EXPECT_TRUE(host.settings.empty()) << "nothing to throttle";
@@ -190,7 +181,7 @@ TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersF
 
   // A result of (0, 0): the failure text, both gauges at 0 with full progress.
   PostMessageW(wnd->GetHWND(), WM_SPEEDTEST_RESULT, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return wnd->GetStep() == CSpeedTestWnd::kStepResult; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return wnd->GetStep() == CSpeedTestWnd::kStepResult; }, std::chrono::seconds(10), Pump));
   ASSERT_NE(wnd->FindControl(L"TestSpeedResult"), nullptr);
   EXPECT_EQ(TextOf(L"TestSpeedResult"), L"<c #990000>测速失败，请检查您的网络连接。</c>");
   for (LPCWSTR g : {L"ClockDownload", L"ClockUpload"}) {
@@ -204,11 +195,11 @@ TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersF
 TEST_F(SpeedTestWndTest, AZeroProgressReportWaitsForAReportOfAnotherKind) {
   host.report = [](HWND w) { PostProgress(w, 6, 0, 0, 0, 0); };
   OpenOffline();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100), Pump);
   EXPECT_FALSE(wnd->IsTestRunning());
   EXPECT_TRUE(wnd->IsAutoStartPending());
   PostTaskStatus(wnd->GetHWND(), 3, nullptr);  // paused
-  ASSERT_TRUE(PumpUntil([&] { return wnd->IsTestRunning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return wnd->IsTestRunning(); }, std::chrono::seconds(10), Pump));
   EXPECT_EQ(TextOf(L"TaskSpeedInfo"), L"<c #990000>传输暂停</c>");
 }
 
@@ -216,14 +207,14 @@ TEST_F(SpeedTestWndTest, DuringTransfersTheLiveSpeedShowsAndOnlyTheUploadIsThrot
   host.uploading = host.downloading = true;
   host.report = [](HWND w) { PostProgress(w, 4, 0, 300); };
   OpenOffline();
-  ASSERT_TRUE(PumpUntil([&] { return !TextOf(L"TaskSpeedInfo").empty(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !TextOf(L"TaskSpeedInfo").empty(); }, std::chrono::seconds(10), Pump));
   EXPECT_EQ(TextOf(L"TaskSpeedInfo"), L"当前<c #1da0eb>上传</c>速度为 <c #1da0eb><b>" + pub::FormatSizeShort(300 * 1024) +
                                           L"/秒</b></c>，相当给力哟！");
   EXPECT_EQ(wnd->Gauge(L"ClockUpload")->GetSpeedTarget(), static_cast<int>(SpeedToDialAngle(300 * 1024)));
   EXPECT_EQ(wnd->Gauge(L"ClockUpload")->GetProgressTarget(), 0);
   EXPECT_FALSE(wnd->IsTestRunning());
   PostProgress(wnd->GetHWND(), 3, 90, 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"TaskSpeedInfo").find(L"下载") != std::wstring::npos; }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"TaskSpeedInfo").find(L"下载") != std::wstring::npos; }, std::chrono::seconds(10), Pump));
   EXPECT_NE(TextOf(L"TaskSpeedInfo").find(L"有点慢哟！"), std::wstring::npos);
 
   TNotifyUI click;
@@ -278,7 +269,7 @@ TEST_F(SpeedTestWndTest, AgainstTheStandInATestGivesTenSamplesEachAndARatedResul
   int uploadSamples = 0, downloadSamples = 0;
   uint32_t peakUp = 0, peakDown = 0;
   ASSERT_NE(wnd->Open(nullptr), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return wnd->IsTestRunning(); }));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return wnd->IsTestRunning(); }, std::chrono::seconds(10), Pump));
   // The gauges follow the samples; count them by the progress they reach. The result fills
   // both gauges, so the counts are of what they showed before it: the last sample and the
   // result are posted one after the other, and each message is looked at on its own.
@@ -299,7 +290,7 @@ TEST_F(SpeedTestWndTest, AgainstTheStandInATestGivesTenSamplesEachAndARatedResul
   EXPECT_GT(wnd->Gauge(L"ClockUpload")->GetSpeedTarget(), 0);
   EXPECT_GT(wnd->Gauge(L"ClockDownload")->GetSpeedTarget(), 0);
   if (const char* folder = std::getenv("EXTRAS_TEST_SHOTS")) {
-    PumpUntil([&] { return !wnd->Gauge(L"ClockUpload")->IsSpeedAnimating(); }, std::chrono::seconds(3));
+    win::testing::PumpUntil([&] { return !wnd->Gauge(L"ClockUpload")->IsSpeedAnimating(); }, std::chrono::seconds(3), Pump);
     win::SurfaceOf(wnd->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/speed_result.png").c_str()), "PNG");
   }
   DestroyWindow(wnd->GetHWND());

@@ -74,7 +74,7 @@ class GroupWindowsTest : public ::testing::Test {
     PumpUntil([this] { return groups.PendingCount() == 0; });
     groups.ClearOwner();
     for (const auto& got : owner.got)
-      if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
+      if (got.message == skydesk::WM_GROUP_CARD_LEAVE) skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
     DestroyWindow(owner.GetHWND());
   }
   cloudservice::testing::CloudServer& server() { return standIn.server(); }
@@ -194,16 +194,16 @@ TEST_F(GroupWindowsTest, CardLeaveTellsTheOwnerToDisbandOrQuitAndSettingsOpenThe
     ASSERT_TRUE(Gone(hwnd));
     ASSERT_TRUE(PumpUntil([this] {
       for (const auto& got : owner.got)
-        if (got.msg == skydesk::WM_GROUP_CARD_LEAVE) return true;
+        if (got.message == skydesk::WM_GROUP_CARD_LEAVE) return true;
       return false;
     }));
     for (auto& got : owner.got) {
-      if (got.msg != skydesk::WM_GROUP_CARD_LEAVE) continue;
+      if (got.message != skydesk::WM_GROUP_CARD_LEAVE) continue;
       EXPECT_EQ(got.wParam, c.disband);
       const auto gid = skydesk::GroupViewText<skydesk::WM_GROUP_CARD_LEAVE>::Take(got.lParam);
       ASSERT_NE(gid, nullptr);
       EXPECT_EQ(gid->text, c.gid);
-      got.msg = 0;  // taken here
+      got.message = 0;  // taken here
     }
   }
 

@@ -10,6 +10,7 @@
 
 #include "command_test_support.h"
 #include "suite_roots.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -18,20 +19,11 @@ using commands_test::MessageWindow;
 
 constexpr UINT kInfo = WM_USER + 1061, kClaim = WM_USER + 1062;
 
-// Runs this thread's messages (the channel's window among them) until `done` holds or the
-// time is up.
-template <class Done>
-bool PumpUntil(Done done, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  do {
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (done(msg)) return true;
-      DispatchMessageW(&msg);
-    }
-    if (seconds > 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
+// Runs this thread's messages (the channel's window among them) until one makes `done` hold
+// (that one is taken, not dispatched) or the time is up; 0 seconds: only what is queued now.
+bool PumpUntil(const std::function<bool(const MSG&)>& done, int seconds = 60) {
+  return win::testing::TakeQueued(done, nullptr,
+                                  {.limit = std::chrono::seconds(seconds), .step = std::chrono::milliseconds(200)});
 }
 
 // Waits for the reply message and takes its body.

@@ -10,6 +10,7 @@
 #include "ui/animation.h"
 #include "ui/skin_manager.h"
 #include "view_fixture.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ class NetDiskGuidePictures : public netdisk_view_test::ViewFixture {
   INetDiskViewHost host;  // the skin's own pictures
 };
 
-TEST_F(NetDiskGuidePictures, PicturesOfTheScenesWhenAsked) {
+PICTURE_F(NetDiskGuidePictures, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   // The guide takes its pictures from the application's skin manager.

@@ -46,6 +46,8 @@
 #include "win/dragdrop.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -200,15 +202,10 @@ class NetDiskViewTest : public BindingTest {
     dlg.reset();
     BindingTest::TearDown();
   }
-  template <class Pred>
-  bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      PumpOnce();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  // Between rounds a plain 2 ms pause (the list's drawing thread places the rows meanwhile).
+  bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return win::testing::PumpUntil(pred, {.limit = limit, .step = std::chrono::milliseconds(2), .restOnQueue = false},
+                                   PumpOnce);
   }
   void Deliver(Listing& l) { engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof l.record, &l.record); }
   // Shows a folder and waits until the binding asked the engine for it.
@@ -1319,7 +1316,7 @@ TEST_F(NetDiskCommandTest, TheRecycleBinRunsNoCommandAndASearchSharesOneItemAtAT
 }
 
 // The view with its context menu open, for a look: SKYDESK_TEST_SHOTS names the folder.
-TEST_F(NetDiskCommandTest, PictureWhenAsked) {
+PICTURE_F(NetDiskCommandTest, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   FileItemRecord doc = Item(At(L"报告.docx")), sub = Item(At(L"照片"), skyapi::kItemSynced, true);

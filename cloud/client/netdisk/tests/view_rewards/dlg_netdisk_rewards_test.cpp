@@ -12,6 +12,7 @@
 #include "own_data_object.h"
 #include "suite_roots.h"
 #include "view_fixture.h"
+#include "win/testing/pictures.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(NetDiskRewardsTest, TheOpenUploadAndShareTasksButtonsShowTheirSteps) {
 }
 
 // Pictures of the view with its pane and of the tip, on white, into SKYDESK_TEST_SHOTS.
-TEST_F(NetDiskRewardsTest, PictureWhenAsked) {
+PICTURE_F(NetDiskRewardsTest, PictureWhenAsked) {
   const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   ListRoot({desk::testing::Item(At(L"报告.docx"))});

@@ -16,6 +16,7 @@
 #include "ui/menu.h"
 #include "win/window.h"
 #include "ui_test_support.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup::MakePictureKey;
@@ -431,7 +432,7 @@ TEST_F(PictureBackupViewTest, AThumbnailReloadWithANumberNotHandedOutDropsNothin
 // PICBACKUP_TEST_SHOTS names a folder for a picture of the grid after a scan, with a few
 // pictures queued, uploading and backed up (the overlays drawn with stand-in images, as
 // the skin has none yet).
-TEST_F(PictureBackupViewTest, PictureWhenAsked) {
+PICTURE_F(PictureBackupViewTest, PictureWhenAsked) {
   const char* folder = std::getenv("PICBACKUP_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   using picbackup_test::Jpeg;

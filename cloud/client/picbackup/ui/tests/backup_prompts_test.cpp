@@ -14,6 +14,7 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup_ui_test::PumpUntil;
@@ -283,7 +284,7 @@ TEST_F(BackupPromptsTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
   EXPECT_FALSE(fs::exists(folder / "ran"));
 }
 
-TEST_F(BackupPromptsTest, PictureWhenAsked) {
+PICTURE_F(BackupPromptsTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   CNotifyPhotoBackupWnd reminder(host);
   ASSERT_NE(reminder.Show(owner.hwnd), nullptr);

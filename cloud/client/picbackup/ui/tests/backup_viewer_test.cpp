@@ -8,6 +8,7 @@
 
 #include "manager_test_support.h"
 #include "ui_test_support.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup::MakePictureKey;
@@ -104,7 +105,7 @@ TEST_F(PictureBackupViewerTest, StripThumbnailsComeFromTheThumbnailMaker) {
   viewer.DetachPreviewSource();
 }
 
-TEST_F(PictureBackupViewerTest, PictureWhenAsked) {
+PICTURE_F(PictureBackupViewerTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   picbackup_ui_test::RecordingParent owner;
   bool shot = false;

@@ -13,6 +13,7 @@
 #include "ui/label.h"
 #include "ui/tree_ctrl.h"
 #include "ui_test_support.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup_test::Jpeg;
@@ -272,7 +273,7 @@ TEST_F(PictureBackupWindowTest, F5IsTakenWithAnEmptyListAndASkinWithoutGroupsCre
   EXPECT_FALSE(bare.PreTranslateMessage(&wheel));
 }
 
-TEST_F(PictureBackupWindowTest, PictureWhenAsked) {
+PICTURE_F(PictureBackupWindowTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   Open(1000, 700);
   picbackup_ui_test::SaveShot(parent.hwnd, "window_loaded.png");

@@ -17,6 +17,7 @@
 #include "ui/ui_app.h"
 #include "win/window.h"
 #include "ui_test_support.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup::MakePictureKey;
@@ -255,7 +256,7 @@ TEST_F(PictureBackupHiddenViewTest, AFolderIgnoredWhileOpenComesInUnderItsPathAn
 
 // PICBACKUP_TEST_SHOTS names a folder for a picture of the window with two ignored folders
 // and three ignored pictures.
-TEST_F(PictureBackupHiddenViewTest, PictureWhenAsked) {
+PICTURE_F(PictureBackupHiddenViewTest, PictureWhenAsked) {
   const char* folder = std::getenv("PICBACKUP_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   bench.manager->HideFolder(FolderKey("data/Trip/a.jpg"));

@@ -14,6 +14,7 @@
 #include "ui_test_support.h"
 #include "ui/label.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace picbackup_ui;
 using picbackup_ui_test::PumpUntil;
@@ -441,7 +442,7 @@ TEST_F(OperatePaneTest, TheBandAndTheToolbarPaintTheirBackgroundAcrossTheWholeWi
   DestroyWindow(toolbar.GetHWND());
 }
 
-TEST_F(OperatePaneTest, PictureWhenAsked) {
+PICTURE_F(OperatePaneTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   MoveWindow(parent.hwnd, 0, 0, 800, 96, TRUE);
   Open();

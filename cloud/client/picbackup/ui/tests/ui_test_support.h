@@ -16,6 +16,8 @@
 #include "win/text.h"
 #include "win/user.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
+#include "win/testing/recording.h"
 
 namespace picbackup_ui_test {
 
@@ -50,14 +52,7 @@ inline void Pump() {
 
 // Pumps until the condition holds; false after `ms`.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  Pump();
-  return done();
+  return win::testing::PumpUntil(done, std::chrono::milliseconds(ms), Pump);
 }
 
 // Redraws the window after a moment and saves what it shows as <shots>/<name>.
@@ -68,57 +63,16 @@ inline void SaveShot(HWND hwnd, const char* name) {
   win::SurfaceOf(hwnd).save(QString::fromUtf8((std::string(ShotsFolder()) + "/" + name).c_str()), "PNG");
 }
 
-// A top-level window that records the private messages (and WM_SYSCOMMAND) it gets.
-class RecordingParent {
+// A top-level window that records the private messages (and WM_SYSCOMMAND) it gets; `onMessage`
+// is called for each as it arrives (after it is recorded).
+class RecordingParent : public win::testing::RecordingWindow {
  public:
-  struct Posted {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  explicit RecordingParent(int width = 800, int height = 600) {
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = &RecordingParent::Proc;
-      wc.lpszClassName = L"PictureBackupUiTestParent";
-      return RegisterClassW(&wc) != 0;
-    }();
-    if (registered)
-      hwnd = CreateWindowExW(0, L"PictureBackupUiTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                             nullptr, nullptr, nullptr);
-    if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~RecordingParent() {
-    if (hwnd) {
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      DestroyWindow(hwnd);
-    }
-  }
-  int Count(UINT message) const {
-    int n = 0;
-    for (const Posted& p : posted) n += p.message == message;
-    return n;
-  }
-  const Posted* Last(UINT message) const {
-    for (auto it = posted.rbegin(); it != posted.rend(); ++it)
-      if (it->message == message) return &*it;
-    return nullptr;
-  }
-  HWND hwnd = nullptr;
-  std::vector<Posted> posted;
-  // Called for each private message as it arrives (after it is recorded).
-  std::function<void(const Posted&)> onMessage;
-
- private:
-  static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    auto* self = reinterpret_cast<RecordingParent*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (self && (m >= WM_USER || m == WM_SYSCOMMAND)) {
-      self->posted.push_back({m, w, l});
-      if (self->onMessage) self->onMessage(self->posted.back());
-      return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-  }
+  using Posted = win::testing::Posted;
+  explicit RecordingParent(int width = 800, int height = 600)
+      : RecordingWindow({.className = L"PictureBackupUiTestParent",
+                         .width = width,
+                         .height = height,
+                         .keeps = [](UINT m) { return m >= WM_USER || m == WM_SYSCOMMAND; }}) {}
 };
 
 }  // namespace picbackup_ui_test

@@ -14,6 +14,7 @@
 #include "sharing_ui_support.h"
 #include "ui/page_sheet.h"
 #include "win/window.h"
+#include "win/testing/pictures.h"
 
 using namespace skydesk;
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ bool Save(HWND hwnd, const fs::path& file) {
   return !surface.isNull() && surface.save(QString::fromStdString(file.string()), "PNG");
 }
 
-TEST(SharingPictures, SavedWhenAsked) {
+PICTURE(SharingPictures, PictureWhenAsked) {
   const char* where = std::getenv("SHARING_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set SHARING_PICTURES to a folder to get the pictures";
   const fs::path out = where;

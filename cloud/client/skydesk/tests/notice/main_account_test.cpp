@@ -23,9 +23,6 @@
 namespace desk {
 namespace {
 
-// Pumps the thread until done or the time is up.
-bool PumpUntil(const std::function<bool()>& done) { return dlgtest::PumpUntil(done, std::chrono::seconds(30)); }
-
 // Keeps the window's click reports.
 struct ClickStats : IThemeHost {
   int CurrentThemeIndex() override { return 0; }
@@ -75,7 +72,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   host.cookies = win::Utf8ToWide(account.LoginText());
   SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return w.NickName() == L"60001"; }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.NickName() == L"60001"; }, std::chrono::seconds(30)));
   EXPECT_EQ(host.config.GetLastNickName(), L"60001");
   EXPECT_EQ(Text(CTaveloDlg::kNickLabel), L"60001");
   EXPECT_EQ(Text(CTaveloDlg::kNickEdit), L"60001");
@@ -83,7 +80,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   // A changed text goes to the service, and its answer is what stays.
   CloseEditor(L"车行 A+B", false);
   EXPECT_EQ(w.NickNameAsked(), L"车行 A+B");
-  ASSERT_TRUE(PumpUntil([&] { return w.NickName() == L"车行 A+B"; }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.NickName() == L"车行 A+B"; }, std::chrono::seconds(30)));
   EXPECT_TRUE(w.NickNameAsked().empty());
   EXPECT_EQ(host.config.GetLastNickName(), L"车行 A+B");
   EXPECT_EQ(Text(CTaveloDlg::kNickLabel), L"车行 A+B");
@@ -100,7 +97,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   // Refused (too long for the service): the current nickname comes back and the user is told.
   CloseEditor(std::wstring(40, L'x'), false);
   ASSERT_FALSE(w.NickNameAsked().empty());
-  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !host.messages.empty(); }, std::chrono::seconds(30)));
   EXPECT_EQ(host.messages[0].text.rfind(L"修改昵称失败", 0), 0u) << win::WideToUtf8(host.messages[0].text);
   EXPECT_TRUE(w.NickNameAsked().empty());
   EXPECT_EQ(w.NickName(), L"车行 A+B");
@@ -112,7 +109,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   CTaveloDlg& next = Open();
   next.AccountInfo().AttachHttpLibrary(library.get());
   SendMessageW(next.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return next.NickName() == L"车行 A+B"; }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return next.NickName() == L"车行 A+B"; }, std::chrono::seconds(30)));
 
   // A window that goes while its request is on the way lets go of the requests with it:
   // the answer reaches no one, and nothing more can be sent.
@@ -160,15 +157,15 @@ TEST_F(MainAccountTest, TheBoundAccountIsShownAndATaskTipPopsUpOnce) {
   };
 
   CTaveloDlg& w = signIn();
-  ASSERT_TRUE(PumpUntil([&] { return w.BindAccount() == L"60002"; }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.BindAccount() == L"60002"; }, std::chrono::seconds(30)));
   EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNickButton)->GetToolTip().GetData()), L"帐号：60002");
-  ASSERT_TRUE(PumpUntil([&] { return w.QueuedRunTips() == 1; }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.QueuedRunTips() == 1; }, std::chrono::seconds(30)));
   clock.Advance(2999);
   dlgtest::PumpOnce();
   EXPECT_EQ(w.RunTipPopup(), nullptr) << "not before the tip's delay";
   EXPECT_FALSE(skydesk::CTipIni::IsTaskShown(41));
   clock.Advance(1);
-  ASSERT_TRUE(PumpUntil([&] { return w.RunTipPopup() != nullptr && IsWindowVisible(w.RunTipPopup()->GetHWND()); }));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.RunTipPopup() != nullptr && IsWindowVisible(w.RunTipPopup()->GetHWND()); }, std::chrono::seconds(30)));
   EXPECT_TRUE(w.RunTipPopup()->HasBackground()) << "the tip's picture";
   RECT placed{};
   GetWindowRect(w.RunTipPopup()->GetHWND(), &placed);
@@ -186,10 +183,10 @@ TEST_F(MainAccountTest, TheBoundAccountIsShownAndATaskTipPopsUpOnce) {
   for (const std::string& image : {base + "tip41.png", std::string("file:///etc/hostname")}) {
     if (image.rfind("file:", 0) == 0) publishTip(42, image);
     CTaveloDlg& next = signIn();
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
       const skydesk::AccountReply read = next.AccountInfo().IniCallback().Result();
       return !read.value.IsEmpty() && !std::filesystem::exists(win::WideToUtf8(read.value.GetString()));
-    })) << image;
+    }, std::chrono::seconds(30))) << image;
     for (int i = 0; i < 20; ++i) dlgtest::PumpOnce();
     EXPECT_EQ(next.QueuedRunTips(), 0u) << image;
     EXPECT_EQ(next.RunTipPopup(), nullptr) << image;

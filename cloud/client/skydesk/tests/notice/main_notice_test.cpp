@@ -27,6 +27,7 @@
 #include "ui_test_support.h"
 #include "win/text.h"
 #include "win/time.h"
+#include "win/testing/wait.h"
 
 namespace desk {
 namespace {
@@ -258,17 +259,6 @@ TEST_F(MainNoticeTest, AMoveTellsTheClientAreasNewOrigin) {
   EXPECT_EQ(host.tipMoves.back().y, origin.y);
 }
 
-// Pumps the thread until done or the time is up, waiting on the queue between rounds.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-  }
-  return false;
-}
-
 // Against the stand-in: a signed-in account's unread notices come back to the window,
 // which tells them and, on the click, stores the newest as read.
 TEST(MainNoticeStandIn, TheAccountsNewestNoticeIsToldAndMarkedRead) {
@@ -288,10 +278,10 @@ TEST(MainNoticeStandIn, TheAccountsNewestNoticeIsToldAndMarkedRead) {
     ASSERT_TRUE(w.CreateMainWindow());
     w.ShowMainWindow();
     SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !host.tips.empty(); }));
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.tips.empty(); }, std::chrono::seconds(30), Pump));
     EXPECT_EQ(w.NewestNoticeTime(), L"2026-12-02 08:30:00");
     PostMessageW(w.GetHWND(), WM_COMTIP_CLICKED, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !host.links.empty(); }));
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.links.empty(); }, std::chrono::seconds(30), Pump));
     EXPECT_EQ(host.config.GetNoticeLastRead(), L"2026-12-02 08:30:00");
   }
   CComSkinDialog::SetSkin(nullptr);

@@ -12,6 +12,7 @@
 #include "sync/interface.h"
 #include "temp_tree.h"
 #include "win/folders.h"
+#include "win/testing/recording.h"
 #include "win/text.h"
 
 namespace desk {
@@ -19,50 +20,33 @@ namespace pockletest {
 
 namespace fs = std::filesystem;
 
-// A message-only window that keeps what the companion posts to it.
-struct Recorder {
-  struct Message {
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && msg >= WM_POCKLE_ENGINE_READY && msg <= WM_POCKLE_SYNC_DONE) {
-      if (msg == WM_POCKLE_STATUS) {
-        self->statusCopies++;
-        if (auto status = TakePostedStatus(lParam)) self->statusDownloadCounts.push_back(status->downloadCount);
-      }
-      self->got.push_back({msg, wParam, lParam});
-      return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  Recorder() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &Recorder::Proc;
-    wc.lpszClassName = L"pockle_test_recorder";
-    RegisterClassW(&wc);
-    hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+// A message-only window that keeps what the companion posts to it (its private messages);
+// each status copy is taken as it comes.
+struct Recorder : win::testing::RecordingWindow {
+  Recorder()
+      : RecordingWindow({.className = L"pockle_test_recorder",
+                         .style = 0,
+                         .width = 0,
+                         .height = 0,
+                         .parent = HWND_MESSAGE,
+                         .keeps = [](UINT m) { return m >= WM_POCKLE_ENGINE_READY && m <= WM_POCKLE_SYNC_DONE; }}) {
+    onMessage = [this](const win::testing::Posted& p) {
+      if (p.message != WM_POCKLE_STATUS) return;
+      statusCopies++;
+      if (auto status = TakePostedStatus(p.lParam)) statusDownloadCounts.push_back(status->downloadCount);
+    };
   }
   // Status copies still queued are the receiver's to free, as a closing cloud bar frees them.
   ~Recorder() {
     MSG m;
     while (PeekMessageW(&m, hwnd, WM_POCKLE_STATUS, WM_POCKLE_STATUS, PM_REMOVE)) TakePostedStatus(m.lParam);
-    DestroyWindow(hwnd);
   }
-  void Pump() {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-  }
+  void Pump() { win::testing::PumpQueued(); }
   bool Has(UINT msg, WPARAM wParam) const {
-    for (const Message& m : got)
-      if (m.msg == msg && m.wParam == wParam) return true;
+    for (const win::testing::Posted& m : posted)
+      if (m.message == msg && m.wParam == wParam) return true;
     return false;
   }
-  HWND hwnd = nullptr;
-  std::vector<Message> got;
   int statusCopies = 0;
   // The download count of each copy taken: a test marks its own records by it, since the
   // bound skysync posts statuses of its own from its thread.

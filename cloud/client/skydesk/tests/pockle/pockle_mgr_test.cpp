@@ -175,10 +175,10 @@ TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_PASS_DONE, 0, nullptr);
   CPockleMgr::SyncCallback(&companion, 999, 0, nullptr);
   recorder.Pump();
-  ASSERT_EQ(recorder.got.size(), 2u);
-  EXPECT_EQ(recorder.got[0].msg, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
-  EXPECT_EQ(recorder.got[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
-  EXPECT_EQ(recorder.got[1].msg, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
+  ASSERT_EQ(recorder.posted.size(), 2u);
+  EXPECT_EQ(recorder.posted[0].message, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
+  EXPECT_EQ(recorder.posted[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
+  EXPECT_EQ(recorder.posted[1].message, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
 
   // With a cloud bar window (the recorder stands in for it) 100 and 103 each carry a copy;
   // a record shorter than the status record is not copied.
@@ -187,7 +187,7 @@ TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
   companion.SetUserInfo(L"n", L"q", L"k", L"Q=1;T=2;", L"");
   ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
   companion.OnSyncEngineReady();
-  recorder.got.clear();
+  recorder.posted.clear();
   // skysync, bound now, may post a status of its own meanwhile: ours carry a mark.
   status.downloadCount = 4242;
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
@@ -299,13 +299,13 @@ TEST_F(PockleTest, TheDeviceMonitorHearsStatesPassesAndTheStopAndTheReadinessOnl
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr);  // the notify window's
   companion.StopSync(false);
   monitor.Pump();
-  ASSERT_EQ(monitor.got.size(), 3u);
-  EXPECT_EQ(monitor.got[0].msg, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
-  EXPECT_EQ(monitor.got[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
-  EXPECT_EQ(monitor.got[1].msg, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
+  ASSERT_EQ(monitor.posted.size(), 3u);
+  EXPECT_EQ(monitor.posted[0].message, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
+  EXPECT_EQ(monitor.posted[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
+  EXPECT_EQ(monitor.posted[1].message, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
   EXPECT_TRUE(monitor.Has(WM_POCKLE_SYNC_STATE, kPockleStateStopped));
   companion.SetNotifyWindow(nullptr);
-  monitor.got.clear();
+  monitor.posted.clear();
   CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr);
   monitor.Pump();
   EXPECT_TRUE(monitor.Has(WM_POCKLE_ENGINE_READY, 0));

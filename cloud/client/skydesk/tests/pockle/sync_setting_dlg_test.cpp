@@ -21,6 +21,7 @@
 #include "win/error.h"
 #include "win/registry.h"
 #include "win/text.h"
+#include "win/testing/pictures.h"
 
 namespace desk {
 namespace {
@@ -452,7 +453,7 @@ TEST_F(SyncSettingDlgTest, SkysyncIsGivenTheChosenFoldersAsTheEngineMirrorsThem)
   EXPECT_EQ(model.Applied(), std::vector<std::wstring>{L"/m/Docs"}) << "the choice keeps the cloud paths";
 }
 
-TEST_F(SyncSettingDlgTest, PictureWhenAsked) {
+PICTURE_F(SyncSettingDlgTest, PictureWhenAsked) {
   if (std::getenv("SKYDESK_TEST_SHOTS") == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
   auto dlg = Open(kSyncOffNothingChosen);
   dlgtest::SaveWindowPicture(dlg->GetHWND(), "SKYDESK_TEST_SHOTS", "sync_setting_1", true);

@@ -20,6 +20,7 @@
 #include "skydesk/v3_update_obj.h"
 #include "win/profile.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace desk {
 namespace {
@@ -30,15 +31,6 @@ using Clock = std::chrono::steady_clock;
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  for (const auto end = Clock::now() + limit; Clock::now() < end;) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
 }
 
 // A configuration offering a newer program too: the automatic run must still start none.
@@ -86,15 +78,15 @@ class V3UpdateObjTest : public ::testing::Test {
   CV3UpdateObj::Run RunOnce(UpdateCheckSettings settings) {
     obj_ = std::make_unique<CV3UpdateObj>(std::move(settings));
     if (!obj_->Start()) return obj_->LastRun();
-    EXPECT_TRUE(WaitFor([&] { return obj_->LastRun().finished; }));
-    EXPECT_TRUE(WaitFor([&] { return !obj_->IsRunning(); }));
+    EXPECT_TRUE(win::testing::WaitFor([&] { return obj_->LastRun().finished; }));
+    EXPECT_TRUE(win::testing::WaitFor([&] { return !obj_->IsRunning(); }));
     return obj_->LastRun();
   }
   // Nothing fetched was started: the test package leaves "package_ran" beside itself.
   // Programs are started as children of this process, so a package that was started has
   // left its mark once no child runs from the work folder any more.
   bool AnythingRan() const {
-    EXPECT_TRUE(WaitFor([&] { return !AChildRunsFromTheWorkFolder(); }));
+    EXPECT_TRUE(win::testing::WaitFor([&] { return !AChildRunsFromTheWorkFolder(); }));
     return fs::exists(work_ / "package_ran") || fs::exists(work_ / "modules" / "package_ran");
   }
   bool AChildRunsFromTheWorkFolder() const {
@@ -112,7 +104,7 @@ class V3UpdateObjTest : public ::testing::Test {
   }
   // The request a delayed fault holds back has reached the host.
   bool DelayedRequestArrived() {
-    return WaitFor([&] { return server_.PendingFaults().empty(); });
+    return win::testing::WaitFor([&] { return server_.PendingFaults().empty(); });
   }
 
   cloudservice::testing::CloudServer server_;
@@ -147,7 +139,7 @@ TEST_F(V3UpdateObjTest, SignedModulesAreKeptTheConfigurationStaysAndNothingIsSta
 
   // A second run is a fresh one.
   ASSERT_TRUE(obj_->Start());
-  EXPECT_TRUE(WaitFor([&] { return obj_->LastRun().finished; }));
+  EXPECT_TRUE(win::testing::WaitFor([&] { return obj_->LastRun().finished; }));
   EXPECT_EQ(obj_->LastRun().modules.size(), 2u);
 }
 
@@ -181,7 +173,7 @@ TEST_F(V3UpdateObjTest, TheModulesOfAGoodRunAreLoadedOnlyWhileTheirSignatureHold
   ASSERT_TRUE(server_.PublishUpdateFile("o.so", Module()));
   ASSERT_TRUE(server_.PublishUpdateFile("bad.so", BadlySigned()));
   ASSERT_TRUE(obj_->Start());
-  ASSERT_TRUE(WaitFor([&] { return obj_->LastRun().finished && !obj_->IsRunning(); }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return obj_->LastRun().finished && !obj_->IsRunning(); }));
   EXPECT_FALSE(obj_->LastRun().succeeded);
   EXPECT_EQ(obj_->LoadModules(), 0);
   EXPECT_FALSE(Mapped(fs::weakly_canonical(work_ / "modules") / "o.so"));
@@ -269,7 +261,7 @@ TEST_F(MainWindowUpdaterTest, TheWindowStartsItsUpdaterWhenCreated) {
   EXPECT_FALSE(main.Updater()->LastRun().started) << "nothing runs before the window exists";
   ASSERT_TRUE(main.CreateMainWindow());
   EXPECT_TRUE(main.Updater()->LastRun().started);
-  ASSERT_TRUE(WaitFor([&] { return main.Updater()->LastRun().finished; }));
+  ASSERT_TRUE(win::testing::WaitFor([&] { return main.Updater()->LastRun().finished; }));
   EXPECT_TRUE(main.Updater()->LastRun().succeeded);
   EXPECT_TRUE(fs::exists(work_ / "modules" / "a.so"));
 }

@@ -15,22 +15,12 @@
 #include "win/remote.h"
 #include "win/sync.h"
 #include "win/time.h"
+#include "win/testing/wait.h"
 
 namespace bar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Pumps until the condition holds; false when it did not within about ten seconds.
-template <class F>
-bool PumpUntil(F&& done) {
-  for (int i = 0; i < 1000; ++i) {
-    Pump(1);
-    if (done()) return true;
-    Sleep(10);
-  }
-  return done();
-}
 
 class CrossProcess : public ShellTree {
  protected:
@@ -75,7 +65,7 @@ class CrossProcess : public ShellTree {
 TEST_F(CrossProcess, SkydeskDocksItsDialogInAnotherProcesssBarAndTheCloseCodeEndsThatWindow) {
   peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
   ASSERT_TRUE(StartFileManager(sync_));
-  ASSERT_TRUE(PumpUntil([&] { return !peer_->dialogs.empty() && !peer_->Of(ZIZUDODU_CMD_MOVE_DIALOG).empty(); }))
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !peer_->dialogs.empty() && !peer_->Of(ZIZUDODU_CMD_MOVE_DIALOG).empty(); }, std::chrono::seconds(10), [] { Pump(1); }))
       << "no create request and docking from the file manager";
   const std::vector<HWND> bars = BarWindows();
   ASSERT_EQ(bars.size(), 1u) << "the bar window is a top-level window skydesk finds";
@@ -98,7 +88,7 @@ TEST_F(CrossProcess, SkydeskDocksItsDialogInAnotherProcesssBarAndTheCloseCodeEnd
 
   EXPECT_EQ(peer_->SendToBar(bars[0], ZIZUDODU_CMD_PROBE, Encode(ProbeInfo{0})), 1);
   peer_->SendToBar(bars[0], ZIZUDODU_CMD_CLOSE_EXPLORER, {});
-  ASSERT_TRUE(PumpUntil([&] { return Exited(); })) << "the file manager did not close";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return Exited(); }, std::chrono::seconds(10), [] { Pump(1); })) << "the file manager did not close";
   const auto states = peer_->Of(ZIZUDODU_CMD_BAR_STATE);
   ASSERT_EQ(states.size(), 1u);
   StateInfo state;

@@ -15,38 +15,28 @@
 #include "temp_tree.h"
 #include "ui/page_sheet.h"
 #include "win/folders.h"
+#include "win/testing/wait.h"
 
 namespace {
 
 namespace cs = cloudservice::testing;
 using namespace skydesk;
 
-// The service and the engine share the machine with the other tests: a minute for each step.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 using Dialog = sharingtest::Recording<CDlgShareLink>;
 
 // The share mark the engine's status cache holds for the item (what the file views draw).
 bool Marked(desk::ZErozeimpl& binding, const std::wstring& path, bool shared) {
-  return PumpUntil([&] {
+  return win::testing::PumpUntil([&] {
     desk::FileItemRecord row{};
     return binding.GetFileInfo(path, row) && (row.shared != 0) == shared;
-  });
+  }, std::chrono::seconds(60), Pump);
 }
 
 bool Synced(desk::ZErozeimpl& binding, const std::wstring& path) {
-  return PumpUntil([&] {
+  return win::testing::PumpUntil([&] {
     desk::FileItemRecord row{};
     return binding.GetFileInfo(path, row) && row.state == skyapi::kItemSynced && row.version > 0;
-  });
+  }, std::chrono::seconds(60), Pump);
 }
 
 TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
@@ -85,7 +75,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     dlg.SetHooks(hooks);
     ASSERT_NE(dlg.Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     ShowWindow(dlg.GetHWND(), SW_SHOWNOACTIVATE);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; })) << "no share result";
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; }, std::chrono::seconds(60), Pump)) << "no share result";
     ASSERT_EQ(dlg.GetViewState(), CDlgShareLink::kViewCreated) << dlg.ControlText(CDlgShareLink::kStatus);
     const std::wstring link = dlg.ControlText(CDlgShareLink::kLinkEdit);
     EXPECT_TRUE(IsWebLink(link)) << link;
@@ -98,10 +88,10 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     const bool hadPassword = !dlg.Session().Created().password.empty();
     const std::wstring label = dlg.ControlText(CDlgShareLink::kPasswordLabel);
     dlgtest::Click(dlg, CDlgShareLink::kPasswordButton);
-    EXPECT_TRUE(PumpUntil([&] { return dlg.Session().Created().password.empty() == hadPassword; }))
+    EXPECT_TRUE(win::testing::PumpUntil([&] { return dlg.Session().Created().password.empty() == hadPassword; }, std::chrono::seconds(60), Pump))
         << win::WideToUtf8(dlg.ControlText(CDlgShareLink::kPasswordLabel));
     dlgtest::Click(dlg, CDlgShareLink::kPasswordButton);
-    EXPECT_TRUE(PumpUntil([&] { return dlg.Session().Created().password.empty() != hadPassword; }))
+    EXPECT_TRUE(win::testing::PumpUntil([&] { return dlg.Session().Created().password.empty() != hadPassword; }, std::chrono::seconds(60), Pump))
         << win::WideToUtf8(dlg.ControlText(CDlgShareLink::kPasswordLabel));
     // The mail page takes the recipients.
     dynamic_cast<CUIPageSheet*>(dlg.GetControl(CDlgShareLink::kPages))->SelectById(CDlgShareLink::kMailPage);
@@ -111,7 +101,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     // Cancelled by the service, the dialog closes.
     dlg.answer = IDOK;
     dlgtest::Click(dlg, CDlgShareLink::kCancelShare);
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(dlg.GetHWND()); }))
+    EXPECT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(dlg.GetHWND()); }, std::chrono::seconds(60), Pump))
         << (dlg.asked.empty() ? std::string() : win::WideToUtf8(dlg.asked.back()));
     if (IsWindow(dlg.GetHWND())) DestroyWindow(dlg.GetHWND());
     Pump();
@@ -123,7 +113,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     Dialog dlg(nullptr);
     dlg.SetShareInfo(&engine, paths, kKeepPassword);
     ASSERT_NE(dlg.Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; }));
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; }, std::chrono::seconds(60), Pump));
     EXPECT_EQ(dlg.GetViewState(), CDlgShareLink::kViewCreated) << win::WideToUtf8(dlg.ControlText(CDlgShareLink::kStatus));
     EXPECT_EQ(dlg.Session().Created().title, paths.size() == 1 ? L"docs" : L"a.txt");
     EXPECT_TRUE(dlg.Session().SeveralItems() == (paths.size() > 1));
