@@ -193,6 +193,17 @@ QString KeyHash(const DatabaseTemplate& t, Engine engine) {
   h.addData(EngineWord(engine).toLatin1());
   h.addData(QByteArrayView("\0", 1));
   h.addData(ThisProgram().id.toLatin1());
+  if (engine == Engine::PostgreSQL) {
+    // A kept data folder starts only under the server it was made with.
+    static const QByteArray server = [] {
+      const QString bin = FindBinDir();
+      const QFileInfo postgres(bin + QStringLiteral("/postgres"));
+      return (bin + QLatin1Char('|') + QString::number(postgres.size()) + QLatin1Char('|') +
+              QString::number(postgres.lastModified().toSecsSinceEpoch()))
+          .toUtf8();
+    }();
+    h.addData(server);
+  }
   return QString::fromLatin1(h.result().toHex().left(16));
 }
 
@@ -491,8 +502,12 @@ void PgCluster::CreateNamedDatabase(const QString& name, const DatabaseTemplate*
   const QString source = copy ? TemplateDatabase(*t) : QString();
   Connection admin;
   admin.Open(Params(QStringLiteral("postgres")));
+  // Servers from 15 on copy through the WAL by default; copying the files is cheaper here.
+  static const bool fileCopy = admin.Scalar(QStringLiteral("select current_setting('server_version_num')::int")).toInt() >= 150000;
   if (copy)
-    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(Dialect::QuoteIdent(name), Dialect::QuoteIdent(source)));
+    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3")
+                   .arg(Dialect::QuoteIdent(name), Dialect::QuoteIdent(source),
+                        fileCopy ? QStringLiteral(" STRATEGY FILE_COPY") : QString()));
   else
     admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(name)));
   if (t && !copy) FillFresh(*t, Params(name));
