@@ -124,7 +124,7 @@ TEST_P(TemplateTest, AChangedKeyGetsATemplateOfItsOwn) {
   EXPECT_EQ(fills_, 2);
 }
 
-TEST_P(TemplateTest, ACopyOfAnEarlierBuildIsNeverUsedAndGoesUnlessItIsInUse) {
+TEST_P(TemplateTest, ACopyOfAnEarlierBuildOrAKilledMakerIsNeverUsedAndGoesUnlessItIsInUse) {
   const DatabaseTemplate t = Numbered("one", 1);
   { TestDatabase first(GetParam(), QStringLiteral("first"), t); }
   ASSERT_EQ(Kept(), QStringList{Entry(t)});
@@ -138,6 +138,8 @@ TEST_P(TemplateTest, ACopyOfAnEarlierBuildIsNeverUsedAndGoesUnlessItIsInUse) {
   inUse.replace('-' + id + '-', QStringLiteral("-11111111-"));
   ASSERT_TRUE(QDir(root).rename(Entry(t), earlier));
   ASSERT_TRUE(QDir(root).mkdir(inUse));
+  // What a maker killed half way left under its temporary name.
+  ASSERT_TRUE(QDir(root).mkpath(Entry(t) + ".tmp-99999/data"));
   const int held = ::open(QFile::encodeName(root + '/' + inUse + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_SH), 0);

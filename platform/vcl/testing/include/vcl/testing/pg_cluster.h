@@ -23,8 +23,9 @@
 // cluster is copied and each test's database is made by CREATE DATABASE ... TEMPLATE.
 // The first test that needs a template makes it under an exclusive file lock, writing it
 // under a temporary name and renaming it into place. The folder's name carries a hash of
-// the template's key, the engine and this program's build (its file's size, time and
-// inode), so a rebuilt program or a changed key never meets an old copy; copies left by
+// the template's key, the engine (on PostgreSQL also its server programs) and this
+// program's build (its file's size, time and inode), so a rebuilt program, another server
+// or a changed key never meets an old copy; copies left by
 // an earlier build of the same program are removed when a new one is made. With
 // VCL_TEST_TEMPLATES=0 in the environment (or without SUITE_BINARY_DIR) every test fills
 // its own database as a template with `fresh` set does.
@@ -52,7 +53,8 @@ struct DatabaseTemplate {
 bool TemplatesEnabled();
 // The folder the kept templates of this build tree live in.
 QString TemplateRoot();
-// The kept copy's name for this program, engine and key ("<program>-<build>-<engine>-<key>").
+// The kept copy's name for this program, engine and key
+// ("<program>-<build>-<name>-<engine>-<hash>"; SQLite's file adds ".db").
 QString TemplateEntryName(const DatabaseTemplate& t, Engine engine);
 
 class PgCluster {
