@@ -85,20 +85,31 @@ TEST_P(TemplateTest, MadeOnceKeptAndCopiedIntoEachTestsOwnDatabase) {
   const DatabaseTemplate t = Numbered("one", 1);
   {
     TestDatabase a(GetParam(), QStringLiteral("a"), t);
-    TestDatabase b(GetParam(), QStringLiteral("b"), t);
     EXPECT_EQ(fills_, 1);
-    EXPECT_NE(a.Params().database, b.Params().database);
     Connection c;
     c.Open(a.Params());
     c.Exec(QStringLiteral("update t set v = 5"));
-    EXPECT_EQ(Value(a), 5);
-    EXPECT_EQ(Value(b), 1);  // nothing is shared between the copies
   }
   EXPECT_EQ(Kept(), QStringList{Entry(t)});
   NextProcess();
+  TestDatabase b(GetParam(), QStringLiteral("b"), t);
+  EXPECT_EQ(Value(b), 1);  // what a test wrote never reaches the kept copy
+  EXPECT_EQ(fills_, 1);    // the next process takes what the first one kept
   TestDatabase c(GetParam(), QStringLiteral("c"), t);
-  EXPECT_EQ(Value(c), 1);  // what a test wrote never reaches the kept copy
-  EXPECT_EQ(fills_, 1);    // the next process copies what the first one kept
+  EXPECT_NE(c.Params().database, b.Params().database);
+  {
+    Connection conn;
+    conn.Open(b.Params());
+    conn.Exec(QStringLiteral("update t set v = 7"));
+  }
+  EXPECT_EQ(Value(b), 7);
+  EXPECT_EQ(Value(c), 1);  // nothing is shared between the copies
+  // PostgreSQL's first database of a process is the kept one itself; a further one is
+  // copied from a template that process fills once.
+  EXPECT_EQ(fills_, GetParam() == Engine::PostgreSQL ? 2 : 1);
+  TestDatabase d(GetParam(), QStringLiteral("d"), t);
+  EXPECT_EQ(Value(d), 1);
+  EXPECT_EQ(fills_, GetParam() == Engine::PostgreSQL ? 2 : 1);
   EXPECT_EQ(Kept(), QStringList{Entry(t)});
 }
 

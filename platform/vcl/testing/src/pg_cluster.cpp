@@ -346,7 +346,8 @@ PgCluster& PgCluster::Shared(const DatabaseTemplate* prepared) {
             TemplateEntryName(*prepared, Engine::PostgreSQL),
             [prepared](const QString& tmp) { return MakePrepared(*prepared, tmp); },
             [c](const QString& kept) { c->Start(kept + QStringLiteral("/data")); });
-      if (!started) c->Start();
+      if (started) c->kept_ = TemplateName(*prepared);
+      else c->Start();
     } catch (...) {
       delete c;
       throw;
@@ -382,8 +383,10 @@ bool PgCluster::MakePrepared(const DatabaseTemplate& t, const QString& target) {
          RunOwn(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), maker.folder_ + QStringLiteral("/data"), target + QStringLiteral("/data")});
 }
 
+QString PgCluster::TemplateName(const DatabaseTemplate& t) { return QStringLiteral("tmpl_") + KeyHash(t, Engine::PostgreSQL); }
+
 QString PgCluster::TemplateDatabase(const DatabaseTemplate& t) {
-  const QString name = QStringLiteral("tmpl_") + KeyHash(t, Engine::PostgreSQL);
+  const QString name = TemplateName(t);
   Connection admin;
   admin.Open(Params(QStringLiteral("postgres")));
   if (admin.Scalar(QStringLiteral("select count(*) from pg_database where datname = :n"), {{QStringLiteral("n"), name}})
@@ -499,6 +502,16 @@ QString PgCluster::CreateDatabase(const QString& prefix, const DatabaseTemplate&
 
 void PgCluster::CreateNamedDatabase(const QString& name, const DatabaseTemplate* t) {
   const bool copy = t && UseKept(*t);
+  if (copy && TemplateName(*t) == kept_) {
+    // The kept database itself becomes the first one asked for: nothing to copy. A further
+    // one is copied from a template this process fills.
+    Connection admin;
+    admin.Open(Params(QStringLiteral("postgres")));
+    admin.Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Dialect::QuoteIdent(kept_), Dialect::QuoteIdent(name)));
+    admin.Exec(QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE false ALLOW_CONNECTIONS true").arg(Dialect::QuoteIdent(name)));
+    kept_.clear();
+    return;
+  }
   const QString source = copy ? TemplateDatabase(*t) : QString();
   Connection admin;
   admin.Open(Params(QStringLiteral("postgres")));

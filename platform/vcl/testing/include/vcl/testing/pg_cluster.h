@@ -19,8 +19,9 @@
 // wants it. The made database is kept in the build tree ("test-templates" under
 // SUITE_BINARY_DIR) between the processes of a test program, since CTest runs each test in
 // a process of its own: SQLite keeps it as a file that each test copies; PostgreSQL as a
-// prepared data folder holding it as a template database, from which the program's
-// cluster is copied and each test's database is made by CREATE DATABASE ... TEMPLATE.
+// prepared data folder holding it as a database, from which the program's cluster is
+// copied: the first database the cluster is asked for is that one, renamed, and any
+// further one is made by CREATE DATABASE ... TEMPLATE from a template the process fills.
 // The first test that needs a template makes it under an exclusive file lock, writing it
 // under a temporary name and renaming it into place. The folder's name carries a hash of
 // the template's key, the engine (on PostgreSQL also its server programs) and this
@@ -68,7 +69,7 @@ class PgCluster {
   ~PgCluster();
   // Creates a database with a unique name made from the prefix and returns its name.
   QString CreateDatabase(const QString& prefix = QStringLiteral("test"));
-  // The same, as a copy of the template (made in this cluster first when missing).
+  // The same, holding what the template holds.
   QString CreateDatabase(const QString& prefix, const DatabaseTemplate& t);
   // Makes the database `name`, empty or as a copy of the template; it must not exist yet.
   void CreateNamedDatabase(const QString& name, const DatabaseTemplate* t = nullptr);
@@ -89,12 +90,14 @@ class PgCluster {
   void Stop();
   // The name of the template's database in this cluster, made and filled when missing.
   QString TemplateDatabase(const DatabaseTemplate& t);
+  static QString TemplateName(const DatabaseTemplate& t);
   // Makes `target`/data: a stopped cluster's data folder holding the template's database.
   static bool MakePrepared(const DatabaseTemplate& t, const QString& target);
   QString UniqueName(const QString& prefix);
   QString folder_, bin_;
   int port_ = 5432;
   bool running_ = false;
+  QString kept_;  // the template's database of the kept data folder, not handed out yet
 };
 
 class PgClusterEnvironment : public ::testing::Environment {
