@@ -10,7 +10,9 @@
 #include "dealer/dealerdesk.h"
 #include "dealer/params.h"
 #include "dealer/password.h"
+#include "dealer/rights.h"
 #include "dealer/session.h"
+#include "dealer/testing/account_set.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
 
@@ -21,18 +23,19 @@ class DeskTest : public ::testing::TestWithParam<vcl::Engine> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     settings_.dataFolder = dir_.path();
+    schema::SeedOptions o;
+    o.adminPasswordStored = "secret";  // an old clear-text password
+    o.wubi = false;
+    const vcl::testing::DatabaseTemplate set = AccountSetTemplate(GetParam(), o, AllRightsText(), freshAccountSet_);
     if (GetParam() == vcl::Engine::PostgreSQL) {
-      auto& cluster = vcl::testing::PgCluster::Shared();
+      auto& cluster = vcl::testing::PgCluster::Shared(&set);
       const vcl::ConnectionParams p = cluster.Params("postgres");
       settings_.Engine = "PostgreSQL";
       settings_.ServerName = p.host + ":" + QString::number(p.port);
       settings_.UserName = p.user;
     }
-    schema::SeedOptions o;
-    o.adminPasswordStored = "secret";  // an old clear-text password
-    o.wubi = false;
-    CreateAccountSetDatabase(settings_, Db0(), o);
-    CreateAccountSetDatabase(settings_, Db1(), o);
+    CopyAccountSetDatabase(settings_, Db0(), set);
+    CopyAccountSetDatabase(settings_, Db1(), set);
     vcl::Connection c;
     c.Open(settings_.Params(Db0()));
     c.Exec("insert into SystemAccountSet (ztbm, ztmc, sjkmc, sjkbs) values "
@@ -64,6 +67,7 @@ class DeskTest : public ::testing::TestWithParam<vcl::Engine> {
 
   QTemporaryDir dir_;
   ConnectionSettings settings_;
+  bool freshAccountSet_ = false;  // make the sets for real instead of copying the program's
 };
 
 }  // namespace dealer::testing

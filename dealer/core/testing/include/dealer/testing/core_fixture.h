@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dealer/params.h"
+#include "dealer/testing/account_set.h"
 #include "dealer/schema.h"
 #include "dealer/session.h"
 #include "vcl/data.h"
@@ -13,16 +14,16 @@ namespace dealer::testing {
 class AccountSetTest : public vcl::testing::EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
     schema::SeedOptions o;
     o.adminPasswordStored = adminPassword_;
     o.wubi = wubi_;
-    schema::CreateAccountSet(*conn_, o, "*qx1@");
+    SetUpFrom(AccountSetTemplate(GetParam(), o, "*qx1@", freshAccountSet_));
     MutableLogin() = LoginValues{};
     MutableLogin().CurUserName = "tester";
     MutableParams() = ParamValues{};
   }
   bool wubi_ = false;
+  bool freshAccountSet_ = false;  // make the set for real instead of copying the program's
   QString adminPassword_ = "secret";  // an old clear-text password
 };
 

@@ -7,6 +7,7 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/schema.h"
+#include "dealer/testing/account_set.h"
 #include "dealer/session.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
@@ -27,12 +28,11 @@ inline report::ScopedDialogHook PreviewTexts(QStringList& texts) {
 class FormTest : public vcl::testing::EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Data().Conn.Open(db_->Params());
     schema::SeedOptions o;
     o.adminPasswordStored = "x";
     o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
+    SetUpFrom(AccountSetTemplate(GetParam(), o, "*qx1@", freshAccountSet_));
+    Data().Conn.Open(db_->Params());
     MutableLogin() = LoginValues{};
     MutableLogin().CurUserName = "admin";
     MutableLogin().CurOperName = "admin";
@@ -45,6 +45,7 @@ class FormTest : public vcl::testing::EngineTest {
     EngineTest::TearDown();
   }
   int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
+  bool freshAccountSet_ = false;  // make the set for real instead of copying the program's
 };
 
 }  // namespace dealer::testing

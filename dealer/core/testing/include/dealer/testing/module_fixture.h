@@ -11,6 +11,7 @@
 #include "dealer/report_functions.h"
 #include "dealer/rights.h"
 #include "dealer/schema.h"
+#include "dealer/testing/account_set.h"
 #include "dealer/session.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
@@ -21,13 +22,13 @@ namespace dealer::testing {
 class ModuleTest : public ::testing::TestWithParam<vcl::Engine> {
  protected:
   void SetUp() override {
-    db_ = std::make_unique<vcl::testing::TestDatabase>(GetParam(), "modules");
-    Data().Conn.Open(db_->Params());
     schema::SeedOptions o;
     o.adminPasswordStored = "x";
     o.companyName = "测试汽修厂";
     o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, AllRightsText());
+    db_ = std::make_unique<vcl::testing::TestDatabase>(GetParam(), "modules",
+                                                       AccountSetTemplate(GetParam(), o, AllRightsText(), freshAccountSet_));
+    Data().Conn.Open(db_->Params());
     MutableLogin() = LoginValues{};
     MutableLogin().CurUserName = MutableLogin().CurMakerName = MutableLogin().CurOperName = "admin";
     MutableLogin().CurUserRights = AllRightsText();
@@ -51,6 +52,7 @@ class ModuleTest : public ::testing::TestWithParam<vcl::Engine> {
     return text;
   }
   std::unique_ptr<vcl::testing::TestDatabase> db_;
+  bool freshAccountSet_ = false;  // make the set for real instead of copying the program's
 };
 
 }  // namespace dealer::testing
