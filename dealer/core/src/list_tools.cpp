@@ -151,4 +151,27 @@ bool LookupList::KeyPreview(QWidget* receiver, QKeyEvent* event) {
   return false;
 }
 
+QVector<RowEdit> GridEdits(const vcl::QueryModel& model, const vcl::Query& query) {
+  QVector<RowEdit> edits;
+  const int id = query.FieldIndex("id");
+  for (const vcl::RowChange& ch : model.Changes()) {
+    RowEdit& edit = edits.emplace_back();
+    edit.id = query.Value(ch.sourceRow, id).toLongLong();
+    for (const auto& [field, value] : ch.values) edit.values.append({field, value.toString()});
+  }
+  return edits;
+}
+
+void SaveRowEdits(vcl::Connection& conn, const QString& table, const QStringList& writable,
+                  const QVector<RowEdit>& edits) {
+  vcl::Transaction tx(conn);
+  for (const RowEdit& edit : edits)
+    for (const auto& [field, value] : edit.values) {
+      if (!writable.contains(field)) continue;
+      conn.Exec(QStringLiteral("update %1 set %2 = :v where id = :id").arg(table, field),
+                {{"v", value}, {"id", edit.id}});
+    }
+  tx.Commit();
+}
+
 }  // namespace dealer

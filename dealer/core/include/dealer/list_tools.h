@@ -5,7 +5,10 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <functional>
+#include <utility>
 
 #include "vcl/data.h"
 #include "vcl/grid.h"
@@ -88,5 +91,17 @@ class LookupList : public QObject {
   LookupSource source_;
   int height_;
 };
+
+// One edited grid row: its id with its changed columns and their texts.
+struct RowEdit {
+  qlonglong id = 0;
+  QVector<std::pair<QString, QString>> values;  // column, new text
+};
+// The pending edits of a grid over `query`, each row named by the query's "id" field.
+QVector<RowEdit> GridEdits(const vcl::QueryModel& model, const vcl::Query& query);
+// Writes `edits` to `table` in one transaction, matching rows by id. Only the columns in
+// `writable` are written; any other (the id, a category) is passed over.
+void SaveRowEdits(vcl::Connection& conn, const QString& table, const QStringList& writable,
+                  const QVector<RowEdit>& edits);
 
 }  // namespace dealer

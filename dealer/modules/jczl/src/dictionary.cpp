@@ -311,13 +311,7 @@ void TForm_sjwh_jbxx::SaveChanges(int i) {
   }
   auto* model = qobject_cast<vcl::QueryModel*>(grids[i]->model());
   if (!model || !model->HasChanges()) return;
-  QVector<DictionaryEdit> edits;
-  for (const vcl::RowChange& ch : model->Changes()) {
-    DictionaryEdit& edit = edits.emplace_back();
-    edit.id = queries[i]->Value(ch.sourceRow, queries[i]->FieldIndex("id")).toLongLong();
-    for (const auto& [field, value] : ch.values) edit.values.append({field, value.toString()});
-  }
-  SaveDictionaryEdits(Data().Conn, edits);
+  SaveDictionaryEdits(Data().Conn, GridEdits(*model, *queries[i]));
   model->AcceptChanges();
   ShowPage(i);
 }

@@ -141,14 +141,7 @@ QString RepairRatio(vcl::Connection& conn, const QString& category) {
 }
 
 void SaveRepairDictEdits(vcl::Connection& conn, const QVector<RepairDictEdit>& edits) {
-  vcl::Transaction tx(conn);
-  for (const RepairDictEdit& edit : edits)
-    for (const auto& [field, value] : edit.values) {
-      if (field != "mc" && field != "sl" && field != "bz") continue;  // never id or lb
-      conn.Exec(QStringLiteral("update DataDictionaryRepair set %1 = :v where id = :id").arg(field),
-                {{"v", value}, {"id", edit.id}});
-    }
-  tx.Commit();
+  SaveRowEdits(conn, "DataDictionaryRepair", {"mc", "sl", "bz"}, edits);  // never id or lb
 }
 
 void SaveSlipRemarks(vcl::Connection& conn, const QStringList& lines) {

@@ -567,14 +567,7 @@ void TForm_sjwh_jbxx_wx::DictSave(int page) {
           vcl::ShowInfo("【" + p.title + "】必须是数字！", this);
           return;
         }
-  QVector<RepairDictEdit> edits;
-  if (model)
-    for (const vcl::RowChange& ch : model->Changes()) {
-      RepairDictEdit& edit = edits.emplace_back();
-      edit.id = q->Value(ch.sourceRow, q->FieldIndex("id")).toLongLong();
-      for (const auto& [field, value] : ch.values) edit.values.append({field, value.toString()});
-    }
-  SaveRepairDictEdits(Data().Conn, edits);
+  SaveRepairDictEdits(Data().Conn, model ? GridEdits(*model, *q) : QVector<RepairDictEdit>{});
   if (model) model->AcceptChanges();
   unsaved_[page].clear();
   const QString& category = p.category;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "dealer/decimal.h"
+#include "dealer/list_tools.h"
 #include "vcl/data.h"
 
 namespace dealer::repair {
@@ -74,10 +75,7 @@ const QVector<RepairDictPage>& RepairDictPages();
 // The ratio in use of a category: sl of its first row, "0" when it has none.
 QString RepairRatio(vcl::Connection& conn, const QString& category);
 // The edits of a dictionary tab: each row's id with its changed columns and their texts.
-struct RepairDictEdit {
-  qlonglong id = 0;
-  QVector<std::pair<QString, QString>> values;  // column, new text
-};
+using RepairDictEdit = dealer::RowEdit;
 // Writes the edits in one transaction; only mc, sl and bz are written (never id or lb).
 void SaveRepairDictEdits(vcl::Connection& conn, const QVector<RepairDictEdit>& edits);
 
