@@ -28,10 +28,9 @@ using vcl::testing::TestDatabase;
 class TemplateTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
+    // The folder is ours alone (0700), as a build tree may be: under root the server's
+    // user cannot enter it, and the kept data folder must still be copied out of it.
     ASSERT_TRUE(dir_.isValid());
-    // The server's user copies the kept data folder from here when we are root.
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     savedTree_ = qgetenv("SUITE_BINARY_DIR");
     savedSwitch_ = qgetenv("VCL_TEST_TEMPLATES");
     hadSwitch_ = qEnvironmentVariableIsSet("VCL_TEST_TEMPLATES");

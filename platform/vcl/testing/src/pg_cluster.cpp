@@ -420,9 +420,19 @@ void PgCluster::Start(const QString& seedData) {
   QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   const QString data = folder_ + QStringLiteral("/data");
-  const QString source = seedData.isEmpty() ? PristineData(bin_) : seedData;
   RunOutcome init;
-  if (!source.isEmpty()) init = RunTool(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), source, data});
+  if (!seedData.isEmpty()) {
+    // A kept data folder lives in the build tree, which the server's user may not enter:
+    // it is copied as ourselves (its files keep their owner). Without it the kept
+    // database would be missing, so a failed copy ends here.
+    if (!RunOwn(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), seedData, data})) {
+      QDir(folder_).removeRecursively();
+      throw std::runtime_error(("cannot copy the kept data folder " + seedData).toStdString());
+    }
+    init.code = 0;
+  } else if (const QString pristine = PristineData(bin_); !pristine.isEmpty()) {
+    init = RunTool(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), pristine, data});
+  }
   if (init.code != 0) {
     QDir(data).removeRecursively();
     QStringList args{QStringLiteral("-D"), data};
