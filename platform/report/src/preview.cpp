@@ -22,6 +22,11 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QButtonGroup>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -354,7 +359,13 @@ QString DesignerDialog::EmptyTemplate() {
 }
 
 DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
-    : QDialog(parent), path_(path), editor_(new QPlainTextEdit), status_(new QLabel), viewer_(new PreviewWidget) {
+    : QDialog(parent),
+      path_(path),
+      editor_(new QPlainTextEdit),
+      status_(new QLabel),
+      viewer_(new PreviewWidget),
+      canvas_(new DesignCanvas),
+      tabs_(new QTabWidget) {
   setWindowTitle(QStringLiteral("报表设计 - ") + path);
   resize(1100, 750);
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
@@ -364,6 +375,47 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
   QFile f(path);
   if (!path.isEmpty() && f.open(QIODevice::ReadOnly)) editor_->setPlainText(QString::fromUtf8(f.readAll()));
   else editor_->setPlainText(EmptyTemplate());
+  connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!applying_) editedByHand_ = true;
+  });
+
+  // The layout with its tools: one tool at a time, back to "选择" once an object is placed.
+  auto* tools = new QToolBar;
+  auto* group = new QButtonGroup(this);
+  const std::pair<const char*, DesignCanvas::Tool> kinds[] = {{"选择", DesignCanvas::Tool::None},
+                                                              {"文本", DesignCanvas::Tool::Memo},
+                                                              {"线", DesignCanvas::Tool::Line},
+                                                              {"框", DesignCanvas::Tool::Rect}};
+  for (const auto& [caption, tool] : kinds) {
+    auto* b = new QToolButton;
+    b->setText(QString::fromUtf8(caption));
+    b->setCheckable(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    group->addButton(b);
+    tools->addWidget(b);
+    tools_.insert(b->text(), b);
+    connect(b, &QToolButton::toggled, this, [this, t = tool](bool on) {
+      if (on) canvas_->SetTool(t);
+    });
+  }
+  tools_.value(QStringLiteral("选择"))->setChecked(true);
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(canvas_);
+  scroll->setBackgroundRole(QPalette::Dark);
+  auto* designPane = new QWidget;
+  auto* designLay = new QVBoxLayout(designPane);
+  designLay->setContentsMargins(0, 0, 0, 0);
+  designLay->addWidget(tools);
+  designLay->addWidget(scroll, 1);
+  tabs_->addTab(designPane, QStringLiteral("设计"));
+  tabs_->addTab(viewer_, QStringLiteral("预览"));
+  connect(canvas_, &DesignCanvas::ObjectChanged, this, &DesignerDialog::ChangeObject);
+  connect(canvas_, &DesignCanvas::RemoveRequested, this, &DesignerDialog::RemoveObject);
+  connect(canvas_, &DesignCanvas::InsertRequested, this, [this](int band, DesignCanvas::Tool tool, QPointF at) {
+    tools_.value(QStringLiteral("选择"))->setChecked(true);
+    InsertObject(band, tool, at);
+  });
+  connect(canvas_, &DesignCanvas::SelectionChanged, this, &DesignerDialog::ShowInText);
 
   auto* check = new QPushButton(QStringLiteral("检查并预览"));
   auto* save = new QPushButton(QStringLiteral("保存"));
@@ -375,8 +427,8 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
 
   auto* split = new QSplitter;
   split->addWidget(editor_);
-  split->addWidget(viewer_);
-  split->setSizes({560, 540});  // the sample page beside the text, not squeezed to its edge
+  split->addWidget(tabs_);
+  split->setSizes({480, 620});  // the layout beside the text, not squeezed to its edge
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
   buttons->addWidget(check);
@@ -386,7 +438,85 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
   lay->addWidget(split, 1);
   lay->addLayout(buttons);
   viewer_->SetZoom(75);
+  canvas_->SetZoom(75);
   Check();
+}
+
+QToolButton* DesignerDialog::ToolButton(const QString& caption) const { return tools_.value(caption); }
+
+void DesignerDialog::Replace(int from, int to, const QString& text) {
+  applying_ = true;
+  QTextCursor c(editor_->document());
+  c.setPosition(from);
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  c.insertText(text);
+  applying_ = false;
+}
+
+bool DesignerDialog::FreshLayout() {
+  if (!editedByHand_) return true;
+  // The layout shows what the text held before it was edited; read it again first.
+  Check();
+  status_->setText(QStringLiteral("模板已修改，已重新读取，请再操作一次"));
+  return false;
+}
+
+void DesignerDialog::ChangeObject(int element, const QVector<std::pair<QString, QString>>& attributes) {
+  if (!FreshLayout()) return;
+  const QString xml = Text();
+  const template_text::Span span = template_text::ObjectSpan(xml, element);
+  if (!span.Valid()) return;
+  Replace(span.start, span.tagEnd, template_text::StartTagWith(xml, span, attributes));
+  Check();
+  canvas_->Select(element);
+}
+
+void DesignerDialog::RemoveObject(int element) {
+  if (!FreshLayout()) return;
+  const QString xml = Text();
+  const template_text::Span span = template_text::ObjectSpan(xml, element);
+  if (!span.Valid()) return;
+  const auto [from, to] = template_text::RemovalRange(xml, span);
+  canvas_->Select(-1);  // the number now belongs to the next object
+  Replace(from, to, QString());
+  Check();
+}
+
+void DesignerDialog::InsertObject(int bandElement, DesignCanvas::Tool tool, QPointF at) {
+  if (!FreshLayout()) return;
+  using template_text::Mm;
+  const QString xml = Text();
+  const template_text::Span band = template_text::BandSpan(xml, bandElement);
+  if (!band.Valid()) return;
+  const QString x = Mm(at.x()), y = Mm(at.y());
+  QString object;
+  switch (tool) {
+    case DesignCanvas::Tool::Memo:
+      object = QStringLiteral(R"(<memo left="%1" top="%2" width="30" height="6">文本</memo>)").arg(x, y);
+      break;
+    case DesignCanvas::Tool::Line:
+      object = QStringLiteral(R"(<line x1="%1" y1="%2" x2="%3" y2="%2"/>)").arg(x, y, Mm(at.x() + 30));
+      break;
+    case DesignCanvas::Tool::Rect:
+      object = QStringLiteral(R"(<rect left="%1" top="%2" width="30" height="10"/>)").arg(x, y);
+      break;
+    case DesignCanvas::Tool::None:
+      return;
+  }
+  const template_text::Insertion ins = template_text::InsertInto(xml, band, object);
+  Replace(ins.replaceFrom, ins.replaceTo, ins.text);
+  if (Check()) canvas_->Select(template_text::ObjectsBefore(Text(), ins.objectStart));
+}
+
+void DesignerDialog::ShowInText(int element) {
+  const template_text::Span span = template_text::ObjectSpan(Text(), element);
+  if (!span.Valid()) return;
+  // Selected from its end back to its '<', so that the view shows where the tag begins.
+  QTextCursor c(editor_->document());
+  c.setPosition(span.tagEnd);
+  c.setPosition(span.start, QTextCursor::KeepAnchor);
+  editor_->setTextCursor(c);
+  editor_->ensureCursorVisible();
 }
 
 QString DesignerDialog::Text() const { return editor_->toPlainText(); }
@@ -397,12 +527,16 @@ bool DesignerDialog::Check() {
   const QString folder = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
   if (!sample_.LoadFromText(Text().toUtf8(), folder)) {
     viewer_->SetPages(nullptr);
+    canvas_->SetTemplate({});
+    editedByHand_ = false;
     status_->setText(QStringLiteral("模板有误：") + sample_.LastError());
     return false;
   }
   // Without data the layout shows its fixed texts and frames.
   sample_.PrepareReport(true);
   viewer_->SetPages(&sample_.Pages());
+  canvas_->SetTemplate(sample_.Layout());
+  editedByHand_ = false;
   status_->setText(sample_.Warnings().isEmpty() ? QStringLiteral("模板正确")
                                                 : QStringLiteral("模板可用，表达式提示：") + sample_.Warnings().join("; "));
   return true;
@@ -415,8 +549,25 @@ bool DesignerDialog::Save() {
     status_->setText(QStringLiteral("无法保存：") + path_);
     return false;
   }
+  editor_->document()->setModified(false);
   status_->setText(QStringLiteral("已保存"));
   return true;
+}
+
+void DesignerDialog::reject() {
+  if (editor_->document()->isModified()) {
+    switch (vcl::MsgBox(QStringLiteral("模板已修改，是否保存？"), vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question,
+                        this)) {
+      case vcl::MsgResult::Yes:
+        if (!Save()) return;
+        break;
+      case vcl::MsgResult::No:
+        break;
+      default:
+        return;
+    }
+  }
+  QDialog::reject();
 }
 
 }  // namespace report

@@ -182,6 +182,7 @@ class TemplateReader {
     if (header) Check({"name", "height", "visible", "repeat", "new-page-after"});
     else Check({"name", "height", "visible", "new-page-after"});
     Band b;
+    b.element = bands_++;
     b.name = Attr("name");
     b.height = Number("height", 0);
     if (b.height < 0 || b.height > 2000) Fail("band height out of range");
@@ -194,6 +195,7 @@ class TemplateReader {
 
   ReportObject ReadObject() {
     ReportObject o;
+    o.element = objects_++;
     const QString n = x_.name().toString();
     auto box = [&] {
       o.rect = QRectF(Number("left", 0), Number("top", 0), Number("width", 0), Number("height", 0));
@@ -300,6 +302,7 @@ class TemplateReader {
   }
 
   QXmlStreamReader x_;
+  int bands_ = 0, objects_ = 0;
 };
 
 }  // namespace

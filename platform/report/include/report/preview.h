@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <functional>
 
+#include "report/designer.h"
 #include "report/report.h"
 
 class QLabel;
@@ -14,6 +15,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QStatusBar;
+class QTabWidget;
+class QToolButton;
 
 namespace report {
 
@@ -103,8 +106,12 @@ class PreviewDialog : public QDialog {
   bool closed_ = false;
 };
 
-// A plain template editor: the template's XML text, a check that reads it and shows the
-// first page, and saving back to the file (only a template that reads cleanly is saved).
+// The template designer "报表设计": the template's XML text on the left; on the right its
+// layout ("设计", see DesignCanvas), where objects are moved, sized, placed and removed with
+// the mouse and the keys, each change written into the text (Ctrl+Z in the text takes it
+// back), and the first page laid out without data ("预览"). "检查并预览" reads the text
+// again; "保存" writes the file back, only a template that reads cleanly; closing with
+// changes not saved asks first.
 class DesignerDialog : public QDialog {
   Q_OBJECT
  public:
@@ -115,15 +122,35 @@ class DesignerDialog : public QDialog {
   bool Save();         // Check, then writes the file
   QString Status() const;
   PreviewWidget* Viewer() const { return viewer_; }
+  DesignCanvas* Canvas() const { return canvas_; }
+  QPlainTextEdit* Editor() const { return editor_; }
+  // The tool buttons "选择", "文本", "线", "框" above the layout.
+  QToolButton* ToolButton(const QString& caption) const;
+  QTabWidget* Pages() const { return tabs_; }
   // Text a new template starts with.
   static QString EmptyTemplate();
+  // Closing with changes not saved asks "模板已修改，是否保存？": 是 saves (and stays open
+  // when the template does not read), 否 drops them, 取消 stays.
+  void reject() override;
 
  private:
+  void Replace(int from, int to, const QString& text);
+  bool FreshLayout();  // false (and the layout read again) when the text changed by hand
+  void ChangeObject(int element, const QVector<std::pair<QString, QString>>& attributes);
+  void RemoveObject(int element);
+  void InsertObject(int bandElement, DesignCanvas::Tool tool, QPointF at);
+  void ShowInText(int element);
+
   QString path_;
   QPlainTextEdit* editor_;
   QLabel* status_;
   PreviewWidget* viewer_;
+  DesignCanvas* canvas_;
+  QTabWidget* tabs_;
+  QMap<QString, QToolButton*> tools_;
   Report sample_;
+  bool editedByHand_ = false;
+  bool applying_ = false;
 };
 
 // Runs a dialog modally; while a ScopedDialogHook lives, the hook gets the dialog instead

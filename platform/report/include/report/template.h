@@ -41,6 +41,7 @@ struct ReportObject {
   enum class Kind { Memo, Line, Rect, Picture };
   Kind kind = Kind::Memo;
   QString name;
+  int element = -1;     // place among the template's objects in the file, counted from 0
   QRectF rect;          // mm, from the top-left corner of the band (memo, rect, picture)
   QLineF line;          // mm, from the top-left corner of the band (line)
   QString visible;      // expression; empty = always shown
@@ -69,6 +70,7 @@ struct ReportObject {
 
 struct Band {
   QString name;
+  int element = -1;      // place among the template's bands in the file, counted from 0
   double height = 0;     // mm
   QString visible;       // expression; empty = always printed
   bool repeat = false;   // data headers: printed again at the top of every new page
