@@ -81,10 +81,11 @@ class HotKeyHub : public QObject {
 
   void Add(GlobalHotKey* k) {
     keys.push_back(k);
-    if (k->grabbed_ && rootHandler_ == 0)
-      rootHandler_ = xkeys::AddRootKeyHandler([this](xcb_keycode_t code, uint16_t state, bool press) {
-        return OnRootKey(code, state, press);
-      });
+    if (k->grabbed_ && !rootHandlerAdded_) {
+      xkeys::AddRootKeyHandler(
+          [this](xcb_keycode_t code, uint16_t state, bool press) { return OnRootKey(code, state, press); });
+      rootHandlerAdded_ = true;
+    }
     if (!k->grabbed_ && qApp != nullptr && filteredApp_ != qApp) {
       qApp->installEventFilter(this);
       filteredApp_ = qApp;
@@ -128,7 +129,7 @@ class HotKeyHub : public QObject {
     return !press && std::any_of(keys.begin(), keys.end(), [code](const GlobalHotKey* k) { return k->grabbed_ && k->keycode_ == code; });
   }
 
-  int rootHandler_ = 0;
+  bool rootHandlerAdded_ = false;
   QObject* filteredApp_ = nullptr;
 };
 

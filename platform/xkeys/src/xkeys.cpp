@@ -15,13 +15,8 @@ constexpr uint8_t kBadAccess = 10;
 
 void RoundTrip(xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-struct Handler {
-  int id;
-  RootKeyHandler fn;
-};
-
-std::vector<Handler>& Handlers() {
-  static std::vector<Handler> handlers;
+std::vector<RootKeyHandler>& Handlers() {
+  static std::vector<RootKeyHandler> handlers;
   return handlers;
 }
 
@@ -35,10 +30,10 @@ class RootKeyFilter : public QAbstractNativeEventFilter {
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     // Only the root grabs report on the root window; our windows' own keys go on to Qt.
     if (key->event != key->root) return false;
-    // A copy: a handler may add or remove handlers.
-    const std::vector<Handler> handlers = Handlers();
-    for (const Handler& h : handlers)
-      if (h.fn(key->detail, key->state, kind == XCB_KEY_PRESS)) return true;
+    // A copy: a handler may add another.
+    const std::vector<RootKeyHandler> handlers = Handlers();
+    for (const RootKeyHandler& h : handlers)
+      if (h(key->detail, key->state, kind == XCB_KEY_PRESS)) return true;
     return false;
   }
 };
@@ -139,7 +134,7 @@ bool Matches(const KeyGrab& g, xcb_keycode_t keycode, uint16_t state) {
   return g.keycode != 0 && g.keycode == keycode && g.mods == (state & kModifierMask);
 }
 
-int AddRootKeyHandler(RootKeyHandler handler) {
+void AddRootKeyHandler(RootKeyHandler handler) {
   // Once per application (a test may make a second one after the first went).
   static QCoreApplication* installedOn = nullptr;
   if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && app != installedOn) {
@@ -147,15 +142,7 @@ int AddRootKeyHandler(RootKeyHandler handler) {
     app->installNativeEventFilter(&filter);
     installedOn = app;
   }
-  static int next = 0;
-  Handlers().push_back({++next, std::move(handler)});
-  return next;
-}
-
-void RemoveRootKeyHandler(int id) {
-  auto& handlers = Handlers();
-  handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [id](const Handler& h) { return h.id == id; }),
-                 handlers.end());
+  Handlers().push_back(std::move(handler));
 }
 
 GrabResult GrabKeyboard(xcb_connection_t* c, xcb_window_t window) {

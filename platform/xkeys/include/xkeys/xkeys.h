@@ -46,11 +46,10 @@ void Ungrab(xcb_connection_t* c, const KeyGrab& g);
 bool Matches(const KeyGrab& g, xcb_keycode_t keycode, uint16_t state);
 
 // Presses and releases that the root grabs report. Handlers are asked in the order they were
-// added; the first that answers true takes the event, which then goes no further into Qt.
-// The filter is installed on the first call. Returns an id for RemoveRootKeyHandler.
+// added and stay to the end of the program; the first that answers true takes the event,
+// which then goes no further into Qt. The filter is installed on the first call.
 using RootKeyHandler = std::function<bool(xcb_keycode_t keycode, uint16_t state, bool press)>;
-int AddRootKeyHandler(RootKeyHandler handler);
-void RemoveRootKeyHandler(int id);
+void AddRootKeyHandler(RootKeyHandler handler);
 
 // The active grab of the keyboard for `window` (one of ours, mapped): every key goes to our
 // windows, as to a focus that never leaves the program. Done, Taken when another client
