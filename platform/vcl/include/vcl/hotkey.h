@@ -16,6 +16,7 @@
 #include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 
 class QTimer;
 class QWidget;
