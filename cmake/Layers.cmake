@@ -14,7 +14,7 @@ endif()
 
 set(SUITE_LAYERS
     # platform: the stand-in layers both families stand on
-    platform_win platform_win_window win_window_testing platform_comrt platform_com comtest_module platform_mfc
+    platform_win platform_xkeys xkeys_testing platform_win_window win_window_testing platform_comrt platform_com comtest_module platform_mfc
     platform_mfc_window platform_mfc_app platform_vcl vcl_testing platform_report
     # outside: the other parties' stand-ins (services, devices, the file manager, the maker's
     # libraries that need nothing of ours)

@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +37,7 @@
 #include "dealer/users_form.h"
 #include "report/report.h"
 #include "vcl/forms.h"
+#include "vcl/hotkey.h"
 #include "win/sync.h"
 
 namespace dealer {
@@ -295,13 +295,17 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
   AddHiddenKey(Qt::Key_Home, [this] {
     if (UserHolds("2302")) OpenPlain("TForm_xs_xsd_pos_kd_sk");
   });
-  // The program-wide hot key: Win+Delete brings up the exit question once someone is
-  // logged in.
-  auto* hot = new QShortcut(QKeySequence(Qt::META | Qt::Key_Delete), this);
-  hot->setContext(Qt::ApplicationShortcut);
-  connect(hot, &QShortcut::activated, this, [this] {
-    if (!Login().CurMakerName.isEmpty()) RunEntry("N1_8");
-  });
+  // The hot key of the whole desktop: Win+Delete brings up the exit question once someone
+  // is logged in, whatever program has the focus. Taken by another program: none.
+  exitHotKey_ = new vcl::GlobalHotKey(QKeyCombination(Qt::MetaModifier, Qt::Key_Delete), this);
+  if (!exitHotKey_->registered()) {
+    delete exitHotKey_;
+    exitHotKey_ = nullptr;
+  } else {
+    connect(exitHotKey_, &vcl::GlobalHotKey::activated, this, [this] {
+      if (!Login().CurMakerName.isEmpty()) RunEntry("N1_8");
+    });
+  }
 }
 
 TForm_windows::~TForm_windows() {
@@ -670,7 +674,16 @@ void TForm_windows::reject() {
   exiting_ = true;
   const bool leave = AskExit();
   exiting_ = false;
-  if (leave) QDialog::reject();
+  if (!leave) return;
+  // Forms over this window (the hot key asks through them) end with it, topmost first.
+  for (QWidget* top = QApplication::activeModalWidget(); top != nullptr && top != this;) {
+    if (auto* form = qobject_cast<QDialog*>(top)) form->done(QDialog::Rejected);
+    else top->hide();
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == top) break;
+    top = next;
+  }
+  QDialog::reject();
 }
 
 void TForm_windows::showEvent(QShowEvent* e) {

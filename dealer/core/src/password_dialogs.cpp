@@ -12,6 +12,7 @@
 #include "dealer/data_module.h"
 #include "dealer/password.h"
 #include "dealer/session.h"
+#include "vcl/hotkey.h"
 
 namespace dealer {
 
@@ -172,6 +173,11 @@ void TForm_sjwh_lock::Build() {
   connect(Edit_pwd, &QLineEdit::returnPressed, this, &TForm_sjwh_lock::Unlock);
   connect(Btn_exit, &QPushButton::clicked, this, &TForm_sjwh_lock::Exit);
   OnExit = [] { QCoreApplication::quit(); };
+  // While it is up the keyboard is the program's: the desktop's shortcuts (Alt+F4 of the
+  // window manager, switching programs) do not fire. Given back when it closes.
+  Hold = new vcl::KeyboardHold(this);
+  // A menu of the box would take the keyboard and give it back to the desktop on closing.
+  Edit_pwd->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void TForm_sjwh_lock::showEvent(QShowEvent* e) {

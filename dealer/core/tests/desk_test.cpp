@@ -573,6 +573,46 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
   }));
 }
 
+TEST_P(DeskTest, WinDeleteAsksTheExitQuestionOverAnyFormOnceLoggedIn) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  login.show();
+  QTest::keyClick(&login, Qt::Key_Delete, Qt::MetaModifier);  // nobody logged in: nothing
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(answers.Texts().isEmpty());
+
+  bool inspected = false;
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    inspected = true;
+    ASSERT_NE(w.ExitHotKey(), nullptr);
+    // In the main window: the exit question; Cancel keeps it.
+    answers.Clear();
+    answers.Push(MsgResult::Cancel);
+    QTest::keyClick(&w, Qt::Key_Delete, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].startsWith("退出系统之前您是否要备份数据库？"));
+    EXPECT_TRUE(w.isVisible());
+
+    // In a form over it: No ends the form and the main window with it.
+    answers.Clear();
+    answers.Push(MsgResult::No);
+    QString over;
+    QTimer::singleShot(0, [&] {
+      QWidget* form = QApplication::activeModalWidget();
+      ASSERT_TRUE(form != nullptr && form != &w);
+      over = form->metaObject()->className();
+      QTest::keyClick(form, Qt::Key_Delete, Qt::MetaModifier);
+    });
+    w.RunEntry("N8_1");  // the about box, shown modally: returns once it ended
+    EXPECT_EQ(over, "dealer::TForm_help_gywm");
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].startsWith("退出系统之前您是否要备份数据库？"));
+    EXPECT_FALSE(w.isVisible());
+  }));
+  EXPECT_TRUE(inspected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DeskTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 TEST(Settings, ReadsTheConnectionFile) {

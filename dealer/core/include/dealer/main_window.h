@@ -16,6 +16,9 @@ class QMenuBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+namespace vcl {
+class GlobalHotKey;
+}
 namespace report {
 class Report;
 }
@@ -73,8 +76,13 @@ class TForm_windows : public QDialog {
   QString smsProgram;
   QString setupProgram;
 
-  // Esc, the close box, "9.退出系统" and the hot key: the exit question first.
+  // Esc, the close box, "9.退出系统" and the hot key: the exit question first. Leaving ends
+  // the forms still open over this window too (the hot key reaches it through them).
   void reject() override;
+
+  // Win+Delete of the whole desktop, taken when this window is made (null: another program
+  // holds it); once someone is logged in it runs "9.退出系统".
+  vcl::GlobalHotKey* ExitHotKey() const { return exitHotKey_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -99,6 +107,7 @@ class TForm_windows : public QDialog {
   QLabel* status_[3] = {};
   bool opened_ = false;
   bool exiting_ = false;
+  vcl::GlobalHotKey* exitHotKey_ = nullptr;
 };
 
 // The masked password prompt of the menu guards (caption, prompt, value in and out);

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace vcl {
 class Connection;
+class KeyboardHold;
 }
 
 namespace dealer {
@@ -76,6 +77,8 @@ class TForm_sjwh_lock : public QDialog {
   QPushButton* Btn_exit;
   // What "·退出·" does after closing the lock screen (default: quit the application).
   std::function<void()> OnExit;
+  // The keyboard, held while the lock screen is shown.
+  vcl::KeyboardHold* Hold;
   static constexpr int ExitResult = 2;
 
   void Unlock();

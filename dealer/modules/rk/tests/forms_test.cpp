@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -182,30 +184,54 @@ TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
 
 // The part texts are typed in the input method the settings name: it is switched to while
 // such a box has the focus (from one to the next nothing is switched), and the user's own
-// comes back when the focus leaves for another box. A stand-in "ibus" notes what it is asked.
-TEST_P(RkFormTest, PartTextsAreTypedInTheInputMethodTheSettingsName) {
+// comes back when the focus leaves for another box. A stand-in framework notes what it is
+// asked: IBus's program "ibus", or Fcitx 5 on a private D-Bus bus.
+class RkInputMethodTest : public RkFormTest {
+ protected:
+  // Names `name` for receiving, opens the bill and clicks into the part name, the car model
+  // and the origin, then out to the supplier's bill number: what the framework was asked by
+  // the first click, by the next two, and by the last.
+  std::vector<QStringList> WalkThePartTexts(const QString& name, const std::function<QStringList()>& asked) {
+    MutableParams().cs_rk_lock_pjmc = name;
+    TForm_rk_rkd& f = Open();
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    std::vector<QStringList> steps;
+    auto click = [&](QWidget* box) {
+      QTest::mouseClick(box, Qt::LeftButton);
+      QApplication::processEvents();
+    };
+    click(f.pjmc);
+    steps.push_back(asked());
+    click(f.cx);
+    click(f.cd);
+    steps.push_back(asked());
+    click(f.lxdh);
+    steps.push_back(asked());
+    EXPECT_EQ(vcl::ImeName(f.pjbm), "");  // the part code is no text to convert
+    MutableParams().cs_rk_lock_pjmc.clear();
+    return steps;
+  }
+};
+
+TEST_P(RkInputMethodTest, PartTextsAreTypedInTheIBusEngineTheSettingsName) {
   vcl::testing::InputMethodStandIn ibus;
   EXPECT_EQ(vcl::InstalledInputMethods(), (QStringList{"xkb:us::eng", "table:wubi-jidian86", "pinyin"}));
   ibus.ClearCalls();
-  auto asked = [&] { return ibus.Calls(); };
-  MutableParams().cs_rk_lock_pjmc = "table:wubi-jidian86";
-  TForm_rk_rkd& f = Open();
-  f.show();
-  f.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-  QTest::mouseClick(f.pjmc, Qt::LeftButton);
-  QApplication::processEvents();
-  EXPECT_EQ(asked(), (QStringList{"engine", "engine table:wubi-jidian86"}));
-  QTest::mouseClick(f.cx, Qt::LeftButton);
-  QApplication::processEvents();
-  QTest::mouseClick(f.cd, Qt::LeftButton);
-  QApplication::processEvents();
-  EXPECT_EQ(asked().size(), 2) << asked().join("|").toStdString();
-  QTest::mouseClick(f.lxdh, Qt::LeftButton);
-  QApplication::processEvents();
-  EXPECT_EQ(asked(), (QStringList{"engine", "engine table:wubi-jidian86", "engine xkb:us::eng"}));
-  EXPECT_EQ(vcl::ImeName(f.pjbm), "");  // the part code is no text to convert
-  MutableParams().cs_rk_lock_pjmc.clear();
+  const QStringList in{"engine", "engine table:wubi-jidian86"};
+  EXPECT_EQ(WalkThePartTexts("table:wubi-jidian86", [&] { return ibus.Calls(); }),
+            (std::vector<QStringList>{in, in, in + QStringList{"engine xkb:us::eng"}}));
+}
+
+TEST_P(RkInputMethodTest, PartTextsAreTypedInTheFcitxInputMethodTheSettingsName) {
+  vcl::testing::FcitxStandIn fcitx;
+  if (!fcitx.Started()) GTEST_SKIP() << fcitx.Why().toStdString();
+  EXPECT_EQ(vcl::InstalledInputMethods(), (QStringList{"keyboard-us", "pinyin", "wbx"}));
+  fcitx.ClearCalls();
+  const QStringList in{"CurrentInputMethod", "SetCurrentIM wbx"};
+  EXPECT_EQ(WalkThePartTexts("wbx", [&] { return fcitx.Calls(); }),
+            (std::vector<QStringList>{in, in, in + QStringList{"SetCurrentIM keyboard-us"}}));
 }
 
 TEST_P(RkFormTest, CostFillsPricesAndThePickListFillsTheLine) {
@@ -594,6 +620,7 @@ TEST_P(RkFormTest, ReceiptOfThreePartsPrintedAndVoided) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RkFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, RkInputMethodTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::rk

@@ -1,7 +1,5 @@
 // Global hot keys (a grab on the X root window, or the process's own key presses where
 // there is no X display), the scan codes and names of keys, and the user's last input.
-#include <QAbstractNativeEventFilter>
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "win/time.h"
 #include "win/user.h"
 #include "window_internal.h"
+#include "xkeys/xkeys.h"
 
 #include <xcb/xcb.h>
 
@@ -105,9 +104,7 @@ struct HotKey {
   bool noRepeat = false;
   // The X grab: its key code, modifier state and the Num Lock modifier grabbed with it.
   bool grabbed = false;
-  xcb_keycode_t keycode = 0;
-  uint16_t xmods = 0;
-  uint16_t numLock = 0;
+  xkeys::KeyGrab grab;
   bool down = false;  // pressed and not yet released (repeats of a held key)
 };
 
@@ -128,16 +125,10 @@ void Deliver(const HotKey& k) {
 
 // Qt's X11 side; null without an X display (offscreen).
 QNativeInterface::QX11Application* X11() {
-  if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return xkeys::Connection() != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
-xcb_connection_t* X11Connection() {
-  auto* x11 = X11();
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_window_t RootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+xcb_connection_t* X11Connection() { return xkeys::Connection(); }
 
 // The key symbol a virtual key types without modifiers (0: none known).
 uint32_t KeysymOf(UINT vk) {
@@ -186,47 +177,6 @@ uint32_t KeysymOf(UINT vk) {
   }
 }
 
-// The first key code that types the symbol (its plain level first); 0 when none does.
-xcb_keycode_t KeycodeOf(xcb_connection_t* c, uint32_t keysym) {
-  if (keysym == 0) return 0;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const int first = setup->min_keycode;
-  const int count = setup->max_keycode - first + 1;
-  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)), nullptr);
-  if (reply == nullptr) return 0;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int per = reply->keysyms_per_keycode;
-  xcb_keycode_t found = 0;
-  for (int level = 0; level < per && found == 0; ++level)
-    for (int i = 0; i < count; ++i)
-      if (syms[i * per + level] == keysym) {
-        found = static_cast<xcb_keycode_t>(first + i);
-        break;
-      }
-  free(reply);
-  return found;
-}
-
-// The modifier bit Num Lock sets (0 when the keyboard has none).
-uint16_t NumLockMask(xcb_connection_t* c) {
-  const xcb_keycode_t numLock = KeycodeOf(c, 0xFF7F);
-  if (numLock == 0) return 0;
-  xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
-  if (reply == nullptr) return 0;
-  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
-  const int per = reply->keycodes_per_modifier;
-  uint16_t mask = 0;
-  for (int m = 0; m < 8 && mask == 0; ++m)
-    for (int k = 0; k < per; ++k)
-      if (codes[m * per + k] == numLock) {
-        mask = static_cast<uint16_t>(1u << m);
-        break;
-      }
-  free(reply);
-  return mask;
-}
-
 uint16_t XModifiers(UINT mods) {
   uint16_t x = 0;
   if (mods & MOD_SHIFT) x |= XCB_MOD_MASK_SHIFT;
@@ -236,46 +186,18 @@ uint16_t XModifiers(UINT mods) {
   return x;
 }
 
-constexpr uint16_t kXModifierMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-
-// The states a grab covers: the combination alone and with Caps Lock and Num Lock on.
-std::vector<uint16_t> GrabStates(uint16_t xmods, uint16_t numLock) {
-  std::vector<uint16_t> states;
-  for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock, uint16_t(numLock | XCB_MOD_MASK_LOCK)}) {
-    const uint16_t s = static_cast<uint16_t>(xmods | extra);
-    if (std::find(states.begin(), states.end(), s) == states.end()) states.push_back(s);
-  }
-  return states;
-}
-
 void Ungrab(xcb_connection_t* c, const HotKey& k) {
-  if (c == nullptr || !k.grabbed) return;
-  for (uint16_t s : GrabStates(k.xmods, k.numLock)) xcb_ungrab_key(c, k.keycode, RootOf(c), s);
-  // A round trip: the server has let go before this returns, so that another client's
-  // grab made right after is not served first.
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (k.grabbed) xkeys::Ungrab(c, k.grab);
 }
 
 // Grabs the key on the root window in every state; ERROR_SUCCESS, or the error of the
 // refused grab (another client holds the combination) with nothing left grabbed.
 DWORD Grab(xcb_connection_t* c, HotKey& k) {
-  const xcb_window_t root = RootOf(c);
-  std::vector<uint16_t> done;
-  for (uint16_t s : GrabStates(k.xmods, k.numLock)) {
-    // Not owner events: the presses come to the root window even over our own windows.
-    xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_grab_key_checked(c, 0, root, s, k.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (error != nullptr) {
-      const bool taken = error->error_code == 10;  // BadAccess
-      free(error);
-      for (uint16_t d : done) xcb_ungrab_key(c, k.keycode, root, d);
-      free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-      return taken ? ERROR_HOTKEY_ALREADY_REGISTERED : ERROR_INVALID_PARAMETER;
-    }
-    done.push_back(s);
+  switch (xkeys::Grab(c, k.grab)) {
+    case xkeys::GrabResult::Done: k.grabbed = true; return ERROR_SUCCESS;
+    case xkeys::GrabResult::Taken: return ERROR_HOTKEY_ALREADY_REGISTERED;
+    default: return ERROR_INVALID_PARAMETER;
   }
-  k.grabbed = true;
-  return ERROR_SUCCESS;
 }
 
 // A key press or release of a grab on the root window: true when it was a hot key's.
@@ -284,13 +206,13 @@ bool OnRootKey(xcb_keycode_t keycode, uint16_t state, bool press) {
   {
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = std::find_if(g_hotKeys.begin(), g_hotKeys.end(), [&](const HotKey& k) {
-      return k.grabbed && k.keycode == keycode && k.xmods == (state & kXModifierMask);
+      return k.grabbed && xkeys::Matches(k.grab, keycode, state);
     });
     if (it == g_hotKeys.end()) {
       // A release after the modifiers went up first still ends the press.
       if (!press)
         for (auto& k : g_hotKeys)
-          if (k.grabbed && k.keycode == keycode) k.down = false;
+          if (k.grabbed && k.grab.keycode == keycode) k.down = false;
       return false;
     }
     if (!press) {
@@ -306,27 +228,10 @@ bool OnRootKey(xcb_keycode_t keycode, uint16_t state, bool press) {
   return true;
 }
 
-class HotKeyFilter : public QAbstractNativeEventFilter {
- public:
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t" || message == nullptr) return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t kind = event->response_type & 0x7F;
-    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    // Only the grabs report on the root window; our windows' own keys go on to Qt.
-    if (key->event != key->root) return false;
-    return OnRootKey(key->detail, key->state, kind == XCB_KEY_PRESS);
-  }
-};
-
 void EnsureFilter() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RunOnGui([] {
-      static HotKeyFilter filter;
-      QCoreApplication::instance()->installNativeEventFilter(&filter);
-    });
+    RunOnGui([] { xkeys::AddRootKeyHandler(OnRootKey); });
   });
 }
 
@@ -440,11 +345,9 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
   }
   xcb_connection_t* c = X11Connection();
   if (c != nullptr) {
-    entry.keycode = KeycodeOf(c, KeysymOf(vk));
+    entry.grab = xkeys::GrabFor(c, KeysymOf(vk), XModifiers(entry.mods));
     // A key the keyboard has no key for cannot be pressed: nothing to grab.
-    if (entry.keycode != 0) {
-      entry.xmods = XModifiers(entry.mods);
-      entry.numLock = NumLockMask(c);
+    if (entry.grab.keycode != 0) {
       if (const DWORD error = Grab(c, entry); error != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;

@@ -5,14 +5,6 @@
 // where no Qt application exists yet, which is so when CTest runs it alone.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <chrono>
@@ -24,76 +16,15 @@
 #include "win/sync.h"
 #include "win/time.h"
 #include "win/window.h"
+#include "xkeys/testing/display.h"
+#include "xkeys/xkeys.h"
 
 #include <xcb/xcb.h>
 
 namespace {
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// A private X server on a display number it picks itself; stopped at the end, and gone
-// with this process however that ends.
-class PrivateDisplay {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    // -terminate: the server ends with its last client; its output goes nowhere, so it
-    // never holds the test's output open.
-    const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-nolisten",  "tcp",
-                          "-terminate", "-screen", "0",       "640x480x24", nullptr};
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      // A server no client ever reached outlives -terminate: it is stopped when this
-      // process dies (an abort before the first connection, a kill on a time-out).
-      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
-      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-      if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-      close(fds[0]);
-      execvp("Xvfb", const_cast<char**>(argv));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      pid_ = 0;
-      return false;
-    }
-    // The server writes its display number once it listens (or closes the pipe on failure);
-    // a server that does neither within a minute is given up.
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
-    return true;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
+using xkeys::testing::OnPath;
+using xkeys::testing::PrivateDisplay;
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_HOTKEY) PostThreadMessageW(GetCurrentThreadId(), WM_APP + 1, w, l);  // seen below
@@ -117,38 +48,9 @@ bool WaitForHotKey(MSG& got) {
   return false;
 }
 
-int RunXdotool(const std::string& display, const char* keys) {
-  const std::string env = "DISPLAY=" + display;
-  const char* argv[] = {"xdotool", "key", keys, nullptr};
-  char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), envp) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunXdotool(const std::string& display, const char* keys) { return xkeys::testing::PressKeys(display, keys); }
 
-// The key code another client would grab for a key symbol, and its grab's answer.
-xcb_keycode_t KeycodeOf(xcb_connection_t* c, xcb_keysym_t sym) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  auto* reply = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
-  if (reply == nullptr) return 0;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  xcb_keycode_t found = 0;
-  for (int i = 0; i < count && found == 0; ++i)
-    if (syms[i * reply->keysyms_per_keycode] == sym) found = static_cast<xcb_keycode_t>(setup->min_keycode + i);
-  free(reply);
-  return found;
-}
-
-bool Grab(xcb_connection_t* c, xcb_keycode_t code, uint16_t mods) {
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_generic_error_t* e =
-      xcb_request_check(c, xcb_grab_key_checked(c, 0, root, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-  free(e);
-  return e == nullptr;
-}
+using xkeys::testing::GrabOnRoot;
 
 TEST(HotKeyOnX11, TheRootGrabIsExclusiveAndTheDisplaysPressesPostWmHotkey) {
   if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "needs a process of its own";
@@ -172,16 +74,16 @@ TEST(HotKeyOnX11, TheRootGrabIsExclusiveAndTheDisplaysPressesPostWmHotkey) {
 
   xcb_connection_t* other = xcb_connect(display.Name().c_str(), nullptr);
   ASSERT_EQ(xcb_connection_has_error(other), 0);
-  const xcb_keycode_t backslash = KeycodeOf(other, '\\'), l = KeycodeOf(other, 'l');
+  const xcb_keycode_t backslash = xkeys::KeycodeOf(other, '\\'), l = xkeys::KeycodeOf(other, 'l');
   ASSERT_NE(backslash, 0);
   const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
   // Ours: the other client cannot have it, with or without Caps Lock.
   ASSERT_TRUE(RegisterHotKey(w, 200, MOD_CONTROL | MOD_ALT, VK_OEM_5));
-  EXPECT_FALSE(Grab(other, backslash, ctrlAlt));
-  EXPECT_FALSE(Grab(other, backslash, ctrlAlt | XCB_MOD_MASK_LOCK));
+  EXPECT_FALSE(GrabOnRoot(other, backslash, ctrlAlt));
+  EXPECT_FALSE(GrabOnRoot(other, backslash, ctrlAlt | XCB_MOD_MASK_LOCK));
   // The other client's: refused here.
-  ASSERT_TRUE(Grab(other, l, ctrlAlt));
+  ASSERT_TRUE(GrabOnRoot(other, l, ctrlAlt));
   SetLastError(0);
   EXPECT_FALSE(RegisterHotKey(w, 201, MOD_CONTROL | MOD_ALT, 'L'));
   EXPECT_EQ(GetLastError(), ERROR_HOTKEY_ALREADY_REGISTERED);
@@ -204,10 +106,10 @@ TEST(HotKeyOnX11, TheRootGrabIsExclusiveAndTheDisplaysPressesPostWmHotkey) {
 
   // Given back, the other client may have it.
   ASSERT_TRUE(UnregisterHotKey(w, 200));
-  EXPECT_TRUE(Grab(other, backslash, ctrlAlt));
+  EXPECT_TRUE(GrabOnRoot(other, backslash, ctrlAlt));
   // A window that goes gives its grabs back.
   DestroyWindow(w);
-  EXPECT_TRUE(Grab(other, l, ctrlAlt));
+  EXPECT_TRUE(GrabOnRoot(other, l, ctrlAlt));
   xcb_disconnect(other);
   delete app;
 }
