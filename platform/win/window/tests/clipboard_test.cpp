@@ -206,3 +206,51 @@ TEST_F(ClipboardTest, TheOleClipboardTakesAndGivesDataObjects) {
   OleFlushClipboard();
   data->Release();
 }
+
+// A picture or markup record our program cannot read goes to our other programs unchanged but
+// is not offered to others as image/png or text/html (nor read past its end).
+TEST_F(ClipboardTest, BrokenPicturesAndMarkupStayOursOnly) {
+  const UINT html = RegisterClipboardFormatW(L"HTML Format");
+  auto dib = [](LONG width, LONG height, WORD bits, size_t pixelBytes) {
+    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + pixelBytes, 0x7F);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    std::memcpy(out.data(), &h, sizeof h);
+    return out;
+  };
+  auto text = [](const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); };
+  const struct {
+    const char* what;
+    UINT format;
+    std::vector<BYTE> bytes;
+    const char* publicType;
+  } cases[] = {
+      {"rows missing", CF_DIB, dib(64, 64, 32, 100), "image/png"},
+      {"a width past any screen", CF_DIB, dib(0x40000000, 1, 32, 16), "image/png"},
+      {"no height", CF_DIB, dib(4, 0, 32, 64), "image/png"},
+      {"a header only", CF_DIB, std::vector<BYTE>(12, 0), "image/png"},
+      {"fragment past the end", html, text("Version:0.9\r\nStartFragment:0000000040\r\nEndFragment:0000009999\r\n<b>x</b>"),
+       "text/html"},
+      {"no offsets", html, text("<b>only markup</b>"), "text/html"},
+      {"end before start", html, text("Version:0.9\r\nStartHTML:0000000090\r\nEndHTML:0000000080\r\n<b>x</b>"), "text/html"},
+  };
+  HWND owner = MakeWindow();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(c.format, win::MakeGlobalBytes(c.bytes.data(), c.bytes.size())), nullptr) << c.what;
+    ASSERT_TRUE(CloseClipboard());
+    Pump();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_FALSE(mime->hasFormat(c.publicType)) << c.what;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(win::GlobalBytes(GetClipboardData(c.format)), c.bytes) << c.what << ": ours get it as it was";
+    CloseClipboard();
+  }
+  DestroyWindow(owner);
+}
