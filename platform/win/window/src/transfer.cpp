@@ -165,19 +165,21 @@ std::vector<FormatData> FromMime(const QMimeData* mime) {
     }
     out.push_back(std::move(f));
   }
-  // Markup as "HTML Format", a picture of any kind the toolkit reads as a DIB.
+  // From another program: markup as "HTML Format", a picture of any kind the toolkit reads
+  // as a DIB, registered formats this process knows under a MIME type. (A record of our
+  // programs carries every format privately; its public types are made from those.)
+  const bool ours = !out.empty();
   const UINT html = HtmlFormat();
-  if (!Has(out, html) && mime->hasHtml()) {
+  if (!ours && mime->hasHtml()) {
     const QByteArray markup = mime->html().toUtf8();
     if (!markup.isEmpty()) out.push_back({html, ClipRecordOfHtml(markup.toStdString())});
   }
-  if (!Has(out, CF_DIB)) {
+  if (!ours) {
     const QImage picture = PictureOf(mime);
     if (!picture.isNull()) out.push_back({CF_DIB, DibFromImage(picture)});
   }
-  // Registered formats this process knows under a MIME type.
-  for (const QString& type : mime->formats()) {
-    if (FormatOfPrivateType(type) != 0 || type.startsWith(QStringLiteral("text/plain")) ||
+  for (const QString& type : ours ? QStringList() : mime->formats()) {
+    if (type.startsWith(QStringLiteral("text/plain")) ||
         type == QStringLiteral("text/html") || type == QStringLiteral("text/uri-list") || type == kCopiedFiles)
       continue;
     const UINT format = RegisteredFormatOfType(type);

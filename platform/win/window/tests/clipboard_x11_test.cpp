@@ -6,6 +6,7 @@
 // test starts a private Xvfb (skipped when there is none) and needs a process of its own: it
 // runs only where no Qt application exists yet, which is so when CTest runs it alone.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -115,15 +116,14 @@ class OtherClient {
     xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
     xcb_flush(c_);
     owned.set_value();
-    while (!stop) {
-      xcb_generic_event_t* e = xcb_poll_for_event(c_);
-      if (e == nullptr) {
-        if (xcb_connection_has_error(c_) != 0) return;
-        std::this_thread::yield();
-        continue;
+    pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+    while (!stop && xcb_connection_has_error(c_) == 0) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+          Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e), byAtom);
+        free(e);
       }
-      if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e), byAtom);
-      free(e);
+      poll(&ready, 1, 50);  // woken by the display's next event; `stop` looked at between
     }
   }
 
