@@ -321,7 +321,16 @@ TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormats
   std::atomic<bool> stop{false};
   std::promise<void> owned;
   auto ownedFuture = owned.get_future();
-  std::thread serving([&] {
+  std::thread serving;
+  struct Ender {  // a failed assertion still ends the other program's serving
+    std::atomic<bool>& stop;
+    std::thread& serving;
+    ~Ender() {
+      stop = true;
+      if (serving.joinable()) serving.join();
+    }
+  } ender{stop, serving};
+  serving = std::thread([&] {
     other.Own({{"image/png", theirPng.toStdString()},
                {"text/html", utf16},
                {"UTF8_STRING", "来自别处"},
