@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "scripted_pipe.h"
+#include "shell/context_menu.h"
 #include "shell/sync_pipe_client.h"
+#include "bitmap_pixels.h"
 #include "shell_fixture.h"
 #include "sync/front/pipe_server.h"
 #include "win/gdiplus.h"
@@ -93,6 +95,34 @@ TEST_F(HostProgram, PicksSaveFromTheMenuAndStartsSkydeskWithThePaths) {
   GetPrivateProfileStringW(L"Section", L"0", L"", first, 1024, file.c_str());
   EXPECT_EQ(std::wstring(first), win::Utf8ToWide(a));
   EXPECT_EQ(GetPrivateProfileIntW(L"Section", L"Count", 0, file.c_str()), 2u);
+}
+
+// The menu the file manager builds from the module carries each entry's own 16 x 16 picture
+// in the check-mark place for both states (the submenu's entry the cloud, save the cloud
+// with the arrow, share the share mark), read back from the host's menu, pixel for pixel.
+TEST_F(HostProgram, TheMenuTheFileManagerShowsCarriesEachEntrysBitmap) {
+  auto text = [](int id) {
+    HBITMAP bitmap = shell::LoadMenuBitmap(id);
+    const Picture p = Read(bitmap);
+    DeleteObject(bitmap);
+    std::string out = std::to_string(p.width) + "x" + std::to_string(p.height) + ":";
+    char pixel[8];
+    for (uint32_t c : p.rgb) {
+      std::snprintf(pixel, sizeof pixel, "%06X", c);
+      out += pixel;
+    }
+    return out;
+  };
+  auto line = [&](const std::string& indent, const std::string& name, int id) {
+    return indent + name + "\tchecked " + text(id) + "\tunchecked " + text(id) + "\titem -\n";
+  };
+  const std::string root = text(shell::IDB_MENU_ROOT), save = text(shell::IDB_MENU_SAVE), share = text(shell::IDB_MENU_SHARE);
+  ASSERT_EQ(root.rfind("16x16:", 0), 0u);
+  ASSERT_NE(root, save);
+  ASSERT_NE(save, share);
+  EXPECT_EQ(RunExplorer("--menu --bitmaps " + (sync_ / "done.txt").string()),
+            "-\n" + line("", "Vexa云盘", shell::IDB_MENU_ROOT) + line("  ", "保存到Vexa云盘", shell::IDB_MENU_SAVE) +
+                line("  ", "分享给好友", shell::IDB_MENU_SHARE) + "-\nexit 0");
 }
 
 TEST_F(HostProgram, TheFileManagerCarriesTheExplorerMarkWhileItRuns) {

@@ -14,6 +14,7 @@
 #include "shell/context_menu.h"
 #include "shell/handover.h"
 #include "shell/path_list.h"
+#include "bitmap_pixels.h"
 #include "shell_fixture.h"
 #include "win/error.h"
 #include "win/gdi.h"
@@ -103,34 +104,6 @@ TEST_F(Menu, FilesShortcutsAndFoldersGetTheCloudEntryButBackgroundsDoNot) {
   EXPECT_EQ(Shown({Path("link.desktop")}), kEntries) << "registered for * and lnkfile, offered once";
   auto background = filemanager::SelectionKind::Background;
   EXPECT_TRUE(Shown({Path("folder")}, true, &background).empty());
-}
-
-// A bitmap's size and its pixels (0xRRGGBB, top row first); empty for no bitmap.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
-};
-Picture Read(HBITMAP bitmap) {
-  Picture p;
-  BITMAP bm{};
-  if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) == 0) return p;
-  p.width = bm.bmWidth;
-  p.height = bm.bmHeight;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = p.width;
-  info.bmiHeader.biHeight = -p.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> bits(static_cast<size_t>(p.width * p.height));
-  HDC dc = GetDC(nullptr);
-  const int lines = GetDIBits(dc, bitmap, 0, p.height, bits.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
-  if (lines != p.height) return Picture{};
-  for (uint32_t b : bits) p.rgb.push_back(b & 0xFFFFFF);
-  return p;
 }
 
 TEST_F(Menu, EachEntryShowsItsOwnBitmapForBothCheckStatesUntilTheHandlerEnds) {

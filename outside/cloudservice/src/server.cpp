@@ -21,6 +21,7 @@
 #include "json_replies.h"
 #include "pictures.h"
 #include "service.h"
+#include "file_versions.h"
 #include "share_page.h"
 #include "web_pages.h"
 #include "admin_groups.h"
@@ -372,6 +373,15 @@ struct Server::Impl {
       if (ApplyFault(fault, res)) return;
       WriteReply(res,
                  SharedFileReply(*service, req.matches[1], std::stoll(req.matches[2]), req.get_param_value("pwd")),
+                 fault);
+    });
+    // A version of a file from its versions page (the page of the sign-in jump to "fhistory").
+    http->Get(R"(/fhistory/([0-9]{1,18})/([0-9]{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("fhistory");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res,
+                 FileVersionReply(*service, req.get_param_value("ticket"), std::stoll(req.matches[1]),
+                                  std::stoll(req.matches[2])),
                  fault);
     });
     // The safe box's enabling form (the page of the sign-in jump to "sfile").

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "file_versions.h"
 #include "safebox_authority.h"
 #include "share_page.h"
 #include "spaces.h"
@@ -52,6 +53,17 @@ bool SignedByClient(Service& service, const ParamList& query) {
   return false;
 }
 
+// The file of the versions page: "nid" of the key ("fhistory&nid=7&"), else of the query.
+int64_t HistoryNodeId(const std::string& dest, const ParamList& query) {
+  std::string nid = Find(query, "nid");
+  if (const size_t at = dest.find("&nid="); at != std::string::npos) {
+    const size_t from = at + 5;
+    nid = dest.substr(from, dest.find('&', from) - from);
+  }
+  if (nid.empty() || nid.size() > 18 || nid.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoll(nid);
+}
+
 Reply EnableForm(const std::string& ticket, const std::string& error) {
   std::string body;
   if (!error.empty()) body += "<p class=\"error\">" + XmlEscape(error) + "</p>\n";
@@ -76,10 +88,12 @@ Reply LoginJumpReply(Service& service, const ParamList& query) {
   if (!SignedByClient(service, query) || !session || session->qid != Find(query, "qid"))
     return HtmlPage(403, "无法打开此网页", "<p>登录已失效，请在客户端重新打开此网页。</p>\n");
   const std::string dest = Find(query, "dest_addr");
-  if (dest != "sfile")
+  const std::string page = dest.substr(0, dest.find('&'));
+  if (page != "sfile" && page != "fhistory")
     return HtmlPage(404, "网页不存在", "<p>本地云盘服务没有这个网页（" + XmlEscape(dest) + "）。</p>\n");
   const std::optional<Account> account = service.store().AccountById(session->account);
   if (!account) return HtmlPage(403, "无法打开此网页", "<p>帐号不存在。</p>\n");
+  if (page == "fhistory") return FileHistoryPageReply(service, *account, HistoryNodeId(dest, query));
   if (SafeBoxEnabled(service, *account)) return Enabled();
   return EnableForm(NewTicket(service, account->id), "");
 }

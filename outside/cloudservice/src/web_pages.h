@@ -6,6 +6,8 @@
 //   dest_addr "sfile"      the safe box: a form that enables it with a password (twice), or
 //                          word that it is enabled already
 //   POST /safebox/enable   ticket (one-time, from the form, 30 minutes), pass, pass2
+//   dest_addr "fhistory&nid=<nid>&"
+//                          the file's earlier versions (file_versions.h)
 //
 // Any other key answers a page that says the service has no such page (404); a bad signature
 // or a token that is not the signed account's answers 403.

@@ -361,6 +361,90 @@ TEST_F(ServiceTest, AnUploadReplacesOnlyItsBaseVersionAndReplacedVersionsStay) {
   EXPECT_EQ(kept, (std::vector<std::string>{ContentHash(v1), ContentHash(fromA), ContentHash(fromB)}));
 }
 
+// "历史版本" opens the sign-in jump to "fhistory&nid=<nid>&": a page naming the file (escaped)
+// with its content now and every replaced one, newest first, each downloadable with the
+// page's ticket, for that file only; another account's file, a folder and an unknown node
+// have no page.
+TEST_F(ServiceTest, TheHistoryPageListsAFilesEarlierVersionsWithTheirDownloads) {
+  const std::string name = "R&D's 计划.txt", v1 = Bytes(700, 11), v2 = Bytes(800, 12), v3 = Bytes(900, 13);
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/docs/"}}).Errno(), "0");
+  for (const std::string* content : {&v1, &v2, &v3}) ASSERT_EQ(UploadBlocks(api, "/docs/" + name, *content).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/other.txt", Bytes(300, 14)).Errno(), "0");
+  const std::string nid = api.Call("File.getNodeByName", {{"name", "/docs/" + name}}).Attr("nid");
+  const std::string otherNid = api.Call("File.getNodeByName", {{"name", "/other.txt"}}).Attr("nid");
+  const std::string folderNid = api.Call("File.getNodeByName", {{"name", "/docs/"}}).Attr("nid");
+  ASSERT_FALSE(nid.empty());
+  ApiClient stranger(server);
+  ASSERT_TRUE(stranger.Login(server.CreateAccount("10002")));
+  auto page = [&](ApiClient& c, const std::string& dest) {
+    std::string query = ApiQuery("User.loginJump", c.qid, server.signSecret());
+    query.insert(query.find("&sign="), "&token=" + UrlEncodeValue(c.token));
+    return c.http().Get("/intf.php?" + query + "&dest_addr=" + UrlEncodeValue(dest));
+  };
+  auto res = page(api, "fhistory&nid=" + nid + "&");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  const std::string& body = res->body;
+  EXPECT_NE(body.find("<h1>R&amp;D&apos;s 计划.txt 的历史版本</h1>"), std::string::npos) << body;
+  EXPECT_NE(body.find("/docs/R&amp;D&apos;s 计划.txt"), std::string::npos) << body;
+  EXPECT_EQ(body.find("R&D"), std::string::npos) << "the name is escaped everywhere";
+
+  // The download addresses in the order shown: now, then the earlier ones newest first.
+  std::vector<std::string> links;
+  for (size_t at = body.find("href=\""); at != std::string::npos; at = body.find("href=\"", at + 1)) {
+    const size_t from = at + 6;
+    std::string link = body.substr(from, body.find('"', from) - from);
+    links.push_back(link);
+  }
+  ASSERT_EQ(links.size(), 3u) << body;
+  const std::vector<const std::string*> expected = {&v3, &v2, &v1};
+  for (size_t i = 0; i < links.size(); ++i) {
+    ASSERT_EQ(links[i].rfind("/fhistory/" + nid + "/", 0), 0u) << links[i];
+    auto got = api.http().Get(links[i]);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->status, 200) << links[i];
+    EXPECT_EQ(got->body, *expected[i]) << links[i];
+    EXPECT_EQ(got->get_header_value("Content-Disposition").rfind("attachment", 0), 0u);
+  }
+  EXPECT_EQ(Download(api, "/docs/" + name, false, false), v3) << "the page changes nothing";
+
+  // The ticket is the page's file's only, and only the page's.
+  const std::string ticket = links[1].substr(links[1].find("ticket=") + 7);
+  const struct {
+    std::string path;
+    int status;
+  } refused[] = {
+      {"/fhistory/" + otherNid + "/0?ticket=" + ticket, 403},
+      {"/fhistory/" + nid + "/0?ticket=" + ticket + "x", 403},
+      {"/fhistory/" + nid + "/0", 403},
+      {"/fhistory/" + nid + "/987654?ticket=" + ticket, 404},
+  };
+  for (const auto& r : refused) {
+    auto got = api.http().Get(r.path);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, r.status) << r.path;
+    EXPECT_NE(got->body, v1);
+  }
+
+  // A file without earlier versions lists only itself; no page for a folder, an unknown node
+  // or another account's file; the node can come as its own query pair too.
+  res = page(api, "fhistory&nid=" + otherNid + "&");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("这个文件还没有历史版本"), std::string::npos);
+  for (const std::string& dest : {"fhistory&nid=" + folderNid + "&", std::string("fhistory&nid=999999&"),
+                                  std::string("fhistory&nid=x&"), std::string("fhistory")}) {
+    res = page(api, dest);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << dest;
+  }
+  res = page(stranger, "fhistory&nid=" + nid + "&");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404) << "another account's file";
+  EXPECT_EQ(res->body.find("计划"), std::string::npos);
+}
+
 // Adds that race: clients of one account, each with its upload stored and committed, add at
 // the same moment. Of the edits of one base version only one replaces it (the others get
 // 3030), and files placed at once into one folder that does not exist yet make it once.

@@ -19,12 +19,17 @@
 //       builds the context menu of the selection and prints it, one entry a line, nested
 //       entries indented ("-" for a separator); with --pick runs the entry with that text
 //       and prints "invoked 0x<HRESULT>". --background asks the folder's background
-//       handlers; --no-drop offers the handlers a data object without CF_HDROP.
+//       handlers; --no-drop offers the handlers a data object without CF_HDROP. With
+//       --bitmaps each entry's line goes on with the pictures the menu shows for it, read
+//       back from the menu: "\tchecked <picture>\tunchecked <picture>\titem <picture>", a
+//       picture as "<width>x<height>:" and its pixels as RRGGBB, top row first, or "-".
 //
 // Exit codes: 0 done, 1 bad arguments, 2 COM did not start, 3 the picked entry is absent,
 // 4 the picked command failed (or the picture could not be written).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,13 +44,30 @@ namespace {
 
 void Print(const std::wstring& line) { std::printf("%s\n", win::WideToUtf8(line).c_str()); }
 
-void PrintEntries(const std::vector<filemanager::MenuEntry>& entries, int depth) {
+// "<width>x<height>:" and the pixels as RRGGBB, top row first; "-" for none.
+std::wstring PictureText(HBITMAP bitmap) {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  if (!filemanager::ReadBitmapPixels(bitmap, &width, &height, &rgb)) return L"-";
+  std::wstring text = std::to_wstring(width) + L"x" + std::to_wstring(height) + L":";
+  wchar_t pixel[8];
+  for (uint32_t c : rgb) {
+    std::swprintf(pixel, 8, L"%06X", c);
+    text += pixel;
+  }
+  return text;
+}
+
+void PrintEntries(const std::vector<filemanager::MenuEntry>& entries, int depth, bool bitmaps) {
   for (const filemanager::MenuEntry& e : entries) {
     std::wstring line(static_cast<size_t>(depth) * 2, L' ');
     line += e.text.empty() ? L"-" : e.text;
     if (!e.enabled) line += L" (disabled)";
+    if (bitmaps && !e.text.empty())
+      line += L"\tchecked " + PictureText(e.checkedBitmap) + L"\tunchecked " + PictureText(e.uncheckedBitmap) +
+              L"\titem " + PictureText(e.itemBitmap);
     Print(line);
-    PrintEntries(e.children, depth + 1);
+    PrintEntries(e.children, depth + 1, bitmaps);
   }
 }
 
@@ -66,11 +88,11 @@ int List(const std::wstring& folder) {
   return 0;
 }
 
-int Menu(const std::vector<std::wstring>& paths, bool background, bool withDrop, const std::wstring* pick) {
+int Menu(const std::vector<std::wstring>& paths, bool background, bool withDrop, bool bitmaps, const std::wstring* pick) {
   filemanager::ContextMenu menu;
   const auto kind = background ? filemanager::SelectionKind::Background : filemanager::KindOf(paths.front());
   menu.Build(paths, kind, filemanager::MakeSelectionData(paths, withDrop));
-  PrintEntries(menu.Entries(), 0);
+  PrintEntries(menu.Entries(), 0, bitmaps);
   if (!pick) return 0;
   const UINT id = menu.FindCommand(*pick);
   if (id == 0) return 3;
@@ -86,7 +108,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(win::Utf8ToWide(argv[i]));
   if (args.empty()) {
     std::fprintf(stderr,
-                 "usage: explorer FOLDER | --browse FOLDER | --list FOLDER | --watch FOLDER | --picture FOLDER FILE | --menu [--background] [--no-drop] "
+                 "usage: explorer FOLDER | --browse FOLDER | --list FOLDER | --watch FOLDER | --picture FOLDER FILE | --menu [--background] [--no-drop] [--bitmaps] "
                  "PATH... [--pick TEXT]\n");
     return 1;
   }
@@ -108,19 +130,20 @@ int main(int argc, char** argv) {
   } else if (args.size() == 1 && args[0].rfind(L"--", 0) != 0) {
     rc = filemanager::RunFolderWindow(args[0]);
   } else if (args[0] == L"--menu") {
-    bool background = false, withDrop = true;
+    bool background = false, withDrop = true, bitmaps = false;
     std::vector<std::wstring> paths;
     std::wstring pick;
     bool picking = false;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == L"--background") background = true;
       else if (args[i] == L"--no-drop") withDrop = false;
+      else if (args[i] == L"--bitmaps") bitmaps = true;
       else if (args[i] == L"--pick" && i + 1 < args.size()) {
         pick = args[++i];
         picking = true;
       } else paths.push_back(args[i]);
     }
-    if (!paths.empty()) rc = Menu(paths, background, withDrop, picking ? &pick : nullptr);
+    if (!paths.empty()) rc = Menu(paths, background, withDrop, bitmaps, picking ? &pick : nullptr);
   }
   CoFreeUnusedLibraries();
   CoUninitialize();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "win/error.h"
+#include "win/gdi.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -99,7 +100,7 @@ void ReadEntries(HMENU menu, std::vector<MenuEntry>& out) {
     wchar_t text[512] = {};
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_SUBMENU | MIIM_STATE;
+    info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_SUBMENU | MIIM_STATE | MIIM_CHECKMARKS | MIIM_BITMAP;
     info.dwTypeData = text;
     info.cch = 512;
     if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
@@ -107,6 +108,9 @@ void ReadEntries(HMENU menu, std::vector<MenuEntry>& out) {
     if ((info.fType & MFT_SEPARATOR) == 0) entry.text = text;
     entry.id = info.wID;
     entry.enabled = (info.fState & MFS_GRAYED) == 0;
+    entry.checkedBitmap = info.hbmpChecked;
+    entry.uncheckedBitmap = info.hbmpUnchecked;
+    entry.itemBitmap = info.hbmpItem;
     if (info.hSubMenu) ReadEntries(info.hSubMenu, entry.children);
     out.push_back(std::move(entry));
   }
@@ -233,6 +237,28 @@ size_t ContextMenu::Build(const std::vector<std::wstring>& paths, SelectionKind 
     if (next > kLastId) break;
   }
   return m_handlers.size();
+}
+
+bool ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<uint32_t>* rgb) {
+  BITMAP bm{};
+  if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = bm.bmWidth;
+  info.bmiHeader.biHeight = -bm.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> bits(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
+  HDC dc = GetDC(nullptr);
+  const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (lines != bm.bmHeight) return false;
+  for (uint32_t& b : bits) b &= 0xFFFFFFu;
+  *width = bm.bmWidth;
+  *height = bm.bmHeight;
+  *rgb = std::move(bits);
+  return true;
 }
 
 std::vector<MenuEntry> ContextMenu::Entries() const {

@@ -16,6 +16,7 @@
 // Every call runs on the thread that made the object, which must have initialised COM as
 // an apartment.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,15 @@ SelectionKind KindOf(const std::wstring& path);
 // The handler class ids for a kind, per-user registrations first, each class once.
 std::vector<CLSID> MenuHandlersFor(SelectionKind kind);
 
+// A bitmap's size and its pixels as 0xRRGGBB, top row first; false for no bitmap.
+bool ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<uint32_t>* rgb);
+
 struct MenuEntry {
   std::wstring text;  // empty for a separator
   UINT id = 0;
   bool enabled = true;
+  // The pictures the menu shows for it: the check-mark bitmaps of both states, the item's.
+  HBITMAP checkedBitmap = nullptr, uncheckedBitmap = nullptr, itemBitmap = nullptr;
   std::vector<MenuEntry> children;  // of a submenu
 };
 

@@ -24,6 +24,10 @@ struct ClipState {
   std::optional<std::vector<FormatData>> pending;  // set between EmptyClipboard and CloseClipboard
   std::vector<FormatData> snapshot;                // what the desktop offered at OpenClipboard
   std::vector<std::pair<UINT, HGLOBAL>> handed;    // blocks GetClipboardData gave out
+  // CF_BITMAP: the bitmaps the clipboard took or gave out (deleted when it changes), and the
+  // one GetClipboardData answers until then.
+  std::vector<HBITMAP> bitmaps;
+  HBITMAP givenBitmap = nullptr;
   HWND owner = nullptr;
   DWORD sequence = 1;
   HWND firstViewer = nullptr;
@@ -52,6 +56,9 @@ void OnGui(Fn fn) {
 void FreeHanded(ClipState& s) {  // g_mu held
   for (auto& [f, h] : s.handed) GlobalFree(h);
   s.handed.clear();
+  for (HBITMAP b : s.bitmaps) DeleteObject(b);
+  s.bitmaps.clear();
+  s.givenBitmap = nullptr;
 }
 
 // Runs on the GUI thread whenever the desktop's clipboard changes (ours or another
@@ -122,6 +129,33 @@ std::vector<FormatData> Current() {
   return ReadDesktop();
 }
 
+// What the clipboard offers: a picture (CF_DIB) is a bitmap too (CF_BITMAP), as the system
+// converts one into the other.
+std::vector<FormatData> Offered() {
+  auto formats = Current();
+  auto has = [&](UINT format) {
+    return std::any_of(formats.begin(), formats.end(), [&](const FormatData& f) { return f.format == format; });
+  };
+  if (has(CF_DIB) && !has(CF_BITMAP)) formats.push_back({CF_BITMAP, {}});
+  return formats;
+}
+
+// CF_BITMAP set: kept as the picture it shows (CF_DIB); the clipboard owns the bitmap.
+HANDLE SetBitmap(ClipState& s, HBITMAP bitmap) {  // g_mu held
+  const QImage image = win::xfer::ImageOfBitmap(bitmap);
+  if (!OpenedByCaller(s) || !s.pending || image.isNull()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  FormatData f{CF_DIB, win::xfer::DibFromImage(image)};
+  auto& v = *s.pending;
+  auto it = std::find_if(v.begin(), v.end(), [](const FormatData& e) { return e.format == CF_DIB; });
+  if (it != v.end()) *it = std::move(f);
+  else v.push_back(std::move(f));
+  if (std::find(s.bitmaps.begin(), s.bitmaps.end(), bitmap) == s.bitmaps.end()) s.bitmaps.push_back(bitmap);
+  return bitmap;
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND owner) {
@@ -190,6 +224,7 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   std::lock_guard<std::mutex> lock(g_mu);
   auto& s = State();
+  if (format == CF_BITMAP) return SetBitmap(s, static_cast<HBITMAP>(data));
   const bool block = data != nullptr && GlobalLock(data) != nullptr;  // an empty block is data too
   if (block) GlobalUnlock(data);
   if (!OpenedByCaller(s) || !s.pending || format == 0 || !block) {
@@ -226,8 +261,18 @@ HANDLE GetClipboardData(UINT format) {
     // Asked again before the clipboard changed: the same block, as the original answers.
     for (auto& [f, h] : s.handed)
       if (f == format) return h;
+    if (format == CF_BITMAP && s.givenBitmap != nullptr) return s.givenBitmap;
   }
   auto formats = Current();
+  if (format == CF_BITMAP) {  // a bitmap of the picture
+    auto dib = std::find_if(formats.begin(), formats.end(), [](const FormatData& f) { return f.format == CF_DIB; });
+    HBITMAP bitmap = dib != formats.end() ? win::xfer::BitmapOfImage(win::xfer::ImageFromDib(dib->bytes)) : nullptr;
+    if (bitmap == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(g_mu);
+    State().bitmaps.push_back(bitmap);
+    State().givenBitmap = bitmap;
+    return bitmap;
+  }
   auto it = std::find_if(formats.begin(), formats.end(), [&](const FormatData& f) { return f.format == format; });
   if (it == formats.end()) return nullptr;
   HGLOBAL block = win::MakeGlobalBytes(it->bytes.data(), it->bytes.size());
@@ -237,12 +282,12 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  for (const auto& f : Current())
+  for (const auto& f : Offered())
     if (f.format == format) return TRUE;
   return FALSE;
 }
 
-int CountClipboardFormats() { return static_cast<int>(Current().size()); }
+int CountClipboardFormats() { return static_cast<int>(Offered().size()); }
 
 UINT EnumClipboardFormats(UINT format) {
   {
@@ -252,7 +297,7 @@ UINT EnumClipboardFormats(UINT format) {
       return 0;
     }
   }
-  auto formats = Current();
+  auto formats = Offered();
   if (format == 0) return formats.empty() ? 0 : formats.front().format;
   for (size_t i = 0; i + 1 < formats.size(); ++i)
     if (formats[i].format == format) return formats[i + 1].format;

@@ -55,6 +55,25 @@ bool Has(const std::vector<FormatData>& v, UINT format) {
 
 // File managers tell a cut from a copy by this list: "cut" or "copy", then one URI a line.
 const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kPng = QStringLiteral("image/png");
+const QString kUtf8Text = QStringLiteral("text/plain;charset=utf-8");
+constexpr UINT kDibV5 = 17;  // CF_DIBV5
+
+UINT HtmlFormat() { return RegisterClipboardFormatW(L"HTML Format"); }
+
+// The first picture the record offers that the toolkit reads: PNG first, then the other
+// common kinds, then any other picture type.
+QImage PictureOf(const QMimeData* mime) {
+  QStringList types = {kPng, QStringLiteral("image/bmp"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif")};
+  for (const QString& type : mime->formats())
+    if (type.startsWith(QStringLiteral("image/")) && !types.contains(type)) types.push_back(type);
+  for (const QString& type : types) {
+    if (!mime->hasFormat(type)) continue;
+    const QImage image = QImage::fromData(mime->data(type));
+    if (!image.isNull()) return image;
+  }
+  return mime->hasImage() ? qvariant_cast<QImage>(mime->imageData()) : QImage();
+}
 
 // The shell's "Preferred DropEffect": one 32-bit effect; DROPEFFECT_MOVE marks a cut.
 UINT PreferredEffectFormat() { return RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT); }
@@ -106,7 +125,27 @@ QMimeData* ToMime(const std::vector<FormatData>& formats) {
     }
     mime->setData(PrivateMimeType(f.format), bytes);
   }
-  if (text != nullptr) mime->setText(QString::fromStdWString(TextOf(*text)));
+  const UINT html = HtmlFormat();
+  const FormatData* picture = nullptr;
+  for (const auto& f : formats) {
+    if ((f.format == CF_DIB || f.format == kDibV5) && picture == nullptr) picture = &f;
+    if (f.format == html) {
+      const std::string markup = HtmlOfClipRecord(f.bytes);
+      if (!markup.empty()) mime->setHtml(QString::fromUtf8(markup.data(), static_cast<qsizetype>(markup.size())));
+    } else if (const QString type = PublicTypeOf(f.format); !type.isEmpty() && !mime->hasFormat(type)) {
+      mime->setData(type, QByteArray(reinterpret_cast<const char*>(f.bytes.data()), static_cast<int>(f.bytes.size())));
+    }
+  }
+  // A picture goes out as PNG, unless the program gave PNG bytes of its own.
+  if (picture != nullptr && !mime->hasFormat(kPng)) {
+    const QByteArray png = PngOf(ImageFromDib(picture->bytes));
+    if (!png.isEmpty()) mime->setData(kPng, png);
+  }
+  if (text != nullptr) {
+    const QString plain = QString::fromStdWString(TextOf(*text));
+    mime->setText(plain);
+    mime->setData(kUtf8Text, plain.toUtf8());
+  }
   return mime;
 }
 
@@ -126,8 +165,30 @@ std::vector<FormatData> FromMime(const QMimeData* mime) {
     }
     out.push_back(std::move(f));
   }
+  // From another program: markup as "HTML Format", a picture of any kind the toolkit reads
+  // as a DIB, registered formats this process knows under a MIME type. (A record of our
+  // programs carries every format privately; its public types are made from those.)
+  const bool ours = !out.empty();
+  const UINT html = HtmlFormat();
+  if (!ours && mime->hasHtml()) {
+    const QByteArray markup = mime->html().toUtf8();
+    if (!markup.isEmpty()) out.push_back({html, ClipRecordOfHtml(markup.toStdString())});
+  }
+  if (!ours) {
+    const QImage picture = PictureOf(mime);
+    if (!picture.isNull()) out.push_back({CF_DIB, DibFromImage(picture)});
+  }
+  for (const QString& type : ours ? QStringList() : mime->formats()) {
+    if (type.startsWith(QStringLiteral("text/plain")) ||
+        type == QStringLiteral("text/html") || type == QStringLiteral("text/uri-list") || type == kCopiedFiles)
+      continue;
+    const UINT format = RegisteredFormatOfType(type);
+    if (format == 0 || Has(out, format)) continue;
+    const QByteArray bytes = mime->data(type);
+    out.push_back({format, std::vector<BYTE>(bytes.begin(), bytes.end())});
+  }
   // hasText() would also answer true for a bare URI list, which is no text on Windows.
-  if (mime->hasFormat(QStringLiteral("text/plain")) || mime->hasFormat(QStringLiteral("text/plain;charset=utf-8"))) {
+  if (mime->hasFormat(QStringLiteral("text/plain")) || mime->hasFormat(kUtf8Text)) {
     const std::wstring text = mime->text().toStdWString();
     if (!Has(out, CF_UNICODETEXT)) out.push_back({CF_UNICODETEXT, WideBytes(text)});
     if (!Has(out, CF_TEXT)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QUrl>
@@ -205,4 +206,109 @@ TEST_F(ClipboardTest, TheOleClipboardTakesAndGivesDataObjects) {
   EXPECT_EQ(OleIsCurrentClipboard(data), S_FALSE);
   OleFlushClipboard();
   data->Release();
+}
+
+// A picture or markup record our program cannot read goes to our other programs unchanged but
+// is not offered to others as image/png or text/html (nor read past its end).
+TEST_F(ClipboardTest, BrokenPicturesAndMarkupStayOursOnly) {
+  const UINT html = RegisterClipboardFormatW(L"HTML Format");
+  auto dib = [](LONG width, LONG height, WORD bits, size_t pixelBytes) {
+    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + pixelBytes, 0x7F);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    std::memcpy(out.data(), &h, sizeof h);
+    return out;
+  };
+  auto text = [](const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); };
+  const struct {
+    const char* what;
+    UINT format;
+    std::vector<BYTE> bytes;
+    const char* publicType;
+  } cases[] = {
+      {"rows missing", CF_DIB, dib(64, 64, 32, 100), "image/png"},
+      {"a width past any screen", CF_DIB, dib(0x40000000, 1, 32, 16), "image/png"},
+      {"no height", CF_DIB, dib(4, 0, 32, 64), "image/png"},
+      {"a header only", CF_DIB, std::vector<BYTE>(12, 0), "image/png"},
+      {"fragment past the end", html, text("Version:0.9\r\nStartFragment:0000000040\r\nEndFragment:0000009999\r\n<b>x</b>"),
+       "text/html"},
+      {"no offsets", html, text("<b>only markup</b>"), "text/html"},
+      {"end before start", html, text("Version:0.9\r\nStartHTML:0000000090\r\nEndHTML:0000000080\r\n<b>x</b>"), "text/html"},
+  };
+  HWND owner = MakeWindow();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(c.format, win::MakeGlobalBytes(c.bytes.data(), c.bytes.size())), nullptr) << c.what;
+    ASSERT_TRUE(CloseClipboard());
+    Pump();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_FALSE(mime->hasFormat(c.publicType)) << c.what;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(win::GlobalBytes(GetClipboardData(c.format)), c.bytes) << c.what << ": ours get it as it was";
+    CloseClipboard();
+  }
+  DestroyWindow(owner);
+}
+
+// A picture another program copies reads as a DIB of its size, whatever its kind; a record of
+// our own programs keeps exactly the formats its program set (its public picture types make
+// no further formats, even one registered here).
+TEST_F(ClipboardTest, PicturesOfEveryKindReadAsDibsAndOurRecordsKeepTheirOwnFormats) {
+  QImage picture(5, 3, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 30, 40));
+  auto encoded = [&](const char* kind) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, kind);
+    return bytes;
+  };
+  const struct {
+    const char* type;
+    QByteArray bytes;
+  } kinds[] = {{"image/bmp", encoded("BMP")}, {"image/jpeg", encoded("JPEG")}, {"image/x-portable-pixmap", encoded("PPM")}};
+  for (const auto& k : kinds) {
+    auto* mime = new QMimeData();
+    mime->setData(k.type, k.bytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    Pump();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const std::vector<BYTE> dib = win::GlobalBytes(GetClipboardData(CF_DIB));
+    BITMAPINFOHEADER h{};
+    ASSERT_GE(dib.size(), sizeof h) << k.type;
+    std::memcpy(&h, dib.data(), sizeof h);
+    EXPECT_EQ(h.biWidth, 5) << k.type;
+    EXPECT_EQ(h.biHeight, 3) << k.type;
+    EXPECT_EQ(dib.size(), sizeof h + 5 * 3 * 4) << k.type;
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << k.type;
+    CloseClipboard();
+  }
+
+  const UINT png = RegisterClipboardFormatW(L"PNG");
+  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 4, 0);  // one black pixel
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 1;
+  h.biHeight = 1;
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  std::memcpy(header.data(), &h, sizeof h);
+  HWND owner = MakeWindow();
+  ASSERT_TRUE(OpenClipboard(owner));
+  ASSERT_TRUE(EmptyClipboard());
+  ASSERT_NE(SetClipboardData(CF_DIB, win::MakeGlobalBytes(header.data(), header.size())), nullptr);
+  ASSERT_TRUE(CloseClipboard());
+  Pump();
+  EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/png")) << "others get the picture";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(png)) << "not set by our program";
+  EXPECT_EQ(win::GlobalBytes(GetClipboardData(CF_DIB)), header);
+  CloseClipboard();
+  DestroyWindow(owner);
 }

@@ -270,6 +270,33 @@ HBITMAP SolidDib(BYTE r, BYTE g, BYTE b, BYTE alpha) {
   }
   return h;
 }
+
+// Opens the menu and counts, in each item's row of what it draws, the pure red and the pure
+// blue pixels; then closes it.
+std::map<std::string, std::pair<int, int>> RedAndBlueInRows(HMENU menu, HWND owner) {
+  std::map<std::string, std::pair<int, int>> shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    const QImage image = popup->grab().toImage();
+    const qreal scale = image.width() / static_cast<qreal>(popup->width());
+    for (QAction* a : popup->actions()) {
+      const QRect row = popup->actionGeometry(a);
+      int reds = 0, blues = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+          const QColor c = image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+          reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+          blues += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+      shown[a->text().toStdString()] = {reds, blues};
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &escape);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  return shown;
+}
 }  // namespace
 
 // An item's bitmap (MENUITEMINFO hbmpItem) is drawn in the item's row of the open menu: one
@@ -292,33 +319,47 @@ TEST_F(MenuTest, AnItemsBitmapIsDrawnInItsRow) {
   info.hbmpItem = blue;
   ASSERT_TRUE(SetMenuItemInfoW(menu, 11, FALSE, &info));
 
-  std::map<std::string, std::pair<int, int>> shown;  // item: red pixels, blue pixels in its row
-  QTimer::singleShot(0, [&shown] {
-    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (popup == nullptr) return;
-    const QImage image = popup->grab().toImage();
-    const qreal scale = image.width() / static_cast<qreal>(popup->width());
-    for (QAction* a : popup->actions()) {
-      const QRect row = popup->actionGeometry(a);
-      int reds = 0, blues = 0;
-      for (int y = row.top(); y <= row.bottom(); ++y)
-        for (int x = row.left(); x <= row.right(); ++x) {
-          const QColor c = image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
-          reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-          blues += c.blue() > 200 && c.red() < 60 && c.green() < 60;
-        }
-      shown[a->text().toStdString()] = {reds, blues};
-    }
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(popup, &escape);
-  });
-  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+  std::map<std::string, std::pair<int, int>> shown = RedAndBlueInRows(menu, owner);  // item: red, blue pixels
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_GE(shown["Upload"].first, 100);  // most of a 16 x 16 picture
   EXPECT_EQ(shown["Upload"].second, 0);
   EXPECT_GE(shown["Import"].second, 100);
   EXPECT_EQ(shown["Import"].first, 0);
   EXPECT_EQ(shown["Plain"], std::make_pair(0, 0));
+  DestroyMenu(menu);
+  DeleteObject(red);
+  DeleteObject(blue);
+  DestroyWindow(owner);
+}
+
+// Check-mark bitmaps (SetMenuItemBitmaps, MIIM_CHECKMARKS) are drawn in the item's row: the
+// unchecked one while the item is unchecked, the checked one once it is checked, and they
+// come before an item bitmap.
+TEST_F(MenuTest, CheckMarkBitmapsAreDrawnForTheItemsState) {
+  HWND owner = MakeOwner();
+  HBITMAP red = SolidDib(255, 0, 0, 255), blue = SolidDib(0, 0, 255, 255);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, L"Save");
+  AppendMenuW(menu, MF_STRING, 11, L"Share");
+  ASSERT_TRUE(SetMenuItemBitmaps(menu, 10, MF_BYCOMMAND, red, blue));
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_CHECKMARKS | MIIM_BITMAP;
+  info.hbmpUnchecked = blue;
+  info.hbmpChecked = blue;
+  info.hbmpItem = red;
+  ASSERT_TRUE(SetMenuItemInfoW(menu, 1, TRUE, &info));
+
+  auto shown = RedAndBlueInRows(menu, owner);
+  EXPECT_GE(shown["Save"].first, 100) << "unchecked: the unchecked picture";
+  EXPECT_EQ(shown["Save"].second, 0);
+  EXPECT_GE(shown["Share"].second, 100) << "the check mark's picture, not the item's";
+  EXPECT_EQ(shown["Share"].first, 0);
+
+  CheckMenuItem(menu, 10, MF_BYCOMMAND | MF_CHECKED);
+  shown = RedAndBlueInRows(menu, owner);
+  EXPECT_GE(shown["Save"].second, 100) << "checked: the checked picture";
+  EXPECT_EQ(shown["Save"].first, 0);
   DestroyMenu(menu);
   DeleteObject(red);
   DeleteObject(blue);

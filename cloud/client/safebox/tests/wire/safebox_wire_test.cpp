@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "api_client.h"
 #include "safebox_wire_support.h"
 
 namespace {
@@ -74,6 +75,28 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
   EXPECT_EQ(posted.lParam, 0);
   EXPECT_EQ(link.MostRunning(), 5);
   while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 0)) manager_test::TakeHanded<GroupTransferItem>(posted.lParam);
+
+  // "历史版本" of a file of the account's own space that had two contents (a second client
+  // stored them, as the service already held both): the engine's jump opens the service's
+  // page with both, and the earlier one downloads.
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(engine.account));
+  ASSERT_TRUE(other.StoreKnownContent("/两版.bin", contents["f0.bin"]));
+  ASSERT_TRUE(other.StoreKnownContent("/两版.bin", contents["f1.bin"]));
+  const std::string nid = other.Call("File.getNodeByName", {{"name", "/两版.bin"}}).Attr("nid");
+  ASSERT_FALSE(nid.empty());
+  const std::string history = win::WideToUtf8(WebLinkAddress(binding, L"fhistory&nid=" + win::Utf8ToWide(nid) + L"&"));
+  ASSERT_NE(history.find("/intf.php?"), std::string::npos) << history;
+  auto page = other.http().Get(history.substr(history.find("/intf.php?")));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200) << page->body;
+  EXPECT_NE(page->body.find("两版.bin 的历史版本"), std::string::npos) << page->body;
+  const size_t last = page->body.rfind("href=\"");
+  ASSERT_NE(last, std::string::npos);
+  const std::string download = page->body.substr(last + 6, page->body.find('"', last + 6) - last - 6);
+  auto earlier = other.http().Get(download);
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->body, contents["f0.bin"]) << "the oldest row is the first content";
 
   // Listed, then down into a folder of their own.
   ASSERT_TRUE(manager.ListFolder(L"/", true));

@@ -3,11 +3,19 @@
 // Every format a program puts on the clipboard reaches our other programs unchanged:
 // the data travel under private MIME types (standard formats by number, registered ones
 // by name, so that both ends agree whatever number each gave the name). Other programs
-// get CF_UNICODETEXT / CF_TEXT as plain text and CF_HDROP as a URI list of files (with
-// the file managers' cut-or-copy list: a cut when "Preferred DropEffect" holds
-// DROPEFFECT_MOVE); from them plain text reads as CF_UNICODETEXT (and CF_TEXT), a list
-// of local file URIs as CF_HDROP and a file manager's cut or copy as "Preferred
-// DropEffect".
+// get, and from them read:
+//   CF_UNICODETEXT / CF_TEXT   plain text (UTF8_STRING, text/plain;charset=utf-8, ...)
+//   CF_HDROP                   a URI list of local files, with the file managers' cut-or-copy
+//                              list (a cut when "Preferred DropEffect" holds DROPEFFECT_MOVE;
+//                              read back as "Preferred DropEffect")
+//   CF_DIB, CF_BITMAP          image/png (read: PNG, BMP, JPEG, GIF or any picture type the
+//                              toolkit reads, as a 32-bit CF_DIB); a CF_BITMAP set is kept as
+//                              its CF_DIB, and CF_BITMAP is offered wherever CF_DIB is
+//   "HTML Format"              text/html: the record's markup; markup read becomes a record
+//                              with its fragment marked
+//   registered formats         under their name when it is a MIME type, "Rich Text Format" as
+//                              text/rtf and "PNG" as image/png; read back only as formats this
+//                              process has registered
 //
 // Differences from the original that callers may notice:
 // - SetClipboardData needs the data at once (no delayed rendering: a null handle fails).

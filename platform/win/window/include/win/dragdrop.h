@@ -2,7 +2,7 @@
 //
 // DoDragDrop carries every HGLOBAL format of the data object the way the clipboard does
 // (win/clipboard.h): our programs get each format back unchanged, other programs get
-// text and file URIs. A window registered with RegisterDragDrop gets DragEnter, DragOver,
+// the standard types (text, file URIs, pictures, markup). A window registered with RegisterDragDrop gets DragEnter, DragOver,
 // DragLeave and Drop for drags over it (or over a child without a target of its own),
 // with a data object holding a copy of the dragged formats; a window with
 // WS_EX_ACCEPTFILES and no target gets WM_DROPFILES for dropped files.
