@@ -173,6 +173,12 @@ void BroadcastBusNote(const std::vector<char>& note);
 // The handle for a new window: unique among the processes of the bus once the process
 // joined it (remote.cpp). Lock() held.
 HWND NextWindowHandle();
+// Docking across processes (remote.cpp): the child's process tells the host's that the
+// child sits in the host, and the host's process then tells the child's whenever the host's
+// place on the screen changes, so that the child follows. DockHostsMayHaveMoved is called
+// with every geometry change; it only wakes the host side's watcher.
+void AnnounceDock(HWND child, HWND host);
+void DockHostsMayHaveMoved();
 
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();
