@@ -448,25 +448,39 @@ LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   ShowWindow(dialog, SW_HIDE);
   return 2;
 }
+
+// The host process's window, once it is on the bus (null when it did not come).
+HWND WaitForHost() {
+  HWND host = nullptr;
+  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  return host;
+}
+
+// The class of the windows this process docks in the host.
+const wchar_t* DialogClass() {
+  static const wchar_t* const name = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"WinBusTest.Dialog";
+    RegisterClassW(&wc);
+    return wc.lpszClassName;
+  }();
+  return name;
+}
 }  // namespace
 
 TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   ASSERT_TRUE(win::StartMessageBus());
   pid_t child = StartReceiver("Host");
   testchild::Guard guard{child};
-  HWND host = nullptr;
-  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  HWND host = WaitForHost();
   ASSERT_NE(host, nullptr);
   RECT area{};
   ASSERT_TRUE(GetClientRect(host, &area));
   EXPECT_EQ(area.right, 300);
 
   // The client creates its dialog as a child of the host, sized to the host's client area.
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"WinBusTest.Dialog";
-  RegisterClassW(&wc);
-  HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
+  HWND dialog = CreateWindowExW(0, DialogClass(), L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
                                 nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(GetParent(dialog), host);
@@ -508,13 +522,8 @@ TEST_F(BusTest, ADockedChildFollowsItsHostWhenTheHostMoves) {
   ASSERT_TRUE(win::StartMessageBus());
   pid_t child = StartReceiver("Host");
   testchild::Guard guard{child};
-  HWND host = nullptr;
-  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  HWND host = WaitForHost();
   ASSERT_NE(host, nullptr);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"WinBusTest.Docked";
-  RegisterClassW(&wc);
   auto placeOf = [](HWND h) {
     RECT rc{};
     GetWindowRect(h, &rc);
@@ -523,7 +532,7 @@ TEST_F(BusTest, ADockedChildFollowsItsHostWhenTheHostMoves) {
   using Place = std::pair<LONG, LONG>;
 
   // Taken in by the host (SetParent from its process), then placed in its client area.
-  HWND taken = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND taken = CreateWindowExW(0, DialogClass(), L"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(taken, nullptr);
   char record[72] = {};
   const uint64_t handle = reinterpret_cast<uintptr_t>(taken);
@@ -533,7 +542,7 @@ TEST_F(BusTest, ADockedChildFollowsItsHostWhenTheHostMoves) {
   ASSERT_TRUE(MoveWindow(taken, 7, 3, 50, 20, TRUE));
   EXPECT_EQ(placeOf(taken), Place(17, 23));
   // Made in the host.
-  HWND made = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD, 4, 2, 100, 30, host, nullptr, nullptr, nullptr);
+  HWND made = CreateWindowExW(0, DialogClass(), L"", WS_CHILD, 4, 2, 100, 30, host, nullptr, nullptr, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(placeOf(made), Place(14, 22));
 
