@@ -1214,6 +1214,7 @@ HWND SetFocus(HWND hwnd) {
     }
   }
   g_focus = hwnd;
+  if (win::TakesInputMethod(old) != win::TakesInputMethod(hwnd)) InputTargetChanged();
   if (old != nullptr && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd != nullptr && g_focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;

@@ -16,12 +16,18 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "win/imm.h"
 #include "win/user.h"
 #include "win/window.h"
 
 class QDropEvent;
 
 namespace win::wnd {
+
+// Input contexts (imm.cpp): the one every window starts with, and the word to the input
+// method framework that the window with the keys, or its context, changed.
+HIMC DefaultInputContext();
+void InputTargetChanged();
 
 struct WndClass {
   std::wstring name;
@@ -84,6 +90,7 @@ struct Window {
   // its client area. The child is a top-level window here, placed over that area.
   HWND remoteParent = nullptr;
   QPoint remoteOffset;
+  HIMC inputContext = DefaultInputContext();  // null: the window takes no input method
 };
 
 // A layered window that takes its picture, alpha and all, from UpdateLayeredWindow.
