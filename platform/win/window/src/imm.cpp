@@ -21,6 +21,7 @@ HIMC DefaultInputContext() {
 // The input method framework asks the window with the focus again whether it takes input.
 void InputTargetChanged() {
   RunOnGui([] {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;  // no input methods
     if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImEnabled);
   });
 }
