@@ -248,7 +248,8 @@ LRESULT CoolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetHot(hwnd, *s, bar, bar < 0 ? kNoPart : PartAt(*s, bar, p));
       return CallWindowProcW(old, hwnd, msg, wParam, lParam);
     }
-    case WM_NCLBUTTONDOWN: {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {  // the second press of a double click steps again
       int bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : wParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : -1;
       if (bar < 0) break;
       POINT p = ToWindow(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

@@ -130,6 +130,10 @@ TEST_F(EditScrollTest, PressingAndDraggingTheBarScrollsTheLines) {
   MouseAt(top, QEvent::MouseButtonPress, down);
   MouseAt(top, QEvent::MouseButtonRelease, down);
   EXPECT_EQ(FirstLine(), 1);
+  // A quick second press comes as a double click: it steps again.
+  MouseAt(top, QEvent::MouseButtonDblClick, down);
+  MouseAt(top, QEvent::MouseButtonRelease, down);
+  EXPECT_EQ(FirstLine(), 2);
   const QPoint page = ScreenOf(HTSCROLL_PAGERIGHT);
   MouseAt(top, QEvent::MouseButtonPress, page);
   MouseAt(top, QEvent::MouseButtonRelease, page);
