@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "setup/resources.h"
 #include "setup/skin.h"
 #include "setup_fixture.h"
+#include "win/coolsb.h"
 #include "win/folderbrowse.h"
 #include "win/folders.h"
 #include "win/registry.h"
@@ -102,6 +104,20 @@ struct WindowRun {
     SendMessageW(control, WM_LBUTTONUP, 0, at);
     PumpUntil([] { return false; }, 30);
   }
+  // The mouse wheel turned over a control (notches of 120, positive away from the user).
+  void Wheel(int id, int delta) {
+    QWidget* widget = win::WidgetOf(Dlg()->GetHWND());
+    ASSERT_NE(widget, nullptr);
+    RECT rc;
+    GetClientRect(C(id), &rc);
+    POINT at{rc.right / 2, rc.bottom / 2};
+    ClientToScreen(C(id), &at);
+    const QPoint global(at.x, at.y);
+    QWheelEvent wheel(QPointF(global - widget->geometry().topLeft()), QPointF(global), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    PumpUntil([] { return false; }, 20);
+  }
   // A key pressed and let go on the window, as the keyboard sends it.
   void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* widget = win::WidgetOf(Dlg()->GetHWND());
@@ -160,6 +176,13 @@ TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
   EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
   EXPECT_TRUE(run.Visible(kIdLicenceEdit));
   EXPECT_NE(Text(run.C(kIdLicenceEdit)).find(L"软件许可使用协议"), std::wstring::npos);
+  // The licence is taller than its box: the box shows a scroll bar, and the wheel scrolls it.
+  HWND licence = run.C(kIdLicenceEdit);
+  EXPECT_TRUE(CoolSB_IsScrollBarVisible(licence, SB_VERT));
+  EXPECT_EQ(SendMessageW(licence, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  run.Wheel(kIdLicenceEdit, -120);
+  EXPECT_EQ(SendMessageW(licence, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+  EXPECT_GT(CoolSB_GetScrollPos(licence, SB_VERT), 0);
   run.Picture("2-licence");
   run.Click(kIdLicenceLink);
   EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);

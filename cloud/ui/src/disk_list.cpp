@@ -7,6 +7,7 @@
 #include "ui/vscrollbar.h"
 #include "win/file.h"
 #include "win/shell.h"
+#include "win/shellinfo.h"
 #include "win/volumes.h"
 
 namespace {
@@ -19,9 +20,36 @@ bool OnVolume(const std::wstring& path, const std::wstring& root) {
   return root.back() == L'/' || path.size() == root.size() || path[root.size()] == L'/';
 }
 
+// The icon of a volume's mount point from the extra-large system image list, as a 32-bit
+// picture with its alpha; null when the shell has none.
+Gdiplus::Image* DriveIcon(const std::wstring& root) {
+  SHFILEINFOW info{};
+  if (SHGetFileInfoW(root.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX) == 0) return nullptr;
+  IImageList* list = nullptr;
+  if (FAILED(SHGetImageList(SHIL_EXTRALARGE, IID_IImageList, reinterpret_cast<void**>(&list))) || list == nullptr)
+    return nullptr;
+  HICON icon = nullptr;
+  if (FAILED(list->GetIcon(info.iIcon, ILD_TRANSPARENT, &icon)) || icon == nullptr) return nullptr;
+  Gdiplus::Image* picture = CUIRender::IconToBitmap(icon);
+  DestroyIcon(icon);
+  return picture;
+}
+
 }  // namespace
 
 // ---- tiles ----
+
+CUIDiskListElement::~CUIDiskListElement() = default;
+
+void CUIDiskListElement::SetDriveIcon(Gdiplus::Image* icon) {
+  m_driveIcon.reset(icon);
+  m_iconImage = TUIImageInfo{};
+  m_iconImage.pImage = icon;
+  m_iconImage.nFrameCount = 1;
+  m_iconImage.nDrawMode = UIDRAW_CENTER;
+  m_iconImage.nAlpha = 255;
+  Invalidate();
+}
 
 void CUIDiskListElement::SetDrive(const std::wstring& root, const std::wstring& name, const std::wstring& detail,
                                   unsigned long long freeBytes, unsigned long long totalBytes) {
@@ -169,6 +197,7 @@ bool CUIDiskList::LoadVolumes(const std::vector<Volume>& volumes, const std::wst
     if (tile == nullptr) return false;
     tile->SetOwner(this);
     tile->SetDrive(v.root, DriveName(v), DetailText(v.freeBytes, v.totalBytes), v.freeBytes, v.totalBytes);
+    tile->SetDriveIcon(DriveIcon(v.root));
     Add(tile);
   }
   SetPos(m_rcItem);

@@ -7,6 +7,7 @@
 #include "ui/dropdown_wnd.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
+#include "win/imm.h"
 #include "win/time.h"
 
 namespace {
@@ -188,6 +189,7 @@ HWND CUIMenuWnd::Open(HWND owner) {
   m_iOldSel = m_pButton->GetCurSel();
   const RECT rc = IsSubMenu() ? m_pButton->GetSubMenuRect() : m_pButton->GetMainMenuRect();
   if (Create(owner, nullptr, WS_POPUP, WS_EX_TOOLWINDOW, rc) == nullptr) return nullptr;
+  m_hOldImc = ::ImmAssociateContext(m_hWnd, nullptr);
   Place();
   ::ShowWindow(m_hWnd, m_pButton->IsDropDownActivating() ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (HWND top = ::GetAncestor(owner, GA_ROOTOWNER)) ::SendMessageW(top, WM_NCACTIVATE, TRUE, 0);
@@ -275,6 +277,9 @@ LRESULT CUIMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_DESTROY:
+      ::ImmAssociateContext(m_hWnd, m_hOldImc);
+      break;
     case WM_KILLFOCUS: {
       HWND to = reinterpret_cast<HWND>(wParam);
       if (!IsSubMenu()) {

@@ -1,5 +1,8 @@
 #include "ui/menu.h"
 
+#include <QApplication>
+#include <QInputMethodQueryEvent>
+
 #include "extra_controls_host.h"
 
 using namespace uitest;
@@ -134,6 +137,33 @@ TEST_F(MenuTest, SubMenuOpensBesideItsItemAndEscapeThereChoosesTheOpener) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->wParam, 5u);
   EXPECT_EQ(menu->GetSubMenuWindow(), nullptr);
+}
+
+// While a menu is open its windows take no input method, so that the keys reach the menu
+// and not a composition; the window that opened it has its input method again once the menu
+// ends.
+TEST_F(MenuTest, TheMenuWindowsTakeNoInputMethodWhileTheMenuIsOpen) {
+  auto takesInputMethod = [](HWND top) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(win::WidgetOf(top), &query);
+    return query.value(Qt::ImEnabled).toBool();
+  };
+  ShowWindow(hwnd(), SW_SHOWNORMAL);
+  SetFocus(hwnd());
+  Pump();
+  EXPECT_TRUE(takesInputMethod(hwnd()));
+  Open();
+  EXPECT_FALSE(takesInputMethod(main));
+  ASSERT_TRUE(menu->SelectItem(IndexOfId(5)));
+  ASSERT_NE(menu->GetSubMenuWindow(), nullptr);
+  HWND sub = menu->GetSubMenuWindow()->GetHWND();
+  EXPECT_FALSE(takesInputMethod(sub));
+  EXPECT_FALSE(takesInputMethod(main));
+  Key(sub, VK_ESCAPE);
+  WaitClosed();
+  ASSERT_EQ(menu->GetMenuWindow(), nullptr);
+  SetFocus(hwnd());
+  EXPECT_TRUE(takesInputMethod(hwnd()));
 }
 
 TEST_F(MenuTest, ShortcutPicksAnyLevelWhateverTheCaseAndSeparatorsAreNeverChosen) {

@@ -1,6 +1,12 @@
 // The drive picker: the preview by volume and the choice taken on OK.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "dialogs/disk_list.h"
@@ -81,4 +87,42 @@ TEST(DiskList, ADoubleClickOnATileTakesItsVolume) {
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
   EXPECT_EQ(dlg->GetResult(), IDOK);
   EXPECT_EQ(dlg->GetSelectedPath(), L"/media/data");
+}
+
+// Each tile shows the icon the icon theme has for its volume's kind of drive: the mount point
+// "/" the theme's hard disk; a volume the shell cannot look at ("/media/data" is not there)
+// none, its name then starting at the tile's edge.
+TEST(DiskList, TilesShowTheirDrivesIconFromTheIconTheme) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(std::getenv("SUITE_RUNTIME_DIR")) / ("disk-icons-" + std::to_string(getpid()));
+  const fs::path devices = data / "icons" / "DiskTest" / "48x48" / "devices";
+  fs::create_directories(devices);
+  QImage disk(48, 48, QImage::Format_ARGB32);
+  disk.fill(QColor(250, 0, 200));
+  ASSERT_TRUE(disk.save(QString::fromStdString((devices / "drive-harddisk.png").string())));
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("SUITE_ICON_THEME", "DiskTest", 1);
+
+  dlgtest::UseDefaultSkin();
+  auto dlg = OpenPicker();
+  auto* list = dynamic_cast<CUIDiskList*>(dlg->GetControl(CDlgDiskList::kList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);
+  auto* root = static_cast<CUIDiskListElement*>(list->GetItemAt(0));
+  auto* absent = static_cast<CUIDiskListElement*>(list->GetItemAt(1));
+  ASSERT_NE(root->GetIconImage().pImage, nullptr);
+  EXPECT_EQ(root->GetIconImage().pImage->GetWidth(), 48u);
+  EXPECT_EQ(absent->GetIconImage().pImage, nullptr);
+
+  ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
+  InvalidateRect(dlg->GetHWND(), nullptr, FALSE);
+  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  const QImage surface = win::SurfaceOf(dlg->GetHWND());
+  const RECT tile = root->GetPos();
+  const QRgb icon = surface.pixel(tile.left + 5 + 24, (tile.top + tile.bottom) / 2);
+  EXPECT_EQ(QColor(icon), QColor(250, 0, 200));
+  const RECT other = absent->GetPos();
+  EXPECT_NE(QColor(surface.pixel(other.left + 5 + 24, (other.top + other.bottom) / 2)), QColor(250, 0, 200));
+  DestroyWindow(dlg->GetHWND());
+  fs::remove_all(data);
 }

@@ -3,6 +3,7 @@
 // file list, the framework's list under its own class word. Volumes stand where
 // drive letters stood: a tile's text and the selected "drive" are mount points.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 class CUIDiskListElement : public CUIListElement {
  public:
+  ~CUIDiskListElement() override;
   void DoEvent(TEventUI& event) override;
   LPCWSTR GetClass() const override { return L"UIDiskListElement"; }
   SIZE EstimateSize(SIZE available) override;
@@ -26,8 +28,11 @@ class CUIDiskListElement : public CUIListElement {
   unsigned long long GetTotalBytes() const { return m_ullTotal; }
   // Width of the used part of a bar this wide.
   int UsedWidth(int width) const;
+  // The tile's icon (taken over; null for none).
+  void SetDriveIcon(Gdiplus::Image* icon);
 
  private:
+  std::unique_ptr<Gdiplus::Image> m_driveIcon;
   std::wstring m_sDriveName;
   std::wstring m_sDetail;
   unsigned long long m_ullFree = 0;
@@ -51,7 +56,8 @@ class CUIDiskList : public CUIBasicList {
   void SetPos(RECT rc) override;
   using CUIControl::SetPos;
 
-  // One tile per mounted volume that answers; selects the start path's volume.
+  // One tile per mounted volume that answers; selects the start path's volume. Each tile
+  // shows the icon the shell gives its mount point in the extra-large system image list.
   bool LoadDrives(const std::wstring& startPath);
   bool LoadVolumes(const std::vector<Volume>& volumes, const std::wstring& startPath);
   // Selects the volume whose mount point holds the path (the longest that does).

@@ -8,6 +8,7 @@
 #include "ui/list_element.h"
 #include "ui/paint_manager.h"
 #include "ui/window_wnd.h"
+#include "win/imm.h"
 
 class CUIMenuButton;
 
@@ -86,6 +87,9 @@ class CUIMenuWnd : public CWindowWnd {
   int m_iOldSel = -1;
   POINT m_ptPress{0, 0};
   bool m_bItemsBack = false;
+  // The input method is off while the menu is open: the window's own context, given back
+  // as the window ends.
+  HIMC m_hOldImc = nullptr;
 };
 
 class CUIMenuButton : public CUIBasicList {

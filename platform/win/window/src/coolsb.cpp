@@ -10,6 +10,11 @@ namespace {
 
 constexpr wchar_t kProp[] = L"win.coolsb";
 constexpr UINT kNoPart = 0xFFFF;
+// A held arrow or track repeats its step every 500 ms, the first time 500 ms after the
+// press, until the button is released. The kit's timer has an id of its own: the windows it
+// is installed on keep the small ids (the lists' type-ahead is timer 8888).
+constexpr UINT_PTR kRepeatTimer = 0xC0015B88;
+constexpr UINT kRepeatMs = 500;
 
 struct Bar {
   bool shown = false;
@@ -172,6 +177,19 @@ void SendScroll(HWND hwnd, int bar, WPARAM code, int pos) {
   SendMessageW(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), 0);
 }
 
+// The scroll code of a press on an arrow or the track.
+WPARAM StepCode(UINT part) {
+  return part == HTSCROLL_LEFT ? SB_LINEUP : part == HTSCROLL_RIGHT ? SB_LINEDOWN
+         : part == HTSCROLL_PAGELEFT ? SB_PAGEUP : SB_PAGEDOWN;
+}
+
+// The press ends: no part is held any more and the repeat stops.
+void EndPress(HWND hwnd, State& s) {
+  s.pressedBar = -1;
+  s.pressedPart = kNoPart;
+  KillTimer(hwnd, kRepeatTimer);
+}
+
 void SetHot(HWND hwnd, State& s, int bar, UINT part) {
   if (s.hotBar == bar && s.hotPart == part) return;
   s.hotBar = bar;
@@ -230,7 +248,8 @@ LRESULT CoolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetHot(hwnd, *s, bar, bar < 0 ? kNoPart : PartAt(*s, bar, p));
       return CallWindowProcW(old, hwnd, msg, wParam, lParam);
     }
-    case WM_NCLBUTTONDOWN: {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {  // the second press of a double click steps again
       int bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : wParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : -1;
       if (bar < 0) break;
       POINT p = ToWindow(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -246,9 +265,8 @@ LRESULT CoolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->dragOffset = bar == SB_VERT ? p.y - thumb.top : p.x - thumb.left;
         s->bars[bar].info.nTrackPos = s->bars[bar].info.nPos;
       } else {
-        WPARAM code = part == HTSCROLL_LEFT ? SB_LINEUP : part == HTSCROLL_RIGHT ? SB_LINEDOWN
-                      : part == HTSCROLL_PAGELEFT ? SB_PAGEUP : SB_PAGEDOWN;
-        SendScroll(hwnd, bar, code, 0);
+        SendScroll(hwnd, bar, StepCode(part), 0);
+        SetTimer(hwnd, kRepeatTimer, kRepeatMs, nullptr);
       }
       SetCapture(hwnd);
       RedrawFrame(hwnd);
@@ -273,8 +291,7 @@ LRESULT CoolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s->pressedBar >= 0) {
         int bar = s->pressedBar;
         UINT part = s->pressedPart;
-        s->pressedBar = -1;
-        s->pressedPart = kNoPart;
+        EndPress(hwnd, *s);
         ReleaseCapture();
         if (part == HTSCROLL_THUMB) SendScroll(hwnd, bar, SB_THUMBPOSITION, s->bars[bar].info.nTrackPos);
         SendScroll(hwnd, bar, SB_ENDSCROLL, 0);
@@ -284,11 +301,19 @@ LRESULT CoolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CAPTURECHANGED:
       if (s->pressedBar >= 0 && reinterpret_cast<HWND>(lParam) != hwnd) {
-        s->pressedBar = -1;
-        s->pressedPart = kNoPart;
+        EndPress(hwnd, *s);
         RedrawFrame(hwnd);
       }
       break;
+    case WM_TIMER:
+      if (wParam != kRepeatTimer) break;
+      // The held part steps again, wherever the pointer is by now (the thumb may have
+      // passed under it).
+      if (s->pressedBar >= 0 && s->pressedPart != HTSCROLL_THUMB && s->pressedPart != kNoPart)
+        SendScroll(hwnd, s->pressedBar, StepCode(s->pressedPart), 0);
+      else
+        KillTimer(hwnd, kRepeatTimer);
+      return 0;
     case WM_NCDESTROY: {
       LRESULT result = CallWindowProcW(old, hwnd, msg, wParam, lParam);
       UninitializeCoolSB(hwnd);
@@ -335,6 +360,7 @@ BOOL InitializeCoolSB(HWND hwnd) {
 BOOL UninitializeCoolSB(HWND hwnd) {
   State* s = StateOf(hwnd);
   if (s == nullptr) return FALSE;
+  KillTimer(hwnd, kRepeatTimer);
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &CoolProc) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s->old));
   }

@@ -1,7 +1,10 @@
 // The system class "EDIT": an edit control drawn with GDI and driven only by messages,
 // so that superclasses see and can filter every key. Single-line by default; with
 // ES_MULTILINE the text wraps to the client width at spaces (or anywhere in a word too
-// long for a line), line feeds break lines, and ES_CENTER centres each line.
+// long for a line), line feeds break lines, and ES_CENTER centres each line; with
+// WS_VSCROLL as well the control shows a vertical scroll bar of its own (the window layer's
+// skinnable bars, win/coolsb.h) while the lines are taller than the control, and the wheel,
+// the bar and the caret scroll the lines.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QToolTip>
@@ -9,6 +12,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "win/coolsb.h"
 #include "window_internal.h"
 
 namespace win::wnd {
@@ -20,6 +24,8 @@ struct Edit {
   int anchor = 0;  // selection is [min(anchor, caret), max(...))
   int limit = 30000;
   int scroll = 0;  // first visible pixel (across in one line; down in several)
+  bool followCaret = true;  // the next layout scrolls the caret's line into view
+  bool refreshing = false;  // a layout is being made (the bar's own resizing comes back here)
   bool modified = false;
   bool focused = false;
   wchar_t password = L'*';
@@ -32,6 +38,8 @@ Edit* EditOf(HWND hwnd) {
 }
 
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+void Refresh(HWND hwnd, Edit& e);
 
 void Notify(HWND hwnd, WORD code) {
   HWND parent = GetParent(hwnd);
@@ -64,7 +72,8 @@ void Replace(HWND hwnd, Edit& e, std::wstring insert, bool notify) {
   e.text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), clean);
   e.caret = e.anchor = a + static_cast<int>(clean.size());
   e.modified = true;
-  InvalidateRect(hwnd, nullptr, TRUE);
+  e.followCaret = true;
+  Refresh(hwnd, e);
   if (notify) {
     Notify(hwnd, EN_UPDATE);
     Notify(hwnd, EN_CHANGE);
@@ -172,11 +181,12 @@ struct Layout {
   }
 };
 
-Layout LayOut(HWND hwnd, HDC dc, const Edit& e) {
+// The lines laid out at the client width, or at `width` when it is given.
+Layout LayOut(HWND hwnd, HDC dc, const Edit& e, int width = -1) {
   Layout out;
   RECT rc;
   GetClientRect(hwnd, &rc);
-  out.width = rc.right - rc.left;
+  out.width = width >= 0 ? width : rc.right - rc.left;
   out.shown = Shown(hwnd, e);
   out.x = Advances(dc, out.shown);
   out.lines = WrapLines(out.shown, out.x, std::max(1, out.width - 2));
@@ -187,12 +197,95 @@ Layout LayOut(HWND hwnd, HDC dc, const Edit& e) {
 }
 
 // The lines as they stand, measured with the control's font on a DC of its own.
-Layout LayOutNow(HWND hwnd, const Edit& e) {
+Layout LayOutNow(HWND hwnd, const Edit& e, int width = -1) {
   HDC dc = GetDC(hwnd);
   SelectObject(dc, FontOf(hwnd));
-  Layout l = LayOut(hwnd, dc, e);
+  Layout l = LayOut(hwnd, dc, e, width);
   ReleaseDC(hwnd, dc);
   return l;
+}
+
+int ClientHeight(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return rc.bottom - rc.top;
+}
+
+// The lowest first visible pixel of a layout.
+int MaxScroll(const Layout& l, int height) {
+  return std::max(0, static_cast<int>(l.lines.size()) * l.lineHeight - height);
+}
+
+bool HasOwnBar(HWND hwnd) {
+  return Multiline(hwnd) && (Style(hwnd) & WS_VSCROLL) && CoolSB_IsCoolScrollEnabled(hwnd);
+}
+
+// Lays the lines out again after a change: the caret's line scrolled into view when it
+// moved, the scroll kept within the lines, the scroll bar shown while the lines are taller
+// than the control (hidden again only when they fit the width without it, so that the bar
+// never takes away the room that makes it needed) and set to the lines; then repaints.
+void Refresh(HWND hwnd, Edit& e) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (!Multiline(hwnd) || e.refreshing) return;
+  e.refreshing = true;
+  const bool bar = HasOwnBar(hwnd);
+  for (int pass = 0; pass < 3; ++pass) {
+    const Layout l = LayOutNow(hwnd, e);
+    const int height = ClientHeight(hwnd);
+    if (e.followCaret) {
+      const int caretTop = LineOf(l.lines, e.caret) * l.lineHeight;
+      if (caretTop - e.scroll > height - l.lineHeight) e.scroll = caretTop - height + l.lineHeight;
+      if (caretTop - e.scroll < 0) e.scroll = caretTop;
+    }
+    e.scroll = std::clamp(e.scroll, 0, MaxScroll(l, height));
+    if (!bar) break;
+    const bool shown = CoolSB_IsScrollBarVisible(hwnd, SB_VERT) != FALSE;
+    bool want = MaxScroll(l, height) > 0;
+    if (shown && !want) {
+      const RECT arrow = CoolSB_GetPartRect(hwnd, SB_VERT, HTSCROLL_LEFT);  // as wide as the bar
+      const int barWidth = arrow.right - arrow.left;
+      want = MaxScroll(LayOutNow(hwnd, e, l.width + barWidth), height) > 0;
+    }
+    if (want != shown) {
+      CoolSB_ShowScrollBar(hwnd, SB_VERT, want ? TRUE : FALSE);  // the width changed: lay out again
+      continue;
+    }
+    if (shown) {
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0,
+                    std::max(0, static_cast<int>(l.lines.size()) * l.lineHeight - 1), static_cast<UINT>(std::max(0, height)),
+                    e.scroll, 0};
+      CoolSB_SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    }
+    break;
+  }
+  e.followCaret = false;
+  e.refreshing = false;
+}
+
+// Scrolls the lines to a first visible pixel (the caret stays where it is).
+void ScrollTo(HWND hwnd, Edit& e, int pixel) {
+  e.scroll = pixel;
+  e.followCaret = false;
+  Refresh(hwnd, e);
+}
+
+// WM_VSCROLL from the control's own bar.
+void OnVScroll(HWND hwnd, Edit& e, WPARAM wParam) {
+  const Layout l = LayOutNow(hwnd, e);
+  const int page = std::max(l.lineHeight, ClientHeight(hwnd) - l.lineHeight);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: ScrollTo(hwnd, e, e.scroll - l.lineHeight); break;
+    case SB_LINEDOWN: ScrollTo(hwnd, e, e.scroll + l.lineHeight); break;
+    case SB_PAGEUP: ScrollTo(hwnd, e, e.scroll - page); break;
+    case SB_PAGEDOWN: ScrollTo(hwnd, e, e.scroll + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (CoolSB_GetScrollInfo(hwnd, SB_VERT, &si)) ScrollTo(hwnd, e, si.nTrackPos);
+      break;
+    }
+    default: break;
+  }
 }
 
 int CaretFromPoint(HWND hwnd, Edit& e, POINT p) {
@@ -228,11 +321,7 @@ void PaintLines(HWND hwnd, HDC dc, Edit& e, const RECT& rc) {
   const Layout l = LayOut(hwnd, dc, e);
   const int height = rc.bottom - rc.top;
   const int caretLine = LineOf(l.lines, e.caret);
-  // Keep the caret's line in view.
-  const int caretTop = caretLine * l.lineHeight;
-  if (caretTop - e.scroll > height - l.lineHeight) e.scroll = caretTop - height + l.lineHeight;
-  if (caretTop - e.scroll < 0) e.scroll = caretTop;
-  if (static_cast<int>(l.lines.size()) * l.lineHeight <= height) e.scroll = 0;
+  e.scroll = std::clamp(e.scroll, 0, MaxScroll(l, height));  // the caret was brought into view by Refresh
   const int a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
   const bool showSelection = a != b && (e.focused || (Style(hwnd) & ES_NOHIDESEL));
   for (size_t i = 0; i < l.lines.size(); ++i) {
@@ -315,7 +404,8 @@ void Paint(HWND hwnd, Edit& e) {
 void Move(HWND hwnd, Edit& e, int to, bool extend) {
   e.caret = std::clamp(to, 0, static_cast<int>(e.text.size()));
   if (!extend) e.anchor = e.caret;
-  InvalidateRect(hwnd, nullptr, TRUE);
+  e.followCaret = true;
+  Refresh(hwnd, e);
 }
 
 std::wstring Selected(const Edit& e) {
@@ -336,6 +426,9 @@ LRESULT OnSetText(HWND hwnd, Edit& e, WPARAM wParam, LPARAM lParam) {
   Replace(hwnd, e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
   e.caret = e.anchor = 0;
   e.modified = false;
+  e.scroll = 0;
+  e.followCaret = true;
+  Refresh(hwnd, e);
   DefWindowProcW(hwnd, WM_SETTEXT, wParam, reinterpret_cast<LPARAM>(e.text.c_str()));
   Notify(hwnd, EN_CHANGE);
   return TRUE;
@@ -427,7 +520,8 @@ LRESULT OnSetSel(HWND hwnd, Edit& e, WPARAM wParam, LPARAM lParam) {
   }
   e.anchor = a;
   e.caret = b;
-  InvalidateRect(hwnd, nullptr, TRUE);
+  e.followCaret = true;
+  Refresh(hwnd, e);
   return 0;
 }
 
@@ -473,6 +567,32 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ed->caret = ed->anchor = 0;
       w->control = ed;
       return TRUE;
+    }
+    case WM_CREATE:
+      if (Multiline(hwnd) && (Style(hwnd) & WS_VSCROLL)) InitializeCoolSB(hwnd);
+      return 0;
+    case WM_SIZE:
+      Refresh(hwnd, *e);
+      return 0;
+    case WM_SETFONT: {
+      const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      Refresh(hwnd, *e);
+      return r;
+    }
+    case WM_VSCROLL:
+      if (HasOwnBar(hwnd)) OnVScroll(hwnd, *e, wParam);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      if (!Multiline(hwnd)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+      // Three lines a notch.
+      const Layout l = LayOutNow(hwnd, *e);
+      ScrollTo(hwnd, *e, e->scroll - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * l.lineHeight / WHEEL_DELTA);
+      return 0;
+    }
+    case EM_GETFIRSTVISIBLELINE: {
+      if (!Multiline(hwnd)) return 0;
+      const Layout l = LayOutNow(hwnd, *e);
+      return e->scroll / l.lineHeight;
     }
     case WM_NCDESTROY:
       delete e;
@@ -546,8 +666,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LINEFROMCHAR:
     case EM_LINEINDEX: return OnLineQuery(hwnd, *e, msg, wParam);
     case EM_SCROLLCARET:
-      // Painting keeps the caret in view.
-      InvalidateRect(hwnd, nullptr, FALSE);
+      e->followCaret = true;
+      Refresh(hwnd, *e);
       return TRUE;
     case EM_SHOWBALLOONTIP: return OnShowBalloonTip(hwnd, *e, lParam);
     case EM_HIDEBALLOONTIP:

@@ -242,6 +242,12 @@ class HostWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
 
+  // The input method framework asks whether the window with the keys takes an input method.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    if (query == Qt::ImEnabled) return win::TakesInputMethod(const_cast<HostWidget*>(this)->KeyTarget());
+    return QWidget::inputMethodQuery(query);
+  }
+
   void inputMethodEvent(QInputMethodEvent* e) override {
     HWND target = KeyTarget();
     if (target == nullptr) return;

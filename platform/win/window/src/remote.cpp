@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,7 +61,18 @@ constexpr uint32_t kMaxReply = 1024 * 1024;
 
 constexpr uint32_t kRequestMagic = 0x31534257;  // "WBS1"
 constexpr uint32_t kReplyMagic = 0x31524257;    // "WBR1"
-enum Op : uint32_t { kFind = 1, kList = 2, kInfo = 3, kSend = 4, kPost = 5, kNotify = 6, kShow = 7, kReparent = 8 };
+enum Op : uint32_t {
+  kFind = 1,
+  kList = 2,
+  kInfo = 3,
+  kSend = 4,
+  kPost = 5,
+  kNotify = 6,
+  kShow = 7,
+  kReparent = 8,
+  kDock = 9,        // to the host's process: the child wParam is docked in the window
+  kHostMoved = 10,  // to the child's process: its host wParam is at the point lParam now
+};
 constexpr size_t kRequestHeader = 64;
 constexpr size_t kReplyHeader = 20;
 
@@ -474,7 +486,115 @@ void ServeReparent(const Request& q, Reply& r) {
   }
   GeometryChanged();
   SyncWidgetGeometry(h);
+  AnnounceDock(h, parent);
   r.result = reinterpret_cast<uintptr_t>(old);
+}
+
+// ---- docked children follow their hosts ----
+
+uint64_t PackPoint(QPoint p) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(p.x())) | (static_cast<uint64_t>(static_cast<uint32_t>(p.y())) << 32);
+}
+QPoint UnpackPoint(uint64_t v) {
+  return QPoint(static_cast<int32_t>(static_cast<uint32_t>(v)), static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
+}
+
+// The host side: the windows of this process that children of other processes are docked
+// in, and where each host was last told to be. A watcher thread, started with the first
+// dock, looks at the hosts after every geometry change and tells the children's processes
+// of a host that moved. Never freed: the thread runs until the process ends.
+struct Docks {
+  std::mutex mu;  // never held while the window lock is taken
+  std::condition_variable changed;
+  unsigned generation = 0;
+  struct Host {
+    QPoint origin;
+    std::vector<uint64_t> children;
+  };
+  std::map<uint64_t, Host> hosts;
+};
+std::atomic<Docks*> g_docks{nullptr};
+std::once_flag g_docksOnce;
+
+// Where a host is, as the children's process sees it (the rectangle of ServeInfo).
+bool HostOrigin(HWND host, QPoint& out) {
+  RECT rect{};
+  if (!Get(host) || !GetWindowRect(host, &rect)) return false;
+  out = QPoint(rect.left, rect.top);
+  return true;
+}
+
+bool TellChild(uint64_t child, uint64_t host, QPoint origin);
+
+void WatchHosts(Docks* docks) {
+  unsigned seen = 0;
+  for (;;) {
+    std::map<uint64_t, Docks::Host> hosts;
+    {
+      std::unique_lock<std::mutex> lock(docks->mu);
+      docks->changed.wait(lock, [&] { return docks->generation != seen; });
+      seen = docks->generation;
+      hosts = docks->hosts;
+    }
+    for (auto& [host, entry] : hosts) {
+      QPoint origin;
+      const bool alive = HostOrigin(reinterpret_cast<HWND>(static_cast<uintptr_t>(host)), origin);
+      std::vector<uint64_t> gone;
+      if (alive && origin != entry.origin) {
+        for (uint64_t child : entry.children)
+          if (!TellChild(child, host, origin)) gone.push_back(child);
+      }
+      std::lock_guard<std::mutex> lock(docks->mu);
+      auto it = docks->hosts.find(host);
+      if (it == docks->hosts.end()) continue;
+      if (!alive) {
+        docks->hosts.erase(it);
+        continue;
+      }
+      if (origin != entry.origin) it->second.origin = origin;
+      auto& children = it->second.children;
+      for (uint64_t child : gone) children.erase(std::remove(children.begin(), children.end(), child), children.end());
+      if (children.empty()) docks->hosts.erase(it);
+    }
+  }
+}
+
+void ServeDock(const Request& q, Reply& r) {
+  auto w = Target(q, r);
+  if (!w) return;
+  QPoint origin;
+  if (!HostOrigin(w->handle, origin)) {
+    r.status = ERROR_INVALID_WINDOW_HANDLE;
+    return;
+  }
+  std::call_once(g_docksOnce, [] {
+    auto* docks = new Docks;
+    g_docks = docks;
+    std::thread(WatchHosts, docks).detach();
+  });
+  Docks* docks = g_docks.load();
+  std::lock_guard<std::mutex> lock(docks->mu);
+  Docks::Host& host = docks->hosts[q.hwnd];
+  if (host.children.empty()) host.origin = origin;
+  if (std::find(host.children.begin(), host.children.end(), q.wParam) == host.children.end())
+    host.children.push_back(q.wParam);
+}
+
+// The child side: a child still docked in that host goes where the host now is.
+void ServeHostMoved(const Request& q, Reply& r) {
+  auto w = Target(q, r);
+  if (!w) return;
+  const HWND host = reinterpret_cast<HWND>(static_cast<uintptr_t>(q.wParam));
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (w->remoteParent != host) {
+      r.status = ERROR_INVALID_WINDOW_HANDLE;  // undocked meanwhile: the host forgets it
+      return;
+    }
+    w->rect.moveTo(UnpackPoint(q.lParam) + w->remoteOffset);
+  }
+  GeometryChanged();
+  SyncWidgetGeometry(w->handle);
 }
 
 // Reads and checks one request: false for a malformed or late one.
@@ -494,7 +614,7 @@ bool ReadRequest(int fd, Request& q) {
   const uint32_t nameLen = in.U32(), classLen = in.U32(), titleLen = in.U32(), dataLen = in.U32();
   q.hasClass = classLen != kAbsent;
   q.hasTitle = titleLen != kAbsent;
-  if (q.op < kFind || q.op > kReparent || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
+  if (q.op < kFind || q.op > kHostMoved || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
       (q.hasTitle && titleLen > kMaxText) || dataLen > kMaxCopyData)
     return false;
   auto take = [&](std::string& s, uint32_t n) {
@@ -521,6 +641,8 @@ void Serve(int fd) {
       break;
     case kShow: ServeShow(q, r); break;
     case kReparent: ServeReparent(q, r); break;
+    case kDock: ServeDock(q, r); break;
+    case kHostMoved: ServeHostMoved(q, r); break;
     default: ServeMessage(q, r); break;
   }
   Writer out;
@@ -599,6 +721,17 @@ bool AskWindow(HWND hwnd, Request q, int timeoutMs, bool pump, Reply& r) {
     return false;
   }
   return true;
+}
+
+// False when the child's process says it is not docked there any more (or is gone).
+bool TellChild(uint64_t child, uint64_t host, QPoint origin) {
+  Request q;
+  q.op = kHostMoved;
+  q.wParam = host;
+  q.lParam = PackPoint(origin);
+  Reply r;
+  return AskWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(child)), q, kQueryMs, false, r) ||
+         GetLastError() == ERROR_TIMEOUT;  // a busy process keeps its children
 }
 
 bool OfAnotherProcess(HWND hwnd) {
@@ -744,6 +877,25 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void SetBusNoteHandler(BusNoteHandler handler) { g_notifyHandler = handler; }
+
+void AnnounceDock(HWND child, HWND host) {
+  if (!OfAnotherProcess(host)) return;
+  Request q;
+  q.op = kDock;
+  q.wParam = reinterpret_cast<uintptr_t>(child);
+  Reply r;
+  AskWindow(host, q, kQueryMs, false, r);  // a host that does not answer is not followed
+}
+
+void DockHostsMayHaveMoved() {
+  Docks* docks = g_docks.load();
+  if (docks == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(docks->mu);
+    ++docks->generation;
+  }
+  docks->changed.notify_one();
+}
 
 void BroadcastBusNote(const std::vector<char>& note) {
   {

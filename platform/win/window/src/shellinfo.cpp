@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QUrl>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cwchar>
 #include <map>
@@ -23,6 +24,7 @@
 #include "win/file.h"
 #include "win/text.h"
 #include "win/user.h"
+#include "win/volumes.h"
 
 using win::shell_internal::DataDirs;
 using win::shell_internal::FindIcon;
@@ -176,6 +178,31 @@ class ImageList final : public IImageList {
   int size_;
 };
 
+// The kind of the volume mounted at a folder (DRIVE_NO_ROOT_DIR when none is). Only a
+// folder on another device than its parent (or the root) is looked up in the mount table,
+// so that ordinary folders cost a stat and no more.
+UINT DriveKindOf(std::wstring folder) {
+  while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+  const QFileInfo info(Q(folder));
+  const QByteArray self = QFile::encodeName(info.absoluteFilePath());
+  const QByteArray parent = QFile::encodeName(info.absolutePath());
+  struct stat a {}, b {};
+  if (self != "/" && (stat(self.constData(), &a) != 0 || stat(parent.constData(), &b) != 0 || a.st_dev == b.st_dev))
+    return DRIVE_NO_ROOT_DIR;
+  return GetDriveTypeW(folder.c_str());
+}
+
+// The theme's names for a drive of a kind, the best first; a theme without drive icons
+// shows a folder.
+QStringList DriveIconNames(UINT kind) {
+  switch (kind) {
+    case DRIVE_REMOVABLE: return {"drive-removable-media", "drive-harddisk", "folder"};
+    case DRIVE_CDROM: return {"media-optical", "drive-optical", "drive-harddisk", "folder"};
+    case DRIVE_REMOTE: return {"folder-remote", "network-server", "folder"};
+    default: return {"drive-harddisk", "folder"};
+  }
+}
+
 }  // namespace
 
 DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags) {
@@ -193,7 +220,13 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT
   const std::wstring ext = dot == std::wstring::npos ? L"" : name.substr(dot);
   QString key, typeName;
   IconEntry entry;
-  if (folder) {
+  const UINT drive = folder && !(flags & SHGFI_USEFILEATTRIBUTES) ? DriveKindOf(p) : DRIVE_NO_ROOT_DIR;
+  if (drive != DRIVE_NO_ROOT_DIR && drive != DRIVE_UNKNOWN) {
+    // A mount point stands for a drive and shows the icon of its kind.
+    key = "drive:" + QString::number(drive);
+    entry.names = DriveIconNames(drive);
+    typeName = QString::fromStdWString(L"文件夹");
+  } else if (folder) {
     key = "<folder>";
     typeName = QString::fromStdWString(L"文件夹");
   } else {
@@ -215,7 +248,7 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT
       key = "file:" + entry.ownFile;
     }
   }
-  int index = key == "<folder>" ? 1 : key == "<unknown>" ? 0 : IndexFor(key, entry);
+  const int index = key == "<folder>" ? 1 : key == "<unknown>" ? 0 : IndexFor(key, entry);
   info->hIcon = nullptr;
   info->iIcon = index;
   info->dwAttributes = 0;

@@ -140,7 +140,10 @@ std::recursive_mutex& Lock() {
 }
 
 static std::atomic<unsigned> g_geometry{1};
-void GeometryChanged() { ++g_geometry; }
+void GeometryChanged() {
+  ++g_geometry;
+  DockHostsMayHaveMoved();
+}
 
 std::shared_ptr<Window> Get(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -458,6 +461,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
+  if (remoteParent != nullptr) AnnounceDock(hwnd, remoteParent);  // so that it follows the host
   const QSize client = ClientSize(*w);
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.x(), w->rect.y()));
@@ -1210,6 +1214,7 @@ HWND SetFocus(HWND hwnd) {
     }
   }
   g_focus = hwnd;
+  if (win::TakesInputMethod(old) != win::TakesInputMethod(hwnd)) InputTargetChanged();
   if (old != nullptr && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd != nullptr && g_focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;

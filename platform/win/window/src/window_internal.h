@@ -16,12 +16,18 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "win/imm.h"
 #include "win/user.h"
 #include "win/window.h"
 
 class QDropEvent;
 
 namespace win::wnd {
+
+// Input contexts (imm.cpp): the one every window starts with, and the word to the input
+// method framework that the window with the keys, or its context, changed.
+HIMC DefaultInputContext();
+void InputTargetChanged();
 
 struct WndClass {
   std::wstring name;
@@ -84,6 +90,7 @@ struct Window {
   // its client area. The child is a top-level window here, placed over that area.
   HWND remoteParent = nullptr;
   QPoint remoteOffset;
+  HIMC inputContext = DefaultInputContext();  // null: the window takes no input method
 };
 
 // A layered window that takes its picture, alpha and all, from UpdateLayeredWindow.
@@ -173,6 +180,12 @@ void BroadcastBusNote(const std::vector<char>& note);
 // The handle for a new window: unique among the processes of the bus once the process
 // joined it (remote.cpp). Lock() held.
 HWND NextWindowHandle();
+// Docking across processes (remote.cpp): the child's process tells the host's that the
+// child sits in the host, and the host's process then tells the child's whenever the host's
+// place on the screen changes, so that the child follows. DockHostsMayHaveMoved is called
+// with every geometry change; it only wakes the host side's watcher.
+void AnnounceDock(HWND child, HWND host);
+void DockHostsMayHaveMoved();
 
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();

@@ -11,6 +11,7 @@
 #include "win/coolsb.h"
 #include "win/frame.h"
 #include "win/gdi.h"
+#include "win/time.h"
 #include "win/window.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct Drawn {
 std::vector<Drawn> g_drawn;
 std::vector<std::pair<UINT, WPARAM>> g_scroll;
 bool g_skipThumb = true;
+bool g_follow = false;  // the window moves its position by the pages it is told to
 
 // Paints the thumb itself in kSkin and leaves the other parts to the kit.
 LRESULT ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -48,6 +50,14 @@ LRESULT ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_VSCROLL:
     case WM_HSCROLL:
       g_scroll.emplace_back(m, w);
+      if (g_follow && (LOWORD(w) == SB_PAGEDOWN || LOWORD(w) == SB_PAGEUP)) {
+        const int bar = m == WM_VSCROLL ? SB_VERT : SB_HORZ;
+        SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+        CoolSB_GetScrollInfo(h, bar, &si);
+        si.fMask = SIF_POS;
+        si.nPos += LOWORD(w) == SB_PAGEDOWN ? static_cast<int>(si.nPage) : -static_cast<int>(si.nPage);
+        CoolSB_SetScrollInfo(h, bar, &si, TRUE);
+      }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -87,6 +97,7 @@ class CoolSbTest : public ::testing::Test {
     g_drawn.clear();
     g_scroll.clear();
     g_skipThumb = true;
+    g_follow = false;
   }
   void TearDown() override { DestroyWindow(top); }
   QPoint ScreenOf(RECT windowRelative, int dx = 0, int dy = 0) {
@@ -187,6 +198,87 @@ TEST_F(CoolSbTest, PressesScrollByLineAndPageAndTheThumbTracksTheCursor) {
   EXPECT_EQ(HIWORD(g_scroll[0].second), 900);
   EXPECT_EQ(LOWORD(g_scroll[g_scroll.size() - 2].second), SB_THUMBPOSITION);
   EXPECT_EQ(LOWORD(g_scroll.back().second), SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Holding an arrow or the track repeats its step every 500 ms until the release; the
+// thumb does not repeat, and nothing comes after the release.
+TEST_F(CoolSbTest, AHeldArrowOrTrackRepeatsEveryHalfSecondUntilReleased) {
+  win::ManualClock clock(10000);
+  CoolSB_ShowScrollBar(list, SB_VERT, TRUE);
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  Pump();
+  auto count = [](WPARAM code) {
+    int n = 0;
+    for (auto& s : g_scroll)
+      if (LOWORD(s.second) == code) ++n;
+    return n;
+  };
+  struct Case {
+    UINT part;
+    WPARAM code;
+  } cases[] = {{HTSCROLL_LEFT, SB_LINEUP},
+               {HTSCROLL_RIGHT, SB_LINEDOWN},
+               {HTSCROLL_PAGELEFT, SB_PAGEUP},
+               {HTSCROLL_PAGERIGHT, SB_PAGEDOWN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 999, 100, 450, 0};
+    CoolSB_SetScrollInfo(list, SB_VERT, &si, TRUE);
+    Pump();
+    g_scroll.clear();
+    const QPoint at = ScreenOf(CoolSB_GetPartRect(list, SB_VERT, c.part));
+    MouseAt(top, QEvent::MouseButtonPress, at);
+    EXPECT_EQ(count(c.code), 1);
+    clock.Advance(499);
+    Pump();
+    EXPECT_EQ(count(c.code), 1);  // not before the first half second
+    clock.Advance(1);
+    Pump();
+    EXPECT_EQ(count(c.code), 2);
+    clock.Advance(500);
+    Pump();
+    clock.Advance(500);
+    Pump();
+    EXPECT_EQ(count(c.code), 4);
+    MouseAt(top, QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(LOWORD(g_scroll.back().second), SB_ENDSCROLL);
+    clock.Advance(2000);
+    Pump();
+    EXPECT_EQ(count(c.code), 4);  // the release stopped it
+  }
+
+  // The thumb sends nothing while it is held still.
+  g_scroll.clear();
+  const QPoint thumb = ScreenOf(CoolSB_GetPartRect(list, SB_VERT, HTSCROLL_THUMB));
+  MouseAt(top, QEvent::MouseButtonPress, thumb);
+  clock.Advance(1500);
+  Pump();
+  EXPECT_TRUE(g_scroll.empty());
+  MouseAt(top, QEvent::MouseButtonRelease, thumb);
+}
+
+// Paging goes on while the track is held even once the thumb has passed under the pointer,
+// up to the last page.
+TEST_F(CoolSbTest, PagingGoesOnPastThePointerUntilTheLastPage) {
+  win::ManualClock clock(20000);
+  g_follow = true;
+  CoolSB_ShowScrollBar(list, SB_VERT, TRUE);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 999, 100, 0, 0};
+  CoolSB_SetScrollInfo(list, SB_VERT, &si, FALSE);
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  Pump();
+  const RECT track = CoolSB_GetPartRect(list, SB_VERT, HTSCROLL_PAGERIGHT);
+  const QPoint at = ScreenOf(RECT{track.left, track.top, track.right, track.top + 10});
+  MouseAt(top, QEvent::MouseButtonPress, at);
+  for (int i = 0; i < 12; ++i) {
+    clock.Advance(500);
+    Pump();
+  }
+  EXPECT_EQ(CoolSB_GetScrollPos(list, SB_VERT), 900);
+  const RECT thumb = CoolSB_GetPartRect(list, SB_VERT, HTSCROLL_THUMB);
+  EXPECT_GT(thumb.top, track.top + 10);  // the thumb is below the pointer now
+  MouseAt(top, QEvent::MouseButtonRelease, at);
   EXPECT_EQ(GetCapture(), nullptr);
 }
 

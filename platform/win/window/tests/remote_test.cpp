@@ -422,10 +422,15 @@ namespace {
 const wchar_t* const kHostClass = L"WinBusTest.Host";
 constexpr ULONG_PTR kTakeDialog = 33769;  // the record carries the dialog's handle at offset 64
 constexpr ULONG_PTR kDropDialog = 33770;
+constexpr UINT kMoveHost = WM_USER + 11;  // posted: the host moves to (LOWORD, HIWORD) of lParam
 
 LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == kQuit) {
     PostQuitMessage(0);
+    return 0;
+  }
+  if (m == kMoveHost) {
+    MoveWindow(h, LOWORD(l), HIWORD(l), 300, 200, TRUE);
     return 0;
   }
   if (m != WM_COPYDATA) return DefWindowProcW(h, m, w, l);
@@ -443,25 +448,39 @@ LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   ShowWindow(dialog, SW_HIDE);
   return 2;
 }
+
+// The host process's window, once it is on the bus (null when it did not come).
+HWND WaitForHost() {
+  HWND host = nullptr;
+  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  return host;
+}
+
+// The class of the windows this process docks in the host.
+const wchar_t* DialogClass() {
+  static const wchar_t* const name = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"WinBusTest.Dialog";
+    RegisterClassW(&wc);
+    return wc.lpszClassName;
+  }();
+  return name;
+}
 }  // namespace
 
 TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   ASSERT_TRUE(win::StartMessageBus());
   pid_t child = StartReceiver("Host");
   testchild::Guard guard{child};
-  HWND host = nullptr;
-  win::testing::PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  HWND host = WaitForHost();
   ASSERT_NE(host, nullptr);
   RECT area{};
   ASSERT_TRUE(GetClientRect(host, &area));
   EXPECT_EQ(area.right, 300);
 
   // The client creates its dialog as a child of the host, sized to the host's client area.
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"WinBusTest.Dialog";
-  RegisterClassW(&wc);
-  HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
+  HWND dialog = CreateWindowExW(0, DialogClass(), L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
                                 nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(GetParent(dialog), host);
@@ -495,6 +514,57 @@ TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   ASSERT_TRUE(PostMessageW(host, kQuit, 0, 0));
   EXPECT_EQ(testchild::Wait(child), 0);
   DestroyWindow(dialog);
+}
+
+// A docked child follows its host when the host moves later, whether it was made in the
+// host or taken in by it; a child taken back out of the host stays where it is.
+TEST_F(BusTest, ADockedChildFollowsItsHostWhenTheHostMoves) {
+  ASSERT_TRUE(win::StartMessageBus());
+  pid_t child = StartReceiver("Host");
+  testchild::Guard guard{child};
+  HWND host = WaitForHost();
+  ASSERT_NE(host, nullptr);
+  auto placeOf = [](HWND h) {
+    RECT rc{};
+    GetWindowRect(h, &rc);
+    return std::make_pair(rc.left, rc.top);
+  };
+  using Place = std::pair<LONG, LONG>;
+
+  // Taken in by the host (SetParent from its process), then placed in its client area.
+  HWND taken = CreateWindowExW(0, DialogClass(), L"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(taken, nullptr);
+  char record[72] = {};
+  const uint64_t handle = reinterpret_cast<uintptr_t>(taken);
+  std::memcpy(record + 64, &handle, 8);
+  DWORD error = 0;
+  ASSERT_EQ(SendCopy(host, nullptr, kTakeDialog, record, 72, 5000, &error), 1);
+  ASSERT_TRUE(MoveWindow(taken, 7, 3, 50, 20, TRUE));
+  EXPECT_EQ(placeOf(taken), Place(17, 23));
+  // Made in the host.
+  HWND made = CreateWindowExW(0, DialogClass(), L"", WS_CHILD, 4, 2, 100, 30, host, nullptr, nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(placeOf(made), Place(14, 22));
+
+  ASSERT_TRUE(PostMessageW(host, kMoveHost, 0, MAKELPARAM(200, 150)));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return placeOf(made) == Place(204, 152); }));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return placeOf(taken) == Place(207, 153); }));
+  ASSERT_TRUE(PostMessageW(host, kMoveHost, 0, MAKELPARAM(60, 40)));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return placeOf(made) == Place(64, 42) && placeOf(taken) == Place(67, 43); }));
+  EXPECT_EQ(GetParent(made), host);
+
+  // Out of the host again: the host's next move leaves it (the host tells the children in
+  // the order they came, so the one taken back has had its word once the other moved).
+  EXPECT_EQ(SetParent(taken, nullptr), host);
+  const Place home = placeOf(taken);
+  ASSERT_TRUE(PostMessageW(host, kMoveHost, 0, MAKELPARAM(300, 250)));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return placeOf(made) == Place(304, 252); }));
+  EXPECT_EQ(placeOf(taken), home);
+
+  ASSERT_TRUE(PostMessageW(host, kQuit, 0, 0));
+  EXPECT_EQ(testchild::Wait(child), 0);
+  DestroyWindow(made);
+  DestroyWindow(taken);
 }
 
 // The host of AChildIsDockedInAWindowOfAnotherProcess (started by it).

@@ -7,7 +7,8 @@
 // SB_PAGE*, SB_THUMBTRACK while the thumb is dragged, SB_THUMBPOSITION and
 // SB_ENDSCROLL at release). Before each part is painted the window itself is sent
 // WM_NOTIFY (wParam 0) with NM_COOLSB_CUSTOMDRAW; an answer holding CDRF_SKIPDEFAULT
-// leaves that part to the window. Pressed arrows do not repeat while held.
+// leaves that part to the window. A held arrow or track repeats its step every 500 ms
+// (the first time 500 ms after the press) until the button is released.
 #pragma once
 #include "win/user.h"
 

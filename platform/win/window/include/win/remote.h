@@ -27,9 +27,10 @@
 //   docked in a window of another process: created with WS_CHILD and that parent, or moved
 //   there by SetParent from that process. GetParent then answers the host, and x, y of
 //   MoveWindow/SetWindowPos count from the host's client area; but the child stays a
-//   window of its own on the screen, placed over that area when it is placed, and does not
-//   follow the host when the host moves later. A window of another process cannot be the
-//   owner of a window here.
+//   window of its own on the screen, placed over that area. The child's process tells the
+//   host's that the child is docked there, and the host's process tells the child's each
+//   time the host's place on the screen changes, so the child follows the host. A window of
+//   another process cannot be the owner of a window here.
 #pragma once
 #include "win/user.h"
 

@@ -4,7 +4,10 @@
 // - Type names come from the shared MIME database ($XDG_DATA_DIRS/mime), the comment of the
 //   type matched by the file name; a name the database does not know is "EXT 文件".
 // - A system icon index names a list of icon names (the type's icon, then its generic
-//   icon, then "application-x-generic"); index 0 is the unknown file, 1 the folder. The
+//   icon, then "application-x-generic"); index 0 is the unknown file, 1 the folder, and a
+//   folder where a volume is mounted has the icon of its kind of drive ("drive-harddisk",
+//   "drive-removable-media", "media-optical", "folder-remote", each falling back on
+//   "folder"). The
 //   pictures are found in the icon theme (SUITE_ICON_THEME, else "Adwaita", then
 //   "hicolor") under $XDG_DATA_HOME/icons and $XDG_DATA_DIRS/icons, PNG files only.
 // - Thumbnails come from the freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails),

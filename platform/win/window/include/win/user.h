@@ -759,6 +759,7 @@ constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 constexpr UINT EM_SETMARGINS = 0x00D3;
 constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 // A balloon tip over the edit (shown as the desktop's tooltip) until the next key or
 // EM_HIDEBALLOONTIP.
 constexpr UINT EM_SHOWBALLOONTIP = 0x1503;
