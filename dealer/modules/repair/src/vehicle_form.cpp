@@ -278,6 +278,8 @@ void RegisterForms() {
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
     if (r.extra.contains("EditId")) f.LoadVehicle(r.extra.value("EditId").toLongLong());
     if (r.extra.contains("cphm")) f.cphm->setText(r.extra.value("cphm"));
+    // The member entry presets the owner with what its own box holds.
+    if (r.extra.contains("khmc")) f.khmc->setText(r.extra.value("khmc"));
     f.FormShow();
     if (r.extra.value("ReadOnly") == "1") f.ShowReadOnly();
     f.ShowModal();

@@ -7,6 +7,7 @@
 
 #include "dealer/cwgl/forms.h"
 #include "dealer/data_module.h"
+#include "dealer/khgl/member_forms.h"
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
@@ -216,6 +217,33 @@ TEST_P(VehicleFormTest, TheRepairLedgerShowsTheRowsVehicleFileForReadingOnly) {
   QTest::mouseClick(ledger.SBtn_4, Qt::LeftButton, {}, ledger.SBtn_4->rect().center());
   EXPECT_EQ(answers.Texts(), QStringList{" 该车牌号码不存在！"});
   EXPECT_EQ(file(), before);
+}
+
+// The member entry's "新增" (Down in its plate box) opens the vehicle form with the owner
+// preset from that box; the saved vehicle's plate comes back into the box.
+TEST_P(VehicleFormTest, TheMemberEntryAddsAVehicleWithItsOwnerPreset) {
+  RegisterForms();
+  khgl::MemberEntryForm entry;
+  entry.Prepare();
+  entry.show();
+  entry.khmc->setText("城东汽修厂");  // as the vehicle picker leaves it
+  QString owner;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_wx_clda_add*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    owner = f->khmc->text();
+    f->cphm->setFocus();
+    f->cphm->selectAll();
+    f->cphm->insert("京");  // the province character comes from the input method
+    QTest::keyClicks(f->cphm, "A777");
+    QTest::keyClick(f->cphm, Qt::Key_F1);
+    if (f->isVisible()) f->done(QDialog::Rejected);
+  });
+  entry.khmc->setFocus();
+  QTest::keyClick(entry.khmc, Qt::Key_Down);
+  EXPECT_EQ(owner, "城东汽修厂");
+  EXPECT_EQ(entry.khmc->text(), "京A777");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A777' and khmc = '城东汽修厂'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
