@@ -6,13 +6,19 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <memory>
 #include <tuple>
 
+#include "dealer/data_module.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/rights.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/part_lookup.h"
 #include "dealer/schema.h"
 #include "vcl/data.h"
+#include "rk_fixture.h"
 #include "vcl/testing/pg_cluster.h"
 
 namespace dealer::rk {
@@ -51,7 +57,9 @@ class CollatedLookupTest : public ::testing::TestWithParam<Collation> {
     schema::CreateAccountSet(conn_, o, QString());
   }
   void TearDown() override {
-    conn_.Close();
+    DestroyData();
+    MutableLogin() = LoginValues{};
+    MutableParams() = ParamValues{};
     if (!database_.isEmpty()) vcl::testing::PgCluster::Shared().DropDatabase(database_);
   }
 
@@ -65,7 +73,7 @@ class CollatedLookupTest : public ::testing::TestWithParam<Collation> {
 
   std::unique_ptr<vcl::testing::TestDatabase> db_;
   QString database_;
-  vcl::Connection conn_;
+  vcl::Connection& conn_ = Data().Conn;  // the windows' connection too
 };
 
 TEST_P(CollatedLookupTest, BeginsWithMatchesByCodePointOnEveryCollation) {
@@ -132,6 +140,40 @@ TEST_P(CollatedLookupTest, BeginsWithReadsThroughAnIndex) {
     EXPECT_TRUE(plan.join('\n').contains(QRegularExpression(QString("\\b%1\\b").arg(index))))
         << plan.join('\n').toStdString();
   }
+}
+
+// The receiving bill's pick list, typed into as a clerk does, on the same databases.
+TEST_P(CollatedLookupTest, TheReceivingBillsPickListShowsWhatBeginsAsTyped) {
+  conn_.Exec("insert into Stock (pjbm, pjmc, pjmc_jm, ck, rksl) values ('A_1', '机油滤清器', 'JYLQQ', '总仓库', 1), "
+             "('A-1', '机油泵', 'JYB', '总仓库', 1), ('A%1', '机沺垫', 'JTD', '总仓库', 1), "
+             "('Ab-1', '机械表', 'JXB', '总仓库', 1)");
+  MutableLogin().CurUserName = MutableLogin().CurMakerName = MutableLogin().CurOperName = "admin";
+  MutableLogin().CurUserRights = AllRightsText();
+  testing::SetWindowReceivingParams(MutableParams());
+  MutableParams().cs_rk_bmcx = MutableParams().cs_rk_mccx = "1";
+  TForm_rk_rkd f;
+  f.BillPrefix = "RK";
+  f.car_code->setText(NewBillCode("Storage", "RK"));
+  f.FormShow();
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  auto shown = [&] {
+    QStringList out;
+    if (!f.GridEh_show->isHidden())
+      for (int i = 0; i < f.Query_show.RecordCount(); ++i) out << f.Query_show.Value(i, f.Query_show.FieldIndex("pjbm")).toString();
+    return out.join(" ").toStdString();
+  };
+  f.pjbm->setFocus();
+  QTest::keyClicks(f.pjbm, "a_");
+  EXPECT_EQ(shown(), "A_1");
+  QTest::keyClick(f.pjbm, Qt::Key_Backspace);
+  QTest::keyClicks(f.pjbm, "%");
+  EXPECT_EQ(shown(), "A%1");
+  f.pjbm->clear();
+  f.pjmc->setFocus();
+  f.pjmc->insert(QString::fromUtf8("机油"));  // Chinese comes from the input method
+  EXPECT_EQ(shown(), "A-1 A_1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Collations, CollatedLookupTest,
