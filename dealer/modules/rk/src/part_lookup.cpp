@@ -1,5 +1,7 @@
 #include "dealer/rk/part_lookup.h"
 
+#include <string>
+
 #include "dealer/function_unit.h"
 
 namespace dealer::rk {
@@ -40,13 +42,14 @@ QString PartTerms::Bind(const QVariant& v) {
 }
 
 QString PrefixUpperBound(const QString& prefix) {
-  QList<uint> points = prefix.toUcs4();
-  while (!points.isEmpty()) {
-    uint last = points.takeLast() + 1;
+  std::u32string points = prefix.toStdU32String();
+  while (!points.empty()) {
+    char32_t last = points.back() + 1;
+    points.pop_back();
     if (last == 0xD800) last = 0xE000;  // surrogates are no characters
     if (last <= 0x10FFFF) {
-      points << last;
-      return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+      points.push_back(last);
+      return QString::fromStdU32String(points);
     }
   }
   return {};
