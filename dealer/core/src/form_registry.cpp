@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QWidget>
 
 namespace dealer {
 
@@ -13,6 +14,7 @@ QMap<QString, FormOpener>& Registry() {
 // Watches one button's enabled state and turns it off while its form is missing.
 class BuiltGate : public QObject {
  public:
+  const QString& FormClass() const { return formClass_; }
   BuiltGate(QAbstractButton* button, QString formClass)
       : QObject(button), button_(button), formClass_(std::move(formClass)) {
     button->installEventFilter(this);
@@ -36,6 +38,16 @@ class BuiltGate : public QObject {
 
 void DisableUntilBuilt(QAbstractButton* button, const QString& formClass) {
   if (button) new BuiltGate(button, formClass);
+}
+
+QStringList MissingFormsOf(const QWidget* window) {
+  QStringList out;
+  if (!window) return out;
+  for (const QObject* child : window->findChildren<QObject*>())
+    if (const auto* gate = dynamic_cast<const BuiltGate*>(child); gate && !HasForm(gate->FormClass()))
+      out << gate->FormClass();
+  out.removeDuplicates();
+  return out;
 }
 
 void RegisterForm(const QString& formClass, FormOpener opener) { Registry().insert(formClass, std::move(opener)); }

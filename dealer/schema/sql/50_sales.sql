@@ -166,3 +166,12 @@ CREATE INDEX IF NOT EXISTS ix_saleslist_log_zf_glid ON SalesList_Log (zf_glid);
 -- the name's initials.
 CREATE INDEX IF NOT EXISTS ix_stock_pjmc_jm ON Stock (pjmc_jm);
 CREATE INDEX IF NOT EXISTS ix_stock_pjbm ON Stock (pjbm);
+-- That look-up (and receiving's, on stock and on the parts master) compares the start byte
+-- by byte, which on PostgreSQL is the "C" collation whatever the database's own is; these
+-- indexes serve it there. SQLite's indexes above compare so already.
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_stock_pjbm_c ON Stock (pjbm COLLATE "C");
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_stock_pjmc_c ON Stock (pjmc COLLATE "C");
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_stock_pjmc_jm_c ON Stock (pjmc_jm COLLATE "C");
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_attributes_pjbm_c ON Attributes (pjbm COLLATE "C");
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_attributes_pjmc_c ON Attributes (pjmc COLLATE "C");
+{{postgresql}}CREATE INDEX IF NOT EXISTS ix_attributes_pjmc_jm_c ON Attributes (pjmc_jm COLLATE "C");

@@ -31,6 +31,9 @@ QString Expand(const QString& sql, const vcl::Dialect& d) {
   // A view is made when missing on SQLite and replaced by the same text on PostgreSQL,
   // which has no "IF NOT EXISTS" for views.
   out.replace("{{create view}}", d.engine() == vcl::Engine::PostgreSQL ? "CREATE OR REPLACE VIEW" : "CREATE VIEW IF NOT EXISTS");
+  // A line that begins with "{{postgresql}}" is a statement of PostgreSQL's alone.
+  static const QRegularExpression pgOnly(R"(^\{\{postgresql\}\}([^\n]*)$)", QRegularExpression::MultilineOption);
+  out.replace(pgOnly, d.engine() == vcl::Engine::PostgreSQL ? "\\1" : "");
   return out;
 }
 

@@ -79,6 +79,9 @@ void RepairReminderMarks(vcl::Connection& conn) {
   }
 }
 
+// Version 4: the part look-up's indexes in code point order on PostgreSQL.
+void AddBytewiseLookupIndexes(vcl::Connection& conn) { AddMissingIndexes(conn); }
+
 }  // namespace
 
 const std::vector<UpgradeStep>& UpgradeSteps() {
@@ -86,6 +89,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
       {1, "tables, columns, indexes and views of the first versioned schema", Baseline},
       {2, "repair orders' reminder marks default to '0'", RepairReminderMarks},
       {3, "the member book's product lines show their bill's remark", RemakeViews},
+      {4, "the part look-up's indexes compare byte by byte on PostgreSQL", AddBytewiseLookupIndexes},
   };
   return steps;
 }
@@ -173,6 +177,15 @@ void AddMissingColumns(vcl::Connection& conn) {
       }
     }
   }
+}
+
+void AddMissingIndexes(vcl::Connection& conn) {
+  if (Pg(conn)) conn.Exec("set client_min_messages = warning");
+  static const QRegularExpression index(R"(^\s*CREATE INDEX IF NOT EXISTS\b)", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression comments(R"(^\s*--[^\n]*\n)", QRegularExpression::MultilineOption);
+  for (const Script& s : Scripts(conn.engine()))
+    for (QString statement : vcl::SplitStatements(s.sql, conn.engine()))
+      if (index.match(statement.remove(comments)).hasMatch()) conn.Exec(statement);
 }
 
 void RemakeViews(vcl::Connection& conn) {

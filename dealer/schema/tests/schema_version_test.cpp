@@ -29,6 +29,14 @@ class SchemaVersionTest : public EngineTest {
     for (const QStringList& row : c.TextRows(sql, {{"t", table.toLower()}})) out << row.value(0);
     return out;
   }
+  QStringList Indexes(vcl::Connection& c) {
+    const QString sql = c.engine() == vcl::Engine::PostgreSQL
+                            ? "select indexname from pg_indexes where schemaname = current_schema() order by 1"
+                            : "select lower(name) from sqlite_master where type = 'index' and sql is not null order by 1";
+    QStringList out;
+    for (const QStringList& row : c.TextRows(sql)) out << row.value(0).toLower();
+    return out;
+  }
   QStringList Tables(vcl::Connection& c) {
     QStringList out;
     for (const QStringList& row : c.TextRows(vcl::Dialect(c.engine()).ListTables())) out << row.value(0).toLower();
@@ -162,6 +170,22 @@ TEST_P(SchemaVersionTest, StationsOpeningOneOldSetAtOnceUpgradeItOnce) {
   EXPECT_EQ(conn_->Scalar("select count(*) from SchemaVersion").toInt(), 1);
   EXPECT_EQ(conn_->Scalar("select count(*) from Repair").toInt(), 3);
   EXPECT_EQ(Columns(*conn_, "RepairMember").size(), 11u);
+}
+
+TEST_P(SchemaVersionTest, ASetOfVersionThreeGainsThePartLookupIndexes) {
+  SeedOptions o;
+  o.wubi = false;
+  CreateAccountSet(*conn_, o, "*qx1@");
+  const QStringList made = Indexes(*conn_);
+  EXPECT_EQ(made.contains("ix_stock_pjbm_c"), GetParam() == vcl::Engine::PostgreSQL);
+  // As a set of version 3 stood: without the look-up's byte-wise indexes.
+  for (const QString& index : made)
+    if (index.endsWith("_c")) conn_->Exec("drop index " + index);
+  conn_->Exec("delete from SchemaVersion");
+  WriteSchemaVersion(*conn_, 3);
+  EXPECT_EQ(UpgradeAccountSet(*conn_, {}), 3);
+  EXPECT_EQ(StoredSchemaVersion(*conn_), ProgramSchemaVersion());
+  EXPECT_EQ(Indexes(*conn_), made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaVersionTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -39,5 +39,8 @@ QStringList RegisteredForms();
 // the bill's state) is undone at once, so its short-cut key does nothing either. Once the
 // form is registered the button follows its other rules again from its next change.
 void DisableUntilBuilt(QAbstractButton* button, const QString& formClass);
+// The forms the buttons of `window` (and of the windows inside it) wait for that are not
+// registered: what such a window shows disabled for want of a form.
+QStringList MissingFormsOf(const QWidget* window);
 
 }  // namespace dealer

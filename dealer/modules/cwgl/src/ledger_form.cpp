@@ -651,8 +651,9 @@ void LedgerForm::PartyFile() {
       vcl::ShowInfo(" 该车牌号码不存在！", this);
       return;
     }
+    // The file itself, shown for reading: the form loads every field of it.
     OpenRequest r{.formClass = "TForm_wx_clda_add", .caption = "车辆档案[详细]", .callerTag = "Form_wx_wxd", .owner = this};
-    for (const QString& f : car.FieldNames()) r.extra[f] = car.FieldByName(f).AsString();
+    r.extra["EditId"] = car.FieldByName("id").AsString();
     r.extra["ReadOnly"] = "1";
     OpenForm(r);
     return;

@@ -192,7 +192,8 @@ TEST_P(LedgerTest, ButtonsOfFormsNotBuiltYetStayDisabled) {
   for (Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
     LedgerForm f(l);
     for (QPushButton* b : {f.Btn_zdtf, f.Btn_dy, f.Btn_xssz}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_EQ(f.SBtn_4->isEnabled(), l != Ledger::Repair);  // the vehicle file is not built yet
+    // The vehicle file belongs to the workshop module, which this program does not link.
+    EXPECT_EQ(f.SBtn_4->isEnabled(), l != Ledger::Repair);
   }
   QStringList opened;
   // The grid settings take the grid's layout section as their caller tag.

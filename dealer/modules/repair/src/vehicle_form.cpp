@@ -148,8 +148,14 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   typing_ = new vcl::TypingWatch(this);
 }
 
+void TForm_wx_clda_add::ShowReadOnly() {
+  readOnly_ = true;
+  Btn_bc->setEnabled(false);
+  Btn_bcfh->setEnabled(false);
+}
+
 void TForm_wx_clda_add::reject() {
-  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (!readOnly_ && typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
   if (isVisible()) vcl::Form::reject();
 }
 
@@ -213,6 +219,7 @@ VehicleRecord TForm_wx_clda_add::Record() const {
 }
 
 bool TForm_wx_clda_add::Save() {
+  if (readOnly_) return false;
   const VehicleSave outcome = SaveVehicle(Data().Conn, Record(), EditId, OldPlate, Login().CurUserName);
   if (outcome != VehicleSave::Saved) {
     vcl::ShowInfo(VehicleSaveMessage(outcome), this);
@@ -271,7 +278,10 @@ void RegisterForms() {
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
     if (r.extra.contains("EditId")) f.LoadVehicle(r.extra.value("EditId").toLongLong());
     if (r.extra.contains("cphm")) f.cphm->setText(r.extra.value("cphm"));
+    // The member entry presets the owner with what its own box holds.
+    if (r.extra.contains("khmc")) f.khmc->setText(r.extra.value("khmc"));
     f.FormShow();
+    if (r.extra.value("ReadOnly") == "1") f.ShowReadOnly();
     f.ShowModal();
   });
   RegisterForm("TForm_wx_clda_add_mx", [](const OpenRequest& r) {

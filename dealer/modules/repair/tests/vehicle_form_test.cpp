@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "dealer/cwgl/forms.h"
 #include "dealer/data_module.h"
+#include "dealer/khgl/member_forms.h"
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
@@ -136,6 +138,112 @@ TEST_P(VehicleFormTest, EscAsksBeforeTypingIsLost) {
   QTest::keyClick(leaving.cphm, Qt::Key_Escape);
   EXPECT_FALSE(leaving.isVisible());
   EXPECT_EQ(Count("select count(*) from RepairCustomer"), 1);
+}
+
+// The repair ledger's "车辆档案[F8]" (a button only: F8 has no action there) shows the file of the current row's plate, every field
+// of it, for reading only: neither its keys nor its buttons nor leaving it write anything.
+TEST_P(VehicleFormTest, TheRepairLedgerShowsTheRowsVehicleFileForReadingOnly) {
+  RegisterForms();
+  Data().Conn.Exec("insert into RepairCustomer (cphm, cx, khmc, lxdh, txrq, nsrq, bz, car_date) values "
+                   "('京A123', '凯美瑞', '城东汽修厂', '13800000000', '2026-03-01', '', '老客户', '2025-12-01')");
+  Data().Conn.Exec("insert into Repair (car_code, car_bs, khmc, cphm, cphm_jm, W_yfje, W_sqje) values "
+                   "('WX-1', '2', '城东汽修厂', '京A123', 'JA123', 100, 100), "
+                   "('WX-2', '2', '城东汽修厂', '京B9', 'JB9', 50, 50)");
+  const auto file = [] {
+    return Data().Conn.TextRows("select cphm, cx, khmc, lxdh, txrq, nsrq, bz from RepairCustomer order by id");
+  };
+  const auto before = file();
+  cwgl::LedgerForm ledger(cwgl::Ledger::Repair);
+  ledger.show();
+  QTest::keyClick(ledger.focusWidget() ? ledger.focusWidget() : &ledger, Qt::Key_F1);
+  vcl::DataGrid* grid = ledger.GridEh_ckjk;
+  auto clickRow = [&](const QString& code) {
+    for (int r = 0; r < grid->Model()->rowCount(); ++r)
+      if (grid->Model()->FieldValue(r, "car_code").toString() == code) {
+        const QModelIndex cell = grid->model()->index(r, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(clickRow("WX-1"));
+
+  struct Seen {
+    bool opened = false, saveOn = true, saveBackOn = true, visibleAfterKeys = false;
+    QString title, cx, khmc, lxdh, bz, reg;
+    bool txrqTicked = false, nsrqTicked = true;
+    QDate nsrqShown;
+  } seen;
+  vcl::ScopedMessageAnswers answers;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_wx_clda_add*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    seen.opened = true;
+    seen.title = f->windowTitle();
+    seen.cx = f->cx->text(), seen.khmc = f->khmc->text(), seen.lxdh = f->lxdh->text();
+    seen.bz = f->bz->toPlainText(), seen.reg = f->rq->date().toString("yyyy-MM-dd");
+    seen.txrqTicked = f->txrq.tick->isChecked(), seen.nsrqTicked = f->nsrq.tick->isChecked();
+    seen.nsrqShown = f->nsrq.date->date();
+    seen.saveOn = f->Btn_bc->isEnabled(), seen.saveBackOn = f->Btn_bcfh->isEnabled();
+    // Typing, then the save keys and a click on each save button.
+    f->khmc->setFocus();
+    QTest::keyClicks(f->khmc, "X");
+    for (Qt::Key k : {Qt::Key_F1, Qt::Key_F2}) QTest::keyClick(f->khmc, k);
+    for (QPushButton* b : {f->Btn_bc, f->Btn_bcfh})
+      QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    seen.visibleAfterKeys = f->isVisible();
+    QTest::keyClick(f->khmc, Qt::Key_Escape);  // leaves without a question
+    if (f->isVisible()) f->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(ledger.SBtn_4, Qt::LeftButton, {}, ledger.SBtn_4->rect().center());
+  ASSERT_TRUE(seen.opened);
+  EXPECT_EQ(seen.title, "车辆档案[详细]");
+  EXPECT_EQ(seen.cx, "凯美瑞");
+  EXPECT_EQ(seen.khmc, "城东汽修厂");
+  EXPECT_EQ(seen.lxdh, "13800000000");
+  EXPECT_EQ(seen.bz, "老客户");
+  EXPECT_EQ(seen.reg, "2025-12-01");
+  EXPECT_TRUE(seen.txrqTicked);
+  EXPECT_FALSE(seen.nsrqTicked);  // no date kept: today, unticked
+  EXPECT_EQ(seen.nsrqShown, QDate::currentDate());
+  EXPECT_FALSE(seen.saveOn);
+  EXPECT_FALSE(seen.saveBackOn);
+  EXPECT_TRUE(seen.visibleAfterKeys);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("\n").toStdString();
+  EXPECT_EQ(file(), before);
+
+  // A plate without a file says so.
+  ASSERT_TRUE(clickRow("WX-2"));
+  QTest::mouseClick(ledger.SBtn_4, Qt::LeftButton, {}, ledger.SBtn_4->rect().center());
+  EXPECT_EQ(answers.Texts(), QStringList{" 该车牌号码不存在！"});
+  EXPECT_EQ(file(), before);
+}
+
+// The member entry's "新增" (Down in its plate box) opens the vehicle form with the owner
+// preset from that box; the saved vehicle's plate comes back into the box.
+TEST_P(VehicleFormTest, TheMemberEntryAddsAVehicleWithItsOwnerPreset) {
+  RegisterForms();
+  khgl::MemberEntryForm entry;
+  entry.Prepare();
+  entry.show();
+  entry.khmc->setText("城东汽修厂");  // as the vehicle picker leaves it
+  QString owner;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_wx_clda_add*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    owner = f->khmc->text();
+    f->cphm->setFocus();
+    f->cphm->selectAll();
+    f->cphm->insert("京");  // the province character comes from the input method
+    QTest::keyClicks(f->cphm, "A777");
+    QTest::keyClick(f->cphm, Qt::Key_F1);
+    if (f->isVisible()) f->done(QDialog::Rejected);
+  });
+  entry.khmc->setFocus();
+  QTest::keyClick(entry.khmc, Qt::Key_Down);
+  EXPECT_EQ(owner, "城东汽修厂");
+  EXPECT_EQ(entry.khmc->text(), "京A777");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A777' and khmc = '城东汽修厂'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -1,5 +1,7 @@
 #include "dealer/rk/part_lookup.h"
 
+#include <string>
+
 #include "dealer/function_unit.h"
 
 namespace dealer::rk {
@@ -11,11 +13,18 @@ QString PartTerms::Match(const QStringList& columns, const QString& text, const 
     QStringList variants{text};
     if (!variants.contains(text.toUpper())) variants << text.toUpper();
     if (!variants.contains(text.toLower())) variants << text.toLower();
+    // A range on the column's natural order would follow the database's collation, which
+    // on PostgreSQL may sort case, accents, punctuation or Chinese by language rules and
+    // so put texts that begin with the term outside it. UTF-8 compared byte by byte (C on
+    // PostgreSQL, SQLite's own BINARY) is code point order; indexes of that order serve it.
+    const bool pg = engine_ == vcl::Engine::PostgreSQL;
     for (const QString& v : variants) {
-      QString hi = v;
-      hi[hi.size() - 1] = QChar(hi.at(hi.size() - 1).unicode() + 1);
-      const QString lo = Bind(v), up = Bind(hi);
-      for (const QString& c : columns) ors << "(" + c + " >= " + lo + " and " + c + " < " + up + ")";
+      const QString hi = PrefixUpperBound(v);
+      const QString lo = Bind(v), up = hi.isEmpty() ? QString() : Bind(hi);
+      for (const QString& c : columns) {
+        const QString col = pg ? c + " collate \"C\"" : c;
+        ors << "(" + col + " >= " + lo + (up.isEmpty() ? QString() : " and " + col + " < " + up) + ")";
+      }
     }
   } else {
     // Without regard to case on both engines.
@@ -30,6 +39,20 @@ QString PartTerms::Bind(const QVariant& v) {
   const QString name = "t" + QString::number(n_++);
   p_->Set(name, v);
   return ":" + name;
+}
+
+QString PrefixUpperBound(const QString& prefix) {
+  std::u32string points = prefix.toStdU32String();
+  while (!points.empty()) {
+    char32_t last = points.back() + 1;
+    points.pop_back();
+    if (last == 0xD800) last = 0xE000;  // surrogates are no characters
+    if (last <= 0x10FFFF) {
+      points.push_back(last);
+      return QString::fromStdU32String(points);
+    }
+  }
+  return {};
 }
 
 QStringList SplitPartTerms(const QString& typed, bool allowModel) {

@@ -95,10 +95,11 @@ QString Pattern(const QString& text, const QString& how) {
 
 }  // namespace
 
-QString PartLookupSql(const QString& typed, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p) {
+QString PartLookupSql(const QString& typed, bool byCode, const QString& setting, bool fromMaster, vcl::Engine engine,
+                      vcl::Params* p) {
   const QStringList terms = SplitPartTerms(typed, true);
   if (std::all_of(terms.begin(), terms.end(), [](const QString& t) { return t.isEmpty(); })) return {};
-  PartTerms t(p);
+  PartTerms t(p, engine);
   const QStringList where = PartMatch(t, terms, byCode, setting);
   const QString cols = fromMaster ? QString("*")
                                   : QString(
@@ -597,7 +598,7 @@ void TForm_rk_rkd::PartLookup(QLineEdit* box) {
   const QString sql = box->text().isEmpty()
                           ? QString()
                           : PartLookupSql(box->text(), byCode, byCode ? Params().cs_rk_bmcx : Params().cs_rk_mccx,
-                                          R_sx->isChecked(), &p);
+                                          R_sx->isChecked(), Data().Conn.engine(), &p);
   if (sql.isEmpty()) {
     GridEh_show->hide();
     return;

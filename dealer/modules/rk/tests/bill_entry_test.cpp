@@ -143,14 +143,14 @@ TEST_P(BillEntryTest, PickListMatchesWithoutRegardToCaseOnBothEngines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     vcl::Params p;
-    const QString sql = PartLookupSql(c.text, c.byCode, c.setting, false, &p);
+    const QString sql = PartLookupSql(c.text, c.byCode, c.setting, false, conn_->engine(), &p);
     ASSERT_FALSE(sql.isEmpty());
     QStringList got;
     for (const QStringList& row : conn_->TextRows(sql, p)) got << row[1];
     EXPECT_EQ(got, c.codes);
   }
   vcl::Params p;
-  EXPECT_TRUE(PartLookupSql(",", true, "3", false, &p).isEmpty());
+  EXPECT_TRUE(PartLookupSql(",", true, "3", false, conn_->engine(), &p).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BillEntryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -98,7 +98,7 @@ void Lookup(benchmark::State& state, vcl::Engine engine, SearchBy by) {
                                               : dealer::GetPinyinInitials(QString::fromUtf8("机油滤清器")) + QString::number(i);
     vcl::Params p;
     vcl::Query q(conn);
-    q.SetSQL(StockSearchSql(by, text, s, &p));
+    q.SetSQL(StockSearchSql(by, text, s, conn.engine(), &p));
     q.Bind(p);
     q.Open();
     benchmark::DoNotOptimize(q.RecordCount());

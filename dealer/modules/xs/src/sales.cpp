@@ -90,9 +90,9 @@ LookupSettings LookupSettings::FromParams() {
   return {p.cs_qt_bmcx, p.cs_qt_mccx, p.cs_xs_ckcx, p.cs_xs_ckpx};
 }
 
-QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Params* p) {
+QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Engine engine, vcl::Params* p) {
   if (text.isEmpty()) return {};
-  Terms t(p);
+  Terms t(p, engine);
   QStringList where;
   switch (by) {
     case SearchBy::Code:
@@ -109,8 +109,8 @@ QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s
   return StockSelect(where, s);
 }
 
-QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Params* p) {
-  Terms t(p);
+QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Engine engine, vcl::Params* p) {
+  Terms t(p, engine);
   QStringList where;
   if (!c.code.isEmpty()) where << t.Match({"pjbm"}, c.code, "3");
   if (!c.name.isEmpty()) where << t.Match({"pjmc", "pjmc_jm"}, c.name, "3");

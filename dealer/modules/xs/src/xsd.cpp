@@ -677,7 +677,7 @@ void TForm_xs_xsd::Search(SearchBy by) {
   const QLineEdit* box = by == SearchBy::Code ? pjbm : by == SearchBy::Name ? pjmc : by == SearchBy::Universal ? tycx : nullptr;
   const QString text = box ? box->text() : by == SearchBy::Model ? cx->currentText() : ck->currentText();
   vcl::Params p;
-  const QString sql = StockSearchSql(by, text, LookupSettings::FromParams(), &p);
+  const QString sql = StockSearchSql(by, text, LookupSettings::FromParams(), Data().Conn.engine(), &p);
   lastSearchSql_ = sql.isEmpty() ? QString(kEmptyStock) : sql;
   lastSearchParams_ = p;
   Query_kc.SetSQL(lastSearchSql_);
@@ -695,7 +695,7 @@ void TForm_xs_xsd::CombinedSearch() {
   c.warehouse = ck->currentText();
   c.quantity = R_2->isChecked() ? 1 : R_3->isChecked() ? 2 : R_4->isChecked() ? 3 : 0;
   vcl::Params p;
-  lastSearchSql_ = CombinedSearchSql(c, LookupSettings::FromParams(), &p);
+  lastSearchSql_ = CombinedSearchSql(c, LookupSettings::FromParams(), Data().Conn.engine(), &p);
   lastSearchParams_ = p;
   Query_kc.SetSQL(lastSearchSql_);
   Query_kc.Bind(p);

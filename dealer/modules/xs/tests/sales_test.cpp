@@ -256,7 +256,7 @@ TEST_P(SalesTest, LookupMatchesCodeModelAndInitialsAndHidesStoppedRows) {
     s.modelAfterComma = model;
     s.order = "配件编码";
     vcl::Params p;
-    const QString sql = StockSearchSql(by, text, s, &p);
+    const QString sql = StockSearchSql(by, text, s, conn().engine(), &p);
     QStringList out;
     if (sql.isEmpty()) return out;
     vcl::Query q(conn());
@@ -286,7 +286,7 @@ TEST_P(SalesTest, LookupMatchesCodeModelAndInitialsAndHidesStoppedRows) {
   c.model = "GL8";
   c.quantity = 1;
   vcl::Query q(conn());
-  q.SetSQL(CombinedSearchSql(c, LookupSettings{}, &p));
+  q.SetSQL(CombinedSearchSql(c, LookupSettings{}, conn().engine(), &p));
   q.Bind(p);
   q.Open();
   EXPECT_EQ(q.RecordCount(), 2);

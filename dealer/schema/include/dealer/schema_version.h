@@ -50,6 +50,8 @@ int UpgradeAccountSet(vcl::Connection& conn, const std::function<void()>& backup
 // Adds to each existing table of the scripts the columns it lacks, as the scripts define
 // them (a computed column comes as a virtual one on SQLite, which adds no stored ones).
 void AddMissingColumns(vcl::Connection& conn);
+// Makes the scripts' plain (not unique) indexes that the set lacks.
+void AddMissingIndexes(vcl::Connection& conn);
 // Drops every view of the scripts and makes them again from the scripts.
 void RemakeViews(vcl::Connection& conn);
 // Gives `column` of `table` the text default `value` (SQLite keeps defaults in the table's

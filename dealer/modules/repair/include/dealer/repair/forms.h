@@ -62,10 +62,15 @@ class TForm_wx_clda_add : public vcl::Form {
   void SaveAndReturn();
   // "[设置默认前缀]".
   void SetDefaultPrefix();
+  // The file shown for reading only: neither button nor key saves it, and leaving asks
+  // nothing.
+  void ShowReadOnly();
+  bool ReadOnly() const { return readOnly_; }
 
  private:
   void ClearForNext();
   bool loading_ = false;
+  bool readOnly_ = false;
   vcl::TypingWatch* typing_ = nullptr;
 };
 

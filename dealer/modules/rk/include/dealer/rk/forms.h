@@ -200,9 +200,10 @@ void OpenPartNamePicker(const QString& callerTag, QWidget* owner);
 void SetPickerRunner(std::function<void(TForm_pjmc_search&)> runner);
 
 // SQL of the pick list for a typed text ("code,model": the part term, then the model term,
-// matched as sales' look-up matches them, see part_lookup.h). Empty when the text holds no
-// term.
-QString PartLookupSql(const QString& text, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p);
+// matched as sales' look-up matches them, see part_lookup.h) on a database of `engine`.
+// Empty when the text holds no term.
+QString PartLookupSql(const QString& text, bool byCode, const QString& setting, bool fromMaster, vcl::Engine engine,
+                      vcl::Params* p);
 
 void RegisterForms();
 

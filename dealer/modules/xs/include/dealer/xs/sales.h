@@ -44,14 +44,15 @@ struct LookupSettings {
 
 enum class SearchBy { Code, Name, Model, Universal, Warehouse };
 
-// The statement of one search input; empty when the input is empty (no rows).
-QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Params* p);
+// The statement of one search input on a database of `engine`; empty when the input is
+// empty (no rows).
+QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Engine engine, vcl::Params* p);
 
 struct CombinedSearch {
   QString code, name, model, universal, warehouse;
   int quantity = 0;  // 0 all, 1 > 0, 2 = 0, 3 < 0
 };
-QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Params* p);
+QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Engine engine, vcl::Params* p);
 
 // The advanced part query: each non-empty input is one more condition (code, name or its
 // initials, interchange and maker's codes contain the text as typed; model, origin and
