@@ -70,6 +70,21 @@ bool Start(const std::vector<std::wstring>& args, const std::wstring& params, LP
   return true;
 }
 
+win::OpenWithChooser& Chooser() {
+  static win::OpenWithChooser chooser = nullptr;
+  return chooser;
+}
+win::OpenerAssociationCheck& AssociationCheck() {
+  static win::OpenerAssociationCheck check = nullptr;
+  return check;
+}
+
+// Whether the opener is the desktop's own (xdg-open), not one a setting named.
+bool DesktopOpener() {
+  const char* custom = std::getenv("SUITE_OPEN_COMMAND");
+  return custom == nullptr || *custom == 0;
+}
+
 std::wstring OpenCommand() {
   const char* custom = std::getenv("SUITE_OPEN_COMMAND");
   return win::Utf8ToWide(custom && *custom ? custom : "xdg-open");
@@ -152,6 +167,10 @@ INT_PTR Execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR director
     }
   }
   const std::wstring what = HasScheme(target) ? target : win::Utf8ToWide(path.string());
+  std::error_code dirEc;
+  if (!HasScheme(target) && DesktopOpener() && AssociationCheck() != nullptr && !fs::is_directory(path, dirEc) &&
+      !AssociationCheck()(what))
+    return SE_ERR_NOASSOC;
   if (Start({OpenCommand(), what}, L"", directory, process, &error)) return 42;
   return SE_ERR_NOASSOC;
 }
@@ -188,6 +207,9 @@ std::error_code Transfer(const fs::path& src, const fs::path& dst, bool move) {
 }  // namespace
 
 namespace win {
+
+void SetOpenWithChooser(OpenWithChooser chooser) { Chooser() = chooser; }
+void SetOpenerAssociationCheck(OpenerAssociationCheck check) { AssociationCheck() = check; }
 
 bool OpenAsDocument(const std::wstring& path) {
   if (path.empty()) {
@@ -257,6 +279,12 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     return FALSE;
   }
   if (info->lpVerb && std::wcscmp(info->lpVerb, L"openas") == 0) {
+    if (Chooser() != nullptr && info->lpFile != nullptr && *info->lpFile) {
+      const bool started = Chooser()(info->hwnd, info->lpFile);
+      info->hInstApp = reinterpret_cast<HINSTANCE>(started ? 42 : SE_ERR_NOASSOC);
+      info->hProcess = nullptr;
+      return started ? TRUE : FALSE;
+    }
     info->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
     SetLastError(ERROR_NO_ASSOCIATION);
     return FALSE;

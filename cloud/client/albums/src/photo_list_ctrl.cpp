@@ -706,9 +706,17 @@ void CPhotoListCtrlEx::SetPlaceholderText(int key, const CString& text, bool sec
   RequestRedraw(false, false, -1);
 }
 
+// The empty block (picture, then the placeholders 235 pixels below its top) is centred in
+// the item area; an area lower than the block shows it from its top, never above the area,
+// where the list's top edge would cut the picture off.
+int CPhotoListCtrlEx::EmptyBlockTop() const {
+  const RECT area = m_itemArea;
+  return area.top + std::max<int>(0, (area.bottom - area.top - m_emptyBlock.top) / 2);
+}
+
 void CPhotoListCtrlEx::PlacePlaceholders() {
   const RECT area = m_itemArea;
-  int y = area.top + (area.bottom - area.top - m_emptyBlock.top) / 2 + 235;
+  int y = EmptyBlockTop() + 235;
   for (auto& [key, p] : m_placeholders) {
     const int height = std::max<int>(p.m_rect.bottom - p.m_rect.top, 24);
     p.m_rect = RECT{area.left, y, area.right, y + height};
@@ -730,9 +738,8 @@ void CPhotoListCtrlEx::DrawEmptyText() {
     const int w = static_cast<int>(m_emptyImage.pImage->GetWidth());
     const int h = static_cast<int>(m_emptyImage.pImage->GetHeight());
     const int x = area.left + (area.right - area.left - w) / 2;
-    const int y = area.top + (area.bottom - area.top - m_emptyBlock.top) / 2;
     Gdiplus::Graphics g(m_composeDC);
-    g.DrawImage(m_emptyImage.pImage, x, y, w, h);
+    g.DrawImage(m_emptyImage.pImage, x, EmptyBlockTop(), w, h);
   }
   PlacePlaceholders();
   for (auto& [key, p] : m_placeholders) p.Draw(m_composeDC, p.m_rect);

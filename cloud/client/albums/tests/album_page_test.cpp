@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "albums/album_controller.h"
+#include "albums/album_list_ctrl.h"
 #include "albums/album_message_box.h"
 #include "albums/album_page.h"
 #include "albums/album_views.h"
@@ -1404,6 +1405,61 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
     }
   }
   SetAlbumViewPrompts({});
+}
+
+}  // namespace
+namespace {
+
+// A new account's albums tab in a list lower than the empty block: the empty picture starts
+// inside the list, whole, with the placeholder line below it; a list high enough centres it.
+TEST_F(AlbumPageTest, ANewAccountsEmptyPictureIsWholeInALowList) {
+  OpenPage(2);
+  Answer(kResultAlbumList, std::make_unique<AlbumListReply>());
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  // The picture's rows as drawn: the first and last row of the surface, inside the list,
+  // whose middle band differs from the list's own background.
+  struct Drawn {
+    int listTop = 0, first = -1, last = -1;
+  };
+  const auto measure = [&](int pageHeight) {
+    SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 800, pageHeight, SWP_NOZORDER);
+    SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(800, pageHeight));
+    RECT list{};
+    GetClientRect(tiles.GetSafeHwnd(), &list);
+    MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, reinterpret_cast<POINT*>(&list), 2);
+    InvalidateRect(tiles.GetSafeHwnd(), nullptr, FALSE);
+    album_test::PumpUntil([&] { return !GetUpdateRect(tiles.GetSafeHwnd(), nullptr, FALSE); }, 5000);
+    album_test::Pump();
+    const QImage surface = win::SurfaceOf(host.hwnd);
+    const QColor back = surface.pixelColor(list.left + 3, list.bottom - 3);
+    const int middle = (list.left + list.right - 14) / 2;  // the item area leaves room for the bar
+    Drawn d;
+    d.listTop = list.top;
+    // Above the placeholder line, which lies 235 pixels below the block's top at the most.
+    for (int y = list.top; y < std::min<int>(list.bottom, list.top + 200); ++y) {
+      bool marked = false;
+      for (int x = middle - 50; x <= middle + 50 && !marked; ++x) {
+        const QColor c = surface.pixelColor(x, y);
+        marked = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()) > 24;
+      }
+      if (!marked) continue;
+      if (d.first < 0) d.first = y;
+      d.last = y;
+    }
+    return d;
+  };
+  const Drawn tall = measure(700);  // a list of 614 pixels: the 420-pixel block centred
+  ASSERT_GE(tall.first, 0) << "no empty picture drawn";
+  EXPECT_GT(tall.first, tall.listTop + 90);
+  const Drawn low = measure(420);  // a list of 334 pixels
+  ASSERT_GE(low.first, 0) << "no empty picture drawn";
+  EXPECT_GT(low.first, low.listTop) << "the picture runs into the list's top edge";
+  EXPECT_EQ(low.last - low.first, tall.last - tall.first) << "the picture is cut off";
+  // The placeholder line still comes below the picture.
+  auto* placeholder = &tiles.Placeholders().at(kPlaceholderNoAlbums);
+  POINT line{0, placeholder->m_rect.top};
+  MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &line, 1);
+  EXPECT_GT(line.y, low.last);
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
+#include <QDialog>
+#include <QKeyEvent>
+#include <QApplication>
+
 #include "binding_support.h"
+#include "win/openwith.h"
 #include "win/shell.h"
 
 namespace desk::testing {
@@ -143,6 +149,70 @@ TEST_F(MirrorTest, AShortcutsTargetIsOpenedNeverExecuted) {
   std::filesystem::create_symlink(win::WideToUtf8(temp.Path("gone.sh")), win::WideToUtf8(At(L"gone.lnk")));
   EXPECT_EQ(binding->OpenLocalFile(At(L"gone.lnk"), L""), 0);
   unsetenv("SUITE_OPEN_COMMAND");
+}
+
+// A desktop of its own: one program, which records its arguments, and no opener named.
+class DesktopOfOwn {
+ public:
+  explicit DesktopOfOwn(const TempFolder& temp) {
+    const std::filesystem::path root = win::WideToUtf8(temp.Path("desktop"));
+    std::filesystem::create_directories(root / "data" / "applications");
+    std::filesystem::create_directories(root / "config");
+    if (std::filesystem::exists("/usr/share/mime"))
+      std::filesystem::create_directory_symlink("/usr/share/mime", root / "data" / "mime");
+    for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SUITE_OPEN_COMMAND"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    unsetenv("SUITE_OPEN_COMMAND");
+    out = win::WideToUtf8(temp.Path("picked.txt"));
+    const std::wstring program = ArgumentRecorder(temp, "picked.sh", out);
+    std::ofstream(root / "data" / "applications" / "picked.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Picked\nExec=" << win::WideToUtf8(program) << " --view %f\n";
+  }
+  ~DesktopOfOwn() {
+    win::SetOpenWithDriver(nullptr);
+    for (const auto& [name, value] : saved_)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+  }
+  // The chooser, once shown, gets the key on its focused widget.
+  void PressInChooser(int key, bool* shown) {
+    win::SetOpenWithDriver([key, shown](QDialog& chooser) {
+      *shown = true;
+      QWidget* focus = chooser.focusWidget();
+      ASSERT_NE(focus, nullptr);
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(focus, &press);
+      if (chooser.isVisible()) chooser.reject();
+    });
+  }
+  std::string out;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(MirrorTest, AFileWithoutAProgramOpensThroughTheChooser) {
+  DesktopOfOwn desktop(temp);
+  const std::wstring path = At(L"report; rm -rf x.zzqx");
+  WriteFile(path, "data");
+  bool shown = false;
+  desktop.PressInChooser(Qt::Key_Return, &shown);
+  EXPECT_EQ(binding->OpenLocalFile(path, L""), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WaitForFile(desktop.out), "--view\n" + win::WideToUtf8(path) + "\n");
+  std::filesystem::remove(desktop.out);
+
+  // The menu's "选择程序..." asks the chooser too; closing it opens nothing.
+  shown = false;
+  desktop.PressInChooser(Qt::Key_Escape, &shown);
+  EXPECT_EQ(binding->OpenLocalFile(path, L"OpenAs_RunDLL"), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(std::filesystem::exists(desktop.out));
 }
 
 TEST_F(MirrorTest, MoveAndCopyResultsReachTheProgressDialogAtOnce) {

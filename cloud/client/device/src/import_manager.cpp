@@ -4,6 +4,7 @@
 #include "foundation/hash.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "netdisk/file_operate_prompt_ex.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/sync.h"
@@ -33,6 +34,19 @@ void CImportPicMgr::Configure(IImportPicHost* host, IImportEngine* engine, CUICo
   scanner_.Configure(engine, appDataDir, check);
   scanner_.SetLog(&log_);
   copier_.Configure(&scanner_, engine, &log_, appDataDir);
+  copier_.SetSpacePrompt([this](HWND owner, const ImportSpacePrompt& prompt) { ShowSpacePrompt(owner, prompt); });
+}
+
+void CImportPicMgr::ShowSpacePrompt(HWND owner, const ImportSpacePrompt& prompt) {
+  FileOperatePromptInfo info;
+  info.type = prompt.operation;
+  info.kind = prompt.kind;
+  info.source = prompt.onlyName.GetString();
+  info.single = prompt.onePicture ? 1 : 0;
+  info.size = static_cast<std::int64_t>(prompt.totalSize);
+  CFileOperatePromptEx dialog(owner);
+  dialog.SetInfo(promptEngine_, CFileOperatePromptEx::kAskMode, info);
+  dialog.DoModal(owner);
 }
 
 bool CImportPicMgr::Init() {

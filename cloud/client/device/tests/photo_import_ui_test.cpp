@@ -15,6 +15,8 @@
 #include "device/photo_import_ui.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
+#include "netdisk/file_operate_prompt_ex.h"
+#include "netdisk/file_operate_prompts.h"
 #include "ui/label.h"
 #include "win/time.h"
 
@@ -66,6 +68,66 @@ std::wstring LabelText(CSkinDialog& dlg, int id) {
   return c != nullptr ? std::wstring(c->GetText().GetData()) : L"<none>";
 }
 
+// The cloud's figures as the file-operation prompt reads them from the binding.
+class PromptEngine : public IFileOperateEngine {
+ public:
+  explicit PromptEngine(import_test::FakeEngine& engine) : engine_(engine) {}
+  std::wstring GetDiskRoot() override { return W(engine_.root_).GetString(); }
+  bool HasFile(const std::wstring&) override { return false; }
+  bool IsPathTooLong(const std::wstring&) override { return false; }
+  std::uint64_t FreeCloudSpace() override { return engine_.freeSpace; }
+  std::uint64_t SingleFileLimit() override { return 0; }
+  bool UploadOutside(const std::wstring&, const std::wstring&) override { return false; }
+  void AddPendingPath(const std::wstring&) override {}
+  void ClearThumbRequests() override {}
+  void ResetStopFlag(int) override {}
+  void WatchSpace(IFileOperateSpaceWatcher*) override {}
+  void RefreshUserInfo() override {}
+
+ private:
+  import_test::FakeEngine& engine_;
+};
+
+// A person at the space prompt: once it is up, reads it and clicks a button of it with the
+// mouse through the window. It looks whenever the program's loop runs its messages (the test
+// clock stands still, so no timer would come): Look() before the import is pressed.
+struct SpacePromptPerson {
+  static constexpr UINT kLook = WM_APP + 7;
+  int press = CFileOperatePromptEx::kSecond;
+  int asked = 0;
+  int looks = 0;
+  HWND owner = nullptr;
+  std::wstring size, line1, line2;
+  dlgtest::Recorder window;
+  SpacePromptPerson() {
+    EXPECT_NE(window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    window.hook = [this](UINT msg, WPARAM, LPARAM) {
+      if (msg != kLook) return;
+      const HWND box = FindWindowW(L"ComSkinDialog", kProductName);
+      auto* prompt = box != nullptr && IsWindowVisible(box)
+                         ? dynamic_cast<CFileOperatePromptEx*>(static_cast<CWindowWnd*>(GetPropW(box, UI_WND_PROP)))
+                         : nullptr;
+      if (prompt == nullptr) {
+        if (++looks < 100000) PostMessageW(window.GetHWND(), kLook, 0, 0);
+        return;
+      }
+      ++asked;
+      owner = GetWindow(box, GW_OWNER);
+      size = LabelText(*prompt, CFileOperatePromptEx::kSize);
+      line1 = LabelText(*prompt, CFileOperatePromptEx::kLine1);
+      line2 = LabelText(*prompt, CFileOperatePromptEx::kLine2);
+      const RECT r = dlgtest::PosOf(*prompt, press);
+      dlgtest::ClickThroughLoop(box, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                                [](MSG&) { return false; });
+    };
+  }
+  void Look() {
+    looks = 0;
+    PostMessageW(window.GetHWND(), kLook, 0, 0);
+  }
+  ~SpacePromptPerson() { DestroyWindow(window.GetHWND()); }
+};
+
 class PhotoImportTest : public ::testing::Test, protected ImportRig {
  protected:
   void SetUp() override {
@@ -76,6 +138,7 @@ class PhotoImportTest : public ::testing::Test, protected ImportRig {
     config_.SetBackupRemindAlways(1);
     host_.config = &config_;
     manager_.Configure(&host_, &engine_, &config_, W(data_), DeviceCheckSettings{});
+    manager_.SetSpacePromptEngine(&promptEngine_);
     manager_.Scanner().SetNamespace(&card_);
     manager_.Copier().SetUploadStallMs(0);
     ASSERT_TRUE(manager_.Init());
@@ -110,6 +173,7 @@ class PhotoImportTest : public ::testing::Test, protected ImportRig {
   }
 
   FakeUiHost host_;
+  PromptEngine promptEngine_{engine_};
   CImportPicMgr manager_;
 };
 
@@ -211,6 +275,40 @@ TEST_F(PhotoImportTest, TheNoticeSlidesInWithItsCountAndAQuickImportEndsInTheRes
   // "我知道了" closes the result.
   dlgtest::Click(result, CPhotoBackupResultDialog::kOk);
   EXPECT_TRUE(dlgtest::PumpUntilGone(result.GetHWND()));
+}
+
+TEST_F(PhotoImportTest, PicturesTheCloudCannotHoldBringTheSpacePromptAndNothingIsCopied) {
+  card_.AddCameraPictures(2);
+  CPhotoBackupDialog& dialog = PlugCard();
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return IsWindowVisible(dialog.FloatWnd().GetHWND()) && dialog.ScanFinished(); }));
+  dialog.FloatWnd().OpenImportDialog();
+  ASSERT_TRUE(Step([&] { return dialog.GridItems().size() == 2; }, 10));
+  config_.SetBackupFromMobileDevice(2);
+  uint64_t total = 0;
+  for (auto& e : fs::directory_iterator(card_.Folder() / "DCIM/Camera")) total += e.file_size();
+  engine_.freeSpace = total - 1;  // one byte short
+
+  SpacePromptPerson person;  // cancels
+  person.Look();
+  dialog.ImportSelected();
+  EXPECT_EQ(person.asked, 1);
+  EXPECT_EQ(person.owner, dialog.GetHWND());
+  EXPECT_EQ(person.line1, L"空间不足，免费升级到无限空间");
+  EXPECT_NE(person.line2.find(L"文件大小超过您目前云盘可用空间"), std::wstring::npos) << win::WideToUtf8(person.line2);
+  EXPECT_FALSE(person.size.empty());
+  // The import does not start and the dialog stays with its choice.
+  EXPECT_FALSE(dialog.Importing());
+  EXPECT_TRUE(dialog.GetControl(CPhotoBackupDialog::kImport)->IsVisible());
+  for (int i = 0; i < 20; ++i) Wait(50);
+  EXPECT_FALSE(fs::exists(engine_.root_ / "来自-电脑导入的照片"));
+  EXPECT_TRUE(host_.messages.empty());
+
+  // With room enough the same choice is imported without a prompt.
+  engine_.freeSpace = total;
+  engine_.uploadAll = true;
+  dialog.ImportSelected();
+  EXPECT_EQ(person.asked, 1);
+  EXPECT_TRUE(dialog.Importing());
 }
 
 TEST_F(PhotoImportTest, ACardUnpluggedMidScanClosesTheDialogWithItsMessage) {

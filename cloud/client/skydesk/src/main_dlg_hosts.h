@@ -111,6 +111,7 @@ class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
   void ShowTip(const std::wstring& text, int) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   void WriteLog(const std::wstring& module, const std::wstring& line) override { host_.WriteLog(module, line); }
+  void OpenServicePage(const std::wstring& key) override { host_.OpenWebLink(key); }
 
  private:
   CTaveloDlg& dlg_;

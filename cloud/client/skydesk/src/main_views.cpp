@@ -129,6 +129,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   bool ViewPictures(CDlgNetDisk& view, const std::vector<std::wstring>& pictures, const std::wstring& start) override {
     if (pictures.empty()) return false;
     CDlgPictureView viewer(skydesk::TopLevel(view.GetHWND()), &binding_);
+    // Its share dialog reaches the service's pages ("申请个人认证"), statistics and log.
+    viewer.SetShareLinkHooks(dlg_.ShareDialogHooks());
     RunPictureViewer(viewer, host_.Config(), pictures, start);
     return true;
   }

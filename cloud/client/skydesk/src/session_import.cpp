@@ -3,6 +3,7 @@
 
 #include "albums/import_target.h"
 #include "foundation/ui_config.h"
+#include "netdisk/file_operate.h"
 #include "skydesk/check_update_dlg.h"
 #include "win/folders.h"
 #include "skydesk/app.h"
@@ -25,6 +26,8 @@ void CSessionImport::Begin() {
   manager_ = std::make_unique<skydesk::CImportPicMgr>();
   manager_->Configure(this, engine_.get(), &app_.Config(), app_.Config().GetUserFolder(), skydesk::ReadDeviceCheckSettings());
   manager_->SetMonitorHost(this);
+  promptEngine_ = std::make_unique<BindingFileOperateEngine>(app_.Engine());
+  manager_->SetSpacePromptEngine(promptEngine_.get());
   manager_->Init();
 }
 
@@ -34,6 +37,7 @@ void CSessionImport::End() {
   phoneApp_.reset();
   CPockleMgr::Instance().SetMonitorHwnd(nullptr);
   manager_.reset();
+  promptEngine_.reset();
   engine_.reset();
 }
 

@@ -1273,17 +1273,25 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
   CTaveloDlg& w = Open();
   ASSERT_NE(w.NetDiskView(), nullptr);
   HWND seen = nullptr;
+  ShareLinkHooks shareHooks;  // what the viewer's share dialog gets
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     HWND viewer = FindWindowW(nullptr, CDlgPictureView::kWindowTitle);
     if (viewer == nullptr || seen != nullptr) return;
     seen = viewer;
+    if (auto* shown = dynamic_cast<CDlgPictureView*>(static_cast<CWindowWnd*>(GetPropW(viewer, UI_WND_PROP))))
+      shareHooks = shown->ShareDialogHooks();
     PostMessageW(viewer, WM_CLOSE, 0, 0);
   });
   closer.start(10);
   const std::wstring picture = w.NetDiskView()->Binding().GetDiskRoot() + L"/a.jpg";
   EXPECT_TRUE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {picture}, picture));
   EXPECT_NE(seen, nullptr);
+  // A refused share's "申请个人认证" opens the service's verification page; its events and
+  // log lines go to the application.
+  ASSERT_TRUE(shareHooks.openServicePage && shareHooks.recordStat && shareHooks.writeLog);
+  shareHooks.openServicePage(L"userauth");
+  EXPECT_EQ(host->links.back(), L"userauth");
   EXPECT_FALSE(w.NetDiskHost()->ViewPictures(*w.NetDiskView(), {}, picture));
 }
 

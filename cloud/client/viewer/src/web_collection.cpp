@@ -697,6 +697,7 @@ std::unique_ptr<CDlgPictureView> CDlgWebCollection::MakePictureViewer() {
   ShareLinkHooks hooks;
   hooks.recordStat = [this](int event) { m_host.RecordStatEvent(event); };
   hooks.writeLog = [this](const std::wstring& line) { m_host.WriteLog(L"app", line); };
+  hooks.openServicePage = [this](const std::wstring& key) { m_host.OpenServicePage(key); };
   viewer->SetShareLinkHooks(hooks);
   return viewer;
 }

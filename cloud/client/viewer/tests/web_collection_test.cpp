@@ -32,7 +32,7 @@ class RecordingHost : public IWebCollectionHost {
   std::vector<bool> modalDuringViewer;
   std::vector<WebCollectionStatus> statuses;
   std::wstring folder;
-  std::vector<std::wstring> copied, deleted, opened, logs, tips;
+  std::vector<std::wstring> copied, deleted, opened, logs, tips, pages;
   std::wstring copyRoot, copyFolder;
   std::vector<std::wstring> viewerList;
   std::wstring viewerFirst, viewerLast;
@@ -54,6 +54,7 @@ class RecordingHost : public IWebCollectionHost {
   void RecordStatEvent(int id) override { stats.push_back(id); }
   void ShowTip(const std::wstring& text, int) override { tips.push_back(text); }
   void WriteLog(const std::wstring&, const std::wstring& line) override { logs.push_back(line); }
+  void OpenServicePage(const std::wstring& key) override { pages.push_back(key); }
   // The viewer is not run (it would wait for a person): the list it got is noted, and the
   // user "stepped" to viewerLast.
   INT_PTR RunPictureViewer(CDlgPictureView& viewer, HWND) override {
@@ -413,12 +414,15 @@ TEST_F(WebCollectionTest, ViewingAPictureRunsTheViewerOverThePicturesOfTheList) 
   EXPECT_EQ(app.viewerList, (std::vector<std::wstring>{folder + L"/a.jpg", folder + L"/b.jpg", folder + L"/c.jpg"}));
   EXPECT_EQ(app.viewerFirst, folder + L"/b.jpg");
   EXPECT_EQ(app.modalDuringViewer, std::vector<bool>{true});
-  // A share from the viewer counts its events and logs through this view's host.
-  ASSERT_TRUE(app.viewerShareHooks.recordStat && app.viewerShareHooks.writeLog);
+  // A share from the viewer counts its events and logs through this view's host, and its
+  // "申请个人认证" opens the service's verification page.
+  ASSERT_TRUE(app.viewerShareHooks.recordStat && app.viewerShareHooks.writeLog && app.viewerShareHooks.openServicePage);
   app.viewerShareHooks.recordStat(73);
   app.viewerShareHooks.writeLog(L"分享错误码：7");
+  app.viewerShareHooks.openServicePage(L"userauth");
   EXPECT_EQ(app.stats.back(), 73);
   EXPECT_EQ(app.logs.back(), L"分享错误码：7");
+  EXPECT_EQ(app.pages, std::vector<std::wstring>{L"userauth"});
   EXPECT_FALSE(app.modal);
   EXPECT_TRUE(AtRow(L"c.jpg", [](CAllCollectionsListCtrl& list, int row) {
     const CBaseListRow* item = list.GetItem(row);

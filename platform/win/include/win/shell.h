@@ -43,10 +43,22 @@ struct SHELLEXECUTEINFOW {
   HANDLE hProcess;
 };
 // As ShellExecuteW; with SEE_MASK_NOCLOSEPROCESS the process handle of the started
-// program (or of the opener) is returned. There is no open-with chooser here: the verb "openas" fails with
+// program (or of the opener) is returned. The verb "openas" shows the open-with chooser
+// that a window layer set (SetOpenWithChooser): TRUE when a program was started with the
+// file, FALSE with ERROR_CANCELLED when the user closed it; without a chooser it fails with
 // ERROR_NO_ASSOCIATION.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 namespace win {
+// The open-with chooser of the window layer: shows it for the file, owned by the window,
+// and answers whether a program was started (else the last error tells why).
+using OpenWithChooser = bool (*)(HWND owner, const std::wstring& file);
+void SetOpenWithChooser(OpenWithChooser chooser);
+// Whether the desktop's opener has a program for a local document: xdg-open fails for a
+// type that none is associated with, so ShellExecute answers SE_ERR_NOASSOC then instead
+// of starting it. A program named by SUITE_OPEN_COMMAND takes every file. The window layer
+// sets it (it knows the MIME database); without one every document is handed on.
+using OpenerAssociationCheck = bool (*)(const std::wstring& file);
+void SetOpenerAssociationCheck(OpenerAssociationCheck check);
 // Hands a file to the desktop's opener (xdg-open, or SUITE_OPEN_COMMAND) as a document,
 // even when it is an executable file: it is never started as a program here.
 bool OpenAsDocument(const std::wstring& path);

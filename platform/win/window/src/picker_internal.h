@@ -7,4 +7,6 @@ class QDialog;
 namespace win::wnd {
 void AddPicker(QDialog* dialog);
 void RemovePicker(QDialog* dialog);
+// Sets the open-with chooser and the opener's association check of platform/win's shell.
+void InstallOpenWithChooser();
 }  // namespace win::wnd

@@ -113,12 +113,19 @@ bool ReadDesktopEntry(const std::wstring& file, AssocHandler& handler) {
   handler.name = e["Name"].toStdWString();
   handler.command = CommandFromExec(e["Exec"].toStdWString());
   handler.icon = e["Icon"].toStdWString();
+  handler.exec = e["Exec"].toStdWString();
+  handler.file = file;
+  handler.noDisplay = e["NoDisplay"] == "true";
   return true;
 }
 
 std::vector<AssocHandler> AssocHandlersForExtension(const std::wstring& extension) {
+  return AssocHandlersForMimeType(MimeTypeOfExtension(extension));
+}
+
+std::vector<AssocHandler> AssocHandlersForMimeType(const std::wstring& mimeType) {
   std::vector<AssocHandler> out;
-  const QString mime = QString::fromStdWString(MimeTypeOfExtension(extension));
+  const QString mime = QString::fromStdWString(mimeType);
   if (mime.isEmpty()) return out;
   QStringList ordered, removed;
   for (const QString& file : MimeAppsFiles()) {

@@ -10,11 +10,14 @@
 #include "win/sync.h"
 #include "win/time.h"
 #include "win/frame.h"
+#include "picker_internal.h"
 #include "window_internal.h"
 
 #include <unistd.h>
 
 namespace {
+// A program with windows offers the layer's open-with chooser to its shell calls.
+const bool g_openWithInstalled = (win::wnd::InstallOpenWithChooser(), true);
 constexpr DWORD ERROR_TLW_WITH_WSCHILD_VALUE = 1406;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS_VALUE = 1407;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS_VALUE = 1412;

@@ -236,6 +236,8 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   // Draws the text at (left, rc) in the style and answers its measured width.
   int DrawTextAt(const CString& text, const TUIFontInfo& style, RECT rc, UINT format);
   CBaseListItem* HitTestEmpty(POINT point, int* row) override;
+  // The top of the empty picture in the item area (see PlacePlaceholders).
+  int EmptyBlockTop() const;
   // Lays the placeholders out where DrawEmptyText puts them.
   void PlacePlaceholders();
   DROPEFFECT ValidateDrop(COleDataObject* data);

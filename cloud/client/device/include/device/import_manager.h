@@ -27,6 +27,7 @@
 #include "foundation/log_writer.h"
 
 class CUIConfig;
+class IFileOperateEngine;
 
 namespace skydesk {
 
@@ -88,6 +89,9 @@ class CImportPicMgr : public CMonitorThread, public IMonitorCallback, public IIm
 
   // The application's side of the device monitor window (set before Init).
   void SetMonitorHost(IMonitorHost* host) { monitorHost_ = host; }
+  // The engine binding as the file-operation prompt asks it (the cloud's free space): the
+  // pictures chosen do not fit into the cloud, and the prompt of kind 14 says so.
+  void SetSpacePromptEngine(IFileOperateEngine* engine) { promptEngine_ = engine; }
 
   bool Init();
   bool Uninit();
@@ -118,6 +122,8 @@ class CImportPicMgr : public CMonitorThread, public IMonitorCallback, public IIm
 
  private:
   void CloseWorkEvent();
+  // The too-little-space prompt over the import dialog, modal (mode 2: the upgrade offer).
+  void ShowSpacePrompt(HWND owner, const ImportSpacePrompt& prompt);
 
   int32_t started_ = 0;
   CMonitorWnd* monitor_ = nullptr;  // frees itself when its window closes
@@ -132,6 +138,7 @@ class CImportPicMgr : public CMonitorThread, public IMonitorCallback, public IIm
   IImportPicHost* host_ = nullptr;
   IMonitorHost* monitorHost_ = nullptr;
   IImportEngine* engine_ = nullptr;
+  IFileOperateEngine* promptEngine_ = nullptr;
   CUIConfig* config_ = nullptr;
   CString appDataDir_;
 };

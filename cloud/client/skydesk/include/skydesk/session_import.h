@@ -10,6 +10,8 @@
 #include "device/import_manager.h"
 #include "device/photo_import_ui.h"
 
+class IFileOperateEngine;
+
 namespace desk {
 
 class CTaveloApp;
@@ -54,6 +56,7 @@ class CSessionImport : public skydesk::IImportPicHost, public skydesk::IMonitorH
   CTaveloApp& app_;
   std::unique_ptr<skydesk::BindingImportEngine> engine_;
   std::unique_ptr<skydesk::CImportPicMgr> manager_;
+  std::unique_ptr<IFileOperateEngine> promptEngine_;  // the import's space prompt asks it
   std::unique_ptr<device::CExtAndroidService> phoneApp_;
 };
 

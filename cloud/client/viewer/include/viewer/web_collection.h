@@ -87,6 +87,9 @@ class IWebCollectionHost {
   // A tip over the view for ms milliseconds (the views' shared tip).
   virtual void ShowTip(const std::wstring& text, int ms) = 0;
   virtual void WriteLog(const std::wstring& module, const std::wstring& line) = 0;
+  // Opens a page of the service by its link key (the viewer's share dialog: "userauth", the
+  // account's verification that a refused share asks for with "申请个人认证").
+  virtual void OpenServicePage(const std::wstring& key) = 0;
   // Runs the picture viewer modally.
   virtual INT_PTR RunPictureViewer(CDlgPictureView& viewer, HWND owner);
 };

@@ -196,6 +196,7 @@ class CollectionsHost : public IWebCollectionHost {
   void RecordStatEvent(int) override {}
   void ShowTip(const std::wstring&, int) override {}
   void WriteLog(const std::wstring&, const std::wstring&) override {}
+  void OpenServicePage(const std::wstring&) override {}
 };
 
 TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {

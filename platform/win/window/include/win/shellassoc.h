@@ -19,12 +19,17 @@ struct AssocHandler {
   std::wstring name;     // Name
   std::wstring command;  // Exec with "%1" for the file
   std::wstring icon;     // Icon: a theme name or an absolute path
+  std::wstring exec;     // the Exec line as the entry has it
+  std::wstring file;     // the entry's file
+  bool noDisplay = false;  // NoDisplay=true: not shown among all programs
 };
 
 // The MIME type of an extension (".txt" -> "text/plain"); empty when none is known.
 std::wstring MimeTypeOfExtension(const std::wstring& extension);
 // The recommended programs of an extension, in order, each once.
 std::vector<AssocHandler> AssocHandlersForExtension(const std::wstring& extension);
+// The same for a MIME type ("text/plain").
+std::vector<AssocHandler> AssocHandlersForMimeType(const std::wstring& mimeType);
 // The default program of the extension; false when mimeapps.list names none that works.
 bool AssocUserChoice(const std::wstring& extension, AssocHandler& handler);
 // A desktop entry read by its file; false for a broken or hidden one.
