@@ -228,6 +228,24 @@ TEST_F(FileInfoTest, FilesOnDiskTakeTheDesktopsCachedThumbnailWhileItIsCurrent) 
   EXPECT_EQ(m.GetImageOrIcon(png, 96, -1), m.GetIconImage(m.GetIconIndex(png, false), 96));
 }
 
+// A picture the desktop has not thumbnailed gets its thumbnail made here, into the desktop's
+// cache, where the next look finds it.
+TEST_F(FileInfoTest, PicturesOnDiskWithoutACachedThumbnailGetOneMadeAndCached) {
+  ASSERT_TRUE(m.Init());
+  const std::wstring scan = Picture("scan.ppm", 400, 300, "PPM");
+  const std::wstring cached = win::ShellThumbnailCacheFile(scan, L"large");
+  ASSERT_FALSE(std::filesystem::exists(cached));
+  Gdiplus::Image* thumb = m.GetImageOrIcon(scan, 256, -1);
+  ASSERT_NE(thumb, m.GetIconImage(m.GetIconIndex(scan, false), 256));
+  // Fitted into 256 - 12 with the shadow margin: 244x183 on a 256x195 canvas.
+  EXPECT_EQ(Width(thumb), 256);
+  EXPECT_EQ(Height(thumb), 195);
+  EXPECT_TRUE(std::filesystem::exists(cached));
+  // A file that is no picture has none and keeps its icon.
+  const std::wstring fake = File("fake.ppm", "P6 not really");
+  EXPECT_EQ(m.GetImageOrIcon(fake, 256, -1), m.GetIconImage(m.GetIconIndex(fake, false), 256));
+}
+
 TEST_F(FileInfoTest, ARecordIsNeverSentForAPathTheRecordCannotHold) {
   ThumbnailReceiver receiver;
   auto picture = std::make_unique<Gdiplus::Bitmap>(4, 4);
