@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QUrl>
 #include <fstream>
+#include <tuple>
 
 #include "shell_fixture.h"
 #include "win/shellinfo.h"
@@ -64,6 +65,28 @@ TEST_F(FileInfoTest, AnExecutableWrittenInUpperCaseIsLookedUpByItsType) {
   const int own = m.GetIconIndex(ico, false);
   EXPECT_NE(own, m.GetIconIndex(L"other.ico", false));
   EXPECT_EQ(win::ShellIconFile(own, 32), ico);
+}
+
+// A type whose theme icon is a scalable picture only shows it drawn at each size, never the
+// generic icon.
+TEST_F(FileInfoTest, AScalableThemeIconIsDrawnAtTheSizeAsked) {
+  const std::filesystem::path dir = root_ / "data" / "icons" / "SuiteTest" / "scalable" / "mimetypes";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "application-pdf.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">"
+         "<rect width=\"8\" height=\"16\" fill=\"#ff0000\"/><rect x=\"8\" width=\"8\" height=\"16\" fill=\"#0000ff\"/></svg>";
+  const int pdf = m.GetIconIndex(L"report.pdf", false);
+  ASSERT_NE(pdf, m.GetIconIndex(L"x.zzqq", false));
+  for (int size : {16, 48, 256}) {
+    auto* picture = static_cast<Gdiplus::Bitmap*>(m.GetIconImage(pdf, size));
+    ASSERT_NE(picture, nullptr) << size;
+    EXPECT_EQ(Width(picture), size);
+    Gdiplus::Color left, right;
+    ASSERT_EQ(picture->GetPixel(size / 2 - 1, size / 2, &left), Gdiplus::Ok);
+    ASSERT_EQ(picture->GetPixel(size / 2, size / 2, &right), Gdiplus::Ok);
+    EXPECT_EQ(std::make_tuple(left.GetR(), left.GetG(), left.GetB()), std::make_tuple(255, 0, 0)) << size;
+    EXPECT_EQ(std::make_tuple(right.GetR(), right.GetG(), right.GetB()), std::make_tuple(0, 0, 255)) << size;
+  }
 }
 
 TEST_F(FileInfoTest, IconPicturesAreFittedToTheirSizeAndCached) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "picture_file.h"
 #include "shell_internal.h"
 #include "thumbnail_cache.h"
 #include "win/error.h"
@@ -104,14 +105,6 @@ HBITMAP BitmapOf(const QImage& picture) {
   return b;
 }
 
-// An image read whole; a truncated or broken file gives a null image.
-QImage ReadPicture(const QString& file) {
-  QImageReader reader(file);
-  QImage image;
-  if (!reader.read(&image)) return {};
-  return image;
-}
-
 class ImageList final : public IImageList {
  public:
   explicit ImageList(int size) : size_(size) {}
@@ -131,7 +124,8 @@ class ImageList final : public IImageList {
     *icon = nullptr;
     const QString file = FileForIndex(index, size_);
     if (file.isEmpty()) return E_FAIL;
-    QImage picture = ReadPicture(file);
+    // A truncated or broken file gives no icon; a scalable one is drawn at the list's size.
+    QImage picture = win::picture_file::Read(file, size_);
     if (picture.isNull()) return E_FAIL;
     if (picture.width() > size_ || picture.height() > size_)
       picture = picture.scaled(size_, size_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -270,6 +264,13 @@ QString FindIcon(const QString& name, int size) {
           break;
         }
         if (!best.isEmpty() && bestSize >= size) break;
+      }
+      // A scalable picture serves any size that no PNG file reaches.
+      if (best.isEmpty() || bestSize < size) {
+        for (const char* ctx : kContexts) {
+          const QString file = QString("%1/scalable/%2/%3.svg").arg(base).arg(ctx).arg(name);
+          if (QFileInfo::exists(file)) return file;
+        }
       }
       if (!best.isEmpty()) return best;
     }

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "test_app.h"
+#include "shell_case.h"
 #include "win/shellinfo.h"
 #include "win/text.h"
 
@@ -21,25 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A private cache and a folder of pictures, for one case.
-class ShellThumbnails : public ::testing::Test {
+class ShellThumbnails : public win::test::PrivateFolderTest {
  protected:
   void SetUp() override {
-    win::test::EnsureApp();
-    const char* base = std::getenv("SUITE_TEST_TMP");
-    std::string pattern = (fs::path(base ? base : fs::temp_directory_path().string()) / "thumbs_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    PrivateFolderTest::SetUp();
     fs::create_directories(root_ / "files");
-    if (const char* cache = std::getenv("XDG_CACHE_HOME")) before_ = cache;
-    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
-  }
-  void TearDown() override {
-    if (before_.empty())
-      unsetenv("XDG_CACHE_HOME");
-    else
-      setenv("XDG_CACHE_HOME", before_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    Keep("XDG_CACHE_HOME", (root_ / "cache").string());
   }
 
   // A picture of w x h, its left half red and its right half blue.
@@ -64,8 +51,6 @@ class ShellThumbnails : public ::testing::Test {
   static qint64 Mtime(const std::wstring& path) {
     return QFileInfo(QString::fromStdWString(path)).lastModified().toSecsSinceEpoch();
   }
-  fs::path root_;
-  std::string before_;
 };
 
 // Whether the PNG holds a tEXt chunk of key and text before its picture data.
@@ -80,20 +65,10 @@ bool HasText(const std::wstring& png, const std::string& key, const std::string&
   return length == chunk.size() - 4;
 }
 
+// The bitmap's colours; the bitmap is deleted.
 QImage ImageOf(HBITMAP bitmap) {
-  BITMAP bm{};
-  if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) == 0) return {};
-  QImage out(bm.bmWidth, bm.bmHeight, QImage::Format_RGB32);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  for (int y = 0; y < bm.bmHeight; ++y)
-    for (int x = 0; x < bm.bmWidth; ++x) {
-      const COLORREF c = GetPixel(dc, x, y);
-      out.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-    }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
+  QImage out = win::test::PixelsOf(bitmap);
+  if (bitmap != nullptr) DeleteObject(bitmap);
   return out;
 }
 

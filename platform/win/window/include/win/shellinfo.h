@@ -6,7 +6,8 @@
 // - A system icon index names a list of icon names (the type's icon, then its generic
 //   icon, then "application-x-generic"); index 0 is the unknown file, 1 the folder. The
 //   pictures are found in the icon theme (SUITE_ICON_THEME, else "Adwaita", then
-//   "hicolor") under $XDG_DATA_HOME/icons and $XDG_DATA_DIRS/icons, PNG files only.
+//   "hicolor") under $XDG_DATA_HOME/icons and $XDG_DATA_DIRS/icons: a PNG file large enough,
+//   else the scalable SVG picture (drawn at the size asked for), else the largest PNG.
 // - Thumbnails come from the freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails),
 //   checked against the file's modification time; where it holds none large enough, a
 //   picture Qt reads gets one made here and stored in the cache (a file that is no such
@@ -55,7 +56,8 @@ struct IImageList : IUnknown {
 HRESULT SHGetImageList(int list, REFIID riid, void** object);
 
 namespace win {
-// The PNG file of the theme that shows an icon index best at size pixels; empty for none.
+// The picture file of the theme (PNG or SVG) that shows an icon index best at size pixels;
+// empty for none. Gdiplus::Bitmap and LoadImageW read both kinds.
 std::wstring ShellIconFile(int index, int size);
 // The cached freedesktop thumbnail of an existing file that is at least size pixels, made and
 // cached now for a picture when there is none that large (else the largest cached one), as
