@@ -7,11 +7,14 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
 #include <vector>
 #include <unistd.h>
+
+#include "win/shellinfo.h"
 
 namespace win::shell_internal {
 namespace {
@@ -152,9 +155,11 @@ QImage MakeCachedThumbnail(const QString& file, qint64 mtime, int edge, const QS
   if (FailedBefore(failRecord, mtime)) return {};
 
   QImageReader reader(path);
+  // A file of no picture type Qt reads is not tried (nor marked): only its first bytes are read.
+  if (!reader.canRead()) return {};
   reader.setAutoTransform(true);  // EXIF orientation
   QImage picture;
-  if (!reader.read(&picture) || picture.isNull()) {
+  if (!win::PictureFileIsWhole(path.toStdWString()) || !reader.read(&picture) || picture.isNull()) {
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
     Store(mark, failRecord, uri, mtime, -1);
@@ -172,3 +177,17 @@ QImage MakeCachedThumbnail(const QString& file, qint64 mtime, int edge, const QS
 }
 
 }  // namespace win::shell_internal
+
+namespace win {
+
+bool PictureFileIsWhole(const std::wstring& path) {
+  QFile f(QString::fromStdWString(path));
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  if (f.read(2) != QByteArray("\xFF\xD8", 2)) return true;
+  const qint64 size = f.size();
+  const qint64 tail = std::min<qint64>(size, 4096);
+  if (!f.seek(size - tail)) return false;
+  return f.read(tail).contains(QByteArray("\xFF\xD9", 2));
+}
+
+}  // namespace win

@@ -109,12 +109,13 @@ TEST_F(ShellThumbnails, TheStoredPictureIsTakenWhileTheFileIsUnchangedAndMadeAga
   const std::wstring picture = Picture("photo.jpe", 300, 100, "JPEG");
   SetMtime(picture, 1600000000);
   ASSERT_EQ(ImageOf(win::ShellThumbnailBitmap(picture, 244)).size(), QSize(256, 85));
-  // The file's bytes are no picture any more, its time is as before: the cache answers.
-  File("photo.jpe", "garbage");
+  // The file is cut short (its end is missing, which still decodes, the rest grey), its time is
+  // as before: the cache answers.
+  fs::resize_file(fs::path(picture), fs::file_size(fs::path(picture)) - 50);
   SetMtime(picture, 1600000000);
   EXPECT_EQ(ImageOf(win::ShellThumbnailBitmap(picture, 244)).size(), QSize(256, 85));
-  // Changed: the stored picture is stale and the file cannot be read, so there is none, and a
-  // failure record keeps it from being tried again until it changes.
+  // Changed: the stored picture is stale and the file cannot be read whole, so there is none,
+  // and a failure record keeps it from being tried again until it changes.
   SetMtime(picture, 1600000100);
   EXPECT_EQ(win::ShellThumbnailBitmap(picture, 244), nullptr);
   const fs::path failures = root_ / "cache" / "thumbnails" / "fail";
@@ -134,6 +135,7 @@ TEST_F(ShellThumbnails, TheStoredPictureIsTakenWhileTheFileIsUnchangedAndMadeAga
 TEST_F(ShellThumbnails, FilesThatAreNoPictureKeepWhatTheDesktopCachedOrHaveNone) {
   const std::wstring pdf = File("report.pdf", "%PDF-1.4");
   EXPECT_EQ(win::ShellThumbnailBitmap(pdf, 244), nullptr);
+  EXPECT_FALSE(fs::exists(root_ / "cache" / "thumbnails" / "fail"));  // no picture type: not marked
   // The desktop made a "normal" one: it is the best there is for a larger size too.
   const std::wstring normal = win::ShellThumbnailCacheFile(pdf, L"normal");
   fs::create_directories(fs::path(normal).parent_path());

@@ -63,6 +63,9 @@ std::wstring ShellIconFile(int index, int size);
 // cached now for a picture when there is none that large (else the largest cached one), as
 // a new 32-bit bitmap the caller deletes; null when there is none for the file as it is.
 HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size);
+// False for a JPEG file whose bytes stop before its end-of-image marker: cut short, it still
+// decodes, the rest grey, and is refused rather than shown so. True for any other file.
+bool PictureFileIsWhole(const std::wstring& path);
 // Where the thumbnail cache keeps a file's picture of a flavour ("normal", "large",
 // "x-large", "xx-large"): <cache>/thumbnails/<flavour>/<md5 of the file URI>.png.
 std::wstring ShellThumbnailCacheFile(const std::wstring& path, const std::wstring& flavour);
