@@ -37,6 +37,7 @@
 #include "public/public_dll.h"
 #include "win/folders.h"
 #include "win/module.h"
+#include "win/testing/net_interfaces.h"
 #include "win/text.h"
 
 using namespace skyapi;
@@ -486,6 +487,39 @@ TEST_F(SkyapiSyncFolder, SignsInWithTheAccountsCredentialsAndViewsOnlyTheSyncFol
   EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
   EXPECT_EQ(api->ViewDirectory((root + L"2").c_str(), 0), 0);
   EXPECT_EQ(session.End(), 1);
+}
+
+namespace {
+
+// The desktop names a proxy, and the machine's only link is a dial-up one.
+struct DialUpWithProxy {
+  DialUpWithProxy() {
+    setenv("http_proxy", "http://127.0.0.1:9", 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+  }
+  ~DialUpWithProxy() {
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+  }
+  win::testing::FakeNetInterfaces interfaces{win::testing::FakeNetInterfaces::kLoopback,
+                                             win::testing::FakeNetInterfaces::kPpp};
+};
+
+class SkyapiOnDialUp : public SkyapiSyncFolder {
+ protected:
+  void TearDown() override { session.End(); }
+  DialUpWithProxy machine;  // made before SetUp signs in
+};
+
+}  // namespace
+
+TEST_F(SkyapiOnDialUp, TheLibraryNamesTheDialUpConnectionAndTestsNoProxy) {
+  const std::wstring logFile = tree.Path("data") + L"/VexaCloudUI/sync.log";
+  ASSERT_TRUE(Eventually(client, [&] { return ReadUtf16(logFile).find(L"Dns Cross:") != std::wstring::npos; }));
+  const std::wstring log = ReadUtf16(logFile);
+  EXPECT_NE(log.find(L"上网方式：拨号上网"), std::wstring::npos) << win::WideToUtf8(log);
+  EXPECT_EQ(log.find(L"上网方式：局域网"), std::wstring::npos);
+  EXPECT_EQ(log.find(L"[req] DirectTest"), std::wstring::npos);
 }
 
 TEST_F(SkyapiSyncFolder, AGifInTheSyncFolderGetsAThumbnailOfItsFirstFrameMadeHere) {
