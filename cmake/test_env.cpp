@@ -88,6 +88,9 @@ struct TestEnvironment {
       if (::mkdtemp(dir.data()) != nullptr) {
         ownRuntime = dir;
         setenv("SUITE_RUNTIME_DIR", dir.c_str(), 1);
+        // Caches the programs write (the desktop's thumbnail cache among them) go there too,
+        // never into the user's own.
+        setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
       }
     }
     // Programs that register themselves to start at login write desktop entries: into a

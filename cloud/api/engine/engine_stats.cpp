@@ -30,7 +30,7 @@ void CLocalStoreMgr::AddCommonStatFields(engine::CSignRequest& report) {
 
 ConnectivityTestHost CLocalStoreMgr::MakeConnectivityHost() {
   ConnectivityTestHost host;
-  host.hasProxy = [] { return cloudreq::HasManualProxy(); };
+  host.hasProxy = [] { return cloudreq::LogProxySettings(); };
   host.setDirectNoProxy = [this](int value) { cmdMgr_.SetDirectNoProxy(value); };
   host.sendTest = [this](int command) { return cmdMgr_.SendTestCommand(command); };
   host.report = [this](int useProxy, int directOk, int proxyOk) {

@@ -1,4 +1,5 @@
-// Making a thumbnail picture: decode, EXIF orientation, scale into the box on white, JPEG.
+// Making a thumbnail picture: decode (a GIF's first frame through our own decoder), EXIF
+// orientation, scale into the box on white, JPEG.
 #include <libexif/exif-data.h>
 
 // The OpenCV headers mix enumeration types in arithmetic, which C++20 deprecates; the
@@ -9,7 +10,11 @@
 #include <opencv2/imgproc.hpp>
 #pragma GCC diagnostic pop
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/file_system.h"
+#include "front/gif_picture.h"
 #include "front/thumbs.h"
 #include "win/file.h"
 #include "win/text.h"
@@ -71,6 +76,24 @@ cv::Mat OnWhite(const cv::Mat& image) {
   return out;
 }
 
+// A GIF's first frame as four channels; empty when the file is no GIF or is broken. The
+// picture library reads no GIF.
+cv::Mat ReadGif(const std::string& path) {
+  constexpr std::streamsize kMostBytes = std::streamsize{256} << 20;
+  std::ifstream in(path, std::ios::binary);
+  char signature[6] = {};
+  if (!in.read(signature, sizeof signature) || !LooksLikeGif(std::string_view(signature, sizeof signature))) return {};
+  in.seekg(0, std::ios::end);
+  const std::streamsize length = in.tellg();
+  if (length <= 0 || length > kMostBytes) return {};
+  std::string bytes(static_cast<size_t>(length), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), length)) return {};
+  GifPicture picture;
+  if (!DecodeGifFirstFrame(bytes, picture)) return {};
+  return cv::Mat(picture.height, picture.width, CV_8UC4, picture.bgra.data()).clone();
+}
+
 }  // namespace
 
 void ScaleIntoBox(int w, int h, int maxWidth, int maxHeight, int* outWidth, int* outHeight) {
@@ -101,6 +124,7 @@ bool CreateThumbnailJpeg(const std::wstring& source, const std::wstring& destina
   } catch (const cv::Exception&) {
     return false;
   }
+  if (image.empty()) image = ReadGif(path);
   if (image.empty()) return false;
   if (image.depth() != CV_8U) image.convertTo(image, CV_8U, image.depth() == CV_16U ? 1.0 / 256 : 1.0);
   ApplyExifOrientation(image, ExifOrientation(path));

@@ -13,6 +13,7 @@
 #include "front/util.h"
 #include "netul/netul.h"
 #include "request/cloud_node.h"
+#include "skyapi/client_api.h"
 #include "win/sync.h"
 
 namespace skyapi {
@@ -30,16 +31,6 @@ bool IsImageTypePath(const std::wstring& path);
 void ScaleIntoBox(int w, int h, int maxWidth, int maxHeight, int* outWidth, int* outHeight);
 // Decodes, turns by the EXIF orientation, scales into the box on white and writes a JPEG.
 bool CreateThumbnailJpeg(const std::wstring& source, const std::wstring& destination, int maxWidth, int maxHeight);
-
-// The data of callback 401.
-struct ThumbReadyRecord {
-  uint32_t count;
-  struct Entry {
-    wchar_t localPath[1280];
-    wchar_t thumbPath[512];
-  } entries[20];
-  wchar_t sizeText[256];
-};
 
 // What the client passes to RequestThumb for one item.
 struct ThumbRequestRecord {

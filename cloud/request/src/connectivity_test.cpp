@@ -6,17 +6,48 @@
 
 namespace cloudreq {
 
-bool HasManualProxy() {
-  DWORD state = 0;
-  const bool lan = InternetGetConnectedState(&state, 0) && (state & INTERNET_CONNECTION_LAN);
-  engine::WriteSyncLog(0, L"[proxy] connection: %s\r\n", lan ? L"LAN" : L"none");
+bool ReadProxySettings(ProxySettings& out) {
+  out = ProxySettings{};
   win::InternetProxyOptions options;
-  if (!lan || !win::QueryInternetProxyOptions(options)) return false;
-  const bool server = (options.flags & PROXY_TYPE_PROXY) && !options.server.empty();
-  const bool script = (options.flags & PROXY_TYPE_AUTO_PROXY_URL) && !options.autoConfigUrl.empty();
-  if (server) engine::WriteSyncLog(0, L"[proxy] server: %s\r\n", options.server);
-  if (script) engine::WriteSyncLog(0, L"[proxy] script: %s\r\n", options.autoConfigUrl);
-  return server || script;
+  out.ok = win::QueryInternetProxyOptions(options);
+  out.autoConfigUrl = options.autoConfigUrl;
+  out.autoDiscovery = options.autoDiscovery;
+  out.flags = options.flags;
+  out.bypass = options.bypass;
+  out.server = (options.flags & PROXY_TYPE_PROXY) ? options.server : std::wstring();
+  if (const size_t http = out.server.find(L"http="); http != std::wstring::npos) out.server.erase(0, http + 5);
+  out.server = out.server.substr(0, out.server.find(L';'));
+  out.server = out.server.substr(0, out.server.find(L' '));
+  if (const size_t colon = out.server.find(L':'); colon != std::wstring::npos) {
+    out.host = out.server.substr(0, colon);
+    out.port = out.server.substr(colon + 1);
+    out.server = out.host + L":" + out.port;
+  }
+  return true;
+}
+
+bool IsModemConnection() {
+  DWORD state = 0;
+  return InternetGetConnectedState(&state, 0) && (state & INTERNET_CONNECTION_MODEM);
+}
+
+bool LogProxySettings() {
+  if (IsModemConnection()) {
+    engine::WriteSyncLog(0, L"上网方式：拨号上网");
+    return false;
+  }
+  engine::WriteSyncLog(0, L"上网方式：局域网");
+  ProxySettings proxy;
+  ReadProxySettings(proxy);
+  const bool manual = (proxy.flags & PROXY_TYPE_PROXY) && !proxy.server.empty();
+  const bool pac = (proxy.flags & PROXY_TYPE_AUTO_PROXY_URL) && !proxy.autoConfigUrl.empty();
+  if (manual || pac) {
+    engine::WriteSyncLog(0, L"代理服务器: %s:%s", proxy.host, proxy.port);
+    if (pac) engine::WriteSyncLog(0, L"\tPAC脚本: %s", proxy.autoConfigUrl);
+    return true;
+  }
+  engine::WriteSyncLog(0, (proxy.flags & PROXY_TYPE_AUTO_DETECT) ? L"代理服务器：自动检测" : L"代理服务器：无");
+  return false;
 }
 
 void CDirectTest::Run(std::atomic<int>& dnsCross) {

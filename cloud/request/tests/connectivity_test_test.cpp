@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_library.h"
+#include "win/testing/net_interfaces.h"
 
 using namespace cloudreq;
 using cloudreq::testing::FakeLibrary;
@@ -123,13 +124,39 @@ TEST(ConnectivityTest, DirectTestStartsOnceAndAnUnsentRequestReportsNothing) {
 TEST(ConnectivityTest, ProxyEnvironmentIsAManualProxyAndNoProxyVariablesAreNone) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "auto_proxy", "AUTO_PROXY"})
     unsetenv(v);
-  EXPECT_FALSE(HasManualProxy());
+  EXPECT_FALSE(LogProxySettings());
   setenv("http_proxy", "http://127.0.0.1:9", 1);
-  EXPECT_TRUE(HasManualProxy());
+  EXPECT_TRUE(LogProxySettings());
   unsetenv("http_proxy");
   setenv("auto_proxy", "http://127.0.0.1:9/proxy.pac", 1);
-  EXPECT_TRUE(HasManualProxy());
+  EXPECT_TRUE(LogProxySettings());
   unsetenv("auto_proxy");
+}
+
+TEST(ConnectivityTest, ADialUpConnectionUsesNoProxyAndTheLogNamesTheWayToTheNet) {
+  using win::testing::FakeNetInterfaces;
+  setenv("http_proxy", "http://proxy.lan:3128/", 1);
+  struct Case {
+    const char* machine;
+    std::initializer_list<FakeNetInterfaces::Device> devices;
+    bool proxy;
+    const wchar_t* way;
+  };
+  const Case cases[] = {
+      {"dial-up only", {FakeNetInterfaces::kLoopback, FakeNetInterfaces::kPpp}, false, L"上网方式：拨号上网"},
+      {"a LAN", {FakeNetInterfaces::kLoopback, FakeNetInterfaces::kEthernet}, true, L"上网方式：局域网"},
+      // Offline is not dial-up: the proxy settings are read all the same.
+      {"offline", {FakeNetInterfaces::kLoopback}, true, L"上网方式：局域网"},
+  };
+  for (const Case& c : cases) {
+    FakeNetInterfaces machine(c.devices);
+    LogCapture log;
+    EXPECT_EQ(LogProxySettings(), c.proxy) << c.machine;
+    EXPECT_TRUE(log.Has(c.way)) << c.machine << ": " << win::WideToUtf8(log.Text());
+    EXPECT_EQ(log.Has(L"代理服务器: proxy.lan:3128"), c.proxy) << c.machine;
+    EXPECT_EQ(log.Has(L"代理服务器"), c.proxy) << c.machine;
+  }
+  unsetenv("http_proxy");
 }
 
 TEST(ConnectivityTest, TestRequestCarriesItsOptionsHeadersAndSignedQueryWithoutLoginValues) {

@@ -7,7 +7,6 @@
 #include "engine/sync_log.h"
 #include "sync/base/util.h"
 #include "win/file.h"
-#include "win/inet.h"
 #include "win/text.h"
 
 namespace skysync {
@@ -141,46 +140,6 @@ bool WriteLinesUtf16(const std::wstring& path, const std::list<std::wstring>& li
 }
 bool WriteLinesUtf16(const std::wstring& path, const std::set<std::wstring>& lines) {
   return engine::WriteLineFile(path, {lines.begin(), lines.end()});
-}
-
-bool ReadProxySettings(ProxySettings& out) {
-  out = ProxySettings{};
-  win::InternetProxyOptions options;
-  out.ok = win::QueryInternetProxyOptions(options);
-  out.autoConfigUrl = options.autoConfigUrl;
-  out.autoDiscovery = options.autoDiscovery;
-  out.flags = options.flags;
-  out.bypass = options.bypass;
-  out.server = (options.flags & PROXY_TYPE_PROXY) ? options.server : std::wstring();
-  if (const size_t http = out.server.find(L"http="); http != std::wstring::npos) out.server.erase(0, http + 5);
-  out.server = out.server.substr(0, out.server.find(L';'));
-  out.server = out.server.substr(0, out.server.find(L' '));
-  if (const size_t colon = out.server.find(L':'); colon != std::wstring::npos) {
-    out.host = out.server.substr(0, colon);
-    out.port = out.server.substr(colon + 1);
-    out.server = out.host + L":" + out.port;
-  }
-  return true;
-}
-
-bool DetectProxy() {
-  DWORD state = 0;
-  if (InternetGetConnectedState(&state, 0) && (state & INTERNET_CONNECTION_MODEM)) {
-    engine::WriteSyncLog(0, L"上网方式：拨号上网");
-    return false;
-  }
-  engine::WriteSyncLog(0, L"上网方式：局域网");
-  ProxySettings proxy;
-  ReadProxySettings(proxy);
-  const bool manual = (proxy.flags & PROXY_TYPE_PROXY) && !proxy.server.empty();
-  const bool pac = (proxy.flags & PROXY_TYPE_AUTO_PROXY_URL) && !proxy.autoConfigUrl.empty();
-  if (manual || pac) {
-    engine::WriteSyncLog(0, L"代理服务器: %s:%s", proxy.host, proxy.port);
-    if (pac) engine::WriteSyncLog(0, L"\tPAC脚本: %s", proxy.autoConfigUrl);
-    return true;
-  }
-  engine::WriteSyncLog(0, (proxy.flags & PROXY_TYPE_AUTO_DETECT) ? L"代理服务器：自动检测" : L"代理服务器：无");
-  return false;
 }
 
 }  // namespace skysync

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "request/connectivity_test.h"
 #include "win/types.h"
 
 namespace skysync {
@@ -36,15 +37,10 @@ bool ReadLinesToList(const std::wstring& path, std::list<std::wstring>& out);
 bool WriteLinesUtf16(const std::wstring& path, const std::list<std::wstring>& lines);
 bool WriteLinesUtf16(const std::wstring& path, const std::set<std::wstring>& lines);
 
-struct ProxySettings {
-  bool ok = false;
-  std::wstring autoConfigUrl;
-  uint32_t autoDiscovery = 0;
-  uint32_t flags = 0;
-  std::wstring bypass, server, host, port;
-};
-bool ReadProxySettings(ProxySettings& out);
+// The proxy facts are the request engine's, shared with skyapi.
+using cloudreq::ProxySettings;
+using cloudreq::ReadProxySettings;
 // Logs how the machine reaches the net; true when a proxy (manual or PAC) is configured.
-bool DetectProxy();
+inline bool DetectProxy() { return cloudreq::LogProxySettings(); }
 
 }  // namespace skysync

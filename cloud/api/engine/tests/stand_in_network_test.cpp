@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "cloud_server_fixture.h"
 #include "network_helpers.h"
 #include "engine/local_store_mgr.h"
 #include "request/reply_records.h"
 #include "test_support.h"
+#include "win/testing/net_interfaces.h"
 #include "win/text.h"
 #include "win/testing/wait.h"
 
@@ -30,6 +32,51 @@ size_t CountReports(cs::CloudServer& server, const std::string& part) {
   return n;
 }
 
+// An engine against the stand-in behind a proxy that refuses everything, on a machine with
+// the given network interfaces. The service is reached as 127.0.0.1 through the proxy; the
+// beacons go to "localhost", which bypasses it.
+class EngineBehindRefusingProxy {
+ public:
+  EngineBehindRefusingProxy(std::initializer_list<win::testing::FakeNetInterfaces::Device> interfaces,
+                            bool consent)
+      : interfaces_(interfaces) {
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    setenv("http_proxy", proxyUrl.c_str(), 1);
+    setenv("no_proxy", "localhost", 1);
+    env.devId = "dev-1";
+    env.loginHost = win::Utf8ToWide(server.hostPort());
+    env.statHost = L"localhost:" + std::to_wstring(server.port());
+    env.statConsent = consent ? 1 : 0;
+    env.dnsCross = 1;
+    settings.dataRoot = dir_.Wide("data");
+    engine = std::make_unique<CLocalStoreMgr>(env, settings);
+    stop_ = std::make_unique<StopOnExit<CLocalStoreMgr>>(*engine);
+  }
+  ~EngineBehindRefusingProxy() {
+    stop_.reset();
+    engine.reset();
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+  }
+  bool Ready() const { return server.running() && proxy.port() > 0; }
+
+  cs::CloudServer server;
+  RefusingProxy proxy;
+
+ private:
+  win::testing::FakeNetInterfaces interfaces_;
+  TempDir dir_;
+
+ public:
+  LogCapture log;
+  ApiEnvironment env;
+  EngineSettings settings;
+  std::unique_ptr<CLocalStoreMgr> engine;
+
+ private:
+  std::unique_ptr<StopOnExit<CLocalStoreMgr>> stop_;
+};
+
 struct ProxyRun {
   bool consent;
 };
@@ -37,28 +84,12 @@ struct ProxyRun {
 class BehindRefusingProxy : public ::testing::TestWithParam<ProxyRun> {};
 
 TEST_P(BehindRefusingProxy, DirectTestPassesProxyTestFailsAndNewTasksGoDirect) {
-  cs::CloudServer server;
-  ASSERT_TRUE(server.running());
-  RefusingProxy proxy;
-  ASSERT_GT(proxy.port(), 0);
-  // The service is reached as 127.0.0.1 through the proxy; the beacons go to "localhost",
-  // which bypasses it.
-  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
-  setenv("http_proxy", proxyUrl.c_str(), 1);
-  setenv("no_proxy", "localhost", 1);
-  LogCapture log;
-
-  ApiEnvironment env;
-  env.devId = "dev-1";
-  env.loginHost = win::Utf8ToWide(server.hostPort());
-  env.statHost = L"localhost:" + std::to_wstring(server.port());
-  env.statConsent = GetParam().consent ? 1 : 0;
-  env.dnsCross = 1;
-  TempDir dir;
-  EngineSettings settings;
-  settings.dataRoot = dir.Wide("data");
-  CLocalStoreMgr engine(env, settings);
-  StopOnExit stopFirst(engine);
+  EngineBehindRefusingProxy run({win::testing::FakeNetInterfaces::kLoopback, win::testing::FakeNetInterfaces::kEthernet},
+                                GetParam().consent);
+  ASSERT_TRUE(run.Ready());
+  LogCapture& log = run.log;
+  cs::CloudServer& server = run.server;
+  CLocalStoreMgr& engine = *run.engine;
   ASSERT_TRUE(engine.Commands().Init());
   engine.StartEngine();
 
@@ -66,11 +97,11 @@ TEST_P(BehindRefusingProxy, DirectTestPassesProxyTestFailsAndNewTasksGoDirect) {
       << win::WideToUtf8(log.Text());
   EXPECT_TRUE(log.Has(L"[resp] DirectTest sucess.\r\n"));
   EXPECT_TRUE(log.Has(L"Dns Cross: 0\r\n"));
-  EXPECT_EQ(env.dnsCross, 0);
+  EXPECT_EQ(run.env.dnsCross, 0);
   EXPECT_EQ(engine.ConnectivityTest().ProxyPresent(), 1);
   EXPECT_EQ(engine.ConnectivityTest().DirectPassed(), 1);
   EXPECT_EQ(engine.ConnectivityTest().ProxyPassed(), 0);
-  EXPECT_GE(proxy.refused(), 1);
+  EXPECT_GE(run.proxy.refused(), 1);
 
   // "direct_noproxy" ended 1: a new task of the second instance reaches the service past
   // the refusing proxy, while the first instance still goes through it.
@@ -89,12 +120,33 @@ TEST_P(BehindRefusingProxy, DirectTestPassesProxyTestFailsAndNewTasksGoDirect) {
     EXPECT_TRUE(server.StatReports().empty());
   }
   engine.Stop();
-  unsetenv("http_proxy");
-  unsetenv("no_proxy");
 }
 
 INSTANTIATE_TEST_SUITE_P(Consent, BehindRefusingProxy, ::testing::Values(ProxyRun{true}, ProxyRun{false}),
                          [](const auto& info) { return info.param.consent ? "Given" : "Refused"; });
+
+// On a dial-up connection the desktop's proxy is not consulted: no test request is sent, the
+// second instance goes direct from the start and no proxy report is made.
+TEST(DialUpAgainstStandIn, UsesNoProxyAndSendsNoTestRequest) {
+  EngineBehindRefusingProxy run({win::testing::FakeNetInterfaces::kLoopback, win::testing::FakeNetInterfaces::kPpp},
+                                true);
+  ASSERT_TRUE(run.Ready());
+  LogCapture& log = run.log;
+  CLocalStoreMgr& engine = *run.engine;
+  ASSERT_TRUE(engine.Commands().Init());
+  engine.StartEngine();
+
+  ASSERT_TRUE(WaitFor([&] { return log.Has(L"Dns Cross: 1\r\n"); })) << win::WideToUtf8(log.Text());
+  EXPECT_TRUE(log.Has(L"上网方式：拨号上网")) << win::WideToUtf8(log.Text());
+  EXPECT_FALSE(log.Has(L"上网方式：局域网"));
+  EXPECT_FALSE(log.Has(L"[req] DirectTest"));
+  EXPECT_EQ(engine.ConnectivityTest().ProxyPresent(), 0);
+  OneGet direct;
+  EXPECT_EQ(direct.Run(engine.Commands().SecondLibrary(), run.server.baseUrl() + "/speedtest.css"), 200);
+  EXPECT_EQ(run.proxy.refused(), 0);
+  engine.Stop();
+  EXPECT_EQ(CountReports(run.server, "type=ieproxy"), 0u);
+}
 
 TEST(RouteTestAgainstStandIn, PicksTheFasterOfTwoAddressesAndReportsIt) {
   cs::CloudServer slow, fast;

@@ -21,6 +21,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
+#include <opencv2/imgcodecs.hpp>
+#pragma GCC diagnostic pop
+
 #include "api_client.h"
 #include "../../../../platform/win/tests/child_process.h"
 #include "cloud_server_fixture.h"
@@ -28,9 +33,11 @@
 #include "front/view.h"
 #include "front/zeroze.h"
 #include "front_support.h"
+#include "gif_writer.h"
 #include "public/public_dll.h"
 #include "win/folders.h"
 #include "win/module.h"
+#include "win/testing/net_interfaces.h"
 #include "win/text.h"
 
 using namespace skyapi;
@@ -72,6 +79,11 @@ class Client {
       self->views_.push_back({view->viewPath, view->matchedWords,
                               std::vector<FileItemRecord>(view->items, view->items + view->count)});
       self->api->FreeBuffer(view->items);
+    }
+    if (code == CLOUDMSG_THUMB_READY && size == sizeof(ThumbReadyRecord)) {
+      const auto* ready = static_cast<const ThumbReadyRecord*>(data);
+      for (uint32_t i = 0; i < ready->count && i < std::size(ready->entries); ++i)
+        self->thumbs_.emplace_back(ready->entries[i].localPath, ready->entries[i].thumbPath);
     }
     if (code == CLOUDMSG_TASK_INFO) ++self->taskInfos_;
     if (code == 403) self->lastDiskCheckSize_ = size;
@@ -169,6 +181,17 @@ class Client {
       return static_cast<size_t>(std::count(codes_.begin(), codes_.end(), code)) >= count;
     });
   }
+  // Waits for the thumbnail reported for the file; its cache path ("" when none came).
+  std::wstring WaitThumb(const std::wstring& localPath, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    std::wstring found;
+    changed_.wait_for(hold, limit, [&] {
+      for (const auto& [path, thumb] : thumbs_)
+        if (path == localPath && !thumb.empty()) return !(found = thumb).empty();
+      return false;
+    });
+    return found;
+  }
   // The move (2000) and copy (2001) records.
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> FileOps() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -183,6 +206,7 @@ class Client {
   std::vector<uint32_t> codes_;
   std::vector<View> views_;
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
+  std::vector<std::pair<std::wstring, std::wstring>> thumbs_;  // local path, thumbnail
   size_t taskInfos_ = 0;
   size_t callbacks_ = 0;
   uint32_t lastDiskCheckSize_ = 0;
@@ -463,6 +487,65 @@ TEST_F(SkyapiSyncFolder, SignsInWithTheAccountsCredentialsAndViewsOnlyTheSyncFol
   EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
   EXPECT_EQ(api->ViewDirectory((root + L"2").c_str(), 0), 0);
   EXPECT_EQ(session.End(), 1);
+}
+
+namespace {
+
+// The desktop names a proxy, and the machine's only link is a dial-up one.
+struct DialUpWithProxy {
+  DialUpWithProxy() {
+    setenv("http_proxy", "http://127.0.0.1:9", 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+  }
+  ~DialUpWithProxy() {
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+  }
+  win::testing::FakeNetInterfaces interfaces{win::testing::FakeNetInterfaces::kLoopback,
+                                             win::testing::FakeNetInterfaces::kPpp};
+};
+
+class SkyapiOnDialUp : public SkyapiSyncFolder {
+ protected:
+  void TearDown() override { session.End(); }
+  DialUpWithProxy machine;  // made before SetUp signs in
+};
+
+}  // namespace
+
+TEST_F(SkyapiOnDialUp, TheLibraryNamesTheDialUpConnectionAndTestsNoProxy) {
+  const std::wstring logFile = tree.Path("data") + L"/VexaCloudUI/sync.log";
+  ASSERT_TRUE(Eventually(client, [&] { return ReadUtf16(logFile).find(L"Dns Cross:") != std::wstring::npos; }));
+  const std::wstring log = ReadUtf16(logFile);
+  EXPECT_NE(log.find(L"上网方式：拨号上网"), std::wstring::npos) << win::WideToUtf8(log);
+  EXPECT_EQ(log.find(L"上网方式：局域网"), std::wstring::npos);
+  EXPECT_EQ(log.find(L"[req] DirectTest"), std::wstring::npos);
+}
+
+TEST_F(SkyapiSyncFolder, AGifInTheSyncFolderGetsAThumbnailOfItsFirstFrameMadeHere) {
+  using skyapi::testing::Filled;
+  // 256 x 128: the first frame red on the left half and transparent on the right, the
+  // second all blue.
+  skyapi::testing::GifFrame first = Filled(0, 0, 256, 128, 0);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 128; x < 256; ++x) first.indices[y * 256 + x] = 2;
+  first.transparent = 2;
+  const std::string gif = skyapi::testing::MakeGif(256, 128, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}},
+                                                   {first, Filled(0, 0, 256, 128, 1)});
+  const std::wstring picture = tree.Write("sync/anim.gif", gif);
+  ASSERT_TRUE(Synced(client, picture));
+  EXPECT_EQ(api->PullThumbs(picture.c_str()), 1);
+  const std::wstring thumb = client.WaitThumb(picture);
+  ASSERT_FALSE(thumb.empty()) << "no thumbnail reported";
+  // Made here: the service was never asked for one.
+  const std::wstring log = ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log");
+  EXPECT_NE(log.find(L"[thumb] LocalCreate ok: "), std::wstring::npos);
+  EXPECT_EQ(log.find(L"[thumb] down"), std::wstring::npos);
+  const cv::Mat jpeg = cv::imread(win::WideToUtf8(thumb), cv::IMREAD_COLOR);
+  ASSERT_EQ(std::make_pair(jpeg.cols, jpeg.rows), std::make_pair(128, 64));  // the "UI" client's 128_128
+  const cv::Vec3b left = jpeg.at<cv::Vec3b>(32, 30), right = jpeg.at<cv::Vec3b>(32, 100);
+  EXPECT_TRUE(left[2] > 215 && left[1] < 40 && left[0] < 40) << "not the first frame's red";
+  EXPECT_TRUE(right[0] > 215 && right[1] > 215 && right[2] > 215) << "not white where it is transparent";
 }
 
 TEST_F(SkyapiSyncFolder, UploadsFromOutsideDownloadsOnRequestAndSyncsWhatIsSavedInIt) {

@@ -139,4 +139,15 @@ struct SafeBoxEventRecord : ClientRecord<2960> {};
 // 30 at offset 133136; on failure only the result.
 struct DeviceListRecord : ClientRecord<133652> {};
 
+// CLOUDMSG_THUMB_READY (401): the thumbnails made or found, each entry the file's full path
+// and its thumbnail's cache path (empty: the file has none), and the size text they are of.
+struct ThumbReadyRecord {
+  uint32_t count;
+  struct Entry {
+    wchar_t localPath[1280];
+    wchar_t thumbPath[512];
+  } entries[20];
+  wchar_t sizeText[256];
+};
+
 }  // namespace skyapi

@@ -209,27 +209,6 @@ void ThumbnailWorker::Loop(const char* threadName, Job job) {
 
 // ---- making pictures ----
 
-namespace {
-
-// A JPEG cut short still decodes (the rest comes out grey), so a picture whose bytes
-// stop before the end-of-image marker is refused rather than shown half grey.
-bool JpegIsWhole(const std::wstring& file) {
-  std::ifstream in(win::WideToUtf8(file), std::ios::binary);
-  unsigned char head[2] = {};
-  if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xFF || head[1] != 0xD8) return true;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  const std::streamoff tail = std::min<std::streamoff>(size, 4096);
-  std::vector<char> bytes(static_cast<size_t>(tail));
-  in.seekg(size - tail);
-  in.read(bytes.data(), tail);
-  for (std::streamoff i = tail - 2; i >= 0; --i)
-    if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == 0xD9) return true;
-  return false;
-}
-
-}  // namespace
-
 Gdiplus::Bitmap* ScaledCopy(Gdiplus::Image* picture, int width, int height) {
   auto* out = new Gdiplus::Bitmap(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppPARGB);
   Gdiplus::Graphics g(out);
@@ -252,7 +231,7 @@ Gdiplus::Bitmap* ComposeOnCanvas(Gdiplus::Image* picture, int margin, const TUII
 
 Gdiplus::Image* MakePictureThumbnail(const std::wstring& file, int size, int margin, const TUIImageInfo* shadow) {
   if (size == 16 || size <= 0) return nullptr;
-  if (!JpegIsWhole(file)) return nullptr;
+  if (!win::PictureFileIsWhole(file)) return nullptr;
   // A camera picture is decoded at the smallest size that still fills the thumbnail.
   UINT fullWidth = 0, fullHeight = 0;
   std::unique_ptr<Gdiplus::Image> loaded(Gdiplus::Bitmap::FromFileForFit(file.c_str(), size, &fullWidth, &fullHeight));

@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QUrl>
 #include <fstream>
+#include <tuple>
 
 #include "shell_fixture.h"
 #include "win/shellinfo.h"
@@ -64,6 +65,28 @@ TEST_F(FileInfoTest, AnExecutableWrittenInUpperCaseIsLookedUpByItsType) {
   const int own = m.GetIconIndex(ico, false);
   EXPECT_NE(own, m.GetIconIndex(L"other.ico", false));
   EXPECT_EQ(win::ShellIconFile(own, 32), ico);
+}
+
+// A type whose theme icon is a scalable picture only shows it drawn at each size, never the
+// generic icon.
+TEST_F(FileInfoTest, AScalableThemeIconIsDrawnAtTheSizeAsked) {
+  const std::filesystem::path dir = root_ / "data" / "icons" / "SuiteTest" / "scalable" / "mimetypes";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "application-pdf.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">"
+         "<rect width=\"8\" height=\"16\" fill=\"#ff0000\"/><rect x=\"8\" width=\"8\" height=\"16\" fill=\"#0000ff\"/></svg>";
+  const int pdf = m.GetIconIndex(L"report.pdf", false);
+  ASSERT_NE(pdf, m.GetIconIndex(L"x.zzqq", false));
+  for (int size : {16, 48, 256}) {
+    auto* picture = static_cast<Gdiplus::Bitmap*>(m.GetIconImage(pdf, size));
+    ASSERT_NE(picture, nullptr) << size;
+    EXPECT_EQ(Width(picture), size);
+    Gdiplus::Color left, right;
+    ASSERT_EQ(picture->GetPixel(size / 2 - 1, size / 2, &left), Gdiplus::Ok);
+    ASSERT_EQ(picture->GetPixel(size / 2, size / 2, &right), Gdiplus::Ok);
+    EXPECT_EQ(std::make_tuple(left.GetR(), left.GetG(), left.GetB()), std::make_tuple(255, 0, 0)) << size;
+    EXPECT_EQ(std::make_tuple(right.GetR(), right.GetG(), right.GetB()), std::make_tuple(0, 0, 255)) << size;
+  }
 }
 
 TEST_F(FileInfoTest, IconPicturesAreFittedToTheirSizeAndCached) {
@@ -226,6 +249,24 @@ TEST_F(FileInfoTest, FilesOnDiskTakeTheDesktopsCachedThumbnailWhileItIsCurrent) 
   // Common picture types never ask the desktop's cache.
   const std::wstring png = Picture("shot.png", 64, 64);
   EXPECT_EQ(m.GetImageOrIcon(png, 96, -1), m.GetIconImage(m.GetIconIndex(png, false), 96));
+}
+
+// A picture the desktop has not thumbnailed gets its thumbnail made here, into the desktop's
+// cache, where the next look finds it.
+TEST_F(FileInfoTest, PicturesOnDiskWithoutACachedThumbnailGetOneMadeAndCached) {
+  ASSERT_TRUE(m.Init());
+  const std::wstring scan = Picture("scan.ppm", 400, 300, "PPM");
+  const std::wstring cached = win::ShellThumbnailCacheFile(scan, L"large");
+  ASSERT_FALSE(std::filesystem::exists(cached));
+  Gdiplus::Image* thumb = m.GetImageOrIcon(scan, 256, -1);
+  ASSERT_NE(thumb, m.GetIconImage(m.GetIconIndex(scan, false), 256));
+  // Fitted into 256 - 12 with the shadow margin: 244x183 on a 256x195 canvas.
+  EXPECT_EQ(Width(thumb), 256);
+  EXPECT_EQ(Height(thumb), 195);
+  EXPECT_TRUE(std::filesystem::exists(cached));
+  // A file that is no picture has none and keeps its icon.
+  const std::wstring fake = File("fake.ppm", "P6 not really");
+  EXPECT_EQ(m.GetImageOrIcon(fake, 256, -1), m.GetIconImage(m.GetIconIndex(fake, false), 256));
 }
 
 TEST_F(FileInfoTest, ARecordIsNeverSentForAPathTheRecordCannotHold) {

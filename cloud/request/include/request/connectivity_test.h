@@ -74,9 +74,23 @@ class CDirectTest {
   int proxyPassed_ = 0;
 };
 
-// True when the desktop's proxy settings name a proxy server or a configuration script
-// (win/inet.h reads the environment); logs the connection kind and the proxy.
-bool HasManualProxy();
+// The proxy settings of the default connection (win/inet.h reads the desktop's): the
+// server only when flag 2 is set, cut to "host:port" of its http entry where it has one.
+struct ProxySettings {
+  bool ok = false;
+  std::wstring autoConfigUrl;
+  uint32_t autoDiscovery = 0;
+  uint32_t flags = 0;
+  std::wstring bypass, server, host, port;
+};
+bool ReadProxySettings(ProxySettings& out);
+
+// True when the machine reaches the net over a dial-up (point-to-point) link.
+bool IsModemConnection();
+
+// Logs how the machine reaches the net and its proxy; true when a proxy server or a
+// configuration script is in use. A dial-up connection uses none.
+bool LogProxySettings();
 
 // Identity texts a test request carries.
 struct TestRequestIdentity {

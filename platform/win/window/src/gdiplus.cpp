@@ -17,6 +17,7 @@
 #include <set>
 
 #include "gdi_internal.h"
+#include "picture_file.h"
 #include "win/user.h"
 
 namespace Gdiplus {
@@ -264,7 +265,7 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan
 Bitmap::Bitmap(const WCHAR* file, BOOL) {
   win::gdi::EnsureGuiApp();
   QImage img;
-  if (file == nullptr || !img.load(QString::fromWCharArray(file))) {
+  if (file == nullptr || (img = win::picture_file::Read(QString::fromWCharArray(file))).isNull()) {
     last_ = file == nullptr ? InvalidParameter : FileNotFound;
     return;
   }

@@ -13,6 +13,7 @@
 #include <set>
 
 
+#include "picture_file.h"
 #include "win/error.h"
 #include "win/tooltip_anchor.h"
 #include "window_internal.h"
@@ -275,10 +276,12 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int w, int h, UINT, HBRUSH, U
 }
 
 namespace win {
-// Decodes an image file (BMP, PNG, JPEG, GIF, ICO) into 32-bit premultiplied pixels.
+// Decodes an image file (BMP, PNG, JPEG, GIF, ICO, SVG) into 32-bit premultiplied pixels.
 QImage DecodeImageFile(const std::wstring& path) {
   win::gdi::EnsureGuiApp();
-  QImageReader reader(QString::fromStdWString(path));
+  const QString file = QString::fromStdWString(path);
+  if (win::picture_file::IsSvg(file)) return win::picture_file::Read(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImageReader reader(file);
   reader.setAutoTransform(false);
   QImage img = reader.read();
   if (img.isNull()) return img;

@@ -8,7 +8,7 @@ namespace win::shell_internal {
 // $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share
 // and /usr/share).
 QStringList DataDirs();
-// The smallest PNG of the icon name that is at least size pixels, else the largest; empty
-// when the themes have none.
+// The smallest PNG of the icon name that is at least size pixels, else its scalable SVG, else
+// the largest PNG; empty when the themes have none.
 QString FindIcon(const QString& name, int size);
 }  // namespace win::shell_internal

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "picture_file.h"
 #include "shell_internal.h"
+#include "thumbnail_cache.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/text.h"
@@ -28,6 +30,9 @@
 
 using win::shell_internal::DataDirs;
 using win::shell_internal::FindIcon;
+using win::shell_internal::MakeCachedThumbnail;
+using win::shell_internal::PngText;
+using win::shell_internal::ThumbnailCacheRoot;
 
 namespace {
 
@@ -102,36 +107,6 @@ HBITMAP BitmapOf(const QImage& picture) {
   return b;
 }
 
-// An image read whole; a truncated or broken file gives a null image.
-QImage ReadPicture(const QString& file) {
-  QImageReader reader(file);
-  QImage image;
-  if (!reader.read(&image)) return {};
-  return image;
-}
-
-// A text of a PNG file's tEXt chunks (Qt's reader splits keys at ':', and the thumbnail
-// cache's keys are "Thumb::URI", "Thumb::MTime"). Chunks after the first IDAT are not read.
-QByteArray PngText(const QString& file, const QByteArray& key) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  if (f.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return {};
-  for (;;) {
-    const QByteArray head = f.read(8);
-    if (head.size() != 8) return {};
-    const quint32 length = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
-                           (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
-    const QByteArray type = head.mid(4, 4);
-    if (type == "IDAT" || type == "IEND" || length > (1u << 20)) return {};
-    const QByteArray data = f.read(length);
-    if (data.size() != static_cast<int>(length) || f.read(4).size() != 4) return {};
-    if (type == "tEXt") {
-      const int nul = data.indexOf('\0');
-      if (nul >= 0 && data.left(nul) == key) return data.mid(nul + 1);
-    }
-  }
-}
-
 class ImageList final : public IImageList {
  public:
   explicit ImageList(int size) : size_(size) {}
@@ -151,7 +126,8 @@ class ImageList final : public IImageList {
     *icon = nullptr;
     const QString file = FileForIndex(index, size_);
     if (file.isEmpty()) return E_FAIL;
-    QImage picture = ReadPicture(file);
+    // A truncated or broken file gives no icon; a scalable one is drawn at the list's size.
+    QImage picture = win::picture_file::Read(file, size_);
     if (picture.isNull()) return E_FAIL;
     if (picture.width() > size_ || picture.height() > size_)
       picture = picture.scaled(size_, size_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -322,6 +298,13 @@ QString FindIcon(const QString& name, int size) {
         }
         if (!best.isEmpty() && bestSize >= size) break;
       }
+      // A scalable picture serves any size that no PNG file reaches.
+      if (best.isEmpty() || bestSize < size) {
+        for (const char* ctx : kContexts) {
+          const QString file = QString("%1/scalable/%2/%3.svg").arg(base).arg(ctx).arg(name);
+          if (QFileInfo::exists(file)) return file;
+        }
+      }
       if (!best.isEmpty()) return best;
     }
   }
@@ -333,11 +316,9 @@ QString FindIcon(const QString& name, int size) {
 std::wstring ShellIconFile(int index, int size) { return FileForIndex(index, size).toStdWString(); }
 
 std::wstring ShellThumbnailCacheFile(const std::wstring& path, const std::wstring& flavour) {
-  const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-  const QString root = cache.isEmpty() ? QDir::homePath() + "/.cache" : QString::fromLocal8Bit(cache);
   const QByteArray uri = QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()).toEncoded();
   const QString md5 = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex();
-  return (root + "/thumbnails/" + Q(flavour) + "/" + md5 + ".png").toStdWString();
+  return (ThumbnailCacheRoot() + "/" + Q(flavour) + "/" + md5 + ".png").toStdWString();
 }
 
 HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size) {
@@ -347,6 +328,7 @@ HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size) {
   static const std::pair<const wchar_t*, int> kFlavours[] = {
       {L"normal", 128}, {L"large", 256}, {L"x-large", 512}, {L"xx-large", 1024}};
   QImage best;
+  int bestEdge = 0;
   for (const auto& [flavour, edge] : kFlavours) {
     const QString file = Q(ShellThumbnailCacheFile(path, flavour));
     // A cached picture is valid only for the file as it was when it was made.
@@ -356,7 +338,18 @@ HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size) {
     QImage image;
     if (!reader.read(&image)) continue;
     best = image;
+    bestEdge = edge;
     if (edge >= size) break;
+  }
+  // Where the cache holds nothing as large, a picture Qt reads gets one made now, in the
+  // smallest flavour that is large enough.
+  if (bestEdge < std::min(size, 1024)) {
+    for (const auto& [flavour, edge] : kFlavours) {
+      if (edge < size && edge != 1024) continue;
+      const QImage made = MakeCachedThumbnail(Q(path), mtime, edge, Q(ShellThumbnailCacheFile(path, flavour)));
+      if (!made.isNull()) best = made;
+      break;
+    }
   }
   if (best.isNull()) return nullptr;
   return BitmapOf(best.convertToFormat(QImage::Format_ARGB32_Premultiplied));

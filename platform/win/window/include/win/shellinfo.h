@@ -9,9 +9,12 @@
 //   "drive-removable-media", "media-optical", "folder-remote", each falling back on
 //   "folder"). The
 //   pictures are found in the icon theme (SUITE_ICON_THEME, else "Adwaita", then
-//   "hicolor") under $XDG_DATA_HOME/icons and $XDG_DATA_DIRS/icons, PNG files only.
+//   "hicolor") under $XDG_DATA_HOME/icons and $XDG_DATA_DIRS/icons: a PNG file large enough,
+//   else the scalable SVG picture (drawn at the size asked for), else the largest PNG.
 // - Thumbnails come from the freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails),
-//   checked against the file's modification time; nothing is made here.
+//   checked against the file's modification time; where it holds none large enough, a
+//   picture Qt reads gets one made here and stored in the cache (a file that is no such
+//   picture is marked in the cache's "fail" folder until it changes).
 #pragma once
 #include <string>
 
@@ -56,12 +59,16 @@ struct IImageList : IUnknown {
 HRESULT SHGetImageList(int list, REFIID riid, void** object);
 
 namespace win {
-// The PNG file of the theme that shows an icon index best at size pixels; empty for none.
+// The picture file of the theme (PNG or SVG) that shows an icon index best at size pixels;
+// empty for none. Gdiplus::Bitmap and LoadImageW read both kinds.
 std::wstring ShellIconFile(int index, int size);
-// The cached freedesktop thumbnail of an existing file that is at least size pixels (or the
-// largest cached one), as a new 32-bit bitmap the caller deletes; null when none is cached or
-// the cached one is older than the file.
+// The cached freedesktop thumbnail of an existing file that is at least size pixels, made and
+// cached now for a picture when there is none that large (else the largest cached one), as
+// a new 32-bit bitmap the caller deletes; null when there is none for the file as it is.
 HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size);
+// False for a JPEG file whose bytes stop before its end-of-image marker: cut short, it still
+// decodes, the rest grey, and is refused rather than shown so. True for any other file.
+bool PictureFileIsWhole(const std::wstring& path);
 // Where the thumbnail cache keeps a file's picture of a flavour ("normal", "large",
 // "x-large", "xx-large"): <cache>/thumbnails/<flavour>/<md5 of the file URI>.png.
 std::wstring ShellThumbnailCacheFile(const std::wstring& path, const std::wstring& flavour);
