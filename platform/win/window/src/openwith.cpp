@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSaveFile>
@@ -23,6 +24,7 @@
 
 #include "gdi_internal.h"
 #include "picker_internal.h"
+#include "picture_file.h"
 #include "shell_internal.h"
 #include "win/error.h"
 #include "win/sync.h"
@@ -203,7 +205,11 @@ class OpenWithChooserDialog final : public QDialog {
     auto* item = new QListWidgetItem(QString::fromStdWString(handler.name), list_);
     item->setData(Qt::UserRole, static_cast<int>(programs_.size() - 1));
     const std::wstring icon = win::ShellIconFileByName(handler.icon, 16);
-    if (!icon.empty()) item->setIcon(QIcon(QString::fromStdWString(icon)));
+    if (!icon.empty()) {
+      // Theme icons may be SVG pictures, which Qt here does not read itself.
+      const QImage picture = win::picture_file::Read(QString::fromStdWString(icon), 16);
+      if (!picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(picture)));
+    }
   }
 
   QListWidget* list_ = nullptr;
