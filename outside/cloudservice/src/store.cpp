@@ -1,7 +1,6 @@
 #include "store.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "wire.h"
@@ -11,6 +10,10 @@ namespace fs = std::filesystem;
 namespace cloudservice {
 
 Connection::Connection(const std::string& path, Role role) {
+  // SQLite's memory statistics take one lock of the whole process at every allocation, which
+  // every connection's statements then wait on; the service never reads them.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   // Each connection serves one thread at a time (the writer under the store's lock, a reader
   // by its lease, the checkpointer on its own thread).
   const bool readOnly = role == Role::kReader;
@@ -338,8 +341,8 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return out;
 }
 
-Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_directories(dataDir), dataDir + "/meta.db")) {
-  fs::create_directories(dataDir_ + "/blocks");
+Store::Store(const std::string& dataDir)
+    : dataDir_(dataDir), db_((fs::create_directories(dataDir), dataDir + "/meta.db")), blocks_(dataDir + "/blocks") {
   db_.Exec(R"(
     CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, qid TEXT UNIQUE NOT NULL, salt TEXT NOT NULL,
       pwd TEXT NOT NULL, q TEXT UNIQUE NOT NULL, t_hash TEXT NOT NULL, total_size INTEGER NOT NULL, ver INTEGER NOT NULL DEFAULT 1,
@@ -662,52 +665,9 @@ std::string Store::PathOf(int64_t account, const Node& node) {
   return path;
 }
 
-std::string Store::BlockPath(const std::string& hash) const {
-  return dataDir_ + "/blocks/" + hash.substr(0, 2) + "/" + hash;
-}
-
-static bool IsHash(const std::string& hash) {
-  if (hash.size() != 40) return false;
-  for (char c : hash) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-bool Store::HasBlock(const std::string& hash) { return IsHash(hash) && fs::exists(BlockPath(hash)); }
-
-bool Store::PutBlock(const std::string& hash, const std::string& data) {
-  if (!IsHash(hash) || Sha1Hex(data) != hash) return false;
-  std::string path = BlockPath(hash);
-  if (fs::exists(path)) return true;
-  std::error_code ec;
-  const fs::path folder = fs::path(path).parent_path();
-  fs::create_directories(folder, ec);
-  // Written beside the block and renamed within its own folder: a rename across folders takes
-  // the file system's one rename lock, and one folder for every block's temporary file made
-  // each creation wait on the others.
-  const std::string tmp = (folder / (".part-" + RandomToken(24))).string();
-  bool written;
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    written = static_cast<bool>(out);
-  }
-  if (written) fs::rename(tmp, path, ec);
-  if (!written || ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
-bool Store::GetBlock(const std::string& hash, std::string* data) {
-  if (!IsHash(hash)) return false;
-  std::ifstream in(BlockPath(hash), std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+bool Store::HasBlock(const std::string& hash) { return blocks_.Has(hash); }
+bool Store::PutBlock(const std::string& hash, const std::string& data) { return blocks_.Put(hash, data); }
+bool Store::GetBlock(const std::string& hash, std::string* data) { return blocks_.Get(hash, data); }
 
 bool Store::HasFile(const std::string& fhash, int64_t size) {
   Db::Reader reader(db_);

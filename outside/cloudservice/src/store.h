@@ -1,4 +1,4 @@
-// Metadata (SQLite) and content (blocks stored once by SHA-1) of the cloud service.
+// Metadata (SQLite) and content (blocks stored once by SHA-1, see block_store.h) of the cloud service.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "block_store.h"
 
 namespace cloudservice {
 
@@ -295,10 +297,10 @@ class Store {
   int64_t BumpLocked(int64_t account);  // under the lock, telling no one
   void TellChange(int64_t account);     // onChange, once the change is committed
   void PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
-  std::string BlockPath(const std::string& hash) const;
 
   std::string dataDir_;
   Db db_;
+  BlockStore blocks_;
 };
 
 }  // namespace cloudservice
