@@ -75,7 +75,10 @@ class Front : public httplib::Server {
   void Accept();
   void OnReadable(Connection* c);
   void Dispatch(Connection* c);
-  void Serve(std::unique_ptr<Connection> c);
+  // Serves one request; the connection back when its next request is in and admitted.
+  std::unique_ptr<Connection> Serve(std::unique_ptr<Connection> c);
+  bool AwaitNextHead(Connection& c);
+  bool Admit(Connection& c);  // false: refused by its head, answered, to be closed
   void Watch(Connection* c);
   void Hold(std::unique_ptr<Connection> c);
   std::unique_ptr<Connection> Release(Connection* c);
@@ -90,6 +93,7 @@ class Front : public httplib::Server {
   int stopFd_ = -1;  // stays readable once stopping: ends the workers' waits
   bool acceptPaused_ = false;
   std::atomic<bool> stopping_{false};
+  std::atomic<size_t> busy_{0};  // workers serving a connection
 
   // Idle and head-reading connections, owned by the loop thread.
   std::vector<std::unique_ptr<Connection>> idle_;
