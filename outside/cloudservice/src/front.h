@@ -15,6 +15,10 @@
 //                                 Content-Length:          error or "close": closed
 //                                 error reply, closed
 //
+// A worker that wrote a reply on a kept-alive connection waits a moment (while half the
+// workers are free) for the next head and serves it itself: a client's requests in a row then
+// cost no hand-over to the loop thread and back.
+//
 // The routes are those of httplib::Server (this class is one); its request parser runs on
 // our connections through its Stream interface. Cookie headers reach the routes as they were
 // sent: the parser would URL-decode header values, and the service decodes cookie values

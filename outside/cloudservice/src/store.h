@@ -269,12 +269,13 @@ class Store {
   bool GetBlock(const std::string& hash, std::string* data);
   bool HasFile(const std::string& fhash, int64_t size);
   void PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
-  // PutFile and SetTicketEtk of the ticket tk in one commit.
+  // PutFile, then SetTicketEtk of the ticket tk.
   void CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                   const std::string& etk);
   std::vector<BlockRef> FileBlocks(const std::string& fhash);
 
-  // Upload tickets and transfers.
+  // Upload tickets and transfers: a database of their own ("uploads.db"), with a writer of its
+  // own beside the metadata's, as most of an upload's writes are these.
   void PutTicket(const UploadTicket& ticket);
   std::optional<UploadTicket> Ticket(int64_t account, const std::string& tk);
   void SetTicketEtk(const std::string& tk, const std::string& etk);
@@ -300,6 +301,7 @@ class Store {
 
   std::string dataDir_;
   Db db_;
+  Db uploads_;
   BlockStore blocks_;
 };
 
