@@ -31,8 +31,10 @@
 //
 // Contestants: "engine" (its default settings: 10 uploads in flight), "engineN" (the engine
 // keeping N uploads in flight, its max_upload_req, to set beside the peer of N connections),
-// "seq" (one libcurl client) and "parN" (N libcurl clients on connections of their own). The
-// table's "same in flight" column sets engineN beside parN when both ran.
+// "seq" (one libcurl client), "parN" (N libcurl clients on connections of their own) and
+// "parNxK" (the N clients spread in turn over K servers, each with an account of its own: what
+// one server gives against what K give). The table's "same in flight" column sets engineN
+// beside parN when both ran.
 //
 // --engine-max-files skips the engine above that count (it is printed as skipped);
 // --max-rss-mib stops any contestant whose resident size grows past it (the parent
@@ -313,34 +315,44 @@ bool CheckCount(cs::CloudServer& server, const cs::AccountCookies& account, size
   return true;
 }
 
-// `connections` libcurl clients (1: the sequential one) over the first `count` files.
-void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m) {
-  cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
-  if (!server.running()) return Fail(m, "the server did not start");
-  const cs::AccountCookies account = server.CreateAccount("61001", "pw");
+// `connections` libcurl clients (1: the sequential one) over the first `count` files, spread
+// in turn over `servers` stand-in servers of their own (an account on each).
+void CurlRun(size_t count, size_t connections, size_t servers, const fs::path& files, Measure* m) {
+  std::vector<std::unique_ptr<cs::CloudServer>> hosts;
+  std::vector<cs::AccountCookies> accounts;
+  for (size_t s = 0; s < servers; ++s) {
+    hosts.push_back(std::make_unique<cs::CloudServer>(cs::ServerOptions{.quota = int64_t(64) << 30}));
+    if (!hosts.back()->running()) return Fail(m, "the server did not start");
+    accounts.push_back(hosts.back()->CreateAccount("61001", "pw"));
+  }
   std::vector<std::unique_ptr<CurlClient>> clients;
   for (size_t c = 0; c < connections; ++c) {
+    cs::CloudServer& server = *hosts[c % servers];
     clients.push_back(std::make_unique<CurlClient>(server.baseUrl(), server.signSecret()));
-    if (!clients.back()->Login(account)) return Fail(m, "a client's sign-in failed");
+    if (!clients.back()->Login(accounts[c % servers])) return Fail(m, "a client's sign-in failed");
   }
+  std::vector<std::atomic<size_t>> stored(servers);
   std::atomic<size_t> next{0};
   std::atomic<bool> refused{false};
-  auto work = [&](CurlClient& client) {
-    for (size_t i; !refused && (i = next++) < count;)
-      if (!client.Upload(FilePath(files, i), "/f" + std::to_string(i) + ".bin")) refused = true;
+  auto work = [&](size_t c) {
+    for (size_t i; !refused && (i = next++) < count;) {
+      if (!clients[c]->Upload(FilePath(files, i), "/f" + std::to_string(i) + ".bin")) refused = true;
+      else ++stored[c % servers];
+    }
   };
   Timing timing;
   timing.Start(m);
   if (connections == 1) {
-    work(*clients[0]);
+    work(0);
   } else {
     std::vector<std::thread> threads;
-    for (auto& client : clients) threads.emplace_back(work, std::ref(*client));
+    for (size_t c = 0; c < connections; ++c) threads.emplace_back(work, c);
     for (auto& t : threads) t.join();
   }
   timing.End(m);
   if (refused) return FailWithServer(m, "the service refused a request");
-  m->ok = CheckCount(server, account, count, m);
+  m->ok = true;
+  for (size_t s = 0; s < servers && m->ok; ++s) m->ok = CheckCount(*hosts[s], accounts[s], stored[s], m);
 }
 
 // `inFlight`: the uploads the engine keeps going at once (0: its default).
@@ -391,12 +403,14 @@ void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::p
 }
 
 struct Contestant {
-  std::string name;  // "engine", "engine8", "seq", "par4", "par8"
+  std::string name;  // "engine", "engine8", "seq", "par4", "par8", "par16x2"
   size_t connections = 0;  // 0: the engine
   size_t inFlight = 0;     // the engine's uploads at once (0: its default)
+  size_t servers = 1;      // the curl clients' stand-in servers
   std::string Label() const {
     if (connections == 0) return inFlight ? "engine, " + std::to_string(inFlight) + " in flight" : "engine";
     if (connections == 1) return "curl, 1 connection";
+    if (servers > 1) return "curl, " + std::to_string(connections) + " on " + std::to_string(servers) + " servers";
     return "curl, " + std::to_string(connections) + " connections";
   }
 };
@@ -414,7 +428,7 @@ Measure RunChild(const Contestant& who, size_t count, const fs::path& files, con
     close(fds[0]);
     Measure mine;
     if (who.connections == 0) EngineRun(count, who.inFlight, files, work / "engine", &mine);
-    else CurlRun(count, who.connections, files, &mine);
+    else CurlRun(count, who.connections, who.servers, files, &mine);
     // The server was stopped and reaped when its run returned: its CPU is the children's.
     mine.serverCpuSeconds = ChildrenCpuSeconds();
     const ssize_t written = write(fds[1], &mine, sizeof mine);
@@ -490,8 +504,12 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         else if (name.rfind("engine", 0) == 0 && std::atoi(name.c_str() + 6) > 0)
           o->contestants.push_back({name, 0, static_cast<size_t>(std::atoi(name.c_str() + 6))});
         else if (name == "seq") o->contestants.push_back({name, 1});
-        else if (name.rfind("par", 0) == 0 && std::atoi(name.c_str() + 3) > 1)
-          o->contestants.push_back({name, static_cast<size_t>(std::atoi(name.c_str() + 3))});
+        else if (name.rfind("par", 0) == 0 && std::atoi(name.c_str() + 3) > 1) {
+          const size_t x = name.find('x');
+          const int servers = x == std::string::npos ? 1 : std::atoi(name.c_str() + x + 1);
+          if (servers < 1) return false;
+          o->contestants.push_back({name, static_cast<size_t>(std::atoi(name.c_str() + 3)), 0, static_cast<size_t>(servers)});
+        }
         else return false;
       }
     } else {
@@ -518,7 +536,7 @@ int main(int argc, char** argv) {
   }
   if (!parsed) {
     std::fprintf(stderr,
-                 "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,engine8,seq,par4,par8]\n"
+                 "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,engine8,seq,par4,par8,par16x2]\n"
                  "          [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]\n",
                  argv[0]);
     return 2;
@@ -623,7 +641,7 @@ int main(int argc, char** argv) {
       if (who.connections != 0 && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
       // The engine keeping as many uploads going as this peer has connections.
       const auto alike = results.find({count, "engine" + std::to_string(who.connections)});
-      if (who.connections != 0 && alike != results.end() && alike->second.error.empty() && !alike->second.seconds.empty())
+      if (who.connections != 0 && who.servers == 1 && alike != results.end() && alike->second.error.empty() && !alike->second.seconds.empty())
         std::snprintf(same, sizeof same, "%.2f", Median(alike->second.seconds) / seconds);
       std::printf("%-22s %8zu %9.2f %9.0f %16s %15s %12.3f %11.0f %14.3f\n", who.Label().c_str(), count, seconds,
                   static_cast<double>(count) / seconds, ratio, same, Median(f.cpuMsPerFile), Median(f.peakMib),

@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the loop looks for connections past their deadline.
 constexpr int kSweepMs = 200;
+// How long a worker that answered a kept-alive connection waits for its next request head.
+constexpr int kLingerMs = 2;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -476,8 +478,9 @@ void Front::Accept() {
 }
 
 void Front::Watch(Connection* c) {
-  c->headStarted = false;
-  c->deadline = Clock::now() + std::chrono::milliseconds(limits_.idleMs);
+  // Bytes of the next head that came already start its own time.
+  c->headStarted = !c->in.empty();
+  c->deadline = Clock::now() + std::chrono::milliseconds(c->headStarted ? limits_.headMs : limits_.idleMs);
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.ptr = c;
@@ -535,16 +538,18 @@ std::unique_ptr<Front::Connection> Front::Release(Connection* c) {
   return owned;
 }
 
+bool Front::Admit(Connection& c) {
+  HeadCheck check = CheckHead(std::string_view(c.in).substr(0, HeadEnd(c.in)), limits_.maxBody, &c.cookies);
+  if (check == HeadCheck::kOk) return true;
+  std::string reply = check == HeadCheck::kTooLarge ? ImmediateReply(413, "Payload Too Large", 1006, "request too large")
+                                                    : ImmediateReply(400, "Bad Request", 1000, "bad Content-Length");
+  c.WriteAll(reply.data(), reply.size(), 100);
+  return false;
+}
+
 void Front::Dispatch(Connection* c) {
   std::unique_ptr<Connection> owned = Release(c);
-  HeadCheck check = CheckHead(std::string_view(owned->in).substr(0, HeadEnd(owned->in)), limits_.maxBody, &owned->cookies);
-  if (check != HeadCheck::kOk) {
-    std::string reply = check == HeadCheck::kTooLarge
-                            ? ImmediateReply(413, "Payload Too Large", 1006, "request too large")
-                            : ImmediateReply(400, "Bad Request", 1000, "bad Content-Length");
-    owned->WriteAll(reply.data(), reply.size(), 100);
-    return;  // closed with owned
-  }
+  if (!Admit(*owned)) return;  // closed with owned
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(owned));
@@ -581,11 +586,35 @@ void Front::Work() {
       c = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Serve(std::move(c));
+    busy_.fetch_add(1, std::memory_order_relaxed);
+    while (c) c = Serve(std::move(c));
+    busy_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
-void Front::Serve(std::unique_ptr<Connection> c) {
+// A client on a kept-alive connection mostly sends its next request right after the reply:
+// the worker waits a moment for its head and serves it too, where the hand-over to the loop
+// and back cost two wake-ups and two epoll changes a request. Only while at least half the
+// workers are free, so that lingering never keeps a complete request waiting.
+bool Front::AwaitNextHead(Connection& c) {
+  if (busy_.load(std::memory_order_relaxed) * 2 > limits_.workers) return false;
+  const auto until = Clock::now() + std::chrono::milliseconds(kLingerMs);
+  short want = POLLIN;
+  while (HeadEnd(c.in) == 0) {
+    if (c.in.size() > limits_.maxHead || stopping_) return false;  // the loop answers or closes it
+    if (!c.ssl || SSL_pending(c.ssl) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || !c.WaitFor(want, static_cast<int>(left))) return false;
+    }
+    if (!c.ReadAvailable(limits_.maxHead + 1, &want)) {
+      c.peerDone = true;  // its last request is still served; without one the loop closes it
+      return HeadEnd(c.in) != 0;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<Front::Connection> Front::Serve(std::unique_ptr<Connection> c) {
   c->drop = c->closeAfter = false;
   const bool last = stopping_ || ++c->requests >= limits_.maxRequestsPerConnection;
   bool closed = false;
@@ -604,14 +633,16 @@ void Front::Serve(std::unique_ptr<Connection> c) {
     tCurrent = nullptr;
     tRequest = nullptr;
   }
-  if (!ok || closed || last || c->drop || c->closeAfter || c->broken || c->peerDone || stopping_) return;  // closed with c
+  if (!ok || closed || last || c->drop || c->closeAfter || c->broken || c->peerDone || stopping_) return nullptr;  // closed with c
+  if (AwaitNextHead(*c)) return Admit(*c) ? std::move(c) : nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (workersDone_) return;
+    if (workersDone_) return nullptr;
     returned_.push_back(std::move(c));
   }
   uint64_t one = 1;
   (void)!::write(wakeFd_, &one, sizeof(one));
+  return nullptr;
 }
 
 }  // namespace cloudservice

@@ -15,6 +15,10 @@
 //                                 Content-Length:          error or "close": closed
 //                                 error reply, closed
 //
+// A worker that wrote a reply on a kept-alive connection waits a moment (while half the
+// workers are free) for the next head and serves it itself: a client's requests in a row then
+// cost no hand-over to the loop thread and back.
+//
 // The routes are those of httplib::Server (this class is one); its request parser runs on
 // our connections through its Stream interface. Cookie headers reach the routes as they were
 // sent: the parser would URL-decode header values, and the service decodes cookie values
@@ -75,7 +79,10 @@ class Front : public httplib::Server {
   void Accept();
   void OnReadable(Connection* c);
   void Dispatch(Connection* c);
-  void Serve(std::unique_ptr<Connection> c);
+  // Serves one request; the connection back when its next request is in and admitted.
+  std::unique_ptr<Connection> Serve(std::unique_ptr<Connection> c);
+  bool AwaitNextHead(Connection& c);
+  bool Admit(Connection& c);  // false: refused by its head, answered, to be closed
   void Watch(Connection* c);
   void Hold(std::unique_ptr<Connection> c);
   std::unique_ptr<Connection> Release(Connection* c);
@@ -90,6 +97,7 @@ class Front : public httplib::Server {
   int stopFd_ = -1;  // stays readable once stopping: ends the workers' waits
   bool acceptPaused_ = false;
   std::atomic<bool> stopping_{false};
+  std::atomic<size_t> busy_{0};  // workers serving a connection
 
   // Idle and head-reading connections, owned by the loop thread.
   std::vector<std::unique_ptr<Connection>> idle_;

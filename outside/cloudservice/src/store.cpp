@@ -1,7 +1,6 @@
 #include "store.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "wire.h"
@@ -11,6 +10,10 @@ namespace fs = std::filesystem;
 namespace cloudservice {
 
 Connection::Connection(const std::string& path, Role role) {
+  // SQLite's memory statistics take one lock of the whole process at every allocation, which
+  // every connection's statements then wait on; the service never reads them.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   // Each connection serves one thread at a time (the writer under the store's lock, a reader
   // by its lease, the checkpointer on its own thread).
   const bool readOnly = role == Role::kReader;
@@ -338,8 +341,18 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return out;
 }
 
-Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_directories(dataDir), dataDir + "/meta.db")) {
-  fs::create_directories(dataDir_ + "/blocks");
+Store::Store(const std::string& dataDir)
+    : dataDir_(dataDir),
+      db_((fs::create_directories(dataDir), dataDir + "/meta.db")),
+      uploads_(dataDir + "/uploads.db"),
+      blocks_(dataDir + "/blocks") {
+  uploads_.Exec(R"(
+    CREATE TABLE IF NOT EXISTS tickets(tk TEXT PRIMARY KEY, account INTEGER NOT NULL, fname TEXT NOT NULL, fsize INTEGER NOT NULL,
+      fhash TEXT NOT NULL, fctime INTEGER, fmtime INTEGER, fattr INTEGER, etk TEXT NOT NULL DEFAULT '');
+    CREATE TABLE IF NOT EXISTS transfers(tid TEXT PRIMARY KEY, account INTEGER NOT NULL, tk TEXT NOT NULL, sess_key TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
+      boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
+  )");
   db_.Exec(R"(
     CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, qid TEXT UNIQUE NOT NULL, salt TEXT NOT NULL,
       pwd TEXT NOT NULL, q TEXT UNIQUE NOT NULL, t_hash TEXT NOT NULL, total_size INTEGER NOT NULL, ver INTEGER NOT NULL DEFAULT 1,
@@ -353,12 +366,7 @@ Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_di
     CREATE TABLE IF NOT EXISTS files(fhash TEXT NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(fhash, size));
     CREATE TABLE IF NOT EXISTS file_blocks(fhash TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
       boffset INTEGER NOT NULL, PRIMARY KEY(fhash, idx));
-    CREATE TABLE IF NOT EXISTS tickets(tk TEXT PRIMARY KEY, account INTEGER NOT NULL, fname TEXT NOT NULL, fsize INTEGER NOT NULL,
-      fhash TEXT NOT NULL, fctime INTEGER, fmtime INTEGER, fattr INTEGER, etk TEXT NOT NULL DEFAULT '');
-    CREATE TABLE IF NOT EXISTS transfers(tid TEXT PRIMARY KEY, account INTEGER NOT NULL, tk TEXT NOT NULL, sess_key TEXT NOT NULL);
     CREATE TABLE IF NOT EXISTS new_user_tasks(account INTEGER NOT NULL, task INTEGER NOT NULL, PRIMARY KEY(account, task));
-    CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
-      boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
     CREATE TABLE IF NOT EXISTS versions(account INTEGER NOT NULL, nid INTEGER NOT NULL, ver INTEGER NOT NULL,
       fhash TEXT NOT NULL, size INTEGER NOT NULL, ctime INTEGER, mtime INTEGER, attr INTEGER);
     CREATE INDEX IF NOT EXISTS versions_node ON versions(account, nid);
@@ -662,52 +670,9 @@ std::string Store::PathOf(int64_t account, const Node& node) {
   return path;
 }
 
-std::string Store::BlockPath(const std::string& hash) const {
-  return dataDir_ + "/blocks/" + hash.substr(0, 2) + "/" + hash;
-}
-
-static bool IsHash(const std::string& hash) {
-  if (hash.size() != 40) return false;
-  for (char c : hash) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-bool Store::HasBlock(const std::string& hash) { return IsHash(hash) && fs::exists(BlockPath(hash)); }
-
-bool Store::PutBlock(const std::string& hash, const std::string& data) {
-  if (!IsHash(hash) || Sha1Hex(data) != hash) return false;
-  std::string path = BlockPath(hash);
-  if (fs::exists(path)) return true;
-  std::error_code ec;
-  const fs::path folder = fs::path(path).parent_path();
-  fs::create_directories(folder, ec);
-  // Written beside the block and renamed within its own folder: a rename across folders takes
-  // the file system's one rename lock, and one folder for every block's temporary file made
-  // each creation wait on the others.
-  const std::string tmp = (folder / (".part-" + RandomToken(24))).string();
-  bool written;
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    written = static_cast<bool>(out);
-  }
-  if (written) fs::rename(tmp, path, ec);
-  if (!written || ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
-bool Store::GetBlock(const std::string& hash, std::string* data) {
-  if (!IsHash(hash)) return false;
-  std::ifstream in(BlockPath(hash), std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+bool Store::HasBlock(const std::string& hash) { return blocks_.Has(hash); }
+bool Store::PutBlock(const std::string& hash, const std::string& data) { return blocks_.Put(hash, data); }
+bool Store::GetBlock(const std::string& hash, std::string* data) { return blocks_.Get(hash, data); }
 
 bool Store::HasFile(const std::string& fhash, int64_t size) {
   Db::Reader reader(db_);
@@ -738,12 +703,12 @@ void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<Bl
   db_.Write([&] { PutFileLocked(fhash, size, blocks); });
 }
 
+// The content first: a token is never given for content that is not stored (a commit that
+// stored the content and failed before its token is made again, and finds the content there).
 void Store::CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                        const std::string& etk) {
-  db_.Write([&] {
-    PutFileLocked(fhash, size, blocks);
-    SetTicketEtk(tk, etk);
-  });
+  db_.Write([&] { PutFileLocked(fhash, size, blocks); });
+  SetTicketEtk(tk, etk);
 }
 
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
@@ -756,15 +721,15 @@ std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
 }
 
 void Store::PutTicket(const UploadTicket& t) {
-  db_.Write([&] {
-    Stmt s(db_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
+  uploads_.Write([&] {
+    Stmt s(uploads_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
     s.Bind(1, t.tk).Bind(2, t.account).Bind(3, t.fname).Bind(4, t.fsize).Bind(5, t.fhash).Bind(6, t.fctime).Bind(7, t.fmtime);
     s.Bind(8, t.fattr).Bind(9, t.etk).Run();
   });
 }
 
 std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) {
-  Db::Reader reader(db_);
+  Db::Reader reader(uploads_);
   Stmt s(reader, "SELECT tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk FROM tickets WHERE tk=? AND account=?");
   s.Bind(1, tk).Bind(2, account);
   if (!s.Step()) return std::nullopt;
@@ -773,19 +738,19 @@ std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk
 }
 
 void Store::SetTicketEtk(const std::string& tk, const std::string& etk) {
-  db_.Write([&] {
-    Stmt s(db_, "UPDATE tickets SET etk=? WHERE tk=?");
+  uploads_.Write([&] {
+    Stmt s(uploads_, "UPDATE tickets SET etk=? WHERE tk=?");
     s.Bind(1, etk).Bind(2, tk).Run();
   });
 }
 
 void Store::PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
                         const std::vector<BlockRef>& blocks) {
-  db_.Write([&] {
-    Stmt t(db_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
+  uploads_.Write([&] {
+    Stmt t(uploads_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
     t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
     for (const auto& b : blocks) {
-      Stmt s(db_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
+      Stmt s(uploads_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
       s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
     }
   });
@@ -793,7 +758,7 @@ void Store::PutTransfer(const std::string& tid, int64_t account, const std::stri
 
 bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
                      std::string* sessKey) {
-  Db::Reader reader(db_);
+  Db::Reader reader(uploads_);
   Stmt t(reader, "SELECT tk, sess_key FROM transfers WHERE tid=? AND account=?");
   t.Bind(1, tid).Bind(2, account);
   if (!t.Step()) return false;
@@ -808,7 +773,7 @@ bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, s
 
 bool Store::TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey,
                           BlockRef* block) {
-  Db::Reader reader(db_);
+  Db::Reader reader(uploads_);
   Stmt t(reader, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
   t.Bind(1, tid).Bind(2, account);
   if (!t.Step()) return false;

@@ -1,4 +1,4 @@
-// Metadata (SQLite) and content (blocks stored once by SHA-1) of the cloud service.
+// Metadata (SQLite) and content (blocks stored once by SHA-1, see block_store.h) of the cloud service.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "block_store.h"
 
 namespace cloudservice {
 
@@ -267,12 +269,13 @@ class Store {
   bool GetBlock(const std::string& hash, std::string* data);
   bool HasFile(const std::string& fhash, int64_t size);
   void PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
-  // PutFile and SetTicketEtk of the ticket tk in one commit.
+  // PutFile, then SetTicketEtk of the ticket tk.
   void CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                   const std::string& etk);
   std::vector<BlockRef> FileBlocks(const std::string& fhash);
 
-  // Upload tickets and transfers.
+  // Upload tickets and transfers: a database of their own ("uploads.db"), with a writer of its
+  // own beside the metadata's, as most of an upload's writes are these.
   void PutTicket(const UploadTicket& ticket);
   std::optional<UploadTicket> Ticket(int64_t account, const std::string& tk);
   void SetTicketEtk(const std::string& tk, const std::string& etk);
@@ -295,10 +298,11 @@ class Store {
   int64_t BumpLocked(int64_t account);  // under the lock, telling no one
   void TellChange(int64_t account);     // onChange, once the change is committed
   void PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
-  std::string BlockPath(const std::string& hash) const;
 
   std::string dataDir_;
   Db db_;
+  Db uploads_;
+  BlockStore blocks_;
 };
 
 }  // namespace cloudservice

@@ -59,6 +59,17 @@ bool CloudServer::Restart() {
   return running();
 }
 
+bool CloudServer::KillAndRestart() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exitStatus_ = status;
+    pid_ = -1;
+  }
+  return Restart();
+}
+
 void CloudServer::Launch() {
   std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:0", "--data", dataDir_ + "/data",
                                 "--poll-timeout", std::to_string(options_.pollTimeoutSeconds), "--stop-on-stdin-eof"};

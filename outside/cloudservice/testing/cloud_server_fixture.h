@@ -125,6 +125,9 @@ class CloudServer {
   // Stops the program and starts it again over the same data folder (on a new port): what
   // the service keeps across its restarts. True once it listens again.
   bool Restart();
+  // The same after killing the program outright (SIGKILL): what it had acknowledged must be
+  // there when it starts again.
+  bool KillAndRestart();
   // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
   int exitStatus() const { return exitStatus_; }
 

@@ -267,6 +267,27 @@ TEST_F(FrontTest, IdleAndSlowConnectionsTimeOut) {
   EXPECT_EQ(api->Call("File.getVersion").Errno(), "0") << "a fresh connection is served";
 }
 
+// The start of a next head that came with the request before it runs on the head time, not
+// the idle time: a peer cannot hold a connection for the idle time by sending a head's first
+// bytes behind each request.
+TEST_F(FrontTest, AHeadBegunBehindTheLastRequestEndsWithinTheHeadTime) {
+  Start(ServerOptions{.idleTimeoutSeconds = 6, .headTimeoutSeconds = 1});
+  for (const bool sameWrite : {true, false}) {
+    int fd = Connect(server->port());
+    ASSERT_GE(fd, 0);
+    const std::string first = "GET /speedtest.css HTTP/1.1\r\nHost: x\r\n\r\n", partial = "GET /speedtest.css HTTP/1.1\r\nHo";
+    ASSERT_TRUE(SendAll(fd, sameWrite ? first + partial : first));
+    if (!sameWrite) {
+      ASSERT_TRUE(SendAll(fd, partial));  // while the reply goes out
+    }
+    Received r = ReadUntilClosed(fd, std::chrono::seconds(15));
+    ::close(fd);
+    EXPECT_EQ(r.bytes.substr(0, 12), "HTTP/1.1 200") << sameWrite;
+    EXPECT_TRUE(r.closed) << sameWrite;
+    EXPECT_LT(r.seconds, 4.0) << sameWrite;
+  }
+}
+
 // The program used to leave its signal and stdin watchers running detached, and both called
 // into the server after main() had destroyed it. Stopping with requests in flight (a held
 // change poll, a half-sent head, idle connections) now ends with a clean exit every time.

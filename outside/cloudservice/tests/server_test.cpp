@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api_client.h"
+#include "block_store.h"
 #include "wire.h"
 
 namespace fs = std::filesystem;
@@ -259,9 +260,35 @@ TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
   ASSERT_EQ(cmp.Attr("btotal"), "2");
   EXPECT_EQ(XmlAttr(cmp.body, "block_info", "found"), "1");
   EXPECT_EQ(XmlAttr(cmp.body.substr(cmp.body.rfind("<block_info")), "block_info", "found"), "0");
-  size_t blocks = 0;
-  for (auto& entry : fs::recursive_directory_iterator(server.dataDir() + "/data/blocks")) blocks += entry.is_regular_file();
-  EXPECT_EQ(blocks, 2u) << "each block stored once";
+  server.Stop();
+  BlockStore stored(server.dataDir() + "/data/blocks");
+  EXPECT_EQ(stored.Records(), 2u) << "each block stored once";
+  EXPECT_EQ(stored.Bytes(), data.size());
+}
+
+// What the service acknowledged is there after it was killed outright, through either upload
+// form, and blocks stored after such a start are kept as well.
+TEST_F(ServiceTest, AcknowledgedUploadsSurviveAKill) {
+  const std::string blocks = Bytes(2 * 524288 + 77, 9), whole = Bytes(70000, 10), later = Bytes(524288 + 5, 11);
+  ASSERT_EQ(UploadBlocks(api, "/blocks.bin", blocks).Errno(), "0");
+  auto addr = GetAddr(api, "/whole.bin", whole);
+  std::string body = whole;
+  auto commit = api.Call("Upload.uploadFile", {{"tk", addr.Attr("tk")}}, &body);
+  ASSERT_EQ(commit.Errno(), "0") << commit.body;
+  ASSERT_EQ(api.Call("Sync.addFile", {{"fname", "/whole.bin"}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}}).Errno(), "0");
+  ASSERT_TRUE(server.KillAndRestart());
+  {
+    ApiClient again(server);
+    ASSERT_TRUE(again.Login(account));
+    EXPECT_EQ(Download(again, "/blocks.bin", false, false), blocks);
+    EXPECT_EQ(Download(again, "/whole.bin", true, false), whole);
+    ASSERT_EQ(UploadBlocks(again, "/later.bin", later).Errno(), "0");
+  }
+  ASSERT_TRUE(server.KillAndRestart());
+  ApiClient third(server);
+  ASSERT_TRUE(third.Login(account));
+  EXPECT_EQ(Download(third, "/blocks.bin", false, false), blocks);
+  EXPECT_EQ(Download(third, "/later.bin", false, true), later);
 }
 
 TEST_F(ServiceTest, ResumedBlockUploadSendsOnlyTheMissingBlocks) {
