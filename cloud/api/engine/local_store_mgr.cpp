@@ -155,6 +155,20 @@ void CLocalStoreMgr::ResetEngineData() {
 
 void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
+void CLocalStoreMgr::FinishCommand(uint32_t sequence, bool succeeded) {
+  finished_.Push(sequence);
+  const EngineMessage done{SYNCMSG_COMMAND_DONE, 0, 0};
+  if (!succeeded) {
+    queue_.Post(done);
+    return;
+  }
+  // The report and the step in one post: the engine's thread is woken once, and not while
+  // the second one is still being queued.
+  const EngineMessage report{SYNCMSG_REPLY, 0,
+                             reinterpret_cast<uintptr_t>(NewSyncErrorReport(kErrOk, 0, std::wstring(), nullptr))};
+  queue_.Post({report, done});
+}
+
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
   BlockProgressRecord record;
   const bool counted = command == kCmdDownloadBlock || command == kCmdUploadBlock || command == kCmdUploadFile;
@@ -166,6 +180,11 @@ void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int co
 }
 
 void CLocalStoreMgr::PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) {
+  PostMessage(SYNCMSG_REPLY, 0, reinterpret_cast<uintptr_t>(NewSyncErrorReport(kind, code, text, info)));
+}
+
+SyncErrorReport* CLocalStoreMgr::NewSyncErrorReport(int kind, int code, const std::wstring& text,
+                                                    const NetErrorInfo* info) {
   auto* report = new SyncErrorReport;
   report->kind = static_cast<uint32_t>(kind);
   report->code = static_cast<uint32_t>(code);
@@ -174,7 +193,7 @@ void CLocalStoreMgr::PostSyncError(int kind, int code, const std::wstring& text,
     report->hasRequest = true;
     report->request = *info;
   }
-  PostMessage(SYNCMSG_REPLY, 0, reinterpret_cast<uintptr_t>(report));
+  return report;
 }
 
 void CLocalStoreMgr::Dispatch(const EngineMessage& m) {

@@ -125,6 +125,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
   void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) override;
   void AddFinishedCommand(uint32_t sequence) override;
+  void FinishCommand(uint32_t sequence, bool succeeded) override;
   void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) override;
 
   // ---- states and user requests ----
@@ -273,6 +274,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
  private:
   // Frees what a queue entry owns (the reply record, the path or folder text).
   static void FreeMessage(const EngineMessage& message);
+  static SyncErrorReport* NewSyncErrorReport(int kind, int code, const std::wstring& text, const NetErrorInfo* info);
   // Stop, and the destructor's stop (which only drops what is queued).
   int StopRun(bool carryOutRequests);
   // Empties the queue once the worker has ended: the queued stop and logout requests are
