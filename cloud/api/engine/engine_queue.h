@@ -1,5 +1,6 @@
 // The engine's message queue and the lock-guarded request lists that other threads fill.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +27,7 @@ enum EngineMessageIds : uint32_t {
 };
 
 // One queue entry. For the path and folder messages lParam is a `new std::wstring` that the
-// engine frees; for SYNCMSG_REPLY it is a `new SyncErrorReport`.
+// engine frees; for SYNCMSG_REPLY it is a `new SyncErrorReport` (or 0 for a bare success).
 struct EngineMessage {
   uint32_t id = 0;
   uint32_t wParam = 0;
@@ -110,17 +111,11 @@ class EngineQueue : public EventList<EngineMessage> {
   bool Pop(EngineMessage& item) { return LockedList<EngineMessage>::Pop(item); }
   void Post(const EngineMessage& message) { Post({message}); }
   // The messages in order, as one post.
-  void Post(std::initializer_list<EngineMessage> messages) {
-    Waiting woken = Waiting::kNo;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      for (const EngineMessage& message : messages)
-        if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
-      woken = waiting_;
-      waiting_ = Waiting::kNo;
-    }
-    WakeReader(woken);
-  }
+  void Post(std::initializer_list<EngineMessage> messages) { Post(messages, false); }
+  // The same, except that messages equal to the tail of the queue, in the same order, are
+  // not appended again: for messages whose second handling right after the first does
+  // nothing more.
+  void PostUnlessTail(std::initializer_list<EngineMessage> messages) { Post(messages, true); }
   // Ends the reader's wait without a message; a reader not waiting yet does not wait at its
   // next WaitForMessage.
   void Wake() {
@@ -164,6 +159,20 @@ class EngineQueue : public EventList<EngineMessage> {
 
  private:
   enum class Waiting { kNo, kOnCondition, kOnEvent };
+  void Post(std::initializer_list<EngineMessage> messages, bool unlessTail) {
+    Waiting woken = Waiting::kNo;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const bool atTail = unlessTail && items_.size() >= messages.size() &&
+                          std::equal(messages.begin(), messages.end(), items_.end() - messages.size());
+      if (!atTail)
+        for (const EngineMessage& message : messages)
+          if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
+      woken = waiting_;
+      waiting_ = Waiting::kNo;
+    }
+    WakeReader(woken);
+  }
   // Outside the lock, so that the reader does not wake into a lock its waker still holds.
   void WakeReader(Waiting how) {
     if (how == Waiting::kOnCondition) ready_.notify_one();

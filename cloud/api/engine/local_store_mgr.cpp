@@ -162,11 +162,11 @@ void CLocalStoreMgr::FinishCommand(uint32_t sequence, bool succeeded) {
     queue_.Post(done);
     return;
   }
-  // The report and the step in one post: the engine's thread is woken once, and not while
-  // the second one is still being queued.
-  const EngineMessage report{SYNCMSG_REPLY, 0,
-                             reinterpret_cast<uintptr_t>(NewSyncErrorReport(kErrOk, 0, std::wstring(), nullptr))};
-  queue_.Post({report, done});
+  // The success report (which carries nothing) and the step in one post: the engine's thread
+  // is woken once, and not while the second one is still being queued. The pair is not
+  // queued again behind itself: while the engine's thread is busy, the replies that come
+  // meanwhile make one report and one step.
+  queue_.PostUnlessTail({EngineMessage{SYNCMSG_REPLY, kSuccessReport, 0}, done});
 }
 
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
@@ -180,11 +180,6 @@ void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int co
 }
 
 void CLocalStoreMgr::PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) {
-  PostMessage(SYNCMSG_REPLY, 0, reinterpret_cast<uintptr_t>(NewSyncErrorReport(kind, code, text, info)));
-}
-
-SyncErrorReport* CLocalStoreMgr::NewSyncErrorReport(int kind, int code, const std::wstring& text,
-                                                    const NetErrorInfo* info) {
   auto* report = new SyncErrorReport;
   report->kind = static_cast<uint32_t>(kind);
   report->code = static_cast<uint32_t>(code);
@@ -193,7 +188,7 @@ SyncErrorReport* CLocalStoreMgr::NewSyncErrorReport(int kind, int code, const st
     report->hasRequest = true;
     report->request = *info;
   }
-  return report;
+  PostMessage(SYNCMSG_REPLY, 0, reinterpret_cast<uintptr_t>(report));
 }
 
 void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
@@ -206,6 +201,7 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
     case SYNCMSG_REPLY: {
       std::unique_ptr<SyncErrorReport> report(reinterpret_cast<SyncErrorReport*>(m.lParam));
       if (report) HandleSyncError(report->kind, report->code, report->text, report->hasRequest ? &report->request : nullptr);
+      else if (m.wParam == kSuccessReport) HandleSyncError(kErrOk, 0, std::wstring(), nullptr);
       break;
     }
     case SYNCMSG_USER_REQUEST:

@@ -63,6 +63,9 @@ bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);
 bool IsIgnoredName(const std::wstring& path);
 std::wstring GetVolumeFsName(const std::wstring& path);
 
+// wParam of a SYNCMSG_REPLY message without a record (lParam 0): a command succeeded.
+constexpr uint32_t kSuccessReport = 1;
+
 // The heap record of a SYNCMSG_REPLY message.
 struct SyncErrorReport {
   uint32_t kind = 0;
@@ -274,7 +277,6 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
  private:
   // Frees what a queue entry owns (the reply record, the path or folder text).
   static void FreeMessage(const EngineMessage& message);
-  static SyncErrorReport* NewSyncErrorReport(int kind, int code, const std::wstring& text, const NetErrorInfo* info);
   // Stop, and the destructor's stop (which only drops what is queued).
   int StopRun(bool carryOutRequests);
   // Empties the queue once the worker has ended: the queued stop and logout requests are

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_queue.h"
 #include "engine/progress.h"
@@ -81,6 +82,29 @@ TEST(EngineQueue, OnlyEqualNeighboursCollapse) {
   EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_TIMEOUT));
   queue.Post({WM_TIMER_MSG, 0, 0});
   EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+// Posted unless at the tail: the same messages right behind themselves are not queued again,
+// behind anything else (or behind only a part of themselves) they are.
+TEST(EngineQueue, MessagesPostedUnlessAtTheTailGoOnlyBehindOthers) {
+  const EngineMessage report{SYNCMSG_USER_REQUEST, 1, 0};
+  const EngineMessage step{WM_TIMER_MSG, 0, 0};
+  const EngineMessage other{SYNCMSG_FINISH_COUNT, 0, 7};
+  EngineQueue queue;
+  queue.PostUnlessTail({report, step});
+  queue.PostUnlessTail({report, step});
+  queue.PostUnlessTail({report, step});
+  EXPECT_EQ(queue.Size(), 2u);
+  queue.Post(other);
+  queue.PostUnlessTail({report, step});
+  EXPECT_EQ(queue.Size(), 5u);
+  queue.Post(report);  // the tail is now the pair's first message alone
+  queue.PostUnlessTail({report, step});
+  std::vector<EngineMessage> order;
+  EngineMessage m;
+  while (queue.Pop(m)) order.push_back(m);
+  // The lone first message and the pair's first are equal neighbours: one of them stays.
+  EXPECT_EQ(order, (std::vector<EngineMessage>{report, step, other, report, step, report, step}));
 }
 
 // Rounds of a post from another thread while the reader waits (up to `waitMs`): however the
