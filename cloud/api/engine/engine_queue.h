@@ -1,10 +1,15 @@
 // The engine's message queue and the lock-guarded request lists that other threads fill.
 #pragma once
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 
 #include "win/sync.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -22,7 +27,7 @@ enum EngineMessageIds : uint32_t {
 };
 
 // One queue entry. For the path and folder messages lParam is a `new std::wstring` that the
-// engine frees; for SYNCMSG_REPLY it is a `new SyncErrorReport`.
+// engine frees; for SYNCMSG_REPLY it is a `new SyncErrorReport` (or 0 for a bare success).
 struct EngineMessage {
   uint32_t id = 0;
   uint32_t wParam = 0;
@@ -94,57 +99,89 @@ class EventList : public LockedList<T> {
 };
 
 // The engine queue: an entry equal to the tail is not appended again. Its reader waits in
-// WaitForMessage; a post sets the event only when the reader waits there, once, so that the
-// threads that post replies while the engine's thread is busy (most of them) neither take
-// the event's locks nor wake anyone.
+// WaitForMessage; a post wakes it only when it waits there, once, so that the threads that
+// post replies while the engine's thread is busy (most of them) wake nobody. The wait is on
+// the queue's own condition variable, not on the window layer's event, whose every set and
+// wait goes through that layer's one lock for the whole process (and a wake-up there finds
+// the lock still held by its waker). Under a test clock the wait is the event's, which
+// moving that clock ends.
 class EngineQueue : public EventList<EngineMessage> {
  public:
   // Unlike EventList's, an empty Pop leaves the event alone: WaitForMessage resets it.
   bool Pop(EngineMessage& item) { return LockedList<EngineMessage>::Pop(item); }
-  void Post(const EngineMessage& message) {
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
-      wake = waiting_;
-      waiting_ = false;
-    }
-    if (wake) SetEvent(event_);
-  }
+  void Post(const EngineMessage& message) { Post({message}); }
+  // The messages in order, as one post.
+  void Post(std::initializer_list<EngineMessage> messages) { Post(messages, false); }
+  // The same, except that messages equal to the tail of the queue, in the same order, are
+  // not appended again: for messages whose second handling right after the first does
+  // nothing more.
+  void PostUnlessTail(std::initializer_list<EngineMessage> messages) { Post(messages, true); }
   // Ends the reader's wait without a message; a reader not waiting yet does not wait at its
   // next WaitForMessage.
   void Wake() {
+    Waiting woken = Waiting::kNo;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      waiting_ = false;
+      woken = waiting_;
+      waiting_ = Waiting::kNo;
       woken_ = true;
     }
-    SetEvent(event_);
+    WakeReader(woken);
   }
   // The reader's wait: WAIT_OBJECT_0 at once when a message is queued or Wake came since the
   // last wait, else when one is posted (or Wake is called) within `milliseconds`, else
   // WAIT_TIMEOUT.
   DWORD WaitForMessage(DWORD milliseconds) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!items_.empty() || woken_) {
-        woken_ = false;
-        return WAIT_OBJECT_0;
-      }
-      ResetEvent(event_);
-      waiting_ = true;
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!items_.empty() || woken_) {
+      woken_ = false;
+      return WAIT_OBJECT_0;
     }
-    const DWORD result = WaitForSingleObject(event_, milliseconds);
-    std::lock_guard<std::mutex> hold(lock_);
-    waiting_ = false;
+    if (win::ManualClock::Installed()) {
+      ResetEvent(event_);
+      waiting_ = Waiting::kOnEvent;
+      hold.unlock();
+      const DWORD result = WaitForSingleObject(event_, milliseconds);
+      hold.lock();
+      waiting_ = Waiting::kNo;
+      woken_ = false;
+      return result;
+    }
+    waiting_ = Waiting::kOnCondition;
+    const auto ready = [this] { return !items_.empty() || woken_; };
+    bool got = true;
+    if (milliseconds == INFINITE) ready_.wait(hold, ready);
+    else got = ready_.wait_for(hold, std::chrono::milliseconds(milliseconds), ready);
+    waiting_ = Waiting::kNo;
     woken_ = false;
-    return result;
+    return got ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   }
 
  private:
-  // Guarded by lock_: the reader is in WaitForMessage; Wake came and no wait has seen it.
-  bool waiting_ = false;
+  enum class Waiting { kNo, kOnCondition, kOnEvent };
+  void Post(std::initializer_list<EngineMessage> messages, bool unlessTail) {
+    Waiting woken = Waiting::kNo;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const bool atTail = unlessTail && items_.size() >= messages.size() &&
+                          std::equal(messages.begin(), messages.end(), items_.end() - messages.size());
+      if (!atTail)
+        for (const EngineMessage& message : messages)
+          if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
+      woken = waiting_;
+      waiting_ = Waiting::kNo;
+    }
+    WakeReader(woken);
+  }
+  // Outside the lock, so that the reader does not wake into a lock its waker still holds.
+  void WakeReader(Waiting how) {
+    if (how == Waiting::kOnCondition) ready_.notify_one();
+    else if (how == Waiting::kOnEvent) SetEvent(event_);
+  }
+  // Guarded by lock_: how the reader waits in WaitForMessage; Wake came and no wait has seen it.
+  Waiting waiting_ = Waiting::kNo;
   bool woken_ = false;
+  std::condition_variable ready_;
 };
 
 }  // namespace skyapi

@@ -155,6 +155,20 @@ void CLocalStoreMgr::ResetEngineData() {
 
 void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
+void CLocalStoreMgr::FinishCommand(uint32_t sequence, bool succeeded) {
+  finished_.Push(sequence);
+  const EngineMessage done{SYNCMSG_COMMAND_DONE, 0, 0};
+  if (!succeeded) {
+    queue_.Post(done);
+    return;
+  }
+  // The success report (which carries nothing) and the step in one post: the engine's thread
+  // is woken once, and not while the second one is still being queued. The pair is not
+  // queued again behind itself: while the engine's thread is busy, the replies that come
+  // meanwhile make one report and one step.
+  queue_.PostUnlessTail({EngineMessage{SYNCMSG_REPLY, kSuccessReport, 0}, done});
+}
+
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
   BlockProgressRecord record;
   const bool counted = command == kCmdDownloadBlock || command == kCmdUploadBlock || command == kCmdUploadFile;
@@ -187,6 +201,7 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
     case SYNCMSG_REPLY: {
       std::unique_ptr<SyncErrorReport> report(reinterpret_cast<SyncErrorReport*>(m.lParam));
       if (report) HandleSyncError(report->kind, report->code, report->text, report->hasRequest ? &report->request : nullptr);
+      else if (m.wParam == kSuccessReport) HandleSyncError(kErrOk, 0, std::wstring(), nullptr);
       break;
     }
     case SYNCMSG_USER_REQUEST:

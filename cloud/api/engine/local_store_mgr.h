@@ -63,6 +63,9 @@ bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);
 bool IsIgnoredName(const std::wstring& path);
 std::wstring GetVolumeFsName(const std::wstring& path);
 
+// wParam of a SYNCMSG_REPLY message without a record (lParam 0): a command succeeded.
+constexpr uint32_t kSuccessReport = 1;
+
 // The heap record of a SYNCMSG_REPLY message.
 struct SyncErrorReport {
   uint32_t kind = 0;
@@ -125,6 +128,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
   void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) override;
   void AddFinishedCommand(uint32_t sequence) override;
+  void FinishCommand(uint32_t sequence, bool succeeded) override;
   void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) override;
 
   // ---- states and user requests ----

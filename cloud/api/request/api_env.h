@@ -56,6 +56,13 @@ class IEngineSink {
   // posts SYNCMSG_COMMAND_DONE); the engine takes the context from the command manager.
   virtual void AddFinishedCommand(uint32_t sequence) = 0;
   virtual void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) = 0;
+  // Hands a finished command over: the success report first when it succeeded, then its
+  // sequence number and SYNCMSG_COMMAND_DONE. An engine may do it as one post, one wake-up.
+  virtual void FinishCommand(uint32_t sequence, bool succeeded) {
+    if (succeeded) PostSyncError(kErrOk, 0, std::wstring(), nullptr);
+    AddFinishedCommand(sequence);
+    PostEngineMessage(SYNCMSG_COMMAND_DONE, 0, 0);
+  }
 };
 
 // One group of server addresses of the configuration.

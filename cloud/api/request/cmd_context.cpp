@@ -204,12 +204,11 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
   // manager and may free it at once, so nothing of this context is read after it.
   const uint32_t number = sequence;
   if (ownerThread == sink.EngineThreadId()) {                            // 13
-    if (result.state == 2) sink.PostSyncError(kErrOk, 0, std::wstring(), nullptr);
     if (command == kCmdPoll) {
+      if (result.state == 2) sink.PostSyncError(kErrOk, 0, std::wstring(), nullptr);
       sink.PostEngineMessage(SYNCMSG_VERSION_REPLY, 0, static_cast<intptr_t>(number));
     } else {
-      sink.AddFinishedCommand(number);
-      sink.PostEngineMessage(SYNCMSG_COMMAND_DONE, 0, 0);
+      sink.FinishCommand(number, result.state == 2);
     }
     return;
   }

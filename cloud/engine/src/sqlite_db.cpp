@@ -146,8 +146,10 @@ const char* CppSQLite3Query::TextAt(int column) const {
 int64_t CppSQLite3Query::Int64At(int column, int64_t nullValue) const {
   CheckStatement();
   if (column < 0 || column >= columns_) Raise(CPPSQLITE_ERROR, "Invalid field index requested");
-  if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return nullValue;
-  if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER) return sqlite3_column_int64(statement_, column);
+  // Each column call takes the connection's lock: the type is asked once.
+  const int type = sqlite3_column_type(statement_, column);
+  if (type == SQLITE_NULL) return nullValue;
+  if (type == SQLITE_INTEGER) return sqlite3_column_int64(statement_, column);
   const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   return value ? ParseInt64(value) : nullValue;
 }

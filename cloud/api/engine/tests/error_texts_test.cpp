@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_queue.h"
 #include "engine/progress.h"
@@ -83,6 +84,56 @@ TEST(EngineQueue, OnlyEqualNeighboursCollapse) {
   EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
+// Posted unless at the tail: the same messages right behind themselves are not queued again,
+// behind anything else (or behind only a part of themselves) they are.
+TEST(EngineQueue, MessagesPostedUnlessAtTheTailGoOnlyBehindOthers) {
+  const EngineMessage report{SYNCMSG_USER_REQUEST, 1, 0};
+  const EngineMessage step{WM_TIMER_MSG, 0, 0};
+  const EngineMessage other{SYNCMSG_FINISH_COUNT, 0, 7};
+  EngineQueue queue;
+  queue.PostUnlessTail({report, step});
+  queue.PostUnlessTail({report, step});
+  queue.PostUnlessTail({report, step});
+  EXPECT_EQ(queue.Size(), 2u);
+  queue.Post(other);
+  queue.PostUnlessTail({report, step});
+  EXPECT_EQ(queue.Size(), 5u);
+  queue.Post(report);  // the tail is now the pair's first message alone
+  queue.PostUnlessTail({report, step});
+  std::vector<EngineMessage> order;
+  EngineMessage m;
+  while (queue.Pop(m)) order.push_back(m);
+  // The lone first message and the pair's first are equal neighbours: one of them stays.
+  EXPECT_EQ(order, (std::vector<EngineMessage>{report, step, other, report, step, report, step}));
+}
+
+// Rounds of a post from another thread while the reader waits (up to `waitMs`): however the
+// post falls against the start of the wait, the wait ends with it. With `pair` each round
+// posts two messages at once, which the reader finds in their order.
+void PostsEndTheWait(EngineQueue& queue, int rounds, DWORD waitMs, bool pair) {
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<bool> waiting{false};
+    const EngineMessage first{SYNCMSG_USER_REQUEST, static_cast<uint32_t>(round), 0};
+    const EngineMessage second{SYNCMSG_FINISH_COUNT, 0, static_cast<uintptr_t>(round)};
+    std::thread poster([&] {
+      while (!waiting.load()) std::this_thread::yield();
+      if (pair) queue.Post({first, second});
+      else queue.Post(first);
+    });
+    waiting = true;
+    ASSERT_EQ(queue.WaitForMessage(waitMs), static_cast<DWORD>(WAIT_OBJECT_0)) << round;
+    poster.join();
+    EngineMessage m;
+    ASSERT_TRUE(queue.Pop(m));
+    EXPECT_EQ(m, first) << round;
+    if (pair) {
+      ASSERT_TRUE(queue.Pop(m));
+      EXPECT_EQ(m, second) << round;
+    }
+    EXPECT_FALSE(queue.Pop(m));
+  }
+}
+
 // The reader is woken by a post that comes while it waits, and by a Wake that came before
 // its wait began; a post while it is busy only queues.
 TEST(EngineQueue, APostOrAnEarlierWakeEndsTheReadersWait) {
@@ -91,21 +142,30 @@ TEST(EngineQueue, APostOrAnEarlierWakeEndsTheReadersWait) {
   EXPECT_EQ(queue.WaitForMessage(10000), static_cast<DWORD>(WAIT_OBJECT_0));
   EXPECT_EQ(queue.WaitForMessage(0), static_cast<DWORD>(WAIT_TIMEOUT));  // the wake is used up
 
-  for (int round = 0; round < 200; ++round) {
-    std::atomic<bool> waiting{false};
-    std::thread poster([&] {
-      while (!waiting.load()) std::this_thread::yield();
-      queue.Post({SYNCMSG_USER_REQUEST, static_cast<uint32_t>(round), 0});
-    });
-    waiting = true;
-    // However the post falls against the start of the wait, the wait ends with it.
-    ASSERT_EQ(queue.WaitForMessage(10000), static_cast<DWORD>(WAIT_OBJECT_0)) << round;
-    poster.join();
-    EngineMessage m;
-    ASSERT_TRUE(queue.Pop(m));
-    EXPECT_EQ(m.wParam, static_cast<uint32_t>(round));
-    EXPECT_FALSE(queue.Pop(m));
+  PostsEndTheWait(queue, 200, 10000, false);
+  PostsEndTheWait(queue, 200, 10000, true);
+}
+
+// Under a test clock the reader's wait runs by that clock: moving it past the wait's time ends
+// the wait (a minute of real time would not pass here), and a post still ends it at once.
+TEST(EngineQueue, UnderATestClockTheWaitEndsByThatClockOrByAPost) {
+  win::ManualClock clock(1000);
+  EngineQueue queue;
+  std::atomic<bool> done{false};
+  DWORD result = 0;
+  std::thread reader([&] {
+    result = queue.WaitForMessage(60000);
+    done = true;
+  });
+  while (!done.load()) {
+    clock.Advance(1000);
+    std::this_thread::yield();
   }
+  reader.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+
+  PostsEndTheWait(queue, 50, INFINITE, false);
+  PostsEndTheWait(queue, 50, INFINITE, true);
 }
 
 TEST(SpeedWindow, KeepsFiveSamplesOfTheLastHour) {
