@@ -127,6 +127,8 @@ class CMonitorWnd : public CWnd {
 
   // For tests: devices waiting for timer 2.
   size_t PendingCount();
+  // For tests: phones seen in the desktop's mount folder.
+  size_t PhoneCount() const { return gvfsKnown_.size(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
