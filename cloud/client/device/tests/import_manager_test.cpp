@@ -457,6 +457,30 @@ class ManagerTest : public ::testing::Test, protected ImportRig {
     Pump();
   }
   void AddPictures(FakeDevice& device, int count) { device.AddCameraPictures(count); }
+  // Imports the chosen pictures and checks that `count` of them were copied.
+  void CopyChosen(const std::vector<CString>& chosen, int count) {
+    import_test::RecordingCallback copied;
+    engine_.uploadAll = true;
+    EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
+    ASSERT_TRUE(WaitForWorker());
+    ASSERT_FALSE(copied.results.empty());
+    EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
+    EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, count);
+  }
+  // The one dialog's scan ended with the device gone, its partial batch dropped.
+  void ExpectTheScanEndedWithTheDeviceGone() {
+    ASSERT_EQ(host_.dialogs, 1);
+    ASSERT_TRUE(host_.dialog->WaitForScan());
+    ASSERT_TRUE(WaitForWorker());
+    std::lock_guard<std::mutex> hold(host_.dialog->lock);
+    EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
+    EXPECT_TRUE(host_.dialog->listed.empty());
+  }
+  std::wstring ImportLog() {
+    std::ifstream in(data_ / "importpic.log", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return bytes.size() < 2 ? std::wstring() : win::Utf16LeToWide(bytes.substr(2));
+  }
   bool WaitForWorker() {
     for (int i = 0; i < 6000 && manager_.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !manager_.IsRunning();
@@ -494,18 +518,9 @@ TEST_F(ManagerTest, APluggedCardIsOfferedAfterTheDelayScannedAndItsChoiceCopied)
     ASSERT_TRUE(dialog.thumbs[0].image);
     EXPECT_EQ(dialog.thumbs[0].image->GetWidth(), 130u);  // 520 x 400 with its shorter side 100
   }
-  import_test::RecordingCallback copied;
-  engine_.uploadAll = true;
-  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
-  ASSERT_TRUE(WaitForWorker());
-  ASSERT_FALSE(copied.results.empty());
-  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
-  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
+  CopyChosen(chosen, 3);
   // The log names the device.
-  std::ifstream in(data_ / "importpic.log", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(win::Utf16LeToWide(bytes.substr(2)).find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()),
-            std::wstring::npos);
+  EXPECT_NE(ImportLog().find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()), std::wstring::npos);
 }
 
 TEST_F(ManagerTest, ASecondDeviceWhileOneIsHandledIsNotImported) {
@@ -544,12 +559,7 @@ TEST_F(ManagerTest, ACardUnpluggedMidScanEndsTheScanWithTheDeviceGone) {
   };
   card_.Plug();
   Wait(CMonitorWnd::kSettleMs);
-  ASSERT_EQ(host_.dialogs, 1);
-  ASSERT_TRUE(host_.dialog->WaitForScan());
-  ASSERT_TRUE(WaitForWorker());
-  std::lock_guard<std::mutex> hold(host_.dialog->lock);
-  EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
-  EXPECT_TRUE(host_.dialog->listed.empty());  // the partial batch is dropped
+  ExpectTheScanEndedWithTheDeviceGone();
 }
 
 TEST_F(ManagerTest, ThePhoneAppCheckSkipsAppleDevicesAndRunsWithoutReminders) {
@@ -647,17 +657,9 @@ TEST_F(ManagerTest, APhoneTheDesktopMountsIsOfferedScannedAndItsPicturesCopied) 
     for (const CString& path : chosen) listed.insert(path.GetString());
   }
   EXPECT_EQ(listed, std::set<std::wstring>(pictures.begin(), pictures.end()));
-  import_test::RecordingCallback copied;
-  engine_.uploadAll = true;
-  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
-  ASSERT_TRUE(WaitForWorker());
-  ASSERT_FALSE(copied.results.empty());
-  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
-  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
+  CopyChosen(chosen, 3);
   // The log names the phone by its name.
-  std::ifstream in(data_ / "importpic.log", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(win::Utf16LeToWide(bytes.substr(2)).find(L"开始导入设备 Google Pixel 7 2A111FDH2000"), std::wstring::npos);
+  EXPECT_NE(ImportLog().find(L"开始导入设备 Google Pixel 7 2A111FDH2000"), std::wstring::npos);
 }
 
 TEST_F(ManagerTest, APhonePulledOutMidScanEndsTheScanWithTheDeviceGone) {
@@ -669,12 +671,7 @@ TEST_F(ManagerTest, APhonePulledOutMidScanEndsTheScanWithTheDeviceGone) {
   manager_.Scanner().SetNamespace(&phone);
   ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
   Wait(CMonitorWnd::kSettleMs);
-  ASSERT_EQ(host_.dialogs, 1);
-  ASSERT_TRUE(host_.dialog->WaitForScan());
-  ASSERT_TRUE(WaitForWorker());
-  std::lock_guard<std::mutex> hold(host_.dialog->lock);
-  EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
-  EXPECT_TRUE(host_.dialog->listed.empty());
+  ExpectTheScanEndedWithTheDeviceGone();
 }
 
 }  // namespace
