@@ -20,7 +20,8 @@ class SuiteRoots {
     std::string pattern = (std::filesystem::temp_directory_path() / "f2roots-XXXXXX").string();
     if (::mkdtemp(pattern.data())) root_ = pattern;
     if (SuiteTestRemoveAtExit != nullptr) SuiteTestRemoveAtExit(root_.c_str());
-    for (const char* var : {"SUITE_DATA_HOME", "SUITE_CONFIG_HOME", "SUITE_RUNTIME_DIR", "SUITE_DOCUMENTS_DIR"}) {
+    for (const char* var : {"SUITE_DATA_HOME", "SUITE_CONFIG_HOME", "SUITE_RUNTIME_DIR", "SUITE_DOCUMENTS_DIR",
+                            "SUITE_GVFS_DIR"}) {
       const char* old = ::getenv(var);
       saved_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);
       std::filesystem::create_directories(root_ / var);

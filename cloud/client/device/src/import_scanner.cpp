@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "device/gvfs_devices.h"
 #include "device/monitor_thread.h"
 #include "foundation/log_writer.h"
 #include "foundation/path_util.h"
@@ -56,6 +57,8 @@ bool CVolumeNamespace::ReadDetails(const CString& parsingName, DeviceItemDetails
 }
 
 bool CVolumeNamespace::DeviceGone(const CString& devicePath) {
+  // A phone the desktop mounted is gone when its folder is (the desktop's mount stays).
+  if (IsGvfsDevicePath(devicePath)) return !Exists(devicePath);
   return !Exists(devicePath) || !win::devices::IsVolumeMounted(std::wstring(devicePath.GetString()));
 }
 
@@ -65,7 +68,8 @@ CImportPicScanner::CImportPicScanner() = default;
 
 bool CImportPicScanner::Setup(const DeviceInfo& device, IEnumFolderCallback* callback, CMonitorThread* stopSource,
                               int batchSize, int walkMode) {
-  if (device.path.IsEmpty() || device.kind == DeviceInfo::kShellDevice) return false;
+  if (device.path.IsEmpty()) return false;
+  if (device.kind == DeviceInfo::kShellDevice && !IsGvfsDevicePath(device.path)) return false;
   device_ = device;
   walkMode_ = walkMode;
   batchSize_ = batchSize > 0 ? batchSize : kDefaultBatchSize;
@@ -85,11 +89,18 @@ bool CImportPicScanner::IsStopped() { return stopSource_ && stopSource_->IsStopR
 
 bool CImportPicScanner::IsDeviceGone() { return ns_->DeviceGone(device_.path); }
 
-std::vector<CString> CImportPicScanner::GetScanRoots() {
-  const CString dcim = CombinePath(device_.path, L"DCIM");
+CString CImportPicScanner::StorageRoot(const CString& storage) {
+  const CString dcim = CombinePath(storage, L"DCIM");
   for (const wchar_t* camera : {L"Camera", L"100MEDIA", L"100ANDRO"})
-    if (ns_->Exists(CombinePath(dcim, camera))) return {dcim};
-  return {device_.path};
+    if (ns_->Exists(CombinePath(dcim, camera))) return dcim;
+  return storage;
+}
+
+std::vector<CString> CImportPicScanner::GetScanRoots() {
+  if (device_.kind == DeviceInfo::kVolume) return {StorageRoot(device_.path)};
+  std::vector<CString> roots;
+  for (const CString& storage : GvfsStorages(*ns_, device_.path)) roots.push_back(StorageRoot(storage));
+  return roots;
 }
 
 int CImportPicScanner::Scan() {

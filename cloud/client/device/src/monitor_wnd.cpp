@@ -5,7 +5,10 @@
 
 #include "backup/commands.h"
 #include "backup/message_window.h"
+#include "device/gvfs_devices.h"
+#include "foundation/dir_watcher.h"
 #include "win/devnotify.h"
+#include "win/error.h"
 #include "win/device_notices.h"
 #include "win/file.h"
 #include "win/shell.h"
@@ -93,6 +96,29 @@ std::vector<ComputerItem> CVolumeComputerFolder::Items(bool) {
 
 // ---- the window ----
 
+// Tells the window that the desktop's mount folder changed; what changed is read there.
+class CMonitorWnd::GvfsWatch : public CDirectoryChangeHandler {
+ public:
+  explicit GvfsWatch(HWND window) : window_(window) {}
+  ~GvfsWatch() override { watcher_.UnwatchAllDirectories(); }
+  bool Start(const CString& root) {
+    return watcher_.WatchDirectory(1, root, FILE_NOTIFY_CHANGE_DIR_NAME, this, false) == ERROR_SUCCESS;
+  }
+  bool Watching(const CString& root) { return watcher_.IsWatchingDirectory(root); }
+
+  void OnFileAdded(DWORD, const CString&) override { Changed(); }
+  void OnFileRemoved(DWORD, const CString&) override { Changed(); }
+  void OnFileRenamed(DWORD, const CString&, const CString&) override { Changed(); }
+  void OnChangesLost(DWORD, const CString&) override { Changed(); }
+  void OnWatchError(DWORD, DWORD, const CString&) override { Changed(); }
+
+ private:
+  void Changed() { PostMessageW(window_, WM_GVFS_CHANGED, 0, 0); }
+
+  HWND window_;
+  CDirectoryChangeWatcher watcher_;
+};
+
 CMonitorWnd::CMonitorWnd() = default;
 CMonitorWnd::~CMonitorWnd() = default;
 
@@ -129,7 +155,8 @@ LRESULT CMonitorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (notify_) UnregisterDeviceNotification(notify_);
       notify_ = nullptr;
-      for (UINT_PTR id : {kRetryVolumes, kReportPending, kStartupScan}) KillTimer(m_hWnd, id);
+      gvfsWatch_.reset();  // no change is posted once it is gone
+      for (UINT_PTR id : {kRetryVolumes, kReportPending, kStartupScan, kGvfsRecheck}) KillTimer(m_hWnd, id);
       break;
     case WM_DEVICECHANGE:
       OnDeviceChange(wParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam));
@@ -137,6 +164,10 @@ LRESULT CMonitorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kRetryVolumes) RetryQueuedVolumes();
       else if (wParam == kReportPending) ReportPendingDevices();
+      else if (wParam == kGvfsRecheck) {
+        if (--gvfsRechecksLeft_ <= 0) KillTimer(m_hWnd, kGvfsRecheck);
+        OnGvfsChanged();
+      }
       else if (wParam == kStartupScan) {
         KillTimer(m_hWnd, kStartupScan);
         PostMessageW(m_hWnd, WM_SCAN_PRESENT, 0, 0);
@@ -147,6 +178,9 @@ LRESULT CMonitorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SCAN_PRESENT:
       ScanPresentDevices();
+      return 0;
+    case WM_GVFS_CHANGED:
+      OnGvfsChanged();
       return 0;
     case WM_SYNC_FOLDERS_READY:
       if (host_) host_->OnSyncFoldersReady();
@@ -170,6 +204,49 @@ void CMonitorWnd::OnCreate() {
   filter.dbcc_size = sizeof filter;
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   notify_ = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+  gvfsRoot_ = GvfsRoot();
+  gvfsAtStart_ = ListGvfsDevices(gvfsRoot_);
+  for (const DeviceInfo& device : gvfsAtStart_) gvfsKnown_.push_back(device.path);
+  StartGvfsWatch();
+}
+
+void CMonitorWnd::StartGvfsWatch() {
+  if (gvfsRoot_.IsEmpty() || (gvfsWatch_ && gvfsWatch_->Watching(gvfsRoot_))) return;
+  gvfsWatch_ = std::make_unique<GvfsWatch>(m_hWnd);
+  if (!gvfsWatch_->Start(gvfsRoot_)) gvfsWatch_.reset();  // no folder yet: read again on USB notices
+}
+
+void CMonitorWnd::RecheckGvfsSoon() {
+  if (gvfsRoot_.IsEmpty()) return;
+  gvfsRechecksLeft_ = kGvfsRechecks;
+  SetTimer(m_hWnd, kGvfsRecheck, kGvfsRecheckMs, nullptr);
+}
+
+void CMonitorWnd::OnGvfsChanged() {
+  StartGvfsWatch();
+  const std::vector<DeviceInfo> present = ListGvfsDevices(gvfsRoot_);
+  auto isPresent = [&](const CString& path) {
+    return std::any_of(present.begin(), present.end(), [&](const DeviceInfo& d) { return d.path == path; });
+  };
+  std::vector<CString> gone;
+  for (const CString& path : gvfsKnown_)
+    if (!isPresent(path)) gone.push_back(path);
+  if (!gone.empty()) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto isGone = [&](const CString& path) { return std::find(gone.begin(), gone.end(), path) != gone.end(); };
+    gvfsKnown_.erase(std::remove_if(gvfsKnown_.begin(), gvfsKnown_.end(), isGone), gvfsKnown_.end());
+    gvfsAtStart_.erase(std::remove_if(gvfsAtStart_.begin(), gvfsAtStart_.end(),
+                                      [&](const DeviceInfo& d) { return isGone(d.path); }),
+                       gvfsAtStart_.end());
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const Pending& p) { return p.device.kind == DeviceInfo::kShellDevice && isGone(p.device.path); }),
+                   pending_.end());
+  }
+  for (const DeviceInfo& device : present) {
+    if (std::find(gvfsKnown_.begin(), gvfsKnown_.end(), device.path) != gvfsKnown_.end()) continue;
+    gvfsKnown_.push_back(device.path);
+    AddPendingDevice(device, 1);
+  }
 }
 
 void CMonitorWnd::OnDeviceChange(WPARAM event, const DEV_BROADCAST_HDR* header) {
@@ -189,6 +266,9 @@ void CMonitorWnd::OnDeviceChange(WPARAM event, const DEV_BROADCAST_HDR* header) 
     notifiedNames_.push_back(upper);
     arrivedInterfaces_.push_back(upper);
     PostMessageW(m_hWnd, WM_INTERFACE_ARRIVED, 0, 0);
+    RecheckGvfsSoon();
+  } else if (event == DBT_DEVICEREMOVECOMPLETE && win::ReadInterfaceNotice(header, classGuid, name)) {
+    RecheckGvfsSoon();
   } else if (event == DBT_DEVICEREMOVECOMPLETE && win::ReadVolumeNotice(header, root, identity)) {
     if (HWND backup = backup::FindMessageWindow(kAutoBackupWindow))
       backup::PostOwnString(backup, backup::WM_AUTOBACKUP_VOLUME_REMOVED, root);
@@ -266,9 +346,17 @@ void CMonitorWnd::ScanPresentDevices() {
     if (std::any_of(notifiedNames_.begin(), notifiedNames_.end(), [&](const CString& n) { return IsSameDevice(a, n); }))
       continue;
     AddPendingDevice(ShellDeviceRecord(item, a, a), 0);
-    break;
+    notifiedNames_.clear();
+    return;
   }
   notifiedNames_.clear();
+  // Else a phone the desktop had mounted before the window was made, if it is still there.
+  for (const DeviceInfo& device : gvfsAtStart_) {
+    if (std::find(gvfsKnown_.begin(), gvfsKnown_.end(), device.path) == gvfsKnown_.end()) continue;
+    AddPendingDevice(device, 0);
+    break;
+  }
+  gvfsAtStart_.clear();
 }
 
 void CMonitorWnd::AddPendingDevice(const DeviceInfo& device, int insert) {

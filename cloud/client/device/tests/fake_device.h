@@ -3,7 +3,8 @@
 // layer's device notices announce it as a volume with its UUID; unplugging moves the folder
 // away and injects the table without it. Read through it, the device's tree is the volume
 // tree of its folder, with hooks at each listing and each detail read so that a test can
-// unplug it at an exact point of a scan.
+// unplug it at an exact point of a scan. A phone the desktop mounts (PhoneFolder) has no
+// block device: its folder in the desktop's mount folder comes and goes, no table changes.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -54,6 +55,7 @@ class FakeDevice : public IDeviceNamespace {
   void Plug() {
     if (fs::exists(Away())) fs::rename(Away(), folder_);
     plugged_ = true;
+    if (blockDevice_.empty()) return;
     win::devices::InjectMountTable(MountLine(), {{win::Utf8ToWide(blockDevice_), uuid_}}, {win::Utf8ToWide(blockDevice_)});
   }
   // Unmounted; the folder goes with it unless `keepFolder` (a mount point outliving its mount).
@@ -61,7 +63,7 @@ class FakeDevice : public IDeviceNamespace {
     std::error_code ec;
     if (!keepFolder) fs::rename(folder_, Away(), ec);
     plugged_ = false;
-    win::devices::InjectMountTable("");
+    if (!blockDevice_.empty()) win::devices::InjectMountTable("");
   }
 
   // A noisy JPEG (large enough for the import's filter), written at `written`.
@@ -104,7 +106,8 @@ class FakeDevice : public IDeviceNamespace {
   int detailReads = 0;
 
  private:
-  fs::path Away() const { return folder_.string() + ".unplugged"; }
+  // Hidden beside the folder, so that the desktop's mount folder does not list it as a phone.
+  fs::path Away() const { return folder_.parent_path() / ("." + folder_.filename().string() + ".unplugged"); }
 
   fs::path folder_;
   std::wstring uuid_;
@@ -112,6 +115,13 @@ class FakeDevice : public IDeviceNamespace {
   bool plugged_ = false;
   CVolumeNamespace volume_;
 };
+
+// A phone in the desktop's mount folder ($SUITE_GVFS_DIR, a folder of the test's own), named
+// as the desktop names it ("mtp:host=<id>", "afc:host=<udid>"). It is there once made.
+inline FakeDevice PhoneFolder(const std::string& name) {
+  const char* root = std::getenv("SUITE_GVFS_DIR");
+  return FakeDevice(fs::path(root ? root : "") / name, L"", "");
+}
 
 // What an import manager's test runs on: the test clock, the data folder with the engine's
 // mirror, the UI settings and the card.

@@ -2,13 +2,15 @@
 // card's arrival reported after the settling delay, identities and the same device heard
 // twice, fixed volumes and garbled events, the start-up scan, the backup told of volumes;
 // the manager's import from notice to copy, a second device while one is handled, the
-// card unplugged mid-scan, the phone-app check and the busy mutex.
+// card unplugged mid-scan, the phone-app check and the busy mutex; phones the desktop
+// mounts, from their folder appearing to the copy, and one pulled out mid-scan.
 #include "device/import_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "backup/commands.h"
 #include "backup/message_window.h"
@@ -27,6 +29,17 @@ void Pump() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+// Handles this thread's messages, waiting for each next one, until `done` holds: the watch
+// of the desktop's mount folder posts to the monitor window from its own thread.
+template <class Done>
+bool PumpUntil(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    Pump();
+  }
+  return done();
 }
 
 struct Added {
@@ -188,6 +201,78 @@ TEST_F(MonitorTest, TheStartUpScanReportsOneDeviceAlreadyThereWithInsertZero) {
   EXPECT_EQ(present.device.kind, DeviceInfo::kShellDevice);
   Wait(120000);  // once only
   EXPECT_EQ(recorder_.added.size(), 2u);
+}
+
+TEST_F(MonitorTest, APhoneFolderOfTheDesktopIsAnArrivalAndOneGoneBeforeItsReportIsForgotten) {
+  FakeDevice phone = PhoneFolder("mtp:host=SAMSUNG_Galaxy_S10_R58M123");
+  ASSERT_TRUE(PumpUntil([&] { return monitor_->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(recorder_.added.size(), 1u);
+  const Added& a = recorder_.added[0];
+  EXPECT_EQ(a.insert, 1);
+  EXPECT_EQ(a.device.kind, DeviceInfo::kShellDevice);
+  EXPECT_EQ(a.device.path, W(phone.Folder()));
+  EXPECT_EQ(a.device.shortName, CString(L"SAMSUNG Galaxy S10 R58M123"));
+  EXPECT_EQ(a.device.isApple, 0);
+
+  // Pulled out and put back: a new arrival; pulled out again before the delay: nothing.
+  phone.Unplug();
+  ASSERT_TRUE(PumpUntil([&] { return monitor_->PhoneCount() == 0; }));
+  phone.Plug();
+  ASSERT_TRUE(PumpUntil([&] { return monitor_->PendingCount() == 1; }));
+  phone.Unplug();
+  ASSERT_TRUE(PumpUntil([&] { return monitor_->PendingCount() == 0 && monitor_->PhoneCount() == 0; }));
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_EQ(recorder_.added.size(), 1u);
+  phone.Plug();
+  ASSERT_TRUE(PumpUntil([&] { return monitor_->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_EQ(recorder_.added.size(), 2u);
+}
+
+TEST_F(MonitorTest, APhoneMountedBeforeTheWindowWaitsForTheStartUpScanAndALateMountIsFoundOnUsbNotices) {
+  FakeDevice apple = PhoneFolder("afc:host=00008030-001A2B3C0E22802E");
+  Recorder heard;
+  auto* own = new CMonitorWnd;
+  own->SetCallback(&heard);
+  own->SetComputerFolder(&computer_);
+  ASSERT_TRUE(own->CreateMonitor());
+  Wait(CMonitorWnd::kStartupScanMs - 1);
+  EXPECT_TRUE(heard.added.empty());
+  Wait(1);
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(heard.added.size(), 1u);
+  EXPECT_EQ(heard.added[0].insert, 0);
+  EXPECT_EQ(heard.added[0].device.isApple, 1);
+  EXPECT_EQ(heard.added[0].device.path, W(apple.Folder()));
+  own->CloseMonitor();
+  Pump();
+
+  // No mount folder yet when the window is made (nothing to watch): a phone plugged in is
+  // mounted a moment after its USB notice, and the folder is read again each second.
+  const fs::path late = roots_.Root("SUITE_DATA_HOME") / "gvfs-later";
+  const char* saved = std::getenv("SUITE_GVFS_DIR");
+  const std::string before = saved ? saved : "";
+  ::setenv("SUITE_GVFS_DIR", late.c_str(), 1);
+  Recorder later;
+  own = new CMonitorWnd;
+  own->SetCallback(&later);
+  own->SetComputerFolder(&computer_);
+  const bool made = own->CreateMonitor();
+  ::setenv("SUITE_GVFS_DIR", before.c_str(), 1);
+  ASSERT_TRUE(made);
+  win::devices::InjectUdevEvent(UsbInterface("add", "04e8", "6860"));
+  Pump();
+  Wait(CMonitorWnd::kGvfsRecheckMs);
+  EXPECT_EQ(own->PendingCount(), 0u);
+  fs::create_directories(late / "mtp:host=SAMSUNG_Galaxy_A52" / "Phone" / "DCIM" / "Camera");
+  Wait(CMonitorWnd::kGvfsRecheckMs);
+  EXPECT_EQ(own->PendingCount(), 1u);
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(later.added.size(), 1u);
+  EXPECT_EQ(later.added[0].device.shortName, CString(L"SAMSUNG Galaxy A52"));
+  own->CloseMonitor();
+  Pump();
 }
 
 class BackupWindow : public backup::CMessageWindow {
@@ -372,6 +457,30 @@ class ManagerTest : public ::testing::Test, protected ImportRig {
     Pump();
   }
   void AddPictures(FakeDevice& device, int count) { device.AddCameraPictures(count); }
+  // Imports the chosen pictures and checks that `count` of them were copied.
+  void CopyChosen(const std::vector<CString>& chosen, int count) {
+    import_test::RecordingCallback copied;
+    engine_.uploadAll = true;
+    EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
+    ASSERT_TRUE(WaitForWorker());
+    ASSERT_FALSE(copied.results.empty());
+    EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
+    EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, count);
+  }
+  // The one dialog's scan ended with the device gone, its partial batch dropped.
+  void ExpectTheScanEndedWithTheDeviceGone() {
+    ASSERT_EQ(host_.dialogs, 1);
+    ASSERT_TRUE(host_.dialog->WaitForScan());
+    ASSERT_TRUE(WaitForWorker());
+    std::lock_guard<std::mutex> hold(host_.dialog->lock);
+    EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
+    EXPECT_TRUE(host_.dialog->listed.empty());
+  }
+  std::wstring ImportLog() {
+    std::ifstream in(data_ / "importpic.log", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return bytes.size() < 2 ? std::wstring() : win::Utf16LeToWide(bytes.substr(2));
+  }
   bool WaitForWorker() {
     for (int i = 0; i < 6000 && manager_.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !manager_.IsRunning();
@@ -409,18 +518,9 @@ TEST_F(ManagerTest, APluggedCardIsOfferedAfterTheDelayScannedAndItsChoiceCopied)
     ASSERT_TRUE(dialog.thumbs[0].image);
     EXPECT_EQ(dialog.thumbs[0].image->GetWidth(), 130u);  // 520 x 400 with its shorter side 100
   }
-  import_test::RecordingCallback copied;
-  engine_.uploadAll = true;
-  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
-  ASSERT_TRUE(WaitForWorker());
-  ASSERT_FALSE(copied.results.empty());
-  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
-  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
+  CopyChosen(chosen, 3);
   // The log names the device.
-  std::ifstream in(data_ / "importpic.log", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(win::Utf16LeToWide(bytes.substr(2)).find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()),
-            std::wstring::npos);
+  EXPECT_NE(ImportLog().find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()), std::wstring::npos);
 }
 
 TEST_F(ManagerTest, ASecondDeviceWhileOneIsHandledIsNotImported) {
@@ -459,12 +559,7 @@ TEST_F(ManagerTest, ACardUnpluggedMidScanEndsTheScanWithTheDeviceGone) {
   };
   card_.Plug();
   Wait(CMonitorWnd::kSettleMs);
-  ASSERT_EQ(host_.dialogs, 1);
-  ASSERT_TRUE(host_.dialog->WaitForScan());
-  ASSERT_TRUE(WaitForWorker());
-  std::lock_guard<std::mutex> hold(host_.dialog->lock);
-  EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
-  EXPECT_TRUE(host_.dialog->listed.empty());  // the partial batch is dropped
+  ExpectTheScanEndedWithTheDeviceGone();
 }
 
 TEST_F(ManagerTest, ThePhoneAppCheckSkipsAppleDevicesAndRunsWithoutReminders) {
@@ -531,6 +626,52 @@ TEST_F(ManagerTest, UninitWhileTheWorkerWaitsForTheChoiceStopsItBeforeTheDialogG
   EXPECT_EQ(manager_.Dialog(), nullptr);
   EXPECT_EQ(host_.disables, 1);
   EXPECT_FALSE(manager_.Started());
+}
+
+// A phone in media-transfer mode as the desktop mounts it: two storages, pictures in both.
+FakeDevice PhoneWithPictures(const std::string& name, std::vector<std::wstring>& pictures) {
+  FakeDevice phone = PhoneFolder(name);
+  const auto written = fs::file_time_type::clock::now() - std::chrono::hours(30);
+  for (const char* relative : {"Internal shared storage/DCIM/Camera/IMG_1.JPG",
+                               "Internal shared storage/DCIM/Camera/IMG_2.JPG", "SD card/Pictures/P_3.JPG"})
+    pictures.push_back(phone.AddPicture(relative, 520, 400, static_cast<unsigned>(pictures.size()), written).wstring());
+  return phone;
+}
+
+TEST_F(ManagerTest, APhoneTheDesktopMountsIsOfferedScannedAndItsPicturesCopied) {
+  std::vector<std::wstring> pictures;
+  FakeDevice phone = PhoneWithPictures("mtp:host=Google_Pixel_7_2A111FDH2000", pictures);
+  manager_.Scanner().SetNamespace(&phone);
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.dialogs, 1);
+  RecordingDialog& dialog = *host_.dialog;
+  EXPECT_EQ(dialog.floatWindows, 1);
+  ASSERT_TRUE(dialog.WaitForScan());
+  std::vector<CString> chosen;
+  std::set<std::wstring> listed;
+  {
+    std::lock_guard<std::mutex> hold(dialog.lock);
+    EXPECT_EQ(dialog.results, std::vector<int>{IEnumFolderCallback::kCompleted});
+    chosen = dialog.listed;
+    for (const CString& path : chosen) listed.insert(path.GetString());
+  }
+  EXPECT_EQ(listed, std::set<std::wstring>(pictures.begin(), pictures.end()));
+  CopyChosen(chosen, 3);
+  // The log names the phone by its name.
+  EXPECT_NE(ImportLog().find(L"开始导入设备 Google Pixel 7 2A111FDH2000"), std::wstring::npos);
+}
+
+TEST_F(ManagerTest, APhonePulledOutMidScanEndsTheScanWithTheDeviceGone) {
+  std::vector<std::wstring> pictures;
+  FakeDevice phone = PhoneWithPictures("mtp:host=SAMSUNG_Galaxy_S10_R58M123", pictures);
+  phone.onDetails = [&](int n) {
+    if (n == 2) phone.Unplug();
+  };
+  manager_.Scanner().SetNamespace(&phone);
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  ExpectTheScanEndedWithTheDeviceGone();
 }
 
 }  // namespace

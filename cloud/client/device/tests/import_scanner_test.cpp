@@ -1,6 +1,7 @@
 // The device picture scan over a folder-backed fake device: which roots are walked, what is
 // offered (damaged pictures yes, empty and small ones no), the batches and the result, the
-// device unplugged mid-scan, a stop while seeding, and the copier fed from the scan.
+// device unplugged mid-scan, a stop while seeding, and the copier fed from the scan; phones
+// the desktop mounts: which folders are phones, their storages walked, one pulled out.
 #include "device/import_scanner.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <chrono>
 #include <set>
 
+#include "device/gvfs_devices.h"
 #include "device/monitor_thread.h"
 #include "fake_device.h"
+#include "foundation/path_util.h"
 #include "foundation/log_writer.h"
 #include "win/sync.h"
 
@@ -280,3 +283,106 @@ TEST_F(ScanTest, TheCopierTakesTheScansPicturesAndDropsTheDamagedOne) {
 }
 
 }  // namespace
+
+// ---- phones the desktop mounts ----
+
+TEST(GvfsDeviceTest, OnlyPhoneFoldersOfTheDesktopsMountFolderAreDevices) {
+  SuiteRoots roots;
+  const CString root = W(roots.Root("SUITE_GVFS_DIR"));
+  ASSERT_EQ(GvfsRoot(), root);
+  struct Case {
+    const wchar_t* name;
+    bool phone;
+    int apple;
+    const wchar_t* shortName;
+  } cases[] = {
+      {L"mtp:host=SAMSUNG_Galaxy_S10_R58M123", true, 0, L"SAMSUNG Galaxy S10 R58M123"},
+      {L"mtp:host=Google%20Pixel%207", true, 0, L"Google Pixel 7"},
+      {L"mtp:host=%E5%B0%8F%E7%B1%B3", true, 0, L"小米"},
+      {L"afc:host=00008030-001A2B3C0E22802E", true, 1, L"00008030-001A2B3C0E22802E"},
+      {L"mtp:host=", false, 0, L""},
+      {L"afc:host", false, 0, L""},
+      {L"smb-share:server=nas,share=photos", false, 0, L""},
+      {L"sftp:host=box", false, 0, L""},
+      {L".mtp:host=X.unplugged", false, 0, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(c.name).string());
+    DeviceInfo device;
+    ASSERT_EQ(GvfsDeviceRecord(root, c.name, device), c.phone);
+    const CString path = CombinePath(root, c.name);
+    EXPECT_EQ(IsGvfsDevicePath(path), c.phone);
+    if (!c.phone) continue;
+    EXPECT_EQ(device.kind, DeviceInfo::kShellDevice);
+    EXPECT_EQ(device.isApple, c.apple);
+    EXPECT_EQ(device.shortName, CString(c.shortName));
+    EXPECT_EQ(device.path, path);
+    EXPECT_FALSE(IsGvfsDevicePath(CombinePath(path, L"Internal shared storage")));  // a storage is no device
+  }
+  // Listed: phone folders only, not a file named as one nor another share of the desktop.
+  fs::create_directories(roots.Root("SUITE_GVFS_DIR") / "mtp:host=Phone_B");
+  fs::create_directories(roots.Root("SUITE_GVFS_DIR") / "afc:host=A1");
+  fs::create_directories(roots.Root("SUITE_GVFS_DIR") / "smb-share:server=nas,share=photos");
+  std::ofstream(roots.Root("SUITE_GVFS_DIR") / "mtp:host=NotAFolder") << "x";
+  std::vector<CString> listed;
+  for (const DeviceInfo& d : ListGvfsDevices(root)) listed.push_back(d.path);
+  EXPECT_EQ(listed, (std::vector<CString>{CombinePath(root, L"afc:host=A1"), CombinePath(root, L"mtp:host=Phone_B")}));
+  EXPECT_TRUE(ListGvfsDevices(CombinePath(root, L"missing")).empty());
+}
+
+TEST_F(ScanTest, APhoneTheDesktopMountedIsWalkedStorageByStorageAndItsUnplugEndsTheScanAsGone) {
+  FakeDevice phone = PhoneFolder("mtp:host=SAMSUNG_Galaxy_S10_R58M123");
+  const fs::path camera = phone.AddPicture("Internal shared storage/DCIM/Camera/IMG_1.JPG", 520, 400, 1, Minute(1));
+  const fs::path shot = phone.AddPicture("Internal shared storage/DCIM/Screenshots/S_2.JPG", 520, 400, 2, Minute(2));
+  phone.AddPicture("Internal shared storage/Android/data/app/cache.JPG", 520, 400, 3, Minute(3));  // outside DCIM
+  const fs::path card = phone.AddPicture("SD card/Pictures/P_4.JPG", 520, 400, 4, Minute(4));
+  const std::vector<DeviceInfo> devices = ListGvfsDevices(GvfsRoot());
+  ASSERT_EQ(devices.size(), 1u);
+  const DeviceInfo& device = devices[0];
+
+  scanner_.SetNamespace(&phone);
+  ASSERT_TRUE(scanner_.Setup(device, &enumerated_, nullptr, 10, CImportPicScanner::kShellWalk));
+  EXPECT_EQ(scanner_.GetScanRoots(), (std::vector<CString>{W(phone.Folder() / "Internal shared storage" / "DCIM"),
+                                                           W(phone.Folder() / "SD card")}));
+  EXPECT_EQ(RunScan(scanner_), 1);
+  ASSERT_EQ(enumerated_.results, std::vector<int>{IEnumFolderCallback::kCompleted});
+  const std::set<std::string> listed(enumerated_.listed.begin(), enumerated_.listed.end());
+  EXPECT_EQ(listed, (std::set<std::string>{camera.string(), shot.string(), card.string()}));
+  EXPECT_EQ(CopyEverything(CImportPicCopier::kModeReencode).at(0).nCopyToLocalPicCount, 3);
+
+  // Pulled out as a second scan reads its first picture: the device is gone, nothing is listed.
+  enumerated_ = RecordingEnum{};
+  phone.onDetails = [&](int n) {
+    if (n == 4) phone.Unplug();
+  };
+  EXPECT_EQ(RunScan(scanner_), 0);
+  EXPECT_EQ(enumerated_.results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
+  EXPECT_TRUE(enumerated_.listed.empty());
+  EXPECT_TRUE(ListGvfsDevices(GvfsRoot()).empty());
+}
+
+TEST_F(ScanTest, AnAppleDeviceIsItsOwnStorageAndOtherFoldersAreNoPhones) {
+  FakeDevice apple = PhoneFolder("afc:host=00008030-001A2B3C0E22802E");
+  const fs::path picture = apple.AddPicture("DCIM/100APPLE/IMG_0001.JPG", 520, 400, 7, Minute(7));
+  const std::vector<DeviceInfo> devices = ListGvfsDevices(GvfsRoot());
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].isApple, 1);
+  EXPECT_EQ(ToImportDevice(devices[0]).apple, true);
+  scanner_.SetNamespace(nullptr);
+  ASSERT_TRUE(scanner_.Setup(devices[0], &enumerated_, nullptr, 10, CImportPicScanner::kShellWalk));
+  EXPECT_EQ(scanner_.GetScanRoots(), std::vector<CString>{W(apple.Folder())});
+  EXPECT_EQ(RunScan(scanner_), 1);
+  EXPECT_EQ(enumerated_.listed, std::vector<std::string>{picture.string()});
+
+  // A portable-device record naming a folder elsewhere, or a share of the desktop that is
+  // not a phone, is not taken.
+  CImportPicScanner other;
+  for (const fs::path& folder : {data_ / "mtp:host=Elsewhere", roots_.Root("SUITE_GVFS_DIR") / "sftp:host=box"}) {
+    SCOPED_TRACE(folder.string());
+    fs::create_directories(folder / "DCIM" / "Camera");
+    DeviceInfo record;
+    record.kind = DeviceInfo::kShellDevice;
+    record.path = W(folder);
+    EXPECT_FALSE(other.Setup(record, &enumerated_, nullptr, 10, CImportPicScanner::kShellWalk));
+  }
+}

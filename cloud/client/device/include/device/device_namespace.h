@@ -1,7 +1,7 @@
 // How the device scan reads a device: parsing names to items, a folder's items with their
 // names and whether each is a folder, and an item's times and size. A volume is its mount
-// point's tree (CVolumeNamespace); portable devices without a mount point will read their
-// objects through the same interface.
+// point's tree (CVolumeNamespace), and so is a phone the desktop mounted in its own folder;
+// portable devices without any mount would read their objects through the same interface.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -44,7 +44,8 @@ class CVolumeNamespace : public IDeviceNamespace {
   bool Exists(const CString& parsingName) override;
   bool List(const CString& folder, std::vector<DeviceItem>& out) override;
   bool ReadDetails(const CString& parsingName, DeviceItemDetails& out) override;
-  // Gone when the mount point is missing or no longer mounted (its folder may stay).
+  // Gone when the mount point is missing or no longer mounted (its folder may stay); a
+  // phone the desktop mounted (device/gvfs_devices.h) when its folder is missing.
   bool DeviceGone(const CString& devicePath) override;
 };
 

@@ -5,7 +5,8 @@
 //
 //   Setup (UI thread) --> Reset (worker start: target folder, counters) --> Scan:
 //     roots: a volume with "DCIM/Camera", "DCIM/100MEDIA" or "DCIM/100ANDRO" is walked from
-//            "DCIM", any other from its mount point
+//            "DCIM", any other from its mount point; a phone the desktop mounted
+//            (device/gvfs_devices.h) has each of its storages chosen so
 //     seeding: each root's items at depth 1 (ends at a stop request)
 //     walk, breadth first: folders add their items at depth + 1, files become picture
 //            items; after a stop request the queue only drains
@@ -44,7 +45,8 @@ class CImportPicScanner : public CImportPicTarget, public IImportScan {
   void SetNamespace(IDeviceNamespace* ns) { ns_ = ns ? ns : &volumes_; }
 
   // Copies the record; false (nothing else changed) when its path is empty or it is a
-  // portable device without a mount point, which this build cannot read.
+  // portable device without a mount point that the desktop has not mounted either (this
+  // build reads phones only through the desktop's mount).
   bool Setup(const DeviceInfo& device, IEnumFolderCallback* callback, CMonitorThread* stopSource, int batchSize,
              int walkMode);
   void Reset();
@@ -61,6 +63,8 @@ class CImportPicScanner : public CImportPicTarget, public IImportScan {
 
   const DeviceInfo& Device() const { return device_; }
   std::vector<CString> GetScanRoots();
+  // "DCIM" below the storage when one of the camera folders is there, else the storage.
+  CString StorageRoot(const CString& storage);
 
  private:
   struct ScanEntry {

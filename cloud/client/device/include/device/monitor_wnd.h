@@ -12,12 +12,19 @@
 //                                     already present (insert 0)
 //   AddPendingDevice: the same device (IsSameDevice) replaces its entry; timer 2 restarts
 //   timer 2 (5 s after the last arrival of any device) --> OnAddDevice for each, devId order
+//   the desktop's mount folder (device/gvfs_devices.h) watched --> WM_USER+22: a phone folder
+//                        that appeared is an arrival (kind 0), one that went is forgotten (and
+//                        not reported when still waiting); USB interface notices re-read the
+//                        folder each second for 10 s (timer 4), as the desktop mounts a phone a
+//                        moment after it is plugged and its own mount need not tell watchers;
+//                        phones there at creation wait for the start-up scan
 //
 // Interface arrivals wait in the window's own list rather than in pointers carried by the
 // message: WM_USER+20 only says "look at the list", so a message posted by anyone else
 // cannot make the window read or free memory that is not its own.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -87,12 +94,15 @@ void ApplyAppleRule(DeviceInfo& device, const CString& displayName);
 
 class CMonitorWnd : public CWnd {
  public:
-  enum Timer : UINT_PTR { kRetryVolumes = 1, kReportPending = 2, kStartupScan = 3 };
+  enum Timer : UINT_PTR { kRetryVolumes = 1, kReportPending = 2, kStartupScan = 3, kGvfsRecheck = 4 };
   static constexpr UINT kRetryMs = 1000;
   static constexpr UINT kSettleMs = 5000;       // arrivals settle: report 5 s after the last one
   static constexpr UINT kStartupScanMs = 30000;
+  static constexpr UINT kGvfsRecheckMs = 1000;
+  static constexpr int kGvfsRechecks = 10;
   static constexpr UINT WM_INTERFACE_ARRIVED = WM_USER + 20;
   static constexpr UINT WM_SCAN_PRESENT = WM_USER + 21;
+  static constexpr UINT WM_GVFS_CHANGED = WM_USER + 22;
   static constexpr UINT WM_SYNC_FOLDERS_READY = WM_USER + 0x201;
   static constexpr UINT WM_SYNC_STATUS = WM_USER + 0x202;
   static constexpr UINT WM_SYNC_STATE = WM_USER + 0x208;
@@ -117,6 +127,8 @@ class CMonitorWnd : public CWnd {
 
   // For tests: devices waiting for timer 2.
   size_t PendingCount();
+  // For tests: phones seen in the desktop's mount folder.
+  size_t PhoneCount() const { return gvfsKnown_.size(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -125,6 +137,7 @@ class CMonitorWnd : public CWnd {
   }
 
  private:
+  class GvfsWatch;
   struct Pending {
     DeviceInfo device;
     int32_t insert = 0;
@@ -137,6 +150,9 @@ class CMonitorWnd : public CWnd {
   void ReportPendingDevices();
   void AddPendingDevice(const DeviceInfo& device, int insert);
   void OnSyncStatus(WPARAM code);
+  void StartGvfsWatch();
+  void OnGvfsChanged();
+  void RecheckGvfsSoon();
   // The record of a Computer item whose devId is `devId`.
   DeviceInfo ShellDeviceRecord(const ComputerItem& item, const CString& devId, const CString& idSource);
 
@@ -151,6 +167,11 @@ class CMonitorWnd : public CWnd {
   IComputerFolder* computer_ = &volumes_;
   IMonitorHost* host_ = nullptr;
   bool ownedByWindow_ = false;  // set once the window exists
+  CString gvfsRoot_;
+  std::unique_ptr<GvfsWatch> gvfsWatch_;
+  std::vector<CString> gvfsKnown_;       // device folders seen, by path
+  std::vector<DeviceInfo> gvfsAtStart_;  // there when the window was made
+  int gvfsRechecksLeft_ = 0;
 };
 
 }  // namespace skydesk
