@@ -88,7 +88,8 @@ class OtherClient {
           c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
       if (reply == nullptr) return std::nullopt;
       const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
-      std::string value(bytes, static_cast<size_t>(xcb_get_property_value_length(reply)) * (reply->format / 8));
+      // The length is in bytes already, whatever the property's format.
+      std::string value(bytes, static_cast<size_t>(xcb_get_property_value_length(reply)));
       free(reply);
       return value;
     }
