@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 #include "sync/front/pipe_server.h"
 #include "win/module.h"
+#include "win/time.h"
 
 namespace {
 
@@ -111,6 +112,10 @@ TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
   skysync::sync_stat_objects_manager server(source, shell::kSyncPipeName, 2000);
   ASSERT_TRUE(server.Start());
   WaitForServer();
+  // The pipe client's short waits (30 ms for a busy pipe, then a quiet period after a failure)
+  // run on the layer's clock: held still, a server slow to take the next connection on a busy
+  // machine is waited for instead of costing every later query its answer.
+  win::ManualClock clock(1000);
 
   filemanager::OverlaySet overlays;
   ASSERT_EQ(overlays.Load(), 4u);
