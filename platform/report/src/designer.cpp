@@ -187,6 +187,12 @@ void DesignCanvas::SetZoom(double percent) {
 
 double DesignCanvas::PixelsPerMm() const { return kScreenDpi * zoom_ / 100.0 / 25.4; }
 
+void DesignCanvas::SetTool(Tool tool) {
+  if (tool == tool_) return;
+  tool_ = tool;
+  emit ToolChanged(tool_);
+}
+
 void DesignCanvas::Select(int element) {
   if (element >= 0 && !Object(element)) element = -1;
   if (element == selected_) return;
@@ -395,7 +401,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     if (const PlacedBand* b = BandAt(mm)) {
       const QPointF at(Snap(std::max(0.0, mm.x() - b->origin.x())), Snap(std::max(0.0, mm.y() - b->origin.y())));
       const Tool tool = tool_;
-      tool_ = Tool::None;
+      SetTool(Tool::None);
       emit InsertRequested(b->band->element, tool, at);
     }
     return;
@@ -464,7 +470,7 @@ void DesignCanvas::Commit(const ReportObject& o, const QRectF& rect, const QLine
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
   const ReportObject* o = Object(selected_);
   if (e->key() == Qt::Key_Escape && tool_ != Tool::None) {
-    tool_ = Tool::None;
+    SetTool(Tool::None);
     return;
   }
   if (!o) return QWidget::keyPressEvent(e);
