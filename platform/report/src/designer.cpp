@@ -9,6 +9,8 @@
 #include <cmath>
 #include <optional>
 
+#include "engine.h"
+
 namespace report {
 
 // ---- template_text ----
@@ -154,12 +156,6 @@ constexpr double kMinBand = 3;     // mm drawn for a band of no height
 constexpr double kPageGap = 8;     // mm between pages
 constexpr double kHandle = 1.5;    // mm around a handle that picks it
 const QColor kSelection(0, 90, 200);
-
-FontSpec Resolved(FontSpec f, const Page& page) {
-  if (f.family.isEmpty()) f.family = page.font.family;
-  if (f.size <= 0) f.size = page.font.size;
-  return f;
-}
 }  // namespace
 
 DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent) {
@@ -190,6 +186,12 @@ void DesignCanvas::SetZoom(double percent) {
 }
 
 double DesignCanvas::PixelsPerMm() const { return kScreenDpi * zoom_ / 100.0 / 25.4; }
+
+void DesignCanvas::SetTool(Tool tool) {
+  if (tool == tool_) return;
+  tool_ = tool;
+  emit ToolChanged(tool_);
+}
 
 void DesignCanvas::Select(int element) {
   if (element >= 0 && !Object(element)) element = -1;
@@ -349,43 +351,18 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(b.origin.x() * s, b.origin.y() * s, width * s, b.height * s));
     for (const ReportObject& o : b.band->objects) {
       const bool dragged = o.element == selected_ && drag_.moved;
-      PreparedItem it;
-      const QRectF rect = (dragged ? drag_.rect : o.rect).translated(b.origin);
-      switch (o.kind) {
-        case ReportObject::Kind::Memo:
-          it.kind = PreparedItem::Kind::Text;
-          it.rect = rect;
-          it.text = o.text;
-          it.font = Resolved(o.font, page);
-          it.halign = o.halign;
-          it.valign = o.valign;
-          it.wrap = o.wrap;
-          it.frame = o.frame;
-          it.fill = o.fill;
-          break;
-        case ReportObject::Kind::Line:
-          it.kind = PreparedItem::Kind::Line;
-          it.line = (dragged ? drag_.line : o.line).translated(b.origin);
-          it.penWidth = o.penWidth;
-          it.penStyle = o.penStyle;
-          it.color = o.color;
-          break;
-        case ReportObject::Kind::Rect:
-          it.kind = PreparedItem::Kind::Rect;
-          it.rect = rect;
-          it.penWidth = o.penWidth;
-          it.color = o.color;
-          it.fill = o.fill;
-          break;
-        case ReportObject::Kind::Picture:
-          it.kind = PreparedItem::Kind::Text;
-          it.rect = rect;
-          it.text = QStringLiteral("图片");
-          it.font = Resolved({}, page);
-          it.halign = HAlign::Center;
-          it.fill = QColor(240, 240, 240);
-          break;
+      PreparedItem it = ItemOf(o, page);
+      if (o.kind == ReportObject::Kind::Picture) {
+        // The image comes with the data: a grey box holds its place.
+        ReportObject box;
+        box.rect = o.rect;
+        box.text = QStringLiteral("图片");
+        box.halign = HAlign::Center;
+        box.fill = QColor(240, 240, 240);
+        it = ItemOf(box, page);
       }
+      if (o.kind == ReportObject::Kind::Line) it.line = (dragged ? drag_.line : o.line).translated(b.origin);
+      else it.rect = (dragged ? drag_.rect : o.rect).translated(b.origin);
       sheet.items.append(it);
     }
   }
@@ -424,7 +401,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
     if (const PlacedBand* b = BandAt(mm)) {
       const QPointF at(Snap(std::max(0.0, mm.x() - b->origin.x())), Snap(std::max(0.0, mm.y() - b->origin.y())));
       const Tool tool = tool_;
-      tool_ = Tool::None;
+      SetTool(Tool::None);
       emit InsertRequested(b->band->element, tool, at);
     }
     return;
@@ -493,7 +470,7 @@ void DesignCanvas::Commit(const ReportObject& o, const QRectF& rect, const QLine
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
   const ReportObject* o = Object(selected_);
   if (e->key() == Qt::Key_Escape && tool_ != Tool::None) {
-    tool_ = Tool::None;
+    SetTool(Tool::None);
     return;
   }
   if (!o) return QWidget::keyPressEvent(e);

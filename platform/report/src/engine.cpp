@@ -28,11 +28,43 @@ void Engine::Run() {
   }
 }
 
-FontSpec Engine::Resolve(const FontSpec& f) const {
-  FontSpec out = f;
-  if (out.family.isEmpty()) out.family = page_->font.family;
-  if (out.size <= 0) out.size = page_->font.size > 0 ? page_->font.size : 9;
-  return out;
+PreparedItem ItemOf(const ReportObject& o, const Page& page) {
+  PreparedItem it;
+  switch (o.kind) {
+    case ReportObject::Kind::Memo:
+      it.kind = PreparedItem::Kind::Text;
+      it.rect = o.rect;
+      it.text = o.text;
+      it.font = o.font;
+      if (it.font.family.isEmpty()) it.font.family = page.font.family;
+      if (it.font.size <= 0) it.font.size = page.font.size > 0 ? page.font.size : 9;
+      it.halign = o.halign;
+      it.valign = o.valign;
+      it.wrap = o.wrap;
+      it.frame = o.frame;
+      it.fill = o.fill;
+      break;
+    case ReportObject::Kind::Line:
+      it.kind = PreparedItem::Kind::Line;
+      it.line = o.line;
+      it.penStyle = o.penStyle;
+      it.penWidth = o.penWidth;
+      it.color = o.color;
+      break;
+    case ReportObject::Kind::Rect:
+      it.kind = PreparedItem::Kind::Rect;
+      it.rect = o.rect;
+      it.fill = o.fill;
+      it.penWidth = o.penWidth;
+      it.color = o.color;
+      break;
+    case ReportObject::Kind::Picture:
+      it.kind = PreparedItem::Kind::Picture;
+      it.rect = o.rect;
+      it.keepAspect = o.keepAspect;
+      break;
+  }
+  return it;
 }
 
 void Engine::RunPage(const Page& page) {
@@ -196,46 +228,24 @@ std::vector<PreparedItem> Engine::Build(const Band& b, double* height) {
   double h = b.height;
   for (const ReportObject& o : b.objects) {
     if (!Visible(o.visible)) continue;
-    PreparedItem it;
+    PreparedItem it = ItemOf(o, *page_);
     bool bottom = o.rect.bottom() >= b.height - 0.01;
     switch (o.kind) {
-      case ReportObject::Kind::Memo: {
-        it.kind = PreparedItem::Kind::Text;
-        it.rect = o.rect;
+      case ReportObject::Kind::Memo:
         it.text = EvalText(o.text, o.format, o.hideZero);
-        it.font = Resolve(o.font);
-        it.halign = o.halign;
-        it.valign = o.valign;
-        it.wrap = o.wrap;
-        it.frame = o.frame;
-        it.fill = o.fill;
         if (o.stretch && !it.text.isEmpty()) {
           double need = TextHeight(it.text, it.font, std::max(0.0, o.rect.width() - 2 * kPadX), o.wrap) + 2 * kPadY;
           if (need > it.rect.height()) it.rect.setHeight(need);
           h = std::max(h, it.rect.bottom());
         }
         break;
-      }
       case ReportObject::Kind::Line:
-        it.kind = PreparedItem::Kind::Line;
-        it.line = o.line;
-        it.penStyle = o.penStyle;
-        it.penWidth = o.penWidth;
-        it.color = o.color;
         bottom = o.line.x1() == o.line.x2() && std::max(o.line.y1(), o.line.y2()) >= b.height - 0.01;
         break;
       case ReportObject::Kind::Rect:
-        it.kind = PreparedItem::Kind::Rect;
-        it.rect = o.rect;
-        it.fill = o.fill;
-        it.penWidth = o.penWidth;
-        it.color = o.color;
         break;
       case ReportObject::Kind::Picture:
-        it.kind = PreparedItem::Kind::Picture;
-        it.rect = o.rect;
         it.image = LoadPicture(o);
-        it.keepAspect = o.keepAspect;
         if (it.image.isNull()) continue;
         break;
     }

@@ -46,7 +46,6 @@ class Engine : public EvalContext {
   const Expression* Parsed(const QString& expr);  // cached; null when malformed
   QVariant EvalExpr(const QString& expr, const QVariant& onError = {});
   QImage LoadPicture(const ReportObject& o);
-  FontSpec Resolve(const FontSpec& f) const;
   void Warn(const QString& w);
 
   Report& r_;
@@ -70,6 +69,11 @@ class Engine : public EvalContext {
   QHash<QString, std::shared_ptr<const Expression>> exprs_;
   QHash<QString, QImage> pictures_;
 };
+
+// What an object prints as, at its place in its band, its font completed from the page's:
+// a memo's text as written (the engine evaluates it), a picture without its image (the
+// engine loads it). The designer draws these as they stand.
+PreparedItem ItemOf(const ReportObject& o, const Page& page);
 
 // Draw-unit helpers shared by the painter and the measuring code.
 constexpr double kUnit = 100;  // drawing units to the millimetre (MakeFont sizes fonts in them)

@@ -379,7 +379,8 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
     if (!applying_) editedByHand_ = true;
   });
 
-  // The layout with its tools: one tool at a time, back to "选择" once an object is placed.
+  // The layout with its tools: one tool at a time; the buttons show the tool the layout has
+  // in hand, "选择" again once it put the tool down.
   auto* tools = new QToolBar;
   auto* group = new QButtonGroup(this);
   const std::pair<const char*, DesignCanvas::Tool> kinds[] = {{"选择", DesignCanvas::Tool::None},
@@ -391,7 +392,7 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
     b->setText(QString::fromUtf8(caption));
     b->setCheckable(true);
     b->setFocusPolicy(Qt::TabFocus);
-    group->addButton(b);
+    group->addButton(b, static_cast<int>(tool));
     tools->addWidget(b);
     tools_.insert(b->text(), b);
     connect(b, &QToolButton::toggled, this, [this, t = tool](bool on) {
@@ -411,10 +412,9 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
   tabs_->addTab(viewer_, QStringLiteral("预览"));
   connect(canvas_, &DesignCanvas::ObjectChanged, this, &DesignerDialog::ChangeObject);
   connect(canvas_, &DesignCanvas::RemoveRequested, this, &DesignerDialog::RemoveObject);
-  connect(canvas_, &DesignCanvas::InsertRequested, this, [this](int band, DesignCanvas::Tool tool, QPointF at) {
-    tools_.value(QStringLiteral("选择"))->setChecked(true);
-    InsertObject(band, tool, at);
-  });
+  connect(canvas_, &DesignCanvas::ToolChanged, group,
+          [group](DesignCanvas::Tool tool) { group->button(static_cast<int>(tool))->setChecked(true); });
+  connect(canvas_, &DesignCanvas::InsertRequested, this, &DesignerDialog::InsertObject);
   connect(canvas_, &DesignCanvas::SelectionChanged, this, &DesignerDialog::ShowInText);
 
   auto* check = new QPushButton(QStringLiteral("检查并预览"));

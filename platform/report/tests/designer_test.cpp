@@ -258,6 +258,17 @@ TEST_F(DesignerTest, AToolPlacesAnObjectWhereTheBandIsClickedAndDeleteRemovesIt)
     QTest::mouseClick(c, Qt::LeftButton, {}, At(c, {2, 2}));  // the top margin
     EXPECT_EQ(d.Text(), before);
 
+    // Esc on the layout puts the tool down, and the tool bar shows it; the tool can be
+    // taken up again at once.
+    EXPECT_EQ(c->CurrentTool(), DesignCanvas::Tool::Rect);
+    QTest::keyClick(c, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(c->CurrentTool(), DesignCanvas::Tool::None);
+    EXPECT_TRUE(d.ToolButton("选择")->isChecked());
+    EXPECT_FALSE(d.ToolButton("框")->isChecked());
+    QTest::mouseClick(d.ToolButton("框"), Qt::LeftButton);
+    EXPECT_EQ(c->CurrentTool(), DesignCanvas::Tool::Rect);
+
     // Delete takes the picked object out, and only it.
     QTest::mouseClick(d.ToolButton("选择"), Qt::LeftButton);
     QTest::mouseClick(c, Qt::LeftButton, {}, At(c, c->ObjectArea(0).center()));

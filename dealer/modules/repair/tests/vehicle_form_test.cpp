@@ -169,7 +169,7 @@ TEST_P(VehicleFormTest, TheRepairLedgerShowsTheRowsVehicleFileForReadingOnly) {
   ASSERT_TRUE(clickRow("WX-1"));
 
   struct Seen {
-    bool opened = false, saveOn = true, saveBackOn = true, visibleAfterKeys = false;
+    bool opened = false, saveOn = true, saveBackOn = true, visibleAfterKeys = false, closedByEsc = false;
     QString title, cx, khmc, lxdh, bz, reg;
     bool txrqTicked = false, nsrqTicked = true;
     QDate nsrqShown;
@@ -193,6 +193,7 @@ TEST_P(VehicleFormTest, TheRepairLedgerShowsTheRowsVehicleFileForReadingOnly) {
       QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     seen.visibleAfterKeys = f->isVisible();
     QTest::keyClick(f->khmc, Qt::Key_Escape);  // leaves without a question
+    seen.closedByEsc = !f->isVisible();
     if (f->isVisible()) f->done(QDialog::Rejected);
   });
   QTest::mouseClick(ledger.SBtn_4, Qt::LeftButton, {}, ledger.SBtn_4->rect().center());
@@ -209,6 +210,7 @@ TEST_P(VehicleFormTest, TheRepairLedgerShowsTheRowsVehicleFileForReadingOnly) {
   EXPECT_FALSE(seen.saveOn);
   EXPECT_FALSE(seen.saveBackOn);
   EXPECT_TRUE(seen.visibleAfterKeys);
+  EXPECT_TRUE(seen.closedByEsc);
   EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("\n").toStdString();
   EXPECT_EQ(file(), before);
 

@@ -62,7 +62,9 @@ class DesignCanvas : public QWidget {
   void SetTemplate(const Template& t);
   void SetZoom(double percent);
   double PixelsPerMm() const;
-  void SetTool(Tool tool) { tool_ = tool; }
+  // The tool in hand; ToolChanged tells of every change, the view's own included (a tool
+  // is put down once it placed an object, and by Esc).
+  void SetTool(Tool tool);
   Tool CurrentTool() const { return tool_; }
   int Selected() const { return selected_; }  // element number; -1 when nothing is picked
   void Select(int element);
@@ -80,6 +82,7 @@ class DesignCanvas : public QWidget {
 
  signals:
   void SelectionChanged(int element);
+  void ToolChanged(report::DesignCanvas::Tool tool);
   // New geometry attributes of an object: left/top/width/height, or x1/y1/x2/y2 for a line.
   void ObjectChanged(int element, const QVector<std::pair<QString, QString>>& attributes);
   void RemoveRequested(int element);

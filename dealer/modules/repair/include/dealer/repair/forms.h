@@ -65,7 +65,6 @@ class TForm_wx_clda_add : public vcl::Form {
   // The file shown for reading only: neither button nor key saves it, and leaving asks
   // nothing.
   void ShowReadOnly();
-  bool ReadOnly() const { return readOnly_; }
 
  private:
   void ClearForNext();
