@@ -88,12 +88,10 @@ Reply FileVersionReply(Service& service, const std::string& ticket, int64_t nid,
   if (version == 0) wanted = Version{0, node->fhash, node->size, node->mtime};
   for (const Version& v : EarlierVersions(store, entry->account, nid))
     if (version != 0 && v.number == version) wanted = v;
-  Reply reply;
-  if (!wanted || (wanted->size > 0 && !ReadStoredFile(store, wanted->fhash, &reply.body)))
+  std::string bytes;
+  if (!wanted || (wanted->size > 0 && !ReadStoredFile(store, wanted->fhash, &bytes)))
     return HtmlPage(404, "版本不存在", "<p>这个文件没有这个版本。</p>\n");
-  reply.contentType = "application/octet-stream";
-  reply.headers.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + UrlEncode(node->name));
-  return reply;
+  return AttachmentReply(node->name, std::move(bytes));
 }
 
 }  // namespace cloudservice
