@@ -34,7 +34,8 @@
 // "seq" (one libcurl client), "parN" (N libcurl clients on connections of their own) and
 // "parNxK" (the N clients spread in turn over K servers, each with an account of its own: what
 // one server gives against what K give). The table's "same in flight" column sets engineN
-// beside parN when both ran.
+// beside parN when both ran; neither it nor "engine/peer wall" is given for a peer on K
+// servers, which has K times the engine's server.
 //
 // --engine-max-files skips the engine above that count (it is printed as skipped);
 // --max-rss-mib stops any contestant whose resident size grows past it (the parent
@@ -638,10 +639,12 @@ int main(int argc, char** argv) {
       }
       const double seconds = Median(f.seconds);
       char ratio[32] = "-", same[32] = "-";
-      if (who.connections != 0 && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
+      // Only a peer on one server, as the engine has: one on K servers is set beside the peer on one.
+      const bool peer = who.connections != 0 && who.servers == 1;
+      if (peer && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
       // The engine keeping as many uploads going as this peer has connections.
       const auto alike = results.find({count, "engine" + std::to_string(who.connections)});
-      if (who.connections != 0 && who.servers == 1 && alike != results.end() && alike->second.error.empty() && !alike->second.seconds.empty())
+      if (peer && alike != results.end() && alike->second.error.empty() && !alike->second.seconds.empty())
         std::snprintf(same, sizeof same, "%.2f", Median(alike->second.seconds) / seconds);
       std::printf("%-22s %8zu %9.2f %9.0f %16s %15s %12.3f %11.0f %14.3f\n", who.Label().c_str(), count, seconds,
                   static_cast<double>(count) / seconds, ratio, same, Median(f.cpuMsPerFile), Median(f.peakMib),
@@ -649,7 +652,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
-  std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer)\n"
+  std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer), for\n"
+              "peers on one server as the engine is\n"
               "same in flight: the engine keeping as many uploads going as the peer has connections, over the peer\n"
               "server ms/file: the stand-in server's user+system CPU over its whole life (sign-in and the final\n"
               "count included) over the number of files\n");

@@ -2,11 +2,10 @@
 #include "file_versions.h"
 
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "page_tickets.h"
 #include "pictures.h"
 #include "share_page.h"
 #include "spaces.h"
@@ -16,34 +15,11 @@ namespace cloudservice {
 
 namespace {
 
-constexpr int64_t kTicketLife = 30 * 60;  // seconds
-
-// The download tickets of the pages given out: ticket -> account, file and end of life.
-struct HistoryTickets {
-  struct Entry {
-    int64_t account = 0, nid = 0, end = 0;
-  };
-  std::mutex lock;
-  std::map<std::string, Entry> live;
+// The download tickets of the pages given out, each naming its account and file.
+struct HistoryFile {
+  int64_t account = 0, nid = 0;
 };
-
-std::string GiveTicket(Service& service, int64_t account, int64_t nid) {
-  HistoryTickets& tickets = PerService<HistoryTickets>(service);
-  const std::string ticket = RandomToken(32);
-  const int64_t now = Now();
-  std::lock_guard<std::mutex> hold(tickets.lock);
-  std::erase_if(tickets.live, [now](const auto& entry) { return entry.second.end <= now; });
-  tickets.live[ticket] = {account, nid, now + kTicketLife};
-  return ticket;
-}
-
-std::optional<HistoryTickets::Entry> LiveTicket(Service& service, const std::string& ticket) {
-  HistoryTickets& tickets = PerService<HistoryTickets>(service);
-  std::lock_guard<std::mutex> hold(tickets.lock);
-  auto it = tickets.live.find(ticket);
-  if (ticket.empty() || it == tickets.live.end() || it->second.end <= Now()) return std::nullopt;
-  return it->second;
-}
+struct HistoryTickets : PageTickets<HistoryFile> {};
 
 struct Version {
   int64_t number = 0;  // 0: the file as it is now
@@ -90,7 +66,7 @@ Reply FileHistoryPageReply(Service& service, const Account& account, int64_t nid
   const std::optional<Node> node = PresentFile(store, account.id, nid);
   if (!node) return NoSuchFile();
   const std::vector<Version> earlier = EarlierVersions(store, account.id, nid);
-  const std::string ticket = GiveTicket(service, account.id, nid);
+  const std::string ticket = PerService<HistoryTickets>(service).Give({account.id, nid});
   std::string body = "<p class=\"path\">" + XmlEscape(store.PathOf(account.id, *node)) + "</p>\n";
   body += "<table>\n<tr><th>版本</th><th>修改时间</th><th>大小</th><th></th></tr>\n";
   body += Row(nid, Version{0, node->fhash, node->size, node->mtime}, ticket, "当前版本");
@@ -102,7 +78,7 @@ Reply FileHistoryPageReply(Service& service, const Account& account, int64_t nid
 }
 
 Reply FileVersionReply(Service& service, const std::string& ticket, int64_t nid, int64_t version) {
-  const std::optional<HistoryTickets::Entry> entry = LiveTicket(service, ticket);
+  const std::optional<HistoryFile> entry = PerService<HistoryTickets>(service).Live(ticket);
   if (!entry || entry->nid != nid)
     return HtmlPage(403, "无法下载", "<p>此网页已过期，请在客户端重新打开文件的历史版本。</p>\n");
   Store& store = service.store();
@@ -112,12 +88,10 @@ Reply FileVersionReply(Service& service, const std::string& ticket, int64_t nid,
   if (version == 0) wanted = Version{0, node->fhash, node->size, node->mtime};
   for (const Version& v : EarlierVersions(store, entry->account, nid))
     if (version != 0 && v.number == version) wanted = v;
-  Reply reply;
-  if (!wanted || (wanted->size > 0 && !ReadStoredFile(store, wanted->fhash, &reply.body)))
+  std::string bytes;
+  if (!wanted || (wanted->size > 0 && !ReadStoredFile(store, wanted->fhash, &bytes)))
     return HtmlPage(404, "版本不存在", "<p>这个文件没有这个版本。</p>\n");
-  reply.contentType = "application/octet-stream";
-  reply.headers.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + UrlEncode(node->name));
-  return reply;
+  return AttachmentReply(node->name, std::move(bytes));
 }
 
 }  // namespace cloudservice

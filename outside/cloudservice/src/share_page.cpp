@@ -99,6 +99,14 @@ Reply HtmlPage(int status, const std::string& title, const std::string& body) {
   return reply;
 }
 
+Reply AttachmentReply(const std::string& name, std::string bytes) {
+  Reply reply;
+  reply.body = std::move(bytes);
+  reply.contentType = "application/octet-stream";
+  reply.headers.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + UrlEncode(name));
+  return reply;
+}
+
 Reply SharePageReply(Service& service, const std::string& code, const std::string& typedCode) {
   Reply refusal;
   std::optional<SharedLink> link = Admit(service, code, typedCode, true, &refusal);
@@ -131,14 +139,12 @@ Reply SharedFileReply(Service& service, const std::string& code, int64_t nid, co
   if (!link) return refusal;
   Store& store = service.store();
   std::optional<Node> node = store.NodeById(link->account, nid);
-  Reply reply;
+  std::string bytes;
   if (!node || node->isDir || !IsShared(store, *link, *node) ||
-      (node->size > 0 && !ReadStoredFile(store, node->fhash, &reply.body))) {
+      (node->size > 0 && !ReadStoredFile(store, node->fhash, &bytes))) {
     return HtmlPage(404, "文件不存在", "<p>此分享里没有这个文件。</p>\n");
   }
-  reply.contentType = "application/octet-stream";
-  reply.headers.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + UrlEncode(node->name));
-  return reply;
+  return AttachmentReply(node->name, std::move(bytes));
 }
 
 }  // namespace cloudservice

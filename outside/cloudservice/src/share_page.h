@@ -20,6 +20,8 @@ struct SharedLink {
 
 // A small HTML page: the title as its heading, then `body` (markup, escaped by the caller).
 Reply HtmlPage(int status, const std::string& title, const std::string& body);
+// `bytes` as a download saved under `name`.
+Reply AttachmentReply(const std::string& name, std::string bytes);
 
 // The share of a link code, or none (commands_share.cpp keeps the shares).
 std::optional<SharedLink> FindSharedLink(Service& service, const std::string& code);

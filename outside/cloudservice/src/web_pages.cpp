@@ -1,10 +1,8 @@
 // The sign-in jump's pages.
 #include "web_pages.h"
 
-#include <map>
-#include <mutex>
-
 #include "file_versions.h"
+#include "page_tickets.h"
 #include "safebox_authority.h"
 #include "share_page.h"
 #include "spaces.h"
@@ -14,33 +12,14 @@ namespace cloudservice {
 
 namespace {
 
-constexpr int64_t kTicketLife = 30 * 60;  // seconds
+// The enabling form's one-time tickets, each naming its account.
+struct FormTickets : PageTickets<int64_t> {};
 
-// The enabling form's one-time tickets: ticket -> account and end of life.
-struct FormTickets {
-  std::mutex lock;
-  std::map<std::string, std::pair<int64_t, int64_t>> live;
-};
-
-std::string NewTicket(Service& service, int64_t account) {
-  FormTickets& tickets = PerService<FormTickets>(service);
-  const std::string ticket = RandomToken(32);
-  std::lock_guard<std::mutex> hold(tickets.lock);
-  const int64_t now = Now();
-  std::erase_if(tickets.live, [now](const auto& entry) { return entry.second.second <= now; });
-  tickets.live[ticket] = {account, now + kTicketLife};
-  return ticket;
-}
+std::string NewTicket(Service& service, int64_t account) { return PerService<FormTickets>(service).Give(account); }
 
 // The account of a live ticket, 0 for none; `use` ends the ticket.
 int64_t TicketAccount(Service& service, const std::string& ticket, bool use) {
-  FormTickets& tickets = PerService<FormTickets>(service);
-  std::lock_guard<std::mutex> hold(tickets.lock);
-  auto it = tickets.live.find(ticket);
-  if (it == tickets.live.end() || it->second.second <= Now()) return 0;
-  const int64_t account = it->second.first;
-  if (use) tickets.live.erase(it);
-  return account;
+  return PerService<FormTickets>(service).Live(ticket, use).value_or(0);
 }
 
 // The client signs its identity pairs, then adds the token before the signature.

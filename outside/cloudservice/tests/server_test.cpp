@@ -403,10 +403,10 @@ TEST_F(ServiceTest, TheHistoryPageListsAFilesEarlierVersionsWithTheirDownloads) 
   ASSERT_FALSE(nid.empty());
   ApiClient stranger(server);
   ASSERT_TRUE(stranger.Login(server.CreateAccount("10002")));
-  auto page = [&](ApiClient& c, const std::string& dest) {
+  auto page = [&](ApiClient& c, const std::string& dest, const std::string& more = "") {
     std::string query = ApiQuery("User.loginJump", c.qid, server.signSecret());
     query.insert(query.find("&sign="), "&token=" + UrlEncodeValue(c.token));
-    return c.http().Get("/intf.php?" + query + "&dest_addr=" + UrlEncodeValue(dest));
+    return c.http().Get("/intf.php?" + query + "&dest_addr=" + UrlEncodeValue(dest) + more);
   };
   auto res = page(api, "fhistory&nid=" + nid + "&");
   ASSERT_TRUE(res);
@@ -466,6 +466,10 @@ TEST_F(ServiceTest, TheHistoryPageListsAFilesEarlierVersionsWithTheirDownloads) 
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << dest;
   }
+  res = page(api, "fhistory", "&nid=" + nid);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << "the node as a pair of its own";
+  EXPECT_NE(res->body.find("R&amp;D&apos;s 计划.txt 的历史版本"), std::string::npos);
   res = page(stranger, "fhistory&nid=" + nid + "&");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404) << "another account's file";
