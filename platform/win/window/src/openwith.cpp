@@ -32,16 +32,13 @@
 #include "win/shell.h"
 #include "win/window.h"
 
+using win::shell_internal::ConfigHome;
+
 namespace {
 
 std::function<void(QDialog&)>& Driver() {
   static std::function<void(QDialog&)> driver;
   return driver;
-}
-
-QString ConfigHome() {
-  const QByteArray c = qgetenv("XDG_CONFIG_HOME");
-  return c.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(c);
 }
 
 // The key file's escapes of a value: \s \n \t \r \\.

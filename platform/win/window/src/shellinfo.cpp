@@ -264,6 +264,11 @@ QStringList DataDirs() {
   return dirs;
 }
 
+QString ConfigHome() {
+  const QByteArray c = qgetenv("XDG_CONFIG_HOME");
+  return c.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(c);
+}
+
 QString FindIcon(const QString& name, int size) {
   static const int kSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
   static const char* kContexts[] = {"mimetypes", "places", "apps", "devices", "status"};
