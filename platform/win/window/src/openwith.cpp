@@ -403,8 +403,8 @@ void SetOpenWithDriver(std::function<void(QDialog&)> driver) { Driver() = std::m
 }  // namespace win
 
 namespace win::wnd {
-// Every program of the layer shows this chooser for ShellExecute's "openas", and sends a
-// document of a type without a program to it rather than to xdg-open.
+// Every program of the layer shows this chooser for ShellExecute's "openas", and refuses a
+// document of a type without a program (SE_ERR_NOASSOC) rather than hand it to xdg-open.
 void InstallOpenWithChooser() {
   SetOpenWithChooser(&RunChooserForShell);
   SetOpenerAssociationCheck(&OpenerKnowsType);
