@@ -91,6 +91,9 @@ Pen* AsPen(HGDIOBJ obj);
 Region* AsRegion(HGDIOBJ obj);
 
 Bitmap* NewBitmap(int width, int height);
+// A new bitmap holding a copy of the picture as 32-bit premultiplied pixels; null for a null
+// picture or one too large for a bitmap.
+Bitmap* NewBitmapOf(const QImage& picture);
 
 // A surface that window DCs paint into; the window layer swaps its image on resize.
 struct Surface {

@@ -91,6 +91,16 @@ Bitmap* NewBitmap(int width, int height) {
   return b;
 }
 
+Bitmap* NewBitmapOf(const QImage& picture) {
+  if (picture.isNull()) return nullptr;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Bitmap* b = NewBitmap(image.width(), image.height());
+  if (b == nullptr) return nullptr;
+  const size_t stride = static_cast<size_t>(image.width()) * 4;
+  for (int y = 0; y < image.height(); ++y) std::memcpy(b->image.scanLine(y), image.constScanLine(y), stride);
+  return b;
+}
+
 const QFontMetrics& Font::Metrics() {
   if (!metrics) {
     EnsureGuiApp();

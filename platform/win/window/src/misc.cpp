@@ -316,10 +316,9 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags
                      Qt::SmoothTransformation);
   }
   if (type == IMAGE_BITMAP) {
-    auto* b = win::gdi::NewBitmap(img.width(), img.height());
+    auto* b = win::gdi::NewBitmapOf(img);
     if (b == nullptr) return nullptr;
     b->dibSection = (flags & LR_CREATEDIBSECTION) != 0;
-    for (int y = 0; y < img.height(); ++y) std::memcpy(b->image.scanLine(y), img.constScanLine(y), img.width() * 4);
     return static_cast<HBITMAP>(b);
   }
   Icon* i = NewIcon();

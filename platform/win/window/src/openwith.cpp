@@ -32,16 +32,13 @@
 #include "win/shell.h"
 #include "win/window.h"
 
+using win::shell_internal::ConfigHome;
+
 namespace {
 
 std::function<void(QDialog&)>& Driver() {
   static std::function<void(QDialog&)> driver;
   return driver;
-}
-
-QString ConfigHome() {
-  const QByteArray c = qgetenv("XDG_CONFIG_HOME");
-  return c.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(c);
 }
 
 // The key file's escapes of a value: \s \n \t \r \\.
@@ -406,8 +403,8 @@ void SetOpenWithDriver(std::function<void(QDialog&)> driver) { Driver() = std::m
 }  // namespace win
 
 namespace win::wnd {
-// Every program of the layer shows this chooser for ShellExecute's "openas", and sends a
-// document of a type without a program to it rather than to xdg-open.
+// Every program of the layer shows this chooser for ShellExecute's "openas", and refuses a
+// document of a type without a program (SE_ERR_NOASSOC) rather than hand it to xdg-open.
 void InstallOpenWithChooser() {
   SetOpenWithChooser(&RunChooserForShell);
   SetOpenerAssociationCheck(&OpenerKnowsType);

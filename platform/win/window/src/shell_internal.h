@@ -1,5 +1,5 @@
-// Shared by the shell stand-ins (shellinfo.cpp, shellassoc.cpp): the freedesktop data
-// folders and the icon theme lookup.
+// Shared by the shell stand-ins (shellinfo.cpp, shellassoc.cpp, openwith.cpp): the freedesktop
+// data and configuration folders and the icon theme lookup.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -8,6 +8,8 @@ namespace win::shell_internal {
 // $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share
 // and /usr/share).
 QStringList DataDirs();
+// $XDG_CONFIG_HOME, else ~/.config (where the user's mimeapps.list is).
+QString ConfigHome();
 // The smallest PNG of the icon name that is at least size pixels, else its scalable SVG, else
 // the largest PNG; empty when the themes have none.
 QString FindIcon(const QString& name, int size);

@@ -12,14 +12,10 @@
 #include "shell_internal.h"
 #include "win/folders.h"
 
+using win::shell_internal::ConfigHome;
 using win::shell_internal::DataDirs;
 
 namespace {
-
-QString ConfigHome() {
-  const QByteArray c = qgetenv("XDG_CONFIG_HOME");
-  return c.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(c);
-}
 
 // The groups of a key file: group -> key -> value (the first of a repeated key wins).
 std::map<QString, std::map<QString, QString>> ReadKeyFile(const QString& file) {

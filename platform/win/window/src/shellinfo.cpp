@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPainter>
 #include <QUrl>
 #include <sys/stat.h>
 #include <algorithm>
@@ -95,18 +94,6 @@ QString FileForIndex(int index, int size) {
   return {};
 }
 
-HBITMAP BitmapOf(const QImage& picture) {
-  auto* b = win::gdi::NewBitmap(picture.width(), picture.height());
-  if (b == nullptr) return nullptr;
-  b->image.fill(Qt::transparent);
-  {
-    QPainter p(&b->image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, picture);
-  }
-  return b;
-}
-
 class ImageList final : public IImageList {
  public:
   explicit ImageList(int size) : size_(size) {}
@@ -131,7 +118,7 @@ class ImageList final : public IImageList {
     if (picture.isNull()) return E_FAIL;
     if (picture.width() > size_ || picture.height() > size_)
       picture = picture.scaled(size_, size_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    HBITMAP color = BitmapOf(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    HBITMAP color = win::gdi::NewBitmapOf(picture);
     if (color == nullptr) return E_OUTOFMEMORY;
     ICONINFO info{TRUE, 0, 0, nullptr, color};
     *icon = CreateIconIndirect(&info);
@@ -277,6 +264,11 @@ QStringList DataDirs() {
   return dirs;
 }
 
+QString ConfigHome() {
+  const QByteArray c = qgetenv("XDG_CONFIG_HOME");
+  return c.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(c);
+}
+
 QString FindIcon(const QString& name, int size) {
   static const int kSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
   static const char* kContexts[] = {"mimetypes", "places", "apps", "devices", "status"};
@@ -352,7 +344,7 @@ HBITMAP ShellThumbnailBitmap(const std::wstring& path, int size) {
     }
   }
   if (best.isNull()) return nullptr;
-  return BitmapOf(best.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  return win::gdi::NewBitmapOf(best);
 }
 
 }  // namespace win

@@ -115,20 +115,8 @@ QImage ImageOfBitmap(HBITMAP bitmap) {
 }
 
 HBITMAP BitmapOfImage(const QImage& picture) {
-  if (picture.isNull()) return nullptr;
-  const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width();
-  info.bmiHeader.biHeight = -image.height();  // top-down, as the picture's rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr) return bitmap;
-  const size_t stride = static_cast<size_t>(image.width()) * 4;
-  for (int y = 0; y < image.height(); ++y)
-    std::memcpy(static_cast<BYTE*>(bits) + stride * static_cast<size_t>(y), image.constScanLine(y), stride);
+  win::gdi::Bitmap* bitmap = win::gdi::NewBitmapOf(picture);
+  if (bitmap != nullptr) bitmap->dibSection = true;
   return bitmap;
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "win/clipboard.h"
 #include "win/gdi.h"
+#include "win/testing/wait.h"
 #include "win/window.h"
 #include "xkeys/testing/display.h"
 
@@ -30,17 +32,17 @@
 
 namespace {
 
+// Runs Qt's events (the selection requests our program answers) until `done` holds, a minute
+// at most.
+bool PumpUntil(const std::function<bool()>& done) {
+  return win::testing::PumpUntil(done, std::chrono::seconds(60),
+                                 [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+}
 
-// Runs Qt's events (the selection requests our program answers) until the future is ready,
-// a minute at most.
+// The same until the future is ready.
 template <class T>
 bool PumpUntil(std::future<T>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return PumpUntil([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
 }
 
 // The other program: a plain X client with a window of its own.
@@ -63,7 +65,7 @@ class OtherClient {
 
   xcb_atom_t Atom(const std::string& name) {
     auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     free(reply);
     return atom;
   }
@@ -336,9 +338,7 @@ TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormats
   });
   ASSERT_TRUE(PumpUntil(ownedFuture));
   // Our program hears of the change before it reads.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (GetClipboardSequenceNumber() == before && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  PumpUntil([&] { return GetClipboardSequenceNumber() != before; });
   EXPECT_NE(GetClipboardSequenceNumber(), before);
   EXPECT_EQ(GetClipboardOwner(), nullptr);
 

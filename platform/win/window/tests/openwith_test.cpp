@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_app.h"
+#include "shell_case.h"
 #include "win/error.h"
 #include "win/shell.h"
 #include "win/testing/wait.h"
@@ -42,29 +42,21 @@ void Key(int key) {
   QApplication::sendEvent(after, &release);
 }
 
-class OpenWith : public ::testing::Test {
+class OpenWith : public win::test::PrivateFolderTest {
  protected:
   void SetUp() override {
-    win::test::EnsureApp();
-    const char* base = std::getenv("SUITE_TEST_TMP");
-    root_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-            ("ww_openwith_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    PrivateFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(root_ / "data" / "applications");
     fs::create_directories(root_ / "home");
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "docs");
     // The MIME database of the system, the programs of this test only.
     if (fs::exists("/usr/share/mime")) fs::create_directory_symlink("/usr/share/mime", root_ / "data" / "mime");
-    for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SUITE_OPEN_COMMAND"}) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    setenv("XDG_DATA_DIRS", (root_ / "data").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    unsetenv("SUITE_OPEN_COMMAND");
+    Keep("XDG_DATA_DIRS", (root_ / "data").string());
+    Keep("XDG_DATA_HOME", (root_ / "home").string());
+    Keep("XDG_CONFIG_HOME", (root_ / "config").string());
+    Keep("SUITE_OPEN_COMMAND", "");  // the desktop's own opener
     recorder_ = root_ / "recorder.sh";
     // Each argument on a line of its own; the file appears whole (written, then renamed).
     std::ofstream(recorder_) << "#!/bin/sh\nout=\"$1\"; shift\n"
@@ -78,11 +70,7 @@ class OpenWith : public ::testing::Test {
   }
   void TearDown() override {
     win::SetOpenWithDriver(nullptr);
-    for (const auto& [name, value] : saved_)
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    PrivateFolderTest::TearDown();
   }
   void App(const std::string& id, const std::string& name, const std::string& exec, const std::string& more) {
     std::ofstream(root_ / "data" / "applications" / id)
@@ -128,8 +116,7 @@ class OpenWith : public ::testing::Test {
     return rows;
   }
 
-  fs::path root_, recorder_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  fs::path recorder_;
 };
 
 TEST_F(OpenWith, EnterStartsTheRecommendedProgramWithTheFileAsOneArgument) {

@@ -6,8 +6,9 @@
 // its Exec line is split into arguments as desktop entries are quoted, and a file code
 // (%f %F %u %U) becomes the file as one argument, whatever the file name holds.
 //
-// ShellExecuteExW's verb "openas" shows this chooser in every program of the layer, and a
-// document of a type no program is associated with goes to it instead of to xdg-open.
+// ShellExecuteExW's verb "openas" shows this chooser in every program of the layer, and
+// ShellExecute answers SE_ERR_NOASSOC for a document of a type no program is associated with
+// rather than hand it to xdg-open (which would fail), so that the caller can offer the chooser.
 #pragma once
 #include <functional>
 #include <string>

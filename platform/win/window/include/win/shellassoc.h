@@ -45,7 +45,8 @@ struct ShellNewTemplate {
 // The files of the templates folder (CSIDL_TEMPLATES), sorted by name.
 std::vector<ShellNewTemplate> ShellNewTemplates();
 
-// The PNG of a theme icon name (or an absolute PNG path) at size pixels; empty for none.
+// The picture file of a theme icon name at size pixels (a PNG, or the theme's scalable SVG
+// where no PNG is large enough; see win/shellinfo.h), or an absolute PNG path; empty for none.
 std::wstring ShellIconFileByName(const std::wstring& name, int size);
 
 }  // namespace win
