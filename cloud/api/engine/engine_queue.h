@@ -105,10 +105,13 @@ class EventList : public LockedList<T> {
 // wait goes through that layer's one lock for the whole process (and a wake-up there finds
 // the lock still held by its waker). Under a test clock the wait is the event's, which
 // moving that clock ends.
-class EngineQueue : public EventList<EngineMessage> {
+class EngineQueue : public LockedList<EngineMessage> {
  public:
-  // Unlike EventList's, an empty Pop leaves the event alone: WaitForMessage resets it.
-  bool Pop(EngineMessage& item) { return LockedList<EngineMessage>::Pop(item); }
+  EngineQueue() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~EngineQueue() {
+    if (event_) CloseHandle(event_);
+  }
+
   void Post(const EngineMessage& message) { Post({message}); }
   // The messages in order, as one post.
   void Post(std::initializer_list<EngineMessage> messages) { Post(messages, false); }
@@ -182,6 +185,7 @@ class EngineQueue : public EventList<EngineMessage> {
   Waiting waiting_ = Waiting::kNo;
   bool woken_ = false;
   std::condition_variable ready_;
+  HANDLE event_;  // the reader's wait under a test clock
 };
 
 }  // namespace skyapi

@@ -29,7 +29,9 @@ Gdiplus::Image* DriveIcon(const std::wstring& root) {
   if (FAILED(SHGetImageList(SHIL_EXTRALARGE, IID_IImageList, reinterpret_cast<void**>(&list))) || list == nullptr)
     return nullptr;
   HICON icon = nullptr;
-  if (FAILED(list->GetIcon(info.iIcon, ILD_TRANSPARENT, &icon)) || icon == nullptr) return nullptr;
+  const bool got = SUCCEEDED(list->GetIcon(info.iIcon, ILD_TRANSPARENT, &icon)) && icon != nullptr;
+  list->Release();
+  if (!got) return nullptr;
   Gdiplus::Image* picture = CUIRender::IconToBitmap(icon);
   DestroyIcon(icon);
   return picture;

@@ -52,8 +52,11 @@ class RefusingProxy {
       char buffer[1024];
       pollfd q{c, POLLIN, 0};
       if (poll(&q, 1, 2000) > 0 && read(c, buffer, sizeof buffer) >= 0) {
+        // Counted before the answer goes (and taken back when it does not): the client may act
+        // on the 407, and its test look at the count, before this thread runs after the write.
+        ++refused_;
         const char reply[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        if (write(c, reply, sizeof reply - 1) > 0) ++refused_;
+        if (write(c, reply, sizeof reply - 1) <= 0) --refused_;
       }
       close(c);
     }

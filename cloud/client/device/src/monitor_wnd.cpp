@@ -340,23 +340,21 @@ void CMonitorWnd::OnInterfaceArrived() {
 void CMonitorWnd::ScanPresentDevices() {
   static const std::vector<int> kinds = {ComputerItem::kMobile, ComputerItem::kOther, ComputerItem::kImaging,
                                          ComputerItem::kAudio, ComputerItem::kRemovableDrive};
+  // The phones the desktop had mounted before the window was made and still has (the
+  // folder's re-reads drop the ones that went): the first is reported when no Computer item is.
+  std::vector<DeviceInfo> phones;
+  phones.swap(gvfsAtStart_);
+  std::vector<CString> notified;
+  notified.swap(notifiedNames_);
   for (const ComputerItem& item : computer_->Items(true)) {
     if (!Contains(kinds, item.descriptionId)) continue;
     const CString a = Upper(item.inFolderName);
-    if (std::any_of(notifiedNames_.begin(), notifiedNames_.end(), [&](const CString& n) { return IsSameDevice(a, n); }))
+    if (std::any_of(notified.begin(), notified.end(), [&](const CString& n) { return IsSameDevice(a, n); }))
       continue;
     AddPendingDevice(ShellDeviceRecord(item, a, a), 0);
-    notifiedNames_.clear();
     return;
   }
-  notifiedNames_.clear();
-  // Else a phone the desktop had mounted before the window was made, if it is still there.
-  for (const DeviceInfo& device : gvfsAtStart_) {
-    if (std::find(gvfsKnown_.begin(), gvfsKnown_.end(), device.path) == gvfsKnown_.end()) continue;
-    AddPendingDevice(device, 0);
-    break;
-  }
-  gvfsAtStart_.clear();
+  if (!phones.empty()) AddPendingDevice(phones.front(), 0);
 }
 
 void CMonitorWnd::AddPendingDevice(const DeviceInfo& device, int insert) {

@@ -334,8 +334,8 @@ void CPhotoBackupDialog::CreateFrameControls() {
                          AddLabel(kStatus, x0 + 100, y0 + 48, x0 + 290, y0 + 64, L" ")})
     if (line != nullptr) line->SetTextStyle(DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   AddButton(kPause, x0 + w - 90, y0, x0 + w, y0 + 34, L"暂停导入");
-  // The scanning header.
-  AddGroup(kScanHeader, x0, y0, x0 + w, y0 + 40);
+  // The scanning header. Its controls go into the importing header's group, made first over
+  // the same place: a group of their own on top would be empty and take their clicks.
   AddLabel(kTotal, x0, y0, x0 + 30, y0 + 22, L"共有");
   AddLabel(kCount, x0, y0, x0 + 50, y0 + 22);
   AddLabel(kNotImported, x0 + 50, y0, x0 + 380, y0 + 22);

@@ -16,6 +16,7 @@
 #include "backup/message_window.h"
 #include "fake_device.h"
 #include "foundation/ui_config.h"
+#include "win/testing/wait.h"
 #include "win/time.h"
 
 using namespace device_test;
@@ -31,16 +32,9 @@ void Pump() {
   }
 }
 
-// Handles this thread's messages, waiting for each next one, until `done` holds: the watch
-// of the desktop's mount folder posts to the monitor window from its own thread.
-template <class Done>
-bool PumpUntil(Done done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-    Pump();
-  }
-  return done();
-}
+// Handles this thread's messages until `done` holds: the watch of the desktop's mount folder
+// posts to the monitor window from its own thread.
+using win::testing::PumpUntil;
 
 struct Added {
   DeviceInfo device;

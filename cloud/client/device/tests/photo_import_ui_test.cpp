@@ -171,6 +171,12 @@ class PhotoImportTest : public ::testing::Test, protected ImportRig {
     EXPECT_EQ(host_.dialogs, 1);
     return *host_.dialog;
   }
+  // The import button pressed with the mouse through the dialog's window.
+  void PressImport(CPhotoBackupDialog& dialog) {
+    const RECT r = dlgtest::PosOf(dialog, CPhotoBackupDialog::kImport);
+    dlgtest::ClickThroughLoop(dialog.GetHWND(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                              [](MSG&) { return false; });
+  }
 
   FakeUiHost host_;
   PromptEngine promptEngine_{engine_};
@@ -290,7 +296,7 @@ TEST_F(PhotoImportTest, PicturesTheCloudCannotHoldBringTheSpacePromptAndNothingI
 
   SpacePromptPerson person;  // cancels
   person.Look();
-  dialog.ImportSelected();
+  PressImport(dialog);
   EXPECT_EQ(person.asked, 1);
   EXPECT_EQ(person.owner, dialog.GetHWND());
   EXPECT_EQ(person.line1, L"空间不足，免费升级到无限空间");
@@ -306,9 +312,13 @@ TEST_F(PhotoImportTest, PicturesTheCloudCannotHoldBringTheSpacePromptAndNothingI
   // With room enough the same choice is imported without a prompt.
   engine_.freeSpace = total;
   engine_.uploadAll = true;
-  dialog.ImportSelected();
+  const HWND dialogWindow = dialog.GetHWND();
+  PressImport(dialog);
   EXPECT_EQ(person.asked, 1);
-  EXPECT_TRUE(dialog.Importing());
+  // The loop that took the click runs the import's messages too: it may be over already, the
+  // dialog having given way to its result.
+  ASSERT_TRUE(Step([&] { return !IsWindow(dialogWindow) && IsWindow(dialog.ResultDialog().GetHWND()); }, 50));
+  EXPECT_EQ(LabelText(dialog.ResultDialog(), CPhotoBackupResultDialog::kCount), L"・总共导入 2 张照片");
 }
 
 TEST_F(PhotoImportTest, ACardUnpluggedMidScanClosesTheDialogWithItsMessage) {
