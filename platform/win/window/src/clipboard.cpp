@@ -34,6 +34,10 @@ struct ClipState {
   std::vector<HWND> listeners;
   bool connected = false;
   const QMimeData* published = nullptr;  // our last record on the desktop's clipboard
+  // The desktop's clipboard as last read, and the sequence number it was read at: another
+  // program's record is fetched and converted once per change, not at every question.
+  std::vector<FormatData> read;
+  std::optional<DWORD> readAt;
 };
 
 std::mutex g_mu;
@@ -70,6 +74,8 @@ void OnChanged() {
     std::lock_guard<std::mutex> lock(g_mu);
     auto& s = State();
     ++s.sequence;
+    s.read.clear();
+    s.readAt.reset();
     auto* cb = QGuiApplication::clipboard();
     // The owner stays while the desktop still holds our record.
     if (cb == nullptr || s.published == nullptr || cb->mimeData() != s.published) s.owner = nullptr;
@@ -96,7 +102,22 @@ std::vector<FormatData> ReadDesktop() {
   std::vector<FormatData> out;
   OnGui([&] {
     EnsureConnected();
+    DWORD sequence;
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      auto& s = State();
+      if (s.readAt == s.sequence) {
+        out = s.read;
+        return;
+      }
+      sequence = s.sequence;
+    }
     if (auto* cb = QGuiApplication::clipboard()) out = win::xfer::FromMime(cb->mimeData());
+    // Kept under the number seen before the read: a change noticed while the owner was
+    // being asked (the toolkit handles the display's events meanwhile) reads anew next time.
+    std::lock_guard<std::mutex> lock(g_mu);
+    State().read = out;
+    State().readAt = sequence;
   });
   return out;
 }
@@ -109,6 +130,7 @@ void WriteDesktop(const std::vector<FormatData>& formats) {
       {
         std::lock_guard<std::mutex> lock(g_mu);
         State().published = mime;
+        State().readAt.reset();
       }
       if (mime == nullptr) cb->clear();
       else cb->setMimeData(mime);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,13 @@ class OtherClient {
     return std::nullopt;
   }
 
+  // How often the owner was asked for `type`'s bytes while it served.
+  int Asked(const std::string& type) {
+    const xcb_atom_t atom = Atom(type);
+    std::lock_guard<std::mutex> hold(askedMu_);
+    return asked_[atom];
+  }
+
   std::vector<std::string> Targets() {
     std::vector<std::string> names;
     const std::optional<std::string> list = Read("TARGETS");
@@ -137,6 +145,10 @@ class OtherClient {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                           static_cast<uint32_t>(atoms.size()), atoms.data());
     } else if (auto it = byAtom.find(request.target); it != byAtom.end()) {
+      {
+        std::lock_guard<std::mutex> hold(askedMu_);
+        ++asked_[request.target];
+      }
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                           static_cast<uint32_t>(it->second.size()), it->second.data());
     } else {
@@ -154,8 +166,31 @@ class OtherClient {
   }
 
   xcb_connection_t* c_;
+  std::mutex askedMu_;
+  std::map<xcb_atom_t, int> asked_;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = 0, targets_ = 0, property_ = 0;
+};
+
+// The other program owning the clipboard on a thread of its own until the object goes.
+class Serving {
+ public:
+  Serving(OtherClient& other, std::map<std::string, std::string> contents) {
+    std::promise<void> owned;
+    auto ownedFuture = owned.get_future();
+    thread_ = std::thread([this, &other, contents = std::move(contents), owned = std::move(owned)]() mutable {
+      other.Own(contents, stop_, owned);
+    });
+    ownedFuture.wait();
+  }
+  ~Serving() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // A 3 x 2 picture of six colours, opaque.
@@ -234,6 +269,23 @@ std::string BytesOf(HGLOBAL block) {
   return text.substr(0, text.find('\0'));
 }
 
+QByteArray PngOf(const QImage& picture) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) png.clear();
+  return png;
+}
+
+// A hidden window of our program to own and open the clipboard with.
+HWND OwnerWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"ClipboardX11";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, L"ClipboardX11", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormatsWithOurs) {
   std::string why;
   const std::string display = xkeys::testing::XApplication(&why);
@@ -246,11 +298,7 @@ TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormats
   const UINT json = RegisterClipboardFormatW(L"application/x-suite-order+json");
   const UINT own = RegisterClipboardFormatW(L"Suite Private Rows");
   const QImage picture = SixColours();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"ClipboardX11";
-  RegisterClassW(&wc);
-  HWND owner = CreateWindowExW(0, L"ClipboardX11", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND owner = OwnerWindow();
   ASSERT_NE(owner, nullptr);
 
   // Ours to the other program.
@@ -304,12 +352,8 @@ TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormats
 
   // The other program's to ours: a PNG picture, markup in UTF-16 with its byte-order mark (as
   // browsers give it), UTF-8 text and RTF.
-  QByteArray theirPng;
-  {
-    QBuffer buffer(&theirPng);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  }
+  const QByteArray theirPng = PngOf(picture);
+  ASSERT_FALSE(theirPng.isEmpty());
   const std::u16string wideMarkup = u"<i>斜体</i> & 正文";
   std::string utf16{'\xFF', '\xFE'};
   for (char16_t c : wideMarkup) {
@@ -388,6 +432,50 @@ TEST(ClipboardOnX11, OtherProgramsExchangePicturesMarkupTextAndRegisteredFormats
   ASSERT_TRUE(bitmapPng.has_value());
   const QImage shown = QImage::fromData(QByteArray::fromStdString(*bitmapPng), "PNG");
   EXPECT_EQ(PixelsOf(shown), (std::vector<QRgb>{qRgb(16, 32, 48), qRgb(240, 224, 208)}));
+  DestroyWindow(owner);
+}
+
+// Another program's record is fetched from it and converted once per change, however often
+// our program asks what the clipboard holds (paste buttons ask at every menu and selection),
+// and a new owner's record is read anew.
+TEST(ClipboardOnX11, AnotherProgramsRecordIsReadOncePerChange) {
+  std::string why;
+  const std::string display = xkeys::testing::XApplication(&why);
+  if (display.empty()) GTEST_SKIP() << why;
+  OtherClient other(display);
+  ASSERT_TRUE(other.ok());
+  const QByteArray png = PngOf(SixColours());
+  ASSERT_FALSE(png.isEmpty());
+  HWND owner = OwnerWindow();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));  // our program watches the clipboard from here on
+
+  DWORD before = GetClipboardSequenceNumber();
+  {
+    Serving serving(other, {{"image/png", png.toStdString()}, {"UTF8_STRING", "第一"}});
+    ASSERT_TRUE(PumpUntil([&] { return GetClipboardSequenceNumber() != before; }));
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+      EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+      EXPECT_GE(CountClipboardFormats(), 3);
+    }
+    ASSERT_TRUE(OpenClipboard(owner));
+    EXPECT_EQ(win::GlobalText(GetClipboardData(CF_UNICODETEXT)), L"第一");
+    int width = 0, height = 0;
+    EXPECT_EQ(DibPixels(win::GlobalBytes(GetClipboardData(CF_DIB)), &width, &height), PixelsOf(SixColours()));
+    CloseClipboard();
+    EXPECT_EQ(other.Asked("image/png"), 1);
+    EXPECT_EQ(other.Asked("UTF8_STRING"), 1);
+  }
+
+  before = GetClipboardSequenceNumber();
+  Serving again(other, {{"UTF8_STRING", "第二"}});
+  ASSERT_TRUE(PumpUntil([&] { return GetClipboardSequenceNumber() != before; }));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "the new owner's record, not the one read before";
+  ASSERT_TRUE(OpenClipboard(owner));
+  EXPECT_EQ(win::GlobalText(GetClipboardData(CF_UNICODETEXT)), L"第二");
+  CloseClipboard();
+  EXPECT_EQ(other.Asked("UTF8_STRING"), 2);
   DestroyWindow(owner);
 }
 
