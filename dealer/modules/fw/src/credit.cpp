@@ -8,6 +8,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "vcl/dialect.h"
 
 namespace dealer::fw {
 
@@ -119,7 +120,10 @@ QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p) {
 Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId) {
   vcl::Transaction t(conn);
   vcl::Query q(conn);
-  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id").Bind("id", historyId);
+  // The row is locked while it is read: a second workstation taking the same collection back
+  // waits, then finds it gone, and gives nothing back twice.
+  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", historyId);
   q.Open();
   if (q.IsEmpty()) return {"此收款记录已不存在！"};
   if (q.FieldByName("sel_old").AsString() != "1" || !q.FieldByName("car_code").AsString().isEmpty())
