@@ -489,10 +489,11 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
   if (r.check != ReceiptCheck::Ok) return r;
   vcl::Transaction t(conn);
   // The record is read under the stock table's write lock, so that two stations cannot
-  // both receive it.
+  // both receive it, and its row stays locked, so that a return on another station waits
+  // and then finds it received.
   vcl::LockTableForWrite(conn, "Stock");
   vcl::Query u(conn);
-  u.SetSQL("select * from UrgentFiles where id = :id").Bind("id", urgentId).Open();
+  u.SetSQL("select * from UrgentFiles where id = :id" + conn.dialect().ForUpdate()).Bind("id", urgentId).Open();
   if (u.IsEmpty() || u.FieldByName("car_bs").AsString() == "2") {
     r.check = ReceiptCheck::AlreadyReceived;
     return r;
@@ -604,12 +605,12 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
 }
 
 bool ReturnUrgent(vcl::Connection& conn, qlonglong urgentId) {
+  // What the delete removed, not what was read before it: a receipt on another station
+  // that got there first keeps its record.
   vcl::Transaction t(conn);
-  const bool open = conn.Scalar("select count(*) from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}})
-                        .toInt() > 0;
-  if (open) conn.Exec("delete from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}});
+  const bool returned = conn.Exec("delete from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}}) > 0;
   t.Commit();
-  return open;
+  return returned;
 }
 
 // ---------------------------------------------------------------- history

@@ -2,6 +2,7 @@
 
 #include "dealer/xs/side.h"
 #include "dealer/repair/testing/order_stand_in.h"
+#include "vcl/testing/stations.h"
 #include "xs_fixture.h"
 
 namespace dealer::xs {
@@ -338,6 +339,39 @@ TEST_P(SideTest, AFailingStepLeavesNothingOfAnUrgentSaveOrReceipt) {
   // And the receipt goes through once the table is back.
   EXPECT_EQ(ReceiveUrgent(conn(), id, r, Params().cs_rkppbz, actor_).check, ReceiptCheck::Ok);
   EXPECT_DOUBLE_EQ(Qty(stock), 13);
+}
+
+// One urgent record received on one workstation while another returns it: either the
+// receipt goes through, with its stock, bill and payment, and the return is refused, or the
+// record is returned and nothing is received; never both.
+TEST_P(SideTest, AnUrgentRecordReceivedAndReturnedAtOnceIsEitherReceivedOrReturned) {
+  const qlonglong stock = AddStock({"JJ-1", "急件滤芯"}, 10, 30);
+  int received = 0, returned = 0;
+  for (int round = 0; round < 12; ++round) {
+    const QString sale = NewBill(BillType::Sale);
+    const UrgentInput in = Urgent("急件滤芯", 2, 60, 3, 40);
+    const qlonglong id = UrgentIdOf(SaveUrgentForSale(conn(), sale, 0, in, actor_));
+    const double before = Qty(stock);
+    const int bills = Count("select count(*) from Storage");
+    ReceiptResult receipt;
+    bool back = false;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        receipt = ReceiveUrgent(own, id, Receipt(in, "50"), Params().cs_rkppbz, actor_);
+      else
+        back = ReturnUrgent(own, id);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    const bool took = receipt.check == ReceiptCheck::Ok;
+    ASSERT_NE(took, back) << "round " << round << ": exactly one of receipt and return";
+    received += took;
+    returned += back;
+    EXPECT_EQ(Count("select count(*) from UrgentFiles where id = :c", id), took ? 1 : 0) << "round " << round;
+    EXPECT_DOUBLE_EQ(Qty(stock), took ? before + 3 : before) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage"), took ? bills + 1 : bills) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", receipt.storageCode), took ? 1 : 0);
+  }
+  EXPECT_EQ(received + returned, 12);
 }
 
 TEST_P(SideTest, LineDeleteAndVoidRemoveTheirUrgentRecords) {
