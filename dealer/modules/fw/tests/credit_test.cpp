@@ -329,6 +329,27 @@ TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) 
   EXPECT_EQ(Outstanding(), Decimal(150));
 }
 
+// Two collections paid from the same card on two workstations at once, each within the
+// card's stored value but not both: one is written, the other is refused whole.
+TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHolds) {
+  for (int round = 0; round < 3; ++round) {
+    conn().Exec("update CustomerMember set yck = 500 where up_dm = 'Z7'");
+    const int before = Count("select count(*) from Sales_Bill_History");
+    Collection c = Base();
+    c.cardNo = "8001";
+    c.payText[kStoredValue] = "300";
+    Refusal answers[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      answers[s] = CollectCredit(own, c);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
+    EXPECT_EQ((answers[0] ? answers[0] : answers[1]).message, "会员卡的可用积分或余额不足，请重新输入！");
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200)) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 1) << "round " << round;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyCreditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
