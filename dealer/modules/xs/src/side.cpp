@@ -3,6 +3,7 @@
 #include <QDate>
 #include <functional>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/repair/order_lines.h"
@@ -488,6 +489,13 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
   r.check = CheckReceipt(in);
   if (r.check != ReceiptCheck::Ok) return r;
   vcl::Transaction t(conn);
+  // The locks in finance's order, as a sale's completion and a receiving bill's take them:
+  // the sales ledger (the receipt changes the sale's line and head), the payables ledger (it
+  // makes a receiving bill and its payment), then the stock table. A completion of the sale
+  // on another station meanwhile waits for the receipt, or the receipt for it, and neither
+  // waits on the other in a circle.
+  cwgl::LockLedger(conn, cwgl::Ledger::Sales);
+  cwgl::LockLedger(conn, cwgl::Ledger::Payables);
   // The record is read under the stock table's write lock, so that two stations cannot
   // both receive it, and its row stays locked, so that a return on another station waits
   // and then finds it received.
