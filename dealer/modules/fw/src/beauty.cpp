@@ -413,6 +413,10 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
           pays + " where car_code = :c and car_bs <> '2'",
       head);
   if (changed != 1) return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
+  // The payment rows' table before the member's row, in the order a top-up takes them, so
+  // that a top-up of the same card on another workstation meanwhile waits for this checkout
+  // (or this for it) rather than both waiting on each other.
+  vcl::LockTableForWrite(conn, "Sales_Bill_History");
 
   // Points: what an earlier checkout of this bill earned is taken back, the new points booked.
   // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked

@@ -8,6 +8,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "vcl/dialect.h"
 
 namespace dealer::fw {
 
@@ -46,6 +47,9 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
   const Decimal points = pay[kPoints], stored = pay[kStoredValue];
 
   vcl::Transaction t(conn);
+  // The payment rows' number first, before the card's row, in the order a top-up takes
+  // them: a top-up of the same card on another workstation waits, or this for it.
+  const int codeId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
   std::optional<Member> card;
   if (!points.IsZero() || !stored.IsZero()) {
     card = c.cardNo.isEmpty() ? std::nullopt : MemberByCard(conn, c.cardNo);
@@ -61,7 +65,6 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
     if (took != 1) return {"会员卡的可用积分或余额不足，请重新输入！", stored.IsZero() ? "B_syjf" : "B_czjk"};
   }
 
-  const int codeId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
   const QString upDm = "Z" + QString::number(codeId);
   Decimal total = *discount;
   for (const Decimal& a : pay) total += a;
@@ -118,8 +121,13 @@ QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p) {
 
 Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId) {
   vcl::Transaction t(conn);
+  // The payment rows' table before the card's row, as a top-up takes them.
+  vcl::LockTableForWrite(conn, "Sales_Bill_History");
   vcl::Query q(conn);
-  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id").Bind("id", historyId);
+  // The row is locked while it is read: a second workstation taking the same collection back
+  // waits, then finds it gone, and gives nothing back twice.
+  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", historyId);
   q.Open();
   if (q.IsEmpty()) return {"此收款记录已不存在！"};
   if (q.FieldByName("sel_old").AsString() != "1" || !q.FieldByName("car_code").AsString().isEmpty())

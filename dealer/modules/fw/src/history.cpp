@@ -75,6 +75,8 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
   ReopenResult r;
   vcl::Transaction t(conn);
   vcl::LockTableForWrite(conn, "Sales");
+  // The payment rows' table before the member's row, as a checkout and a top-up take them.
+  vcl::LockTableForWrite(conn, "Sales_Bill_History");
   vcl::Query q(conn);
   q.SetSQL("select sel_jk, M_kh, C_jf, B_czjk from Sales where car_code = :c").Bind("c", billCode);
   q.Open();

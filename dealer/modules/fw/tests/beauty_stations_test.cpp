@@ -4,6 +4,9 @@
 
 #include "beauty_fixture.h"
 #include "dealer/fw/beauty.h"
+#include "dealer/fw/credit.h"
+#include "dealer/fw/history.h"
+#include "dealer/khgl/topup.h"
 #include "vcl/testing/faults.h"
 #include "vcl/testing/stations.h"
 
@@ -55,6 +58,87 @@ TEST_P(BeautyStationsTest, ACheckoutLeavesNothingBehindWhicheverStatementFails) 
   EXPECT_TRUE(run.faults.empty()) << vcl::testing::Describe(run);
   EXPECT_GT(run.statements, 5);
   EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "2");
+}
+
+// A member's card topped up on one workstation while another checks a bill out on it,
+// collects credit from it, takes a collection back or reopens a bill; and a top-up
+// cancelled while a bill is checked out on the card: both go through, and the stored value
+// ends where the two together take it.
+TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsAndCollectionsAddsUp) {
+  MutableParams().PrefixCZ = "CZ";
+  khgl::TopUpInput topUp;
+  topUp.memberCode = "Z7";
+  topUp.cardNo = "8001";
+  topUp.date = "2011-01-05";
+  topUp.paid = 100;
+  topUp.cash = 100;
+  Collection c;
+  c.memberCode = "Z7";
+  c.plate = "粤A12345";
+  c.date = "2011-01-05";
+  c.collector = "admin";
+  c.cardNo = "8001";
+  c.owed = 50;
+  c.payText[kStoredValue] = "50";
+  auto checkoutOf50 = [&] {
+    const QString bill = NewMemberBill();
+    AddService(bill, "S1", 80, 1);
+    CheckoutInput in = Input(bill, 80);
+    in.pay[kCash] = 30;
+    in.pay[kStoredValue] = 50;
+    return in;
+  };
+  enum class Other { Checkout, Collection, TakeBack, Reopen, CancelTopUp };
+  struct Case {
+    const char* name;
+    Other other;
+    int change;  // what both together do to the stored value
+  } const cases[] = {{"checkout", Other::Checkout, 100 - 50},
+                     {"collection", Other::Collection, 100 - 50},
+                     {"take-back", Other::TakeBack, 100 + 50},
+                     {"reopen", Other::Reopen, 100 + 50},
+                     {"cancel", Other::CancelTopUp, -100 - 50}};
+  for (const Case& k : cases) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string at = std::string(k.name) + ", round " + std::to_string(round);
+      CheckoutInput in;
+      qlonglong collection = 0, topUpRow = 0;
+      QString reopened;
+      if (k.other == Other::Checkout || k.other == Other::CancelTopUp) in = checkoutOf50();
+      if (k.other == Other::TakeBack) ASSERT_FALSE(CollectCredit(conn(), c, &collection));
+      if (k.other == Other::Reopen) {
+        const CheckoutInput done = checkoutOf50();
+        ASSERT_FALSE(Checkout(conn(), done));
+        reopened = done.billCode;
+      }
+      if (k.other == Other::CancelTopUp) {
+        khgl::SaveTopUp(conn(), topUp);
+        topUpRow = conn().Scalar("select max(id) from CustomerMember_Money").toLongLong();
+      }
+      const Decimal balance = Dec("select yck from CustomerMember where up_dm = 'Z7'");
+      Refusal refused;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 1) {
+          if (k.other == Other::CancelTopUp) {
+            if (!khgl::CancelTopUp(own, topUpRow)) throw std::runtime_error("top-up gone");
+          } else {
+            khgl::SaveTopUp(own, topUp);
+          }
+          return;
+        }
+        switch (k.other) {
+          case Other::Checkout:
+          case Other::CancelTopUp: refused = Checkout(own, in); break;
+          case Other::Collection: refused = CollectCredit(own, c); break;
+          case Other::TakeBack: refused = TakeBackCollection(own, collection); break;
+          case Other::Reopen: refused = ReopenBill(own, reopened); break;
+        }
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << at;
+      ASSERT_FALSE(refused) << at << ": " << refused.message.toStdString();
+      EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), balance + k.change) << at;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

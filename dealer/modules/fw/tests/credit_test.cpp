@@ -10,6 +10,7 @@
 #include "dealer/fw/credit.h"
 #include "dealer/fw/credit_forms.h"
 #include "dealer/fw/forms.h"
+#include "vcl/testing/stations.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -270,6 +271,82 @@ TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
     });
     button->click();
     EXPECT_EQ(seen, QString("Z7|8001|2011-01-01|2011-01-31|%1").arg(rows)) << form;
+  }
+}
+
+// A collection paid with points and stored value taken back on two workstations at once
+// (the history open on each): the card gets its points and money back once, the debt
+// comes back once, and the other station is told the collection is gone.
+TEST_P(BeautyCreditTest, ACollectionTakenBackOnTwoStationsAtOnceReturnsThePointsAndMoneyOnce) {
+  for (int round = 0; round < 3; ++round) {
+    Collection c = Base();
+    c.cardNo = "8001";
+    c.payText[kPoints] = "20";
+    c.payText[kStoredValue] = "30";
+    c.payText[kCash] = "50";
+    qlonglong id = 0;
+    ASSERT_FALSE(CollectCredit(conn(), c, &id));
+    ASSERT_EQ(Outstanding(), Decimal(50));
+    Refusal answers[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      answers[s] = TakeBackCollection(own, id);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
+    EXPECT_EQ((answers[0] ? answers[0] : answers[1]).message, "此收款记录已不存在！");
+    EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(115)) << "round " << round;
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500)) << "round " << round;
+    EXPECT_EQ(Outstanding(), Decimal(150)) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from SalesCollectionCard"), 0);
+  }
+}
+
+// The collection history left open while another station takes the collection back: its
+// 退收, clicked, names the gone collection and gives nothing back a second time.
+TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) {
+  Collection c = Base();
+  c.cardNo = "8001";
+  c.payText[kStoredValue] = "40";
+  qlonglong id = 0;
+  ASSERT_FALSE(CollectCredit(conn(), c, &id));
+  PaymentHistoryForm h(PaymentRows::Collections);
+  h.K_kbh->setText("8001");
+  h.R_jq->setChecked(true);
+  h.MemberCode = "Z7";
+  h.Prepare("2011-01-01", "2011-01-31");
+  h.show();
+  ASSERT_EQ(h.Query_pay.RecordCount(), 1);
+
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(TakeBackCollection(other, id));
+  ASSERT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QTest::mouseClick(h.Btn_sc, Qt::LeftButton);
+  EXPECT_EQ(answers.Texts(), QStringList({"车牌号码：[粤A12345],您确定要退收本次收款吗？", "此收款记录已不存在！"}));
+  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+  EXPECT_EQ(Outstanding(), Decimal(150));
+}
+
+// Two collections paid from the same card on two workstations at once, each within the
+// card's stored value but not both: one is written, the other is refused whole.
+TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHolds) {
+  for (int round = 0; round < 3; ++round) {
+    conn().Exec("update CustomerMember set yck = 500 where up_dm = 'Z7'");
+    const int before = Count("select count(*) from Sales_Bill_History");
+    Collection c = Base();
+    c.cardNo = "8001";
+    c.payText[kStoredValue] = "300";
+    Refusal answers[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      answers[s] = CollectCredit(own, c);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
+    EXPECT_EQ((answers[0] ? answers[0] : answers[1]).message, "会员卡的可用积分或余额不足，请重新输入！");
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200)) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 1) << "round " << round;
   }
 }
 

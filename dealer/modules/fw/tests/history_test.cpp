@@ -20,6 +20,7 @@
 #include "dealer/khgl/member_forms.h"
 #include "report/preview.h"
 #include "report/report.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::fw {
 namespace {
@@ -95,6 +96,31 @@ TEST_P(BeautyHistoryTest, ReopeningGivesBackWhatTheCheckoutBookedAndTheBillSettl
   EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), Decimal(143));
   EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(113));
   EXPECT_EQ(Dec("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+}
+
+// One settled bill reopened on two workstations at once (the history open on each): the
+// stored value, points, stock and counted-card uses come back once; the other is told.
+TEST_P(BeautyHistoryTest, ABillReopenedOnTwoStationsAtOnceGivesBackOnce) {
+  for (int round = 0; round < 3; ++round) {
+    const QString bill = SettledBill();
+    const Decimal stored = Dec("select yck from CustomerMember where up_dm = 'Z7'");
+    const Decimal points = Dec("select jf from CustomerMember where up_dm = 'Z7'");
+    const Decimal wax = Dec("select rksl from Stock where id = :id", {{"id", wax_}});
+    const Decimal uses = Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'");
+    Refusal answers[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      answers[s] = ReopenBill(own, bill);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
+    EXPECT_EQ((answers[0] ? answers[0] : answers[1]).message, "单号：[" + bill + "]未结帐，不能退结！");
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), stored + 100) << "round " << round;
+    EXPECT_EQ(Dec("select jf from CustomerMember where up_dm = 'Z7'"), points - 43) << "round " << round;
+    EXPECT_EQ(Dec("select rksl from Stock where id = :id", {{"id", wax_}}), wax + 2) << "round " << round;
+    EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), uses + 3) << "round " << round;
+    // The next round sells from what is back.
+    conn().Exec("delete from SalesServiceCustomer where car_code = :c", {{"c", bill}});
+  }
 }
 
 TEST_P(BeautyHistoryTest, ACardSoldOnTheBillAndUsedSinceStopsTheReopeningWritingNothing) {

@@ -439,7 +439,8 @@ void MemberFileForm::Delete() {
   }
   if (vcl::MsgBox("您确定要删除此条档案吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  DeleteMember(Data().Conn, id);
+  // Business or a top-up on another workstation since the question keeps the member.
+  if (const QString refusal = DeleteMember(Data().Conn, id); !refusal.isEmpty()) vcl::ShowInfo(refusal, this);
   car_fresh();
 }
 

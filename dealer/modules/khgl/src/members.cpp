@@ -9,6 +9,7 @@
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "vcl/dialect.h"
 
 namespace dealer::khgl {
 
@@ -146,13 +147,17 @@ QString MemberDeleteRefusal(vcl::Connection& conn, qlonglong guestId) {
   return {};
 }
 
-void DeleteMember(vcl::Connection& conn, qlonglong guestId) {
+QString DeleteMember(vcl::Connection& conn, qlonglong guestId) {
   vcl::Transaction t(conn);
-  const QString kh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}}).toString();
+  const QString kh =
+      conn.Scalar("select kh from CustomerMember where GuestId = :id" + conn.dialect().ForUpdate(), {{"id", guestId}})
+          .toString();
+  if (QString refusal = MemberDeleteRefusal(conn, guestId); !refusal.isEmpty()) return refusal;
   conn.Exec("delete from CustomerMember where GuestId = :id", {{"id", guestId}});
   conn.Exec("delete from RepairCustomer_Mx where glid = :id", {{"id", guestId}});
   conn.Exec("delete from Sales where M_kh = :kh and car_code like '%LD%'", {{"kh", kh}});
   t.Commit();
+  return {};
 }
 
 void SetMemberDisabled(vcl::Connection& conn, qlonglong guestId, bool disabled) {

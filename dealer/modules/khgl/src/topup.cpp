@@ -142,6 +142,8 @@ bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amo
   vcl::Transaction t(conn);
   const auto row = LockRowForCancel(conn, "CustomerMember_Money", amount, id);
   if (!row) return false;  // the transaction rolls back, having changed nothing
+  // The payment rows' table before the member's row, in the order a top-up takes them.
+  vcl::LockTableForWrite(conn, "Sales_Bill_History");
   if (conn.Scalar("select sel_old from CustomerMember_Money where id = :id", {{"id", id}}).toString() != selOld)
     return false;
   if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",

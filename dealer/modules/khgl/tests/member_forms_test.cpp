@@ -21,6 +21,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/receipts.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/testing/module_fixture.h"
 #include "report/grid_print.h"
 #include "report/preview.h"
@@ -817,6 +818,41 @@ TEST_P(MemberFormsTest, AnExchangeOnACardReplacedMeanwhileSaysSoAndLoadsNothing)
   EXPECT_TRUE(f.Btn_save->isEnabled());
   EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
   EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(50));
+}
+
+// The member file's delete asked while another workstation tops the card up: the member
+// with its new stored value stays, and the clerk is told why.
+TEST_P(MemberFormsTest, ADeleteAnsweredAfterATopUpElsewhereKeepsTheMemberAndItsMoney) {
+  AddMember("8005", "苏A5");
+  MemberFileForm file;
+  file.show();
+  ASSERT_EQ(file.Query_khda.RecordCount(), 1);
+  file.SelectRow(0);
+
+  vcl::Connection other;
+  other.Open(db_->Params());
+  QStringList shown;
+  const vcl::MessageAnswerProvider previous =
+      vcl::SetMessageAnswerProvider([&](const vcl::MessageRecord& m) {
+        shown << m.text;
+        if (m.text == "您确定要删除此条档案吗？") {
+          TopUpInput in;
+          in.memberCode = "Z8005";
+          in.cardNo = "8005";
+          in.date = "2011-01-05";
+          in.paid = 100;
+          in.cash = 100;
+          SaveTopUp(other, in);  // while the question is up
+          return vcl::MsgResult::Yes;
+        }
+        return vcl::MsgResult::Ok;
+      });
+  QTest::mouseClick(file.Btn_sc, Qt::LeftButton);
+  vcl::SetMessageAnswerProvider(previous);
+  EXPECT_EQ(shown, QStringList({"您确定要删除此条档案吗？", "本会员档案已发生充值业务，不能删除！"}));
+  EXPECT_EQ(One("select count(*) from CustomerMember where kh = '8005'"), "1");
+  EXPECT_EQ(Money("select yck from CustomerMember where kh = '8005'"), Decimal(100));
+  EXPECT_EQ(file.Query_khda.RecordCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberFormsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

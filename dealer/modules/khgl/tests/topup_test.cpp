@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "dealer/khgl/member_lookup.h"
+#include "dealer/khgl/members.h"
 #include "dealer/khgl/topup.h"
 #include "dealer/testing/module_fixture.h"
 #include "vcl/testing/stations.h"
@@ -256,6 +257,42 @@ TEST_P(TopUpTest, AReplacementMeetingATopUpNeverLosesTheMoney) {
               Money("select coalesce(sum(zcs), 0) from CustomerMember_Money"))
         << "round " << round << ", refused " << refused;
     EXPECT_EQ(One("select count(*) from CustomerMember_Money"), One("select count(*) from Sales_Bill_History"));
+  }
+}
+
+// A member deleted on one workstation while another tops its card up: either the top-up is
+// refused and the member goes, or the top-up is kept with its member; no money is left
+// without the member it was paid for.
+TEST_P(TopUpTest, ADeleteMeetingATopUpNeverLosesTheMoney) {
+  for (int round = 0; round < 8; ++round) {
+    conn().Exec("delete from CustomerMember where up_dm = 'Z7'");
+    conn().Exec("delete from CustomerMember_Money");
+    conn().Exec("delete from Sales_Bill_History");
+    conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck) values (7, 'Z7', '8001', '粤A12345', 0)");
+    const qlonglong guest = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z7'").toLongLong();
+    QString deleteRefusal;
+    bool topUpRefused = false;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 1) {
+        deleteRefusal = DeleteMember(own, guest);
+        return;
+      }
+      try {
+        SaveTopUp(own, HundredPlusTwenty());
+      } catch (const MemberMoneyRefused&) {
+        topUpRefused = true;
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    const bool memberStays = One("select count(*) from CustomerMember where up_dm = 'Z7'") == "1";
+    ASSERT_NE(topUpRefused, memberStays) << "round " << round;
+    EXPECT_EQ(deleteRefusal.isEmpty(), !memberStays) << "round " << round;
+    if (memberStays) {
+      EXPECT_EQ(deleteRefusal, "本会员档案已发生充值业务，不能删除！");
+      EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(120)) << "round " << round;
+    }
+    EXPECT_EQ(One("select count(*) from CustomerMember_Money"), memberStays ? "1" : "0") << "round " << round;
+    EXPECT_EQ(One("select count(*) from Sales_Bill_History"), memberStays ? "1" : "0") << "round " << round;
   }
 }
 

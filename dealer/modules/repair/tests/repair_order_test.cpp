@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "repair_fixture.h"
 #include "vcl/testing/stations.h"
@@ -125,6 +126,46 @@ TEST_P(RepairTest, MaterialDeleteAndApprovalMoveStockOnlyForRealIssues) {
   StandInOrder e = Order("WGJ");
   Material(e, oil, 4, 25);
   EXPECT_EQ(Qty(oil), Decimal(10));
+}
+
+// A material line deleted, or its issue approved or taken back, on two workstations at once
+// (the order open on each): the stock moves once, as on one station.
+TEST_P(RepairTest, AMaterialLineDeletedOrApprovedOnTwoStationsAtOnceMovesItsStockOnce) {
+  struct Case {
+    const char* name;
+    bool approveLater;
+    std::function<void(vcl::Connection&, qlonglong)> act;
+    int moved;  // what the two together take from stock (negative: give back)
+  } const cases[] = {
+      {"delete", false, [](vcl::Connection& c, qlonglong l) { DeleteMaterialLine(c, l, "WX", false); }, -3},
+      {"approve", true, [](vcl::Connection& c, qlonglong l) { SetIssueApproved(c, l, "WX", true); }, 3},
+  };
+  for (const Case& k : cases) {
+    for (int round = 0; round < 3; ++round) {
+      StandInOrder o = Order();
+      Material(o, oil, 3, 25, false, false, k.approveLater);
+      const qlonglong line = Dec("select max(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
+      const Decimal before = Qty(oil);
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+        k.act(own, line);
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << k.name << " round " << round;
+      EXPECT_EQ(Qty(oil), before - Decimal(k.moved)) << k.name << " round " << round;
+    }
+    // The approved lines are taken back on two stations at once: each gives its stock back once.
+    if (k.approveLater) {
+      const Decimal before = Qty(oil);
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+        vcl::Query q(own);
+        q.SetSQL("select id from RepairSalesList where sel_shck = '1' order by id").Open();
+        std::vector<qlonglong> ids;
+        for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsLargeInt());
+        for (qlonglong id : ids) SetIssueApproved(own, id, "WX", false);
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+      EXPECT_EQ(Qty(oil), before + Decimal(9));
+    }
+  }
 }
 
 TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {

@@ -125,6 +125,45 @@ TEST_P(ReceivingStationsTest, CompletionAndVoidLeaveNothingBehindWhicheverStatem
   EXPECT_DOUBLE_EQ(Qty(stock), 10);
 }
 
+// A completed receipt or return voided, or one of its lines deleted, on two workstations at
+// once (the bill open on each): the stock goes back once and the payment leaves once.
+TEST_P(ReceivingStationsTest, AVoidOrALineDeleteOnTwoStationsAtOnceMovesTheStockBackOnce) {
+  const qlonglong stock = AddStock(kFilter, 50, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  struct Case {
+    BillType type;
+    const char* prefix;
+    double sign;  // a return takes stock out
+    bool wholeBill;
+  } const cases[] = {{BillType::Receipt, "RK", 1, true},
+                     {BillType::Return, "RT", -1, true},
+                     {BillType::Receipt, "RK", 1, false},
+                     {BillType::Return, "RT", -1, false}};
+  int n = 0;
+  for (const Case& k : cases) {
+    for (int round = 0; round < 2; ++round) {
+      const QString code = QString("%1-V%2").arg(k.prefix).arg(++n);
+      Reserve(code);
+      const qlonglong line = AddLine(code, kFilter, 4 * k.sign, 5);
+      AddLine(code, kFilter, 1 * k.sign, 5);
+      const double before = Qty(stock);
+      Complete(code, k.type, rules, Decimal(k.sign > 0 ? 25 : -25));
+      ASSERT_DOUBLE_EQ(Qty(stock), before + 5 * k.sign);
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+        if (k.wholeBill)
+          VoidBill(own, code, k.type, rules);
+        else
+          DeleteLine(own, line, k.type, rules);
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << code.toStdString();
+      EXPECT_DOUBLE_EQ(Qty(stock), k.wholeBill ? before : before + 1 * k.sign) << code.toStdString();
+      EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", code), k.wholeBill ? 0 : 1)
+          << code.toStdString();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReceivingStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "dealer/rk/stocktaking.h"
 #include "rk_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::rk {
 namespace {
@@ -128,6 +129,23 @@ TEST_P(StocktakingTest, HistoryFindsLinesAndDeletesOne) {
   const qlonglong first = conn_->Scalar("select min(id) from Stocktaking where car_bs = '2'").toLongLong();
   EXPECT_EQ(DeleteCountLine(*conn_, first), 1);
   EXPECT_EQ(ids({}), QStringList{"B-200"});
+}
+
+// The count ended on two workstations at once (the window open on each): its lines are
+// written once and the book quantities set once; the other station ends nothing.
+TEST_P(StocktakingTest, ACountEndedOnTwoStationsAtOnceIsWrittenOnce) {
+  SaveCounts(*conn_, {{filter_, "8"}, {pad_, "5"}});
+  int written[2] = {0, 0};
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    written[s] = EndCount(own, Head(), "tester");
+  });
+  ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(written[0] + written[1], 2);
+  EXPECT_TRUE(written[0] == 0 || written[1] == 0);
+  EXPECT_EQ(Count("select count(*) from Stocktaking where car_code = 'PD0001' and car_bs = '2'"), 2);
+  EXPECT_EQ(Qty(filter_), 8);
+  EXPECT_EQ(Qty(pad_), 5);
+  EXPECT_TRUE(Ids({.countedOnly = true}).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StocktakingTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -5,6 +5,7 @@
 #include "../../repair/src/query_terms.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
+#include "vcl/dialect.h"
 
 namespace dealer::tjbb {
 
@@ -163,6 +164,9 @@ bool AdjustPurchasePrice(vcl::Connection& c, qlonglong lineId, const QString& bi
   const QString head = repairLine ? "Repair" : "Sales";
   const QString cost = repairLine ? "W_clcb" : "C_jhje";
   vcl::Transaction t(c);
+  // The bill's row is locked first: a correction of another of its lines on another
+  // workstation waits, and each sum below then counts the other's committed line.
+  c.Scalar("select id from " + head + " where car_code = :c" + c.dialect().ForUpdate(), {{"c", billCode}});
   const int n = c.Exec("update " + lines + " set jhdj = :p where id = :id and car_code = :c",
                        {{"p", price}, {"id", lineId}, {"c", billCode}});
   if (n != 1) {

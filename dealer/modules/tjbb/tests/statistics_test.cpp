@@ -7,6 +7,7 @@
 #include "dealer/tjbb/statistics.h"
 #include "dealer/tjbb/statistics_forms.h"
 #include "tjbb_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::tjbb {
 namespace {
@@ -170,6 +171,25 @@ TEST_P(SalesPurchaseStatsTest, CorrectionDialogWritesAfterYesAndRefreshesTheSame
   EXPECT_EQ(Dec("select C_jhje from Sales where car_code = 'XS1101'"), Decimal(26));
   EXPECT_EQ(form.Query_mx.RecNo(), row + 1);
   EXPECT_EQ(Decimal::FromField(form.Query_mx.FieldByName("jhje")), Decimal(26));
+}
+
+// Two lines of one bill corrected on two workstations at once: the bill's cost is the sum
+// of both corrected lines, whichever station wrote it last.
+TEST_P(SalesPurchaseStatsTest, PriceCorrectionsOfOneBillOnTwoStationsAtOnceBothCountInItsCost) {
+  const qlonglong other = Dec(QString("select min(id) from SalesList where car_code = 'XS1101' and id <> %1").arg(oilLine))
+                              .ToDouble();
+  ASSERT_GT(other, 0);
+  const qlonglong lines[2] = {oilLine, other};
+  for (int round = 0; round < 6; ++round) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (!AdjustPurchasePrice(own, lines[s], "XS1101", Decimal(10 * (s + 1) + round), BillPrefixes{}))
+        throw std::runtime_error("line not on the bill");
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_EQ(Dec("select C_jhje from Sales where car_code = 'XS1101'"),
+              Dec("select sum(jhje) from SalesList where car_code = 'XS1101'"))
+        << "round " << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesPurchaseStatsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <functional>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/repair/order_lines.h"
@@ -488,11 +489,19 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
   r.check = CheckReceipt(in);
   if (r.check != ReceiptCheck::Ok) return r;
   vcl::Transaction t(conn);
+  // The locks in finance's order, as a sale's completion and a receiving bill's take them:
+  // the sales ledger (the receipt changes the sale's line and head), the payables ledger (it
+  // makes a receiving bill and its payment), then the stock table. A completion of the sale
+  // on another station meanwhile waits for the receipt, or the receipt for it, and neither
+  // waits on the other in a circle.
+  cwgl::LockLedger(conn, cwgl::Ledger::Sales);
+  cwgl::LockLedger(conn, cwgl::Ledger::Payables);
   // The record is read under the stock table's write lock, so that two stations cannot
-  // both receive it.
+  // both receive it, and its row stays locked, so that a return on another station waits
+  // and then finds it received.
   vcl::LockTableForWrite(conn, "Stock");
   vcl::Query u(conn);
-  u.SetSQL("select * from UrgentFiles where id = :id").Bind("id", urgentId).Open();
+  u.SetSQL("select * from UrgentFiles where id = :id" + conn.dialect().ForUpdate()).Bind("id", urgentId).Open();
   if (u.IsEmpty() || u.FieldByName("car_bs").AsString() == "2") {
     r.check = ReceiptCheck::AlreadyReceived;
     return r;
@@ -604,12 +613,12 @@ ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const Rec
 }
 
 bool ReturnUrgent(vcl::Connection& conn, qlonglong urgentId) {
+  // What the delete removed, not what was read before it: a receipt on another station
+  // that got there first keeps its record.
   vcl::Transaction t(conn);
-  const bool open = conn.Scalar("select count(*) from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}})
-                        .toInt() > 0;
-  if (open) conn.Exec("delete from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}});
+  const bool returned = conn.Exec("delete from UrgentFiles where id = :id and car_bs <> '2'", {{"id", urgentId}}) > 0;
   t.Commit();
-  return open;
+  return returned;
 }
 
 // ---------------------------------------------------------------- history

@@ -992,7 +992,8 @@ void TForm_xs_xsd_jj_cx::Btn_thClick() {
   if (!Btn_th->isEnabled()) return;
   Query_jj.MoveTo(std::clamp(GridEh_jj->CurrentSourceRow(), 0, Query_jj.RecordCount() - 1));
   if (!vcl::AskYesNo("急件退货后直接删除急件记录，您确定要将此急件退货吗？", this)) return;
-  ReturnUrgent(Data().Conn, Query_jj.FieldByName("id").AsLargeInt());
+  if (!ReturnUrgent(Data().Conn, Query_jj.FieldByName("id").AsLargeInt()))
+    vcl::ShowInfo(kUrgentNotOpenMessage, this);  // received or returned on another station meanwhile
   Refresh();
 }
 

@@ -301,6 +301,42 @@ TEST_P(SideClerkTest, SellsAnUrgentPartReceivesItAndCompletesWithStockFallingOnc
   EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'JJ-7'"), 1);
 }
 
+// The urgent query left open while another workstation receives the record: the return
+// pressed in its list (F3) is refused with a message, and the received record, its stock
+// and its payment stay.
+TEST_P(SideClerkTest, AReturnFromAStaleUrgentQueryLeavesTheRecordReceivedElsewhere) {
+  const QString sale = NewBill(BillType::Sale);
+  const UrgentInput in{.pjbm = "JJ-8", .pjmc = "急件皮带", .dw = "条", .ck = "总仓库", .xssl = "1", .xsdj = "80",
+                       .nhsl = "2", .jhdj = "30", .nhrq = "2011-01-05", .C_pjje = "60", .C_yfje = "60", .C_sfje = "60"};
+  const qlonglong line = SaveUrgentForSale(conn(), sale, 0, in, actor_);
+  ASSERT_GT(line, 0);
+  const qlonglong id = qlonglong(Num("select id from UrgentFiles where sales_glid = :c", line));
+
+  TForm_xs_xsd_jj_cx q;
+  q.FormShow();
+  q.show();
+  Key(q.ghdw, Qt::Key_F1);
+  ASSERT_EQ(q.Query_jj.RecordCount(), 1);
+  ASSERT_TRUE(q.Btn_th->isEnabled());
+
+  vcl::Connection other;
+  other.Open(db_->Params());
+  const ReceiptInput r{.ck = in.ck, .ghdw = "急件供应商", .jsfs = "现金", .fpzl = "普通发票", .nhrq = in.nhrq,
+                       .nhsl = in.nhsl, .jhdj = in.jhdj, .C_pjje = "60", .C_yfje = "60", .C_sfje = "60"};
+  ASSERT_EQ(ReceiveUrgent(other, id, r, Params().cs_rkppbz, actor_).check, ReceiptCheck::Ok);
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  Key(q.GridEh_jj, Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(),
+            QStringList({"急件退货后直接删除急件记录，您确定要将此急件退货吗？", kUrgentNotOpenMessage}));
+  EXPECT_EQ(Text("select car_bs from UrgentFiles where id = :c", id), "2");
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where C_bcjk_hj = 60"), 1);
+  EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = 'JJ-8'"), 1);
+  // The list follows: received now, so neither receipt nor return.
+  EXPECT_FALSE(q.Btn_th->isEnabled());
+  EXPECT_FALSE(q.Btn_rk->isEnabled());
+}
+
 // The part look-up of the hand-typed and urgent windows, worked with keys: a typed code or
 // name initials show the parts master's rows, Down moves into them, Enter takes the chosen
 // part into the line and moves on to the quantity; Enter in a filled name box moves on to

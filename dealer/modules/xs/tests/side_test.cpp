@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "dealer/rk/receiving.h"
 #include "dealer/xs/side.h"
 #include "dealer/repair/testing/order_stand_in.h"
+#include "vcl/testing/stations.h"
 #include "xs_fixture.h"
 
 namespace dealer::xs {
@@ -338,6 +340,103 @@ TEST_P(SideTest, AFailingStepLeavesNothingOfAnUrgentSaveOrReceipt) {
   // And the receipt goes through once the table is back.
   EXPECT_EQ(ReceiveUrgent(conn(), id, r, Params().cs_rkppbz, actor_).check, ReceiptCheck::Ok);
   EXPECT_DOUBLE_EQ(Qty(stock), 13);
+}
+
+// One urgent record received on one workstation while another returns it: either the
+// receipt goes through, with its stock, bill and payment, and the return is refused, or the
+// record is returned and nothing is received; never both.
+TEST_P(SideTest, AnUrgentRecordReceivedAndReturnedAtOnceIsEitherReceivedOrReturned) {
+  const qlonglong stock = AddStock({"JJ-1", "急件滤芯"}, 10, 30);
+  int received = 0, returned = 0;
+  for (int round = 0; round < 12; ++round) {
+    const QString sale = NewBill(BillType::Sale);
+    const UrgentInput in = Urgent("急件滤芯", 2, 60, 3, 40);
+    const qlonglong id = UrgentIdOf(SaveUrgentForSale(conn(), sale, 0, in, actor_));
+    const double before = Qty(stock);
+    const int bills = Count("select count(*) from Storage");
+    ReceiptResult receipt;
+    bool back = false;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        receipt = ReceiveUrgent(own, id, Receipt(in, "50"), Params().cs_rkppbz, actor_);
+      else
+        back = ReturnUrgent(own, id);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    const bool took = receipt.check == ReceiptCheck::Ok;
+    ASSERT_NE(took, back) << "round " << round << ": exactly one of receipt and return";
+    received += took;
+    returned += back;
+    EXPECT_EQ(Count("select count(*) from UrgentFiles where id = :c", id), took ? 1 : 0) << "round " << round;
+    EXPECT_DOUBLE_EQ(Qty(stock), took ? before + 3 : before) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage"), took ? bills + 1 : bills) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", receipt.storageCode), took ? 1 : 0);
+  }
+  EXPECT_EQ(received + returned, 12);
+}
+
+// A sale carrying an urgent part completed on one workstation while another receives the
+// part: both go through, and the part's stock is what was fetched less what was sold, once.
+TEST_P(SideTest, AnUrgentPartReceivedWhileItsSaleIsCompletedIsTakenOnce) {
+  for (const bool inStock : {false, true}) {
+    for (int round = 0; round < 6; ++round) {
+      conn().Exec("delete from Stock where pjbm = 'JJ-1'");
+      if (inStock) AddStock({"JJ-1", "急件滤芯"}, 10, 30);
+      const QString sale = NewBill(BillType::Sale);
+      const UrgentInput in = Urgent("急件滤芯", 2, 60, 3, 40);
+      const qlonglong id = UrgentIdOf(SaveUrgentForSale(conn(), sale, 0, in, actor_));
+      const HeadInput head = Head(sale, "城东汽修厂", true);
+      ReceiptResult receipt;
+      CompletionResult completion;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0)
+          receipt = ReceiveUrgent(own, id, Receipt(in, "0"), Params().cs_rkppbz, actor_);
+        else
+          completion = CompleteBill(own, sale, BillType::Sale, false, head, Params().cs_rkppbz, actor_);
+      });
+      const std::string at = (inStock ? "in stock, round " : "new part, round ") + std::to_string(round);
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << at;
+      ASSERT_EQ(receipt.check, ReceiptCheck::Ok) << at;
+      ASSERT_TRUE(completion.refused.isEmpty()) << at;
+      EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = 'JJ-1'"), (inStock ? 10 : 0) + 3 - 2) << at;
+      EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'JJ-1'"), 1) << at;
+    }
+  }
+}
+
+// An urgent part paid for on receipt while another workstation completes a paid receiving
+// bill of the same part: both go through, with both payments and both quantities.
+TEST_P(SideTest, AnUrgentReceiptAndAPaidReceivingBillAtOnceBothGoThrough) {
+  for (int round = 0; round < 6; ++round) {
+    conn().Exec("delete from Stock where pjbm = 'JJ-1'");
+    AddStock({"JJ-1", "急件滤芯"}, 10, 30);
+    const QString sale = NewBill(BillType::Sale);
+    const UrgentInput in = Urgent("急件滤芯", 2, 60, 3, 40);
+    const qlonglong id = UrgentIdOf(SaveUrgentForSale(conn(), sale, 0, in, actor_));
+    const QString bill = QString("RK-S%1").arg(round);
+    conn().Exec("insert into Storage (car_code, car_bs) values (:c, '0')", {{"c", bill}});
+    conn().Exec("insert into StorageList (car_code, car_bs, pjbm, pjmc, ck, rksl, jhdj) "
+                "values (:c, '0', 'JJ-1', '急件滤芯', '总仓库', 5, 30)",
+                {{"c", bill}});
+    const int payments = Count("select count(*) from Storage_M_History");
+    ReceiptResult receipt;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) {
+        receipt = ReceiveUrgent(own, id, Receipt(in, "50"), Params().cs_rkppbz, actor_);
+        return;
+      }
+      rk::HeadValues h;
+      h.rkrq = "2011-01-05";
+      h.gys = "华北配件";
+      h.jsfs = "现金";
+      h.C_pjje = h.C_yfje = h.C_sfje = 150;
+      rk::CompleteBill(own, bill, rk::BillType::Receipt, rk::StockRules{}, h, {actor_.user, actor_.now, actor_.period});
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_EQ(receipt.check, ReceiptCheck::Ok) << "round " << round;
+    EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = 'JJ-1'"), 10 + 3 + 5) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage_M_History"), payments + 2) << "round " << round;
+  }
 }
 
 TEST_P(SideTest, LineDeleteAndVoidRemoveTheirUrgentRecords) {

@@ -127,6 +127,29 @@ TEST_P(SalesStationsTest, OneBillVoidedOnTwoStationsAtOnceGivesItsStockBackOnce)
   }
 }
 
+// A line of a completed sale or return deleted on two workstations at once (the bill open
+// on each): its quantity goes back to stock once.
+TEST_P(SalesStationsTest, ALineDeletedOnTwoStationsAtOnceGivesItsStockBackOnce) {
+  const qlonglong filter = AddStock(kFilter, 40, 20, 35);
+  for (const BillType type : {BillType::Sale, BillType::Return}) {
+    const double sign = type == BillType::Sale ? 1 : -1;
+    for (int round = 0; round < 3; ++round) {
+      const QString code = NewBill(type);
+      const qlonglong line = Line(code, type, filter, 3 * sign, 35);
+      Line(code, type, filter, 1 * sign, 35);
+      const double before = Qty(filter);
+      Complete(code, type, Head(code, "张三汽修", true));
+      ASSERT_DOUBLE_EQ(Qty(filter), before - 4 * sign);
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+        DeleteLine(own, line, type);
+      });
+      ASSERT_EQ(failures, kBothFinished) << "round " << round;
+      EXPECT_DOUBLE_EQ(Qty(filter), before - 1 * sign) << "round " << round;
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SalesStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -55,8 +55,11 @@ bool CardNoHasBusiness(vcl::Connection& conn, const QString& kh);
 // The refusal of a delete: business on the card, or top-ups of the member; empty when
 // the member may be deleted.
 QString MemberDeleteRefusal(vcl::Connection& conn, qlonglong guestId);
-// Deletes the member, its further vehicles and the "LD" bills of its card, together.
-void DeleteMember(vcl::Connection& conn, qlonglong guestId);
+// Deletes the member, its further vehicles and the "LD" bills of its card, together. The
+// refusal is asked again inside the transaction with the member's row locked: business or
+// a top-up made meanwhile on another workstation keeps the member, and its refusal is
+// returned (empty: deleted). A top-up meeting the delete finds no card and is refused.
+QString DeleteMember(vcl::Connection& conn, qlonglong guestId);
 void SetMemberDisabled(vcl::Connection& conn, qlonglong guestId, bool disabled);
 
 // The member list's search: each criterion matched exactly or as contained, "是"/"否"

@@ -109,11 +109,11 @@ qlonglong AddManualLine(vcl::Connection& conn, const QString& code, BillType typ
 // ---------------------------------------------------------------- urgent parts
 
 struct UrgentInput {
-  QString pjbm, pjmc, cx, cd, dw, pjfl, tycx, ycbm, hhm, ck;
-  QString xssl, xsdj, nhsl, jhdj;                 // quantities and prices as typed
-  QString ycdj, pfdj, dbdj, wbdj, lsdj1, lsdj2, lsdj3, lsdj4;
-  QString ghdw, lxdh, jsfs, fpzl, nhr, nhrq;       // nhrq "yyyy-MM-dd"
-  QString C_pjje, C_yh, C_yfje, C_sfje;
+  QString pjbm{}, pjmc{}, cx{}, cd{}, dw{}, pjfl{}, tycx{}, ycbm{}, hhm{}, ck{};
+  QString xssl{}, xsdj{}, nhsl{}, jhdj{};  // quantities and prices as typed
+  QString ycdj{}, pfdj{}, dbdj{}, wbdj{}, lsdj1{}, lsdj2{}, lsdj3{}, lsdj4{};
+  QString ghdw{}, lxdh{}, jsfs{}, fpzl{}, nhr{}, nhrq{};  // nhrq "yyyy-MM-dd"
+  QString C_pjje{}, C_yh{}, C_yfje{}, C_sfje{};
 };
 enum class UrgentCheck {
   Ok,
@@ -160,10 +160,10 @@ struct UrgentFilter {
 ListSql UrgentList(const UrgentFilter& f);
 
 struct ReceiptInput {
-  QString ck, ghdw, lxdh, jsfs, fpzl, nhr, nhrq, bz;
-  QString nhsl, jhdj, xsdj;
-  QString C_pjje, C_yh, C_yfje, C_sfje;
-  QString kcsx, kcxx;  // empty: 50 and 1
+  QString ck{}, ghdw{}, lxdh{}, jsfs{}, fpzl{}, nhr{}, nhrq{}, bz{};
+  QString nhsl{}, jhdj{}, xsdj{};
+  QString C_pjje{}, C_yh{}, C_yfje{}, C_sfje{};
+  QString kcsx{}, kcxx{};  // empty: 50 and 1
 };
 enum class ReceiptCheck {
   Ok,
@@ -194,8 +194,11 @@ struct ReceiptResult {
 // transaction; nothing written when a check fails.
 ReceiptResult ReceiveUrgent(vcl::Connection& conn, qlonglong urgentId, const ReceiptInput& in,
                             const QString& matchSetting, const Actor& actor);
-// The urgent return: the record goes, nothing else changes. False when it was received.
+// The urgent return: the record goes, nothing else changes. False when it was received
+// or is gone (on another station meanwhile): nothing is deleted, and the query window says
+// kUrgentNotOpenMessage.
 bool ReturnUrgent(vcl::Connection& conn, qlonglong urgentId);
+inline const QString kUrgentNotOpenMessage = QStringLiteral("此急件已在其他工作站入库或退货！");
 
 // ---------------------------------------------------------------- history
 
