@@ -722,9 +722,11 @@ void AppleDeviceSim::ServeAfc(std::shared_ptr<Connection> c, std::string udid) {
       status = kUnknown;
     }
     if (replyOp == kStatus) PutLe64(payload, status);
+    // As a device answers: the header alone is this packet's part, the payload follows it
+    // (a client takes the part in one read and the rest in as many as it needs).
     std::string reply("CFA6LPAA", 8);
     PutLe64(reply, 40 + payload.size());
-    PutLe64(reply, 40 + payload.size());
+    PutLe64(reply, 40);
     PutLe64(reply, number);
     PutLe64(reply, replyOp);
     reply += payload;

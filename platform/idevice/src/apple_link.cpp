@@ -78,9 +78,14 @@ void DeviceWatch::Stop() {
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->onEvent = nullptr;
   }
-  // Joins the library's thread: no call runs afterwards.
+  // Joins the library's thread when no other watch runs; while one does, the thread goes on
+  // and may still be handing this state an event it took before the unsubscription. The
+  // state, which calls nothing any more, is kept for the process rather than freed under it.
   usbmuxd_events_unsubscribe(state_->context);
-  state_.reset();
+  static std::mutex retiredLock;
+  static std::vector<std::shared_ptr<State>> retired;
+  std::lock_guard<std::mutex> hold(retiredLock);
+  retired.push_back(std::move(state_));
 }
 
 // ---- AFC ----

@@ -69,6 +69,7 @@ bool CImportPicMgr::Uninit() {
   started_ = 0;
   thumbs_.SetListener(nullptr);
   thumbs_.Stop();
+  thumbs_.SetSource(nullptr, CString());
   Stop();
   dialog_.reset();
   if (monitor_) {

@@ -698,6 +698,7 @@ class AppleImportTest : public ManagerTest {
   void SetUp() override {
     ASSERT_TRUE(sim_.Start());
     ::setenv("USBMUXD_SOCKET_ADDRESS", sim_.SocketAddress().c_str(), 1);
+    BeforeTheMonitor();
     ManagerTest::SetUp();
     manager_.Scanner().SetNamespace(nullptr);
   }
@@ -705,6 +706,7 @@ class AppleImportTest : public ManagerTest {
     ManagerTest::TearDown();
     sim_.Stop();
   }
+  virtual void BeforeTheMonitor() {}
   idevice_sim::SimDevice Phone(const std::string& udid, const std::string& name) {
     idevice_sim::SimDevice d;
     d.udid = udid;
@@ -837,6 +839,31 @@ TEST_F(AppleImportTest, ADeviceTheDesktopMountsAsWellIsOfferedOnce) {
     EXPECT_EQ(host_.log.size(), before + 2);
     manager_.CancelImport();
   }
+}
+
+// One device plugged in before the client started.
+class AppleAtStartTest : public AppleImportTest {
+ protected:
+  void BeforeTheMonitor() override {
+    phone_ = Phone("00008110-0000START", "Early iPhone");
+    AddPicture(phone_, "DCIM/100APPLE/IMG_0001.JPG", 5);
+    sim_.Attach(phone_);
+  }
+  idevice_sim::SimDevice phone_;
+};
+
+TEST_F(AppleAtStartTest, ADeviceThereBeforeTheMonitorWaitsForTheStartUpScanAndIsNotOffered) {
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == 1; }));  // heard of it
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(manager_.Monitor()->PendingCount(), 0u);
+  Wait(CMonitorWnd::kStartupScanMs);
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.log.size(), 1u);
+  EXPECT_NE(host_.log[0].Find(CString(L"DevId=") + AppleDeviceId(phone_.udid) + L", ShortName=Early iPhone, Insert=0"), -1)
+      << host_.log[0].GetString();
+  EXPECT_EQ(host_.dialogs, 0);  // found by the start-up scan: not offered
 }
 
 TEST_F(AppleImportTest, ALockedOrUnpairedDeviceIsNotOfferedAndTheImportLogSaysWhy) {

@@ -27,7 +27,7 @@ struct DeviceEvent {
 
 // Arrivals and removals as the daemon reports them, from Start until Stop (or destruction).
 // The daemon reports every device already attached as an arrival first. `onEvent` runs on
-// the library's thread, one event at a time; Stop returns once no call to it runs.
+// the library's thread, one event at a time; once Stop returned it is not called again.
 class DeviceWatch {
  public:
   DeviceWatch() = default;
