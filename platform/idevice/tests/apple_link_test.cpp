@@ -56,7 +56,7 @@ class AppleLinkTest : public ::testing::Test {
 TEST_F(AppleLinkTest, APairedDeviceIsListedNamedAndItsMediaFolderReadOverAfc) {
   SimDevice phone = Phone("00008110-000A1C2E0E38801E", "Lin's iPhone");
   std::string bytes;
-  for (int i = 0; i < 700000; ++i) bytes += static_cast<char>((i * 7919) % 251);  // more than one read
+  for (int i = 0; i < 700000; ++i) bytes += static_cast<char>((static_cast<unsigned>(i) * 7919u) % 251u);  // more than one read
   Write(phone.media / "DCIM/100APPLE/IMG_0001.JPG", bytes);
   Write(phone.media / "DCIM/100APPLE/IMG_0002.HEIC", "small");
   sim_->Attach(phone);
