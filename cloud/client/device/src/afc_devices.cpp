@@ -11,8 +11,9 @@ namespace skydesk {
 
 namespace {
 
-constexpr const wchar_t* kScheme = L"afc://";
-constexpr int kSchemeLength = 6;
+// No "//": the tree's path helpers collapse doubled separators.
+constexpr const wchar_t* kScheme = L"afc:";
+constexpr int kSchemeLength = 4;
 // FILETIME counts 100 ns from 1601; the device's times count nanoseconds from 1970.
 constexpr int64_t kEpochDifference = 116444736000000000LL;
 

@@ -106,6 +106,12 @@ CString CImportPicScanner::StorageRoot(const CString& storage) {
 
 std::vector<CString> CImportPicScanner::GetScanRoots() {
   if (device_.kind == DeviceInfo::kVolume) return {StorageRoot(device_.path)};
+  // An Apple device's media folder is its one storage: its "DCIM" is the root when there
+  // (the rest holds the photo library's own thumbnails, music and books), else the device.
+  if (IsAfcDevicePath(device_.path)) {
+    const CString dcim = CombinePath(device_.path, L"DCIM");
+    return {Namespace().Exists(dcim) ? dcim : device_.path};
+  }
   std::vector<CString> roots;
   for (const CString& storage : GvfsStorages(Namespace(), device_.path)) roots.push_back(StorageRoot(storage));
   return roots;

@@ -729,12 +729,16 @@ class AppleImportTest : public ManagerTest {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
+  // A file's bytes as a short text to compare by: their size and hash.
+  static std::string Digest(const std::string& bytes) {
+    return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+  }
   // The files under a folder, by their bytes.
   static std::multiset<std::string> Contents(const fs::path& folder) {
     std::multiset<std::string> out;
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-      if (e.is_regular_file()) out.insert(Bytes(e.path()));
+      if (e.is_regular_file()) out.insert(Digest(Bytes(e.path())));
     return out;
   }
   // The device's arrival was reported (the settling delay passed).
@@ -756,8 +760,9 @@ TEST_F(AppleImportTest, ADevicePluggedInIsOfferedScannedThumbnailedAndItsPicture
   std::vector<std::string> relatives = {"DCIM/100APPLE/IMG_0001.JPG", "DCIM/100APPLE/IMG_0002.JPG",
                                         "DCIM/101APPLE/IMG_0100.JPG"};
   std::multiset<std::string> originals;
-  for (size_t i = 0; i < relatives.size(); ++i) originals.insert(Bytes(AddPicture(phone, relatives[i], 40 + i)));
+  for (size_t i = 0; i < relatives.size(); ++i) originals.insert(Digest(Bytes(AddPicture(phone, relatives[i], 40 + i))));
   std::ofstream(phone.media / "DCIM/100APPLE/notes.txt") << std::string(300 * 1024, 'n');
+  AddPicture(phone, "PhotoData/Thumbnails/IMG_0001.JPG", 90);  // the library's own, outside "DCIM"
   sim_.Attach(phone);
   Report();
   ASSERT_EQ(host_.dialogs, 1);
@@ -917,7 +922,7 @@ TEST_F(AppleImportTest, NamesThatWouldLeadOutOfAFolderAreNotListedNorCopiedOutsi
   // The copy is in the device's folder of the mirror, under its name with the separators
   // replaced, and nowhere else in the case's folders.
   const fs::path target = data_ / "mirror" / win::WideToUtf8(L"来自-x_.._.._.._escaped") / win::WideToUtf8(L"图片");
-  EXPECT_EQ(Contents(target), std::multiset<std::string>{kept});
+  EXPECT_EQ(Contents(target), std::multiset<std::string>{Digest(kept)});
   std::error_code ec;
   size_t copies = 0;
   for (const auto& e : fs::recursive_directory_iterator(data_.parent_path(), ec)) {

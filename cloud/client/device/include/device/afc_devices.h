@@ -1,5 +1,5 @@
 // Apple devices read over their own link (idevice/apple_link.h), without the desktop's mount:
-// a device's record names it "afc://<udid>", and its items are "afc://<udid>/<path of its
+// a device's record names it "afc:<udid>", and its items are "afc:<udid>/<path of its
 // media folder>". CAfcNamespace is how the scan, the thumbnails and the copier read them.
 //
 // Names a device lists are outside input: one that is empty, ".", "..", or holds "/" or "\"

@@ -6,8 +6,9 @@
 //   Setup (UI thread) --> Reset (worker start: target folder, counters) --> Scan:
 //     roots: a volume with "DCIM/Camera", "DCIM/100MEDIA" or "DCIM/100ANDRO" is walked from
 //            "DCIM", any other from its mount point; a phone the desktop mounted
-//            (device/gvfs_devices.h) has each of its storages chosen so, and an Apple device
-//            read over its own link (device/afc_devices.h) its media folder
+//            (device/gvfs_devices.h) has each of its storages chosen so; an Apple device
+//            read over its own link (device/afc_devices.h) is walked from its "DCIM" when
+//            there, else from its media folder
 //     seeding: each root's items at depth 1 (ends at a stop request)
 //     walk, breadth first: folders add their items at depth + 1, files become picture
 //            items; after a stop request the queue only drains
