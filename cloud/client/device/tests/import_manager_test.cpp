@@ -741,6 +741,15 @@ class AppleImportTest : public ManagerTest {
       if (e.is_regular_file()) out.insert(Digest(Bytes(e.path())));
     return out;
   }
+  // The device was offered and scanned to the end: `listed` is what the dialog was given.
+  void ScanToTheEnd(std::vector<CString>& listed) {
+    Report();
+    ASSERT_EQ(host_.dialogs, 1);
+    ASSERT_TRUE(host_.dialog->WaitForScan());
+    std::lock_guard<std::mutex> hold(host_.dialog->lock);
+    EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kCompleted});
+    listed = host_.dialog->listed;
+  }
   // The device's arrival was reported (the settling delay passed).
   void Report() {
     ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() >= 1; }));
@@ -764,18 +773,11 @@ TEST_F(AppleImportTest, ADevicePluggedInIsOfferedScannedThumbnailedAndItsPicture
   std::ofstream(phone.media / "DCIM/100APPLE/notes.txt") << std::string(300 * 1024, 'n');
   AddPicture(phone, "PhotoData/Thumbnails/IMG_0001.JPG", 90);  // the library's own, outside "DCIM"
   sim_.Attach(phone);
-  Report();
-  ASSERT_EQ(host_.dialogs, 1);
+  std::vector<CString> chosen;
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
   RecordingDialog& dialog = *host_.dialog;
   EXPECT_EQ(dialog.floatWindows, 1);
   EXPECT_EQ(dialog.sourceName, CString(L"Lin's iPhone"));
-  ASSERT_TRUE(dialog.WaitForScan());
-  std::vector<CString> chosen;
-  {
-    std::lock_guard<std::mutex> hold(dialog.lock);
-    EXPECT_EQ(dialog.results, std::vector<int>{IEnumFolderCallback::kCompleted});
-    chosen = dialog.listed;
-  }
   std::set<std::wstring> listed, expected;
   for (const CString& c : chosen) listed.insert(c.GetString());
   for (const std::string& r : relatives) expected.insert(ItemOf(phone, r).GetString());
@@ -810,6 +812,28 @@ TEST_F(AppleImportTest, ADevicePulledOutMidScanEndsTheScanWithTheDeviceGone) {
   EXPECT_TRUE(pulled);
   // The monitor forgets it: plugged in again, it is offered again.
   ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == 0; }));
+}
+
+TEST_F(AppleImportTest, ADevicePulledOutWhileItsPicturesAreCopiedEndsTheCopyWithTheDeviceGone) {
+  idevice_sim::SimDevice phone = Phone("00008030-00C0FFEE0000", "iPhone");
+  for (unsigned i = 0; i < 3; ++i) AddPicture(phone, "DCIM/100APPLE/IMG_000" + std::to_string(i) + ".JPG", i);
+  sim_.Attach(phone);
+  std::vector<CString> chosen;
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
+  ASSERT_EQ(chosen.size(), 3u);
+  // The first picture's read pulls the device out: nothing is half copied into the mirror.
+  std::atomic<bool> pulled{false};
+  sim_.SetAfcHook([&](const std::string& udid, const std::string& op, const std::string&) {
+    if (op == "Read" && !pulled.exchange(true)) sim_.Detach(udid);
+  });
+  import_test::RecordingCallback copied;
+  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeCopy, nullptr), S_OK);
+  ASSERT_TRUE(WaitForWorker());
+  EXPECT_TRUE(pulled);
+  ASSERT_EQ(copied.results.size(), 1u);
+  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kDeviceGone);
+  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 0);
+  EXPECT_TRUE(Contents(data_ / "mirror").empty());
 }
 
 TEST_F(AppleImportTest, ADeviceTheDesktopMountsAsWellIsOfferedOnce) {
@@ -903,16 +927,8 @@ TEST_F(AppleImportTest, NamesThatWouldLeadOutOfAFolderAreNotListedNorCopiedOutsi
   for (const char* name : {"../../../../../escape1.JPG", "../escape2.JPG", "sub/../../escape3.JPG", "..\\escape4.JPG",
                            "sub/IMG_0009.JPG", ".", "..", ""})
     sim_.AddListedName(phone.udid, "/DCIM/100APPLE", name, "DCIM/away.bin");
-  Report();
-  ASSERT_EQ(host_.dialogs, 1);
-  RecordingDialog& dialog = *host_.dialog;
-  ASSERT_TRUE(dialog.WaitForScan());
   std::vector<CString> chosen;
-  {
-    std::lock_guard<std::mutex> hold(dialog.lock);
-    EXPECT_EQ(dialog.results, std::vector<int>{IEnumFolderCallback::kCompleted});
-    chosen = dialog.listed;
-  }
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
   EXPECT_EQ(chosen, std::vector<CString>{ItemOf(phone, "DCIM/100APPLE/IMG_0001.JPG")});
   import_test::RecordingCallback copied;
   EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeCopy, nullptr), S_OK);
