@@ -15,10 +15,10 @@ endif()
 set(SUITE_LAYERS
     # platform: the stand-in layers both families stand on
     platform_win platform_xkeys xkeys_testing platform_win_window win_window_testing platform_comrt platform_com comtest_module platform_mfc
-    platform_mfc_window platform_mfc_app platform_vcl vcl_testing platform_report
+    platform_mfc_window platform_mfc_app platform_vcl vcl_testing platform_report platform_idevice
     # outside: the other parties' stand-ins (services, devices, the file manager, the maker's
     # libraries that need nothing of ours)
-    cloudservice_core cloudservice_testing smsgateway_core smsgateway_testing cardreader cardreader_sim
+    cloudservice_core cloudservice_testing smsgateway_core smsgateway_testing cardreader cardreader_sim idevice_sim
     filemanager_layers filemanager_host maker_netul VexaNetUL VexaLogin vexalogin_interface skyplay_core
     # cloud foundation: the maker's public module, the libraries of the maker that use it, and
     # skydesk's foundation

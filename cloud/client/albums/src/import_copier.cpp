@@ -18,6 +18,8 @@ namespace {
 
 constexpr const wchar_t* kStagingName = L"ImportPic-5aaf3ed0";
 constexpr DWORD kCopyBuffer = 1048576;
+// A picture fetched from a device, beside the staged copies (no picture is named so).
+constexpr const wchar_t* kFetchName = L".fetching";
 
 void SetPictureFileTime(const CString& path, const FILETIME& written) {
   if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) return;
@@ -152,8 +154,13 @@ bool CImportPicCopier::CopyToLocalSingleFile(const ImportPicItem& item) {
   const CString staged = CombinePath(staging_, stagedName);
   bool ok = false;
   if (!FileInfoExists(staged)) {
-    if (mode_ == kModeReencode) ok = ReencodeCopy(item, staged);
-    else if (mode_ == kModeCopy) ok = StreamCopy(item, staged);
+    // The copy reads a local file: a picture of a device without a mount is fetched first.
+    ImportPicItem readable = item;
+    readable.source = scan_->LocalSource(item, CombinePath(staging_, kFetchName));
+    if (readable.source.IsEmpty()) ok = false;
+    else if (mode_ == kModeReencode) ok = ReencodeCopy(readable, staged);
+    else if (mode_ == kModeCopy) ok = StreamCopy(readable, staged);
+    if (!readable.source.IsEmpty() && readable.source != item.source) DeleteFileForce(readable.source);
   }
   CString line;
   line.Format(L"CopyToLocalSingleFile strPath = %s, bRet = %d", item.namePath.GetString(), ok ? 1 : 0);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "device/afc_devices.h"
 #include "foundation/path_util.h"
 #include "win/text.h"
 
@@ -63,7 +64,7 @@ bool GvfsDeviceRecord(const CString& root, const CString& name, DeviceInfo& out)
   out.isApple = afc ? 1 : 0;
   out.devId = name;
   out.devId.MakeUpper();
-  out.shortName = HostName(name.Mid(prefix));
+  out.shortName = SafeDeviceName(HostName(name.Mid(prefix)));  // "%2F" would be a separator
   out.path = CombinePath(root, name);
   return true;
 }

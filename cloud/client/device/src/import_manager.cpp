@@ -69,6 +69,7 @@ bool CImportPicMgr::Uninit() {
   started_ = 0;
   thumbs_.SetListener(nullptr);
   thumbs_.Stop();
+  thumbs_.SetSource(nullptr, CString());
   Stop();
   dialog_.reset();
   if (monitor_) {
@@ -88,6 +89,7 @@ bool CImportPicMgr::StartImport(const DeviceInfo& device, IEnumFolderCallback* f
   log_.Write(0, L"开始导入设备 %s\r\n", device.kind != 0 ? device.path : device.shortName);
   thumbs_.SetListener(thumbs);
   if (!scanner_.Setup(device, folders, this, batchSize, CImportPicScanner::kShellWalk)) return false;
+  thumbs_.SetSource(&scanner_.Namespace(), CombinePath(appDataDir_, L"ImportThumb.fetching"));
   return Start();
 }
 
@@ -99,7 +101,9 @@ HRESULT CImportPicMgr::OnAddDevice(const DeviceInfo& device, int insert) {
     return S_OK;
   }
   const bool remind = config_ && config_->GetBackupRemindAlways();
-  if (remind && insert && !device.path.IsEmpty() && GetFileAttributesW(device.path.GetString()) != INVALID_FILE_ATTRIBUTES) {
+  const bool there = IsAfcDevicePath(device.path) ? !CAfcNamespace().DeviceGone(device.path)
+                                                  : GetFileAttributesW(device.path.GetString()) != INVALID_FILE_ATTRIBUTES;
+  if (remind && insert && !device.path.IsEmpty() && there) {
     if (host_ && (host_->IsLocked() || host_->IsForegroundFullScreen())) {
       CloseHandle(busy);
       return E_FAIL;
@@ -125,6 +129,12 @@ HRESULT CImportPicMgr::OnAddDevice(const DeviceInfo& device, int insert) {
   }
   CloseHandle(busy);
   return S_OK;
+}
+
+void CImportPicMgr::OnDeviceRefused(const DeviceInfo& device, const CString& reason) {
+  // The log is opened as an import opens it (it serialises the writers).
+  log_.Open(CombinePath(appDataDir_, L"importpic.log").GetString(), kImportLogMaxSize, 1, 1, 1);
+  log_.Write(0, L"设备 %s 未导入 (%s): %s\r\n", device.shortName, device.devId, reason);
 }
 
 HRESULT CImportPicMgr::BeginImport(IBackupFolderCallback* callback, const std::vector<CString>& chosen, int mode,

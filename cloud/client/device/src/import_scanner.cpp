@@ -69,7 +69,8 @@ CImportPicScanner::CImportPicScanner() = default;
 bool CImportPicScanner::Setup(const DeviceInfo& device, IEnumFolderCallback* callback, CMonitorThread* stopSource,
                               int batchSize, int walkMode) {
   if (device.path.IsEmpty()) return false;
-  if (device.kind == DeviceInfo::kShellDevice && !IsGvfsDevicePath(device.path)) return false;
+  if (device.kind == DeviceInfo::kShellDevice && !IsGvfsDevicePath(device.path) && !IsAfcDevicePath(device.path))
+    return false;
   device_ = device;
   walkMode_ = walkMode;
   batchSize_ = batchSize > 0 ? batchSize : kDefaultBatchSize;
@@ -78,7 +79,14 @@ bool CImportPicScanner::Setup(const DeviceInfo& device, IEnumFolderCallback* cal
   return true;
 }
 
+IDeviceNamespace& CImportPicScanner::Namespace() {
+  if (ns_) return *ns_;
+  if (IsAfcDevicePath(device_.path)) return afc_;
+  return volumes_;
+}
+
 void CImportPicScanner::Reset() {
+  afc_.Close();  // each import reads over a session of its own
   Prepare(ToImportDevice(device_));
   batchCount_ = 0;
   batch_.clear();
@@ -87,19 +95,25 @@ void CImportPicScanner::Reset() {
 
 bool CImportPicScanner::IsStopped() { return stopSource_ && stopSource_->IsStopRequested(); }
 
-bool CImportPicScanner::IsDeviceGone() { return ns_->DeviceGone(device_.path); }
+bool CImportPicScanner::IsDeviceGone() { return Namespace().DeviceGone(device_.path); }
 
 CString CImportPicScanner::StorageRoot(const CString& storage) {
   const CString dcim = CombinePath(storage, L"DCIM");
   for (const wchar_t* camera : {L"Camera", L"100MEDIA", L"100ANDRO"})
-    if (ns_->Exists(CombinePath(dcim, camera))) return dcim;
+    if (Namespace().Exists(CombinePath(dcim, camera))) return dcim;
   return storage;
 }
 
 std::vector<CString> CImportPicScanner::GetScanRoots() {
   if (device_.kind == DeviceInfo::kVolume) return {StorageRoot(device_.path)};
+  // An Apple device's media folder is its one storage: its "DCIM" is the root when there
+  // (the rest holds the photo library's own thumbnails, music and books), else the device.
+  if (IsAfcDevicePath(device_.path)) {
+    const CString dcim = CombinePath(device_.path, L"DCIM");
+    return {Namespace().Exists(dcim) ? dcim : device_.path};
+  }
   std::vector<CString> roots;
-  for (const CString& storage : GvfsStorages(*ns_, device_.path)) roots.push_back(StorageRoot(storage));
+  for (const CString& storage : GvfsStorages(Namespace(), device_.path)) roots.push_back(StorageRoot(storage));
   return roots;
 }
 
@@ -107,7 +121,7 @@ int CImportPicScanner::Scan() {
   std::deque<ScanEntry> queue;
   auto enqueue = [&](const CString& folder, int32_t depth) {
     std::vector<DeviceItem> items;
-    if (!ns_->List(folder, items)) return;
+    if (!Namespace().List(folder, items)) return;
     for (DeviceItem& item : items) {
       if (IsStopped()) return;
       queue.push_back(ScanEntry{std::move(item), depth});
@@ -139,7 +153,7 @@ void CImportPicScanner::AddShellItem(const ScanEntry& entry) {
   picture.source = entry.item.parsingName;
   picture.extra = static_cast<uint32_t>(entry.depth);
   DeviceItemDetails details;
-  if (ns_->ReadDetails(entry.item.parsingName, details)) {
+  if (Namespace().ReadDetails(entry.item.parsingName, details)) {
     picture.created = details.created;
     picture.accessed = details.accessed;
     picture.written = details.written;

@@ -109,6 +109,12 @@ int CGenerateThumb::Run() {
   return 1;
 }
 
+void CGenerateThumb::SetSource(IDeviceNamespace* ns, const CString& scratchPath) {
+  std::lock_guard<std::mutex> hold(lock_);
+  source_ = ns;
+  scratch_ = scratchPath;
+}
+
 void CGenerateThumb::ProcessQueue() {
   while (!IsStopRequested()) {
     ImportThumbItem item;
@@ -131,7 +137,16 @@ void CGenerateThumb::ProcessQueue() {
       }
     }
     if (!cached) {
-      item.image = MakeThumb(item.path);
+      IDeviceNamespace* source = nullptr;
+      CString scratch;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        source = source_;
+        scratch = scratch_;
+      }
+      const CString local = source ? source->LocalCopy(item.path, scratch) : item.path;
+      item.image = local.IsEmpty() ? nullptr : MakeThumb(local);
+      if (!local.IsEmpty() && local != item.path) DeleteFileW(local.GetString());
       if (item.image) {
         std::lock_guard<std::mutex> hold(lock_);
         cache_.push_back(item);
@@ -144,7 +159,7 @@ void CGenerateThumb::ProcessQueue() {
 }
 
 ThumbImage CGenerateThumb::MakeThumb(const CString& path) {
-  // Pictures of a volume are files; a portable device's objects are not read in this build.
+  // A local file: a picture of a device without a mount was fetched into one first.
   const DWORD attributes = GetFileAttributesW(path.GetString());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
   Gdiplus::Bitmap* loaded = Gdiplus::Bitmap::FromFile(path.GetString(), FALSE);

@@ -5,13 +5,16 @@
 
 #include "backup/commands.h"
 #include "backup/message_window.h"
+#include "device/afc_devices.h"
 #include "device/gvfs_devices.h"
 #include "foundation/dir_watcher.h"
+#include "idevice/apple_link.h"
 #include "win/devnotify.h"
 #include "win/error.h"
 #include "win/device_notices.h"
 #include "win/file.h"
 #include "win/shell.h"
+#include "win/text.h"
 #include "win/volumes.h"
 
 namespace skydesk {
@@ -119,6 +122,35 @@ class CMonitorWnd::GvfsWatch : public CDirectoryChangeHandler {
   CDirectoryChangeWatcher watcher_;
 };
 
+// Hears the usbmux daemon's arrivals and removals on the library's thread and keeps them
+// for the window, which it only tells to look (WM_APPLE_CHANGED carries nothing).
+class CMonitorWnd::AppleWatch {
+ public:
+  explicit AppleWatch(HWND window) : window_(window) {}
+  ~AppleWatch() { watch_.Stop(); }  // returns once no event is being handed in
+  bool Start() {
+    return watch_.Start([this](const idevice::DeviceEvent& e) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        events_.push_back(e);
+      }
+      PostMessageW(window_, WM_APPLE_CHANGED, 0, 0);
+    });
+  }
+  std::vector<idevice::DeviceEvent> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<idevice::DeviceEvent> out;
+    out.swap(events_);
+    return out;
+  }
+
+ private:
+  HWND window_;
+  std::mutex lock_;
+  std::vector<idevice::DeviceEvent> events_;
+  idevice::DeviceWatch watch_;
+};
+
 CMonitorWnd::CMonitorWnd() = default;
 CMonitorWnd::~CMonitorWnd() = default;
 
@@ -156,6 +188,7 @@ LRESULT CMonitorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (notify_) UnregisterDeviceNotification(notify_);
       notify_ = nullptr;
       gvfsWatch_.reset();  // no change is posted once it is gone
+      appleWatch_.reset();
       for (UINT_PTR id : {kRetryVolumes, kReportPending, kStartupScan, kGvfsRecheck}) KillTimer(m_hWnd, id);
       break;
     case WM_DEVICECHANGE:
@@ -181,6 +214,9 @@ LRESULT CMonitorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GVFS_CHANGED:
       OnGvfsChanged();
+      return 0;
+    case WM_APPLE_CHANGED:
+      OnAppleChanged();
       return 0;
     case WM_SYNC_FOLDERS_READY:
       if (host_) host_->OnSyncFoldersReady();
@@ -208,6 +244,55 @@ void CMonitorWnd::OnCreate() {
   gvfsAtStart_ = ListGvfsDevices(gvfsRoot_);
   for (const DeviceInfo& device : gvfsAtStart_) gvfsKnown_.push_back(device.path);
   StartGvfsWatch();
+  appleAtStart_ = idevice::AttachedDevices();
+  appleWatch_ = std::make_unique<AppleWatch>(m_hWnd);
+  if (!appleWatch_->Start()) appleWatch_.reset();
+}
+
+bool CMonitorWnd::AppleKnown(const CString& devId) const {
+  return std::find(appleKnown_.begin(), appleKnown_.end(), devId) != appleKnown_.end();
+}
+
+void CMonitorWnd::OnAppleChanged() {
+  if (!appleWatch_) return;
+  for (const idevice::DeviceEvent& event : appleWatch_->Take()) {
+    const CString devId = AppleDeviceId(event.udid);
+    const auto atStart = std::find(appleAtStart_.begin(), appleAtStart_.end(), event.udid);
+    const bool present = atStart != appleAtStart_.end();
+    if (present) appleAtStart_.erase(atStart);
+    if (event.kind == idevice::DeviceEvent::kDetached) {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      appleKnown_.erase(std::remove(appleKnown_.begin(), appleKnown_.end(), devId), appleKnown_.end());
+      auto same = [&](const DeviceInfo& d) { return IsAfcDevicePath(d.path) && d.devId == devId; };
+      gvfsAtStart_.erase(std::remove_if(gvfsAtStart_.begin(), gvfsAtStart_.end(), same), gvfsAtStart_.end());
+      pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return same(p.device); }),
+                     pending_.end());
+      continue;
+    }
+    // Mounted by the desktop already: that record stands for it.
+    const bool mounted = std::any_of(gvfsKnown_.begin(), gvfsKnown_.end(), [&](const CString& path) {
+      DeviceInfo d;
+      const int slash = path.ReverseFind(L'/');
+      return GvfsDeviceRecord(gvfsRoot_, path.Mid(slash + 1), d) && d.devId == devId;
+    });
+    if (AppleKnown(devId) || mounted) continue;
+    const idevice::DeviceAccess access = idevice::AfcSession::Open(event.udid, nullptr);
+    DeviceInfo device = AfcDeviceRecord(event.udid, access.name);
+    if (access.access == idevice::Access::kReady) {
+      appleKnown_.push_back(devId);
+      if (present) gvfsAtStart_.push_back(device);  // waits for the start-up scan
+      else AddPendingDevice(device, 1);
+      continue;
+    }
+    if (access.access == idevice::Access::kGone) continue;
+    const CString reason = access.access == idevice::Access::kNotPaired
+                               ? CString(L"it does not trust this computer (unlock it, tap Trust, plug it in again)")
+                           : access.access == idevice::Access::kLocked
+                               ? CString(L"it is locked (unlock it and plug it in again)")
+                               : CString(L"it refused the connection: ") + CString(win::Utf8ToWide(access.detail).c_str());
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (callback_) callback_->OnDeviceRefused(device, reason);
+  }
 }
 
 void CMonitorWnd::StartGvfsWatch() {
@@ -244,6 +329,7 @@ void CMonitorWnd::OnGvfsChanged() {
   }
   for (const DeviceInfo& device : present) {
     if (std::find(gvfsKnown_.begin(), gvfsKnown_.end(), device.path) != gvfsKnown_.end()) continue;
+    if (AppleKnown(device.devId)) continue;  // offered over its own link already
     gvfsKnown_.push_back(device.path);
     AddPendingDevice(device, 1);
   }

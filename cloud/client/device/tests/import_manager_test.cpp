@@ -3,7 +3,11 @@
 // twice, fixed volumes and garbled events, the start-up scan, the backup told of volumes;
 // the manager's import from notice to copy, a second device while one is handled, the
 // card unplugged mid-scan, the phone-app check and the busy mutex; phones the desktop
-// mounts, from their folder appearing to the copy, and one pulled out mid-scan.
+// mounts, from their folder appearing to the copy, and one pulled out mid-scan; Apple
+// devices at the stand-in usbmux daemon (outside/idevice), read over their own link: offered,
+// scanned, thumbnailed and copied byte for byte, pulled out mid-scan, offered once when the
+// desktop mounts them too, refused when locked or not paired, and names that would lead out
+// of a folder.
 #include "device/import_manager.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include "backup/commands.h"
 #include "backup/message_window.h"
 #include "fake_device.h"
+#include "idevice_sim/apple_device_sim.h"
 #include "foundation/ui_config.h"
 #include "win/testing/wait.h"
 #include "win/time.h"
@@ -47,7 +52,11 @@ class Recorder : public IMonitorCallback {
     added.push_back(Added{device, insert});
     return S_OK;
   }
+  void OnDeviceRefused(const DeviceInfo& device, const CString& reason) override {
+    refused.emplace_back(device, reason);
+  }
   std::vector<Added> added;
+  std::vector<std::pair<DeviceInfo, CString>> refused;
 };
 
 class FakeComputer : public IComputerFolder {
@@ -77,9 +86,16 @@ win::devices::UdevProperties UsbInterface(const char* action, const char* vid, c
           {"ID_VENDOR_ID", vid}, {"ID_MODEL_ID", pid}};
 }
 
+// The device monitor hears Apple devices from the usbmux daemon: unless a case starts its
+// own stand-in, it is pointed at a socket nobody listens on, never at the machine's daemon.
+void NoUsbmuxDaemon(const fs::path& folder) {
+  ::setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (folder / "no-usbmuxd").string()).c_str(), 0);
+}
+
 class MonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    NoUsbmuxDaemon(roots_.Root("SUITE_RUNTIME_DIR"));
     win::devices::UseInjectedEvents();
     win::devices::InjectMountTable("");
     monitor_ = new CMonitorWnd;
@@ -91,6 +107,7 @@ class MonitorTest : public ::testing::Test {
     monitor_->CloseMonitor();
     Pump();
     win::devices::InjectMountTable("");
+    ::unsetenv("USBMUXD_SOCKET_ADDRESS");
   }
   // Moves the clock on and lets the window's timers fire.
   void Wait(ULONGLONG ms) {
@@ -431,6 +448,7 @@ class FakeHost : public IImportPicHost {
 class ManagerTest : public ::testing::Test, protected ImportRig {
  protected:
   void SetUp() override {
+    NoUsbmuxDaemon(roots_.Root("SUITE_RUNTIME_DIR"));
     win::devices::UseInjectedEvents();
     win::devices::InjectMountTable("");
     config_.SetUser(L"tester");
@@ -445,6 +463,7 @@ class ManagerTest : public ::testing::Test, protected ImportRig {
     manager_.Uninit();
     Pump();
     win::devices::InjectMountTable("");
+    ::unsetenv("USBMUXD_SOCKET_ADDRESS");
   }
   void Wait(ULONGLONG ms) {
     clock_.Advance(ms);
@@ -469,6 +488,16 @@ class ManagerTest : public ::testing::Test, protected ImportRig {
     std::lock_guard<std::mutex> hold(host_.dialog->lock);
     EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
     EXPECT_TRUE(host_.dialog->listed.empty());
+  }
+  // The dialog asks for the picture's thumbnail and gets it (520 x 400 with its shorter side 100).
+  void ExpectAThumbnail(RecordingDialog& dialog, const CString& picture) {
+    ImportThumbItem ask;
+    ask.path = picture;
+    EXPECT_EQ(manager_.RequestThumbs({ask}), S_OK);
+    std::unique_lock<std::mutex> hold(dialog.lock);
+    ASSERT_TRUE(dialog.changed.wait_for(hold, std::chrono::seconds(30), [&] { return !dialog.thumbs.empty(); }));
+    ASSERT_TRUE(dialog.thumbs[0].image);
+    EXPECT_EQ(dialog.thumbs[0].image->GetWidth(), 130u);
   }
   std::wstring ImportLog() {
     std::ifstream in(data_ / "importpic.log", std::ios::binary);
@@ -503,15 +532,7 @@ TEST_F(ManagerTest, APluggedCardIsOfferedAfterTheDelayScannedAndItsChoiceCopied)
     chosen = dialog.listed;
   }
   // Thumbnails through the manager, to the dialog.
-  ImportThumbItem ask;
-  ask.path = chosen[0];
-  EXPECT_EQ(manager_.RequestThumbs({ask}), S_OK);
-  {
-    std::unique_lock<std::mutex> hold(dialog.lock);
-    ASSERT_TRUE(dialog.changed.wait_for(hold, std::chrono::seconds(30), [&] { return !dialog.thumbs.empty(); }));
-    ASSERT_TRUE(dialog.thumbs[0].image);
-    EXPECT_EQ(dialog.thumbs[0].image->GetWidth(), 130u);  // 520 x 400 with its shorter side 100
-  }
+  ExpectAThumbnail(dialog, chosen[0]);
   CopyChosen(chosen, 3);
   // The log names the device.
   EXPECT_NE(ImportLog().find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()), std::wstring::npos);
@@ -666,6 +687,266 @@ TEST_F(ManagerTest, APhonePulledOutMidScanEndsTheScanWithTheDeviceGone) {
   ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
   Wait(CMonitorWnd::kSettleMs);
   ExpectTheScanEndedWithTheDeviceGone();
+}
+
+// ---- Apple devices over their own link ----
+
+// The manager over the stand-in usbmux daemon, on a socket of the case's own folder; the
+// scan reads devices as the program does (no namespace named).
+class AppleImportTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim_.Start());
+    ::setenv("USBMUXD_SOCKET_ADDRESS", sim_.SocketAddress().c_str(), 1);
+    BeforeTheMonitor();
+    ManagerTest::SetUp();
+    manager_.Scanner().SetNamespace(nullptr);
+  }
+  void TearDown() override {
+    ManagerTest::TearDown();
+    sim_.Stop();
+  }
+  virtual void BeforeTheMonitor() {}
+  idevice_sim::SimDevice Phone(const std::string& udid, const std::string& name) {
+    idevice_sim::SimDevice d;
+    d.udid = udid;
+    d.name = name;
+    d.media = data_ / ("phone-" + udid);
+    fs::create_directories(d.media / "DCIM");
+    return d;
+  }
+  // A picture of the device (large enough for the filter), written 30 hours ago.
+  fs::path AddPicture(const idevice_sim::SimDevice& d, const std::string& relative, unsigned seed) {
+    const fs::path path = d.media / relative;
+    EXPECT_TRUE(import_test::WriteJpeg(path, 520, 400, seed)) << relative;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(30));
+    return path;
+  }
+  static CString ItemOf(const idevice_sim::SimDevice& d, const std::string& relative) {
+    return AfcDevicePath(d.udid) + L"/" + CString(win::Utf8ToWide(relative).c_str());
+  }
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  // A file's bytes as a short text to compare by: their size and hash.
+  static std::string Digest(const std::string& bytes) {
+    return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  // The files under a folder, by their bytes.
+  static std::multiset<std::string> Contents(const fs::path& folder) {
+    std::multiset<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+      if (e.is_regular_file()) out.insert(Digest(Bytes(e.path())));
+    return out;
+  }
+  // The device was offered and scanned to the end: `listed` is what the dialog was given.
+  void ScanToTheEnd(std::vector<CString>& listed) {
+    Report();
+    ASSERT_EQ(host_.dialogs, 1);
+    ASSERT_TRUE(host_.dialog->WaitForScan());
+    std::lock_guard<std::mutex> hold(host_.dialog->lock);
+    EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kCompleted});
+    listed = host_.dialog->listed;
+  }
+  // The device's arrival was reported (the settling delay passed).
+  void Report() {
+    ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() >= 1; }));
+    Wait(CMonitorWnd::kSettleMs);
+  }
+  size_t OfferLines(const CString& devId) {
+    return static_cast<size_t>(std::count_if(host_.log.begin(), host_.log.end(), [&](const CString& line) {
+      return line.Find(CString(L"DevId=") + devId + L",") >= 0;
+    }));
+  }
+
+  idevice_sim::AppleDeviceSim sim_{roots_.Root("SUITE_RUNTIME_DIR") / "usbmuxd"};
+};
+
+TEST_F(AppleImportTest, ADevicePluggedInIsOfferedScannedThumbnailedAndItsPicturesCopiedByteForByte) {
+  idevice_sim::SimDevice phone = Phone("00008110-000A1C2E0E38801E", "Lin's iPhone");
+  std::vector<std::string> relatives = {"DCIM/100APPLE/IMG_0001.JPG", "DCIM/100APPLE/IMG_0002.JPG",
+                                        "DCIM/101APPLE/IMG_0100.JPG"};
+  std::multiset<std::string> originals;
+  for (size_t i = 0; i < relatives.size(); ++i) originals.insert(Digest(Bytes(AddPicture(phone, relatives[i], 40 + i))));
+  std::ofstream(phone.media / "DCIM/100APPLE/notes.txt") << std::string(300 * 1024, 'n');
+  AddPicture(phone, "PhotoData/Thumbnails/IMG_0001.JPG", 90);  // the library's own, outside "DCIM"
+  sim_.Attach(phone);
+  std::vector<CString> chosen;
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
+  RecordingDialog& dialog = *host_.dialog;
+  EXPECT_EQ(dialog.floatWindows, 1);
+  EXPECT_EQ(dialog.sourceName, CString(L"Lin's iPhone"));
+  std::set<std::wstring> listed, expected;
+  for (const CString& c : chosen) listed.insert(c.GetString());
+  for (const std::string& r : relatives) expected.insert(ItemOf(phone, r).GetString());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(sim_.Count("lockdown TLS"), sim_.Count("lockdown StartSession"));  // every session in TLS
+
+  // The dialog's thumbnails are read over the link too.
+  ExpectAThumbnail(dialog, chosen[0]);
+
+  // Copied as they are: the mirror holds the device's bytes (nothing uploads them, so the
+  // wait ends at once and leaves them there).
+  import_test::RecordingCallback copied;
+  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeCopy, nullptr), S_OK);
+  ASSERT_TRUE(WaitForWorker());
+  ASSERT_FALSE(copied.results.empty());
+  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
+  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
+  EXPECT_EQ(Contents(data_ / "mirror"), originals);
+  EXPECT_NE(ImportLog().find(L"开始导入设备 Lin's iPhone"), std::wstring::npos);
+}
+
+TEST_F(AppleImportTest, ADevicePulledOutMidScanEndsTheScanWithTheDeviceGone) {
+  idevice_sim::SimDevice phone = Phone("00008030-001A2B3C4D5E6F70", "iPhone");
+  for (unsigned i = 0; i < 4; ++i) AddPicture(phone, "DCIM/100APPLE/IMG_000" + std::to_string(i) + ".JPG", i);
+  std::atomic<bool> pulled{false};
+  sim_.SetAfcHook([&](const std::string& udid, const std::string& op, const std::string& path) {
+    if (op == "FileInfo" && path.find("IMG_0002") != std::string::npos && !pulled.exchange(true)) sim_.Detach(udid);
+  });
+  sim_.Attach(phone);
+  Report();
+  ExpectTheScanEndedWithTheDeviceGone();
+  EXPECT_TRUE(pulled);
+  // The monitor forgets it: plugged in again, it is offered again.
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == 0; }));
+}
+
+TEST_F(AppleImportTest, ADevicePulledOutWhileItsPicturesAreCopiedEndsTheCopyWithTheDeviceGone) {
+  idevice_sim::SimDevice phone = Phone("00008030-00C0FFEE0000", "iPhone");
+  for (unsigned i = 0; i < 3; ++i) AddPicture(phone, "DCIM/100APPLE/IMG_000" + std::to_string(i) + ".JPG", i);
+  sim_.Attach(phone);
+  std::vector<CString> chosen;
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
+  ASSERT_EQ(chosen.size(), 3u);
+  // The first picture's read pulls the device out: nothing is half copied into the mirror.
+  std::atomic<bool> pulled{false};
+  sim_.SetAfcHook([&](const std::string& udid, const std::string& op, const std::string&) {
+    if (op == "Read" && !pulled.exchange(true)) sim_.Detach(udid);
+  });
+  import_test::RecordingCallback copied;
+  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeCopy, nullptr), S_OK);
+  ASSERT_TRUE(WaitForWorker());
+  EXPECT_TRUE(pulled);
+  ASSERT_EQ(copied.results.size(), 1u);
+  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kDeviceGone);
+  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 0);
+  EXPECT_TRUE(Contents(data_ / "mirror").empty());
+}
+
+TEST_F(AppleImportTest, ADeviceTheDesktopMountsAsWellIsOfferedOnce) {
+  // Whichever record comes first stands for the device; a second device (a phone the desktop
+  // mounts, plugged after it) shows that the other record was read and passed over.
+  for (const bool mountFirst : {true, false}) {
+    SCOPED_TRACE(mountFirst ? "mounted first" : "attached first");
+    const std::string udid = mountFirst ? "00008101-0001" : "00008101-0002";
+    idevice_sim::SimDevice phone = Phone(udid, "Shared iPhone");
+    AddPicture(phone, "DCIM/100APPLE/IMG_0001.JPG", 7);
+    std::vector<std::wstring> pictures;
+    const size_t before = host_.log.size();
+    const size_t phones = manager_.Monitor()->PhoneCount(), apples = manager_.Monitor()->AppleCount();
+    if (mountFirst) {
+      FakeDevice mounted = PhoneFolder("afc:host=" + udid);
+      mounted.AddPicture("DCIM/100APPLE/IMG_0001.JPG", 520, 400, 7, fs::file_time_type::clock::now() - std::chrono::hours(30));
+      ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PhoneCount() == phones + 1; }));
+      sim_.Attach(phone);
+      idevice_sim::SimDevice marker = Phone("MARKER-0001", "Marker");
+      sim_.Attach(marker);
+      ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == apples + 1; }));  // the marker alone
+    } else {
+      sim_.Attach(phone);
+      ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == apples + 1; }));
+      FakeDevice mounted = PhoneFolder("afc:host=" + udid);
+      mounted.AddPicture("DCIM/100APPLE/IMG_0001.JPG", 520, 400, 7, fs::file_time_type::clock::now() - std::chrono::hours(30));
+      FakeDevice marker = PhoneWithPictures("mtp:host=Marker_Phone", pictures);
+      ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PhoneCount() == phones + 1; }));  // the marker alone
+    }
+    Wait(CMonitorWnd::kSettleMs);
+    EXPECT_EQ(OfferLines(AppleDeviceId(udid)), 1u);
+    EXPECT_EQ(host_.log.size(), before + 2);
+    manager_.CancelImport();
+  }
+}
+
+// One device plugged in before the client started.
+class AppleAtStartTest : public AppleImportTest {
+ protected:
+  void BeforeTheMonitor() override {
+    phone_ = Phone("00008110-0000START", "Early iPhone");
+    AddPicture(phone_, "DCIM/100APPLE/IMG_0001.JPG", 5);
+    sim_.Attach(phone_);
+  }
+  idevice_sim::SimDevice phone_;
+};
+
+TEST_F(AppleAtStartTest, ADeviceThereBeforeTheMonitorWaitsForTheStartUpScanAndIsNotOffered) {
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == 1; }));  // heard of it
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(manager_.Monitor()->PendingCount(), 0u);
+  Wait(CMonitorWnd::kStartupScanMs);
+  ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->PendingCount() == 1; }));
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.log.size(), 1u);
+  EXPECT_NE(host_.log[0].Find(CString(L"DevId=") + AppleDeviceId(phone_.udid) + L", ShortName=Early iPhone, Insert=0"), -1)
+      << host_.log[0].GetString();
+  EXPECT_EQ(host_.dialogs, 0);  // found by the start-up scan: not offered
+}
+
+TEST_F(AppleImportTest, ALockedOrUnpairedDeviceIsNotOfferedAndTheImportLogSaysWhy) {
+  struct Case {
+    bool paired, locked;
+    const wchar_t* why;
+  } cases[] = {{false, false, L"it does not trust this computer"}, {true, true, L"it is locked"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    idevice_sim::SimDevice phone = Phone("REFUSED-000" + std::to_string(++n), "Kept iPhone");
+    phone.paired = c.paired;
+    phone.locked = c.locked;
+    AddPicture(phone, "DCIM/100APPLE/IMG_0001.JPG", 3);
+    sim_.Attach(phone);
+    const std::wstring line = std::wstring(L"设备 Kept iPhone 未导入 (") + AppleDeviceId(phone.udid).GetString() + L"): " + c.why;
+    ASSERT_TRUE(PumpUntil([&] { return ImportLog().find(line) != std::wstring::npos; })) << ImportLog();
+    Wait(CMonitorWnd::kSettleMs);
+    EXPECT_EQ(manager_.Monitor()->PendingCount(), 0u);
+  }
+  EXPECT_EQ(host_.dialogs, 0);
+  EXPECT_TRUE(host_.log.empty());  // not even the phone-app check heard of them
+  EXPECT_EQ(sim_.Count("lockdown Pair"), 0u);  // this computer never asks a device to pair
+  EXPECT_EQ(sim_.Count("lockdown StartService"), 0u);
+}
+
+TEST_F(AppleImportTest, NamesThatWouldLeadOutOfAFolderAreNotListedNorCopiedOutsideTheTarget) {
+  // The device's own name makes the target folder ("来自-<name>/图片"); its listing names the items.
+  idevice_sim::SimDevice phone = Phone("00008120-00BADBADBAD", "x/../../../escaped");
+  const std::string kept = Bytes(AddPicture(phone, "DCIM/100APPLE/IMG_0001.JPG", 11));
+  AddPicture(phone, "DCIM/away.bin", 12);  // a picture, but not by its name
+  sim_.Attach(phone);
+  for (const char* name : {"../../../../../escape1.JPG", "../escape2.JPG", "sub/../../escape3.JPG", "..\\escape4.JPG",
+                           "sub/IMG_0009.JPG", ".", "..", ""})
+    sim_.AddListedName(phone.udid, "/DCIM/100APPLE", name, "DCIM/away.bin");
+  std::vector<CString> chosen;
+  ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(chosen));
+  EXPECT_EQ(chosen, std::vector<CString>{ItemOf(phone, "DCIM/100APPLE/IMG_0001.JPG")});
+  import_test::RecordingCallback copied;
+  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeCopy, nullptr), S_OK);
+  ASSERT_TRUE(WaitForWorker());
+  ASSERT_FALSE(copied.results.empty());
+  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 1);
+  // The copy is in the device's folder of the mirror, under its name with the separators
+  // replaced, and nowhere else in the case's folders.
+  const fs::path target = data_ / "mirror" / win::WideToUtf8(L"来自-x_.._.._.._escaped") / win::WideToUtf8(L"图片");
+  EXPECT_EQ(Contents(target), std::multiset<std::string>{Digest(kept)});
+  std::error_code ec;
+  size_t copies = 0;
+  for (const auto& e : fs::recursive_directory_iterator(data_.parent_path(), ec)) {
+    if (!e.is_regular_file() || Bytes(e.path()) != kept || e.path().parent_path() == phone.media / "DCIM/100APPLE") continue;
+    ++copies;
+    EXPECT_EQ(e.path().parent_path(), target);
+  }
+  EXPECT_EQ(copies, 1u);
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ class IImportScan {
   virtual bool DeviceGone() = 0;
   virtual CImportPicTarget& Target() = 0;
   virtual const std::vector<ImportPicItem>& Items() = 0;
+  // A local file holding the picture's bytes: its source itself when that is a local path; a
+  // device read over its own link has them fetched into `scratchPath`. Empty when unreadable.
+  virtual CString LocalSource(const ImportPicItem& item, const CString& scratchPath) {
+    (void)scratchPath;
+    return item.source;
+  }
 };
 
 // One entry of the engine's listing of a mirror folder.

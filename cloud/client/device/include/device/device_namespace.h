@@ -1,7 +1,7 @@
 // How the device scan reads a device: parsing names to items, a folder's items with their
 // names and whether each is a folder, and an item's times and size. A volume is its mount
 // point's tree (CVolumeNamespace), and so is a phone the desktop mounted in its own folder;
-// portable devices without any mount would read their objects through the same interface.
+// an Apple device read over its own link is CAfcNamespace (device/afc_devices.h).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -35,6 +35,12 @@ class IDeviceNamespace {
   virtual bool ReadDetails(const CString& parsingName, DeviceItemDetails& out) = 0;
   // The device whose root this is has gone away.
   virtual bool DeviceGone(const CString& devicePath) = 0;
+  // A local file holding the item's bytes: the item itself when its name is a local path;
+  // else its bytes fetched into `scratchPath`. Empty when they cannot be read.
+  virtual CString LocalCopy(const CString& parsingName, const CString& scratchPath) {
+    (void)scratchPath;
+    return parsingName;
+  }
 };
 
 // A volume: the tree under its mount point. Links are not followed into folders (a link

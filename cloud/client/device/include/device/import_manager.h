@@ -98,6 +98,8 @@ class CImportPicMgr : public CMonitorThread, public IMonitorCallback, public IIm
   bool StartImport(const DeviceInfo& device, IEnumFolderCallback* folders, IThumbCallback* thumbs, int batchSize);
 
   HRESULT OnAddDevice(const DeviceInfo& device, int insert) override;
+  // Written to the import log ("importpic.log"): the device was not offered, and why.
+  void OnDeviceRefused(const DeviceInfo& device, const CString& reason) override;
 
   HRESULT BeginImport(IBackupFolderCallback* callback, const std::vector<CString>& chosen, int mode,
                       HWND owner) override;

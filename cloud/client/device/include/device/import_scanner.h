@@ -6,7 +6,9 @@
 //   Setup (UI thread) --> Reset (worker start: target folder, counters) --> Scan:
 //     roots: a volume with "DCIM/Camera", "DCIM/100MEDIA" or "DCIM/100ANDRO" is walked from
 //            "DCIM", any other from its mount point; a phone the desktop mounted
-//            (device/gvfs_devices.h) has each of its storages chosen so
+//            (device/gvfs_devices.h) has each of its storages chosen so; an Apple device
+//            read over its own link (device/afc_devices.h) is walked from its "DCIM" when
+//            there, else from its media folder
 //     seeding: each root's items at depth 1 (ends at a stop request)
 //     walk, breadth first: folders add their items at depth + 1, files become picture
 //            items; after a stop request the queue only drains
@@ -21,6 +23,7 @@
 
 #include "albums/import_records.h"
 #include "albums/import_target.h"
+#include "device/afc_devices.h"
 #include "device/device_info.h"
 #include "device/device_namespace.h"
 #include "device/import_callbacks.h"
@@ -41,12 +44,15 @@ class CImportPicScanner : public CImportPicTarget, public IImportScan {
   CImportPicScanner();
   // The import log ("importpic.log", opened by the manager); may be null.
   void SetLog(CLogWriter* log) { log_ = log; }
-  // How devices are read; the volume tree unless a test names another. Not owned.
-  void SetNamespace(IDeviceNamespace* ns) { ns_ = ns ? ns : &volumes_; }
+  // How devices are read: null (the default) reads an Apple device over its own link and
+  // any other as the volume tree; a test may name another. Not owned.
+  void SetNamespace(IDeviceNamespace* ns) { ns_ = ns; }
+  // What the current device is read through (the copier and the thumbnails read so too).
+  IDeviceNamespace& Namespace();
 
   // Copies the record; false (nothing else changed) when its path is empty or it is a
-  // portable device without a mount point that the desktop has not mounted either (this
-  // build reads phones only through the desktop's mount).
+  // portable device without a mount point that neither the desktop has mounted nor is an
+  // Apple device read over its own link.
   bool Setup(const DeviceInfo& device, IEnumFolderCallback* callback, CMonitorThread* stopSource, int batchSize,
              int walkMode);
   void Reset();
@@ -60,6 +66,9 @@ class CImportPicScanner : public CImportPicTarget, public IImportScan {
   bool DeviceGone() override { return IsDeviceGone(); }
   CImportPicTarget& Target() override { return *this; }
   const std::vector<ImportPicItem>& Items() override { return accepted_; }
+  CString LocalSource(const ImportPicItem& item, const CString& scratchPath) override {
+    return Namespace().LocalCopy(item.source, scratchPath);
+  }
 
   const DeviceInfo& Device() const { return device_; }
   std::vector<CString> GetScanRoots();
@@ -85,7 +94,8 @@ class CImportPicScanner : public CImportPicTarget, public IImportScan {
   std::vector<ImportPicItem> accepted_;
 
   CVolumeNamespace volumes_;
-  IDeviceNamespace* ns_ = &volumes_;
+  CAfcNamespace afc_;
+  IDeviceNamespace* ns_ = nullptr;
   CLogWriter* log_ = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "device/device_namespace.h"
 #include "device/monitor_thread.h"
 #include "mfc/cstring.h"
 #include "win/gdiplus.h"
@@ -77,6 +78,9 @@ class CGenerateThumb : public CMonitorThread {
   bool ClearQueue();
   // Lets go of every cached image (those the dialog still holds live on with it).
   void ClearCache();
+  // Where pictures are read from: the device's namespace (not owned; null reads paths as
+  // files) and the file a picture without a local path is fetched into.
+  void SetSource(IDeviceNamespace* ns, const CString& scratchPath);
 
   // Loads a picture and makes its thumbnail: upright, reduced, on opaque white. Null when
   // the picture cannot be read or is empty.
@@ -102,6 +106,8 @@ class CGenerateThumb : public CMonitorThread {
   std::mutex lock_;             // guards queue_ and cache_
   std::deque<Request> queue_;
   std::vector<ImportThumbItem> cache_;
+  IDeviceNamespace* source_ = nullptr;  // guarded by lock_, as is scratch_
+  CString scratch_;
   std::recursive_mutex listenerLock_;  // held while the listener is called and while it is changed
   IThumbCallback* listener_ = nullptr;
 };

@@ -18,6 +18,13 @@
 //                        folder each second for 10 s (timer 4), as the desktop mounts a phone a
 //                        moment after it is plugged and its own mount need not tell watchers;
 //                        phones there at creation wait for the start-up scan
+//   Apple devices over the usbmux daemon (device/afc_devices.h): its arrivals and removals,
+//                        heard on the library's thread, wait in the window's own list and
+//                        WM_USER+23 (carrying nothing) has the window read them: a device that
+//                        lets this computer in is an arrival (kind 0, lockdown's name), one
+//                        that is locked or does not trust it is refused (OnDeviceRefused), one
+//                        that went is forgotten; a device the desktop mounted as well is
+//                        reported once, by whichever record came first
 //
 // Interface arrivals wait in the window's own list rather than in pointers carried by the
 // message: WM_USER+20 only says "look at the list", so a message posted by anyone else
@@ -26,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +49,9 @@ class IMonitorCallback {
  public:
   virtual ~IMonitorCallback() = default;
   virtual HRESULT OnAddDevice(const DeviceInfo& device, int insert) = 0;
+  // A device that is not offered, with why (an Apple device locked or not trusting this
+  // computer), for the import log.
+  virtual void OnDeviceRefused(const DeviceInfo& device, const CString& reason) = 0;
 };
 
 // One item of the shell's Computer folder as the monitor reads it.
@@ -103,6 +114,7 @@ class CMonitorWnd : public CWnd {
   static constexpr UINT WM_INTERFACE_ARRIVED = WM_USER + 20;
   static constexpr UINT WM_SCAN_PRESENT = WM_USER + 21;
   static constexpr UINT WM_GVFS_CHANGED = WM_USER + 22;
+  static constexpr UINT WM_APPLE_CHANGED = WM_USER + 23;
   static constexpr UINT WM_SYNC_FOLDERS_READY = WM_USER + 0x201;
   static constexpr UINT WM_SYNC_STATUS = WM_USER + 0x202;
   static constexpr UINT WM_SYNC_STATE = WM_USER + 0x208;
@@ -129,6 +141,8 @@ class CMonitorWnd : public CWnd {
   size_t PendingCount();
   // For tests: phones seen in the desktop's mount folder.
   size_t PhoneCount() const { return gvfsKnown_.size(); }
+  // For tests: Apple devices offered over their own link.
+  size_t AppleCount() const { return appleKnown_.size(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -138,6 +152,7 @@ class CMonitorWnd : public CWnd {
 
  private:
   class GvfsWatch;
+  class AppleWatch;
   struct Pending {
     DeviceInfo device;
     int32_t insert = 0;
@@ -153,6 +168,8 @@ class CMonitorWnd : public CWnd {
   void StartGvfsWatch();
   void OnGvfsChanged();
   void RecheckGvfsSoon();
+  void OnAppleChanged();
+  bool AppleKnown(const CString& devId) const;
   // The record of a Computer item whose devId is `devId`.
   DeviceInfo ShellDeviceRecord(const ComputerItem& item, const CString& devId, const CString& idSource);
 
@@ -172,6 +189,9 @@ class CMonitorWnd : public CWnd {
   std::vector<CString> gvfsKnown_;       // device folders seen, by path
   std::vector<DeviceInfo> gvfsAtStart_;  // there when the window was made
   int gvfsRechecksLeft_ = 0;
+  std::unique_ptr<AppleWatch> appleWatch_;
+  std::vector<CString> appleKnown_;    // devIds of Apple devices offered over their own link
+  std::vector<std::string> appleAtStart_;  // attached when the window was made
 };
 
 }  // namespace skydesk
