@@ -64,6 +64,7 @@ set(SUITE_THREADED_TEST_PROGRAMS
   cloud_sync_stand_in_tests
   cloudservice_tests
   maker_netul_tests
+  platform_idevice_tests
   client_commands_tests
   client_binding_tests
   client_photo_tests
