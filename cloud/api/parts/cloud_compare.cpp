@@ -1,7 +1,6 @@
 // The cloud compare pass: node list against journal and disk.
 #include "parts/cloud_compare.h"
 
-#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -32,14 +31,23 @@ std::wstring Thousands(uint64_t value) {
   return std::wstring(text.begin(), text.end());
 }
 
+// A compare key's journal row and local entry (kNone where there is none), and whether a
+// node named the row or took the entry.
+constexpr uint32_t kNone = UINT32_MAX;
+struct PathSlot {
+  uint32_t row = kNone;
+  uint32_t disk = kNone;
+  bool named = false;
+  bool taken = false;
+};
+
 // What a pass leaves behind: the node list, the scanned entries, the journal's rows and
 // the indexes over them.
 struct Leftovers {
   NodeMap nodes;
   std::vector<CloudNode> scanned;
   std::deque<CloudNode> rows;
-  std::unordered_map<std::wstring, uint32_t> localIndex;
-  std::unordered_map<std::wstring, uint32_t> journalIndex;
+  std::unordered_map<std::wstring, PathSlot> index;
   std::unordered_map<std::wstring, std::wstring> folderPaths;
 };
 
@@ -70,10 +78,11 @@ void FreeBeside(std::unique_ptr<Leftovers> leftovers) {
 
 // The journal's rows in table order, indexed by their keys (those of LoadAllEntries); a
 // later row of the same key replaces the earlier.
-void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, std::unordered_map<std::wstring, uint32_t>& index) {
+void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, std::unordered_map<std::wstring, PathSlot>& index) {
   db.ForEachRow([&](std::wstring&& key, engine::JournalRow&& row) {
-    const auto [at, made] = index.try_emplace(std::move(key), static_cast<uint32_t>(rows.size()));
-    CloudNode& record = made ? rows.emplace_back() : (rows[at->second] = CloudNode{});
+    const auto [at, made] = index.try_emplace(std::move(key));
+    if (made) at->second.row = static_cast<uint32_t>(rows.size());
+    CloudNode& record = made ? rows.emplace_back() : (rows[at->second.row] = CloudNode{});
     CloudNodeJournalFields::FromRow(std::move(row), record);
   });
 }
@@ -316,34 +325,32 @@ void CloudCompare::Run(NodeMap& nodes) {
 
   CSyncDB& db = host_.Journal();
   db.BeginTransaction();
-  // The three views of each path are kept in hash indexes by compare key: the node loop
-  // looks each node up in two of them, and an ordered map of full paths costs a compare of
-  // long common prefixes at every level of its tree.
+  // The three views of each path meet in one hash index by compare key: the node loop
+  // looks each node up once, where an ordered map of full paths costs a compare of long
+  // common prefixes at every level of its tree.
   auto left = std::make_unique<Leftovers>();
   std::deque<CloudNode>& rows = left->rows;
-  std::unordered_map<std::wstring, uint32_t>& journal = left->journalIndex;
+  std::unordered_map<std::wstring, PathSlot>& index = left->index;
   // The journal is read while the folder is scanned: each waits on something else.
-  auto loading = std::async(std::launch::async, [&] { LoadJournal(db, rows, journal); });
+  auto loading = std::async(std::launch::async, [&] { LoadJournal(db, rows, index); });
   std::vector<CloudNode>& scanned = left->scanned;
-  std::unordered_map<std::wstring, uint32_t>& local = left->localIndex;
   host_.ScanLocalEntries(scanned);
-  local.reserve(scanned.size());
-  for (uint32_t i = 0; i < scanned.size(); ++i) {
-    const auto [at, made] = local.try_emplace(ComparePathKey(scanned[i].serverPath), i);
-    // Of paths that differ in letter case only, the greatest stands, as the last in path order did.
-    if (!made && scanned[at->second].serverPath < scanned[i].serverPath) at->second = i;
-  }
   loading.get();
-  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
-  engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(local.size()));
+  const size_t journaled = index.size();
+  size_t localKeys = 0;
+  index.reserve(journaled + scanned.size() / 8);
+  for (uint32_t i = 0; i < scanned.size(); ++i) {
+    PathSlot& slot = index[ComparePathKey(scanned[i].serverPath)];
+    // Of paths that differ in letter case only, the greatest stands, as the last in path order did.
+    if (slot.disk == kNone) ++localKeys;
+    if (slot.disk == kNone || scanned[slot.disk].serverPath < scanned[i].serverPath) slot.disk = i;
+  }
+  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journaled));
+  engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(localKeys));
 
   bool statusChanged = false;
   bool badNodes = false;
   bool stopped = false;
-  // The journal rows of the cloud's nodes are no orphans (two nodes may share a key, and
-  // each finds the row); a local entry is taken by the first node of its key.
-  std::vector<char> named(rows.size(), 0);
-  std::vector<char> taken(scanned.size(), 0);
   // The server paths of the folders placed so far, by node id: a node whose parent is
   // among them takes its path without climbing the chain again.
   std::unordered_map<std::wstring, std::wstring>& folderPaths = left->folderPaths;
@@ -366,14 +373,14 @@ void CloudCompare::Run(NodeMap& nodes) {
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     CloudNode& node = it->second;
     const bool built = place(it);
-    const std::wstring key = ComparePathKey(node.serverPath);
+    // The journal rows of the cloud's nodes are no orphans (two nodes may share a key, and
+    // each finds the row); a local entry is taken by the first node of its key.
+    const auto found = index.find(ComparePathKey(node.serverPath));
+    PathSlot* slot = found == index.end() ? nullptr : &found->second;
     const CloudNode* row = nullptr;
-    if (!node.serverPath.empty()) {
-      const auto found = journal.find(key);
-      if (found != journal.end()) {
-        row = &rows[found->second];
-        named[found->second] = 1;
-      }
+    if (slot != nullptr && slot->row != kNone && !node.serverPath.empty()) {
+      row = &rows[slot->row];
+      slot->named = true;
     }
     if (!built) {
       badNodes = true;
@@ -388,9 +395,7 @@ void CloudCompare::Run(NodeMap& nodes) {
     std::wstring reason;
     int state;
     const std::wstring path = host_.LocalPathOf(node.serverPath);
-    CloudNode* disk = nullptr;
-    const auto entry = local.find(key);
-    if (entry != local.end() && !taken[entry->second]) disk = &scanned[entry->second];
+    CloudNode* disk = slot != nullptr && slot->disk != kNone && !slot->taken ? &scanned[slot->disk] : nullptr;
     if (node.isFolder) {
       if (node.serverPath.empty() || node.serverPath == L"\\") {
         engine::WriteSyncLog(0, L"bad server path %s\r\n", node.serverPath);
@@ -402,7 +407,7 @@ void CloudCompare::Run(NodeMap& nodes) {
       if (state == kCompareWaitDown) host_.QueueCompareDownload(node, path);
       if (state != kCompareSynced && state != kCompareNotDown) workPending_ = true;
     }
-    if (disk != nullptr) taken[entry->second] = 1;
+    if (disk != nullptr) slot->taken = true;
     if (host_.CacheUpdate(path, node, state, false, true, true)) statusChanged = true;
     if (engine::IsLogCategoryOn(kLogEveryNode) || !reason.empty())
       engine::WriteSyncLog(0, node.isFolder ? L"[CompareCloud] ver:%-4d %12s   %s\\\r\n%s"
@@ -415,12 +420,12 @@ void CloudCompare::Run(NodeMap& nodes) {
   // The rows no node named are the orphans (after a stop, every row is).
   PathMap orphans;
   const auto orphansInto = [&](bool all) {
-    for (auto& [key, index] : journal)
-      if (all || !named[index]) orphans.emplace(key, std::move(rows[index]));
+    for (auto& [key, slot] : index)
+      if (slot.row != kNone && (all || !slot.named)) orphans.emplace(key, std::move(rows[slot.row]));
   };
   if (!stopped) orphansInto(false);
   engine::WriteSyncLog(0, L"[CompareCloud] -------------- db orphan (%d)--------------",
-                       static_cast<int>(stopped ? journal.size() : orphans.size()));
+                       static_cast<int>(stopped ? journaled : orphans.size()));
   if (host_.IsStopEvent()) return;
   if (stopped) orphansInto(true);
   if (badNodes && !orphans.empty())
