@@ -194,7 +194,7 @@ TEST(FolderScan, TheMapHoldsWhatTheListHoldsAcrossManySubfolders) {
 
 // A scan with the memo of the attribute records finds what the plain scan finds, on its
 // threads too, and the scan after it (nothing changed, by the memo's clock long ago) reads
-// no record again.
+// no record again; so does the unordered scan.
 TEST(FolderScan, AScanWithTheRecordMemoFindsWhatThePlainScanFinds) {
   TempTree tree;
   for (int f = 0; f < 6; ++f)
@@ -225,6 +225,14 @@ TEST(FolderScan, AScanWithTheRecordMemoFindsWhatThePlainScanFinds) {
   }
   EXPECT_EQ(memo.Reads(), plain.size());
   EXPECT_EQ(memo.Reuses(), plain.size());
+
+  // The unordered scan the cloud compare takes holds the same entries, each once.
+  std::vector<CloudNode> entries;
+  ScanFolderToEntries(entries, tree.Path("root"), tree.Path("root"), &memo);
+  std::map<std::wstring, CloudNode> byPath;
+  for (CloudNode& entry : entries) byPath.emplace(entry.serverPath, std::move(entry));
+  EXPECT_EQ(byPath.size(), entries.size());
+  expectLikePlain(byPath);
 }
 
 namespace {
