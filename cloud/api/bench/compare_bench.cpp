@@ -5,11 +5,16 @@
 // with sizes and times plus the `sqlite3` command line reading the whole journal.
 //
 // Each repetition runs the three one after the other, so that the page cache and the
-// machine's load treat them alike; the figures are the medians of the repetitions.
+// machine's load treat them alike; the figures are the medians of the repetitions. Besides
+// the wall times the CPU time of each (all threads; the tools' as children) is reported:
+// on a machine whose cores are all busy, the wall time of a pass tends to its CPU time.
+// A cloud pass frees what it leaves on a thread beside the engine's, which runs on while
+// the offline compare starts: that CPU falls into the offline compare's figure.
 //
 //   bench/cloud_api_compare_bench   (SUITE_COMPARE_ROUNDS=n sets the repetitions, default 5)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +40,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Wall and CPU seconds of one step.
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 999;  // with the folders: 100,000 entries
@@ -101,24 +118,27 @@ class Account {
     fs::remove_all(dir_, ec);
   }
 
-  double CloudCompareSeconds() {
+  Spent CloudCompareSeconds() {
     NodeMap copy = nodes_;  // the pass fills in the paths; every round starts from the reply
     const auto start = Clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     parts_->CompareCloud(copy);
-    return Seconds(start);
+    return {Seconds(start), CpuSeconds(RUSAGE_SELF) - cpu};
   }
-  double OfflineCompareSeconds() {
+  Spent OfflineCompareSeconds() {
     const auto start = Clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     OfflineCompare(parts_->CompareHost()).Run();
-    return Seconds(start);
+    return {Seconds(start), CpuSeconds(RUSAGE_SELF) - cpu};
   }
-  double ToolsSeconds() {
+  Spent ToolsSeconds() {
     const std::string command = "find '" + dir_ + "/sync' -printf '%s %T@ %p\\n' > /dev/null && sqlite3 '" +
                                 win::WideToUtf8(settings_.journalPath) + "' 'select * from file_journal;' > /dev/null";
     const auto start = Clock::now();
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
     const int status = std::system(command.c_str());
-    const double seconds = Seconds(start);
-    return status == 0 ? seconds : -1;
+    const Spent spent{Seconds(start), CpuSeconds(RUSAGE_CHILDREN) - cpu};
+    return status == 0 ? spent : Spent{-1, -1};
   }
   // Work the steady state must not make: downloads, uploads, moved files.
   size_t Pending() { return parts_->RunningTasks() + parts_->Changes().Events().size(); }
@@ -191,25 +211,37 @@ void BM_ComparePassesAgainstFindAndSqlite(benchmark::State& state) {
   Account account;
   const char* roundsText = std::getenv("SUITE_COMPARE_ROUNDS");
   const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
-  std::vector<double> cloud, offline, tools;
+  std::vector<double> cloud, offline, tools, cloudCpu, offlineCpu, toolsCpu;
   for (auto _ : state) {
     // A first pass of each warms the page cache and the status cache alike.
     account.CloudCompareSeconds();
     account.OfflineCompareSeconds();
-    if (account.ToolsSeconds() < 0) return state.SkipWithError("find or sqlite3 failed");
+    if (account.ToolsSeconds().wall < 0) return state.SkipWithError("find or sqlite3 failed");
     for (int r = 0; r < rounds; ++r) {
-      cloud.push_back(account.CloudCompareSeconds());
-      offline.push_back(account.OfflineCompareSeconds());
-      tools.push_back(account.ToolsSeconds());
+      const Spent c = account.CloudCompareSeconds();
+      const Spent o = account.OfflineCompareSeconds();
+      const Spent t = account.ToolsSeconds();
+      if (t.wall < 0) return state.SkipWithError("find or sqlite3 failed");
+      cloud.push_back(c.wall);
+      offline.push_back(o.wall);
+      tools.push_back(t.wall);
+      cloudCpu.push_back(c.cpu);
+      offlineCpu.push_back(o.cpu);
+      toolsCpu.push_back(t.cpu);
     }
   }
   if (account.Pending() != 0) return state.SkipWithError("the steady state made transfers or changes");
   const double c = Median(cloud), o = Median(offline), t = Median(tools);
+  const double cc = Median(cloudCpu), oc = Median(offlineCpu), tc = Median(toolsCpu);
   state.counters["cloud_compare_ms"] = c * 1000;
   state.counters["offline_compare_ms"] = o * 1000;
   state.counters["find_sqlite_ms"] = t * 1000;
   state.counters["cloud_vs_tools"] = c / t;
   state.counters["offline_vs_tools"] = o / t;
+  state.counters["cloud_cpu_ms"] = cc * 1000;
+  state.counters["offline_cpu_ms"] = oc * 1000;
+  state.counters["find_sqlite_cpu_ms"] = tc * 1000;
+  state.counters["cloud_cpu_vs_tools"] = tc > 0 ? cc / tc : 0;
 }
 BENCHMARK(BM_ComparePassesAgainstFindAndSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -19,7 +19,12 @@ std::wstring FrontCompareHost::LocalPathOf(const std::wstring& serverPath) { ret
 
 void FrontCompareHost::ScanLocalTree(std::map<std::wstring, CloudNode>& entries) {
   const std::wstring root = engine_.GetSyncRoot();
-  if (!root.empty()) ScanFolderToMap(entries, root, root);
+  if (!root.empty()) ScanFolderToMap(entries, root, root, &scanMemo_);
+}
+
+void FrontCompareHost::ScanLocalEntries(std::vector<CloudNode>& entries) {
+  const std::wstring root = engine_.GetSyncRoot();
+  if (!root.empty()) ScanFolderToEntries(entries, root, root, &scanMemo_);
 }
 
 bool FrontCompareHost::IsStopEvent() { return parts_.IsStopEvent(); }

@@ -8,6 +8,7 @@
 #include "engine/engine_queue.h"
 #include "parts/download_pass.h"
 #include "parts/offline_compare.h"
+#include "win/file.h"
 
 namespace skyapi {
 
@@ -38,10 +39,13 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   // Engine values of the last pass.
   bool CompareDone() const { return compareDone_; }
   bool WorkPending() const { return workPending_; }
+  // The scans' memo of the entries' attribute records.
+  const win::FindRecordMemo& ScanMemo() const { return scanMemo_; }
 
   CSyncDB& Journal() override;
   std::wstring LocalPathOf(const std::wstring& serverPath) override;
   void ScanLocalTree(std::map<std::wstring, CloudNode>& entries) override;
+  void ScanLocalEntries(std::vector<CloudNode>& entries) override;
   bool IsStopEvent() override;
   bool IsFat32() override;
   std::wstring ClientType() override { return clientType_; }
@@ -100,6 +104,8 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   std::wstring clientType_ = L"UI";
   bool compareDone_ = false;
   bool workPending_ = false;
+  // Records of the sync folder's entries from the scan before: unchanged files are not read again.
+  win::FindRecordMemo scanMemo_;
 };
 
 }  // namespace skyapi

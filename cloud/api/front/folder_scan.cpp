@@ -19,13 +19,15 @@ namespace {
 constexpr size_t kScanThreads = 4;
 
 void Walk(const std::wstring& root, const std::wstring& folder, const std::function<void(CloudNode&&)>& take,
-          bool recurse = true) {
+          win::FindRecordMemo* memo, bool recurse = true) {
   if (root.empty() || folder.empty()) return;
   // The ignored names hold no separator, so a path is ignored when its folder or its own
   // name is: the folder is looked at once, not again in every entry's path.
   if (IsIgnoredCacheName(folder)) return;
   WIN32_FIND_DATAW data{};
-  HANDLE find = engine::FindFirstFileLong(util::JoinPath(folder, L"*"), &data);
+  const std::wstring pattern = util::JoinPath(folder, L"*");
+  HANDLE find = memo ? win::FindFirstFileRemembering(pattern.c_str(), &data, *memo)
+                     : engine::FindFirstFileLong(pattern, &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     std::wstring name = data.cFileName;
@@ -42,7 +44,7 @@ void Walk(const std::wstring& root, const std::wstring& folder, const std::funct
     item.name = std::move(name);
     const bool folderEntry = item.isFolder;
     take(std::move(item));
-    if (folderEntry && recurse) Walk(root, full, take);
+    if (folderEntry && recurse) Walk(root, full, take, memo);
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
@@ -50,17 +52,15 @@ void Walk(const std::wstring& root, const std::wstring& folder, const std::funct
 }  // namespace
 
 void ScanFolderToList(std::vector<CloudNode>& out, const std::wstring& root, const std::wstring& folder) {
-  Walk(root, folder, [&](CloudNode&& item) { out.push_back(std::move(item)); });
+  Walk(root, folder, [&](CloudNode&& item) { out.push_back(std::move(item)); }, nullptr);
 }
 
-void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring& root, const std::wstring& folder) {
-  const auto keep = [&](CloudNode&& item) {
-    std::wstring key = item.serverPath;
-    out.insert_or_assign(std::move(key), std::move(item));
-  };
-  // The folder's own entries first; its subfolders are then walked side by side (the map
-  // orders the result, so the order of the walks does not matter), most of a scan being
-  // the file system's answers.
+namespace {
+
+// The folder's own entries first; its subfolders are then walked side by side, most of a
+// scan being the file system's answers. The entries come in no particular order.
+void ScanSideBySide(const std::wstring& root, const std::wstring& folder, win::FindRecordMemo* memo,
+                    const std::function<void(CloudNode&&)>& keep) {
   std::vector<std::wstring> subfolders;
   Walk(
       root, folder,
@@ -68,11 +68,11 @@ void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring&
         if (item.isFolder) subfolders.push_back(util::JoinPath(folder, item.name));
         keep(std::move(item));
       },
-      false);
+      memo, false);
   const size_t workers = std::min<size_t>({kScanThreads, subfolders.size(),
                                            std::max(1u, std::thread::hardware_concurrency())});
   if (workers <= 1) {
-    for (const std::wstring& sub : subfolders) Walk(root, sub, keep);
+    for (const std::wstring& sub : subfolders) Walk(root, sub, keep, memo);
     return;
   }
   std::vector<std::vector<CloudNode>> found(workers);
@@ -81,11 +81,26 @@ void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring&
   for (size_t w = 0; w < workers; ++w)
     threads.emplace_back([&, w] {
       for (size_t i = next++; i < subfolders.size(); i = next++)
-        Walk(root, subfolders[i], [&](CloudNode&& item) { found[w].push_back(std::move(item)); });
+        Walk(root, subfolders[i], [&](CloudNode&& item) { found[w].push_back(std::move(item)); }, memo);
     });
   for (std::thread& t : threads) t.join();
   for (std::vector<CloudNode>& items : found)
     for (CloudNode& item : items) keep(std::move(item));
+}
+
+}  // namespace
+
+void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring& root, const std::wstring& folder,
+                     win::FindRecordMemo* memo) {
+  ScanSideBySide(root, folder, memo, [&](CloudNode&& item) {
+    std::wstring key = item.serverPath;
+    out.insert_or_assign(std::move(key), std::move(item));
+  });
+}
+
+void ScanFolderToEntries(std::vector<CloudNode>& out, const std::wstring& root, const std::wstring& folder,
+                         win::FindRecordMemo* memo) {
+  ScanSideBySide(root, folder, memo, [&](CloudNode&& item) { out.push_back(std::move(item)); });
 }
 
 }  // namespace skyapi

@@ -1,12 +1,14 @@
 // The cloud compare pass: node list against journal and disk.
 #include "parts/cloud_compare.h"
 
-#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include <cwctype>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/file_system.h"
@@ -29,19 +31,36 @@ std::wstring Thousands(uint64_t value) {
   return std::wstring(text.begin(), text.end());
 }
 
-// Frees the maps of a pass on a thread of its own. The thread of the pass before is joined
+// A compare key's journal row and local entry (kNone where there is none), and whether a
+// node named the row or took the entry.
+constexpr uint32_t kNone = UINT32_MAX;
+struct PathSlot {
+  uint32_t row = kNone;
+  uint32_t disk = kNone;
+  bool named = false;
+  bool taken = false;
+};
+
+// What a pass leaves behind: the node list, the scanned entries, the journal's rows and
+// the indexes over them.
+struct Leftovers {
+  NodeMap nodes;
+  std::vector<CloudNode> scanned;
+  std::deque<CloudNode> rows;
+  std::unordered_map<std::wstring, PathSlot> index;
+  std::unordered_map<std::wstring, std::wstring> folderPaths;
+};
+
+// Frees what a pass leaves on a thread of its own. The thread of the pass before is joined
 // first, and the last one when this code goes (a static object: at the process's end, or when
 // the engine's library is unloaded), so none runs on after its code is gone.
 class Freer {
  public:
   ~Freer() { Join(); }
-  void Free(NodeMap&& nodes, std::vector<PathMap>&& maps) {
+  void Free(std::unique_ptr<Leftovers> leftovers) {
     std::lock_guard<std::mutex> hold(lock_);
     Join();
-    thread_ = std::thread([nodes = std::move(nodes), maps = std::move(maps)]() mutable {
-      nodes.clear();
-      maps.clear();
-    });
+    thread_ = std::thread([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
   }
 
  private:
@@ -52,10 +71,20 @@ class Freer {
   std::thread thread_;
 };
 
-void FreeBeside(NodeMap&& nodes, std::vector<PathMap>&& maps) {
-  if (nodes.empty() && maps.empty()) return;
+void FreeBeside(std::unique_ptr<Leftovers> leftovers) {
   static Freer freer;
-  freer.Free(std::move(nodes), std::move(maps));
+  freer.Free(std::move(leftovers));
+}
+
+// The journal's rows in table order, indexed by their keys (those of LoadAllEntries); a
+// later row of the same key replaces the earlier.
+void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, std::unordered_map<std::wstring, PathSlot>& index) {
+  db.ForEachRow([&](std::wstring&& key, engine::JournalRow&& row) {
+    const auto [at, made] = index.try_emplace(std::move(key));
+    if (made) at->second.row = static_cast<uint32_t>(rows.size());
+    CloudNode& record = made ? rows.emplace_back() : (rows[at->second.row] = CloudNode{});
+    CloudNodeJournalFields::FromRow(std::move(row), record);
+  });
 }
 
 }  // namespace
@@ -77,21 +106,34 @@ int CloudCompare::ConflictState(const std::wstring& localPath) {
 
 void CloudCompare::SaveRow(const CloudNode& node) { host_.Journal().SaveEntry(node); }
 
-int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal) {
-  const std::wstring key = ComparePathKey(node.serverPath);
-  return CompareFileAt(node, host_.LocalPathOf(node.serverPath), key, journal.find(key), reason, local, journal);
+void ICloudCompareHost::ScanLocalEntries(std::vector<CloudNode>& entries) {
+  std::map<std::wstring, CloudNode> tree;
+  ScanLocalTree(tree);
+  entries.reserve(entries.size() + tree.size());
+  for (auto& [path, entry] : tree) {
+    entries.push_back(std::move(entry));
+    entries.back().serverPath = path;
+  }
 }
 
-int CloudCompare::CompareFileAt(CloudNode& node, const std::wstring& path, const std::wstring& key,
-                                PathMap::iterator j, std::wstring& reason, PathMap& local, PathMap& journal) {
-  auto l = local.find(key);
-  if (l == local.end()) {
-    if (j != journal.end()) host_.Journal().DeleteEntry(node.serverPath);
+int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal) {
+  const std::wstring key = ComparePathKey(node.serverPath);
+  const auto l = local.find(key);
+  const auto j = journal.find(key);
+  const int state = DecideFile(node, host_.LocalPathOf(node.serverPath), l == local.end() ? nullptr : &l->second,
+                               j == journal.end() ? nullptr : &j->second, reason);
+  if (l != local.end()) local.erase(l);
+  return state;
+}
+
+int CloudCompare::DecideFile(CloudNode& node, const std::wstring& path, CloudNode* local, const CloudNode* row,
+                             std::wstring& reason) {
+  if (local == nullptr) {
+    if (row != nullptr) host_.Journal().DeleteEntry(node.serverPath);
     return kCompareNotDown;
   }
-  const CloudNode disk = std::move(l->second);
-  local.erase(l);
-  if (j == journal.end()) {
+  const CloudNode& disk = *local;
+  if (row == nullptr) {
     if (disk.size == node.size && !disk.isFolder) {
       bool same = TimesEqual(disk.mtime, node.mtime);
       if (!same && engine::HashFileBlocks(path) == node.hash) {
@@ -108,7 +150,7 @@ int CloudCompare::CompareFileAt(CloudNode& node, const std::wstring& path, const
     reason += L"no db, file not same. conflict";
     return ConflictState(path);
   }
-  return DecideJournaled(node, disk, j->second, path, reason, false);
+  return DecideJournaled(node, disk, *row, path, reason, false);
 }
 
 int CloudCompare::DecideJournaled(const CloudNode& node, const CloudNode& disk, const CloudNode& row,
@@ -173,11 +215,15 @@ int CloudCompare::DecideManualDownload(const CloudNode& node, std::wstring& reas
 
 int CloudCompare::CompareFolder(CloudNode& node, std::wstring&, PathMap& local, PathMap&) {
   const std::wstring path = host_.LocalPathOf(node.serverPath);
-  auto l = local.find(ComparePathKey(node.serverPath));
-  if (l != local.end()) {
-    const bool folder = l->second.isFolder != 0;
-    local.erase(l);
-    if (!folder) return ConflictState(path);
+  const auto l = local.find(ComparePathKey(node.serverPath));
+  const int state = DecideFolder(node, path, l == local.end() ? nullptr : &l->second);
+  if (l != local.end()) local.erase(l);
+  return state;
+}
+
+int CloudCompare::DecideFolder(CloudNode& node, const std::wstring& path, const CloudNode* local) {
+  if (local != nullptr) {
+    if (!local->isFolder) return ConflictState(path);
     SaveRow(node);
     return kCompareSynced;
   }
@@ -279,41 +325,63 @@ void CloudCompare::Run(NodeMap& nodes) {
 
   CSyncDB& db = host_.Journal();
   db.BeginTransaction();
-  PathMap journal;
+  // The three views of each path meet in one hash index by compare key: the node loop
+  // looks each node up once, where an ordered map of full paths costs a compare of long
+  // common prefixes at every level of its tree.
+  auto left = std::make_unique<Leftovers>();
+  std::deque<CloudNode>& rows = left->rows;
+  std::unordered_map<std::wstring, PathSlot>& index = left->index;
   // The journal is read while the folder is scanned: each waits on something else.
-  auto loading = std::async(std::launch::async, [&] { db.LoadAllEntries(journal); });
-  PathMap local;
-  {
-    std::map<std::wstring, CloudNode> scanned;
-    host_.ScanLocalTree(scanned);
-    // Each entry moves over under its compare key; only the key and the fields are read.
-    while (!scanned.empty()) {
-      auto entry = scanned.extract(scanned.begin());
-      entry.mapped().serverPath = ComparePathKey(entry.key());
-      local.erase(entry.mapped().serverPath);  // a later spelling wins, as before
-      entry.key() = entry.mapped().serverPath;
-      local.insert(std::move(entry));
-    }
-  }
+  auto loading = std::async(std::launch::async, [&] { LoadJournal(db, rows, index); });
+  std::vector<CloudNode>& scanned = left->scanned;
+  host_.ScanLocalEntries(scanned);
   loading.get();
-  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
-  engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(local.size()));
+  const size_t journaled = index.size();
+  size_t localKeys = 0;
+  index.reserve(journaled + scanned.size() / 8);
+  for (uint32_t i = 0; i < scanned.size(); ++i) {
+    PathSlot& slot = index[ComparePathKey(scanned[i].serverPath)];
+    // Of paths that differ in letter case only, the greatest stands, as the last in path order did.
+    if (slot.disk == kNone) ++localKeys;
+    if (slot.disk == kNone || scanned[slot.disk].serverPath < scanned[i].serverPath) slot.disk = i;
+  }
+  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journaled));
+  engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(localKeys));
 
   bool statusChanged = false;
   bool badNodes = false;
   bool stopped = false;
-  // The journal rows of the cloud's nodes: they are no orphans. They go once the node loop
-  // is over (two nodes may share a key, and each finds the row), not in a second walk.
-  std::vector<PathMap::iterator> known;
-  std::vector<PathMap> done;  // the maps of the pass that are freed at its end
-  known.reserve(std::min(nodes.size(), journal.size()));
+  // The server paths of the folders placed so far, by node id: a node whose parent is
+  // among them takes its path without climbing the chain again.
+  std::unordered_map<std::wstring, std::wstring>& folderPaths = left->folderPaths;
+  const auto place = [&](NodeMap::iterator it) {
+    CloudNode& v = it->second;
+    const bool nested = !v.pid.empty() && v.pid != kRootNodeId;
+    if (nested) {
+      const auto parent = folderPaths.find(v.pid);
+      if (parent != folderPaths.end() && IsUsableNodeName(v.name)) {
+        v.serverPath.reserve(parent->second.size() + 1 + v.name.size());
+        v.serverPath.assign(parent->second).append(1, L'\\').append(v.name);
+        return true;
+      }
+    }
+    const bool built = BuildServerPath(nodes, it);
+    if (built && nested) folderPaths.try_emplace(v.pid, v.serverPath, 0, v.serverPath.size() - v.name.size() - 1);
+    return built;
+  };
   size_t looked = 0;
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     CloudNode& node = it->second;
-    const bool built = BuildServerPath(nodes, it);
-    const std::wstring key = ComparePathKey(node.serverPath);
-    const auto row = node.serverPath.empty() ? journal.end() : journal.find(key);
-    if (row != journal.end()) known.push_back(row);
+    const bool built = place(it);
+    // The journal rows of the cloud's nodes are no orphans (two nodes may share a key, and
+    // each finds the row); a local entry is taken by the first node of its key.
+    const auto found = index.find(ComparePathKey(node.serverPath));
+    PathSlot* slot = found == index.end() ? nullptr : &found->second;
+    const CloudNode* row = nullptr;
+    if (slot != nullptr && slot->row != kNone && !node.serverPath.empty()) {
+      row = &rows[slot->row];
+      slot->named = true;
+    }
     if (!built) {
       badNodes = true;
       continue;
@@ -327,17 +395,19 @@ void CloudCompare::Run(NodeMap& nodes) {
     std::wstring reason;
     int state;
     const std::wstring path = host_.LocalPathOf(node.serverPath);
+    CloudNode* disk = slot != nullptr && slot->disk != kNone && !slot->taken ? &scanned[slot->disk] : nullptr;
     if (node.isFolder) {
       if (node.serverPath.empty() || node.serverPath == L"\\") {
         engine::WriteSyncLog(0, L"bad server path %s\r\n", node.serverPath);
         continue;
       }
-      state = CompareFolder(node, reason, local, journal);
+      state = DecideFolder(node, path, disk);
     } else {
-      state = CompareFileAt(node, path, key, row, reason, local, journal);
+      state = DecideFile(node, path, disk, row, reason);
       if (state == kCompareWaitDown) host_.QueueCompareDownload(node, path);
       if (state != kCompareSynced && state != kCompareNotDown) workPending_ = true;
     }
+    if (disk != nullptr) slot->taken = true;
     if (host_.CacheUpdate(path, node, state, false, true, true)) statusChanged = true;
     if (engine::IsLogCategoryOn(kLogEveryNode) || !reason.empty())
       engine::WriteSyncLog(0, node.isFolder ? L"[CompareCloud] ver:%-4d %12s   %s\\\r\n%s"
@@ -347,35 +417,27 @@ void CloudCompare::Run(NodeMap& nodes) {
   }
   host_.SetWorkPending(workPending_);
 
-  if (!stopped) {
-    // The rows no node named are the orphans; the rest, most of the journal, go with the
-    // node list once the pass is over.
-    std::sort(known.begin(), known.end(), [](PathMap::iterator a, PathMap::iterator b) { return &*a < &*b; });
-    const auto named = [&](PathMap::iterator row) {
-      return std::binary_search(known.begin(), known.end(), row,
-                                [](PathMap::iterator a, PathMap::iterator b) { return &*a < &*b; });
-    };
-    PathMap orphans;
-    for (auto row = journal.begin(); row != journal.end();) {
-      const auto next = std::next(row);
-      if (!named(row)) orphans.insert(orphans.end(), journal.extract(row));
-      row = next;
-    }
-    known.clear();
-    journal.swap(orphans);
-    done.push_back(std::move(orphans));
-  }
+  // The rows no node named are the orphans (after a stop, every row is).
+  PathMap orphans;
+  const auto orphansInto = [&](bool all) {
+    for (auto& [key, slot] : index)
+      if (slot.row != kNone && (all || !slot.named)) orphans.emplace(key, std::move(rows[slot.row]));
+  };
+  if (!stopped) orphansInto(false);
   engine::WriteSyncLog(0, L"[CompareCloud] -------------- db orphan (%d)--------------",
-                       static_cast<int>(journal.size()));
+                       static_cast<int>(stopped ? journaled : orphans.size()));
   if (host_.IsStopEvent()) return;
-  if (badNodes && !journal.empty())
+  if (stopped) orphansInto(true);
+  if (badNodes && !orphans.empty())
     engine::WriteSyncLog(0, L"[CompareCloud] broken parent chains: orphans keep their local files\r\n");
-  EraseOrphans(journal, !badNodes);
+  EraseOrphans(orphans, !badNodes);
   host_.ChangeState(kCompareEngineState);
   host_.FlushView();
-  // Hundreds of thousands of strings take tens of milliseconds to free: the node list and
-  // the journal's rows are freed beside the engine's thread, which goes on at once.
-  FreeBeside(std::move(nodes), std::move(done));
+  // Hundreds of thousands of strings take tens of milliseconds to free: the node list, the
+  // scanned entries and the journal's rows are freed beside the engine's thread, which goes
+  // on at once.
+  left->nodes.swap(nodes);
+  FreeBeside(std::move(left));
   nodes.clear();
   host_.SetCompareDone(true);
   if (statusChanged) host_.CountStat(kStatCompareStatusChanged, host_.EngineState());

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "request/cloud_node.h"
 #include "request/node_replies.h"
@@ -59,6 +60,9 @@ class ICloudCompareHost {
   virtual std::wstring LocalPathOf(const std::wstring& serverPath) = 0;
   // Every file and folder under the sync root; serverPath relative to the root.
   virtual void ScanLocalTree(std::map<std::wstring, CloudNode>& entries) = 0;
+  // The same entries in no particular order, each with its serverPath; the cloud compare
+  // needs no order and takes them so. By default from ScanLocalTree.
+  virtual void ScanLocalEntries(std::vector<CloudNode>& entries);
   virtual bool IsStopEvent() = 0;
   virtual bool IsFat32() = 0;
   // The client type given at initialisation ("UI" for the desktop client).
@@ -101,9 +105,6 @@ class CloudCompare {
   // The decisions for one node; each appends its reason to `reason`.
   int CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
   int CompareFolder(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
-  // CompareFile with the node's local path, its key and its journal row (or journal.end()).
-  int CompareFileAt(CloudNode& node, const std::wstring& path, const std::wstring& key, PathMap::iterator row,
-                    std::wstring& reason, PathMap& local, PathMap& journal);
   // The decision for a file the client asked to download: like the compare, but nothing is
   // journaled, and a file the journal does not know or that was moved aside is fetched.
   int DecideManualDownload(const CloudNode& node, std::wstring& reason);
@@ -119,6 +120,12 @@ class CloudCompare {
   // both present. `manual` marks the manual download's differences.
   int DecideJournaled(const CloudNode& node, const CloudNode& disk, const CloudNode& row, const std::wstring& path,
                       std::wstring& reason, bool manual);
+  // The decisions for a node at its local path, from its local entry and its journal row
+  // (either may be null). A file's local entry is taken: a second node of the same key
+  // finds none.
+  int DecideFile(CloudNode& node, const std::wstring& path, CloudNode* disk, const CloudNode* row,
+                 std::wstring& reason);
+  int DecideFolder(CloudNode& node, const std::wstring& path, const CloudNode* disk);
   int ConflictState(const std::wstring& localPath);
   void SaveRow(const CloudNode& node);
 

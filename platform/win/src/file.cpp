@@ -14,7 +14,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "win/detail/handle.h"
@@ -856,9 +860,111 @@ FILETIME ToFileTime(const struct statx_timestamp& t) {
   return ToFileTime(ts);
 }
 
+}  // namespace
+
+struct win::FindRecordMemo::State {
+  struct Kept {
+    int64_t changeSeconds;
+    uint32_t changeNanoseconds;
+    StoredRecord record;
+  };
+  // The remembered records of one folder's entries by inode.
+  using Folder = std::unordered_map<uint64_t, Kept>;
+  struct FolderId {
+    uint64_t device, inode;
+    bool operator==(const FolderId& other) const { return device == other.device && inode == other.inode; }
+  };
+  struct FolderIdHash {
+    size_t operator()(const FolderId& f) const { return std::hash<uint64_t>()(f.inode * 0x9E3779B97F4A7C15ull ^ f.device); }
+  };
+  static constexpr size_t kMostFiles = 500000;
+
+  // One listing of a folder: takes the folder's records out (a listing of the same folder
+  // beside it starts empty), and puts back those of the entries it saw, so that the records
+  // of entries gone since leave with it.
+  class Listing {
+   public:
+    Listing(State& state, int dirfd) : state_(state) {
+      struct statx folder {};
+      if (statx(dirfd, "", AT_EMPTY_PATH, STATX_INO, &folder) != 0 || !(folder.stx_mask & STATX_INO)) return;
+      id_ = FolderId{(static_cast<uint64_t>(folder.stx_dev_major) << 32) | folder.stx_dev_minor, folder.stx_ino};
+      known_ = true;
+      now_ = state.nowSeconds ? state.nowSeconds() : static_cast<int64_t>(std::time(nullptr));
+      std::lock_guard<std::mutex> hold(state.lock);
+      const auto found = state.folders.find(id_);
+      if (found == state.folders.end()) return;
+      before_ = std::move(found->second);
+      state.files -= before_.size();
+      state.folders.erase(found);
+    }
+    ~Listing() {
+      state_.reads.fetch_add(reads_, std::memory_order_relaxed);
+      state_.reuses.fetch_add(reuses_, std::memory_order_relaxed);
+      if (!known_ || seen_.empty()) return;
+      std::lock_guard<std::mutex> hold(state_.lock);
+      if (state_.files + seen_.size() > kMostFiles) {
+        state_.folders.clear();
+        state_.files = 0;
+      }
+      state_.files += seen_.size();
+      state_.folders.insert_or_assign(id_, std::move(seen_));
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    // The record of the entry `name` of the open folder `dirfd` (`full` its path), whose
+    // statx is `target`.
+    StoredRecord RecordOf(const struct statx& target, int dirfd, const std::string& full, const std::string& name) {
+      constexpr unsigned kNeeded = STATX_INO | STATX_CTIME;
+      const bool usable = known_ && (target.stx_mask & kNeeded) == kNeeded &&
+                          ((static_cast<uint64_t>(target.stx_dev_major) << 32) | target.stx_dev_minor) == id_.device;
+      if (usable) {
+        const auto found = before_.find(target.stx_ino);
+        if (found != before_.end() && found->second.changeSeconds == target.stx_ctime.tv_sec &&
+            found->second.changeNanoseconds == target.stx_ctime.tv_nsec) {
+          ++reuses_;
+          seen_.insert_or_assign(target.stx_ino, found->second);
+          return found->second.record;
+        }
+      }
+      ++reads_;
+      const StoredRecord record = ReadRecord(full, dirfd, name.c_str());
+      if (usable && target.stx_ctime.tv_sec + 2 <= now_)
+        seen_.insert_or_assign(target.stx_ino, Kept{target.stx_ctime.tv_sec, target.stx_ctime.tv_nsec, record});
+      return record;
+    }
+
+   private:
+    State& state_;
+    FolderId id_{};
+    bool known_ = false;
+    int64_t now_ = 0;
+    Folder before_, seen_;
+    size_t reads_ = 0, reuses_ = 0;
+  };
+
+  std::function<int64_t()> nowSeconds;
+  std::mutex lock;
+  std::unordered_map<FolderId, Folder, FolderIdHash> folders;
+  size_t files = 0;
+  std::atomic<size_t> reads{0};
+  std::atomic<size_t> reuses{0};
+};
+
+win::FindRecordMemo::FindRecordMemo(std::function<int64_t()> nowSeconds) : state_(std::make_unique<State>()) {
+  state_->nowSeconds = std::move(nowSeconds);
+}
+win::FindRecordMemo::~FindRecordMemo() = default;
+size_t win::FindRecordMemo::Reads() const { return state_->reads.load(); }
+size_t win::FindRecordMemo::Reuses() const { return state_->reuses.load(); }
+
+namespace {
+
 // FillFindData for an entry of the open folder `dirfd` (not "." or ".."): one statx gives
-// what lstat, stat and the birth time gave, a second one only for a symbolic link.
-bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data) {
+// what lstat, stat and the birth time gave, a second one only for a symbolic link. With a
+// memo, the stored record is taken from it where the file did not change.
+bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data,
+                    win::FindRecordMemo::State::Listing* memo) {
   constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
   struct statx own {};
   if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &own) != 0) return false;
@@ -875,7 +981,7 @@ bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, 
   }
   const std::string full = dir == "." ? name : dir + "/" + name;
   data = WIN32_FIND_DATAW{};
-  const StoredRecord record = ReadRecord(full, dirfd, name.c_str());
+  const StoredRecord record = memo ? memo->RecordOf(target, dirfd, full, name) : ReadRecord(full, dirfd, name.c_str());
   data.dwFileAttributes = AttributesFrom(name, record, target.stx_mode, own.stx_mode);
   data.ftCreationTime = record.creation != 0 ? win::U64ToFileTime(record.creation)
                                              : ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
@@ -888,9 +994,7 @@ bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, 
   return true;
 }
 
-}  // namespace
-
-HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
+HANDLE FindFirst(LPCWSTR pattern, WIN32_FIND_DATAW* data, win::FindRecordMemo::State* memo) {
   if (pattern == nullptr || data == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -921,6 +1025,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
       SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(err));
       return INVALID_HANDLE_VALUE;
     }
+    std::optional<win::FindRecordMemo::State::Listing> listing;
+    if (memo) listing.emplace(*memo, dirfd);
     const bool everything = namePattern == L"*" || namePattern == L"*.*";
     std::vector<std::string> names;
     while (dirent* e = readdir(d))
@@ -932,7 +1038,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
       find->entries.emplace_back();
       FindEntry& entry = find->entries.back();
       const bool dots = name == "." || name == "..";
-      if (dots ? FillFindData(dir, name, entry.data) : FillFindDataAt(dirfd, dir, name, entry.data))
+      if (dots ? FillFindData(dir, name, entry.data) : FillFindDataAt(dirfd, dir, name, entry.data, listing ? &*listing : nullptr))
         entry.name = std::move(name);
       else
         find->entries.pop_back();  // gone since it was listed
@@ -947,6 +1053,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   find->next = 1;
   SetLastError(ERROR_SUCCESS);
   return AddHandle(find);
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) { return FindFirst(pattern, data, nullptr); }
+
+HANDLE win::FindFirstFileRemembering(LPCWSTR pattern, WIN32_FIND_DATAW* data, FindRecordMemo& memo) {
+  return FindFirst(pattern, data, &memo.Shared());
 }
 
 BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* data) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,15 @@ class FileTest : public ::testing::Test {
     ReadFile(h, buf, sizeof buf, &n, nullptr);
     CloseHandle(h);
     return std::string(buf, n);
+  }
+  // A plain file, one with stored bits, a read-only one and a hidden name.
+  void WriteFilesOfEveryKind() {
+    Write("plain.txt", "12345");
+    Write("stored.txt", "x");
+    ASSERT_TRUE(SetFileAttributesW(Path("stored.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    Write("ro.txt", "ro");
+    ASSERT_TRUE(SetFileAttributesW(Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    Write(".dot", "d");
   }
   bool XattrsWork() const {
     const std::string probe = dir_ + "/.probe";
@@ -246,12 +258,7 @@ TEST_F(FileTest, FindWithWildcards) {
 // A listing describes each entry as the single-path queries do: stored bits, read-only,
 // folders, links to files and folders, a dangling link and a hidden name.
 TEST_F(FileTest, ListingMatchesThePathQueriesEntryByEntry) {
-  Write("plain.txt", "12345");
-  Write("stored.txt", "x");
-  ASSERT_TRUE(SetFileAttributesW(Path("stored.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-  Write("ro.txt", "ro");
-  ASSERT_TRUE(SetFileAttributesW(Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  Write(".dot", "d");
+  WriteFilesOfEveryKind();
   ASSERT_TRUE(CreateDirectoryW(Path("sub").c_str(), nullptr));
   ASSERT_TRUE(SetFileAttributesW(Path("sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
   fs::create_symlink(dir_ + "/plain.txt", dir_ + "/to-file");
@@ -281,6 +288,100 @@ TEST_F(FileTest, ListingMatchesThePathQueriesEntryByEntry) {
   EXPECT_EQ(seen, 8);
   EXPECT_TRUE(GetFileAttributesW(Path("stored.txt").c_str()) & FILE_ATTRIBUTE_SYSTEM);
   EXPECT_TRUE(GetFileAttributesW(Path("to-sub").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The memo's listing of a folder: each entry as the plain listing gives it, by name.
+std::map<std::string, WIN32_FIND_DATAW> ListEntries(const std::wstring& pattern, win::FindRecordMemo* memo) {
+  std::map<std::string, WIN32_FIND_DATAW> entries;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = memo ? win::FindFirstFileRemembering(pattern.c_str(), &fd, *memo) : FindFirstFileW(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return entries;
+  do entries[win::WideToUtf8(fd.cFileName)] = fd;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return entries;
+}
+
+void ExpectSameEntries(const std::map<std::string, WIN32_FIND_DATAW>& got,
+                       const std::map<std::string, WIN32_FIND_DATAW>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [name, w] : want) {
+    SCOPED_TRACE(name);
+    const auto g = got.find(name);
+    ASSERT_NE(g, got.end());
+    EXPECT_EQ(g->second.dwFileAttributes, w.dwFileAttributes);
+    EXPECT_EQ(g->second.nFileSizeLow, w.nFileSizeLow);
+    EXPECT_EQ(win::FileTimeToU64(g->second.ftCreationTime), win::FileTimeToU64(w.ftCreationTime));
+    EXPECT_EQ(win::FileTimeToU64(g->second.ftLastWriteTime), win::FileTimeToU64(w.ftLastWriteTime));
+  }
+}
+
+// A listing with a memo reports what the plain listing does, the first time and again;
+// the second time (the files unchanged and their changes two seconds back by the memo's
+// clock) it reads no record.
+TEST_F(FileTest, RememberingListingReportsWhatThePlainOneDoes) {
+  WriteFilesOfEveryKind();
+  Write("created.txt", "c");
+  HANDLE h = CreateFileW(Path("created.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const FILETIME created = win::UnixSecondsToFileTime(1500000000);
+  ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
+  CloseHandle(h);
+  ASSERT_TRUE(CreateDirectoryW(Path("sub").c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(Path("sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
+  fs::create_symlink(dir_ + "/stored.txt", dir_ + "/to-stored");
+  fs::create_symlink(dir_ + "/missing", dir_ + "/dangling");
+  for (const char* link : {"to-stored", "dangling"}) GetFileAttributesW(Path(link).c_str());
+
+  const auto plain = ListEntries(Path("*"), nullptr);
+  ASSERT_EQ(plain.size(), 10u);  // with "." and ".."
+  win::FindRecordMemo memo([] { return static_cast<int64_t>(time(nullptr)) + 60; });
+  ExpectSameEntries(ListEntries(Path("*"), &memo), plain);
+  EXPECT_EQ(memo.Reads(), 8u);
+  EXPECT_EQ(memo.Reuses(), 0u);
+  ExpectSameEntries(ListEntries(Path("*"), &memo), plain);
+  EXPECT_EQ(memo.Reads(), 8u);
+  EXPECT_EQ(memo.Reuses(), 8u);
+  if (XattrsWork()) {
+    EXPECT_TRUE(plain.at("stored.txt").dwFileAttributes & FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(win::FileTimeToUnixSeconds(plain.at("created.txt").ftCreationTime), 1500000000);
+  }
+}
+
+// A record that changed after a listing is read again, however old the entry; one that
+// changed just now is not remembered at all.
+TEST_F(FileTest, RememberingListingReadsChangedAndNewRecordsAgain) {
+  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes here";
+  Write("a.txt", "a");
+  Write("b.txt", "b");
+  win::FindRecordMemo memo([] { return static_cast<int64_t>(time(nullptr)) + 60; });
+  ListEntries(Path("*.txt"), &memo);
+  const auto changeTime = [&](const std::string& name) {
+    struct statx sx {};
+    EXPECT_EQ(statx(AT_FDCWD, (dir_ + "/" + name).c_str(), 0, STATX_CTIME, &sx), 0);
+    return std::pair<int64_t, uint32_t>(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+  };
+  const auto before = changeTime("a.txt");
+  ASSERT_TRUE(SetFileAttributesW(Path("a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  if (changeTime("a.txt") == before) GTEST_SKIP() << "the change time did not move";
+  const size_t reads = memo.Reads();
+  auto listed = ListEntries(Path("*.txt"), &memo);
+  EXPECT_EQ(listed.at("a.txt").dwFileAttributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(listed.at("b.txt").dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(memo.Reads(), reads + 1);
+  const auto marked = changeTime("a.txt");
+  ASSERT_TRUE(SetFileAttributesW(Path("a.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  if (changeTime("a.txt") != marked) {
+    listed = ListEntries(Path("*.txt"), &memo);
+    EXPECT_EQ(listed.at("a.txt").dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  }
+
+  // By a clock at which the files changed less than two seconds ago, each listing reads them.
+  win::FindRecordMemo recent([] { return static_cast<int64_t>(time(nullptr)) - 60; });
+  ListEntries(Path("*.txt"), &recent);
+  ListEntries(Path("*.txt"), &recent);
+  EXPECT_EQ(recent.Reads(), 4u);
+  EXPECT_EQ(recent.Reuses(), 0u);
 }
 
 TEST_F(FileTest, AttributesReadOnlyAndStoredBits) {

@@ -13,6 +13,7 @@
 #include "front/local_copy.h"
 #include "front/task_list.h"
 #include "front_support.h"
+#include "win/file.h"
 
 using namespace skyapi;
 using skyapi::testing::TempTree;
@@ -189,6 +190,49 @@ TEST(FolderScan, TheMapHoldsWhatTheListHoldsAcrossManySubfolders) {
     EXPECT_EQ(found->second.attr, item.attr);
   }
   EXPECT_EQ(byPath.count(L"/d4/.klive"), 0u);
+}
+
+// A scan with the memo of the attribute records finds what the plain scan finds, on its
+// threads too, and the scan after it (nothing changed, by the memo's clock long ago) reads
+// no record again; so does the unordered scan.
+TEST(FolderScan, AScanWithTheRecordMemoFindsWhatThePlainScanFinds) {
+  TempTree tree;
+  for (int f = 0; f < 6; ++f)
+    for (int i = 0; i < 4; ++i) tree.Write("root/d" + std::to_string(f) + "/f" + std::to_string(i), "x");
+  tree.Write("root/top.txt", "1");
+  ASSERT_TRUE(engine::SetPathAttributes(tree.Path("root/d2/f1"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(engine::SetPathAttributes(tree.Path("root/d4"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM));
+  std::map<std::wstring, CloudNode> plain;
+  ScanFolderToMap(plain, tree.Path("root"), tree.Path("root"));
+  ASSERT_EQ(plain.size(), 1u + 6 * (1 + 4));
+  win::FindRecordMemo memo([] { return static_cast<int64_t>(std::time(nullptr)) + 60; });
+  const auto expectLikePlain = [&](const std::map<std::wstring, CloudNode>& scanned) {
+    ASSERT_EQ(scanned.size(), plain.size());
+    for (const auto& [path, item] : plain) {
+      SCOPED_TRACE(win::WideToUtf8(path));
+      const auto found = scanned.find(path);
+      ASSERT_NE(found, scanned.end());
+      EXPECT_EQ(found->second.attr, item.attr);
+      EXPECT_EQ(found->second.size, item.size);
+      EXPECT_EQ(found->second.mtime, item.mtime);
+      EXPECT_EQ(found->second.ctime, item.ctime);
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::map<std::wstring, CloudNode> scanned;
+    ScanFolderToMap(scanned, tree.Path("root"), tree.Path("root"), &memo);
+    expectLikePlain(scanned);
+  }
+  EXPECT_EQ(memo.Reads(), plain.size());
+  EXPECT_EQ(memo.Reuses(), plain.size());
+
+  // The unordered scan the cloud compare takes holds the same entries, each once.
+  std::vector<CloudNode> entries;
+  ScanFolderToEntries(entries, tree.Path("root"), tree.Path("root"), &memo);
+  std::map<std::wstring, CloudNode> byPath;
+  for (CloudNode& entry : entries) byPath.emplace(entry.serverPath, std::move(entry));
+  EXPECT_EQ(byPath.size(), entries.size());
+  expectLikePlain(byPath);
 }
 
 namespace {

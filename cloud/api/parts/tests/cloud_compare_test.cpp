@@ -252,6 +252,37 @@ TEST_F(CloudCompareTest, ABrokenParentChainDeletesNoLocalFileInThatPass) {
   EXPECT_FALSE(Journaled(L"\\docs\\a.txt"));
 }
 
+// Nodes below placed folders take their folders' paths, siblings and deeper levels alike,
+// and a bad name below a good folder is still a bad node; of local paths that differ in
+// letter case only, the one last in path order is the one compared ("a.txt" after "A.txt").
+TEST_F(CloudCompareTest, NodesDeepInTheTreeAndPathsDifferingInCaseOnlyMeetTheirLocalEntries) {
+  Folder(L"1", L"docs");
+  Folder(L"2", L"Deep", L"1");
+  File(L"3", L"a.txt", "abc", 100, 1, L"2");
+  File(L"4", L"b.txt", "abcd", 100, 1, L"2");
+  File(L"5", L"c.txt", "ab", 100, 1, L"1");
+  File(L"6", L"..", "abc", 100, 1, L"2");
+  Write("docs/Deep/a.txt", "abc", 100);
+  Write("docs/Deep/A.txt", "other contents", 300);
+  Write("docs/Deep/b.txt", "abcd", 100);
+  Write("docs/c.txt", "ab", 100);
+  Row(L"\\docs", "", 0, 1, 1);
+  Row(L"\\docs\\Deep", "", 0, 1, 1);
+  Row(L"\\docs\\Deep\\a.txt", "abc", 100, 1);
+  Row(L"\\docs\\Deep\\b.txt", "abcd", 100, 1);
+  Row(L"\\docs\\c.txt", "ab", 100, 1);
+  Run();
+  for (const char* path : {"/docs", "/docs/Deep", "/docs/Deep/a.txt", "/docs/Deep/b.txt", "/docs/c.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(host.State(path), kCompareSynced);
+  }
+  EXPECT_TRUE(host.conflicts.empty());
+  EXPECT_TRUE(host.downloads.empty());
+  EXPECT_EQ(TempDir::Read(dir.Path("sync/docs/Deep/A.txt")), "other contents");
+  EXPECT_EQ(std::count(host.stats.begin(), host.stats.end(), kStatCompareBadNodes), 1);
+  EXPECT_TRUE(Journaled(L"\\docs\\Deep\\b.txt"));
+}
+
 TEST_F(CloudCompareTest, AStopBeforeTheOrphansLeavesStateAndNodesAsTheyWere) {
   File(L"1", L"a.txt", "abc", 100, 1);
   Write("orphan.txt", "abc", 100);

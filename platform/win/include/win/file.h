@@ -1,5 +1,10 @@
 // Files and folders with Win32 names over POSIX. Paths are native ('/').
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "win/types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -124,6 +129,40 @@ struct WIN32_FIND_DATAW {
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data);
 BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* data);
 BOOL FindClose(HANDLE h);
+
+namespace win {
+
+// For listings of the same folders that come again (a sync folder scanned every few
+// minutes): remembers each listed entry's stored attribute record by its file (device and
+// inode) and its change time. Every change of the record changes the change time, so an
+// entry whose change time is the one remembered has the record remembered, and only the
+// entries that changed are read again. A record is remembered only once its change time
+// lies two seconds back, where no later change can carry the same time. Safe to share
+// between threads; it forgets everything once it holds some 500,000 files.
+class FindRecordMemo {
+ public:
+  // `nowSeconds` gives the wall clock in seconds since 1970; the system's when empty.
+  explicit FindRecordMemo(std::function<int64_t()> nowSeconds = {});
+  ~FindRecordMemo();
+  FindRecordMemo(const FindRecordMemo&) = delete;
+  FindRecordMemo& operator=(const FindRecordMemo&) = delete;
+  // Records read from the file system and records taken from the memo, since it was made.
+  size_t Reads() const;
+  size_t Reuses() const;
+
+  struct State;
+  State& Shared() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// FindFirstFileW that takes the entries' stored attribute records from `memo` where their
+// files did not change since an earlier listing; what it reports is the same. Continue
+// with FindNextFileW and FindClose.
+HANDLE FindFirstFileRemembering(LPCWSTR pattern, WIN32_FIND_DATAW* data, FindRecordMemo& memo);
+
+}  // namespace win
 
 // Buffer functions follow Windows: the length without the null when the text fits, else
 // the size needed including the null (the buffer is then left alone).
