@@ -7,6 +7,10 @@
 #include <deque>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "win/sync.h"
 #include "win/time.h"
@@ -105,11 +109,17 @@ class EventList : public LockedList<T> {
 // wait goes through that layer's one lock for the whole process (and a wake-up there finds
 // the lock still held by its waker). Under a test clock the wait is the event's, which
 // moving that clock ends.
+// When the reader's thread drives the HTTP library itself, it waits in that library's call
+// (WaitDriving) on the transfers and on the queue's descriptor, which a post from another
+// thread makes readable; the library's callbacks then run in the reader's thread, and what
+// they post wakes nobody.
 class EngineQueue : public LockedList<EngineMessage> {
  public:
-  EngineQueue() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  EngineQueue()
+      : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), descriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~EngineQueue() {
     if (event_) CloseHandle(event_);
+    if (descriptor_ >= 0) close(descriptor_);
   }
 
   void Post(const EngineMessage& message) { Post({message}); }
@@ -125,8 +135,7 @@ class EngineQueue : public LockedList<EngineMessage> {
     Waiting woken = Waiting::kNo;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      woken = waiting_;
-      waiting_ = Waiting::kNo;
+      woken = Waken();
       woken_ = true;
     }
     WakeReader(woken);
@@ -159,9 +168,51 @@ class EngineQueue : public LockedList<EngineMessage> {
     woken_ = false;
     return got ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   }
+  // The same wait through `drive(descriptor, milliseconds)`, which waits for the library's
+  // transfers and for the descriptor at most that long and hands the library's events to
+  // their callbacks in this thread (HttpLibraryPump); it answers -1 when this thread cannot
+  // drive the library, and the wait is then WaitForMessage's. Under a test clock the library
+  // is driven in short slices until that clock has passed `milliseconds`.
+  template <typename Drive>
+  DWORD WaitDriving(DWORD milliseconds, Drive&& drive) {
+    if (descriptor_ < 0) return WaitForMessage(milliseconds);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!items_.empty() || woken_) {
+        woken_ = false;
+        return WAIT_OBJECT_0;
+      }
+      waiting_ = Waiting::kOnDescriptor;
+      reader_ = std::this_thread::get_id();
+    }
+    const bool manual = win::ManualClock::Installed();
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const int slice = manual ? 10 : static_cast<int>(std::min<DWORD>(milliseconds, 60000));
+      const int driven = drive(descriptor_, slice);
+      std::unique_lock<std::mutex> hold(lock_);
+      const bool ready = !items_.empty() || woken_;
+      const bool over = driven < 0 || ready || !manual || GetTickCount() - start >= milliseconds;
+      if (!over) continue;
+      waiting_ = Waiting::kNo;
+      woken_ = false;
+      uint64_t count = 0;
+      (void)!read(descriptor_, &count, sizeof(count));  // a post's wake-up that came meanwhile
+      if (driven < 0 && !ready) {
+        hold.unlock();
+        return WaitForMessage(milliseconds);
+      }
+      return ready ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+  }
+  // Wake-ups of a waiting reader so far (tests).
+  uint64_t Wakeups() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return wakeups_;
+  }
 
  private:
-  enum class Waiting { kNo, kOnCondition, kOnEvent };
+  enum class Waiting { kNo, kOnCondition, kOnEvent, kOnDescriptor };
   void Post(std::initializer_list<EngineMessage> messages, bool unlessTail) {
     Waiting woken = Waiting::kNo;
     {
@@ -171,21 +222,39 @@ class EngineQueue : public LockedList<EngineMessage> {
       if (!atTail)
         for (const EngineMessage& message : messages)
           if (items_.empty() || !(items_.back() == message)) items_.push_back(message);
-      woken = waiting_;
-      waiting_ = Waiting::kNo;
+      woken = Waken();
     }
     WakeReader(woken);
   }
+  // Under the lock: how the reader is to be woken by this post. The reader's own posts (the
+  // library's callbacks while it drives the library) wake nobody: it looks at the queue when
+  // the library's call returns.
+  Waiting Waken() {
+    if (waiting_ == Waiting::kOnDescriptor && reader_ == std::this_thread::get_id()) return Waiting::kNo;
+    const Waiting how = waiting_;
+    waiting_ = Waiting::kNo;
+    if (how != Waiting::kNo) ++wakeups_;
+    return how;
+  }
   // Outside the lock, so that the reader does not wake into a lock its waker still holds.
   void WakeReader(Waiting how) {
-    if (how == Waiting::kOnCondition) ready_.notify_one();
-    else if (how == Waiting::kOnEvent) SetEvent(event_);
+    if (how == Waiting::kOnCondition) {
+      ready_.notify_one();
+    } else if (how == Waiting::kOnEvent) {
+      SetEvent(event_);
+    } else if (how == Waiting::kOnDescriptor) {
+      const uint64_t one = 1;
+      (void)!write(descriptor_, &one, sizeof(one));
+    }
   }
   // Guarded by lock_: how the reader waits in WaitForMessage; Wake came and no wait has seen it.
   Waiting waiting_ = Waiting::kNo;
   bool woken_ = false;
+  std::thread::id reader_;  // the thread in WaitDriving
+  uint64_t wakeups_ = 0;
   std::condition_variable ready_;
   HANDLE event_;  // the reader's wait under a test clock
+  int descriptor_;  // an eventfd: the reader's wait in WaitDriving
 };
 
 }  // namespace skyapi

@@ -156,6 +156,7 @@ void CLocalStoreMgr::ResetEngineData() {
 void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
 void CLocalStoreMgr::FinishCommand(uint32_t sequence, bool succeeded) {
+  (GetCurrentThreadId() == ThreadId() ? repliesHere_ : repliesPosted_).fetch_add(1, std::memory_order_relaxed);
   finished_.Push(sequence);
   const EngineMessage done{SYNCMSG_COMMAND_DONE, 0, 0};
   if (!succeeded) {
@@ -276,7 +277,10 @@ int CLocalStoreMgr::Run() {
       // A Stop between the loop's test and this Pop: test again before waiting (the queue
       // also keeps its wake-up for the wait; under a test clock a wait would never end).
       if (stopRequested_) continue;
-      if (queue_.WaitForMessage(100) != WAIT_OBJECT_0) continue;
+      // Replies of the first library come to this thread inside the wait, without a
+      // post from the library's worker; a request started here goes out at the next wait.
+      const DWORD waited = queue_.WaitDriving(100, [this](int fd, int ms) { return cmdMgr_.DriveFirstLibrary(fd, ms); });
+      if (waited != WAIT_OBJECT_0) continue;
       if (!PopEngineMessage(m)) continue;
     }
     engine::RunGuarded(L"Api.Sync", [&] { Dispatch(m); });
@@ -286,6 +290,9 @@ int CLocalStoreMgr::Run() {
     std::lock_guard<std::mutex> hold(statusLock_);
     statusPublished_ = false;
   }
+  // The library's worker takes the transfers back (the cancels below and what other threads
+  // still send while the engine is stopped).
+  cmdMgr_.HandBackFirstLibrary();
   parts_->SaveFinishStats();
   SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
   cmdMgr_.ReleasePollCmd();

@@ -98,6 +98,13 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // Handles one queue entry as the worker does.
   void Dispatch(const EngineMessage& message);
   size_t QueueLength() { return queue_.Size(); }
+  // Finished commands so far that reached the engine in its own thread (the library's
+  // callback ran there) and those that came from another thread (tests).
+  struct ReplyCrossings {
+    uint64_t inEngineThread = 0;
+    uint64_t fromOtherThreads = 0;
+  };
+  ReplyCrossings RepliesSoFar() const { return {repliesHere_.load(), repliesPosted_.load()}; }
   bool IsStopEvent();
   void SetStopEvent();
   void ResetStopEvent();
@@ -363,6 +370,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   std::atomic<uint32_t> pausedDownloads_{0};
   std::atomic<uint32_t> pausedUploads_{0};
   EngineQueue queue_;
+  std::atomic<uint64_t> repliesHere_{0};
+  std::atomic<uint64_t> repliesPosted_{0};
 
   // account figures
   uint64_t maxFileSize_ = 0, usedSize_ = 0, totalSize_ = 0;

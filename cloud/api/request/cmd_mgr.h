@@ -56,6 +56,9 @@ class CmdMgr {
   const std::wstring& LibraryPath() const { return libraryPath_; }
   IHttpLibrary* FirstLibrary() const { return first_.Library(); }
   IHttpLibrary* SecondLibrary() const { return second_.Library(); }
+  // The engine's thread drives the first library while it waits (see CVexaNetULLoader::Drive).
+  int DriveFirstLibrary(int fd, int milliseconds) { return first_.Drive(fd, milliseconds); }
+  void HandBackFirstLibrary() { first_.HandBack(); }
 
   uint32_t NextSeq() { return ++sequence_; }
   void ReleasePollCmd();

@@ -87,4 +87,40 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   fs::remove_all(dir);
 }
 
+TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
+  // The engine's thread drives the HTTP library while it waits: every reply of an upload's
+  // requests is handled where it arrives, none is handed over from the library's worker.
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("50002", "pw");
+  const fs::path dir = fs::path(::testing::TempDir()) / ("parts-chain-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  skyapi::testing::StandInEngine standIn(server, account, dir, "dev-chain");
+  CLocalStoreMgr& engine = standIn.engine;
+  TransferParts& parts = standIn.parts;
+  std::atomic<int> compares{0};
+  parts.SetCompareHandler([&](NodeMap&) { ++compares; });
+  StopOnExit stopFirst(engine);
+  ASSERT_TRUE(standIn.StartAndSignIn());
+  ASSERT_TRUE(win::testing::WaitFor([&] { return compares.load() >= 1; }));
+
+  const CLocalStoreMgr::ReplyCrossings before = engine.RepliesSoFar();
+  constexpr int kFiles = 6;
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path source = dir / ("small" + std::to_string(i) + ".txt");
+    std::ofstream(source, std::ios::binary) << "small file " << i << std::string(100 * (i + 1), 'x');
+    CloudNode item;
+    item.serverPath = L"\\chain" + std::to_wstring(i) + L".txt";
+    item.mtime = item.ctime = 1700000000 + i;
+    parts.QueueUpload(source.wstring(), item);
+  }
+  ASSERT_TRUE(win::testing::WaitFor([&] { return parts.RunningTasks() == 0; }));
+  const CLocalStoreMgr::ReplyCrossings after = engine.RepliesSoFar();
+  // Each upload is a chain of several requests.
+  EXPECT_GE(after.inEngineThread - before.inEngineThread, static_cast<uint64_t>(2 * kFiles));
+  EXPECT_EQ(after.fromOtherThreads, before.fromOtherThreads) << "a reply came through another thread";
+  engine.Stop();
+  fs::remove_all(dir);
+}
+
 }  // namespace

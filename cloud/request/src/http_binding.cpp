@@ -16,6 +16,7 @@ bool CVexaNetULLoader::Load(const std::wstring& path) {
       uncompress_ = reinterpret_cast<ZlibFn>(GetProcAddress(module_, "zlib_uncompress"));
       compress_ = reinterpret_cast<ZlibFn>(GetProcAddress(module_, "zlib_compress"));
       compressBound_ = reinterpret_cast<ZlibBoundFn>(GetProcAddress(module_, "zlib_compressBound"));
+      pump_ = reinterpret_cast<HttpPumpFn>(GetProcAddress(module_, "HttpLibraryPump"));  // newer modules only
       if (init_) library_ = init_();
     }
   }
@@ -27,15 +28,31 @@ void CVexaNetULLoader::Attach(IHttpLibrary* library) {
   library_ = library;
 }
 
+int CVexaNetULLoader::Drive(int fd, int milliseconds) {
+  if (!pump_ || !library_) return -1;
+  if (driven_ != library_) {
+    if (!library_->SetIntOption("caller_drives", 1)) return -1;
+    driven_ = library_;
+  }
+  return pump_(library_, fd, milliseconds);
+}
+
+void CVexaNetULLoader::HandBack() {
+  if (driven_ && driven_ == library_) library_->SetIntOption("caller_drives", 0);
+  driven_ = nullptr;
+}
+
 void CVexaNetULLoader::Unload() {
   if (uninit_ && library_) uninit_(library_);
   library_ = nullptr;
+  driven_ = nullptr;
   if (module_) {
     init_ = nullptr;
     uninit_ = nullptr;
     uncompress_ = nullptr;
     compress_ = nullptr;
     compressBound_ = nullptr;
+    pump_ = nullptr;
     FreeLibrary(module_);
     module_ = nullptr;
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -166,6 +168,78 @@ TEST(EngineQueue, UnderATestClockTheWaitEndsByThatClockOrByAPost) {
 
   PostsEndTheWait(queue, 50, INFINITE, false);
   PostsEndTheWait(queue, 50, INFINITE, true);
+}
+
+// While the reader drives the HTTP library in its wait, what its own thread posts there (the
+// library's callbacks) wakes nobody, a post from another thread makes the queue's descriptor
+// readable, and a library that cannot be driven leaves the ordinary wait.
+TEST(EngineQueue, WhileTheReaderDrivesTheLibraryOnlyAnotherThreadsPostWakesIt) {
+  EngineQueue queue;
+  auto readable = [](int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+  };
+  bool sawOwnPost = true;
+  EXPECT_EQ(queue.WaitDriving(10000,
+                              [&](int fd, int) {
+                                queue.Post(EngineMessage{WM_TIMER_MSG, 0, 0});
+                                sawOwnPost = readable(fd, 0);
+                                return 1;
+                              }),
+            static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_FALSE(sawOwnPost) << "the reader's own post wrote the descriptor";
+  EXPECT_EQ(queue.Wakeups(), 0u);
+  EngineMessage m;
+  ASSERT_TRUE(queue.Pop(m));
+
+  bool sawOtherPost = false;
+  std::thread poster;
+  EXPECT_EQ(queue.WaitDriving(10000,
+                              [&](int fd, int ms) {
+                                poster = std::thread([&] { queue.Post(EngineMessage{WM_TIMER_MSG, 0, 0}); });
+                                sawOtherPost = readable(fd, ms);
+                                return 1;
+                              }),
+            static_cast<DWORD>(WAIT_OBJECT_0));
+  poster.join();
+  EXPECT_TRUE(sawOtherPost);
+  EXPECT_EQ(queue.Wakeups(), 1u);
+  ASSERT_TRUE(queue.Pop(m));
+  // The wake-up was taken with the wait: the next one does not end at once.
+  int calls = 0;
+  EXPECT_EQ(queue.WaitDriving(0,
+                              [&](int fd, int) {
+                                ++calls;
+                                return readable(fd, 0) ? 1 : 0;
+                              }),
+            static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(calls, 1);
+
+  // No library to drive: the wait is the queue's own, ended by a post.
+  calls = 0;
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.Post(EngineMessage{WM_TIMER_MSG, 0, 0});
+  });
+  EXPECT_EQ(queue.WaitDriving(10000, [&](int, int) { return ++calls, -1; }), static_cast<DWORD>(WAIT_OBJECT_0));
+  late.join();
+  EXPECT_EQ(calls, 1);
+}
+
+// Under a test clock the library is driven in short slices until that clock has passed the
+// wait's time.
+TEST(EngineQueue, UnderATestClockTheDrivenWaitEndsByThatClock) {
+  win::ManualClock clock(1000);
+  EngineQueue queue;
+  std::vector<int> slices;
+  EXPECT_EQ(queue.WaitDriving(60000,
+                              [&](int, int ms) {
+                                slices.push_back(ms);
+                                clock.Advance(25000);
+                                return 0;
+                              }),
+            static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(slices, (std::vector<int>{10, 10, 10}));
 }
 
 TEST(SpeedWindow, KeepsFiveSamplesOfTheLastHour) {

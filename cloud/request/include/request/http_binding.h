@@ -14,6 +14,7 @@ class CVexaNetULLoader {
   using HttpUninitFn = void (*)(IHttpLibrary*);
   using ZlibFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
   using ZlibBoundFn = unsigned long (*)(unsigned long);
+  using HttpPumpFn = int (*)(IHttpLibrary*, int, int);
 
   CVexaNetULLoader() = default;
   ~CVexaNetULLoader();
@@ -27,6 +28,13 @@ class CVexaNetULLoader {
   // A library object not owned by a module (tests); Unload forgets it.
   void Attach(IHttpLibrary* library);
   IHttpLibrary* Library() const { return library_; }
+  // The calling thread drives the module's library (its "caller_drives") and waits in its
+  // HttpLibraryPump for the transfers and `fd` at most `milliseconds`, the callbacks running
+  // here; -1 when the module has no such entry (or the library refuses), and then the
+  // library's own worker goes on driving it. One thread at a time; HandBack before it stops.
+  int Drive(int fd, int milliseconds);
+  // The library's worker drives it again (from the thread that drove it).
+  void HandBack();
 
  private:
   HMODULE module_ = nullptr;
@@ -36,6 +44,8 @@ class CVexaNetULLoader {
   ZlibFn uncompress_ = nullptr;
   ZlibFn compress_ = nullptr;
   ZlibBoundFn compressBound_ = nullptr;
+  HttpPumpFn pump_ = nullptr;
+  IHttpLibrary* driven_ = nullptr;  // the library whose driving the calling thread took over
 };
 
 }  // namespace cloudreq

@@ -1,5 +1,6 @@
 // HTTP library over libcurl's multi interface: one worker thread per library
-// object drives every transfer and calls the task callbacks.
+// object drives every transfer and calls the task callbacks, unless a caller's
+// thread took that over ("caller_drives", HttpLibraryPump).
 #include "netul/netul.h"
 
 #include <curl/curl.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -292,6 +294,7 @@ class Library final : public IHttpLibrary {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
+    parked_.notify_all();
     Wake();
     worker_.join();
     // Tasks the callers still hold outlive the library: no more events, and their Release frees them.
@@ -364,6 +367,7 @@ class Library final : public IHttpLibrary {
       Wake();
       return true;
     }
+    if (n == "caller_drives") return value ? TakeOver() : HandBack();
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
     if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
     if ((n == "cancel_all_task" || n == "delete_all_task") && value) {
@@ -475,7 +479,7 @@ class Library final : public IHttpLibrary {
       if (inCallback_ == keep.get()) graveyard_.push_back(keep);
     };
     heldTasks_.fetch_sub(1);
-    if (std::this_thread::get_id() == worker_.get_id()) {
+    if (std::this_thread::get_id() == driver_.load()) {
       drop();
       return;
     }
@@ -833,6 +837,7 @@ class Library final : public IHttpLibrary {
       copy = t->result_;
     }
     inCallback_ = t;
+    ++delivered_;
     t->callback_->OnHttpTaskEvent(t, &copy);
     inCallback_ = nullptr;
   }
@@ -942,14 +947,16 @@ class Library final : public IHttpLibrary {
     }
   }
 
-  // Waits for curl's sockets, the wake-up and at most `waitMs`; notes the ready sockets.
-  void Wait(int waitMs) {
+  // Waits for curl's sockets, the wake-up, the caller's `fd` (when not -1) and at most
+  // `waitMs`; notes the ready sockets. True when `fd` became readable.
+  bool Wait(int waitMs, int fd) {
     if (timerSet_) {
       const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
       waitMs = static_cast<int>(std::clamp<int64_t>(until, 0, waitMs));
     }
     pollFds_.clear();
     pollFds_.push_back({wakeFd_, POLLIN, 0});
+    pollFds_.push_back({fd, POLLIN, 0});  // a negative fd is left out by poll
     for (const auto& [s, what] : sockets_) {
       short events = 0;
       if (what & CURL_POLL_IN) events |= POLLIN;
@@ -957,12 +964,13 @@ class Library final : public IHttpLibrary {
       pollFds_.push_back({s, events, 0});
     }
     const int n = poll(pollFds_.data(), pollFds_.size(), waitMs);
-    if (n <= 0) return;
+    waitRanOut_ = n == 0;
+    if (n <= 0) return false;
     if (pollFds_[0].revents) {
       uint64_t count = 0;
       (void)!read(wakeFd_, &count, sizeof(count));
     }
-    for (size_t i = 1; i < pollFds_.size(); ++i) {
+    for (size_t i = 2; i < pollFds_.size(); ++i) {
       const short r = pollFds_[i].revents;
       if (!r) continue;
       int bits = 0;
@@ -971,60 +979,145 @@ class Library final : public IHttpLibrary {
       if (r & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
       ready_.emplace_back(pollFds_[i].fd, bits);
     }
+    return fd >= 0 && pollFds_[1].revents != 0;
+  }
+
+  // One turn of the thread that drives the transfers: the posted commands, what curl found
+  // on the ready sockets and its timeout, the ended attempts' events, due retries, progress
+  // events and paused transfers. Gives the longest wait before the next turn.
+  int Turn() {
+    std::deque<std::function<void()>> commands;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return 0;
+      commands.swap(commands_);
+    }
+    for (auto& fn : commands) fn();
+    graveyard_.clear();
+    AddWaiting();
+
+    Drive();
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Task* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+      if (!t) continue;
+      auto keep = Find(t->id_);
+      if (!keep || keep.get() != t) continue;
+      OnAttemptDone(t, msg->data.result);
+    }
+    graveyard_.clear();
+
+    AddWaiting();  // curl asks for the new transfers' start through its timer
+    auto now = Clock::now();
+    // Idle: a posted command ends the wait at once. A caller that drives gives its own bound.
+    int waitMs = pumpLimitMs_ >= 0 ? pumpLimitMs_ : inMulti_ > 0 ? 100 : 1000;
+    // Only the tasks that need the worker are looked at: those whose bytes moved since the
+    // last turn, those whose retry is due and those held back by a speed limit. A wake-up
+    // then costs the same whether ten or ten thousand tasks are alive.
+    StartDueRetries(now, waitMs);
+    DeliverProgress(now, waitMs);
+    graveyard_.clear();
+    Refill();
+    ResumePaused(waitMs);
+    if (now - lastSpeed_ >= std::chrono::milliseconds(250)) {
+      UpdateSpeeds();
+      lastSpeed_ = now;
+    }
+    return waitMs;
   }
 
   void Run() {
-    auto lastSpeed = Clock::now();
+    driver_ = std::this_thread::get_id();
     for (;;) {
-      std::deque<std::function<void()>> commands;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         if (stop_) break;
-        commands.swap(commands_);
+        if (callerDrives_) {
+          // A caller's thread drives from now on; this one sleeps until it hands back.
+          workerParked_ = true;
+          parked_.notify_all();
+          parked_.wait(lock, [this] { return stop_ || !callerDrives_; });
+          workerParked_ = false;
+          if (stop_) break;
+          driver_ = std::this_thread::get_id();
+        }
       }
-      for (auto& fn : commands) fn();
-      graveyard_.clear();
-      AddWaiting();
-
-      Drive();
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Task* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-        if (!t) continue;
-        auto keep = Find(t->id_);
-        if (!keep || keep.get() != t) continue;
-        OnAttemptDone(t, msg->data.result);
-      }
-      graveyard_.clear();
-
-      AddWaiting();  // curl asks for the new transfers' start through its timer
-      auto now = Clock::now();
-      int waitMs = inMulti_ > 0 ? 100 : 1000;  // idle: a posted command ends the wait at once
-      // Only the tasks that need the worker are looked at: those whose bytes moved since the
-      // last turn, those whose retry is due and those held back by a speed limit. A wake-up
-      // then costs the same whether ten or ten thousand tasks are alive.
-      StartDueRetries(now, waitMs);
-      DeliverProgress(now, waitMs);
-      graveyard_.clear();
-      Refill();
-      ResumePaused(waitMs);
-      if (now - lastSpeed >= std::chrono::milliseconds(250)) {
-        UpdateSpeeds();
-        lastSpeed = now;
-      }
+      const int waitMs = Turn();
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!commands_.empty() || stop_) continue;
+        if (!commands_.empty() || stop_ || callerDrives_) continue;
         polling_ = true;
       }
-      Wait(std::max(waitMs, 1));
+      Wait(std::max(waitMs, 1), -1);
       std::lock_guard<std::mutex> lock(mutex_);
       polling_ = false;
     }
   }
 
+  // The calling thread becomes the one that drives the transfers (HttpLibraryPump) once the
+  // worker has ended its turn. Not from inside a callback of the worker.
+  bool TakeOver() {
+    if (std::this_thread::get_id() == worker_.get_id()) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) return false;
+    if (callerDrives_) return driver_.load() == std::this_thread::get_id();
+    callerDrives_ = true;
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof(one));
+    parked_.wait(lock, [this] { return workerParked_ || stop_; });
+    if (stop_) return false;
+    driver_ = std::this_thread::get_id();
+    return true;
+  }
+
+  // The worker drives again. Only from the driving thread, outside HttpLibraryPump.
+  bool HandBack() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!callerDrives_) return true;
+    if (driver_.load() != std::this_thread::get_id() || pumping_) return false;
+    callerDrives_ = false;
+    driver_ = std::thread::id();
+    parked_.notify_all();
+    return true;
+  }
+
+ public:
+  // See HttpLibraryPump.
+  int Pump(int fd, int timeoutMs) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!callerDrives_ || stop_ || pumping_ || driver_.load() != std::this_thread::get_id()) return -1;
+      pumping_ = true;
+    }
+    const uint64_t before = delivered_;
+    pumpLimitMs_ = std::max(timeoutMs, 0);
+    const int waitMs = Turn();
+    bool busy = delivered_ != before;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // A command posted by a callback of this turn (the next request) goes out at the next
+      // call, which the caller makes at once after it handled the events.
+      if (!commands_.empty() || stop_) busy = true;
+      if (!busy) polling_ = true;
+    }
+    bool ready = false;
+    if (!busy) {
+      ready = Wait(waitMs, fd);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        polling_ = false;
+      }
+      Turn();
+    }
+    pumpLimitMs_ = -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pumping_ = false;
+    return busy || ready || !waitRanOut_ || delivered_ != before ? 1 : 0;
+  }
+
+ private:
   // Attempts whose retry time has come begin; the wait shrinks to the next one that is due.
   void StartDueRetries(Clock::time_point now, int& waitMs) {
     while (!retries_.empty() && retries_.begin()->first <= now) {
@@ -1102,8 +1195,20 @@ class Library final : public IHttpLibrary {
 
   CURLM* multi_ = nullptr;
   std::thread worker_;
+  // The thread that drives the transfers: the worker, or the caller that took over.
+  std::atomic<std::thread::id> driver_{};
   std::mutex mutex_;
   bool stop_ = false;
+  // Guarded by mutex_: a caller's thread drives ("caller_drives"), the worker sleeps in
+  // `parked_` meanwhile, the driver is inside Pump.
+  bool callerDrives_ = false;
+  bool workerParked_ = false;
+  bool pumping_ = false;
+  std::condition_variable parked_;
+  uint64_t delivered_ = 0;  // driver only: events handed to callbacks
+  int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
+  bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
+  Clock::time_point lastSpeed_ = Clock::now();
   bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)
   int wakeFd_ = -1;       // an eventfd: a write ends the worker's wait
   // Worker only: the sockets curl waits on (CURL_POLL_IN / OUT), those the last wait found
@@ -1174,6 +1279,10 @@ IHttpLibrary* HttpInit() {
 }
 
 void HttpUninit(IHttpLibrary* library) { delete static_cast<Library*>(library); }
+
+int HttpLibraryPump(IHttpLibrary* library, int fd, int timeoutMs) {
+  return library ? static_cast<Library*>(library)->Pump(fd, timeoutMs) : -1;
+}
 
 int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source, unsigned long sourceLen) {
   return compress(dest, destLen, source, sourceLen);

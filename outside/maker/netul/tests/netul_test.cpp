@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -472,6 +474,208 @@ TEST_F(NetulTest, AReleaseFromAnotherThreadDoesNotWaitForTheWorker) {
   EXPECT_EQ(count, 0);
 }
 
+// The caller's thread drives the library (taken over after the sign-in, with the worker's
+// state as it left it).
+class CallerDrivenTest : public NetulTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(NetulTest::SetUp());
+    ASSERT_TRUE(library->SetIntOption("caller_drives", 1));
+  }
+  // Pumps until `done` holds (at most 30 s); the calls that ran out of time are counted.
+  template <typename Done>
+  bool PumpUntil(Done done, int timeoutMs = 100, int fd = -1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      const int r = HttpLibraryPump(library, fd, timeoutMs);
+      if (r < 0) return false;
+      if (r == 0) ++timedOut;
+    }
+    return true;
+  }
+  IHttpTask* StartVersion(Recorder* r) {
+    IHttpTask* task = Configured(r, "", TokenCookie());
+    EXPECT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+    return task;
+  }
+  IHttpTask* StartHeldPoll(Recorder* r) {
+    IHttpTask* task = Configured(r, "", TokenCookie());
+    task->SetOptionInt("timeout", 360);
+    task->SetOptionInt("retry", 0);
+    EXPECT_TRUE(task->StartA(0, (server.baseUrl() + "/ClientPush/poll?qid=500&devid=D&ver=1&rtick=1&").c_str()));
+    return task;
+  }
+  int timedOut = 0;
+};
+
+// Starts the next request of a chain from inside the final event of the one before.
+class Chain : public IHttpTaskCallback {
+ public:
+  explicit Chain(std::function<IHttpTask*(IHttpTaskCallback*)> start) : start_(std::move(start)) {}
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* r) override {
+    if (r->state != 2 && r->state != 3) return;
+    threads.insert(std::this_thread::get_id());
+    if (r->httpStatus == 200) ++succeeded;
+    ++ended;
+    task->Release();
+    if (ended < kLinks) start_(this);
+  }
+  static constexpr int kLinks = 12;
+  int ended = 0;
+  int succeeded = 0;
+  std::set<std::thread::id> threads;
+
+ private:
+  std::function<IHttpTask*(IHttpTaskCallback*)> start_;
+};
+
+TEST_F(CallerDrivenTest, EventsComeInTheDrivingThreadAndAStartFromACallbackGoesOutAtOnce) {
+  EXPECT_GE(HttpLibraryPump(library, -1, 0), 0);
+  // Another thread neither pumps nor takes the library over while this one drives it.
+  int fromOther = 0;
+  bool takenByOther = true;
+  std::thread([&] {
+    fromOther = HttpLibraryPump(library, -1, 0);
+    takenByOther = library->SetIntOption("caller_drives", 1);
+  }).join();
+  EXPECT_EQ(fromOther, -1);
+  EXPECT_FALSE(takenByOther);
+
+  Recorder r;
+  IHttpTask* task = StartVersion(&r);
+  ASSERT_TRUE(PumpUntil([&] { return r.finals > 0; }));
+  EXPECT_EQ(r.thread, std::this_thread::get_id());
+  EXPECT_EQ(r.Last().state, 2);
+  EXPECT_EQ(XmlAttr(r.body, "response", "errno"), "0");
+  task->Release();
+
+  // Each request of the chain starts from the callback of the one before; with a long bound
+  // on every wait, a start left waiting for the bound would show as a call that ran out.
+  Chain chain([&](IHttpTaskCallback* next) {
+    IHttpTask* t = library->CreateTask();
+    t->SetCallback(next);
+    t->SetHeader(L"Cookie", std::wstring(token.begin(), token.end()).insert(0, L"token=").c_str());
+    t->StartA(0, Url("File.getVersion", "500").c_str());
+    return t;
+  });
+  IHttpTask* first = library->CreateTask();
+  first->SetCallback(&chain);
+  ASSERT_TRUE(first->StartA(0, Url("File.getVersion", "500").c_str()));
+  timedOut = 0;
+  ASSERT_TRUE(PumpUntil([&] { return chain.ended == Chain::kLinks; }, 20000));
+  EXPECT_EQ(chain.succeeded, Chain::kLinks);
+  EXPECT_EQ(timedOut, 0) << "a request started from a callback waited for the bound";
+  EXPECT_EQ(chain.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(CallerDrivenTest, TheCallersDescriptorAndAnotherThreadsRequestEndTheWait) {
+  // A descriptor readable before the call ends the wait at once and is left unread.
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const uint64_t one = 1;
+  ASSERT_EQ(write(fd, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+  EXPECT_EQ(HttpLibraryPump(library, fd, 20000), 1);
+  uint64_t count = 0;
+  EXPECT_EQ(read(fd, &count, sizeof(count)), static_cast<ssize_t>(sizeof(count)));
+  EXPECT_EQ(count, 1u);
+  close(fd);
+
+  // A request another thread starts while this one waits goes out without waiting for the
+  // bound, and its event comes here.
+  Recorder r;
+  IHttpTask* task = nullptr;
+  std::thread starter([&] { task = StartVersion(&r); });
+  timedOut = 0;
+  ASSERT_TRUE(PumpUntil([&] { return r.finals > 0; }, 20000));
+  starter.join();
+  EXPECT_EQ(timedOut, 0);
+  EXPECT_EQ(r.thread, std::this_thread::get_id());
+  task->Release();
+}
+
+TEST_F(CallerDrivenTest, ReleaseAndCancelKeepTheirRules) {
+  Recorder held, cancelled, self, later;
+  IHttpTask* gone = StartHeldPoll(&held);
+  IHttpTask* victim = StartHeldPoll(&cancelled);
+  self.releaseOnFinal = true;
+  StartVersion(&self);
+  ASSERT_TRUE(PumpUntil([&] { return self.finals > 0; }));
+  gone->Release();  // from the driving thread, its request still held by the server
+  // A cancel from another thread reaches the wait; the task ends once, cancelled.
+  std::thread([&] {
+    EXPECT_TRUE(library->SetStringOption("cancel_task", std::to_string(victim->GetTaskId()).c_str()));
+  }).join();
+  ASSERT_TRUE(PumpUntil([&] { return cancelled.finals > 0; }));
+  EXPECT_EQ(cancelled.Last().transportError, kHttpErrorCancelled);
+  EXPECT_EQ(cancelled.thread, std::this_thread::get_id());
+  // A release from inside a callback of this thread and a nested call: no second event.
+  IHttpTask* again = StartVersion(&later);
+  ASSERT_TRUE(PumpUntil([&] { return later.finals > 0; }));
+  again->Release();
+  victim->Release();
+  EXPECT_EQ(held.Count(), 0u) << "no event after the release";
+  EXPECT_EQ(self.finals, 1);
+  EXPECT_EQ(cancelled.finals, 1);
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
+}
+
+// Pumps from inside its own event: refused, the caller is already inside the call.
+class NestedPump : public IHttpTaskCallback {
+ public:
+  explicit NestedPump(IHttpLibrary* library) : library_(library) {}
+  void OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* r) override {
+    if (r->state != 2 && r->state != 3) return;
+    nested = HttpLibraryPump(library_, -1, 0);
+    handedBack = library_->SetIntOption("caller_drives", 0);
+    ++finals;
+  }
+  IHttpLibrary* library_;
+  int nested = 0;
+  bool handedBack = true;
+  int finals = 0;
+};
+
+TEST_F(CallerDrivenTest, HandingBackGivesTheWorkerTheTransfersAgain) {
+  NestedPump nested(library);
+  IHttpTask* task = library->CreateTask();
+  task->SetCallback(&nested);
+  ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(PumpUntil([&] { return nested.finals > 0; }));
+  EXPECT_EQ(nested.nested, -1);
+  EXPECT_FALSE(nested.handedBack) << "handed back from inside the call";
+  task->Release();
+
+  // A request still running when the worker takes over again ends on the worker.
+  Recorder running;
+  IHttpTask* open = StartVersion(&running);
+  ASSERT_TRUE(library->SetIntOption("caller_drives", 0));
+  EXPECT_EQ(HttpLibraryPump(library, -1, 0), -1);
+  ASSERT_TRUE(running.WaitFinal());
+  EXPECT_NE(running.thread, std::this_thread::get_id());
+  EXPECT_EQ(running.Last().state, 2);
+  open->Release();
+}
+
+TEST_F(CallerDrivenTest, UninitWithTasksRunningGivesNoMoreEvents) {
+  Recorder a, b;
+  IHttpTask* polling = StartHeldPoll(&a);
+  IHttpTask* version = StartVersion(&b);
+  HttpLibraryPump(library, -1, 0);  // the requests went out
+  HttpUninit(library);
+  library = nullptr;
+  EXPECT_FALSE(version->StartA(0, "http://127.0.0.1:1/"));
+  polling->Release();
+  version->Release();
+  EXPECT_EQ(a.Count(), 0u);
+  EXPECT_EQ(b.finals, 0);
+}
+
 TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   // A reply that does not come within the time-out fails the attempt.
   ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .delayMs = 2500}));
@@ -696,7 +900,8 @@ TEST(NetulKeepAliveTest, ALullBetweenBurstsKeepsTheConnectionsOfTheLastBurst) {
 TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
   void* module = dlopen(NETUL_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
-  for (const char* name : {"HttpInit", "HttpUninit", "zlib_compress", "zlib_uncompress", "zlib_compressBound"}) {
+  for (const char* name :
+       {"HttpInit", "HttpUninit", "HttpLibraryPump", "zlib_compress", "zlib_uncompress", "zlib_compressBound"}) {
     EXPECT_NE(dlsym(module, name), nullptr) << name;
   }
   auto init = reinterpret_cast<IHttpLibrary* (*)()>(dlsym(module, "HttpInit"));

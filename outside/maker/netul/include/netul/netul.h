@@ -1,7 +1,8 @@
 // The maker's HTTP library ("VexaNetUL").
 //
 // HttpInit() gives a library object; each library object runs its own worker
-// thread that drives every transfer of its tasks and calls the task callbacks.
+// thread that drives every transfer of its tasks and calls the task callbacks, unless
+// one thread of the caller takes that over ("caller_drives", HttpLibraryPump).
 // A task is configured by its creator (headers, options, form fields, file
 // parts) and then started once; it ends with exactly one final event (state 2
 // finished or 3 failed) unless it is released first. After Release() returns
@@ -21,6 +22,10 @@
 // to the library's host table: tasks started from then on reach that host name and port at
 // the address without asking the resolver), "resolve_clear" (empties the table for tasks started later; connections already made to a
 // name may still be reused).
+// "caller_drives" (1: the calling thread drives the transfers from now on through
+// HttpLibraryPump and receives every callback there, while the worker sleeps; false from a
+// callback of the worker. 0: the worker drives again; only from the driving thread, not from
+// inside HttpLibraryPump).
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count".
 //
 // Task options (SetOptionInt): "timeout" (seconds without progress, also the
@@ -136,6 +141,15 @@ constexpr int32_t kHttpErrorNoAttempt = 50002;
 extern "C" {
 NETUL_EXPORT IHttpLibrary* HttpInit();
 NETUL_EXPORT void HttpUninit(IHttpLibrary* library);
+// For a library whose "caller_drives" the calling thread set: one turn of the transfers in
+// this thread (requests started meanwhile go out, callbacks of ended attempts, progress and
+// retries run here). When that turn gave no event and no request waits, it waits at most
+// `timeoutMs` for the transfers' sockets, a request or release from another thread, or `fd`
+// (a descriptor of the caller, -1 for none, left unread) to become readable, and takes
+// another turn. 0 when that wait ran its whole time without an event, 1 otherwise; -1 when this thread does not drive the library (or is already inside the call,
+// from a callback). A start or release from the driving thread itself wakes nobody: it is
+// taken at the next call.
+NETUL_EXPORT int HttpLibraryPump(IHttpLibrary* library, int fd, int timeoutMs);
 NETUL_EXPORT int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
                                unsigned long sourceLen);
 NETUL_EXPORT int zlib_uncompress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
