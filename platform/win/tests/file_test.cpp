@@ -309,6 +309,8 @@ void ExpectSameEntries(const std::map<std::string, WIN32_FIND_DATAW>& got,
     SCOPED_TRACE(name);
     const auto g = got.find(name);
     ASSERT_NE(g, got.end());
+    // The parent folder is shared with the cases running beside this one: its times move.
+    if (name == "..") continue;
     EXPECT_EQ(g->second.dwFileAttributes, w.dwFileAttributes);
     EXPECT_EQ(g->second.nFileSizeLow, w.nFileSizeLow);
     EXPECT_EQ(win::FileTimeToU64(g->second.ftCreationTime), win::FileTimeToU64(w.ftCreationTime));
