@@ -282,6 +282,7 @@ std::wstring CSyncDownloadFile::HashLocalFile(const std::wstring& path) {
   if (file == INVALID_HANDLE_VALUE) return std::wstring();
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
+  LetTheWorkerDriveWhileHashing(static_cast<uint64_t>(size.QuadPart));
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
   blocks_.clear();
   engine::ScanHooks hooks;

@@ -151,6 +151,7 @@ void CSyncUploadFile::DoSync() {
     engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, size:%I64d\r\n", LogId(), item_.serverPath,
                          static_cast<long long>(size.QuadPart));
   }
+  LetTheWorkerDriveWhileHashing(static_cast<uint64_t>(size.QuadPart));
   item_.hash = HashFile();
   if (item_.hash.empty()) {
     SetFailed();

@@ -116,6 +116,10 @@ CSyncFile::~CSyncFile() {
   }
 }
 
+void CSyncFile::LetTheWorkerDriveWhileHashing(uint64_t size) {
+  if (size > kLongHash) host_.Commands().HandBackFirstLibrary();
+}
+
 void CSyncFile::ReportEvent(int event) { host_.ReportTaskEvent(kind_, item_, event); }
 
 void CSyncFile::SetGroupInfo(const std::wstring& groupId, const std::wstring& groupAddress) {

@@ -237,6 +237,11 @@ class CSyncFile {
   int LibraryInt(const char* name);
   uint32_t LogId() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   void ReportEvent(int event);
+  // A file larger than kLongHash is hashed in one step of the engine's thread: while it is,
+  // the library's own worker drives the other transfers instead of that thread (which takes
+  // them back at its next wait), so that they do not stand still for the whole hash.
+  static constexpr uint64_t kLongHash = 33554432;  // 32 MiB
+  void LetTheWorkerDriveWhileHashing(uint64_t size);
   // Marks the task ended: true for the first end, false (and a log line naming the late
   // end) for any later one, which must then do nothing.
   bool TakeEnd(const wchar_t* how, int type, int code);
