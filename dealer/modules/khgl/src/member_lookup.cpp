@@ -61,7 +61,9 @@ QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QStrin
   if (MemberByCardNo(conn, newKh)) return "新会员卡号【" + newKh + "】己存在，请重新输入";
   if (const auto other = MemberByCardSerial(conn, serial))
     return "此【IC卡序列号】己存在，卡号为【" + other->kh + "】";
-  const QString oldKh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}}).toString();
+  const QVariant old = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}});
+  if (!old.isValid()) return kMemberGoneText;  // deleted on another workstation since the window loaded it
+  const QString oldKh = old.toString();
   QString sql = "update CustomerMember set kh = :kh, bz = bz || :history";
   if (!serial.isEmpty()) sql += ", card_kh = :serial, sel_fk = '1'";
   conn.Exec(sql + " where GuestId = :id",

@@ -9,7 +9,6 @@
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
-#include "vcl/dialect.h"
 
 namespace dealer::khgl {
 
@@ -149,9 +148,10 @@ QString MemberDeleteRefusal(vcl::Connection& conn, qlonglong guestId) {
 
 QString DeleteMember(vcl::Connection& conn, qlonglong guestId) {
   vcl::Transaction t(conn);
-  const QString kh =
-      conn.Scalar("select kh from CustomerMember where GuestId = :id" + conn.dialect().ForUpdate(), {{"id", guestId}})
-          .toString();
+  // The member table's lock, as a save and a card replacement take it: a top-up or spend
+  // of the card meanwhile waits, and then finds the card gone.
+  vcl::LockTableForWrite(conn, "CustomerMember");
+  const QString kh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}}).toString();
   if (QString refusal = MemberDeleteRefusal(conn, guestId); !refusal.isEmpty()) return refusal;
   conn.Exec("delete from CustomerMember where GuestId = :id", {{"id", guestId}});
   conn.Exec("delete from RepairCustomer_Mx where glid = :id", {{"id", guestId}});

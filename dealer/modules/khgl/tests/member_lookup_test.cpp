@@ -71,6 +71,11 @@ TEST_P(MemberLookupTest, ACardReplacementRefusesTakenNumbersAndSerialsAndKeepsTh
                           "where up_dm = 'Z3'").toString(),
             "9103/11223344/1/ 换卡原卡号：8003 换卡原卡号：9003");
   EXPECT_EQ(MemberByCardSerial(conn(), "11223344")->upDm, "Z3");
+
+  // A member deleted on another workstation since the replacement window loaded it.
+  conn().Exec("delete from CustomerMember where GuestId = :g", {{"g", z3}});
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9203", ""), kMemberGoneText);
+  EXPECT_EQ(conn().Scalar("select count(*) from CustomerMember where kh = '9203'").toInt(), 0);
 }
 
 TEST_P(MemberLookupTest, ACardHeldToTheReaderFindsItsMemberOrSaysWhatWentWrong) {

@@ -296,6 +296,27 @@ TEST_P(TopUpTest, ADeleteMeetingATopUpNeverLosesTheMoney) {
   }
 }
 
+// A member deleted on one workstation while another replaces its card: neither waits on the
+// other for ever; the member goes, and the replacement either came first or is told.
+TEST_P(TopUpTest, ADeleteMeetingACardReplacementEndsWithTheMemberGone) {
+  for (int round = 0; round < 4; ++round) {
+    conn().Exec("delete from CustomerMember where up_dm = 'Z7'");
+    conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck) values (7, 'Z7', '8001', '粤A12345', 0)");
+    const qlonglong guest = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z7'").toLongLong();
+    QString deleted, replaced;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        deleted = DeleteMember(own, guest);
+      else
+        replaced = ReplaceMemberCard(own, guest, "8002", "");
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_EQ(deleted, "") << "round " << round;
+    EXPECT_TRUE(replaced.isEmpty() || replaced == kMemberGoneText) << replaced.toStdString();
+    EXPECT_EQ(One("select count(*) from CustomerMember where up_dm = 'Z7'"), "0") << "round " << round;
+  }
+}
+
 TEST_P(TopUpTest, TheHistoryNarrowsByPlateCardAndTickedDates) {
   conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc) values (8, 'Z8', '80%1', '粤B_777')");
   TopUpInput in = HundredPlusTwenty();

@@ -480,6 +480,10 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
 void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
   vcl::Transaction t(conn);
+  // The payables ledger first, as a paid completion takes it before the stock: the void
+  // takes the bill out of its payment, and a completion of another bill of the same parts
+  // never waits on this void's stock rows while it waits on the ledger.
+  cwgl::LockLedger(conn, cwgl::Ledger::Payables);
   if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.

@@ -14,7 +14,19 @@
 namespace dealer::rk {
 namespace {
 
-class ReceivingStationsTest : public testing::ReceivingTest {};
+class ReceivingStationsTest : public testing::ReceivingTest {
+ protected:
+  // The head a clerk completes with: `payable`, of which `paid` paid now in cash.
+  static HeadValues CashHead(Decimal payable, Decimal paid) {
+    HeadValues h;
+    h.rkrq = "2026-01-05";
+    h.gys = "华北配件";
+    h.jsfs = "现金";
+    h.C_pjje = h.C_yfje = payable;
+    h.C_sfje = paid;
+    return h;
+  }
+};
 
 const testing::Part kFilter{"F-100", "机油滤清器"};
 
@@ -31,12 +43,8 @@ TEST_P(ReceivingStationsTest, TwoStationsReceivingOnePartAddUpAndOneBillIsComple
     AddLine(b, kFilter, 4, 5);
     const QString codes[2] = {a, b};
     auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      HeadValues h;
-      h.rkrq = "2026-01-05";
-      h.gys = "华北配件";
-      h.jsfs = "现金";
-      h.C_pjje = h.C_yfje = h.C_sfje = s ? 20 : 15;
-      CompleteBill(own, codes[s], BillType::Receipt, rules, h, actor_);
+      const Decimal paid = s ? 20 : 15;
+      CompleteBill(own, codes[s], BillType::Receipt, rules, CashHead(paid, paid), actor_);
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
     expected += 7;
@@ -47,12 +55,7 @@ TEST_P(ReceivingStationsTest, TwoStationsReceivingOnePartAddUpAndOneBillIsComple
     Reserve(one);
     AddLine(one, kFilter, 2, 5);
     failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
-      HeadValues h;
-      h.rkrq = "2026-01-05";
-      h.gys = "华北配件";
-      h.jsfs = "现金";
-      h.C_pjje = h.C_yfje = h.C_sfje = 10;
-      CompleteBill(own, one, BillType::Receipt, rules, h, actor_);
+      CompleteBill(own, one, BillType::Receipt, rules, CashHead(10, 10), actor_);
     });
     const std::string refused = kCompletedElsewhereMessage.arg(one).toStdString();
     EXPECT_TRUE((failures[0].empty() && failures[1] == refused) || (failures[1].empty() && failures[0] == refused))
@@ -87,13 +90,7 @@ TEST_P(ReceivingStationsTest, TwoStationsReceivingAPartNewToTheStockMakeOneRowBe
       std::this_thread::yield();
   });
   const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-    HeadValues h;
-    h.rkrq = "2026-01-05";
-    h.gys = "华北配件";
-    h.jsfs = "现金";
-    h.C_pjje = h.C_yfje = s ? 200 : 150;
-    h.C_sfje = 0;
-    CompleteBill(own, codes[s], BillType::Receipt, rules, h, actor_);
+    CompleteBill(own, codes[s], BillType::Receipt, rules, CashHead(s ? 200 : 150, 0), actor_);
   });
   SetApplyHook(nullptr);
   ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
@@ -161,6 +158,34 @@ TEST_P(ReceivingStationsTest, AVoidOrALineDeleteOnTwoStationsAtOnceMovesTheStock
       EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", code), k.wholeBill ? 0 : 1)
           << code.toStdString();
     }
+  }
+}
+
+// A completed receipt voided on one workstation while another completes a paid receipt of
+// the same part: both go through, the voided quantity leaves and the other's comes in.
+TEST_P(ReceivingStationsTest, AVoidMeetingThePaidCompletionOfAnotherBillOfThePartBothGoThrough) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  for (int round = 0; round < 4; ++round) {
+    const QString gone = QString("RK-G%1").arg(round), next = QString("RK-N%1").arg(round);
+    Reserve(gone);
+    AddLine(gone, kFilter, 4, 5);
+    Complete(gone, BillType::Receipt, rules, 20);
+    Reserve(next);
+    AddLine(next, kFilter, 3, 5);
+    const double before = Qty(stock);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) {
+        VoidBill(own, gone, BillType::Receipt, rules);
+        return;
+      }
+      CompleteBill(own, next, BillType::Receipt, rules, CashHead(15, 15), actor_);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_DOUBLE_EQ(Qty(stock), before - 4 + 3) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", gone), 0);
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", next), 1);
   }
 }
 

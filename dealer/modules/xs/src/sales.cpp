@@ -714,6 +714,10 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
       "car_glid, car_code, car_bs, pjbm, pjmc, pjmc_jm, ycbm, hhm, pjfl, cx, tycx, cd, dw, xssl, jhdj, xsdj, kddj, "
       "C_sl, hw, car_name, car_time, car_sglr, sfhsp, pjbm_dy, pjmc_dy, cx_dy, cd_dy, ck, oper_name, oper_time";
   vcl::Transaction t(conn);
+  // The locks in finance's order, as a completion takes them: the sales ledger first (the
+  // void takes the bill out of its settlement), so that a completion of another bill of the
+  // same parts never waits on this void's stock rows while it waits on the ledger.
+  cwgl::LockLedger(conn, cwgl::Ledger::Sales);
   // The head's row lock: a second void of the bill waits for the first and then finds no bill.
   const QVariant headId = conn.Scalar(
       Limit1(conn, "select id from Sales where car_code = :c order by id") + conn.dialect().ForUpdate(), {{"c", code}});

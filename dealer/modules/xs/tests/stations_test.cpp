@@ -14,7 +14,16 @@ namespace {
 
 using testing::Part;
 
-class SalesStationsTest : public testing::SalesTest {};
+class SalesStationsTest : public testing::SalesTest {
+ protected:
+  // A sale of `qty` of `stock`, completed and paid now.
+  QString CompletedSale(qlonglong stock, double qty) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, stock, qty, 35);
+    Complete(code, BillType::Sale, Head(code, "作废客户", true));
+    return code;
+  }
+};
 
 const Part kFilter{"ABC-100", "机油滤清器"};
 
@@ -111,9 +120,7 @@ TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNot
 TEST_P(SalesStationsTest, OneBillVoidedOnTwoStationsAtOnceGivesItsStockBackOnce) {
   const qlonglong filter = AddStock(kFilter, 30, 20, 35);
   for (int round = 0; round < 3; ++round) {
-    const QString code = NewBill(BillType::Sale);
-    Line(code, BillType::Sale, filter, 4, 35);
-    Complete(code, BillType::Sale, Head(code, "作废客户", true));
+    const QString code = CompletedSale(filter, 4);
     ASSERT_DOUBLE_EQ(Qty(filter), 26);
     // A voided bill's number is given again, so its log rows are counted from here.
     const int logged = Count("select count(*) from Sales_Log where car_code = :c", code);
@@ -147,6 +154,31 @@ TEST_P(SalesStationsTest, ALineDeletedOnTwoStationsAtOnceGivesItsStockBackOnce) 
       EXPECT_DOUBLE_EQ(Qty(filter), before - 1 * sign) << "round " << round;
       EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
     }
+  }
+}
+
+// A completed sale voided on one workstation while another completes a paid sale of the
+// same part: both go through, the voided bill's stock comes back and the other's goes out.
+TEST_P(SalesStationsTest, AVoidMeetingThePaidCompletionOfAnotherSaleOfThePartBothGoThrough) {
+  const qlonglong filter = AddStock(kFilter, 50, 20, 35);
+  for (int round = 0; round < 4; ++round) {
+    const QString gone = CompletedSale(filter, 2);
+    const QString next = NewBill(BillType::Sale);
+    Line(next, BillType::Sale, filter, 3, 35);
+    const HeadInput head = Head(next, "张三汽修", true);
+    const double before = Qty(filter);
+    CompletionResult done;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        VoidBill(own, gone, actor_);
+      else
+        done = CompleteBill(own, next, BillType::Sale, false, head, Params().cs_rkppbz, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished) << "round " << round;
+    EXPECT_TRUE(done.refused.isEmpty()) << "round " << round;
+    EXPECT_DOUBLE_EQ(Qty(filter), before + 2 - 3) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", gone), 0);
+    EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", next), 105);
   }
 }
 

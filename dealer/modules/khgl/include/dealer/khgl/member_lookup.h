@@ -38,7 +38,9 @@ MemberCardRead ReadMemberCard(vcl::Connection& conn);
 // Card replacement (换卡): gives member `guestId` the card number `newKh` and, when `serial` is
 // not empty, that card serial, in one transaction; the old number is appended to the card
 // history in bz (" 换卡原卡号：" + old number). Both are checked against every member row,
-// the member's own included, inside the transaction. Returns the refusal, or empty when done.
+// the member's own included, inside the transaction. Returns the refusal, or empty when done;
+// a member deleted meanwhile gets kMemberGoneText and nothing is written.
 QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial);
+inline const QString kMemberGoneText = QStringLiteral("此会员档案已不存在，不能换卡！");
 
 }  // namespace dealer::khgl

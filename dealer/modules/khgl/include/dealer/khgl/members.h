@@ -56,7 +56,7 @@ bool CardNoHasBusiness(vcl::Connection& conn, const QString& kh);
 // the member may be deleted.
 QString MemberDeleteRefusal(vcl::Connection& conn, qlonglong guestId);
 // Deletes the member, its further vehicles and the "LD" bills of its card, together. The
-// refusal is asked again inside the transaction with the member's row locked: business or
+// refusal is asked again inside the transaction with the member table locked: business or
 // a top-up made meanwhile on another workstation keeps the member, and its refusal is
 // returned (empty: deleted). A top-up meeting the delete finds no card and is refused.
 QString DeleteMember(vcl::Connection& conn, qlonglong guestId);
