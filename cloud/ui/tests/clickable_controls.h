@@ -44,12 +44,24 @@ inline bool IsPassiveControl(CUIControl* c) {
   if (cls == nullptr) return true;
   for (const wchar_t* p : kPassive)
     if (wcscmp(cls, p) == 0) return true;
+  // Other containers hold controls that lie over them on purpose (a page sheet's pages, the
+  // content of a page); only those whose own body takes clicks are asked about.
+  if (c->GetInterface(L"Container") != nullptr) {
+    static const wchar_t* const kOwnBody[] = {L"List", L"Tree", L"Search", L"Path", L"Calender", L"DropDown", L"Combo"};
+    bool ownBody = false;
+    for (const wchar_t* word : kOwnBody) ownBody = ownBody || wcsstr(cls, word) != nullptr;
+    if (!ownBody) return true;
+  }
   // A plain label lets the mouse through (the hit test's own rule); a link or a tip does not.
   if (wcsstr(cls, L"Label") != nullptr) return c->GetText().Find(L"<a") < 0 && c->GetToolTip().IsEmpty();
   return false;
 }
 
+// The control, one of its descendants, or a control of the same name: a dialog tells its
+// controls apart by name (its id), so a second control of one name lying over the first does
+// what the first does.
 inline bool IsWithin(CUIControl* c, CUIControl* ancestor) {
+  if (c != nullptr && !ancestor->GetName().IsEmpty() && c->GetName() == ancestor->GetName()) return true;
   for (; c != nullptr; c = c->GetParent())
     if (c == ancestor) return true;
   return false;

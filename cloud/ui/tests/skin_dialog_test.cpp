@@ -314,8 +314,8 @@ constexpr int kButtonKind = 1, kLabelKind = 2, kGroupKind = 13, kImageKind = 21;
 }  // namespace
 
 // What lies over a button decides whether the check names it: a later group or picture over
-// any of its points does, a plain label does not, a link does; hidden and disabled buttons and
-// the part of a button its parent cuts off are not asked.
+// any of its points does, a plain label does not, a link does, nor does a button of the same
+// name; hidden and disabled buttons and the part of a button its parent cuts off are not asked.
 TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   CUIControl* root = dlg->GetRootLayout();
   Put(*dlg, kButtonKind, 1, RECT{10, 10, 90, 40}, root, L"free");
@@ -333,6 +333,8 @@ TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   CUIControl* holder = Put(*dlg, kGroupKind, 105, RECT{10, 150, 100, 190}, root);
   Put(*dlg, kButtonKind, 8, RECT{50, 160, 150, 180}, holder, L"cut by its group");  // shows 50..100
   Put(*dlg, kGroupKind, 106, RECT{100, 150, 200, 190}, root);                        // over the cut-off part only
+  Put(*dlg, kButtonKind, 9, RECT{210, 150, 290, 180}, root, L"close");
+  Put(*dlg, kButtonKind, 9, RECT{215, 152, 295, 182}, root, L"its twin");  // one name: the same action
   Pump();
 
   std::vector<uitest::CoveredControl> covered = uitest::CoveredControls(dlg->GetPaintManager());
