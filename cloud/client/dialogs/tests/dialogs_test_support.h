@@ -135,8 +135,9 @@ inline bool ClickThroughLoop(HWND top, QPoint at, Qt::MouseButton button, const 
   QWidget* widget = win::WidgetOf(top);
   EXPECT_NE(widget, nullptr);
   if (widget == nullptr) return false;
-  if (CUIPaintManager* skinned = uitest::SkinnedManagerOf(top))
-    uitest::ExpectEveryControlTakesItsClicks(*skinned, uitest::WindowName(top));
+  // What the mouse meets there first: every shown skinned window, the child dialogs inside the
+  // window clicked included, lets it reach each of its controls.
+  uitest::ExpectEveryShownWindowTakesItsClicks("before a click on " + uitest::WindowName(top));
   const QPointF local(at), global(widget->mapToGlobal(at));
   QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
