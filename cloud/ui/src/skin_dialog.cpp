@@ -173,10 +173,15 @@ int CSkinDialog::MessageBox(LPCWSTR text, LPCWSTR caption, UINT style) {
 
 // ---- controls by id -------------------------------------------------------------------
 
+// The group a control added by id goes into: one whose rectangle holds the control's, a
+// visible one first. Of several such groups the one made last is taken: groups lie in the root
+// in the order they were made, so a later one lies over an earlier one, and a control put into
+// the earlier group would be under it (its clicks taken by the group on top).
 CUIContainer* CSkinDialog::TargetContainer(const RECT& rc) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   for (bool visibleOnly : {true, false}) {
-    for (CUIContainer* c : m_containers) {
+    for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
+      CUIContainer* c = *it;
       if (visibleOnly && !c->IsVisible()) continue;
       RECT both{0, 0, 0, 0};
       const RECT pos = c->GetPos();

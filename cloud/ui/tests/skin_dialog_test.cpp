@@ -1,14 +1,17 @@
-// The skinned dialog base: controls created by id and placed into the group that
-// holds them, lookups, default buttons for Enter and Esc, the initial focus, the
-// child dialog's see-through edges and the window shape cut from a frame image.
+// The skinned dialog base: controls created by id and placed into the group on top of
+// those that hold them (and the check that no control lies under another one), lookups,
+// default buttons for Enter and Esc, the initial focus, the child dialog's see-through edges
+// and the window shape cut from a frame image.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "clickable_controls.h"
 #include "ui/button.h"
 #include "ui/edit_ctrl.h"
 #include "ui/label.h"
@@ -59,7 +62,9 @@ class SkinDialogTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SkinDialogTest, ControlsGoIntoTheFirstGroupThatHoldsThem) {
+// Of the groups that hold a control's rectangle the one made last takes it (it lies on top of
+// the others), a visible one before a hidden one.
+TEST_F(SkinDialogTest, ControlsGoIntoTheGroupOnTopOfThoseThatHoldThem) {
   CUIGroup* first = dlg->AddGroup(100, 10, 10, 200, 200, L"First");
   CUIGroup* second = dlg->AddGroup(101, 0, 0, 300, 300, L"Second");
   ASSERT_NE(first, nullptr);
@@ -68,14 +73,14 @@ TEST_F(SkinDialogTest, ControlsGoIntoTheFirstGroupThatHoldsThem) {
   CUILabel* inside = dlg->AddLabel(1, 20, 20, 100, 40, L"in both");
   CUILabel* crossing = dlg->AddLabel(2, 150, 150, 250, 250, L"crosses the first");
   CUILabel* outside = dlg->AddLabel(3, 310, 10, 390, 30);
-  EXPECT_EQ(inside->GetParent(), first);
+  EXPECT_EQ(inside->GetParent(), second);
   EXPECT_EQ(crossing->GetParent(), second);
   EXPECT_EQ(outside->GetParent(), dlg->GetRootLayout());
-  first->SetVisible(false);
-  EXPECT_EQ(dlg->AddLabel(4, 20, 50, 100, 70)->GetParent(), second);  // a visible group is preferred
   second->SetVisible(false);
-  EXPECT_EQ(dlg->AddLabel(5, 20, 80, 100, 100)->GetParent(), first);  // then any group
-  CUIControl* menu = dlg->AddMenuButton(6, 20, 110, 100, 130, L"Menu");  // inside the first group
+  EXPECT_EQ(dlg->AddLabel(4, 20, 50, 100, 70)->GetParent(), first);  // a visible group is preferred
+  first->SetVisible(false);
+  EXPECT_EQ(dlg->AddLabel(5, 20, 80, 100, 100)->GetParent(), second);  // then any group, the top one
+  CUIControl* menu = dlg->AddMenuButton(6, 20, 110, 100, 130, L"Menu");  // inside both groups
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetParent(), dlg->GetRootLayout());
   EXPECT_EQ(inside->GetName(), L"1");
@@ -294,4 +299,100 @@ TEST_F(SkinDialogTest, AnActivationGivesTheFocusBackToTheEdit) {
   EXPECT_EQ(edit->GetEditWindow(), nullptr);
   EXPECT_EQ(dlg->GetPaintManager().GetFocus(), dlg->GetControl(2));
   DestroyWindow(other);
+}
+
+namespace {
+// A control made without the dialog's choice of container, put where the test says.
+CUIControl* Put(CSkinDialog& dlg, int kind, int id, RECT rc, CUIControl* into, LPCWSTR text = nullptr) {
+  CUIControl* c = dlg.CreateControl(kind, id, rc.left, rc.top, rc.right, rc.bottom);
+  if (c == nullptr) return nullptr;
+  if (text != nullptr) c->SetText(text);
+  static_cast<IContainerUI*>(static_cast<CUIContainer*>(into))->Add(c);
+  return c;
+}
+constexpr int kButtonKind = 1, kLabelKind = 2, kGroupKind = 13, kImageKind = 21;
+}  // namespace
+
+// What lies over a button decides whether the check names it: a later group or picture over
+// any of its points does, a plain label does not, a link does, nor does a button of the same
+// name; hidden and disabled buttons and the part of a button its parent cuts off are not asked.
+TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
+  CUIControl* root = dlg->GetRootLayout();
+  Put(*dlg, kButtonKind, 1, RECT{10, 10, 90, 40}, root, L"free");
+  Put(*dlg, kButtonKind, 2, RECT{10, 50, 90, 80}, root, L"under a group");
+  CUIControl* emptyGroup = Put(*dlg, kGroupKind, 100, RECT{0, 45, 200, 85}, root);
+  Put(*dlg, kButtonKind, 3, RECT{110, 10, 190, 40}, root, L"under a label");
+  Put(*dlg, kLabelKind, 101, RECT{100, 0, 200, 45}, root, L"plain text");
+  Put(*dlg, kButtonKind, 4, RECT{210, 10, 290, 40}, root, L"under a link");
+  Put(*dlg, kLabelKind, 102, RECT{200, 0, 300, 45}, root, L"<a>help</a>");
+  Put(*dlg, kButtonKind, 5, RECT{10, 100, 90, 130}, root, L"corner under a picture");
+  Put(*dlg, kImageKind, 103, RECT{60, 120, 100, 140}, root);
+  Put(*dlg, kButtonKind, 6, RECT{110, 100, 190, 130}, root, L"hidden")->SetVisible(false);
+  Put(*dlg, kButtonKind, 7, RECT{210, 100, 290, 130}, root, L"disabled")->SetEnabled(false);
+  Put(*dlg, kGroupKind, 104, RECT{100, 95, 300, 135}, root);  // over the hidden and the disabled one
+  CUIControl* holder = Put(*dlg, kGroupKind, 105, RECT{10, 150, 100, 190}, root);
+  Put(*dlg, kButtonKind, 8, RECT{50, 160, 150, 180}, holder, L"cut by its group");  // shows 50..100
+  Put(*dlg, kGroupKind, 106, RECT{100, 150, 200, 190}, root);                        // over the cut-off part only
+  Put(*dlg, kButtonKind, 9, RECT{210, 150, 290, 180}, root, L"close");
+  Put(*dlg, kButtonKind, 9, RECT{215, 152, 295, 182}, root, L"its twin");  // one name: the same action
+  Pump();
+
+  std::vector<uitest::CoveredControl> covered = uitest::CoveredControls(dlg->GetPaintManager());
+  std::vector<std::wstring> names;
+  const uitest::CoveredControl* underGroup = nullptr;
+  for (const uitest::CoveredControl& c : covered) {
+    names.push_back(c.control->GetName().GetData());
+    if (c.control->GetID() == 2) underGroup = &c;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"2", L"4", L"5"}));
+  ASSERT_NE(underGroup, nullptr);
+  EXPECT_EQ(underGroup->answer, emptyGroup);
+  EXPECT_NE(uitest::DescribeControl(underGroup->control).find("under a group"), std::string::npos);
+}
+
+// Each layout of groups a dialog makes, and the button it then adds by id: the button goes into
+// the group made last of those that hold it (a visible one first), nothing lies over it, and a
+// click of the mouse at its centre reaches it.
+TEST_F(SkinDialogTest, AButtonAddedByIdGoesIntoTheGroupOnTopAndTakesTheClick) {
+  struct Group {
+    RECT rc;
+    bool visible;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Group> groups;
+    RECT button;
+    int into;  // index of the group it goes into; -1: the root layout
+  };
+  const Case cases[] = {
+      {"two headers over the same place", {{{0, 0, 300, 40}, true}, {{0, 0, 300, 40}, true}}, {200, 0, 300, 34}, 1},
+      {"a group made inside another", {{{0, 0, 300, 200}, true}, {{10, 10, 150, 100}, true}}, {20, 20, 100, 50}, 1},
+      {"a group made round another", {{{10, 10, 150, 100}, true}, {{0, 0, 300, 200}, true}}, {20, 20, 100, 50}, 1},
+      {"the later one hidden", {{{0, 0, 300, 40}, true}, {{0, 0, 300, 40}, false}}, {200, 0, 300, 34}, 0},
+      {"the earlier one hidden", {{{0, 0, 300, 40}, false}, {{0, 0, 300, 40}, true}}, {200, 0, 300, 34}, 1},
+      {"groups side by side", {{{0, 0, 150, 40}, true}, {{150, 0, 300, 40}, true}}, {160, 5, 290, 35}, 1},
+      {"none holds it", {{{0, 0, 150, 40}, true}, {{150, 0, 300, 40}, true}}, {100, 5, 200, 35}, -1},
+  };
+  int nextId = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    dlg->ShowWindow(true, true);
+    std::vector<CUIGroup*> groups;
+    for (const Group& g : c.groups) {
+      groups.push_back(dlg->AddGroup(100 + nextId++, g.rc.left, g.rc.top, g.rc.right, g.rc.bottom, nullptr));
+      ASSERT_NE(groups.back(), nullptr);
+      groups.back()->SetVisible(g.visible);
+    }
+    CUIButton* button = dlg->AddButton(1, c.button.left, c.button.top, c.button.right, c.button.bottom, L"press");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetParent(), c.into < 0 ? static_cast<CUIControl*>(dlg->GetRootLayout()) : groups[c.into]);
+    Pump();
+    EXPECT_EQ(uitest::ExpectEveryShownWindowTakesItsClicks(c.name), 1);  // the dialog, found by its window
+    ASSERT_TRUE(ClickThroughTheWindow(dlg->GetHWND(), (c.button.left + c.button.right) / 2,
+                                      (c.button.top + c.button.bottom) / 2));
+    EXPECT_EQ(dlg->clicks, std::vector<int>{1});
+  }
 }

@@ -52,6 +52,21 @@ inline RECT InkBox(int w, int h, const std::function<void(HDC, const RECT&)>& pa
   return ink;
 }
 
+// One click at a client point of the window as the mouse gives it: press and release. False
+// when the window has no widget.
+inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr) return false;
+  const QPoint at(x, y);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  }
+  return true;
+}
+
 // Two clicks at a client point of the window as the mouse gives them: press, release, the
 // second press as a double click, release. False when the window has no widget.
 inline bool DoubleClickThroughTheWindow(HWND hwnd, int x, int y) {

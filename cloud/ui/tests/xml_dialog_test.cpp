@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "clickable_controls.h"
 #include "skin_package_fixture.h"
 #include "ui/popup_window.h"
 #include "ui/skin_manager.h"
@@ -40,6 +41,17 @@ const char* const kDialogXml = R"(<dialoglayout name="root" pos="0,0,340,120">
   <button name="chk" pos="210,55,330,75" buttontype="checkbox" text="Check me"/>
 </dialoglayout>)";
 
+// Two panels of one place, of which the window's code shows one at a time; the second, later
+// in the file, has nothing where the first has its button.
+const char* const kPanelsXml = R"(<dialoglayout name="root" pos="0,0,300,100">
+  <group name="PanelStart" pos="10,40,290,90">
+    <children><button name="BtnStart" pos="110,50,190,80" text="Start"/></children>
+  </group>
+  <group name="PanelResult" pos="10,40,290,90">
+    <children><button name="BtnAgain" pos="200,50,280,80" text="Again"/></children>
+  </group>
+</dialoglayout>)";
+
 class TestDialog : public CUIXmlSkinDialog {
  public:
   void Notify(TNotifyUI& msg) override {
@@ -64,17 +76,23 @@ class XmlDialogTest : public ::testing::Test {
                     {L"public\\btn_four.png", folder.Png(80, 24, 0xFF3070C0)},
                     {L"public\\pair.png", folder.Png(40, 24, 0xFF808080)},
                     {L"public\\skin_t.xml", kDialogXml},
+                    {L"public\\skin_panels.xml", kPanelsXml},
                     {L"public\\skin_popup.xml",
                      "<dialoglayout pos=\"0,0,200,90\"><button name=\"BtnClose\" pos=\"170,5,195,25\"/>"
                      "<button name=\"btnclose\" pos=\"140,5,165,25\"/></dialoglayout>"}});
     folder.Load();
+    Open(L"public\\skin_t.xml");
+    Repaint();
+  }
+  // The test's dialog from a skin file of the package, shown.
+  void Open(LPCWSTR skinFile) {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
     dlg = std::make_unique<TestDialog>();
-    dlg->SetSkinFile(L"public\\skin_t.xml");
+    dlg->SetSkinFile(skinFile);
     ASSERT_NE(dlg->CreateDialogWindow(nullptr), nullptr);
     hwnd = dlg->GetHWND();
     ShowWindow(hwnd, SW_SHOWNA);
     Pump();
-    Repaint();
   }
   void TearDown() override {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
@@ -443,4 +461,26 @@ TEST(ShadowDialogTest, TheFramesClearEdgeIsCutFromThePopup) {
   DeleteObject(shape);
   DestroyWindow(dlg.GetHWND());
   Pump();
+}
+
+// In a window from a skin file a group lies over what comes before it in the file; where it
+// has no control of its own the hit test answers the group itself. So a panel shown over
+// another one's button takes the button's clicks, and the check names the button; hidden, as
+// the windows' code hides the panels of other states, it lets the mouse through.
+TEST_F(XmlDialogTest, APanelShownOverAnotherOnesButtonTakesItsClicksUntilItIsHidden) {
+  Open(L"public\\skin_panels.xml");
+  const POINT start = Centre(Button(L"BtnStart")->GetPos());
+
+  const std::vector<uitest::CoveredControl> covered = uitest::CoveredControls(dlg->GetPaintManager());
+  ASSERT_EQ(covered.size(), 1u);
+  EXPECT_EQ(covered[0].control, Button(L"BtnStart"));
+  EXPECT_EQ(covered[0].answer, dlg->FindControl(L"PanelResult"));
+  Click(start);
+  EXPECT_EQ(dlg->Count(NotifyClick, L"BtnStart"), 0);
+
+  dlg->SetVisible(L"PanelResult", false);
+  Pump();
+  EXPECT_EQ(uitest::ExpectEveryShownWindowTakesItsClicks("start panel"), 1);
+  Click(start);
+  EXPECT_EQ(dlg->Count(NotifyClick, L"BtnStart"), 1);
 }

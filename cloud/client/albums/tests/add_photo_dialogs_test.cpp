@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "clickable_controls.h"
 #include "albums/add_photo_dialogs.h"
 #include "albums/album_menus.h"
 #include "albums/photo_lists.h"
@@ -48,6 +49,7 @@ void ActOnOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
 void Click(CUIXmlShadowDialog& dialog, const wchar_t* name) {
   CUIControl* control = dialog.FindControl(name);
   ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "add photo window");
   dialog.GetPaintManager().SendNotify(control, NotifyClick);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "clickable_controls.h"
 #include "album_test_support.h"
 #include "albums/album_message_box.h"
 #include "skin_package_fixture.h"
@@ -60,6 +61,7 @@ class AlbumMessageBoxTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = host->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
+    uitest::ExpectEveryControlTakesItsClicks(host->GetPaintManager(), "album message box");
     host->Notify(msg);
   }
   std::vector<CString> Pictures(int count, bool decodable) {

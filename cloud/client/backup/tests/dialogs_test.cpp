@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 
+#include "clickable_controls.h"
 #include "backup/auto_backup_dialogs.h"
 #include "backup/file_cache.h"
 #include "dialogs/com_skin_dialog.h"
@@ -155,6 +156,7 @@ TEST_F(AutoBackupDialogs, TheHoursButtonOpensTheHoursWindowAndNewHoursShowInTheL
   dialogHost->offersHours = true;
   CDlgAutoBackup dialog(*dialogHost);
   ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr);
+  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "automatic backup window");
   ASSERT_TRUE(dialog.IsControlEnabled(L"BackTimeSetting"));
   auto click = [&] {
     TNotifyUI msg;
@@ -179,6 +181,7 @@ TEST_F(AutoBackupDialogs, TwoFoldersAddedPauseAndResumeFromTheRowAndRemovalAsksF
   config->SetAutoBackupBeginHour(22, 6);
   CDlgAutoBackup dialog(*dialogHost);
   ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr) << "auto_backup\\skin.xml did not load";
+  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "automatic backup window");
   ShowWindow(dialog.GetHWND(), SW_SHOW);
   EXPECT_EQ(Text(dialog, L"InfoBackupTime"), L"云盘将在 22 时至次日 6 时自动备份");
   EXPECT_FALSE(dialog.IsControlEnabled(L"BackTimeSetting")) << "no hours window offered by this host";
@@ -240,6 +243,7 @@ TEST_F(AutoBackupDialogs, TwoFoldersAddedPauseAndResumeFromTheRowAndRemovalAsksF
   EXPECT_EQ(GetAutoBackupLogic().Find(L"Docs"), nullptr);
   EXPECT_EQ(dialog.List()->GetCount(), 1);
   EXPECT_EQ(dialog.FindRow(L"Docs"), -1);
+  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "automatic backup window with a task");
 
   // A task whose folder went cannot be opened.
   std::filesystem::remove_all(std::filesystem::path(dir.Path("Photos")));
@@ -255,6 +259,7 @@ TEST_F(AutoBackupDialogs, TheAddButtonIsOffAtFiftyTasksAndTheHoursLineReadsAnyTi
   }
   CDlgAutoBackup dialog(*dialogHost);
   ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr);
+  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "automatic backup window");
   EXPECT_EQ(Text(dialog, L"InfoBackupTime"), L"云盘将在任一时段自动备份");
   EXPECT_EQ(dialog.List()->GetCount(), 50);
   EXPECT_FALSE(dialog.IsControlEnabled(L"BtnAddTask"));
@@ -279,6 +284,7 @@ TEST_F(AutoBackupDialogs, TheGuideTickedAddsTheDesktopMarksItselfShownAndAsksFor
   host.main = recorder.Handle();
   CDlgAutoBackupGuide guide(*dialogHost);
   ASSERT_NE(guide.CreateDialogWindow(nullptr), nullptr) << "auto_backup\\skin_guide.xml did not load";
+  uitest::ExpectEveryControlTakesItsClicks(guide.GetPaintManager(), "automatic backup guide");
   ShowWindow(guide.GetHWND(), SW_SHOW);
   Pump();
   Shot(guide.GetHWND(), "auto_backup_guide.png");

@@ -161,6 +161,10 @@ void CDlgSyncDetail::CreateFrameControls() {
   add(&CSkinDialog::AddButton, kRetry, box(R - 120, T + 75, 90, 30), L"重试");
   add(&CSkinDialog::AddButton, kCancelAll, box(R - 220, T + 75, 90, 30), L"全部取消");
   add(&CSkinDialog::AddButton, kClearHistory, box(L + 460, T + 485, 260, 20), L"清除历史记录");
+  // 全部暂停 and 恢复传输 share one place: only the one the sync's state asks for is shown
+  // until the first list refines it (the other, made later, would lie over it and take its clicks).
+  SetControlVisible(kPauseAll, SyncRuns());
+  SetControlVisible(kResume, !SyncRuns());
   SetControlVisible(kRetry, false);
   SetControlVisible(kCancelAll, false);
   SetControlVisible(kClearHistory, false);

@@ -1,5 +1,6 @@
 // Shared pieces of the dialogs' tests: the Qt application, the default skin from the
-// build's bin folder, clicks on controls and a window that records posted messages.
+// build's bin folder, clicks on controls (each first checking that the mouse reaches every
+// control the dialog shows) and a window that records posted messages.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "clickable_controls.h"
 #include "dialogs/com_skin_dialog.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -49,10 +51,13 @@ inline void UseDefaultSkin() {
   CComSkinDialog::SetSkin(&DefaultSkin());
 }
 
-// A click as the paint manager reports it.
+// A click as the paint manager reports it. The dialog is first checked as the mouse sees it:
+// every control it shows must take the mouse (a control something lies over fails here, with
+// the dialog's name, however the test goes on).
 inline void Click(CSkinDialog& dlg, int id) {
   CUIControl* control = dlg.GetControl(id);
   ASSERT_NE(control, nullptr) << id;
+  uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), uitest::WindowName(dlg.GetHWND()));
   TNotifyUI msg;
   msg.Type = NotifyClick;
   msg.pSender = control;
@@ -130,6 +135,9 @@ inline bool ClickThroughLoop(HWND top, QPoint at, Qt::MouseButton button, const 
   QWidget* widget = win::WidgetOf(top);
   EXPECT_NE(widget, nullptr);
   if (widget == nullptr) return false;
+  // What the mouse meets there first: every shown skinned window, the child dialogs inside the
+  // window clicked included, lets it reach each of its controls.
+  uitest::ExpectEveryShownWindowTakesItsClicks("before a click on " + uitest::WindowName(top));
   const QPointF local(at), global(widget->mapToGlobal(at));
   QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);

@@ -1,6 +1,6 @@
 // Every dialog of the unit opened, shown and painted with a skin that has none of its
 // pictures and text styles: each one builds its controls and texts as usual (plain
-// controls), paints and closes without a fault.
+// controls), paints, lets the mouse reach every control it shows, and closes without a fault.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,6 +152,8 @@ TEST(MissingSkin, EveryDialogBuildsItsPlainControlsAndPaints) {
     UpdateWindow(hwnd);
     dlgtest::PumpOnce();
     EXPECT_TRUE(IsWindow(hwnd)) << c.name;
+    // The plain controls lie where the skinned ones do: the mouse reaches each of them.
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), c.name);
     DestroyWindow(hwnd);
     dlgtest::PumpOnce();
   }

@@ -397,3 +397,32 @@ TEST_F(TransferListTest, PauseAllAndResumeGoThroughTheApplication) {
   SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgSyncDetail::kRefreshTimer, 0);
   EXPECT_EQ(engine.requests.size(), requests + 2);
 }
+
+// Before the engine's first list arrives the panel shows only the one of 全部暂停 and 恢复传输
+// that the sync's state asks for (they share one place, and the one made later would lie over
+// the other), and the mouse pressing it there reaches it.
+TEST_F(TransferListTest, BeforeTheFirstListThePanelOffersPauseOrResumeAndTheMouseReachesIt) {
+  const struct {
+    bool syncRuns;
+    int shown, hidden;
+    const wchar_t* call;
+  } cases[] = {{true, CDlgSyncDetail::kPauseAll, CDlgSyncDetail::kResume, L"pause-sync"},
+               {false, CDlgSyncDetail::kResume, CDlgSyncDetail::kPauseAll, L"resume-sync"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.syncRuns ? "the sync runs" : "the sync is paused");
+    TearDown();
+    host.syncRuns = c.syncRuns;
+    host.calls.clear();
+    dlg = std::make_unique<CDlgSyncDetail>(&host);  // no engine yet: no list comes
+    ASSERT_TRUE(dlg->CreateWindowFor(nullptr));
+    dlg->ShowAndRefresh();
+    dlgtest::PumpOnce();
+    EXPECT_TRUE(dlg->GetControl(c.shown)->IsVisible());
+    EXPECT_FALSE(dlg->GetControl(c.hidden)->IsVisible());
+    const RECT r = dlgtest::PosOf(*dlg, c.shown);
+    dlgtest::ClickThroughLoop(dlg->GetHWND(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
+                              [](MSG&) { return false; });
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(), c.call);
+  }
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "clickable_controls.h"
 #include "../src/suspension_host.h"
 #include "app_test_support.h"
 #include "binding_support.h"
@@ -147,6 +148,7 @@ class SettingDlgTest : public ::testing::Test {
     click.Type = NotifyClick;
     click.pSender = dlg->FindControl(name);
     ASSERT_NE(click.pSender, nullptr) << win::WideToUtf8(name);
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "settings window");
     dlg->Notify(click);
   }
 

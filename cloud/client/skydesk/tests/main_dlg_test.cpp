@@ -4,6 +4,7 @@
 // panel, the skin chooser, the lottery and the net-disk view's host.
 #include <gtest/gtest.h>
 
+#include "clickable_controls.h"
 #include "foundation/posted_records.h"
 #include "device/mobile_page.h"
 
@@ -114,6 +115,7 @@ class MainDlgTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = dlg->GetControl(id);
     ASSERT_NE(msg.pSender, nullptr) << id;
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "main window");
     dlg->Notify(msg);
   }
   RECT Pos(int id) { return dlg->GetControl(id)->GetPos(); }
@@ -129,6 +131,7 @@ class MainDlgTest : public ::testing::Test {
     PumpAll();
   }
   void ClickAt(POINT at) {
+    uitest::ExpectEveryShownWindowTakesItsClicks("before a click on the main window");
     for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) MouseAt(type, at);
   }
   // A click in the middle of a control of the window.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "clickable_controls.h"
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
@@ -46,6 +47,7 @@ class PowerOffTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = dlg.GetControl(id);
     ASSERT_NE(msg.pSender, nullptr) << id;
+    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "power off window");
     dlg.Notify(msg);
   }
   RecordingShutdown shutdown;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "clickable_controls.h"
 #include "foundation/posted_records.h"
 
 #include "albums/album_menus.h"
@@ -65,6 +66,7 @@ class TestViewer : public CDlgPictureViewEx {
     TNotifyUI msg{};
     msg.Type = 0;
     msg.pSender = GetControl(id);
+    uitest::ExpectEveryControlTakesItsClicks(GetPaintManager(), "album picture viewer");
     Notify(msg);
   }
   std::string Date() {

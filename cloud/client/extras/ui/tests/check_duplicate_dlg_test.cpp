@@ -2,6 +2,7 @@
 // list with its groups, checking by hand, by rule and with the same-folder option, deleting
 // through the waiting window (only what the recycle step removed leaves the list), the
 // empty-folder scan and its window, and bad or late input.
+#include "clickable_controls.h"
 #include "extras/check_duplicate_dlg.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ class CheckDuplicateDlgTest : public ::testing::Test {
   void Click(LPCWSTR name, int type = NotifyClick) {
     CUIControl* control = dlg->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "duplicate check window");
     TNotifyUI msg;
     msg.Type = type;
     msg.pSender = control;

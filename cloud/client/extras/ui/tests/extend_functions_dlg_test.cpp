@@ -2,6 +2,7 @@
 // action disabled, a click recording its statistics event before the action, the tile's
 // size, "open" button and hover, the sizing corner, and the tiles this library serves
 // (the duplicate check posted to the main window).
+#include "clickable_controls.h"
 #include "extras/extend_functions_dlg.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ struct Panel {
     msg.Type = type;
     msg.pSender = dlg.FindControl(name.c_str());
     ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
+    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "more functions window");
     dlg.Notify(msg);
   }
   dlgtest::Recorder parent;

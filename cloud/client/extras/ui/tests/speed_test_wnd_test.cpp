@@ -2,6 +2,7 @@
 // transfers with the throttle of one direction and its restore, the result and its
 // ratings, the failure text, the questions, closing during a test, and a whole test
 // against the cloud service stand-in (ten upload and ten download samples, then the peaks).
+#include "clickable_controls.h"
 #include "extras/speed_test_wnd.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,7 @@ class SpeedTestWndTest : public ::testing::Test {
                                                                           (dir / "none.so").wstring(),
                                                                           (dir / "speedtest").wstring()});
     ASSERT_NE(wnd->Open(nullptr), nullptr) << "the skin speed_test\\skin.xml did not load";
+    uitest::ExpectEveryControlTakesItsClicks(wnd->GetPaintManager(), "speed test window, opened");
   }
   std::wstring TextOf(LPCWSTR name) { return wnd->GetControlText(name).GetData(); }
 
@@ -221,6 +223,7 @@ TEST_F(SpeedTestWndTest, DuringTransfersTheLiveSpeedShowsAndOnlyTheUploadIsThrot
   click.Type = NotifyClick;
   click.pSender = wnd->FindControl(L"BtnStartTest");
   ASSERT_NE(click.pSender, nullptr);
+  uitest::ExpectEveryControlTakesItsClicks(wnd->GetPaintManager(), "speed test window");
   wnd->Notify(click);
   ASSERT_TRUE(wnd->IsTestRunning());
   ASSERT_EQ(host.settings.size(), 1u);
@@ -240,6 +243,7 @@ TEST_F(SpeedTestWndTest, TheQuestionsShowTheirAnswers) {
   click.Type = NotifyClick;
   click.pSender = wnd->FindControl(L"BtnQuestion2");
   ASSERT_NE(click.pSender, nullptr);
+  uitest::ExpectEveryControlTakesItsClicks(wnd->GetPaintManager(), "speed test window");
   wnd->Notify(click);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].second, L"Vexa云盘 - 网速测量器");

@@ -3,6 +3,7 @@
 // for web addresses).
 #include <gtest/gtest.h>
 
+#include "clickable_controls.h"
 #include "command_test_support.h"
 #include "dialogs_test_support.h"
 #include "group_ui_test_support.h"
@@ -180,6 +181,7 @@ TEST_F(DynamicFileTest, LinksShowFilesInTheCloudViewAndOnlyWebAddressesOpenTheBr
     TNotifyUI msg;
     msg.Type = NotifyLink;
     msg.pSender = sender;
+    uitest::ExpectEveryControlTakesItsClicks(dialog->GetPaintManager(), "group file history");
     dialog->Notify(msg);
   };
   const std::vector<CUIListExpandElement*> rows = dialog->Rows(false);

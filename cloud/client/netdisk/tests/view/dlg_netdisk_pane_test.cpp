@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "clickable_controls.h"
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
@@ -70,6 +71,7 @@ class NetDiskPaneTest : public netdisk_view_test::ViewFixture {
   }
   int TreeRight() { return dlg->FolderTree()->GetPos().right; }
   void Click(int id) {
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "cloud files view");
     dlg->GetPaintManager().SendNotify(dlg->GetControl(id), NotifyClick);
     Pump();
   }

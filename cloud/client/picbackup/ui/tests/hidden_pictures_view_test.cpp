@@ -2,6 +2,7 @@
 // button following the selection, the natural name order, a restore that empties the list
 // and the reminder to scan, the close button that asks nothing, rows of files that are gone,
 // and a folder ignored while the window is open.
+#include "clickable_controls.h"
 #include "picbackup_ui/hidden_pictures_view.h"
 
 #include <QApplication>
@@ -114,6 +115,7 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
   void Click(const wchar_t* name, int type = NotifyClick) {
     CUIControl* control = view->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    uitest::ExpectEveryControlTakesItsClicks(view->GetPaintManager(), "ignored pictures window");
     TNotifyUI msg;
     msg.Type = type;
     msg.pSender = control;

@@ -3,6 +3,7 @@
 // the run ends by itself), the backup request while the client is locked, the selected
 // count, the corner drag of the finish page and a skin without the pane's controls; the
 // toolbar's commands, counts and the selection controls' states.
+#include "clickable_controls.h"
 #include "picbackup_ui/operate_pane.h"
 
 #include "picbackup_ui/backup_toolbar.h"
@@ -218,6 +219,7 @@ TEST_F(OperatePaneTest, TheButtonsRecordTheirEventsAndAskTheManagerOrTheLoginWin
     msg.Type = static_cast<decltype(msg.Type)>(type);
     msg.pSender = pane->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr) << U8(CString(name));
+    uitest::ExpectEveryControlTakesItsClicks(pane->GetPaintManager(), "picture backup band");
     pane->Notify(msg);
   };
   Backup(picbackup::kBackupStarted);
@@ -296,6 +298,7 @@ class ToolbarTest : public ::testing::Test {
     msg.Type = NotifyLink;
     msg.pSender = bar->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr);
+    uitest::ExpectEveryControlTakesItsClicks(bar->GetPaintManager(), "picture backup toolbar");
     bar->Notify(msg);
     picbackup_ui_test::Pump();
   }

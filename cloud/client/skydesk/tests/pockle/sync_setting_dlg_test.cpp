@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "clickable_controls.h"
 #include "dialogs/skin_defaults.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
@@ -94,6 +95,7 @@ class SyncSettingDlgTest : public pockletest::PockleTest {
   }
   static void Click(CUIXmlSkinDialog& dlg, CUIControl* control) {
     ASSERT_NE(control, nullptr);
+    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "sync setting window");
     TNotifyUI msg;
     msg.Type = NotifyClick;
     msg.pSender = control;
