@@ -135,6 +135,35 @@ TEST_F(TransferStandIn, UploadedFilesComeBackByteIdenticalAndASecondUploadIsInst
   }
 }
 
+// A file over 32 MiB is hashed in one step of the thread that drives the HTTP library: for
+// that step the library's worker drives the other transfers, which would stand still
+// otherwise; a smaller file's hash leaves the library with that thread.
+TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTransfers) {
+  auto h = Harness();
+  const auto callerDrives = [&] {
+    int value = -1;
+    EXPECT_TRUE(h->mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
+    return value;
+  };
+  ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0) << "the library module lets this thread drive it";
+  EXPECT_EQ(callerDrives(), 1);
+  const std::string small = MakeContent(700000, 11, false);
+  const std::string large = MakeContent(CSyncFile::kLongHash + 1, 12, false);
+  WriteAll(dir / "small.bin", small);
+  WriteAll(dir / "large.bin", large);
+  CSyncUploadFile* first = h->AddUpload((dir / "small.bin").wstring(), L"\\small.bin");
+  first->DoSync();
+  EXPECT_EQ(callerDrives(), 1);
+  CSyncUploadFile* second = h->AddUpload((dir / "large.bin").wstring(), L"\\large.bin");
+  second->DoSync();
+  EXPECT_EQ(callerDrives(), 0);
+  // The small file's requests, started while this thread drove, go out under the worker.
+  ASSERT_TRUE(h->RunTask(first));
+  ASSERT_TRUE(h->RunTask(second));
+  EXPECT_EQ(h->FinishedOf(first)->type, kErrOk);
+  EXPECT_EQ(h->FinishedOf(second)->type, kErrOk);
+}
+
 TEST_F(TransferStandIn, AOneBlockFileGoesAsHashedAndALargerOneThatChangedFails) {
   auto h = Harness();
   // One block above the single-request limit: its bytes are kept from hashing on, so the

@@ -160,6 +160,8 @@ class CSyncFile {
   virtual ~CSyncFile();
   CSyncFile(const CSyncFile&) = delete;
   CSyncFile& operator=(const CSyncFile&) = delete;
+  // The size above which a file's hash lets the HTTP library's worker drive the transfers.
+  static constexpr uint64_t kLongHash = 33554432;  // 32 MiB
 
   // Handles a finished command this task owns.
   virtual void OnCommand(CmdContext& context) = 0;
@@ -240,7 +242,6 @@ class CSyncFile {
   // A file larger than kLongHash is hashed in one step of the engine's thread: while it is,
   // the library's own worker drives the other transfers instead of that thread (which takes
   // them back at its next wait), so that they do not stand still for the whole hash.
-  static constexpr uint64_t kLongHash = 33554432;  // 32 MiB
   void LetTheWorkerDriveWhileHashing(uint64_t size);
   // Marks the task ended: true for the first end, false (and a log line naming the late
   // end) for any later one, which must then do nothing.

@@ -409,6 +409,11 @@ class Library final : public IHttpLibrary {
       *value = heldTasks_.load();
       return true;
     }
+    if (n == "caller_drives") {  // 1 while a caller's thread drives the transfers
+      std::lock_guard<std::mutex> lock(mutex_);
+      *value = callerDrives_ ? 1 : 0;
+      return true;
+    }
     return false;
   }
 

@@ -26,7 +26,8 @@
 // HttpLibraryPump and receives every callback there, while the worker sleeps; false from a
 // callback of the worker. 0: the worker drives again; only from the driving thread, not from
 // inside HttpLibraryPump).
-// GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count".
+// GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count",
+// "caller_drives" (1 while a caller's thread drives the transfers).
 //
 // Task options (SetOptionInt): "timeout" (seconds without progress, also the
 // connect limit), "retry" (attempts after the first; -1 = library default 2),
