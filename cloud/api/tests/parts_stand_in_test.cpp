@@ -118,7 +118,11 @@ TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
   const CLocalStoreMgr::ReplyCrossings after = engine.RepliesSoFar();
   // Each upload is a chain of several requests.
   EXPECT_GE(after.inEngineThread - before.inEngineThread, static_cast<uint64_t>(2 * kFiles));
-  EXPECT_EQ(after.fromOtherThreads, before.fromOtherThreads) << "a reply came through another thread";
+  // The change poll runs on the second library, whose worker hands its replies over: the
+  // uploads change the account, so it may answer meanwhile, a few times at most. Were the
+  // uploads' replies handed over, they alone would be at least two a file.
+  EXPECT_LT(after.fromOtherThreads - before.fromOtherThreads, static_cast<uint64_t>(2 * kFiles))
+      << "the uploads' replies came through another thread";
   engine.Stop();
   fs::remove_all(dir);
 }
