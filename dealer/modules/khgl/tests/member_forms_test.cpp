@@ -855,6 +855,39 @@ TEST_P(MemberFormsTest, ADeleteAnsweredAfterATopUpElsewhereKeepsTheMemberAndItsM
   EXPECT_EQ(file.Query_khda.RecordCount(), 1);
 }
 
+// The member file left open while another workstation deletes the member: the card
+// replacement (F7) used on its row writes nothing and says why.
+TEST_P(MemberFormsTest, AStaleFileRowOfAMemberDeletedElsewhereTouchesNoOtherData) {
+  const qlonglong gone = AddMember("8006", "苏A6");
+  MemberFileForm file;
+  file.show();
+  ASSERT_EQ(file.Query_khda.RecordCount(), 1);
+  file.SelectRow(0);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_EQ(DeleteMember(other, gone), "");
+
+  // F7: the replacement dialog opens on the row; a new number typed and saved.
+  QStringList replacement;
+  bool stillOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<CardReplaceForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    QTest::keyClicks(f->kh, "8096");
+    vcl::ScopedMessageAnswers answers;
+    QTest::mouseClick(f->Btn_save, Qt::LeftButton);
+    replacement = answers.Texts();
+    stillOpen = f->isVisible();
+    QTest::keyClick(f->kh, Qt::Key_Escape);
+  });
+  file.GridEh_khda->setFocus();
+  QTest::keyClick(file.GridEh_khda, Qt::Key_F7);
+  EXPECT_EQ(replacement, QStringList{kMemberGoneText});
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(One("select count(*) from CustomerMember"), "0");
+  EXPECT_EQ(file.Query_khda.RecordCount(), 1) << "the gone member's row is still shown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MemberFormsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
