@@ -151,7 +151,10 @@ QString DeleteMember(vcl::Connection& conn, qlonglong guestId) {
   // The member table's lock, as a save and a card replacement take it: a top-up or spend
   // of the card meanwhile waits, and then finds the card gone.
   vcl::LockTableForWrite(conn, "CustomerMember");
-  const QString kh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}}).toString();
+  const QVariant kh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}});
+  // Deleted on another workstation meanwhile: nothing is left to delete, and an empty card
+  // number would take the bills made without a card.
+  if (!kh.isValid()) return {};
   if (QString refusal = MemberDeleteRefusal(conn, guestId); !refusal.isEmpty()) return refusal;
   conn.Exec("delete from CustomerMember where GuestId = :id", {{"id", guestId}});
   conn.Exec("delete from RepairCustomer_Mx where glid = :id", {{"id", guestId}});

@@ -855,10 +855,13 @@ TEST_P(MemberFormsTest, ADeleteAnsweredAfterATopUpElsewhereKeepsTheMemberAndItsM
   EXPECT_EQ(file.Query_khda.RecordCount(), 1);
 }
 
-// The member file left open while another workstation deletes the member: the card
-// replacement (F7) used on its row writes nothing and says why.
+// The member file left open while another workstation deletes the member: its delete
+// button and card replacement (F7) used on its row change nobody else's data, and the
+// replacement says why it wrote nothing.
 TEST_P(MemberFormsTest, AStaleFileRowOfAMemberDeletedElsewhereTouchesNoOtherData) {
   const qlonglong gone = AddMember("8006", "苏A6");
+  // Pending bills: one of the member's card, one made without a card.
+  conn().Exec("insert into Sales (car_code, M_kh) values ('LD-1', '8006'), ('LD-2', '')");
   MemberFileForm file;
   file.show();
   ASSERT_EQ(file.Query_khda.RecordCount(), 1);
@@ -866,6 +869,7 @@ TEST_P(MemberFormsTest, AStaleFileRowOfAMemberDeletedElsewhereTouchesNoOtherData
   vcl::Connection other;
   other.Open(db_->Params());
   ASSERT_EQ(DeleteMember(other, gone), "");
+  ASSERT_EQ(One("select count(*) from Sales where car_code = 'LD-1'"), "0");
 
   // F7: the replacement dialog opens on the row; a new number typed and saved.
   QStringList replacement;
@@ -885,7 +889,13 @@ TEST_P(MemberFormsTest, AStaleFileRowOfAMemberDeletedElsewhereTouchesNoOtherData
   EXPECT_EQ(replacement, QStringList{kMemberGoneText});
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(One("select count(*) from CustomerMember"), "0");
-  EXPECT_EQ(file.Query_khda.RecordCount(), 1) << "the gone member's row is still shown";
+  ASSERT_EQ(file.Query_khda.RecordCount(), 1) << "the gone member's row is still shown";
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QTest::mouseClick(file.Btn_sc, Qt::LeftButton);
+  EXPECT_EQ(answers.Texts(), QStringList{"您确定要删除此条档案吗？"});
+  EXPECT_EQ(One("select count(*) from Sales where car_code = 'LD-2'"), "1") << "a bill made without a card stays";
+  EXPECT_EQ(file.Query_khda.RecordCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberFormsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -58,7 +58,8 @@ QString MemberDeleteRefusal(vcl::Connection& conn, qlonglong guestId);
 // Deletes the member, its further vehicles and the "LD" bills of its card, together. The
 // refusal is asked again inside the transaction with the member table locked: business or
 // a top-up made meanwhile on another workstation keeps the member, and its refusal is
-// returned (empty: deleted). A top-up meeting the delete finds no card and is refused.
+// returned (empty: deleted, or gone already, when nothing is touched). A top-up meeting the
+// delete finds no card and is refused.
 QString DeleteMember(vcl::Connection& conn, qlonglong guestId);
 void SetMemberDisabled(vcl::Connection& conn, qlonglong guestId, bool disabled);
 
