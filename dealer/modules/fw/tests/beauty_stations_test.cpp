@@ -2,9 +2,6 @@
 // stored value, points and the payment are booked once, and the other station is told.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "beauty_fixture.h"
 #include "dealer/fw/beauty.h"
 #include "dealer/fw/credit.h"
@@ -67,9 +64,8 @@ TEST_P(BeautyStationsTest, ACheckoutLeavesNothingBehindWhicheverStatementFails) 
 // collects credit from it, takes a collection back or reopens a bill; and a top-up
 // cancelled while a bill is checked out on the card: both go through, and the stored value
 // ends where the two together take it. On PostgreSQL a last round makes them meet at the
-// payment rows' table: a third station holds it until the top-up waits there and then the
-// other station waits too; one that took the member's row before that table would wait on
-// the top-up while the top-up waits on it.
+// payment rows' table, the top-up first: a station that took the member's row before that
+// table would wait on the top-up while the top-up waits on it.
 TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsAndCollectionsAddsUp) {
   MutableParams().PrefixCZ = "CZ";
   khgl::TopUpInput topUp;
@@ -125,37 +121,14 @@ TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsA
       }
       const Decimal balance = Dec("select yck from CustomerMember where up_dm = 'Z7'");
       Refusal refused;
-      std::atomic<int> stage{0};     // staged: 1 the top-up may start, 2 the other station may
-      std::atomic<int> finished{0};  // of the top-up and the other station
-      const auto failures = vcl::testing::RunStations(*db_, GetParam(), staged ? 3 : 2, [&](vcl::Connection& own, int s) {
-        if (s == 2) {
-          vcl::Transaction hold(own);
-          vcl::LockTableForWrite(own, "Sales_Bill_History");
-          // Until `waiting` stations wait for a lock (or one ended without waiting).
-          auto waitFor = [&](int waiting) {
-            while (finished == 0 && own.Scalar("select count(*) from pg_locks where not granted").toInt() < waiting)
-              std::this_thread::yield();
-          };
-          stage = 1;
-          waitFor(1);
-          stage = 2;
-          waitFor(2);
-          hold.Commit();
-          return;
+      auto topUpStation = [&](vcl::Connection& own) {
+        if (k.other != Other::CancelTopUp) {
+          khgl::SaveTopUp(own, topUp);
+        } else if (!khgl::CancelTopUp(own, topUpRow)) {
+          throw std::runtime_error("top-up gone");
         }
-        struct Finished {
-          std::atomic<int>& n;
-          ~Finished() { ++n; }
-        } const counted{finished};
-        while (staged && stage < (s == 1 ? 1 : 2)) std::this_thread::yield();
-        if (s == 1) {
-          if (k.other == Other::CancelTopUp) {
-            if (!khgl::CancelTopUp(own, topUpRow)) throw std::runtime_error("top-up gone");
-          } else {
-            khgl::SaveTopUp(own, topUp);
-          }
-          return;
-        }
+      };
+      auto otherStation = [&](vcl::Connection& own) {
         switch (k.other) {
           case Other::Checkout:
           case Other::CancelTopUp: refused = Checkout(own, in); break;
@@ -163,7 +136,12 @@ TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsA
           case Other::TakeBack: refused = TakeBackCollection(own, collection); break;
           case Other::Reopen: refused = ReopenBill(own, reopened); break;
         }
-      });
+      };
+      const auto failures =
+          staged ? vcl::testing::RunStationsMeetingAt(*db_, "Sales_Bill_History", topUpStation, otherStation)
+                 : vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+                     s == 1 ? topUpStation(own) : otherStation(own);
+                   });
       ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2)) << at;
       ASSERT_FALSE(refused) << at << ": " << refused.message.toStdString();
       EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), balance + k.change) << at;

@@ -2,6 +2,8 @@
 // own, and all of them start their work together (after every connection is open), so
 // that their transactions meet.
 #pragma once
+#include <QString>
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <string>
@@ -40,6 +42,45 @@ inline std::vector<std::string> RunStations(const TestDatabase& db, Engine engin
     });
   for (std::thread& t : threads) t.join();
   return failures;
+}
+
+// PostgreSQL only: `first` and `second`, on stations of their own, meet at `table`. A third
+// station holds the table's write lock (LockTableForWrite) until `first` waits for a lock,
+// then until `second` waits too, and lets go (at once when either ended without waiting).
+// `first` is then granted the table before `second`: two operations whose locks cross
+// deadlock here, where stations run freely meet like that only by chance. Returns the
+// failure texts of `first`, `second` and the holding station ("" when it finished).
+inline std::vector<std::string> RunStationsMeetingAt(const TestDatabase& db, const QString& table,
+                                                     const std::function<void(Connection&)>& first,
+                                                     const std::function<void(Connection&)>& second) {
+  std::atomic<int> stage{0};     // 1: `first` may start, 2: `second` may
+  std::atomic<int> finished{0};  // of `first` and `second`
+  return RunStations(db, Engine::PostgreSQL, 3, [&](Connection& own, int s) {
+    if (s == 2) {
+      struct LetGo {
+        std::atomic<int>& stage;
+        ~LetGo() { stage = 2; }  // a holder that failed holds nobody up
+      } const letGo{stage};
+      Transaction hold(own);
+      LockTableForWrite(own, table);
+      const auto waitFor = [&](int waiting) {
+        while (finished == 0 && own.Scalar("select count(*) from pg_locks where not granted").toInt() < waiting)
+          std::this_thread::yield();
+      };
+      stage = 1;
+      waitFor(1);
+      stage = 2;
+      waitFor(2);
+      hold.Commit();
+      return;
+    }
+    struct Finished {
+      std::atomic<int>& n;
+      ~Finished() { ++n; }
+    } const counted{finished};
+    while (stage < s + 1) std::this_thread::yield();
+    (s == 0 ? first : second)(own);
+  });
 }
 
 }  // namespace vcl::testing
