@@ -162,12 +162,17 @@ TEST_P(ReceivingStationsTest, AVoidOrALineDeleteOnTwoStationsAtOnceMovesTheStock
 }
 
 // A completed receipt voided on one workstation while another completes a paid receipt of
-// the same part: both go through, the voided quantity leaves and the other's comes in.
+// the same part: both go through, the voided quantity leaves and the other's comes in. On
+// PostgreSQL a last round makes them meet at the payables ledger, the completion first: a
+// void that changed the stock before taking the ledger would wait on the completion while
+// the completion waits on its stock.
 TEST_P(ReceivingStationsTest, AVoidMeetingThePaidCompletionOfAnotherBillOfThePartBothGoThrough) {
   const qlonglong stock = AddStock(kFilter, 10, 5);
   StockRules rules;
   rules.cost = CostRule::FirstCost;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 5; ++round) {
+    const bool staged = round == 4;
+    if (staged && GetParam() != vcl::Engine::PostgreSQL) break;  // SQLite runs them one after the other
     const QString gone = QString("RK-G%1").arg(round), next = QString("RK-N%1").arg(round);
     Reserve(gone);
     AddLine(gone, kFilter, 4, 5);
@@ -175,14 +180,16 @@ TEST_P(ReceivingStationsTest, AVoidMeetingThePaidCompletionOfAnotherBillOfThePar
     Reserve(next);
     AddLine(next, kFilter, 3, 5);
     const double before = Qty(stock);
-    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 0) {
-        VoidBill(own, gone, BillType::Receipt, rules);
-        return;
-      }
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, gone, BillType::Receipt, rules); };
+    auto completing = [&](vcl::Connection& own) {
       CompleteBill(own, next, BillType::Receipt, rules, CashHead(15, 15), actor_);
-    });
-    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    };
+    const auto failures =
+        staged ? vcl::testing::RunStationsMeetingAt(*db_, "Storage_M_History", completing, voiding)
+               : vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+                   s == 0 ? voiding(own) : completing(own);
+                 });
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2)) << "round " << round;
     EXPECT_DOUBLE_EQ(Qty(stock), before - 4 + 3) << "round " << round;
     EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", gone), 0);
     EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", next), 1);
