@@ -8,7 +8,6 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
-#include "vcl/dialect.h"
 
 namespace dealer::fw {
 
@@ -121,13 +120,12 @@ QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p) {
 
 Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId) {
   vcl::Transaction t(conn);
-  // The payment rows' table before the card's row, as a top-up takes them.
+  // The payment rows' table before the card's row, as a top-up takes them; a second
+  // workstation taking the same collection back waits here, then finds it gone, and gives
+  // nothing back twice.
   vcl::LockTableForWrite(conn, "Sales_Bill_History");
   vcl::Query q(conn);
-  // The row is locked while it is read: a second workstation taking the same collection back
-  // waits, then finds it gone, and gives nothing back twice.
-  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id" + conn.dialect().ForUpdate())
-      .Bind("id", historyId);
+  q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id").Bind("id", historyId);
   q.Open();
   if (q.IsEmpty()) return {"此收款记录已不存在！"};
   if (q.FieldByName("sel_old").AsString() != "1" || !q.FieldByName("car_code").AsString().isEmpty())
