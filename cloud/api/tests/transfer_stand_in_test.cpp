@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "cloud_server_fixture.h"
 #include "engine/hash.h"
@@ -162,6 +163,24 @@ TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTra
   ASSERT_TRUE(h->RunTask(second));
   EXPECT_EQ(h->FinishedOf(first)->type, kErrOk);
   EXPECT_EQ(h->FinishedOf(second)->type, kErrOk);
+}
+
+// Only the driving thread hands the library back: another thread's hand-back changes nothing,
+// and leaves the driving thread's own one working.
+TEST_F(TransferStandIn, OnlyTheDrivingThreadHandsTheLibraryBack) {
+  auto h = Harness();
+  const auto callerDrives = [&] {
+    int value = -1;
+    EXPECT_TRUE(h->mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
+    return value;
+  };
+  ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0);
+  std::thread([&] { h->mgr.HandBackFirstLibrary(); }).join();
+  EXPECT_EQ(callerDrives(), 1);
+  h->mgr.HandBackFirstLibrary();
+  EXPECT_EQ(callerDrives(), 0);
+  EXPECT_EQ(h->mgr.DriveFirstLibrary(-1, 0) >= 0 ? callerDrives() : -1, 1) << "taken over again";
+  h->mgr.HandBackFirstLibrary();
 }
 
 TEST_F(TransferStandIn, AOneBlockFileGoesAsHashedAndALargerOneThatChangedFails) {
