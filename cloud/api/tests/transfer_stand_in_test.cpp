@@ -49,6 +49,13 @@ std::string MakeContent(size_t size, uint32_t seed, bool compressible) {
   return data;
 }
 
+// The first library's "caller_drives": 1 while a caller's thread drives it.
+int CallerDrives(CmdMgr& mgr) {
+  int value = -1;
+  EXPECT_TRUE(mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
+  return value;
+}
+
 class TransferStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,11 +148,7 @@ TEST_F(TransferStandIn, UploadedFilesComeBackByteIdenticalAndASecondUploadIsInst
 // otherwise; a smaller file's hash leaves the library with that thread.
 TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTransfers) {
   auto h = Harness();
-  const auto callerDrives = [&] {
-    int value = -1;
-    EXPECT_TRUE(h->mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
-    return value;
-  };
+  const auto callerDrives = [&] { return CallerDrives(h->mgr); };
   ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0) << "the library module lets this thread drive it";
   EXPECT_EQ(callerDrives(), 1);
   const std::string small = MakeContent(700000, 11, false);
@@ -169,11 +172,7 @@ TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTra
 // and leaves the driving thread's own one working.
 TEST_F(TransferStandIn, OnlyTheDrivingThreadHandsTheLibraryBack) {
   auto h = Harness();
-  const auto callerDrives = [&] {
-    int value = -1;
-    EXPECT_TRUE(h->mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
-    return value;
-  };
+  const auto callerDrives = [&] { return CallerDrives(h->mgr); };
   ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0);
   std::thread([&] { h->mgr.HandBackFirstLibrary(); }).join();
   EXPECT_EQ(callerDrives(), 1);
