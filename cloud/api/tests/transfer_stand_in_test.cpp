@@ -3,6 +3,7 @@
 // transfers whose process is killed half-way and resumed by a new one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +181,47 @@ TEST_F(TransferStandIn, OnlyTheDrivingThreadHandsTheLibraryBack) {
   EXPECT_EQ(callerDrives(), 0);
   EXPECT_EQ(h->mgr.DriveFirstLibrary(-1, 0) >= 0 ? callerDrives() : -1, 1) << "taken over again";
   h->mgr.HandBackFirstLibrary();
+}
+
+// A download whose temporary file lies on another device than its target is copied into
+// place in the thread that drives the HTTP library: for that the library's worker drives the
+// other transfers.
+TEST_F(TransferStandIn, ADownloadCopiedAcrossDevicesLetsTheLibrarysWorkerDrive) {
+  const fs::path files = fs::path("/dev/shm") / ("transfer-files-" + std::to_string(getpid()));
+  std::error_code ec;
+  fs::create_directories(files, ec);
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removeFiles{files};
+  struct stat a {}, b {};
+  if (ec || stat(files.c_str(), &a) != 0 || stat(dir.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second device for the temporary files";
+  auto h = Harness();
+  h->syncRoot = (dir / "sync").wstring();
+  h->filesDir = files.wstring();
+  const std::string content = MakeContent(300000, 31, false);
+  WriteAll(dir / "source.bin", content);
+  CSyncUploadFile* up = h->AddUpload((dir / "source.bin").wstring(), L"\\across.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+
+  CSyncDownloadFile* down = h->AddDownload(L"\\across.bin", (dir / "sync" / "across.bin").wstring(), content.size());
+  ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0);
+  EXPECT_EQ(down->Start(), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!h->FinishedOf(down) && std::chrono::steady_clock::now() < until) {
+    ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 50), 0);
+    h->Pump(std::chrono::milliseconds(0));
+  }
+  ASSERT_NE(h->FinishedOf(down), nullptr);
+  EXPECT_EQ(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_EQ(ReadAll(dir / "sync" / "across.bin"), content);
+  EXPECT_EQ(CallerDrives(h->mgr), 0) << "the copy into place kept the library with this thread";
 }
 
 TEST_F(TransferStandIn, AOneBlockFileGoesAsHashedAndALargerOneThatChangedFails) {
