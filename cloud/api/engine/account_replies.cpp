@@ -296,6 +296,9 @@ void CLocalStoreMgr::OnServerTime(uint32_t serverTime) {
 void CLocalStoreMgr::ProtectServerWait() {
   if (++protectWaitCount_ <= 5) return;
   engine::WriteSyncLog(0, L"[resp] ProtectServer wait %d s\r\n", 60);
+  // A minute without this thread's wait: the library's worker drives the other transfers
+  // meanwhile (this thread takes them back at its next wait).
+  cmdMgr_.HandBackFirstLibrary();
   for (int i = 0; i < 60; ++i) {
     if (IsStopEvent()) break;
     WaitForSingleObject(stopEvent_.Handle(), 1000);

@@ -39,8 +39,6 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   // Engine values of the last pass.
   bool CompareDone() const { return compareDone_; }
   bool WorkPending() const { return workPending_; }
-  // The scans' memo of the entries' attribute records.
-  const win::FindRecordMemo& ScanMemo() const { return scanMemo_; }
 
   CSyncDB& Journal() override;
   std::wstring LocalPathOf(const std::wstring& serverPath) override;

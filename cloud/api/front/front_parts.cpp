@@ -461,6 +461,7 @@ void FrontParts::CompareAndChangeStep() {
     // Downloads the cloud compare queued get a moment to start before the folder is read.
     if (compareHost_.WorkPending() && GetTickCount() - engine_.StateEnteredTick() < kOfflineSettleMs) return;
     compareHost_.SetWorkPending(false);
+    LetTheWorkerDriveDuringThePass();
     if (!OfflineCompare(compareHost_).Run()) return;
     engine_.ChangeState(kStateMonitor);
     RecheckOutUploads();
@@ -706,7 +707,10 @@ void FrontParts::OnTreeReady(NodeMap& nodes) {
       placed, [this] { return IsStopEvent(); }, [](const std::wstring& path) { return skyapi::IsTempOrReservedName(path); });
 }
 
+void FrontParts::LetTheWorkerDriveDuringThePass() { Commands().HandBackFirstLibrary(); }
+
 void FrontParts::CompareCloud(NodeMap& nodes) {
+  LetTheWorkerDriveDuringThePass();
   CloudCompare compare(compareHost_);
   compare.Run(nodes);
 }

@@ -121,6 +121,10 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& downloads, uint32_t& uploads) override;
 
  private:
+  // A compare pass reads the whole sync folder and may hash files in this thread: the HTTP
+  // library's worker drives the transfers meanwhile (the engine's thread takes them back at
+  // its next wait), so that they do not stand still for the whole pass.
+  void LetTheWorkerDriveDuringThePass();
   // IEventQueueHost: the status cache, the journal and the running transfers.
   std::wstring SyncRoot() override;
   engine::SyncEngineState SyncEngineState() override { return static_cast<engine::SyncEngineState>(EngineState()); }

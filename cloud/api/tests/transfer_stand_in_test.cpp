@@ -3,12 +3,14 @@
 // transfers whose process is killed half-way and resumed by a new one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "cloud_server_fixture.h"
 #include "engine/hash.h"
@@ -46,6 +48,13 @@ std::string MakeContent(size_t size, uint32_t seed, bool compressible) {
     for (char& c : data) c = static_cast<char>(random());
   }
   return data;
+}
+
+// The first library's "caller_drives": 1 while a caller's thread drives it.
+int CallerDrives(CmdMgr& mgr) {
+  int value = -1;
+  EXPECT_TRUE(mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
+  return value;
 }
 
 class TransferStandIn : public ::testing::Test {
@@ -140,11 +149,7 @@ TEST_F(TransferStandIn, UploadedFilesComeBackByteIdenticalAndASecondUploadIsInst
 // otherwise; a smaller file's hash leaves the library with that thread.
 TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTransfers) {
   auto h = Harness();
-  const auto callerDrives = [&] {
-    int value = -1;
-    EXPECT_TRUE(h->mgr.FirstLibrary()->GetIntOption("caller_drives", &value));
-    return value;
-  };
+  const auto callerDrives = [&] { return CallerDrives(h->mgr); };
   ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0) << "the library module lets this thread drive it";
   EXPECT_EQ(callerDrives(), 1);
   const std::string small = MakeContent(700000, 11, false);
@@ -162,6 +167,61 @@ TEST_F(TransferStandIn, TheHashOfALargeFileLetsTheLibrarysWorkerDriveTheOtherTra
   ASSERT_TRUE(h->RunTask(second));
   EXPECT_EQ(h->FinishedOf(first)->type, kErrOk);
   EXPECT_EQ(h->FinishedOf(second)->type, kErrOk);
+}
+
+// Only the driving thread hands the library back: another thread's hand-back changes nothing,
+// and leaves the driving thread's own one working.
+TEST_F(TransferStandIn, OnlyTheDrivingThreadHandsTheLibraryBack) {
+  auto h = Harness();
+  const auto callerDrives = [&] { return CallerDrives(h->mgr); };
+  ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0);
+  std::thread([&] { h->mgr.HandBackFirstLibrary(); }).join();
+  EXPECT_EQ(callerDrives(), 1);
+  h->mgr.HandBackFirstLibrary();
+  EXPECT_EQ(callerDrives(), 0);
+  EXPECT_EQ(h->mgr.DriveFirstLibrary(-1, 0) >= 0 ? callerDrives() : -1, 1) << "taken over again";
+  h->mgr.HandBackFirstLibrary();
+}
+
+// A download whose temporary file lies on another device than its target is copied into
+// place in the thread that drives the HTTP library: for that the library's worker drives the
+// other transfers.
+TEST_F(TransferStandIn, ADownloadCopiedAcrossDevicesLetsTheLibrarysWorkerDrive) {
+  const fs::path files = fs::path("/dev/shm") / ("transfer-files-" + std::to_string(getpid()));
+  std::error_code ec;
+  fs::create_directories(files, ec);
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removeFiles{files};
+  struct stat a {}, b {};
+  if (ec || stat(files.c_str(), &a) != 0 || stat(dir.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second device for the temporary files";
+  auto h = Harness();
+  h->syncRoot = (dir / "sync").wstring();
+  h->filesDir = files.wstring();
+  const std::string content = MakeContent(300000, 31, false);
+  WriteAll(dir / "source.bin", content);
+  CSyncUploadFile* up = h->AddUpload((dir / "source.bin").wstring(), L"\\across.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+
+  CSyncDownloadFile* down = h->AddDownload(L"\\across.bin", (dir / "sync" / "across.bin").wstring(), content.size());
+  ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 0), 0);
+  EXPECT_EQ(down->Start(), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!h->FinishedOf(down) && std::chrono::steady_clock::now() < until) {
+    ASSERT_GE(h->mgr.DriveFirstLibrary(-1, 50), 0);
+    h->Pump(std::chrono::milliseconds(0));
+  }
+  ASSERT_NE(h->FinishedOf(down), nullptr);
+  EXPECT_EQ(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_EQ(ReadAll(dir / "sync" / "across.bin"), content);
+  EXPECT_EQ(CallerDrives(h->mgr), 0) << "the copy into place kept the library with this thread";
 }
 
 TEST_F(TransferStandIn, AOneBlockFileGoesAsHashedAndALargerOneThatChangedFails) {

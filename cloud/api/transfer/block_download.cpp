@@ -598,6 +598,9 @@ int CSyncDownloadFile::MoveIntoPlace() {
   policy.failed = [this](DWORD error) {
     engine::WriteSyncLog(0, L"[download][%u] move to %s error:%d\r\n", LogId(), item_.serverPath,
                          static_cast<int>(error));
+    // The retries wait, and a move across devices copies the whole file, in this thread: the
+    // library's worker drives the other transfers meanwhile.
+    host_.Commands().HandBackFirstLibrary();
   };
   const engine::MoveOutcome moved = engine::MoveIntoPlace(tempPath_, localPath_, policy);
   const int result = moved == engine::kMoved         ? 0

@@ -38,7 +38,10 @@ int CVexaNetULLoader::Drive(int fd, int milliseconds) {
 }
 
 void CVexaNetULLoader::HandBack() {
-  if (driven_ && driven_ == library_) library_->SetIntOption("caller_drives", 0);
+  IHttpLibrary* const driven = driven_.load();
+  if (driven == nullptr) return;
+  // The library refuses another thread and a call from inside its pump: the driving goes on.
+  if (driven == library_ && !library_->SetIntOption("caller_drives", 0)) return;
   driven_ = nullptr;
 }
 

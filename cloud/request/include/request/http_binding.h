@@ -1,6 +1,7 @@
 // One binding of the maker's HTTP library: the module loaded after the signature check,
 // its entry points and the library object of HttpInit.
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "netul/netul.h"
@@ -33,7 +34,8 @@ class CVexaNetULLoader {
   // here; -1 when the module has no such entry (or the library refuses), and then the
   // library's own worker goes on driving it. One thread at a time; HandBack before it stops.
   int Drive(int fd, int milliseconds);
-  // The library's worker drives it again (from the thread that drove it).
+  // The library's worker drives it again (from the thread that drove it; from any other
+  // thread, or from inside the library's call, nothing changes).
   void HandBack();
 
  private:
@@ -45,7 +47,8 @@ class CVexaNetULLoader {
   ZlibFn compress_ = nullptr;
   ZlibBoundFn compressBound_ = nullptr;
   HttpPumpFn pump_ = nullptr;
-  IHttpLibrary* driven_ = nullptr;  // the library whose driving the calling thread took over
+  // The library whose driving a thread took over; only that thread changes it.
+  std::atomic<IHttpLibrary*> driven_{nullptr};
 };
 
 }  // namespace cloudreq
