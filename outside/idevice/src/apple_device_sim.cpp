@@ -91,11 +91,21 @@ plist_t Properties(const std::string& udid, int id) {
                {"USBSerialNumber", plist_new_string(udid.c_str())}});
 }
 
+// The daemon's word that a device is there: a listener hears it as the device comes, and
+// ListDevices answers one for each device.
+plist_t AttachedMessage(const std::string& udid, int id) {
+  return Dict({{"MessageType", plist_new_string("Attached")},
+               {"DeviceID", plist_new_uint(static_cast<uint64_t>(id))},
+               {"Properties", Properties(udid, id)}});
+}
+
 // ---- certificates ----
 
-std::string Pem(EVP_PKEY* key) {
+// What `write` puts into a memory BIO, as text.
+template <class Write>
+std::string PemText(Write write) {
   BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  write(bio);
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio, &data);
   std::string out(data, static_cast<size_t>(n));
@@ -103,14 +113,12 @@ std::string Pem(EVP_PKEY* key) {
   return out;
 }
 
+std::string Pem(EVP_PKEY* key) {
+  return PemText([&](BIO* bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+}
+
 std::string Pem(X509* cert) {
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(bio, cert);
-  char* data = nullptr;
-  const long n = BIO_get_mem_data(bio, &data);
-  std::string out(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  return out;
+  return PemText([&](BIO* bio) { PEM_write_bio_X509(bio, cert); });
 }
 
 X509* MakeCert(EVP_PKEY* key, EVP_PKEY* signer, X509* issuer, long serial, const char* cn, bool ca) {
@@ -391,9 +399,7 @@ int AppleDeviceSim::Attach(const SimDevice& device) {
     d.info = device;
     d.id = id = nextId_++;
   }
-  Plist message(Dict({{"MessageType", plist_new_string("Attached")},
-                      {"DeviceID", plist_new_uint(static_cast<uint64_t>(id))},
-                      {"Properties", Properties(device.udid, id)}}));
+  Plist message(AttachedMessage(device.udid, id));
   Broadcast(ToXml(message.node));
   return id;
 }
@@ -458,9 +464,7 @@ void AppleDeviceSim::Serve(std::shared_ptr<Connection> c) {
       {
         std::lock_guard<std::mutex> hold(lock_);
         for (const auto& [udid, d] : devices_)
-          plist_array_append_item(list, Dict({{"DeviceID", plist_new_uint(static_cast<uint64_t>(d.id))},
-                                              {"MessageType", plist_new_string("Attached")},
-                                              {"Properties", Properties(udid, d.id)}}));
+          plist_array_append_item(list, AttachedMessage(udid, d.id));
       }
       Plist reply(Dict({{"DeviceList", list}}));
       c->SendMux(ToXml(reply.node), tag);
@@ -470,9 +474,7 @@ void AppleDeviceSim::Serve(std::shared_ptr<Connection> c) {
         std::lock_guard<std::mutex> hold(lock_);
         c->listener = true;
         for (const auto& [udid, d] : devices_) {
-          Plist m(Dict({{"MessageType", plist_new_string("Attached")},
-                        {"DeviceID", plist_new_uint(static_cast<uint64_t>(d.id))},
-                        {"Properties", Properties(udid, d.id)}}));
+          Plist m(AttachedMessage(udid, d.id));
           attached.push_back(ToXml(m.node));
         }
         c->SendMux(ResultXml(0), tag);

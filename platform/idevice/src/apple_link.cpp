@@ -106,6 +106,8 @@ AfcSession::~AfcSession() = default;
 
 DeviceAccess AfcSession::Open(const std::string& udid, std::unique_ptr<AfcSession>* session) {
   DeviceAccess out;
+  // A refusal that is no answer of the device's: it went, or the link failed.
+  auto failedOrGone = [&] { return IsAttached(udid) ? Access::kFailed : Access::kGone; };
   auto handles = std::make_unique<Handles>();
   if (idevice_new(&handles->device, udid.c_str()) != IDEVICE_E_SUCCESS) {
     out.access = Access::kGone;
@@ -115,7 +117,7 @@ DeviceAccess AfcSession::Open(const std::string& udid, std::unique_ptr<AfcSessio
   lockdownd_client_t lockdown = nullptr;
   lockdownd_error_t error = lockdownd_client_new(handles->device, &lockdown, kLabel);
   if (error != LOCKDOWN_E_SUCCESS) {
-    out.access = IsAttached(udid) ? Access::kFailed : Access::kGone;
+    out.access = failedOrGone();
     out.detail = lockdownd_strerror(error);
     return out;
   }
@@ -139,7 +141,7 @@ DeviceAccess AfcSession::Open(const std::string& udid, std::unique_ptr<AfcSessio
     out.detail = lockdownd_strerror(error);
     if (error == LOCKDOWN_E_PASSWORD_PROTECTED) out.access = Access::kLocked;
     else if (error == LOCKDOWN_E_INVALID_HOST_ID || error == LOCKDOWN_E_PAIRING_FAILED) out.access = Access::kNotPaired;
-    else out.access = IsAttached(udid) ? Access::kFailed : Access::kGone;
+    else out.access = failedOrGone();
     return out;
   }
   lockdownd_service_descriptor_t service = nullptr;
@@ -148,15 +150,13 @@ DeviceAccess AfcSession::Open(const std::string& udid, std::unique_ptr<AfcSessio
   if (error != LOCKDOWN_E_SUCCESS || !service) {
     if (service) lockdownd_service_descriptor_free(service);
     out.detail = lockdownd_strerror(error);
-    out.access = error == LOCKDOWN_E_PASSWORD_PROTECTED ? Access::kLocked
-                 : IsAttached(udid)                    ? Access::kFailed
-                                                       : Access::kGone;
+    out.access = error == LOCKDOWN_E_PASSWORD_PROTECTED ? Access::kLocked : failedOrGone();
     return out;
   }
   const afc_error_t afcError = afc_client_new(handles->device, service, &handles->afc);
   lockdownd_service_descriptor_free(service);
   if (afcError != AFC_E_SUCCESS) {
-    out.access = IsAttached(udid) ? Access::kFailed : Access::kGone;
+    out.access = failedOrGone();
     out.detail = "AFC error " + std::to_string(static_cast<int>(afcError));
     return out;
   }

@@ -153,10 +153,19 @@ TEST_F(AppleLinkTest, TheWatchHearsArrivalsAndRemovalsAndAPulledDeviceBreaksItsS
   EXPECT_FALSE(afc->ReadDir("/DCIM/100APPLE", names));
   EXPECT_TRUE(afc->Broken());
   EXPECT_FALSE(idevice::IsAttached(late.udid));
+  // A second watch keeps the library's thread going past the first one's Stop: the device
+  // plugged in afterwards reaches the second (which is what is waited for), never the first.
+  bool afterHeard = false;
+  idevice::DeviceWatch other;
+  ASSERT_TRUE(other.Start([&](const idevice::DeviceEvent& e) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (e.kind == idevice::DeviceEvent::kAttached && e.udid == "AFTER-0003") afterHeard = true;
+    changed.notify_all();
+  }));
   watch.Stop();
   sim_->Attach(Phone("AFTER-0003", "After"));
-  std::this_thread::yield();
-  std::lock_guard<std::mutex> hold(lock);
+  std::unique_lock<std::mutex> hold(lock);
+  ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return afterHeard; }));
   EXPECT_EQ(events.size(), 3u);  // nothing after Stop
 }
 

@@ -54,10 +54,13 @@ bool CGenerateThumb::SetListener(IThumbCallback* listener) {
 }
 
 bool CGenerateThumb::ClearQueue() {
-  if (workEvent_) ResetEvent(workEvent_);
   {
+    // Under the queue's lock, and never over a stop asked for (the import's worker clears
+    // the queue as it starts, maybe just as the generator is stopped): the stop's set of
+    // the work event is what ends the worker's wait.
     std::lock_guard<std::mutex> hold(lock_);
     queue_.clear();
+    if (workEvent_ && !IsStopRequested()) ResetEvent(workEvent_);
   }
   ClearCache();
   return true;

@@ -261,12 +261,8 @@ void CMonitorWnd::OnAppleChanged() {
     const bool present = atStart != appleAtStart_.end();
     if (present) appleAtStart_.erase(atStart);
     if (event.kind == idevice::DeviceEvent::kDetached) {
-      std::lock_guard<std::recursive_mutex> hold(lock_);
       appleKnown_.erase(std::remove(appleKnown_.begin(), appleKnown_.end(), devId), appleKnown_.end());
-      auto same = [&](const DeviceInfo& d) { return IsAfcDevicePath(d.path) && d.devId == devId; };
-      gvfsAtStart_.erase(std::remove_if(gvfsAtStart_.begin(), gvfsAtStart_.end(), same), gvfsAtStart_.end());
-      pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return same(p.device); }),
-                     pending_.end());
+      ForgetDevices([&](const DeviceInfo& d) { return IsAfcDevicePath(d.path) && d.devId == devId; });
       continue;
     }
     // Mounted by the desktop already: that record stands for it.
@@ -295,6 +291,13 @@ void CMonitorWnd::OnAppleChanged() {
   }
 }
 
+void CMonitorWnd::ForgetDevices(const std::function<bool(const DeviceInfo&)>& gone) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  gvfsAtStart_.erase(std::remove_if(gvfsAtStart_.begin(), gvfsAtStart_.end(), gone), gvfsAtStart_.end());
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return gone(p.device); }),
+                 pending_.end());
+}
+
 void CMonitorWnd::StartGvfsWatch() {
   if (gvfsRoot_.IsEmpty() || (gvfsWatch_ && gvfsWatch_->Watching(gvfsRoot_))) return;
   gvfsWatch_ = std::make_unique<GvfsWatch>(m_hWnd);
@@ -317,15 +320,9 @@ void CMonitorWnd::OnGvfsChanged() {
   for (const CString& path : gvfsKnown_)
     if (!isPresent(path)) gone.push_back(path);
   if (!gone.empty()) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
     auto isGone = [&](const CString& path) { return std::find(gone.begin(), gone.end(), path) != gone.end(); };
     gvfsKnown_.erase(std::remove_if(gvfsKnown_.begin(), gvfsKnown_.end(), isGone), gvfsKnown_.end());
-    gvfsAtStart_.erase(std::remove_if(gvfsAtStart_.begin(), gvfsAtStart_.end(),
-                                      [&](const DeviceInfo& d) { return isGone(d.path); }),
-                       gvfsAtStart_.end());
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [&](const Pending& p) { return p.device.kind == DeviceInfo::kShellDevice && isGone(p.device.path); }),
-                   pending_.end());
+    ForgetDevices([&](const DeviceInfo& d) { return d.kind == DeviceInfo::kShellDevice && isGone(d.path); });
   }
   for (const DeviceInfo& device : present) {
     if (std::find(gvfsKnown_.begin(), gvfsKnown_.end(), device.path) != gvfsKnown_.end()) continue;

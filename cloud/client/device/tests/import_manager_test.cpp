@@ -760,6 +760,22 @@ class AppleImportTest : public ManagerTest {
       return line.Find(CString(L"DevId=") + devId + L",") >= 0;
     }));
   }
+  // The files of the case's folders, outside the device's media folder, that `match`.
+  std::vector<fs::path> FilesBesideTheDevice(const idevice_sim::SimDevice& d,
+                                             const std::function<bool(const fs::path&)>& match) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(data_.parent_path(), ec)) {
+      const fs::path& path = e.path();
+      const bool ofTheDevice = std::mismatch(d.media.begin(), d.media.end(), path.begin(), path.end()).first == d.media.end();
+      if (e.is_regular_file() && !ofTheDevice && match(path)) out.push_back(path);
+    }
+    return out;
+  }
+  // A copy of a device's picture fetched to be read as a file.
+  static bool Fetched(const fs::path& path) { return path.filename().string().find(".fetching") != std::string::npos; }
+  // A picture or its first part: it starts as a JPEG does.
+  static bool APicture(const fs::path& path) { return Bytes(path).rfind("\xFF\xD8", 0) == 0; }
 
   idevice_sim::AppleDeviceSim sim_{roots_.Root("SUITE_RUNTIME_DIR") / "usbmuxd"};
 };
@@ -786,6 +802,7 @@ TEST_F(AppleImportTest, ADevicePluggedInIsOfferedScannedThumbnailedAndItsPicture
 
   // The dialog's thumbnails are read over the link too.
   ExpectAThumbnail(dialog, chosen[0]);
+  EXPECT_EQ(FilesBesideTheDevice(phone, Fetched), std::vector<fs::path>{});  // the picture fetched for it is gone
 
   // Copied as they are: the mirror holds the device's bytes (nothing uploads them, so the
   // wait ends at once and leaves them there).
@@ -796,6 +813,7 @@ TEST_F(AppleImportTest, ADevicePluggedInIsOfferedScannedThumbnailedAndItsPicture
   EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
   EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
   EXPECT_EQ(Contents(data_ / "mirror"), originals);
+  EXPECT_EQ(FilesBesideTheDevice(phone, Fetched), std::vector<fs::path>{});
   EXPECT_NE(ImportLog().find(L"开始导入设备 Lin's iPhone"), std::wstring::npos);
 }
 
@@ -812,6 +830,11 @@ TEST_F(AppleImportTest, ADevicePulledOutMidScanEndsTheScanWithTheDeviceGone) {
   EXPECT_TRUE(pulled);
   // The monitor forgets it: plugged in again, it is offered again.
   ASSERT_TRUE(PumpUntil([&] { return manager_.Monitor()->AppleCount() == 0; }));
+  EXPECT_EQ(OfferLines(AppleDeviceId(phone.udid)), 1u);
+  sim_.SetAfcHook(nullptr);
+  sim_.Attach(phone);
+  Report();
+  EXPECT_EQ(OfferLines(AppleDeviceId(phone.udid)), 2u);
 }
 
 TEST_F(AppleImportTest, ADevicePulledOutWhileItsPicturesAreCopiedEndsTheCopyWithTheDeviceGone) {
@@ -834,6 +857,9 @@ TEST_F(AppleImportTest, ADevicePulledOutWhileItsPicturesAreCopiedEndsTheCopyWith
   EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kDeviceGone);
   EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 0);
   EXPECT_TRUE(Contents(data_ / "mirror").empty());
+  // Nor anywhere else: no fetched copy, whole or in part, is left in the case's folders.
+  EXPECT_EQ(FilesBesideTheDevice(phone, [](const fs::path& p) { return Fetched(p) || APicture(p); }),
+            std::vector<fs::path>{});
 }
 
 TEST_F(AppleImportTest, ADeviceTheDesktopMountsAsWellIsOfferedOnce) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -262,6 +263,27 @@ TEST_F(ThumbTest, AStopRightAfterStartEndsTheWorker) {
     ASSERT_TRUE(generator_.Start()) << round;
     auto stopped = std::async(std::launch::async, [this] { return generator_.Stop(); });
     if (stopped.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the worker waits for work after its stop, round " << round;
+      std::_Exit(1);  // the worker never ends: nothing can be cleaned up
+    }
+    EXPECT_EQ(stopped.get(), 0) << round;
+  }
+}
+
+// The import's worker clears the queue as it starts, on its own thread, and may do so just
+// as the session's end stops the generator: the clearing does not undo the stop's wake-up.
+TEST_F(ThumbTest, AQueueClearedWhileTheStopComesDoesNotKeepTheWorkerWaiting) {
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_TRUE(generator_.Start()) << round;
+    std::atomic<bool> done{false};
+    auto stopped = std::async(std::launch::async, [this, &done] {
+      const int result = generator_.Stop();
+      done = true;
+      return result;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < limit) generator_.ClearQueue();
+    if (!done) {
       ADD_FAILURE() << "the worker waits for work after its stop, round " << round;
       std::_Exit(1);  // the worker never ends: nothing can be cleaned up
     }

@@ -31,6 +31,7 @@
 // cannot make the window read or free memory that is not its own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -170,6 +171,8 @@ class CMonitorWnd : public CWnd {
   void RecheckGvfsSoon();
   void OnAppleChanged();
   bool AppleKnown(const CString& devId) const;
+  // A device that went: not waiting for the start-up scan nor for its report any more.
+  void ForgetDevices(const std::function<bool(const DeviceInfo&)>& gone);
   // The record of a Computer item whose devId is `devId`.
   DeviceInfo ShellDeviceRecord(const ComputerItem& item, const CString& devId, const CString& idSource);
 
