@@ -39,7 +39,7 @@ inline bool IsPassiveControl(CUIControl* c) {
       L"DialogLayoutUI",  L"GroupUI",        L"CanvasUI",        L"ContainerUI",    L"HorizontalLayoutUI",
       L"VertialLayoutUI", L"TileLayoutUI",   L"MenuCanvasUI",    L"ImageUI",        L"ProgressBarUI",
       L"ProgressBarExUI", L"AnimationUI",    L"AnimationBarUI",  L"ShadowUI",       L"LinelUI",
-      L"SpeedClockUI",    L"LabelPanelUI",   L"VScrollBarUI"};
+      L"SpeedClockUI",    L"VScrollBarUI"};
   const wchar_t* cls = c->GetClass();
   if (cls == nullptr) return true;
   for (const wchar_t* p : kPassive)

@@ -316,6 +316,7 @@ constexpr int kButtonKind = 1, kLabelKind = 2, kGroupKind = 13, kImageKind = 21;
 // What lies over a button decides whether the check names it: a later group or picture over
 // any of its points does, a plain label does not, a link does, nor does a button of the same
 // name; hidden and disabled buttons and the part of a button its parent cuts off are not asked.
+// A link takes clicks as a button does: one under a later group is named too.
 TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   CUIControl* root = dlg->GetRootLayout();
   Put(*dlg, kButtonKind, 1, RECT{10, 10, 90, 40}, root, L"free");
@@ -335,6 +336,8 @@ TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   Put(*dlg, kGroupKind, 106, RECT{100, 150, 200, 190}, root);                        // over the cut-off part only
   Put(*dlg, kButtonKind, 9, RECT{210, 150, 290, 180}, root, L"close");
   Put(*dlg, kButtonKind, 9, RECT{215, 152, 295, 182}, root, L"its twin");  // one name: the same action
+  Put(*dlg, kLabelKind, 11, RECT{10, 200, 90, 230}, root, L"<a>more</a>");
+  Put(*dlg, kGroupKind, 107, RECT{0, 195, 100, 235}, root);
   Pump();
 
   std::vector<uitest::CoveredControl> covered = uitest::CoveredControls(dlg->GetPaintManager());
@@ -345,7 +348,7 @@ TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
     if (c.control->GetID() == 2) underGroup = &c;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"2", L"4", L"5"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"11", L"2", L"4", L"5"}));
   ASSERT_NE(underGroup, nullptr);
   EXPECT_EQ(underGroup->answer, emptyGroup);
   EXPECT_NE(uitest::DescribeControl(underGroup->control).find("under a group"), std::string::npos);
