@@ -2,6 +2,7 @@
 // those that hold them (and the check that no control lies under another one), lookups,
 // default buttons for Enter and Esc, the initial focus, the child dialog's see-through edges
 // and the window shape cut from a frame image.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -398,4 +399,26 @@ TEST_F(SkinDialogTest, AButtonAddedByIdGoesIntoTheGroupOnTopAndTakesTheClick) {
                                       (c.button.top + c.button.bottom) / 2));
     EXPECT_EQ(dlg->clicks, std::vector<int>{1});
   }
+}
+
+// A window whose controls have no size yet (not laid out) gives the check nothing to ask: it
+// fails, naming them, rather than passing. A control only the window's edge cuts off (a tip
+// still sliding in) is left out without a failure.
+TEST_F(SkinDialogTest, TheCheckFailsOnAWindowNotLaidOutYet) {
+  CUIControl* root = dlg->GetRootLayout();
+  CUIControl* button = Put(*dlg, kButtonKind, 1, RECT{0, 0, 0, 0}, root, L"not laid out");
+  Put(*dlg, kLabelKind, 2, RECT{0, 0, 0, 0}, root, L"<a>nor this link</a>");
+  Pump();
+  EXPECT_NONFATAL_FAILURE(uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "bare"), "'1' \"not laid out\"");
+  EXPECT_NONFATAL_FAILURE(uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "bare"), "nor this link");
+
+  button->SetPos(RECT{10, 400, 90, 430});  // below the window's bottom edge
+  dlg->GetControl(2)->SetVisible(false);
+  Pump();
+  uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "cut off by the edge");
+  button->SetPos(RECT{10, 10, 90, 40});
+  Pump();
+  int asked = 0;
+  EXPECT_TRUE(uitest::CoveredControls(dlg->GetPaintManager(), &asked).empty());
+  EXPECT_EQ(asked, 1);
 }
