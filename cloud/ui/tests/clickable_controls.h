@@ -39,7 +39,7 @@ inline bool IsPassiveControl(CUIControl* c) {
       L"DialogLayoutUI",  L"GroupUI",        L"CanvasUI",        L"ContainerUI",    L"HorizontalLayoutUI",
       L"VertialLayoutUI", L"TileLayoutUI",   L"MenuCanvasUI",    L"ImageUI",        L"ProgressBarUI",
       L"ProgressBarExUI", L"AnimationUI",    L"AnimationBarUI",  L"ShadowUI",       L"LinelUI",
-      L"SpeedClockUI",    L"LabelPanelUI",   L"VScrollBarUI"};
+      L"SpeedClockUI",    L"VScrollBarUI"};
   const wchar_t* cls = c->GetClass();
   if (cls == nullptr) return true;
   for (const wchar_t* p : kPassive)
@@ -92,7 +92,12 @@ inline CUIControl* CollectForCoverCheck(CUIControl* control, LPVOID data) {
 }
 
 // The controls of the window the mouse cannot reach, each once with the first point that failed.
-inline std::vector<CoveredControl> CoveredControls(CUIPaintManager& pm) {
+// Those of which no part shows (cut off by a parent or the window's edge) are left out: `asked`
+// counts the controls asked about, and `sizeless` gets those left out for having no size of
+// their own (not laid out yet).
+inline std::vector<CoveredControl> CoveredControls(CUIPaintManager& pm, int* asked = nullptr,
+                                                   std::vector<CUIControl*>* sizeless = nullptr) {
+  if (asked != nullptr) *asked = 0;
   std::vector<CoveredControl> covered;
   CUIControl* root = pm.GetRoot();
   if (root == nullptr) return covered;
@@ -109,7 +114,12 @@ inline std::vector<CoveredControl> CoveredControls(CUIPaintManager& pm) {
     }
     const RECT window{0, 0, client.cx, client.cy};
     ::IntersectRect(&shown, &shown, &window);
-    if (shown.right - shown.left < 1 || shown.bottom - shown.top < 1) continue;
+    if (shown.right - shown.left < 1 || shown.bottom - shown.top < 1) {
+      const RECT own = c->GetPos();
+      if (sizeless != nullptr && (own.right <= own.left || own.bottom <= own.top)) sizeless->push_back(c);
+      continue;
+    }
+    if (asked != nullptr) ++*asked;
     const LONG w = shown.right - shown.left, h = shown.bottom - shown.top;
     const POINT points[] = {{shown.left + w / 2, shown.top + h / 2},
                             {shown.left + w / 4, shown.top + h / 4},
@@ -126,10 +136,20 @@ inline std::vector<CoveredControl> CoveredControls(CUIPaintManager& pm) {
   return covered;
 }
 
-// One failure per control of `window` the mouse cannot reach, naming the control and what lies over it.
+// One failure per control of `window` the mouse cannot reach, naming the control and what lies
+// over it. A window that has controls taking the mouse, none of them shown and some without a
+// size (not laid out yet), fails too: the check would have asked about nothing.
 inline void ExpectEveryControlTakesItsClicks(CUIPaintManager& pm, const std::string& window) {
   ASSERT_NE(pm.GetRoot(), nullptr) << window << " has no controls";
-  for (const CoveredControl& c : CoveredControls(pm))
+  int asked = 0;
+  std::vector<CUIControl*> sizeless;
+  const std::vector<CoveredControl> covered = CoveredControls(pm, &asked, &sizeless);
+  if (asked == 0 && !sizeless.empty()) {
+    std::string names;
+    for (CUIControl* c : sizeless) names += "\n  " + DescribeControl(c);
+    ADD_FAILURE() << window << ": no control that takes the mouse has a size yet (lay the window out first):" << names;
+  }
+  for (const CoveredControl& c : covered)
     ADD_FAILURE() << window << ": " << DescribeControl(c.control) << " does not take the mouse at (" << c.at.x << ","
                   << c.at.y << "): " << DescribeControl(c.answer) << " answers there";
 }
@@ -152,12 +172,15 @@ inline std::string WindowName(HWND hwnd) {
 }
 
 // The shown skinned windows of this thread, top-level ones with their shown skinned children.
+// One of no size (a column folded away to nothing) shows nothing and is left out.
 inline std::vector<HWND> ShownSkinnedWindows() {
   std::vector<HWND> found;
   auto add = [](HWND hwnd, LPARAM param) -> BOOL {
     auto* out = reinterpret_cast<std::vector<HWND>*>(param);
-    if (IsWindowVisible(hwnd) && SkinnedManagerOf(hwnd) != nullptr &&
-        std::find(out->begin(), out->end(), hwnd) == out->end())
+    RECT client{0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    if (IsWindowVisible(hwnd) && client.right > client.left && client.bottom > client.top &&
+        SkinnedManagerOf(hwnd) != nullptr && std::find(out->begin(), out->end(), hwnd) == out->end())
       out->push_back(hwnd);
     return TRUE;
   };

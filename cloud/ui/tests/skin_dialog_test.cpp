@@ -2,6 +2,7 @@
 // those that hold them (and the check that no control lies under another one), lookups,
 // default buttons for Enter and Esc, the initial focus, the child dialog's see-through edges
 // and the window shape cut from a frame image.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -316,6 +317,7 @@ constexpr int kButtonKind = 1, kLabelKind = 2, kGroupKind = 13, kImageKind = 21;
 // What lies over a button decides whether the check names it: a later group or picture over
 // any of its points does, a plain label does not, a link does, nor does a button of the same
 // name; hidden and disabled buttons and the part of a button its parent cuts off are not asked.
+// A link takes clicks as a button does: one under a later group is named too.
 TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   CUIControl* root = dlg->GetRootLayout();
   Put(*dlg, kButtonKind, 1, RECT{10, 10, 90, 40}, root, L"free");
@@ -335,6 +337,8 @@ TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
   Put(*dlg, kGroupKind, 106, RECT{100, 150, 200, 190}, root);                        // over the cut-off part only
   Put(*dlg, kButtonKind, 9, RECT{210, 150, 290, 180}, root, L"close");
   Put(*dlg, kButtonKind, 9, RECT{215, 152, 295, 182}, root, L"its twin");  // one name: the same action
+  Put(*dlg, kLabelKind, 11, RECT{10, 200, 90, 230}, root, L"<a>more</a>");
+  Put(*dlg, kGroupKind, 107, RECT{0, 195, 100, 235}, root);
   Pump();
 
   std::vector<uitest::CoveredControl> covered = uitest::CoveredControls(dlg->GetPaintManager());
@@ -345,7 +349,7 @@ TEST_F(SkinDialogTest, TheCheckNamesEachButtonSomethingLiesOver) {
     if (c.control->GetID() == 2) underGroup = &c;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"2", L"4", L"5"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"11", L"2", L"4", L"5"}));
   ASSERT_NE(underGroup, nullptr);
   EXPECT_EQ(underGroup->answer, emptyGroup);
   EXPECT_NE(uitest::DescribeControl(underGroup->control).find("under a group"), std::string::npos);
@@ -395,4 +399,26 @@ TEST_F(SkinDialogTest, AButtonAddedByIdGoesIntoTheGroupOnTopAndTakesTheClick) {
                                       (c.button.top + c.button.bottom) / 2));
     EXPECT_EQ(dlg->clicks, std::vector<int>{1});
   }
+}
+
+// A window whose controls have no size yet (not laid out) gives the check nothing to ask: it
+// fails, naming them, rather than passing. A control only the window's edge cuts off (a tip
+// still sliding in) is left out without a failure.
+TEST_F(SkinDialogTest, TheCheckFailsOnAWindowNotLaidOutYet) {
+  CUIControl* root = dlg->GetRootLayout();
+  CUIControl* button = Put(*dlg, kButtonKind, 1, RECT{0, 0, 0, 0}, root, L"not laid out");
+  Put(*dlg, kLabelKind, 2, RECT{0, 0, 0, 0}, root, L"<a>nor this link</a>");
+  Pump();
+  EXPECT_NONFATAL_FAILURE(uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "bare"), "'1' \"not laid out\"");
+  EXPECT_NONFATAL_FAILURE(uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "bare"), "nor this link");
+
+  button->SetPos(RECT{10, 400, 90, 430});  // below the window's bottom edge
+  dlg->GetControl(2)->SetVisible(false);
+  Pump();
+  uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "cut off by the edge");
+  button->SetPos(RECT{10, 10, 90, 40});
+  Pump();
+  int asked = 0;
+  EXPECT_TRUE(uitest::CoveredControls(dlg->GetPaintManager(), &asked).empty());
+  EXPECT_EQ(asked, 1);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include "ui/paint_manager.h"
 #include "ui/render.h"
@@ -52,13 +53,13 @@ inline RECT InkBox(int w, int h, const std::function<void(HDC, const RECT&)>& pa
   return ink;
 }
 
-// One click at a client point of the window as the mouse gives it: press and release. False
-// when the window has no widget.
-inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
+// The left button's presses and releases at a client point of the window as the mouse gives
+// them, in order. False when the window has no widget.
+inline bool MouseThroughTheWindow(HWND hwnd, int x, int y, std::initializer_list<QEvent::Type> types) {
   QWidget* widget = win::WidgetOf(hwnd);
   if (widget == nullptr) return false;
   const QPoint at(x, y);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+  for (QEvent::Type type : types) {
     QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &e);
@@ -67,20 +68,15 @@ inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
   return true;
 }
 
-// Two clicks at a client point of the window as the mouse gives them: press, release, the
-// second press as a double click, release. False when the window has no widget.
+// One click: press and release.
+inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
+  return MouseThroughTheWindow(hwnd, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+}
+
+// Two clicks: press, release, the second press as a double click, release.
 inline bool DoubleClickThroughTheWindow(HWND hwnd, int x, int y) {
-  QWidget* widget = win::WidgetOf(hwnd);
-  if (widget == nullptr) return false;
-  const QPoint at(x, y);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-    Pump();
-  }
-  return true;
+  return MouseThroughTheWindow(hwnd, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
 }
 
 // A window whose paint manager takes its messages; hook sees every message first

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
@@ -424,5 +425,34 @@ TEST_F(TransferListTest, BeforeTheFirstListThePanelOffersPauseOrResumeAndTheMous
                               [](MSG&) { return false; });
     ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.back(), c.call);
+  }
+}
+
+// Each state the engine reports, with the sync running or paused by the user: the panel shows
+// 全部暂停 only while files move, 恢复传输 only while the user has paused, 重试 in the error
+// state, never two of them in their one place, and the mouse reaches the one shown. (The
+// engine also reports paused while an import holds it with the sync still running: nothing
+// to press then, the import resumes it.)
+TEST_F(TransferListTest, ThePanelShowsTheButtonTheSyncStateAsksForInEveryEngineState) {
+  enum Shown { kNone, kPause, kResume, kRetry };
+  const struct {
+    int state;
+    bool syncRuns;
+    Shown shown;
+  } cases[] = {{0, true, kNone},    {1, true, kNone},    {2, true, kNone},   {3, true, kPause},
+               {4, true, kPause},   {5, true, kNone},    {6, true, kNone},   {7, true, kRetry},
+               {3, false, kResume}, {5, false, kResume}, {6, false, kResume}, {7, false, kRetry}};
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("engine state " + std::to_string(c.state) + (c.syncRuns ? ", the sync runs" : ", paused"));
+    engine.syncStatus = c.state;
+    engine.transferring = c.state == 3 || c.state == 4;
+    host.syncRuns = c.syncRuns;
+    dlg->Refresh();
+    dlgtest::PumpOnce();
+    EXPECT_EQ(dlg->GetControl(CDlgSyncDetail::kPauseAll)->IsVisible(), c.shown == kPause);
+    EXPECT_EQ(dlg->GetControl(CDlgSyncDetail::kResume)->IsVisible(), c.shown == kResume);
+    EXPECT_EQ(dlg->GetControl(CDlgSyncDetail::kRetry)->IsVisible(), c.shown == kRetry);
+    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "transfer list");
   }
 }

@@ -448,6 +448,11 @@ TEST(ClipboardOnX11, AnotherProgramsRecordIsReadOncePerChange) {
   ASSERT_FALSE(png.isEmpty());
   HWND owner = OwnerWindow();
   ASSERT_NE(owner, nullptr);
+  // Emptied first: what a case run before this one left there is not what this one reads.
+  ASSERT_TRUE(OpenClipboard(owner));
+  ASSERT_TRUE(EmptyClipboard());
+  ASSERT_TRUE(CloseClipboard());
+  PumpUntil([] { return CountClipboardFormats() == 0; });
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));  // our program watches the clipboard from here on
 
   DWORD before = GetClipboardSequenceNumber();

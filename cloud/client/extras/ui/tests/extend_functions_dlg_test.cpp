@@ -40,7 +40,9 @@ struct Panel {
     UpdateWindow(hwnd);
     dlgtest::PumpOnce();
   }
+  // A click as a person gives it: on the shown, laid out panel.
   void Click(const std::wstring& name, int type = NotifyClick) {
+    if (!IsWindowVisible(hwnd)) Lay();
     TNotifyUI msg;
     msg.Type = type;
     msg.pSender = dlg.FindControl(name.c_str());
