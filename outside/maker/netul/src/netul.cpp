@@ -484,8 +484,25 @@ class Library final : public IHttpLibrary {
       if (inCallback_ == keep.get()) graveyard_.push_back(keep);
     };
     heldTasks_.fetch_sub(1);
-    if (std::this_thread::get_id() == driver_.load()) {
+    // The driver frees the task itself. The identity is read under mutex_, where it is
+    // switched. The caller's thread, outside Pump, counts its step there so that the worker
+    // does not begin to stand in while it frees the task; while the worker stands in, the
+    // identity is the worker's and the caller's release takes the path of any other thread.
+    const std::thread::id self = std::this_thread::get_id();
+    bool direct = false;
+    bool asCaller = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      direct = driver_.load() == self;
+      asCaller = direct && self == callerThread_;
+      if (asCaller) ++callerSteps_;
+    }
+    if (direct) {
       drop();
+      if (asCaller) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --callerSteps_;
+      }
       return;
     }
     {
@@ -1033,57 +1050,106 @@ class Library final : public IHttpLibrary {
     return waitMs;
   }
 
+  // The worker's loop. In worker mode it drives every turn itself. While a caller drives it
+  // watches (WatchTheCaller) and, once that caller has stayed out of Pump too long with
+  // transfers running, stands in for it: it drives the turns (callbacks on this thread)
+  // until the caller enters Pump again or hands back.
   void Run() {
-    driver_ = std::this_thread::get_id();
+    const std::thread::id self = std::this_thread::get_id();
+    driver_ = self;
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (stop_) break;
-        if (callerDrives_) {
-          // A caller's thread drives from now on; this one sleeps until it hands back.
+        if (standing_ && (pumping_ || !callerDrives_)) EndStandIn();
+        if (callerDrives_ && !standing_) {
+          // This thread still owns the transfers' state here: what it leaves for the
+          // watch to look at is read now, before the caller may touch it.
+          transfersLive_ = TransfersLive();
+          leftPump_ = Clock::now();
           workerParked_ = true;
           parked_.notify_all();
-          parked_.wait(lock, [this] { return stop_ || !callerDrives_; });
+          WatchTheCaller(lock);
           workerParked_ = false;
           if (stop_) break;
-          driver_ = std::this_thread::get_id();
+          if (callerDrives_) standing_ = true;
+          driver_ = self;
         }
       }
       const int waitMs = Turn();
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!commands_.empty() || stop_ || callerDrives_) continue;
+        if (!commands_.empty() || stop_ || (callerDrives_ && (!standing_ || pumping_))) continue;
         polling_ = true;
       }
       Wait(std::max(waitMs, 1), -1);
       std::lock_guard<std::mutex> lock(mutex_);
       polling_ = false;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (standing_) EndStandIn();  // a Pump waiting for the stand-in to end gives up on stop_
   }
+
+  // A caller that drives and stayed out of Pump this long while transfers run has them
+  // driven by the worker until it comes back.
+  static constexpr std::chrono::milliseconds kStandInAfter{40};
+
+  // Under mutex_, while the worker is parked: returns on stop_, on a hand-back, or once the
+  // worker must stand in for the caller (see Run). It looks again every kStandInAfter, so
+  // that neither Pump nor a start from the caller's thread has to wake it.
+  void WatchTheCaller(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+      if (stop_ || !callerDrives_) return;
+      const bool away = !pumping_ && callerSteps_ == 0 && callerThread_ != std::thread::id();
+      if (away && (transfersLive_ || !commands_.empty())) {
+        if (Clock::now() - leftPump_ >= kStandInAfter) return;
+        parked_.wait_until(lock, leftPump_ + kStandInAfter);
+      } else {
+        parked_.wait_for(lock, kStandInAfter);
+      }
+    }
+  }
+
+  // Under mutex_, on the worker: the caller (back in Pump, or handed back) has the
+  // transfers again once this returns and the lock is let go.
+  void EndStandIn() {
+    standing_ = false;
+    if (callerDrives_) driver_ = callerThread_;
+    handedOver_.notify_all();
+  }
+
+  // Driver only: transfers run, wait for room or for their retry.
+  bool TransfersLive() const { return inMulti_ > 0 || !waiting_.empty() || !retries_.empty() || !paused_.empty(); }
 
   // The calling thread becomes the one that drives the transfers (HttpLibraryPump) once the
   // worker has ended its turn. Not from inside a callback of the worker.
   bool TakeOver() {
-    if (std::this_thread::get_id() == worker_.get_id()) return false;
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == worker_.get_id()) return false;
     std::unique_lock<std::mutex> lock(mutex_);
     if (stop_) return false;
-    if (callerDrives_) return driver_.load() == std::this_thread::get_id();
+    if (callerDrives_) return callerThread_ == self;
     callerDrives_ = true;
-    const uint64_t one = 1;
-    if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof(one));
+    Wake();
     parked_.wait(lock, [this] { return workerParked_ || stop_; });
     if (stop_) return false;
-    driver_ = std::this_thread::get_id();
+    // The watch stands in for no one until the caller's thread is known.
+    callerThread_ = self;
+    driver_ = self;
+    leftPump_ = Clock::now();
     return true;
   }
 
-  // The worker drives again. Only from the driving thread, outside HttpLibraryPump.
+  // The worker drives again. Only from the caller's thread, outside HttpLibraryPump. A worker
+  // that stands in just goes on driving.
   bool HandBack() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!callerDrives_) return true;
-    if (driver_.load() != std::this_thread::get_id() || pumping_) return false;
+    if (callerThread_ != std::this_thread::get_id() || pumping_) return false;
     callerDrives_ = false;
-    driver_ = std::thread::id();
+    callerThread_ = std::thread::id();
+    if (standing_) standing_ = false;  // it drives on as in worker mode, and parks at a new take-over
+    else driver_ = std::thread::id();
     parked_.notify_all();
     return true;
   }
@@ -1092,9 +1158,23 @@ class Library final : public IHttpLibrary {
   // See HttpLibraryPump.
   int Pump(int fd, int timeoutMs) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!callerDrives_ || stop_ || pumping_ || driver_.load() != std::this_thread::get_id()) return -1;
+      const std::thread::id self = std::this_thread::get_id();
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!callerDrives_ || stop_ || pumping_ || callerThread_ != self) return -1;
+      // Set first: a worker that stands in ends at the end of its turn, and no new stand-in begins.
       pumping_ = true;
+      if (standing_) {
+        if (polling_) {  // a worker in its turn sees pumping_ when the turn ends
+          polling_ = false;
+          Wake();
+        }
+        handedOver_.wait(lock, [this] { return !standing_; });
+      }
+      if (stop_) {
+        pumping_ = false;
+        return -1;
+      }
+      driver_ = self;
     }
     const uint64_t before = delivered_;
     pumpLimitMs_ = std::max(timeoutMs, 0);
@@ -1119,6 +1199,8 @@ class Library final : public IHttpLibrary {
     pumpLimitMs_ = -1;
     std::lock_guard<std::mutex> lock(mutex_);
     pumping_ = false;
+    transfersLive_ = TransfersLive();
+    leftPump_ = Clock::now();
     return busy || ready || !waitRanOut_ || delivered_ != before ? 1 : 0;
   }
 
@@ -1204,12 +1286,21 @@ class Library final : public IHttpLibrary {
   std::atomic<std::thread::id> driver_{};
   std::mutex mutex_;
   bool stop_ = false;
-  // Guarded by mutex_: a caller's thread drives ("caller_drives"), the worker sleeps in
-  // `parked_` meanwhile, the driver is inside Pump.
+  // Guarded by mutex_: a caller's thread drives ("caller_drives"), the worker watches in
+  // `parked_` meanwhile, the caller is inside Pump.
   bool callerDrives_ = false;
   bool workerParked_ = false;
   bool pumping_ = false;
   std::condition_variable parked_;
+  // Guarded by mutex_: the thread that took over; the worker drives in its stead (see Run)
+  // and a Pump waits in `handedOver_` for that to end; the caller's steps outside Pump that
+  // drive (a release); when the caller last left Pump, and whether transfers were live then.
+  std::thread::id callerThread_{};
+  bool standing_ = false;
+  std::condition_variable handedOver_;
+  int callerSteps_ = 0;
+  Clock::time_point leftPump_{};
+  bool transfersLive_ = false;
   uint64_t delivered_ = 0;  // driver only: events handed to callbacks
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone

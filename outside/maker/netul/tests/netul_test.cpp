@@ -348,6 +348,7 @@ class Gate : public IHttpTaskCallback {
     entered_ = true;
     cv_.notify_all();
     if (!cv_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; })) leftOnTimeout_ = true;
+    left_ = true;
   }
   bool WaitEntered() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -363,6 +364,11 @@ class Gate : public IHttpTaskCallback {
     std::lock_guard<std::mutex> lock(mutex_);
     return entered_ && !open_ && !leftOnTimeout_;
   }
+  // The event has been let go and is returning.
+  bool Left() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return left_;
+  }
 
  private:
   std::mutex mutex_;
@@ -370,6 +376,7 @@ class Gate : public IHttpTaskCallback {
   bool entered_ = false;
   bool open_ = false;
   bool leftOnTimeout_ = false;
+  bool left_ = false;
 };
 
 // Starts a request whose final event holds the worker at the gate.
@@ -506,6 +513,14 @@ class CallerDrivenTest : public NetulTest {
     EXPECT_TRUE(task->StartA(0, (server.baseUrl() + "/ClientPush/poll?qid=500&devid=D&ver=1&rtick=1&").c_str()));
     return task;
   }
+  // A request of a chain, started from any thread, a callback's included.
+  IHttpTask* StartLink(IHttpTaskCallback* callback) {
+    IHttpTask* t = library->CreateTask();
+    t->SetCallback(callback);
+    t->SetHeader(L"Cookie", std::wstring(token.begin(), token.end()).insert(0, L"token=").c_str());
+    EXPECT_TRUE(t->StartA(0, Url("File.getVersion", "500").c_str()));
+    return t;
+  }
   int timedOut = 0;
 };
 
@@ -552,16 +567,8 @@ TEST_F(CallerDrivenTest, EventsComeInTheDrivingThreadAndAStartFromACallbackGoesO
 
   // Each request of the chain starts from the callback of the one before; with a long bound
   // on every wait, a start left waiting for the bound would show as a call that ran out.
-  Chain chain([&](IHttpTaskCallback* next) {
-    IHttpTask* t = library->CreateTask();
-    t->SetCallback(next);
-    t->SetHeader(L"Cookie", std::wstring(token.begin(), token.end()).insert(0, L"token=").c_str());
-    t->StartA(0, Url("File.getVersion", "500").c_str());
-    return t;
-  });
-  IHttpTask* first = library->CreateTask();
-  first->SetCallback(&chain);
-  ASSERT_TRUE(first->StartA(0, Url("File.getVersion", "500").c_str()));
+  Chain chain([&](IHttpTaskCallback* next) { return StartLink(next); });
+  StartLink(&chain);
   timedOut = 0;
   ASSERT_TRUE(PumpUntil([&] { return chain.ended == Chain::kLinks; }, 20000));
   EXPECT_EQ(chain.succeeded, Chain::kLinks);
@@ -674,6 +681,186 @@ TEST_F(CallerDrivenTest, UninitWithTasksRunningGivesNoMoreEvents) {
   version->Release();
   EXPECT_EQ(a.Count(), 0u);
   EXPECT_EQ(b.finals, 0);
+}
+
+// While the caller's thread stays out of the pump (here blocked on the event it waits for),
+// the worker drives in its stead: the request ends well within its time-out, on the worker.
+// The next pump waits for the worker's turn to end and drives on in the caller's thread.
+TEST_F(CallerDrivenTest, ACallerAwayFromThePumpHasTheWorkerDriveUntilItPumpsAgain) {
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);
+  Recorder away;
+  IHttpTask* task = Configured(&away, "", TokenCookie());
+  task->SetOptionInt("timeout", 60);
+  ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(away.WaitFinal(10)) << "the request stood still while the caller was away";
+  EXPECT_NE(away.thread, std::this_thread::get_id());
+  EXPECT_EQ(away.Last().state, 2);
+  EXPECT_EQ(XmlAttr(away.body, "response", "errno"), "0");
+  int drives = -1;
+  ASSERT_TRUE(library->GetIntOption("caller_drives", &drives));
+  EXPECT_EQ(drives, 1) << "the caller keeps the library while the worker stands in";
+  task->Release();
+
+  // The worker is held inside an event of its turn when the caller pumps: the pump returns
+  // only after that event did (the gate opens once the caller is on its way into the pump).
+  Gate gate;
+  IHttpTask* busy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HoldWorker(library, Url("File.getVersion", "500"), &gate, &busy));
+  std::mutex m;
+  std::condition_variable cv;
+  bool pumping = false;
+  std::thread opener([&] {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return pumping; });
+    gate.Open();
+  });
+  {
+    std::lock_guard<std::mutex> lock(m);
+    pumping = true;
+    cv.notify_all();
+  }
+  EXPECT_GE(HttpLibraryPump(library, -1, 0), 0);
+  EXPECT_TRUE(gate.Left()) << "the pump drove while the worker was inside its turn";
+  opener.join();
+
+  Recorder back;
+  IHttpTask* next = StartVersion(&back);
+  ASSERT_TRUE(PumpUntil([&] { return back.finals > 0; }));
+  EXPECT_EQ(back.thread, std::this_thread::get_id());
+  EXPECT_EQ(back.Last().state, 2);
+  next->Release();
+  busy->Release();
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
+}
+
+// The caller's thread, away from the pump while the worker drives, releases and cancels;
+// a callback on the worker releases its own task. Each task ends at most once, none after
+// its release, and the library frees them all.
+TEST_F(CallerDrivenTest, ReleaseAndCancelWhileTheWorkerStandsInKeepTheirRules) {
+  Recorder held, cancelled, probe, self;
+  IHttpTask* gone = StartHeldPoll(&held);
+  IHttpTask* victim = StartHeldPoll(&cancelled);
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);
+  IHttpTask* first = StartVersion(&probe);
+  ASSERT_TRUE(probe.WaitFinal(10));
+  ASSERT_NE(probe.thread, std::this_thread::get_id()) << "the worker drives";
+  first->Release();
+
+  gone->Release();
+  ASSERT_TRUE(library->SetStringOption("cancel_task", std::to_string(victim->GetTaskId()).c_str()));
+  ASSERT_TRUE(cancelled.WaitFinal(10));
+  EXPECT_EQ(cancelled.Last().state, 3);
+  EXPECT_EQ(cancelled.Last().transportError, kHttpErrorCancelled);
+  EXPECT_NE(cancelled.thread, std::this_thread::get_id());
+  self.releaseOnFinal = true;
+  StartVersion(&self);
+  ASSERT_TRUE(self.WaitFinal(10));
+  EXPECT_NE(self.thread, std::this_thread::get_id());
+
+  // A change answers every poll still held; the released one must not hear of it. A later
+  // request, pumped by the caller again, shows the worker's turns are over.
+  Recorder change;
+  IHttpTask* mk = Configured(&change, "", TokenCookie("fname=/stand-in-release/; "));
+  ASSERT_TRUE(mk->StartA(0, Url("File.createDir", "500").c_str()));
+  ASSERT_TRUE(change.WaitFinal(10));
+  mk->Release();
+  victim->Release();
+  Recorder later;
+  IHttpTask* again = StartVersion(&later);
+  ASSERT_TRUE(PumpUntil([&] { return later.finals > 0; }));
+  EXPECT_EQ(later.thread, std::this_thread::get_id());
+  again->Release();
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);
+  EXPECT_EQ(held.Count(), 0u) << "no event after the release";
+  EXPECT_EQ(cancelled.finals, 1);
+  EXPECT_EQ(self.finals, 1);
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(CallerDrivenTest, UninitWhileTheWorkerStandsInGivesNoMoreEvents) {
+  Recorder polled, probe, late;
+  IHttpTask* polling = StartHeldPoll(&polled);
+  IHttpTask* first = StartVersion(&probe);
+  ASSERT_TRUE(probe.WaitFinal(10));
+  ASSERT_NE(probe.thread, std::this_thread::get_id());
+  IHttpTask* last = StartVersion(&late);  // on its way out when the library goes
+  HttpUninit(library);
+  library = nullptr;
+  const size_t lateEvents = late.Count();
+  EXPECT_FALSE(polling->StartA(0, "http://127.0.0.1:1/"));
+  HttpTaskResult r{};
+  EXPECT_TRUE(last->GetResult(&r));
+  for (IHttpTask* t : {polling, first, last}) t->Release();
+  EXPECT_EQ(polled.Count(), 0u);
+  EXPECT_EQ(late.Count(), lateEvents);
+  EXPECT_LE(late.finals, 1);
+}
+
+// Starts the next request of a chain from inside the final event of the one before, from
+// whichever thread drives; notes the threads and whether two callbacks ever overlapped.
+class HandsChain : public IHttpTaskCallback {
+ public:
+  explicit HandsChain(std::function<IHttpTask*(IHttpTaskCallback*)> start) : start_(std::move(start)) {}
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* r) override {
+    if (inside_.exchange(true)) overlapped_ = true;
+    if (r->state == 2 || r->state == 3) {
+      int ended = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.insert(std::this_thread::get_id());
+        if (r->httpStatus == 200) ++succeeded_;
+        ended = ++ended_;
+        cv_.notify_all();
+      }
+      task->Release();
+      if (ended < kLinks) start_(this);
+    }
+    inside_ = false;
+  }
+  int Ended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_;
+  }
+  bool WaitEnded(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return ended_ >= n; });
+  }
+  static constexpr int kLinks = 16;
+  std::atomic<bool> overlapped_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::set<std::thread::id> threads_;
+  int ended_ = 0;
+  int succeeded_ = 0;
+
+ private:
+  std::atomic<bool> inside_{false};
+  std::function<IHttpTask*(IHttpTaskCallback*)> start_;
+};
+
+// The caller alternately pumps and stays away while a chain of requests runs: the transfers
+// change hands back and forth, every request ends once and no two threads drive at once.
+TEST_F(CallerDrivenTest, TheTransfersChangeHandsAsTheCallerComesAndGoes) {
+  HandsChain chain([&](IHttpTaskCallback* next) { return StartLink(next); });
+  StartLink(&chain);
+  for (int round = 0; chain.Ended() < HandsChain::kLinks; ++round) {
+    const int target = std::min(chain.Ended() + 3, HandsChain::kLinks);
+    if (round % 2 == 0) ASSERT_TRUE(PumpUntil([&] { return chain.Ended() >= target; }));
+    else ASSERT_TRUE(chain.WaitEnded(target)) << "round " << round << ": the chain stood still";
+  }
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);
+  std::lock_guard<std::mutex> lock(chain.mutex_);
+  EXPECT_EQ(chain.ended_, HandsChain::kLinks);
+  EXPECT_EQ(chain.succeeded_, HandsChain::kLinks);
+  EXPECT_FALSE(chain.overlapped_) << "two threads delivered at once";
+  EXPECT_EQ(chain.threads_.size(), 2u) << "both the caller and the worker drove";
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
 }
 
 TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {

@@ -23,9 +23,19 @@
 // the address without asking the resolver), "resolve_clear" (empties the table for tasks started later; connections already made to a
 // name may still be reused).
 // "caller_drives" (1: the calling thread drives the transfers from now on through
-// HttpLibraryPump and receives every callback there, while the worker sleeps; false from a
-// callback of the worker. 0: the worker drives again; only from the driving thread, not from
-// inside HttpLibraryPump).
+// HttpLibraryPump and receives the callbacks there, while the worker stands by; false from a
+// callback of the worker. 0: the worker drives again; only from the thread that took over,
+// not from inside HttpLibraryPump).
+// While a caller drives, a transfer never waits for it: once that thread has stayed out of
+// HttpLibraryPump for 40 ms with transfers running, started or waiting for their retry, the
+// worker drives them in its stead (its turns, the callbacks on the worker thread as without
+// "caller_drives"), until the caller enters HttpLibraryPump again; that call first waits for
+// the worker's current turn to end, then drives on in the caller's thread. One thread at a
+// time drives: the driver's identity changes only under the library's lock, the worker takes
+// over only from its stand-by, never while the caller is inside HttpLibraryPump or inside a
+// Release that frees a task itself, and a Release or cancel from the caller's thread while
+// the worker drives takes the same path as one from any other thread (no event after it
+// returns, the worker frees the task). Every other rule above holds in either hand.
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count",
 // "caller_drives" (1 while a caller's thread drives the transfers).
 //
