@@ -759,14 +759,15 @@ TEST_F(CallerDrivenTest, ReleaseAndCancelWhileTheWorkerStandsInKeepTheirRules) {
   ASSERT_TRUE(self.WaitFinal(10));
   EXPECT_NE(self.thread, std::this_thread::get_id());
 
-  // A change answers every poll still held; the released one must not hear of it. A later
-  // request, pumped by the caller again, shows the worker's turns are over.
+  // A change answers every poll still held; the released one must not hear of it. Then the
+  // caller pumps again: its next request ends in its own thread.
   Recorder change;
   IHttpTask* mk = Configured(&change, "", TokenCookie("fname=/stand-in-release/; "));
   ASSERT_TRUE(mk->StartA(0, Url("File.createDir", "500").c_str()));
   ASSERT_TRUE(change.WaitFinal(10));
   mk->Release();
   victim->Release();
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);  // takes the transfers back
   Recorder later;
   IHttpTask* again = StartVersion(&later);
   ASSERT_TRUE(PumpUntil([&] { return later.finals > 0; }));
