@@ -26,7 +26,7 @@
 // HttpLibraryPump and receives the callbacks there, while the worker stands by; false from a
 // callback of the worker. 0: the worker drives again; only from the thread that took over,
 // not from inside HttpLibraryPump).
-// While a caller drives, a transfer never waits for it: once that thread has stayed out of
+// While a caller drives, the transfers do not wait for it: once that thread has stayed out of
 // HttpLibraryPump for 40 ms with transfers running, started or waiting for their retry, the
 // worker drives them in its stead (its turns, the callbacks on the worker thread as without
 // "caller_drives"), until the caller enters HttpLibraryPump again; that call first waits for
@@ -37,7 +37,7 @@
 // the worker drives takes the same path as one from any other thread (no event after it
 // returns, the worker frees the task). Every other rule above holds in either hand.
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count",
-// "caller_drives" (1 while a caller's thread drives the transfers).
+// "caller_drives" (1 from a caller's take-over to its hand-back, the worker's stand-ins included).
 //
 // Task options (SetOptionInt): "timeout" (seconds without progress, also the
 // connect limit), "retry" (attempts after the first; -1 = library default 2),
@@ -154,7 +154,8 @@ NETUL_EXPORT IHttpLibrary* HttpInit();
 NETUL_EXPORT void HttpUninit(IHttpLibrary* library);
 // For a library whose "caller_drives" the calling thread set: one turn of the transfers in
 // this thread (requests started meanwhile go out, callbacks of ended attempts, progress and
-// retries run here). When that turn gave no event and no request waits, it waits at most
+// retries run here), once the turn of a worker that drove in this thread's stead has ended.
+// When that turn gave no event and no request waits, it waits at most
 // `timeoutMs` for the transfers' sockets, a request or release from another thread, or `fd`
 // (a descriptor of the caller, -1 for none, left unread) to become readable, and takes
 // another turn. 0 when that wait ran its whole time without an event, 1 otherwise; -1 when this thread does not drive the library (or is already inside the call,
