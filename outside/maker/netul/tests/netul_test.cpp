@@ -782,6 +782,26 @@ TEST_F(CallerDrivenTest, ReleaseAndCancelWhileTheWorkerStandsInKeepTheirRules) {
   EXPECT_EQ(count, 0);
 }
 
+// A retry the caller's turns scheduled (the first attempt, to a closed port, fails within
+// the pump's wait) is made by the worker once the caller stays away.
+TEST_F(CallerDrivenTest, ARetryDueWhileTheCallerIsAwayIsMadeByTheWorker) {
+  Recorder moved;
+  IHttpTask* task = Configured(&moved, "", TokenCookie());
+  const std::string query = ApiQuery("File.getVersion", "500", server.signSecret());
+  const std::string retryUrl = server.baseUrl() + "/intf.php?" + query;
+  task->SetOption("retry_url", retryUrl.c_str());
+  task->SetOptionInt("retry_delay_next", 300);
+  ASSERT_TRUE(task->StartA(0, ("http://127.0.0.1:1/intf.php?" + query).c_str()));
+  ASSERT_GE(HttpLibraryPump(library, -1, 100), 0);
+  ASSERT_TRUE(moved.WaitFinal(10));
+  EXPECT_NE(moved.thread, std::this_thread::get_id());
+  EXPECT_EQ(moved.Last().state, 2);
+  EXPECT_EQ(moved.Last().attempts, 2);
+  EXPECT_EQ(std::string(moved.Last().url), retryUrl);
+  EXPECT_EQ(moved.finals, 1);
+  task->Release();
+}
+
 TEST_F(CallerDrivenTest, UninitWhileTheWorkerStandsInGivesNoMoreEvents) {
   Recorder polled, probe, late;
   IHttpTask* polling = StartHeldPoll(&polled);
