@@ -56,6 +56,7 @@ class CmdContext : public IHttpTaskCallback {
   int errorCode = 0;
   std::wstring errorMessage;
   std::unique_ptr<ReplyRecord> reply;  // made by the reply parser, freed with the context
+  uint64_t replyMark = 0;              // which reading of a reply parsed this one (CmdMgr::ParsedResponse)
 
   template <typename T>
   T* Reply() const {

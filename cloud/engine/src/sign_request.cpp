@@ -43,36 +43,87 @@ void SetApiSignSecret(const std::wstring& secret) {
   g_secret = secret;
 }
 
-std::string UrlEncode(const std::wstring& text) {
-  const std::string bytes = win::WideToUtf8(text);
-  size_t length = 0;
-  const auto encoded =
-      PercentEncodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), length);
-  return std::string(encoded.get(), length);
+namespace {
+
+bool KeptWithSlash(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+         c == '/' || c == '_';
 }
 
-std::string UrlEncodeKeepSlash(const std::wstring& text) {
+void AppendKeepSlashBytes(std::string& out, std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : win::WideToUtf8(text)) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
-        c == '/' || c == '_') {
-      out += static_cast<char>(c);
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (KeptWithSlash(c)) {
+      out += ch;
     } else {
       out += '%';
       out += digits[c >> 4];
       out += digits[c & 15];
     }
   }
+}
+
+// Calls `emit` with the UTF-8 bytes of `text`, a run of ASCII at a time and one character
+// otherwise, without building the whole converted text.
+template <typename Emit>
+void ForUtf8Pieces(std::wstring_view text, Emit&& emit) {
+  char ascii[64];
+  size_t held = 0;
+  for (wchar_t w : text) {
+    if (w >= 0 && w < 0x80) {
+      ascii[held++] = static_cast<char>(w);
+      if (held == sizeof ascii) {
+        emit(std::string_view(ascii, held));
+        held = 0;
+      }
+      continue;
+    }
+    if (held) emit(std::string_view(ascii, held));
+    held = 0;
+    const std::string bytes = win::WideToUtf8(std::wstring_view(&w, 1));  // a few bytes: no allocation
+    emit(std::string_view(bytes));
+  }
+  if (held) emit(std::string_view(ascii, held));
+}
+
+void AppendUtf8(std::string& out, std::wstring_view text) {
+  ForUtf8Pieces(text, [&out](std::string_view piece) { out.append(piece); });
+}
+
+}  // namespace
+
+void AppendUrlEncoded(std::string& out, std::wstring_view text, ValueEncoding encoding) {
+  if (encoding == ValueEncoding::kKeepSlash)
+    ForUtf8Pieces(text, [&out](std::string_view piece) { AppendKeepSlashBytes(out, piece); });
+  else
+    ForUtf8Pieces(text, [&out](std::string_view piece) { AppendFormEncoded(out, piece); });
+}
+
+std::string UrlEncode(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  AppendUrlEncoded(out, text, ValueEncoding::kForm);
+  return out;
+}
+
+std::string UrlEncodeKeepSlash(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  AppendUrlEncoded(out, text, ValueEncoding::kKeepSlash);
   return out;
 }
 
 void CSignRequest::AddParam(const char* name, const char* value, bool append, int32_t include) {
-  AddParamW(win::AnsiToWide(name ? name : ""), win::AnsiToWide(value ? value : ""), append, include);
+  Insert(win::AnsiToWide(name ? name : ""), win::AnsiToWide(value ? value : ""), append, include);
 }
 
 void CSignRequest::AddParamW(const wchar_t* name, const wchar_t* value, bool append, int32_t include) {
-  Entry entry{name ? name : L"", value ? value : L"", include};
+  Insert(name ? name : L"", value ? value : L"", append, include);
+}
+
+void CSignRequest::Insert(std::wstring name, std::wstring value, bool append, int32_t include) {
+  Entry entry{std::move(name), std::move(value), include};
   if (append)
     entries_.push_back(std::move(entry));
   else
@@ -93,22 +144,29 @@ std::wstring CSignRequest::GetParam(const std::wstring& name) const {
   return std::wstring();
 }
 
-std::wstring CSignRequest::Render(const wchar_t* separator) const {
+std::string CSignRequest::RenderUtf8(std::string_view separator) const {
+  size_t estimate = 0;
+  for (const Entry& e : entries_)
+    if (e.include) estimate += e.name.size() + e.value.size() + e.value.size() / 2 + 1 + separator.size();
   std::string text;
-  const std::string sep = win::WideToUtf8(separator);
+  text.reserve(estimate);
   for (const Entry& e : entries_) {
     if (!e.include) continue;
-    text += win::WideToAnsi(e.name);
+    AppendUtf8(text, e.name);
     text += '=';
-    text += encoding_ == ValueEncoding::kKeepSlash ? UrlEncodeKeepSlash(e.value) : UrlEncode(e.value);
-    text += sep;
+    AppendUrlEncoded(text, e.value, encoding_);
+    text.append(separator);
   }
-  return win::AnsiToWide(text);
+  return text;
 }
 
-std::wstring CSignRequest::ToQueryString() const { return Render(L"&"); }
+std::string CSignRequest::ToQueryUtf8() const { return RenderUtf8("&"); }
 
-std::wstring CSignRequest::ToCookieString() const { return Render(L"; "); }
+std::string CSignRequest::ToCookieUtf8() const { return RenderUtf8("; "); }
+
+std::wstring CSignRequest::ToQueryString() const { return win::Utf8ToWide(ToQueryUtf8()); }
+
+std::wstring CSignRequest::ToCookieString() const { return win::Utf8ToWide(ToCookieUtf8()); }
 
 std::wstring CSignRequest::Sign(const std::wstring& secret) const {
   std::vector<const Entry*> sorted;
@@ -118,15 +176,14 @@ std::wstring CSignRequest::Sign(const std::wstring& secret) const {
     return std::lexicographical_compare(a->name.begin(), a->name.end(), b->name.begin(), b->name.end(),
                                         [](wchar_t x, wchar_t y) { return FoldAscii(x) < FoldAscii(y); });
   });
-  std::wstring text;
+  std::string text;
   for (const Entry* e : sorted) {
-    text += e->name;
-    text += L'=';
-    text += e->value;
+    AppendUtf8(text, e->name);
+    text += '=';
+    AppendUtf8(text, e->value);
   }
-  text += secret.empty() ? GetApiSignSecret() : secret;
-  const std::string bytes = win::WideToUtf8(text);
-  return HashBuffer(bytes.data(), bytes.size(), kHashMd5);
+  AppendUtf8(text, secret.empty() ? GetApiSignSecret() : secret);
+  return HashBuffer(text.data(), text.size(), kHashMd5);
 }
 
 }  // namespace engine

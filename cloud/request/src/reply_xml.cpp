@@ -73,6 +73,9 @@ int MaxElementDepth(const char* text, size_t length, int stopAbove) {
 
 bool XmlReplyDocument::Parse(const char* bytes, size_t length) {
   if (!bytes) return false;
+  // A document read again drops what the last parse left (its nodes and their memory).
+  document_.clear();
+  buffer_.reset();
   if (MaxElementDepth(bytes, length, kMaxXmlDepth) > kMaxXmlDepth) return false;
   buffer_.reset(new (std::nothrow) char[length + 4]);
   if (!buffer_) return false;
