@@ -6,7 +6,6 @@
 
 #include "engine/hash.h"
 #include "foundation/client_secrets.h"
-#include "foundation/text_format.h"
 #include "win/text.h"
 
 namespace engine {
@@ -45,59 +44,73 @@ void SetApiSignSecret(const std::wstring& secret) {
 
 namespace {
 
-bool KeptWithSlash(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
-         c == '/' || c == '_';
-}
+// How an ASCII byte goes into a value: kept, as "+" (the blank of the form encoding) or as %XX.
+enum ByteRule : unsigned char { kEscape = 0, kKeep = 1, kPlus = 2 };
 
-void AppendKeepSlashBytes(std::string& out, std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (KeptWithSlash(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
+struct ByteRules {
+  unsigned char form[128];
+  unsigned char keepSlash[128];
+  constexpr ByteRules() : form(), keepSlash() {
+    for (int c = 0; c < 128; ++c) {
+      const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      const bool mark = c == '-' || c == '.' || c == '_';
+      form[c] = alnum || mark ? kKeep : c == ' ' ? kPlus : kEscape;
+      keepSlash[c] = alnum || mark || c == '/' ? kKeep : kEscape;
     }
   }
-}
+};
+constexpr ByteRules kRules;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Calls `emit` with the UTF-8 bytes of `text`, a run of ASCII at a time and one character
-// otherwise, without building the whole converted text.
-template <typename Emit>
-void ForUtf8Pieces(std::wstring_view text, Emit&& emit) {
-  char ascii[64];
-  size_t held = 0;
-  for (wchar_t w : text) {
+// Appends the UTF-8 bytes of `text` through a small buffer; `Escape` writes one byte of the
+// text to `at`, returning the end. Characters UTF-8 cannot hold go as U+FFFD, as
+// win::WideToUtf8 writes them.
+template <typename Escape>
+void AppendThroughBuffer(std::string& out, std::wstring_view text, Escape&& escape) {
+  char buffer[512];
+  char* at = buffer;
+  char* const flushAt = buffer + sizeof buffer - 12;  // room for one character, escaped
+  for (const wchar_t w : text) {
     if (w >= 0 && w < 0x80) {
-      ascii[held++] = static_cast<char>(w);
-      if (held == sizeof ascii) {
-        emit(std::string_view(ascii, held));
-        held = 0;
-      }
-      continue;
+      at = escape(at, static_cast<unsigned char>(w));
+    } else {
+      const std::string bytes = win::WideToUtf8(std::wstring_view(&w, 1));  // a few bytes: no allocation
+      for (const char b : bytes) at = escape(at, static_cast<unsigned char>(b));
     }
-    if (held) emit(std::string_view(ascii, held));
-    held = 0;
-    const std::string bytes = win::WideToUtf8(std::wstring_view(&w, 1));  // a few bytes: no allocation
-    emit(std::string_view(bytes));
+    if (at >= flushAt) {
+      out.append(buffer, static_cast<size_t>(at - buffer));
+      at = buffer;
+    }
   }
-  if (held) emit(std::string_view(ascii, held));
+  out.append(buffer, static_cast<size_t>(at - buffer));
 }
 
 void AppendUtf8(std::string& out, std::wstring_view text) {
-  ForUtf8Pieces(text, [&out](std::string_view piece) { out.append(piece); });
+  AppendThroughBuffer(out, text, [](char* at, unsigned char c) {
+    *at = static_cast<char>(c);
+    return at + 1;
+  });
 }
 
 }  // namespace
 
 void AppendUrlEncoded(std::string& out, std::wstring_view text, ValueEncoding encoding) {
-  if (encoding == ValueEncoding::kKeepSlash)
-    ForUtf8Pieces(text, [&out](std::string_view piece) { AppendKeepSlashBytes(out, piece); });
-  else
-    ForUtf8Pieces(text, [&out](std::string_view piece) { AppendFormEncoded(out, piece); });
+  const unsigned char* rules = encoding == ValueEncoding::kKeepSlash ? kRules.keepSlash : kRules.form;
+  AppendThroughBuffer(out, text, [rules](char* at, unsigned char c) {
+    const unsigned char rule = c < 0x80 ? rules[c] : kEscape;
+    if (rule == kKeep) {
+      *at = static_cast<char>(c);
+      return at + 1;
+    }
+    if (rule == kPlus) {
+      *at = '+';
+      return at + 1;
+    }
+    at[0] = '%';
+    at[1] = kHexDigits[c >> 4];
+    at[2] = kHexDigits[c & 15];
+    return at + 3;
+  });
 }
 
 std::string UrlEncode(const std::wstring& text) {

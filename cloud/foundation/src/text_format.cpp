@@ -67,7 +67,15 @@ void AppendPercent(std::string& out, unsigned char byte) {
 std::string FormEncode(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);
-  AppendFormEncoded(out, bytes);
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.')
+      out += ch;
+    else if (c == ' ')
+      out += '+';
+    else
+      AppendPercent(out, c);
+  }
   return out;
 }
 
@@ -371,18 +379,6 @@ bool IsValidEmail(const wchar_t* text) {
 }
 
 // ---- URL encoding ----
-
-void AppendFormEncoded(std::string& out, std::string_view bytes) {
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.')
-      out += ch;
-    else if (c == ' ')
-      out += '+';
-    else
-      AppendPercent(out, c);
-  }
-}
 
 CString UrlEncodeUtf8(const CString& text) {
   if (text.IsEmpty()) return CString();

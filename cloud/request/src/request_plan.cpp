@@ -18,17 +18,33 @@ bool IsNumericOption(const std::string& name) {
 
 }  // namespace
 
-std::string MaskedCookie(const engine::CSignRequest& params, const std::string& mask) {
-  std::string text;
+namespace {
+
+// The cookie text and its form for the log, each value encoded once for both.
+void CookieTexts(const engine::CSignRequest& params, const std::string& mask, std::string* cookie,
+                 std::string& masked) {
   for (const auto& e : params.Entries()) {
     if (!e.include) continue;
     const bool secret = e.name == L"token" || e.name == L"q" || e.name == L"t" || e.name == L"safe_key";
-    text += Narrow(e.name);
-    text += '=';
-    if (secret) text += mask;
-    else engine::AppendUrlEncoded(text, e.value, params.Encoding());
-    text += "; ";
+    const size_t nameAt = masked.size();
+    masked += Narrow(e.name);
+    masked += '=';
+    const size_t valueAt = masked.size();
+    engine::AppendUrlEncoded(masked, e.value, params.Encoding());
+    if (cookie) {
+      cookie->append(masked, nameAt, std::string::npos);
+      *cookie += "; ";
+    }
+    if (secret) masked.replace(valueAt, std::string::npos, mask);
+    masked += "; ";
   }
+}
+
+}  // namespace
+
+std::string MaskedCookie(const engine::CSignRequest& params, const std::string& mask) {
+  std::string text;
+  CookieTexts(params, mask, nullptr, text);
   return text;
 }
 
@@ -101,9 +117,11 @@ RequestPlan ComposePlan(ComposeInput in) {
   }
 
   if (in.sendToken) in.params.AddParam("token", in.token.c_str());
-  plan.headers.emplace_back("Cookie", in.params.ToCookieUtf8());
-  plan.logLine = "[PROTOCOL] request\r\n" + host + "/intf.php?" + query + "\r\nCookie: " +
-                 MaskedCookie(in.params, in.secretMask) + "\r\n";
+  std::string cookie;
+  plan.logLine = "[PROTOCOL] request\r\n" + host + "/intf.php?" + query + "\r\nCookie: ";
+  CookieTexts(in.params, in.secretMask, &cookie, plan.logLine);
+  plan.logLine += "\r\n";
+  plan.headers.emplace_back("Cookie", std::move(cookie));
   // Widened for the log only when its category is on.
   if (engine::IsLogCategoryOn(in.logCategory)) engine::WriteSyncLog(in.logCategory, L"%s", win::Utf8ToWide(plan.logLine));
 

@@ -48,8 +48,6 @@ bool IsValidEmail(const wchar_t* text);
 // ---- URL encoding ----
 // Form encoding of the UTF-8 bytes: A-Z a-z 0-9 - _ . kept, space as "+", others %XX.
 CString UrlEncodeUtf8(const CString& text);
-// The same form encoding of `bytes`, appended to `out`.
-void AppendFormEncoded(std::string& out, std::string_view bytes);
 std::unique_ptr<char[]> PercentEncodeBytes(const unsigned char* bytes, size_t length, size_t& outLength);
 // Unreserved characters kept, space as "%20", the reserved set kept unless escapeReserved.
 std::string UrlEscapeText(std::string_view text, bool escapeReserved);
