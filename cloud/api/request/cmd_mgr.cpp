@@ -269,7 +269,6 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
   context->sequence = sequence != 0 ? sequence : NextSeq();
   context->payloadSize = BodySealed(command, bodyLength, body) ? cloudreq::SealedSize(bodyLength) : bodyLength;
   context->ownerThread = ownerThread;
-  context->savedParams = params;
   if (hostKind != kHostGiven && body && bodyLength != 0)
     context->savedBody.assign(reinterpret_cast<const char*>(body), bodyLength);
   const uint32_t seq = context->sequence;

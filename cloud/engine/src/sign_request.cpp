@@ -183,13 +183,24 @@ std::wstring CSignRequest::ToCookieString() const { return win::Utf8ToWide(ToCoo
 
 std::wstring CSignRequest::Sign(const std::wstring& secret) const {
   std::vector<const Entry*> sorted;
+  sorted.reserve(entries_.size());
   for (const Entry& e : entries_)
     if (e.include) sorted.push_back(&e);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) {
+  // A stable insertion sort: the lists are a handful of pairs, and it needs no buffer.
+  auto before = [](const Entry* a, const Entry* b) {
     return std::lexicographical_compare(a->name.begin(), a->name.end(), b->name.begin(), b->name.end(),
                                         [](wchar_t x, wchar_t y) { return FoldAscii(x) < FoldAscii(y); });
-  });
+  };
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const Entry* e = sorted[i];
+    size_t j = i;
+    for (; j > 0 && before(e, sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+    sorted[j] = e;
+  }
+  size_t length = 0;
+  for (const Entry* e : sorted) length += e->name.size() + e->value.size() + 1;
   std::string text;
+  text.reserve(length + 40);
   for (const Entry* e : sorted) {
     AppendUtf8(text, e->name);
     text += '=';
