@@ -144,11 +144,11 @@ void CSignRequest::Insert(std::wstring name, std::wstring value, bool append, in
 }
 
 void CSignRequest::AddParamUInt(const char* name, uint32_t value, bool append, int32_t include) {
-  AddParam(name, std::to_string(value).c_str(), append, include);
+  Insert(win::AnsiToWide(name ? name : ""), std::to_wstring(value), append, include);
 }
 
 void CSignRequest::AddParamUInt64(const char* name, uint64_t value, bool append, int32_t include) {
-  AddParam(name, std::to_string(value).c_str(), append, include);
+  Insert(win::AnsiToWide(name ? name : ""), std::to_wstring(value), append, include);
 }
 
 std::wstring CSignRequest::GetParam(const std::wstring& name) const {
