@@ -46,7 +46,6 @@ class CmdContext : public IHttpTaskCallback {
   uint32_t taskId = 0;
   engine::CSignRequest commandParams;  // the command's own parameters as given (for a resend)
   engine::CSignRequest requestList;    // the common parameters of the composed request
-  engine::CSignRequest savedParams;    // a second copy of the command's parameters
   // The form body of a command the manager may send again (share creation, link sending):
   // a resend without it would ask for nothing. Block bodies are not kept; their commands
   // carry their own address and are never resent.
@@ -56,6 +55,7 @@ class CmdContext : public IHttpTaskCallback {
   int errorCode = 0;
   std::wstring errorMessage;
   std::unique_ptr<ReplyRecord> reply;  // made by the reply parser, freed with the context
+  uint64_t replyMark = 0;              // which reading of a reply parsed this one (CmdMgr::ParsedResponse)
 
   template <typename T>
   T* Reply() const {

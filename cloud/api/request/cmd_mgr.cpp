@@ -269,7 +269,6 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
   context->sequence = sequence != 0 ? sequence : NextSeq();
   context->payloadSize = BodySealed(command, bodyLength, body) ? cloudreq::SealedSize(bodyLength) : bodyLength;
   context->ownerThread = ownerThread;
-  context->savedParams = params;
   if (hostKind != kHostGiven && body && bodyLength != 0)
     context->savedBody.assign(reinterpret_cast<const char*>(body), bodyLength);
   const uint32_t seq = context->sequence;
@@ -313,7 +312,7 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
                             engine::CSignRequest& params, engine::CSignRequest& request,
                             const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
                             const std::wstring& alternates, std::string* ownedBody) {
-  const LoginValues login = env_.Login();
+  LoginValues login = env_.Login();
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
   cloudreq::ComposeInput in;
   in.command = command;
@@ -366,7 +365,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
   const std::wstring openAppId = params.GetParam(L"open_app_id");
   if (!openAppId.empty()) request.AddParamW(L"open_app_id", openAppId.c_str());
   if (!env_.clientIp.empty()) request.AddParamW(L"client_ip", env_.clientIp.c_str());
-  in.query = request;
+  // The lists travel through the plan by move and come back with it.
+  in.query = std::move(request);
 
   if (hostHeaders) {
     in.alternatives = std::move(alts);
@@ -378,8 +378,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
     }
   }
   in.sendToken = hostKind != kHostLogin && hostKind != kHostQdns;
-  in.token = login.token;
-  in.params = params;
+  in.token = std::move(login.token);
+  in.params = std::move(params);
   in.registry = &registry_;
   in.logCategory = engine::kLogRequest;
   in.secretMask.clear();
@@ -390,8 +390,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
     else in.body = std::string_view(reinterpret_cast<const char*>(body), bodyLength);
     in.keepBodyCopy = false;
     in.encryptBody = BodySealed(command, bodyLength, body);
-    in.key = login.transKey;
-    in.iv = login.transIv;
+    in.key = std::move(login.transKey);
+    in.iv = std::move(login.transIv);
     // Three commands send their body as a form field (text up to its first zero); the
     // others, blocks among them, as a file part.
     in.formField = command == kCmdShareCreate           ? "name"
@@ -400,7 +400,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
                                                         : "";
   }
   cloudreq::RequestPlan plan = cloudreq::ComposePlan(std::move(in));
-  params = plan.params;
+  params = std::move(plan.params);
+  request = std::move(plan.query);
   if (plan.refused) {
     engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", plan.method);
     return false;

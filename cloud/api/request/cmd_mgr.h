@@ -19,6 +19,7 @@
 #include "request/command_core.h"
 #include "request/connectivity_test.h"
 #include "request/http_binding.h"
+#include "request/reply_xml.h"
 #include "request/usage_counters.h"
 #include "request/usage_stats.h"
 
@@ -121,6 +122,9 @@ class CmdMgr {
   // Sorts a finished command and parses its reply.
   void CheckReply(CmdContext* context);
   void ParseReply(CmdContext* context);
+  // The "response" element of the context's reply as ParseReply read it on this thread, while
+  // that is the reply read last here; null otherwise (the body is then to be parsed anew).
+  static XmlNode* ParsedResponse(const CmdContext& context);
   PollReplyKind ClassifyPollReply(CmdContext* context);
 
   // ---- the connectivity test's requests (User.DirectTest, User.ProxyTest) ----

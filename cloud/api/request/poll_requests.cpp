@@ -21,7 +21,6 @@ uint32_t RequestChangePoll(CmdMgr& mgr, uint32_t version) {
   const LoginValues login = env.Login();
   engine::CSignRequest cookies;
   cookies.AddParam("token", login.token.c_str());
-  context->savedParams = cookies;
   context->sequence = mgr.NextSeq();
   context->ownerThread = mgr.Sink().EngineThreadId();
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 
@@ -19,6 +20,17 @@ namespace {
 constexpr const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
 
 bool IsLogin(int command) { return command == kCmdLogin || command == kCmdLevelLogin; }
+
+// The reply read last on this thread, kept so that its owner reads its records from the same
+// parse (ParseExtendedReply) instead of parsing the body once more. Keyed by the context and
+// a mark of that reading: a context freed and another made at its address never matches.
+struct LastReply {
+  ReplyEnvelope envelope;
+  const CmdContext* owner = nullptr;
+  uint64_t mark = 0;
+};
+thread_local std::unique_ptr<LastReply> t_lastReply;
+std::atomic<uint64_t> g_replyMarks{0};
 
 std::wstring NormaliseHost(std::wstring host) {
   for (wchar_t& c : host)
@@ -89,13 +101,19 @@ void CmdMgr::ParseReply(CmdContext* context) {
   options.secret = IsLogin(context->command);  // the login reply is neither logged nor dumped
   options.errnoFree = context->command == kCmdDirectTest || context->command == kCmdProxyTest;
   if (protocolDump_) options.dumpFile = env_.protocolFolder + L"/" + context->name + L".txt";
-  ReplyEnvelope envelope;
+  if (!t_lastReply) t_lastReply = std::make_unique<LastReply>();
+  LastReply& last = *t_lastReply;
+  last.owner = nullptr;
+  context->replyMark = 0;
+  ReplyEnvelope& envelope = last.envelope;
   const bool open = envelope.Open(r.body, r.bodyLength, options);
   context->errorType = envelope.type();
   context->errorCode = envelope.code();
   context->errorMessage = envelope.message();
   if (!open || options.errnoFree) return;
   XmlNode* response = envelope.Response();
+  last.owner = context;
+  last.mark = context->replyMark = ++g_replyMarks;
 
   switch (context->command) {                                                               // 8
     case kCmdLogin: {
@@ -157,6 +175,12 @@ void CmdMgr::ParseReply(CmdContext* context) {
       ParseServiceReply(response, *context);  // the side commands; others: envelope only
       break;
   }
+}
+
+XmlNode* CmdMgr::ParsedResponse(const CmdContext& context) {
+  const LastReply* last = t_lastReply.get();
+  if (!last || last->owner != &context || context.replyMark == 0 || last->mark != context.replyMark) return nullptr;
+  return last->envelope.Response();
 }
 
 PollReplyKind CmdMgr::ClassifyPollReply(CmdContext* context) {

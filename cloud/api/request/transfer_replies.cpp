@@ -200,9 +200,12 @@ bool ParseExtendedReply(CmdMgr& mgr, CmdContext& context) {
   if (context.errorType != kErrOk || context.command == kCmdDownloadBlock) return false;
   const HttpTaskResult& r = context.result;
   if (!r.body || r.bodyLength == 0) return false;
+  XmlNode* response = CmdMgr::ParsedResponse(context);
   XmlReplyDocument document;
-  if (!document.Parse(r.body, r.bodyLength)) return false;
-  XmlNode* response = document.Response();
+  if (!response) {
+    if (!document.Parse(r.body, r.bodyLength)) return false;
+    response = document.Response();
+  }
   if (!response) return false;
   if (ParseTransferReply(response, context, mgr.Registry())) return true;
   return ParseNodeReply(response, context);

@@ -293,6 +293,45 @@ TEST_F(Compose, EncryptedUploadBodiesAndBodyModes) {
   EXPECT_EQ(Send(kCmdUploadRequest, kHostGiven, {}, "list")->files[0].field, "file");
 }
 
+// Whatever the session changes between two requests (login, host configuration, route,
+// device and client texts, transfer key) is what the next request carries.
+TEST_F(Compose, ChangedSessionValuesReachTheNextRequest) {
+  const std::string data(100, 'd');
+  auto sealedWith = [&](const std::string& key, const std::string& iv) {
+    std::string sealed;
+    EXPECT_TRUE(cloudreq::SealBody(data, key, iv, sealed));
+    return sealed;
+  };
+  FakeTask* before = Send(kCmdUploadAddr, kHostApi);
+  FakeTask* blockBefore = Send(kCmdUploadBlock, kHostGiven, {}, data);
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(blockBefore, nullptr);
+  EXPECT_EQ(blockBefore->files[0].data, sealedWith(std::string(32, 'k'), std::string(16, 'i')));
+
+  env.SetLogin({"10002", "TOKEN2", std::string(32, 'K'), std::string(16, 'I')});
+  SetConfig(L"api2.host", {L"c1.host", L"0", L"n"}, {L"c2.host", L"0", L"n"}, L"");
+  env.SetApiName(L"route2");
+  env.devName = L"other pc";
+  env.clientVersion = "2.1.0.6";
+  FakeTask* after = Send(kCmdUploadAddr, kHostApi);
+  FakeTask* blockAfter = Send(kCmdUploadBlock, kHostGiven, {}, data);
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(blockAfter, nullptr);
+
+  EXPECT_EQ(after->url.rfind("http://c1.host/intf.php?method=Sync.getAddrV4&qid=10002&devtype=pc&v=2.1.0.6&devid=DEV1"
+                             "&devname=other+pc&rtick=",
+                             0),
+            0u)
+      << after->url;
+  EXPECT_EQ(after->Header("Host"), "api2.host");
+  EXPECT_EQ(after->Header("X-DRAVIK-HOST"), "api2.host");
+  EXPECT_EQ(after->Header("User-Agent"), "pc/2.1.0.6");
+  EXPECT_EQ(after->Header("Cookie"), "feedback=route2; token=TOKEN2; ");
+  EXPECT_EQ(blockAfter->Header("Cookie"), "encrypt=2; token=TOKEN2; ");
+  EXPECT_EQ(blockAfter->files[0].data, sealedWith(std::string(32, 'K'), std::string(16, 'I')));
+  EXPECT_NE(blockAfter->files[0].data, blockBefore->files[0].data);
+}
+
 // A block handed over reaches the library as the same bytes as one passed by pointer, sealed
 // or not, and without a copy where the library takes it over; a library that cannot gets a
 // copy.

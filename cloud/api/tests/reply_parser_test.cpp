@@ -8,6 +8,7 @@
 #include "request/reply_records.h"
 #include "request/reply_xml.h"
 #include "request/service_records.h"
+#include "request/transfer_replies.h"
 #include "win/text.h"
 
 using namespace skyapi;
@@ -211,6 +212,68 @@ TEST(XmlReaders, ValuesFollowTheIntegerConversion) {
   EXPECT_EQ(GetAttrStrW(r, "s", L""), L"<中>");
   EXPECT_EQ(GetAttrStrA(r, "c", "x"), "");
   EXPECT_EQ(GetAttrStrA(r, "none", "x"), "x");
+}
+
+// A reply's owner reads its records from the parse the manager made of that very reply: never
+// from another context's reply read since, nor from one read before a context was made at the
+// same address, and a document read again holds only its new contents.
+TEST_F(Parser, OwnersReadTheirOwnReplyWhateverWasReadSince) {
+  auto addr = [](const char* tk) {
+    return std::string("<response errno=\"0\" tk=\"") + tk + "\" ver=\"3\" url_1=\"http://u1\" http=\"up.host\"/>";
+  };
+  auto tkOf = [](const CmdContext& c) {
+    const auto* reply = c.Reply<AddrReply>();
+    return reply ? reply->tk : std::wstring(L"<none>");
+  };
+  auto a = Finished(kCmdUploadAddr, addr("A"));
+  auto b = Finished(kCmdUploadAddr, addr("B"));
+  mgr.CheckReply(a.get());
+  mgr.CheckReply(b.get());
+  EXPECT_EQ(CmdMgr::ParsedResponse(*a), nullptr);
+  EXPECT_NE(CmdMgr::ParsedResponse(*b), nullptr);
+  ASSERT_TRUE(ParseExtendedReply(mgr, *a));
+  ASSERT_TRUE(ParseExtendedReply(mgr, *b));
+  EXPECT_EQ(tkOf(*a), L"A");
+  EXPECT_EQ(tkOf(*b), L"B");
+  EXPECT_EQ(b->Reply<AddrReply>()->hosts.http, L"up.host");
+
+  // A failed reading leaves nothing to take from the one before.
+  auto c = Finished(kCmdUploadAddr, addr("C"));
+  mgr.CheckReply(c.get());
+  auto broken = Finished(kCmdUploadAddr, "<response errno=\"0\" tk=");
+  mgr.CheckReply(broken.get());
+  EXPECT_EQ(CmdMgr::ParsedResponse(*c), nullptr);
+  EXPECT_FALSE(ParseExtendedReply(mgr, *broken));
+  ASSERT_TRUE(ParseExtendedReply(mgr, *c));
+  EXPECT_EQ(tkOf(*c), L"C");
+
+  // Freed after its reply was read, and another context (likely at the same address) that no
+  // reading saw: it parses its own body.
+  auto d = Finished(kCmdUploadAddr, addr("D"));
+  mgr.CheckReply(d.get());
+  d.reset();
+  auto e = Finished(kCmdUploadAddr, addr("E"));
+  e->errorType = kErrOk;
+  EXPECT_EQ(CmdMgr::ParsedResponse(*e), nullptr);
+  ASSERT_TRUE(ParseExtendedReply(mgr, *e));
+  EXPECT_EQ(tkOf(*e), L"E");
+}
+
+TEST(XmlReaders, ADocumentReadAgainHoldsOnlyTheNewOne) {
+  XmlReplyDocument doc;
+  const std::string first = "<response a=\"1\"><x/></response>";
+  const std::string second = "<response b=\"2\"/>";
+  ASSERT_TRUE(doc.Parse(first.data(), first.size()));
+  ASSERT_TRUE(doc.Parse(second.data(), second.size()));
+  EXPECT_EQ(GetAttrInt(doc.Response(), "a", -1), -1);
+  EXPECT_EQ(GetAttrInt(doc.Response(), "b", -1), 2);
+  EXPECT_EQ(FirstChild(doc.Response(), "x"), nullptr);
+  const std::string deep = std::string(300, '<') + "a>";
+  EXPECT_FALSE(doc.Parse(deep.data(), deep.size()));
+  EXPECT_EQ(doc.Response(), nullptr);
+  const std::string cut = "<response b=\"2\"";
+  EXPECT_FALSE(doc.Parse(cut.data(), cut.size()));
+  EXPECT_EQ(doc.Response(), nullptr);
 }
 
 class Poll : public Parser {

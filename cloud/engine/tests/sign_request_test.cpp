@@ -55,6 +55,64 @@ TEST(SignRequest, ValuesAreEncodedOnlyWhenRendered) {
   EXPECT_EQ(r.Sign(kSecret), Md5(L"n=中文-._~p=a b/c" + kSecret));
 }
 
+// The wire texts are made straight from the wide pairs; they must equal what converting the
+// whole value to UTF-8 and encoding it byte by byte gives, for runs of ASCII longer than any
+// piece, characters of every UTF-8 length between them and values UTF-8 cannot hold (which
+// go as U+FFFD), in both encodings.
+TEST(SignRequest, WireTextsEqualTheEncodedUtf8OfEveryValue) {
+  auto reference = [](const std::wstring& value, bool keepSlash) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : win::WideToUtf8(value)) {
+      const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (alnum || c == '-' || c == '.' || c == '_' || (keepSlash && c == '/')) {
+        out += static_cast<char>(c);
+      } else if (c == ' ' && !keepSlash) {
+        out += '+';
+      } else {
+        out += '%';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+      }
+    }
+    return out;
+  };
+  const std::wstring longRun(150, L'a');
+  const std::wstring values[] = {
+      L"",
+      longRun,
+      longRun + L"\u00e9" + std::wstring(63, L'b') + L"/ x",
+      std::wstring(64, L'c') + L"\u4e2d" + std::wstring(65, L'd'),
+      L"\u00e9\u4e2d\U0001F600~!*'()/ +%&=;",
+      std::wstring(1, static_cast<wchar_t>(0xD800)) + L"z" + std::wstring(1, static_cast<wchar_t>(0x110000)) +
+          std::wstring(1, static_cast<wchar_t>(-1)) + L"end",
+  };
+  for (const ValueEncoding encoding : {ValueEncoding::kForm, ValueEncoding::kKeepSlash}) {
+    const bool keepSlash = encoding == ValueEncoding::kKeepSlash;
+    CSignRequest r(encoding);
+    std::string query, cookie;
+    std::wstring signed_;
+    int n = 0;
+    for (const std::wstring& value : values) {
+      const std::wstring name = L"n\u00e4me" + std::to_wstring(n++);
+      r.AddParamW(name, value);
+      SCOPED_TRACE(win::WideToUtf8(name));
+      EXPECT_EQ(keepSlash ? UrlEncodeKeepSlash(value) : UrlEncode(value), reference(value, keepSlash));
+      std::string appended = "x";
+      AppendUrlEncoded(appended, value, encoding);
+      EXPECT_EQ(appended, "x" + reference(value, keepSlash));
+      query += win::WideToUtf8(name) + "=" + reference(value, keepSlash) + "&";
+      cookie += win::WideToUtf8(name) + "=" + reference(value, keepSlash) + "; ";
+      signed_ += name + L"=" + value;
+    }
+    EXPECT_EQ(r.ToQueryUtf8(), query);
+    EXPECT_EQ(r.ToCookieUtf8(), cookie);
+    EXPECT_EQ(r.ToQueryString(), win::Utf8ToWide(query));
+    EXPECT_EQ(r.ToCookieString(), win::Utf8ToWide(cookie));
+    EXPECT_EQ(r.Sign(kSecret), Md5(signed_ + kSecret));
+  }
+}
+
 TEST(SignRequest, FrontInsertionHiddenPairsAndLookUp) {
   CSignRequest r;
   r.AddParam("m", "1");

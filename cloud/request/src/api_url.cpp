@@ -4,11 +4,23 @@
 
 namespace cloudreq {
 
-std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
+std::string BuildApiUrl(const std::wstring& host, std::string_view query, bool https, int command,
                         AddressRegistry* registry) {
-  std::string url = win::WideToAnsi((https ? L"https://" : L"http://") + host + L"/intf.php?" + query);
+  const std::string_view scheme = https ? "https://" : "http://";
+  constexpr std::string_view kPath = "/intf.php?";
+  std::string url;
+  url.reserve(scheme.size() + host.size() + kPath.size() + query.size() + 16);
+  url.append(scheme);
+  url += win::WideToAnsi(host);
+  url.append(kPath);
+  url.append(query);
   if (registry) url += registry->GetAddrTypeSuffix(host, command);
   return url;
+}
+
+std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
+                        AddressRegistry* registry) {
+  return BuildApiUrl(host, std::string_view(win::WideToAnsi(query)), https, command, registry);
 }
 
 std::vector<std::wstring> GroupAlternatives(const std::wstring& host, const std::wstring& first,
@@ -22,7 +34,7 @@ std::vector<std::wstring> GroupAlternatives(const std::wstring& host, const std:
   return alternatives;
 }
 
-void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
+void PlanAlternativeUrls(std::vector<std::wstring> alternatives, std::string_view query, bool https, int command,
                          bool firstOnly, AddressRegistry* registry, std::string& url,
                          std::vector<std::string>& retryUrls) {
   if (alternatives.empty()) return;
@@ -37,6 +49,13 @@ void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstr
       for (size_t i = 1; i < further; ++i) retryUrls.push_back(BuildApiUrl(alternatives[i], query, true, command, registry));
   }
   if (!https && !first.empty()) retryUrls.push_back(BuildApiUrl(first, query, true, command, registry));
+}
+
+void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
+                         bool firstOnly, AddressRegistry* registry, std::string& url,
+                         std::vector<std::string>& retryUrls) {
+  PlanAlternativeUrls(std::move(alternatives), std::string_view(win::WideToAnsi(query)), https, command, firstOnly,
+                      registry, url, retryUrls);
 }
 
 std::string GetMethodFromUrl(const std::string& url) {

@@ -13,10 +13,16 @@ namespace cloudreq {
 namespace {
 
 // Position after the first occurrence of `pattern` at or after `i`, or `length`.
-size_t SkipPast(const char* text, size_t length, size_t i, const char* pattern) {
-  const size_t n = std::strlen(pattern);
-  for (; i + n <= length; ++i)
+template <size_t N>
+size_t SkipPast(const char* text, size_t length, size_t i, const char (&pattern)[N]) {
+  constexpr size_t n = N - 1;
+  while (i + n <= length) {
+    const void* at = std::memchr(text + i, pattern[0], length - n + 1 - i);
+    if (!at) break;
+    i = static_cast<size_t>(static_cast<const char*>(at) - text);
     if (std::memcmp(text + i, pattern, n) == 0) return i + n;
+    ++i;
+  }
   return length;
 }
 
@@ -28,8 +34,9 @@ int MaxElementDepth(const char* text, size_t length, int stopAbove) {
   size_t i = 0;
   while (i < length) {
     if (text[i] != '<') {
-      ++i;
-      continue;
+      const void* next = std::memchr(text + i, '<', length - i);
+      if (!next) break;
+      i = static_cast<size_t>(static_cast<const char*>(next) - text);
     }
     if (i + 1 >= length) break;
     const char next = text[i + 1];
@@ -73,7 +80,12 @@ int MaxElementDepth(const char* text, size_t length, int stopAbove) {
 
 bool XmlReplyDocument::Parse(const char* bytes, size_t length) {
   if (!bytes) return false;
-  if (MaxElementDepth(bytes, length, kMaxXmlDepth) > kMaxXmlDepth) return false;
+  // A document read again drops what the last parse left (its nodes and their memory).
+  document_.clear();
+  buffer_.reset();
+  // Each level takes two bytes at the least ("<>" counts as one): a shorter text cannot nest
+  // too deeply and needs no scan.
+  if (length >= 2 * (kMaxXmlDepth + 1) && MaxElementDepth(bytes, length, kMaxXmlDepth) > kMaxXmlDepth) return false;
   buffer_.reset(new (std::nothrow) char[length + 4]);
   if (!buffer_) return false;
   std::memcpy(buffer_.get(), bytes, length);

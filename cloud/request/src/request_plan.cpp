@@ -18,15 +18,33 @@ bool IsNumericOption(const std::string& name) {
 
 }  // namespace
 
-std::string MaskedCookie(const engine::CSignRequest& params, const std::string& mask) {
-  std::string text;
+namespace {
+
+// The cookie text and its form for the log, each value encoded once for both.
+void CookieTexts(const engine::CSignRequest& params, const std::string& mask, std::string* cookie,
+                 std::string& masked) {
   for (const auto& e : params.Entries()) {
     if (!e.include) continue;
     const bool secret = e.name == L"token" || e.name == L"q" || e.name == L"t" || e.name == L"safe_key";
-    const std::string value = params.Encoding() == engine::ValueEncoding::kKeepSlash ? engine::UrlEncodeKeepSlash(e.value)
-                                                                                     : engine::UrlEncode(e.value);
-    text += Narrow(e.name) + "=" + (secret ? mask : value) + "; ";
+    const size_t nameAt = masked.size();
+    masked += Narrow(e.name);
+    masked += '=';
+    const size_t valueAt = masked.size();
+    engine::AppendUrlEncoded(masked, e.value, params.Encoding());
+    if (cookie) {
+      cookie->append(masked, nameAt, std::string::npos);
+      *cookie += "; ";
+    }
+    if (secret) masked.replace(valueAt, std::string::npos, mask);
+    masked += "; ";
   }
+}
+
+}  // namespace
+
+std::string MaskedCookie(const engine::CSignRequest& params, const std::string& mask) {
+  std::string text;
+  CookieTexts(params, mask, nullptr, text);
   return text;
 }
 
@@ -78,15 +96,16 @@ RequestPlan ComposePlan(ComposeInput in) {
   plan.options.emplace_back("retry_delay_next", "20");
   plan.options.emplace_back("redirect_mode", "1");
 
-  const std::wstring query = in.query.ToQueryString();
-  plan.url = BuildApiUrl(in.host, query, in.https, in.command, in.registry);
-  plan.headers.emplace_back("Host", Narrow(in.host));
-  plan.headers.emplace_back("X-DRAVIK-HOST", Narrow(in.host));
+  const std::string query = in.query.ToQueryUtf8();
+  const std::string host = Narrow(in.host);
+  plan.url = BuildApiUrl(in.host, std::string_view(query), in.https, in.command, in.registry);
+  plan.headers.emplace_back("Host", host);
+  plan.headers.emplace_back("X-DRAVIK-HOST", host);
 
   if (in.retry != 0 && !in.alternatives.empty()) {
     std::vector<std::string> retries;
-    PlanAlternativeUrls(in.alternatives, query, in.https, in.command, in.firstAlternativeOnly, in.registry, plan.url,
-                        retries);
+    PlanAlternativeUrls(std::move(in.alternatives), std::string_view(query), in.https, in.command,
+                        in.firstAlternativeOnly, in.registry, plan.url, retries);
     for (std::string& url : retries) plan.options.emplace_back("retry_url", std::move(url));
     plan.options.emplace_back("retry_url_count", "0");
   }
@@ -94,14 +113,17 @@ RequestPlan ComposePlan(ComposeInput in) {
     if (address.empty()) continue;
     // Falling back from https to plain http would carry the credentials in the clear.
     if (in.https && !https) continue;
-    plan.options.emplace_back("retry_url", BuildApiUrl(address, query, https, in.command, in.registry));
+    plan.options.emplace_back("retry_url", BuildApiUrl(address, std::string_view(query), https, in.command, in.registry));
   }
 
   if (in.sendToken) in.params.AddParam("token", in.token.c_str());
-  plan.headers.emplace_back("Cookie", Narrow(in.params.ToCookieString()));
-  plan.logLine = "[PROTOCOL] request\r\n" + Narrow(in.host) + "/intf.php?" + Narrow(query) + "\r\nCookie: " +
-                 MaskedCookie(in.params, in.secretMask) + "\r\n";
-  engine::WriteSyncLog(in.logCategory, L"%s", win::Utf8ToWide(plan.logLine));
+  std::string cookie;
+  plan.logLine = "[PROTOCOL] request\r\n" + host + "/intf.php?" + query + "\r\nCookie: ";
+  CookieTexts(in.params, in.secretMask, &cookie, plan.logLine);
+  plan.logLine += "\r\n";
+  plan.headers.emplace_back("Cookie", std::move(cookie));
+  // Widened for the log only when its category is on.
+  if (engine::IsLogCategoryOn(in.logCategory)) engine::WriteSyncLog(in.logCategory, L"%s", win::Utf8ToWide(plan.logLine));
 
   if (!in.body.empty()) {
     if (in.keepBodyCopy) plan.body.assign(in.body);

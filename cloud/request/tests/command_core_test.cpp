@@ -147,3 +147,37 @@ TEST(ComposePlan, HttpsNeverFallsBackAndABlockWithoutKeyIsRefused) {
   EXPECT_EQ(library.Task(0).mode, kBodyFile);
   EXPECT_EQ(library.Task(0).url, "http://up.test/intf.php?");
 }
+
+// The cookie goes out with every value encoded; the log shows the same text with only the
+// credentials' values masked, wherever they stand in the list, in both value encodings.
+TEST(ComposePlan, LogShowsTheCookieWithOnlyCredentialsMasked) {
+  for (const auto encoding : {engine::ValueEncoding::kForm, engine::ValueEncoding::kKeepSlash}) {
+    ComposeInput in;
+    in.command = 7;
+    in.host = L"api.test";
+    in.query = engine::CSignRequest(encoding);
+    in.query.AddParamW(L"method", L"Sync.getAddrV4");
+    in.params = engine::CSignRequest(encoding);
+    in.params.AddParamW(L"q", L"secret q");
+    in.params.AddParamW(L"fname", L"/a b/\u00e9.txt");
+    in.params.AddParamW(L"safe_key", L"k/1");
+    in.params.AddParamW(L"hidden", L"h", true, 0);
+    in.params.AddParamW(L"tk", L"x+y");
+    in.params.AddParamW(L"t", L"");
+    in.sendToken = true;
+    in.token = "tok en";
+    in.secretMask = "**";
+    const bool slash = encoding == engine::ValueEncoding::kKeepSlash;
+    const std::string path = slash ? "/a%20b/%C3%A9.txt" : "%2Fa+b%2F%C3%A9.txt";
+    RequestPlan plan = ComposePlan(in);
+    std::string cookie;
+    for (const auto& [name, value] : plan.headers)
+      if (name == "Cookie") cookie = value;
+    EXPECT_EQ(cookie, std::string("q=") + (slash ? "secret%20q" : "secret+q") + "; fname=" + path + "; safe_key=" +
+                          (slash ? "k/1" : "k%2F1") + "; tk=x%2By; t=; token=" + (slash ? "tok%20en" : "tok+en") + "; ");
+    EXPECT_EQ(plan.logLine, "[PROTOCOL] request\r\napi.test/intf.php?method=Sync.getAddrV4&\r\nCookie: q=**; fname=" +
+                                path + "; safe_key=**; tk=x%2By; t=**; token=**; \r\n");
+    EXPECT_EQ(MaskedCookie(plan.params, "##"),
+              "q=##; fname=" + path + "; safe_key=##; tk=x%2By; t=##; token=##; ");
+  }
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -24,6 +25,10 @@ std::string UrlEncodeKeepSlash(const std::wstring& text);
 // How a list encodes its values in the query and cookie texts.
 enum class ValueEncoding { kForm, kKeepSlash };
 
+// `text` URL-encoded as UrlEncode (kForm) or UrlEncodeKeepSlash (kKeepSlash) does, appended
+// to `out`.
+void AppendUrlEncoded(std::string& out, std::wstring_view text, ValueEncoding encoding);
+
 class CSignRequest {
  public:
   struct Entry {
@@ -37,6 +42,8 @@ class CSignRequest {
   virtual ~CSignRequest() = default;
   CSignRequest(const CSignRequest&) = default;
   CSignRequest& operator=(const CSignRequest&) = default;
+  CSignRequest(CSignRequest&&) noexcept = default;
+  CSignRequest& operator=(CSignRequest&&) noexcept = default;
 
   // Narrow texts are in the ANSI code page (UTF-8 here). append: at the end, else in front.
   void AddParam(const char* name, const char* value, bool append = true, int32_t include = 1);
@@ -53,6 +60,9 @@ class CSignRequest {
   std::wstring ToQueryString() const;
   // "name=value; " per included pair, values URL-encoded.
   std::wstring ToCookieString() const;
+  // The same two texts as UTF-8, as they go on the wire.
+  std::string ToQueryUtf8() const;
+  std::string ToCookieUtf8() const;
   // 32 lower-case hexadecimal digits; the application secret when secret is empty.
   std::wstring Sign(const std::wstring& secret = std::wstring()) const;
 
@@ -61,7 +71,8 @@ class CSignRequest {
   bool Empty() const { return entries_.empty(); }
 
  private:
-  std::wstring Render(const wchar_t* separator) const;
+  void Insert(std::wstring name, std::wstring value, bool append, int32_t include);
+  std::string RenderUtf8(std::string_view separator) const;
   std::vector<Entry> entries_;
   ValueEncoding encoding_ = ValueEncoding::kForm;
 };

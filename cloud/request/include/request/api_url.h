@@ -1,6 +1,7 @@
 // The address of an "intf.php" request as both engines build it.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "request/address_registry.h"
@@ -11,6 +12,9 @@ namespace cloudreq {
 // followed by the registry's address-type suffix of the host for the command's family
 // ("&addrtype=p" or "&addrtype=b"; nothing without a registry).
 std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
+                        AddressRegistry* registry);
+// The same with the query already in UTF-8 (as CSignRequest::ToQueryUtf8 gives it).
+std::string BuildApiUrl(const std::wstring& host, std::string_view query, bool https, int command,
                         AddressRegistry* registry);
 
 // The alternative addresses of a host group, in order: with `preferAddresses` (the direct
@@ -29,6 +33,9 @@ std::vector<std::wstring> GroupAlternatives(const std::wstring& host, const std:
 // falls back from https to plain http, where its token would travel in clear.
 // `firstOnly` leaves out the further alternatives (block downloads).
 void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
+                         bool firstOnly, AddressRegistry* registry, std::string& url,
+                         std::vector<std::string>& retryUrls);
+void PlanAlternativeUrls(std::vector<std::wstring> alternatives, std::string_view query, bool https, int command,
                          bool firstOnly, AddressRegistry* registry, std::string& url,
                          std::vector<std::string>& retryUrls);
 
