@@ -238,12 +238,19 @@ void CCloudCmdGroup::DispatchReply(PendingGroupCommand& entry, bool& consumed) {
   switch (entry.kind) {
     case kGroupList: {
       const bool first = !groupsLoaded_;
+      if (entry.subKind < listRead_) {
+        // Asked before the list already read (a join or leave since may be missing from it):
+        // the answer still comes, with the newer list.
+        LogLine(L"[resp] " + method + L" older than the list read, left");
+        PostToOwner(WM_GROUP_LIST_LOADED, 1, 0);
+        break;
+      }
       if (!ReadGroupList(command)) {
         PostToOwner(WM_GROUP_LIST_FAILED, 0, 0);
-      } else if (first) {
-        PostToOwner(WM_GROUP_LIST_LOADED, 0, static_cast<LPARAM>(groups_.size()));
       } else {
-        PostToOwner(WM_GROUP_LIST_LOADED, 1, 0);
+        listRead_ = entry.subKind;
+        if (first) PostToOwner(WM_GROUP_LIST_LOADED, 0, static_cast<LPARAM>(groups_.size()));
+        else PostToOwner(WM_GROUP_LIST_LOADED, 1, 0);
       }
       break;
     }

@@ -45,7 +45,10 @@ int CCloudCmdGroup::RequestGroupList(bool force) {
     PostToOwner(WM_GROUP_LIST_CURRENT, 0, 0);
     return 1;
   }
-  if (IssueCommand({.method = L"GroupInfo.getUserGroupList", .kind = kGroupList}, TokenParams()) < 0) return 0;
+  // Numbered, so that a reply that comes after a later one's cannot bring back an older list.
+  const int number = ++listsAsked_;
+  if (IssueCommand({.method = L"GroupInfo.getUserGroupList", .kind = kGroupList, .subKind = number}, TokenParams()) < 0)
+    return 0;
   LogLine(L"[req] GroupInfo.getUserGroupList");
   return 1;
 }

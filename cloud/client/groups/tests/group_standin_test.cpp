@@ -203,6 +203,51 @@ TEST_F(GroupManagerTest, OnlyTheNewestPlainListingIsAnswered) {
   EXPECT_FALSE(owner.Saw(WM_GROUP_FOLDER_LISTED));  // the first was dropped
 }
 
+// Two list replies handed over in the other order than asked (the first one slow): the list
+// asked last is what stays, and each request still gets its answer.
+TEST_F(GroupManagerTest, AListReplyOlderThanTheListReadLeavesTheNewerList) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "a1", .name = "甲", .creator = kMe, .ctime = "2020-01-01 00:00:00"}));
+  ASSERT_TRUE(server().CreateGroup({.gid = "b2", .name = "乙", .creator = "30003", .ctime = "2021-01-01 00:00:00"}));
+  LoadGroups();
+  // Takes the manager's next reply message off the owner's queue without handing it over.
+  const auto nextReply = [&] {
+    int task = -1;
+    const bool got = win::testing::PumpUntil(
+        [&] {
+          MSG msg{};
+          while (task < 0 && PeekMessageW(&msg, owner.hwnd(), WM_GROUP_COMMAND_REPLY, WM_GROUP_COMMAND_REPLY, PM_REMOVE))
+            task = static_cast<int>(msg.wParam);
+          return task >= 0;
+        },
+        {.limit = std::chrono::seconds(30), .step = std::chrono::milliseconds(5)}, [] {});
+    EXPECT_TRUE(got);
+    return task;
+  };
+  ASSERT_EQ(manager.RequestGroupList(true), 1);
+  const int older = nextReply();
+  // Joined meanwhile: only the list asked after it holds the group.
+  ASSERT_TRUE(server().AddGroupMember("b2", kMe, 5));
+  ASSERT_EQ(manager.RequestGroupList(true), 1);
+  const int newer = nextReply();
+  ASSERT_GE(older, 0);
+  ASSERT_GE(newer, 0);
+  manager.OnCommandReply(newer);
+  manager.OnCommandReply(older);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  std::vector<CloudGroupInfo> groups;
+  manager.GetGroupList(groups);
+  std::vector<std::wstring> gids;
+  for (const auto& g : groups) gids.push_back(g.gid);
+  EXPECT_EQ(gids, (std::vector<std::wstring>{L"a1", L"b2"}));
+  ASSERT_TRUE(owner.WaitFor(WM_GROUP_LIST_LOADED));
+  ASSERT_TRUE(owner.WaitFor(WM_GROUP_LIST_LOADED));
+  // A list asked afterwards is read again as usual.
+  ASSERT_TRUE(server().CreateGroup({.gid = "c3", .name = "丙", .creator = kMe, .ctime = "2022-01-01 00:00:00"}));
+  LoadGroups();
+  manager.GetGroupList(groups);
+  EXPECT_EQ(groups.size(), 3u);
+}
+
 TEST_F(GroupManagerTest, ThumbnailListingsAreFetchedOncePerSizeUntilTheFolderIsListedAgain) {
   ASSERT_TRUE(server().CreateGroup({.gid = "t1", .name = "t", .creator = kMe}));
   ASSERT_TRUE(server().PutGroupFile("t1", "/p/a.jpg", kMe, "jpeg"));

@@ -419,6 +419,8 @@ class CCloudCmdGroup final : public IGroupEngineObserver {
   IGroupEngineBinding* Binding() const { return binding_.load(); }
   std::wstring cacheFolder_;
   bool groupsLoaded_ = false;
+  int listsAsked_ = 0;  // lists asked for so far; each list command carries its number
+  int listRead_ = 0;    // the number of the newest list read into groups_
   std::vector<CloudGroupInfo> groups_;
   std::vector<CloudGroupInfo> hotGroups_;
   std::list<PendingGroupCommand> pending_;

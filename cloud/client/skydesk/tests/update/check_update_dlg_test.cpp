@@ -198,8 +198,10 @@ TEST_F(UpdateCheckTest, ABadlySignedPackageIsDeletedUnrunAndTheRetryChecksAfresh
   dlgtest::SaveWindowPicture(dlg.GetHWND(), "SKYDESK_UPDATE_PICTURES", "failed", true);
 
   ASSERT_TRUE(server_.PublishUpdateFile("skydesk_manual.ini", VersionFile("1.0.0.0")));
-  PostMessageW(dlg.GetHWND(), CCheckUpdateDlg::WM_UPDATE_RETRY, 0, 0);
-  ASSERT_TRUE(WaitForState(CCheckUpdateDlg::kChecking));
+  // Handled at once, so that the checking state is seen before the check's answer can end it
+  // (a posted retry and a quick answer could pass within one pump).
+  SendMessageW(dlg.GetHWND(), CCheckUpdateDlg::WM_UPDATE_RETRY, 0, 0);
+  ASSERT_EQ(dlg.State(), CCheckUpdateDlg::kChecking);
   EXPECT_EQ(Text(CCheckUpdateDlg::kStateText), L"正在检查是否有新版本...");
   ASSERT_TRUE(WaitForState(CCheckUpdateDlg::kUpToDate)) << "a fresh run sees the new version file";
 }
