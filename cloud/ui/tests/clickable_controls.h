@@ -19,6 +19,7 @@
 #include "ui/control.h"
 #include "ui/paint_manager.h"
 #include "ui/skin_dialog.h"
+#include "ui/ui_event.h"
 #include "ui/window_wnd.h"
 #include "ui/xml_dialog.h"
 #include "win/sync.h"
@@ -206,6 +207,19 @@ inline bool ExpectNotClickable(CUIPaintManager& pm, CUIControl* control, const s
   if (!WhyNotClickable(pm, control).empty()) return true;
   ADD_FAILURE() << window << ": " << DescribeControl(control) << " can be clicked, though the test expects it out of reach";
   return false;
+}
+
+// A test's way to show that a control out of reach does nothing even when its notification
+// comes (a stray or forged one): fails unless the control is out of reach, then hands the
+// window the notification `type` from it.
+template <class Window>
+inline void NotifyOutOfReach(Window& window, CUIPaintManager& pm, CUIControl* control, const std::string& name,
+                             int type = NotifyClick) {
+  if (!ExpectNotClickable(pm, control, name)) return;
+  TNotifyUI msg;
+  msg.Type = type;
+  msg.pSender = control;
+  window.Notify(msg);
 }
 
 // The paint manager of a skinned window of ours: a dialog made in code or a window from skin XML.

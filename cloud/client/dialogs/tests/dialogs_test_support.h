@@ -86,7 +86,7 @@ inline void ClickOutOfReach(CSkinDialog& dlg, int id) {
   if (IsWindowVisible(dlg.GetHWND()) && r.right > r.left && r.bottom > r.top && centre.x >= 0 && centre.y >= 0 &&
       centre.x < client.cx && centre.y < client.cy)
     ClickThroughTheWindow(dlg.GetHWND(), centre.x, centre.y);
-  NotifyClickOf(dlg, control);
+  uitest::NotifyOutOfReach(dlg, dlg.GetPaintManager(), control, ControlPlace(dlg, id));
 }
 
 inline RECT PosOf(CSkinDialog& dlg, int id) {

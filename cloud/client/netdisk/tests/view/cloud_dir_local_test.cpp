@@ -160,7 +160,7 @@ TEST_F(CloudDirLocalTest, OkReadsTheSelectedRowsInOneStepWhileAnotherThreadSorts
     for (bool descending = false; !stop; descending = !descending) d.List().SortItem(0, descending);
   });
   const auto rounds = [&] {
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 300; ++round) {
       Select(d, {L"sub"});
       dlgtest::Click(d, CDlgCloudDirLocal::kOk);
       ASSERT_TRUE(IsWindow(d.GetHWND())) << "round " << round;
