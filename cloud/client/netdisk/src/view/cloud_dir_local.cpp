@@ -240,7 +240,7 @@ void CDlgCloudDirLocal::GoUp() {
 }
 
 // The rows' paths and kinds read under one hold of the list's lock: the list's drawing thread
-// sorts the rows and the loader fills them, so a row's index means nothing once it is let go.
+// sorts the rows, so a row's index means nothing once the lock is let go.
 std::vector<CDlgCloudDirLocal::PickedRow> CDlgCloudDirLocal::ReadRows(const std::vector<int>* rows) {
   std::vector<PickedRow> picked;
   CListItemsLock hold(list);
