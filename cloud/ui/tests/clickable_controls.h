@@ -19,6 +19,7 @@
 #include "ui/control.h"
 #include "ui/paint_manager.h"
 #include "ui/skin_dialog.h"
+#include "ui/ui_event.h"
 #include "ui/window_wnd.h"
 #include "ui/xml_dialog.h"
 #include "win/sync.h"
@@ -152,6 +153,73 @@ inline void ExpectEveryControlTakesItsClicks(CUIPaintManager& pm, const std::str
   for (const CoveredControl& c : covered)
     ADD_FAILURE() << window << ": " << DescribeControl(c.control) << " does not take the mouse at (" << c.at.x << ","
                   << c.at.y << "): " << DescribeControl(c.answer) << " answers there";
+}
+
+// Why a person could not click `control` of `pm`'s window at this moment, or "" when they could:
+// it and every parent are shown and enabled, some part of it lies inside its parents and the
+// window, and the hit test at the centre of that part answers it (nothing else lies over it).
+// `at`, when given, gets that centre.
+inline std::string WhyNotClickable(CUIPaintManager& pm, CUIControl* control, POINT* at = nullptr) {
+  if (control == nullptr) return "there is no such control";
+  if (control->GetManager() != &pm) return DescribeControl(control) + " is not a control of this window";
+  for (CUIControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (!c->IsVisible()) return DescribeControl(control) + (c == control ? " is hidden" : " lies in hidden " + DescribeControl(c));
+    if (!c->IsEnabled())
+      return DescribeControl(control) + (c == control ? " is disabled" : " lies in disabled " + DescribeControl(c));
+  }
+  RECT shown = control->GetPos();
+  for (CUIControl* p = control->GetParent(); p != nullptr; p = p->GetParent()) {
+    const RECT pr = p->GetPos();
+    ::IntersectRect(&shown, &shown, &pr);
+  }
+  const SIZE client = pm.GetClientSize();
+  const RECT window{0, 0, client.cx, client.cy};
+  ::IntersectRect(&shown, &shown, &window);
+  if (shown.right <= shown.left || shown.bottom <= shown.top)
+    return DescribeControl(control) + " shows no part of itself in the window";
+  const POINT centre{shown.left + (shown.right - shown.left) / 2, shown.top + (shown.bottom - shown.top) / 2};
+  if (at != nullptr) *at = centre;
+  CUIControl* answer = pm.FindControlAt(centre);
+  if (!IsWithin(answer, control))
+    return DescribeControl(control) + " is covered at (" + std::to_string(centre.x) + "," + std::to_string(centre.y) +
+           "): " + DescribeControl(answer) + " answers there";
+  return "";
+}
+
+// What a click helper asks before it clicks `control`: the window is checked as the mouse sees
+// it (every control it shows takes the mouse) and the control itself must be one a person can
+// click. False, with a failure naming why, when it is not: the helper then clicks nothing.
+inline bool ExpectClickable(CUIPaintManager& pm, CUIControl* control, const std::string& window) {
+  ExpectEveryControlTakesItsClicks(pm, window);
+  const std::string why = WhyNotClickable(pm, control);
+  if (why.empty()) return true;
+  ADD_FAILURE() << window << ": asked to click what a person cannot: " << why;
+  return false;
+}
+
+// The other side, for a test that shows a click on a control a person cannot reach does
+// nothing: the control must indeed be out of reach (hidden, disabled or covered).
+inline bool ExpectNotClickable(CUIPaintManager& pm, CUIControl* control, const std::string& window) {
+  if (control == nullptr) {
+    ADD_FAILURE() << window << ": there is no such control";
+    return false;
+  }
+  if (!WhyNotClickable(pm, control).empty()) return true;
+  ADD_FAILURE() << window << ": " << DescribeControl(control) << " can be clicked, though the test expects it out of reach";
+  return false;
+}
+
+// A test's way to show that a control out of reach does nothing even when its notification
+// comes (a stray or forged one): fails unless the control is out of reach, then hands the
+// window the notification `type` from it.
+template <class Window>
+inline void NotifyOutOfReach(Window& window, CUIPaintManager& pm, CUIControl* control, const std::string& name,
+                             int type = NotifyClick) {
+  if (!ExpectNotClickable(pm, control, name)) return;
+  TNotifyUI msg;
+  msg.Type = type;
+  msg.pSender = control;
+  window.Notify(msg);
 }
 
 // The paint manager of a skinned window of ours: a dialog made in code or a window from skin XML.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "clickable_controls.h"
 #include "skin_package_fixture.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -32,6 +33,7 @@ class MessageBoxTest : public ::testing::Test {
   CUIControl* Control(int id) { return box->GetPaintManager().FindControlById(id); }
   void ClickControl(CUIControl* c) {
     ASSERT_NE(c, nullptr);
+    if (!uitest::ExpectClickable(box->GetPaintManager(), c, "message box")) return;
     const RECT r = c->GetPos();
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(box->GetHWND(), WM_MOUSEMOVE, 0, at);

@@ -49,7 +49,7 @@ void ActOnOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
 void Click(CUIXmlShadowDialog& dialog, const wchar_t* name) {
   CUIControl* control = dialog.FindControl(name);
   ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
-  uitest::ExpectEveryControlTakesItsClicks(dialog.GetPaintManager(), "add photo window");
+  if (!uitest::ExpectClickable(dialog.GetPaintManager(), control, "add photo window")) return;
   dialog.GetPaintManager().SendNotify(control, NotifyClick);
 }
 

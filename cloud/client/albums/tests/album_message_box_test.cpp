@@ -61,7 +61,7 @@ class AlbumMessageBoxTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = host->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
-    uitest::ExpectEveryControlTakesItsClicks(host->GetPaintManager(), "album message box");
+    if (!uitest::ExpectClickable(host->GetPaintManager(), msg.pSender, "album message box")) return;
     host->Notify(msg);
   }
   std::vector<CString> Pictures(int count, bool decodable) {

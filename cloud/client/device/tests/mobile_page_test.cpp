@@ -39,7 +39,12 @@ struct PageOnHost {
     (void)registered;
     host = CreateWindowExW(0, L"MobilePageTestHost", L"", WS_POPUP, 0, 0, 916, 562, nullptr, nullptr, nullptr, nullptr);
     made = host != nullptr && page.CreateDialogWindow(host, WS_CHILD) != nullptr;
-    if (made) SetWindowPos(page.GetHWND(), nullptr, 0, 0, 916, 562, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!made) return;
+    SetWindowPos(page.GetHWND(), nullptr, 0, 0, 916, 562, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Shown, as the main window shows its page: laid out for the mouse.
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    ShowWindow(page.GetHWND(), SW_SHOWNOACTIVATE);
+    dlgtest::PumpOnce();
   }
   ~PageOnHost() {
     if (page.GetHWND() != nullptr && IsWindow(page.GetHWND())) DestroyWindow(page.GetHWND());
@@ -51,6 +56,7 @@ struct PageOnHost {
     msg.Type = type;
     msg.pSender = page.FindControl(name);
     ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
+    if (!uitest::ExpectClickable(page.GetPaintManager(), msg.pSender, "phone page")) return;
     page.Notify(msg);
   }
   HWND host = nullptr;

@@ -51,17 +51,42 @@ inline void UseDefaultSkin() {
   CComSkinDialog::SetSkin(&DefaultSkin());
 }
 
-// A click as the paint manager reports it. The dialog is first checked as the mouse sees it:
-// every control it shows must take the mouse (a control something lies over fails here, with
-// the dialog's name, however the test goes on).
-inline void Click(CSkinDialog& dlg, int id) {
-  CUIControl* control = dlg.GetControl(id);
-  ASSERT_NE(control, nullptr) << id;
-  uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), uitest::WindowName(dlg.GetHWND()));
+inline void NotifyClickOf(CSkinDialog& dlg, CUIControl* control) {
   TNotifyUI msg;
   msg.Type = NotifyClick;
   msg.pSender = control;
   dlg.Notify(msg);
+}
+
+// A click as the paint manager reports it. The dialog is first checked as the mouse sees it:
+// every control it shows must take the mouse (a control something lies over fails here, with
+// the dialog's name, however the test goes on), and the control clicked must be one a person
+// can click: shown, enabled and not covered. A control out of reach fails the test and is not
+// clicked.
+inline std::string ControlPlace(CSkinDialog& dlg, int id) {
+  return uitest::WindowName(dlg.GetHWND()) + ", control " + std::to_string(id);
+}
+
+inline void Click(CSkinDialog& dlg, int id) {
+  CUIControl* control = dlg.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  if (uitest::ExpectClickable(dlg.GetPaintManager(), control, ControlPlace(dlg, id))) NotifyClickOf(dlg, control);
+}
+
+// For a test that shows a control out of reach (hidden, disabled or covered) does nothing:
+// fails unless the control is out of reach, then gives it what a person's try and a stray
+// notification would: a click through the window where it lies, when it lies in a shown
+// window, and its click notification.
+inline void ClickOutOfReach(CSkinDialog& dlg, int id) {
+  CUIControl* control = dlg.GetControl(id);
+  if (!uitest::ExpectNotClickable(dlg.GetPaintManager(), control, ControlPlace(dlg, id))) return;
+  const RECT r = control->GetPos();
+  const SIZE client = dlg.GetPaintManager().GetClientSize();
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (IsWindowVisible(dlg.GetHWND()) && r.right > r.left && r.bottom > r.top && centre.x >= 0 && centre.y >= 0 &&
+      centre.x < client.cx && centre.y < client.cy)
+    ClickThroughTheWindow(dlg.GetHWND(), centre.x, centre.y);
+  uitest::NotifyOutOfReach(dlg, dlg.GetPaintManager(), control, ControlPlace(dlg, id));
 }
 
 inline RECT PosOf(CSkinDialog& dlg, int id) {

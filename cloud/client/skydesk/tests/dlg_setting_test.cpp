@@ -148,7 +148,7 @@ class SettingDlgTest : public ::testing::Test {
     click.Type = NotifyClick;
     click.pSender = dlg->FindControl(name);
     ASSERT_NE(click.pSender, nullptr) << win::WideToUtf8(name);
-    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "settings window");
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), click.pSender, "settings window")) return;
     dlg->Notify(click);
   }
 

@@ -115,7 +115,7 @@ class MainDlgTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = dlg->GetControl(id);
     ASSERT_NE(msg.pSender, nullptr) << id;
-    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "main window");
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), msg.pSender, "main window")) return;
     dlg->Notify(msg);
   }
   RECT Pos(int id) { return dlg->GetControl(id)->GetPos(); }
@@ -136,6 +136,7 @@ class MainDlgTest : public ::testing::Test {
   }
   // A click in the middle of a control of the window.
   void ClickControl(int id) {
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), dlg->GetControl(id), "main window")) return;
     const RECT r = Pos(id);
     ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   }
@@ -2580,10 +2581,10 @@ TEST_F(MainDlgTest, SignedOutTheLoginPanelTakesTheAccountsPlaceAndItsButtonAndLi
     for (int id : account) EXPECT_TRUE(shown(id)) << id << (locked ? " locked" : " signed in");
     for (int id : login) EXPECT_FALSE(shown(id)) << id << (locked ? " locked" : " signed in");
   }
-  // Signed in, the login button does nothing.
+  // Signed in, the login button is hidden and does nothing.
   host->locked = false;
   host->canAct = true;
-  Click(CTaveloDlg::kLoginButton);
+  dlgtest::ClickOutOfReach(w, CTaveloDlg::kLoginButton);
   EXPECT_EQ(host->loginShown, 3);
 }
 

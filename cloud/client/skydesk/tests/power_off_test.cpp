@@ -47,7 +47,7 @@ class PowerOffTest : public ::testing::Test {
     msg.Type = NotifyClick;
     msg.pSender = dlg.GetControl(id);
     ASSERT_NE(msg.pSender, nullptr) << id;
-    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "power off window");
+    if (!uitest::ExpectClickable(dlg.GetPaintManager(), msg.pSender, "power off window")) return;
     dlg.Notify(msg);
   }
   RecordingShutdown shutdown;

@@ -66,7 +66,7 @@ class TestViewer : public CDlgPictureViewEx {
     TNotifyUI msg{};
     msg.Type = 0;
     msg.pSender = GetControl(id);
-    uitest::ExpectEveryControlTakesItsClicks(GetPaintManager(), "album picture viewer");
+    if (!uitest::ExpectClickable(GetPaintManager(), msg.pSender, "album picture viewer")) return;
     Notify(msg);
   }
   std::string Date() {

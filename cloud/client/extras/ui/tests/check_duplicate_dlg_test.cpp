@@ -74,7 +74,7 @@ class CheckDuplicateDlgTest : public ::testing::Test {
   void Click(LPCWSTR name, int type = NotifyClick) {
     CUIControl* control = dlg->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
-    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "duplicate check window");
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), control, "duplicate check window")) return;
     TNotifyUI msg;
     msg.Type = type;
     msg.pSender = control;

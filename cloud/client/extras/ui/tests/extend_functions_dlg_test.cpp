@@ -47,7 +47,7 @@ struct Panel {
     msg.Type = type;
     msg.pSender = dlg.FindControl(name.c_str());
     ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
-    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "more functions window");
+    if (!uitest::ExpectClickable(dlg.GetPaintManager(), msg.pSender, "more functions window")) return;
     dlg.Notify(msg);
   }
   dlgtest::Recorder parent;
@@ -117,7 +117,7 @@ TEST_F(ExtendFunctionsTest, AClickRecordsItsEventThenRunsItsActionAndTilesWithou
   p.Click(L"BtnDuplicate", NotifyDropDown);
   p.Click(L"BtnAutoBackup");  // no statistics event of its own
   p.Click(L"BtnSpeedTest", NotifyMouseEnter);
-  p.Click(L"BtnRecycle");  // disabled: nothing
+  uitest::NotifyOutOfReach(p.dlg, p.dlg.GetPaintManager(), p.dlg.FindControl(L"BtnRecycle"), "more functions window");
   const std::vector<std::string> expected = {"stat 235", "BtnSpeedTest", "stat 500", "BtnDuplicate", "BtnAutoBackup"};
   EXPECT_EQ(log, expected);
 }

@@ -181,7 +181,7 @@ TEST_F(DynamicFileTest, LinksShowFilesInTheCloudViewAndOnlyWebAddressesOpenTheBr
     TNotifyUI msg;
     msg.Type = NotifyLink;
     msg.pSender = sender;
-    uitest::ExpectEveryControlTakesItsClicks(dialog->GetPaintManager(), "group file history");
+    if (!uitest::ExpectClickable(dialog->GetPaintManager(), sender, "group file history")) return;
     dialog->Notify(msg);
   };
   const std::vector<CUIListExpandElement*> rows = dialog->Rows(false);
@@ -192,13 +192,17 @@ TEST_F(DynamicFileTest, LinksShowFilesInTheCloudViewAndOnlyWebAddressesOpenTheBr
   ASSERT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(host.opened[0], L"/mirror/b.txt");
 
-  // A share whose link is no web address is never handed to the shell.
+  // A share whose link is no web address is never handed to the shell: the link of a row the
+  // service could not have sent, its notification forged.
   CUIListExpandElement odd;
   ActivityRecord record;
   record.kind = kActivityShareCancel;
   record.entries = {MakeActivityEntry(L"", 0, L"", L"file:///etc/passwd")};
   odd.SetActivity(record);
-  click(&odd);
+  TNotifyUI forged;
+  forged.Type = NotifyLink;
+  forged.pSender = &odd;
+  dialog->Notify(forged);
   EXPECT_EQ(host.browsed.size(), 1u);
   EXPECT_EQ(host.opened.size(), 2u);
 

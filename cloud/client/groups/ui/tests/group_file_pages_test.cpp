@@ -122,8 +122,8 @@ TEST_F(GroupFilePagesTest, AFailedListingShowsTheFailurePageWhoseRetryListsTheGr
   EXPECT_TRUE(inked);
   groups_ui_test::Picture(Sheet().GetHWND(), "group_files_failed");
 
-  // The guide's button does nothing here.
-  dlgtest::Click(Sheet(), CGroupFilePageSheet::kShare);
+  // The guide's button is hidden here, and its click does nothing.
+  dlgtest::ClickOutOfReach(Sheet(), CGroupFilePageSheet::kShare);
   // "重新刷新": the loading page at once, then the group's root listed afresh.
   ASSERT_TRUE(server().ClearFaults());
   dlgtest::Click(Sheet(), skydesk::kStateRetry);

@@ -119,7 +119,7 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   ASSERT_TRUE(PumpUntil([&] { return view->CurrentPage() == ::kGroupPageList; }));
   EXPECT_EQ(FileButtons(), (Buttons{false, false, false, false, false}));
   const size_t menus = boxes.menus.size();
-  view->OnToolbarCommand(CDlgNetGroup::kAdd);
+  dlgtest::ClickOutOfReach(*view, CDlgNetGroup::kAdd);
   EXPECT_EQ(boxes.menus.size(), menus);
 
   // Usage events: the upload chosen in the add menu and both clicks of the download button
@@ -127,9 +127,13 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   // refresh button does.
   EXPECT_EQ(boxes.events, (std::vector<int>{237, 190, 190}));
   boxes.events.clear();
-  Click(CDlgNetGroup::kDownload);
+  dlgtest::ClickOutOfReach(*view, CDlgNetGroup::kDownload);
   Click(CDlgNetGroup::kRefresh);
   EXPECT_EQ(boxes.events, std::vector<int>{183});
+  {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    EXPECT_EQ(binding.downloads.size(), 3u);
+  }
 }
 
 TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWithoutTheRight) {

@@ -81,8 +81,14 @@ class CDlgCloudDirLocal : public CComSkinDialog {
   virtual int RunCreateDir();
 
  private:
+  struct PickedRow {
+    std::wstring path;
+    bool folder;
+  };
   void ClearRows();
-  bool IsRowFolder(int row);
+  // The given rows, or the selected ones when none are given, read under the list's lock.
+  std::vector<PickedRow> ReadRows(const std::vector<int>* rows);
+  void OpenPicked(const std::vector<PickedRow>& rows);
 
   desk::ZErozeimpl* engine = nullptr;
   int selectFiles = 1;

@@ -239,36 +239,47 @@ void CDlgCloudDirLocal::GoUp() {
   if (!parent.empty() && ListFolder(parent)) ShowFolder(parent);
 }
 
-bool CDlgCloudDirLocal::IsRowFolder(int row) {
-  const auto* data = static_cast<const FileListItem*>(list.GetItemData(row));
-  return data != nullptr && data->isFolder != 0;
+// The rows' paths and kinds read under one hold of the list's lock: the list's drawing thread
+// sorts the rows, so a row's index means nothing once the lock is let go.
+std::vector<CDlgCloudDirLocal::PickedRow> CDlgCloudDirLocal::ReadRows(const std::vector<int>* rows) {
+  std::vector<PickedRow> picked;
+  CListItemsLock hold(list);
+  const std::vector<int> selected = rows != nullptr ? *rows : list.GetSelectedItems(false);
+  const int count = list.GetItemCount(1);
+  for (int row : selected) {
+    if (row < 0 || row >= count) continue;
+    const auto* data = static_cast<const FileListItem*>(list.GetItemData(row));
+    picked.push_back(PickedRow{list.GetItemName(row).GetString(), data != nullptr && data->isFolder != 0});
+  }
+  return picked;
 }
 
-void CDlgCloudDirLocal::OpenRows(const std::vector<int>& rows) {
-  for (int row : rows) {
-    if (!IsRowFolder(row)) continue;
-    const std::wstring folder = list.GetItemName(row).GetString();
-    ListFolder(folder);  // an empty folder lists nothing and shows empty
-    ShowFolder(folder);
+void CDlgCloudDirLocal::OpenRows(const std::vector<int>& rows) { OpenPicked(ReadRows(&rows)); }
+
+void CDlgCloudDirLocal::OpenPicked(const std::vector<PickedRow>& rows) {
+  for (const PickedRow& row : rows) {
+    if (!row.folder) continue;
+    ListFolder(row.path);  // an empty folder lists nothing and shows empty
+    ShowFolder(row.path);
     return;
   }
   result.clear();
-  for (int row : rows) result.push_back(list.GetItemName(row).GetString());
+  for (const PickedRow& row : rows) result.push_back(row.path);
   if (selectFiles && !result.empty()) EndDialog(IDOK);
 }
 
 void CDlgCloudDirLocal::OnOK() {
-  const std::vector<int> rows = list.GetSelectedItems(false);
-  if (openFolderOnOk && std::any_of(rows.begin(), rows.end(), [&](int r) { return IsRowFolder(r); })) {
-    OpenRows(rows);
+  const std::vector<PickedRow> rows = ReadRows(nullptr);
+  if (openFolderOnOk && std::any_of(rows.begin(), rows.end(), [](const PickedRow& r) { return r.folder; })) {
+    OpenPicked(rows);
     return;
   }
   result.clear();
   if (selectFiles) {
-    for (int row : rows) result.push_back(list.GetItemName(row).GetString());
+    for (const PickedRow& row : rows) result.push_back(row.path);
     if (result.empty()) return;
   } else {
-    result.push_back(rows.empty() ? currentFolder : std::wstring(list.GetItemName(rows.front()).GetString()));
+    result.push_back(rows.empty() ? currentFolder : rows.front().path);
   }
   EndDialog(IDOK);
 }

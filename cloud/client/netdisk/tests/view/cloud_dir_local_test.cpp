@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "binding_support.h"
@@ -32,12 +32,9 @@ class CloudDirLocalTest : public BindingTest {
     d.SetParams(root, binding.get(), selectFiles, nullptr, 0);
     if (!initialFolder.empty()) d.SetInitialFolder(initialFolder);
     ASSERT_NE(d.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+    ShowWindow(d.GetHWND(), SW_SHOWNOACTIVATE);
     const size_t before = engine->Count("FreePathInfoList");
-    for (int i = 0; i < 500 && engine->Count("FreePathInfoList") == before; ++i) {
-      dlgtest::PumpOnce();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GT(engine->Count("FreePathInfoList"), before);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return engine->Count("FreePathInfoList") > before; }));
   }
   std::vector<std::wstring> Names(CDlgCloudDirLocal& d) {
     std::vector<std::wstring> out;
@@ -149,6 +146,32 @@ TEST_F(CloudDirLocalTest, OpenFolderOnOkOpensASelectedFolderInsteadOfEnding) {
   EXPECT_TRUE(IsWindow(d.GetHWND()));
   EXPECT_EQ(d.GetCurrentFolder(), At(L"sub"));
   EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"deeper", L"in.jpg"}));
+}
+
+// OK reads the selected rows as one step: the list's drawing thread sorts the rows meanwhile
+// (here a thread that sorts without pause), and a row's index read apart from its path and
+// kind named another row, so that the folder selected was missed and the dialog ended.
+TEST_F(CloudDirLocalTest, OkReadsTheSelectedRowsInOneStepWhileAnotherThreadSortsThem) {
+  CDlgCloudDirLocal d;
+  d.SetOpenFolderOnOk(1);
+  Open(d, 1);
+  std::atomic<bool> stop{false};
+  std::thread sorter([&] {
+    for (bool descending = false; !stop; descending = !descending) d.List().SortItem(0, descending);
+  });
+  const auto rounds = [&] {
+    for (int round = 0; round < 300; ++round) {
+      Select(d, {L"sub"});
+      dlgtest::Click(d, CDlgCloudDirLocal::kOk);
+      ASSERT_TRUE(IsWindow(d.GetHWND())) << "round " << round;
+      ASSERT_EQ(d.GetCurrentFolder(), At(L"sub")) << "round " << round;
+      dlgtest::Click(d, CDlgCloudDirLocal::kUp);
+      ASSERT_EQ(d.GetCurrentFolder(), root) << "round " << round;
+    }
+  };
+  rounds();
+  stop = true;
+  sorter.join();
 }
 
 TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {

@@ -71,7 +71,7 @@ class NetDiskPaneTest : public netdisk_view_test::ViewFixture {
   }
   int TreeRight() { return dlg->FolderTree()->GetPos().right; }
   void Click(int id) {
-    uitest::ExpectEveryControlTakesItsClicks(dlg->GetPaintManager(), "cloud files view");
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), dlg->GetControl(id), "cloud files view")) return;
     dlg->GetPaintManager().SendNotify(dlg->GetControl(id), NotifyClick);
     Pump();
   }
@@ -723,7 +723,13 @@ TEST_F(NetDiskPaneTest, ControlsAndCommandsCountTheirUsageClicks) {
     std::wstring click;  // empty: none
   } cases[] = {
       {"refresh", [this] { Click(CDlgNetDisk::kBtnRefresh); }, L"action=control&from=27&fangshi=1"},
-      {"music", [this] { Click(CDlgNetDisk::kCategoryFirst + 2); }, L"action=control&from=43&fangshi=2"},
+      // The category buttons stand on the category root's empty page.
+      {"music", [this] {
+         dlg->ShowFolder(desk::kCategoryRootName);
+         ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == desk::kCategoryRootName; }));
+         Deliver(desk::kCategoryRootName, {});
+         Click(CDlgNetDisk::kCategoryFirst + 2);
+       }, L"action=control&from=43&fangshi=2"},
       {"view 256", [this] {
          dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnView), NotifyMenuCommand, 1059);
        }, L"action=control&from=31&fangshi=1"},

@@ -115,7 +115,7 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
   void Click(const wchar_t* name, int type = NotifyClick) {
     CUIControl* control = view->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
-    uitest::ExpectEveryControlTakesItsClicks(view->GetPaintManager(), "ignored pictures window");
+    if (!uitest::ExpectClickable(view->GetPaintManager(), control, "ignored pictures window")) return;
     TNotifyUI msg;
     msg.Type = type;
     msg.pSender = control;
@@ -207,7 +207,8 @@ TEST_F(PictureBackupHiddenViewTest, CancelledQuestionsChangeNothingAndTheCloseBu
   bench.manager->HidePictures({MakePictureKey(Path("data/work/c.jpg"))});
   Open();
   ASSERT_EQ(view->List().GetItemCount(1), 1);
-  Click(L"btnRecovery");  // nothing selected: no question
+  // Nothing selected: the button is disabled, and its click asks nothing.
+  uitest::NotifyOutOfReach(*view, view->GetPaintManager(), view->FindControl(L"btnRecovery"), "ignored pictures window");
   EXPECT_TRUE(asked.empty());
   answer = 2;
   Click(L"btnSelAll", NotifyLink);

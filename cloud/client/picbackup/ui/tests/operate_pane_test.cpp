@@ -219,25 +219,31 @@ TEST_F(OperatePaneTest, TheButtonsRecordTheirEventsAndAskTheManagerOrTheLoginWin
     msg.Type = static_cast<decltype(msg.Type)>(type);
     msg.pSender = pane->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr) << U8(CString(name));
-    uitest::ExpectEveryControlTakesItsClicks(pane->GetPaintManager(), "picture backup band");
+    if (!uitest::ExpectClickable(pane->GetPaintManager(), msg.pSender, "picture backup band")) return;
     pane->Notify(msg);
   };
   Backup(picbackup::kBackupStarted);
   click(L"btnOptBackupCancel");
   EXPECT_TRUE(asked.empty()) << "nothing left to back up: no question";
-  click(L"btnOptScanCancel", 5);  // neither a click nor a link
+  // A stray notification of another kind (neither a click nor a link) from the scan page's
+  // button, hidden here.
+  uitest::NotifyOutOfReach(*pane, pane->GetPaintManager(), pane->FindControl(L"btnOptScanCancel"),
+                           "picture backup band", 5);
   EXPECT_EQ(app.stats, std::vector<int>{624});
+
+  // The finish page: to the albums, then back to the backup page, stopped.
+  Backup(picbackup::kBackupDone);
+  click(L"btnOptBackupFinishToInstagram");
+  picbackup_ui_test::Pump();
+  ASSERT_NE(mainWnd.Last(WM_SHOW_ALBUM_TAB), nullptr);
+  EXPECT_EQ(mainWnd.Last(WM_SHOW_ALBUM_TAB)->wParam, 1u);
+  click(L"btnOptBackupFinishReturn");
 
   app.canAct = false;
   click(L"btnOptBackupBackup");
   EXPECT_EQ(app.loginShown, 1);
   EXPECT_EQ(parent.Count(WM_PICBACKUP_SUBMIT_SELECTION), 0) << "a locked client only remembers the request";
-
-  click(L"btnOptBackupFinishToInstagram");
-  picbackup_ui_test::Pump();
-  ASSERT_NE(mainWnd.Last(WM_SHOW_ALBUM_TAB), nullptr);
-  EXPECT_EQ(mainWnd.Last(WM_SHOW_ALBUM_TAB)->wParam, 1u);
-  EXPECT_EQ(app.stats, (std::vector<int>{624, 623, 626}));
+  EXPECT_EQ(app.stats, (std::vector<int>{624, 626, 635, 623}));
 }
 
 TEST_F(OperatePaneTest, TheFinishPagesCornerResizesTheMainWindowUnlessItIsMaximised) {
@@ -298,7 +304,7 @@ class ToolbarTest : public ::testing::Test {
     msg.Type = NotifyLink;
     msg.pSender = bar->FindControl(name);
     ASSERT_NE(msg.pSender, nullptr);
-    uitest::ExpectEveryControlTakesItsClicks(bar->GetPaintManager(), "picture backup toolbar");
+    if (!uitest::ExpectClickable(bar->GetPaintManager(), msg.pSender, "picture backup toolbar")) return;
     bar->Notify(msg);
     picbackup_ui_test::Pump();
   }

@@ -48,6 +48,22 @@ struct ShareLinkDialogTest : ::testing::Test {
     Pump();
     return *dlg;
   }
+  // A click on a page's tab through the window, as a person picks the page.
+  void ClickTab(int page) {
+    auto* sheet = dynamic_cast<CUIPageSheet*>(dlg->GetControl(CDlgShareLink::kPages));
+    ASSERT_NE(sheet, nullptr);
+    int index = -1;
+    for (int i = 0; i < sheet->GetCount(); ++i)
+      if (static_cast<int>(sheet->GetItemAt(i)->GetID()) == page) index = i;
+    ASSERT_GE(index, 0) << page;
+    const std::vector<RECT>& tabs = sheet->LayoutTabs();
+    ASSERT_LT(index, static_cast<int>(tabs.size()));
+    const RECT tab = tabs[static_cast<size_t>(index)];
+    const POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ASSERT_EQ(dlg->GetPaintManager().FindControlAt(at), sheet) << "the tab of page " << page << " is covered";
+    ASSERT_TRUE(ClickThroughTheWindow(dlg->GetHWND(), at.x, at.y));
+    ASSERT_EQ(sheet->GetCurSelId(), page);
+  }
   void Created(int kind, int code, const ShareLinkInfo& info) {
     FromEngineThread([&] {
       const auto bytes = EncodeShareCreated(kind, code, info);
@@ -300,6 +316,7 @@ TEST_F(ShareLinkDialogTest, AnExistingShareShowsAtOnceWithItsPasswordAndShortUrl
   ASSERT_EQ(dlg->SetExistingShare(&engine, &share, kKeepPassword), 1);
   EXPECT_EQ(dlg->SetExistingShare(nullptr, &share, kKeepPassword), 0);
   ASSERT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
   Pump();
   EXPECT_TRUE(engine.created.empty());
   EXPECT_EQ(dlg->GetViewState(), CDlgShareLink::kViewCreated);
@@ -308,11 +325,14 @@ TEST_F(ShareLinkDialogTest, AnExistingShareShowsAtOnceWithItsPasswordAndShortUrl
   EXPECT_EQ(Text(CDlgShareLink::kFrameTitle), L"分享: sea.jpg");
   dlgtest::Click(*dlg, CDlgShareLink::kCancelShare);
   EXPECT_EQ(engine.calls.back(), L"cancelpath /mirror/photos/sea.jpg");
-  // The social sites: an existing share has no picture; the password is in the message.
+  // The social sites, on their page: an existing share has no picture; the password is in
+  // the message.
+  ASSERT_NO_FATAL_FAILURE(ClickTab(CDlgShareLink::kSocialPage));
   dlgtest::Click(*dlg, kSiteRenren);
   ASSERT_EQ(dlg->posts.size(), 1u);
   EXPECT_NE(dlg->posts[0].find("resourceUrl=http%3A%2F%2Fshare.example%2Fl%2FQx7"), std::string::npos) << dlg->posts[0];
   EXPECT_NE(dlg->posts[0].find("k3m9"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ClickTab(CDlgShareLink::kCopyPage));
   dlgtest::Click(*dlg, CDlgShareLink::kPreview);
   EXPECT_EQ(dlg->opened, std::vector<std::wstring>{L"http://share.example/l/Qx7"});
 }

@@ -95,7 +95,7 @@ class SyncSettingDlgTest : public pockletest::PockleTest {
   }
   static void Click(CUIXmlSkinDialog& dlg, CUIControl* control) {
     ASSERT_NE(control, nullptr);
-    uitest::ExpectEveryControlTakesItsClicks(dlg.GetPaintManager(), "sync setting window");
+    if (!uitest::ExpectClickable(dlg.GetPaintManager(), control, "sync setting window")) return;
     TNotifyUI msg;
     msg.Type = NotifyClick;
     msg.pSender = control;
