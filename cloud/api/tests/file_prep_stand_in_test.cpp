@@ -232,7 +232,7 @@ TEST(FilePrepAgainstStandIn, SmallFilesArePreparedOffTheEngineThreadAndStoredAsT
   s.Engine().Stop();
 }
 
-TEST(FilePrepAgainstStandIn, AResultAfterTheSyncStoppedOrTheFileWentIsNotApplied) {
+TEST(FilePrepAgainstStandIn, AResultForAPausedOrEndedTaskOrAFileThatWentIsNotApplied) {
   LogCapture log;
   Session s("52002", "prep-cancel");
   ASSERT_TRUE(s.SignIn());
@@ -251,6 +251,25 @@ TEST(FilePrepAgainstStandIn, AResultAfterTheSyncStoppedOrTheFileWentIsNotApplied
   EXPECT_TRUE(log.Has(L"Create File read failed"));
   EXPECT_FALSE(log.Has(L"begin: \\gone.bin"));
   EXPECT_EQ(s.Parts().Stored(L"\\gone.bin"), L"");
+
+  // Paused while it is read: the result is not taken, and the resume reads the file again.
+  {
+    PrepGate gate(preparer);
+    const std::string content = RandomBytes(100 * 1024, 23);
+    const fs::path file = s.Write("paused.bin", content);
+    s.Queue(file, L"\\paused.bin");
+    ASSERT_TRUE(gate.WaitEntered(1));
+    s.Engine().PostMessage(SYNCMSG_PAUSE_TASK, 0, reinterpret_cast<uintptr_t>(new std::wstring(file.wstring())));
+    ASSERT_TRUE(win::testing::WaitFor([&] { return s.Engine().GetPausedUploads() == 1; }));
+    gate.Open();
+    ASSERT_TRUE(win::testing::WaitFor([&] { return preparer.Pending() == 0; }));
+    EXPECT_FALSE(log.Has(L"begin: \\paused.bin"));
+    EXPECT_EQ(s.Parts().RunningTasks(), 1u);
+    s.Engine().PostMessage(SYNCMSG_RESUME_TASK, 0, reinterpret_cast<uintptr_t>(new std::wstring(file.wstring())));
+    ASSERT_TRUE(win::testing::WaitFor([&] { return !s.Parts().Stored(L"\\paused.bin").empty(); }));
+    EXPECT_EQ(s.Parts().Stored(L"\\paused.bin"), ContentHash(content));
+    EXPECT_EQ(gate.Paths().size(), 2u);
+  }
 
   // The user stops the sync while the file is read: its result comes to an ended task.
   {
