@@ -129,6 +129,10 @@ void CSyncUploadFile::DoSync() {
   job->tryCompression = true;
   job->rule = CompressionRuleNow();
   job->owner = this;
+  // The body is taken here, from this thread's heap, where the request that sends it gives
+  // it back: a block freed into another thread's heap cost a lock and a consolidation of
+  // that heap a file.
+  if (item_.size != 0) job->data.reserve(item_.size);
   preparing_ = job;
   state_ = kUploadPreparing;
   if (FilePreparer* preparer = host_.FilePreparation(); preparer && preparer->Running()) {
