@@ -28,6 +28,8 @@ enum EngineMessageIds : uint32_t {
   SYNCMSG_RESUME_TASK = 9266,
   SYNCMSG_FIND_DUPLICATES = 9267,
   SYNCMSG_FIND_DUPLICATES_AGAIN = 9268,
+  // Files were made ready for their uploads (FilePreparer): they go to their tasks.
+  SYNCMSG_FILES_PREPARED = 9269,
 };
 
 // One queue entry. For the path and folder messages lParam is a `new std::wstring` that the

@@ -60,6 +60,9 @@ int CLocalStoreMgr::StopRun(bool carryOutRequests) {
   stopRequested_ = true;
   queue_.Wake();
   const int stopped = CMyThread::Stop();
+  // Files in work are finished; what waits or finished meanwhile goes to its task if a run
+  // starts again.
+  preparer_.Stop();
   // The next session (CloudApiInit after CloudApiUninit in one process) starts the thread
   // again; without this its login would wait in a queue that no thread reads.
   started_ = false;
@@ -89,6 +92,7 @@ void CLocalStoreMgr::StartEngine() {
   stopRequested_ = false;
   ResetEngineData();
   LogEnvironment();
+  preparer_.Start([this] { queue_.PostUnlessTail({EngineMessage{SYNCMSG_FILES_PREPARED, 0, 0}}); });
   Start();
 }
 
@@ -234,6 +238,10 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       if (folders) parts_->FindDuplicates(*folders);
       break;
     }
+    case SYNCMSG_FILES_PREPARED:
+      // Uploads that failed leave the list, and their slots are taken, at a step.
+      if (preparer_.DeliverReady() != 0) Step();
+      break;
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
       client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);

@@ -30,6 +30,7 @@
 #include "request/usage_stats.h"
 #include "request/reply_records.h"
 #include "skyapi/client_api.h"
+#include "transfer/file_prep.h"
 
 namespace skyapi {
 
@@ -105,6 +106,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
     uint64_t fromOtherThreads = 0;
   };
   ReplyCrossings RepliesSoFar() const { return {repliesHere_.load(), repliesPosted_.load()}; }
+  // The threads that prepare the upload tasks' small files, running while the worker runs
+  // (while it does not, the tasks prepare them themselves, on the calling thread).
+  FilePreparer& FilePreparation() { return preparer_; }
   bool IsStopEvent();
   void SetStopEvent();
   void ResetStopEvent();
@@ -372,6 +376,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   EngineQueue queue_;
   std::atomic<uint64_t> repliesHere_{0};
   std::atomic<uint64_t> repliesPosted_{0};
+  // Posts into queue_: declared after it, so that its threads end first.
+  FilePreparer preparer_;
 
   // account figures
   uint64_t maxFileSize_ = 0, usedSize_ = 0, totalSize_ = 0;

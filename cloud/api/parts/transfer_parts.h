@@ -143,6 +143,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   CmdMgr& Commands() override;
   const TransferSettings& Settings() override { return transferSettings_; }
   bool IsStopEvent() override;
+  FilePreparer* FilePreparation() override { return &engine_.FilePreparation(); }
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& nid,

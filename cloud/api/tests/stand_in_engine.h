@@ -12,9 +12,11 @@
 
 namespace skyapi::testing {
 
-struct StandInEngine {
+// `Parts`: TransferParts or a test's class over it.
+template <typename Parts = TransferParts>
+struct StandInEngineOf {
   // `dir` holds the engine's data folder ("data") and sync folder ("sync").
-  StandInEngine(const cloudservice::testing::CloudServer& server, const cloudservice::testing::AccountCookies& account,
+  StandInEngineOf(const cloudservice::testing::CloudServer& server, const cloudservice::testing::AccountCookies& account,
                 const std::filesystem::path& dir, const std::string& devId)
       : dir_(dir) {
     std::filesystem::create_directories(dir / "sync");
@@ -42,7 +44,9 @@ struct StandInEngine {
   ApiEnvironment env;
   EngineSettings settings;
   CLocalStoreMgr engine{env, settings};
-  TransferParts parts{engine, settings};
+  Parts parts{engine, settings};
 };
+
+using StandInEngine = StandInEngineOf<>;
 
 }  // namespace skyapi::testing

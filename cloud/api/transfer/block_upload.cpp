@@ -1,7 +1,6 @@
 #include "transfer/block_upload.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 #include <memory>
 
@@ -37,62 +36,43 @@ uint64_t CompressedSize(const CmdContext& context) {
 
 }  // namespace
 
-namespace {
-
-// Bytes of one-block files held by all upload tasks (see kHeldBudget).
-std::atomic<uint64_t> g_heldBytes{0};
-
-}  // namespace
-
 CSyncUploadFile::CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item)
     : CSyncFile(host, ownerThread, item, 0, kTransferSync) {}
 
-CSyncUploadFile::~CSyncUploadFile() { ReleaseBytes(); }
+CSyncUploadFile::~CSyncUploadFile() {
+  DropPreparation();
+  ReleaseBytes();
+}
 
-uint64_t CSyncUploadFile::HeldBytes() { return g_heldBytes.load(); }
+uint64_t CSyncUploadFile::HeldBytes() { return HeldBytesNow(); }
 
 bool CSyncUploadFile::ReserveHeld(uint32_t length) {
   ReleaseBytes();
   const int64_t limit = host_.Settings().fastUploadLimit;
   const bool singleRequest = limit >= 0 && length <= static_cast<uint64_t>(limit);
   if (singleRequest) return true;
-  // Counted before the read, so that tasks of several threads never pass the budget together.
-  if (g_heldBytes.fetch_add(length) + length > kHeldBudget) {
-    g_heldBytes.fetch_sub(length);
-    return false;
-  }
+  if (!ReserveHeldBytes(length, kHeldBudget)) return false;
   heldBudget_ = length;
   return true;
 }
 
 std::wstring CSyncUploadFile::HashHeldFile(uint32_t fileSize, const engine::ScanHooks& hooks) {
   if (hooks.stop && hooks.stop()) return std::wstring();
-  smallData_.resize(fileSize);
-  DWORD got = 0;
-  // The size was read from this handle a moment ago; what is hashed is what goes, so a file
-  // that grows from here on is sent as it was and found changed by the next scan (a read past
-  // the end to catch that moment cost a call per file and caught no later growth).
-  if (!ReadFileAt(file_, 0, smallData_.data(), fileSize, got) || got != fileSize) {
-    ReleaseBytes();
-    return std::wstring();
-  }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(smallData_.data());
   engine::BlockPiece piece;
-  piece.index = 1;
-  piece.hash = engine::HashBuffer(bytes, fileSize, engine::kHashSha1);
-  piece.size = fileSize;
-  piece.offset = 0;
-  if (hooks.piece) hooks.piece(piece, bytes);
-  engine::ContentHasher content;
-  content.Add(piece.hash);
-  return content.Finish();
+  const std::wstring hash = ReadOneBlock(file_, fileSize, smallData_, piece);
+  if (hash.empty()) {
+    ReleaseBytes();
+    return hash;
+  }
+  if (hooks.piece) hooks.piece(piece, reinterpret_cast<const unsigned char*>(smallData_.data()));
+  return hash;
 }
 
 void CSyncUploadFile::ReleaseBytes() {
   // Mostly the body went to its request already: nothing left to free.
   if (smallData_.capacity() > std::string().capacity()) std::string().swap(smallData_);
   else smallData_.clear();
-  if (heldBudget_ != 0) g_heldBytes.fetch_sub(heldBudget_);
+  if (heldBudget_ != 0) ReleaseHeldBytes(heldBudget_);
   heldBudget_ = 0;
 }
 
@@ -134,11 +114,85 @@ void CSyncUploadFile::DoSync() {
   pendingSend_ = nullptr;
   item_.started = 1;
   item_.startTick = GetTickCount();
+  DropPreparation();
+  // A file known to be larger than a block is hashed here; any other may be one block (an
+  // empty or a larger one found there comes back to be hashed here).
+  if (item_.size > kBlock) {
+    HashHere();
+    return;
+  }
+  auto job = std::make_shared<PreparedFile>();
+  job->path = localPath_;
+  job->serverPath = item_.serverPath;
+  job->singleLimit = host_.Settings().fastUploadLimit;
+  job->budget = kHeldBudget;
+  job->tryCompression = true;
+  job->rule = CompressionRuleNow();
+  job->owner = this;
+  // The body is taken here, from this thread's heap, where the request that sends it gives
+  // it back: a block freed into another thread's heap cost a lock and a consolidation of
+  // that heap a file.
+  if (item_.size != 0) job->data.reserve(item_.size);
+  preparing_ = job;
+  state_ = kUploadPreparing;
+  if (FilePreparer* preparer = host_.FilePreparation(); preparer && preparer->Running()) {
+    preparer->Submit(std::move(job));
+    return;
+  }
+  PrepareFile(*job);
+  OnFilePrepared(job);
+}
+
+void CSyncUploadFile::DropPreparation() {
+  if (!preparing_) return;
+  preparing_->dropped.store(true);
+  preparing_->owner = nullptr;
+  preparing_.reset();
+}
+
+void CSyncUploadFile::OnFilePrepared(const std::shared_ptr<PreparedFile>& job) {
+  if (job != preparing_) return;
+  DropPreparation();
+  // Ended meanwhile (its requests were cancelled) or paused (its resume starts over): the
+  // result is not wanted.
+  if (HasEnded() || IsPaused()) return;
+  state_ = kUploadNew;
+  if (job->outcome == PreparedFile::kOpenFailed) {
+    OpenFailed(job->error);
+    return;
+  }
+  if (job->outcome == PreparedFile::kNotOneBlock) {
+    HashHere();
+    return;
+  }
+  if (job->size != item_.size) item_.size = job->size;
+  blocks_.clear();
+  ReleaseBytes();
+  preparedZip_ = PreparedFile::Compression();
+  if (StopHashing() || job->outcome != PreparedFile::kHashed) {
+    item_.hash.clear();
+    SetFailed();
+    return;
+  }
+  smallData_ = std::move(job->data);
+  heldBudget_ = job->heldBytes;
+  job->heldBytes = 0;
+  preparedZip_ = std::move(job->compression);
+  AddHashedBlock(job->piece);
+  item_.hash = job->hash;
+  Hashed(false, 0);
+}
+
+void CSyncUploadFile::OpenFailed(int error) {
+  SetFailed();
+  engine::WriteSyncLog(0, L"[upload][%u] Create File read failed %d\r\n", LogId(), error);
+}
+
+void CSyncUploadFile::HashHere() {
   file_ = OpenForRead(localPath_);
   if (file_ == INVALID_HANDLE_VALUE) {
     file_ = nullptr;
-    SetFailed();
-    engine::WriteSyncLog(0, L"[upload][%u] Create File read failed %d\r\n", LogId(), static_cast<int>(GetLastError()));
+    OpenFailed(static_cast<int>(GetLastError()));
     return;
   }
   const uint32_t begin = GetTickCount();
@@ -153,16 +207,37 @@ void CSyncUploadFile::DoSync() {
   }
   LetTheWorkerDriveWhileHashing(static_cast<uint64_t>(size.QuadPart));
   item_.hash = HashFile();
+  Hashed(big, begin);
+  CloseFile();
+}
+
+void CSyncUploadFile::Hashed(bool big, uint32_t begin) {
   if (item_.hash.empty()) {
     SetFailed();
-  } else {
-    if (big)
-      engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, cost %d ms\r\n", LogId(), item_.serverPath,
-                           static_cast<int>(GetTickCount() - begin));
-    UpdateProgress();
-    BeginUpload();
+    return;
   }
-  CloseFile();
+  if (big)
+    engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, cost %d ms\r\n", LogId(), item_.serverPath,
+                         static_cast<int>(GetTickCount() - begin));
+  UpdateProgress();
+  BeginUpload();
+}
+
+bool CSyncUploadFile::StopHashing(bool* cancelled) {
+  const bool cancel = host_.IsCancelledUpload(item_.serverPath);
+  if (cancelled) *cancelled = cancel;
+  return cancel || host_.IsStopEvent();
+}
+
+void CSyncUploadFile::AddHashedBlock(const engine::BlockPiece& piece) {
+  BlockInfo block;
+  block.index = static_cast<int32_t>(piece.index);
+  block.bhash = piece.hash;
+  block.bsize = static_cast<int32_t>(piece.size);
+  block.boffset = piece.offset;
+  block.checkHash = block.bhash;
+  blocks_.push_back(block);
+  host_.NotifyTaskInfo(this);
 }
 
 std::wstring CSyncUploadFile::HashFile() {
@@ -172,22 +247,11 @@ std::wstring CSyncUploadFile::HashFile() {
   if (fileSize != item_.size) item_.size = fileSize;
   blocks_.clear();
   ReleaseBytes();
+  preparedZip_ = PreparedFile::Compression();
   bool cancelled = false;
   engine::ScanHooks hooks;
-  hooks.stop = [&] {
-    cancelled = host_.IsCancelledUpload(item_.serverPath);
-    return cancelled || host_.IsStopEvent();
-  };
-  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char*) {
-    BlockInfo block;
-    block.index = static_cast<int32_t>(piece.index);
-    block.bhash = piece.hash;
-    block.bsize = static_cast<int32_t>(piece.size);
-    block.boffset = piece.offset;
-    block.checkHash = block.bhash;
-    blocks_.push_back(block);
-    host_.NotifyTaskInfo(this);
-  };
+  hooks.stop = [&] { return StopHashing(&cancelled); };
+  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char*) { AddHashedBlock(piece); };
   // A stop leaves the hash empty; a stopped engine keeps the blocks hashed so far. A file of
   // one block is read into its body once, where the budget allows; others are read into the
   // thread's buffer for hashing and again, block by block, when their blocks go.
@@ -358,25 +422,32 @@ void CSyncUploadFile::SendBlocks() {
   if (file) CloseHandle(file);
 }
 
-bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target,
-                                    uint32_t& targetLength, const std::wstring& serverPath, std::wstring& ratioText) {
+engine::CompressionRule CSyncUploadFile::CompressionRuleNow() {
   const TransferSettings& settings = host_.Settings();
   engine::CompressionRule rule;
   rule.level = settings.zipLevel;
   rule.blacklist = settings.zipBlacklist;
   rule.minRate = settings.zipMinRate;
   rule.minSize = settings.zipMinSize;
-  return engine::CompressIfWorth(rule, noCompression_, source, length, target, targetLength, serverPath, ratioText);
+  return rule;
+}
+
+bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target,
+                                    uint32_t& targetLength, const std::wstring& serverPath, std::wstring& ratioText) {
+  return engine::CompressIfWorth(CompressionRuleNow(), noCompression_, source, length, target, targetLength, serverPath,
+                                 ratioText);
 }
 
 bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
   // The block's bytes are read once, into the body the request takes over.
   std::string body;
+  PreparedFile::Compression* prepared = nullptr;
   const DWORD want = static_cast<DWORD>(block.bsize);
   if (blocks_.size() == 1 && block.boffset == 0 && smallData_.size() == want) {
     // The bytes that were hashed: nothing to read, nothing that could differ.
     body = std::move(smallData_);
     ReleaseBytes();
+    prepared = &preparedZip_;
   } else {
     if (!file) {
       file = OpenForRead(localPath_);
@@ -404,7 +475,7 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
     }
   }
   std::wstring ratio;
-  const bool compressed = TakeCompressed(body, ratio);
+  const bool compressed = TakeCompressed(body, ratio, prepared);
   engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] block req hash:%s index:%d zip:%d %s\r\n", LogId(),
                        block.bhash, block.index, compressed ? 1 : 0, ratio);
   uint32_t taskId = 0;
@@ -420,10 +491,21 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
   return true;
 }
 
-bool CSyncUploadFile::TakeCompressed(std::string& body, std::wstring& ratio) {
+bool CSyncUploadFile::TakeCompressed(std::string& body, std::wstring& ratio, PreparedFile::Compression* prepared) {
+  const uint32_t length = static_cast<uint32_t>(body.size());
+  if (prepared && prepared->tried) {
+    PreparedFile::Compression zip = std::move(*prepared);
+    *prepared = PreparedFile::Compression();
+    // As the attempt here would: nothing once the task's compression is off.
+    if (length == 0 || noCompression_) return false;
+    noCompression_ = zip.offAfter;
+    ratio = std::move(zip.ratio);
+    if (!zip.compressed) return false;
+    body = std::move(zip.bytes);
+    return true;
+  }
   uint32_t zipLength = kWorkBufferSize;
   const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
-  const uint32_t length = static_cast<uint32_t>(body.size());
   if (length == 0 || !CompressBlock(bytes, length, ZipBuffer(), zipLength, item_.serverPath, ratio)) return false;
   body.assign(reinterpret_cast<const char*>(ZipBuffer()), zipLength);
   return true;
@@ -467,7 +549,7 @@ void CSyncUploadFile::UploadSmallFile() {
   std::string body = std::move(smallData_);
   ReleaseBytes();
   std::wstring ratio;
-  const bool compressed = TakeCompressed(body, ratio);
+  const bool compressed = TakeCompressed(body, ratio, &preparedZip_);
   engine::WriteSyncLog(0, L"[upload][%u] fast upload zip:%d %s\r\n", LogId(), compressed ? 1 : 0, ratio);
   const uint32_t sequence =
       ReqUploadFile(host_.Commands(), item_, token_, std::move(body), compressed, currentHost_, hostList_);

@@ -4,10 +4,12 @@
 // where it pays), the commit and the add to the folder.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/block_transfer.h"
+#include "transfer/file_prep.h"
 #include "transfer/transfer_task.h"
 
 namespace skyapi {
@@ -20,6 +22,9 @@ enum UploadState : int {
   kUploadSendingBlocks = 3,
   kUploadCommitSent = 4,
   kUploadAddSent = 5,
+  // A file of one block is made ready on the host's file preparer (DoSync); the task goes on
+  // when the result comes back (OnFilePrepared).
+  kUploadPreparing = 6,
 };
 
 class CSyncUploadFile : public CSyncFile {
@@ -36,8 +41,12 @@ class CSyncUploadFile : public CSyncFile {
   // Bytes held now by all tasks (tests).
   static uint64_t HeldBytes();
 
-  // Starts the task: hashes the file (blocking the engine thread) and asks for an address.
+  // Starts the task: hashes the file and asks for an address. A file of one block is read
+  // and hashed on the host's file preparer when it has one (the task waits meanwhile in
+  // kUploadPreparing), else, like every larger file, here on the engine thread.
   void DoSync();
+  // Engine thread: the preparer's result for this task (see DoSync).
+  void OnFilePrepared(const std::shared_ptr<PreparedFile>& job);
   void OnCommand(CmdContext& context) override;
   void Tick(uint32_t now) override;
   bool AwaitsTick() const override { return pendingSend_ != nullptr; }
@@ -76,7 +85,20 @@ class CSyncUploadFile : public CSyncFile {
  private:
   // Sets the failed flag and tells the host, once.
   void SetFailed();
+  // The open that failed: the task ends dirty.
+  void OpenFailed(int error);
+  // Hashes the file on this thread (big files, and any file without a preparer) and goes on.
+  void HashHere();
+  // After the hash: an empty one ends the task dirty, else the address is asked for.
+  void Hashed(bool big, uint32_t begin);
+  // The file's hash: true for a stopped engine or a cancelled upload (then the hash is not
+  // computed).
+  bool StopHashing(bool* cancelled = nullptr);
+  // A preparation still on its way is not wanted any more.
+  void DropPreparation();
   std::wstring HashFile();
+  // Records a block the hash read, as the hash reads it.
+  void AddHashedBlock(const engine::BlockPiece& piece);
   // Counts the bytes of a file that fits in one block against the engine's budget for such
   // bytes, which they then hold from hashing on; false when the budget is used up. A file
   // for the single request is always held.
@@ -92,8 +114,10 @@ class CSyncUploadFile : public CSyncFile {
   void SendBlocks();
   // `file` is the file opened for this pass of SendBlocks (opened on first need).
   bool UploadBlock(const BlockInfo& block, HANDLE& file);
-  // Replaces the body by its compressed form when compressing it pays; true then.
-  bool TakeCompressed(std::string& body, std::wstring& ratio);
+  // Replaces the body by its compressed form when compressing it pays; true then. The held
+  // body comes with the preparer's attempt, if it made one, which then stands for this one.
+  bool TakeCompressed(std::string& body, std::wstring& ratio, PreparedFile::Compression* prepared = nullptr);
+  engine::CompressionRule CompressionRuleNow();
   void OnBlock(CmdContext& context);
   void UploadSmallFile();
   void SendCommit();
@@ -123,6 +147,9 @@ class CSyncUploadFile : public CSyncFile {
   // block, handed to the request as hashed (so it cannot differ from its hash).
   std::string smallData_;
   uint64_t heldBudget_ = 0;  // of smallData_, counted against kHeldBudget
+  // The preparer's compression of smallData_ (tried false without one).
+  PreparedFile::Compression preparedZip_;
+  std::shared_ptr<PreparedFile> preparing_;  // the job on its way
   int failed_ = 0;
   bool noCompression_ = false;
   uint32_t blocksSent_ = 0;

@@ -15,6 +15,7 @@
 //
 // Upload states (block_upload.h):
 //   0 new --DoSync: hashed--> 1 address requested (40)
+//   0 --DoSync, a file of one block with the host's preparer--> 6 preparing --prepared--> 1
 //   1 --held by the service ("have")--> end
 //     --no transfer host--> 5 add requested (44, 144, 244)
 //     --small file--> 4 single request sent (45)
@@ -50,6 +51,7 @@ class CmdContext;
 class CSyncFile;
 class CopyCache;
 class BlockSourceRegistry;
+class FilePreparer;
 
 // Task kinds.
 enum TransferKind : int { kTransferSync = 0, kTransferGroup = 1, kTransferSafeBox = 2 };
@@ -107,6 +109,10 @@ class ITransferHost {
   virtual void RemovePausedTask(bool /*download*/) {}
 
   // Uploads.
+  // The threads that read and hash the files of one block for the upload tasks, and hand
+  // the results back to the engine's thread (null, or not running: the tasks do it
+  // themselves, there).
+  virtual FilePreparer* FilePreparation() { return nullptr; }
   virtual bool IsCancelledUpload(const std::wstring& /*serverPath*/) { return false; }
   // An upload task can no longer go on (its failed flag is set): a host that keeps a list
   // of tasks drops it at its next step without looking at the others.
