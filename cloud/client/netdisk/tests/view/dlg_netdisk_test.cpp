@@ -754,15 +754,40 @@ class NetDiskCommandTest : public NetDiskViewTest {
     PostMessageW(dlg->GetHWND(), WM_LIST_COMMAND, id, 0);
     PumpOnce();
   }
+  // Whether the rows are in the list's sort order and placed in that order. After an update
+  // the list's drawing thread sorts the appended rows and has them laid out again, on its own
+  // time; the window thread may meanwhile lay them out as they came. Under the list's lock.
+  bool RowsSettled() {
+    CFileListCtrlEx& list = dlg->List();
+    const ColumnInfo* column = list.GetColumn(list.GetSortColumn());
+    const bool descending = list.IsSortDescending() != 0;
+    RECT before{};
+    for (int i = 0; i < list.GetItemCount(1); ++i) {
+      RECT rect{};
+      if (!list.GetItemRect(i, &rect)) return false;
+      if (i > 0) {
+        const RowInfo* a = list.GetItem(i - 1);
+        const RowInfo* b = list.GetItem(i);
+        if (column != nullptr && column->compare != nullptr && (descending ? column->compare(a, b) : column->compare(b, a)))
+          return false;
+        // Placed in reading order: further down, or on the same line further right.
+        if (rect.top < before.top || (rect.top == before.top && rect.left <= before.left)) return false;
+      }
+      before = rect;
+    }
+    return true;
+  }
   // The middle of a path's row in the list's client area, the row scrolled into view. The
   // list's drawing thread places the rows after the listing is drawn: the row can be
   // brought into view once it has a place.
   LPARAM RowCentre(const std::wstring& path) {
     RECT rc{};
+    // Sorted and laid out first: a sort that came after the point was taken would put another
+    // row under it.
     EXPECT_TRUE(PumpUntil([&] {
       CListItemsLock lock(dlg->List());
       RECT placed{};
-      return dlg->List().GetItemRect(Row(path), &placed) && placed.right > placed.left;
+      return RowsSettled() && dlg->List().GetItemRect(Row(path), &placed) && placed.right > placed.left;
     }));
     {
       CListItemsLock lock(dlg->List());
@@ -2325,29 +2350,6 @@ class NetDiskDropTest : public NetDiskCommandTest {
     GetWindowRect(dlg->List().GetSafeHwnd(), &list);
     MapWindowPoints(nullptr, dlg->GetHWND(), reinterpret_cast<POINT*>(&list), 2);
     return QPoint(list.left + inList.x(), list.top + inList.y());
-  }
-  // Whether the rows are in the list's sort order and placed in that order. After an update
-  // the list's drawing thread sorts the appended rows and has them laid out again, on its own
-  // time; the window thread may meanwhile lay them out as they came. Under the list's lock.
-  bool RowsSettled() {
-    CFileListCtrlEx& list = dlg->List();
-    const ColumnInfo* column = list.GetColumn(list.GetSortColumn());
-    const bool descending = list.IsSortDescending() != 0;
-    RECT before{};
-    for (int i = 0; i < list.GetItemCount(1); ++i) {
-      RECT rect{};
-      if (!list.GetItemRect(i, &rect)) return false;
-      if (i > 0) {
-        const RowInfo* a = list.GetItem(i - 1);
-        const RowInfo* b = list.GetItem(i);
-        if (column != nullptr && column->compare != nullptr && (descending ? column->compare(a, b) : column->compare(b, a)))
-          return false;
-        // Placed in reading order: further down, or on the same line further right.
-        if (rect.top < before.top || (rect.top == before.top && rect.left <= before.left)) return false;
-      }
-      before = rect;
-    }
-    return true;
   }
   // The centre of a row, once the list has sorted the rows and laid them out where they are
   // hit (it does so on its own time).
