@@ -152,7 +152,7 @@ bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
 
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
-  return tasks_.size() + queued_.size() + queuedUploads_.Size();
+  return tasks_.size() + queued_.size() + queuedUploads_.Size() + launching_;
 }
 
 size_t TransferParts::QueuedUploads() {
@@ -213,6 +213,8 @@ void TransferParts::StartQueuedUploads() {
       if (static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots ||
           !queuedUploads_.Pop(next.localPath, next.item))
         return;
+      next.fromQueue = true;
+      ++launching_;
     }
     Launch(next);
   }
@@ -228,7 +230,11 @@ void TransferParts::DownloadAndCompareStep() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     // Transfers wait for the sign-in.
-    if (signedIn) starting.swap(queued_);
+    if (signedIn) {
+      starting.swap(queued_);
+      for (Queued& q : starting) q.fromQueue = true;
+      launching_ += starting.size();
+    }
     // Finished tasks leave the list here, outside their calls.
     const std::vector<CSyncFile*> done(done_.begin(), done_.end());
     for (CSyncFile* task : done) {
@@ -306,6 +312,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
     for (const auto& task : tasks_)
       if (task->IsDownload() && done_.count(task.get()) == 0 && task->GetLocalFile() == q.localPath) {
         engine::WriteSyncLog(0, L"[download] already running, not started again: %s\r\n", q.item.serverPath);
+        if (q.fromQueue) --launching_;
         return task.get();
       }
   }
@@ -325,6 +332,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     Enlist(std::move(task));
+    if (q.fromQueue) --launching_;
   }
   if (!TakeAskedControls(*raw)) StartTask(raw);
   if (!q.download && !raw->GetItem().started) {

@@ -187,6 +187,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     CloudNode item;
     std::wstring localPath;
     const std::wstring* baseHash = nullptr;  // of an upload, see StartUploadNow
+    // Taken from a queue and counted in launching_ until it is in the task list.
+    bool fromQueue = false;
   };
   CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);
@@ -234,6 +236,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::mutex lock_;  // guards the queues, the task list and its index sets
   std::vector<Queued> queued_;          // downloads, started at the next step
   PackedUploadQueue queuedUploads_;     // uploads, started as slots free up
+  // Taken from the queues and not yet in the task list: counted as running, so that no one
+  // sees an idle engine while a task is on its way from a queue to the list.
+  size_t launching_ = 0;
   TaskList tasks_;                      // in the order the tasks began
   std::unordered_map<const CSyncFile*, TaskList::iterator> listed_;
   // Uploads and downloads in the task list, counted where the list changes, so that a

@@ -127,4 +127,54 @@ TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
   fs::remove_all(dir);
 }
 
+TEST(PartsAgainstStandIn, AnEngineThatLooksIdleHasFinishedWhatWasQueued) {
+  // A caller that queues a transfer and waits for the running count to reach nought finds
+  // the transfer done: a task on its way from a queue to the task list counts as running.
+  // The count is read as fast as it can be, so that a moment of nought between the two is
+  // seen.
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("50003", "pw");
+  const fs::path dir = fs::path(::testing::TempDir()) / ("parts-idle-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  skyapi::testing::StandInEngine standIn(server, account, dir, "dev-idle");
+  CLocalStoreMgr& engine = standIn.engine;
+  TransferParts& parts = standIn.parts;
+  std::atomic<int> compares{0};
+  parts.SetCompareHandler([&](NodeMap&) { ++compares; });
+  StopOnExit stopFirst(engine);
+  ASSERT_TRUE(standIn.StartAndSignIn());
+  ASSERT_TRUE(win::testing::WaitFor([&] { return compares.load() >= 1; }));
+
+  const auto idle = [&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (parts.RunningTasks() != 0) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  constexpr int kRounds = 25;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string content = "round " + std::to_string(i) + std::string(200 + i, 'r');
+    const fs::path source = dir / ("idle" + std::to_string(i) + ".txt");
+    std::ofstream(source, std::ios::binary) << content;
+    CloudNode item;
+    item.serverPath = L"\\idle" + std::to_wstring(i) + L".txt";
+    item.mtime = item.ctime = 1700000000 + i;
+    parts.QueueUpload(source.wstring(), item);
+    ASSERT_TRUE(idle()) << "round " << i;
+    // Stored by now, so its download brings it back.
+    item.size = content.size();
+    const fs::path target = dir / "sync" / ("idle" + std::to_string(i) + ".txt");
+    parts.QueueDownload(item, target.wstring());
+    ASSERT_TRUE(idle()) << "round " << i;
+    ASSERT_TRUE(fs::exists(target)) << "round " << i << ": the engine looked idle before the download ended";
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), content) << "round " << i;
+  }
+  engine.Stop();
+  fs::remove_all(dir);
+}
+
 }  // namespace
