@@ -500,6 +500,7 @@ void CPhotoAblumController::OnUploaded(std::unique_ptr<PhotoCopyItem> r) {
   auto record = Record(r->xid, r->errNo, r->errmsg);
   record->photos = std::make_unique<std::vector<PhotoInfo*>>();
   if (r->errNo != 0) {
+    uploads_.Fail(r->errmsg);
     uploads_.Done(sequence, 0);
   } else {
     uploads_.Done(sequence, 1);
@@ -515,12 +516,12 @@ void CPhotoAblumController::OnUploaded(std::unique_ptr<PhotoCopyItem> r) {
   }
   PostNotify(kNotifyPhotosAdded, std::move(record));
   if (uploads_.PendingCount() == 0) {
-    uploads_.Reset();
-    if (r->errNo != 0) {
+    if (uploads_.failed) {
       CString text;
-      text.Format(L"照片上传失败（%s）", r->errmsg.GetString());
+      text.Format(L"照片上传失败（%s）", uploads_.error.GetString());
       Toast(text);
     }
+    uploads_.Reset();
   }
 }
 
@@ -546,16 +547,17 @@ void CPhotoAblumController::OnCopied(std::unique_ptr<PhotoCopyReply> r) {
   const int items = static_cast<int>(r->items.size());
   r->items.clear();
   PostNotify(kNotifyPhotosAdded, std::move(record));
+  if (!ok) copies_.Fail(errorText);
   copies_.Done(static_cast<uint32_t>(r->sequence), items);
   if (copies_.PendingCount() == 0) {
     CString text;
-    if (ok) {
+    if (!copies_.failed) {
       if (PhotoAblumEntry* dest = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr) {
         text.Format(L"成功添加 %d 张照片到 %s", copies_.total, dest->name.GetString());
         Toast(text);
       }
     } else {
-      text.Format(L"照片添加失败（%s）", errorText.GetString());
+      text.Format(L"照片添加失败（%s）", copies_.error.GetString());
       Toast(text);
     }
     copies_.Reset();
@@ -624,10 +626,11 @@ void CPhotoAblumController::OnRecycled(std::unique_ptr<PhotoRecycleReply> r) {
   auto record = Record(r->xid, r->errNo, r->errmsg);
   record->nids = std::make_unique<std::vector<CString>>(r->nids);
   PostNotify(kNotifyPhotosDeleted, std::move(record));
+  if (r->errNo != 0) deletions_.Fail(r->errmsg);
   deletions_.Done(static_cast<uint32_t>(r->sequence), 1);
   if (deletions_.PendingCount() == 0) {
     CString text = L"删除照片成功！";
-    if (r->errNo != 0) text.Format(L"删除照片失败，请稍后尝试（%s）", r->errmsg.GetString());
+    if (deletions_.failed) text.Format(L"删除照片失败，请稍后尝试（%s）", deletions_.error.GetString());
     Toast(text);
     deletions_.Reset();
   }
@@ -698,12 +701,13 @@ void CPhotoAblumController::OnRecycledAll(std::unique_ptr<RecycleReply> r) {
     record->nids = std::make_unique<std::vector<CString>>(group.nids);
     PostNotify(kNotifyPhotosDeleted, std::move(record));
   }
+  if (!ok) deletions_.Fail(lastError);
   deletions_.Done(static_cast<uint32_t>(r->sequence), static_cast<int>(r->groups.size()));
   if (deletions_.PendingCount() == 0) {
     CString text = L"删除照片成功！";
-    if (!ok) {
-      if (lastError.IsEmpty()) text = L"删除照片失败，请稍后尝试";
-      else text.Format(L"删除照片失败，请稍后尝试（%s）", lastError.GetString());
+    if (deletions_.failed) {
+      if (deletions_.error.IsEmpty()) text = L"删除照片失败，请稍后尝试";
+      else text.Format(L"删除照片失败，请稍后尝试（%s）", deletions_.error.GetString());
     }
     Toast(text);
     deletions_.Reset();

@@ -1,5 +1,8 @@
 // The controller's results: store updates, notifications in result order, batches and their
 // one summary toast, and the notification dispatch itself.
+#include <filesystem>
+#include <fstream>
+
 #include "album_test_support.h"
 #include "photo/picture_backup_link.h"
 
@@ -235,6 +238,97 @@ TEST_F(AlbumControllerTest, DeletionsTellEveryGroupAndToastOnceAtTheEnd) {
   empty->sequence = static_cast<int>(Last("AllPhoto.recycle"));
   Answer(kResultRecycleAll, std::move(empty));
   EXPECT_EQ(ToastTexts().back(), "删除照片失败，请稍后尝试");
+}
+
+// A batch of several answers toasts once, at its last answer: an answer that failed before
+// it is told even when the last one went well, and the next batch starts clean.
+TEST_F(AlbumControllerTest, AnEarlierFailedAnswerOfABatchIsToldWhenTheLastGoesWell) {
+  PhotoAblumEntry* a = Add(L"x1", L"旅行");
+  a->EnsureLoaded();
+  for (const wchar_t* n : {L"1", L"2"}) a->AddPhoto(std::make_unique<PhotoInfo>(Photo(n)), -1);
+  const std::vector<CString> ids(600, L"9");
+  auto sentOf = [&](const std::string& method) {
+    std::vector<uint32_t> sent;
+    const auto methods = Methods();
+    for (size_t i = 0; i < methods.size(); ++i)
+      if (methods[i] == method) sent.push_back(static_cast<uint32_t>(i + 1));
+    return sent;
+  };
+  auto copyAnswer = [&](uint32_t sequence, int code, const wchar_t* text, const wchar_t* nid) {
+    auto r = std::make_unique<PhotoCopyReply>();
+    r->sequence = static_cast<int>(sequence);
+    r->xid = L"x1";
+    r->errNo = code;
+    r->errmsg = text;
+    if (nid != nullptr) {
+      auto item = std::make_unique<PhotoCopyItem>();
+      item->xid = L"x1";
+      item->photo = std::make_unique<PhotoInfo>(Photo(nid));
+      r->items.push_back(std::move(item));
+    }
+    Answer(kResultCopy, std::move(r));
+  };
+  auto recycleAnswer = [&](uint32_t sequence, int code, const wchar_t* text, std::vector<CString> nids) {
+    auto r = std::make_unique<PhotoRecycleReply>();
+    r->sequence = static_cast<int>(sequence);
+    r->xid = L"x1";
+    r->errNo = code;
+    r->errmsg = text;
+    r->nids = std::move(nids);
+    Answer(kResultRecycle, std::move(r));
+  };
+
+  // A copy of 600 ids goes as two requests; the first is refused.
+  model().DumpFilesToAblum(L"x1", L"", ids);
+  std::vector<uint32_t> copies = sentOf("Photo.dumpPhotoFromAllPhoto");
+  ASSERT_EQ(copies.size(), 2u);
+  copyAnswer(copies[0], 31003, L"空间不足", nullptr);
+  copyAnswer(copies[1], 0, L"", L"c1");
+  EXPECT_EQ(ToastTexts().back(), "照片添加失败（空间不足）");
+  // The next copy, all well, says so.
+  model().DumpFilesToAblum(L"x1", L"", {L"5"});
+  copyAnswer(sentOf("Photo.dumpPhotoFromAllPhoto").back(), 0, L"", L"c2");
+  EXPECT_EQ(ToastTexts().back(), "成功添加 1 张照片到 旅行");
+
+  // A deletion of 600 nids goes as two requests; the first fails, the second removes "1".
+  model().RecyclePhotos(ids, L"x1", false);
+  std::vector<uint32_t> deletions = sentOf("Photo.recycle");
+  ASSERT_EQ(deletions.size(), 2u);
+  recycleAnswer(deletions[0], 31002, L"忙", {});
+  recycleAnswer(deletions[1], 0, L"", {L"1"});
+  EXPECT_EQ(a->HeldPhoto(L"1"), nullptr);
+  EXPECT_NE(a->HeldPhoto(L"2"), nullptr);
+  EXPECT_EQ(ToastTexts().back(), "删除照片失败，请稍后尝试（忙）");
+  model().RecyclePhotos({L"2"}, L"x1", false);
+  recycleAnswer(sentOf("Photo.recycle").back(), 0, L"", {L"2"});
+  EXPECT_EQ(ToastTexts().back(), "删除照片成功！");
+
+  // Two uploads: the first fails, the second lands.
+  const std::filesystem::path folder = roots.Root("SUITE_DATA_HOME");
+  std::vector<CString> paths;
+  for (const char* name : {"u1.jpg", "u2.jpg"}) {
+    std::ofstream(folder / name, std::ios::binary) << "jpeg";
+    paths.push_back(CString(win::Utf8ToWide((folder / name).string()).c_str()));
+  }
+  const size_t toastsBefore = toasts.size();
+  const uint32_t firstTag = static_cast<uint32_t>(library.TaskCount() + 1);  // the manager's next number
+  ASSERT_EQ(controller().UploadPhotosToAblum(paths, L"x1"), 2);
+  auto failed = std::make_unique<PhotoCopyItem>();
+  failed->sequence = static_cast<int>(firstTag);
+  failed->xid = L"x1";
+  failed->errNo = 31079;
+  failed->errmsg = L"文件过大";
+  Answer(kResultUpload, std::move(failed));
+  EXPECT_EQ(toasts.size(), toastsBefore);  // the other upload is still out
+  auto done = std::make_unique<PhotoCopyItem>();
+  done->sequence = static_cast<int>(firstTag + 1);
+  done->xid = L"x1";
+  done->photo = std::make_unique<PhotoInfo>(Photo(L"u2"));
+  Answer(kResultUpload, std::move(done));
+  EXPECT_NE(a->HeldPhoto(L"u2"), nullptr);
+  ASSERT_EQ(toasts.size(), toastsBefore + 1);
+  EXPECT_EQ(ToastTexts().back(), "照片上传失败（文件过大）");
+  manager.ResetTransfers();
 }
 
 TEST_F(AlbumControllerTest, TheFirstUploadIntoAnEmptyAlbumAsksForItsCover) {

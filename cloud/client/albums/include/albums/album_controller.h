@@ -71,13 +71,23 @@ struct PendingBatch {
   int total = 0;
   std::set<uint32_t> pending;
   std::set<uint32_t> seen;
+  // Whether any answer of the batch failed, and the newest failure's text: the one toast at
+  // the end tells of a failure even when a later answer went well.
+  bool failed = false;
+  CString error;
   void Add(uint32_t sequence) { pending.insert(sequence); }
   // An answer already seen adds nothing to the total.
   void Done(uint32_t sequence, int count);
+  void Fail(const CString& text) {
+    failed = true;
+    error = text;
+  }
   size_t PendingCount() const { return pending.size(); }
   void Reset() {
     seen.clear();
     total = 0;
+    failed = false;
+    error.Empty();
   }
 };
 
