@@ -166,7 +166,7 @@ uint32_t CPhotoAblumController::EditPhotoAblum(const AlbumInfo& info) {
 }
 
 void CPhotoAblumController::GetAblumList() {
-  manager_.GetAlbumList(kResultAlbumList);
+  if (const uint32_t sequence = manager_.GetAlbumList(kResultAlbumList)) albumListsOut_.insert(sequence);
   manager_.ReqGetHots(kResultHotList);
 }
 
@@ -307,6 +307,38 @@ void CPhotoAblumController::FinishListing(AlbumListing& listing) {
   for (const PhotoInfo& photo : listing.pages)
     if (listing.removed.count(photo.nid) == 0) album->AddPhoto(std::make_unique<PhotoInfo>(photo), -1);
   for (const PhotoInfo& photo : listing.added) album->AddPhoto(std::make_unique<PhotoInfo>(photo), 0);
+}
+
+void CPhotoAblumController::NoteAlbumKept(const AlbumInfo& info) {
+  if (albumListsOut_.empty()) return;
+  albumsRemovedMeanwhile_.erase(info.xid);
+  albumsKeptMeanwhile_[info.xid] = info;
+}
+
+void CPhotoAblumController::NoteAlbumRemoved(const CString& xid) {
+  if (albumListsOut_.empty()) return;
+  albumsKeptMeanwhile_.erase(xid);
+  albumsRemovedMeanwhile_.insert(xid);
+}
+
+void CPhotoAblumController::LayAlbumChangesOverList() {
+  CPhotoAblumStore* store = Store();
+  if (store == nullptr) return;
+  for (const CString& xid : albumsRemovedMeanwhile_)
+    if (store->FindPhotoAblum(xid, kPhotoKindAlbum)) store->RemoveAblum(xid);
+  for (const auto& [xid, info] : albumsKeptMeanwhile_) {
+    PhotoAblumEntry* album = store->FindPhotoAblum(xid, kPhotoKindAlbum);
+    if (album == nullptr) {
+      store->AddAblum(info, false, kPhotoKindAlbum);
+      continue;
+    }
+    // What a create or an edit set; the rest (counts, creator, cover) is the list's.
+    store->DropTypeList(album->type);
+    album->name = info.name;
+    album->intro = info.intro;
+    album->type = info.type;
+    store->DropTypeList(album->type);
+  }
 }
 
 void CPhotoAblumController::PostToast(const CString& text, int ms) {
@@ -464,7 +496,10 @@ void CPhotoAblumController::OnCreated(std::unique_ptr<AlbumActionReply> r) {
   if (code == 0) {
     album->xid = r->xid;
     if (album->xid.IsEmpty()) code = -1;
-    else if (CPhotoAblumStore* store = Store()) store->AddAblum(*album, false, kPhotoKindAlbum);
+    else if (CPhotoAblumStore* store = Store()) {
+      store->AddAblum(*album, false, kPhotoKindAlbum);
+      NoteAlbumKept(*album);
+    }
   }
   auto record = Record(album->xid, code, r->errmsg);
   record->album = std::move(album);
@@ -478,6 +513,14 @@ void CPhotoAblumController::OnAlbumList(std::unique_ptr<AlbumListReply> r, int k
     if (r->errNo == 0)
       for (const AlbumInfo& info : r->albums) store->AddAblum(info, false, kind);
   }
+  if (kind == kPhotoKindAlbum) {
+    albumListsOut_.erase(static_cast<uint32_t>(r->sequence));
+    if (r->errNo == 0) LayAlbumChangesOverList();
+    if (albumListsOut_.empty()) {
+      albumsKeptMeanwhile_.clear();
+      albumsRemovedMeanwhile_.clear();
+    }
+  }
   PostNotify(kind == kPhotoKindHot ? kNotifyHotList : kNotifyAlbumList, Record(CString(), r->errNo, r->errmsg));
 }
 
@@ -486,7 +529,10 @@ void CPhotoAblumController::OnDisbanded(std::unique_ptr<AlbumActionReply> r) {
   PhotoAblumEntry* album = store ? store->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr;
   const bool shared = album && (album->type == 2 || album->type == 3 || album->type == 4);
   const CString verb = r->errNo == 0 && album && !shared ? L"解散" : L"删除";
-  if (r->errNo == 0 && store) store->RemoveAblum(r->xid);
+  if (r->errNo == 0 && store) {
+    store->RemoveAblum(r->xid);
+    NoteAlbumRemoved(r->xid);
+  }
   PostNotify(kNotifyAlbumDeleted, Record(r->xid, r->errNo, r->errmsg));
   if (r->errNo == 0) RefreshModelLists();
   CString text;
@@ -652,6 +698,7 @@ void CPhotoAblumController::OnEdited(std::unique_ptr<AlbumActionReply> r) {
       Store()->DropTypeList(album->type);
       album->CopyInfo(info);
       Store()->DropTypeList(info.type);
+      NoteAlbumKept(info);
     }
   PostNotify(kNotifyAlbumInfo, Record(r->xid, r->errNo, r->errmsg));
 }
@@ -716,7 +763,10 @@ void CPhotoAblumController::OnRecycledAll(std::unique_ptr<RecycleReply> r) {
 
 void CPhotoAblumController::OnQuit(std::unique_ptr<AlbumActionReply> r) {
   if (r->errNo == 0)
-    if (CPhotoAblumStore* store = Store()) store->RemoveAblum(r->xid);
+    if (CPhotoAblumStore* store = Store()) {
+      store->RemoveAblum(r->xid);
+      NoteAlbumRemoved(r->xid);
+    }
   PostNotify(kNotifyAlbumQuit, Record(r->xid, r->errNo, r->errmsg));
   if (r->errNo == 0) RefreshModelLists();
   CString text = L"退出共享相册成功！";

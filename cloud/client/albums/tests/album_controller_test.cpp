@@ -92,6 +92,52 @@ TEST_F(AlbumControllerTest, AListAnswerWithAnErrorEmptiesThatKind) {
   EXPECT_EQ(listener.lines, (std::vector<std::string>{"list 5146 code=0", "list 5123 code=50001"}));
 }
 
+// A list of the user's albums asked for before a rename, a create or a disband was answered
+// may have been made before it: it does not take the change back. Once no list is out, the
+// next list is taken as it comes (another client's rename included).
+TEST_F(AlbumControllerTest, AnAlbumListAskedBeforeAChangeDoesNotTakeItBack) {
+  const uint32_t stale = Last("Xiangce.getList");  // the session's first list, still out
+  ASSERT_NE(stale, 0u);
+  PhotoAblumEntry* renamed = Add(L"x1", L"旧");
+  AlbumInfo edit = *renamed;
+  edit.name = L"新";
+  model().EditPhotoAblum(edit);
+  Answer(kResultEdit, ActionAnswer(Last("Xiangce.edit"), L"x1"));
+  model().CreatePhotoAblum(L"春游", L"", 1, 0);
+  Answer(kResultCreate, ActionAnswer(Last("Xiangce.create"), L"x2"));
+  Add(L"x3", L"丙");
+  model().DisbandPhotoAblum(L"x3");
+  Answer(kResultDisband, ActionAnswer(Last("Xiangce.disbanded"), L"x3"));
+  const uint32_t fresh = Last("Xiangce.getList");  // asked again after the disband
+  ASSERT_NE(fresh, stale);
+
+  auto list = [&](uint32_t sequence, std::vector<AlbumInfo> albums) {
+    auto r = std::make_unique<AlbumListReply>();
+    r->sequence = static_cast<int>(sequence);
+    r->albums = std::move(albums);
+    Answer(kResultAlbumList, std::move(r));
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& album : store().UserAblums()) out.push_back(U8(album->xid) + " " + U8(album->name));
+    return out;
+  };
+  AlbumInfo before = Album(L"x1", L"旧", 2);
+  before.photo_count = 4;
+  list(stale, {before, Album(L"x3", L"丙", 2)});
+  EXPECT_EQ(names(), (std::vector<std::string>{"x1 新", "x2 春游"}));
+  EXPECT_EQ(store().FindPhotoAblum(L"x1", kPhotoKindAlbum)->photo_count, 4);  // the list's count
+  AlbumInfo made = Album(L"x2", L"春游", 1);
+  made.creater = L"me";
+  list(fresh, {Album(L"x1", L"新", 2), made});
+  EXPECT_EQ(names(), (std::vector<std::string>{"x1 新", "x2 春游"}));
+  EXPECT_EQ(U8(store().FindPhotoAblum(L"x2", kPhotoKindAlbum)->creater), "me");
+
+  model().RefreshAblumList();
+  list(Last("Xiangce.getList"), {Album(L"x1", L"别处改的", 2)});
+  EXPECT_EQ(names(), (std::vector<std::string>{"x1 别处改的"}));
+}
+
 TEST_F(AlbumControllerTest, ACopyOf1200GoesAsThreeRequestsWithOneSummaryToast) {
   PhotoAblumEntry* dest = Add(L"d1", L"旅行");
   std::vector<CString> ids;

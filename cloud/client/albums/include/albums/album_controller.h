@@ -216,6 +216,16 @@ class CPhotoAblumController : public CWindowWnd {
   void NoteAdded(const CString& xid, const PhotoInfo& photo);
   void NoteRemoved(const CString& xid, const std::vector<CString>& nids);
   std::map<uint32_t, AlbumListing> listings_;
+  // The same for the list of the user's albums: an album created, edited, disbanded or left
+  // while a list is out is kept (its info after the change, or its removal) and laid over
+  // every list that comes while one is out, so a list never takes back a change the user
+  // heard of since it was asked for.
+  void NoteAlbumKept(const AlbumInfo& info);
+  void NoteAlbumRemoved(const CString& xid);
+  void LayAlbumChangesOverList();
+  std::set<uint32_t> albumListsOut_;
+  std::map<CString, AlbumInfo> albumsKeptMeanwhile_;
+  std::set<CString> albumsRemovedMeanwhile_;
   std::list<PhotoInfo> allPhotos_;
   uint32_t allPhotoRequest_ = 0;
   CString savedBgsp_, savedNid_;
