@@ -124,6 +124,9 @@ int ZErozeimpl::MoveItem(const std::wstring& source, const std::wstring& destina
       return kFileOpOk;
     }
     case 2: return kFileOpInUse;
+    // The target is no folder the engine knows (never made, or gone meanwhile): nothing
+    // moved and no result follows by code 2000.
+    case 3: return kFileOpSourceMissing;
     case 5: return kFileOpPaused;
     default: return kFileOpOk;  // the engine's other answers report later, by code 2000
   }

@@ -54,7 +54,7 @@ TEST_F(MirrorTest, RemoveMoveAndCopyMapTheEnginesAnswers) {
     int32_t answer;
     int remove, move, copy;
   };
-  for (const Case c : {Case{0, 0, 0, 0}, Case{2, 2, 2, 2}, Case{5, 9, 9, 9}, Case{3, 1000, 0, 0}}) {
+  for (const Case c : {Case{0, 0, 0, 0}, Case{2, 2, 2, 2}, Case{5, 9, 9, 9}, Case{3, 1000, 3, 0}}) {
     engine->removeAnswer = engine->moveAnswer = engine->copyAnswer = c.answer;
     EXPECT_EQ(binding->RemoveItem(At(L"x"), 0), c.remove) << c.answer;
     EXPECT_EQ(binding->MoveItem(At(L"x"), At(L"dir")), c.move) << c.answer;

@@ -127,6 +127,10 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   // The mirror's result codes.
   EXPECT_EQ(binding.RenameFile(a, root + L"/com1"), kFileOpReservedName);
   EXPECT_EQ(binding.RenameFile(a, root + L"/" + std::wstring(255, L'n')), kFileOpPathTooLong);
+  // A move into a folder the engine does not know (never made, or gone meanwhile) moves
+  // nothing and no result follows: it is told as a failure at once, not as a move under way.
+  EXPECT_EQ(binding.MoveItem(a, root + L"/nowhere"), kFileOpSourceMissing);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(a)));
 
   // A requested download opens when it arrives.
   const std::string opened = win::WideToUtf8(tree.Path("opened.txt"));
