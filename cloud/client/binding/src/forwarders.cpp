@@ -45,6 +45,10 @@ int ZErozeimpl::CancelShare(const std::wstring& shortUrl) {
 int ZErozeimpl::CancelShareByPath(const std::wstring& path) {
   ZEroze* api = engine_.load();
   if (!api) return 0;
+  // The engine sends nothing (and no answer comes) for a path it does not know, such as a
+  // file deleted since it was shared: that cancel is not requested.
+  FileItemRecord known;
+  if (!GetFileInfo(path, known)) return 0;
   api->CancelShareByPath(path.c_str());
   return 1;
 }

@@ -124,7 +124,9 @@ bool ShareLinkSession::TogglePassword() {
 
 bool ShareLinkSession::RequestCancel() {
   if (link_.shortUrl.empty() || !engine_) return false;
-  if (paths_.size() == 1 && !multiFile_) return engine_->CancelShareByPath(paths_.front()) != 0;
+  // One item's shares go by its path; an item the engine no longer knows (deleted since)
+  // still has this link, which is cancelled by itself.
+  if (paths_.size() == 1 && !multiFile_ && engine_->CancelShareByPath(paths_.front()) != 0) return true;
   return engine_->CancelShare(link_.shortUrl) != 0;
 }
 

@@ -171,14 +171,16 @@ TEST(ShareLinkSession, CancellingTwoPathsGoesByShortUrlAndUnmarksOnSuccess) {
   done.state = kShareSucceeded;
   session.OnCancelled(done);
   EXPECT_EQ(engine.calls, (std::vector<std::wstring>{L"cancel http://s.example/s/k9", L"mark /m/a 0", L"mark /m/b 0"}));
-  // A cancel by path the engine did not make is no request.
+  // A cancel by path the engine did not make (it no longer knows the item) goes by the link.
   RecordingEngine refusing;
   refusing.cancelByPathResult = 0;
   ShareLinkSession one;
   one.SetShareInfo(&refusing, {L"/m/a"}, 0);
   one.Start();
   one.OnCreated(Created(L""));
-  EXPECT_FALSE(one.RequestCancel());
+  refusing.calls.clear();
+  EXPECT_TRUE(one.RequestCancel());
+  EXPECT_EQ(refusing.calls, (std::vector<std::wstring>{L"cancel path /m/a", L"cancel http://s.example/s/k9"}));
 }
 
 TEST(ShareLinkSession, SendingNeedsRecipientsAndCutsTheRemark) {

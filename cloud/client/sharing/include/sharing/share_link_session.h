@@ -94,8 +94,9 @@ class ShareLinkSession {
   // The password button: adds the password when there is none, else removes it. Without a
   // short url nothing is requested (false).
   bool TogglePassword();
-  // Asks the engine to cancel: by path for a share of one item, else by short url. False
-  // when nothing was requested (no short url, or the engine did not).
+  // Asks the engine to cancel: by path for a share of one item, else (also when the engine
+  // did not take the path) by short url. False when nothing was requested (no short url, or
+  // the engine did not).
   bool RequestCancel();
   // A cancel that succeeded unmarks the paths.
   void OnCancelled(const ShareCancelState& state);

@@ -122,6 +122,34 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     Pump();
   }
 
+  // A shared file the engine no longer knows (deleted meanwhile, here or by another client)
+  // still has its link: the cancel reaches the service by the link and the dialog closes.
+  {
+    const std::wstring gone = root + L"/gone.txt";
+    std::ofstream(win::WideToUtf8(gone)) << "words that go";
+    ASSERT_TRUE(Synced(binding, gone));
+    Dialog dlg(nullptr);
+    dlg.SetShareInfo(&engine, {gone}, kKeepPassword);
+    ASSERT_NE(dlg.Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    ShowWindow(dlg.GetHWND(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg.GetViewState() != CDlgShareLink::kViewCreating; }, std::chrono::seconds(60), Pump));
+    ASSERT_EQ(dlg.GetViewState(), CDlgShareLink::kViewCreated) << win::WideToUtf8(dlg.ControlText(CDlgShareLink::kStatus));
+    ASSERT_EQ(binding.RemoveItem(gone, 0), desk::kFileOpOk);
+    ASSERT_TRUE(win::testing::PumpUntil([&] {
+      desk::FileItemRecord row{};
+      return !binding.GetFileInfo(gone, row);
+    }, std::chrono::seconds(60), Pump)) << "the engine never let go of the removed file";
+    dlg.answer = IDOK;
+    const RECT r = dlg.GetControl(CDlgShareLink::kCancelShare)->GetPos();
+    ASSERT_TRUE(ClickThroughTheWindow(dlg.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ASSERT_FALSE(dlg.asked.empty());
+    EXPECT_EQ(dlg.asked.front(), CancelShareQuestion(false));
+    EXPECT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(dlg.GetHWND()); }, std::chrono::seconds(60), Pump))
+        << "the cancel never reached the service: " << (dlg.asked.empty() ? std::string() : win::WideToUtf8(dlg.asked.back()));
+    if (IsWindow(dlg.GetHWND())) DestroyWindow(dlg.GetHWND());
+    Pump();
+  }
+
   binding.Stop();
 }
 
