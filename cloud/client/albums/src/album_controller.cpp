@@ -309,35 +309,31 @@ void CPhotoAblumController::FinishListing(AlbumListing& listing) {
   for (const PhotoInfo& photo : listing.added) album->AddPhoto(std::make_unique<PhotoInfo>(photo), 0);
 }
 
-void CPhotoAblumController::NoteAlbumKept(const AlbumInfo& info) {
+void CPhotoAblumController::NoteAlbumChange(const AlbumInfo& info, bool removed) {
   if (albumListsOut_.empty()) return;
-  albumsRemovedMeanwhile_.erase(info.xid);
-  albumsKeptMeanwhile_[info.xid] = info;
+  albumChanges_[info.xid] = AlbumChange{info, removed, albumListsOut_};
 }
 
-void CPhotoAblumController::NoteAlbumRemoved(const CString& xid) {
-  if (albumListsOut_.empty()) return;
-  albumsKeptMeanwhile_.erase(xid);
-  albumsRemovedMeanwhile_.insert(xid);
-}
-
-void CPhotoAblumController::LayAlbumChangesOverList() {
+void CPhotoAblumController::LayAlbumChangesOverList(uint32_t list, bool apply) {
   CPhotoAblumStore* store = Store();
-  if (store == nullptr) return;
-  for (const CString& xid : albumsRemovedMeanwhile_)
-    if (store->FindPhotoAblum(xid, kPhotoKindAlbum)) store->RemoveAblum(xid);
-  for (const auto& [xid, info] : albumsKeptMeanwhile_) {
-    PhotoAblumEntry* album = store->FindPhotoAblum(xid, kPhotoKindAlbum);
-    if (album == nullptr) {
-      store->AddAblum(info, false, kPhotoKindAlbum);
-      continue;
+  for (auto it = albumChanges_.begin(); it != albumChanges_.end();) {
+    AlbumChange& change = it->second;
+    if (change.lists.erase(list) != 0 && apply && store != nullptr) {
+      PhotoAblumEntry* album = store->FindPhotoAblum(change.info.xid, kPhotoKindAlbum);
+      if (change.removed) {
+        if (album != nullptr) store->RemoveAblum(change.info.xid);
+      } else if (album == nullptr) {
+        store->AddAblum(change.info, false, kPhotoKindAlbum);
+      } else {
+        // What a create or an edit set; the rest (counts, creator, cover) is the list's.
+        store->DropTypeList(album->type);
+        album->name = change.info.name;
+        album->intro = change.info.intro;
+        album->type = change.info.type;
+        store->DropTypeList(album->type);
+      }
     }
-    // What a create or an edit set; the rest (counts, creator, cover) is the list's.
-    store->DropTypeList(album->type);
-    album->name = info.name;
-    album->intro = info.intro;
-    album->type = info.type;
-    store->DropTypeList(album->type);
+    it = change.lists.empty() ? albumChanges_.erase(it) : std::next(it);
   }
 }
 
@@ -498,7 +494,7 @@ void CPhotoAblumController::OnCreated(std::unique_ptr<AlbumActionReply> r) {
     if (album->xid.IsEmpty()) code = -1;
     else if (CPhotoAblumStore* store = Store()) {
       store->AddAblum(*album, false, kPhotoKindAlbum);
-      NoteAlbumKept(*album);
+      NoteAlbumChange(*album, false);
     }
   }
   auto record = Record(album->xid, code, r->errmsg);
@@ -514,12 +510,9 @@ void CPhotoAblumController::OnAlbumList(std::unique_ptr<AlbumListReply> r, int k
       for (const AlbumInfo& info : r->albums) store->AddAblum(info, false, kind);
   }
   if (kind == kPhotoKindAlbum) {
-    albumListsOut_.erase(static_cast<uint32_t>(r->sequence));
-    if (r->errNo == 0) LayAlbumChangesOverList();
-    if (albumListsOut_.empty()) {
-      albumsKeptMeanwhile_.clear();
-      albumsRemovedMeanwhile_.clear();
-    }
+    const auto list = static_cast<uint32_t>(r->sequence);
+    albumListsOut_.erase(list);
+    LayAlbumChangesOverList(list, r->errNo == 0);
   }
   PostNotify(kind == kPhotoKindHot ? kNotifyHotList : kNotifyAlbumList, Record(CString(), r->errNo, r->errmsg));
 }
@@ -531,7 +524,7 @@ void CPhotoAblumController::OnDisbanded(std::unique_ptr<AlbumActionReply> r) {
   const CString verb = r->errNo == 0 && album && !shared ? L"解散" : L"删除";
   if (r->errNo == 0 && store) {
     store->RemoveAblum(r->xid);
-    NoteAlbumRemoved(r->xid);
+    NoteAlbumChange(AlbumInfo{.xid = r->xid}, true);
   }
   PostNotify(kNotifyAlbumDeleted, Record(r->xid, r->errNo, r->errmsg));
   if (r->errNo == 0) RefreshModelLists();
@@ -698,7 +691,7 @@ void CPhotoAblumController::OnEdited(std::unique_ptr<AlbumActionReply> r) {
       Store()->DropTypeList(album->type);
       album->CopyInfo(info);
       Store()->DropTypeList(info.type);
-      NoteAlbumKept(info);
+      NoteAlbumChange(info, false);
     }
   PostNotify(kNotifyAlbumInfo, Record(r->xid, r->errNo, r->errmsg));
 }
@@ -765,7 +758,7 @@ void CPhotoAblumController::OnQuit(std::unique_ptr<AlbumActionReply> r) {
   if (r->errNo == 0)
     if (CPhotoAblumStore* store = Store()) {
       store->RemoveAblum(r->xid);
-      NoteAlbumRemoved(r->xid);
+      NoteAlbumChange(AlbumInfo{.xid = r->xid}, true);
     }
   PostNotify(kNotifyAlbumQuit, Record(r->xid, r->errNo, r->errmsg));
   if (r->errNo == 0) RefreshModelLists();

@@ -93,8 +93,8 @@ TEST_F(AlbumControllerTest, AListAnswerWithAnErrorEmptiesThatKind) {
 }
 
 // A list of the user's albums asked for before a rename, a create or a disband was answered
-// may have been made before it: it does not take the change back. Once no list is out, the
-// next list is taken as it comes (another client's rename included).
+// may have been made before it: it does not take the change back. A list asked for after the
+// change is taken as it comes (another client's disband or rename included).
 TEST_F(AlbumControllerTest, AnAlbumListAskedBeforeAChangeDoesNotTakeItBack) {
   const uint32_t stale = Last("Xiangce.getList");  // the session's first list, still out
   ASSERT_NE(stale, 0u);
@@ -133,9 +133,22 @@ TEST_F(AlbumControllerTest, AnAlbumListAskedBeforeAChangeDoesNotTakeItBack) {
   EXPECT_EQ(names(), (std::vector<std::string>{"x1 新", "x2 春游"}));
   EXPECT_EQ(U8(store().FindPhotoAblum(L"x2", kPhotoKindAlbum)->creater), "me");
 
+  // Another rename while one list is out; then another client disbands x2 and renames x1
+  // before the next list is made.
   model().RefreshAblumList();
-  list(Last("Xiangce.getList"), {Album(L"x1", L"别处改的", 2)});
+  const uint32_t earlier = Last("Xiangce.getList");
+  edit = *store().FindPhotoAblum(L"x1", kPhotoKindAlbum);
+  edit.name = L"再改";
+  model().EditPhotoAblum(edit);
+  Answer(kResultEdit, ActionAnswer(Last("Xiangce.edit"), L"x1"));
+  model().RefreshAblumList();
+  const uint32_t after = Last("Xiangce.getList");
+  ASSERT_NE(after, earlier);
+  list(earlier, {Album(L"x1", L"新", 2), made});
+  EXPECT_EQ(names(), (std::vector<std::string>{"x1 再改", "x2 春游"}));
+  list(after, {Album(L"x1", L"别处改的", 2)});
   EXPECT_EQ(names(), (std::vector<std::string>{"x1 别处改的"}));
+
 }
 
 TEST_F(AlbumControllerTest, ACopyOf1200GoesAsThreeRequestsWithOneSummaryToast) {

@@ -217,15 +217,19 @@ class CPhotoAblumController : public CWindowWnd {
   void NoteRemoved(const CString& xid, const std::vector<CString>& nids);
   std::map<uint32_t, AlbumListing> listings_;
   // The same for the list of the user's albums: an album created, edited, disbanded or left
-  // while a list is out is kept (its info after the change, or its removal) and laid over
-  // every list that comes while one is out, so a list never takes back a change the user
-  // heard of since it was asked for.
-  void NoteAlbumKept(const AlbumInfo& info);
-  void NoteAlbumRemoved(const CString& xid);
-  void LayAlbumChangesOverList();
+  // while lists are out is kept (its info after the change, or its removal) with the lists
+  // that were out then, and laid over each of them when it comes, so a list never takes back
+  // a change the user heard of since it was asked for. A list asked for later is taken as
+  // it comes.
+  struct AlbumChange {
+    AlbumInfo info;
+    bool removed = false;
+    std::set<uint32_t> lists;
+  };
+  void NoteAlbumChange(const AlbumInfo& info, bool removed);
+  void LayAlbumChangesOverList(uint32_t list, bool apply);
   std::set<uint32_t> albumListsOut_;
-  std::map<CString, AlbumInfo> albumsKeptMeanwhile_;
-  std::set<CString> albumsRemovedMeanwhile_;
+  std::map<CString, AlbumChange> albumChanges_;
   std::list<PhotoInfo> allPhotos_;
   uint32_t allPhotoRequest_ = 0;
   CString savedBgsp_, savedNid_;
