@@ -390,6 +390,8 @@ bool CCloudFileOperate::EngineStep(bool copy, const std::wstring& source, const 
   const int answer = copy ? m_pBinding->CopyItem(source, destination) : m_pBinding->MoveItem(source, destination);
   if (answer != desk::kFileOpOk) {
     if (answer == desk::kFileOpInUse) out.text1 = copy ? L"文件被占用，无法复制" : L"文件被占用，无法移动";
+    // A target folder the engine does not know (never made, or deleted from another computer).
+    if (answer == desk::kFileOpSourceMissing) out.text1 = desk::GetFileOpErrorText(answer);
     if (answer == desk::kFileOpPaused) out.text1.clear();
     return false;
   }

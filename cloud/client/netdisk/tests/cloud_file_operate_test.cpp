@@ -143,6 +143,28 @@ TEST_F(CloudFileOperateTest, AFailedCopyShowsItsMessageAndLeavesNoPendingTarget)
   EXPECT_TRUE(view.added.empty());
 }
 
+TEST_F(CloudFileOperateTest, AMoveTheEngineRefusesAtOnceSaysWhyAndLeavesNoPendingTarget) {
+  // The engine refuses a move into a folder it does not know without ever sending a result.
+  struct Case {
+    int32_t answer;
+    std::vector<std::wstring> messages;
+  };
+  const Case cases[] = {
+      {desk::kFileOpSourceMissing, {L"源或目标不存在"}},
+      {desk::kFileOpInUse, {L"文件被占用，无法移动"}},
+  };
+  for (const Case& c : cases) {
+    engine->Know(At(L"a.txt"));
+    engine->Know(At(L"target"), skyapi::kItemSynced, true);
+    engine->moveAnswer = c.answer;
+    ScriptedCloudOperate dlg;
+    Run(dlg, {At(L"a.txt")}, At(L"target"), 2);
+    EXPECT_EQ(dlg.messages, c.messages) << "answer " << c.answer;
+    EXPECT_FALSE(binding->IsPending(At(L"target/a.txt"))) << "answer " << c.answer;
+    EXPECT_TRUE(view.added.empty()) << "answer " << c.answer;
+  }
+}
+
 TEST_F(CloudFileOperateTest, ReplyRecordsReadAsTheUserIsTold) {
   struct Case {
     std::uint32_t status, code;
