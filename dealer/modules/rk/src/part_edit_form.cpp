@@ -358,8 +358,14 @@ void TForm_rk_rkd_edit_rk::Btn_editClick() {
   if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = LineId.toLongLong();
   const HeadValues head = Head ? Head() : HeadValues{};
-  SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,
-                    Actor::Current());
+  if (!SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,
+                         Actor::Current())) {
+    // Deleted, or its bill voided, on another workstation since the window opened.
+    vcl::ShowInfo("该配件明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+    if (Refresh) Refresh();
+    reject();
+    return;
+  }
   if (!chosen_.isEmpty()) StorePicture(Data().Conn, "StorageList", id, chosen_);
   if (Refresh) Refresh();
   accept();

@@ -112,6 +112,23 @@ class StockFormTest : public dealer::testing::ModuleTest {
     return box;
   }
 
+  // A completed receiving bill of one line, 5 of the filter (its stock 10 before it), shown
+  // in `bill` (made after RegisterForms, which its buttons wait for); returns the line's id.
+  qlonglong OpenCompletedBill(TForm_rk_rkd& bill) {
+    const QString code = "RK-20110105-001";
+    conn().Exec("insert into Storage (car_code, car_bs, C_yfje, C_ysje) values (:c, '2', 50, 20)", {{"c", code}});
+    conn().Exec(
+        "insert into StorageList (car_code, car_bs, pjbm, pjmc, cx, cd, ck, rksl, rksl_old, jhdj, C_sl) "
+        "values (:c, '2', 'F-100', '机油滤清器', '轿车', '原厂', '总仓库', 5, 5, 12.5, 0)",
+        {{"c", code}});
+    const qlonglong line = conn().LastInsertId();
+    bill.BillPrefix = "RK";
+    bill.car_code->setText(code);
+    bill.FormShow();
+    bill.car_fresh();
+    return line;
+  }
+
   qlonglong filter_ = 0, plug_ = 0, tyre_ = 0;
 };
 
@@ -559,17 +576,8 @@ TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {
 
 TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   RegisterForms();
-  const QString code = "RK-20110105-001";
-  conn().Exec("insert into Storage (car_code, car_bs, C_yfje, C_ysje) values (:c, '2', 50, 20)", {{"c", code}});
-  conn().Exec(
-      "insert into StorageList (car_code, car_bs, pjbm, pjmc, cx, cd, ck, rksl, rksl_old, jhdj, C_sl) "
-      "values (:c, '2', 'F-100', '机油滤清器', '轿车', '原厂', '总仓库', 5, 5, 12.5, 0)",
-      {{"c", code}});
   TForm_rk_rkd bill;
-  bill.BillPrefix = "RK";
-  bill.car_code->setText(code);
-  bill.FormShow();
-  bill.car_fresh();
+  OpenCompletedBill(bill);
   ASSERT_TRUE(bill.HasLines());
   const auto shown6 = WhenModal<TForm_rk_rkd_edit_rk>([](TForm_rk_rkd_edit_rk& e) {
     EXPECT_EQ(e.pjmc->text(), "机油滤清器");
@@ -584,6 +592,34 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 13);
   EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList"), 8);
   EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage"), 20);  // later payments stay
+}
+
+// The line is deleted on another workstation while its editor stands open: the save says
+// that nothing was saved, moves no stock and the bill shows its lines as they are now.
+TEST_P(StockFormTest, LineEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
+  RegisterForms();
+  TForm_rk_rkd bill;
+  const qlonglong line = OpenCompletedBill(bill);
+  ASSERT_TRUE(bill.HasLines());
+  vcl::Connection other;
+  other.Open(db_->Params());
+  QStringList told;
+  const auto shown = WhenModal<TForm_rk_rkd_edit_rk>([&](TForm_rk_rkd_edit_rk& e) {
+    DeleteLine(other, line, BillType::Receipt, StockRules::FromParams());  // stock 10 less the line's 5
+    QLineEdit* box = Retype(e, "rksl", "8");
+    ASSERT_TRUE(box);
+    vcl::ScopedMessageAnswers answers;
+    Key(box, Qt::Key_F1);
+    told = answers.Texts();
+    EXPECT_FALSE(e.isVisible());
+  });
+  bill.SB_xg->click();
+  EXPECT_TRUE(*shown);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains("未保存")) << told[0].toStdString();
+  EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 5);
+  EXPECT_EQ(Count("select count(*) from StorageList"), 0);
+  EXPECT_FALSE(bill.HasLines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
