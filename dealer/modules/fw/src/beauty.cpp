@@ -280,6 +280,20 @@ bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
   return dropped;
 }
 
+const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能删除！");
+
+bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id) {
+  vcl::Transaction t(conn);
+  const QVariant state = conn.Scalar(
+      "select car_bs from Sales where car_code = (select car_code from " + table + " where id = :id)" +
+          conn.dialect().ForUpdate(),
+      {{"id", id}});
+  if (!state.isValid() || state.toString() == "2") return false;
+  const bool deleted = conn.Exec("delete from " + table + " where id = :id", {{"id", id}}) > 0;
+  t.Commit();
+  return deleted;
+}
+
 // ------------------------------------------------------------------ checkout
 
 const std::array<const char*, kPayCount>& PayColumns() {

@@ -117,6 +117,11 @@ void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead
 // A bill not checked out that has no line of any kind (service, product, counted use) is
 // removed rather than held; true when it was removed.
 bool DropEmptyBill(vcl::Connection& conn, const QString& billCode);
+// Deletes line `id` of `table` (SalesServiceItem, SalesServiceCustomer or SalesList) while its
+// bill is not checked out, under the head's row lock that a checkout takes too. False when the
+// line is gone or its bill checked out (on another workstation since the window loaded it).
+bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id);
+extern const QString kLineNotDeletedText;
 
 // ------------------------------------------------------------------ checkout
 
