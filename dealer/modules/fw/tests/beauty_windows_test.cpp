@@ -392,14 +392,14 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
   }
 }
 
-// The bill stays open in a window while another workstation checks it out. Deleting its
-// lines from that window is refused, so that reopening the bill gives back the stock and the
-// uses the checkout took.
-TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDeletesThem) {
+// The bill stays open in a window while another workstation checks it out. Deleting or
+// editing its lines from that window is refused, so that reopening the bill gives back the
+// stock and the uses the checkout took, and the lines keep the amounts it charged.
+TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDeletesOrEditsThem) {
   const QString bill = NewMemberBill();
-  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
-  ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
-                                      .date = "2011-01-05", .usesText = "1", .left = 4}));
+  AddService(bill, "S2", 80, 1);
+  AddWaxAndUse(bill, "2");
+  if (HasFatalFailure()) return;
   const QString wax = "select rksl from Stock where pjbm = 'C01'";
   const QString uses = "select sycs from CustomerMember_ServiceList where up_dm = 'Z1'";
   BillForm form;
@@ -408,7 +408,7 @@ TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDel
   ASSERT_EQ(form.Query_xf.RecordCount(), 1);
   vcl::Connection other;
   other.Open(db_->Params());
-  CheckoutInput in = Input(bill, 50);
+  CheckoutInput in = Input(bill, 130);
   in.hasUses = true;
   ASSERT_FALSE(Checkout(other, in));
   ASSERT_EQ(Dec(wax), Decimal(8));
@@ -422,6 +422,35 @@ TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDel
     EXPECT_EQ(answers.Texts(),
               (QStringList{"您确定要删除此记录吗？", "该单据已在其他工作站结帐或该记录已被删除，不能删除！"}));
   }
+  struct Edit {
+    QPushButton* button;
+    const char* form;
+    const char* box;
+    const char* typed;
+  } const edits[] = {{form.Btn_xs_edit, "Form_xs_xsd_pos_edit", "xssl", "5"},
+                     {form.Btn_xm_edit, "Form_fw_fwxm_kdxg", "dj", "25"}};
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.form);
+    answers.Clear();
+    bool shown = false;
+    testing::WhenShown(e.form, [&](QWidget* w) {
+      shown = true;
+      auto* box = w->findChild<QLineEdit*>(e.box);
+      if (box) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, e.typed);
+        QTest::keyClick(box, Qt::Key_F1);
+      }
+      w->close();
+    });
+    QTest::mouseClick(e.button, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answers.Texts(), QStringList{"该单据已在其他工作站结帐或该记录已被删除，不能修改！"});
+  }
+  EXPECT_EQ(Dec("select xssl from SalesList where car_code = :c", {{"c", bill}}), Decimal(2));
+  EXPECT_EQ(Dec("select xsje from SalesServiceItem where car_code = :c", {{"c", bill}}), Decimal(80));
   EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", {{"c", bill}}), 1);
   EXPECT_EQ(Count("select count(*) from SalesServiceCustomer where car_code = :c", {{"c", bill}}), 1);
   ASSERT_FALSE(ReopenBill(conn(), bill));
