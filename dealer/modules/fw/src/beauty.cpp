@@ -280,6 +280,30 @@ bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
   return dropped;
 }
 
+const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能删除！");
+const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能修改！");
+
+namespace {
+// Inside a transaction: locks the head of the bill of line `id` of `table`, the row a checkout
+// changes first. False when the line is gone or its bill is checked out.
+bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong id) {
+  const QVariant state = conn.Scalar(
+      "select car_bs from Sales where car_code = (select car_code from " + table + " where id = :id)" +
+          conn.dialect().ForUpdate(),
+      {{"id", id}});
+  if (state.isValid() && state.toString() == "2") return false;
+  return conn.Scalar("select id from " + table + " where id = :id", {{"id", id}}).isValid();
+}
+}  // namespace
+
+bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id) {
+  vcl::Transaction t(conn);
+  if (!LockOpenBillOfLine(conn, table, id)) return false;
+  conn.Exec("delete from " + table + " where id = :id", {{"id", id}});
+  t.Commit();
+  return true;
+}
+
 // ------------------------------------------------------------------ checkout
 
 const std::array<const char*, kPayCount>& PayColumns() {
@@ -682,6 +706,8 @@ Refusal SaveServiceLineEdit(vcl::Connection& conn, const ServiceLineEdit& e) {
   const Decimal bonus = *khgl::ParseWholeNumber(e.bonusText.trimmed().isEmpty() ? "0" : e.bonusText.trimmed());
   const Decimal qty = e.openCard ? bought : Decimal::ParseOr0(e.quantityText.trimmed());
   const Decimal amount = (qty * price).Round(2);
+  vcl::Transaction t(conn);
+  if (!LockOpenBillOfLine(conn, "SalesServiceItem", e.id)) return {kLineNotSavedText, "xmmc"};
   conn.Exec("update SalesServiceItem set xssl = :q, xsdj = :dj, xsje = :je, yxsje = :je, sel_qx = :qx, yxrq = :yx, "
             "czcs = :cz, zscs = :zs, zcs = :zc, gzr = :gzr, gw = :gw, bzsm = :bz, sel_bk = :bk, zs = :gift "
             "where id = :id",
@@ -699,6 +725,7 @@ Refusal SaveServiceLineEdit(vcl::Connection& conn, const ServiceLineEdit& e) {
              {"bk", Flag(e.openCard)},
              {"gift", Flag(e.gift)},
              {"id", e.id}});
+  t.Commit();
   return {};
 }
 
@@ -756,10 +783,13 @@ Refusal EditProductLine(vcl::Connection& conn, const ProductLine& l) {
   if (Refusal r = CheckProductNumbers(l, &qty, &price)) return r;
   vcl::Params p = ProductValues(l, qty, price);
   p.Set("id", l.lineId);
+  vcl::Transaction t(conn);
+  if (!LockOpenBillOfLine(conn, "SalesList", l.lineId)) return {kLineNotSavedText, "xssl"};
   conn.Exec("update SalesList set zs = :zs, cx = :cx, cd = :cd, gzr = :gzr, xssl = :q, xsdj = :p, kddj = :p, "
             "car_name = :user, car_time = :now, oper_name = :user, oper_date = :today, oper_time = :now "
             "where id = :id",
             p);
+  t.Commit();
   return {};
 }
 

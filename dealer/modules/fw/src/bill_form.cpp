@@ -563,7 +563,7 @@ void BillForm::DeleteLine(vcl::Query& q, vcl::DataGrid* grid, const char* table,
   q.MoveTo(std::max(0, grid->CurrentSourceRow()));
   if (vcl::MsgBox("您确定要删除此记录吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) != vcl::MsgResult::Yes)
     return;
-  Data().Conn.Exec(QString("delete from %1 where id = :id").arg(table), {{"id", q.FieldByName("id").AsLargeInt()}});
+  if (!DeleteOpenLine(Data().Conn, table, q.FieldByName("id").AsLargeInt())) vcl::ShowInfo(kLineNotDeletedText, this);
   (this->*fresh)();
 }
 

@@ -361,7 +361,8 @@ void UseEntryForm::DeleteLine() {
   Query_list.MoveTo(std::max(0, GridEh_list->CurrentSourceRow()));
   if (vcl::MsgBox("您确定要删除此条记录吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  Data().Conn.Exec("delete from SalesServiceCustomer where id = :id", {{"id", Query_list.FieldByName("id").AsLargeInt()}});
+  if (!DeleteOpenLine(Data().Conn, "SalesServiceCustomer", Query_list.FieldByName("id").AsLargeInt()))
+    vcl::ShowInfo(kLineNotDeletedText, this);
   car_fresh3();
 }
 
@@ -533,7 +534,8 @@ void StockPickerForm::DeleteCurrent() {
   Query_list.MoveTo(std::max(0, GridEh_list->CurrentSourceRow()));
   if (vcl::MsgBox("您确定要删除此记录吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) != vcl::MsgResult::Yes)
     return;
-  Data().Conn.Exec("delete from SalesList where id = :id", {{"id", Query_list.FieldByName("id").AsLargeInt()}});
+  if (!DeleteOpenLine(Data().Conn, "SalesList", Query_list.FieldByName("id").AsLargeInt()))
+    vcl::ShowInfo(kLineNotDeletedText, this);
   car_fresh();
 }
 

@@ -82,6 +82,12 @@ class BeautyTest : public dealer::testing::ModuleTest {
                 {{"c", bill}, {"i", item}, {"q", card ? bought : qty}, {"p", price}, {"je", price * (card ? bought : qty)},
                  {"bdz", bdz}, {"bk", card ? "1" : "0"}, {"cz", bought}, {"zs", bonus}, {"zc", bought + bonus}});
   }
+  // A product line of `qty` wax at 25 and one use of card Z1, as the bill window adds them.
+  void AddWaxAndUse(const QString& bill, const char* qty) {
+    ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = qty, .priceText = "25"}));
+    ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                                        .date = "2011-01-05", .usesText = "1", .left = 4}));
+  }
   CheckoutInput Input(const QString& bill, Decimal due) {
     CheckoutInput in;
     in.billCode = bill;

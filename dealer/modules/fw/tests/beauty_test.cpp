@@ -283,6 +283,29 @@ TEST_P(BeautyTest, StationsHoldingAndTakingUsesOfOneCardNeverOverCommitIt) {
   }
 }
 
+// A product line deleted on one station while another checks its bill out: either the line
+// goes and the checkout takes no stock for it, or the checkout takes it and the line stays.
+TEST_P(BeautyTest, ALineDeletedWhileItsBillIsCheckedOutElsewhereIsTakenFromStockOnlyIfItStays) {
+  for (int round = 0; round < 4; ++round) {
+    const QString bill = NewMemberBill();
+    ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+    const qlonglong line = One("select max(id) from SalesList").toLongLong();
+    const Decimal before = Dec("select rksl from Stock where id = :i", {{"i", wax_}});
+    std::atomic<bool> deleted{false};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 1) {
+        deleted = DeleteOpenLine(own, "SalesList", line);
+      } else if (Refusal r = Checkout(own, Input(bill, 50))) {
+        throw std::runtime_error(r.message.toStdString());
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from SalesList where id = :i", {{"i", line}}), deleted ? 0 : 1) << round;
+    EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), before - Decimal(deleted ? 0 : 2))
+        << "round " << round;
+  }
+}
+
 TEST_P(BeautyTest, TheQuickDeductionChecksTheChosenCardAndWritesHeadLineAndDeductionTogether) {
   // A newer card of the same item with 5 left; the chosen older card Z1 has 4.
   conn().Exec("insert into CustomerMember_ServiceList (code_id, up_dm, updm_khid, updm_xmid, czcs, zcs, sycs) values "

@@ -12,6 +12,7 @@
 #include "beauty_fixture.h"
 #include "dealer/form_registry.h"
 #include "dealer/fw/forms.h"
+#include "dealer/fw/history.h"
 #include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/service_line_forms.h"
 #include "dealer/khgl/summary_form.h"
@@ -28,6 +29,15 @@ class BeautyWindowsTest : public BeautyTest {
   void SetUp() override {
     BeautyTest::SetUp();
     RegisterForms();
+  }
+  // Shows member Z7's bill `bill` in `form` as the counter opens it.
+  static void ShowMemberBill(BillForm& form, const QString& bill) {
+    form.BillCode = bill;
+    form.MemberCode = "Z7";
+    form.CardNo = "8001";
+    form.CallerTag = "Form_windows";
+    form.Prepare();
+    form.show();
   }
 };
 
@@ -308,12 +318,7 @@ TEST_P(BeautyWindowsTest, AnOverpaymentFromTheCardIsToldInOneTitledBox) {
   const QString bill = NewMemberBill();
   AddService(bill, "S1", 80, 1);
   BillForm form;
-  form.BillCode = bill;
-  form.MemberCode = "Z7";
-  form.CardNo = "8001";
-  form.CallerTag = "Form_windows";
-  form.Prepare();
-  form.show();
+  ShowMemberBill(form, bill);
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_EQ(form.L_yeje->text(), "￥500.00");
@@ -385,6 +390,73 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
     QTest::keyClick(c.box, Qt::Key_Backspace);
     QTest::keyClicks(c.box, "0");
   }
+}
+
+// The bill stays open in a window while another workstation checks it out. Deleting or
+// editing its lines from that window is refused, so that reopening the bill gives back the
+// stock and the uses the checkout took, and the lines keep the amounts it charged.
+TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDeletesOrEditsThem) {
+  const QString bill = NewMemberBill();
+  AddService(bill, "S2", 80, 1);
+  AddWaxAndUse(bill, "2");
+  if (HasFatalFailure()) return;
+  const QString wax = "select rksl from Stock where pjbm = 'C01'";
+  const QString uses = "select sycs from CustomerMember_ServiceList where up_dm = 'Z1'";
+  BillForm form;
+  ShowMemberBill(form, bill);
+  ASSERT_EQ(form.Query_xs.RecordCount(), 1);
+  ASSERT_EQ(form.Query_xf.RecordCount(), 1);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  CheckoutInput in = Input(bill, 130);
+  in.hasUses = true;
+  ASSERT_FALSE(Checkout(other, in));
+  ASSERT_EQ(Dec(wax), Decimal(8));
+  ASSERT_EQ(Dec(uses), Decimal(3));
+  vcl::ScopedMessageAnswers answers;
+  for (QPushButton* del : {form.Btn_xf_del, form.Btn_xs_del}) {
+    SCOPED_TRACE(del->objectName().toStdString());
+    answers.Clear();
+    ASSERT_TRUE(del->isEnabled());
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(),
+              (QStringList{"您确定要删除此记录吗？", "该单据已在其他工作站结帐或该记录已被删除，不能删除！"}));
+  }
+  struct Edit {
+    QPushButton* button;
+    const char* form;
+    const char* box;
+    const char* typed;
+  } const edits[] = {{form.Btn_xs_edit, "Form_xs_xsd_pos_edit", "xssl", "5"},
+                     {form.Btn_xm_edit, "Form_fw_fwxm_kdxg", "dj", "25"}};
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.form);
+    answers.Clear();
+    bool shown = false;
+    testing::WhenShown(e.form, [&](QWidget* w) {
+      shown = true;
+      auto* box = w->findChild<QLineEdit*>(e.box);
+      if (box) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, e.typed);
+        QTest::keyClick(box, Qt::Key_F1);
+      }
+      w->close();
+    });
+    QTest::mouseClick(e.button, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answers.Texts(), QStringList{"该单据已在其他工作站结帐或该记录已被删除，不能修改！"});
+  }
+  EXPECT_EQ(Dec("select xssl from SalesList where car_code = :c", {{"c", bill}}), Decimal(2));
+  EXPECT_EQ(Dec("select xsje from SalesServiceItem where car_code = :c", {{"c", bill}}), Decimal(80));
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", {{"c", bill}}), 1);
+  EXPECT_EQ(Count("select count(*) from SalesServiceCustomer where car_code = :c", {{"c", bill}}), 1);
+  ASSERT_FALSE(ReopenBill(conn(), bill));
+  EXPECT_EQ(Dec(wax), Decimal(10));
+  EXPECT_EQ(Dec(uses), Decimal(4));
+  form.reject();
 }
 
 TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {

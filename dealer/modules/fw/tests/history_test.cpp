@@ -150,9 +150,8 @@ TEST_P(BeautyHistoryTest, AReopenedBillOfAWalkInTouchesNoMemberAndStockNotCounte
 TEST_P(BeautyHistoryTest, VoidRemovesAHeldBillWholeAndRefusesASettledOne) {
   const QString held = NewMemberBill();
   AddService(held, "S1", 80, 1);
-  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = held, .quantityText = "1", .priceText = "25"}));
-  ASSERT_FALSE(AddPendingUse(conn(), {.billCode = held, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
-                                      .date = "2011-01-05", .usesText = "1", .left = 4}));
+  AddWaxAndUse(held, "1");
+  if (HasFatalFailure()) return;
   ASSERT_FALSE(VoidHeldBill(conn(), held));
   for (const char* table : {"Sales", "SalesList", "SalesServiceItem", "SalesServiceCustomer"})
     EXPECT_EQ(Count(QString("select count(*) from %1 where car_code = :c").arg(table), {{"c", held}}), 0) << table;

@@ -3,6 +3,7 @@
 
 #include <QDate>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "query_terms.h"
 #include "vcl/dialect.h"
@@ -179,10 +180,15 @@ std::optional<QString> ReopenOrder(vcl::Connection& conn, qlonglong id) {
 
 std::optional<QString> VoidFromHistory(vcl::Connection& conn, qlonglong id, const QString& prefix, bool approveLater,
                                        const Actor& actor) {
+  vcl::Transaction t(conn);
+  // The order is looked at under the settlement's ledger lock, which the void takes too: a
+  // card settlement running now ends first and its card is seen here.
+  if (prefix != kPrefixWGJ) cwgl::LockLedger(conn, cwgl::Ledger::Repair);
   const OrderRow o = ReadOrder(conn, id);
   if (!o.found) return QStringLiteral("该单据已不存在！");
   if (!o.card.isEmpty()) return kVoidCardPaid;
   VoidOrder(conn, o.code, prefix, approveLater, actor);
+  t.Commit();
   return std::nullopt;
 }
 

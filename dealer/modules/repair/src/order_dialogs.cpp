@@ -405,7 +405,8 @@ bool TForm_wx_wxll_edit::Save() {
     return false;
   }
   order_.car_edit_fresh("RepairSalesList", LineId);
-  SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1");
+  if (!SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1"))
+    vcl::ShowInfo("该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
   order_.wxll_fresh();
   order_.DisableStartButtons();
   accept();

@@ -581,7 +581,7 @@ std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {
   return std::nullopt;
 }
 
-void SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
+bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit sales = SplitBySettlement(s, e.xssl * e.xsdj);
   const SettlementSplit bill = SplitBySettlement(s, e.xssl * e.kddj);
@@ -603,11 +603,13 @@ void SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approve
   // window loaded: another station may have corrected the same line meanwhile.
   const QVariant stored = conn.Scalar("select xssl from RepairSalesList where id = :id" + conn.dialect().ForUpdate(),
                                       {{"id", e.lineId}});
-  const Decimal was = stored.isValid() ? Decimal::FromVariant(stored) : e.oldQty;
+  if (!stored.isValid()) return false;  // its stock went back with it
+  const Decimal was = Decimal::FromVariant(stored);
   conn.Exec(sql + " where id = :id", p);
   if (!approveLater && !e.oldVirtual && !e.kdd && e.prefix != kPrefixWGJ)
     MoveStock(conn, QString::number(e.stockId), was - e.xssl);
   t.Commit();
+  return true;
 }
 
 // ---------------------------------------------------------------- accessories

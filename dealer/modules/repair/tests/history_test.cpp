@@ -9,6 +9,7 @@
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
 #include "repair_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::repair {
 namespace {
@@ -195,6 +196,46 @@ TEST_P(HistoryTest, VoidLogsTheOrderAndGivesTheStockBack) {
   EXPECT_EQ(Rows("select count(*) from RepairSalesList_Log where car_code = :c", code), 1);
   EXPECT_EQ(Rows("select count(*) from RepairItemList_Log where car_code = :c", code), 1);
   EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", code), 0);
+}
+
+// A void from the history and a card settlement of the same order on two stations at once:
+// either the settlement comes first and the void is refused as paid from a card, or the void
+// comes first and the settlement is refused. A card is never charged for an order that is
+// gone. The staged round lets the void look at the order while the settlement holds the
+// ledger, and the settlement go first.
+TEST_P(HistoryTest, AVoidMeetingACardSettlementNeverLeavesTheCardChargedForAGoneOrder) {
+  for (int round = 0; round < 4; ++round) {
+    const bool staged = round == 3;
+    if (staged && GetParam() != vcl::Engine::PostgreSQL) break;  // SQLite runs them one after the other
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    SettleRequest r = Request(o, Head("京A12345", "充值卡"));
+    r.cardNo = "K001";
+    r.password = "1234";
+    const qlonglong id = IdOf(o.code);
+    const Decimal before = Dec("select yck from CustomerMember where kh = 'K001'");
+    SettleResult settled;
+    std::optional<QString> voidRefused;
+    auto settle = [&](vcl::Connection& own) { settled = SettleOrder(own, r, actor); };
+    auto voidIt = [&](vcl::Connection& own) { voidRefused = VoidFromHistory(own, id, "WX", false, actor); };
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Repair_M_History", settle, voidIt)
+                                 : vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+                                     s == 0 ? settle(own) : voidIt(own);
+                                   });
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2)) << "round " << round;
+    const Decimal after = Dec("select yck from CustomerMember where kh = 'K001'");
+    const int orders = Rows("select count(*) from Repair where car_code = :c", o.code);
+    if (!settled.refused) {
+      EXPECT_EQ(voidRefused, kVoidCardPaid) << "round " << round;
+      EXPECT_EQ(orders, 1) << "round " << round;
+      EXPECT_EQ(after, before - Decimal(100)) << "round " << round;
+      EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+    } else {
+      EXPECT_FALSE(voidRefused) << "round " << round;
+      EXPECT_EQ(orders, 0) << "round " << round;
+      EXPECT_EQ(after, before) << "round " << round;
+    }
+  }
 }
 
 TEST_P(HistoryTest, TheEditWritesItsFieldsAndRefusesEmptyDates) {

@@ -160,6 +160,43 @@ TEST_P(OrderFormTest, TheUnsettledListSettlesAHeldOrder) {
   EXPECT_EQ(list.Query_dh.RecordCount(), 0);
 }
 
+// A material line is deleted on another workstation while its editor is open: the save says
+// that nothing was saved, the stock stays as the delete left it and the order shows no line.
+TEST_P(OrderFormTest, AMaterialEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
+  RegisterForms();
+  TForm_wx_wxd f;
+  Open(f);
+  const Decimal before = Qty(oil);
+  Material(f, oil, 5, 25);
+  f.wxll_fresh();
+  ASSERT_EQ(f.Query_cl.RecordCount(), 1);
+  const qlonglong line = f.Query_cl.FieldByName("id").AsLargeInt();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  QStringList told;
+  bool edited = false;
+  SetOrderDialogRunner([&](vcl::Form& d) {
+    auto* e = dynamic_cast<TForm_wx_wxll_edit*>(&d);
+    if (!e) return;
+    edited = true;
+    e->show();
+    DeleteMaterialLine(other, line, "WX", false);
+    e->xssl->setFocus();
+    e->xssl->selectAll();
+    QTest::keyClicks(e->xssl, "3");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(e->xssl, Qt::Key_F1);
+    told = answers.Texts();
+    EXPECT_FALSE(e->isVisible());
+  });
+  Click(f.SPB_xg);
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(told, QStringList{"该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(Qty(oil), before);
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", f.BillCode()), 0);
+  EXPECT_EQ(f.Query_cl.RecordCount(), 0);
+}
+
 // A new account set pays by stored-value card: its settlement methods have "充值卡", which
 // opens the card boxes. The pickers of a set without items say where the items are set up;
 // the demo's workshop rows fill them.

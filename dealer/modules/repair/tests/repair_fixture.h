@@ -55,7 +55,7 @@ class RepairTest : public dealer::testing::FormTest {
     l.zs = zs;
     SaveLabourLine(conn(), o, l, "admin", actor.now);
   }
-  void Material(StandInOrder& o, qlonglong stock, int qty, int price, bool kdd = false, bool zs = false,
+  void Material(IRepairOrder& o, qlonglong stock, int qty, int price, bool kdd = false, bool zs = false,
                 bool approveLater = false) {
     MaterialLine m;
     m.stockId = stock;
@@ -66,6 +66,21 @@ class RepairTest : public dealer::testing::FormTest {
     m.zs = zs;
     m.llrq = "2011-01-05";
     ASSERT_EQ(SaveMaterialLine(conn(), o, m, approveLater, "admin", actor.now), MaterialSave::Saved);
+  }
+  // The editor's values for the newest material line of `o`, 5 of the oil filter at 25,
+  // changed to 3 on 2011-01-06.
+  MaterialEdit OilOf5EditedTo3(const StandInOrder& o) {
+    MaterialEdit me;
+    me.lineId = Dec("select max(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
+    me.stockId = oil;
+    me.slipCode = o.slip;
+    me.prefix = "WX";
+    me.oldQty = 5;
+    me.pjmc_dy = "机油滤清器";
+    me.xssl = 3;
+    me.xsdj = me.kddj = 25;
+    me.llrq = "2011-01-06";
+    return me;
   }
   OrderHead Head(const QString& plate = "京A12345", const QString& method = "现金") {
     OrderHead h;

@@ -183,17 +183,8 @@ TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {
             1);
 
   Material(o, oil, 5, 25);
-  MaterialEdit me;
-  me.lineId = Dec("select max(id) from RepairSalesList").ToDouble();
-  me.stockId = oil;
-  me.slipCode = o.slip;
-  me.prefix = "WX";
-  me.oldQty = 5;
-  me.pjmc_dy = "机油滤清器";
-  me.xssl = 3;
-  me.xsdj = me.kddj = 25;
+  MaterialEdit me = OilOf5EditedTo3(o);
   me.splb = "厂家结算";
-  me.llrq = "2011-01-06";
   ASSERT_FALSE(CheckMaterialEdit(me));
   SaveMaterialEdit(conn(), me, false);
   EXPECT_EQ(Qty(oil), Decimal(7));  // 10 - 5 + 2
@@ -228,6 +219,33 @@ TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {
     m.kddj = c.kddj;
     const auto r = CheckMaterialEdit(m);
     EXPECT_EQ(r ? r->message : QString(), c.message) << c.slip.toStdString();
+  }
+}
+
+// A material line of 5 is deleted on one station while another station's editor, which
+// loaded it, saves it as 3: the stock ends as the delete leaves it and no line comes back.
+// Round 0 is the editor's save after the delete; the others run both at once.
+TEST_P(RepairTest, AMaterialEditOfALineDeletedMeanwhileMovesNoStock) {
+  for (int round = 0; round < 4; ++round) {
+    StandInOrder o = Order();
+    const Decimal before = Qty(oil);
+    Material(o, oil, 5, 25);
+    const MaterialEdit me = OilOf5EditedTo3(o);
+    std::atomic<int> saved{0};
+    auto edit = [&](vcl::Connection& c) { saved += SaveMaterialEdit(c, me, false) ? 1 : 0; };
+    auto remove = [&](vcl::Connection& c) { DeleteMaterialLine(c, me.lineId, "WX", false); };
+    if (round == 0) {
+      remove(conn());
+      edit(conn());
+      EXPECT_EQ(saved, 0);
+    } else {
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        s == 0 ? remove(own) : edit(own);
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    }
+    EXPECT_EQ(Qty(oil), before) << "round " << round << ", saved " << saved;
+    EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 0) << "round " << round;
   }
 }
 

@@ -192,6 +192,7 @@ bool PartDataForm::eventFilter(QObject* obj, QEvent* ev) {
 
 void PartDataForm::Fill(const StockEditValues& v) {
   filling_ = true;
+  rkslShown_ = v.rkslShown;
   const PartRecord& p = v.part;
   const std::pair<QLineEdit*, QString> texts[] = {{pjbm, p.pjbm}, {pjmc, p.pjmc}, {pjmc_jm, p.pjmc_jm},
                                                   {pjmc_wbjm, p.pjmc_wbjm}, {ycbm, p.ycbm}, {hhm, p.hhm},
@@ -228,6 +229,7 @@ StockEditValues PartDataForm::Values() const {
   p.dbdj = AmountOf(dbdj), p.wbdj = AmountOf(wbdj), p.lsdj1 = AmountOf(lsdj1), p.lsdj2 = AmountOf(lsdj2);
   p.lsdj3 = AmountOf(lsdj3), p.lsdj4 = AmountOf(lsdj4);
   v.rksl = AmountOf(rksl);
+  v.rkslShown = rkslShown_;
   v.ck = ck->currentText(), v.hw = hw->currentText();
   if (master_) {
     v.sel_kc = Flag(C_bjkc->isChecked()), v.sel_bdz = Flag(C_bdz->isChecked());
@@ -356,8 +358,14 @@ void TForm_rk_rkd_edit_rk::Btn_editClick() {
   if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = LineId.toLongLong();
   const HeadValues head = Head ? Head() : HeadValues{};
-  SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,
-                    Actor::Current());
+  if (!SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,
+                         Actor::Current())) {
+    // Deleted, or its bill voided, on another workstation since the window opened.
+    vcl::ShowInfo("该配件明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+    if (Refresh) Refresh();
+    reject();
+    return;
+  }
   if (!chosen_.isEmpty()) StorePicture(Data().Conn, "StorageList", id, chosen_);
   if (Refresh) Refresh();
   accept();

@@ -79,6 +79,7 @@ StockEditValues LoadStockEditValues(vcl::Connection& conn, qlonglong stockId) {
   auto d = [&](const char* c) { return Decimal::FromField(q.FieldByName(c)); };
   v.part = ReadPartRecord(q);
   v.rksl = d("rksl");
+  v.rkslShown = v.rksl;
   v.ck = s("ck"), v.hw = s("hw");
   v.sel_kc = s("sel_kc"), v.sel_bdz = s("sel_bdz"), v.sel_zdzl = s("sel_zdzl"), v.zdzl = s("zdzl");
   return v;
@@ -87,15 +88,18 @@ StockEditValues LoadStockEditValues(vcl::Connection& conn, qlonglong stockId) {
 EditOutcome SaveStockEdit(vcl::Connection& conn, qlonglong stockId, EditMode mode, const StockEditValues& v,
                           const LogStamp& stamp) {
   vcl::Transaction t(conn);
+  // The row is locked before it is read: the quantity written below moves from the stored one.
+  if (!conn.Scalar("select id from Stock where id = :id" + conn.dialect().ForUpdate(), {{"id", stockId}}).isValid())
+    return EditOutcome::NotFound;
   const StockEditValues stored = LoadStockEditValues(conn, stockId);
-  if (!conn.Scalar("select id from Stock where id = :id", {{"id", stockId}}).isValid()) return EditOutcome::NotFound;
   const PartKey old = stored.part.Key();
+  const Decimal quantity = v.rkslShown ? stored.rksl + (v.rksl - *v.rkslShown) : v.rksl;
 
   // What the save makes of the row: the mode's boxes over the stored values.
   StockEditValues now = stored;
   switch (mode) {
-    case EditMode::All: now = v; break;
-    case EditMode::Quantity: now.rksl = v.rksl; break;
+    case EditMode::All: now = v, now.rksl = quantity; break;
+    case EditMode::Quantity: now.rksl = quantity; break;
     case EditMode::Prices: {
       const PartRecord& p = v.part;
       PartRecord& n = now.part;

@@ -100,6 +100,35 @@ class StockFormTest : public dealer::testing::ModuleTest {
     QTest::keyClick(focus ? focus : w->window(), key);
   }
 
+  // Types `text` over box `name` of the edit window as a clerk does; null when the box is
+  // missing or closed.
+  static QLineEdit* Retype(QWidget& window, const QString& name, const char* text) {
+    auto* box = window.findChild<QLineEdit*>(name);
+    if (!box || !box->isEnabled()) return nullptr;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+    return box;
+  }
+
+  // A completed receiving bill of one line, 5 of the filter (its stock 10 before it), shown
+  // in `bill` (made after RegisterForms, which its buttons wait for); returns the line's id.
+  qlonglong OpenCompletedBill(TForm_rk_rkd& bill) {
+    const QString code = "RK-20110105-001";
+    conn().Exec("insert into Storage (car_code, car_bs, C_yfje, C_ysje) values (:c, '2', 50, 20)", {{"c", code}});
+    conn().Exec(
+        "insert into StorageList (car_code, car_bs, pjbm, pjmc, cx, cd, ck, rksl, rksl_old, jhdj, C_sl) "
+        "values (:c, '2', 'F-100', '机油滤清器', '轿车', '原厂', '总仓库', 5, 5, 12.5, 0)",
+        {{"c", code}});
+    const qlonglong line = conn().LastInsertId();
+    bill.BillPrefix = "RK";
+    bill.car_code->setText(code);
+    bill.FormShow();
+    bill.car_fresh();
+    return line;
+  }
+
   qlonglong filter_ = 0, plug_ = 0, tyre_ = 0;
 };
 
@@ -311,6 +340,43 @@ TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {
   EXPECT_DOUBLE_EQ(Num("select rksl_tm from Stock where id = :i", {{"i", plug_}}), -2);
 }
 
+// The edit window stays open while another workstation sells or receives the part: a price
+// typed in mode "all" leaves the quantity as the others left it, and a quantity typed in
+// mode "sl" moves it by what was typed over the one shown.
+TEST_P(StockFormTest, AnEditWindowOpenWhileStockMovesKeepsWhatMovedMeanwhile) {
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_kc_kcxg list;
+  list.FormShow();
+  list.panel.Btn_search->click();
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    QString box;
+    const char* typed;
+    const char* meanwhile;
+    double after;
+  } const cases[] = {
+      {"a price in mode all, 3 sold meanwhile", Qt::Key_F2, "lsdj", "16", "rksl - 3", 10 - 3},
+      {"a quantity in mode sl, 5 received meanwhile", Qt::Key_F3, "rksl", "9", "rksl + 5", 7 + 5 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(list.GridEh_kc, list.Query_kc, filter_);
+    const auto shown = WhenModal<TForm_rk_rkd_edit>([&](TForm_rk_rkd_edit& e) {
+      other.Exec(QString("update Stock set rksl = %1 where id = :i").arg(c.meanwhile), {{"i", filter_}});
+      QLineEdit* box = Retype(e, c.box, c.typed);
+      ASSERT_TRUE(box);
+      Key(box, Qt::Key_F1);
+      EXPECT_FALSE(e.isVisible());
+    });
+    Key(list.GridEh_kc, c.key);
+    EXPECT_TRUE(*shown);
+    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), c.after);
+  }
+  EXPECT_DOUBLE_EQ(Num("select lsdj from Stock where id = :i", {{"i", filter_}}), 16);
+}
+
 TEST_P(StockFormTest, PriceAndQuantityEditsRefuseANegativePriceAndLetters) {
   // 修改价格 [F8] saved a negative sale price; letters in a box were saved as 0.
   TForm_kc_kcxg list;
@@ -331,12 +397,8 @@ TEST_P(StockFormTest, PriceAndQuantityEditsRefuseANegativePriceAndLetters) {
     SCOPED_TRACE(c.box.toStdString() + " " + c.typed);
     Select(list.GridEh_kc, list.Query_kc, plug_);
     const auto shown = WhenModal<TForm_rk_rkd_edit>([&c](TForm_rk_rkd_edit& e) {
-      auto* box = e.findChild<QLineEdit*>(c.box);
-      ASSERT_TRUE(box && box->isEnabled());
-      box->setFocus();
-      box->selectAll();
-      QTest::keyClick(box, Qt::Key_Backspace);
-      QTest::keyClicks(box, c.typed);
+      QLineEdit* box = Retype(e, c.box, c.typed);
+      ASSERT_TRUE(box);
       vcl::ScopedMessageAnswers answers;
       Key(box, Qt::Key_F1);
       EXPECT_EQ(answers.Texts(), QStringList{c.message});
@@ -514,17 +576,8 @@ TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {
 
 TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   RegisterForms();
-  const QString code = "RK-20110105-001";
-  conn().Exec("insert into Storage (car_code, car_bs, C_yfje, C_ysje) values (:c, '2', 50, 20)", {{"c", code}});
-  conn().Exec(
-      "insert into StorageList (car_code, car_bs, pjbm, pjmc, cx, cd, ck, rksl, rksl_old, jhdj, C_sl) "
-      "values (:c, '2', 'F-100', '机油滤清器', '轿车', '原厂', '总仓库', 5, 5, 12.5, 0)",
-      {{"c", code}});
   TForm_rk_rkd bill;
-  bill.BillPrefix = "RK";
-  bill.car_code->setText(code);
-  bill.FormShow();
-  bill.car_fresh();
+  OpenCompletedBill(bill);
   ASSERT_TRUE(bill.HasLines());
   const auto shown6 = WhenModal<TForm_rk_rkd_edit_rk>([](TForm_rk_rkd_edit_rk& e) {
     EXPECT_EQ(e.pjmc->text(), "机油滤清器");
@@ -539,6 +592,34 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 13);
   EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList"), 8);
   EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage"), 20);  // later payments stay
+}
+
+// The line is deleted on another workstation while its editor stands open: the save says
+// that nothing was saved, moves no stock and the bill shows its lines as they are now.
+TEST_P(StockFormTest, LineEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
+  RegisterForms();
+  TForm_rk_rkd bill;
+  const qlonglong line = OpenCompletedBill(bill);
+  ASSERT_TRUE(bill.HasLines());
+  vcl::Connection other;
+  other.Open(db_->Params());
+  QStringList told;
+  const auto shown = WhenModal<TForm_rk_rkd_edit_rk>([&](TForm_rk_rkd_edit_rk& e) {
+    DeleteLine(other, line, BillType::Receipt, StockRules::FromParams());  // stock 10 less the line's 5
+    QLineEdit* box = Retype(e, "rksl", "8");
+    ASSERT_TRUE(box);
+    vcl::ScopedMessageAnswers answers;
+    Key(box, Qt::Key_F1);
+    told = answers.Texts();
+    EXPECT_FALSE(e.isVisible());
+  });
+  bill.SB_xg->click();
+  EXPECT_TRUE(*shown);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains("未保存")) << told[0].toStdString();
+  EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 5);
+  EXPECT_EQ(Count("select count(*) from StorageList"), 0);
+  EXPECT_FALSE(bill.HasLines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -117,6 +117,13 @@ void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead
 // A bill not checked out that has no line of any kind (service, product, counted use) is
 // removed rather than held; true when it was removed.
 bool DropEmptyBill(vcl::Connection& conn, const QString& billCode);
+// Deletes line `id` of `table` (SalesServiceItem, SalesServiceCustomer or SalesList) while its
+// bill is not checked out, under the head's row lock that a checkout takes too. False when the
+// line is gone or its bill checked out (on another workstation since the window loaded it).
+bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id);
+extern const QString kLineNotDeletedText;
+// What the line edits say for such a line.
+extern const QString kLineNotSavedText;
 
 // ------------------------------------------------------------------ checkout
 
@@ -244,7 +251,8 @@ struct ProductLine {
   bool gift = false;
 };
 // Add: a quantity that is empty, zero or no number refuses ("数量不能为空！"), as does a price
-// that is no number. Edit writes the line's changeable columns.
+// that is no number. Edit writes the line's changeable columns while the bill is not checked
+// out (kLineNotSavedText otherwise).
 Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l);
 Refusal EditProductLine(vcl::Connection& conn, const ProductLine& l);
 

@@ -175,7 +175,9 @@ struct MaterialEdit {
 // The editor's checks: the part name, 不打印 only at billing price 0, the sign of the
 // quantity for the slip kind. Empty when it may save.
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e);
-void SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
+// False when the line is gone (deleted, or its order voided, on another workstation since
+// the editor loaded it): nothing is written and no stock moves.
+bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
 
 // The accessory marks: "√", "×", "○" or "".
 QStringList ReadAccessoryMarks(vcl::Connection& conn, const QString& code);

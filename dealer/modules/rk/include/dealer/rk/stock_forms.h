@@ -347,6 +347,7 @@ class PartDataForm : public vcl::Form {
   QByteArray chosen_;
   bool filling_ = false;
   bool master_;
+  std::optional<Decimal> rkslShown_;  // the quantity as filled in
 };
 
 // TForm_rk_rkd_edit "配件资料[修改]": one stock row by edit mode.

@@ -6,6 +6,7 @@
 // refused or failed save writes nothing, log rows included.
 #pragma once
 #include <QString>
+#include <optional>
 
 #include "dealer/decimal.h"
 #include "dealer/part_files.h"
@@ -23,11 +24,15 @@ EditMode EditModeOf(const QString& text);
 struct StockEditValues {
   PartRecord part{};
   Decimal rksl = 0;
+  // The quantity the form showed when it opened. Set, a save moves the stored quantity by
+  // what was typed over it, so that stock taken or received meanwhile on another
+  // workstation stays counted; unset, the typed quantity is stored as it is.
+  std::optional<Decimal> rkslShown{};
   QString ck{}, hw{};
   QString sel_kc{}, sel_bdz{}, sel_zdzl{}, zdzl{};
 };
 
-// The row as the form shows it on opening.
+// The row as the form shows it on opening (`rkslShown` is its quantity).
 StockEditValues LoadStockEditValues(vcl::Connection& conn, qlonglong stockId);
 
 enum class EditOutcome {
