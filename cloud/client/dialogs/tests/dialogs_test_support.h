@@ -131,6 +131,14 @@ inline bool TakePosted(HWND window, UINT message, MSG* out) {
   return win::testing::TakeQueued([&](const MSG& m) { return m.message == message && m.hwnd == window; }, out);
 }
 
+// A row of a table of cases: what changes, the step that changes it, and what is expected then.
+template <class Expected>
+struct ChangeCase {
+  const char* change;
+  std::function<void()> apply;
+  Expected expected;
+};
+
 // Double-clicks the middle of `row` (in `list`'s client coordinates) and takes the first
 // `message` the list then posts to its parent off the queue into `out`, unhandled.
 inline bool DoubleClickAndTakePosted(HWND list, const RECT& row, UINT message, MSG* out) {

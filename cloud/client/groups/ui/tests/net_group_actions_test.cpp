@@ -536,12 +536,8 @@ TEST_F(NetGroupActionsTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChange
   const std::wstring root = L"我的共享群\\设计组<g 101>";
   ASSERT_NO_FATAL_FAILURE(Show(root, 3));  // c, docs, a.txt
   CFileListCtrlEx& list = files->List();
-  struct Case {
-    const char* change;
-    std::function<void()> apply;
-    std::wstring opened;  // the address shown then
-  };
-  const Case cases[] = {
+  // expected: the address shown then
+  const dlgtest::ChangeCase<std::wstring> cases[] = {
       {"a folder listed ahead",
        [&] {
          ASSERT_TRUE(server().PutGroupFile("101", "/b/", kMe));
@@ -564,7 +560,7 @@ TEST_F(NetGroupActionsTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChange
        },
        root},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     if (Address() != root) ASSERT_NO_FATAL_FAILURE(Show(root, 4));
     RECT rect{};
@@ -575,10 +571,10 @@ TEST_F(NetGroupActionsTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChange
     const size_t dialogs = boxes.dialogs.size();
     DispatchMessageW(&open);
     ASSERT_TRUE(PumpUntil([&] {
-      return groups.PendingCount() == 0 && files->Page() != CGroupFileListView::kPageLoading && Address() == c.opened;
+      return groups.PendingCount() == 0 && files->Page() != CGroupFileListView::kPageLoading && Address() == c.expected;
     })) << win::WideToUtf8(Address());
     groups_ui_test::PumpOnce();
-    EXPECT_EQ(Address(), c.opened);
+    EXPECT_EQ(Address(), c.expected);
     EXPECT_EQ(boxes.dialogs.size(), dialogs) << "a file was opened";
   }
 }

@@ -1256,12 +1256,8 @@ TEST_F(NetDiskCommandTest, ADoubleClickOpensTheFileClickedThoughTheRowsChangedBe
   const FileItemRecord ahead = Item(At(L"a0.txt"));  // sorts between a.txt and b.txt
   Known(ahead);
   const std::wstring clicked = At(L"b.txt");
-  struct Case {
-    const char* change;
-    std::function<void()> apply;
-    std::vector<std::wstring> opened;
-  };
-  const Case cases[] = {
+  // expected: the files opened then
+  const dlgtest::ChangeCase<std::vector<std::wstring>> cases[] = {
       {"a listing adds a row ahead",
        [&] {
          std::vector<FileItemRecord> more = items;
@@ -1295,7 +1291,7 @@ TEST_F(NetDiskCommandTest, ADoubleClickOpensTheFileClickedThoughTheRowsChangedBe
        },
        {}},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     viewHost.opened.clear();
     LPARAM at = 0;
@@ -1306,7 +1302,7 @@ TEST_F(NetDiskCommandTest, ADoubleClickOpensTheFileClickedThoughTheRowsChangedBe
     ASSERT_NO_FATAL_FAILURE(c.apply());
     DispatchMessageW(&open);
     PumpOnce();
-    EXPECT_EQ(viewHost.opened, c.opened);
+    EXPECT_EQ(viewHost.opened, c.expected);
   }
 }
 

@@ -243,12 +243,8 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
 TEST_F(SafeBoxFilePageTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChangedBeforeItsMessageCame) {
   for (const wchar_t* name : {L"a", L"b", L"c", L"d"}) ASSERT_NO_FATAL_FAILURE(NewFolder(name));
   CFileListCtrlEx& list = Files().List();
-  struct Case {
-    const char* change;
-    std::function<void()> apply;
-    std::wstring opened;  // the folder shown then
-  };
-  const Case cases[] = {
+  // expected: the folder shown then
+  const dlgtest::ChangeCase<std::wstring> cases[] = {
       {"a folder made sorts ahead",
        [&] {
          NewFolder(L"b0");
@@ -271,7 +267,7 @@ TEST_F(SafeBoxFilePageTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChange
        },
        L"/"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     if (Files().CurrentFolder() != L"/") {
       Files().NavigateTo(L"/", false, false, false);
@@ -283,7 +279,7 @@ TEST_F(SafeBoxFilePageTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChange
     ASSERT_TRUE(dlgtest::DoubleClickAndTakePosted(list.GetSafeHwnd(), rect, WM_LIST_ITEM_OPEN, &open));
     ASSERT_NO_FATAL_FAILURE(c.apply());
     DispatchMessageW(&open);
-    ASSERT_TRUE(ListedInto(c.opened));
+    ASSERT_TRUE(ListedInto(c.expected));
   }
 }
 
