@@ -115,6 +115,37 @@ inline bool PumpUntil(const std::function<bool()>& pred, std::chrono::millisecon
   return win::testing::PumpUntil(pred, limit, PumpOnce);
 }
 
+// A double click of the left button at `at` (client coordinates, MAKELPARAM) as the mouse
+// makes one: a press and release, then the double click's press and its release. What the
+// window posts meanwhile waits in the queue.
+inline void DoubleClick(HWND window, LPARAM at) {
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(window, WM_LBUTTONUP, 0, at);
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+// Takes the first `message` posted to `window` off the queue into `out`, unhandled; the
+// messages ahead of it are handled. False when none came.
+inline bool TakePosted(HWND window, UINT message, MSG* out) {
+  return win::testing::TakeQueued([&](const MSG& m) { return m.message == message && m.hwnd == window; }, out);
+}
+
+// A row of a table of cases: what changes, the step that changes it, and what is expected then.
+template <class Expected>
+struct ChangeCase {
+  const char* change;
+  std::function<void()> apply;
+  Expected expected;
+};
+
+// Double-clicks the middle of `row` (in `list`'s client coordinates) and takes the first
+// `message` the list then posts to its parent off the queue into `out`, unhandled.
+inline bool DoubleClickAndTakePosted(HWND list, const RECT& row, UINT message, MSG* out) {
+  DoubleClick(list, MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+  return TakePosted(GetParent(list), message, out);
+}
+
 // Saves a picture of a window as <folder>/<name>.png when the environment variable `folderVar`
 // names a folder; `show` shows a hidden window first (a hidden window is not painted again).
 inline void SaveWindowPicture(HWND hwnd, const char* folderVar, const std::string& name, bool show) {

@@ -562,6 +562,7 @@ void CSimpleListCtrl::OnLButtonDblClk(POINT point) {
   int column = -1;
   int hit;
   bool relayout = false;
+  bool open = false;
   {
     CAutoLock lock(&itemLock);
     CancelDelayedRename();
@@ -573,16 +574,44 @@ void CSimpleListCtrl::OnLButtonDblClk(POINT point) {
         MarkAllDirty();
         relayout = true;
       }
+    } else if (hit >= 0 && hit < kHitPlaceholder) {
+      // The row's key is kept while the row hit is still the row at that index.
+      const ColumnInfo* info = GetColumn(column);
+      open = (info == nullptr || !info->linkColumn) && NoteOpen(2, hit);
     }
   }
   if (relayout) {
     RequestRedraw(true, false, -1);
     return;
   }
-  if (hit >= 0 && hit < kHitPlaceholder) {
-    ColumnInfo* info = GetColumn(column);
-    if (info == nullptr || !info->linkColumn) PostToParent(WM_LIST_ITEM_OPEN, 2, hit);
-  }
+  if (open) PostOpen(2, hit);
+}
+
+bool CSimpleListCtrl::NoteOpen(WPARAM how, int row) {
+  RowInfo* item = GetItem(row);
+  if (item == nullptr) return false;
+  // A parent that never takes its opens leaves no more than a few behind.
+  constexpr size_t kKeptOpens = 16;
+  if (postedOpens.size() >= kKeptOpens) postedOpens.pop_front();
+  postedOpens.push_back(PostedOpen{how, row, item->key});
+  return true;
+}
+
+void CSimpleListCtrl::PostOpen(WPARAM how, int row) {
+  if (PostToParent(WM_LIST_ITEM_OPEN, how, row)) return;
+  CAutoLock lock(&itemLock);
+  if (!postedOpens.empty()) postedOpens.pop_back();
+}
+
+int CSimpleListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
+  CAutoLock lock(&itemLock);
+  const auto posted = std::find_if(postedOpens.begin(), postedOpens.end(), [&](const PostedOpen& open) {
+    return open.how == how && open.row == row;
+  });
+  if (posted == postedOpens.end()) return row >= 0 && row < static_cast<LPARAM>(rows.size()) ? static_cast<int>(row) : -1;
+  const RowInfo* item = keyIndex.Find(KeyView(posted->key));
+  postedOpens.erase(posted);
+  return item == nullptr ? -1 : item->index;
 }
 
 void CSimpleListCtrl::OnChar(wchar_t ch) {
@@ -846,10 +875,14 @@ BOOL CSimpleListCtrl::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd) return FALSE;
   const int key = static_cast<int>(msg->wParam);
   if (key == VK_RETURN) {
-    if (IsWindowVisible(m_hWnd)) {
-      std::vector<int> selected = GetSelectedItems(true);
-      if (selected.size() == 1) PostToParent(WM_LIST_ITEM_OPEN, 1, selected[0]);
+    if (!IsWindowVisible(m_hWnd)) return TRUE;
+    int row = -1;
+    {
+      CAutoLock lock(&itemLock);
+      const std::vector<int> selected = GetSelectedItems(true);
+      if (selected.size() == 1 && NoteOpen(1, selected[0])) row = selected[0];
     }
+    if (row >= 0) PostOpen(1, row);
     return TRUE;
   }
   switch (key) {

@@ -96,6 +96,8 @@ BOOL CSimpleListCtrl::ChangeItemKey(const CString& oldKey, const CString& newKey
   keyIndex.Erase(KeyView(from));
   row->key = to;
   keyIndex.Insert(row);
+  for (PostedOpen& open : postedOpens)  // a row renamed before its open came is still the one
+    if (open.key == from) open.key = to;
   return TRUE;
 }
 

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -285,6 +288,105 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   // A plain right press on a row's text selects it and reports the row.
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{2}));
+}
+
+// An open names the row the user picked, found again by its key when the view takes the
+// message: rows that sort ahead of it, a re-sort, a rename or the rows listed again move it;
+// a removal takes it away, and then nothing opens, not the row now at its index.
+TEST_F(ListMouseTest, AnOpenNamesTheRowPickedThoughTheRowsChangedBeforeTheViewTookIt) {
+  const std::vector<const wchar_t*> names = {L"alpha", L"beta", L"gamma", L"delta",
+                                             L"epsilon", L"zeta", L"eta", L"theta"};
+  auto refill = [&](bool reversed) {
+    list.DeleteAllItems();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const wchar_t* name = names[reversed ? names.size() - 1 - i : i];
+      list.AddItem(list.GetItemCount(1), name, CString(L"/d/") + name, false, nullptr);
+    }
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    const wchar_t* opened;  // the key the open names then; null: none
+  };
+  const Change changes[] = {
+      {"a row added sorts ahead",
+       [&] {
+         list.AddItem(list.GetItemCount(1), L"aardvark", L"/d/aardvark", false, nullptr);
+         list.SortItem(0, false);
+       },
+       L"/d/gamma"},
+      {"the order turned round", [&] { list.SortItem(0, true); }, L"/d/gamma"},
+      {"the row renamed",
+       [&] {
+         ASSERT_TRUE(list.ChangeItemKey(L"/d/gamma", L"/d/gamma.txt"));
+         list.SortItem(0, true);
+       },
+       L"/d/gamma.txt"},
+      {"the rows listed again", [&] { refill(true); }, L"/d/gamma"},
+      {"the row removed", [&] { list.RemoveItem(list.FindItem(L"/d/gamma")); }, nullptr},
+  };
+  struct Gesture {
+    const char* what;
+    WPARAM how;
+    std::function<void(POINT)> make;
+  };
+  const Gesture gestures[] = {
+      {"double click", 2,
+       [&](POINT p) {
+         Click(p);
+         SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+         SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+       }},
+      {"Enter", 1,
+       [&](POINT p) {
+         Click(p);
+         PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+       }},
+  };
+  for (const Gesture& gesture : gestures) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(gesture.what) + ", " + change.what);
+      refill(false);
+      list.Layout(0, -1);
+      list.Draw(RECT{0, 0, 400, 400});
+      recorder->posted.clear();
+      gesture.make(OnText(2));  // gamma
+      ASSERT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
+      const Posted open = *std::find_if(recorder->posted.begin(), recorder->posted.end(),
+                                        [](const Posted& p) { return p.message == WM_LIST_ITEM_OPEN; });
+      EXPECT_EQ(open.wParam, gesture.how);
+      EXPECT_EQ(open.lParam, 2);  // the row's index when it was picked
+      ASSERT_NO_FATAL_FAILURE(change.apply());
+      CListItemsLock hold(list);
+      const int row = list.TakeOpenedRow(open.wParam, open.lParam);
+      if (change.opened == nullptr) {
+        EXPECT_EQ(row, -1) << "opened " << win::WideToUtf8(list.GetItemKey(row).GetString());
+      } else {
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.GetItemKey(row), CString(change.opened));
+      }
+      EXPECT_EQ(list.TakeOpenedRow(open.wParam, open.lParam), 2) << "taken twice: the second names the index";
+    }
+  }
+}
+
+// Two opens on their way at once are each resolved to their own row; a message the list did
+// not post (a caller's) names the row at its index, and nothing past the end.
+TEST_F(ListMouseTest, OpensOnTheirWayTogetherKeepTheirRowsAndOthersNameTheRowAtTheirIndex) {
+  const POINT gamma = OnText(2);
+  Click(gamma);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(gamma.x, gamma.y));
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(gamma.x, gamma.y));
+  Click(OnText(5));  // zeta
+  PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_EQ(Count(WM_LIST_ITEM_OPEN), 2);
+  list.SortItem(0, false);  // alpha beta delta epsilon eta gamma theta zeta
+  CListItemsLock hold(list);
+  EXPECT_EQ(list.GetItemKey(list.TakeOpenedRow(2, 2)), CString(L"/d/gamma"));
+  EXPECT_EQ(list.GetItemKey(list.TakeOpenedRow(1, 5)), CString(L"/d/zeta"));
+  EXPECT_EQ(list.TakeOpenedRow(2, 2), 2);  // delta now: nothing was posted for it
+  EXPECT_EQ(list.TakeOpenedRow(2, 8), -1);
+  EXPECT_EQ(list.TakeOpenedRow(2, -1), -1);
 }
 
 TEST_F(ListMouseTest, TakingTheFocusTellsTheViewAndShowsTheSelectionFocused) {

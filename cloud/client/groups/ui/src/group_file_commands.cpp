@@ -522,8 +522,14 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
   if (m_groups == nullptr || m_list.GetSafeHwnd() == nullptr) return false;
   switch (msg) {
     case WM_LIST_ITEM_OPEN: {
-      const int row = static_cast<int>(lParam);
-      if (row >= 0 && row < m_list.GetItemCount(1)) OpenItem(m_list.GetItemName(row).GetString());
+      // The row clicked may have moved or gone since the list posted it: found by its key.
+      std::wstring name;
+      {
+        CListItemsLock hold(m_list);
+        const int row = m_list.TakeOpenedRow(wParam, lParam);
+        if (row >= 0) name = m_list.GetItemName(row).GetString();
+      }
+      if (!name.empty()) OpenItem(name);
       result = 0;
       return true;
     }

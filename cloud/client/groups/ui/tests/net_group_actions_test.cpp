@@ -1,6 +1,8 @@
 // The groups view's actions and the file page's commands against the cloud service stand-in:
 // the file buttons by page and selection, the add menu, open, delete, rename, member removal,
 // download and upload, the sign-in, join and time-machine results.
+#include <functional>
+
 #include "dialogs/create_dir.h"
 #include "lists/inplace_edit.h"
 #include "groups_ui/group_upload_progress.h"
@@ -523,6 +525,58 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   EXPECT_FALSE(files->HasLocalCopy(key));
   files->OpenItem(key);
   EXPECT_EQ(boxes.dialogs.size(), dialogs + 1);
+}
+
+// A double click opens the folder clicked even when the rows changed before the page took the
+// list's message: a folder listed ahead of it, the order turned round, or the folder deleted
+// (then nothing opens, not the row that took its place).
+TEST_F(NetGroupActionsTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChangedBeforeItsMessageCame) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/c/", kMe));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  const std::wstring root = L"我的共享群\\设计组<g 101>";
+  ASSERT_NO_FATAL_FAILURE(Show(root, 3));  // c, docs, a.txt
+  CFileListCtrlEx& list = files->List();
+  // expected: the address shown then
+  const dlgtest::ChangeCase<std::wstring> cases[] = {
+      {"a folder listed ahead",
+       [&] {
+         ASSERT_TRUE(server().PutGroupFile("101", "/b/", kMe));
+         PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+         ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b") >= 0; }));
+       },
+       root + L"\\c"},
+      {"the order turned round",
+       [&] {
+         list.SetSortColumn(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending() == 0, 0);
+         ASSERT_TRUE(PumpUntil([&] { return Row(L"/a.txt") == 0; }));
+       },
+       root + L"\\c"},
+      {"the folder deleted",
+       [&] {
+         Select({L"/c"});
+         boxes.answers = {IDYES};
+         Click(CDlgNetGroup::kDelete);
+         ASSERT_TRUE(PumpUntil([&] { return Row(L"/c") < 0 && groups.PendingCount() == 0; }));
+       },
+       root},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    if (Address() != root) ASSERT_NO_FATAL_FAILURE(Show(root, 4));
+    RECT rect{};
+    ASSERT_TRUE(PumpUntil([&] { return AtRow(L"/c", [&](int row) { return list.GetItemRect(row, &rect) && rect.bottom > rect.top; }); }));
+    MSG open{};
+    ASSERT_TRUE(dlgtest::DoubleClickAndTakePosted(list.GetSafeHwnd(), rect, WM_LIST_ITEM_OPEN, &open));
+    ASSERT_NO_FATAL_FAILURE(c.apply());
+    const size_t dialogs = boxes.dialogs.size();
+    DispatchMessageW(&open);
+    ASSERT_TRUE(PumpUntil([&] {
+      return groups.PendingCount() == 0 && files->Page() != CGroupFileListView::kPageLoading && Address() == c.expected;
+    })) << win::WideToUtf8(Address());
+    groups_ui_test::PumpOnce();
+    EXPECT_EQ(Address(), c.expected);
+    EXPECT_EQ(boxes.dialogs.size(), dialogs) << "a file was opened";
+  }
 }
 
 // The end of an upload batch lists the folder again a moment later, not at once: the rows the

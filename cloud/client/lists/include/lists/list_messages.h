@@ -12,7 +12,9 @@
 constexpr UINT WM_LIST_SELCHANGED = WM_USER + 1125;       // posted: wParam list window
 constexpr UINT WM_LIST_ITEMCLICK = WM_USER + 1126;        // sent; the list takes the focus back
 constexpr UINT WM_LIST_RCLICK = WM_USER + 1127;           // posted: lParam hit-test result, or 1 with Ctrl
-constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;        // posted: wParam 1 Enter, 2 double click; lParam row
+// Posted: wParam 1 Enter, 2 double click; lParam the row's index then. The rows may change
+// before it comes: a simple list's parent finds the row with CSimpleListCtrl::TakeOpenedRow.
+constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;
 constexpr UINT WM_LIST_DRAW = WM_USER + 1130;             // to itself: draw
 constexpr UINT WM_LIST_LAYOUT = WM_USER + 1131;           // to itself: lay out (wParam, lParam)
 constexpr UINT WM_LIST_EDIT_LABEL = WM_USER + 1132;       // to itself: wParam row, lParam redraw

@@ -11,6 +11,7 @@
 // back into the list from another thread would deadlock).
 #pragma once
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -375,6 +376,13 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int HitTest(POINT point, int* column);
   int CountVisibleRows();
   void MoveFocusByKey(int virtualKey);
+  // The row a WM_LIST_ITEM_OPEN (how, row) of this list names now. The list posts the
+  // clicked row's index and keeps the row's key with the post, so a row that moved before
+  // the message came (rows added ahead of it, a re-sort, the folder listed again) is found
+  // where it is now, and a row that went meanwhile gives -1. A message the list did not post
+  // (one sent by a caller) names the row at its index, -1 past the end. A caller that reads
+  // the row afterwards holds LockItems across both.
+  int TakeOpenedRow(WPARAM how, LPARAM row);
   void SetToggleSelectMode(int mode) { toggleSelectMode = mode; }
   void SetFileViewMode(int mode) { fileViewMode = mode; }
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -531,6 +539,11 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void OnChar(wchar_t ch);
   void OnTimer(UINT_PTR id);
   void CancelDelayedRename();
+  // Keeps the key of the row an open is about to be posted for (under itemLock); false
+  // for no such row.
+  bool NoteOpen(WPARAM how, int row);
+  // Posts WM_LIST_ITEM_OPEN for a row NoteOpen kept; the note goes when the post fails.
+  void PostOpen(WPARAM how, int row);
   LRESULT OnEditEnd(const struct InPlaceEditResult* result);
   bool SelectOnly(RowInfo* keep);  // under itemLock; true when anything changed
   void SelectInBand(POINT cursor, bool toggle);
@@ -562,6 +575,13 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int rangeStartRow = -1;
   int rangeEndRow = -1;
   CString lastAddedKey;
+  // The rows' keys of the opens posted and not taken yet, oldest first (under itemLock).
+  struct PostedOpen {
+    WPARAM how;
+    int row;
+    CString key;
+  };
+  std::deque<PostedOpen> postedOpens;
   std::unique_ptr<RowInfo> placeholderRow;
   std::unique_ptr<Gdiplus::Image> dragImage;
 

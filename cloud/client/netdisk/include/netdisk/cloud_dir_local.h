@@ -71,9 +71,9 @@ class CDlgCloudDirLocal : public CComSkinDialog {
   // Shows the listed entries of path as rows.
   void ShowFolder(const std::wstring& path);
   void GoUp();
-  // The list's activation (or OK with openFolderOnOk): the first folder among the rows is
-  // opened; with none, the rows are the result.
-  void OpenRows(const std::vector<int>& rows);
+  // The list's activation of a row (WM_LIST_ITEM_OPEN: Enter or a double click): a folder
+  // is opened, a file is the result; a row gone since the list posted it opens nothing.
+  void OpenPostedRow(WPARAM how, LPARAM row);
 
  protected:
   void OnDestroy() override;

@@ -254,7 +254,18 @@ std::vector<CDlgCloudDirLocal::PickedRow> CDlgCloudDirLocal::ReadRows(const std:
   return picked;
 }
 
-void CDlgCloudDirLocal::OpenRows(const std::vector<int>& rows) { OpenPicked(ReadRows(&rows)); }
+void CDlgCloudDirLocal::OpenPostedRow(WPARAM how, LPARAM posted) {
+  // The row clicked may have moved or gone since the list posted it: it is found by its key.
+  std::vector<PickedRow> picked;
+  {
+    CListItemsLock hold(list);
+    const int row = list.TakeOpenedRow(how, posted);
+    if (row < 0) return;
+    const std::vector<int> rows{row};
+    picked = ReadRows(&rows);
+  }
+  OpenPicked(picked);
+}
 
 void CDlgCloudDirLocal::OpenPicked(const std::vector<PickedRow>& rows) {
   for (const PickedRow& row : rows) {
@@ -334,7 +345,7 @@ LRESULT CDlgCloudDirLocal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return failed;
     }
-    case WM_LIST_ITEM_OPEN: OpenRows({static_cast<int>(lParam)}); return 0;
+    case WM_LIST_ITEM_OPEN: OpenPostedRow(wParam, lParam); return 0;
     default: break;
   }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);

@@ -549,7 +549,12 @@ LRESULT CDlgNetDisk::OnListItemOpen(WPARAM how, LPARAM row) {
     m_binding.SendStat(StatClick(L"file_operations", 9, how == 1 ? 4 : 1));
     m_pHost->RecordStatEvent(how == 1 ? 269 : 266);
   }
-  OpenListItem(m_wndList.GetItemName(static_cast<int>(row)).GetString());
+  // The row clicked may have moved or gone since: the list finds it by its key.
+  m_wndList.Lock();
+  const int opened = m_wndList.TakeOpenedRow(how, row);
+  const std::wstring path = opened >= 0 ? m_wndList.GetItemName(opened).GetString() : L"";
+  m_wndList.Unlock();
+  OpenListItem(path);
   return 0;
 }
 

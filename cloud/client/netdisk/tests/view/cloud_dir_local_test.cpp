@@ -148,6 +148,27 @@ TEST_F(CloudDirLocalTest, OpenFolderOnOkOpensASelectedFolderInsteadOfEnding) {
   EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"deeper", L"in.jpg"}));
 }
 
+// A double click opens the folder clicked though the rows were sorted the other way round
+// before the picker took the list's message: not the folder that came to the row's place.
+TEST_F(CloudDirLocalTest, ADoubleClickOpensTheFolderClickedThoughTheRowsWereSortedBeforeItsMessageCame) {
+  CDlgCloudDirLocal d;
+  Open(d, 0);
+  CFileListCtrlEx& list = d.List();
+  RECT rect{};
+  ASSERT_TRUE(dlgtest::PumpUntil([&] {
+    CListItemsLock lock(list);
+    return list.GetItemRect(Row(d, L"sub"), &rect) && rect.bottom > rect.top;
+  }));
+  const int clicked = Row(d, L"sub");
+  MSG open{};
+  ASSERT_TRUE(dlgtest::DoubleClickAndTakePosted(list.GetSafeHwnd(), rect, WM_LIST_ITEM_OPEN, &open));
+  list.SetSortColumn(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending() == 0, 0);
+  list.ResortNow();
+  ASSERT_NE(Row(d, L"sub"), clicked);
+  DispatchMessageW(&open);
+  EXPECT_EQ(d.GetCurrentFolder(), At(L"sub"));
+}
+
 // OK reads the selected rows as one step: the list's drawing thread sorts the rows meanwhile
 // (here a thread that sorts without pause), and a row's index read apart from its path and
 // kind named another row, so that the folder selected was missed and the dialog ended.

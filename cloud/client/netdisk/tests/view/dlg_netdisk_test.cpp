@@ -1244,6 +1244,68 @@ TEST_F(NetDiskCommandTest, APictureOpensTheViewerAndTheMenusDownloadGoesToTheCop
   EXPECT_EQ(viewHost.copiedOut[0].second, temp.Path("outside"));
 }
 
+// A double click opens the file clicked even when the rows changed before the view took the
+// list's message: a listing put a row ahead of it, the order was turned round, or the file was
+// removed (then nothing opens, not the row that took its place).
+TEST_F(NetDiskCommandTest, ADoubleClickOpensTheFileClickedThoughTheRowsChangedBeforeItsMessageCame) {
+  const std::vector<std::wstring> names = {L"a.txt", L"b.txt", L"c.txt", L"d.txt", L"e.txt"};
+  std::vector<FileItemRecord> items;
+  for (const auto& name : names) items.push_back(Item(At(name)));
+  for (const auto& r : items) Known(r);
+  ListRoot(items);
+  const FileItemRecord ahead = Item(At(L"a0.txt"));  // sorts between a.txt and b.txt
+  Known(ahead);
+  const std::wstring clicked = At(L"b.txt");
+  // expected: the files opened then
+  const dlgtest::ChangeCase<std::vector<std::wstring>> cases[] = {
+      {"a listing adds a row ahead",
+       [&] {
+         std::vector<FileItemRecord> more = items;
+         more.push_back(ahead);
+         Listing l(root, more);
+         Deliver(l);
+         ASSERT_TRUE(PumpUntil([&] { return Row(At(L"a0.txt")) >= 0; }));
+         // The row came last; the list's next pass sorts it in.
+         dlg->List().RequestRedraw(true, true, -1);
+         ASSERT_TRUE(PumpUntil([&] {
+           CListItemsLock lock(dlg->List());
+           return Row(At(L"a0.txt")) == 1 && RowsSettled();
+         }));
+       },
+       {clicked}},
+      {"the order is turned round",
+       [&] {
+         CFileListCtrlEx& list = dlg->List();
+         list.SetSortColumn(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending() == 0, 0);
+         ASSERT_TRUE(PumpUntil([&] {
+           CListItemsLock lock(list);
+           return Row(At(L"e.txt")) == 0 && RowsSettled();
+         }));
+       },
+       {clicked}},
+      {"the file is removed",
+       [&] {
+         Listing gone(root, {Item(clicked)});
+         engine->Deliver(skyapi::CLOUDMSG_VIEW_DELETE, sizeof gone.record, &gone.record);
+         ASSERT_TRUE(PumpUntil([&] { return Row(clicked) < 0; }));
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    viewHost.opened.clear();
+    LPARAM at = 0;
+    ASSERT_NO_FATAL_FAILURE(at = RowCentre(clicked));
+    dlgtest::DoubleClick(dlg->List().GetSafeHwnd(), at);
+    MSG open{};
+    ASSERT_TRUE(dlgtest::TakePosted(dlg->GetHWND(), WM_LIST_ITEM_OPEN, &open));
+    ASSERT_NO_FATAL_FAILURE(c.apply());
+    DispatchMessageW(&open);
+    PumpOnce();
+    EXPECT_EQ(viewHost.opened, c.expected);
+  }
+}
+
 TEST_F(NetDiskCommandTest, TheRowsCancelColumnStopsADownloadAndAnUploadTheUserGivesUp) {
   FileItemRecord up = Uploading(At(L"up.bin"), 5), down = Item(At(L"down.bin"), skyapi::kItemDownloading),
                  synced = Item(At(L"s.txt"));

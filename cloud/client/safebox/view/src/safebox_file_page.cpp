@@ -631,16 +631,25 @@ void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
   m_oldStatusThumb.reset();  // the status bar shows another picture now
 }
 
-void CSafeBoxChildOfFileDlg::OnOpenItem(int row) {
-  if (row < 0) {
-    const auto selected = m_list.GetSelectedItems(true);
-    if (selected.size() != 1) return;
-    row = selected[0];
+void CSafeBoxChildOfFileDlg::OnOpenItem(WPARAM how, LPARAM posted) {
+  std::wstring local;
+  {
+    CListItemsLock hold(m_list);
+    int row = -1;
+    if (posted < 0) {  // the one row selected
+      const auto selected = m_list.GetSelectedItems(true);
+      if (selected.size() != 1) return;
+      row = selected[0];
+    } else {
+      // The row clicked may have moved or gone since the list posted it: found by its key.
+      row = m_list.TakeOpenedRow(how, posted);
+      if (row < 0) return;
+    }
+    local = m_list.GetItemName(row).GetString();
   }
   std::wstring remote;
   CloudFileInfo info;
-  if (!m_owner.Manager().LocalToRemotePath(m_list.GetItemName(row).GetString(), remote) ||
-      !m_owner.Manager().GetCachedFileInfo(remote, info))
+  if (!m_owner.Manager().LocalToRemotePath(local, remote) || !m_owner.Manager().GetCachedFileInfo(remote, info))
     return;
   if (info.folder) NavigateTo(info.path, false, true, false);
   else PostCommand(VIEWCMD_OPEN);
@@ -655,7 +664,7 @@ void CSafeBoxChildOfFileDlg::OnToolbarButton(int id) {
     case kAdd: ShowMenu(kAdd); break;
     case kDownload: PostCommand(VIEWCMD_DOWNLOAD); break;
     case kMoveOut: PostCommand(VIEWCMD_MOVE_OUT); break;
-    case kOpen: OnOpenItem(-1); break;
+    case kOpen: OnOpenItem(0, -1); break;
     case kLock: PostCommand(VIEWCMD_LOCK); break;
     default: break;
   }
@@ -994,7 +1003,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       // A column header the user clicked (the page's own sorting of a fill tells nothing).
       if (lParam != 0 && reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) SaveFolderSortOrder();
       return 0;
-    case WM_LIST_ITEM_OPEN: OnOpenItem(static_cast<int>(lParam)); return 0;
+    case WM_LIST_ITEM_OPEN: OnOpenItem(wParam, lParam); return 0;
     case WM_LIST_RENAME_DONE: {
       const auto info = TakeListRename(wParam);
       return info != nullptr ? OnRenameCommitted(info->row, info->newText.GetString()) : 1;

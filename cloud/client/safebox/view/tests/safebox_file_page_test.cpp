@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <cwchar>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -234,6 +235,52 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   ASSERT_TRUE(ListedInto(L"/"));
   ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys().size() == 1; }));
   EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
+}
+
+// A double click opens the folder clicked even when the rows changed before the page took the
+// list's message: a folder made sorts ahead of it, the order is turned round, or it was deleted
+// (then nothing opens, not the folder that took its place).
+TEST_F(SafeBoxFilePageTest, ADoubleClickOpensTheFolderClickedThoughTheRowsChangedBeforeItsMessageCame) {
+  for (const wchar_t* name : {L"a", L"b", L"c", L"d"}) ASSERT_NO_FATAL_FAILURE(NewFolder(name));
+  CFileListCtrlEx& list = Files().List();
+  // expected: the folder shown then
+  const dlgtest::ChangeCase<std::wstring> cases[] = {
+      {"a folder made sorts ahead",
+       [&] {
+         NewFolder(L"b0");
+         list.RequestRedraw(true, true, -1);  // the list's next pass sorts the new row in
+         ASSERT_TRUE(PumpUntil([&] { return RowOf(L"b0") == 2 && RowOf(L"c") == 3; }));
+       },
+       L"/c"},
+      {"the order turned round",
+       [&] {
+         list.SetSortColumn(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending() == 0, 0);
+         ASSERT_TRUE(PumpUntil([&] { return RowOf(L"d") == 0; }));
+       },
+       L"/c"},
+      {"the folder deleted",
+       [&] {
+         Select({L"c"});
+         host.answers = {IDYES};
+         Command(skydesk::VIEWCMD_DELETE);
+         ASSERT_TRUE(PumpUntil([&] { return RowOf(L"c") < 0 && manager.PendingCount() == 0; }));
+       },
+       L"/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    if (Files().CurrentFolder() != L"/") {
+      Files().NavigateTo(L"/", false, false, false);
+      ASSERT_TRUE(ListedInto(L"/"));
+    }
+    RECT rect{};
+    ASSERT_TRUE(PumpUntil([&] { return AtRow(L"c", [&](int row) { return list.GetItemRect(row, &rect) && rect.bottom > rect.top; }); }));
+    MSG open{};
+    ASSERT_TRUE(dlgtest::DoubleClickAndTakePosted(list.GetSafeHwnd(), rect, WM_LIST_ITEM_OPEN, &open));
+    ASSERT_NO_FATAL_FAILURE(c.apply());
+    DispatchMessageW(&open);
+    ASSERT_TRUE(ListedInto(c.expected));
+  }
 }
 
 // A column header clicked in a folder is that folder's order from then on; the page's own

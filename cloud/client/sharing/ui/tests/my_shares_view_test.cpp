@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QImage>
 
+#include <algorithm>
+#include <functional>
+
 #include "foundation/ui_config.h"
 #include "lists/list_messages.h"
 #include "ui/path_ctrl.h"
@@ -133,6 +136,53 @@ TEST_F(MySharesViewTest, ListsTheKeptSharesWithTheirCellsNewestFirst) {
   view->OnListCommand(CDlgMyShare::kCmdSortDate);
   EXPECT_EQ(view->Sort(), (ShareSort{1, 1}));
   EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"photos", L"x.txt", L"a.txt"}));
+}
+
+// A double click opens the share clicked even when the list changed before the view took the
+// list's message: the view opens the selected share, and the rows it builds again keep the
+// selection by the share. A newer share delivered comes ahead of it and leaves it the one
+// opened; a list without it opens nothing, not the share now at its place.
+TEST_F(MySharesViewTest, ADoubleClickOpensTheShareClickedThoughTheListChangedBeforeItsMessageCame) {
+  ShowWindow(view->GetHWND(), SW_SHOWNOACTIVATE);
+  const ShareListEntry a = Entry(1, L"/a.txt", 1000, 1, L"h1", 10), b = Entry(2, L"/b.txt", 2000, 1, L"h2", 10),
+                       c = Entry(3, L"/c.txt", 3000, 1, L"h3", 10), newer = Entry(4, L"/n.txt", 4000, 1, L"h4", 10);
+  Deliver({a, b, c});
+  const auto rowOfB = [&] {
+    const std::vector<std::wstring> names = Column(0);
+    const auto at = std::find(names.begin(), names.end(), L"b.txt");
+    return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+  };
+  // expected: the links opened then
+  const dlgtest::ChangeCase<std::vector<std::wstring>> cases[] = {
+      {"a newer share delivered",
+       [&] {
+         const int before = rowOfB();
+         Deliver({a, b, c, newer});
+         ASSERT_EQ(rowOfB(), before + 1);
+       },
+       {b.url}},
+      {"the share gone",
+       [&] {
+         Deliver({a, c, newer});
+         ASSERT_LT(rowOfB(), 0);
+       },
+       {}},
+  };
+  CFileListCtrlEx& list = view->List();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.change);
+    view->opened.clear();
+    RECT rect{};
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
+      CListItemsLock hold(list);
+      return list.GetItemRect(rowOfB(), &rect) && rect.bottom > rect.top;
+    }));
+    MSG open{};
+    ASSERT_TRUE(dlgtest::DoubleClickAndTakePosted(list.GetSafeHwnd(), rect, WM_LIST_ITEM_OPEN, &open));
+    ASSERT_NO_FATAL_FAILURE(k.apply());
+    DispatchMessageW(&open);
+    EXPECT_EQ(view->opened, k.expected);
+  }
 }
 
 // The view's records arrive by numbers it handed out: made-up numbers, or the address of a

@@ -250,7 +250,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void FillList();
   void UpdatePathBar();
   void OnSelectionChanged();
-  void OnOpenItem(int row);
+  // Opens a row the list posted with WM_LIST_ITEM_OPEN (how, row), or with row -1 the one
+  // row selected: a folder is shown, a file opened.
+  void OnOpenItem(WPARAM how, LPARAM row);
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
   void ReleaseQueuedRecords();
