@@ -370,17 +370,19 @@ TEST_F(AlbumControllerTest, AnEarlierFailedAnswerOfABatchIsToldWhenTheLastGoesWe
     paths.push_back(CString(win::Utf8ToWide((folder / name).string()).c_str()));
   }
   const size_t toastsBefore = toasts.size();
-  const uint32_t firstTag = static_cast<uint32_t>(library.TaskCount() + 1);  // the manager's next number
   ASSERT_EQ(controller().UploadPhotosToAblum(paths, L"x1"), 2);
+  // The manager's worker may number requests of the first upload before the second is added.
+  const std::vector<uint32_t> tags = manager.UploadTagsForTest();
+  ASSERT_EQ(tags.size(), 2u);
   auto failed = std::make_unique<PhotoCopyItem>();
-  failed->sequence = static_cast<int>(firstTag);
+  failed->sequence = static_cast<int>(tags[0]);
   failed->xid = L"x1";
   failed->errNo = 31079;
   failed->errmsg = L"文件过大";
   Answer(kResultUpload, std::move(failed));
   EXPECT_EQ(toasts.size(), toastsBefore);  // the other upload is still out
   auto done = std::make_unique<PhotoCopyItem>();
-  done->sequence = static_cast<int>(firstTag + 1);
+  done->sequence = static_cast<int>(tags[1]);
   done->xid = L"x1";
   done->photo = std::make_unique<PhotoInfo>(Photo(L"u2"));
   Answer(kResultUpload, std::move(done));
@@ -401,8 +403,9 @@ TEST_F(AlbumControllerTest, TheFirstUploadIntoAnEmptyAlbumAsksForItsCover) {
   auto done = std::make_unique<PhotoCopyItem>();
   done->xid = L"x1";
   done->photo = std::make_unique<PhotoInfo>(Photo(L"u1"));
-  // The upload's tag: the manager's newest number.
-  done->sequence = static_cast<int>(library.TaskCount() + 1);
+  const std::vector<uint32_t> tags = manager.UploadTagsForTest();
+  ASSERT_EQ(tags.size(), 1u);
+  done->sequence = static_cast<int>(tags[0]);
   Answer(kResultUpload, std::move(done));
   EXPECT_EQ(a->photo_count, 1);
   EXPECT_EQ(CountOf("Xiangce.getCover"), 1);

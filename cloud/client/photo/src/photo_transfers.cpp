@@ -74,6 +74,13 @@ size_t CCloudCmdAlbumMgr::UploadCountForTest() {
   return uploads_.size();
 }
 
+std::vector<uint32_t> CCloudCmdAlbumMgr::UploadTagsForTest() {
+  std::lock_guard<std::mutex> hold(transferLock_);
+  std::vector<uint32_t> tags;
+  for (const Transfer& upload : uploads_) tags.push_back(upload.tag);
+  return tags;
+}
+
 size_t CCloudCmdAlbumMgr::DownloadCountForTest() {
   std::lock_guard<std::mutex> hold(transferLock_);
   return downloads_.size();

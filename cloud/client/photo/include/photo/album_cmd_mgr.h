@@ -159,6 +159,8 @@ class CCloudCmdAlbumMgr : public CMyThread, public IJsonCmdHost, public IAlbumTr
   // For tests: the worker's transfer lists and the upload slots in use.
   size_t UploadCountForTest();
   size_t DownloadCountForTest();
+  // The tags of the uploads in the list, in the order they were added.
+  std::vector<uint32_t> UploadTagsForTest();
 
   // The xid of the service's own album (type 4), remembered from the last album list.
   CString GetSpecialAlbumXid();
