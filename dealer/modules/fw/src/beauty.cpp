@@ -375,31 +375,51 @@ Refusal CheckCountedUses(vcl::Connection& conn, const QString& billCode, const Q
   return {};
 }
 
+namespace {
+// The amounts the window showed against the bill's lines as they stand under the head's lock:
+// a line added, changed or deleted on another workstation since the window read them would
+// be taken from stock or a card but not charged (or charged but not taken).
+Refusal CheckShownAmounts(const CheckoutInput& in, const BillSums& s) {
+  const Totals now = ComputeTotals(s.serviceDiscountable + s.productDiscountable, s.serviceExcluded + s.productExcluded,
+                                   Decimal::Parse(in.rateText.trimmed()).value_or(Decimal(1)), in.reduction,
+                                   Params().cs_dz_sswr);
+  if (now.gross == in.gross && now.discounted == in.discounted && now.due == in.due && (s.uses > 0) == in.hasUses)
+    return {};
+  return {"单号：[" + in.billCode + "]的明细已在其他工作站修改，应收金额现为" + now.due.ToString(2) +
+              "，请核对后重新结帐！",
+          "B_rmb"};
+}
+}  // namespace
+
 Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult* out) {
   CheckoutResult r;
   vcl::Transaction t(conn);
-  // Card serials and payment rows are numbered under their tables' locks; the head's own
-  // state guards against a second checkout of the same bill from another workstation.
+  // The head's row lock first: line adds, edits and deletes take it too, so the lines read
+  // below are the ones the checkout books. Card serials and payment rows are numbered under
+  // their tables' locks; the head's own state guards against a second checkout.
+  vcl::Query q(conn);
+  q.SetSQL("select C_jf, C_syjf, car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate())
+      .Bind("c", in.billCode);
+  q.Open();
+  if (q.IsEmpty()) return {"单号：[" + in.billCode + "]不存在！", "djbh"};
+  if (q.FieldByName("car_bs").AsString() == "2") return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
+  const Decimal oldPoints = Decimal::FromField(q.FieldByName("C_jf"));
+  const BillSums sums = ReadBillSums(conn, in.billCode);
+  if (Refusal refusal = CheckShownAmounts(in, sums)) return refusal;
   if (Refusal refusal = CheckCountedUses(conn, in.billCode, in.date)) return refusal;
   std::optional<Member> member;
   if (!in.cardNo.isEmpty()) {
     member = MemberByCard(conn, in.cardNo);
     if (!member) return {"【会员卡号】" + in.cardNo + "不存在，请重新输入！", "kbh"};
   }
-  vcl::Query q(conn);
-  q.SetSQL("select C_jf, C_syjf, car_bs from Sales where car_code = :c").Bind("c", in.billCode);
-  q.Open();
-  if (q.IsEmpty()) return {"单号：[" + in.billCode + "]不存在！", "djbh"};
-  if (q.FieldByName("car_bs").AsString() == "2") return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
-  const Decimal oldPoints = Decimal::FromField(q.FieldByName("C_jf"));
   r.points = member && in.earnPoints ? PointsEarned(in.due, in.jfJe, in.jfJf) : Decimal(0);
 
   // The head: state, marks, amounts and the payment split.
   vcl::Params head{{"c", in.billCode},
                    {"ns", Flag(in.smsConsumption)},
                    {"ns2", Flag(in.smsFollowUp)},
-                   {"xsje", in.productSales},
-                   {"jhje", in.productCost},
+                   {"xsje", sums.productSales},
+                   {"jhje", sums.productCost},
                    {"khmc", in.plate},
                    {"jm", GetPinyinInitials(in.plate)},
                    {"kh", in.cardNo},

@@ -283,8 +283,9 @@ TEST_P(BeautyTest, StationsHoldingAndTakingUsesOfOneCardNeverOverCommitIt) {
   }
 }
 
-// A product line deleted on one station while another checks its bill out: either the line
-// goes and the checkout takes no stock for it, or the checkout takes it and the line stays.
+// A product line deleted on one station while another checks its bill out with the amount
+// its window showed: either the line goes and the checkout, whose amount no longer matches,
+// is refused with nothing taken, or the checkout takes the line and the line stays.
 TEST_P(BeautyTest, ALineDeletedWhileItsBillIsCheckedOutElsewhereIsTakenFromStockOnlyIfItStays) {
   for (int round = 0; round < 4; ++round) {
     const QString bill = NewMemberBill();
@@ -292,14 +293,14 @@ TEST_P(BeautyTest, ALineDeletedWhileItsBillIsCheckedOutElsewhereIsTakenFromStock
     const qlonglong line = One("select max(id) from SalesList").toLongLong();
     const Decimal before = Dec("select rksl from Stock where id = :i", {{"i", wax_}});
     std::atomic<bool> deleted{false};
+    Refusal refused;
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 1) {
-        deleted = DeleteOpenLine(own, "SalesList", line);
-      } else if (Refusal r = Checkout(own, Input(bill, 50))) {
-        throw std::runtime_error(r.message.toStdString());
-      }
+      if (s == 1) deleted = DeleteOpenLine(own, "SalesList", line);
+      else refused = Checkout(own, Input(bill, 50));
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_NE(deleted.load(), refused.message.isEmpty()) << "round " << round;
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), deleted ? "0" : "2") << round;
     EXPECT_EQ(Count("select count(*) from SalesList where id = :i", {{"i", line}}), deleted ? 0 : 1) << round;
     EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), before - Decimal(deleted ? 0 : 2))
         << "round " << round;

@@ -392,6 +392,56 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
   }
 }
 
+// A window shows the bill while another workstation adds a line to it. The checkout from that
+// window is refused with the new amount due and shows it; nothing is taken from stock or the
+// card until the clerk checks out the amount the lines now give.
+TEST_P(BeautyWindowsTest, ACheckoutFromAWindowThatMissedALineAddedElsewhereIsRefusedWithTheNewAmount) {
+  const QString bill = NewMemberBill();
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+  const QString wax = "select rksl from Stock where pjbm = 'C01'";
+  const QString balance = "select yck from CustomerMember where up_dm = 'Z7'";
+  BillForm form;
+  ShowMemberBill(form, bill);
+  ASSERT_EQ(form.ysje->text(), "45.00");  // 50.00 at the category's rate 0.90
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(AddProductLine(other, {.stockId = wax_, .billCode = bill, .quantityText = "1", .priceText = "25"}));
+  auto payFromCard = [&](const char* amount) {
+    using Typed = std::pair<QLineEdit*, const char*>;
+    for (const auto& [box, typed] : {Typed{form.B_czjk, amount}, Typed{form.mm, "123"}}) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Backspace);
+      QTest::keyClicks(box, typed);
+    }
+    QTest::keyClick(form.mm, Qt::Key_F8);
+  };
+  {
+    // Yes to the checkout; no print, should it go through.
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    payFromCard("45");
+    EXPECT_EQ(answers.Texts(),
+              (QStringList{"单号：[" + bill + "]，您确定要结帐吗？",
+                           "单号：[" + bill + "]的明细已在其他工作站修改，应收金额现为67.50，请核对后重新结帐！"}));
+  }
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "0");
+  EXPECT_EQ(Dec(wax), Decimal(10));
+  EXPECT_EQ(Dec(balance), Decimal(500));
+  EXPECT_EQ(Count("select count(*) from Sales_Bill_History where car_code = :c", {{"c", bill}}), 0);
+  EXPECT_EQ(form.Query_xs.RecordCount(), 2);
+  EXPECT_EQ(form.ysje->text(), "67.50");
+  EXPECT_EQ(form.sq->text(), "22.50");
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+  payFromCard("67.50");
+  EXPECT_EQ(answers.Texts(), (QStringList{"单号：[" + bill + "]，您确定要结帐吗？", "结帐成功，确定要打印吗？"}));
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "2");
+  EXPECT_EQ(Dec(wax), Decimal(7));
+  EXPECT_EQ(Dec(balance).ToString(2), "432.50");
+  EXPECT_EQ(Dec("select C_jkje from Sales where car_code = :c", {{"c", bill}}).ToString(2), "67.50");
+  EXPECT_EQ(Dec("select C_xsje from Sales where car_code = :c", {{"c", bill}}), Decimal(75));
+}
+
 // The bill stays open in a window while another workstation checks it out. Deleting or
 // editing its lines from that window is refused, so that reopening the bill gives back the
 // stock and the uses the checkout took, and the lines keep the amounts it charged.
@@ -466,6 +516,7 @@ TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
   ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
                                       .date = "2011-01-05", .usesText = "1", .left = 4}));
   CheckoutInput in = Input(bill, 325);
+  in.hasUses = true;
   in.pay[kCash] = 300;
   in.pay[kStoredValue] = 25;
   const QString before = Snapshot();

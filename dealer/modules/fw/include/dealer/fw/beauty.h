@@ -164,9 +164,11 @@ struct CheckoutResult {
   Decimal balanceBefore, balanceAfter;
   int cardsFiled = 0, usesBooked = 0;
 };
-// The checkout in one transaction. Refused (nothing written) when the bill is not open, a
-// counted card fails CheckCountedUses, or the stored value does not cover the amount at the
-// moment of the checkout. `out` is filled when done.
+// The checkout in one transaction. Refused (nothing written) when the bill is not open, its
+// lines no longer give the gross, discounted and due amounts of `in` (or no longer have, or
+// now have, pending uses: lines changed on another workstation since the window showed them;
+// the message names the new amount due), a counted card fails CheckCountedUses, or the stored
+// value does not cover the amount at the moment of the checkout. `out` is filled when done.
 Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult* out = nullptr);
 
 // The bill prints come with the bill history: the checkout asks its print question only
