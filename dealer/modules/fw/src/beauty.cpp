@@ -282,6 +282,7 @@ bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
 
 const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能删除！");
 const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能修改！");
+const QString kLineNotAddedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
 namespace {
 // Inside a transaction: locks the head of the bill of line `id` of `table`, the row a checkout
@@ -293,6 +294,14 @@ bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong i
       {{"id", id}});
   if (state.isValid() && state.toString() == "2") return false;
   return conn.Scalar("select id from " + table + " where id = :id", {{"id", id}}).isValid();
+}
+
+// Inside a transaction: locks the head of bill `billCode` as above. False when the bill is
+// gone or checked out, so that no line is added to it.
+bool LockOpenBill(vcl::Connection& conn, const QString& billCode) {
+  const QVariant state =
+      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", billCode}});
+  return state.isValid() && state.toString() != "2";
 }
 }  // namespace
 
@@ -683,6 +692,8 @@ Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u) {
   const QString tooMany = "[消费次数]不能大于[剩余次数],请重新输入！";
   if (*uses > u.left) return {tooMany, "zcs", " "};
   vcl::Transaction t(conn);
+  // The bill's head before the card, in the order the checkout takes them.
+  if (!LockOpenBill(conn, u.billCode)) return {kLineNotAddedText, "zcs"};
   LockCountedCard(conn, u.cardCode);
   const std::optional<CountedCard> card = CountedCardByCode(conn, u.cardCode);
   if (!card) return {"该次数卡项目不存在！", "zcs"};
@@ -785,6 +796,8 @@ Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l) {
   if (Refusal r = CheckProductNumbers(l, &qty, &price)) return r;
   vcl::Params p = ProductValues(l, qty, price);
   p.Set("bill", l.billCode).Set("code", l.code).Set("name", l.name).Set("sid", l.stockId);
+  vcl::Transaction t(conn);
+  if (!LockOpenBill(conn, l.billCode)) return {kLineNotAddedText, "xssl"};
   const int added = conn.Exec(
       "insert into SalesList (car_glid, car_code, car_bs, pjbm, pjmc, cx, cd, pjbm_dy, pjmc_dy, cx_dy, cd_dy, "
       "sel_bdz, sel_zdzl, zdzl, zs, gzr, xssl, xsdj, kddj, jhdj, pjmc_jm, ycbm, hhm, pjfl, tycx, dw, hw, ck, "
@@ -795,6 +808,7 @@ Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l) {
       "from Stock where id = :sid",
       p);
   if (added != 1) return {"该配件已不在库存中！", "xssl"};
+  t.Commit();
   return {};
 }
 

@@ -509,6 +509,59 @@ TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDel
   form.reject();
 }
 
+// The stock picker and the use entry stay open on a bill another workstation checks out: what
+// they add afterwards is refused, so nothing is taken from stock or a card for a closed bill.
+TEST_P(BeautyWindowsTest, NothingIsAddedToABillCheckedOutElsewhereFromWindowsStillOpenOnIt) {
+  const QString bill = NewMemberBill();
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+  StockPickerForm picker;
+  picker.BillCode = bill;
+  picker.MemberPriceLevel = "B";
+  picker.Prepare();
+  picker.show();
+  UseEntryForm uses;
+  uses.BillCode = bill;
+  uses.MemberCode = "Z7";
+  uses.L_cardcode->setText("8001");
+  uses.Prepare();
+  uses.rq->setDate(QDate(2011, 1, 5));
+  uses.show();
+  ASSERT_EQ(uses.Query_kccx.RecordCount(), 1);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(Checkout(other, Input(bill, 50)));
+  ASSERT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), Decimal(8));
+
+  vcl::ScopedMessageAnswers answers;
+  picker.pjmc->setFocus();
+  QTest::keyClicks(picker.pjmc, "CL");
+  QTest::keyClick(picker.pjmc, Qt::Key_Return);
+  ASSERT_EQ(picker.Query_kc.RecordCount(), 1);
+  bool shown = false;
+  testing::WhenShown("Form_xs_xsd_pos_add", [&](QWidget* w) {
+    shown = true;
+    QTest::keyClick(w->findChild<QLineEdit*>("xssl"), Qt::Key_F1);
+    w->close();
+  });
+  picker.GridEh_kc->setFocus();
+  QTest::keyClick(picker.GridEh_kc, Qt::Key_Return);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(answers.Texts(), QStringList{kLineNotAddedText});
+
+  answers.Clear();
+  uses.zcs->setFocus();
+  uses.zcs->selectAll();
+  QTest::keyClicks(uses.zcs, "1");
+  QTest::keyClick(uses.zcs, Qt::Key_F1);
+  EXPECT_EQ(answers.Texts(), QStringList{kLineNotAddedText});
+
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", {{"c", bill}}), 1);
+  EXPECT_EQ(Count("select count(*) from SalesServiceCustomer where car_code = :c", {{"c", bill}}), 0);
+  ASSERT_FALSE(ReopenBill(conn(), bill));
+  EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), Decimal(10));
+  EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(4));
+}
+
 TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
   const QString bill = NewMemberBill();
   AddService(bill, "S3", 30, 0, "0", true, 10, 2);
