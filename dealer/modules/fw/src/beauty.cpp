@@ -12,6 +12,7 @@
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
 namespace dealer::fw {
@@ -480,8 +481,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
 
   // Stock out: the bill's lines not yet taken out, from stock-counted rows only.
   conn.Exec("update Stock set rksl = rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id "
-            "and l.car_code = :c and l.car_bs <> '2') where sel_kc <> '1' and id in (select car_glid from "
-            "SalesList where car_code = :c and car_bs <> '2')",
+            "and l.car_code = :c and l.car_bs <> '2') where " + KeptStockSql() + " and id in (select car_glid "
+            "from SalesList where car_code = :c and car_bs <> '2')",
             {{"c", in.billCode}});
   conn.Exec("update SalesList set sxsl = xssl, car_bs = '2' where car_code = :c", {{"c", in.billCode}});
 
