@@ -15,6 +15,7 @@
 #include "dealer/params.h"
 #include "dealer/schema.h"
 #include "dealer/session.h"
+#include "dealer/stock_flags.h"
 #include "vcl/testing/pg_cluster.h"
 #include "vcl/testing/shell.h"
 
@@ -106,8 +107,8 @@ QString ShellScript(vcl::Connection& conn, const QString& bill) {
        "B_rmb = 700, B_czjk = 100, C_yfje = 800, C_zhje = 800 where car_code = " + b + " and car_bs <> '2'";
   s << "update CustomerMember set jf = jf + 80, kyjf = kyjf + 80 where kh = '8001'";
   s << "update Stock set rksl = rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
-       "l.car_code = " + b + " and l.car_bs <> '2') where sel_kc <> '1' and id in (select car_glid from SalesList "
-       "where car_code = " + b + " and car_bs <> '2')";
+       "l.car_code = " + b + " and l.car_bs <> '2') where " + KeptStockSql() + " and id in (select car_glid "
+       "from SalesList where car_code = " + b + " and car_bs <> '2')";
   s << "update SalesList set sxsl = xssl, car_bs = '2' where car_code = " + b;
   s << "select * from V_Xs_Xsd_Pos_Bill_Lscx_Mx1 where car_code = " + b + " and car_bs = '0' and sel_bk = '1' order by id";
   s << (pg ? "lock table CustomerMember_ServiceList in share row exclusive mode"

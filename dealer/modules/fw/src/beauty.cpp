@@ -12,6 +12,7 @@
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
 namespace dealer::fw {
@@ -282,6 +283,7 @@ bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
 
 const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能删除！");
 const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能修改！");
+const QString kLineNotAddedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
 namespace {
 // Inside a transaction: locks the head of the bill of line `id` of `table`, the row a checkout
@@ -293,6 +295,14 @@ bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong i
       {{"id", id}});
   if (state.isValid() && state.toString() == "2") return false;
   return conn.Scalar("select id from " + table + " where id = :id", {{"id", id}}).isValid();
+}
+
+// Inside a transaction: locks the head of bill `billCode` as above. False when the bill is
+// gone or checked out, so that no line is added to it.
+bool LockOpenBill(vcl::Connection& conn, const QString& billCode) {
+  const QVariant state =
+      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", billCode}});
+  return state.isValid() && state.toString() != "2";
 }
 }  // namespace
 
@@ -375,31 +385,51 @@ Refusal CheckCountedUses(vcl::Connection& conn, const QString& billCode, const Q
   return {};
 }
 
+namespace {
+// The amounts the window showed against the bill's lines as they stand under the head's lock:
+// a line added, changed or deleted on another workstation since the window read them would
+// be taken from stock or a card but not charged (or charged but not taken).
+Refusal CheckShownAmounts(const CheckoutInput& in, const BillSums& s) {
+  const Totals now = ComputeTotals(s.serviceDiscountable + s.productDiscountable, s.serviceExcluded + s.productExcluded,
+                                   Decimal::Parse(in.rateText.trimmed()).value_or(Decimal(1)), in.reduction,
+                                   Params().cs_dz_sswr);
+  if (now.gross == in.gross && now.discounted == in.discounted && now.due == in.due && (s.uses > 0) == in.hasUses)
+    return {};
+  return {"单号：[" + in.billCode + "]的明细已在其他工作站修改，应收金额现为" + now.due.ToString(2) +
+              "，请核对后重新结帐！",
+          "B_rmb"};
+}
+}  // namespace
+
 Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult* out) {
   CheckoutResult r;
   vcl::Transaction t(conn);
-  // Card serials and payment rows are numbered under their tables' locks; the head's own
-  // state guards against a second checkout of the same bill from another workstation.
+  // The head's row lock first: line adds, edits and deletes take it too, so the lines read
+  // below are the ones the checkout books. Card serials and payment rows are numbered under
+  // their tables' locks; the head's own state guards against a second checkout.
+  vcl::Query q(conn);
+  q.SetSQL("select C_jf, C_syjf, car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate())
+      .Bind("c", in.billCode);
+  q.Open();
+  if (q.IsEmpty()) return {"单号：[" + in.billCode + "]不存在！", "djbh"};
+  if (q.FieldByName("car_bs").AsString() == "2") return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
+  const Decimal oldPoints = Decimal::FromField(q.FieldByName("C_jf"));
+  const BillSums sums = ReadBillSums(conn, in.billCode);
+  if (Refusal refusal = CheckShownAmounts(in, sums)) return refusal;
   if (Refusal refusal = CheckCountedUses(conn, in.billCode, in.date)) return refusal;
   std::optional<Member> member;
   if (!in.cardNo.isEmpty()) {
     member = MemberByCard(conn, in.cardNo);
     if (!member) return {"【会员卡号】" + in.cardNo + "不存在，请重新输入！", "kbh"};
   }
-  vcl::Query q(conn);
-  q.SetSQL("select C_jf, C_syjf, car_bs from Sales where car_code = :c").Bind("c", in.billCode);
-  q.Open();
-  if (q.IsEmpty()) return {"单号：[" + in.billCode + "]不存在！", "djbh"};
-  if (q.FieldByName("car_bs").AsString() == "2") return {"单号：[" + in.billCode + "]已结帐！", "djbh"};
-  const Decimal oldPoints = Decimal::FromField(q.FieldByName("C_jf"));
   r.points = member && in.earnPoints ? PointsEarned(in.due, in.jfJe, in.jfJf) : Decimal(0);
 
   // The head: state, marks, amounts and the payment split.
   vcl::Params head{{"c", in.billCode},
                    {"ns", Flag(in.smsConsumption)},
                    {"ns2", Flag(in.smsFollowUp)},
-                   {"xsje", in.productSales},
-                   {"jhje", in.productCost},
+                   {"xsje", sums.productSales},
+                   {"jhje", sums.productCost},
                    {"khmc", in.plate},
                    {"jm", GetPinyinInitials(in.plate)},
                    {"kh", in.cardNo},
@@ -451,8 +481,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
 
   // Stock out: the bill's lines not yet taken out, from stock-counted rows only.
   conn.Exec("update Stock set rksl = rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id "
-            "and l.car_code = :c and l.car_bs <> '2') where sel_kc <> '1' and id in (select car_glid from "
-            "SalesList where car_code = :c and car_bs <> '2')",
+            "and l.car_code = :c and l.car_bs <> '2') where " + KeptStockSql() + " and id in (select car_glid "
+            "from SalesList where car_code = :c and car_bs <> '2')",
             {{"c", in.billCode}});
   conn.Exec("update SalesList set sxsl = xssl, car_bs = '2' where car_code = :c", {{"c", in.billCode}});
 
@@ -663,6 +693,8 @@ Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u) {
   const QString tooMany = "[消费次数]不能大于[剩余次数],请重新输入！";
   if (*uses > u.left) return {tooMany, "zcs", " "};
   vcl::Transaction t(conn);
+  // The bill's head before the card, in the order the checkout takes them.
+  if (!LockOpenBill(conn, u.billCode)) return {kLineNotAddedText, "zcs"};
   LockCountedCard(conn, u.cardCode);
   const std::optional<CountedCard> card = CountedCardByCode(conn, u.cardCode);
   if (!card) return {"该次数卡项目不存在！", "zcs"};
@@ -765,6 +797,8 @@ Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l) {
   if (Refusal r = CheckProductNumbers(l, &qty, &price)) return r;
   vcl::Params p = ProductValues(l, qty, price);
   p.Set("bill", l.billCode).Set("code", l.code).Set("name", l.name).Set("sid", l.stockId);
+  vcl::Transaction t(conn);
+  if (!LockOpenBill(conn, l.billCode)) return {kLineNotAddedText, "xssl"};
   const int added = conn.Exec(
       "insert into SalesList (car_glid, car_code, car_bs, pjbm, pjmc, cx, cd, pjbm_dy, pjmc_dy, cx_dy, cd_dy, "
       "sel_bdz, sel_zdzl, zdzl, zs, gzr, xssl, xsdj, kddj, jhdj, pjmc_jm, ycbm, hhm, pjfl, tycx, dw, hw, ck, "
@@ -775,6 +809,7 @@ Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l) {
       "from Stock where id = :sid",
       p);
   if (added != 1) return {"该配件已不在库存中！", "xssl"};
+  t.Commit();
   return {};
 }
 

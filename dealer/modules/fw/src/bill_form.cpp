@@ -701,6 +701,10 @@ bool BillForm::Checkout() {
   const Refusal r = fw::Checkout(Data().Conn, in);
   if (r) {
     Btn_jz->setEnabled(true);  // nothing was written: the counter can mend the bill
+    // The lists and amounts as they stand now (another workstation may have changed them).
+    car_fresh();
+    fwxm_fresh();
+    xf_fresh();
     return refuse(r);
   }
   if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");

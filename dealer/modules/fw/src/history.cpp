@@ -6,6 +6,7 @@
 #include "dealer/forms/kit.h"
 #include "dealer/password.h"
 #include "dealer/rights.h"
+#include "dealer/stock_flags.h"
 
 namespace dealer::fw {
 
@@ -96,8 +97,8 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
   // Stock back, from the same rows the checkout took it from.
   r.stockRows = conn.Exec(
       "update Stock set rksl = rksl + (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
-      "l.car_code = :c and l.car_bs = '2') where sel_kc <> '1' and id in (select car_glid from SalesList where "
-      "car_code = :c and car_bs = '2')",
+      "l.car_code = :c and l.car_bs = '2') where " + KeptStockSql() + " and id in (select car_glid from "
+      "SalesList where car_code = :c and car_bs = '2')",
       {{"c", billCode}});
 
   // Counted-card uses back to their cards.

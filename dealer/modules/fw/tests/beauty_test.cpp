@@ -283,8 +283,9 @@ TEST_P(BeautyTest, StationsHoldingAndTakingUsesOfOneCardNeverOverCommitIt) {
   }
 }
 
-// A product line deleted on one station while another checks its bill out: either the line
-// goes and the checkout takes no stock for it, or the checkout takes it and the line stays.
+// A product line deleted on one station while another checks its bill out with the amount
+// its window showed: either the line goes and the checkout, whose amount no longer matches,
+// is refused with nothing taken, or the checkout takes the line and the line stays.
 TEST_P(BeautyTest, ALineDeletedWhileItsBillIsCheckedOutElsewhereIsTakenFromStockOnlyIfItStays) {
   for (int round = 0; round < 4; ++round) {
     const QString bill = NewMemberBill();
@@ -292,17 +293,60 @@ TEST_P(BeautyTest, ALineDeletedWhileItsBillIsCheckedOutElsewhereIsTakenFromStock
     const qlonglong line = One("select max(id) from SalesList").toLongLong();
     const Decimal before = Dec("select rksl from Stock where id = :i", {{"i", wax_}});
     std::atomic<bool> deleted{false};
+    Refusal refused;
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 1) {
-        deleted = DeleteOpenLine(own, "SalesList", line);
-      } else if (Refusal r = Checkout(own, Input(bill, 50))) {
-        throw std::runtime_error(r.message.toStdString());
-      }
+      if (s == 1) deleted = DeleteOpenLine(own, "SalesList", line);
+      else refused = Checkout(own, Input(bill, 50));
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_NE(deleted.load(), refused.message.isEmpty()) << "round " << round;
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), deleted ? "0" : "2") << round;
     EXPECT_EQ(Count("select count(*) from SalesList where id = :i", {{"i", line}}), deleted ? 0 : 1) << round;
     EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), before - Decimal(deleted ? 0 : 2))
         << "round " << round;
+  }
+}
+
+// One station adds a product line and a card use to a held bill while another checks it out
+// with the amount its window showed: either the lines come first and the checkout is refused,
+// or the checkout comes first and the lines are refused. Never goods or uses taken for a closed
+// bill, or taken without being charged.
+TEST_P(BeautyTest, LinesAddedWhileTheBillIsCheckedOutElsewhereAreEitherChargedOrRefused) {
+  for (int round = 0; round < 4; ++round) {
+    const QString bill = NewMemberBill();
+    ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+    const Decimal wax = Dec("select rksl from Stock where id = :i", {{"i", wax_}});
+    const Decimal left = Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'");
+    Refusal product, use, checkout;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 1) {
+        product = AddProductLine(own, {.stockId = wax_, .billCode = bill, .quantityText = "1", .priceText = "25"});
+        use = AddPendingUse(own, {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                                  .date = "2011-01-05", .usesText = "1", .left = 4});
+      } else {
+        checkout = Checkout(own, Input(bill, 50));
+      }
+    });
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    const bool checkedOut = checkout.message.isEmpty();
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), checkedOut ? "2" : "0");
+    // The product line added before the checkout refuses it; after it, both adds are refused.
+    if (checkedOut) {
+      EXPECT_EQ(product.message, kLineNotAddedText);
+      EXPECT_EQ(use.message, kLineNotAddedText);
+    } else {
+      EXPECT_FALSE(product);
+      EXPECT_FALSE(use);
+      EXPECT_TRUE(checkout.message.contains("已在其他工作站修改")) << checkout.message.toStdString();
+    }
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs <> '2'", {{"c", bill}}),
+              checkedOut ? 0 : 2);
+    EXPECT_EQ(Count("select count(*) from SalesServiceCustomer where car_code = :c and car_bs = '0'", {{"c", bill}}),
+              checkedOut ? 0 : 1);
+    EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), wax - Decimal(checkedOut ? 2 : 0));
+    EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), left);
+    conn().Exec("delete from SalesServiceCustomer where car_code = :c", {{"c", bill}});  // frees the card's use
   }
 }
 

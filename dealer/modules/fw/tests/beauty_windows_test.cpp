@@ -392,6 +392,56 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
   }
 }
 
+// A window shows the bill while another workstation adds a line to it. The checkout from that
+// window is refused with the new amount due and shows it; nothing is taken from stock or the
+// card until the clerk checks out the amount the lines now give.
+TEST_P(BeautyWindowsTest, ACheckoutFromAWindowThatMissedALineAddedElsewhereIsRefusedWithTheNewAmount) {
+  const QString bill = NewMemberBill();
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+  const QString wax = "select rksl from Stock where pjbm = 'C01'";
+  const QString balance = "select yck from CustomerMember where up_dm = 'Z7'";
+  BillForm form;
+  ShowMemberBill(form, bill);
+  ASSERT_EQ(form.ysje->text(), "45.00");  // 50.00 at the category's rate 0.90
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(AddProductLine(other, {.stockId = wax_, .billCode = bill, .quantityText = "1", .priceText = "25"}));
+  auto payFromCard = [&](const char* amount) {
+    using Typed = std::pair<QLineEdit*, const char*>;
+    for (const auto& [box, typed] : {Typed{form.B_czjk, amount}, Typed{form.mm, "123"}}) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Backspace);
+      QTest::keyClicks(box, typed);
+    }
+    QTest::keyClick(form.mm, Qt::Key_F8);
+  };
+  {
+    // Yes to the checkout; no print, should it go through.
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    payFromCard("45");
+    EXPECT_EQ(answers.Texts(),
+              (QStringList{"单号：[" + bill + "]，您确定要结帐吗？",
+                           "单号：[" + bill + "]的明细已在其他工作站修改，应收金额现为67.50，请核对后重新结帐！"}));
+  }
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "0");
+  EXPECT_EQ(Dec(wax), Decimal(10));
+  EXPECT_EQ(Dec(balance), Decimal(500));
+  EXPECT_EQ(Count("select count(*) from Sales_Bill_History where car_code = :c", {{"c", bill}}), 0);
+  EXPECT_EQ(form.Query_xs.RecordCount(), 2);
+  EXPECT_EQ(form.ysje->text(), "67.50");
+  EXPECT_EQ(form.sq->text(), "22.50");
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+  payFromCard("67.50");
+  EXPECT_EQ(answers.Texts(), (QStringList{"单号：[" + bill + "]，您确定要结帐吗？", "结帐成功，确定要打印吗？"}));
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "2");
+  EXPECT_EQ(Dec(wax), Decimal(7));
+  EXPECT_EQ(Dec(balance).ToString(2), "432.50");
+  EXPECT_EQ(Dec("select C_jkje from Sales where car_code = :c", {{"c", bill}}).ToString(2), "67.50");
+  EXPECT_EQ(Dec("select C_xsje from Sales where car_code = :c", {{"c", bill}}), Decimal(75));
+}
+
 // The bill stays open in a window while another workstation checks it out. Deleting or
 // editing its lines from that window is refused, so that reopening the bill gives back the
 // stock and the uses the checkout took, and the lines keep the amounts it charged.
@@ -459,6 +509,59 @@ TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDel
   form.reject();
 }
 
+// The stock picker and the use entry stay open on a bill another workstation checks out: what
+// they add afterwards is refused, so nothing is taken from stock or a card for a closed bill.
+TEST_P(BeautyWindowsTest, NothingIsAddedToABillCheckedOutElsewhereFromWindowsStillOpenOnIt) {
+  const QString bill = NewMemberBill();
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+  StockPickerForm picker;
+  picker.BillCode = bill;
+  picker.MemberPriceLevel = "B";
+  picker.Prepare();
+  picker.show();
+  UseEntryForm uses;
+  uses.BillCode = bill;
+  uses.MemberCode = "Z7";
+  uses.L_cardcode->setText("8001");
+  uses.Prepare();
+  uses.rq->setDate(QDate(2011, 1, 5));
+  uses.show();
+  ASSERT_EQ(uses.Query_kccx.RecordCount(), 1);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(Checkout(other, Input(bill, 50)));
+  ASSERT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), Decimal(8));
+
+  vcl::ScopedMessageAnswers answers;
+  picker.pjmc->setFocus();
+  QTest::keyClicks(picker.pjmc, "CL");
+  QTest::keyClick(picker.pjmc, Qt::Key_Return);
+  ASSERT_EQ(picker.Query_kc.RecordCount(), 1);
+  bool shown = false;
+  testing::WhenShown("Form_xs_xsd_pos_add", [&](QWidget* w) {
+    shown = true;
+    QTest::keyClick(w->findChild<QLineEdit*>("xssl"), Qt::Key_F1);
+    w->close();
+  });
+  picker.GridEh_kc->setFocus();
+  QTest::keyClick(picker.GridEh_kc, Qt::Key_Return);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(answers.Texts(), QStringList{kLineNotAddedText});
+
+  answers.Clear();
+  uses.zcs->setFocus();
+  uses.zcs->selectAll();
+  QTest::keyClicks(uses.zcs, "1");
+  QTest::keyClick(uses.zcs, Qt::Key_F1);
+  EXPECT_EQ(answers.Texts(), QStringList{kLineNotAddedText});
+
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", {{"c", bill}}), 1);
+  EXPECT_EQ(Count("select count(*) from SalesServiceCustomer where car_code = :c", {{"c", bill}}), 0);
+  ASSERT_FALSE(ReopenBill(conn(), bill));
+  EXPECT_EQ(Dec("select rksl from Stock where id = :i", {{"i", wax_}}), Decimal(10));
+  EXPECT_EQ(Dec("select sycs from CustomerMember_ServiceList where up_dm = 'Z1'"), Decimal(4));
+}
+
 TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
   const QString bill = NewMemberBill();
   AddService(bill, "S3", 30, 0, "0", true, 10, 2);
@@ -466,6 +569,7 @@ TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
   ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
                                       .date = "2011-01-05", .usesText = "1", .left = 4}));
   CheckoutInput in = Input(bill, 325);
+  in.hasUses = true;
   in.pay[kCash] = 300;
   in.pay[kStoredValue] = 25;
   const QString before = Snapshot();

@@ -50,6 +50,17 @@ class BeautyHistoryTest : public testing::BeautyTest {
     in.hasUses = true;
     return in;
   }
+  // A walk-in bill and its checkout paid `due` in cash.
+  QString NewWalkInBill() {
+    return OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤X1"});
+  }
+  CheckoutInput WalkInInput(const QString& bill, Decimal due) {
+    CheckoutInput in = Input(bill, due);
+    in.cardNo.clear();
+    in.memberCode = kWalkInCode;
+    in.password.clear();
+    return in;
+  }
   void AddUser(const QString& name, const QString& password, const QString& rights, const char* enabled = "YES") {
     conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX) values (:dm, :mc, :mm, :en, "
                 "'NO', '*N*', :qx)",
@@ -134,17 +145,38 @@ TEST_P(BeautyHistoryTest, ACardSoldOnTheBillAndUsedSinceStopsTheReopeningWriting
 }
 
 TEST_P(BeautyHistoryTest, AReopenedBillOfAWalkInTouchesNoMemberAndStockNotCountedStaysPut) {
-  const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤X1"});
+  const QString bill = NewWalkInBill();
   ASSERT_FALSE(AddProductLine(conn(), {.stockId = scent_, .billCode = bill, .quantityText = "1", .priceText = "20"}));
-  CheckoutInput in = Input(bill, 20);
-  in.cardNo.clear();
-  in.memberCode = kWalkInCode;
-  in.password.clear();
-  ASSERT_FALSE(Checkout(conn(), in));
+  ASSERT_FALSE(Checkout(conn(), WalkInInput(bill, 20)));
   const QString members = One("select sum(yck) || '/' || sum(jf) from CustomerMember");
   ASSERT_FALSE(ReopenBill(conn(), bill));
   EXPECT_EQ(One("select sum(yck) || '/' || sum(jf) from CustomerMember"), members);
   EXPECT_EQ(Dec("select rksl from Stock where id = :id", {{"id", scent_}}), Decimal(0));
+}
+
+// The "不计库存" flag as the parts edit form writes it ("True"/"False"), as older rows hold it
+// ("1"/"0") and as new rows leave it (""): a part not counted moves no stock at the checkout
+// or the reopen, the way the repair orders treat it.
+TEST_P(BeautyHistoryTest, PartsNotCountedMoveNoStockWhateverFormTheirFlagTakes) {
+  const struct {
+    const char* flag;
+    bool counted;
+  } cases[] = {{"True", false}, {"1", false}, {"False", true}, {"0", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("sel_kc '") + c.flag + "'");
+    conn().Exec("insert into Stock (pjbm, pjmc, dw, rksl, jhdj, lsdj, sel_kc) values ('F01', '玻璃水', '瓶', 10, 5, "
+                "20, :kc)",
+                {{"kc", c.flag}});
+    const qlonglong part = One("select max(id) from Stock").toLongLong();
+    const QString stock = "select rksl from Stock where id = " + QString::number(part);
+    const QString bill = NewWalkInBill();
+    ASSERT_FALSE(AddProductLine(conn(), {.stockId = part, .billCode = bill, .quantityText = "3", .priceText = "20"}));
+    ASSERT_FALSE(Checkout(conn(), WalkInInput(bill, 60)));
+    EXPECT_EQ(Dec(stock), Decimal(c.counted ? 7 : 10));
+    ASSERT_FALSE(ReopenBill(conn(), bill));
+    EXPECT_EQ(Dec(stock), Decimal(10));
+    conn().Exec("delete from Stock where id = :id", {{"id", part}});
+  }
 }
 
 TEST_P(BeautyHistoryTest, VoidRemovesAHeldBillWholeAndRefusesASettledOne) {

@@ -2,6 +2,7 @@
 #include "dealer/repair/material_lines.h"
 
 #include "dealer/function_unit.h"
+#include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -169,9 +170,8 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
             ":hw, :ck, :bm_dy, :mc_dy, :cx_dy, :cd_dy, :date, :ll, :splb, :bs, :lly, :kdd, :zs, :bdy, :user, :now)",
             p);
   if (!approveLater && !line.kdd && !estimate)
-    // sel_kc ticked ("True", or "1" from older data) marks a part whose quantity is not
-    // kept; new rows leave it empty.
-    conn.Exec("update Stock set rksl = rksl - :q where id = :id and sel_kc in ('', '0', 'False')",
+    // A part whose quantity is not kept (sel_kc ticked) moves no stock.
+    conn.Exec("update Stock set rksl = rksl - :q where id = :id and " + KeptStockSql(),
               {{"q", line.xssl}, {"id", line.stockId}});
   tx.Commit();
   return MaterialSave::Saved;

@@ -6,6 +6,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -22,7 +23,7 @@ Decimal Discounted(Decimal amount, Decimal tenths) { return tenths.IsZero() ? am
 QString Limit1(vcl::Connection& conn, const QString& sql) { return vcl::Dialect(conn.engine()).Limit(sql, 1); }
 
 // Stock rows whose quantity is kept (sel_kc not ticked).
-const QString kKeptStock = QStringLiteral(" and sel_kc in ('', '0', 'False')");
+const QString kKeptStock = " and " + KeptStockSql();
 
 void MoveStock(vcl::Connection& conn, const QString& stockId, Decimal delta) {
   bool ok = false;

@@ -124,6 +124,9 @@ bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id);
 extern const QString kLineNotDeletedText;
 // What the line edits say for such a line.
 extern const QString kLineNotSavedText;
+// What the product and use entries say when the bill is checked out (or gone) by the time a
+// line is added: they add under the same lock.
+extern const QString kLineNotAddedText;
 
 // ------------------------------------------------------------------ checkout
 
@@ -164,9 +167,11 @@ struct CheckoutResult {
   Decimal balanceBefore, balanceAfter;
   int cardsFiled = 0, usesBooked = 0;
 };
-// The checkout in one transaction. Refused (nothing written) when the bill is not open, a
-// counted card fails CheckCountedUses, or the stored value does not cover the amount at the
-// moment of the checkout. `out` is filled when done.
+// The checkout in one transaction. Refused (nothing written) when the bill is not open, its
+// lines no longer give the gross, discounted and due amounts of `in` (or no longer have, or
+// now have, pending uses: lines changed on another workstation since the window showed them;
+// the message names the new amount due), a counted card fails CheckCountedUses, or the stored
+// value does not cover the amount at the moment of the checkout. `out` is filled when done.
 Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult* out = nullptr);
 
 // The bill prints come with the bill history: the checkout asks its print question only
@@ -222,7 +227,8 @@ struct PendingUse {
 };
 // Adds a pending use (car_bs '0'): refuses counts that are no whole number of at least 1,
 // more than are left (as shown, and as the card stands under its lock less the uses open
-// bills hold on it), an expired card and a second pending line of the same card on the bill.
+// bills hold on it), an expired card, a second pending line of the same card on the bill, and
+// a bill checked out or gone meanwhile (kLineNotAddedText).
 Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u);
 
 // ------------------------------------------------------------------ service line edit
@@ -250,9 +256,9 @@ struct ProductLine {
   QString quantityText{}, priceText{}, handler{};
   bool gift = false;
 };
-// Add: a quantity that is empty, zero or no number refuses ("数量不能为空！"), as does a price
-// that is no number. Edit writes the line's changeable columns while the bill is not checked
-// out (kLineNotSavedText otherwise).
+// Add: a quantity that is empty, zero or no number refuses ("数量不能为空！"), as do a price
+// that is no number and a bill checked out or gone meanwhile (kLineNotAddedText). Edit writes
+// the line's changeable columns while the bill is not checked out (kLineNotSavedText otherwise).
 Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l);
 Refusal EditProductLine(vcl::Connection& conn, const ProductLine& l);
 
