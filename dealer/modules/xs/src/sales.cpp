@@ -444,25 +444,51 @@ QString SetList(const vcl::Params& p) {
 
 }  // namespace
 
-void HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor) {
+namespace {
+
+// The head states a window in new-bill mode may hold over: reserved or held.
+constexpr const char* kStillOpen = " and car_bs in ('0', '1')";
+
+// A hold refused because the bill left the window's hands: what the window added and did
+// not save goes, the bill itself stays as the other workstation left it.
+bool RefuseHold(vcl::Connection& conn, vcl::Transaction& t, const QString& code) {
+  t.Rollback();
+  DropUnsaved(conn, code);
+  return false;
+}
+
+}  // namespace
+
+bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor, bool oldBillMode) {
   vcl::Params p = HeadTexts(h);
   p.Set("lxdh", h.lxdh).Set("zkrq", h.zkrq).Set("hfrq", h.hfrq).Set("bz", h.bz).Set("car_name", actor.user);
   Append(p, HeldAmounts(h));
   const QString sets = SetList(p);
   p.Set("code", code);
   vcl::Transaction t(conn);
-  conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code", p);
+  // The state is tested by the update itself, so that a completion running now on another
+  // workstation is either waited for and seen, or comes after the hold.
+  if (conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" +
+                    (oldBillMode ? QString() : QString(kStillOpen)),
+                p) == 0 &&
+      !oldBillMode)
+    return RefuseHold(conn, t, code);
   conn.Exec("update SalesList set car_bs = '1', khmc_mx = :k, xsrq_mx = :d where car_code = :code",
             {{"k", h.khmc}, {"d", h.xsrq}, {"code", code}});
   t.Commit();
+  return true;
 }
 
-void ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor) {
+bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor) {
   vcl::Params p = HeadTexts(h);
   p.Set("car_name", actor.user).Set("C_sl", h.amounts.C_sl);
   const QString sets = SetList(p);
   p.Set("code", code);
-  conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code", p);
+  vcl::Transaction t(conn);
+  if (conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" + kStillOpen, p) == 0)
+    return RefuseHold(conn, t, code);
+  t.Commit();
+  return true;
 }
 
 void DropUnsaved(vcl::Connection& conn, const QString& code) {

@@ -978,10 +978,18 @@ void TForm_xs_xsd::car_code_del() { DropUnsaved(Data().Conn, car_code->text()); 
 void TForm_xs_xsd::car_code_del_yesno() {
   vcl::Connection& c = Data().Conn;
   if (HasLines()) {
-    if (!OldBillMode()) ShortHoldBill(c, car_code->text(), Head(), Actor::Current());
+    if (!OldBillMode() && !ShortHoldBill(c, car_code->text(), Head(), Actor::Current()))
+      vcl::MsgBox(kHoldRefusedMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     return;
   }
   c.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
+}
+
+void TForm_xs_xsd::HoldAndSay() {
+  if (HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current(), OldBillMode()))
+    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+  else
+    vcl::MsgBox(kHoldRefusedMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
 }
 
 TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
@@ -994,8 +1002,7 @@ TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
                   vcl::MsgIcon::Question, this);
   if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
   if (a == vcl::MsgResult::Yes) {
-    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
-    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+    HoldAndSay();
     return Leave::Done;
   }
   car_code_del();
@@ -1022,8 +1029,7 @@ void TForm_xs_xsd::HoldAll() {
   if (!HasLines()) return;
   if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
       vcl::MsgResult::Yes) {
-    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
-    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+    HoldAndSay();
   } else {
     car_code_del();
   }

@@ -354,6 +354,27 @@ TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
   EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", empty), 0);
 }
 
+// Ctrl+S on a bill another workstation completed while this window was open: the clerk is
+// told, and the completed bill is not turned back into a held one.
+TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  const QString code = f.car_code->text();
+  TypeCustomer("王五");
+  AddByCode("ABC", "2");
+  ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+  ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", true)).refused.isEmpty());
+  const double left = Qty(stock_);
+
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(answers.Texts(), (QStringList{"当前单据尚未保存，是否暂存该单据？", kHoldRefusedMessage.arg(code)}));
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+  EXPECT_DOUBLE_EQ(Qty(stock_), left);
+  EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
+}
+
 TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
   vcl::ScopedMessageAnswers answers;
   MutableParams().cs_cbjbs = "1";

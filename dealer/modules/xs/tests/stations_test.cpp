@@ -116,6 +116,62 @@ TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNot
   EXPECT_DOUBLE_EQ(Qty(filter), 18);
 }
 
+// A window that still shows a bill as new holds it (on leaving, Ctrl+N, Ctrl+S, or as it
+// loads another bill) after another workstation completed it: the bill stays completed, the
+// line the window added since goes, and completing from that window again is refused, so
+// that neither the stock nor the payment is taken twice.
+TEST_P(SalesStationsTest, AHoldFromAWindowThatStillShowsTheBillNewLeavesItsCompletionAlone) {
+  const qlonglong filter = AddStock(kFilter, 20, 20, 35);
+  for (const bool shortHold : {false, true}) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 2, 35);
+    const HeadInput stale = Head(code, "张三汽修", true);
+    const double before = Qty(filter);
+    ASSERT_TRUE(Complete(code, BillType::Sale, stale).refused.isEmpty());
+    Line(code, BillType::Sale, filter, 1, 35);
+    const bool held = shortHold ? ShortHoldBill(conn(), code, stale, actor_) : HoldBill(conn(), code, stale, actor_);
+    EXPECT_FALSE(held) << "short hold " << shortHold;
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+    EXPECT_EQ(Complete(code, BillType::Sale, stale).refused, kChangedElsewhereMessage.arg(code));
+    EXPECT_DOUBLE_EQ(Qty(filter), before - 2) << "short hold " << shortHold;
+    EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 70);
+  }
+  // A bill still held is held again as before.
+  const QString open = NewBill(BillType::Sale);
+  Line(open, BillType::Sale, filter, 1, 35);
+  EXPECT_TRUE(HoldBill(conn(), open, Head(open, "李四车行", false), actor_));
+  EXPECT_TRUE(ShortHoldBill(conn(), open, Head(open, "李四车行", false), actor_));
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", open), "1");
+}
+
+// The hold and the completion of one bill on two workstations at once: whichever comes
+// first, the bill ends completed with its stock and payment taken once.
+TEST_P(SalesStationsTest, AHoldMeetingTheCompletionOfItsBillLeavesItCompleted) {
+  const qlonglong filter = AddStock(kFilter, 50, 20, 35);
+  for (int round = 0; round < 4; ++round) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 3, 35);
+    const HeadInput head = Head(code, "张三汽修", true);
+    const double before = Qty(filter);
+    CompletionResult done;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        done = CompleteBill(own, code, BillType::Sale, false, head, Params().cs_rkppbz, actor_);
+      else
+        HoldBill(own, code, head, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished) << "round " << round;
+    EXPECT_TRUE(done.refused.isEmpty()) << "round " << round;
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2") << "round " << round;
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+    EXPECT_DOUBLE_EQ(Qty(filter), before - 3) << "round " << round;
+    EXPECT_EQ(Complete(code, BillType::Sale, head).refused, kChangedElsewhereMessage.arg(code));
+    EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 105);
+  }
+}
+
 // A completed bill voided on both stations at once gives its stock back once.
 TEST_P(SalesStationsTest, OneBillVoidedOnTwoStationsAtOnceGivesItsStockBackOnce) {
   const qlonglong filter = AddStock(kFilter, 30, 20, 35);

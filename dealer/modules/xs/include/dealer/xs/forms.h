@@ -161,6 +161,8 @@ class TForm_xs_xsd : public vcl::Form {
   bool SideKey(QKeyEvent* k);
   enum class Leave { Done, Cancelled };
   Leave LeaveBill();
+  // The full hold with its message, or the refusal when the bill went elsewhere.
+  void HoldAndSay();
   void ApplyRights();
   void ApplyMoveLayout();
   void ResetHeadDefaults();

@@ -162,9 +162,17 @@ struct HeadInput {
 };
 
 // Full hold: head state "1" with every input and amount; lines "1" with customer and date.
-void HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
-// Short hold before another bill is loaded: head "1" and the head texts, no amounts.
-void ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
+// A new bill is held only while it is still reserved or held: one completed, opened again
+// as an old bill or voided on another workstation since the window loaded it stays as it
+// is, the lines this window added and did not save are dropped, and false is returned
+// (the window says kHoldRefusedMessage). In old-bill mode the bill is held as it stands.
+bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor,
+              bool oldBillMode = false);
+// Short hold of a new bill before another is loaded: head "1" and the head texts, no
+// amounts; refused like the full hold.
+bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
+inline const QString kHoldRefusedMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算或作废，本次未暂存，本窗口新加的配件未保存！");
 // car_code_del: the reservation and the lines still in state "0".
 void DropUnsaved(vcl::Connection& conn, const QString& code);
 // Lines of the bill in state "0" that the current user may see.
