@@ -200,8 +200,13 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
     return false;
   }
   vcl::Connection& conn = Data().Conn;
-  if (editing_) EditLine(conn, LineId.toLongLong(), in, form->OldBillMode(), Actor::Current());
-  else AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
+  if (editing_ && !EditLine(conn, LineId.toLongLong(), in, form->OldBillMode(), Actor::Current())) {
+    vcl::MsgBox(kLineCompletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+    form->car_fresh();
+    reject();
+    return false;
+  }
+  if (!editing_) AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
                Actor::Current());
   form->car_bs_update_3();
   form->car_fresh();

@@ -337,7 +337,18 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
   return id;
 }
 
-void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor) {
+namespace {
+
+// In a window with a new bill: the line is not completed (read under its row lock, which a
+// completion's update of the lines waits for).
+bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select car_bs from SalesList where id = :id" + conn.dialect().ForUpdate(), {{"id", lineId}})
+             .toString() != "2";
+}
+
+}  // namespace
+
+bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor) {
   vcl::Params p{{"sfhsp", in.paperOnly ? "1" : "0"},
                 {"pjbm_dy", in.pjbm_dy},
                 {"pjmc_dy", in.pjmc_dy},
@@ -355,11 +366,16 @@ void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
   QStringList sets;
   for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
   p.Set("id", lineId);
+  vcl::Transaction t(conn);
+  if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
+  t.Commit();
+  return true;
 }
 
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool oldBillMode) {
   vcl::Transaction t(conn);
+  if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   if (MovesStock(type)) {
     vcl::Query l(conn);
     // Locked: two stations deleting the line at once give its quantity back once.
@@ -374,6 +390,7 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
   conn.Exec("delete from UrgentFiles where sales_glid = :id", {{"id", lineId}});
   conn.Exec("delete from SalesList where id = :id", {{"id", lineId}});
   t.Commit();
+  return true;
 }
 
 void MarkReopened(vcl::Connection& conn, const QString& code) {

@@ -905,7 +905,8 @@ void TForm_xs_xsd::DeleteLine() {
   if (vcl::MsgBox("您确定要删除此配件吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
   Query_xs.MoveTo(std::max(0, GridEh_xs->CurrentSourceRow()));
-  xs::DeleteLine(Data().Conn, Query_xs.FieldByName("id").AsLargeInt(), Type());
+  if (!xs::DeleteLine(Data().Conn, Query_xs.FieldByName("id").AsLargeInt(), Type(), OldBillMode()))
+    vcl::MsgBox(kLineCompletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
   car_bs_update_3();
   car_kc_fresh();
   car_fresh();

@@ -375,6 +375,24 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
   EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
 }
 
+// F3 on a line whose bill another workstation completed meanwhile: refused and said, the
+// line and its stock stay.
+TEST_P(ClerkTest, DeletingALineCompletedElsewhereSaysSoAndKeepsIt) {
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  const QString code = f.car_code->text();
+  TypeCustomer("王五");
+  AddByCode("ABC", "2");
+  ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", true)).refused.isEmpty());
+  const double left = Qty(stock_);
+
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
+  f.GridEh_xs->setFocus();
+  Press(Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(), (QStringList{"您确定要删除此配件吗？", kLineCompletedElsewhereMessage}));
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+  EXPECT_DOUBLE_EQ(Qty(stock_), left);
+}
+
 TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
   vcl::ScopedMessageAnswers answers;
   MutableParams().cs_cbjbs = "1";

@@ -445,7 +445,7 @@ TEST_P(SideTest, LineDeleteAndVoidRemoveTheirUrgentRecords) {
   SaveUrgentForSale(conn(), sale, 0, Urgent("急件二", 1, 10, 1, 5), actor_);
   const QString other = NewBill(BillType::Sale);
   SaveUrgentForSale(conn(), other, 0, Urgent("急件三", 1, 10, 1, 5), actor_);
-  DeleteLine(conn(), a, BillType::Sale);
+  DeleteLine(conn(), a, BillType::Sale, false);
   EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", sale), 1);
   VoidBill(conn(), sale, actor_);
   EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", sale), 0);

@@ -146,6 +146,27 @@ TEST_P(SalesStationsTest, AHoldFromAWindowThatStillShowsTheBillNewLeavesItsCompl
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", open), "1");
 }
 
+// The same window deletes or changes a line of that bill: refused, the line stays with the
+// stock it took, so that stock does not come back for goods the customer paid for; a line
+// the window added since is its own to change and delete.
+TEST_P(SalesStationsTest, AWindowThatStillShowsTheBillNewDoesNotTouchALineCompletedElsewhere) {
+  const qlonglong filter = AddStock(kFilter, 20, 20, 35);
+  const QString code = NewBill(BillType::Sale);
+  const qlonglong line = Line(code, BillType::Sale, filter, 2, 35);
+  ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", true)).refused.isEmpty());
+  ASSERT_DOUBLE_EQ(Qty(filter), 18);
+  EXPECT_FALSE(EditLine(conn(), line, Input(5, 35), false, actor_));
+  EXPECT_FALSE(DeleteLine(conn(), line, BillType::Sale, false));
+  EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", line), 2);
+  EXPECT_DOUBLE_EQ(Qty(filter), 18);
+  const qlonglong added = Line(code, BillType::Sale, filter, 1, 35);
+  EXPECT_TRUE(EditLine(conn(), added, Input(3, 35), false, actor_));
+  EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", added), 3);
+  EXPECT_TRUE(DeleteLine(conn(), added, BillType::Sale, false));
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+  EXPECT_DOUBLE_EQ(Qty(filter), 18);
+}
+
 // The hold and the completion of one bill on two workstations at once: whichever comes
 // first, the bill ends completed with its stock and payment taken once.
 TEST_P(SalesStationsTest, AHoldMeetingTheCompletionOfItsBillLeavesItCompleted) {
@@ -204,7 +225,7 @@ TEST_P(SalesStationsTest, ALineDeletedOnTwoStationsAtOnceGivesItsStockBackOnce) 
       Complete(code, type, Head(code, "张三汽修", true));
       ASSERT_DOUBLE_EQ(Qty(filter), before - 4 * sign);
       const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
-        DeleteLine(own, line, type);
+        DeleteLine(own, line, type, true);
       });
       ASSERT_EQ(failures, kBothFinished) << "round " << round;
       EXPECT_DOUBLE_EQ(Qty(filter), before - 1 * sign) << "round " << round;

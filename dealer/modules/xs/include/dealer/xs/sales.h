@@ -128,10 +128,15 @@ struct Actor {
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor);
 // Changes one line (the edit dialog's columns).
-void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
+// A window with a new bill (not `oldBillMode`) changes and deletes only lines that are not
+// completed: a line completed on another workstation since the window showed it stays as
+// it is (its stock and money are booked), and false is returned (kLineCompletedElsewhereMessage).
+bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
 // Deletes one line, giving back first what it took from stock (not on quotes and orders).
 // All or nothing.
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type);
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool oldBillMode);
+inline const QString kLineCompletedElsewhereMessage =
+    QStringLiteral("该配件所在单据已在其他工作站结算，不能修改或删除，请重新打开该单据！");
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
 
