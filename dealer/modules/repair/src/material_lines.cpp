@@ -96,6 +96,8 @@ QString MaterialSaveMessage(MaterialSave outcome) {
   switch (outcome) {
     case MaterialSave::NoPart: return QStringLiteral("【配件名称】不能为空，请查询库存进行领料！");
     case MaterialSave::PrintNeedsZero: return QStringLiteral("只有开单单价为0，才能设置不打印！");
+    case MaterialSave::OrderClosed:
+      return QStringLiteral("该单据已在其他工作站结算或作废，本次领料未保存，请重新打开该单据！");
     case MaterialSave::Saved: break;
   }
   return {};
@@ -117,6 +119,14 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
   const SettlementSplit bill = SplitBySettlement(s, line.xssl * line.kddj);
   const bool estimate = order.OrderPrefix() == kPrefixWGJ;
   vcl::Transaction tx(conn);
+  // The head first, as the settlement and the void take it: a line is added, and stock
+  // taken, only for an order that charges it or gives it back.
+  const QString state =
+      conn.Scalar(vcl::Dialect(conn.engine()).Limit("select car_bs from Repair where car_code = :c order by id", 1) +
+                      conn.dialect().ForUpdate(),
+                  {{"c", order.BillCode()}})
+          .toString();
+  if (state.isEmpty() || ((state == "2" || state == "3") && mark.isEmpty())) return MaterialSave::OrderClosed;
   vcl::Query stock(conn);
   stock.SetSQL("select * from Stock where id = :id").Bind("id", line.stockId).Open();
   if (stock.IsEmpty()) return MaterialSave::NoPart;

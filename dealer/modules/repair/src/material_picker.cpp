@@ -337,6 +337,7 @@ bool TForm_wx_wxll_add::Save() {
                                                 QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
   if (outcome != MaterialSave::Saved) {
     vcl::ShowInfo(MaterialSaveMessage(outcome), this);
+    if (outcome == MaterialSave::OrderClosed) order_.wxll_fresh();  // the lines as they are now
     (outcome == MaterialSave::NoPart ? static_cast<QWidget*>(pjmc_cx) : kddj)->setFocus();
     return false;
   }

@@ -266,8 +266,10 @@ TEST_P(HistoryTest, AnEstimateBecomesAnOrderThatTakesTheStock) {
   Material(e, oil, 2, 25);
   Material(e, pads, 1, 300, /*kdd=*/true);
   SettleOrder(conn(), Request(e, Head()), actor);
-  // A part taken off file since: put back with the negative quantity.
+  // A part taken off file since: put back with the negative quantity. (Its line is added to
+  // the settled estimate as a window that has it open for change adds one.)
   const qlonglong gone = AddStock("GONE-1", "消失件", 0, 5, 9);
+  e.mark = "！";
   Material(e, gone, 4, 9);
   conn().Exec("delete from Stock where id = :id", {{"id", gone}});
   const Decimal oilBefore = Qty(oil), padsBefore = Qty(pads);

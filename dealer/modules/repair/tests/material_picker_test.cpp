@@ -26,6 +26,7 @@ class MaterialPickerTest : public dealer::testing::FormTest {
            "('JL-2', '机油', 'JY', '货车', 'HC', '国产', '升', '总仓库', 0, 40, 20, 'False'), "
            "('SP_1', '刹车片', 'SCP', '轿车', 'JC', '进口', '套', '二仓', 5, 300, 150, 'True'), "
            "('SP_1', '刹车片', 'SCP', '货车', 'HC', '进口', '套', '总仓库', 5, 320, 160, '')");
+    c.Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});  // the order's head
   }
   void TearDown() override {
     SetPasswordPrompt({});

@@ -197,6 +197,49 @@ TEST_P(OrderFormTest, AMaterialEditorOfALineDeletedMeanwhileSaysNothingWasSaved)
   EXPECT_EQ(f.Query_cl.RecordCount(), 0);
 }
 
+// The order is settled, or voided, on another workstation while its window stays open: a
+// material line picked in the window afterwards is refused and told, and takes no stock.
+TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool voiding : {false, true}) {
+    SCOPED_TRACE(voiding ? "void" : "settle");
+    TForm_wx_wxd f;
+    Open(f);
+    Material(f, oil, 1, 25);
+    f.wxll_fresh();
+    testing::StandInOrder o;
+    o.code = f.BillCode();
+    if (voiding)
+      VoidOrder(other, o.code, "WX", false, actor);
+    else
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+    const Decimal before = Qty(oil);
+    QStringList told;
+    bool picked = false;
+    SetOrderDialogRunner([&](vcl::Form& d) {
+      auto* p = dynamic_cast<TForm_wx_wxll_add*>(&d);
+      if (!p) return;
+      p->show();
+      p->pjbm_tm->setFocus();
+      QTest::keyClicks(p->pjbm_tm, "JL-1");
+      QTest::keyClick(p->pjbm_tm, Qt::Key_Return);  // one stock row: picked at once
+      picked = p->PickedId() == oil;
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p), Qt::Key_F1);
+      told = answers.Texts();
+    });
+    Click(f.SPB_xz);
+    SetOrderDialogRunner({});
+    EXPECT_TRUE(picked);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("其他工作站")) << told[0].toStdString();
+    EXPECT_EQ(Qty(oil), before);
+    EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), voiding ? 0 : 1);
+  }
+}
+
 // A new account set pays by stored-value card: its settlement methods have "充值卡", which
 // opens the card boxes. The pickers of a set without items say where the items are set up;
 // the demo's workshop rows fill them.

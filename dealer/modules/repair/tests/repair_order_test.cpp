@@ -249,6 +249,59 @@ TEST_P(RepairTest, AMaterialEditOfALineDeletedMeanwhileMovesNoStock) {
   }
 }
 
+// A window still open on an order that another station settles or voids adds a material
+// line. Added first, the line is settled and charged with the order, or given back with it;
+// added after, it is refused, so that no stock is taken for an order that neither charges
+// nor gives it back. Round 0 adds after the close; the others run both at once.
+TEST_P(RepairTest, AMaterialLineForAnOrderSettledOrVoidedMeanwhileIsChargedOrRefused) {
+  for (const bool voiding : {false, true}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(voiding ? "void" : "settle") + ", round " + std::to_string(round));
+      const Decimal start = Qty(oil);
+      StandInOrder o = Order();
+      Material(o, oil, 1, 25);
+      const SettleRequest settle = Request(o, Head());
+      MaterialLine m;
+      m.stockId = oil;
+      m.pjmc_dy = "件";
+      m.xssl = 2;
+      m.xsdj = m.kddj = 25;
+      m.llrq = "2011-01-05";
+      std::atomic<bool> added{false}, refused{false};
+      auto add = [&](vcl::Connection& c) {
+        added = SaveMaterialLine(c, o, m, false, "admin", actor.now) == MaterialSave::Saved;
+      };
+      auto close = [&](vcl::Connection& c) {
+        if (voiding)
+          VoidOrder(c, o.code, "WX", false, actor);
+        else
+          refused = SettleOrder(c, settle, actor).refused.has_value();
+      };
+      if (round == 0) {
+        close(conn());
+        add(conn());
+        EXPECT_FALSE(added);
+      } else {
+        const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+          s == 0 ? close(own) : add(own);
+        });
+        ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+      }
+      if (voiding) {
+        EXPECT_EQ(Qty(oil), start);
+        EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 0);
+        continue;
+      }
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+      EXPECT_EQ(Qty(oil), start - Decimal(added ? 3 : 1));
+      EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), added ? 2 : 1);
+      EXPECT_EQ(Dec("select W_clf from Repair where car_code = :c", o.code),
+                Dec("select sum(xsje) from RepairSalesList where car_code = :c", o.code));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- hold and settle
 
 TEST_P(RepairTest, HoldWritesTheHeadAndReopenedOrdersHoldAsChanged) {

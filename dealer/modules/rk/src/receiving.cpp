@@ -372,7 +372,7 @@ void DropUnsavedBill(vcl::Connection& conn, const QString& code) {
   t.Commit();
 }
 
-void HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& h, Decimal rate,
+bool HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& h, Decimal rate,
               const Actor& actor) {
   const bool plain = kind == HoldKind::Plain;
   vcl::Params p = HeadParams(h, GetWubiCode(conn, h.gys));
@@ -385,11 +385,18 @@ void HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const H
   if (!plain) sets << "C_qk = :C_yfje";
   p.Set("code", code);
   vcl::Transaction t(conn);
+  // The head's row lock, as the completion takes it: a completion running now ends first,
+  // and a completed bill keeps its state.
+  const QVariant stored = conn.Scalar(
+      conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
+      {{"c", code}});
+  if (stored.toString() == "2") return false;
   conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
   conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
                   : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
             {{"rkrq", h.rkrq}, {"code", code}});
   t.Commit();
+  return true;
 }
 
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,

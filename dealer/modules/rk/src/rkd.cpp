@@ -925,25 +925,36 @@ HeadValues TForm_rk_rkd::Head() const {
   return h;
 }
 
-// The plain hold (Ctrl+S) or the hold on leaving the window (see HoldBill).
-void TForm_rk_rkd::Hold(bool plain) {
-  HoldBill(Data().Conn, car_code->text(), plain ? HoldKind::Plain : HoldKind::Leaving, Head(), Val(C_yhl),
-           Actor::Current());
+// The plain hold (Ctrl+S) or the hold on leaving the window (see HoldBill). A bill that is
+// completed by now is not held: the clerk is told, and the window goes on with it as the
+// completed bill it is (leaving it then holds nothing). False then.
+bool TForm_rk_rkd::Hold(bool plain) {
+  const QString code = car_code->text();
+  if (HoldBill(Data().Conn, code, plain ? HoldKind::Plain : HoldKind::Leaving, Head(), Val(C_yhl),
+               Actor::Current()))
+    return true;
+  const QString& text = LoadedBillState == "2" ? kHoldCompletedMessage : kHoldCompletedElsewhereMessage;
+  vcl::MsgBox(text.arg(code), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+  LoadedBillState = "2";
+  SB_jd->setText("取消[F5]");
+  car_fresh();
+  return false;
 }
 
-void TForm_rk_rkd::LeavingHold() { Hold(false); }
+bool TForm_rk_rkd::LeavingHold() { return Hold(false); }
 
-void TForm_rk_rkd::GN_bcClick() {
-  if (!HasLines()) return;
-  Hold(true);
+bool TForm_rk_rkd::GN_bcClick() {
+  if (!HasLines()) return true;
+  if (!Hold(true)) return false;
   vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+  return true;
 }
 
 TForm_rk_rkd::Leave TForm_rk_rkd::LeaveBill(bool closing) {
   const bool fresh = NewLineCount() > 0;
   if (LoadedBillState != "2") {
     if (!fresh) {
-      if (HasLines()) LeavingHold();
+      if (HasLines() && !LeavingHold()) return Leave::Cancelled;
       car_code_del();
       return Leave::Done;
     }
@@ -953,7 +964,7 @@ TForm_rk_rkd::Leave TForm_rk_rkd::LeaveBill(bool closing) {
                     vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
     if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
     if (a == vcl::MsgResult::Yes) {
-      LeavingHold();
+      if (!LeavingHold()) return Leave::Cancelled;
       vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
       car_newcode();
       return Leave::Done;
@@ -988,7 +999,7 @@ void TForm_rk_rkd::GN_xjdjClick() {
   if (!HasLines()) return;
   if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
       vcl::MsgResult::Yes) {
-    GN_bcClick();
+    if (!GN_bcClick()) return;  // completed meanwhile: the window stays on it
   } else {
     car_code_del();
   }

@@ -448,6 +448,63 @@ TEST_P(RkFormTest, VoidLineDeleteAndLeaving) {
   EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", {{"c", third}}), 0);
 }
 
+// The held bill is completed, with its payment, on another workstation while this window
+// still shows it held. A hold from the window, Ctrl+S or leaving it with F11, is refused and
+// told; the bill stays completed and the window shows it as such, so that its F1 then does
+// not record the payment a second time.
+TEST_P(RkFormTest, AHoldFromAWindowOfABillCompletedElsewhereIsRefused) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Ctrl+S", Qt::Key_S, Qt::ControlModifier}, {"F11", Qt::Key_F11, Qt::NoModifier}};
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    TForm_rk_rkd& f = Open();
+    f.show();
+    Add("F-1", "机油滤清器", "2", "5");
+    f.gys->setText("华北配件");
+    f.jsfs->setCurrentText("现金");
+    f.C_sfje->setText("10");
+    const QString code = f.car_code->text();
+    auto press = [&f](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), key, modifiers);
+    };
+    {
+      vcl::ScopedMessageAnswers answers;
+      press(Qt::Key_S, Qt::ControlModifier);
+      EXPECT_EQ(answers.Texts(), QStringList{"单据己暂存，但配件尚未更新库存！"});
+    }
+    ASSERT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "1");
+    const double stock = Text("select coalesce(sum(rksl), 0) from Stock where pjbm = 'F-1'").toDouble();
+    CompleteBill(other, code, BillType::Receipt, StockRules::FromParams(), f.Head(), Actor::Current());
+
+    vcl::ScopedMessageAnswers answers;
+    press(k.key, k.modifiers);
+    EXPECT_EQ(answers.Texts(), QStringList{kHoldCompletedElsewhereMessage.arg(code)});
+    EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+    EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c and car_bs <> '2'", {{"c", code}}), 0);
+    EXPECT_EQ(f.car_code->text(), code);
+    EXPECT_EQ(f.LoadedBillState, "2");
+    EXPECT_EQ(f.SB_jd->text(), "取消[F5]");
+    // Now the window knows the bill completed: Ctrl+S says so and still holds nothing.
+    answers.Clear();
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(answers.Texts(), QStringList{kHoldCompletedMessage.arg(code)});
+    EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+
+    answers.Clear();
+    SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+    press(Qt::Key_F1);
+    SetInfoPromptRunner({});
+    EXPECT_EQ(answers.Texts(), QStringList{kCompletedElsewhereMessage.arg(code)});
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 1);
+    EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), stock + 2);
+  }
+}
+
 TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   std::vector<OpenRequest> opened;
   RegisterForm("TForm_rk_rkd_lscx", [&](const OpenRequest& r) { opened.push_back(r); });

@@ -196,6 +196,51 @@ TEST_P(ReceivingStationsTest, AVoidMeetingThePaidCompletionOfAnotherBillOfThePar
   }
 }
 
+// A held bill is completed with its payment on one workstation while a window on another,
+// which loaded it held, holds it again (Ctrl+S, or on leaving it). The bill stays completed,
+// head and lines: held again, the window could complete it, and pay it, a second time.
+// Round 0 holds after the completion; the others run both at once.
+TEST_P(ReceivingStationsTest, AHoldMeetingTheCompletionOfItsBillLeavesTheBillCompleted) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  double expected = 10;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const QString code = QString("RK-H%1").arg(round);
+    Reserve(code);
+    AddLine(code, kFilter, 2, 5);
+    AddLine(code, {"B-200", "刹车片"}, 1, 40);
+    HoldBill(*conn_, code, HoldKind::Plain, CashHead(50, 0), 0, actor_);
+    const HoldKind kind = round % 2 ? HoldKind::Leaving : HoldKind::Plain;
+    auto complete = [&](vcl::Connection& own) {
+      CompleteBill(own, code, BillType::Receipt, rules, CashHead(50, 50), actor_);
+    };
+    bool held = true;
+    auto hold = [&](vcl::Connection& own) { held = HoldBill(own, code, kind, CashHead(50, 50), 0, actor_); };
+    if (round == 0) {
+      complete(*conn_);
+      hold(*conn_);
+      EXPECT_FALSE(held);
+    } else {
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        s == 0 ? complete(own) : hold(own);
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    }
+    EXPECT_EQ(conn_->Scalar("select car_bs from Storage where car_code = :c", {{"c", code}}).toString(), "2");
+    EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c and car_bs <> '2'", code), 0);
+    // The holding window then completes it with the payment it shows: refused, so the
+    // stock comes in once and the payment is recorded once.
+    EXPECT_THROW(complete(*conn_), vcl::DbError);
+    expected += 2;
+    EXPECT_DOUBLE_EQ(Qty(stock), expected);
+    EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = 'B-200'"), round + 1);
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", code), 1);
+    EXPECT_DOUBLE_EQ(Num("select sum(je) from Storage_M_History_Mx where car_code = :c", code), 50);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReceivingStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

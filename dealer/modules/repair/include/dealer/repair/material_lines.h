@@ -42,6 +42,7 @@ enum class MaterialSave {
   Saved,
   NoPart,         // "【配件名称】不能为空，请查询库存进行领料！"
   PrintNeedsZero, // "只有开单单价为0，才能设置不打印！"
+  OrderClosed,    // the order was voided, or settled, on another workstation meanwhile
 };
 QString MaterialSaveMessage(MaterialSave outcome);
 
@@ -50,6 +51,9 @@ QString MaterialSaveMessage(MaterialSave outcome);
 // kind. Unless issues are approved later (`approveLater`, wxd_shck "1"), the stock row
 // goes down by the quantity (up for a return) when it keeps its quantity (sel_kc not ticked),
 // except for a virtual line or an estimate. One transaction; `now` "yyyy-MM-dd hh:mm:ss".
+// Nothing is written (OrderClosed) for an order that is gone, or settled while the window
+// does not have it open for change (the edit mark of car_edit_fresh is empty): under the
+// head's row lock, which its settlement and void take too.
 MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const MaterialLine& line,
                               bool approveLater, const QString& user, const QString& now);
 

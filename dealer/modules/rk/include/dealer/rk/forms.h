@@ -54,7 +54,7 @@ class TForm_rk_rkd : public vcl::Form {
   void SB_zfClick();
   void SB_scClick();
   // Holding and leaving.
-  void GN_bcClick();    // plain hold (Ctrl+S)
+  bool GN_bcClick();    // plain hold (Ctrl+S); false when refused (see Hold)
   void SB_zcClick();    // leave this bill, go on with a new one (F11)
   void GN_xjdjClick();  // new bill on request (Ctrl+N)
   // Line entry.
@@ -124,8 +124,8 @@ class TForm_rk_rkd : public vcl::Form {
   enum class Leave { Done, Cancelled };
   Leave LeaveBill(bool closing);
   int NewLineCount();
-  void LeavingHold();
-  void Hold(bool plain);
+  bool LeavingHold();
+  bool Hold(bool plain);
   void ApplyRights();
   void FocusByParameter();
   void SetPickSource(const QString& source);

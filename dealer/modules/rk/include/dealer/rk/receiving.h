@@ -129,7 +129,13 @@ enum class HoldKind {
 };
 // Holds the bill: saves the head and puts the bill and its lines in state "1" without
 // moving stock. `rate` counts for the plain hold only. All or nothing.
-void HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& head, Decimal rate,
+// A bill that is completed by now (on another station, under a window that loaded it
+// before) is not held: false, nothing written. Held again, it could be completed, and its
+// payment recorded, a second time.
+inline const QString kHoldCompletedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算，本次暂存未保存，已重新读取该单据！");
+inline const QString kHoldCompletedMessage = QStringLiteral("单号：[%1]已结算，不能再暂存！");
+bool HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const HeadValues& head, Decimal rate,
               const Actor& actor);
 
 // Test hook: runs after a completion has looked up its stock rows and before it writes
