@@ -103,6 +103,15 @@ QString MaterialSaveMessage(MaterialSave outcome) {
   return {};
 }
 
+bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange) {
+  const QString state =
+      conn.Scalar(vcl::Dialect(conn.engine()).Limit("select car_bs from Repair where car_code = :c order by id", 1) +
+                      conn.dialect().ForUpdate(),
+                  {{"c", billCode}})
+          .toString();
+  return !state.isEmpty() && (openForChange || (state != "2" && state != "3"));
+}
+
 MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const MaterialLine& line,
                               bool approveLater, const QString& user, const QString& now) {
   if (line.pjmc_dy.isEmpty() || line.stockId <= 0) return MaterialSave::NoPart;
@@ -121,12 +130,7 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
   vcl::Transaction tx(conn);
   // The head first, as the settlement and the void take it: a line is added, and stock
   // taken, only for an order that charges it or gives it back.
-  const QString state =
-      conn.Scalar(vcl::Dialect(conn.engine()).Limit("select car_bs from Repair where car_code = :c order by id", 1) +
-                      conn.dialect().ForUpdate(),
-                  {{"c", order.BillCode()}})
-          .toString();
-  if (state.isEmpty() || ((state == "2" || state == "3") && mark.isEmpty())) return MaterialSave::OrderClosed;
+  if (!OrderTakesLines(conn, order.BillCode(), !mark.isEmpty())) return MaterialSave::OrderClosed;
   vcl::Query stock(conn);
   stock.SetSQL("select * from Stock where id = :id").Bind("id", line.stockId).Open();
   if (stock.IsEmpty()) return MaterialSave::NoPart;

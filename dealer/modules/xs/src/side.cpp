@@ -6,6 +6,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/repair/material_lines.h"
 #include "dealer/repair/order_lines.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
@@ -364,6 +365,7 @@ qlonglong SaveUrgentForRepair(vcl::Connection& conn, repair::IRepairOrder& order
   // The slip number: "LL" for an issue, "TL" for a return, kept while the order has one.
   const QString kind = qty < Decimal(0) ? QStringLiteral("TL") : QStringLiteral("LL");
   vcl::Transaction t(conn);
+  if (!repair::OrderTakesLines(conn, order.BillCode(), order.OpenForChange())) return kOrderClosedElsewhere;
   if (!order.ll_code().contains(kind, Qt::CaseInsensitive))
     order.SetLlCode(NewBillCode(conn, "RepairSalesList_Take", kind));
   FileSupplier(conn, in.ghdw, in.lxdh);
@@ -414,6 +416,7 @@ qlonglong SaveManualMaterial(vcl::Connection& conn, repair::IRepairOrder& order,
   const Decimal price = Num(in.price);
   const QString initials = GetPinyinInitials(in.pjmc);
   vcl::Transaction t(conn);
+  if (!repair::OrderTakesLines(conn, order.BillCode(), order.OpenForChange())) return kOrderClosedElsewhere;
   InsertRow(conn, "RepairSalesList",
             {{"car_sglr", "1"},          {"car_code", order.BillCode()}, {"car_bs", "0"},     {"car_lx", "0"},
              {"car_zs", "0"},            {"pjbm", in.pjbm},              {"pjmc", in.pjmc},   {"cx", in.cx},

@@ -19,6 +19,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
+#include "dealer/repair/material_lines.h"
 #include "dealer/repair/order_lines.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -29,6 +30,16 @@ namespace dealer::xs {
 
 namespace {
 std::function<void(vcl::Form&)> g_runner;
+
+// A repair order that was voided or settled on another workstation while a dialog was open
+// on it: the clerk is told, the order shows its lines as they now stand, and what was typed
+// stays in the dialog.
+bool OrderClosedElsewhere(repair::IRepairOrder& order, QWidget* dialog) {
+  vcl::MsgBox(repair::MaterialSaveMessage(repair::MaterialSave::OrderClosed), vcl::MsgButtons::Ok,
+              vcl::MsgIcon::Warning, dialog);
+  order.wxll_fresh();
+  return false;
+}
 }  // namespace
 
 namespace ui {
@@ -768,7 +779,8 @@ bool TForm_xs_xsd_jj::Btn_saveClick() {
   }
   if (RepairTag == "wx_jj") {
     if (!Order) return false;
-    SaveUrgentForRepair(Data().Conn, *Order, in, Params().cs_rkppbz, Actor::Current());
+    if (SaveUrgentForRepair(Data().Conn, *Order, in, Params().cs_rkppbz, Actor::Current()) == kOrderClosedElsewhere)
+      return OrderClosedElsewhere(*Order, this);
   } else {
     if (!Target) return false;
     SaveUrgentForSale(Data().Conn, Target->car_code->text(), AmountOf(Target->C_sl), in, Actor::Current());
@@ -858,7 +870,8 @@ bool TForm_xs_xsd_jj_dd::Btn_saveClick() {
   if (!in || !Order) return false;
   const QString cwjs =
       Data().Conn.Scalar("select wx_cwjs from RepairParameterPrint order by id desc").toString();
-  SaveManualMaterial(Data().Conn, *Order, *in, cwjs == "0", Actor::Current());
+  if (SaveManualMaterial(Data().Conn, *Order, *in, cwjs == "0", Actor::Current()) == kOrderClosedElsewhere)
+    return OrderClosedElsewhere(*Order, this);
   for (QLineEdit* e : {pjbm, pjmc, xssl, xsdj}) e->clear();
   Clear({cx, cd, dw, pjfl});
   pjbm->setFocus();

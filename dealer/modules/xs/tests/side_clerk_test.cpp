@@ -12,6 +12,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/xs/forms.h"
 #include "dealer/rights.h"
+#include "dealer/repair/material_lines.h"
 #include "dealer/repair/testing/order_stand_in.h"
 #include "dealer/xs/print.h"
 #include "dealer/xs/side_forms.h"
@@ -576,6 +577,7 @@ struct OrderWindow : QWidget, repair::testing::StandInOrder {};
 TEST_P(SideClerkTest, TheRepairOrderTakesUrgentPartsAndManualMaterialThroughItsInterface) {
   vcl::ScopedMessageAnswers answers;
   OrderWindow order;
+  conn().Exec("insert into Repair (car_code, car_bs) values ('WX-1', '0')");
   drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
     auto& d = static_cast<TForm_xs_xsd_jj&>(form);
     EXPECT_TRUE(d.Btn_save->isEnabled());
@@ -603,6 +605,29 @@ TEST_P(SideClerkTest, TheRepairOrderTakesUrgentPartsAndManualMaterialThroughItsI
   ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj_dd", .owner = &order}));
   EXPECT_EQ(Count("select count(*) from RepairSalesList where car_code = 'WX-1' and car_sglr = '1'"), 1);
   EXPECT_EQ(order.materialFreshes, 2);
+
+  // The order voided on another workstation meanwhile: F1 saves nothing and says why, the
+  // dialog keeps what was typed.
+  conn().Exec("delete from Repair where car_code = 'WX-1'");
+  answers.Clear();
+  QString left;
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+    d.pjbm->setText("ABC-100");
+    d.pjmc->setText("机油滤清器");
+    d.cx->setEditText("轿车");
+    d.cd->setEditText("原厂");
+    d.xssl->setText("3");
+    d.xsdj->setText("50");
+    Key(d.xssl, Qt::Key_F1);
+    left = d.xssl->text();
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj", .callerTag = "wx_jj", .owner = &order}));
+  EXPECT_EQ(answers.Texts(), QStringList{repair::MaterialSaveMessage(repair::MaterialSave::OrderClosed)});
+  EXPECT_EQ(left, "3");
+  EXPECT_DOUBLE_EQ(Qty(stock_), 8);
+  EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = 'WX-1'"), 1);
+  EXPECT_EQ(order.materialFreshes, 3);
 
   // Opened with no order behind it, the urgent form cannot save.
   drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {

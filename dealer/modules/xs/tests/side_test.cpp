@@ -454,6 +454,7 @@ TEST_P(SideTest, LineDeleteAndVoidRemoveTheirUrgentRecords) {
 
 TEST_P(SideTest, RepairUrgentPartsTakeStockOrMakeItAndGetTheirSlip) {
   repair::testing::StandInOrder order;
+  conn().Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});
   const qlonglong stock = AddStock({"JJ-1", "急件滤芯"}, 5, 30);
   const qlonglong first = SaveUrgentForRepair(conn(), order, Urgent("急件滤芯", 2, 60, 2, 40), Params().cs_rkppbz, actor_);
   ASSERT_GT(first, 0);
@@ -492,6 +493,7 @@ TEST_P(SideTest, RepairUrgentPartsTakeStockOrMakeItAndGetTheirSlip) {
 
 TEST_P(SideTest, ManualMaterialMovesNoStockAndPricesByBillingRule) {
   repair::testing::StandInOrder order;
+  conn().Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});
   const qlonglong stock = AddStock({"SG-1", "手工料"}, 5, 30);
   ManualInput in{"SG-1", "手工料", "轿车", "原厂", "个", "", "总仓库", "2", "12"};
   const qlonglong billing = SaveManualMaterial(conn(), order, in, true, actor_);
@@ -504,6 +506,43 @@ TEST_P(SideTest, ManualMaterialMovesNoStockAndPricesByBillingRule) {
   EXPECT_DOUBLE_EQ(Qty(stock), 5);
   EXPECT_EQ(Count("select count(*) from Attributes where pjmc = '手工料'"), 1);
   EXPECT_EQ(order.materialFreshes, 2);
+}
+
+// An urgent part or a manual material line for a repair order that another workstation
+// voided or settled while the dialog was open: nothing is written and no stock is taken,
+// unless the window has the settled order open for change.
+TEST_P(SideTest, RepairSideLinesAreRefusedForAnOrderVoidedOrSettledElsewhere) {
+  const qlonglong stock = AddStock({"JJ-1", "急件滤芯"}, 5, 30);
+  const ManualInput manual{"SG-1", "手工料", "轿车", "原厂", "个", "", "总仓库", "2", "12"};
+  struct Case {
+    const char* state;  // the head's car_bs; empty: no head (voided)
+    bool openForChange, saved;
+  };
+  for (const Case c : {Case{"", false, false}, Case{"2", false, false}, Case{"3", false, false},
+                       Case{"2", true, true}, Case{"1", false, true}}) {
+    const QString what = QString("state '%1', open for change %2").arg(c.state).arg(c.openForChange);
+    conn().Exec("delete from Repair");
+    conn().Exec("delete from RepairSalesList");
+    repair::testing::StandInOrder order;
+    if (c.openForChange) order.mark = "！";
+    if (*c.state) conn().Exec("insert into Repair (car_code, car_bs) values (:c, :s)", {{"c", order.code}, {"s", c.state}});
+    const double before = Qty(stock);
+    const qlonglong urgent =
+        SaveUrgentForRepair(conn(), order, Urgent("急件滤芯", 2, 60, 2, 40), Params().cs_rkppbz, actor_);
+    const qlonglong line = SaveManualMaterial(conn(), order, manual, false, actor_);
+    if (c.saved) {
+      EXPECT_GT(urgent, 0) << what.toStdString();
+      EXPECT_GT(line, 0) << what.toStdString();
+      EXPECT_DOUBLE_EQ(Qty(stock), before - 2) << what.toStdString();
+      EXPECT_EQ(Count("select count(*) from RepairSalesList"), 2) << what.toStdString();
+    } else {
+      EXPECT_EQ(urgent, kOrderClosedElsewhere) << what.toStdString();
+      EXPECT_EQ(line, kOrderClosedElsewhere) << what.toStdString();
+      EXPECT_DOUBLE_EQ(Qty(stock), before) << what.toStdString();
+      EXPECT_EQ(Count("select count(*) from RepairSalesList"), 0) << what.toStdString();
+      EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", order.code), 0) << what.toStdString();
+    }
+  }
 }
 
 TEST_P(SideTest, VoidLogKeepsEveryListedColumnAndDeletesOneEntryWhole) {

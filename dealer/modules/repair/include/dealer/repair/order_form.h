@@ -46,6 +46,7 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   QString OrderPrefix() const override { return BillPrefix; }
   QString Plate() const override { return cphm->text(); }
   QString car_edit_fresh() override { return car_edit_fresh(QString(), std::nullopt); }
+  bool OpenForChange() const override { return SettledOpenForChange(); }
   void wxxm_fresh() override;
   void wxll_fresh() override;
   QString ll_code() const override { return llCode_; }

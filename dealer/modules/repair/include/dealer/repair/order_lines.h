@@ -22,6 +22,9 @@ class IRepairOrder {
   // The edit mark of a new line: "！" while a completed order is being corrected (which
   // also marks the order reopened), else "".
   virtual QString car_edit_fresh() = 0;
+  // A completed order is being corrected in the window (what car_edit_fresh marks), asked
+  // without marking anything.
+  virtual bool OpenForChange() const = 0;
   virtual void wxxm_fresh() = 0;  // shows the item page and reads its lines again
   virtual void wxll_fresh() = 0;  // reads the material lines again
   virtual QString ll_code() const = 0;  // the order's material slip number box

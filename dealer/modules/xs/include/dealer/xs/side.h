@@ -144,10 +144,13 @@ qlonglong SaveUrgentForSale(vcl::Connection& conn, const QString& code, Decimal 
 // quantity), its urgent record, a new supplier, and the stock it takes: from the matching
 // stock row (`matchSetting` is rkppbz), or from a new row "JJ" at minus the quantity;
 // one transaction. Then the order reads its material lines again. Returns the line id.
+// Both repair-side saves write nothing and return kOrderClosedElsewhere for an order voided,
+// or settled (unless the window has it open for change), on another workstation meanwhile.
 qlonglong SaveUrgentForRepair(vcl::Connection& conn, repair::IRepairOrder& order, const UrgentInput& in,
                               const QString& matchSetting, const Actor& actor);
 // The manual material line of a repair order (car_sglr "1", no stock), and the parts
 // master row of a new part. `billingOnly` is wx_cwjs "0". Returns the line id.
+inline constexpr qlonglong kOrderClosedElsewhere = -1;
 qlonglong SaveManualMaterial(vcl::Connection& conn, repair::IRepairOrder& order, const ManualInput& in,
                              bool billingOnly, const Actor& actor);
 

@@ -15,6 +15,7 @@ struct StandInOrder : IRepairOrder {
     ++editAsks;
     return mark;
   }
+  bool OpenForChange() const override { return !mark.isEmpty(); }
   void wxxm_fresh() override { ++itemFreshes; }
   void wxll_fresh() override { ++materialFreshes; }
   QString ll_code() const override { return slip; }
