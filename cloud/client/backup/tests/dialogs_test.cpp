@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QApplication>
 #include <QString>
 #include <cstdlib>
 #include <deque>
@@ -272,17 +270,7 @@ TEST_F(AutoBackupDialogs, TheAddButtonIsOffAtFiftyTasksAndTheHoursLineReadsAnyTi
   DestroyWindow(dialog.GetHWND());
 }
 
-// The mouse through the window: a move with no button held, and the centre of a control.
-void MoveThroughTheWindow(HWND hwnd, int x, int y) {
-  QWidget* widget = win::WidgetOf(hwnd);
-  ASSERT_NE(widget, nullptr);
-  const QPoint at(x, y);
-  QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                Qt::NoModifier);
-  QApplication::sendEvent(widget, &e);
-  Pump();
-}
-
+// A click at the centre of a control, through the window.
 void ClickControl(CUIXmlSkinDialog& dialog, const wchar_t* name) {
   CUIControl* control = dialog.FindControl(name);
   ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
@@ -301,7 +289,7 @@ void ClickRowButton(CDlgAutoBackup& dialog, int row, int column) {
   Pump();
   const RECT cell = item->GetColumnSubRect(column);
   ASSERT_LT(cell.left, cell.right);
-  MoveThroughTheWindow(hwnd, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  ASSERT_TRUE(MoveThroughTheWindow(hwnd, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Pump();
   const RECT key = item->GetColumnKeyRect(column);
