@@ -68,6 +68,19 @@ inline bool MouseThroughTheWindow(HWND hwnd, int x, int y, std::initializer_list
   return true;
 }
 
+// The pointer moved to a client point of the window with no button held, as the mouse gives
+// it. False when the window has no widget.
+inline bool MoveThroughTheWindow(HWND hwnd, int x, int y) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr) return false;
+  const QPoint at(x, y);
+  QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(widget, &e);
+  Pump();
+  return true;
+}
+
 // One click: press and release.
 inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
   return MouseThroughTheWindow(hwnd, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});

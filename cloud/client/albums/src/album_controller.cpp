@@ -263,8 +263,21 @@ uint32_t CPhotoAblumController::DownloadPhotos(const CString& xid, const CString
                                                const CString& fileName, uint64_t size) {
   if (env_.recordStat) env_.recordStat(kStatPhotosDownloaded);
   const uint32_t sequence = manager_.AddDownload(kResultDownload, xid, nid, folder, fileName, size);
-  if (sequence) downloads_.Add(sequence);
-  return sequence;
+  if (sequence) {
+    downloads_.Add(sequence);
+    return sequence;
+  }
+  // Refused before it was queued: it comes back as a failed answer of its own, after the rest
+  // of the batch has been asked for, so that the batch's one toast tells of it.
+  if (m_hWnd) {
+    auto refused = std::make_unique<DownloadDoneNotice>();
+    refused->xid = xid;
+    refused->nid = nid;
+    refused->errorCode = kDownloadRefusedCode;
+    const std::uintptr_t id = PostedRecords<DownloadDoneNotice>::Hand(std::move(refused));
+    if (!PostMessageW(m_hWnd, kResultDownload, static_cast<WPARAM>(id), 0)) PostedRecords<DownloadDoneNotice>::Take(id);
+  }
+  return 0;
 }
 
 void CPhotoAblumController::LoadAblumPhotos(PhotoAblumEntry& entry) {
@@ -700,10 +713,16 @@ void CPhotoAblumController::OnDownloaded(std::unique_ptr<DownloadDoneNotice> r) 
   auto record = Record(r->xid, r->errorCode, r->errmsg);
   record->subId = r->nid;
   PostNotify(kNotifyPhotoDownloaded, std::move(record));
+  if (r->errorCode != 0) downloads_.Fail(r->errmsg);
   downloads_.Done(static_cast<uint32_t>(r->tag), 1);
   if (downloads_.PendingCount() == 0) {
+    CString text = L"照片下载完成！";
+    if (downloads_.failed) {
+      if (downloads_.error.IsEmpty()) text = L"照片下载失败，请稍后尝试";
+      else text.Format(L"照片下载失败（%s）", downloads_.error.GetString());
+    }
     downloads_.Reset();
-    Toast(L"照片下载完成！");
+    Toast(text);
   }
 }
 

@@ -583,6 +583,59 @@ TEST_F(AlbumControllerTest, DownloadsAndProgressReachTheListeners) {
   manager.ResetTransfers();
 }
 
+// A download batch toasts once, at its end: a download that failed, or one the manager
+// refused to queue, makes it a failure also when the others went well; the next batch
+// starts clean.
+TEST_F(AlbumControllerTest, ADownloadBatchWithAFailedOrRefusedDownloadSaysSoAtItsEnd) {
+  const CString folder(win::Utf8ToWide(roots.Root("SUITE_DATA_HOME").string()).c_str());
+  auto answer = [&](uint32_t tag, const wchar_t* nid, int code, const wchar_t* text) {
+    auto done = std::make_unique<DownloadDoneNotice>();
+    done->tag = static_cast<int>(tag);
+    done->xid = L"x1";
+    done->nid = nid;
+    done->errorCode = code;
+    done->errmsg = text;
+    Answer(kResultDownload, std::move(done));
+  };
+  // Two downloads: whether the manager refuses the second (a name outside the folder), the
+  // answers' codes, and the one toast.
+  struct Case {
+    const char* what;
+    bool refused;
+    int firstCode;
+    int secondCode;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"the first failed, the last went well", false, 7, 0, "照片下载失败（网络错误）"},
+      {"the last failed", false, 0, 7, "照片下载失败（网络错误）"},
+      {"all went well", false, 0, 0, "照片下载完成！"},
+      {"one refused", true, 0, 0, "照片下载失败，请稍后尝试"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    toasts.clear();
+    const uint32_t first = controller().DownloadPhotos(L"x1", L"n1", folder, L"a.jpg", 10);
+    ASSERT_NE(first, 0u);
+    const uint32_t second = controller().DownloadPhotos(L"x1", L"n2", folder, c.refused ? L"../b.jpg" : L"b.jpg", 10);
+    EXPECT_EQ(second == 0, c.refused);
+    Pump();
+    EXPECT_TRUE(toasts.empty()) << "the first download is still out";
+    answer(first, L"n1", c.firstCode, c.firstCode ? L"网络错误" : L"");
+    if (!c.refused) {
+      EXPECT_TRUE(toasts.empty()) << "the second download is still out";
+      answer(second, L"n2", c.secondCode, c.secondCode ? L"网络错误" : L"");
+    }
+    EXPECT_EQ(ToastTexts(), std::vector<std::string>{c.toast});
+  }
+  // A download refused with none out is told at once.
+  toasts.clear();
+  EXPECT_EQ(controller().DownloadPhotos(L"x1", L"n3", folder, L"../c.jpg", 10), 0u);
+  Pump();
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{"照片下载失败，请稍后尝试"});
+  manager.ResetTransfers();
+}
+
 TEST_F(AlbumControllerTest, AToastGoesOverTheDeepestTopChildOfTheMainWindow) {
   static const bool registered = [] {
     WNDCLASSW cls{};

@@ -217,7 +217,13 @@ void CDlgAutoBackup::ConfirmRemoveTask(int row) {
   if (name.empty()) return;
   const std::wstring question = L"确定不再备份文件夹“<b>" + name + L"</b>”吗？";
   if (host_.ShowMessage(m_hWnd, question, kCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
-  GetAutoBackupLogic().RemoveTask(name);
+  CAutoBackupLogic& logic = GetAutoBackupLogic();
+  if (!logic.RemoveTask(name) && logic.Find(name) != nullptr) {
+    // The task list could not be written without it: the task and its row stay, and the
+    // user hears why.
+    host_.ShowMessage(m_hWnd, kRemoveNotSavedText, kCaption, MB_ICONEXCLAMATION);
+    return;
+  }
   list->RemoveAt(row);
   UpdateAddButton();
 }
@@ -319,7 +325,8 @@ void CDlgAutoBackupGuide::FinishGuide() {
   if (box == nullptr || box->IsChecked()) {
     BackupHost().RecordStatEvent(335);
     const std::wstring desktop = BackupHost().DesktopFolder();
-    if (!desktop.empty()) GetAutoBackupLogic().AddTask(desktop, kDesktopTaskName);
+    if (!desktop.empty() && GetAutoBackupLogic().AddTask(desktop, kDesktopTaskName) == kAddNotSaved)
+      host_.ShowMessage(BackupHost().MainWindow(), kAddNotSavedText, kCaption, MB_ICONEXCLAMATION);
   }
   host_.Config().SetShownRunAutoBackupGuide(1);
   if (HWND main = BackupHost().MainWindow()) PostMessageW(main, WM_SHOW_AUTOBACKUP_TAB, 0, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <optional>
 
 #include "backup/file_cache.h"
 #include "dialogs/task_status.h"
@@ -161,7 +162,7 @@ bool CAutoBackupLogic::SetTaskWatch(const std::wstring& name, bool stop) {
   return true;
 }
 
-bool CAutoBackupLogic::SaveTasks() {
+bool CAutoBackupLogic::WriteTaskList() {
   if (!Init()) return false;
   // The new list goes into a file of its own that then replaces the old one, so that a
   // failed write leaves the old list whole.
@@ -177,10 +178,13 @@ bool CAutoBackupLogic::SaveTasks() {
     DeleteFileW(fresh.c_str());
     return false;
   }
+  return true;
+}
+
+void CAutoBackupLogic::WatchTaskFolders() {
   // Every task folder that exists is watched; watches already running are kept.
   for (const auto& [name, task] : tasks_)
     if (IsFolder(task.folder) && !watch_.IsWatching(CString((task.folder + L"/").c_str()))) WatchFolder(task.folder);
-  return true;
 }
 
 std::wstring CAutoBackupLogic::CloudFolderOf(const std::wstring& name) const {
@@ -215,23 +219,40 @@ int CAutoBackupLogic::AddTask(const std::wstring& folderIn, const std::wstring& 
   }
   const std::wstring cache = BackupHost().CacheRootPath();
   if (!cache.empty() && IsSameOrBelow(cache, folder)) return kAddCacheFolder;
+  // The task is kept only once the list that holds it is stored; a list that could not be
+  // written leaves the tasks as they were, so that what is shown is what the next session reads.
+  const auto previous = tasks_.find(name);
+  const std::optional<AutoBackupTask> replaced =
+      previous == tasks_.end() ? std::nullopt : std::optional<AutoBackupTask>(previous->second);
   AutoBackupTask task;
   task.folder = folder;
   tasks_[name] = task;
+  if (!WriteTaskList()) {
+    if (replaced) tasks_[name] = *replaced;
+    else tasks_.erase(name);
+    return kAddNotSaved;
+  }
+  // The mark is written before the folder is watched, so that it is no change to back up.
   if (name != kDesktopTaskName) SetFolderIcon(folder, GetFolderIconFile());
-  SaveTasks();
+  WatchTaskFolders();
   if (BackupHost().IsInAutoBackupHours()) StartTask(name, false);
   return kAddOk;
 }
 
 bool CAutoBackupLogic::RemoveTask(const std::wstring& name) {
   if (!Init() || !tasks_.count(name)) return false;
+  // The list without the task is stored first: when it cannot be, the task goes on as it was.
+  const AutoBackupTask kept = tasks_[name];
+  tasks_.erase(name);
+  const bool saved = WriteTaskList();
+  tasks_[name] = kept;
+  if (!saved) return false;
   StopTask(name);
   if (name != kDesktopTaskName) RemoveFolderIcon(tasks_[name].folder);
   const CString watched((tasks_[name].folder + L"/").c_str());
   if (watch_.IsWatching(watched)) watch_.UnwatchFolder(watched);
   tasks_.erase(name);
-  SaveTasks();
+  WatchTaskFolders();
   return true;
 }
 

@@ -91,6 +91,7 @@ std::wstring AddChosenFolder(const std::wstring& pathIn, const std::wstring& syn
     case kAddSameName: return L"不能添加两个相同名称的文件夹";
     case kAddFull: return L"目前最多只能备份50个哦";
     case kAddCacheFolder: return L"不能备份云盘缓存目录";
+    case kAddNotSaved: return kAddNotSavedText;
     default: return L"";
   }
 }

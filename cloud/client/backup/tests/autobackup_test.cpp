@@ -178,6 +178,50 @@ TEST_F(AutoBackup, AddTaskRefusalsDesktopFirstAndFolderMarks) {
   EXPECT_EQ(AddChosenFolder(dir.Path("sync/x"), dir.Path("sync")), L"不能选择您同一帐号的同步版文件夹");
 }
 
+// A task list that cannot be written keeps the tasks as they were stored: an add is refused
+// with a result of its own and marks no folder, a removal keeps its task with its mark, the
+// folder the user chose is answered with the failure, and the next session reads the same.
+TEST_F(AutoBackup, AnAddOrRemovalWhoseTaskListCannotBeSavedChangesNothing) {
+  host.inHours = false;
+  dir.MakeDir("Kept");
+  dir.MakeDir("New");
+  ASSERT_EQ(logic().AddTask(dir.Path("Kept"), L""), kAddOk);
+  // A folder that is not empty stands where the new list is written first.
+  dir.Write("data/VexaCloudUI/10001/autobackup_tasks.ini.new/in_the_way", "x");
+  const auto exists = [&](const std::string& rel) { return std::filesystem::exists(std::filesystem::path(dir.Path(rel))); };
+  const auto shown = [&] {
+    std::vector<AutoBackupTaskRow> rows;
+    logic().ListTasks(rows);
+    std::vector<std::wstring> names;
+    for (const AutoBackupTaskRow& row : rows) names.push_back(row.name);
+    return names;
+  };
+
+  EXPECT_EQ(logic().AddTask(dir.Path("New"), L""), kAddNotSaved);
+  EXPECT_EQ(logic().Find(L"New"), nullptr);
+  EXPECT_FALSE(exists("New/Desktop.ini"));
+  EXPECT_EQ(AddChosenFolder(dir.Path("New"), L""), kAddNotSavedText);
+  EXPECT_EQ(logic().AddTask(dir.Path("Desktop"), kDesktopTaskName), kAddNotSaved);
+  EXPECT_EQ(logic().Find(kDesktopTaskName), nullptr);
+  EXPECT_FALSE(logic().RemoveTask(L"Kept"));
+  ASSERT_NE(logic().Find(L"Kept"), nullptr);
+  EXPECT_TRUE(exists("Kept/Desktop.ini")) << "the kept task's folder keeps its mark";
+  EXPECT_EQ(shown(), std::vector<std::wstring>{L"Kept"});
+
+  logic().Shutdown(false);
+  ASSERT_TRUE(logic().Init());
+  EXPECT_EQ(shown(), std::vector<std::wstring>{L"Kept"}) << "the next session reads what was shown";
+
+  // Once the list can be written again both go through.
+  std::filesystem::remove_all(std::filesystem::path(TaskList() + L".new"));
+  EXPECT_EQ(logic().AddTask(dir.Path("New"), L""), kAddOk);
+  EXPECT_TRUE(logic().RemoveTask(L"Kept"));
+  EXPECT_FALSE(exists("Kept/Desktop.ini"));
+  logic().Shutdown(false);
+  ASSERT_TRUE(logic().Init());
+  EXPECT_EQ(shown(), std::vector<std::wstring>{L"New"});
+}
+
 TEST_F(AutoBackup, ChangesGoUpAfterQuietAndTheCommandsMessagesMoveTheState) {
   dir.Write("Docs/a/b.txt", "b");
   dir.Write("Docs/c.txt", "c");

@@ -21,6 +21,7 @@
 #include "ui/list_control.h"
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
+#include "win/text.h"
 #include "win/time.h"
 #include "win/window.h"
 
@@ -269,6 +270,77 @@ TEST_F(AutoBackupDialogs, TheAddButtonIsOffAtFiftyTasksAndTheHoursLineReadsAnyTi
   DestroyWindow(dialog.GetHWND());
 }
 
+// A click at the centre of a control, through the window.
+void ClickControl(CUIXmlSkinDialog& dialog, const wchar_t* name) {
+  CUIControl* control = dialog.FindControl(name);
+  ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+  const RECT r = control->GetPos();
+  ASSERT_TRUE(ClickThroughTheWindow(dialog.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  Pump();
+}
+
+// A row's buttons show while the mouse is over it: the mouse goes over the row's cell of the
+// column, then clicks the button drawn there.
+void ClickRowButton(CDlgAutoBackup& dialog, int row, int column) {
+  auto* item = dynamic_cast<CUIListTextElement*>(dialog.List()->GetItemAt(row));
+  ASSERT_NE(item, nullptr);
+  const HWND hwnd = dialog.GetHWND();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  const RECT cell = item->GetColumnSubRect(column);
+  ASSERT_LT(cell.left, cell.right);
+  ASSERT_TRUE(MoveThroughTheWindow(hwnd, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  const RECT key = item->GetColumnKeyRect(column);
+  ASSERT_LT(key.left, key.right) << "the row's button did not show under the mouse";
+  ASSERT_TRUE(ClickThroughTheWindow(hwnd, (key.left + key.right) / 2, (key.top + key.bottom) / 2));
+  Pump();
+}
+
+// While the task list cannot be written, a folder added or a task removed is told in the
+// window's message box, and the rows stay what is stored.
+TEST_F(AutoBackupDialogs, AnAddOrRemovalThatCannotBeSavedIsToldAndTheRowsStayWhatIsStored) {
+  dir.MakeDir("Docs");
+  dir.MakeDir("Photos");
+  config->SetAutoBackupBeginHour(22, 6);
+  ASSERT_EQ(GetAutoBackupLogic().AddTask(dir.Path("Docs"), L""), kAddOk);
+  CDlgAutoBackup dialog(*dialogHost);
+  ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr);
+  ShowWindow(dialog.GetHWND(), SW_SHOW);
+  Pump();
+  ASSERT_EQ(dialog.List()->GetCount(), 1);
+  // A folder that is not empty stands where the new list is written first.
+  dir.Write("data/VexaCloudUI/10001/autobackup_tasks.ini.new/in_the_way", "x");
+
+  dialogHost->picks.push_back(dir.Path("Photos"));
+  ClickControl(dialog, L"BtnAddTask");
+  EXPECT_EQ(dialogHost->messages, std::vector<std::wstring>{kAddNotSavedText});
+  EXPECT_EQ(dialog.List()->GetCount(), 1);
+  EXPECT_EQ(dialog.FindRow(L"Photos"), -1);
+  EXPECT_EQ(GetAutoBackupLogic().Find(L"Photos"), nullptr);
+
+  dialogHost->answer = IDOK;
+  ClickRowButton(dialog, dialog.FindRow(L"Docs"), CDlgAutoBackup::kColDelete);
+  ASSERT_EQ(dialogHost->messages.size(), 3u) << "the question, then the failure";
+  EXPECT_EQ(dialogHost->messages[1], L"确定不再备份文件夹“<b>Docs</b>”吗？");
+  EXPECT_EQ(dialogHost->messages[2], kRemoveNotSavedText);
+  EXPECT_GE(dialog.FindRow(L"Docs"), 0);
+  EXPECT_NE(GetAutoBackupLogic().Find(L"Docs"), nullptr);
+
+  // Once the list can be written the same clicks go through.
+  std::filesystem::remove_all(std::filesystem::path(dir.Path("data/VexaCloudUI/10001/autobackup_tasks.ini.new")));
+  ClickRowButton(dialog, dialog.FindRow(L"Docs"), CDlgAutoBackup::kColDelete);
+  EXPECT_EQ(dialog.FindRow(L"Docs"), -1);
+  EXPECT_EQ(GetAutoBackupLogic().Find(L"Docs"), nullptr);
+  dialogHost->picks.push_back(dir.Path("Photos"));
+  ClickControl(dialog, L"BtnAddTask");
+  Pump();
+  EXPECT_GE(dialog.FindRow(L"Photos"), 0);
+  EXPECT_EQ(dialogHost->messages.size(), 4u) << "only the second question";
+  DestroyWindow(dialog.GetHWND());
+}
+
 // The main window's side of the guide's end.
 struct MainRecorder : MainWindow {
   int showTab = 0;
@@ -300,6 +372,27 @@ TEST_F(AutoBackupDialogs, TheGuideTickedAddsTheDesktopMarksItselfShownAndAsksFor
   EXPECT_TRUE(config->GetShownRunAutoBackupGuide());
   EXPECT_EQ(recorder.showTab, 1);
   DestroyWindow(guide.GetHWND());
+}
+
+// The guide ticked while the task list cannot be written: the user hears that the desktop
+// was not added, and the management dialog it asks for lists no desktop.
+TEST_F(AutoBackupDialogs, TheGuideTellsWhenTheDesktopCouldNotBeSaved) {
+  MainRecorder recorder;
+  recorder.Create(L"dialogs-test-recorder");
+  host.main = recorder.Handle();
+  dir.Write("data/VexaCloudUI/10001/autobackup_tasks.ini.new/in_the_way", "x");
+  CDlgAutoBackupGuide guide(*dialogHost);
+  ASSERT_NE(guide.CreateDialogWindow(nullptr), nullptr);
+  ShowWindow(guide.GetHWND(), SW_SHOW);
+  Pump();
+  ClickControl(guide, L"BackupDesktop");
+  ASSERT_TRUE(guide.FindButton(L"BackupDesktop")->IsChecked());
+  ClickControl(guide, L"BeginBackup");
+  Pump();
+  EXPECT_EQ(dialogHost->messages, std::vector<std::wstring>{kAddNotSavedText});
+  EXPECT_EQ(GetAutoBackupLogic().Find(kDesktopTaskName), nullptr);
+  EXPECT_EQ(recorder.showTab, 1);
+  if (IsWindow(guide.GetHWND())) DestroyWindow(guide.GetHWND());
 }
 
 }  // namespace

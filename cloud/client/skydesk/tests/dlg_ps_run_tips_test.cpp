@@ -80,12 +80,7 @@ class PsRunTipsTest : public ::testing::Test {
   }
   // The pointer as the window system moves it (the layer turns it into messages).
   static void MouseOver(HWND hwnd, int x, int y) {
-    QWidget* widget = win::WidgetOf(hwnd);
-    ASSERT_NE(widget, nullptr);
-    const QPoint at(x, y);
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
+    ASSERT_TRUE(MoveThroughTheWindow(hwnd, x, y));
     dlgtest::PumpOnce();
   }
   static void MouseLeaves(HWND hwnd) {

@@ -63,6 +63,7 @@ constexpr int kAllPhotoPageSize = 1000;  // photos per all-photo page (set by th
 constexpr uint32_t kPhotoPageCount = 1000;
 constexpr int kErrJoinedAlready = 80011;  // a join of an album the user is in already
 constexpr int kCreateRefusedCode = -2;    // a create refused before it was sent (another still out)
+constexpr int kDownloadRefusedCode = -3;  // a download the manager would not queue (its name)
 constexpr const wchar_t* kCoverSize = L"250_250";
 constexpr const wchar_t* kAllPhotoCacheName = L"all_phtot.dat";
 
@@ -132,7 +133,7 @@ class CPhotoAblumController : public CWindowWnd {
   void CancelCoverRequests() { CancelPending(kPhotoKindCover); }
   void CancelThumbRequests(int kind) { CancelPending(kind); }
   void DownloadOriginal(const CString& xid, const CString& nid, const CString& fileName);
-  // The download's tag (0: not queued).
+  // The download's tag (0: not queued; it is then answered as a failed download).
   uint32_t DownloadPhotos(const CString& xid, const CString& nid, const CString& folder, const CString& fileName,
                           uint64_t size);
   void LoadAblumPhotos(PhotoAblumEntry& entry);

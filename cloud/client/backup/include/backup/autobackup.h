@@ -28,7 +28,13 @@ inline constexpr size_t kMaxAutoBackupTasks = 50;
 inline constexpr UINT WM_AUTOBACKUP_TASK_STATUS = 0x0400 + 2001;  // WM_TASK_STATUS
 
 enum AutoBackupNotice : int { kNoticeVolumeBack = 1001, kNoticeVolumeGone = 1002 };
-enum AddTaskResult : int { kAddOk = 0, kAddNoInit = 1, kAddFull = 2, kAddSameFolder = 3, kAddSameName = 4, kAddCacheFolder = 5 };
+// kAddNotSaved: the task list could not be written; the task is not added.
+enum AddTaskResult : int {
+  kAddOk = 0, kAddNoInit = 1, kAddFull = 2, kAddSameFolder = 3, kAddSameName = 4, kAddCacheFolder = 5, kAddNotSaved = 6
+};
+// What the user is told when the task list could not be written.
+inline constexpr const wchar_t* kAddNotSavedText = L"自动备份设置保存失败，未能添加该文件夹，请稍后再试";
+inline constexpr const wchar_t* kRemoveNotSavedText = L"自动备份设置保存失败，该文件夹仍在自动备份，请稍后再试";
 
 struct AutoBackupTask {
   std::wstring folder;
@@ -106,7 +112,9 @@ class CAutoBackupLogic : public CMessageWindow {
 
  private:
   void LoadTasks();
-  bool SaveTasks();
+  // The task list into its file (false when it could not be written, the old file kept).
+  bool WriteTaskList();
+  void WatchTaskFolders();
   bool SetTaskWatch(const std::wstring& name, bool stop);
   void WatchFolder(const std::wstring& folder);
   void SetStateByCommand(int command, int state);

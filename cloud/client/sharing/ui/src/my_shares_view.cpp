@@ -483,18 +483,30 @@ void CDlgMyShare::CancelSelectedShares() {
   if (shares.empty()) return;
   const bool several = shares.size() > 1 || shares.front().IsMixed();
   if (Ask(CancelSharesQuestion(several), MB_OKCANCEL) != IDOK) return;
+  bool refused = false;  // a cancel the engine took neither way: no answer will come for it
   for (const ShareLinkItem& share : shares) {
     PendingCancel entry{share.IsMixed(), share.shareId,
                         share.IsMixed() ? GetShortCode(share.link) : engine_.ToLocalPath(share.path)};
     if (entry.mixed) {
       // Its result names no path: the whole list is fetched again.
-      engine_.CancelShare(entry.target);
+      refused = engine_.CancelShare(entry.target) == 0 || refused;
       continue;
     }
     const std::wstring key = PendingCancelKey(share);
     pending_[key] = entry;
-    if (engine_.CancelShareByPath(entry.target) == 0) pending_.erase(key);
+    if (engine_.CancelShareByPath(entry.target) != 0) continue;
+    pending_.erase(key);
+    // The engine no longer knows the item (deleted since it was shared): the link is
+    // cancelled by itself, and its answer names the link.
+    const std::wstring code = GetShortCode(share.link);
+    if (!code.empty()) {
+      pending_[code] = entry;
+      if (engine_.CancelShare(code) != 0) continue;
+      pending_.erase(code);
+    }
+    refused = true;
   }
+  if (refused && shown_) ShowToast(kCancelShareFailedText);
 }
 
 void CDlgMyShare::OnCancelResult(const ShareCancelState& state) {

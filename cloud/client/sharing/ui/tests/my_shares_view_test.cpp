@@ -231,17 +231,78 @@ TEST_F(MySharesViewTest, CopiesTheSelectedLinksWithTheirCodesAndCancelsOne) {
   EXPECT_EQ(view->toasts.back(), kCancelShareOkText);
   EXPECT_EQ(engine.listRequests, 1);
 
-  // A cancel that cannot be started drops its pending entry; a failed one keeps the row.
+  // A cancel the engine takes neither by path nor by link is told at once and leaves nothing
+  // pending; a failed answer keeps the row.
   engine.cancelByPathAnswer = 0;
+  engine.cancelAnswer = 0;
   Select({0});
   view->CancelSelectedShares();
   EXPECT_EQ(view->PendingCancels(), 0u);
+  EXPECT_EQ(view->toasts.back(), kCancelShareFailedText);
+  view->toasts.clear();
   FromEngineThread([&] {
     const auto bytes = EncodeShareCancelled(5, 0, ShareCancelState{});
     engine.listSink->OnShareCancelled(bytes.data(), static_cast<uint32_t>(bytes.size()));
   });
   EXPECT_EQ(view->toasts.back(), kCancelShareFailedText);
   EXPECT_EQ(Column(0), std::vector<std::wstring>{L"b.txt"});
+}
+
+// A share whose item the engine no longer knows (deleted since it was shared) is cancelled by
+// its link, picked and cancelled with the mouse: the row goes when the answer names the
+// link, and a failed answer is told with the row kept.
+TEST_F(MySharesViewTest, AShareWhoseItemIsGoneIsCancelledByItsLinkAndTheOutcomeIsTold) {
+  ShowWindow(view->GetHWND(), SW_SHOWNOACTIVATE);
+  Deliver({Entry(1, L"/gone.txt", 2000, 0, L"h1", 5), Entry(2, L"/kept.txt", 1000, 0, L"h2", 5)});
+  engine.cancelByPathAnswer = 0;
+  CFileListCtrlEx& list = view->List();
+  const auto cancelRowOf = [&](const std::wstring& name) {
+    const std::vector<std::wstring> names = Column(0);
+    const int row = static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    ASSERT_LT(row, static_cast<int>(names.size())) << win::WideToUtf8(name);
+    // Once the rows are laid out again (a cancel before took one away), the row's middle is
+    // the row where the list takes a click.
+    POINT middle{};
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
+      CListItemsLock hold(list);
+      RECT rect{};
+      if (!list.GetItemRect(row, &rect) || rect.bottom <= rect.top) return false;
+      middle = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+      int column = -1;
+      return list.HitTest(middle, &column) == row;
+    }));
+    const LPARAM at = MAKELPARAM(middle.x, middle.y);
+    SendMessageW(list.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    Pump();
+    ASSERT_EQ(list.GetSelectedItems(false), std::vector<int>{row});
+    // The view's toolbar button, as the skin dialogs' tests click their controls.
+    dlgtest::Click(*view, CDlgMyShare::kBtnShareCancel);
+    Pump();
+  };
+  const auto answer = [&](const std::wstring& shortUrl, int kind) {
+    FromEngineThread([&] {
+      ShareCancelState s;
+      s.shortUrl = shortUrl;
+      const auto bytes = EncodeShareCancelled(kind, 0, s);
+      engine.listSink->OnShareCancelled(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+  };
+
+  cancelRowOf(L"gone.txt");
+  ASSERT_EQ(view->asked, std::vector<std::wstring>{CancelSharesQuestion(false)});
+  EXPECT_EQ(engine.calls, (std::vector<std::wstring>{L"cancelpath /mirror/gone.txt", L"cancel s1"}));
+  EXPECT_EQ(view->PendingCancels(), 1u);
+  answer(L"s1", kShareKindOk);
+  EXPECT_EQ(Column(0), std::vector<std::wstring>{L"kept.txt"});
+  EXPECT_EQ(view->PendingCancels(), 0u);
+  EXPECT_EQ(view->toasts, std::vector<std::wstring>{kCancelShareOkText});
+
+  cancelRowOf(L"kept.txt");
+  EXPECT_EQ(engine.calls.back(), L"cancel s2");
+  answer(L"s2", 5);
+  EXPECT_EQ(view->toasts.back(), kCancelShareFailedText);
+  EXPECT_EQ(Column(0), std::vector<std::wstring>{L"kept.txt"});
 }
 
 TEST_F(MySharesViewTest, AMixedShareIsCancelledByItsShortCodeAndTheListIsFetchedAgain) {

@@ -23,7 +23,7 @@ class FakeEngine : public skydesk::ISharingEngine {
   }
   int CancelShare(const std::wstring& shortUrl) override {
     calls.push_back(L"cancel " + shortUrl);
-    return 1;
+    return cancelAnswer;
   }
   int CancelShareByPath(const std::wstring& path) override {
     calls.push_back(L"cancelpath " + path);
@@ -69,6 +69,7 @@ class FakeEngine : public skydesk::ISharingEngine {
 
   int createAnswer = 1;
   int cancelByPathAnswer = 1;
+  int cancelAnswer = 1;
   int listRequests = 0;
   std::vector<std::vector<std::wstring>> created;
   std::vector<std::wstring> calls;
