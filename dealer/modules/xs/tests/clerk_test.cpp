@@ -375,9 +375,9 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
   EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
 }
 
-// F3 on a line whose bill another workstation completed meanwhile: refused and said, the
-// line and its stock stay.
-TEST_P(ClerkTest, DeletingALineCompletedElsewhereSaysSoAndKeepsIt) {
+// F3 or F2 on a line whose bill another workstation completed meanwhile: refused and said,
+// the line and its stock stay.
+TEST_P(ClerkTest, DeletingOrChangingALineCompletedElsewhereSaysSoAndKeepsIt) {
   TForm_xs_xsd& f = Open(BillType::Sale);
   const QString code = f.car_code->text();
   TypeCustomer("王五");
@@ -390,6 +390,15 @@ TEST_P(ClerkTest, DeletingALineCompletedElsewhereSaysSoAndKeepsIt) {
   Press(Qt::Key_F3);
   EXPECT_EQ(answers.Texts(), (QStringList{"您确定要删除此配件吗？", kLineCompletedElsewhereMessage}));
   EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+  EXPECT_DOUBLE_EQ(Qty(stock_), left);
+
+  // F2 and a new quantity in the line dialog: refused alike, the quantity stays.
+  answers.Clear();
+  quantities_ << "5";
+  f.GridEh_xs->setFocus();
+  Press(Qt::Key_F2);
+  EXPECT_EQ(answers.Texts(), QStringList{kLineCompletedElsewhereMessage});
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and xssl = 2", code), 1);
   EXPECT_DOUBLE_EQ(Qty(stock_), left);
 }
 
