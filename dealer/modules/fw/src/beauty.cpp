@@ -476,12 +476,15 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked
   // again by the same amount: no step of the checkout changes them, so they stay as they are.
   if (member && r.points != oldPoints)
-    conn.Exec("update CustomerMember set jf = jf + :d, kyjf = kyjf + :d where GuestId = :g",
+    conn.Exec("update CustomerMember set jf = " + vcl::Dialect::RoundDecimal("jf + :d") + ", kyjf = " +
+                  vcl::Dialect::RoundDecimal("kyjf + :d") + " where GuestId = :g",
               {{"d", r.points - oldPoints}, {"g", member->guestId}});
 
   // Stock out: the bill's lines not yet taken out, from stock-counted rows only.
-  conn.Exec("update Stock set rksl = rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id "
-            "and l.car_code = :c and l.car_bs <> '2') where " + KeptStockSql() + " and id in (select car_glid "
+  conn.Exec("update Stock set rksl = " +
+                vcl::Dialect::RoundDecimal("rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id "
+                                           "and l.car_code = :c and l.car_bs <> '2')") +
+                " where " + KeptStockSql() + " and id in (select car_glid "
             "from SalesList where car_code = :c and car_bs <> '2')",
             {{"c", in.billCode}});
   conn.Exec("update SalesList set sxsl = xssl, car_bs = '2' where car_code = :c", {{"c", in.billCode}});
@@ -553,7 +556,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   r.balanceAfter = r.balanceBefore;
   if (!in.pay[kStoredValue].IsZero()) {
     if (!member) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
-    const int took = conn.Exec("update CustomerMember set yck = yck - :a where GuestId = :g and yck >= :a",
+    const int took = conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") +
+                                   " where GuestId = :g and yck >= :a",
                                {{"a", in.pay[kStoredValue]}, {"g", member->guestId}});
     if (took != 1) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
     r.balanceAfter = r.balanceBefore - in.pay[kStoredValue];

@@ -8,6 +8,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "vcl/dialect.h"
 
 namespace dealer::fw {
 
@@ -59,7 +60,8 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
       return {"[使用积分现金]不能大于[累计欠款] " + CollectionRemainder(c).ToString(2) + " ！", "B_syjf"};
     // Relative and guarded: what another workstation took meanwhile counts.
     const int took = conn.Exec(
-        "update CustomerMember set kyjf = kyjf - :p, yck = yck - :v where GuestId = :g and kyjf >= :p and yck >= :v",
+        "update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("kyjf - :p") + ", yck = " +
+            vcl::Dialect::RoundDecimal("yck - :v") + " where GuestId = :g and kyjf >= :p and yck >= :v",
         {{"p", points}, {"v", stored}, {"g", card->guestId}});
     if (took != 1) return {"会员卡的可用积分或余额不足，请重新输入！", stored.IsZero() ? "B_syjf" : "B_czjk"};
   }
@@ -134,7 +136,8 @@ Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId) {
   q.SetSQL("select updm_khid, jf, yck from SalesCollectionCard where history_up_dm = :h").Bind("h", upDm);
   q.Open();
   for (; !q.Eof(); q.Next())
-    conn.Exec("update CustomerMember set kyjf = kyjf + :p, yck = yck + :v where up_dm = :m",
+    conn.Exec("update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("kyjf + :p") + ", yck = " +
+                  vcl::Dialect::RoundDecimal("yck + :v") + " where up_dm = :m",
               {{"p", Decimal::FromField(q.FieldByName("jf"))},
                {"v", Decimal::FromField(q.FieldByName("yck"))},
                {"m", q.FieldByName("updm_khid").AsString()}});

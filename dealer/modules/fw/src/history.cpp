@@ -7,6 +7,7 @@
 #include "dealer/password.h"
 #include "dealer/rights.h"
 #include "dealer/stock_flags.h"
+#include "vcl/dialect.h"
 
 namespace dealer::fw {
 
@@ -96,8 +97,10 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
 
   // Stock back, from the same rows the checkout took it from.
   r.stockRows = conn.Exec(
-      "update Stock set rksl = rksl + (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
-      "l.car_code = :c and l.car_bs = '2') where " + KeptStockSql() + " and id in (select car_glid from "
+      "update Stock set rksl = " +
+          vcl::Dialect::RoundDecimal("rksl + (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
+                                     "l.car_code = :c and l.car_bs = '2')") +
+          " where " + KeptStockSql() + " and id in (select car_glid from "
       "SalesList where car_code = :c and car_bs = '2')",
       {{"c", billCode}});
 
@@ -119,7 +122,9 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
   // member with the bill's card number).
   if (!cardNo.isEmpty()) {
     if (std::optional<Member> m = MemberByCard(conn, cardNo)) {
-      conn.Exec("update CustomerMember set jf = jf - :p, kyjf = kyjf - :p, yck = yck + :v where GuestId = :g",
+      conn.Exec("update CustomerMember set jf = " + vcl::Dialect::RoundDecimal("jf - :p") + ", kyjf = " +
+                    vcl::Dialect::RoundDecimal("kyjf - :p") + ", yck = " + vcl::Dialect::RoundDecimal("yck + :v") +
+                    " where GuestId = :g",
                 {{"p", points}, {"v", storedValue}, {"g", m->guestId}});
       r.pointsBack = points;
       r.storedValueBack = storedValue;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "beauty_fixture.h"
+#include "dealer/fw/history.h"
 #include "dealer/function_unit.h"
 #include "vcl/testing/stations.h"
 
@@ -114,6 +115,42 @@ TEST_P(BeautyTest, TheChecksRefuseBadRatesUnbalancedPaymentsAndWrongPasswords) {
   in.pay[kCash] = 30;
   in.pay[kStoredValue] = 50;
   EXPECT_EQ(CheckCheckout(conn(), in).caption, kAppTitle);
+}
+
+// A card's stored value and points, and a product's stock, moved a few hundredths at a time
+// stay what the receipts add up to: a card left with 0.20 pays 0.20 and ends at exactly
+// nothing, and reopening a bill gives its hundredths back exactly.
+TEST_P(BeautyTest, StoredValueSpentInCentsStaysExactAndPaysItsLastCent) {
+  conn().Exec("update CustomerMember set yck = 0.3, jf = 0.1, kyjf = 0.1 where up_dm = 'Z7'");
+  conn().Exec("update Stock set rksl = 0.3 where id = :id", {{"id", wax_}});
+  QStringList bills;
+  Decimal points = 0.1_d, earned;
+  for (const Decimal paid : {0.1_d, 0.2_d}) {
+    const QString bill = NewMemberBill();
+    AddService(bill, "S1", paid, 1);
+    ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = paid.ToPlainString(),
+                                         .priceText = "0"}));
+    CheckoutInput in = Input(bill, paid);
+    in.pay[kCash] = 0;
+    in.pay[kStoredValue] = paid;
+    in.jfJe = 1;
+    in.jfJf = 1;
+    CheckoutResult r;
+    const auto refused = Checkout(conn(), in, &r);
+    ASSERT_FALSE(refused) << paid.ToPlainString().toStdString() << ": " << refused.message.toStdString();
+    points += r.points;
+    if (bills.isEmpty()) earned = r.points;
+    bills << bill;
+  }
+  EXPECT_EQ(Count("select count(*) from CustomerMember where up_dm = 'Z7' and yck = 0"), 1)
+      << Dec("select yck from CustomerMember where up_dm = 'Z7'").ToPlainString().toStdString();
+  EXPECT_EQ(Count("select count(*) from CustomerMember where up_dm = 'Z7' and jf = :p and kyjf = :p", {{"p", points}}), 1);
+  EXPECT_EQ(Count("select count(*) from Stock where id = :id and rksl = 0", {{"id", wax_}}), 1);
+  ASSERT_FALSE(ReopenBill(conn(), bills[0]));
+  EXPECT_EQ(Count("select count(*) from Stock where id = :id and rksl = 0.1", {{"id", wax_}}), 1);
+  EXPECT_EQ(Count("select count(*) from CustomerMember where up_dm = 'Z7' and yck = 0.1 and jf = :p",
+                  {{"p", points - earned}}),
+            1);
 }
 
 TEST_P(BeautyTest, ACheckoutBooksPointsStockCardsUsesStoredValueAndThePaymentInOneGo) {

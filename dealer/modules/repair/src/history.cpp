@@ -290,7 +290,7 @@ bool ImportEstimate(vcl::Connection& conn, const QString& estimateCode, const QS
                  {"hw", f("hw")},
                  {"user", user}});
     } else if (f("car_kdd") != "1") {
-      conn.Exec("update Stock set rksl = rksl - :q where id = :id",
+      conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :q") + " where id = :id",
                 {{"q", QVariant(qty)}, {"id", f("car_glid").toLongLong()}});
     }
   }

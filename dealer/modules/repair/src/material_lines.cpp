@@ -185,7 +185,7 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
             p);
   if (!approveLater && !line.kdd && !estimate)
     // A part whose quantity is not kept (sel_kc ticked) moves no stock.
-    conn.Exec("update Stock set rksl = rksl - :q where id = :id and " + KeptStockSql(),
+    conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :q") + " where id = :id and " + KeptStockSql(),
               {{"q", line.xssl}, {"id", line.stockId}});
   tx.Commit();
   return MaterialSave::Saved;
