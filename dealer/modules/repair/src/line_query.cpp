@@ -2,6 +2,7 @@
 #include "dealer/repair/line_query.h"
 
 #include "query_terms.h"
+#include "vcl/dialect.h"
 
 namespace dealer::repair {
 
@@ -57,11 +58,12 @@ ListStatement RankingSearch(const RankingFilter& f) {
   AddTextTerm(terms, p, false, f.cx, "cx", {"cx"});
   AddTextTerm(terms, p, false, f.cd, "cd", {"cd"});
   AddDateRange(terms, p, "wgrq", f.from, f.to);
-  // The averages divide sums by the summed quantity, which the having clause keeps off 0.
+  // The averages divide sums by the summed quantity, which the having clause keeps off 0
+  // (rounded: tenths that add up to nothing do not make a binary 0 on SQLite).
   out.sql = "select pjbm, pjmc, cx, cd, sum(xssl) as xssl, round(sum(jhje) / sum(xssl), 4) as jhdj, "
             "sum(jhje) as jhje, round(sum(xsje) / sum(xssl), 4) as xsdj, sum(xsje) as xsje, "
             "sum(xsje - jhje) as kddj from V_Repair_RepairSalesList_union where " +
-            terms.join(" and ") + " group by pjbm, pjmc, cx, cd having sum(xssl) <> 0";
+            terms.join(" and ") + " group by pjbm, pjmc, cx, cd having " + vcl::Dialect::RoundDecimal("sum(xssl)") + " <> 0";
   out.order = "order by xssl desc";
   out.period = PeriodText(f.from, f.to);
   return out;

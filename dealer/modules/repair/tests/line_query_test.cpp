@@ -145,6 +145,22 @@ TEST_P(LineQueryTest, TheFormsPrintTheirStatementWithItsValues) {
   EXPECT_EQ(q.RecordCount(), 1);
 }
 
+// Quantities in tenths that add up to nothing leave the part out of the ranking however the
+// engine adds them (in binary 0.1 + 0.2 - 0.3 is not 0): no row whose averages divide by
+// next to nothing.
+TEST_P(LineQueryTest, TheRankingLeavesOutAPartWhoseTenthsAddUpToNothing) {
+  StandInOrder c = Order();
+  for (int i = 0; i < 3; ++i) Material(c, oil, 1, 20);
+  const QStringList tenths = {"0.1", "0.2", "-0.3"};
+  const auto ids = conn().TextRows("select id from RepairSalesList where car_code = '" + c.code + "' order by id");
+  ASSERT_EQ(ids.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    conn().Exec("update RepairSalesList set xssl = :q where id = :id", {{"q", tenths[i]}, {"id", ids[i].value(0)}});
+  Settle(c);
+  vcl::Query q(conn());
+  EXPECT_EQ(Run(q, RankingSearch({})).RecordCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LineQueryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "sums.h"
+#include "vcl/dialect.h"
 
 namespace dealer::tjbb {
 
@@ -33,12 +34,13 @@ ListStatement PartsRankingSearch(const PartsRankingFilter& f, const BillPrefixes
   repair::AddDateRange(period, p, "xsrq", f.from, f.to);
   // The bill's date: the column, never the bound names (":xsrq_1"), takes the alias.
   for (const QString& t : period) terms << QString(t).replace(QRegularExpression("\\bxsrq (>=|<=|=) "), "h.xsrq \\1 ");
-  // The averages divide by the summed quantity, which the having clause keeps off 0.
+  // The averages divide by the summed quantity, which the having clause keeps off 0
+  // (rounded: tenths that add up to nothing do not make a binary 0 on SQLite).
   out.sql = "select l.pjbm, l.pjmc, l.cx, l.cd, sum(l.xssl) as xssl, round(sum(l.xsje) / sum(l.xssl), 4) as xsdj, "
             "sum(l.xsje) as xsje, round(sum(l.jhje) / sum(l.xssl), 4) as jhdj, sum(l.jhje) as jhje, "
             "sum(l.xsje - l.jhje) as kddj from V_SalesList_union l join V_Sales_union_all h on h.car_code = l.car_code "
             "where " + terms.join(" and ") +
-            " group by l.pjbm, l.pjmc, l.cx, l.cd having sum(l.xssl) <> 0";
+            " group by l.pjbm, l.pjmc, l.cx, l.cd having " + vcl::Dialect::RoundDecimal("sum(l.xssl)") + " <> 0";
   out.order = "order by xssl desc";
   out.period = repair::PeriodText(f.from, f.to);
   return out;
