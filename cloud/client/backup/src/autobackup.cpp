@@ -248,8 +248,8 @@ bool CAutoBackupLogic::RemoveTask(const std::wstring& name) {
   tasks_[name] = kept;
   if (!saved) return false;
   StopTask(name);
-  if (name != kDesktopTaskName) RemoveFolderIcon(tasks_[name].folder);
-  const CString watched((tasks_[name].folder + L"/").c_str());
+  if (name != kDesktopTaskName) RemoveFolderIcon(kept.folder);
+  const CString watched((kept.folder + L"/").c_str());
   if (watch_.IsWatching(watched)) watch_.UnwatchFolder(watched);
   tasks_.erase(name);
   WatchTaskFolders();

@@ -16,6 +16,7 @@
 #include "dealer/schema.h"
 #include "dealer/session.h"
 #include "dealer/stock_flags.h"
+#include "vcl/dialect.h"
 #include "vcl/testing/pg_cluster.h"
 #include "vcl/testing/shell.h"
 
@@ -78,6 +79,7 @@ fw::CheckoutInput Input(const QString& bill) {
   in.plate = "粤A1";
   in.rateText = "1";
   in.gross = in.discounted = in.due = Decimal(30 * kServices + 10 * kProducts);
+  in.hasUses = kUses > 0;
   in.pay[fw::kCash] = in.due - 100;
   in.pay[fw::kStoredValue] = 100;
   in.jfJe = 10;
@@ -91,6 +93,12 @@ QString ShellScript(vcl::Connection& conn, const QString& bill) {
   const bool pg = conn.engine() == vcl::Engine::PostgreSQL;
   const QString b = "'" + bill + "'";
   QStringList s{"begin"};
+  s << "select C_jf, C_syjf, car_bs from Sales where car_code = " + b + (pg ? " for update" : "");
+  const QString split = "select coalesce(sum(case when sel_bdz = '1' then 0 else xsje end), 0), "
+                        "coalesce(sum(case when sel_bdz = '1' then xsje else 0 end), 0)";
+  s << split + " from SalesServiceItem where car_code = " + b + " and car_bs = '0'";
+  s << split + ", coalesce(sum(xsje), 0), coalesce(sum(jhje), 0) from SalesList where car_code = " + b;
+  s << "select count(*) from SalesServiceCustomer where car_code = " + b + " and car_bs = '0' and Del = '0'";
   s << "select updm_stockid, sum(xssl), min(xmmc), min(czcs), min(taocan_mc) from V_Xs_Xsd_Pos_Bill_Lscx_Mx3 where "
        "car_code = " + b + " and car_bs = '0' and Del = '0' group by updm_stockid order by min(id)";
   for (int i = 1; i <= kUses; ++i) {
@@ -101,14 +109,16 @@ QString ShellScript(vcl::Connection& conn, const QString& bill) {
          "u.updm_stockid = " + c + " and u.car_bs = '0' and u.Del = '0' and h.car_bs <> '2' and u.car_code <> " + b;
   }
   s << "select GuestId, yck from CustomerMember where kh = '8001' order by GuestId desc limit 1";
-  s << "select C_jf, C_syjf, car_bs from Sales where car_code = " + b;
   s << "update Sales set need_send = '0', need_send2 = '0', sel_jk = '1', car_bs = '2', C_xsje = 200, C_jhje = 100, "
        "khmc = '粤A1', card_dzkh = '8001', M_kh = '8001', C_zl = 1, C_yh = 0, C_jkje = 800, C_jf = 80, "
        "B_rmb = 700, B_czjk = 100, C_yfje = 800, C_zhje = 800 where car_code = " + b + " and car_bs <> '2'";
-  s << "update CustomerMember set jf = jf + 80, kyjf = kyjf + 80 where kh = '8001'";
-  s << "update Stock set rksl = rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
-       "l.car_code = " + b + " and l.car_bs <> '2') where " + KeptStockSql() + " and id in (select car_glid "
-       "from SalesList where car_code = " + b + " and car_bs <> '2')";
+  s << "update CustomerMember set jf = " + vcl::Dialect::RoundDecimal("jf + 80") + ", kyjf = " +
+           vcl::Dialect::RoundDecimal("kyjf + 80") + " where kh = '8001'";
+  s << "update Stock set rksl = " +
+           vcl::Dialect::RoundDecimal("rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
+                                      "l.car_code = " + b + " and l.car_bs <> '2')") +
+           " where " + KeptStockSql() + " and id in (select car_glid from SalesList where car_code = " + b +
+           " and car_bs <> '2')";
   s << "update SalesList set sxsl = xssl, car_bs = '2' where car_code = " + b;
   s << "select * from V_Xs_Xsd_Pos_Bill_Lscx_Mx1 where car_code = " + b + " and car_bs = '0' and sel_bk = '1' order by id";
   s << (pg ? "lock table CustomerMember_ServiceList in share row exclusive mode"
@@ -127,7 +137,7 @@ QString ShellScript(vcl::Connection& conn, const QString& bill) {
              "' and sycs >= 1";
   s << "update SalesServiceCustomer set car_bs = '2' where car_code = " + b + " and car_bs = '0' and Del = '0'";
   s << "select yck from CustomerMember where kh = '8001'";
-  s << "update CustomerMember set yck = yck - 100 where kh = '8001' and yck >= 100";
+  s << "update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - 100") + " where kh = '8001' and yck >= 100";
   s << "update Sales set C_scye = 100, C_bcye = 0 where car_code = " + b;
   s << (pg ? "lock table Sales_Bill_History in share row exclusive mode"
            : "update Sales_Bill_History set code_id = code_id where 1 = 0");
@@ -152,7 +162,10 @@ void CheckoutBench(benchmark::State& state, vcl::Engine engine) {
     const QString bill = NewBill(Data().Conn);
     const fw::CheckoutInput in = Input(bill);
     state.ResumeTiming();
-    if (fw::Refusal r = fw::Checkout(Data().Conn, in)) state.SkipWithError(r.message.toStdString().c_str());
+    if (fw::Refusal r = fw::Checkout(Data().Conn, in)) {
+      state.SkipWithError(r.message.toStdString().c_str());
+      break;
+    }
   }
 }
 

@@ -484,8 +484,8 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   conn.Exec("update Stock set rksl = " +
                 vcl::Dialect::RoundDecimal("rksl - (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id "
                                            "and l.car_code = :c and l.car_bs <> '2')") +
-                " where " + KeptStockSql() + " and id in (select car_glid "
-            "from SalesList where car_code = :c and car_bs <> '2')",
+                " where " + KeptStockSql() +
+                " and id in (select car_glid from SalesList where car_code = :c and car_bs <> '2')",
             {{"c", in.billCode}});
   conn.Exec("update SalesList set sxsl = xssl, car_bs = '2' where car_code = :c", {{"c", in.billCode}});
 

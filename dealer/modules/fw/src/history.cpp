@@ -100,8 +100,8 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
       "update Stock set rksl = " +
           vcl::Dialect::RoundDecimal("rksl + (select sum(l.xssl) from SalesList l where l.car_glid = Stock.id and "
                                      "l.car_code = :c and l.car_bs = '2')") +
-          " where " + KeptStockSql() + " and id in (select car_glid from "
-      "SalesList where car_code = :c and car_bs = '2')",
+          " where " + KeptStockSql() +
+          " and id in (select car_glid from SalesList where car_code = :c and car_bs = '2')",
       {{"c", billCode}});
 
   // Counted-card uses back to their cards.

@@ -105,7 +105,7 @@ QString MaterialSaveMessage(MaterialSave outcome) {
 
 bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange) {
   const QString state =
-      conn.Scalar(vcl::Dialect(conn.engine()).Limit("select car_bs from Repair where car_code = :c order by id", 1) +
+      conn.Scalar(conn.dialect().Limit("select car_bs from Repair where car_code = :c order by id", 1) +
                       conn.dialect().ForUpdate(),
                   {{"c", billCode}})
           .toString();

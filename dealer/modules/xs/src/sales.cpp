@@ -459,10 +459,6 @@ QString SetList(const vcl::Params& p) {
   return sets.join(", ");
 }
 
-}  // namespace
-
-namespace {
-
 // The head states a window in new-bill mode may hold over: reserved or held.
 constexpr const char* kStillOpen = " and car_bs in ('0', '1')";
 
@@ -485,11 +481,9 @@ bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, co
   vcl::Transaction t(conn);
   // The state is tested by the update itself, so that a completion running now on another
   // workstation is either waited for and seen, or comes after the hold.
-  if (conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" +
-                    (oldBillMode ? QString() : QString(kStillOpen)),
-                p) == 0 &&
-      !oldBillMode)
-    return RefuseHold(conn, t, code);
+  const QString open = oldBillMode ? QString() : QString(kStillOpen);
+  const int held = conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" + open, p);
+  if (held == 0 && !oldBillMode) return RefuseHold(conn, t, code);
   conn.Exec("update SalesList set car_bs = '1', khmc_mx = :k, xsrq_mx = :d where car_code = :code",
             {{"k", h.khmc}, {"d", h.xsrq}, {"code", code}});
   t.Commit();
