@@ -55,6 +55,9 @@ struct EngineSettings {
   int32_t changeExecuteDelayMinCount = 3;
   uint64_t maxUploadIoMb = 2048;
   uint32_t maxUploadReq = 10;
+  // Threads that carry the first HTTP library's transfers: the engine's own and the library's
+  // lanes beside it (0: from the processor count).
+  uint32_t transferThreads = 0;
   uint32_t diskBusySpeedMb = 15, diskBusyBigFileMb = 64;
   int64_t maxFileMb = 5120;
   std::wstring tempList = L".td|.td.cfg|.dl|.dl.cfg|.se!|.crdownload|.pgf|";

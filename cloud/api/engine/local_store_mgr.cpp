@@ -1,6 +1,8 @@
 #include "engine/local_store_mgr.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <cwchar>
 
 #include "engine/file_system.h"
@@ -272,6 +274,9 @@ int CLocalStoreMgr::Run() {
     engineThread_ = std::this_thread::get_id();
     statusPublished_ = true;
   }
+  // The engine's thread drives one share of the first library's transfers, the library's lanes
+  // the rest: sending and receiving a file's requests is then not all on this thread.
+  SetHttpOption(cmdMgr_.FirstLibrary(), "transfer_threads", TransferThreads());
   while (IsRunning() && !stopRequested_) {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
@@ -311,6 +316,14 @@ int CLocalStoreMgr::Run() {
 
 void CLocalStoreMgr::SetDiskMeasuring(bool on) {
   if (diskPerf_) diskPerf_->SetMeasuring(on);
+}
+
+// A lane for every four processors, at most two beside the engine's own thread: a third one
+// took more processor time for no less wall time in the small-file runs.
+int CLocalStoreMgr::TransferThreads() const {
+  if (settings_.transferThreads != 0) return static_cast<int>(settings_.transferThreads);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp<unsigned>(cores / 4, 1, 3));
 }
 
 void CLocalStoreMgr::SetHttpOption(IHttpLibrary* library, const char* name, int value) {

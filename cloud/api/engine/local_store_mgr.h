@@ -311,6 +311,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The pairs every statistics report ends with.
   void AddCommonStatFields(engine::CSignRequest& report);
   ConnectivityTestHost MakeConnectivityHost();
+  int TransferThreads() const;
   void SetHttpOption(IHttpLibrary* library, const char* name, int value);
   void SetDiskMeasuring(bool on);
 

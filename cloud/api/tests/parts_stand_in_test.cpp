@@ -87,15 +87,22 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   fs::remove_all(dir);
 }
 
-TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
-  // The engine's thread drives the HTTP library while it waits: every reply of an upload's
-  // requests is handled where it arrives, none is handed over from the library's worker.
+// Six small uploads through an engine whose first library has `threads` threads carrying its
+// transfers; how many replies reached the engine in its own thread and from other threads.
+struct ChainCrossings {
+  uint64_t inEngineThread = 0;
+  uint64_t fromOtherThreads = 0;
+  int libraryThreads = 0;
+};
+constexpr int kChainFiles = 6;
+void UploadChain(int threads, const std::string& qid, ChainCrossings* out) {
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
-  const cs::AccountCookies account = server.CreateAccount("50002", "pw");
-  const fs::path dir = fs::path(::testing::TempDir()) / ("parts-chain-" + std::to_string(getpid()));
+  const cs::AccountCookies account = server.CreateAccount(qid, "pw");
+  const fs::path dir = fs::path(::testing::TempDir()) / ("parts-chain-" + qid + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   skyapi::testing::StandInEngine standIn(server, account, dir, "dev-chain");
+  standIn.settings.transferThreads = static_cast<uint32_t>(threads);
   CLocalStoreMgr& engine = standIn.engine;
   TransferParts& parts = standIn.parts;
   std::atomic<int> compares{0};
@@ -105,8 +112,7 @@ TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
   ASSERT_TRUE(win::testing::WaitFor([&] { return compares.load() >= 1; }));
 
   const CLocalStoreMgr::ReplyCrossings before = engine.RepliesSoFar();
-  constexpr int kFiles = 6;
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < kChainFiles; ++i) {
     const fs::path source = dir / ("small" + std::to_string(i) + ".txt");
     std::ofstream(source, std::ios::binary) << "small file " << i << std::string(100 * (i + 1), 'x');
     CloudNode item;
@@ -116,15 +122,40 @@ TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
   }
   ASSERT_TRUE(win::testing::WaitFor([&] { return parts.RunningTasks() == 0; }));
   const CLocalStoreMgr::ReplyCrossings after = engine.RepliesSoFar();
+  out->inEngineThread = after.inEngineThread - before.inEngineThread;
+  out->fromOtherThreads = after.fromOtherThreads - before.fromOtherThreads;
+  if (IHttpLibrary* library = engine.Commands().FirstLibrary()) library->GetIntOption("transfer_threads", &out->libraryThreads);
+  engine.Stop();
+  fs::remove_all(dir);
+}
+
+TEST(PartsAgainstStandIn, RepliesOfTheUploadChainReachTheEngineInItsOwnThread) {
+  // The engine's thread drives the HTTP library while it waits: with no lanes beside it, every
+  // reply of an upload's requests is handled where it arrives, none is handed over from the
+  // library's worker.
+  ChainCrossings crossings;
+  ASSERT_NO_FATAL_FAILURE(UploadChain(1, "50002", &crossings));
+  EXPECT_EQ(crossings.libraryThreads, 1);
   // Each upload is a chain of several requests.
-  EXPECT_GE(after.inEngineThread - before.inEngineThread, static_cast<uint64_t>(2 * kFiles));
+  EXPECT_GE(crossings.inEngineThread, static_cast<uint64_t>(2 * kChainFiles));
   // The change poll runs on the second library, whose worker hands its replies over: the
   // uploads change the account, so it may answer meanwhile, a few times at most. Were the
   // uploads' replies handed over, they alone would be at least two a file.
-  EXPECT_LT(after.fromOtherThreads - before.fromOtherThreads, static_cast<uint64_t>(2 * kFiles))
+  EXPECT_LT(crossings.fromOtherThreads, static_cast<uint64_t>(2 * kChainFiles))
       << "the uploads' replies came through another thread";
-  engine.Stop();
-  fs::remove_all(dir);
+}
+
+TEST(PartsAgainstStandIn, LanesCarryAShareOfTheUploadChain) {
+  // With three threads on the first library, the lanes beside the engine's thread carry part
+  // of the uploads' requests, and their replies are handed over to the engine.
+  ChainCrossings crossings;
+  ASSERT_NO_FATAL_FAILURE(UploadChain(3, "50004", &crossings));
+  EXPECT_EQ(crossings.libraryThreads, 3);
+  // A start goes to the least busy of the three (the engine's own on a tie): each carries some.
+  EXPECT_GE(crossings.fromOtherThreads, static_cast<uint64_t>(kChainFiles)) << "the lanes carried next to none";
+  EXPECT_GE(crossings.inEngineThread, 2u) << "the engine's thread carried none";
+  // Each upload is a chain of several requests, whichever thread carried them.
+  EXPECT_GE(crossings.inEngineThread + crossings.fromOtherThreads, static_cast<uint64_t>(3 * kChainFiles));
 }
 
 TEST(PartsAgainstStandIn, AnEngineThatLooksIdleHasFinishedWhatWasQueued) {

@@ -1,12 +1,16 @@
 // HTTP library over libcurl's multi interface: one worker thread per library
 // object drives every transfer and calls the task callbacks, unless a caller's
-// thread took that over ("caller_drives", HttpLibraryPump).
+// thread took that over ("caller_drives", HttpLibraryPump). With "transfer_threads"
+// above 1 the library has lanes beside its own: each a library object of its own
+// (curl multi handle, worker, connections) that takes a share of the started tasks
+// under the options of the library that made it.
 #include "netul/netul.h"
 
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -14,6 +18,7 @@
 #include "maker/wide_text.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -263,6 +268,7 @@ class Task final : public IHttpTask {
   bool inMulti_ = false;      // worker: the attempt's handle was added to the multi handle
   bool moveListed_ = false;   // worker: in the library's list of tasks whose bytes moved
   bool pauseListed_ = false;  // worker: in the library's list of paused transfers
+  bool counted_ = false;      // started and not ended: counted in its lane's live_
 
   std::mutex resultMutex_;
   HttpTaskResult result_;
@@ -271,7 +277,8 @@ class Task final : public IHttpTask {
 
 class Library final : public IHttpLibrary {
  public:
-  Library() {
+  explicit Library(Library* root = nullptr, int laneIndex = 0) : root_(root ? root : this), laneIndex_(laneIndex) {
+    if (root) held_ = &root->heldTasks_;
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(kMaxInMulti));
     // Idle kept-alive connections stay for as many transfers as may run at once. Left to
@@ -290,6 +297,9 @@ class Library final : public IHttpLibrary {
     worker_ = std::thread([this] { Run(); });
   }
   ~Library() {
+    // The lanes' tasks end with their lanes, as this library's own below.
+    const int lanes = laneCount_.exchange(0);
+    for (int i = 0; i < lanes; ++i) lanes_[i].reset();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -320,7 +330,7 @@ class Library final : public IHttpLibrary {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return nullptr;
     tasks_[task->id_] = task;
-    heldTasks_.fetch_add(1);
+    held_->fetch_add(1);
     return task.get();
   }
 
@@ -337,6 +347,7 @@ class Library final : public IHttpLibrary {
       Post([this, ids] {
         for (int id : ids) CancelTask(id);
       });
+      for (Library* lane : Lanes()) lane->SetStringOption(name, value);  // a started task may be on any
       return true;
     }
     if (n == "ca_file") {
@@ -365,8 +376,10 @@ class Library final : public IHttpLibrary {
     if (n == "speed_limit_up" || n == "speed_limit_down") {
       (n == "speed_limit_up" ? limitUp_ : limitDown_) = std::max(0, value);
       Wake();
+      for (Library* lane : Lanes()) lane->Wake();  // they share this library's buckets
       return true;
     }
+    if (n == "transfer_threads") return SetLanes(value);
     if (n == "caller_drives") return value ? TakeOver() : HandBack();
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
     if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
@@ -381,6 +394,7 @@ class Library final : public IHttpLibrary {
       Post([this, ids] {
         for (int id : ids) CancelTask(id);
       });
+      for (Library* lane : Lanes()) lane->SetIntOption(name, value);
       return true;
     }
     if (n == "speed_avg_clean") {
@@ -388,6 +402,7 @@ class Library final : public IHttpLibrary {
         samples_.clear();
         speedUp_ = speedDown_ = 0;
       });
+      for (Library* lane : Lanes()) lane->SetIntOption(name, value);
       return true;
     }
     return false;
@@ -402,11 +417,19 @@ class Library final : public IHttpLibrary {
   bool GetIntOption(const char* name, int* value) override {
     if (!name || !value) return false;
     std::string n = name;
-    if (n == "speed_up") { *value = speedUp_.load(); return true; }
-    if (n == "speed_down") { *value = speedDown_.load(); return true; }
+    if (n == "speed_up" || n == "speed_down") {
+      const bool up = n == "speed_up";
+      *value = (up ? speedUp_ : speedDown_).load();
+      for (Library* lane : Lanes()) *value += (up ? lane->speedUp_ : lane->speedDown_).load();
+      return true;
+    }
+    if (n == "transfer_threads") {
+      *value = 1 + laneCount_.load();
+      return true;
+    }
     if (n == "network_connect") { *value = NetworkUp() ? 1 : 0; return true; }
     if (n == "task_count") {  // the tasks the callers hold (a released one may still be ending)
-      *value = heldTasks_.load();
+      *value = held_->load();
       return true;
     }
     if (n == "caller_drives") {  // 1 while a caller's thread drives the transfers
@@ -415,6 +438,79 @@ class Library final : public IHttpLibrary {
       return true;
     }
     return false;
+  }
+
+  // Lanes: "transfer_threads" N gives the library N - 1 lanes beside its own transfers, made
+  // once (a later call may only name the same number). A lane is a library object with this
+  // one as its root: its own multi handle, connections and worker, this library's options,
+  // host table, speed buckets and task count.
+  static constexpr int kMaxLanes = 7;
+  bool SetLanes(int threads) {
+    if (root_ != this || threads < 1 || threads > kMaxLanes + 1) return false;
+    std::lock_guard<std::mutex> lock(lanesMutex_);
+    const int have = laneCount_.load();
+    if (have != 0 || threads == 1) return threads - 1 == have;
+    for (int i = 0; i < threads - 1; ++i) lanes_[i] = std::make_unique<Library>(this, i);
+    laneCount_.store(threads - 1, std::memory_order_release);
+    return true;
+  }
+
+  // The lanes made so far.
+  std::vector<Library*> Lanes() {
+    std::vector<Library*> out;
+    const int lanes = laneCount_.load(std::memory_order_acquire);
+    for (int i = 0; i < lanes; ++i) out.push_back(lanes_[i].get());
+    return out;
+  }
+
+  // The lane a start goes to: the one with the fewest tasks under way, this library on a tie
+  // (its transfers cost no hand-over when a caller drives them).
+  Library* PickLane() {
+    const int lanes = laneCount_.load(std::memory_order_acquire);
+    Library* best = this;
+    int fewest = live_.load();
+    for (int i = 0; i < lanes; ++i) {
+      const int live = lanes_[i]->live_.load();
+      if (live < fewest) {
+        fewest = live;
+        best = lanes_[i].get();
+      }
+    }
+    return best;
+  }
+
+  // Before a start on another lane: the task leaves this library's table (nobody has driven it yet).
+  std::shared_ptr<Task> TakeTask(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tasks_.find(id);
+    if (it == tasks_.end()) return nullptr;
+    std::shared_ptr<Task> task = std::move(it->second);
+    tasks_.erase(it);
+    return task;
+  }
+
+  // On a lane: takes over a task another library created, and starts it.
+  bool Adopt(std::shared_ptr<Task> keep, Task* task) {
+    if (!keep) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!stop_) {
+        task->library_ = this;
+        tasks_[task->id_] = keep;
+      }
+    }
+    if (task->library_ != this) {  // the library is going: the caller's Release frees the task
+      task->library_ = nullptr;
+      task->self_ = std::move(keep);
+      return false;
+    }
+    return StartTask(task);
+  }
+
+  void Uncount(Task* t) {
+    if (!t->counted_) return;
+    t->counted_ = false;
+    --live_;
   }
 
   // Only a command that finds the worker waiting wakes it, once: a worker in its turn looks
@@ -432,7 +528,22 @@ class Library final : public IHttpLibrary {
       wake = urgent && polling_;
       if (wake) polling_ = false;
     }
-    if (wake) Wake();
+    if (!wake) return;
+    // A lane's start or release from the thread that drives the root waits for that thread's
+    // next HttpLibraryPump, where the root's own requests go out too: the lanes that got work
+    // in one round of the caller are woken once each.
+    if (root_ != this && root_->callerId_.load() == std::this_thread::get_id()) {
+      root_->pendingLanes_.fetch_or(1u << laneIndex_);
+      return;
+    }
+    Wake();
+  }
+
+  // The caller's thread: the lanes its posts left to wake.
+  void WakePendingLanes() {
+    uint32_t pending = pendingLanes_.exchange(0);
+    for (int i = 0; pending != 0; ++i, pending >>= 1)
+      if (pending & 1u) lanes_[i]->Wake();
   }
 
   // Ends the worker's wait at once (from any thread).
@@ -456,6 +567,10 @@ class Library final : public IHttpLibrary {
   }
 
   bool StartTask(Task* task) {
+    Library* lane = PickLane();
+    if (lane != this) return lane->Adopt(TakeTask(task->id_), task);
+    ++live_;
+    task->counted_ = true;
     Post([this, id = task->id_] {
       auto t = Find(id);
       // A task cancelled before its start came round has had its final event already.
@@ -476,6 +591,7 @@ class Library final : public IHttpLibrary {
       std::shared_ptr<Task> keep = Find(id);  // alive while a callback of it runs
       if (!keep) return;
       keep->released_ = true;
+      Uncount(keep.get());
       CleanupAttempt(keep.get());
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -483,7 +599,7 @@ class Library final : public IHttpLibrary {
       }
       if (inCallback_ == keep.get()) graveyard_.push_back(keep);
     };
-    heldTasks_.fetch_sub(1);
+    held_->fetch_sub(1);
     // The driver frees the task itself. The identity is read under mutex_, where it is
     // switched. The caller's thread, outside Pump, counts its step there so that the worker
     // does not begin to stand in while it frees the task; while the worker stands in, the
@@ -535,14 +651,12 @@ class Library final : public IHttpLibrary {
   static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Task*>(user);
     Library* lib = t->library_;
-    double n = static_cast<double>(size * count);
-    if (lib->limitDown_ > 0) {
-      if (lib->downTokens_ < n) {
-        t->pausedRecv_ = true;  // the same bytes come again after the unpause
-        ListPaused(t);
-        return CURL_WRITEFUNC_PAUSE;
-      }
-      lib->downTokens_ -= n;
+    const size_t n = size * count;
+    Library* root = lib->root_;
+    if (root->limitDown_ > 0 && root->TakeTokens(&Library::downTokens_, n, false) < n) {
+      t->pausedRecv_ = true;  // the same bytes come again after the unpause
+      ListPaused(t);
+      return CURL_WRITEFUNC_PAUSE;
     }
     if (t->saveOut_) {
       // A short write fails the attempt.
@@ -587,22 +701,25 @@ class Library final : public IHttpLibrary {
     Library* lib = p->owner->library_;
     size_t total = p->file ? static_cast<size_t>(p->fileSize) : p->data.size();
     size_t n = std::min(size * count, total - std::min(total, p->readPos));
-    if (n > 0 && lib->limitUp_ > 0) {
-      n = std::min(n, static_cast<size_t>(std::max(0.0, lib->upTokens_)));
+    Library* root = lib->root_;
+    const bool limited = n > 0 && root->limitUp_ > 0;
+    if (limited) {
+      n = root->TakeTokens(&Library::upTokens_, n, true);
       if (n == 0) {
         p->owner->pausedSend_ = true;
         ListPaused(p->owner);
         return CURL_READFUNC_PAUSE;
       }
     }
+    const size_t granted = n;
     if (p->file) {
       n = std::fread(buffer, 1, n, p->file);
+      if (limited && n < granted) root->ReturnTokens(&Library::upTokens_, granted - n);
       if (n == 0 && p->readPos < total) return CURL_READFUNC_ABORT;  // the file shrank
     } else {
       std::memcpy(buffer, p->data.data() + p->readPos, n);
     }
     p->readPos += n;
-    if (lib->limitUp_ > 0) lib->upTokens_ -= static_cast<double>(n);
     return n;
   }
 
@@ -615,7 +732,27 @@ class Library final : public IHttpLibrary {
     return CURL_SEEKFUNC_OK;
   }
 
+  // The speed limits' buckets are the root library's, shared by its lanes under bucketMutex_.
+  // Takes `n` bytes from a bucket: all or none (`partly` false), or as many as it holds.
+  size_t TakeTokens(double Library::*bucket, size_t n, bool partly) {
+    std::lock_guard<std::mutex> lock(bucketMutex_);
+    double& tokens = this->*bucket;
+    const size_t have = static_cast<size_t>(std::max(0.0, tokens));
+    const size_t take = have >= n ? n : partly ? have : 0;
+    tokens -= static_cast<double>(take);
+    return take;
+  }
+  void ReturnTokens(double Library::*bucket, size_t n) {
+    std::lock_guard<std::mutex> lock(bucketMutex_);
+    this->*bucket += static_cast<double>(n);
+  }
+  double Tokens(double Library::*bucket) {
+    std::lock_guard<std::mutex> lock(bucketMutex_);
+    return this->*bucket;
+  }
+
   // Token buckets of the speed limits, filled with the time that passed; a quarter second of burst.
+  // On the root, under bucketMutex_ (RefillShared).
   void Refill() {
     auto now = Clock::now();
     double seconds = std::chrono::duration<double>(now - lastRefill_).count();
@@ -630,6 +767,10 @@ class Library final : public IHttpLibrary {
     };
     fill(upTokens_, limitUp_);
     fill(downTokens_, limitDown_);
+  }
+  void RefillShared() {
+    std::lock_guard<std::mutex> lock(root_->bucketMutex_);
+    root_->Refill();
   }
 
   std::string AttemptUrl(Task* t) const {
@@ -698,12 +839,13 @@ class Library final : public IHttpLibrary {
     if (t->ungzip_) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     if (t->noProxy_) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
-      for (const auto& entry : resolve_) t->resolveList_ = curl_slist_append(t->resolveList_, entry.c_str());
+      Library* root = root_;
+      std::lock_guard<std::mutex> lock(root->mutex_);
+      if (!root->caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, root->caFile_.c_str());
+      for (const auto& entry : root->resolve_) t->resolveList_ = curl_slist_append(t->resolveList_, entry.c_str());
       if (t->resolveList_) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList_);
     }
-    if (!sslVerify_) {
+    if (!root_->sslVerify_) {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
@@ -875,6 +1017,7 @@ class Library final : public IHttpLibrary {
       if (transportError == kHttpErrorCancelled) t->result_.noResend = 1;
     }
     t->done_ = true;
+    Uncount(t);
     Deliver(t);
   }
 
@@ -1041,7 +1184,7 @@ class Library final : public IHttpLibrary {
     StartDueRetries(now, waitMs);
     DeliverProgress(now, waitMs);
     graveyard_.clear();
-    Refill();
+    RefillShared();
     ResumePaused(waitMs);
     if (now - lastSpeed_ >= std::chrono::milliseconds(250)) {
       UpdateSpeeds();
@@ -1055,6 +1198,7 @@ class Library final : public IHttpLibrary {
   // transfers running, stands in for it: it drives the turns (callbacks on this thread)
   // until the caller enters Pump again or hands back.
   void Run() {
+    if (root_ != this) pthread_setname_np(pthread_self(), "netul.lane");  // not the starter's name
     const std::thread::id self = std::this_thread::get_id();
     driver_ = self;
     for (;;) {
@@ -1101,6 +1245,8 @@ class Library final : public IHttpLibrary {
     for (;;) {
       if (stop_ || !callerDrives_) return;
       const bool away = !pumping_ && callerSteps_ == 0 && callerThread_ != std::thread::id();
+      // Lanes' work the caller posted before it went away goes out without its next Pump.
+      if (away && Clock::now() - leftPump_ >= kStandInAfter) WakePendingLanes();
       if (away && (transfersLive_ || !commands_.empty())) {
         if (Clock::now() - leftPump_ >= kStandInAfter) return;
         parked_.wait_until(lock, leftPump_ + kStandInAfter);
@@ -1135,6 +1281,7 @@ class Library final : public IHttpLibrary {
     if (stop_) return false;
     // The watch stands in for no one until the caller's thread is known.
     callerThread_ = self;
+    callerId_ = self;
     driver_ = self;
     leftPump_ = Clock::now();
     return true;
@@ -1148,6 +1295,8 @@ class Library final : public IHttpLibrary {
     if (callerThread_ != std::this_thread::get_id() || pumping_) return false;
     callerDrives_ = false;
     callerThread_ = std::thread::id();
+    callerId_ = std::thread::id();
+    WakePendingLanes();
     if (standing_) standing_ = false;  // it drives on as in worker mode, and parks at a new take-over
     else driver_ = std::thread::id();
     parked_.notify_all();
@@ -1157,6 +1306,7 @@ class Library final : public IHttpLibrary {
  public:
   // See HttpLibraryPump.
   int Pump(int fd, int timeoutMs) {
+    WakePendingLanes();
     {
       const std::thread::id self = std::this_thread::get_id();
       std::unique_lock<std::mutex> lock(mutex_);
@@ -1263,8 +1413,10 @@ class Library final : public IHttpLibrary {
     TakeListed(paused_, &Task::pauseListed_, [&](Task* t) {
       if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) return;
       waitMs = std::min(waitMs, 10);
-      const bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
-      const bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
+      Library* root = root_;
+      const bool sendReady = !t->pausedSend_ || root->limitUp_ <= 0 || root->Tokens(&Library::upTokens_) >= 16384;
+      const bool recvReady =
+          !t->pausedRecv_ || root->limitDown_ <= 0 || root->Tokens(&Library::downTokens_) >= CURL_MAX_WRITE_SIZE;
       if (sendReady && recvReady) {
         t->pausedSend_ = t->pausedRecv_ = false;
         curl_easy_pause(t->easy_, CURLPAUSE_CONT);  // may pause (and list) it again at once
@@ -1280,6 +1432,18 @@ class Library final : public IHttpLibrary {
     int64_t down;
   };
 
+  // The library whose options and counters this one uses: itself, or the library a lane belongs to.
+  Library* const root_;
+  std::atomic<int> heldTasks_{0};  // created and not released (on the root)
+  std::atomic<int>* held_ = &heldTasks_;
+  std::mutex lanesMutex_;
+  std::array<std::unique_ptr<Library>, kMaxLanes> lanes_;
+  std::atomic<int> laneCount_{0};  // lanes_ made so far, published once they are
+  std::atomic<int> live_{0};       // tasks started here and not ended
+  const int laneIndex_;             // a lane's place in its root's lanes_
+  std::atomic<std::thread::id> callerId_{};  // callerThread_, for the lanes' posts to read
+  std::atomic<uint32_t> pendingLanes_{0};    // lanes whose wake-up waits for the caller's next Pump
+  std::mutex bucketMutex_;          // the speed buckets (upTokens_, downTokens_, lastRefill_)
   CURLM* multi_ = nullptr;
   std::thread worker_;
   // The thread that drives the transfers: the worker, or the caller that took over.
@@ -1328,10 +1492,9 @@ class Library final : public IHttpLibrary {
   int inMulti_ = 0;
   std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
-  std::atomic<int> heldTasks_{0};  // created and not released
   std::string caFile_;
   std::vector<std::string> resolve_;  // host table: "host:port:address" entries
-  double upTokens_ = 0;    // worker only
+  double upTokens_ = 0;  // on the root, under bucketMutex_
   double downTokens_ = 0;
   Clock::time_point lastRefill_ = Clock::now();
   std::atomic<int> limitUp_{0};

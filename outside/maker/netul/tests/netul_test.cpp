@@ -997,6 +997,114 @@ TEST_F(NetulTest, SpeedLimitsCapTheRatesAndShowInTheFigures) {
   }
 }
 
+TEST_F(NetulTest, LanesShareTheStartsUnderTheLibrarysCancelsAndCounts) {
+  int threads = 0;
+  ASSERT_TRUE(library->GetIntOption("transfer_threads", &threads));
+  EXPECT_EQ(threads, 1);
+  EXPECT_FALSE(library->SetIntOption("transfer_threads", 0));
+  ASSERT_TRUE(library->SetIntOption("transfer_threads", 3));
+  EXPECT_TRUE(library->SetIntOption("transfer_threads", 3));
+  EXPECT_FALSE(library->SetIntOption("transfer_threads", 2)) << "the lanes are made once";
+  ASSERT_TRUE(library->GetIntOption("transfer_threads", &threads));
+  EXPECT_EQ(threads, 3);
+
+  // Slow answers keep every lane busy at once; the polls below wait on the server until cancelled.
+  constexpr int kTasks = 30;
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .count = kTasks, .delayMs = 200}));
+  std::vector<Recorder> recorders(kTasks);
+  std::vector<IHttpTask*> tasks;
+  for (auto& r : recorders) {
+    IHttpTask* task = Configured(&r, "", TokenCookie());
+    ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+    tasks.push_back(task);
+  }
+  auto startPoll = [&](Recorder* r) {
+    IHttpTask* task = Configured(r, "", TokenCookie());
+    task->SetOptionInt("timeout", 360);
+    task->SetOptionInt("retry", 0);
+    EXPECT_TRUE(task->StartA(0, (server.baseUrl() + "/ClientPush/poll?qid=500&devid=D&ver=1&rtick=1&").c_str()));
+    return task;
+  };
+  std::vector<Recorder> polls(6);
+  std::vector<IHttpTask*> pollTasks;
+  for (auto& r : polls) pollTasks.push_back(startPoll(&r));
+  int count = 0;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, kTasks + 6);
+
+  std::set<std::thread::id> threadsSeen;
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_TRUE(recorders[i].WaitFinal()) << i;
+    EXPECT_EQ(recorders[i].Last().httpStatus, 200) << i;
+    threadsSeen.insert(recorders[i].thread);
+  }
+  EXPECT_EQ(threadsSeen.size(), 3u) << "the events come from each lane's thread";
+  EXPECT_EQ(threadsSeen.count(std::this_thread::get_id()), 0u);
+
+  // Cancels by id reach the lane a task went to, and a cancel of everything reaches all lanes.
+  const std::string two = std::to_string(pollTasks[0]->GetTaskId()) + "," + std::to_string(pollTasks[1]->GetTaskId());
+  ASSERT_TRUE(library->SetStringOption("cancel_task", two.c_str()));
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(polls[i].WaitFinal()) << i;
+    EXPECT_EQ(polls[i].Last().transportError, kHttpErrorCancelled) << i;
+  }
+  for (size_t i = 2; i < polls.size(); ++i) EXPECT_EQ(polls[i].finals, 0) << i;
+  ASSERT_TRUE(library->SetIntOption("cancel_all_task", 1));
+  std::set<std::thread::id> pollThreads;
+  for (size_t i = 0; i < polls.size(); ++i) {
+    ASSERT_TRUE(polls[i].WaitFinal()) << i;
+    EXPECT_EQ(polls[i].Last().transportError, kHttpErrorCancelled) << i;
+    pollThreads.insert(polls[i].thread);
+  }
+  EXPECT_EQ(pollThreads.size(), 3u) << "the polls were spread over the lanes";
+  for (IHttpTask* t : tasks) t->Release();
+  for (IHttpTask* t : pollTasks) t->Release();
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0);
+  for (auto& r : recorders) EXPECT_EQ(r.finals, 1);
+  for (auto& r : polls) EXPECT_EQ(r.finals, 1);
+
+  // Tasks still running on the lanes when the library goes give no more events; the caller's
+  // Release frees them afterwards.
+  std::vector<Recorder> late(3);
+  std::vector<IHttpTask*> lateTasks;
+  for (auto& r : late) lateTasks.push_back(startPoll(&r));
+  HttpUninit(library);
+  library = HttpInit();
+  for (IHttpTask* t : lateTasks) t->Release();
+  for (auto& r : late) EXPECT_EQ(r.finals, 0);
+}
+
+TEST_F(NetulTest, OneSpeedLimitHoldsForAllLanesTogether) {
+  // Three uploads at once, one on each lane: together they keep to the one limit. Had each
+  // lane a bucket of its own, they would take about a third of the time.
+  ASSERT_TRUE(library->SetIntOption("transfer_threads", 3));
+  const int limit = 256;  // KB/s
+  ASSERT_TRUE(library->SetIntOption("speed_limit_up", limit));
+  constexpr size_t kBytes = 300 * 1024;
+  std::vector<Recorder> recorders(3);
+  std::vector<IHttpTask*> tasks;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& r : recorders) {
+    IHttpTask* task = Configured(&r, "", TokenCookie("tk=none; "));
+    std::string data(kBytes, 'u');
+    task->AddFileData("file", data.data(), data.size(), "file.dat", "");
+    ASSERT_TRUE(task->StartA(2, Url("Upload.uploadFile", "500").c_str()));
+    tasks.push_back(task);
+  }
+  std::set<std::thread::id> threadsSeen;
+  for (auto& r : recorders) {
+    ASSERT_TRUE(r.WaitFinal());
+    EXPECT_EQ(r.Last().state, 2);
+    threadsSeen.insert(r.thread);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(threadsSeen.size(), 3u);
+  // 900 KiB at 256 KiB/s, less the bucket's quarter second of burst: above three seconds.
+  EXPECT_GE(seconds, 3 * kBytes / 1024.0 / limit - 0.5) << "the lanes took more than the limit together";
+  for (IHttpTask* t : tasks) t->Release();
+}
+
 // A bare HTTP/1.1 peer on loopback that keeps its connections alive, counts the connections
 // it accepts and holds its answers until `gate` requests are waiting, so that a burst of
 // requests is sure to need that many connections at once.

@@ -36,7 +36,14 @@
 // Release that frees a task itself, and a Release or cancel from the caller's thread while
 // the worker drives takes the same path as one from any other thread (no event after it
 // returns, the worker frees the task). Every other rule above holds in either hand.
+// "transfer_threads" (N from 1 to 8: the library gets N - 1 lanes beside its own driving,
+// each a thread with its own curl multi handle and connections; a task started from then on
+// goes to the one with the fewest tasks under way, the library's own on a tie, and its events
+// come on that one's thread. The options, host table, speed limits (one bucket for all),
+// cancels, task count and speed figures stay the library's. Made once: a later call may only
+// name the same number. The lanes never hand their transfers to a caller.)
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count",
+// "transfer_threads",
 // "caller_drives" (1 from a caller's take-over to its hand-back, the worker's stand-ins included).
 //
 // Task options (SetOptionInt): "timeout" (seconds without progress, also the
