@@ -56,7 +56,7 @@ struct EngineSettings {
   uint64_t maxUploadIoMb = 2048;
   uint32_t maxUploadReq = 10;
   // Threads that carry the first HTTP library's transfers: the engine's own and the library's
-  // lanes beside it (0: from the processor count).
+  // lane beside it (0: from the processor count).
   uint32_t transferThreads = 0;
   uint32_t diskBusySpeedMb = 15, diskBusyBigFileMb = 64;
   int64_t maxFileMb = 5120;

@@ -1,9 +1,8 @@
 #include "engine/local_store_mgr.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <cwchar>
+#include <thread>
 
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
@@ -318,12 +317,12 @@ void CLocalStoreMgr::SetDiskMeasuring(bool on) {
   if (diskPerf_) diskPerf_->SetMeasuring(on);
 }
 
-// A lane for every four processors, at most two beside the engine's own thread: a third one
-// took more processor time for no less wall time in the small-file runs.
+// One lane beside the engine's own thread from eight processors on: in the small-file runs a
+// second lane took some 13 % more processor time for no less wall time, and on four processors
+// the lane's thread competes with the file preparer's.
 int CLocalStoreMgr::TransferThreads() const {
   if (settings_.transferThreads != 0) return static_cast<int>(settings_.transferThreads);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp<unsigned>(cores / 4, 1, 3));
+  return std::thread::hardware_concurrency() >= 8 ? 2 : 1;
 }
 
 void CLocalStoreMgr::SetHttpOption(IHttpLibrary* library, const char* name, int value) {
