@@ -61,6 +61,14 @@ void CLocalStoreMgr::DeliverBlockProgress(const BlockProgressRecord& record) {
 
 void CLocalStoreMgr::RouteReply(CmdContext* c) {
   if (!c) return;
+  // A share command caught by the cancel of what was left at the end of a run goes out again;
+  // while the engine stops it goes on as a failed command.
+  if (c->result.transportError == kHttpErrorCancelled && IsShareCommand(c->command) && state_ != kStateStop &&
+      !stopRequested_) {
+    engine::WriteSyncLog(0, L"[req] %s cancelled with the run's requests, sent again\r\n", c->name);
+    c->result.noResend = 0;
+    if (cmdMgr_.ResendCommand(c)) return;
+  }
   cmdMgr_.CheckReply(c);
   {
     cloudreq::CommandStat stat;

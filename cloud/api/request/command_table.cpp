@@ -92,4 +92,6 @@ bool IsTransferAddressCommand(int command) {
   }
 }
 
+bool IsShareCommand(int command) { return command >= kCmdShareCreate && command <= kCmdShareList; }
+
 }  // namespace skyapi

@@ -72,4 +72,7 @@ const wchar_t* GetCommandMethod(int command);
 // address, of the own space, a group or the safe box).
 bool IsTransferAddressCommand(int command);
 
+// The share commands: a window waits for each one's answer.
+bool IsShareCommand(int command);
+
 }  // namespace skyapi

@@ -21,6 +21,9 @@
 #include "../engine/tests/test_support.h"
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
+#include "engine/sign_request.h"
+#include "request/account_requests.h"
+#include "request/command_table.h"
 #include "request/tree_requests.h"
 #include "win/text.h"
 #include "win/testing/wait.h"
@@ -218,6 +221,33 @@ TEST_F(ServiceStandIn, ShareIsCreatedProtectedSentListedAndCancelled) {
   ReqShareList(mgr, login);
   ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
   EXPECT_EQ(h.count, 0u);
+}
+
+TEST_F(ServiceStandIn, AShareCaughtByTheCancelOfARunsLeftoverRequestsIsSentAgainAndAnswered) {
+  // The end of a sync run cancels every request left on the first library; a share that a
+  // window has just asked for (sent as the interface object sends it, on that library) is
+  // among them. It goes out again and its answer comes: its window had waited for ever.
+  const std::string login = account.LoginText();
+  CmdMgr& mgr = engine->Commands();
+  // The service holds the first one back, so that the cancel finds it under way.
+  ASSERT_TRUE(server.SetFault({.method = "Link.createFile", .count = 1, .delayMs = 1000}));
+  engine::CSignRequest p;
+  p.AddParamUInt("client_context", 43);
+  std::string q, t;
+  ASSERT_TRUE(FindQTFromPwd(login, &q, &t));
+  p.AddParam("q", q.c_str());
+  p.AddParam("t", t.c_str());
+  const std::string list = engine::UrlEncodeKeepSlash(L"/movie.mp4");
+  ASSERT_NE(mgr.SendCommand(kCmdShareCreate, kHostApi, p, L"", static_cast<uint32_t>(list.size()),
+                            reinterpret_cast<const unsigned char*>(list.data()), L""),
+            0u);
+  ASSERT_TRUE(mgr.FirstLibrary()->SetIntOption("cancel_all_task", 1));
+  Heard h;
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CREATED, &h)) << "the cancelled share was dropped";
+  EXPECT_EQ(h.U32(0), 43u);
+  EXPECT_EQ(h.U32(4), 0u) << win::WideToUtf8(h.Text(12, 200));
+  EXPECT_NE(h.Text(2036, 512).find(L"/s/"), std::wstring::npos);
+  EXPECT_TRUE(log.Has(L"cancelled with the run's requests, sent again"));
 }
 
 TEST_F(ServiceStandIn, SharingNothingOrAMissingFileIsRefused) {
