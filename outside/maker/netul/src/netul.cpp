@@ -529,9 +529,10 @@ class Library final : public IHttpLibrary {
       if (wake) polling_ = false;
     }
     if (!wake) return;
-    // A lane's start or release from the thread that drives the root waits for that thread's
-    // next HttpLibraryPump, where the root's own requests go out too: the lanes that got work
-    // in one round of the caller are woken once each.
+    // A lane's start or release from the caller that drives the root waits for the root's next
+    // turn (the caller's next HttpLibraryPump, or the worker's while it stands in), where the
+    // root's own requests go out too: the lanes that got work in one round of the caller are
+    // woken once each.
     if (root_ != this && root_->callerId_.load() == std::this_thread::get_id()) {
       root_->pendingLanes_.fetch_or(1u << laneIndex_);
       return;
@@ -539,7 +540,7 @@ class Library final : public IHttpLibrary {
     Wake();
   }
 
-  // The caller's thread: the lanes its posts left to wake.
+  // On the root's driver or its watch: the lanes that the caller's posts left to wake.
   void WakePendingLanes() {
     uint32_t pending = pendingLanes_.exchange(0);
     for (int i = 0; pending != 0; ++i, pending >>= 1)
@@ -1151,6 +1152,7 @@ class Library final : public IHttpLibrary {
   // on the ready sockets and its timeout, the ended attempts' events, due retries, progress
   // events and paused transfers. Gives the longest wait before the next turn.
   int Turn() {
+    WakePendingLanes();  // the root's: whoever drives it now, the caller in Pump or the worker in its stead
     std::deque<std::function<void()>> commands;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -1306,7 +1308,6 @@ class Library final : public IHttpLibrary {
  public:
   // See HttpLibraryPump.
   int Pump(int fd, int timeoutMs) {
-    WakePendingLanes();
     {
       const std::thread::id self = std::this_thread::get_id();
       std::unique_lock<std::mutex> lock(mutex_);

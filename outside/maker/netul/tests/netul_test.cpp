@@ -735,6 +735,29 @@ TEST_F(CallerDrivenTest, ACallerAwayFromThePumpHasTheWorkerDriveUntilItPumpsAgai
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(CallerDrivenTest, ALaneStartedByACallerAwayFromThePumpGoesOutWithoutWaitingForTheLane) {
+  // The caller's starts on a lane wait for the root's next turn; a caller that stays away
+  // has them sent by the worker, when it begins to stand in and in each turn it stands in.
+  // An idle lane would otherwise look at them only at the end of its own wait, a second.
+  ASSERT_TRUE(library->SetIntOption("transfer_threads", 2));
+  ASSERT_GE(HttpLibraryPump(library, -1, 0), 0);
+  Recorder held;
+  IHttpTask* poll = StartHeldPoll(&held);  // the root's (a tie goes to it): its transfers stay live
+  constexpr auto kPromptly = std::chrono::milliseconds(600);
+  for (const char* which : {"as the worker begins to stand in", "while it stands in"}) {
+    Recorder r;
+    const auto start = std::chrono::steady_clock::now();
+    IHttpTask* task = StartVersion(&r);  // the lane's: it has fewer under way
+    ASSERT_TRUE(r.WaitFinal(10)) << which;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly) << "the lane's start waited " << which;
+    EXPECT_EQ(r.Last().state, 2) << which;
+    EXPECT_NE(r.thread, std::this_thread::get_id()) << which;
+    task->Release();
+  }
+  EXPECT_EQ(held.finals, 0);
+  poll->Release();
+}
+
 // The caller's thread, away from the pump while the worker drives, releases and cancels;
 // a callback on the worker releases its own task. Each task ends at most once, none after
 // its release, and the library frees them all.
