@@ -61,10 +61,11 @@ void CLocalStoreMgr::DeliverBlockProgress(const BlockProgressRecord& record) {
 
 void CLocalStoreMgr::RouteReply(CmdContext* c) {
   if (!c) return;
-  // A share command caught by the cancel of what was left at the end of a run goes out again;
-  // while the engine stops it goes on as a failed command.
-  if (c->result.transportError == kHttpErrorCancelled && IsShareCommand(c->command) && state_ != kStateStop &&
-      !stopRequested_) {
+  // A command a window waits for, caught by the cancel of what was left at the end of a run,
+  // goes out again; while the engine stops, or when it carried its own address (a group's play
+  // address), it goes on as a failed command and its window hears of the failure.
+  if (c->result.transportError == kHttpErrorCancelled && AWindowWaitsFor(c->command) && c->hostKind != kHostGiven &&
+      state_ != kStateStop && !stopRequested_) {
     engine::WriteSyncLog(0, L"[req] %s cancelled with the run's requests, sent again\r\n", c->name);
     c->result.noResend = 0;
     if (cmdMgr_.ResendCommand(c)) return;

@@ -145,11 +145,11 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
   if (!eventResult) return;
   result = *eventResult;                                       // 1
   if (result.transportError == kHttpErrorCancelled) {                   // 2
-    // Nobody waits for a cancelled command: the manager frees it (when it holds it). A
-    // window waits for a share command, and the engine cancels every request left when a
-    // run ends, one a window has just sent among them: that one goes to its owner, which
-    // sends it again (see RouteReply).
-    if (IsShareCommand(command) && ownerThread == manager_->Sink().EngineThreadId()) {
+    // Nobody waits for a cancelled command: the manager frees it (when it holds it). The
+    // engine cancels every request left when a run ends, and one a window waits for (a share,
+    // a play address) may be among them: that one goes to its owner, which sends it again
+    // (see RouteReply).
+    if (AWindowWaitsFor(command) && ownerThread == manager_->Sink().EngineThreadId()) {
       manager_->Sink().FinishCommand(sequence, false);
       return;
     }

@@ -92,6 +92,9 @@ bool IsTransferAddressCommand(int command) {
   }
 }
 
-bool IsShareCommand(int command) { return command >= kCmdShareCreate && command <= kCmdShareList; }
+bool AWindowWaitsFor(int command) {
+  return (command >= kCmdShareCreate && command <= kCmdShareList) ||
+         (command >= kCmdVideoPlayUrl && command <= kCmdSafeBoxVideoUrl);
+}
 
 }  // namespace skyapi

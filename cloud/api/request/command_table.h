@@ -72,7 +72,7 @@ const wchar_t* GetCommandMethod(int command);
 // address, of the own space, a group or the safe box).
 bool IsTransferAddressCommand(int command);
 
-// The share commands: a window waits for each one's answer.
-bool IsShareCommand(int command);
+// The commands whose answer a window waits for: the share commands and the play addresses.
+bool AWindowWaitsFor(int command);
 
 }  // namespace skyapi

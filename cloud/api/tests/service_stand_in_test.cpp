@@ -223,31 +223,58 @@ TEST_F(ServiceStandIn, ShareIsCreatedProtectedSentListedAndCancelled) {
   EXPECT_EQ(h.count, 0u);
 }
 
-TEST_F(ServiceStandIn, AShareCaughtByTheCancelOfARunsLeftoverRequestsIsSentAgainAndAnswered) {
-  // The end of a sync run cancels every request left on the first library; a share that a
-  // window has just asked for (sent as the interface object sends it, on that library) is
-  // among them. It goes out again and its answer comes: its window had waited for ever.
+TEST_F(ServiceStandIn, ARequestAWindowWaitsForCaughtByTheCancelOfARunsLeftoverRequestsIsSentAgainAndAnswered) {
+  // The end of a sync run cancels every request left on the first library; a share or a play
+  // address that a window has just asked for (sent on that library, as the interface object
+  // sends them) is among them. It goes out again and its answer comes: its window had waited
+  // for ever.
   const std::string login = account.LoginText();
   CmdMgr& mgr = engine->Commands();
-  // The service holds the first one back, so that the cancel finds it under way.
-  ASSERT_TRUE(server.SetFault({.method = "Link.createFile", .count = 1, .delayMs = 1000}));
-  engine::CSignRequest p;
-  p.AddParamUInt("client_context", 43);
-  std::string q, t;
-  ASSERT_TRUE(FindQTFromPwd(login, &q, &t));
-  p.AddParam("q", q.c_str());
-  p.AddParam("t", t.c_str());
-  const std::string list = engine::UrlEncodeKeepSlash(L"/movie.mp4");
-  ASSERT_NE(mgr.SendCommand(kCmdShareCreate, kHostApi, p, L"", static_cast<uint32_t>(list.size()),
-                            reinterpret_cast<const unsigned char*>(list.data()), L""),
-            0u);
-  ASSERT_TRUE(mgr.FirstLibrary()->SetIntOption("cancel_all_task", 1));
-  Heard h;
-  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CREATED, &h)) << "the cancelled share was dropped";
-  EXPECT_EQ(h.U32(0), 43u);
-  EXPECT_EQ(h.U32(4), 0u) << win::WideToUtf8(h.Text(12, 200));
-  EXPECT_NE(h.Text(2036, 512).find(L"/s/"), std::wstring::npos);
-  EXPECT_TRUE(log.Has(L"cancelled with the run's requests, sent again"));
+  struct Case {
+    int command;
+    uint32_t heard;
+    std::function<void()> send;
+    std::function<void(const Heard&)> check;
+  };
+  const Case cases[] = {
+      {kCmdShareCreate, CLOUDMSG_SHARE_CREATED,
+       [&] {
+         engine::CSignRequest p;
+         p.AddParamUInt("client_context", 43);
+         std::string q, t;
+         ASSERT_TRUE(FindQTFromPwd(login, &q, &t));
+         p.AddParam("q", q.c_str());
+         p.AddParam("t", t.c_str());
+         const std::string list = engine::UrlEncodeKeepSlash(L"/movie.mp4");
+         ASSERT_NE(mgr.SendCommand(kCmdShareCreate, kHostApi, p, L"", static_cast<uint32_t>(list.size()),
+                                   reinterpret_cast<const unsigned char*>(list.data()), L""),
+                   0u);
+       },
+       [](const Heard& h) {
+         EXPECT_EQ(h.U32(0), 43u);
+         EXPECT_EQ(h.U32(4), 0u) << win::WideToUtf8(h.Text(12, 200));
+         EXPECT_NE(h.Text(2036, 512).find(L"/s/"), std::wstring::npos);
+       }},
+      {kCmdVideoPlayUrl, CLOUDMSG_PLAY_URL,
+       [&] { ReqVideoPlayUrl(mgr, {L"", nullptr, L"\\movie.mp4", L"", L"", L"ctx-9"}); },
+       [](const Heard& h) {
+         EXPECT_EQ(h.U32(0), 0u) << win::WideToUtf8(h.Text(8, 200));
+         EXPECT_EQ(h.Text(408, 4096), L"ctx-9");
+         EXPECT_NE(h.Text(8600, 2048).find(L"/origin.m3u8"), std::wstring::npos);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(win::WideToUtf8(GetCommandMethod(c.command)));
+    const size_t resentBefore = log.Count(L"cancelled with the run's requests, sent again");
+    // The service holds the first one back, so that the cancel finds it under way.
+    ASSERT_TRUE(server.SetFault({.method = win::WideToUtf8(GetCommandMethod(c.command)), .count = 1, .delayMs = 1000}));
+    ASSERT_NO_FATAL_FAILURE(c.send());
+    ASSERT_TRUE(mgr.FirstLibrary()->SetIntOption("cancel_all_task", 1));
+    Heard h;
+    ASSERT_TRUE(client.Next(c.heard, &h)) << "the cancelled request was dropped";
+    c.check(h);
+    EXPECT_EQ(log.Count(L"cancelled with the run's requests, sent again"), resentBefore + 1);
+  }
 }
 
 TEST_F(ServiceStandIn, SharingNothingOrAMissingFileIsRefused) {

@@ -68,13 +68,14 @@ class CommandHandover : public ::testing::Test {
 TEST_F(CommandHandover, ASenderNeverReadsACommandThatEndedDuringItsStart) {
   struct Case {
     const char* name;
+    int command;
     std::function<uint32_t(CmdMgr&)> send;
   } sends[] = {
-      {"send", [](CmdMgr& m) {
+      {"send", kCmdDelete, [](CmdMgr& m) {
          engine::CSignRequest p;
          return m.SendCommand(kCmdDelete, kHostApi, p, L"", 0, nullptr, L"");
        }},
-      {"resend", [](CmdMgr& m) {
+      {"resend", kCmdDelete, [](CmdMgr& m) {
          CmdContext earlier(&m);
          earlier.command = kCmdDelete;
          earlier.hostKind = kHostApi;
@@ -82,12 +83,12 @@ TEST_F(CommandHandover, ASenderNeverReadsACommandThatEndedDuringItsStart) {
          earlier.sequence = m.NextSeq();
          return m.ResendCommand(&earlier) ? earlier.sequence : 0;
        }},
-      {"video address", [](CmdMgr& m) {
+      {"video address", kCmdVideoPlayUrl, [](CmdMgr& m) {
          VideoRequest r;
          r.first = L"/movie.mp4";
          return ReqVideoPlayUrl(m, r);
        }},
-      {"block with task id", [](CmdMgr& m) {
+      {"block with task id", kCmdUploadBlock, [](CmdMgr& m) {
          engine::CSignRequest p;
          uint32_t taskId = 0;
          const uint32_t seq = m.SendCommand(kCmdUploadBlock, kHostGiven, p, L"A", 3,
@@ -104,7 +105,10 @@ TEST_F(CommandHandover, ASenderNeverReadsACommandThatEndedDuringItsStart) {
       ASSERT_EQ(seen.size(), 1u) << c.name;
       EXPECT_EQ(seq, seen[0]) << c.name;
       EXPECT_EQ(mgr.HeldCommands(), 0u) << c.name;
-      EXPECT_EQ(engine.taken[seq], outcome == Outcome::kFinished ? 1 : 0) << c.name;
+      // A cancelled command is freed where it ends, unless a window waits for it: the engine
+      // takes that one too (and sends it again).
+      const bool toEngine = outcome == Outcome::kFinished || AWindowWaitsFor(c.command);
+      EXPECT_EQ(engine.taken[seq], toEngine ? 1 : 0) << c.name;
     }
   }
   for (FakeLibrary* library : {&first, &second})
