@@ -19,6 +19,9 @@ TransferParts::TransferParts(CLocalStoreMgr& engine, EngineSettings& settings) :
 
 TransferParts::~TransferParts() {
   std::lock_guard<std::mutex> hold(lock_);
+  // Readings still on the preparer are not wanted any more.
+  for (Ahead& next : ahead_)
+    if (next.job) next.job->dropped.store(true);
   tasks_.clear();
 }
 
@@ -152,12 +155,12 @@ bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
 
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
-  return tasks_.size() + queued_.size() + queuedUploads_.Size() + launching_;
+  return tasks_.size() + queued_.size() + queuedUploads_.Size() + ahead_.size() + launching_;
 }
 
 size_t TransferParts::QueuedUploads() {
   std::lock_guard<std::mutex> hold(lock_);
-  return queuedUploads_.Size();
+  return queuedUploads_.Size() + ahead_.size();
 }
 
 size_t TransferParts::QueuedUploadBytes() {
@@ -210,13 +213,41 @@ void TransferParts::StartQueuedUploads() {
     Queued next{false, CloudNode{}, std::wstring()};
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots ||
-          !queuedUploads_.Pop(next.localPath, next.item))
-        return;
+      if (static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots) break;
+      if (!ahead_.empty()) {
+        Ahead& first = ahead_.front();
+        next.localPath = std::move(first.localPath);
+        next.item = std::move(first.item);
+        next.prepared = std::move(first.job);
+        next.preparedTick = first.tick;
+        ahead_.pop_front();
+      } else if (!queuedUploads_.Pop(next.localPath, next.item)) {
+        break;
+      }
       next.fromQueue = true;
       ++launching_;
     }
     Launch(next);
+  }
+  PrepareAhead();
+}
+
+void TransferParts::PrepareAhead() {
+  FilePreparer* preparer = FilePreparation();
+  if (!preparer || !preparer->Running()) return;
+  for (;;) {
+    std::shared_ptr<PreparedFile> job;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (ahead_.size() >= kPreparedAhead || queuedUploads_.Empty()) return;
+      Ahead next;
+      queuedUploads_.Pop(next.localPath, next.item);
+      next.job = CSyncUploadFile::NewPreparation(*this, next.localPath, next.item);
+      next.tick = GetTickCount();
+      job = next.job;
+      ahead_.push_back(std::move(next));
+    }
+    if (job) preparer->Submit(std::move(job));
   }
 }
 
@@ -322,6 +353,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   else {
     auto upload = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
     if (q.baseHash) upload->SetBase(*q.baseHash);
+    if (q.prepared) upload->TakePreparation(q.prepared, q.preparedTick);
     task = std::move(upload);
   }
   task->SetLocalFile(q.localPath);

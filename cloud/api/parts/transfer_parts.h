@@ -4,6 +4,7 @@
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -189,6 +190,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     const std::wstring* baseHash = nullptr;  // of an upload, see StartUploadNow
     // Taken from a queue and counted in launching_ until it is in the task list.
     bool fromQueue = false;
+    // An upload's file read and hashed while it waited (see ahead_), and when that began.
+    std::shared_ptr<PreparedFile> prepared = nullptr;
+    uint32_t preparedTick = 0;
   };
   CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);
@@ -206,8 +210,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // A task enters or leaves the list and the sets that index it (under lock_).
   CSyncFile* Enlist(std::unique_ptr<CSyncFile> task);
   std::unique_ptr<CSyncFile> Unlist(TaskList::iterator it);
-  // Starts queued uploads while slots are free (engine thread).
+  // Starts queued uploads while slots are free, then prepares the next few (engine thread).
   void StartQueuedUploads();
+  void PrepareAhead();
   // ITransferHost: a task of the list failed, or waits for a tick.
   void UploadFailed(CSyncFile& task) override;
   void TickWanted(CSyncFile& task) override;
@@ -236,6 +241,17 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::mutex lock_;  // guards the queues, the task list and its index sets
   std::vector<Queued> queued_;          // downloads, started at the next step
   PackedUploadQueue queuedUploads_;     // uploads, started as slots free up
+  // The next few queued uploads, taken from the packed queue with their files of one block
+  // already on the preparer, so that a slot that frees up finds its file read and hashed: the
+  // preparation then costs the chain of requests nothing. Started before the packed queue.
+  struct Ahead {
+    std::wstring localPath;
+    CloudNode item;
+    std::shared_ptr<PreparedFile> job;  // null for a file the preparer does not take
+    uint32_t tick = 0;
+  };
+  static constexpr size_t kPreparedAhead = 4;
+  std::deque<Ahead> ahead_;
   // Taken from the queues and not yet in the task list: counted as running, so that no one
   // sees an idle engine while a task is on its way from a queue to the list.
   size_t launching_ = 0;

@@ -40,6 +40,7 @@ CSyncUploadFile::CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, cons
     : CSyncFile(host, ownerThread, item, 0, kTransferSync) {}
 
 CSyncUploadFile::~CSyncUploadFile() {
+  if (ahead_) ahead_->dropped.store(true);
   DropPreparation();
   ReleaseBytes();
 }
@@ -115,24 +116,27 @@ void CSyncUploadFile::DoSync() {
   item_.started = 1;
   item_.startTick = GetTickCount();
   DropPreparation();
+  // Made ahead, for this file as it was queued: taken over once, by the first start.
+  std::shared_ptr<PreparedFile> ahead = std::move(ahead_);
+  if (ahead && (ahead->path != localPath_ || item_.size > kBlock || GetTickCount() - aheadTick_ > kPreparedFreshMs)) {
+    ahead->dropped.store(true);
+    ahead.reset();
+  }
   // A file known to be larger than a block is hashed here; any other may be one block (an
   // empty or a larger one found there comes back to be hashed here).
   if (item_.size > kBlock) {
     HashHere();
     return;
   }
-  auto job = std::make_shared<PreparedFile>();
-  job->path = localPath_;
-  job->serverPath = item_.serverPath;
-  job->singleLimit = host_.Settings().fastUploadLimit;
-  job->budget = kHeldBudget;
-  job->tryCompression = true;
-  job->rule = CompressionRuleNow();
+  if (ahead) {
+    ahead->owner = this;
+    preparing_ = ahead;
+    state_ = kUploadPreparing;
+    if (ahead->delivered) OnFilePrepared(ahead);
+    return;
+  }
+  std::shared_ptr<PreparedFile> job = MakePreparation(host_, localPath_, item_);
   job->owner = this;
-  // The body is taken here, from this thread's heap, where the request that sends it gives
-  // it back: a block freed into another thread's heap cost a lock and a consolidation of
-  // that heap a file.
-  if (item_.size != 0) job->data.reserve(item_.size);
   preparing_ = job;
   state_ = kUploadPreparing;
   if (FilePreparer* preparer = host_.FilePreparation(); preparer && preparer->Running()) {
@@ -141,6 +145,28 @@ void CSyncUploadFile::DoSync() {
   }
   PrepareFile(*job);
   OnFilePrepared(job);
+}
+
+std::shared_ptr<PreparedFile> CSyncUploadFile::MakePreparation(ITransferHost& host, const std::wstring& localPath,
+                                                               const CloudNode& item) {
+  auto job = std::make_shared<PreparedFile>();
+  job->path = localPath;
+  job->serverPath = item.serverPath;
+  job->singleLimit = host.Settings().fastUploadLimit;
+  job->budget = kHeldBudget;
+  job->tryCompression = true;
+  job->rule = CompressionRuleOf(host.Settings());
+  // The body is taken here, from this thread's heap, where the request that sends it gives
+  // it back: a block freed into another thread's heap cost a lock and a consolidation of
+  // that heap a file.
+  if (item.size != 0) job->data.reserve(item.size);
+  return job;
+}
+
+std::shared_ptr<PreparedFile> CSyncUploadFile::NewPreparation(ITransferHost& host, const std::wstring& localPath,
+                                                              const CloudNode& item) {
+  if (item.size == 0 || item.size > kBlock) return nullptr;
+  return MakePreparation(host, localPath, item);
 }
 
 void CSyncUploadFile::DropPreparation() {
@@ -422,8 +448,7 @@ void CSyncUploadFile::SendBlocks() {
   if (file) CloseHandle(file);
 }
 
-engine::CompressionRule CSyncUploadFile::CompressionRuleNow() {
-  const TransferSettings& settings = host_.Settings();
+engine::CompressionRule CSyncUploadFile::CompressionRuleOf(const TransferSettings& settings) {
   engine::CompressionRule rule;
   rule.level = settings.zipLevel;
   rule.blacklist = settings.zipBlacklist;

@@ -47,6 +47,20 @@ class CSyncUploadFile : public CSyncFile {
   void DoSync();
   // Engine thread: the preparer's result for this task (see DoSync).
   void OnFilePrepared(const std::shared_ptr<PreparedFile>& job);
+  // A preparation of a queued upload, made before its task exists so that the task finds its
+  // file read and hashed: null for a file the preparer does not take (empty, or larger than
+  // a block). Submitting it is the caller's.
+  static std::shared_ptr<PreparedFile> NewPreparation(ITransferHost& host, const std::wstring& localPath,
+                                                      const CloudNode& item);
+  // Before the first DoSync: the preparation made ahead for this file at `madeTick`, which
+  // DoSync then takes over instead of asking for one of its own, unless it is older than
+  // kPreparedFreshMs (the file may have changed since; an upload that began paused may start
+  // long after).
+  static constexpr uint32_t kPreparedFreshMs = 1000;
+  void TakePreparation(std::shared_ptr<PreparedFile> job, uint32_t madeTick) {
+    ahead_ = std::move(job);
+    aheadTick_ = madeTick;
+  }
   void OnCommand(CmdContext& context) override;
   void Tick(uint32_t now) override;
   bool AwaitsTick() const override { return pendingSend_ != nullptr; }
@@ -117,7 +131,11 @@ class CSyncUploadFile : public CSyncFile {
   // Replaces the body by its compressed form when compressing it pays; true then. The held
   // body comes with the preparer's attempt, if it made one, which then stands for this one.
   bool TakeCompressed(std::string& body, std::wstring& ratio, PreparedFile::Compression* prepared = nullptr);
-  engine::CompressionRule CompressionRuleNow();
+  engine::CompressionRule CompressionRuleNow() { return CompressionRuleOf(host_.Settings()); }
+  static engine::CompressionRule CompressionRuleOf(const TransferSettings& settings);
+  // A job for the preparer with this host's settings, its body's buffer taken on this thread.
+  static std::shared_ptr<PreparedFile> MakePreparation(ITransferHost& host, const std::wstring& localPath,
+                                                       const CloudNode& item);
   void OnBlock(CmdContext& context);
   void UploadSmallFile();
   void SendCommit();
@@ -150,6 +168,8 @@ class CSyncUploadFile : public CSyncFile {
   // The preparer's compression of smallData_ (tried false without one).
   PreparedFile::Compression preparedZip_;
   std::shared_ptr<PreparedFile> preparing_;  // the job on its way
+  std::shared_ptr<PreparedFile> ahead_;      // made ahead, until DoSync takes it over
+  uint32_t aheadTick_ = 0;
   int failed_ = 0;
   bool noCompression_ = false;
   uint32_t blocksSent_ = 0;

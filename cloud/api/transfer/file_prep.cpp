@@ -198,7 +198,11 @@ size_t FilePreparer::DeliverReady() {
   }
   size_t ended = 0;
   for (const std::shared_ptr<PreparedFile>& job : finished) {
-    if (job->dropped.load() || !job->owner) continue;
+    if (job->dropped.load()) continue;
+    if (!job->owner) {
+      job->delivered = true;  // made ahead: it waits for its task
+      continue;
+    }
     CSyncUploadFile* task = job->owner;
     task->OnFilePrepared(job);
     if (task->HasEnded()) ++ended;

@@ -70,9 +70,13 @@ struct PreparedFile {
   } compression;
   std::thread::id preparedOn;
 
-  // Engine's thread: the task that wants the result, until it drops it.
+  // Engine's thread: the task that wants the result, until it drops it. A job made ahead of
+  // its task has none until the task takes it over (CSyncUploadFile::TakePreparation).
   CSyncUploadFile* owner = nullptr;
   std::atomic<bool> dropped{false};
+  // Engine's thread: finished and handed over while it had no owner; the task that takes it
+  // over goes on with it at once.
+  bool delivered = false;
 
   void GiveBackHeld() {
     if (heldBytes != 0) ReleaseHeldBytes(heldBytes);

@@ -2,12 +2,18 @@
 // many uploads run as there are slots, and only those hold requests and file bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 
+#include "engine/hash.h"
 #include "parts/upload_queue.h"
 #include "parts_engine.h"
 #include "transfer/block_upload.h"
+#include "win/text.h"
 
 namespace skyapi {
 namespace {
@@ -298,6 +304,142 @@ TEST_F(UploadQueue, TheUsersParallelUploadsSetTheSlotsAndPausedUploadsLeaveTheir
   EXPECT_EQ(parts.RunningUploadCount(), 3);
   EXPECT_EQ(parts.QueuedUploads(), 2u);
   EXPECT_TRUE(parts.Paths().IsUploadingPath(QueuedPath(2)));
+}
+
+// The file preparer as the engine's thread meets it: `ready` wakes this thread, which hands
+// the finished files to their tasks.
+class PreparerOnThisThread {
+ public:
+  explicit PreparerOnThisThread(FilePreparer& pool) : pool_(pool) {
+    pool_.Start([this] {
+      std::lock_guard<std::mutex> hold(lock_);
+      ready_ = true;
+      changed_.notify_all();
+    });
+  }
+  ~PreparerOnThisThread() { pool_.Stop(); }
+  // Hands over what finished until nothing is left with the preparer and `done` holds.
+  bool DeliverUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      pool_.DeliverReady();
+      if (pool_.Pending() == 0 && done()) return true;
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait_for(hold, std::chrono::milliseconds(25), [&] { return ready_; });
+      ready_ = false;
+    }
+    return false;
+  }
+
+ private:
+  FilePreparer& pool_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+};
+
+// The address requests under way: their parameters, which travel in the cookie header.
+std::vector<std::string> AddressRequests(testing::FakeLibrary& library) {
+  std::lock_guard<std::mutex> hold(library.lock);
+  std::vector<std::string> asked;
+  for (const auto& task : library.tasks)
+    if (task->started && !task->released && task->url.find("getAddr") != std::string::npos)
+      asked.push_back(task->Header("Cookie"));
+  return asked;
+}
+
+// An address request under way asks for the file with the content hash of `content`.
+bool AsksFor(const std::vector<std::string>& asked, size_t file, const std::string& content) {
+  // The content hash of a file of one block: SHA-1 over the block's hex SHA-1.
+  const std::string block = win::WideToUtf8(engine::HashBuffer(content.data(), content.size(), engine::kHashSha1));
+  const std::string hash = win::WideToUtf8(engine::HashBuffer(block.data(), block.size(), engine::kHashSha1));
+  const std::string name = "f" + std::to_string(file) + ".bin";
+  for (const std::string& params : asked)
+    if (params.find(name) != std::string::npos) return params.find("fhash=" + hash) != std::string::npos;
+  return false;
+}
+
+// Every request under way fails on the way: the uploads end as dirty tasks.
+void RefuseAll(testing::FakeLibrary& library) {
+  std::vector<testing::FakeTask*> live;
+  {
+    std::lock_guard<std::mutex> hold(library.lock);
+    for (const auto& task : library.tasks)
+      if (task->started && !task->released) live.push_back(task.get());
+  }
+  for (testing::FakeTask* request : live) {
+    HttpTaskResult refused = testing::TaskEvent(3, 0, 7, request->url.c_str());
+    refused.version = 1;
+    refused.attempts = 3;
+    request->callback->OnHttpTaskEvent(request, &refused);
+  }
+}
+
+// The next few queued uploads have their files read and hashed while they wait, so that a
+// slot that frees up sends its upload's address request at once, with the hash of the file
+// that upload sends; a preparation that waited longer than a second is made again, as the
+// file may have changed meanwhile; and what the preparations held goes back.
+TEST_F(UploadQueue, TheNextQueuedFilesAreReadWhileTheyWaitAndAStaleReadingIsMadeAgain) {
+  engine.ChangeState(kStateMonitor);
+  settings.maxUploadReq = 2;
+  constexpr size_t kFiles = 8, kSize = 100 * 1024;
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < kFiles; ++i) {
+    contents.push_back(std::string(kSize, static_cast<char>('a' + i)));
+    TempDir::Write(dir.Path("sync/f" + std::to_string(i) + ".bin"), contents.back());
+  }
+  PreparerOnThisThread preparer(engine.FilePreparation());
+  const uint64_t heldBefore = CSyncUploadFile::HeldBytes();
+  for (size_t i = 0; i < kFiles; ++i) {
+    CloudNode item;
+    item.serverPath = L"\\queue\\f" + std::to_wstring(i) + L".bin";
+    item.size = kSize;
+    item.mtime = item.ctime = 1700000000;
+    parts.QueueUpload(dir.Wide("sync/f" + std::to_string(i) + ".bin"), item);
+  }
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningUploadCount(), 2);
+  EXPECT_EQ(parts.QueuedUploads(), kFiles - 2);
+  EXPECT_EQ(parts.RunningTasks(), kFiles);
+  // The two that run and the next four are read; only the two running ask for addresses.
+  ASSERT_TRUE(preparer.DeliverUntil([&] { return AddressRequests(first).size() == 2; }));
+  EXPECT_EQ(CSyncUploadFile::HeldBytes() - heldBefore, 6 * kSize);
+  EXPECT_TRUE(AsksFor(AddressRequests(first), 0, contents[0]));
+  EXPECT_TRUE(AsksFor(AddressRequests(first), 1, contents[1]));
+
+  // Their slots go to the next two in the same step, without waiting for the preparer.
+  RefuseAll(first);
+  engine.DrainCommandEvents(false);
+  parts.DownloadAndCompareStep();
+  std::vector<std::string> asked = AddressRequests(first);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(AsksFor(asked, 2, contents[2]));
+  EXPECT_TRUE(AsksFor(asked, 3, contents[3]));
+  EXPECT_EQ(parts.QueuedUploads(), kFiles - 4);
+
+  // Two files read ahead wait longer than a second, and one of them changes meanwhile: both
+  // are read again when their uploads start, and the address asks for what the file holds now.
+  ASSERT_TRUE(preparer.DeliverUntil([] { return true; }));
+  const std::string changed(kSize, 'Z');
+  TempDir::Write(dir.Path("sync/f4.bin"), changed);
+  clock.Advance(1500);
+  RefuseAll(first);
+  engine.DrainCommandEvents(false);
+  parts.DownloadAndCompareStep();
+  EXPECT_TRUE(AddressRequests(first).empty()) << "a reading older than a second was used";
+  ASSERT_TRUE(preparer.DeliverUntil([&] { return AddressRequests(first).size() == 2; }));
+  asked = AddressRequests(first);
+  EXPECT_TRUE(AsksFor(asked, 4, changed));
+  EXPECT_TRUE(AsksFor(asked, 5, contents[5]));
+
+  // The last ones go the same way; when the queue is empty nothing is held any more.
+  for (int round = 0; round < 4 && parts.RunningTasks() != 0; ++round) {
+    RefuseAll(first);
+    engine.DrainCommandEvents(false);
+    parts.DownloadAndCompareStep();
+    ASSERT_TRUE(preparer.DeliverUntil([] { return true; }));
+  }
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_EQ(CSyncUploadFile::HeldBytes(), heldBefore);
 }
 
 }  // namespace
