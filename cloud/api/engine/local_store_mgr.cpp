@@ -276,6 +276,7 @@ int CLocalStoreMgr::Run() {
   // The engine's thread drives one share of the first library's transfers, the library's lanes
   // the rest: sending and receiving a file's requests is then not all on this thread.
   SetHttpOption(cmdMgr_.FirstLibrary(), "transfer_threads", TransferThreads());
+  SetHttpOption(cmdMgr_.FirstLibrary(), "wait_spin_us", WaitSpinMicroseconds());
   while (IsRunning() && !stopRequested_) {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
@@ -324,6 +325,12 @@ int CLocalStoreMgr::TransferThreads() const {
   if (settings_.transferThreads != 0) return static_cast<int>(settings_.transferThreads);
   return std::thread::hardware_concurrency() >= 8 ? 2 : 1;
 }
+
+// While replies come one after the other the engine's thread looks for the next one for a
+// moment before it sleeps in the library's wait: in the small-file runs most came within it,
+// and sparing the thread's wake-up for each gave some 5 % more files a second for a few per
+// cent more processor time. Only where a processor is there to spare.
+int CLocalStoreMgr::WaitSpinMicroseconds() const { return std::thread::hardware_concurrency() >= 8 ? 150 : 0; }
 
 void CLocalStoreMgr::SetHttpOption(IHttpLibrary* library, const char* name, int value) {
   if (library) library->SetIntOption(name, value);

@@ -312,6 +312,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void AddCommonStatFields(engine::CSignRequest& report);
   ConnectivityTestHost MakeConnectivityHost();
   int TransferThreads() const;
+  int WaitSpinMicroseconds() const;
   void SetHttpOption(IHttpLibrary* library, const char* name, int value);
   void SetDiskMeasuring(bool on);
 

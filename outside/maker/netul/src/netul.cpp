@@ -381,6 +381,11 @@ class Library final : public IHttpLibrary {
     }
     if (n == "transfer_threads") return SetLanes(value);
     if (n == "caller_drives") return value ? TakeOver() : HandBack();
+    if (n == "wait_spin_us") {
+      if (value < 0 || value > kMaxWaitSpinUs) return false;
+      waitSpinUs_ = value;
+      return true;
+    }
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
     if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
     if ((n == "cancel_all_task" || n == "delete_all_task") && value) {
@@ -425,6 +430,10 @@ class Library final : public IHttpLibrary {
     }
     if (n == "transfer_threads") {
       *value = 1 + laneCount_.load();
+      return true;
+    }
+    if (n == "wait_spin_us") {
+      *value = waitSpinUs_.load();
       return true;
     }
     if (n == "network_connect") { *value = NetworkUp() ? 1 : 0; return true; }
@@ -1114,8 +1123,9 @@ class Library final : public IHttpLibrary {
   }
 
   // Waits for curl's sockets, the wake-up, the caller's `fd` (when not -1) and at most
-  // `waitMs`; notes the ready sockets. True when `fd` became readable.
-  bool Wait(int waitMs, int fd) {
+  // `waitMs`; notes the ready sockets. True when `fd` became readable. For the first `spinUs`
+  // of the wait (never beyond `waitMs`) it looks without going to sleep.
+  bool Wait(int waitMs, int fd, int spinUs = 0) {
     if (timerSet_) {
       const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
       waitMs = static_cast<int>(std::clamp<int64_t>(until, 0, waitMs));
@@ -1129,7 +1139,19 @@ class Library final : public IHttpLibrary {
       if (what & CURL_POLL_OUT) events |= POLLOUT;
       pollFds_.push_back({s, events, 0});
     }
-    const int n = poll(pollFds_.data(), pollFds_.size(), waitMs);
+    int n = 0;
+    if (spinUs > 0 && waitMs > 0) {
+      const auto start = Clock::now();
+      const auto until = start + std::min<Clock::duration>(std::chrono::microseconds(spinUs), std::chrono::milliseconds(waitMs));
+      do n = poll(pollFds_.data(), pollFds_.size(), 0);
+      while (n == 0 && Clock::now() < until);
+      if (n == 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        n = poll(pollFds_.data(), pollFds_.size(), static_cast<int>(std::max<int64_t>(waitMs - spent, 0)));
+      }
+    } else {
+      n = poll(pollFds_.data(), pollFds_.size(), waitMs);
+    }
     waitRanOut_ = n == 0;
     if (n <= 0) return false;
     if (pollFds_[0].revents) {
@@ -1340,7 +1362,14 @@ class Library final : public IHttpLibrary {
     }
     bool ready = false;
     if (!busy) {
-      ready = Wait(waitMs, fd);
+      // While replies come one after the other the next one is mostly a few tens of
+      // microseconds off: a caller that asked for it looks for that long before it sleeps, and
+      // spares the wake-up. Not when nothing is under way, nor after a wait that ran long (an
+      // engine whose only transfer is a held poll sleeps at once).
+      const bool look = inMulti_ > 0 && lastWaitShort_;
+      const auto waitStart = Clock::now();
+      ready = Wait(waitMs, fd, look ? waitSpinUs_.load() : 0);
+      lastWaitShort_ = Clock::now() - waitStart < kShortWait;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1468,6 +1497,10 @@ class Library final : public IHttpLibrary {
   bool transfersLive_ = false;
   uint64_t delivered_ = 0;  // driver only: events handed to callbacks
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
+  static constexpr int kMaxWaitSpinUs = 1000000;
+  static constexpr std::chrono::milliseconds kShortWait{1};
+  bool lastWaitShort_ = true;  // driver only: the last wait in Pump ended within kShortWait
+  std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
   Clock::time_point lastSpeed_ = Clock::now();
   bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -602,6 +603,74 @@ TEST_F(CallerDrivenTest, TheCallersDescriptorAndAnotherThreadsRequestEndTheWait)
   EXPECT_EQ(timedOut, 0);
   EXPECT_EQ(r.thread, std::this_thread::get_id());
   task->Release();
+}
+
+// A wait that looks without sleeping does so only while transfers are under way and the
+// waits are short (an idle client, or one whose only transfer is a held poll, spends no
+// processor time waiting), and neither outlasts the call's bound nor misses the caller's
+// descriptor.
+TEST_F(CallerDrivenTest, AWaitLooksWithoutSleepingOnlyWhileShortWaitsFollowEachOther) {
+  EXPECT_FALSE(library->SetIntOption("wait_spin_us", -1));
+  ASSERT_TRUE(library->SetIntOption("wait_spin_us", 1000000));
+  int spin = 0;
+  ASSERT_TRUE(library->GetIntOption("wait_spin_us", &spin));
+  EXPECT_EQ(spin, 1000000);
+  struct Spent {
+    double wallMs, cpuMs;
+    int result;
+  };
+  auto pump = [&](int fd, int timeoutMs) {
+    auto cpu = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpu();
+    const int result = HttpLibraryPump(library, fd, timeoutMs);
+    return Spent{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                 cpu() - cpuStart, result};
+  };
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const uint64_t one = 1;
+  uint64_t count = 0;
+  // A wait that ends at once: the descriptor is readable before the call (and read after it).
+  auto shortWait = [&] {
+    ASSERT_EQ(write(fd, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+    EXPECT_EQ(pump(fd, 200).result, 1);
+    ASSERT_EQ(read(fd, &count, sizeof(count)), static_cast<ssize_t>(sizeof(count)));
+  };
+
+  shortWait();
+  const Spent idle = pump(-1, 300);
+  EXPECT_EQ(idle.result, 0);
+  EXPECT_GE(idle.wallMs, 250);
+  EXPECT_LT(idle.cpuMs, 60) << "an idle library looked without sleeping";
+
+  Recorder held;
+  IHttpTask* polling = StartHeldPoll(&held);
+  shortWait();  // the poll goes out and stays
+  const Spent looked = pump(-1, 200);
+  EXPECT_EQ(looked.result, 0);
+  EXPECT_LT(looked.wallMs, 700) << "the look outlasted the call's bound";
+  EXPECT_GT(looked.cpuMs, 10) << "the wait slept at once though a transfer was under way after a short wait";
+  const Spent after = pump(-1, 200);
+  EXPECT_EQ(after.result, 0);
+  EXPECT_LT(after.cpuMs, 60) << "the wait looked again after a wait that ran long";
+
+  shortWait();
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the look
+    EXPECT_EQ(write(fd, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+  });
+  const Spent woken = pump(fd, 20000);
+  poster.join();
+  EXPECT_EQ(woken.result, 1);
+  EXPECT_LT(woken.wallMs, 900) << "the caller's descriptor did not end the look";
+  close(fd);
+  EXPECT_EQ(held.finals, 0);
+  polling->Release();
 }
 
 TEST_F(CallerDrivenTest, ReleaseAndCancelKeepTheirRules) {
