@@ -116,17 +116,37 @@ bool TForm_backup::Btn_restoreClick() {
     return false;
   }
   const QString database = restore_data->currentText().trimmed();
-  // A name that is no account set of this installation would make a new database that no
-  // one uses: said before anything is written.
-  if (dealer::IsPlainDatabaseName(database) && restore_data->findText(database) < 0 &&
-      vcl::MsgBox("数据库【" + database + "】不是已有的帐套数据库，还原将新建该数据库：\n" +
-                      RestoreTarget(settings_, database) + "\n\n确定要还原为新的数据库吗？",
-                  vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this, kCaption) != vcl::MsgResult::Yes)
-    return false;
+  const QString failed = QStringLiteral("数据库还原失败，请检查您选择的文件是否正确？");
+  if (dealer::IsPlainDatabaseName(database)) {
+    // A file that is no backup is refused before anything is asked.
+    const RestoreResult checked = CheckBackupFile(settings_.engine(), restore_path->text());
+    if (!checked.ok()) {
+      qWarning("dbbackup: restore refused: %s", qPrintable(checked.detail));
+      Tell(this, failed);
+      return false;
+    }
+    // Whether the database is there decides the question: one that is there is replaced,
+    // its data lost, and the user says so first; a name that is no database of this
+    // installation makes a new database that no one uses. A server that cannot be asked
+    // gets the question for a replacement.
+    bool exists = true;
+    try {
+      exists = dealer::DatabaseExists(settings_, database);
+    } catch (const vcl::DbError&) {
+      exists = true;  // asked as a replacement; the restore itself then reports the server
+    }
+    const QString question =
+        exists ? "还原将用备份文件替换数据库【" + database + "】，其中现有的数据将全部丢失：\n" +
+                     RestoreTarget(settings_, database) + "\n\n确定要替换该数据库吗？"
+               : "数据库【" + database + "】不是已有的帐套数据库，还原将新建该数据库：\n" +
+                     RestoreTarget(settings_, database) + "\n\n确定要还原为新的数据库吗？";
+    if (vcl::MsgBox(question, vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this, kCaption) != vcl::MsgResult::Yes)
+      return false;
+  }
   const RestoreResult result = Restore(settings_, database, restore_path->text());
   if (!result.ok()) {
     qWarning("dbbackup: restore refused: %s", qPrintable(result.detail));
-    Tell(this, "数据库还原失败，请检查您选择的文件是否正确？");
+    Tell(this, failed);
     return false;
   }
   Tell(this, "恭喜您，数据库还原成功！\n\n已还原的数据库【" + database + "】：\n" + RestoreTarget(settings_, database));

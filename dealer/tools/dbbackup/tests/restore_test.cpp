@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <atomic>
 
 #include "dbbackup/restore.h"
@@ -276,6 +278,8 @@ TEST_P(RestoreTest, TheWindowChecksItsFieldsInOrderAndReportsTheOutcome) {
   EXPECT_TRUE(f.Btn_restoreClick());
   EXPECT_EQ(answers.Texts(), (QStringList{"数据库还原失败，请检查您选择的文件是否正确？",
                                           "数据库还原失败，请检查您选择的文件是否正确？",
+                                          "还原将用备份文件替换数据库【" + target_ + "】，其中现有的数据将全部丢失：\n" +
+                                              dbbackup::RestoreTarget(settings_, target_) + "\n\n确定要替换该数据库吗？",
                                           "恭喜您，数据库还原成功！\n\n已还原的数据库【" + target_ + "】：\n" +
                                               dbbackup::RestoreTarget(settings_, target_)}));
   EXPECT_EQ(TargetState(), "备份行");
@@ -292,6 +296,37 @@ TEST_P(RestoreTest, TheWindowChecksItsFieldsInOrderAndReportsTheOutcome) {
   ASSERT_EQ(answers.Texts().size(), 1);
   EXPECT_TRUE(answers.Texts().first().startsWith("数据库【" + other + "】不是已有的帐套数据库")) << answers.Texts().first().toStdString();
   EXPECT_FALSE(dealer::DatabaseExists(settings_, other));
+}
+
+// Replacing a database that is there is asked first, naming it; 否 leaves it whole. Typed
+// and pressed as a person does: the file button, the name, F1.
+TEST_P(RestoreTest, ReplacingADatabaseThatIsThereIsAskedFirst) {
+  MakeOldTarget();
+  vcl::ScopedMessageAnswers answers;
+  dbbackup::TForm_backup f(settings_);
+  f.show();
+  f.pickFile = [&] { return backup_; };
+  QTest::mouseClick(f.But_res_open, Qt::LeftButton);
+  EXPECT_EQ(f.restore_path->text(), backup_);
+  QLineEdit* name = f.restore_data->lineEdit();
+  QTest::mouseClick(name, Qt::LeftButton);
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, target_);
+  answers.Clear();
+  answers.Push(vcl::MsgResult::No);
+  QTest::keyClick(name, Qt::Key_F1);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("还原将用备份文件替换数据库【" + target_ + "】")) << answers.Texts().first().toStdString();
+  EXPECT_TRUE(answers.Texts().first().contains(dbbackup::RestoreTarget(settings_, target_)));
+  EXPECT_EQ(answers.Shown().front().buttons, vcl::MsgButtons::YesNo);
+  EXPECT_EQ(TargetState(), "old");
+
+  answers.Clear();
+  answers.Push(vcl::MsgResult::Yes);
+  QTest::keyClick(name, Qt::Key_F1);
+  ASSERT_EQ(answers.Texts().size(), 2);
+  EXPECT_TRUE(answers.Texts().last().startsWith("恭喜您，数据库还原成功！"));
+  EXPECT_EQ(TargetState(), "备份行");
 }
 
 // Without a settings file of its own the tool restores into the account sets dealerdesk uses:

@@ -177,10 +177,6 @@ SendResult SendAndLog(vcl::Connection& conn, dealer::sms::IServicesSoap& soap, c
                       const QString& mob, const QString& info, const QDateTime& now) {
   const int count = CountRecipients(mob);
   const std::string content = dealer::sms::EncodeContent(info.trimmed().toStdString());
-  const dealer::sms::SendStatus st = soap.DirectSend(a.userId.toStdString(), a.account.toStdString(),
-                                                     a.password.toStdString(), mob.trimmed().toStdString(), content,
-                                                     "", 1, "1");
-  if (st.RetCode != dealer::sms::RetType::Sucess) return {false, QString::fromStdString(st.Msg)};
   LogRow row;
   row.mob = mob;
   row.info = info;
@@ -190,7 +186,15 @@ SendResult SendAndLog(vcl::Connection& conn, dealer::sms::IServicesSoap& soap, c
   row.oper_dept = dealer::Login().CurDept;
   row.oper_date = vcl::Dialect::DateText(now.date());
   row.oper_time = vcl::Dialect::DateTimeText(now);
+  // The log row is written before the text goes out and kept only when the gateway took it:
+  // a log that cannot be written stops the send, so no message goes out that the log lacks.
+  vcl::Transaction t(conn);
   InsertLog(conn, row);
+  const dealer::sms::SendStatus st = soap.DirectSend(a.userId.toStdString(), a.account.toStdString(),
+                                                     a.password.toStdString(), mob.trimmed().toStdString(), content,
+                                                     "", 1, "1");
+  if (st.RetCode != dealer::sms::RetType::Sucess) return {false, QString::fromStdString(st.Msg)};
+  t.Commit();
   return {true, {}};
 }
 

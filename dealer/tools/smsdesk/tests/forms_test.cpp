@@ -167,6 +167,31 @@ TEST_F(SmsdeskForms, ARefusedSendShowsTheGatewaysMessageKeepsTheBoxesAndLogsNoth
   EXPECT_TRUE(smsdesk::QueryLog(conn_, {}).empty());
 }
 
+// The sent log cannot be written (the table refuses rows): nothing goes out, the boxes keep
+// their texts, and once the log can be written the text goes out once and is logged once.
+TEST_F(SmsdeskForms, ASendThatCannotBeLoggedDoesNotGoOut) {
+  conn_.Exec("create trigger no_log before insert on Information begin select raise(abort, 'disk full'); end");
+  smsdesk::TForm_info_send send(conn_);
+  send.show();
+  QTest::keyClicks(send.mob, "13900000001");
+  QTest::keyClicks(send.info, "hello");
+  EXPECT_THROW(QTest::mouseClick(send.Btn_send, Qt::LeftButton), vcl::DbError);
+  EXPECT_TRUE(gateway_.gateway().Sent().empty()) << "a text went out that the log does not hold";
+  EXPECT_FALSE(send.ProgressShown());
+  EXPECT_EQ(send.mob->toPlainText(), "13900000001");
+  EXPECT_EQ(send.info->toPlainText(), "hello");
+
+  conn_.Exec("drop trigger no_log");
+  QTest::mouseClick(send.Btn_resetsend, Qt::LeftButton);
+  QTest::mouseClick(send.Btn_send, Qt::LeftButton);
+  EXPECT_EQ(answers_.Texts().last(), "短信发送成功");
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 1u);
+  const std::vector<smsdesk::LogRow> log = smsdesk::QueryLog(conn_, {});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].mob, "13900000001");
+  EXPECT_EQ(log[0].info, "hello");
+}
+
 TEST_F(SmsdeskForms, TheChecksStopASendBeforeTheGateway) {
   smsdesk::TForm_info_send send(conn_);
   struct Case {

@@ -1,6 +1,6 @@
 // A send pass over 1,000 due top-ups against the gateway stand-in, beside plain libcurl
 // sending the same requests (the description read and the DirectSend post per message).
-// The pass writes its marks in batches (and each accepted row into its record file), as
+// The pass marks each row before its call (and announces each call in its record file), as
 // the program does; SMSGATE_BENCH_DB names the database file (e.g. on /dev/shm to leave
 // the disk out), which by default is in a temporary folder on the disk.
 #include <benchmark/benchmark.h>

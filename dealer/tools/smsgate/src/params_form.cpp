@@ -74,8 +74,10 @@ void TForm_sms_cssz::Btn_saveClick() {
   const GatewayAccount account{zcdk->text(), zchm->text(), zcmm->text(), zcfwq->text()};
   try {
     SaveAccount(conn_, CurrentId, account, QDateTime::currentDateTime());
-  } catch (const vcl::DbError&) {
-    // Nothing saved: the main window keeps what it had and the form stays open for another try.
+  } catch (const vcl::DbError& e) {
+    // Nothing saved: said so; the main window keeps what it had and the form stays open for
+    // another try.
+    vcl::MsgBox("保存失败：" + e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, "提示");
     return;
   }
   if (onSaved_) onSaved_(account);

@@ -73,9 +73,8 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
   stats_ = {};
   notices_.clear();
 
-  // Rows the gateway took before whose marking failed (or whose pass died before its
-  // commit, from the record), and rows whose call was out when the program stopped (taken
-  // as sent, see the header): mark them, send nothing.
+  // Rows of the record the gateway took, and rows whose call was out when the program
+  // stopped (taken as sent, see the header): their marks are made sure of, nothing is sent.
   LoadRecord();
   for (auto& [key, a] : interrupted_) {
     ++stats_.interrupted;
@@ -85,17 +84,27 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
   interrupted_.clear();
   if (!acceptedUnmarked_.empty()) {
     for (auto it = acceptedUnmarked_.begin(); it != acceptedUnmarked_.end();) {
-      if (Mark(it->first, it->second)) it = acceptedUnmarked_.erase(it);
-      else ++it;
+      if (Mark(it->first, it->second)) {
+        it = acceptedUnmarked_.erase(it);
+      } else {
+        ++stats_.unmarked;
+        ++it;
+      }
     }
     RewriteRecord();
   }
+  // Rows this program marked to send and then could not set due again after a failed or
+  // refused call.
+  for (auto it = unreleased_.begin(); it != unreleased_.end();) {
+    if (Unmark(it->first, it->second)) it = unreleased_.erase(it);
+    else ++it;
+  }
   auto pending = [&](Stage stage, qlonglong id) { return acceptedUnmarked_.count({stage, id}) > 0; };
-  // Whatever ends the pass (a failing selection throws), the accepted rows are marked.
-  struct Flush {
+  // Whatever ends the pass (a failing selection throws), the record is settled.
+  struct Settle {
     SendPass& pass;
-    ~Flush() { pass.FlushMarks(); }
-  } flush{*this};
+    ~Settle() { pass.SettleRecord(); }
+  } settle{*this};
 
   // One stage: every due row the statement selects, its text composed from the row.
   auto stage = [&](Stage which, const QString& sql, const vcl::Params& params, const std::function<QString(const vcl::Query&)>& compose) {
@@ -132,14 +141,29 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
                       const QDateTime& now) {
   memo_.clear();
   const Key key{stage, id};
+  // The row is marked sent before its text goes out, and only while it is still due: of two
+  // smsgate on one database (two workstations, or a second copy) one takes the row and the
+  // other leaves it. A row that cannot be marked is not sent.
+  const Accepted claim{text, now.toString(kTimeFormat), {}};
+  switch (Claim(key, claim)) {
+    case ClaimEnd::Taken:
+      break;
+    case ClaimEnd::Gone:
+      ++stats_.elsewhere;
+      return;
+    case ClaimEnd::Failed:
+      ++stats_.failed;  // stays due; the next pass tries again
+      return;
+  }
   // Announced before it goes: a program stopped during the call finds it in the record.
-  AppendRecord(key, {text, now.toString(kTimeFormat), phone}, RecordKind::Going);
+  AppendRecord(key, {text, claim.time, phone}, RecordKind::Going);
   sms::SendStatus reply;
   try {
     reply = factory_()->DirectSend(account.userId.trimmed().toStdString(), account.account.trimmed().toStdString(),
                                    account.password.trimmed().toStdString(), phone.toStdString(),
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
   } catch (const sms::GatewayError&) {
+    Release(key, claim);
     AppendRecord(key, {}, RecordKind::Back);
     ++stats_.failed;  // stays due; the next pass tries again
     return;
@@ -148,17 +172,55 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
         << "工作ID:" + QString::number(reply.JobID) << "成功数量:" + QString::number(reply.OKPhoneCounts)
         << "发送状态:" + QString::number(reply.StockReduced) << "错误电话:" + QString::fromStdString(reply.ErrPhones);
   if (reply.RetCode != sms::RetType::Sucess) {
-    AppendRecord(key, {}, RecordKind::Back);
     ++stats_.refused;
-    if (++refusals_[key] >= kMaxRefusals) GiveUp(key, phone, text, now, QString::fromStdString(reply.Msg));
+    if (++refusals_[key] >= kMaxRefusals && GiveUp(key, phone, text, now, QString::fromStdString(reply.Msg))) {
+      AppendRecord(key, {}, RecordKind::Back);
+      return;
+    }
+    Release(key, claim);
+    AppendRecord(key, {}, RecordKind::Back);
     return;
   }
   refusals_.erase(key);
-  const Accepted accepted{text, now.toString(kTimeFormat), {}};
-  AppendRecord(key, accepted);
-  if (batch_.empty()) batchAge_.start();
-  batch_.emplace_back(key, accepted);
-  if (static_cast<int>(batch_.size()) >= kMarkBatchRows || batchAge_.elapsed() >= kMarkBatchMs) FlushMarks();
+  AppendRecord(key, claim);
+  ++stats_.sent;
+}
+
+SendPass::ClaimEnd SendPass::Claim(const Key& key, const Accepted& a) {
+  const int stage = key.first;
+  const char* sql =
+      stage == kTopUp
+          ? "UPDATE CustomerMember_Money SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id AND sel_send = '0'"
+      : stage == kPurchase
+          ? "UPDATE Sales SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id AND sel_send = '0'"
+          : "UPDATE Sales SET sel_send2 = '1', send_nr2 = :nr, send_time2 = :t WHERE id = :id AND sel_send2 = '0'";
+  try {
+    return conn_.Exec(sql, vcl::Params{{"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1 ? ClaimEnd::Taken
+                                                                                                  : ClaimEnd::Gone;
+  } catch (const vcl::DbError&) {
+    return ClaimEnd::Failed;
+  }
+}
+
+void SendPass::Release(const Key& key, const Accepted& claim) {
+  if (!Unmark(key, claim)) unreleased_[key] = claim;  // set due again at the next pass
+}
+
+bool SendPass::Unmark(const Key& key, const Accepted& claim) {
+  const int stage = key.first;
+  const char* sql =
+      stage == kTopUp ? "UPDATE CustomerMember_Money SET sel_send = '0', send_nr = '', send_time = '' "
+                        "WHERE id = :id AND sel_send = '1' AND send_nr = :nr AND send_time = :t"
+      : stage == kPurchase ? "UPDATE Sales SET sel_send = '0', send_nr = '', send_time = '' "
+                             "WHERE id = :id AND sel_send = '1' AND send_nr = :nr AND send_time = :t"
+                           : "UPDATE Sales SET sel_send2 = '0', send_nr2 = '', send_time2 = '' "
+                             "WHERE id = :id AND sel_send2 = '1' AND send_nr2 = :nr AND send_time2 = :t";
+  try {
+    conn_.Exec(sql, vcl::Params{{"nr", claim.text}, {"t", claim.time}, {"id", key.second}});
+    return true;
+  } catch (const vcl::DbError&) {
+    return false;
+  }
 }
 
 bool SendPass::GiveUp(const Key& key, const QString& phone, const QString& text, const QDateTime& now, const QString& why) {
@@ -170,43 +232,8 @@ bool SendPass::GiveUp(const Key& key, const QString& phone, const QString& text,
   return true;
 }
 
-void SendPass::FlushMarks() {
-  if (batch_.empty()) {
-    if (record_) RewriteRecord();  // the pass's announcements and ends are settled
-    return;
-  }
-  bool committed = false;
-  try {
-    conn_.BeginTrans();
-    bool all = true;
-    for (const auto& [key, a] : batch_) all = all && Mark(key, a);
-    if (all) {
-      conn_.CommitTrans();
-      committed = true;
-    } else {
-      conn_.RollbackTrans();
-    }
-  } catch (const vcl::DbError&) {
-    try {
-      conn_.RollbackTrans();
-    } catch (const vcl::DbError&) {
-    }
-  }
-  if (committed) {
-    stats_.sent += static_cast<int>(batch_.size());
-  } else {
-    // Row by row, so that one row that cannot be marked holds up no other.
-    for (const auto& [key, a] : batch_) {
-      if (Mark(key, a)) {
-        ++stats_.sent;
-      } else {
-        acceptedUnmarked_[key] = a;
-        ++stats_.unmarked;
-      }
-    }
-  }
-  batch_.clear();
-  RewriteRecord();
+void SendPass::SettleRecord() {
+  if (record_) RewriteRecord();  // the pass's announcements and ends are settled
 }
 
 // ---------------------------------------------------------------- the record file

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <unistd.h>
 
@@ -322,6 +323,35 @@ TEST_P(SmsGateWindow, ParametersFormSavesProtectedAndHandsTheAccountToTheWindow)
   ASSERT_TRUE(newest);
   EXPECT_EQ(newest->account.password, "old clear");
   EXPECT_FALSE(newest->passwordWasClear);
+}
+
+// A save the database refuses says so, keeps the form open and leaves the main window's
+// account as it was. Typed and saved with F1 as a person does.
+TEST_P(SmsGateWindow, AParametersSaveThatFailsSaysSo) {
+  Start();
+  const GatewayAccount before = Form().Account();
+  if (GetParam() == vcl::Engine::SQLite) {
+    conn_.Exec("CREATE TRIGGER no_save BEFORE INSERT ON InformationNum BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  } else {
+    conn_.Exec("CREATE FUNCTION no_save_fn() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disk full'; END $$ LANGUAGE plpgsql");
+    conn_.Exec("CREATE TRIGGER no_save BEFORE INSERT ON InformationNum FOR EACH ROW EXECUTE FUNCTION no_save_fn()");
+  }
+  vcl::ScopedMessageAnswers boxes;
+  TForm_sms_cssz p(conn_, [&](const GatewayAccount& a) { Form().SetAccount(a); });
+  p.show();
+  for (auto [box, text] : {std::pair{p.zcdk, "9001"}, {p.zchm, "other"}, {p.zcmm, "secret"}, {p.zcfwq, "YY"}}) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, text);
+  }
+  QTest::keyClick(p.zcfwq, Qt::Key_F1);
+  ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(boxes.Texts()[0].startsWith("保存失败：")) << boxes.Texts()[0].toStdString();
+  EXPECT_TRUE(boxes.Texts()[0].contains("disk full"));
+  EXPECT_EQ(boxes.Shown()[0].icon, vcl::MsgIcon::Error);
+  EXPECT_FALSE(boxes.Texts()[0].contains("secret"));
+  EXPECT_TRUE(p.isVisible());
+  EXPECT_EQ(Form().Account().userId, before.userId);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM InformationNum"), "0");
 }
 
 // The program in a folder of its own: it reads its settings beside itself (a linked, else

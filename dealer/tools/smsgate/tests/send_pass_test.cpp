@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "dealer/schema.h"
 #include "gateway_fixture.h"
 #include "smsgate/send_pass.h"
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/stations.h"
 
 namespace {
 
@@ -124,8 +126,9 @@ TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
 }
 
-TEST_P(SmsGatePass, AcceptedMessageIsNotResentWhenMarkingFails) {
-  // The marking of top-ups fails (the table refuses updates) after the gateway took the text.
+// A row that cannot be marked sent (the table refuses updates) is not sent: its text goes
+// out once, at the first pass that can mark it.
+TEST_P(SmsGatePass, ARowThatCannotBeMarkedIsNotSentUntilItCanBe) {
   if (GetParam() == vcl::Engine::SQLite) {
     conn_.Exec("CREATE TRIGGER no_mark BEFORE UPDATE ON CustomerMember_Money BEGIN SELECT RAISE(ABORT, 'locked'); END");
   } else {
@@ -133,52 +136,86 @@ TEST_P(SmsGatePass, AcceptedMessageIsNotResentWhenMarkingFails) {
     conn_.Exec("CREATE TRIGGER no_mark BEFORE UPDATE ON CustomerMember_Money FOR EACH ROW EXECUTE FUNCTION no_mark_fn()");
   }
   auto pass = Pass();
-  pass.Run(account_, 3, today_, now_);
-  EXPECT_EQ(pass.stats().unmarked, 1);
-  pass.Run(account_, 3, today_, now_);
-  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);  // not sent again
+  auto phones = [&] {
+    QStringList out;
+    for (const auto& t : gateway_.gateway().Sent()) out << QString::fromStdString(t.phones);
+    return out;
+  };
+  for (int i = 0; i < 2; ++i) {
+    pass.Run(account_, 3, today_, now_);
+    EXPECT_EQ(pass.stats().failed, 1);
+    EXPECT_EQ(phones(), QStringList({"13800000002", "13800000003"}));
+  }
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "0");
   conn_.Exec(GetParam() == vcl::Engine::SQLite ? "DROP TRIGGER no_mark" : "DROP TRIGGER no_mark ON CustomerMember_Money");
   pass.Run(account_, 3, today_, now_);
   EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
+  EXPECT_EQ(phones(), QStringList({"13800000002", "13800000003", "13800000001"}));
+  pass.Run(account_, 3, today_, now_);
   EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);
 }
 
-// A pass that dies after the gateway took a text but before its mark was committed leaves
-// the record behind; the next SendPass on the database marks that row and sends nothing.
+// A refused or failed call sets its row due again with the fields as they were before, so
+// that dealerdesk shows no text for a message that did not go out.
+TEST_P(SmsGatePass, ARowWhoseCallFailedIsDueAgainWithoutItsText) {
+  gateway_.gateway().SetFault({.mode = FaultMode::kFaild, .operation = "DirectSend", .count = 1, .message = "余额不足"});
+  gateway_.gateway().SetFault({.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1});
+  auto pass = Pass();
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_nr || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(),
+            "0||");
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_nr || '|' || send_time FROM Sales WHERE car_code = 'XS001'").toString(),
+            "0||");
+}
+
+// A record whose accepted rows never reached the database (the program stopped before their
+// marks were written): the next SendPass on the database marks those rows with the time
+// they were accepted and sends nothing again; a line cut short is skipped.
 TEST_P(SmsGatePass, RowsAcceptedByAPassThatDiedAreMarkedFromTheRecordNotResent) {
   QTemporaryDir dir;
   const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
-  auto factory = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
-  // The marks of this pass never reach the database (the tables refuse them), as if it died.
-  for (const char* table : {"CustomerMember_Money", "Sales"}) {
-    if (GetParam() == vcl::Engine::SQLite) {
-      conn_.Exec(QString("CREATE TRIGGER no_mark_%1 BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'down'); END").arg(table));
-    } else {
-      conn_.Exec("CREATE OR REPLACE FUNCTION no_mark_fn() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'down'; END $$ LANGUAGE plpgsql");
-      conn_.Exec(QString("CREATE TRIGGER no_mark_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION no_mark_fn()").arg(table));
-    }
-  }
+  const qlonglong purchase = conn_.Scalar("SELECT id FROM Sales WHERE car_code = 'XS001'").toLongLong();
+  const qlonglong reminder = conn_.Scalar("SELECT id FROM Sales WHERE car_code = 'LS001'").toLongLong();
   {
-    SendPass dying(conn_, factory, record);
-    dying.Run(account_, 3, today_, now_);
-    EXPECT_EQ(dying.stats().unmarked, 3);
-  }
-  ASSERT_TRUE(QFile::exists(record));
-  {
-    QFile f(record);  // and a line the crash cut short
-    ASSERT_TRUE(f.open(QIODevice::Append));
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0\t1\t2024-06-01 09:30:05\t%E6%96%87\n");
+    f.write("1\t" + QByteArray::number(purchase) + "\t2024-06-01 09:30:06\tb\n");
+    f.write("2\t" + QByteArray::number(reminder) + "\t2024-06-01 09:30:07\tc\n");
     f.write("0\t99\t2024-");
   }
-  for (const char* table : {"CustomerMember_Money", "Sales"})
-    conn_.Exec(GetParam() == vcl::Engine::SQLite ? QString("DROP TRIGGER no_mark_%1").arg(table)
-                                                 : QString("DROP TRIGGER no_mark_%1 ON %1").arg(table));
-  SendPass next(conn_, factory, record);
+  SendPass next(conn_, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); },
+                record);
   EXPECT_EQ(next.Run(account_, 3, today_, now_.addSecs(60)), PassEnd::Done);
-  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);  // nothing sent again
-  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(),
-            "1|2024-06-01 09:30:05");  // the time it was accepted
+  EXPECT_TRUE(gateway_.gateway().Sent().empty());
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time || '|' || send_nr FROM CustomerMember_Money WHERE id = 1").toString(),
+            "1|2024-06-01 09:30:05|文");
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
   EXPECT_FALSE(QFile::exists(record));
+}
+
+// Two smsgate on one database (two workstations) run their passes at the same time: every
+// due row goes out exactly once.
+TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnce) {
+  constexpr int kRows = 40;
+  conn_.BeginTrans();
+  for (int i = 0; i < kRows; ++i)
+    conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 10, 0, '2024-05-09', :b, '1')",
+               {{"b", 1000 + i}});
+  conn_.CommitTrans();
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    SendPass pass(own, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); });
+    for (int i = 0; i < 20; ++i) {
+      pass.Run(account_, 3, today_, now_);
+      if (own.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '0'").toInt() == 0) break;
+    }
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  std::map<std::string, int> times;
+  for (const auto& t : gateway_.gateway().Sent()) ++times[t.phones + " " + t.content];
+  EXPECT_EQ(times.size(), static_cast<size_t>(kRows + 3));
+  for (const auto& [text, n] : times) EXPECT_EQ(n, 1) << text;
+  EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '1'").toInt(), kRows + 1);
 }
 
 // A text the gateway refuses is tried at a bounded number of passes, then the row is

@@ -201,9 +201,11 @@ struct SendResult {
   bool accepted = false;
   QString message;  // the gateway's Msg when it refused
 };
-// Sends `info` to `mob` with one DirectSend and logs it when the gateway accepted it. A
-// refusal ("Faild") logs nothing and comes back with the gateway's message; a failed call
-// throws GatewayError, a failed log insert vcl::DbError.
+// Sends `info` to `mob` with one DirectSend and logs it when the gateway accepted it. The
+// log row is written first, in a transaction kept only when the gateway took the text: a
+// log that cannot be written throws vcl::DbError before anything is sent. A refusal
+// ("Faild") logs nothing and comes back with the gateway's message; a failed call throws
+// GatewayError and logs nothing.
 SendResult SendAndLog(vcl::Connection& conn, dealer::sms::IServicesSoap& soap, const GatewayAccount& trimmedAccount,
                       const QString& mob, const QString& info, const QDateTime& now);
 

@@ -1,31 +1,25 @@
 // smsgate's send pass. Three stages in this order, each in ascending id: member top-ups
 // (V_CustomerMember_Money_ServiceItems), purchases paid from the stored-value card and
-// car-beauty maintenance reminders (V_Sales_Customer). Each due row's text goes out with
-// one DirectSend through a fresh gateway proxy, and the row is marked sent (sel_send /
-// sel_send2 "1", the text, the time) only when the gateway accepted it. A failed call
-// (the gateway unreachable, a broken reply) leaves the row due for the next pass. A text
-// the gateway refuses ("Faild") is tried again at the next passes, at most kMaxRefusals
-// times in all; then the row is marked failed (sel_send / sel_send2 "2", the text, the
-// time) and the window says so: it is not sent again by itself. A row the gateway accepted
-// but whose marking failed is remembered and only marked at the next pass, never sent
-// again. A pass started while one runs returns at once.
+// car-beauty maintenance reminders (V_Sales_Customer). Each due row is first marked sent
+// (sel_send / sel_send2 "1", the text, the time) by an update that only takes a row still
+// due, and its text goes out only when that update took it: of two smsgate on one
+// database (two workstations, or a second copy on one) exactly one sends a row, and a row
+// that cannot be marked is not sent. The text then goes out with one DirectSend through a
+// fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) sets the
+// row due again for the next pass. A text the gateway refuses ("Faild") is set due again
+// and tried at the next passes, at most kMaxRefusals times in all; then the row is marked
+// failed (sel_send / sel_send2 "2", the text, the time) and the window says so: it is not
+// sent again by itself. A row whose setting due again failed is set due at the next pass.
+// A pass started while one runs returns at once.
 //
-// Marking: a commit per row would cost a sync of the database per message (on a disk
-// several times the gateway call), so the marks of accepted rows are written together,
-// one transaction per batch (kMarkBatchRows rows or kMarkBatchMs, and at the end of the
-// pass). With a record file, every call is announced in it before it goes out (one
-// write, no sync) and its outcome appended after: a row accepted but not yet committed,
-// and a row whose call was still out when the program stopped, are both found there by
-// the next SendPass on the same file. The gateway keeps no record a client can ask for,
-// so a call that was out when the program stopped is taken as sent: the row is marked
-// and the text not sent again (a customer gets a text at most once; the window lists the
-// rows so taken). The record is emptied when every row in it is marked. Only a machine
-// that stops (power, kernel) within a batch's window can lose the record of that batch's
-// rows, and they are then sent again.
+// With a record file, every call is announced in it before it goes out (one write, no
+// sync) and its outcome appended after. The gateway keeps no record a client can ask for,
+// so a call that was out when the program stopped is taken as sent: the row keeps its
+// mark and the text is not sent again (a customer gets a text at most once; the window
+// lists the rows so taken). The record is emptied when every row in it is marked.
 #pragma once
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDateTime>
 #include <QString>
@@ -63,21 +57,20 @@ enum class PassEnd { Done, MissingAccount, MissingCompany, Busy };
 
 struct PassStats {
   int sent = 0;       // accepted and marked
-  int refused = 0;    // "Faild": left due (until kMaxRefusals)
-  int failed = 0;     // call failed: left due
-  int unmarked = 0;   // accepted, marking failed: kept to mark at the next pass
+  int refused = 0;    // "Faild": due again (until kMaxRefusals)
+  int failed = 0;     // the mark or the call failed: due again
+  int unmarked = 0;   // of the record, its mark could not be made sure of: kept for the next pass
   int givenUp = 0;    // refused kMaxRefusals times: marked failed, not sent again
   int interrupted = 0;  // out when the program stopped: taken as sent and marked
+  int elsewhere = 0;    // no longer due when it was to be marked: sent by another smsgate
 };
 
 inline constexpr int kMaxRefusals = 3;
-inline constexpr int kMarkBatchRows = 200;
-inline constexpr qint64 kMarkBatchMs = 500;  // bounds how long accepted rows wait unmarked
 
 class SendPass {
  public:
   using ProxyFactory = std::function<std::shared_ptr<sms::IServicesSoap>()>;
-  // recordPath: the record of accepted rows not yet marked (see above); one file per
+  // recordPath: the record of the calls (see above); one file per
   // database (RecordPathFor). Empty: rows are held in memory only.
   SendPass(vcl::Connection& conn, ProxyFactory factory, QString recordPath = QString());
   ~SendPass();
@@ -109,9 +102,13 @@ class SendPass {
   void Handle(Stage stage, qlonglong id, const QString& phone, const QString& text, const GatewayAccount& account,
               const QDateTime& now);
   bool Mark(const Key& key, const Accepted& a, const char* state = "1");
-  // Writes the batch's marks in one transaction (row by row when that fails); rows that
-  // still cannot be marked move to acceptedUnmarked_.
-  void FlushMarks();
+  // Marks a due row sent with the text about to go out; Gone when it was no longer due.
+  enum class ClaimEnd { Taken, Gone, Failed };
+  ClaimEnd Claim(const Key& key, const Accepted& claim);
+  // Sets a row this pass claimed due again (kept for the next pass when that fails).
+  void Release(const Key& key, const Accepted& claim);
+  bool Unmark(const Key& key, const Accepted& claim);
+  void SettleRecord();
   void LoadRecord();
   enum class RecordKind { Accepted, Going, Back };
   void AppendRecord(const Key& key, const Accepted& a, RecordKind kind = RecordKind::Accepted);
@@ -129,8 +126,7 @@ class SendPass {
   std::map<Key, Accepted> acceptedUnmarked_;
   std::map<Key, Accepted> interrupted_;  // calls out when the last program stopped
   std::map<Key, int> refusals_;
-  std::vector<std::pair<Key, Accepted>> batch_;
-  QElapsedTimer batchAge_;
+  std::map<Key, Accepted> unreleased_;  // claimed, the call failed, not yet due again
 };
 
 // The record file of a database: "smsgate-<digest>.pending" in `folder`, the digest taken
