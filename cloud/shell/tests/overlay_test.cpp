@@ -132,7 +132,32 @@ TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
   server.Stop();
 }
 
-TEST_F(Overlays, RootsAreNotAskedForAndLongPathsAreCut) {
+// A path longer than the module takes is not asked for by its beginning: that names another
+// item (here the folder the failed file lies in), whose state is not the file's.
+TEST_F(Overlays, ALongPathNeverShowsTheStateOfThePathItBeginsWith) {
+  const std::wstring folder = L"/sync/" + std::wstring(1017, L'd');  // 1023 characters
+  const std::wstring failed = folder + L"/f.txt";
+  const std::wstring fits = L"/sync/" + std::wstring(1015, L'g') + L"/x";  // 1023 characters, whole
+  skysync::FileStatusSource source;
+  source.root = [] { return std::wstring(L"/sync"); };
+  source.state = [&](const std::wstring& path) {
+    if (path == folder) return 2;
+    if (path == failed) return 4;
+    return path == fits ? 3 : 0;
+  };
+  skysync::sync_stat_objects_manager server(source, shell::kSyncPipeName, 2000);
+  ASSERT_TRUE(server.Start());
+  WaitForServer();
+  win::ManualClock clock(1000);
+  filemanager::OverlaySet overlays;
+  ASSERT_EQ(overlays.Load(), 4u);
+  EXPECT_EQ(IconOf(overlays.OverlayFor(folder)), L"synced.ico");
+  EXPECT_EQ(IconOf(overlays.OverlayFor(fits)), L"syncing.ico") << "the longest path taken whole";
+  EXPECT_EQ(IconOf(overlays.OverlayFor(failed)), L"-") << "the failed file shown as its folder";
+  server.Stop();
+}
+
+TEST_F(Overlays, RootsAndOverlongPathsAreNotAskedFor) {
   ScriptedPipe pipe(shell::kSyncPipeName, {std::string("\0\2\0\0\0", 5)});
   com::CComPtr<IShellIconOverlayIdentifier> synced;
   const CLSID clsid = shell::OverlayClsid(2);
@@ -143,7 +168,9 @@ TEST_F(Overlays, RootsAreNotAskedForAndLongPathsAreCut) {
   EXPECT_EQ(synced->IsMemberOf(nullptr, 0), S_FALSE);
   EXPECT_TRUE(pipe.Requests().empty());
   const std::wstring path = L"/sync/" + std::wstring(1994, L'x');  // 2000 characters
-  EXPECT_EQ(synced->IsMemberOf(path.c_str(), 0), S_OK);
+  EXPECT_EQ(synced->IsMemberOf(path.c_str(), 0), S_FALSE);
+  EXPECT_TRUE(pipe.Requests().empty()) << "not asked for by its first 1023 characters";
+  EXPECT_EQ(synced->IsMemberOf(path.substr(0, 1023).c_str(), 0), S_OK);
   ASSERT_EQ(pipe.Requests().size(), 1u);
   EXPECT_EQ(pipe.Requests()[0].substr(1, 4), std::string("\xFE\x07\0\0", 4)) << "1023 characters, 2046 bytes";
   EXPECT_EQ(pipe.Requests()[0].substr(5, 2046), win::WideToUtf16Le(path.substr(0, 1023)));
