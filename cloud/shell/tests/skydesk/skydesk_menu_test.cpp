@@ -101,7 +101,7 @@ TEST_F(SkydeskMenu, WithoutTheWindowSkydesksCommandLineAndFileReaderGetTheChoice
 // very files chosen, whatever their names hold.
 TEST_F(SkydeskMenu, NamesWithBlanksQuotesAndOtherScriptsReachSkydeskAsChosen) {
   const char* names[] = {"ends in a blank ", " starts with one", "tab\tinside\t", "\"quoted\"", "'single'",
-                         "名字 с пробелом.txt", "a=b;c#d"};
+                         "名字 с пробелом.txt", "a=b;c#d", "outside the plane \xF0\x9F\x98\x80.txt"};
   std::vector<std::wstring> chosen;
   for (const char* name : names) {
     std::ofstream(files_ / name) << "x";
@@ -121,9 +121,10 @@ TEST_F(SkydeskMenu, NamesWithBlanksQuotesAndOtherScriptsReachSkydeskAsChosen) {
 // before the break, another file. The command is refused and skydesk is not started; the
 // running skydesk's window takes the same names whole.
 TEST_F(SkydeskMenu, ANameTheFileCannotCarryIsRefusedButTheWindowTakesIt) {
-  for (const char* name : {"first\nsecond", "carriage\rreturn"}) std::ofstream(files_ / name) << "x";
+  for (const char* name : {"first\nsecond", "carriage\rreturn", "\xF0\x9F\x98\x80"}) std::ofstream(files_ / name) << "x";
   std::ofstream(files_ / "first") << "another file";
-  const std::vector<std::wstring> chosen{Path("a b.txt"), Path("first\nsecond"), Path("carriage\rreturn")};
+  const std::vector<std::wstring> chosen{Path("a b.txt"), Path("first\nsecond"), Path("carriage\rreturn"),
+                                         Path("\xF0\x9F\x98\x80")};
   EXPECT_EQ(Pick(chosen, L"保存到Vexa云盘"), E_FAIL);
   EXPECT_FALSE(fs::exists(root_ / "started.txt")) << "skydesk started on a list that names other files";
   std::vector<std::wstring> left;
