@@ -100,9 +100,17 @@ TEST_F(Overlays, UnregistrationRemovesTheProductsPlaceNotTheUsersPlacesBar) {
 }
 
 TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
+  // A path longer than the module takes is not asked for by its beginning: that names
+  // another item (here the folder the failed file lies in), whose state is not the file's.
+  const std::wstring folder = L"/sync/" + std::wstring(1017, L'd');  // 1023 characters
+  const std::wstring failed = folder + L"/f.txt";
+  const std::wstring fits = L"/sync/" + std::wstring(1015, L'g') + L"/x";  // 1023 characters, whole
   skysync::FileStatusSource source;
   source.root = [] { return std::wstring(L"/sync"); };
-  source.state = [](const std::wstring& path) {
+  source.state = [&](const std::wstring& path) {
+    if (path == folder) return 2;
+    if (path == failed) return 4;
+    if (path == fits) return 3;
     if (path == L"/sync/done") return 2;
     if (path == L"/sync/going" || path == L"/sync/down") return path == L"/sync/down" ? 5 : 3;
     if (path == L"/sync/bad") return 4;
@@ -123,37 +131,15 @@ TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
   EXPECT_EQ(overlays.Handlers()[0].iconFile, win::Utf8ToWide(std::filesystem::canonical(BinDir()).string()) + L"/icons/ignore.ico");
   EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(overlays.Handlers()[1].iconFile))) << "icons ship beside the module";
   struct Case {
-    const wchar_t* path;
+    std::wstring path;
     const wchar_t* icon;
   } cases[] = {{L"/sync/done", L"synced.ico"}, {L"/sync/going", L"syncing.ico"}, {L"/sync/down", L"syncing.ico"},
                {L"/sync/bad", L"errors.ico"},  {L"/sync/skip", L"ignore.ico"},   {L"/sync/paused", L"-"},
-               {L"/sync/none", L"-"}};
-  for (const Case& c : cases) EXPECT_EQ(IconOf(overlays.OverlayFor(c.path)), c.icon) << win::WideToUtf8(c.path);
-  server.Stop();
-}
-
-// A path longer than the module takes is not asked for by its beginning: that names another
-// item (here the folder the failed file lies in), whose state is not the file's.
-TEST_F(Overlays, ALongPathNeverShowsTheStateOfThePathItBeginsWith) {
-  const std::wstring folder = L"/sync/" + std::wstring(1017, L'd');  // 1023 characters
-  const std::wstring failed = folder + L"/f.txt";
-  const std::wstring fits = L"/sync/" + std::wstring(1015, L'g') + L"/x";  // 1023 characters, whole
-  skysync::FileStatusSource source;
-  source.root = [] { return std::wstring(L"/sync"); };
-  source.state = [&](const std::wstring& path) {
-    if (path == folder) return 2;
-    if (path == failed) return 4;
-    return path == fits ? 3 : 0;
-  };
-  skysync::sync_stat_objects_manager server(source, shell::kSyncPipeName, 2000);
-  ASSERT_TRUE(server.Start());
-  WaitForServer();
-  win::ManualClock clock(1000);
-  filemanager::OverlaySet overlays;
-  ASSERT_EQ(overlays.Load(), 4u);
-  EXPECT_EQ(IconOf(overlays.OverlayFor(folder)), L"synced.ico");
-  EXPECT_EQ(IconOf(overlays.OverlayFor(fits)), L"syncing.ico") << "the longest path taken whole";
-  EXPECT_EQ(IconOf(overlays.OverlayFor(failed)), L"-") << "the failed file shown as its folder";
+               {L"/sync/none", L"-"},          {folder, L"synced.ico"},          {fits, L"syncing.ico"},
+               {failed, L"-"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(IconOf(overlays.OverlayFor(c.path)), c.icon) << win::WideToUtf8(c.path.substr(0, 40)) << " ("
+                                                            << c.path.size() << " characters)";
   server.Stop();
 }
 

@@ -54,6 +54,12 @@ class SkydeskMenu : public ShellTree {
     const UINT id = menu.FindCommand(text);
     return id ? menu.Invoke(id) : E_UNEXPECTED;
   }
+  // skydesk's reading: the first of its folders that holds the user's own list.
+  static bool ReadAsSkydesk(std::vector<std::wstring>& paths) {
+    for (const std::wstring& folder : shell::PathListFolders())
+      if (shell::ReadPathListFile(folder, paths)) return true;
+    return false;
+  }
   // Handles what is queued to this thread (the window runs a command after its sender).
   static void Drain() {
     MSG msg;
@@ -88,12 +94,8 @@ TEST_F(SkydeskMenu, WithoutTheWindowSkydesksCommandLineAndFileReaderGetTheChoice
   desk::ParseCommandLine(arguments, L"", flags);
   EXPECT_EQ(flags.fromShell, 1);
   EXPECT_EQ(flags.shareFlag, 1);
-  // skydesk's reading: the first of its folders that holds the user's own list.
   std::vector<std::wstring> paths;
-  bool read = false;
-  for (const std::wstring& folder : shell::PathListFolders())
-    if ((read = shell::ReadPathListFile(folder, paths))) break;
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(ReadAsSkydesk(paths));
   EXPECT_EQ(paths, both);
 }
 
@@ -110,10 +112,7 @@ TEST_F(SkydeskMenu, NamesWithBlanksQuotesAndOtherScriptsReachSkydeskAsChosen) {
   ASSERT_EQ(Pick(chosen, L"保存到Vexa云盘"), S_OK);
   WaitForStartRecord((root_ / "started.txt").string());
   std::vector<std::wstring> paths;
-  bool read = false;
-  for (const std::wstring& folder : shell::PathListFolders())
-    if ((read = shell::ReadPathListFile(folder, paths))) break;
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(ReadAsSkydesk(paths));
   EXPECT_EQ(paths, chosen);
 }
 
@@ -128,10 +127,7 @@ TEST_F(SkydeskMenu, ANameTheFileCannotCarryIsRefusedButTheWindowTakesIt) {
   EXPECT_EQ(Pick(chosen, L"保存到Vexa云盘"), E_FAIL);
   EXPECT_FALSE(fs::exists(root_ / "started.txt")) << "skydesk started on a list that names other files";
   std::vector<std::wstring> left;
-  for (const std::wstring& folder : shell::PathListFolders()) {
-    EXPECT_FALSE(shell::ReadPathListFile(folder, left) && !left.empty())
-        << "a list was left: " << win::WideToUtf8(left.front());
-  }
+  EXPECT_FALSE(ReadAsSkydesk(left)) << "a list was left: " << (left.empty() ? "" : win::WideToUtf8(left.front()));
 
   Commands commands;
   desk::CNotifyMsgWndAfterLogined window;
