@@ -227,7 +227,9 @@ TEST_F(Menu, ShareReachesASignedInSkydeskAsBeginThenThePathListWithItsExactBytes
   EXPECT_FALSE(fs::exists(root_ / "started.txt")) << "a running skydesk is not started again";
 }
 
-TEST_F(Menu, AHungSkydeskWindowDoesNotHoldTheFileManager) {
+// A skydesk that does not take the list in time would never get it: the list waits in the
+// file instead and skydesk is started, whose start hands it to the running skydesk.
+TEST_F(Menu, AHungSkydeskWindowDoesNotHoldTheFileManagerNorLoseTheCommand) {
   // skydesk's window lives on a thread that stops taking messages.
   std::mutex mu;
   std::condition_variable cv;
@@ -244,8 +246,11 @@ TEST_F(Menu, AHungSkydeskWindowDoesNotHoldTheFileManager) {
     std::unique_lock<std::mutex> lock(mu);
     cv.wait(lock, [&] { return made; });
   }
-  EXPECT_EQ(Pick({Path("a")}, L"分享给好友"), S_OK) << "counts as handed over";
-  EXPECT_FALSE(fs::exists(root_ / "tmp" / "$Vexacloudtest$.ini")) << "the window was there: no file, no start";
+  EXPECT_EQ(Pick({Path("a"), Path("bb")}, L"分享给好友"), S_OK);
+  EXPECT_EQ(Started(), "/fromshell\n/share=1\n--\n");
+  std::vector<std::wstring> paths;
+  ASSERT_TRUE(shell::ReadPathListFile(win::Utf8ToWide((root_ / "tmp").string()), paths));
+  EXPECT_EQ(paths, (std::vector<std::wstring>{Path("a"), Path("bb")}));
   {
     std::lock_guard<std::mutex> lock(mu);
     done = true;

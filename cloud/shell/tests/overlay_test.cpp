@@ -100,9 +100,17 @@ TEST_F(Overlays, UnregistrationRemovesTheProductsPlaceNotTheUsersPlacesBar) {
 }
 
 TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
+  // A path longer than the module takes is not asked for by its beginning: that names
+  // another item (here the folder the failed file lies in), whose state is not the file's.
+  const std::wstring folder = L"/sync/" + std::wstring(1017, L'd');  // 1023 characters
+  const std::wstring failed = folder + L"/f.txt";
+  const std::wstring fits = L"/sync/" + std::wstring(1015, L'g') + L"/x";  // 1023 characters, whole
   skysync::FileStatusSource source;
   source.root = [] { return std::wstring(L"/sync"); };
-  source.state = [](const std::wstring& path) {
+  source.state = [&](const std::wstring& path) {
+    if (path == folder) return 2;
+    if (path == failed) return 4;
+    if (path == fits) return 3;
     if (path == L"/sync/done") return 2;
     if (path == L"/sync/going" || path == L"/sync/down") return path == L"/sync/down" ? 5 : 3;
     if (path == L"/sync/bad") return 4;
@@ -123,16 +131,19 @@ TEST_F(Overlays, TheHostDrawsTheOverlayOfTheStateSkysyncAnswers) {
   EXPECT_EQ(overlays.Handlers()[0].iconFile, win::Utf8ToWide(std::filesystem::canonical(BinDir()).string()) + L"/icons/ignore.ico");
   EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(overlays.Handlers()[1].iconFile))) << "icons ship beside the module";
   struct Case {
-    const wchar_t* path;
+    std::wstring path;
     const wchar_t* icon;
   } cases[] = {{L"/sync/done", L"synced.ico"}, {L"/sync/going", L"syncing.ico"}, {L"/sync/down", L"syncing.ico"},
                {L"/sync/bad", L"errors.ico"},  {L"/sync/skip", L"ignore.ico"},   {L"/sync/paused", L"-"},
-               {L"/sync/none", L"-"}};
-  for (const Case& c : cases) EXPECT_EQ(IconOf(overlays.OverlayFor(c.path)), c.icon) << win::WideToUtf8(c.path);
+               {L"/sync/none", L"-"},          {folder, L"synced.ico"},          {fits, L"syncing.ico"},
+               {failed, L"-"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(IconOf(overlays.OverlayFor(c.path)), c.icon) << win::WideToUtf8(c.path.substr(0, 40)) << " ("
+                                                            << c.path.size() << " characters)";
   server.Stop();
 }
 
-TEST_F(Overlays, RootsAreNotAskedForAndLongPathsAreCut) {
+TEST_F(Overlays, RootsAndOverlongPathsAreNotAskedFor) {
   ScriptedPipe pipe(shell::kSyncPipeName, {std::string("\0\2\0\0\0", 5)});
   com::CComPtr<IShellIconOverlayIdentifier> synced;
   const CLSID clsid = shell::OverlayClsid(2);
@@ -143,7 +154,9 @@ TEST_F(Overlays, RootsAreNotAskedForAndLongPathsAreCut) {
   EXPECT_EQ(synced->IsMemberOf(nullptr, 0), S_FALSE);
   EXPECT_TRUE(pipe.Requests().empty());
   const std::wstring path = L"/sync/" + std::wstring(1994, L'x');  // 2000 characters
-  EXPECT_EQ(synced->IsMemberOf(path.c_str(), 0), S_OK);
+  EXPECT_EQ(synced->IsMemberOf(path.c_str(), 0), S_FALSE);
+  EXPECT_TRUE(pipe.Requests().empty()) << "not asked for by its first 1023 characters";
+  EXPECT_EQ(synced->IsMemberOf(path.substr(0, 1023).c_str(), 0), S_OK);
   ASSERT_EQ(pipe.Requests().size(), 1u);
   EXPECT_EQ(pipe.Requests()[0].substr(1, 4), std::string("\xFE\x07\0\0", 4)) << "1023 characters, 2046 bytes";
   EXPECT_EQ(pipe.Requests()[0].substr(5, 2046), win::WideToUtf16Le(path.substr(0, 1023)));

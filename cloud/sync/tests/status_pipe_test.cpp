@@ -63,6 +63,13 @@ TEST_F(StatusCacheTest, ASyncedFolderShowsTheActivityInsideIt) {
   cache_.SetFileStatus(tree_.Path("outside.txt"), kItemSynced, 0);
   EXPECT_EQ(cache_.GetFileStatus(tree_.Path("outside.txt")), kItemUnknow);
   EXPECT_EQ(cache_.GetFileStatus(P(L".Vexacache/files/x.tmp")), kItemIgnore);
+  // A folder beside the sync folder whose name starts the same lies outside it: its
+  // temporary files are no ignored items of the sync.
+  const std::wstring beside = tree_.Write("Sync2/a.%%%", "x");
+  tree_.Write("Sync2/.Vexacache/files/x.tmp", "x");
+  EXPECT_EQ(cache_.GetFileStatus(beside), kItemUnknow);
+  EXPECT_EQ(cache_.GetFileStatus(tree_.Path("Sync2/.Vexacache/files/x.tmp")), kItemUnknow);
+  EXPECT_EQ(cache_.GetFileStatus(root_), kItemUnknow) << "the sync folder itself has no entry";
   cache_.Suspend();
   EXPECT_EQ(cache_.GetFileStatus(P(L"Dir")), kItemUnknow);
   cache_.Resume();

@@ -202,8 +202,16 @@ std::wstring CFileStatusCache::GetRoot() {
 }
 
 bool CFileStatusCache::IsOutsideRoot(const std::wstring& path) {
-  std::lock_guard<std::mutex> hold(lock_);
-  return root_.empty() || !StartsNoCase(path, root_);
+  std::wstring root;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    root = root_;
+  }
+  if (root.empty()) return true;
+  // Whole names only: a folder beside the sync folder whose name starts the same is outside.
+  const std::wstring folder = Trimmed(root), item = Trimmed(path);
+  if (!StartsNoCase(item, folder)) return true;
+  return item.size() != folder.size() && folder.back() != L'/' && item[folder.size()] != L'/';
 }
 
 // ================================================================ notes to the file manager

@@ -266,7 +266,14 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
   const std::wstring root = engine_.GetLoginDiskRoot();
   if (root.empty()) return E_FAIL;
   if (IsLocked()) {
-    WriteLog(L"must", std::wstring(L"您需要解锁Vexa云盘才能") + (share ? L"分享文件" : L"保存文件") + L"。");
+    // The user asked in the file manager: the lock screen comes up and says why nothing
+    // was saved or shared.
+    const std::wstring what = share ? L"分享文件" : L"保存文件";
+    const std::wstring text = L"您需要解锁Vexa云盘才能" + what + L"。";
+    WriteLog(L"must", text);
+    if (mainWindow_ != nullptr && mainWindow_->GetHWND() != nullptr && IsWindow(mainWindow_->GetHWND()))
+      SendMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+    Ask(GetLockWindowHandle(), text, what, MB_OK | MB_ICONEXCLAMATION);
     return E_FAIL;
   }
   // A modal dialog is up while files are still being copied into the mirror: the window

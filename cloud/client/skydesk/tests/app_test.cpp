@@ -1993,7 +1993,18 @@ TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLa
 
   SetEvent(app->ShowMainEvent());
   ASSERT_EQ(app->Lock(false), 1);
+  std::vector<std::pair<std::wstring, std::wstring>> told;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    told.emplace_back(text, caption);
+    EXPECT_EQ(flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    return IDOK;
+  });
   EXPECT_EQ(app->OnShellCommand({outside}, 1), static_cast<long>(E_FAIL));
+  EXPECT_EQ(app->OnShellCommand({outside}, 0), static_cast<long>(E_FAIL));
+  EXPECT_EQ(told, (std::vector<std::pair<std::wstring, std::wstring>>{
+                      {L"您需要解锁Vexa云盘才能分享文件。", L"分享文件"}, {L"您需要解锁Vexa云盘才能保存文件。", L"保存文件"}}))
+      << "the file manager's user is told why nothing happened";
+  app->SetQuestionBox(nullptr);
   EXPECT_FALSE(app->Engine().IsCopyingIn()) << "nothing copied while locked";
   EXPECT_EQ(app->MainWindow()->PendingSharePaths(), std::vector<std::wstring>{folder + L"/a.txt"});
   EXPECT_TRUE(shared.empty()) << "the engine has not met the path yet";

@@ -113,10 +113,11 @@ bool GetSyncRootFromPipe(std::wstring& root) {
 }
 
 int32_t QueryPathSyncState(const std::wstring& path) {
-  const std::wstring cut = path.substr(0, kMaxQueryChars);
-  if (cut.size() < kMinQueryChars) return 0;
-  std::string utf16 = win::WideToUtf16Le(cut);
-  if (utf16.size() > shell::kSyncPipeMaxPathBytes) utf16.resize(shell::kSyncPipeMaxPathBytes);
+  // A longer path is not asked for by its beginning: that names another item, whose state
+  // would enable or refuse the commands for this one.
+  if (path.size() < kMinQueryChars || path.size() > kMaxQueryChars) return 0;
+  const std::string utf16 = win::WideToUtf16Le(path);
+  if (utf16.size() > shell::kSyncPipeMaxPathBytes) return 0;
   std::vector<uint8_t> request(shell::kSyncPipeMessage, 0);
   shell::BuildStatusRequest(shell::kFsGetFileEx, utf16, request.data());
   const std::vector<uint8_t> reply = Transact(request);

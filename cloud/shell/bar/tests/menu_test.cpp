@@ -121,6 +121,23 @@ TEST_F(SkybarMenu, AFileWaitingToUploadCanGoFirstAndTwoFilesShareWithoutAskingTh
   EXPECT_EQ(share.paths, (std::vector<std::wstring>{P(sync_ / "a.txt"), P(sync_ / "b.txt")}));
 }
 
+// A file whose path is longer than a state question takes is not asked for by its beginning
+// (which names another item): neither upload-first nor share is offered on that item's state.
+TEST_F(SkybarMenu, AFileWithALongPathIsNotJudgedByTheStateOfItsPathsBeginning) {
+  OpenMessageCentre();
+  fs::path deep = sync_;
+  while (deep.string().size() < 1100) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  std::ofstream(deep / "f.txt") << "x";
+  ScriptedPipe pipe(shell::kSyncPipeName, {RootReply(P(sync_)), StateReply(3), StateReply(2)});
+  filemanager::ContextMenu menu;
+  ASSERT_EQ(menu.Build({P(deep / "f.txt")}, filemanager::SelectionKind::File), 1u);
+  const auto lines = Lines(menu.Entries());
+  EXPECT_EQ(lines.at(2), L"  优先上传到Vexa云盘 (disabled)");
+  EXPECT_EQ(lines.at(4), L"  分享给好友 (disabled)");
+  EXPECT_EQ(pipe.Requests().size(), 1u) << "only the sync root was asked";
+}
+
 TEST_F(SkybarMenu, OutsideTheSyncFolderOnlySaveIsOfferedAndAMissingRootOffersNothing) {
   OpenMessageCentre();
   {

@@ -80,6 +80,10 @@ bool IsPrivateFolder(const std::wstring& folder) {
 
 bool WritePathListFile(const std::vector<std::wstring>& paths, std::wstring* folderOut) {
   if (paths.empty()) return false;
+  // A line break would end the value early: the reader would get the start of the name,
+  // which may be another file. Such a list is not written at all.
+  for (const std::wstring& p : paths)
+    if (p.find_first_of(L"\r\n") != std::wstring::npos) return false;
   std::wstring folder;
   for (const std::wstring& f : PathListFolders()) {
     if (f == ClientDataFolder()) win::CreateFolderTree(f, 0700);
@@ -96,8 +100,11 @@ bool WritePathListFile(const std::vector<std::wstring>& paths, std::wstring* fol
   if (fd < 0) return false;
   close(fd);
   bool ok = WritePrivateProfileStringW(L"Section", L"Count", std::to_wstring(paths.size()).c_str(), file.c_str());
+  // Each path in quotes: the reader trims blanks around a value and takes off one pair of
+  // quotes, so a name that begins or ends with a blank or a quote comes back whole.
   for (size_t i = 0; ok && i < paths.size(); ++i)
-    ok = WritePrivateProfileStringW(L"Section", std::to_wstring(i).c_str(), paths[i].c_str(), file.c_str());
+    ok = WritePrivateProfileStringW(L"Section", std::to_wstring(i).c_str(), (L"\"" + paths[i] + L"\"").c_str(),
+                                    file.c_str());
   if (folderOut) *folderOut = folder;
   return ok;
 }

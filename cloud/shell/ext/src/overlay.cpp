@@ -116,7 +116,11 @@ ULONG CShellExt::Release() {
 
 HRESULT CShellExt::IsMemberOf(LPCWSTR path, DWORD) {
   if (path == nullptr) return S_FALSE;
-  std::wstring copy(path, std::find(path, path + kOverlayMaxPath, L'\0'));
+  // A longer path gets no overlay: its first kOverlayMaxPath characters name another item
+  // (a folder it lies in, or a sibling with a longer name), whose state is not this one's.
+  const wchar_t* end = std::find(path, path + kOverlayMaxPath + 1, L'\0');
+  if (static_cast<size_t>(end - path) > kOverlayMaxPath) return S_FALSE;
+  std::wstring copy(path, end);
   // A root such as "/" (or a drive root elsewhere) never carries an overlay.
   if (copy.size() <= 3) return S_FALSE;
   int32_t state = 0;

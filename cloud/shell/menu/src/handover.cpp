@@ -25,7 +25,8 @@ std::wstring Join(std::wstring folder, const wchar_t* name) {
   return folder + L"/" + name;
 }
 
-void Send(HWND window, ULONG_PTR code, const std::vector<uint8_t>* block) {
+// True when the window took the message within the time; its answer is not looked at.
+bool Send(HWND window, ULONG_PTR code, const std::vector<uint8_t>* block) {
   COPYDATASTRUCT data{};
   data.dwData = code;
   if (block) {
@@ -33,9 +34,8 @@ void Send(HWND window, ULONG_PTR code, const std::vector<uint8_t>* block) {
     data.lpData = const_cast<uint8_t*>(block->data());
   }
   DWORD_PTR answer = 0;
-  // Neither the answer nor a time-out changes anything: the command counts as handed over.
-  SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kClientSendTimeoutMs,
-                      &answer);
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                             kClientSendTimeoutMs, &answer) != 0;
 }
 
 }  // namespace
@@ -51,8 +51,7 @@ int SendPathsToClient(const std::vector<std::wstring>& paths, int share) {
   HWND window = FindWindowW(kClientNotifyClass, nullptr);
   if (!window) return -1;
   const std::vector<uint8_t> block = EncodePathListBlock(paths, kShellBlockTrailer);
-  Send(window, share ? SHELLMENU_CMD_SHARE : SHELLMENU_CMD_SAVE, &block);
-  return 0;
+  return Send(window, share ? SHELLMENU_CMD_SHARE : SHELLMENU_CMD_SAVE, &block) ? 0 : 1;
 }
 
 bool FindClientExe(const std::wstring& moduleFolder, std::wstring& path) {
@@ -81,8 +80,9 @@ HRESULT ForwardToClient(const std::vector<std::wstring>& paths, int share, const
   if (paths.empty()) return E_FAIL;
   if (FindWindowW(kClientNotifyClass, nullptr)) {
     if (share) SendShareBegin();
-    SendPathsToClient(paths, share);
-    return S_OK;
+    // A skydesk too busy to take the list within the time never gets it: the list is then
+    // left in the file as for a skydesk not signed in, and the start hands it over.
+    if (SendPathsToClient(paths, share) == 0) return S_OK;
   }
   if (!WritePathListFile(paths)) return E_FAIL;
   std::wstring program;

@@ -54,6 +54,12 @@ class SkydeskMenu : public ShellTree {
     const UINT id = menu.FindCommand(text);
     return id ? menu.Invoke(id) : E_UNEXPECTED;
   }
+  // skydesk's reading: the first of its folders that holds the user's own list.
+  static bool ReadAsSkydesk(std::vector<std::wstring>& paths) {
+    for (const std::wstring& folder : shell::PathListFolders())
+      if (shell::ReadPathListFile(folder, paths)) return true;
+    return false;
+  }
   // Handles what is queued to this thread (the window runs a command after its sender).
   static void Drain() {
     MSG msg;
@@ -88,13 +94,48 @@ TEST_F(SkydeskMenu, WithoutTheWindowSkydesksCommandLineAndFileReaderGetTheChoice
   desk::ParseCommandLine(arguments, L"", flags);
   EXPECT_EQ(flags.fromShell, 1);
   EXPECT_EQ(flags.shareFlag, 1);
-  // skydesk's reading: the first of its folders that holds the user's own list.
   std::vector<std::wstring> paths;
-  bool read = false;
-  for (const std::wstring& folder : shell::PathListFolders())
-    if ((read = shell::ReadPathListFile(folder, paths))) break;
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(ReadAsSkydesk(paths));
   EXPECT_EQ(paths, both);
+}
+
+// skydesk, not running, is left the selection in the path-list file: it must read back the
+// very files chosen, whatever their names hold.
+TEST_F(SkydeskMenu, NamesWithBlanksQuotesAndOtherScriptsReachSkydeskAsChosen) {
+  const char* names[] = {"ends in a blank ", " starts with one", "tab\tinside\t", "\"quoted\"", "'single'",
+                         "名字 с пробелом.txt", "a=b;c#d", "outside the plane \xF0\x9F\x98\x80.txt"};
+  std::vector<std::wstring> chosen;
+  for (const char* name : names) {
+    std::ofstream(files_ / name) << "x";
+    chosen.push_back(Path(name));
+  }
+  ASSERT_EQ(Pick(chosen, L"保存到Vexa云盘"), S_OK);
+  WaitForStartRecord((root_ / "started.txt").string());
+  std::vector<std::wstring> paths;
+  ASSERT_TRUE(ReadAsSkydesk(paths));
+  EXPECT_EQ(paths, chosen);
+}
+
+// A name with a line break cannot be carried by the file: skydesk would read the part
+// before the break, another file. The command is refused and skydesk is not started; the
+// running skydesk's window takes the same names whole.
+TEST_F(SkydeskMenu, ANameTheFileCannotCarryIsRefusedButTheWindowTakesIt) {
+  for (const char* name : {"first\nsecond", "carriage\rreturn", "\xF0\x9F\x98\x80"}) std::ofstream(files_ / name) << "x";
+  std::ofstream(files_ / "first") << "another file";
+  const std::vector<std::wstring> chosen{Path("a b.txt"), Path("first\nsecond"), Path("carriage\rreturn"),
+                                         Path("\xF0\x9F\x98\x80")};
+  EXPECT_EQ(Pick(chosen, L"保存到Vexa云盘"), E_FAIL);
+  EXPECT_FALSE(fs::exists(root_ / "started.txt")) << "skydesk started on a list that names other files";
+  std::vector<std::wstring> left;
+  EXPECT_FALSE(ReadAsSkydesk(left)) << "a list was left: " << (left.empty() ? "" : win::WideToUtf8(left.front()));
+
+  Commands commands;
+  desk::CNotifyMsgWndAfterLogined window;
+  ASSERT_TRUE(window.Create(&commands));
+  ASSERT_EQ(Pick(chosen, L"分享给好友"), S_OK);
+  Drain();
+  ASSERT_EQ(commands.received.size(), 1u);
+  EXPECT_EQ(commands.received[0], std::make_pair(chosen, 1));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ void SetSyncPipeName(const std::wstring& name);
 // A length of 0 or less gives an empty folder (true).
 bool GetSyncRootFromPipe(std::wstring& root);
 
-// The shell state of a path (0 unknow .. 6 pause); 0 for paths under 4 characters and on
-// any failure. Paths are cut to 1023 characters.
+// The shell state of a path (0 unknow .. 6 pause); 0 for paths under 4 characters or over
+// 1023 (not asked: their beginning names another item) and on any failure.
 int32_t QueryPathSyncState(const std::wstring& path);
 
 }  // namespace bar

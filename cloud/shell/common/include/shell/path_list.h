@@ -35,7 +35,9 @@ bool IsPrivateFolder(const std::wstring& folder);
 // PathListFolders(), making skydesk's application-data folder (0700) when the temporary
 // folder is shared. An older file is deleted first; the new one is created exclusively
 // (never through a link another user left) with mode 0600. The folder written to comes
-// back in `folder`. False with no paths or when no private folder can be had.
+// back in `folder`. Each path is written in quotes, so blanks and quotes at its ends survive
+// the reading. False with no paths, with a path holding a line break (the file cannot carry
+// it) or when no private folder can be had.
 bool WritePathListFile(const std::vector<std::wstring>& paths, std::wstring* folder = nullptr);
 // Reads and deletes the file in one folder. The list is taken only from a private folder
 // and only as this user's own regular file with one link; false when there is none or it

@@ -28,7 +28,7 @@ int OverlayStateOf(REFCLSID clsid);
 const wchar_t* OverlayIconName(int state);
 
 constexpr const wchar_t* kExplorerMarkMutex = L"{7EB2B1D0-7188-43c5-89E4-E0E15C69F83A}";
-// Paths longer than this are asked for by their first kOverlayMaxPath characters.
+// Paths longer than this get no overlay; they are not asked for by their beginning.
 constexpr size_t kOverlayMaxPath = 1023;
 
 LONG OverlayObjectCount();

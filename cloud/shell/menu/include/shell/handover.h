@@ -26,13 +26,16 @@ constexpr const wchar_t* kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\Current
 
 // 0 when sent, -1 when skydesk's window does not exist.
 int SendShareBegin();
+// 0 when skydesk's window took the list, -1 when the window does not exist, 1 when it did
+// not take the list within kClientSendTimeoutMs (or the window went away meanwhile).
 int SendPathsToClient(const std::vector<std::wstring>& paths, int share);
 // skydesk's program file: beside `moduleFolder` when it is there and signed, else in the
 // folder the uninstall record names ("InstallLocation"), signed too. False when neither.
 bool FindClientExe(const std::wstring& moduleFolder, std::wstring& path);
 // "<quoted program> /fromshell /share=<share>".
 std::wstring ClientCommandLine(const std::wstring& program, int share);
-// The whole hand-over; S_OK once the window took the command or skydesk was started.
+// The whole hand-over; S_OK once the window took the command or skydesk was started. A
+// window that does not take the list in time gets it by the file and the start instead.
 HRESULT ForwardToClient(const std::vector<std::wstring>& paths, int share, const std::wstring& moduleFolder);
 
 }  // namespace shell
