@@ -198,8 +198,10 @@ int CTaveloApp::RunInstanceCommands() {
     return 0;
   }
   if (IsLocked()) {
-    WriteLog(L"must", L"保存失败！您需要解锁Vexa云盘才能保存文件。");
+    // Another program asked for the save: the lock screen says why nothing was saved.
+    TellRefusedWhileLocked(kSaveRefusedWhileLocked, L"保存文件");
   } else if (backupSink_ != nullptr) {
+    ShowTrayTip(L"正在保存，请稍侯...", true, false);
     for (const InstanceCommand& command : flags_.instanceCommands) backupSink_->AddBackupTask(command);
   } else {
     WriteLog(L"must", L"a backup command arrived but no backup task registry runs it");

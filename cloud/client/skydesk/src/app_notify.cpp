@@ -262,18 +262,20 @@ void CTaveloApp::OfferFirstPictureBackup() {
 
 // ---- INotifyMsgWndAfterLogined -------------------------------------------------------------
 
+void CTaveloApp::TellRefusedWhileLocked(const std::wstring& text, const std::wstring& caption) {
+  WriteLog(L"must", text);
+  if (mainWindow_ != nullptr && mainWindow_->GetHWND() != nullptr && IsWindow(mainWindow_->GetHWND()))
+    SendMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+  Ask(GetLockWindowHandle(), text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int share) {
   const std::wstring root = engine_.GetLoginDiskRoot();
   if (root.empty()) return E_FAIL;
   if (IsLocked()) {
-    // The user asked in the file manager: the lock screen comes up and says why nothing
-    // was saved or shared.
+    // The user asked in the file manager: the lock screen says why nothing was saved or shared.
     const std::wstring what = share ? L"分享文件" : L"保存文件";
-    const std::wstring text = L"您需要解锁Vexa云盘才能" + what + L"。";
-    WriteLog(L"must", text);
-    if (mainWindow_ != nullptr && mainWindow_->GetHWND() != nullptr && IsWindow(mainWindow_->GetHWND()))
-      SendMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
-    Ask(GetLockWindowHandle(), text, what, MB_OK | MB_ICONEXCLAMATION);
+    TellRefusedWhileLocked(L"您需要解锁Vexa云盘才能" + what + L"。", what);
     return E_FAIL;
   }
   // A modal dialog is up while files are still being copied into the mirror: the window

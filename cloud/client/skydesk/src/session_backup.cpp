@@ -128,7 +128,7 @@ size_t CSessionBackup::RunWaitingRequests() {
     const InstanceCommand command = waiting_.front();
     waiting_.pop_front();
     if (app_.IsLocked()) {
-      WriteLog(L"must", L"保存失败！您需要解锁Vexa云盘才能保存文件。");
+      app_.TellRefusedWhileLocked(CTaveloApp::kSaveRefusedWhileLocked, L"保存文件");
       continue;
     }
     backup::RunSaveRequest(FieldString(command.source, 2048), FieldString(command.destination, 1024),

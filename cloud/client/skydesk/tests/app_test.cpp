@@ -97,6 +97,16 @@ TEST_F(AppTest, DoLoginSignsInWhenTheFirstListingOfTheDiskRootEnds) {
   app->Engine().Stop();
 }
 
+// Records the boxes the application shows (text, caption), each an exclamation with OK.
+using Told = std::vector<std::pair<std::wstring, std::wstring>>;
+void RecordExclamations(CTaveloApp& app, Told& told) {
+  app.SetQuestionBox([&told](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    told.emplace_back(text, caption);
+    EXPECT_EQ(flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    return IDOK;
+  });
+}
+
 // Records the backup commands handed to the backup tasks.
 struct BackupTasks : IBackupTaskSink {
   std::vector<std::wstring> sources;
@@ -146,6 +156,20 @@ TEST_F(AppTest, ABackupCommandWaitsForTheSignedInEngineAndThenReachesTheBackupTa
   SendMessageW(app->SessionWindow(), WM_TIMER, 3334, 0);
   EXPECT_EQ(tasks.sources, std::vector<std::wstring>{L"\\home\\u\\photos"});
   EXPECT_TRUE(app->Flags().instanceCommands.empty());
+
+  // A command that reaches a locked client saves nothing, and the user is told why.
+  ASSERT_EQ(app->Lock(false), 1);
+  Told told;
+  RecordExclamations(*app, told);
+  CommandLineFlags locked;
+  ParseCommandLine({L"/baksrc=/home/u/music", L"/bakdst=/backup"}, L"", locked);
+  app->OnInstanceCommand(&locked.instanceCommands.front());
+  EXPECT_EQ(tasks.sources.size(), 1u);
+  EXPECT_EQ(told, (Told{
+                      {L"保存失败！您需要解锁Vexa云盘才能保存文件。", L"保存文件"}}));
+  EXPECT_TRUE(app->Flags().instanceCommands.empty());
+  app->SetQuestionBox(nullptr);
+  app->Unlock();
   app->Engine().Stop();
 }
 
@@ -1993,15 +2017,11 @@ TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLa
 
   SetEvent(app->ShowMainEvent());
   ASSERT_EQ(app->Lock(false), 1);
-  std::vector<std::pair<std::wstring, std::wstring>> told;
-  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
-    told.emplace_back(text, caption);
-    EXPECT_EQ(flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-    return IDOK;
-  });
+  Told told;
+  RecordExclamations(*app, told);
   EXPECT_EQ(app->OnShellCommand({outside}, 1), static_cast<long>(E_FAIL));
   EXPECT_EQ(app->OnShellCommand({outside}, 0), static_cast<long>(E_FAIL));
-  EXPECT_EQ(told, (std::vector<std::pair<std::wstring, std::wstring>>{
+  EXPECT_EQ(told, (Told{
                       {L"您需要解锁Vexa云盘才能分享文件。", L"分享文件"}, {L"您需要解锁Vexa云盘才能保存文件。", L"保存文件"}}))
       << "the file manager's user is told why nothing happened";
   app->SetQuestionBox(nullptr);

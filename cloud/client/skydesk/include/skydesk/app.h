@@ -309,6 +309,10 @@ class CTaveloApp : public CWinAppEx,
   // The file manager's start: reads and deletes the path list file; 1 when it ran.
   int RunShellHandOver();
   bool IsLocked() const { return locked_.load() != 0; }
+  // A command refused because the client is locked: logged, the main window brought up and
+  // the text shown over the lock window.
+  void TellRefusedWhileLocked(const std::wstring& text, const std::wstring& caption);
+  static constexpr const wchar_t* kSaveRefusedWhileLocked = L"保存失败！您需要解锁Vexa云盘才能保存文件。";
   void SetLocked(bool locked) { locked_.store(locked ? 1 : 0); }
 
   // ---- lock ----
