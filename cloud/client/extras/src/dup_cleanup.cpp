@@ -171,4 +171,10 @@ std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, I
   return found;
 }
 
+bool FolderStillEmpty(const std::wstring& folder, IMirrorCatalogue& catalogue) {
+  const std::atomic<bool> running{false};
+  std::vector<EmptyFolderEntry> ignored;
+  return FindEmptyFolders(folder, folder.size(), catalogue, running, &ignored);
+}
+
 }  // namespace extras

@@ -86,4 +86,8 @@ bool FindEmptyFolders(const std::wstring& folder, size_t rootLength, IMirrorCata
 std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
                                                const std::atomic<bool>& stop);
 
+// Whether a folder found empty still holds nothing but empty folders, in the catalogue and on
+// disk; a folder that is gone or cannot be listed is not.
+bool FolderStillEmpty(const std::wstring& folder, IMirrorCatalogue& catalogue);
+
 }  // namespace extras

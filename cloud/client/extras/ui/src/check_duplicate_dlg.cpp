@@ -1097,8 +1097,17 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   const CStdString name = msg.pSender != nullptr ? msg.pSender->GetName() : CStdString();
   if (msg.Type == NotifyClick && name == L"BtnDeleteFile") {
     PostMessage(WM_CLOSE);
+    // The list shows what the scan found; a folder that got something since is kept.
+    std::vector<std::wstring> stillEmpty;
+    for (const std::wstring& folder : selected_)
+      if (FolderStillEmpty(folder, engine_->Catalogue())) stillEmpty.push_back(folder);
+    if (stillEmpty.size() < selected_.size())
+      host_->MessageBox(m_hOwner,
+                        FormatText(L"有%d个文件夹已不是空文件夹，没有删除。",
+                                   static_cast<int>(selected_.size() - stillEmpty.size())),
+                        kCaption, kIconExclamation);
     std::vector<std::wstring> removed;
-    host_->ConfirmRecycle(selected_, &removed, m_hOwner);
+    if (!stillEmpty.empty()) host_->ConfirmRecycle(stillEmpty, &removed, m_hOwner);
     if (!removed.empty()) {
       if (m_hOwner != nullptr && IsWindow(m_hOwner))
         PostMessageW(m_hOwner, WM_EMPTY_FOLDERS_DELETED, static_cast<WPARAM>(removed.size()), 0);

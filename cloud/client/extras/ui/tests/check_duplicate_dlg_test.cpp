@@ -530,6 +530,49 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
 }
 
+// The user looks at the list of empty folders while a file arrives in one of them (the
+// cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
+TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
+  const fs::path m = dir / "mirror";
+  fs::create_directories(m / "a" / "b");
+  fs::create_directories(m / "g");
+  std::ofstream(m / "keep.txt") << "x";
+  std::vector<std::wstring> listed;
+  host.onModal = [&](CWindowWnd& window) {
+    std::ofstream(m / "a" / "b" / "new.txt") << "arrived";
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 1 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  Pump();
+  std::sort(listed.begin(), listed.end());
+  ASSERT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string()), win::Utf8ToWide((m / "g").string())}));
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], (std::vector<std::wstring>{win::Utf8ToWide((m / "g").string())}));
+  EXPECT_TRUE(fs::exists(m / "a" / "b" / "new.txt"));
+  EXPECT_FALSE(fs::exists(m / "g"));
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
+  EXPECT_EQ(host.boxes[1].text, L"恭喜，成功删除1个空文件夹");
+
+  // Every listed folder got something: nothing goes to the recycle bin and no success is told.
+  host.boxes.clear();
+  fs::create_directories(m / "h");
+  host.onModal = [&](CWindowWnd& window) {
+    std::ofstream(m / "h" / "late.txt") << "x";
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 2 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  Pump();
+  EXPECT_EQ(host.recycled.size(), 1u);
+  EXPECT_TRUE(fs::exists(m / "h" / "late.txt"));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
+}
+
 TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes) {
   RECT rc{};
   GetClientRect(dlg->GetHWND(), &rc);
