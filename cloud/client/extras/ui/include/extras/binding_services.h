@@ -27,6 +27,7 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
  private:
   bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) override;
   bool FolderRecord(const std::wstring& folder, uint64_t* filetime) override;
+  bool FileStamp(const std::wstring& file, CopyStamp* stamp) override;
   desk::ZErozeimpl& binding_;
 };
 
