@@ -50,7 +50,8 @@ class BindingDuplicateHost : public IDuplicateHost {
   // The ticked folders' cloud paths joined with "|", the engine's list of folders to search.
   bool PickCloudFolder(HWND owner, std::wstring* folder) override;
   HWND OpenPickerWindow() override;
-  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override;
+  // The paths the engine refuses are told in a message box over `owner`.
+  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND owner) override;
   bool CanOpenLocation() override { return static_cast<bool>(links_.showInNetDisk); }
   // A path no longer in the mirror (deleted or moved since the search) is not shown; the
   // answer is posted to `reply` as WM_DUP_LOCATE_REPLY either way.
