@@ -89,6 +89,16 @@ class CheckDuplicateDlgTest : public ::testing::Test {
     engine.PostResult(files, scanned, limit);
     ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   }
+  // Rows checked by hand, as a row's check box tells the window.
+  void CheckRows(std::initializer_list<int> rows) {
+    for (int i : rows) {
+      Row(i)->SetChecked(true);
+      TNotifyUI msg;
+      msg.Type = kNotifyRowCheckChanged;
+      msg.pSender = Row(i);
+      dlg->Notify(msg);
+    }
+  }
   std::vector<bool> Checks() {
     std::vector<bool> out;
     for (const DuplicateRow& r : dlg->Rows().Rows()) out.push_back(r.checked);
@@ -523,13 +533,7 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 2 &&
                                                    dlg->IsControlVisible(L"FolderList"); },
                                       std::chrono::seconds(60), Pump));
-  for (int i : {0, 1}) {
-    Row(i)->SetChecked(true);
-    TNotifyUI msg;
-    msg.Type = kNotifyRowCheckChanged;
-    msg.pSender = Row(i);
-    dlg->Notify(msg);
-  }
+  CheckRows({0, 1});
   Click(L"BtnDeleteFile");
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
   ASSERT_EQ(host.recycled.size(), 1u);
@@ -540,13 +544,7 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
 TEST_F(CheckDuplicateDlgTest, AWholeGroupAsksWithItsCountAndACancelLeavesEverything) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
-  for (int i : {5, 6}) {
-    Row(i)->SetChecked(true);
-    TNotifyUI msg;
-    msg.Type = kNotifyRowCheckChanged;
-    msg.pSender = Row(i);
-    dlg->Notify(msg);
-  }
+  CheckRows({5, 6});
   host.answer = IDCANCEL;
   dlg->DeleteCheckedFiles();
   ASSERT_EQ(host.boxes.size(), 1u);
