@@ -145,15 +145,17 @@ std::vector<std::wstring> CopiesStillDuplicated(const std::vector<ListedCopy>& c
     if (!any && unchanged(copy)) any = true;
   }
   std::vector<std::wstring> out;
+  size_t left = 0;
   for (const ListedCopy& copy : checked) {
     if (stop) return {};
     const auto group = survives.find(copy.hash);
     if ((group != survives.end() && !group->second) || !unchanged(copy)) {
-      ++*skipped;
+      ++left;
       continue;
     }
     out.push_back(copy.relative);
   }
+  *skipped = left;  // a stopped check left nothing out: it deletes nothing
   return out;
 }
 
