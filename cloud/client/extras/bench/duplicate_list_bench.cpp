@@ -46,6 +46,7 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   IMirrorCatalogue& Catalogue() override { return *this; }
   bool ListFolder(const std::wstring&, std::vector<CatalogueEntry>*) override { return false; }
   bool FolderRecord(const std::wstring&, uint64_t*) override { return false; }
+  bool FileStamp(const std::wstring&, CopyStamp*) override { return false; }
 
   // One array, packed as the engine packs it, posted again for each fill.
   void Post() {

@@ -114,13 +114,54 @@ std::vector<std::wstring> CDeletePlan::Build(const std::wstring& mirrorRoot, IMi
   return paths;
 }
 
+namespace {
+
+// The local path of a file relative to the mirror root.
+std::wstring LocalOf(const std::wstring& mirrorRoot, const std::wstring& relative) {
+  std::wstring local = mirrorRoot;
+  size_t start = 0;
+  while (start < relative.size() && IsSeparator(relative[start])) ++start;
+  if (start < relative.size()) local += L'/';
+  for (size_t i = start; i < relative.size(); ++i) local += IsSeparator(relative[i]) ? L'/' : relative[i];
+  return local;
+}
+
+}  // namespace
+
+std::vector<std::wstring> CopiesStillDuplicated(const std::vector<ListedCopy>& checked,
+                                                const std::vector<ListedCopy>& kept, const std::wstring& mirrorRoot,
+                                                IMirrorCatalogue& catalogue, const std::atomic<bool>& stop,
+                                                size_t* skipped) {
+  *skipped = 0;
+  auto unchanged = [&](const ListedCopy& copy) {
+    CopyStamp now;
+    return catalogue.FileStamp(LocalOf(mirrorRoot, copy.relative), &now) && now == copy.stamp;
+  };
+  // Per content: whether it had unchecked copies, and whether one of them is still there.
+  std::map<std::wstring, bool> survives;
+  for (const ListedCopy& copy : kept) {
+    if (stop) return {};
+    bool& any = survives[copy.hash];
+    if (!any && unchanged(copy)) any = true;
+  }
+  std::vector<std::wstring> out;
+  size_t left = 0;
+  for (const ListedCopy& copy : checked) {
+    if (stop) return {};
+    const auto group = survives.find(copy.hash);
+    if ((group != survives.end() && !group->second) || !unchanged(copy)) {
+      ++left;
+      continue;
+    }
+    out.push_back(copy.relative);
+  }
+  *skipped = left;  // a stopped check left nothing out: it deletes nothing
+  return out;
+}
+
 std::function<bool(const std::wstring&)> RecycledTest(const std::wstring& mirrorRoot, std::vector<std::wstring> removed) {
   return [mirrorRoot, removed = std::move(removed)](const std::wstring& relative) {
-    std::wstring local = mirrorRoot;
-    size_t start = 0;
-    while (start < relative.size() && IsSeparator(relative[start])) ++start;
-    if (start < relative.size()) local += L'/';
-    for (size_t i = start; i < relative.size(); ++i) local += IsSeparator(relative[i]) ? L'/' : relative[i];
+    const std::wstring local = LocalOf(mirrorRoot, relative);
     for (const std::wstring& path : removed)
       if (IsSubPath(CString(path.c_str()), CString(local.c_str()))) return true;
     return false;
@@ -169,6 +210,12 @@ std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, I
   std::vector<EmptyFolderEntry> found;
   FindEmptyFolders(mirrorRoot, mirrorRoot.size(), catalogue, stop, &found);
   return found;
+}
+
+bool FolderStillEmpty(const std::wstring& folder, IMirrorCatalogue& catalogue) {
+  const std::atomic<bool> running{false};
+  std::vector<EmptyFolderEntry> ignored;
+  return FindEmptyFolders(folder, folder.size(), catalogue, running, &ignored);
 }
 
 }  // namespace extras

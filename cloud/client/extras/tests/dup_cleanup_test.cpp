@@ -30,6 +30,8 @@ class DiskCatalogue : public IMirrorCatalogue {
     *filetime = 132000000000000000ULL + folder.size();
     return true;
   }
+  // The plans and scans here never ask for a file's content.
+  bool FileStamp(const std::wstring&, CopyStamp*) override { return false; }
   std::set<std::wstring> unsynced, failing, unrecorded;
 };
 

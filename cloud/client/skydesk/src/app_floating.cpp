@@ -4,6 +4,7 @@
 
 #include "foundation/path_util.h"
 #include "foundation/posted_records.h"
+#include "front/task_list.h"
 #include "mfc/oledrop.h"
 #include "netdisk/dlg_netdisk.h"
 #include "shell/clipboard.h"
@@ -130,8 +131,25 @@ int CTaveloApp::TakeDropInNetDiskView(COleDataObject* data, const std::wstring& 
   return view->TakeDrop(data, target, effect, {}, engine_.IsRecycleBinPath(target) ? 1 : 0);
 }
 
+namespace {
+
+// The engine is idle and its running lists (transfers under way, waiting, paused and failed)
+// are empty. An engine that gives no task list is judged by its state alone.
+bool NothingLeftToTransfer(ZErozeimpl& engine) {
+  if (engine.GetSyncStatus(1).U32(SyncStatusRecord::kDisplayStatus) != 5) return false;
+  skyapi::TaskListRecord tasks{};
+  if (engine.GetTaskList(0, &tasks) == 0) return true;
+  if (tasks.items != nullptr) engine.FreeBuffer(tasks.items);
+  return tasks.figureA <= 0 && tasks.count <= 0;
+}
+
+}  // namespace
+
 void CTaveloApp::ShowPowerOffDialog() {
   if (!PowerOffAfterTransfers()) return;
+  // The all-finished notice was posted: transfers may have started since it left, and a
+  // failed or paused transfer has not finished. Without a session nothing transfers.
+  if (engine_.Engine() != nullptr && !NothingLeftToTransfer(engine_)) return;
   if (powerOffDlg_ == nullptr) {
     if (shutdownOverride_ == nullptr && shutdown_ == nullptr) shutdown_ = MakeLogindShutdown();
     ISystemShutdown& shutdown = shutdownOverride_ != nullptr ? *shutdownOverride_ : *shutdown_;

@@ -1677,6 +1677,39 @@ TEST_F(AppTest, TheBindingsPlayAnswersAndSignOutRequestGoOnToTheMainWindow) {
   EXPECT_TRUE(PeekMessageW(&m, main, WM_LOGOUT_REQUEST, WM_LOGOUT_REQUEST, PM_REMOVE));
 }
 
+// The engine's all-finished notice reaches the main window posted: by then transfers may
+// have started again, and a failed or paused transfer still stands in the running list. The
+// count-down starts only when the engine is idle with nothing left in that list.
+TEST_F(AppTest, ThePowerOffCountDownStartsOnlyWithNothingLeftToTransfer) {
+  ASSERT_NE(SignInAndShowMainWindow(), nullptr);
+  struct RecordedShutdown : ISystemShutdown {
+    int calls = 0;
+    bool PowerOff() override { return ++calls, false; }
+  } shutdown;
+  app->SetSystemShutdown(&shutdown);
+  app->SetPowerOffAfterTransfers(true);
+  struct Case {
+    uint32_t state;
+    int32_t running;
+    bool countDown;
+  } cases[] = {
+      {4, 3, false},  // uploading again since the notice left
+      {5, 1, false},  // idle, one transfer failed or paused
+      {5, 0, true},
+  };
+  for (const Case& c : cases) {
+    engine.status = testing::Status(c.state);
+    engine.runningTasks = c.running;
+    ASSERT_TRUE(PostMessageW(app->SessionWindow(), WM_FORWARD_SYNC_STATE, 1, 0));
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_EQ(app->PowerOffDialog() != nullptr && IsWindowVisible(app->PowerOffDialog()->GetHWND()), c.countDown)
+        << c.state << " " << c.running;
+  }
+  app->ClosePowerOffDialog();
+  EXPECT_EQ(shutdown.calls, 0);
+  app->Engine().Stop();
+}
+
 // The service's pages: a link key goes through the engine's sign-in address, a web address
 // the engine gives nothing for opens as it is, anything that is not http or https does not
 // open. The floating window's home page and help items take this road for a signed-in user.

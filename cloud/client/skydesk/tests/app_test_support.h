@@ -15,6 +15,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "fake_engine.h"
+#include "front/task_list.h"
 #include "skyapi/file_op_record.h"
 #include "skydesk/app.h"
 #include "skydesk/login.h"
@@ -47,6 +48,16 @@ using testing::TempFolder;
 class AppEngine : public FakeEngine {
  public:
   std::map<std::wstring, int32_t> removeAnswers;  // by the item's name
+  // When 0 or more, the running task list holds that many items (their records left empty).
+  int32_t runningTasks = -1;
+  int32_t GetTaskList(int32_t kind, skyapi::TaskListRecord* out) override {
+    if (runningTasks < 0 || out == nullptr || kind != 0) return FakeEngine::GetTaskList(kind, out);
+    *out = skyapi::TaskListRecord{};
+    out->kind = 0;
+    out->count = out->figureA = runningTasks;
+    out->items = static_cast<skyapi::FileItemRecord*>(std::calloc(static_cast<size_t>(runningTasks) + 1, sizeof(skyapi::FileItemRecord)));
+    return 1;
+  }
   // When set, each cloud move and copy the engine takes is answered at once as done.
   bool answerFileOps = false;
   int32_t MoveItem(const wchar_t* s, const wchar_t* d) override {

@@ -35,6 +35,16 @@ class IMirrorCatalogue {
   virtual bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) = 0;
   // The folder's time (FILETIME) when the engine has a file record for it; false otherwise.
   virtual bool FolderRecord(const std::wstring& folder, uint64_t* filetime) = 0;
+  // The file's record as the engine holds it now; false when it knows no such file.
+  virtual bool FileStamp(const std::wstring& file, struct CopyStamp* stamp) = 0;
+};
+
+// What tells one version of a cloud file from another: a new upload changes it.
+struct CopyStamp {
+  int64_t size = 0;
+  uint64_t modified = 0;  // FILETIME
+  int32_t version = 0;
+  bool operator==(const CopyStamp& o) const { return size == o.size && modified == o.modified && version == o.version; }
 };
 
 // Whether every name in the disk folder is one of the catalogue's entries. A folder that is
@@ -67,6 +77,24 @@ class CDeletePlan {
   DeleteTreeNode root_;
 };
 
+// A copy as the duplicate list showed it: its path relative to the mirror root, its content
+// hash and the record the search found.
+struct ListedCopy {
+  std::wstring relative;
+  std::wstring hash;
+  CopyStamp stamp;
+};
+
+// The checked copies that may still go, as the catalogue stands now: a copy that is gone or
+// whose content changed since the search is left out, and so is every checked copy of a
+// content whose unchecked copies (`kept`) are all gone or changed, as deleting them would
+// remove its last copy. A content without unchecked copies was checked whole by the user.
+// `skipped` counts the copies left out; empty when stopped.
+std::vector<std::wstring> CopiesStillDuplicated(const std::vector<ListedCopy>& checked,
+                                                const std::vector<ListedCopy>& kept, const std::wstring& mirrorRoot,
+                                                IMirrorCatalogue& catalogue, const std::atomic<bool>& stop,
+                                                size_t* skipped);
+
 // Whether a row's file (relative to the mirror root) went with the local paths the recycle
 // step reports removed: the path itself or a folder above it.
 std::function<bool(const std::wstring& relative)> RecycledTest(const std::wstring& mirrorRoot,
@@ -85,5 +113,9 @@ bool FindEmptyFolders(const std::wstring& folder, size_t rootLength, IMirrorCata
 // The whole scan from the mirror root.
 std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
                                                const std::atomic<bool>& stop);
+
+// Whether a folder found empty still holds nothing but empty folders, in the catalogue and on
+// disk; a folder that is gone or cannot be listed is not.
+bool FolderStillEmpty(const std::wstring& folder, IMirrorCatalogue& catalogue);
 
 }  // namespace extras

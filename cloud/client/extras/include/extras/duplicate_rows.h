@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "extras/dup_cleanup.h"
+
 namespace extras {
 
 enum DuplicateDrawFlag : uint32_t {
@@ -27,6 +29,7 @@ struct DuplicateRow {
   std::wstring folder;  // column 2
   int64_t time = 0;     // local Unix seconds
   uint64_t size = 0;
+  CopyStamp stamp;  // the file's record as the search found it
   bool checked = false;
   uint32_t flags = 0;
   int groupStart = 0;

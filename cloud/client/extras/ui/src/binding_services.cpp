@@ -51,6 +51,14 @@ bool BindingDuplicateEngine::ListFolder(const std::wstring& folder, std::vector<
   return true;
 }
 
+bool BindingDuplicateEngine::FileStamp(const std::wstring& file, CopyStamp* stamp) {
+  skyapi::FileItemRecord record;
+  skyapi::Zero(record);
+  if (!binding_.GetFileInfo(file, record) || record.isFolder != 0) return false;
+  *stamp = CopyStamp{record.size, record.modified, record.version};
+  return true;
+}
+
 bool BindingDuplicateEngine::FolderRecord(const std::wstring& folder, uint64_t* filetime) {
   skyapi::FileItemRecord record;
   skyapi::Zero(record);

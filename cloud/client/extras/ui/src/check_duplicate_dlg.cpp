@@ -194,6 +194,7 @@ CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count
     row.folder = InCloud(GetParentPath(row.path.c_str()).GetString());
     row.time = LocalSeconds(record.modified);
     row.size = record.size < 0 ? 0 : static_cast<uint64_t>(record.size);
+    row.stamp = CopyStamp{record.size, record.modified, record.version};
     if (first || row.key != previous) ++*groups;
     first = false;
     previous = row.key;
@@ -706,8 +707,14 @@ void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
       wholeGroups.insert(rows[index].key);
       lastWhole = std::max(lastWhole, index);
     }
-    waiting->AddPath(path);
+    waiting->AddPath(path, rows[index].key, rows[index].stamp);
   }
+  // The unchecked copies of those contents: one of them must still be there to delete the others.
+  std::set<std::wstring> keys;
+  for (const auto& [path, index] : selection)
+    if (index >= 0 && index < static_cast<int>(rows.size())) keys.insert(rows[index].key);
+  for (const DuplicateRow& row : rows)
+    if (!row.checked && keys.count(row.key)) waiting->AddKeptCopy(row.path, row.key, row.stamp);
   int answer;
   if (wholeGroups.empty()) {
     answer = host_->MessageBox(m_hWnd, L"确认要删除这些文件吗？", kShortCaption, kOkCancelQuestion);
@@ -744,8 +751,13 @@ void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
   files_ = totals.files;
   totalSize_ = totals.size;
   const bool deleted = waiting->WasDeleted();
+  const size_t skipped = waiting->Skipped();
   waiting.reset();
   PostMessageW(m_hWnd, WM_DUP_LIST_FILLED, 0, 0);
+  if (skipped > 0)
+    host_->MessageBox(m_hWnd,
+                      FormatText(L"有%d个文件在扫描后已被修改或删除，没有删除，请重新扫描。", static_cast<int>(skipped)),
+                      kShortCaption, kIconExclamation);
   if (!deleted) {
     UpdateStatus();
     return;
@@ -1097,8 +1109,17 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   const CStdString name = msg.pSender != nullptr ? msg.pSender->GetName() : CStdString();
   if (msg.Type == NotifyClick && name == L"BtnDeleteFile") {
     PostMessage(WM_CLOSE);
+    // The list shows what the scan found; a folder that got something since is kept.
+    std::vector<std::wstring> stillEmpty;
+    for (const std::wstring& folder : selected_)
+      if (FolderStillEmpty(folder, engine_->Catalogue())) stillEmpty.push_back(folder);
+    if (stillEmpty.size() < selected_.size())
+      host_->MessageBox(m_hOwner,
+                        FormatText(L"有%d个文件夹已不是空文件夹，没有删除。",
+                                   static_cast<int>(selected_.size() - stillEmpty.size())),
+                        kCaption, kIconExclamation);
     std::vector<std::wstring> removed;
-    host_->ConfirmRecycle(selected_, &removed, m_hOwner);
+    if (!stillEmpty.empty()) host_->ConfirmRecycle(stillEmpty, &removed, m_hOwner);
     if (!removed.empty()) {
       if (m_hOwner != nullptr && IsWindow(m_hOwner))
         PostMessageW(m_hOwner, WM_EMPTY_FOLDERS_DELETED, static_cast<WPARAM>(removed.size()), 0);
@@ -1135,6 +1156,8 @@ void CDlgWaitingModal::OnCreate() {
   HWND hwnd = m_hWnd;
   const std::wstring root = engine_->GetDiskRoot();
   worker_ = std::thread([this, hwnd, root] {
+    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept_, root, engine_->Catalogue(), stop_, &skipped_))
+      plan_.AddPath(path);
     paths_ = plan_.Build(root, engine_->Catalogue(), stop_);
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });

@@ -1,6 +1,8 @@
 #include "extras/extras_entry.h"
 
+#include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "binding/zeroze_impl.h"
@@ -48,8 +50,17 @@ HWND BindingDuplicateHost::OpenPickerWindow() { return openPicker_ != nullptr ? 
 int BindingDuplicateHost::RunPicker(CDlgCloudDirMu& picker, HWND owner) { return picker.DoModal(owner); }
 
 void BindingDuplicateHost::ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed,
-                                          HWND) {
-  RecycleThroughBinding(binding_, paths, removed);
+                                          HWND owner) {
+  const std::vector<RecycleFailure> failed = RecycleThroughBinding(binding_, paths, removed);
+  if (failed.empty()) return;
+  // What the engine refused is told, as the application's own deletions tell it.
+  const std::wstring reason = desk::GetFileOpErrorText(failed.back().code);
+  wchar_t text[1024];
+  if (failed.size() > 1)
+    std::swprintf(text, std::size(text), L"无法删除 %d 项，%ls。", static_cast<int>(failed.size()), reason.c_str());
+  else
+    std::swprintf(text, std::size(text), L"无法删除“%ls”，%ls。", failed[0].name.c_str(), reason.c_str());
+  MessageBox(owner, text, L"Vexa云盘", MB_OK | MB_ICONEXCLAMATION);
 }
 
 int BindingDuplicateHost::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) {
@@ -88,10 +99,21 @@ void OnShowDuplicateCheck(HWND mainWindow, desk::ZErozeimpl& binding, CUIConfig&
   OnShowDuplicateCheck(mainWindow, binding, config, tip, DuplicateAppLinks{});
 }
 
-void RecycleThroughBinding(desk::ZErozeimpl& binding, const std::vector<std::wstring>& paths,
-                           std::vector<std::wstring>* removed) {
-  for (const std::wstring& path : paths)
-    if (binding.RemoveItem(path, 0) == desk::kFileOpOk) removed->push_back(path);
+std::vector<RecycleFailure> RecycleThroughBinding(desk::ZErozeimpl& binding, const std::vector<std::wstring>& paths,
+                                                  std::vector<std::wstring>* removed) {
+  std::vector<RecycleFailure> failed;
+  for (const std::wstring& path : paths) {
+    const int code = binding.RemoveItem(path, 0);
+    if (code == desk::kFileOpOk) {
+      removed->push_back(path);
+      continue;
+    }
+    std::wstring name = path;
+    while (!name.empty() && (name.back() == L'/' || name.back() == L'\\')) name.pop_back();
+    const size_t cut = name.find_last_of(L"/\\");
+    failed.push_back({cut == std::wstring::npos ? name : name.substr(cut + 1), code});
+  }
+  return failed;
 }
 
 CCheckDuplicateFileDlg* HeldDuplicateCheck() { return Holder().dialog.get(); }

@@ -106,7 +106,12 @@ void CSpeedTestWnd::StartTest() {
     host_->SetUserInt(L"speed_limit_down_temp", kThrottledLimit);
   }
   logic_.Stop();
-  if (!logic_.Start(kPhaseMs, kPhaseMs)) return;
+  if (!logic_.Start(kPhaseMs, kPhaseMs)) {
+    // No test runs: the transfers get their speed back, and the user hears why nothing moves.
+    RestoreTransferLimits();
+    host_->MessageBox(m_hWnd, L"没有可用的测速地址，无法开始网速测量。", kQuestionCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   testRunning_ = true;
   Register(false);
   downloadProgress_ = uploadProgress_ = 0;

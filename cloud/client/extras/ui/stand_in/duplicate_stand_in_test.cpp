@@ -175,6 +175,42 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   }
 }
 
+// The list went stale: the copy a group keeps was deleted elsewhere after the search (here
+// through the binding, as the net-disk view deletes). The checked copy is now the only one
+// and stays, in the mirror and in the cloud, and the user is told to search again.
+TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
+  const std::string same(4000, 's');
+  Put("one/same.txt", same);
+  Put("two/same.txt", same);
+  for (const char* f : {"one/same.txt", "two/same.txt"}) ASSERT_TRUE(Synced(f)) << f;
+  ASSERT_TRUE(Idle());
+  engine = std::make_unique<BindingDuplicateEngine>(*binding);
+  host = std::make_unique<StandInHost>(*binding);
+  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+  ASSERT_NE(dlg->Create(nullptr), nullptr);
+  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
+      << Where(*dlg);
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  const std::wstring kept = dlg->Rows().Rows()[0].path;
+  const std::wstring checked = dlg->Rows().Selection().begin()->first;
+  ASSERT_EQ(binding->RemoveItem(root + kept, 0), desk::kFileOpOk);
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    skyapi::FileItemRecord r{};
+    return !binding->GetFileInfo(root + kept, r);
+  }, kLimit, Pump));
+  dlg->DeleteCheckedFiles();
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
+  EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
+  EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
+  for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  skyapi::FileItemRecord r{};
+  EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
+}
+
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty
 // subtrees are listed, all checked, and deleting them takes them out of the mirror and the
 // catalogue; a folder that holds a file is not listed.

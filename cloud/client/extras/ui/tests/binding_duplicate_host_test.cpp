@@ -28,6 +28,11 @@ class ScriptedDuplicateHost : public BindingDuplicateHost {
   std::function<int(CDlgCloudDirMu&)> play;
   std::wstring title;
   int runs = 0;
+  std::vector<std::wstring> boxes;
+  int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT) override {
+    boxes.push_back(text);
+    return IDOK;
+  }
 
  protected:
   int RunPicker(CDlgCloudDirMu& picker, HWND owner) override {
@@ -145,6 +150,32 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
   host.RecordStatEvent(513);
   EXPECT_EQ(stats, std::vector<int>{513});
   BindingDuplicateHost(*binding).RecordStatEvent(513);  // without the link: counted nowhere
+}
+
+// The duplicate check's deletions go to the engine's recycle bin: what the engine refuses is
+// told to the user, one name or the count, with the engine's reason, and only what it took
+// is reported removed.
+TEST_F(BindingDuplicateHostTest, WhatTheEngineRefusesToRecycleIsTold) {
+  ScriptedDuplicateHost host(*binding);
+  struct Case {
+    int32_t answer;
+    std::vector<std::wstring> paths;
+    size_t removed;
+    std::vector<std::wstring> boxes;
+  };
+  const Case cases[] = {
+      {2, {At(L"a/x.bin")}, 0, {L"无法删除“x.bin”，文件被占用。"}},
+      {2, {At(L"a/x.bin"), At(L"b")}, 0, {L"无法删除 2 项，文件被占用。"}},
+      {0, {At(L"a/x.bin"), At(L"b")}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    engine->removeAnswer = c.answer;
+    host.boxes.clear();
+    std::vector<std::wstring> removed;
+    host.ConfirmRecycle(c.paths, &removed, nullptr);
+    EXPECT_EQ(removed.size(), c.removed) << c.answer << " " << c.paths.size();
+    EXPECT_EQ(host.boxes, c.boxes) << c.answer << " " << c.paths.size();
+  }
 }
 
 }  // namespace

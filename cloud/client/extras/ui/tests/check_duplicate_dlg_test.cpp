@@ -89,6 +89,16 @@ class CheckDuplicateDlgTest : public ::testing::Test {
     engine.PostResult(files, scanned, limit);
     ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   }
+  // Rows checked by hand, as a row's check box tells the window.
+  void CheckRows(std::initializer_list<int> rows) {
+    for (int i : rows) {
+      Row(i)->SetChecked(true);
+      TNotifyUI msg;
+      msg.Type = kNotifyRowCheckChanged;
+      msg.pSender = Row(i);
+      dlg->Notify(msg);
+    }
+  }
   std::vector<bool> Checks() {
     std::vector<bool> out;
     for (const DuplicateRow& r : dlg->Rows().Rows()) out.push_back(r.checked);
@@ -99,6 +109,8 @@ class CheckDuplicateDlgTest : public ::testing::Test {
       const fs::path p = dir / "mirror" / win::WideToUtf8(f.path.substr(1));
       fs::create_directories(p.parent_path());
       std::ofstream(p) << std::string(static_cast<size_t>(f.size), 'x');
+      std::lock_guard<std::mutex> hold(engine.catalogue.lock);
+      engine.catalogue.stamps[win::Utf8ToWide(p.string())] = CopyStamp{f.size, f.time, 0};
     }
   }
 
@@ -478,16 +490,61 @@ TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShow
   EXPECT_GE(engine.refreshes, 1);
 }
 
+// The cloud changed after the search: the copy a group keeps was deleted elsewhere, and a
+// checked copy got other content. Neither of the checked copies concerned goes (the first
+// would be the last copy of its content, the second is no copy any more); the user is told
+// to search again, and the others still go.
+TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) {
+  MakeMirrorFiles(SevenCopies());
+  SearchAndFill(SevenCopies());
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
+  fs::remove(dir / "mirror" / "a" / "one.txt");
+  {
+    std::lock_guard<std::mutex> hold(engine.catalogue.lock);
+    engine.catalogue.stamps[engine.root + L"/c/two-long-name.bin"].version = 2;  // uploaded again
+  }
+  host.answer = IDOK;
+  Click(L"BtnDeleteFile");
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
+  ASSERT_EQ(host.boxes.size(), 3u);
+  EXPECT_EQ(host.boxes[0].text, L"确认要删除这些文件吗？");
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], (std::vector<std::wstring>{engine.root + L"/b/two.bin", engine.root + L"/d"}));
+  EXPECT_TRUE(fs::exists(dir / "mirror" / "b" / "one-copy.txt"));
+  EXPECT_TRUE(fs::exists(dir / "mirror" / "c" / "two-long-name.bin"));
+  EXPECT_EQ(host.boxes[1].text, L"有2个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
+  EXPECT_EQ(host.boxes[2].text, L"删除完成，帮您节省云盘空间 <c #61A52F>" +
+                                    std::wstring(FormatFileSize(2048 + 10).GetString()) + L"</c> ！");
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
+  // The copies left alone stay listed and checked.
+  std::vector<std::wstring> left;
+  for (const DuplicateRow& r : dlg->Rows().Rows()) left.push_back(r.path);
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"/a/one.txt", L"/b/one-copy.txt", L"/a/two.bin", L"/c/two-long-name.bin"}));
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true}));
+
+  // Every copy of a content checked on purpose still goes when all are unchanged.
+  host.boxes.clear();
+  host.recycled.clear();
+  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);  // the search button's "全盘扫描"
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
+  const std::vector<FileSpec> again = {{L"/c/two-long-name.bin", L"h9", 2048, kBase}, {L"/d2/other.bin", L"h9", 2048, kBase}};
+  MakeMirrorFiles(again);
+  engine.PostResult(again);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 2 &&
+                                                   dlg->IsControlVisible(L"FolderList"); },
+                                      std::chrono::seconds(60), Pump));
+  CheckRows({0, 1});
+  Click(L"BtnDeleteFile");
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], (std::vector<std::wstring>{engine.root + L"/c/two-long-name.bin", engine.root + L"/d2"}));
+  EXPECT_EQ(host.boxes[1].text.find(L"删除完成"), 0u);
+}
+
 TEST_F(CheckDuplicateDlgTest, AWholeGroupAsksWithItsCountAndACancelLeavesEverything) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
-  for (int i : {5, 6}) {
-    Row(i)->SetChecked(true);
-    TNotifyUI msg;
-    msg.Type = kNotifyRowCheckChanged;
-    msg.pSender = Row(i);
-    dlg->Notify(msg);
-  }
+  CheckRows({5, 6});
   host.answer = IDCANCEL;
   dlg->DeleteCheckedFiles();
   ASSERT_EQ(host.boxes.size(), 1u);
@@ -528,6 +585,49 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.back().text == L"没有找到空文件夹。"; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.modalRuns, 1);
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+}
+
+// The user looks at the list of empty folders while a file arrives in one of them (the
+// cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
+TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
+  const fs::path m = dir / "mirror";
+  fs::create_directories(m / "a" / "b");
+  fs::create_directories(m / "g");
+  std::ofstream(m / "keep.txt") << "x";
+  std::vector<std::wstring> listed;
+  host.onModal = [&](CWindowWnd& window) {
+    std::ofstream(m / "a" / "b" / "new.txt") << "arrived";
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 1 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  Pump();
+  std::sort(listed.begin(), listed.end());
+  ASSERT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string()), win::Utf8ToWide((m / "g").string())}));
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], (std::vector<std::wstring>{win::Utf8ToWide((m / "g").string())}));
+  EXPECT_TRUE(fs::exists(m / "a" / "b" / "new.txt"));
+  EXPECT_FALSE(fs::exists(m / "g"));
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
+  EXPECT_EQ(host.boxes[1].text, L"恭喜，成功删除1个空文件夹");
+
+  // Every listed folder got something: nothing goes to the recycle bin and no success is told.
+  host.boxes.clear();
+  fs::create_directories(m / "h");
+  host.onModal = [&](CWindowWnd& window) {
+    std::ofstream(m / "h" / "late.txt") << "x";
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 2 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  Pump();
+  EXPECT_EQ(host.recycled.size(), 1u);
+  EXPECT_TRUE(fs::exists(m / "h" / "late.txt"));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
 }
 
 TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes) {

@@ -69,7 +69,17 @@ class DiskCatalogue : public extras::IMirrorCatalogue {
     *filetime = 133000000000000000ull;
     return true;
   }
+  // The file's record while it is on disk and has one here.
+  bool FileStamp(const std::wstring& file, extras::CopyStamp* stamp) override {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = stamps.find(file);
+    if (it == stamps.end() || !fs::is_regular_file(win::WideToUtf8(file))) return false;
+    *stamp = it->second;
+    return true;
+  }
   std::set<std::wstring> unrecorded;
+  std::mutex lock;  // guards stamps: the waiting window's worker reads them
+  std::map<std::wstring, extras::CopyStamp> stamps;  // local path -> record
 };
 
 class FakeEngine : public extras::IDuplicateEngine {

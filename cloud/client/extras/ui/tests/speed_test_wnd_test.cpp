@@ -237,6 +237,36 @@ TEST_F(SpeedTestWndTest, DuringTransfersTheLiveSpeedShowsAndOnlyTheUploadIsThrot
   EXPECT_FALSE(IsWindow(wnd->GetHWND()));
 }
 
+// A list without targets (the file is made empty when it is missing): no test can start. The
+// transfer throttled for it gets its limit back at once, and the user is told, at the
+// automatic start and at each press of the start button.
+TEST_F(SpeedTestWndTest, ATestThatCannotStartThrottlesNothingAndSaysSo) {
+  WriteNetTestList(dir / "NetTest.ini", L"[ulspeed]\n[dlspeed]\n");
+  host.uploading = true;
+  host.report = [](HWND w) { PostTaskStatus(w, 2, nullptr); };  // finished: the test starts by itself
+  wnd = std::make_unique<CSpeedTestWnd>(&host, CSpeedTestLogic::Places{(dir / "NetTest.ini").wstring(),
+                                                                        (dir / "none.so").wstring(),
+                                                                        (dir / "speedtest").wstring()});
+  ASSERT_NE(wnd->Open(nullptr), nullptr);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(10), Pump));
+  const std::pair<std::wstring, std::wstring> told{L"没有可用的测速地址，无法开始网速测量。", L"Vexa云盘 - 网速测量器"};
+  EXPECT_EQ(host.boxes.back(), told);
+  EXPECT_FALSE(wnd->IsTestRunning());
+  ASSERT_FALSE(host.settings.empty());
+  EXPECT_EQ(host.settings.back(), (std::pair<std::wstring, int>{L"speed_limit_up_temp", 77}));
+
+  host.boxes.clear();
+  host.settings.clear();
+  TNotifyUI click;
+  click.Type = NotifyClick;
+  click.pSender = wnd->FindControl(L"BtnStartTest");
+  ASSERT_NE(click.pSender, nullptr);
+  wnd->Notify(click);
+  EXPECT_FALSE(wnd->IsTestRunning());
+  EXPECT_EQ(host.boxes, (std::vector<std::pair<std::wstring, std::wstring>>{told}));
+  EXPECT_EQ(host.settings, (std::vector<std::pair<std::wstring, int>>{{L"speed_limit_up_temp", 5}, {L"speed_limit_up_temp", 77}}));
+}
+
 TEST_F(SpeedTestWndTest, TheQuestionsShowTheirAnswers) {
   OpenOffline();
   TNotifyUI click;

@@ -527,6 +527,8 @@ class CTaveloApp : public CWinAppEx,
   bool PowerOffAfterTransfers() const { return powerOff_.load() != 0; }
   void SetPowerOffAfterTransfers(bool on) { powerOff_.store(on ? 1 : 0); }
   // The count-down after transfers (made on first use, its window when missing) and its end.
+  // With a session it starts only while the engine has nothing left to transfer: no
+  // transfer running, waiting, paused or failed.
   void ShowPowerOffDialog();
   void ClosePowerOffDialog();
   CDlgPowerOff* PowerOffDialog() const { return powerOffDlg_.get(); }

@@ -27,6 +27,7 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
  private:
   bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) override;
   bool FolderRecord(const std::wstring& folder, uint64_t* filetime) override;
+  bool FileStamp(const std::wstring& file, CopyStamp* stamp) override;
   desk::ZErozeimpl& binding_;
 };
 
@@ -49,7 +50,8 @@ class BindingDuplicateHost : public IDuplicateHost {
   // The ticked folders' cloud paths joined with "|", the engine's list of folders to search.
   bool PickCloudFolder(HWND owner, std::wstring* folder) override;
   HWND OpenPickerWindow() override;
-  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override;
+  // The paths the engine refuses are told in a message box over `owner`.
+  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND owner) override;
   bool CanOpenLocation() override { return static_cast<bool>(links_.showInNetDisk); }
   // A path no longer in the mirror (deleted or moved since the search) is not shown; the
   // answer is posted to `reply` as WM_DUP_LOCATE_REPLY either way.

@@ -198,13 +198,24 @@ class CDlgEmptyFolderModal : public CUIXmlSkinWindow {
   std::vector<std::wstring> selected_;  // local paths
 };
 
-// The busy window of a deletion: its worker turns the checked files into the delete list
-// (whole folders as one item), then the window moves them to the recycle bin and closes.
+// The busy window of a deletion: its worker checks the checked files against the catalogue
+// as it stands now (a copy gone or changed since the search, or one whose unchecked copies
+// are all gone or changed, stays), turns the rest into the delete list (whole folders as one
+// item), then the window moves them to the recycle bin and closes.
 class CDlgWaitingModal : public CUIXmlSkinWindow {
  public:
   CDlgWaitingModal(IDuplicateEngine* engine, IDuplicateHost* host);
   ~CDlgWaitingModal() override;
-  void AddPath(const std::wstring& relative) { plan_.AddPath(relative); }
+  // A checked copy, relative to the mirror root, with its content hash and record as the list showed them.
+  void AddPath(const std::wstring& relative, const std::wstring& hash, const CopyStamp& stamp) {
+    checked_.push_back({relative, hash, stamp});
+  }
+  // An unchecked copy of a content that has checked ones.
+  void AddKeptCopy(const std::wstring& relative, const std::wstring& hash, const CopyStamp& stamp) {
+    kept_.push_back({relative, hash, stamp});
+  }
+  // The checked copies left alone because the cloud changed since the search.
+  size_t Skipped() const { return skipped_; }
   bool WasDeleted() const { return !removed_.empty(); }
   const std::vector<std::wstring>& Removed() const { return removed_; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -215,6 +226,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   void StopWorker();
   IDuplicateEngine* engine_;
   IDuplicateHost* host_;
+  std::vector<ListedCopy> checked_;
+  std::vector<ListedCopy> kept_;
+  size_t skipped_ = 0;  // set by the worker before it posts
   CDeletePlan plan_;
   std::vector<std::wstring> paths_;
   std::vector<std::wstring> removed_;

@@ -41,9 +41,13 @@ void CloseDuplicateCheck();
 class CCheckDuplicateFileDlg;
 CCheckDuplicateFileDlg* HeldDuplicateCheck();
 // Moves the local paths to the cloud recycle bin through the binding; the removed ones go
-// to `removed`.
-void RecycleThroughBinding(desk::ZErozeimpl& binding, const std::vector<std::wstring>& paths,
-                           std::vector<std::wstring>* removed);
+// to `removed`, the names of those the engine refused come back with its answers.
+struct RecycleFailure {
+  std::wstring name;
+  int code = 0;
+};
+std::vector<RecycleFailure> RecycleThroughBinding(desk::ZErozeimpl& binding, const std::vector<std::wstring>& paths,
+                                                  std::vector<std::wstring>* removed);
 
 void OpenSpeedTest(HWND mainWindow, desk::ZErozeimpl& binding, CUIConfig& config,
                    std::function<void(HWND)> registerStatusWindow, std::function<void(HWND)> unregisterStatusWindow);
