@@ -516,7 +516,10 @@ void LedgerForm::UpdateSelectionSummary() {
 bool LedgerForm::TickedHandOver(HandOver* out) {
   const LedgerInfo& info = Info(ledger_);
   vcl::Query q(Data().Conn);
-  q.SetSQL("select distinct " + info.party + " from " + info.billTable + " where jk_yesno = '1' and jk_station = :st");
+  // Only bills still open are handed over: a ticked bill reopened for editing elsewhere since
+  // stays out of the settlement (and out of the total owed).
+  const QString ticked = " where jk_yesno = '1' and jk_station = :st and car_bs = '2'";
+  q.SetSQL("select distinct " + info.party + " from " + info.billTable + ticked);
   q.Bind("st", StationTag());
   q.Open();
   if (q.RecordCount() >= 2) {
@@ -527,7 +530,7 @@ bool LedgerForm::TickedHandOver(HandOver* out) {
   if (q.IsEmpty()) return false;
   out->party = q.Fields(0).AsString();
   q.SetSQL("select car_code, " + info.owedCol + (ledger_ == Ledger::Repair ? ", cphm" : "") + " from " +
-           info.billTable + " where jk_yesno = '1' and jk_station = :st order by id");
+           info.billTable + ticked + " order by id");
   q.Bind("st", StationTag());
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {

@@ -177,7 +177,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   LockLedger(conn, in.ledger);
   r.code = NextSettlementCode(conn, in.ledger, in.period);
 
-  // The bills as they stand now (another station may have settled some meanwhile).
+  // The bills as they stand now (another station may have settled some meanwhile); a bill
+  // reopened for editing since it was listed is no longer open and is not paid.
   std::vector<Bill> bills;
   if (!in.bills.isEmpty()) {
     QStringList marks;
@@ -189,9 +190,9 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     vcl::Query q(conn);
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
     q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
-             info.billTable + " where car_code in (" + marks.join(", ") + ") and " + info.owedCol +
-             " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
-             "id asc");
+             info.billTable + " where car_code in (" + marks.join(", ") + ") and car_bs = '2' and " +
+             info.owedCol + " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
+             "id asc" + conn.dialect().ForUpdate());
     q.Bind(p);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {

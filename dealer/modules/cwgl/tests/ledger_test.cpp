@@ -386,6 +386,60 @@ TEST_P(LedgerTest, BillsSettledMeanwhileAreReportedAndGiveNoReceipt) {
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
 }
 
+// A bill reopened for editing at another station after this one listed it is no longer
+// open: the settle window open over it records nothing, and a tick left on it is not handed
+// over again.
+TEST_P(LedgerTest, ABillReopenedElsewhereIsNotPaidFromAStaleWindow) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 50);
+  std::vector<LedgerForm::HandOver> opened;
+  LedgerForm::SettleOpener() = [&](LedgerForm* ledger, const LedgerForm::HandOver& h) {
+    opened.push_back(h);
+    SettleForm s(Ledger::Sales, ledger);
+    s.PartyName = h.party;
+    s.BillList = h.bills.join(",");
+    s.C_sqje_hj->setText(forms::Money(h.owed));
+    s.Prepare();
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    s.show();
+    // Meanwhile another station reopens XS-2 to change it.
+    conn().Exec("update Sales set car_bs = '3' where car_code = 'XS-2'");
+    s.C_bcjk_hj->setFocus();
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    if (opened.size() == 1) {
+      ASSERT_EQ(answers.Texts().size(), 2);
+      EXPECT_EQ(answers.Texts()[1], "所选单据的欠款已在其他工作站改变，本次未记录任何款项，请重新结算！");
+    }
+  };
+  LedgerForm f(Ledger::Sales);
+  f.show();
+  f.Query();
+  f.GridEh_ckjk->setFocus();
+  for (const char* code : {"XS-1", "XS-2"}) {
+    f.GridEh_ckjk->setCurrentIndex(f.GridEh_ckjk->Model()->index(RowOf(f, code), 1));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(f.GridEh_ckjk, &space);
+  }
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F2);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].owed, Decimal(150));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-2'")), Decimal(50));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_ysje from Sales where car_code = 'XS-2'")), Decimal(0));
+  EXPECT_TRUE(receipts_.empty());
+
+  // XS-2 still carries this station's tick; the next F2 hands over XS-1 alone and settles it.
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F2);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].bills, QStringList{"XS-1"});
+  EXPECT_EQ(opened[1].owed, Decimal(100));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-1'")), Decimal(0));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-2'")), Decimal(50));
+  EXPECT_EQ(receipts_.size(), 1u);
+}
+
 TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("insert into Customer (khmc, yck) values ('甲', 5)");
