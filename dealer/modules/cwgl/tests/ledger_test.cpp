@@ -453,6 +453,35 @@ TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 100);
 }
 
+// An opening entry's customer need not be in the customer file: a surplus kept as deposit
+// had nowhere to go and was taken without being recorded anywhere.
+TEST_P(LedgerTest, ASurplusForACustomerOutsideTheFileIsNotSwallowed) {
+  AddSale("XS-1", "甲", 100);  // no Customer row
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100");
+  s.show();
+  s.C_bcjk_hj->setFocus();
+  s.C_bcjk_hj->selectAll();
+  QTest::keyClicks(s.C_bcjk_hj, "130");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};  // keep it as deposit
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts().size(), 3);
+    EXPECT_EQ(answers.Texts()[2], kNoFileForDeposit);
+    EXPECT_TRUE(s.isVisible()) << "the window stays for another choice";
+  }
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales")), Decimal(100));
+  EXPECT_TRUE(receipts_.empty());
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};  // give change
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  }
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales")), Decimal(0));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Sale_M_History")), Decimal(100));
+  EXPECT_EQ(receipts_.size(), 1u);
+}
+
 TEST_P(LedgerTest, TypedAmountsThatAreNoNumberOrANegativePaymentAreRefused) {
   // "abc" in 本次收款 was read as 0.00 and a zero settlement was written with "收款成功";
   // -50 against 180 owed settled the bill in full.
