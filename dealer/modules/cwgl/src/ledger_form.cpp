@@ -306,6 +306,8 @@ void LedgerForm::Wire() {
   DisableUntilBuilt(Btn_zk, sales ? "TForm_cwgl_ckysk_zkrq" : "TForm_cwgl_wx_ysk_zkrq");
   DisableUntilBuilt(Btn_kp, "TForm_cwgl_wx_ysk_kp");
   DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
+  // The payables ledger prints no list: its print button would do nothing.
+  if (ledger_ == Ledger::Payables) Btn_dy->setEnabled(false);
   DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
   DisableUntilBuilt(SBtn_1, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_lscx_mx" : "TForm_rk_rklscx_mx");
   DisableUntilBuilt(SBtn_2, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_xsd_lscx" : "TForm_rk_rkd_lscx");

@@ -208,6 +208,33 @@ TEST_P(LedgerTest, ButtonsOfFormsNotBuiltYetStayDisabled) {
   UnregisterForm("TFrm_ColSelect");
 }
 
+// The print button opens the print layout where the ledger prints a list; the payables
+// ledger prints none, and its button was enabled doing nothing.
+TEST_P(LedgerTest, ThePrintButtonIsEnabledOnlyWhereItPrints) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_ysje, C_qk) "
+              "values ('RK-1', '2', '甲', '2011-01-01', 100, 100, 0, 100)");
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, wgrq, W_yfje, W_sqje) "
+              "values ('WX-1', '2', '甲', '京A1', '2011-01-01', 100, 100)");
+  int opened = 0;
+  RegisterForm("TForm_kc_dysz", [&](const OpenRequest&) { ++opened; });
+  for (const Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    SCOPED_TRACE(Info(l).billTable.toStdString());
+    opened = 0;
+    LedgerForm f(l);
+    f.show();
+    f.Query();
+    ASSERT_EQ(f.Query_ckjk.RecordCount(), 1);
+    const bool prints = l != Ledger::Payables;
+    EXPECT_EQ(f.Btn_dy->isEnabled(), prints);
+    f.GridEh_ckjk->setFocus();
+    QTest::keyClick(f.GridEh_ckjk, Qt::Key_F9);
+    if (f.Btn_dy->isEnabled()) QTest::mouseClick(f.Btn_dy, Qt::LeftButton);
+    EXPECT_EQ(opened, prints ? 2 : 0);
+  }
+  UnregisterForm("TForm_kc_dysz");
+}
+
 TEST_P(LedgerTest, SpaceInTheGridTicksTheCurrentBill) {
   AddSale("XS-1", "甲", 100);
   LedgerForm f(Ledger::Sales);
