@@ -62,9 +62,11 @@ qlonglong SaveIncomeEntry(vcl::Connection& conn, EntryKind kind, const IncomeEnt
   qlonglong id = e.id;
   if (e.id != 0) {
     const QString who = kind == EntryKind::Income ? ", car_name = :user, car_time = :time" : QString();
-    conn.Exec("update IncomeExpend set xmmc = :xmmc, xmmc_jm = :jm, " + k.amountCol +
-                  " = :je, rq = :rq, jsr = :jsr, zffs = :zffs, bz = :bz" + who + " where id = :id and lb = :lb",
-              p);
+    // An entry deleted at another station since the window read it is not written again.
+    if (conn.Exec("update IncomeExpend set xmmc = :xmmc, xmmc_jm = :jm, " + k.amountCol +
+                      " = :je, rq = :rq, jsr = :jsr, zffs = :zffs, bz = :bz" + who + " where id = :id and lb = :lb",
+                  p) == 0)
+      return 0;
   } else {
     p.Set("code", NextEntryCode(conn, kind, period));
     conn.Exec("insert into IncomeExpend (billcode, lb, xmmc, xmmc_jm, " + k.amountCol +
@@ -251,6 +253,12 @@ bool IncomeEntryForm::Save() {
     id = SaveIncomeEntry(Data().Conn, kind_, e, Params().BillPeriod, Login().CurUserName);
   } catch (const vcl::DbError& d) {
     vcl::MsgBox(d.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, kAppTitle);
+    return false;
+  }
+  if (id == 0) {
+    vcl::MsgBox(kEntryDeletedElsewhere, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this, kAppTitle);
+    if (list_) list_->car_fresh();
+    reject();
     return false;
   }
   xmmc->setCurrentText("");

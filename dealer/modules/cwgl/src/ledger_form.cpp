@@ -306,6 +306,8 @@ void LedgerForm::Wire() {
   DisableUntilBuilt(Btn_zk, sales ? "TForm_cwgl_ckysk_zkrq" : "TForm_cwgl_wx_ysk_zkrq");
   DisableUntilBuilt(Btn_kp, "TForm_cwgl_wx_ysk_kp");
   DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
+  // The payables ledger prints no list: its print button would do nothing.
+  if (ledger_ == Ledger::Payables) Btn_dy->setEnabled(false);
   DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
   DisableUntilBuilt(SBtn_1, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_lscx_mx" : "TForm_rk_rklscx_mx");
   DisableUntilBuilt(SBtn_2, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_xsd_lscx" : "TForm_rk_rkd_lscx");
@@ -516,7 +518,10 @@ void LedgerForm::UpdateSelectionSummary() {
 bool LedgerForm::TickedHandOver(HandOver* out) {
   const LedgerInfo& info = Info(ledger_);
   vcl::Query q(Data().Conn);
-  q.SetSQL("select distinct " + info.party + " from " + info.billTable + " where jk_yesno = '1' and jk_station = :st");
+  // Only bills still open are handed over: a ticked bill reopened for editing elsewhere since
+  // stays out of the settlement (and out of the total owed).
+  const QString ticked = " where jk_yesno = '1' and jk_station = :st and car_bs = '2'";
+  q.SetSQL("select distinct " + info.party + " from " + info.billTable + ticked);
   q.Bind("st", StationTag());
   q.Open();
   if (q.RecordCount() >= 2) {
@@ -527,7 +532,7 @@ bool LedgerForm::TickedHandOver(HandOver* out) {
   if (q.IsEmpty()) return false;
   out->party = q.Fields(0).AsString();
   q.SetSQL("select car_code, " + info.owedCol + (ledger_ == Ledger::Repair ? ", cphm" : "") + " from " +
-           info.billTable + " where jk_yesno = '1' and jk_station = :st order by id");
+           info.billTable + ticked + " order by id");
   q.Bind("st", StationTag());
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {

@@ -63,10 +63,12 @@ OpeningSaved SaveOpeningEntry(vcl::Connection& conn, Ledger ledger, const Openin
       set = "rkrq = :date, C_pjje = :je, C_yfje = :je, C_qk = " + owed;
     else
       set = "wgrq = :date, jcrq = :date, W_clf = :je, W_clf_kd = :je, W_yfje = :je, W_sqje = " + owed;
-    conn.Exec("update " + info.billTable + " set " + set +
-                  ", jsfs = :jsfs, ywy = :ywy, fpzl = :fpzl, bz = :bz, oper_name = :oper, oper_time = :time "
-                  "where id = :id",
-              p);
+    // An entry deleted at another station since the window read it is not written again.
+    if (conn.Exec("update " + info.billTable + " set " + set +
+                      ", jsfs = :jsfs, ywy = :ywy, fpzl = :fpzl, bz = :bz, oper_name = :oper, oper_time = :time "
+                      "where id = :id",
+                  p) == 0)
+      return saved;
     saved.id = e.id;
   } else {
     saved.code = NextOpeningCodeAfter(prefix, HighestOpeningCode(conn, info.billTable, prefix));

@@ -374,14 +374,21 @@ bool OpeningEntryForm::Save() {
   e.salesman = cy_ywy->currentText();
   e.remark = jd_zy->text();
   e.date = cy_rq->date().toString("yyyy-MM-dd");
+  OpeningSaved saved;
   try {
-    SaveOpeningEntry(Data().Conn, ledger_, e);
+    saved = SaveOpeningEntry(Data().Conn, ledger_, e);
   } catch (const DuplicatePlate& d) {
     vcl::ShowInfo(d.Message(), this);
     cphm->setFocus();
     return false;
   } catch (const vcl::DbError& d) {
     vcl::MsgBox(d.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, kAppTitle);
+    return false;
+  }
+  if (saved.id == 0) {
+    vcl::MsgBox(kOpeningDeletedElsewhere, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this, kAppTitle);
+    if (list_) list_->Refresh();
+    reject();
     return false;
   }
   if (list_) list_->Refresh();

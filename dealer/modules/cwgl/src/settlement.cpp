@@ -177,7 +177,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   LockLedger(conn, in.ledger);
   r.code = NextSettlementCode(conn, in.ledger, in.period);
 
-  // The bills as they stand now (another station may have settled some meanwhile).
+  // The bills as they stand now (another station may have settled some meanwhile); a bill
+  // reopened for editing since it was listed is no longer open and is not paid.
   std::vector<Bill> bills;
   if (!in.bills.isEmpty()) {
     QStringList marks;
@@ -189,9 +190,9 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     vcl::Query q(conn);
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
     q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
-             info.billTable + " where car_code in (" + marks.join(", ") + ") and " + info.owedCol +
-             " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
-             "id asc");
+             info.billTable + " where car_code in (" + marks.join(", ") + ") and car_bs = '2' and " +
+             info.owedCol + " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
+             "id asc" + conn.dialect().ForUpdate());
     q.Bind(p);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
@@ -272,14 +273,18 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     // The deposit shown when the window opened may have been spent since: the balance
     // is tested in the update itself, and a short one undoes the whole settlement.
     Decimal change = -in.depositUsed;
-    if (in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D) change += T - in.D;
+    const bool keeps = in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D;
+    if (keeps) change += T - in.D;
     const bool spends = in.depositUsed > 0;
     if (!change.IsZero() &&
         conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :d") + " where khmc = :n" +
                       QString(spends ? " and yck >= :used" : ""),
-                  {{"d", change}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0 &&
-        spends)
-      throw vcl::DbError(QStringLiteral("此客户预留款余额不足，请重新结算！"));
+                  {{"d", change}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0) {
+      if (spends) throw vcl::DbError(QStringLiteral("此客户预留款余额不足，请重新结算！"));
+      // A customer without a file row has nowhere to keep the surplus: it would be taken
+      // and recorded nowhere.
+      if (keeps) throw vcl::DbError(kNoFileForDeposit);
+    }
   }
   if (in.ledger == Ledger::Repair && !in.cardNo.isEmpty()) {
     // The card pays what the settlement records. Taken off in the statement itself, so that

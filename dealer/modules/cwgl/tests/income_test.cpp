@@ -125,6 +125,44 @@ TEST_P(IncomeTest, AnEntryTypedWithANegativeAmountOrAnUnknownMethodIsRefused) {
 }
 
 // The list's buttons read their whole captions, each with its key, and show them whole.
+// The edit window was open over an entry that another station deleted meanwhile: its save
+// writes nothing, says so and closes, instead of reporting a save that never happened.
+TEST_P(IncomeTest, AnEditOfAnEntryDeletedElsewhereIsNotShownAsSaved) {
+  SaveIncomeEntry(conn(), EntryKind::Income, Entry("废品", 10), "20110105", "admin");
+  IncomeListForm list(EntryKind::Income);
+  list.show();
+  list.Prepare();
+  QTest::mouseClick(list.rq1.tick, Qt::LeftButton);  // any day
+  QTest::keyClick(list.focusWidget(), Qt::Key_F1);
+  ASSERT_EQ(list.Query_srzc.RecordCount(), 1);
+  int asked = 0;
+  const auto savedAsker = IncomeEntryForm::PrintAsker();
+  IncomeEntryForm::PrintAsker() = [&](EntryKind, qlonglong, QWidget*) { ++asked; };
+  const auto savedShower = IncomeListForm::EntryShower();
+  QStringList texts;
+  bool closed = false;
+  IncomeListForm::EntryShower() = [&](IncomeEntryForm& f) {
+    f.show();
+    conn().Exec("delete from IncomeExpend");  // another station
+    f.amount->setFocus();
+    f.amount->selectAll();
+    QTest::keyClicks(f.amount, "25");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f.amount, Qt::Key_F1);
+    texts = answers.Texts();
+    closed = !f.isVisible() && f.result() == QDialog::Rejected;
+  };
+  list.GridEh_srzc->setFocus();
+  QTest::keyClick(list.GridEh_srzc, Qt::Key_F3);
+  IncomeListForm::EntryShower() = savedShower;
+  IncomeEntryForm::PrintAsker() = savedAsker;
+  EXPECT_EQ(texts, QStringList{kEntryDeletedElsewhere});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(asked, 0) << "no receipt of an entry that is not there";
+  EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend").toInt(), 0);
+  EXPECT_EQ(list.Query_srzc.RecordCount(), 0) << "the list no longer shows the deleted entry";
+}
+
 TEST_P(IncomeTest, TheListButtonsShowTheirWholeCaptions) {
   for (EntryKind kind : {EntryKind::Income, EntryKind::Expense}) {
     IncomeListForm list(kind);

@@ -208,6 +208,33 @@ TEST_P(LedgerTest, ButtonsOfFormsNotBuiltYetStayDisabled) {
   UnregisterForm("TFrm_ColSelect");
 }
 
+// The print button opens the print layout where the ledger prints a list; the payables
+// ledger prints none, and its button was enabled doing nothing.
+TEST_P(LedgerTest, ThePrintButtonIsEnabledOnlyWhereItPrints) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_ysje, C_qk) "
+              "values ('RK-1', '2', '甲', '2011-01-01', 100, 100, 0, 100)");
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, wgrq, W_yfje, W_sqje) "
+              "values ('WX-1', '2', '甲', '京A1', '2011-01-01', 100, 100)");
+  int opened = 0;
+  RegisterForm("TForm_kc_dysz", [&](const OpenRequest&) { ++opened; });
+  for (const Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    SCOPED_TRACE(Info(l).billTable.toStdString());
+    opened = 0;
+    LedgerForm f(l);
+    f.show();
+    f.Query();
+    ASSERT_EQ(f.Query_ckjk.RecordCount(), 1);
+    const bool prints = l != Ledger::Payables;
+    EXPECT_EQ(f.Btn_dy->isEnabled(), prints);
+    f.GridEh_ckjk->setFocus();
+    QTest::keyClick(f.GridEh_ckjk, Qt::Key_F9);
+    if (f.Btn_dy->isEnabled()) QTest::mouseClick(f.Btn_dy, Qt::LeftButton);
+    EXPECT_EQ(opened, prints ? 2 : 0);
+  }
+  UnregisterForm("TForm_kc_dysz");
+}
+
 TEST_P(LedgerTest, SpaceInTheGridTicksTheCurrentBill) {
   AddSale("XS-1", "甲", 100);
   LedgerForm f(Ledger::Sales);
@@ -386,6 +413,60 @@ TEST_P(LedgerTest, BillsSettledMeanwhileAreReportedAndGiveNoReceipt) {
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
 }
 
+// A bill reopened for editing at another station after this one listed it is no longer
+// open: the settle window open over it records nothing, and a tick left on it is not handed
+// over again.
+TEST_P(LedgerTest, ABillReopenedElsewhereIsNotPaidFromAStaleWindow) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 50);
+  std::vector<LedgerForm::HandOver> opened;
+  LedgerForm::SettleOpener() = [&](LedgerForm* ledger, const LedgerForm::HandOver& h) {
+    opened.push_back(h);
+    SettleForm s(Ledger::Sales, ledger);
+    s.PartyName = h.party;
+    s.BillList = h.bills.join(",");
+    s.C_sqje_hj->setText(forms::Money(h.owed));
+    s.Prepare();
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    s.show();
+    // Meanwhile another station reopens XS-2 to change it.
+    conn().Exec("update Sales set car_bs = '3' where car_code = 'XS-2'");
+    s.C_bcjk_hj->setFocus();
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    if (opened.size() == 1) {
+      ASSERT_EQ(answers.Texts().size(), 2);
+      EXPECT_EQ(answers.Texts()[1], "所选单据的欠款已在其他工作站改变，本次未记录任何款项，请重新结算！");
+    }
+  };
+  LedgerForm f(Ledger::Sales);
+  f.show();
+  f.Query();
+  f.GridEh_ckjk->setFocus();
+  for (const char* code : {"XS-1", "XS-2"}) {
+    f.GridEh_ckjk->setCurrentIndex(f.GridEh_ckjk->Model()->index(RowOf(f, code), 1));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(f.GridEh_ckjk, &space);
+  }
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F2);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].owed, Decimal(150));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-2'")), Decimal(50));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_ysje from Sales where car_code = 'XS-2'")), Decimal(0));
+  EXPECT_TRUE(receipts_.empty());
+
+  // XS-2 still carries this station's tick; the next F2 hands over XS-1 alone and settles it.
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F2);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].bills, QStringList{"XS-1"});
+  EXPECT_EQ(opened[1].owed, Decimal(100));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-1'")), Decimal(0));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-2'")), Decimal(50));
+  EXPECT_EQ(receipts_.size(), 1u);
+}
+
 TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("insert into Customer (khmc, yck) values ('甲', 5)");
@@ -397,6 +478,35 @@ TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:30元"));
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 35);
   EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 100);
+}
+
+// An opening entry's customer need not be in the customer file: a surplus kept as deposit
+// had nowhere to go and was taken without being recorded anywhere.
+TEST_P(LedgerTest, ASurplusForACustomerOutsideTheFileIsNotSwallowed) {
+  AddSale("XS-1", "甲", 100);  // no Customer row
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100");
+  s.show();
+  s.C_bcjk_hj->setFocus();
+  s.C_bcjk_hj->selectAll();
+  QTest::keyClicks(s.C_bcjk_hj, "130");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};  // keep it as deposit
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts().size(), 3);
+    EXPECT_EQ(answers.Texts()[2], kNoFileForDeposit);
+    EXPECT_TRUE(s.isVisible()) << "the window stays for another choice";
+  }
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales")), Decimal(100));
+  EXPECT_TRUE(receipts_.empty());
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};  // give change
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  }
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales")), Decimal(0));
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Sale_M_History")), Decimal(100));
+  EXPECT_EQ(receipts_.size(), 1u);
 }
 
 TEST_P(LedgerTest, TypedAmountsThatAreNoNumberOrANegativePaymentAreRefused) {

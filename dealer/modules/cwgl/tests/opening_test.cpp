@@ -2,6 +2,7 @@
 // repair plate rule and the entries' place in the ledgers.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <thread>
 
 #include "dealer/cwgl/opening.h"
@@ -174,6 +175,41 @@ TEST_P(OpeningFormTest, EntriesInARowKeepDateAndMethodAndRefuseBadInput) {
   EXPECT_EQ(conn().Scalar("select count(*) from Sales").toInt(), 1);
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 1);
   EXPECT_EQ(list.Query_kh.RecordCount(), 1);
+}
+
+// The edit window was open over an entry that another station deleted meanwhile: its save
+// writes nothing, says so and closes, instead of reporting a save that never happened.
+TEST_P(OpeningFormTest, AnEditOfAnEntryDeletedElsewhereIsNotShownAsSaved) {
+  for (const Ledger ledger : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    SCOPED_TRACE(Info(ledger).billTable.toStdString());
+    OpeningEntry e = Entry("甲", 100);
+    e.plate = "京A1";
+    SaveOpeningEntry(conn(), ledger, e);
+    OpeningListForm list(ledger);
+    list.show();
+    list.Prepare();
+    QTest::keyClick(list.focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(list.Query_kh.RecordCount(), 1);
+    QStringList texts;
+    bool rejected = false;
+    OpeningListForm::EntryShower() = [&](OpeningEntryForm& f) {
+      f.show();
+      conn().Exec("delete from " + Info(ledger).billTable);  // another station
+      f.jd_ysje->setFocus();
+      f.jd_ysje->selectAll();
+      QTest::keyClicks(f.jd_ysje, "40");
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(f.jd_ysje, Qt::Key_F1);
+      texts = answers.Texts();
+      rejected = !f.isVisible() && f.result() == QDialog::Rejected;
+    };
+    list.DBGridEh_kh->setFocus();
+    QTest::keyClick(list.DBGridEh_kh, Qt::Key_F3);
+    EXPECT_EQ(texts, QStringList{kOpeningDeletedElsewhere});
+    EXPECT_TRUE(rejected);
+    EXPECT_EQ(conn().Scalar("select count(*) from " + Info(ledger).billTable).toInt(), 0);
+    EXPECT_EQ(list.Query_kh.RecordCount(), 0) << "the list no longer shows the deleted entry";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpeningFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -40,6 +40,9 @@ struct EntryKindInfo {
 const EntryKindInfo& KindInfo(EntryKind kind);
 QString EntryPrefix(EntryKind kind);  // PrefixSR / PrefixZC ("SR" / "ZC" when unset)
 
+// What the entry window says when the entry it edits was deleted elsewhere meanwhile.
+inline const QString kEntryDeletedElsewhere = QStringLiteral("此记录已在其他工作站删除，本次修改未保存！");
+
 struct IncomeEntry {
   qlonglong id = 0;  // edited row; 0: new
   QString item, date, handler, method, remark;
@@ -47,7 +50,8 @@ struct IncomeEntry {
 };
 // The next number of the kind in the period; call under the table lock (SaveIncomeEntry does).
 QString NextEntryCode(vcl::Connection& conn, EntryKind kind, const QString& period);
-// Writes a new entry (numbered) or the edited one, in one transaction; returns its id.
+// Writes a new entry (numbered) or the edited one, in one transaction; returns its id, or 0
+// when the edited entry is no longer there (deleted at another station): nothing is written.
 // An edit of an income entry records the editing user and time; an expense entry keeps
 // the operator and time of its entry.
 qlonglong SaveIncomeEntry(vcl::Connection& conn, EntryKind kind, const IncomeEntry& entry, const QString& period,

@@ -33,13 +33,17 @@ struct OpeningSaved {
   QString code;  // the new entry's number (empty when editing)
 };
 
+// What the entry window says when the entry it edits was deleted elsewhere meanwhile.
+inline const QString kOpeningDeletedElsewhere = QStringLiteral("此期初记录已在其他工作站删除，本次修改未保存！");
+
 // Thrown when another opening repair entry has the plate.
 struct DuplicatePlate : vcl::DbError {
   using vcl::DbError::DbError;
 };
 
 // Writes a new entry or the edited one in one transaction under the bill table's lock.
-// The id returned is the one this insert made.
+// The id returned is the one this insert made; 0 when the edited entry is no longer there
+// (deleted at another station): nothing is written.
 OpeningSaved SaveOpeningEntry(vcl::Connection& conn, Ledger ledger, const OpeningEntry& entry);
 
 }  // namespace dealer::cwgl

@@ -114,6 +114,9 @@ Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T);
 QString NegativePaymentRefusal(Ledger ledger);
 
 enum class Surplus { None, GiveChange, SaveAsDeposit };
+// The refusal of a surplus kept as deposit for a customer who has no row in the customer file.
+inline const QString kNoFileForDeposit =
+    QStringLiteral("客户档案中没有此客户，余额不能保存为预存款，请选择找零！");
 
 // Which bills a settlement walks and what it does with the ticks.
 enum class SettleMode {
@@ -150,7 +153,9 @@ struct SettleResult {
 // Settles in one transaction, under the ledger lock, from the bills as they stand then.
 // What the head records is always what the walk applies plus the surplus the input names
 // (change or deposit): a debt changed since the window listed it is refused whole (changed).
-// A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal).
+// A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal); a
+// surplus kept as deposit for a customer not in the customer file throws
+// vcl::DbError(kNoFileForDeposit).
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
 
 // --- cancelling a settlement
