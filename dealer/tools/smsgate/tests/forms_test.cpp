@@ -454,11 +454,15 @@ TEST_F(SmsGateProgram, AKillDuringACallNeverSendsThatTextTwice) {
   gateway.gateway().Wake();
   QProcess next;
   Start(next);
-  auto marked = [&] {
+  // A row is marked before its text goes out: the wait is for the marks and for the two
+  // texts still due.
+  auto markedAndSent = [&] {
     return db_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE sel_send = '1'").toInt() +
-               db_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt() == 3;
+                   db_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt() ==
+               3 &&
+           calls("13800000002") >= 1 && calls("13800000003") >= 1;
   };
-  EXPECT_TRUE(WaitWhileRunning(next, marked)) << next.readAllStandardError().toStdString();
+  EXPECT_TRUE(WaitWhileRunning(next, markedAndSent)) << next.readAllStandardError().toStdString();
   EXPECT_EQ(calls("13800000001"), 1) << "the text whose call was out when the program was killed went again";
   EXPECT_EQ(calls("13800000002"), 1);
   EXPECT_EQ(calls("13800000003"), 1);
