@@ -12,6 +12,16 @@ const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
 QString RetName(sms::RetType code) { return code == sms::RetType::Sucess ? "Sucess" : "Faild"; }
 
+// A stage's rows: their table and the columns of their mark (state, text, time).
+struct MarkColumns {
+  QString table, state, text, time;
+};
+MarkColumns ColumnsOf(int stage) {
+  if (stage == SendPass::kTopUp) return {"CustomerMember_Money", "sel_send", "send_nr", "send_time"};
+  if (stage == SendPass::kPurchase) return {"Sales", "sel_send", "send_nr", "send_time"};
+  return {"Sales", "sel_send2", "send_nr2", "send_time2"};
+}
+
 }  // namespace
 
 QString TopUpText(const QString& kh, const QString& rq, const QString& czcs, const QString& zscs, const QString& bcye,
@@ -187,13 +197,9 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
 }
 
 SendPass::ClaimEnd SendPass::Claim(const Key& key, const Accepted& a) {
-  const int stage = key.first;
-  const char* sql =
-      stage == kTopUp
-          ? "UPDATE CustomerMember_Money SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id AND sel_send = '0'"
-      : stage == kPurchase
-          ? "UPDATE Sales SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id AND sel_send = '0'"
-          : "UPDATE Sales SET sel_send2 = '1', send_nr2 = :nr, send_time2 = :t WHERE id = :id AND sel_send2 = '0'";
+  const MarkColumns c = ColumnsOf(key.first);
+  const QString sql = "UPDATE " + c.table + " SET " + c.state + " = '1', " + c.text + " = :nr, " + c.time +
+                      " = :t WHERE id = :id AND " + c.state + " = '0'";
   try {
     return conn_.Exec(sql, vcl::Params{{"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1 ? ClaimEnd::Taken
                                                                                                   : ClaimEnd::Gone;
@@ -207,14 +213,9 @@ void SendPass::Release(const Key& key, const Accepted& claim) {
 }
 
 bool SendPass::Unmark(const Key& key, const Accepted& claim) {
-  const int stage = key.first;
-  const char* sql =
-      stage == kTopUp ? "UPDATE CustomerMember_Money SET sel_send = '0', send_nr = '', send_time = '' "
-                        "WHERE id = :id AND sel_send = '1' AND send_nr = :nr AND send_time = :t"
-      : stage == kPurchase ? "UPDATE Sales SET sel_send = '0', send_nr = '', send_time = '' "
-                             "WHERE id = :id AND sel_send = '1' AND send_nr = :nr AND send_time = :t"
-                           : "UPDATE Sales SET sel_send2 = '0', send_nr2 = '', send_time2 = '' "
-                             "WHERE id = :id AND sel_send2 = '1' AND send_nr2 = :nr AND send_time2 = :t";
+  const MarkColumns c = ColumnsOf(key.first);
+  const QString sql = "UPDATE " + c.table + " SET " + c.state + " = '0', " + c.text + " = '', " + c.time +
+                      " = '' WHERE id = :id AND " + c.state + " = '1' AND " + c.text + " = :nr AND " + c.time + " = :t";
   try {
     conn_.Exec(sql, vcl::Params{{"nr", claim.text}, {"t", claim.time}, {"id", key.second}});
     return true;
@@ -304,11 +305,9 @@ void SendPass::RewriteRecord() {
 }
 
 bool SendPass::Mark(const Key& key, const Accepted& a, const char* state) {
-  const int stage = key.first;
-  const char* sql = stage == kTopUp
-                        ? "UPDATE CustomerMember_Money SET sel_send = :s, send_nr = :nr, send_time = :t WHERE id = :id"
-                    : stage == kPurchase ? "UPDATE Sales SET sel_send = :s, send_nr = :nr, send_time = :t WHERE id = :id"
-                                         : "UPDATE Sales SET sel_send2 = :s, send_nr2 = :nr, send_time2 = :t WHERE id = :id";
+  const MarkColumns c = ColumnsOf(key.first);
+  const QString sql =
+      "UPDATE " + c.table + " SET " + c.state + " = :s, " + c.text + " = :nr, " + c.time + " = :t WHERE id = :id";
   try {
     return conn_.Exec(sql, vcl::Params{{"s", QString::fromLatin1(state)}, {"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1;
   } catch (const vcl::DbError&) {

@@ -88,8 +88,10 @@ class SendPass {
   // given up after the gateway's refusals or taken as sent after an interrupted call.
   const QStringList& notices() const { return notices_; }
 
- private:
+  // The stages in their order (the first of a record's keys).
   enum Stage { kTopUp, kPurchase, kReminder };
+
+ private:
   using Key = std::pair<int, qlonglong>;  // stage, id
   struct Accepted {
     QString text;
