@@ -213,9 +213,9 @@ std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, I
 }
 
 bool FolderStillEmpty(const std::wstring& folder, IMirrorCatalogue& catalogue) {
-  const std::atomic<bool> running{false};
+  const std::atomic<bool> neverStopped{false};
   std::vector<EmptyFolderEntry> ignored;
-  return FindEmptyFolders(folder, folder.size(), catalogue, running, &ignored);
+  return FindEmptyFolders(folder, folder.size(), catalogue, neverStopped, &ignored);
 }
 
 }  // namespace extras
