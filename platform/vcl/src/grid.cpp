@@ -50,6 +50,79 @@ bool AsNumber(const QVariant& v, double* out) {
   return false;
 }
 
+// A footer's total, exact at up to nine decimals: each value counts at its decimal text (a
+// double at the 15 significant digits it is shown with), so 0.1 + 0.2 + 2.375 comes to 2.675
+// and shows as 2.68, where the sum of the doubles fell a hair short and showed 2.67.
+class ExactTotal {
+ public:
+  // False for a value that is no number.
+  bool Add(const QVariant& v) {
+    if (v.isNull()) return false;
+    if (IsNumberValue(v)) {
+      if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) return AddDouble(v.toDouble());
+      if (v.metaType().id() == QMetaType::ULongLong) return AddText(QString::number(v.toULongLong()));
+      return AddText(QString::number(v.toLongLong()));
+    }
+    if (v.metaType().id() != QMetaType::QString) return false;
+    const QString text = v.toString().trimmed();
+    if (AddText(text)) return true;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && AddDouble(d);
+  }
+  double Value() const {
+    const __int128 whole = units_ / kUnit, fraction = units_ % kUnit;
+    return static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(kUnit) + inexact_;
+  }
+
+ private:
+  static constexpr int kPlaces = 9;
+  static constexpr int64_t kUnit = 1000000000;
+  static constexpr __int128 kLimit = static_cast<__int128>(1) << 120;  // far from overflowing a sum
+
+  bool AddDouble(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 1e20) {
+      inexact_ += d;
+      return true;
+    }
+    const int magnitude = d != 0 ? int(std::floor(std::log10(std::fabs(d)))) : 0;
+    if (!AddText(QString::number(d, 'f', std::clamp(14 - magnitude, 0, kPlaces)))) inexact_ += d;
+    return true;
+  }
+  // "[-+]digits[.digits]"; decimals past the ninth are rounded half away from zero.
+  bool AddText(const QString& text) {
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    __int128 whole = 0, fraction = 0;
+    int digits = 0, places = 0;
+    bool roundUp = false;
+    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+      whole = whole * 10 + (text[i].unicode() - '0');
+      if (whole > kLimit / kUnit) return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+      for (++i; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+        if (places < kPlaces) {
+          fraction = fraction * 10 + (text[i].unicode() - '0');
+          ++places;
+        } else if (places == kPlaces) {
+          roundUp = text[i] >= '5';
+          ++places;
+        }
+      }
+    }
+    if (digits == 0 || i != text.size()) return false;
+    for (int p = std::min(places, kPlaces); p < kPlaces; ++p) fraction *= 10;
+    __int128 value = whole * kUnit + fraction + (roundUp ? 1 : 0);
+    units_ += negative ? -value : value;
+    return true;
+  }
+
+  __int128 units_ = 0;
+  double inexact_ = 0;  // values beyond what the units hold
+};
+
 int CompareValues(const QVariant& a, const QVariant& b) {
   if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
   double x, y;
@@ -69,12 +142,12 @@ QString ValueText(const QVariant& v, int decimals) {
   switch (v.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
-      return decimals >= 0 ? QString::number(v.toDouble(), 'f', decimals) : QString::number(v.toDouble(), 'g', 15);
+      return NumberText(v.toDouble(), decimals);
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     default: break;
   }
-  if (decimals >= 0 && IsNumberValue(v)) return QString::number(v.toDouble(), 'f', decimals);
+  if (decimals >= 0 && IsNumberValue(v)) return NumberText(v.toDouble(), decimals);
   return v.toString();
 }
 
@@ -157,7 +230,11 @@ QString FormatFloat(const QString& format, double value) {
 }
 
 QString NumberText(double d, int decimals) {
-  return decimals >= 0 ? QString::number(d, 'f', decimals) : QString::number(d, 'g', 15);
+  if (decimals < 0 || !std::isfinite(d)) return QString::number(d, 'g', 15);
+  // Rounded as the formats round (2.675 gives 2.68), not on the binary value below it.
+  const QString digits = RoundedDecimal(std::fabs(d), decimals);
+  const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return !c.isDigit() || c == '0'; });
+  return d < 0 && !zero ? QLatin1Char('-') + digits : digits;
 }
 
 // ---------------------------------------------------------------- model
@@ -626,17 +703,12 @@ QString DataGrid::FooterText(int logical) const {
     }
     case FooterKind::Sum:
     case FooterKind::Average: {
-      double sum = 0;
+      ExactTotal total;
       int n = 0;
-      for (int r = 0; r < rows; ++r) {
-        double d;
-        if (AsNumber(model_->FieldValue(r, field), &d)) {
-          sum += d;
-          ++n;
-        }
-      }
-      if (c.footerKind == FooterKind::Sum) return FooterNumber(sum, c);
-      return n ? FooterNumber(sum / n, c) : QString();
+      for (int r = 0; r < rows; ++r)
+        if (total.Add(model_->FieldValue(r, field))) ++n;
+      if (c.footerKind == FooterKind::Sum) return FooterNumber(total.Value(), c);
+      return n ? FooterNumber(total.Value() / n, c) : QString();
     }
   }
   return QString();

@@ -135,6 +135,50 @@ TEST_F(GridTest, FooterStatistics) {
   EXPECT_EQ(grid_.viewport()->height(), fullHeight);
 }
 
+// Totals are taken at the values' decimal text, and a total or a cell on a half rounds up as the
+// formats round it: adding the doubles 0.1 + 0.2 + 2.375 gave a hair under 2.675, shown "2.67".
+TEST_F(GridTest, FooterTotalsAreExactAndRoundHalvesUp) {
+  struct Case {
+    const char* values;  // rows of the price column (REAL) and of the qty column (TEXT)
+    int decimals;
+    const char* format;
+    const char* sum;
+    const char* firstCell;
+  };
+  const Case cases[] = {
+      {"(0.1), (0.2), (2.375)", 2, "", "2.68", "0.10"},
+      {"(0.1), (0.2), (2.375)", -1, "0.00", "2.68", "0.10"},
+      {"(-0.1), (-0.2), (-2.375)", 2, "", "-2.68", "-0.10"},
+      {"(1.005)", 2, "", "1.01", "1.01"},
+      {"(0.7), (0.1), (0.1), (0.1), (0.005)", 2, "", "1.01", "0.70"},
+      {"(-0.001), (0.001)", 2, "", "0.00", "0.00"},
+      {"(123456789.1234), (0.0001)", 4, "", "123456789.1235", "123456789.1234"},
+  };
+  for (const Case& c : cases) {
+    conn_.Exec("DELETE FROM stock");
+    conn_.Exec(QString("INSERT INTO stock (price) VALUES %1").arg(c.values));
+    conn_.Exec("UPDATE stock SET qty = CAST(price AS TEXT)");
+    q_->Open();
+    for (int col : {2, 3}) {
+      grid_.ColumnRef(col).footerKind = FooterKind::Sum;
+      grid_.ColumnRef(col).decimals = c.decimals;
+      grid_.ColumnRef(col).displayFormat = c.format;
+    }
+    grid_.ApplyColumns();
+    EXPECT_EQ(grid_.FooterText(3), c.sum) << c.values << " as numbers";
+    EXPECT_EQ(grid_.FooterText(2), c.sum) << c.values << " as text";
+    if (*c.format == 0) {
+      EXPECT_EQ(grid_.Model()->DisplayText(0, 3), c.firstCell) << c.values;
+    }
+  }
+  grid_.ColumnRef(3).footerKind = FooterKind::Average;
+  grid_.ColumnRef(3).decimals = 2;
+  conn_.Exec("DELETE FROM stock");
+  conn_.Exec("INSERT INTO stock (price) VALUES (0.1), (0.2), (0.235)");
+  q_->Open();
+  EXPECT_EQ(grid_.FooterText(3), "0.18");  // 0.535 / 3
+}
+
 TEST_F(GridTest, RowStylesColourRows) {
   grid_.SetRowStyle([this](int sourceRow) {
     RowStyle s;
