@@ -135,6 +135,10 @@ void CDlgOpenFile::SetProgress(int percent, int64_t seconds) {
 }
 
 void CDlgOpenFile::OnTransferProgress(const OpenFileProgress& record) {
+  // A group's page tells the box of every transfer of the group: another file's progress,
+  // failure or arrival is not this box's.
+  const std::wstring local = m_pServices != nullptr ? m_pServices->LocalPathOf(record.cloudPath, m_nSafeBox != 0) : L"";
+  if (m_files.find(Key(local)) == m_files.end()) return;
   if (record.error || record.errorCode != 0) m_nFailed = 1;
   const int percent = record.percent;
   int64_t remaining = 0;
@@ -149,7 +153,7 @@ void CDlgOpenFile::OnTransferProgress(const OpenFileProgress& record) {
     SetControlText(kError, (L"错误：" + text + L"。").c_str());
     SetControlVisible(kError, true);
   }
-  if (record.finished && m_pServices != nullptr) FinishFile(m_pServices->LocalPathOf(record.cloudPath, m_nSafeBox != 0));
+  if (record.finished) FinishFile(local);
 }
 
 void CDlgOpenFile::FinishFile(const std::wstring& localPath) {

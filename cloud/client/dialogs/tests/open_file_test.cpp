@@ -54,9 +54,9 @@ struct OpenFileTest : ::testing::Test {
     EXPECT_NE(dlg->Create(nullptr, L"open", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     return *dlg;
   }
-  void Progress(int percent, bool finished = false, int errorCode = 0) {
+  void Progress(int percent, bool finished = false, int errorCode = 0, const std::wstring& cloudPath = L"/report.pdf") {
     OpenFileProgress p;
-    p.cloudPath = L"/report.pdf";
+    p.cloudPath = cloudPath;
     p.percent = percent;
     p.finished = finished;
     p.errorCode = errorCode;
@@ -150,4 +150,27 @@ TEST_F(OpenFileTest, AnArrivedFileIsMadeReadOnlyAndOpenedWithItsVerb) {
   EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
   const DWORD attributes = GetFileAttributesW((services.root + L"/report.pdf").c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// The group's page tells the box of every transfer of the group: another file that fails or
+// arrives while this one is on its way neither fails the box nor closes it, and does not
+// move its bar; this file's arrival then opens it.
+TEST_F(OpenFileTest, AnotherTransferOfTheGroupIsNotThisBoxs) {
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Progress(30);
+  Progress(80, false, 0, L"/other.zip");
+  Progress(60, false, 31, L"/other.zip");
+  Progress(100, true, 0, L"/other.zip");
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_FALSE(dlg->IsFailed());
+  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kBubble), L"30%");
+  EXPECT_TRUE(services.opened.empty());
+  Progress(100, true);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  ASSERT_EQ(services.opened.size(), 1u);
+  EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
 }
