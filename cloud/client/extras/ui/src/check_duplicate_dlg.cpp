@@ -1115,6 +1115,14 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   const CStdString name = msg.pSender != nullptr ? msg.pSender->GetName() : CStdString();
   if (msg.Type == NotifyClick && name == L"BtnDeleteFile") {
     PostMessage(WM_CLOSE);
+    // Deleting a folder deletes whatever the cloud holds in it: while the engine has changes
+    // left to take up, or has lost the service, a file another computer put there may be
+    // missing from the catalogue, so no folder is known to be empty.
+    if (engine_->SyncState() != kEngineStateMonitor) {
+      host_->MessageBox(m_hOwner, L"网盘正在同步或没有连接，无法确认这些文件夹仍是空的，没有删除，请稍后重试。", kCaption,
+                        kIconExclamation);
+      return;
+    }
     // The list shows what the scan found; a folder that got something since is kept.
     std::vector<std::wstring> stillEmpty;
     for (const std::wstring& folder : selected_)

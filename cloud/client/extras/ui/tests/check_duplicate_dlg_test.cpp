@@ -634,6 +634,45 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
 
 // The user looks at the list of empty folders while a file arrives in one of them (the
 // cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
+// The user deletes the empty folders found while the engine still takes up changes or has
+// lost the service: the cloud may hold files in them the catalogue has not listed yet, so none
+// goes and the user is told why; once the engine is idle they go.
+TEST_F(CheckDuplicateDlgTest, EmptyFoldersStayWhileTheCatalogueMayBeBehindTheCloud) {
+  const fs::path m = dir / "mirror";
+  std::ofstream(m / "keep.txt") << "x";
+  for (const int state : {3, kEngineStateStop}) {
+    SCOPED_TRACE(state);
+    fs::create_directories(m / "a");
+    host.boxes.clear();
+    host.recycled.clear();
+    std::vector<std::wstring> listed;
+    host.onModal = [&](CWindowWnd& window) {
+      engine.state = state;
+      duptest::DeleteInEmptyFolderWindow(window, &listed);
+    };
+    engine.state = kEngineStateMonitor;
+    Click(L"EmptyFolderAutoDelete", NotifyLink);
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty() && dlg->IsControlVisible(L"EmptyFolderAutoDelete"); },
+                                        std::chrono::seconds(60), Pump));
+    Pump();
+    EXPECT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string())}));
+    EXPECT_TRUE(host.recycled.empty());
+    EXPECT_TRUE(fs::is_directory(m / "a"));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, L"网盘正在同步或没有连接，无法确认这些文件夹仍是空的，没有删除，请稍后重试。");
+  }
+  host.boxes.clear();
+  host.onModal = [&](CWindowWnd& window) {
+    std::vector<std::wstring> listed;
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  engine.state = kEngineStateMonitor;
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(60), Pump));
+  EXPECT_EQ(host.boxes.back().text, L"恭喜，成功删除1个空文件夹");
+  EXPECT_FALSE(fs::exists(m / "a"));
+}
+
 TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
   const fs::path m = dir / "mirror";
   fs::create_directories(m / "a" / "b");
