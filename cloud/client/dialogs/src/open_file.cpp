@@ -109,7 +109,12 @@ void CDlgOpenFile::StartDownloads() {
   bool all = m_pServices != nullptr;
   for (const auto& [key, file] : m_files)
     if (all && !m_pServices->StartDownload(file.path, m_nSafeBox != 0)) all = false;
-  if (!all) EndDialog(IDOK);  // closes without opening anything
+  if (all) return;
+  // Nothing will arrive: the box says so and stays until the user closes it, rather than
+  // vanishing with nothing opened.
+  m_nFailed = 1;
+  SetControlText(kError, L"错误：无法下载该文件，请刷新后重试。");
+  SetControlVisible(kError, true);
 }
 
 void CDlgOpenFile::SetProgress(int percent, int64_t seconds) {

@@ -81,13 +81,23 @@ TEST_F(OpenFileTest, ListsEachPathOnceAndNamesTheFirst) {
   EXPECT_TRUE(services.windows.empty());
 }
 
-TEST_F(OpenFileTest, ADownloadThatCannotStartClosesAtOnce) {
+// The file is gone from the group's listing (or the manager refuses it): the box says the
+// download cannot start and stays until the user closes it; nothing opens.
+TEST_F(OpenFileTest, ADownloadThatCannotStartSaysSoUntilClosed) {
   services.startable = false;
   Open();
   SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Pump();
+  ASSERT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_TRUE(dlg->IsFailed());
+  EXPECT_TRUE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kError), L"错误：无法下载该文件，请刷新后重试。");
+  Progress(100, true);  // nothing that comes later opens it
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  dlgtest::Click(*dlg, CDlgOpenFile::kCancel);
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
-  EXPECT_EQ(dlg->GetResult(), IDOK);
-  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError) != nullptr && dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   EXPECT_TRUE(services.opened.empty());
 }
 
