@@ -211,6 +211,46 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
   EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
 }
 
+// A folder that holds nothing but the checked copy goes as one item while the engine is idle
+// (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
+// the other copy stays.
+TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
+  const std::string same(3000, 'w');
+  Put("only/same.txt", same);
+  Put("keep/same.txt", same);
+  for (const char* f : {"only/same.txt", "keep/same.txt"}) ASSERT_TRUE(Synced(f)) << f;
+  ASSERT_TRUE(Idle());
+  engine = std::make_unique<BindingDuplicateEngine>(*binding);
+  host = std::make_unique<StandInHost>(*binding);
+  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+  ASSERT_NE(dlg->Create(nullptr), nullptr);
+  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
+      << Where(*dlg);
+  const auto& rows = dlg->Rows().Rows();
+  const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
+  ASSERT_EQ(rows[only].path, L"/only/same.txt");
+  auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(only));
+  row->SetChecked(true);
+  TNotifyUI check;
+  check.Type = kNotifyRowCheckChanged;
+  check.pSender = row;
+  dlg->Notify(check);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  ASSERT_TRUE(Idle());
+  dlg->DeleteCheckedFiles();
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+  EXPECT_EQ(host->boxes[1].text.find(L"删除完成"), 0u) << win::WideToUtf8(host->boxes[1].text);
+  ASSERT_EQ(host->recycled.size(), 1u);
+  EXPECT_EQ(host->recycled[0], (std::vector<std::wstring>{root + L"/only"}));
+  EXPECT_FALSE(fs::exists(win::WideToUtf8(root + L"/only")));
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
+    skyapi::FileItemRecord r{};
+    return !binding->GetFileInfo(root + L"/only", r);
+  }, kLimit, Pump));
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/keep/same.txt")));
+}
+
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty
 // subtrees are listed, all checked, and deleting them takes them out of the mirror and the
 // catalogue; a folder that holds a file is not listed.
