@@ -63,6 +63,15 @@ struct OpenFileTest : ::testing::Test {
     SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(p).Number());
   }
   std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
+  // The file's arrival closes the box and opens the file with its verb.
+  void ExpectOpenedOnArrival() {
+    Progress(100, true);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+    EXPECT_EQ(dlg->GetResult(), IDOK);
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  }
+
   fs::path dir;
   Services services;
   std::unique_ptr<CDlgOpenFile> dlg;
@@ -153,11 +162,7 @@ TEST_F(OpenFileTest, AnArrivedFileIsMadeReadOnlyAndOpenedWithItsVerb) {
   Pump();
   EXPECT_TRUE(IsWindow(dlg->GetHWND()));
   EXPECT_TRUE(services.opened.empty());
-  Progress(100, true);
-  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
-  EXPECT_EQ(dlg->GetResult(), IDOK);
-  ASSERT_EQ(services.opened.size(), 1u);
-  EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  ExpectOpenedOnArrival();
   const DWORD attributes = GetFileAttributesW((services.root + L"/report.pdf").c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
 }
@@ -178,9 +183,5 @@ TEST_F(OpenFileTest, AnotherTransferOfTheGroupIsNotThisBoxs) {
   EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
   EXPECT_EQ(Text(CDlgOpenFile::kBubble), L"30%");
   EXPECT_TRUE(services.opened.empty());
-  Progress(100, true);
-  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
-  EXPECT_EQ(dlg->GetResult(), IDOK);
-  ASSERT_EQ(services.opened.size(), 1u);
-  EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  ExpectOpenedOnArrival();
 }

@@ -76,6 +76,22 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   bool Idle() {
     return win::testing::PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; }, kLimit, Pump);
   }
+  // Two files of the same content synced, then the window over the binding lists them from a
+  // search of the whole space.
+  void SearchTwoCopies(const std::string& content, const char* first, const char* second) {
+    Put(first, content);
+    Put(second, content);
+    for (const char* f : {first, second}) ASSERT_TRUE(Synced(f)) << f;
+    ASSERT_TRUE(Idle());
+    engine = std::make_unique<BindingDuplicateEngine>(*binding);
+    host = std::make_unique<StandInHost>(*binding);
+    dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+    ASSERT_NE(dlg->Create(nullptr), nullptr);
+    PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+    ASSERT_TRUE(win::testing::PumpUntil(
+        [&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
+        << Where(*dlg);
+  }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
   std::string Where(CCheckDuplicateFileDlg& d) {
@@ -179,18 +195,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
 // through the binding, as the net-disk view deletes). The checked copy is now the only one
 // and stays, in the mirror and in the cloud, and the user is told to search again.
 TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
-  const std::string same(4000, 's');
-  Put("one/same.txt", same);
-  Put("two/same.txt", same);
-  for (const char* f : {"one/same.txt", "two/same.txt"}) ASSERT_TRUE(Synced(f)) << f;
-  ASSERT_TRUE(Idle());
-  engine = std::make_unique<BindingDuplicateEngine>(*binding);
-  host = std::make_unique<StandInHost>(*binding);
-  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
-  ASSERT_NE(dlg->Create(nullptr), nullptr);
-  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
-      << Where(*dlg);
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(4000, 's'), "one/same.txt", "two/same.txt"));
   dlg->OnMenuCommand(kMenuKeepOne, nullptr);
   ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
   const std::wstring kept = dlg->Rows().Rows()[0].path;
@@ -215,18 +220,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
 // (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
 // the other copy stays.
 TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
-  const std::string same(3000, 'w');
-  Put("only/same.txt", same);
-  Put("keep/same.txt", same);
-  for (const char* f : {"only/same.txt", "keep/same.txt"}) ASSERT_TRUE(Synced(f)) << f;
-  ASSERT_TRUE(Idle());
-  engine = std::make_unique<BindingDuplicateEngine>(*binding);
-  host = std::make_unique<StandInHost>(*binding);
-  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
-  ASSERT_NE(dlg->Create(nullptr), nullptr);
-  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
-      << Where(*dlg);
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "keep/same.txt"));
   const auto& rows = dlg->Rows().Rows();
   const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
   ASSERT_EQ(rows[only].path, L"/only/same.txt");
