@@ -151,12 +151,16 @@ void CDlgCreateDir::OnOkClicked() {
     ShowError(L"同名文件（夹）已经存在。");
   } else if (m_nMode == kGroup) {
     made = m_pServices->CreateGroupDir(m_sGroupId, JoinGroupPath(m_sGroupFolder, m_sName)) == 1;
+    // A request that could not go out (signed out, the safe box locked) is said; else OK
+    // would seem to do nothing.
+    if (!made) ShowError(L"新建文件夹失败，请稍后重试。");
   } else if (m_nMode == kCloud) {
     made = CreateDirectoryPath(CString(LocalPathOf(m_sName).c_str()));
     if (!made) ShowError(L"新建文件夹失败，当前路径太长。");
   } else if (m_nMode == kSafeBox) {
     std::wstring remote;
     made = m_pServices->SafeBoxRemotePath(LocalPathOf(m_sName), remote) && m_pServices->CreateSafeBoxDir(remote) != 0;
+    if (!made) ShowError(L"新建文件夹失败，请稍后重试。");
   }
   if (made) {
     EndDialog(IDOK);

@@ -71,6 +71,9 @@ void CDlgCreateShortCut::Notify(TNotifyUI& msg) {
       if (m_pHost != nullptr && m_pHost->CreateDesktopShortcut() == 1) {
         m_pHost->SetNeedShowCreateShortCutTip(0);
         PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      } else {
+        // The bar stays for another try; its line says why nothing happened.
+        SetControlText(kText, L"快捷方式创建失败，请稍后重试。");
       }
       break;
     case kNo:

@@ -109,7 +109,12 @@ void CDlgOpenFile::StartDownloads() {
   bool all = m_pServices != nullptr;
   for (const auto& [key, file] : m_files)
     if (all && !m_pServices->StartDownload(file.path, m_nSafeBox != 0)) all = false;
-  if (!all) EndDialog(IDOK);  // closes without opening anything
+  if (all) return;
+  // Nothing will arrive: the box says so and stays until the user closes it, rather than
+  // vanishing with nothing opened.
+  m_nFailed = 1;
+  SetControlText(kError, L"错误：无法下载该文件，请刷新后重试。");
+  SetControlVisible(kError, true);
 }
 
 void CDlgOpenFile::SetProgress(int percent, int64_t seconds) {
@@ -135,6 +140,10 @@ void CDlgOpenFile::SetProgress(int percent, int64_t seconds) {
 }
 
 void CDlgOpenFile::OnTransferProgress(const OpenFileProgress& record) {
+  // A group's page tells the box of every transfer of the group: another file's progress,
+  // failure or arrival is not this box's.
+  const std::wstring local = m_pServices != nullptr ? m_pServices->LocalPathOf(record.cloudPath, m_nSafeBox != 0) : L"";
+  if (m_files.find(Key(local)) == m_files.end()) return;
   if (record.error || record.errorCode != 0) m_nFailed = 1;
   const int percent = record.percent;
   int64_t remaining = 0;
@@ -149,7 +158,7 @@ void CDlgOpenFile::OnTransferProgress(const OpenFileProgress& record) {
     SetControlText(kError, (L"错误：" + text + L"。").c_str());
     SetControlVisible(kError, true);
   }
-  if (record.finished && m_pServices != nullptr) FinishFile(m_pServices->LocalPathOf(record.cloudPath, m_nSafeBox != 0));
+  if (record.finished) FinishFile(local);
 }
 
 void CDlgOpenFile::FinishFile(const std::wstring& localPath) {

@@ -510,34 +510,55 @@ void CDlgSyncDetail::OnRowButton(int row, int column) {
   SetRefreshTimer(300);
 }
 
+int CDlgSyncDetail::CancelKind(const TransferTaskItem& item) {
+  switch (item.state) {
+    case kTransferUpload:
+    case kTransferWaitUpload:
+      return 1;
+    case kTransferDownload:
+    case kTransferWaitDownload:
+      return 2;
+    case kTransferPaused:
+      if (m_pEngine->IsDownloading()) return 2;
+      return m_pEngine->IsUploading() ? 1 : 0;
+    case kTransferFailed:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 void CDlgSyncDetail::OnCancelTask(int row, int) {
   CUIList* list = GetList(kRunningList);
   if (list == nullptr || row < 0 || row >= list->GetCount()) return;
   const std::wstring name = list->GetItemText(row, 0).GetData();
-  if (name.empty() || m_pHost == nullptr) return;
+  const TransferListItem* asked = FindRunning(row);
+  if (name.empty() || m_pHost == nullptr || m_pEngine == nullptr || asked == nullptr || asked->item.path.empty()) return;
+  // What the user is asked about: the question's box lets the refresh timer run, which fills
+  // the rows again, and a transfer that ends meanwhile moves the others up.
+  const std::wstring path = asked->item.path;
+  const int kind = CancelKind(asked->item);
   wchar_t question[600];
   std::swprintf(question, 600, L"确定要取消 “%ls” 吗？", name.c_str());
   if (m_pHost->ShowMessage(m_hWnd, question, kCaption, MB_YESNO | MB_ICONWARNING) != IDYES) return;
-  const TransferListItem* entry = FindRunning(row);
-  if (entry == nullptr || entry->item.path.empty() || m_pEngine == nullptr) return;
-  const std::wstring local = m_pEngine->ToLocalPath(entry->item.path);
-  switch (entry->item.state) {
-    case kTransferUpload:
-    case kTransferWaitUpload:
+  // The transfer named, as it stands now; one that ended, or turned into another kind (a
+  // failed item's cancel removes the file), is left alone.
+  const TransferListItem* entry = nullptr;
+  for (const TransferListItem& candidate : TheTables().running)
+    if (candidate.item.path == path && CancelKind(candidate.item) == kind) {
+      entry = &candidate;
+      break;
+    }
+  if (entry == nullptr) return;
+  const std::wstring local = m_pEngine->ToLocalPath(path);
+  switch (kind) {
+    case 1:
       m_pEngine->CancelOutUpload(local);
       break;
-    case kTransferDownload:
-    case kTransferWaitDownload:
+    case 2:
       m_pEngine->CancelDownload(local, 1);
       break;
-    case kTransferPaused:
-      if (m_pEngine->IsDownloading()) {
-        m_pEngine->CancelDownload(local, 1);
-      } else if (m_pEngine->IsUploading()) {
-        m_pEngine->CancelOutUpload(local);
-      }
-      break;
-    case kTransferFailed:
+    case 3:
       m_pEngine->RemoveItem(local, 0);
       m_pEngine->RestartSync();
       break;

@@ -41,9 +41,10 @@ class Services : public ICreateDirServices {
   bool SafeBoxEntryExists(const std::wstring& remote) override { return safeEntries.count(remote) != 0; }
   int CreateSafeBoxDir(const std::wstring& remote) override {
     created.push_back(L"safe:" + remote);
-    return 1;
+    return safeAnswer;
   }
   int role = 2;
+  int safeAnswer = 1;
   int groupAnswer = 1;
   std::set<std::wstring> groupEntries;
   std::set<std::wstring> safeEntries;
@@ -152,12 +153,13 @@ TEST_F(CreateDirTest, BadNamesGetTheirRedLineAndCreateNothing) {
     }
   }
   EXPECT_TRUE(services.created.empty());
-  // A refused group request shows nothing and keeps the dialog.
+  // A group request that could not go out is said, and the dialog stays for another try.
   services.groupAnswer = 0;
   TryName(L"new");
   EXPECT_EQ(services.created.size(), 1u);
   Pump();
   EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_EQ(Text(CDlgCreateDir::kError), L"<c #FF0000>新建文件夹失败，请稍后重试。</c>");
   services.groupAnswer = 1;
   TryName(L"new");
   EXPECT_EQ(services.created.back(), L"g1:/docs/new");
@@ -206,7 +208,14 @@ TEST_F(CreateDirTest, TheCloudModeMakesTheLocalFolderOrSaysThePathIsTooLong) {
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
   EXPECT_EQ(dlg->GetResult(), IDOK);
   EXPECT_TRUE(fs::is_directory(dir / "照片"));
+  // The safe box refuses the request (it was locked meanwhile): said, the dialog stays.
   Open(3, L"/safe/box");
+  services.safeAnswer = 0;
+  TryName(L"私密");
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_EQ(Text(CDlgCreateDir::kError), L"<c #FF0000>新建文件夹失败，请稍后重试。</c>");
+  services.safeAnswer = 1;
   TryName(L"私密");
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
   EXPECT_EQ(services.created.back(), L"safe:/box/私密");

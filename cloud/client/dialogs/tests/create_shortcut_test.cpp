@@ -49,11 +49,12 @@ TEST(CreateShortCut, EachAnswerStoresWhatItShould) {
   Host host;
   host.made = 0;
   auto bar = OpenBar(host);
-  dlgtest::Click(*bar, CDlgCreateShortCut::kYes);  // the shortcut failed: the bar stays
+  dlgtest::Click(*bar, CDlgCreateShortCut::kYes);  // the shortcut failed: the bar stays and says so
   Pump();
   EXPECT_EQ(host.attempts, 1);
   EXPECT_TRUE(host.stored.empty());
   EXPECT_TRUE(IsWindow(bar->GetHWND()));
+  EXPECT_EQ(bar->GetControl(CDlgCreateShortCut::kText)->GetText(), L"快捷方式创建失败，请稍后重试。");
   host.made = 1;
   dlgtest::Click(*bar, CDlgCreateShortCut::kYes);
   EXPECT_TRUE(dlgtest::PumpUntilGone(bar->GetHWND()));

@@ -54,15 +54,24 @@ struct OpenFileTest : ::testing::Test {
     EXPECT_NE(dlg->Create(nullptr, L"open", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     return *dlg;
   }
-  void Progress(int percent, bool finished = false, int errorCode = 0) {
+  void Progress(int percent, bool finished = false, int errorCode = 0, const std::wstring& cloudPath = L"/report.pdf") {
     OpenFileProgress p;
-    p.cloudPath = L"/report.pdf";
+    p.cloudPath = cloudPath;
     p.percent = percent;
     p.finished = finished;
     p.errorCode = errorCode;
     SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(p).Number());
   }
   std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
+  // The file's arrival closes the box and opens the file with its verb.
+  void ExpectOpenedOnArrival() {
+    Progress(100, true);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+    EXPECT_EQ(dlg->GetResult(), IDOK);
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  }
+
   fs::path dir;
   Services services;
   std::unique_ptr<CDlgOpenFile> dlg;
@@ -81,13 +90,23 @@ TEST_F(OpenFileTest, ListsEachPathOnceAndNamesTheFirst) {
   EXPECT_TRUE(services.windows.empty());
 }
 
-TEST_F(OpenFileTest, ADownloadThatCannotStartClosesAtOnce) {
+// The file is gone from the group's listing (or the manager refuses it): the box says the
+// download cannot start and stays until the user closes it; nothing opens.
+TEST_F(OpenFileTest, ADownloadThatCannotStartSaysSoUntilClosed) {
   services.startable = false;
   Open();
   SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Pump();
+  ASSERT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_TRUE(dlg->IsFailed());
+  EXPECT_TRUE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kError), L"错误：无法下载该文件，请刷新后重试。");
+  Progress(100, true);  // nothing that comes later opens it
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  dlgtest::Click(*dlg, CDlgOpenFile::kCancel);
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
-  EXPECT_EQ(dlg->GetResult(), IDOK);
-  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError) != nullptr && dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   EXPECT_TRUE(services.opened.empty());
 }
 
@@ -143,11 +162,26 @@ TEST_F(OpenFileTest, AnArrivedFileIsMadeReadOnlyAndOpenedWithItsVerb) {
   Pump();
   EXPECT_TRUE(IsWindow(dlg->GetHWND()));
   EXPECT_TRUE(services.opened.empty());
-  Progress(100, true);
-  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
-  EXPECT_EQ(dlg->GetResult(), IDOK);
-  ASSERT_EQ(services.opened.size(), 1u);
-  EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  ExpectOpenedOnArrival();
   const DWORD attributes = GetFileAttributesW((services.root + L"/report.pdf").c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// The group's page tells the box of every transfer of the group: another file that fails or
+// arrives while this one is on its way neither fails the box nor closes it, and does not
+// move its bar; this file's arrival then opens it.
+TEST_F(OpenFileTest, AnotherTransferOfTheGroupIsNotThisBoxs) {
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Progress(30);
+  Progress(80, false, 0, L"/other.zip");
+  Progress(60, false, 31, L"/other.zip");
+  Progress(100, true, 0, L"/other.zip");
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_FALSE(dlg->IsFailed());
+  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kBubble), L"30%");
+  EXPECT_TRUE(services.opened.empty());
+  ExpectOpenedOnArrival();
 }

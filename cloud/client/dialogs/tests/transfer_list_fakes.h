@@ -1,5 +1,6 @@
 // Scripted stand-ins for the engine binding and the application, for the transfer list.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class FakeHost : public ITransferListHost {
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT) override {
     messages.push_back(text);
     captions.push_back(caption);
+    if (whileAsking) whileAsking();
     return answer;
   }
   Gdiplus::Image* GetIconImage(const std::wstring&) override { return nullptr; }
@@ -66,6 +68,7 @@ class FakeHost : public ITransferListHost {
   }
   bool syncRuns = true;
   int answer = IDYES;
+  std::function<void()> whileAsking;  // runs while a message box is open
   std::vector<HWND> registered;
   std::vector<std::wstring> messages;
   std::vector<std::wstring> captions;

@@ -12,6 +12,7 @@
 #include "ui/list_control.h"
 #include "ui/page_sheet.h"
 #include "ui/progress_bar.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -254,6 +255,45 @@ TEST_F(TransferListTest, CancellingAsksFirstAndGoesByTheItemState) {
   EXPECT_EQ(engine.calls[1], L"restart");
   RowButton(4, 3);  // paused, while the engine uploads
   EXPECT_EQ(engine.calls.back(), L"cancel-upload /home/u/Vexa\\video\\clip.mp4");
+}
+
+// The question's box is open while the list refreshes: the upload above the asked row ends
+// and the rows move up, so the asked row now holds the failed item, whose cancel removes the
+// file. The transfer the user named is cancelled, nothing else; one that ends, or turns into
+// another kind, while the user answers is left alone.
+TEST_F(TransferListTest, ACancelGoesToTheTransferNamedEvenWhenTheRowsMovedWhileAsking) {
+  Open();
+  TransferTaskList moved = engine.lists[0];
+  moved.items.erase(moved.items.begin());  // report.pdf is done
+  moved.runningCount = 5;
+  auto refreshWith = [&](const TransferTaskList& list) {
+    return [&, list] {
+      engine.lists[0] = list;
+      const size_t before = engine.requests.size();
+      ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.requests.size() > before; }, std::chrono::seconds(10), Pump));
+    };
+  };
+  host.whileAsking = refreshWith(moved);
+  RowButton(2, 3);  // song.mp3, downloading
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages.back(), L"确定要取消 “song.mp3” 吗？");
+  EXPECT_EQ(Cell(2, 0), L"broken.txt") << "the refresh ran while the box was open";
+  EXPECT_EQ(engine.calls, (std::vector<std::wstring>{L"cancel-download /home/u/Vexa\\music\\song.mp3 1"}));
+
+  // The asked transfer ended, or failed, while the box was open: nothing is cancelled or removed.
+  TransferTaskList ended = moved;
+  ended.items.erase(ended.items.begin() + 1);  // song.mp3 is done
+  TransferTaskList failed = moved;
+  failed.items[1].state = kTransferFailed;  // song.mp3 failed
+  for (const TransferTaskList& now : {ended, failed}) {
+    engine.lists[0] = moved;
+    dlg->Refresh();
+    ASSERT_EQ(Cell(1, 0), L"song.mp3");
+    engine.calls.clear();
+    host.whileAsking = refreshWith(now);
+    RowButton(1, 3);
+    EXPECT_TRUE(engine.calls.empty()) << engine.calls.size();
+  }
 }
 
 TEST_F(TransferListTest, StatusMessagesUpdateThePanelAndReleaseTheirRecordOnce) {

@@ -63,12 +63,13 @@ void CDeletePlan::AddPath(const std::wstring& relative) {
   file->count = 1;
   file->name = parts.back();
   file->selected = 1;
+  file->file = true;
   file->parent = node;
   node->children[parts.back()] = std::move(file);
 }
 
-int CDeletePlan::MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
-                                  const std::atomic<bool>& stop) {
+int CDeletePlan::MarkFolder(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
+                            const std::atomic<bool>& stop) {
   if (stop) return 0;
   std::vector<CatalogueEntry> entries;
   if (!catalogue.ListFolder(folder, &entries)) entries.clear();
@@ -77,11 +78,13 @@ int CDeletePlan::MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& no
     auto found = node.children.find(NameOf(entry.path));
     if (found == node.children.end()) continue;
     DeleteTreeNode& child = *found->second;
+    // An entry stands for what was checked only when it is of the same kind: a checked file
+    // that is a folder now, or a folder that is a file now, counts as unchecked.
+    if (entry.folder == child.file) continue;
     if (entry.folder) {
       std::wstring path = Combine(folder, child.name);
-      int n = MarkWholeFolders(path, child, catalogue, stop);
+      int n = MarkFolder(path, child, catalogue, stop);
       if (n > 0 && child.count == n && !stop) {
-        child.children.clear();
         child.selected = 1;
         ++node.count;
       }
@@ -95,23 +98,42 @@ int CDeletePlan::MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& no
   return static_cast<int>(entries.size());
 }
 
-void CDeletePlan::CollectDeletePaths(const std::wstring& parent, DeleteTreeNode& node, std::vector<std::wstring>* out,
-                                     const std::atomic<bool>& stop) {
+void CDeletePlan::MarkWholeFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
+                                   const std::atomic<bool>& stop) {
+  MarkFolder(mirrorRoot, root_, catalogue, stop);
+}
+
+void CDeletePlan::CollectDeletePaths(const std::wstring& parent, const DeleteTreeNode& node, bool wholeFolders,
+                                     std::vector<std::wstring>* out, size_t* folders,
+                                     const std::atomic<bool>& stop) const {
   if (stop) return;
   std::wstring path = node.name.empty() ? parent : Combine(parent, node.name);
-  if (node.selected) out->push_back(path);
-  for (auto& [name, child] : node.children) CollectDeletePaths(path, *child, out, stop);
-  node.children.clear();
+  if (node.selected && (node.file || wholeFolders)) {
+    out->push_back(path);
+    if (!node.file && folders != nullptr) ++*folders;
+    return;
+  }
+  // A whole folder taken by its files is counted once, not again for its whole sub-folders.
+  if (node.selected && folders != nullptr) ++*folders;
+  for (const auto& [name, child] : node.children)
+    CollectDeletePaths(path, *child, wholeFolders, out, node.selected ? nullptr : folders, stop);
+}
+
+std::vector<std::wstring> CDeletePlan::Collect(const std::wstring& mirrorRoot, bool wholeFolders, size_t* folders,
+                                               const std::atomic<bool>& stop) const {
+  std::vector<std::wstring> paths;
+  size_t whole = 0;
+  CollectDeletePaths(mirrorRoot, root_, wholeFolders, &paths, &whole, stop);
+  if (folders != nullptr) *folders = stop ? 0 : whole;
+  if (stop) return {};
+  return paths;
 }
 
 std::vector<std::wstring> CDeletePlan::Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
                                              const std::atomic<bool>& stop) {
-  MarkWholeFolders(mirrorRoot, root_, catalogue, stop);
-  std::vector<std::wstring> paths;
+  MarkWholeFolders(mirrorRoot, catalogue, stop);
   if (stop) return {};
-  CollectDeletePaths(mirrorRoot, root_, &paths, stop);
-  if (stop) return {};
-  return paths;
+  return Collect(mirrorRoot, true, nullptr, stop);
 }
 
 namespace {

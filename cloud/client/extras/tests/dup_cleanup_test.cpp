@@ -97,6 +97,34 @@ TEST_F(DupCleanupTest, AFolderWithALocalFileTheCatalogueDoesNotListIsNotDeletedW
   EXPECT_TRUE(fs::exists(root_ / "u/local.doc"));
 }
 
+// A folder is whole only for what was checked in it: a checked path below a name that is a
+// file now (m/z/w, where m/z is the file) does not stand for that file, so m is not taken
+// whole with a file nobody checked.
+TEST_F(DupCleanupTest, AFileWhereACheckedPathHadAFolderKeepsItsParent) {
+  Make({"m/z"});
+  EXPECT_EQ(Plan({L"m\\z\\w"}, running_), (std::vector<std::wstring>{At("m/z/w")}));
+}
+
+// The same marks give both lists: whole folders as one item (counted once, with the whole
+// folders inside them), or every checked file by itself.
+TEST_F(DupCleanupTest, WithoutWholeFoldersEveryCheckedFileStandsByItself) {
+  Make({"whole/x", "whole/sub/y", "part/x", "part/y"});
+  CDeletePlan plan;
+  for (const wchar_t* path : {L"whole\\x", L"whole\\sub\\y", L"part\\x"}) plan.AddPath(path);
+  plan.MarkWholeFolders(root_.wstring(), catalogue_, running_);
+  size_t folders = 9;
+  EXPECT_EQ(plan.Collect(root_.wstring(), true, &folders, running_),
+            (std::vector<std::wstring>{At("part/x"), At("whole")}));
+  EXPECT_EQ(folders, 1u);
+  folders = 9;
+  EXPECT_EQ(plan.Collect(root_.wstring(), false, &folders, running_),
+            (std::vector<std::wstring>{At("part/x"), At("whole/sub/y"), At("whole/x")}));
+  EXPECT_EQ(folders, 1u);
+  std::atomic<bool> stop{true};
+  EXPECT_TRUE(plan.Collect(root_.wstring(), false, &folders, stop).empty());
+  EXPECT_EQ(folders, 0u);
+}
+
 TEST_F(DupCleanupTest, AStoppedPlanDeletesNothing) {
   Make({"whole/x"});
   std::atomic<bool> stop{true};

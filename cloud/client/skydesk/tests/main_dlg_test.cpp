@@ -1161,7 +1161,14 @@ TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
   ASSERT_TRUE(w.GetControl(CTaveloDlg::kLottery)->IsVisible());
   for (const wchar_t* name : {L"BtnLottery", L"BtnSpeedTest", L"BtnDuplicate", L"BtnFileTimeMachine"})
     EXPECT_TRUE(w.FunctionsPanel()->FindTile(name)->IsEnabled()) << win::WideToUtf8(name);
-  // Without an engine the request cannot go: the button says so.
+  // Without an engine the request cannot go: the button says so, and each time the failed
+  // draw's dialog tells the user.
+  int failures = 0;
+  w.Lottery()->SetBeforeRun([&](extras::CDlgLottery& dlg) {
+    ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    if (dlg.GetPrize() < 0) ++failures;
+    dlgtest::Click(dlg, extras::CDlgLottery::kClose);
+  });
   Click(CTaveloDlg::kLottery);
   EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
   w.SetControlToolTip(CTaveloDlg::kLottery, L"");
@@ -1171,6 +1178,7 @@ TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
   ASSERT_TRUE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuLottery));
   w.RunMenuCommand(CTaveloDlg::kMenuLottery);
   EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
+  EXPECT_EQ(failures, 3);
 }
 
 // The service's pages by their link keys: the recycle bin and offline download tiles, the

@@ -4,7 +4,8 @@
 //
 // Created -> waiting 200 ms (timer 1000) -> downloading (progress messages) -> arrived
 // (IDOK, the file opened) | failed (error line; stays until cancelled) | cancelled
-// (IDCANCEL). A file whose download cannot be started ends the box at once with IDOK.
+// (IDCANCEL). A file whose download cannot be started fails the box at once (its error
+// line says so; it stays until cancelled).
 #pragma once
 #include <cstdint>
 #include <map>

@@ -192,6 +192,9 @@ class CDlgSyncDetail : public CComSkinDialog {
   void SetRow(CUIList* list, int row, const struct TransferListItem& item, bool running, bool syncRuns);
   void OnRowButton(int row, int column);
   const TransferListItem* FindRunning(int row);
+  // What cancelling the item asks of the engine: 0 nothing, 1 the upload's cancel, 2 the
+  // download's cancel, 3 removing the failed item.
+  int CancelKind(const TransferTaskItem& item);
   void SetRefreshTimer(UINT ms);
   void SetupList(CUIList* list, bool running);
   bool SyncRuns();

@@ -54,25 +54,40 @@ bool DiskFolderHoldsOnlyListed(const std::wstring& folder, const std::vector<Cat
 struct DeleteTreeNode {
   int count = 0;  // catalogue entries of this folder found checked (files, or whole folders)
   std::wstring name;
-  int selected = 0;  // 1: deleted as one item
+  int selected = 0;  // 1: deleted as one item (a checked file, or a folder found whole)
+  bool file = false;  // a checked file; every other node is a folder on the way to one
   DeleteTreeNode* parent = nullptr;
   std::map<std::wstring, std::unique_ptr<DeleteTreeNode>> children;
 };
 
+// A folder is whole when every entry the catalogue lists in it is a checked file or a whole
+// folder. Deleting it as one item deletes whatever the cloud holds in it, so it is right only
+// while the catalogue is as current as the engine can make it: with the engine still taking
+// up changes, or cut off from the service, the cloud may hold files there the catalogue has
+// not listed yet. The plan therefore keeps both lists: whole folders as one item, and every
+// checked file by itself.
 class CDeletePlan {
  public:
   // A checked file, relative to the mirror root (separated by "\" or "/").
   void AddPath(const std::wstring& relative);
-  // The local paths to delete, in name order; empty when stopped.
+  // Finds the whole folders, from the mirror root down; a stopped walk leaves the marks
+  // it made so far, which no caller uses.
+  void MarkWholeFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue, const std::atomic<bool>& stop);
+  // The local paths to delete, in name order: with `wholeFolders` a whole folder stands as
+  // one item instead of its files, else every checked file stands by itself. `folders`,
+  // when given, gets the number of topmost whole folders. Empty when stopped.
+  std::vector<std::wstring> Collect(const std::wstring& mirrorRoot, bool wholeFolders, size_t* folders,
+                                    const std::atomic<bool>& stop) const;
+  // MarkWholeFolders, then Collect with whole folders.
   std::vector<std::wstring> Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
                                   const std::atomic<bool>& stop);
   const DeleteTreeNode& Root() const { return root_; }
 
  private:
-  int MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
-                       const std::atomic<bool>& stop);
-  void CollectDeletePaths(const std::wstring& parent, DeleteTreeNode& node, std::vector<std::wstring>* out,
-                          const std::atomic<bool>& stop);
+  int MarkFolder(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
+                 const std::atomic<bool>& stop);
+  void CollectDeletePaths(const std::wstring& parent, const DeleteTreeNode& node, bool wholeFolders,
+                          std::vector<std::wstring>* out, size_t* folders, const std::atomic<bool>& stop) const;
 
   DeleteTreeNode root_;
 };

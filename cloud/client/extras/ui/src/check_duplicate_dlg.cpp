@@ -752,11 +752,17 @@ void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
   totalSize_ = totals.size;
   const bool deleted = waiting->WasDeleted();
   const size_t skipped = waiting->Skipped();
+  const size_t keptFolders = waiting->KeptFolders();
   waiting.reset();
   PostMessageW(m_hWnd, WM_DUP_LIST_FILLED, 0, 0);
   if (skipped > 0)
     host_->MessageBox(m_hWnd,
                       FormatText(L"有%d个文件在扫描后已被修改或删除，没有删除，请重新扫描。", static_cast<int>(skipped)),
+                      kShortCaption, kIconExclamation);
+  if (keptFolders > 0)
+    host_->MessageBox(m_hWnd,
+                      FormatText(L"网盘正在同步或没有连接，无法确认%d个文件夹中没有本机尚未收到的文件：只删除了其中选中的文件，文件夹保留。",
+                                 static_cast<int>(keptFolders)),
                       kShortCaption, kIconExclamation);
   if (!deleted) {
     UpdateStatus();
@@ -1109,6 +1115,14 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   const CStdString name = msg.pSender != nullptr ? msg.pSender->GetName() : CStdString();
   if (msg.Type == NotifyClick && name == L"BtnDeleteFile") {
     PostMessage(WM_CLOSE);
+    // Deleting a folder deletes whatever the cloud holds in it: while the engine has changes
+    // left to take up, or has lost the service, a file another computer put there may be
+    // missing from the catalogue, so no folder is known to be empty.
+    if (engine_->SyncState() != kEngineStateMonitor) {
+      host_->MessageBox(m_hOwner, L"网盘正在同步或没有连接，无法确认这些文件夹仍是空的，没有删除，请稍后重试。", kCaption,
+                        kIconExclamation);
+      return;
+    }
     // The list shows what the scan found; a folder that got something since is kept.
     std::vector<std::wstring> stillEmpty;
     for (const std::wstring& folder : selected_)
@@ -1158,7 +1172,9 @@ void CDlgWaitingModal::OnCreate() {
   worker_ = std::thread([this, hwnd, root] {
     for (const std::wstring& path : CopiesStillDuplicated(checked_, kept_, root, engine_->Catalogue(), stop_, &skipped_))
       plan_.AddPath(path);
-    paths_ = plan_.Build(root, engine_->Catalogue(), stop_);
+    plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
+    wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);
+    filePaths_ = plan_.Collect(root, false, nullptr, stop_);
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });
 }
@@ -1166,6 +1182,15 @@ void CDlgWaitingModal::OnCreate() {
 LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_WAITING_DELETE) {
     if (worker_.joinable()) worker_.join();
+    // Deleting a folder deletes whatever the cloud holds in it. The catalogue lists all of
+    // that only once the engine has taken up every change; while it still works (or has lost
+    // the service) a file another computer put there may be missing from it.
+    if (wholeFolders_ > 0 && engine_->SyncState() != kEngineStateMonitor) {
+      paths_ = filePaths_;
+      keptFolders_ = wholeFolders_;
+    } else {
+      paths_ = wholePaths_;
+    }
     host_->ConfirmRecycle(paths_, &removed_, m_hWnd);
     if (!removed_.empty()) engine_->RequestRefresh();
     PostMessage(WM_CLOSE);

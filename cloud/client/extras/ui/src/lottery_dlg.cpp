@@ -204,6 +204,8 @@ bool CLotteryDraw::Start() {
   if (setButtonText_) setButtonText_(L"抽奖中...");
   if (binding_.DoSign() != 0) return true;
   if (setButtonText_) setButtonText_(L"天天抽奖赚空间");
+  // Not signed in yet, or no engine: the draw failed, and the user hears it as a failed draw.
+  ShowResult(mainWindow_, 0xFFFFFFFFu, static_cast<LPARAM>(0xFFFFFFFFu), LotteryLinks{});
   return false;
 }
 

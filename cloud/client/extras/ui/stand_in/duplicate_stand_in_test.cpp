@@ -76,6 +76,22 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   bool Idle() {
     return win::testing::PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; }, kLimit, Pump);
   }
+  // Two files of the same content synced, then the window over the binding lists them from a
+  // search of the whole space.
+  void SearchTwoCopies(const std::string& content, const char* first, const char* second) {
+    Put(first, content);
+    Put(second, content);
+    for (const char* f : {first, second}) ASSERT_TRUE(Synced(f)) << f;
+    ASSERT_TRUE(Idle());
+    engine = std::make_unique<BindingDuplicateEngine>(*binding);
+    host = std::make_unique<StandInHost>(*binding);
+    dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+    ASSERT_NE(dlg->Create(nullptr), nullptr);
+    PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+    ASSERT_TRUE(win::testing::PumpUntil(
+        [&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
+        << Where(*dlg);
+  }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
   std::string Where(CCheckDuplicateFileDlg& d) {
@@ -179,18 +195,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
 // through the binding, as the net-disk view deletes). The checked copy is now the only one
 // and stays, in the mirror and in the cloud, and the user is told to search again.
 TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
-  const std::string same(4000, 's');
-  Put("one/same.txt", same);
-  Put("two/same.txt", same);
-  for (const char* f : {"one/same.txt", "two/same.txt"}) ASSERT_TRUE(Synced(f)) << f;
-  ASSERT_TRUE(Idle());
-  engine = std::make_unique<BindingDuplicateEngine>(*binding);
-  host = std::make_unique<StandInHost>(*binding);
-  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
-  ASSERT_NE(dlg->Create(nullptr), nullptr);
-  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
-      << Where(*dlg);
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(4000, 's'), "one/same.txt", "two/same.txt"));
   dlg->OnMenuCommand(kMenuKeepOne, nullptr);
   ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
   const std::wstring kept = dlg->Rows().Rows()[0].path;
@@ -209,6 +214,35 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
   EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
   skyapi::FileItemRecord r{};
   EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
+}
+
+// A folder that holds nothing but the checked copy goes as one item while the engine is idle
+// (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
+// the other copy stays.
+TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "keep/same.txt"));
+  const auto& rows = dlg->Rows().Rows();
+  const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
+  ASSERT_EQ(rows[only].path, L"/only/same.txt");
+  auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(only));
+  row->SetChecked(true);
+  TNotifyUI check;
+  check.Type = kNotifyRowCheckChanged;
+  check.pSender = row;
+  dlg->Notify(check);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  ASSERT_TRUE(Idle());
+  dlg->DeleteCheckedFiles();
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+  EXPECT_EQ(host->boxes[1].text.find(L"删除完成"), 0u) << win::WideToUtf8(host->boxes[1].text);
+  ASSERT_EQ(host->recycled.size(), 1u);
+  EXPECT_EQ(host->recycled[0], (std::vector<std::wstring>{root + L"/only"}));
+  EXPECT_FALSE(fs::exists(win::WideToUtf8(root + L"/only")));
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
+    skyapi::FileItemRecord r{};
+    return !binding->GetFileInfo(root + L"/only", r);
+  }, kLimit, Pump));
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/keep/same.txt")));
 }
 
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty

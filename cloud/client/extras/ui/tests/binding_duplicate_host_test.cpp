@@ -102,8 +102,9 @@ TEST_F(BindingDuplicateHostTest, TheChosenFoldersGoToTheEnginesSearchAsOneList) 
   EXPECT_EQ(host.runs, 2);
 }
 
-// "Open location" goes through the main window's links: only a path still in the mirror is
-// handed on, and the answer comes back to the duplicate window as WM_DUP_LOCATE_REPLY.
+// "Open location" goes through the main window's links: only a path still in the cloud space
+// (on disk, or known to the engine without a local copy) is handed on, and the answer comes
+// back to the duplicate window as WM_DUP_LOCATE_REPLY.
 TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer) {
   EXPECT_FALSE(BindingDuplicateHost(*binding).CanOpenLocation()) << "no links: no open location";
 
@@ -122,6 +123,8 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
   EXPECT_TRUE(host.CanOpenLocation());
   std::filesystem::create_directories(win::WideToUtf8(At(L"a")));
   std::ofstream(win::WideToUtf8(At(L"a/kept.bin"))) << "x";
+  // A file of the cloud that was never downloaded here: no local copy, but the engine knows it.
+  engine->Know(At(L"a/cloud-only.bin"), skyapi::kItemNotDown, false);
 
   struct Case {
     std::wstring path;
@@ -133,6 +136,7 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
       {At(L"a/kept.bin"), true, 1, 1},
       {At(L"a/recycled.bin"), true, 0, 1},  // gone since the search: the view is not asked
       {At(L"a/kept.bin"), false, 0, 2},     // the view could not show it
+      {At(L"a/cloud-only.bin"), true, 1, 3},
   };
   desk::testing::MessageWindow reply;
   for (const Case& c : cases) {

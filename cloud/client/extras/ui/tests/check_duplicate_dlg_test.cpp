@@ -541,6 +541,51 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
   EXPECT_EQ(host.boxes[1].text.find(L"删除完成"), 0u);
 }
 
+// The catalogue is behind the cloud: another computer put /d/new.txt and /b/new.txt into the
+// cloud, and this engine, still taking up changes or cut off from the service, has not
+// listed them (they are neither in the catalogue nor on disk). /b and /d hold nothing else the
+// catalogue knows of but checked copies; deleting them as folders would take the new files
+// along. Only the checked copies go, the folders stay, and the user is told why.
+TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeBehindTheCloud) {
+  const std::vector<std::wstring> unlisted = {L"/b/new.txt", L"/d/new.txt"};
+  for (const int state : {3, kEngineStateStop}) {
+    SCOPED_TRACE(state);
+    fs::remove_all(dir / "mirror");
+    fs::create_directories(dir / "mirror");
+    host.boxes.clear();
+    host.recycled.clear();
+    engine.state = kEngineStateMonitor;
+    MakeMirrorFiles(SevenCopies());
+    PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);  // the search button's "全盘扫描"
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
+    engine.PostResult(SevenCopies());
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 7 &&
+                                                     dlg->IsControlVisible(L"FolderList"); },
+                                        std::chrono::seconds(60), Pump));
+    dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6: all of /b and /d
+    engine.state = state;
+    host.answer = IDOK;
+    Click(L"BtnDeleteFile");
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty() && host.boxes.back().text.find(L"删除完成") == 0; },
+                                        std::chrono::seconds(60), Pump));
+    ASSERT_EQ(host.boxes.size(), 3u);
+    ASSERT_EQ(host.recycled.size(), 1u);
+    EXPECT_EQ(host.recycled[0], (std::vector<std::wstring>{engine.root + L"/b/one-copy.txt", engine.root + L"/b/two.bin",
+                                                           engine.root + L"/c/two-long-name.bin",
+                                                           engine.root + L"/d/three.dat"}));
+    const auto recycled = RecycledTest(engine.root, host.recycled[0]);
+    for (const std::wstring& path : unlisted) EXPECT_FALSE(recycled(path)) << win::WideToUtf8(path);
+    EXPECT_TRUE(fs::is_directory(dir / "mirror" / "b"));
+    EXPECT_TRUE(fs::is_directory(dir / "mirror" / "d"));
+    EXPECT_EQ(host.boxes[1].text,
+              L"网盘正在同步或没有连接，无法确认2个文件夹中没有本机尚未收到的文件：只删除了其中选中的文件，文件夹保留。");
+    EXPECT_EQ(host.boxes[2].text, L"删除完成，帮您节省云盘空间 <c #61A52F>" +
+                                      std::wstring(FormatFileSize(100 + 2048 + 2048 + 10).GetString()) + L"</c> ！");
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
+    EXPECT_EQ(dlg->List()->GetCount(), 0);
+  }
+}
+
 TEST_F(CheckDuplicateDlgTest, AWholeGroupAsksWithItsCountAndACancelLeavesEverything) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
@@ -589,6 +634,45 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
 
 // The user looks at the list of empty folders while a file arrives in one of them (the
 // cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
+// The user deletes the empty folders found while the engine still takes up changes or has
+// lost the service: the cloud may hold files in them the catalogue has not listed yet, so none
+// goes and the user is told why; once the engine is idle they go.
+TEST_F(CheckDuplicateDlgTest, EmptyFoldersStayWhileTheCatalogueMayBeBehindTheCloud) {
+  const fs::path m = dir / "mirror";
+  std::ofstream(m / "keep.txt") << "x";
+  for (const int state : {3, kEngineStateStop}) {
+    SCOPED_TRACE(state);
+    fs::create_directories(m / "a");
+    host.boxes.clear();
+    host.recycled.clear();
+    std::vector<std::wstring> listed;
+    host.onModal = [&](CWindowWnd& window) {
+      engine.state = state;
+      duptest::DeleteInEmptyFolderWindow(window, &listed);
+    };
+    engine.state = kEngineStateMonitor;
+    Click(L"EmptyFolderAutoDelete", NotifyLink);
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty() && dlg->IsControlVisible(L"EmptyFolderAutoDelete"); },
+                                        std::chrono::seconds(60), Pump));
+    Pump();
+    EXPECT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string())}));
+    EXPECT_TRUE(host.recycled.empty());
+    EXPECT_TRUE(fs::is_directory(m / "a"));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, L"网盘正在同步或没有连接，无法确认这些文件夹仍是空的，没有删除，请稍后重试。");
+  }
+  host.boxes.clear();
+  host.onModal = [&](CWindowWnd& window) {
+    std::vector<std::wstring> listed;
+    duptest::DeleteInEmptyFolderWindow(window, &listed);
+  };
+  engine.state = kEngineStateMonitor;
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(60), Pump));
+  EXPECT_EQ(host.boxes.back().text, L"恭喜，成功删除1个空文件夹");
+  EXPECT_FALSE(fs::exists(m / "a"));
+}
+
 TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
   const fs::path m = dir / "mirror";
   fs::create_directories(m / "a" / "b");

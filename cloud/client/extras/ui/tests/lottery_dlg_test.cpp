@@ -267,8 +267,20 @@ TEST_F(LotteryDrawTest, ARequestThatCannotBeSentRestoresTheButton) {
   desk::ZErozeimpl unbound(&host);  // no engine
   std::vector<std::wstring> texts;
   CLotteryDraw draw(unbound, main.hwnd, [&](const std::wstring& t) { texts.push_back(t); });
+  // The user is told the draw failed.
+  std::wstring failText;
+  int runs = 0;
+  draw.SetBeforeRun([&](CDlgLottery& dlg) {
+    ++runs;
+    ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    failText = TextOf(dlg, CDlgLottery::kFailText);
+    dlgtest::Click(dlg, CDlgLottery::kClose);
+  });
   EXPECT_FALSE(draw.Start());
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"抽奖中...", L"天天抽奖赚空间"}));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(failText, L"抱歉，抽奖失败！\r\n请稍后重试。");
+  EXPECT_FALSE(draw.IsDialogRunning());
 }
 
 }  // namespace

@@ -200,8 +200,10 @@ class CDlgEmptyFolderModal : public CUIXmlSkinWindow {
 
 // The busy window of a deletion: its worker checks the checked files against the catalogue
 // as it stands now (a copy gone or changed since the search, or one whose unchecked copies
-// are all gone or changed, stays), turns the rest into the delete list (whole folders as one
-// item), then the window moves them to the recycle bin and closes.
+// are all gone or changed, stays), turns the rest into the delete list, then the window moves
+// them to the recycle bin and closes. A folder whose every entry is checked goes as one item
+// only while the engine has nothing left to take up; else the cloud may hold files in it the
+// catalogue does not list yet, and only its checked files go.
 class CDlgWaitingModal : public CUIXmlSkinWindow {
  public:
   CDlgWaitingModal(IDuplicateEngine* engine, IDuplicateHost* host);
@@ -216,6 +218,8 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   }
   // The checked copies left alone because the cloud changed since the search.
   size_t Skipped() const { return skipped_; }
+  // The folders of checked files only that stayed, because the engine was not up to date.
+  size_t KeptFolders() const { return keptFolders_; }
   bool WasDeleted() const { return !removed_.empty(); }
   const std::vector<std::wstring>& Removed() const { return removed_; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -230,6 +234,12 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   std::vector<ListedCopy> kept_;
   size_t skipped_ = 0;  // set by the worker before it posts
   CDeletePlan plan_;
+  // Set by the worker before it posts: the delete list with whole folders as one item, the
+  // number of those folders, and the list of the checked files alone.
+  std::vector<std::wstring> wholePaths_;
+  size_t wholeFolders_ = 0;
+  std::vector<std::wstring> filePaths_;
+  size_t keptFolders_ = 0;
   std::vector<std::wstring> paths_;
   std::vector<std::wstring> removed_;
   std::thread worker_;

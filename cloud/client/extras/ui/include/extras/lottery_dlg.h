@@ -84,7 +84,7 @@ class CLotteryDraw : public desk::NetDiskViewHandler {
   CLotteryDraw(const CLotteryDraw&) = delete;
   CLotteryDraw& operator=(const CLotteryDraw&) = delete;
 
-  // False when the request could not be sent.
+  // False when the request could not be sent; the failed draw's dialog has run then.
   bool Start();
   // The handler of WM_SHOW_LOTTERY_RESULT: runs the lottery dialog modally over `owner`
   // unless one is running already; false when it did not open one.
