@@ -30,7 +30,10 @@ struct SectionDef {
 };
 const SectionDef kSections[kSectionCount] = {
     {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs, C_bcjk_hj", "Sale_M_History", "", "jkrq", true},
-    {"[维修收入]", "结算日期", "客户名称", "收款金额", "jkrq, cphm_mx, khmc, jsfs, C_bcjk_hj", "Repair_M_History", "",
+    // The plates of a repair receipt: finance's settlements list every order's plate in
+    // cphm_mx, a repair order settled at its own checkout names its plate in cphm only.
+    {"[维修收入]", "结算日期", "客户名称", "收款金额",
+     "jkrq, case when cphm_mx <> '' then cphm_mx else cphm end as cphm_mx, khmc, jsfs, C_bcjk_hj", "Repair_M_History", "",
      "jkrq", true},
     {"[美容收入]", "结算日期", "客户名称", "收款金额",
      "rq, kh, khmc, B_rmb, B_xyk, B_qdgz, B_czjk, B_yhj, B_syjf, B_ywjd", "V_Sales_Bill_History_CustomerMember",

@@ -141,6 +141,24 @@ TEST_P(CashLedgerTest, SettlementsOfTheLastDayCount) {
   EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:-￥30.00"));
 }
 
+// A repair order settled at its own checkout records its plate in cphm alone (finance's
+// settlements list the plates in cphm_mx): the ledger and its detail print still name it.
+TEST_P(CashLedgerTest, RepairReceiptOfTheOrdersCheckoutNamesItsPlate) {
+  Data().Conn.Exec("insert into Repair_M_History (car_code, cphm, khmc, jsfs, C_bcjk_hj, jkrq) values "
+                   "('WX1101', '粤B6789', '李先生', '现金', 60, '2011-01-22')");
+  const CashLedger l = BuildCashLedger(Data().Conn, "2011-01-22", "");
+  EXPECT_EQ(l.lines.filter("粤B6789 李先生").size(), 1);
+  EXPECT_EQ(l.totals[kRepairIn], Decimal(60));
+  LedgerDetailPrint p(Data().Conn);
+  FillLedgerDetail(p, l, "城东汽车服务", "2011.01.31");
+  report::Report rep;
+  ASSERT_TRUE(p.Load(rep));
+  ASSERT_TRUE(rep.PrepareReport());
+  QStringList all;
+  for (const auto& page : rep.Pages()) all << page.Texts();
+  EXPECT_TRUE(all.contains("粤B6789"));
+}
+
 TEST(CashLedgerText, WidthsCountGbkBytes) {
   EXPECT_EQ(GbkWidth("ab"), 2);
   EXPECT_EQ(GbkWidth("城东"), 4);
