@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dealer/form_registry.h"
 #include "dealer/khgl/forms.h"
@@ -208,6 +209,23 @@ TEST_P(RepairIncomeTest, WindowsSearchPrintExportAndTakeTheCustomerPicked) {
     EXPECT_EQ(sheet[1].value(1).toString(), detail ? "WX1103" : "现金");
   }
   UnregisterForm("TForm_khda_search");
+}
+
+// The print's period is that of the search whose lines the print rows hold, not dates
+// picked since without Ins.
+TEST_P(RepairIncomeTest, PrintedPeriodIsTheSearchedOne) {
+  RepairIncomeForm f(RepairIncomeReport::Detail);
+  f.show();
+  f.FormShow();
+  f.rq1.date->setDate(QDate(2011, 1, 12));
+  QVariant v;
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-12");  // before any search: the pickers
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Insert);
+  f.rq1.date->setDate(QDate(2011, 2, 1));
+  QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-12");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RepairIncomeTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

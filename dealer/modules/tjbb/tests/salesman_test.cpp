@@ -2,6 +2,8 @@
 // dictionary salesman, returns with their sign, and one salesman's bills.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "dealer/tjbb/salesman.h"
 #include "dealer/tjbb/salesman_form.h"
 #include "tjbb_fixture.h"
@@ -69,6 +71,22 @@ TEST_P(SalesmanTest, WindowListsSalesmenAndFollowsTheCurrentOne) {
   f.rq2.date->setDate(QDate(2011, 2, 28));
   f.ShowBills();
   EXPECT_EQ(f.Query_pjflmc2.RecordCount(), 1);
+}
+
+// The prints' titles name the searched period, as the lists show it, not dates picked
+// since.
+TEST_P(SalesmanTest, PrintTitleNamesTheSearchedPeriod) {
+  SalesmanForm f(SalesmanBills::Repair);
+  f.show();
+  f.FormShow();
+  f.rq1.date->setDate(QDate(2011, 1, 1));
+  f.rq2.date->setDate(QDate(2011, 1, 31));
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F1);
+  ASSERT_TRUE(f.Query_pjflmc.Active());
+  f.rq1.date->setDate(QDate(2011, 3, 1));
+  f.rq2.date->setDate(QDate(2011, 3, 31));
+  EXPECT_EQ(f.PrintTitle(false), "2011-01-01至2011-01-31 业务员业绩(维修)");
+  EXPECT_EQ(f.PrintTitle(true), "2011-01-01至2011-01-31 业务员业绩明细(维修)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesmanTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
