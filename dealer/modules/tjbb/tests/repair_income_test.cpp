@@ -16,6 +16,7 @@
 #include "dealer/tjbb/repair_income_form.h"
 #include "vcl/dialogs.h"
 #include "vcl/sheet.h"
+#include "vcl/testing/stations.h"
 #include "tjbb_fixture.h"
 
 namespace dealer::tjbb {
@@ -209,6 +210,23 @@ TEST_P(RepairIncomeTest, WindowsSearchPrintExportAndTakeTheCustomerPicked) {
     EXPECT_EQ(sheet[1].value(1).toString(), detail ? "WX1103" : "现金");
   }
   UnregisterForm("TForm_khda_search");
+}
+
+// One user searching the same report on two stations at once: the user's print rows are
+// those of one search, never the lines of both.
+TEST_P(RepairIncomeTest, SearchesOfOneUserOnTwoStationsAtOnceKeepOneSearchsRows) {
+  auto search = [](vcl::Connection& own) {
+    BuildRepairIncome(own, RepairIncomeReport::Detail, {}, "admin");
+  };
+  for (int round = 0; round < 4; ++round) {
+    const auto failures = GetParam() == vcl::Engine::PostgreSQL
+                              ? vcl::testing::RunStationsMeetingAt(*db_, "Print_Wxsrcb", search, search)
+                              : vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+                                  search(own);
+                                });
+    for (const std::string& f : failures) ASSERT_EQ(f, "") << "round " << round;
+    EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Detail).size(), 4) << "round " << round;  // 3 orders, 1 total
+  }
 }
 
 // The print's period is that of the search whose lines the print rows hold, not dates
