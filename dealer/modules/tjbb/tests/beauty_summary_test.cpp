@@ -124,13 +124,10 @@ TEST_P(BeautySummaryTest, WindowSearchesOnShowAndPrintsToPdf) {
 // dates picked since without Ins.
 TEST_P(BeautySummaryTest, PrintNamesTheSearchedPeriod) {
   TForm_bb_yybb f;
-  f.show();
-  f.FormShow();
-  f.rq1.date->setDate(QDate(2011, 1, 1));
-  f.rq2.date->setDate(QDate(2011, 1, 31));
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
   QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
   ASSERT_TRUE(f.rq2.tick->isChecked());
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Insert);
+  testing::PressKey(f, Qt::Key_Insert);
   ASSERT_EQ(f.figures["xj_hj"]->text(), "157.25");
   f.rq1.date->setDate(QDate(2011, 2, 1));
   f.rq2.date->setDate(QDate(2011, 2, 28));

@@ -140,14 +140,11 @@ TEST_P(BusinessReportTest, WindowShowsPrintsAndDrillsDown) {
 // without F1, change neither the figures nor the period line.
 TEST_P(BusinessReportTest, PrintedPeriodIsTheQueriedOne) {
   TForm_boss_jybb f;
-  f.show();
-  f.FormShow();
-  f.rq1.date->setDate(QDate(2011, 1, 1));
-  f.rq2.date->setDate(QDate(2011, 1, 31));
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
   QVariant v;
   ASSERT_TRUE(f.GetValue("rq", v));
   EXPECT_EQ(v.toString(), "2011-01-01 至 2011-01-31");  // before any query: the pickers
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F1);
+  testing::PressKey(f, Qt::Key_F1);
   ASSERT_EQ(f.L_xssr->text(), "￥80.00");
   f.rq1.date->setDate(QDate(2011, 2, 1));
   QTest::mouseClick(f.rq2.tick, Qt::LeftButton);

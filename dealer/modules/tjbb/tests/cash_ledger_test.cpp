@@ -13,6 +13,7 @@
 #include "dealer/tjbb/manager_query_form.h"
 #include "report/report.h"
 #include "dealer/testing/form_fixture.h"
+#include "tjbb_fixture.h"
 #include "vcl/forms.h"
 
 namespace dealer::tjbb {
@@ -131,12 +132,10 @@ TEST_P(CashLedgerTest, SettlementsOfTheLastDayCount) {
     EXPECT_EQ(q.RecordCount(), k.purchaseRows);
   }
   TForm_tjbb_zjlsz f;
-  f.show();
-  f.FormShow();
-  f.rq1.date->setDate(QDate(2011, 1, 31));
+  testing::ShowOnDates(f, QDate(2011, 1, 31), QDate(2011, 1, 31));
   QTest::mouseClick(f.rq2.tick, Qt::LeftButton);  // the end unticked: that day only
   ASSERT_FALSE(f.rq2.tick->isChecked());
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F1);
+  testing::PressKey(f, Qt::Key_F1);
   EXPECT_TRUE(f.REdit->toPlainText().contains("李先生"));
   EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:-￥30.00"));
 }

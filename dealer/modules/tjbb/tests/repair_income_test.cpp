@@ -233,13 +233,11 @@ TEST_P(RepairIncomeTest, SearchesOfOneUserOnTwoStationsAtOnceKeepOneSearchsRows)
 // picked since without Ins.
 TEST_P(RepairIncomeTest, PrintedPeriodIsTheSearchedOne) {
   RepairIncomeForm f(RepairIncomeReport::Detail);
-  f.show();
-  f.FormShow();
-  f.rq1.date->setDate(QDate(2011, 1, 12));
+  testing::ShowOnDates(f, QDate(2011, 1, 12), QDate(2011, 1, 31));
   QVariant v;
   ASSERT_TRUE(f.GetValue("rq", v));
   EXPECT_EQ(v.toString(), "2011-01-12");  // before any search: the pickers
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Insert);
+  testing::PressKey(f, Qt::Key_Insert);
   f.rq1.date->setDate(QDate(2011, 2, 1));
   QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
   ASSERT_TRUE(f.GetValue("rq", v));

@@ -2,8 +2,6 @@
 // dictionary salesman, returns with their sign, and one salesman's bills.
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include "dealer/tjbb/salesman.h"
 #include "dealer/tjbb/salesman_form.h"
 #include "tjbb_fixture.h"
@@ -77,11 +75,8 @@ TEST_P(SalesmanTest, WindowListsSalesmenAndFollowsTheCurrentOne) {
 // since.
 TEST_P(SalesmanTest, PrintTitleNamesTheSearchedPeriod) {
   SalesmanForm f(SalesmanBills::Repair);
-  f.show();
-  f.FormShow();
-  f.rq1.date->setDate(QDate(2011, 1, 1));
-  f.rq2.date->setDate(QDate(2011, 1, 31));
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F1);
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
+  testing::PressKey(f, Qt::Key_F1);
   ASSERT_TRUE(f.Query_pjflmc.Active());
   f.rq1.date->setDate(QDate(2011, 3, 1));
   f.rq2.date->setDate(QDate(2011, 3, 31));

@@ -186,7 +186,7 @@ TEST_P(SalesPurchaseStatsTest, CorrectionOfALineDeletedElsewhereIsToldAndNotShow
   form.FormShow();
   form.PageControl1->setCurrentIndex(1);
   for (QCheckBox* tick : {form.pages[1].from.tick, form.pages[1].to.tick}) QTest::mouseClick(tick, Qt::LeftButton);
-  QTest::keyClick(form.focusWidget(), Qt::Key_F1);
+  testing::PressKey(form, Qt::Key_F1);
   ASSERT_EQ(form.Query_mx.RecordCount(), 5);
   int row = -1;
   for (int i = 0; i < form.Query_mx.RecordCount(); ++i)
@@ -209,7 +209,7 @@ TEST_P(SalesPurchaseStatsTest, CorrectionOfALineDeletedElsewhereIsToldAndNotShow
     QTest::keyClick(dlg.jhdj, Qt::Key_F1);
     closed = !dlg.isVisible();
   });
-  QTest::keyClick(form.focusWidget(), Qt::Key_F2);
+  testing::PressKey(form, Qt::Key_F2);
   ASSERT_EQ(answers.Texts().size(), 2);
   EXPECT_EQ(answers.Texts()[0], "您确定要修改进货价吗？");
   EXPECT_TRUE(answers.Texts()[1].contains("进货价未修改")) << answers.Texts()[1].toStdString();
