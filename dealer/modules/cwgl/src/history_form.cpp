@@ -6,6 +6,7 @@
 
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
+#include "dealer/cwgl/settlement.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -30,14 +31,6 @@ QString HistoryFormVariable(Ledger ledger) {
   }
   return {};
 }
-
-namespace {
-
-// The settlement date is stored as "yyyy-MM-dd " (a blank after the day); its first ten
-// characters compare as a date.
-const char kDay[] = "substr(jkrq, 1, 10)";
-
-}  // namespace
 
 HistoryForm::HistoryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Query_ls(Data().Conn), ledger_(ledger) {
   const bool sales = ledger == Ledger::Sales, pay = ledger == Ledger::Payables, rep = ledger == Ledger::Repair;
@@ -208,7 +201,7 @@ void HistoryForm::Search() {
   if (ledger_ == Ledger::Payables) partyCols << pc + "_wbjm";
   forms::AddMatch(where, p, partyCols, party->text(), exact, "party");
   if (rep && CallerTag.endsWith("_hz") && party->text().isEmpty()) where << "(khmc = '' or khmc is null)";
-  forms::AddDateRange(where, p, kDay, rq1, rq2);
+  forms::AddDateRange(where, p, kSettlementDaySql, rq1, rq2);
   ListPeriodText = PeriodCaption(rq1, rq2);
 
   QString columns;

@@ -74,7 +74,9 @@ void TForm_bb_yybb::FormShow() {
 }
 
 void TForm_bb_yybb::Btn_searchClick() {
-  Store = ComputeBeautySummary(Data().Conn, rq1.Text(), rq2.Text());
+  const QString from = rq1.Text(), to = rq2.Text();
+  Store = ComputeBeautySummary(Data().Conn, from, to);
+  searchedFrom_ = from, searchedTo_ = to;
   const QMap<QString, QString> texts = BeautyScreenLabels(Store);
   for (auto it = figures.begin(); it != figures.end(); ++it) it.value()->setText(texts.value(it.key()));
 }
@@ -82,9 +84,12 @@ void TForm_bb_yybb::Btn_searchClick() {
 void TForm_bb_yybb::Btn_dyClick() {
   if (vcl::MsgBox("您确定要打印吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) != vcl::MsgResult::Yes) return;
   const QString time = "打印时间: " + QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
-  ShowLaidOutReport(BeautyPrintTemplate(BeautyPrintLabels(Store), BeautyPrintPeriod(rq1.Text(), rq2.Text()), time,
-                                        Params().cs_pos_top, Params().cs_pos_left),
-                    "bb_yybb", false, this);
+  ShowLaidOutReport(PrintTemplate(time), "bb_yybb", false, this);
+}
+
+QByteArray TForm_bb_yybb::PrintTemplate(const QString& printTime) const {
+  return BeautyPrintTemplate(BeautyPrintLabels(Store), BeautyPrintPeriod(searchedFrom_, searchedTo_), printTime,
+                             Params().cs_pos_top, Params().cs_pos_left);
 }
 
 void SetBeautySummaryRunner(std::function<void(TForm_bb_yybb&)> runner) { g_runner = std::move(runner); }

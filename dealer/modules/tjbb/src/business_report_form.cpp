@@ -100,13 +100,16 @@ void TForm_boss_jybb::FormShow() {
 }
 
 void TForm_boss_jybb::But_cxClick() {
-  const BusinessFigures f = ComputeBusinessReport(Data().Conn, rq1.Text(), rq2.Text(), BillPrefixes::FromParams());
+  const QString from = rq1.Text(), to = rq2.Text();
+  const BusinessFigures f = ComputeBusinessReport(Data().Conn, from, to, BillPrefixes::FromParams());
   L_kcsl->setText(f.kcsl.ToString(2));
   for (auto [label, value] : {std::pair{L_kcze, f.kcze}, std::pair{L_qmys, f.qmys}, std::pair{L_qmyf, f.qmyf},
                               std::pair{L_qmwxys, f.qmwxys}, std::pair{L_xssr, f.xssr}, std::pair{L_jhzc, f.jhzc},
                               std::pair{L_xsml, f.xsml}, std::pair{L_wxsr, f.wxsr}, std::pair{L_wxml, f.wxml},
                               std::pair{L_mrsr, f.mrsr}})
     label->setText(MoneyText(value));
+  queried_ = true;
+  queriedFrom_ = from, queriedTo_ = to;
 }
 
 void TForm_boss_jybb::Preset(int which) {
@@ -123,7 +126,8 @@ bool TForm_boss_jybb::GetValue(const QString& name, QVariant& value) const {
   const QString n = name.toLower();
   if (n == "kvz_title") return repair::CompanyVariable("kvz_gsmc", value);
   if (n == "rq") {
-    value = repair::TemplatePeriod(rq1.Text(), rq2.Text());
+    // The figures' period, not what the pickers were changed to since.
+    value = queried_ ? repair::TemplatePeriod(queriedFrom_, queriedTo_) : repair::TemplatePeriod(rq1.Text(), rq2.Text());
     return true;
   }
   static const char* const kFigures[] = {"xssr", "wxsr", "mrsr", "jhzc", "xsml", "wxml",

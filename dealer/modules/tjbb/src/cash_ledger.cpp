@@ -1,6 +1,7 @@
 // "资金流水帐": reading the sections and laying out the text.
 #include "dealer/tjbb/cash_ledger.h"
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/repair/line_query.h"
 #include "dealer/tjbb/business_report.h"
 #include "sums.h"
@@ -25,19 +26,23 @@ struct SectionDef {
   const char* source;
   const char* condition;  // besides the period, or ""
   const char* dateCol;
+  bool settlement;  // a settlement head: its date is compared by the day it holds
 };
 const SectionDef kSections[kSectionCount] = {
-    {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs, C_bcjk_hj", "Sale_M_History", "", "jkrq"},
-    {"[维修收入]", "结算日期", "客户名称", "收款金额", "jkrq, cphm_mx, khmc, jsfs, C_bcjk_hj", "Repair_M_History", "",
-     "jkrq"},
+    {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs, C_bcjk_hj", "Sale_M_History", "", "jkrq", true},
+    // The plates of a repair receipt: finance's settlements list every order's plate in
+    // cphm_mx, a repair order settled at its own checkout names its plate in cphm only.
+    {"[维修收入]", "结算日期", "客户名称", "收款金额",
+     "jkrq, case when cphm_mx <> '' then cphm_mx else cphm end as cphm_mx, khmc, jsfs, C_bcjk_hj", "Repair_M_History", "",
+     "jkrq", true},
     {"[美容收入]", "结算日期", "客户名称", "收款金额",
      "rq, kh, khmc, B_rmb, B_xyk, B_qdgz, B_czjk, B_yhj, B_syjf, B_ywjd", "V_Sales_Bill_History_CustomerMember",
-     "car_code not like :cz escape '\\'", "rq"},
+     "car_code not like :cz escape '\\'", "rq", false},
     {"[充值收入]", "结算日期", "客户名称", "收款金额", "rq, kh, khmc, B_rmb, B_xyk, B_qdgz",
-     "V_CustomerMember_Money_ServiceItems", "Del = '0' and sel_old = '0'", "rq"},
-    {"[营业外收入]", "收入日期", "项目名称", "收入金额", "rq, xmmc, zffs, srje", "IncomeExpend", "lb = '收入'", "rq"},
-    {"[入库支出]", "结算日期", "供应商名称", "付款金额", "jkrq, gys, jsfs, C_bcjk_hj", "Storage_M_History", "", "jkrq"},
-    {"[营业外支出]", "支出日期", "项目名称", "支出金额", "rq, xmmc, zffs, zcje", "IncomeExpend", "lb = '支出'", "rq"}};
+     "V_CustomerMember_Money_ServiceItems", "Del = '0' and sel_old = '0'", "rq", false},
+    {"[营业外收入]", "收入日期", "项目名称", "收入金额", "rq, xmmc, zffs, srje", "IncomeExpend", "lb = '收入'", "rq", false},
+    {"[入库支出]", "结算日期", "供应商名称", "付款金额", "jkrq, gys, jsfs, C_bcjk_hj", "Storage_M_History", "", "jkrq", true},
+    {"[营业外支出]", "支出日期", "项目名称", "支出金额", "rq, xmmc, zffs, zcje", "IncomeExpend", "lb = '支出'", "rq", false}};
 
 QString Spaces(int n) { return n > 0 ? QString(n, ' ') : QString(); }
 void AppendSpaces(QString& s, int n) {
@@ -63,7 +68,8 @@ std::pair<QString, vcl::Params> SectionStatement(LedgerSection section, const QS
   vcl::Params p;
   if (section == kBeautyIn) p.Set("cz", "%CZ%");
   if (*d.condition) where << d.condition;
-  repair::AddDateRange(where, p, d.dateCol, from, to);
+  if (!from.isEmpty() || !to.isEmpty())
+    where << PeriodTerm(p, d.dateCol, d.settlement ? cwgl::kSettlementDaySql : d.dateCol, from, to);
   const QString sql = QString("select %1 from %2%3 order by id")
                           .arg(d.select, d.source, where.isEmpty() ? "" : " where " + where.join(" and "));
   RecordStatement(sql, p);

@@ -1,6 +1,7 @@
 // The business detail lists: their statements.
 #include "dealer/tjbb/detail_lists.h"
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/repair/line_query.h"
 #include "sums.h"
 
@@ -57,7 +58,7 @@ QString Movements(vcl::Params& p, const QString& from, const QString& to) {
                      "car_name as oper_name, id from %5 where ")
                      .arg(k)
                      .arg(item, name, sign, table) +
-                 PeriodTerm(p, tag, "jkrq", from, to);
+                 PeriodTerm(p, tag, cwgl::kSettlementDaySql, from, to);
   };
   settled(1, "销售收款", "Sale_M_History", "khmc", "", "s1");
   settled(2, "维修收款", "Repair_M_History", "khmc", "", "s2");

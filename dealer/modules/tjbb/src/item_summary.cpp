@@ -16,9 +16,11 @@ struct TypeLines {
   bool amount, card;
 };
 const TypeLines* LinesOf(const QString& bh) {
+  // A card is sold when its bill is checked out: a held bill, or one reopened since (its
+  // cards taken back), has sold none.
   static const TypeLines kCard = {"V_Xs_Xsd_Pos_Bill_Lscx_MxList1 v",
-                                  "v.sel_bk = '1' and exists (select 1 from Sales s where s.car_code = v.car_code and "
-                                  "s.sel_old = '0')",
+                                  "v.sel_bk = '1' and v.sel_jk = '1' and exists (select 1 from Sales s where "
+                                  "s.car_code = v.car_code and s.sel_old = '0')",
                                   true, true};
   static const TypeLines kPaid = {"V_Xs_Xsd_Pos_Bill_Lscx_MxList1 v", "v.sel_jk = '1' and v.sel_bk = '0'", true, false};
   static const TypeLines kUsed = {"V_Xs_Xsd_Pos_Bill_Lscx_MxList3 v", "v.sel_jk = '1'", false, true};

@@ -41,6 +41,9 @@ class PrintRows {
   }
   void Write(vcl::Connection& c) {
     vcl::Transaction t(c);
+    // One user searching on two stations at once: without the lock each delete misses the
+    // other's rows not yet committed, and the print would hold both searches' lines.
+    vcl::LockTableForWrite(c, "Print_Wxsrcb");
     c.Exec("delete from Print_Wxsrcb where oper_name = :u and report = :r", {{"u", user_}, {"r", report_}});
     QStringList cols = {"oper_name", "report"};
     for (int i = 1; i <= 16; ++i) cols << QString("F%1").arg(i);

@@ -78,6 +78,8 @@ void RepairIncomeForm::Btn_searchClick() {
   f.khmc = khmc->text();
   f.prefix = BillPrefixes::FromParams().wx;
   FillStringGrid(Grid_xs_tj, BuildRepairIncome(Data().Conn, report_, f, Login().CurUserName), Widths(report_));
+  searched_ = true;
+  searchedFrom_ = f.from, searchedTo_ = f.to;
   Grid_xs_tj->setFocus();
 }
 
@@ -90,7 +92,7 @@ bool RepairIncomeForm::GetValue(const QString& name, QVariant& value) const {
     return true;
   }
   if (n == "rq") {
-    value = repair::TemplatePeriod(rq1.Text(), rq2.Text());
+    value = searched_ ? repair::TemplatePeriod(searchedFrom_, searchedTo_) : repair::TemplatePeriod(rq1.Text(), rq2.Text());
     return true;
   }
   return false;

@@ -87,16 +87,12 @@ SalesmanForm::SalesmanForm(SalesmanBills kind, QWidget* parent)
   observer_ = Query_pjflmc.AddObserver([this] { ShowBills(); });
   connect(GridEh_pjflmc->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowBills(); });
   connect(Btn_ckdh, &QPushButton::clicked, this, &SalesmanForm::Btn_ckdhClick);
-  auto title = [this, sales](bool bills) {
-    return rq1.date->date().toString("yyyy-MM-dd") + "至" + rq2.date->date().toString("yyyy-MM-dd") +
-           (sales ? (bills ? " 业务员业绩明细(销售)" : " 业务员业绩(销售)") : (bills ? " 业务员业绩明细(维修)" : " 业务员业绩(维修)"));
-  };
   for (auto [btn, grid, query, bills] : {std::tuple{Btn_dy, GridEh_pjflmc, &Query_pjflmc, false},
                                           std::tuple{Btn_dy2, GridEh_pjflmc2, &Query_pjflmc2, true}}) {
-    connect(btn, &QPushButton::clicked, this, [this, grid, query, bills, title] {
+    connect(btn, &QPushButton::clicked, this, [this, grid, query, bills] {
       if (!query->Active() || query->IsEmpty()) return;
 #ifdef DEALER_HAVE_REPORT
-      report::PreviewGrid(*grid, title(bills), this);
+      report::PreviewGrid(*grid, PrintTitle(bills), this);
 #endif
     });
   }
@@ -129,8 +125,15 @@ void SalesmanForm::FormShow() {
                                                            : "TForm_tjbb_xsy_wxtj$GridEh_pjflmc2");
 }
 
+QString SalesmanForm::PrintTitle(bool bills) const {
+  const bool sales = kind_ == SalesmanBills::Sales;
+  return fromDay_.toString("yyyy-MM-dd") + "至" + toDay_.toString("yyyy-MM-dd") +
+         (sales ? (bills ? " 业务员业绩明细(销售)" : " 业务员业绩(销售)") : (bills ? " 业务员业绩明细(维修)" : " 业务员业绩(维修)"));
+}
+
 void SalesmanForm::Btn_ckdhClick() {
   from_ = rq1.Text(), to_ = rq2.Text();
+  fromDay_ = rq1.date->date(), toDay_ = rq2.date->date();
   const ListStatement s = RowsStatement(SalesmanPerformance(Data().Conn, kind_, from_, to_, BillPrefixes::FromParams()));
   Query_pjflmc.SetSQL(s.sql);
   Query_pjflmc.ClearParams();

@@ -414,7 +414,15 @@ bool TForm_tjbb_cktj_dj::Btn_saveClick() {
   }
   if (vcl::MsgBox("您确定要修改进货价吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question) != vcl::MsgResult::Yes)
     return false;
-  if (!AdjustPurchasePrice(Data().Conn, LineId, car_code->text(), *price, BillPrefixes::FromParams())) return false;
+  if (!AdjustPurchasePrice(Data().Conn, LineId, car_code->text(), *price, BillPrefixes::FromParams())) {
+    // The line left its bill since the list was read (deleted or voided at another
+    // station): nothing was written; the list is read again so it no longer offers it.
+    vcl::MsgBox("该配件已不在此单据中（可能已在其他工作站修改或作废），进货价未修改，请重新查询！", vcl::MsgButtons::Ok,
+                vcl::MsgIcon::Warning);
+    if (refresh) refresh->car_fresh();
+    reject();
+    return false;
+  }
   if (refresh) refresh->car_fresh();
   vcl::MsgBox("修改成功！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information);
   accept();

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dealer/tjbb/beauty_summary.h"
 #include "dealer/tjbb/beauty_summary_form.h"
 #include "dealer/tjbb/print.h"
+#include "report/report.h"
 #include "tjbb_fixture.h"
 
 namespace dealer::tjbb {
@@ -116,6 +118,25 @@ TEST_P(BeautySummaryTest, WindowSearchesOnShowAndPrintsToPdf) {
   EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
   const QString keep = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
   if (!keep.isEmpty()) QFile::copy(pdf.fileName(), QDir(keep).filePath(vcl::EngineName(GetParam()) + "_bb_yybb.pdf"));
+}
+
+// The print carries the figures of the last search under that search's period, not
+// dates picked since without Ins.
+TEST_P(BeautySummaryTest, PrintNamesTheSearchedPeriod) {
+  TForm_bb_yybb f;
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
+  QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
+  ASSERT_TRUE(f.rq2.tick->isChecked());
+  testing::PressKey(f, Qt::Key_Insert);
+  ASSERT_EQ(f.figures["xj_hj"]->text(), "157.25");
+  f.rq1.date->setDate(QDate(2011, 2, 1));
+  f.rq2.date->setDate(QDate(2011, 2, 28));
+  report::Report rep;
+  ASSERT_TRUE(rep.LoadFromText(f.PrintTemplate("打印时间: 2011-03-01 08:00:00")));
+  ASSERT_TRUE(rep.PrepareReport());
+  const QStringList texts = rep.Pages()[0].Texts();
+  EXPECT_TRUE(texts.contains("统计日期: 2011-01-01 至 2011-01-31"));
+  EXPECT_TRUE(texts.contains("157.25"));  // the 现金 total of January
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BeautySummaryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

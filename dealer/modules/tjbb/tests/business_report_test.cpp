@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dealer/form_registry.h"
 #include "dealer/repair/order_form.h"
@@ -133,6 +134,24 @@ TEST_P(BusinessReportTest, WindowShowsPrintsAndDrillsDown) {
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].mode, "BOSS_JYBB_OK");
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].billPrefix, "WX");
   EXPECT_EQ(opened["TForm_wx_tj_tjcx"].extra.value("ReportFlag"), "OK");
+}
+
+// The print names the period its figures were queried over: dates picked afterwards,
+// without F1, change neither the figures nor the period line.
+TEST_P(BusinessReportTest, PrintedPeriodIsTheQueriedOne) {
+  TForm_boss_jybb f;
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
+  QVariant v;
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-01 至 2011-01-31");  // before any query: the pickers
+  testing::PressKey(f, Qt::Key_F1);
+  ASSERT_EQ(f.L_xssr->text(), "￥80.00");
+  f.rq1.date->setDate(QDate(2011, 2, 1));
+  QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-01 至 2011-01-31");
+  ASSERT_TRUE(f.GetValue("xssr", v));
+  EXPECT_EQ(v.toString(), "￥80.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BusinessReportTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

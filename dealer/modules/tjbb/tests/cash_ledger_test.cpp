@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/tjbb/cash_ledger.h"
 #include "dealer/tjbb/cash_ledger_form.h"
 #include "dealer/tjbb/ledger_print.h"
 #include "dealer/tjbb/manager_query_form.h"
 #include "report/report.h"
 #include "dealer/testing/form_fixture.h"
+#include "tjbb_fixture.h"
 #include "vcl/forms.h"
 
 namespace dealer::tjbb {
@@ -85,6 +88,74 @@ TEST_P(CashLedgerTest, EmptyPeriodKeepsEverySectionWithZeroSubtotals) {
   EXPECT_EQ(BuildCashLedger(Data().Conn, "", "").totals[kSalesIn], Decimal::ParseOr0("32.5"));
   EXPECT_TRUE(BuildCashLedger(Data().Conn, "", "").period.isEmpty());
   EXPECT_EQ(BuildCashLedger(Data().Conn, "2011-02-01", "").totals[kSalesIn], Decimal(7));
+}
+
+// Settlements written by finance carry their date as "yyyy-MM-dd " (a blank after the
+// day): one of the period's last day, and one of a day asked for alone, is still counted,
+// on the screen, in the detail print and in the window searched with F1.
+TEST_P(CashLedgerTest, SettlementsOfTheLastDayCount) {
+  vcl::Connection& c = Data().Conn;
+  c.Exec("insert into Sales (car_code, car_bs, khmc, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) values "
+         "('XS9', '2', '李先生', '2011-01-31', 60, 60, 60, 0, 60)");
+  c.Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_ysje, C_qk) values "
+         "('RK9', '2', '南方配件', '2011-01-31', 90, 90, 0, 90)");
+  for (auto [ledger, party, bill, amount] : {std::tuple{cwgl::Ledger::Sales, "李先生", "XS9", 60},
+                                             std::tuple{cwgl::Ledger::Payables, "南方配件", "RK9", 90}}) {
+    cwgl::SettleInput in;
+    in.ledger = ledger;
+    in.mode = cwgl::SettleMode::Allocation;
+    in.partyName = party;
+    in.bills = {bill};
+    in.D = in.P = Decimal(amount);
+    in.date = "2011-01-31";
+    in.method = "现金";
+    in.payee = in.maker = "admin";
+    in.period = "20110131";
+    ASSERT_NE(cwgl::Settle(c, in).headId, 0) << bill;
+  }
+  struct Case {
+    const char *what, *from, *to, *sales, *purchases;
+    int purchaseRows;
+  } cases[] = {
+      {"the month", "2011-01-01", "2011-01-31", "85.5", "390", 2},
+      {"the last day alone", "2011-01-31", "", "60", "90", 1},
+      {"up to the last day", "", "2011-01-31", "85.5", "390", 2},
+      {"the day after", "2011-02-01", "", "7", "0", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const CashLedger l = BuildCashLedger(c, k.from, k.to);
+    EXPECT_EQ(l.totals[kSalesIn], Decimal::ParseOr0(k.sales));
+    EXPECT_EQ(l.totals[kPurchaseOut], Decimal::ParseOr0(k.purchases));
+    vcl::Query q(c);
+    OpenLedgerSection(q, kPurchaseOut, k.from, k.to);  // the detail print's list
+    EXPECT_EQ(q.RecordCount(), k.purchaseRows);
+  }
+  TForm_tjbb_zjlsz f;
+  testing::ShowOnDates(f, QDate(2011, 1, 31), QDate(2011, 1, 31));
+  QTest::mouseClick(f.rq2.tick, Qt::LeftButton);  // the end unticked: that day only
+  ASSERT_FALSE(f.rq2.tick->isChecked());
+  testing::PressKey(f, Qt::Key_F1);
+  EXPECT_TRUE(f.REdit->toPlainText().contains("李先生"));
+  EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:-￥30.00"));
+}
+
+// A repair order settled at its own checkout records its plate in cphm alone (finance's
+// settlements list the plates in cphm_mx): the ledger and its detail print still name it.
+TEST_P(CashLedgerTest, RepairReceiptOfTheOrdersCheckoutNamesItsPlate) {
+  Data().Conn.Exec("insert into Repair_M_History (car_code, cphm, khmc, jsfs, C_bcjk_hj, jkrq) values "
+                   "('WX1101', '粤B6789', '李先生', '现金', 60, '2011-01-22')");
+  const CashLedger l = BuildCashLedger(Data().Conn, "2011-01-22", "");
+  EXPECT_EQ(l.lines.filter("粤B6789 李先生").size(), 1);
+  EXPECT_EQ(l.totals[kRepairIn], Decimal(60));
+  LedgerDetailPrint p(Data().Conn);
+  FillLedgerDetail(p, l, "城东汽车服务", "2011.01.31");
+  report::Report rep;
+  ASSERT_TRUE(p.Load(rep));
+  ASSERT_TRUE(rep.PrepareReport());
+  QStringList all;
+  for (const auto& page : rep.Pages()) all << page.Texts();
+  EXPECT_TRUE(all.contains("粤B6789"));
 }
 
 TEST(CashLedgerText, WidthsCountGbkBytes) {

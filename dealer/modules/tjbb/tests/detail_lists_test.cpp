@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/form_registry.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/tjbb/detail_lists.h"
@@ -89,6 +90,33 @@ TEST_P(DetailListsTest, ListsByItemAndByMethodWithSubtotals) {
   EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0("441.75"));
   const QStringList sm = Column(q, "sm");
   EXPECT_EQ(sm[cash + 1], "美容收款");  // by date: the bill of the 7th first
+}
+
+// A settlement as finance writes it (its date "yyyy-MM-dd ", a blank after the day) is a
+// movement of its day: in a period ending that day and on that day alone.
+TEST_P(DetailListsTest, SettlementsOfTheLastDayAreMovements) {
+  vcl::Connection& c = Data().Conn;
+  c.Exec("update Sales set C_ysje = 0, C_sq = C_jkje where car_code = 'XS1101'");
+  cwgl::SettleInput in;
+  in.mode = cwgl::SettleMode::Allocation;
+  in.partyName = "城东汽修厂";
+  in.bills = {"XS1101"};
+  in.D = in.P = Decimal(100);
+  in.date = "2011-01-31";
+  in.method = "现金";
+  in.payee = in.maker = "admin";
+  in.period = "20110131";
+  ASSERT_NE(cwgl::Settle(c, in).headId, 0);
+  vcl::Query q(c);
+  for (auto [from, to, total] : {std::tuple{"2011-01-01", "2011-01-31", "541.75"}, std::tuple{"2011-01-31", "", "100"},
+                                 std::tuple{"", "2011-01-31", "541.75"}}) {
+    SCOPED_TRACE(std::string(from) + ".." + to);
+    for (DetailList w : {DetailList::ByItem, DetailList::ByMethod}) {
+      RunDetailList(q, w, from, to, {});
+      ASSERT_GT(q.RecordCount(), 0);
+      EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0(total));
+    }
+  }
 }
 
 TEST_P(DetailListsTest, PeriodsAndBadInputGiveEmptyResults) {

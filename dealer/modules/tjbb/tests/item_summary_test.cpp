@@ -55,6 +55,23 @@ TEST_P(ItemSummaryTest, OneDayOfEveryItem) {
   for (int r = 0; r < expected.size(); ++r) EXPECT_EQ(g[r], expected[r]) << "row " << r;
 }
 
+// A counted card on a bill not checked out (held, or reopened after its checkout, which
+// takes its cards back) is no card sold.
+TEST_P(ItemSummaryTest, CardsOfBillsNotCheckedOutAreNotSold) {
+  vcl::Connection& c = Data().Conn;
+  c.Exec("insert into Sales (car_code, car_bs, xsrq, khmc, sel_jk) values "
+         "('LS1105', '0', '2011-01-07', '赵女士', '0'), ('LS1106', '1', '2011-01-07', '赵女士', '0')");
+  c.Exec("insert into SalesServiceItem (car_code, updm_khid, updm_xmid, sel_bk, xsje, xssl, gzr, oper_name) values "
+         "('LS1105', 'Z1', 'X2', '1', 300, 5, '王五', 'admin'), ('LS1106', 'Z1', 'X2', '1', 200, 4, '王五', 'admin')");
+  const QVector<QStringList> g = BuildItemSummary(c, {"精洗"}, "2011-01-07", "");
+  const int closing = g.size() - 6;
+  EXPECT_EQ(g[closing + 1][2], "办次数卡");
+  EXPECT_EQ(g[closing + 1][5], "500");  // LS1101's card alone
+  int lines = 0;
+  for (const QStringList& r : g) lines += r[3] == "赵女士" ? 1 : 0;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_P(ItemSummaryTest, CheckedItemsAndPeriods) {
   struct Case {
     const char* what;

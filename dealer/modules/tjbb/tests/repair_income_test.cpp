@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dealer/form_registry.h"
 #include "dealer/khgl/forms.h"
@@ -15,6 +16,7 @@
 #include "dealer/tjbb/repair_income_form.h"
 #include "vcl/dialogs.h"
 #include "vcl/sheet.h"
+#include "vcl/testing/stations.h"
 #include "tjbb_fixture.h"
 
 namespace dealer::tjbb {
@@ -208,6 +210,38 @@ TEST_P(RepairIncomeTest, WindowsSearchPrintExportAndTakeTheCustomerPicked) {
     EXPECT_EQ(sheet[1].value(1).toString(), detail ? "WX1103" : "现金");
   }
   UnregisterForm("TForm_khda_search");
+}
+
+// One user searching the same report on two stations at once: the user's print rows are
+// those of one search, never the lines of both.
+TEST_P(RepairIncomeTest, SearchesOfOneUserOnTwoStationsAtOnceKeepOneSearchsRows) {
+  auto search = [](vcl::Connection& own) {
+    BuildRepairIncome(own, RepairIncomeReport::Detail, {}, "admin");
+  };
+  for (int round = 0; round < 4; ++round) {
+    const auto failures = GetParam() == vcl::Engine::PostgreSQL
+                              ? vcl::testing::RunStationsMeetingAt(*db_, "Print_Wxsrcb", search, search)
+                              : vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+                                  search(own);
+                                });
+    for (const std::string& f : failures) ASSERT_EQ(f, "") << "round " << round;
+    EXPECT_EQ(PrintRows("admin", RepairIncomeReport::Detail).size(), 4) << "round " << round;  // 3 orders, 1 total
+  }
+}
+
+// The print's period is that of the search whose lines the print rows hold, not dates
+// picked since without Ins.
+TEST_P(RepairIncomeTest, PrintedPeriodIsTheSearchedOne) {
+  RepairIncomeForm f(RepairIncomeReport::Detail);
+  testing::ShowOnDates(f, QDate(2011, 1, 12), QDate(2011, 1, 31));
+  QVariant v;
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-12");  // before any search: the pickers
+  testing::PressKey(f, Qt::Key_Insert);
+  f.rq1.date->setDate(QDate(2011, 2, 1));
+  QTest::mouseClick(f.rq2.tick, Qt::LeftButton);
+  ASSERT_TRUE(f.GetValue("rq", v));
+  EXPECT_EQ(v.toString(), "2011-01-12");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RepairIncomeTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -71,6 +71,19 @@ TEST_P(SalesmanTest, WindowListsSalesmenAndFollowsTheCurrentOne) {
   EXPECT_EQ(f.Query_pjflmc2.RecordCount(), 1);
 }
 
+// The prints' titles name the searched period, as the lists show it, not dates picked
+// since.
+TEST_P(SalesmanTest, PrintTitleNamesTheSearchedPeriod) {
+  SalesmanForm f(SalesmanBills::Repair);
+  testing::ShowOnDates(f, QDate(2011, 1, 1), QDate(2011, 1, 31));
+  testing::PressKey(f, Qt::Key_F1);
+  ASSERT_TRUE(f.Query_pjflmc.Active());
+  f.rq1.date->setDate(QDate(2011, 3, 1));
+  f.rq2.date->setDate(QDate(2011, 3, 31));
+  EXPECT_EQ(f.PrintTitle(false), "2011-01-01至2011-01-31 业务员业绩(维修)");
+  EXPECT_EQ(f.PrintTitle(true), "2011-01-01至2011-01-31 业务员业绩明细(维修)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SalesmanTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -3,9 +3,13 @@
 // business-report start, print request and drill-down.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "dealer/form_registry.h"
 #include "dealer/tjbb/statistics.h"
 #include "dealer/tjbb/statistics_forms.h"
+#include "dealer/xs/side.h"
+#include "vcl/dialogs.h"
 #include "tjbb_fixture.h"
 #include "vcl/testing/stations.h"
 
@@ -171,6 +175,47 @@ TEST_P(SalesPurchaseStatsTest, CorrectionDialogWritesAfterYesAndRefreshesTheSame
   EXPECT_EQ(Dec("select C_jhje from Sales where car_code = 'XS1101'"), Decimal(26));
   EXPECT_EQ(form.Query_mx.RecNo(), row + 1);
   EXPECT_EQ(Decimal::FromField(form.Query_mx.FieldByName("jhje")), Decimal(26));
+}
+
+// The detail list was read, then the bill was deleted at another station: the correction
+// typed into the dialog and saved with F1 writes nothing, says so, and the list is read
+// again without the line.
+TEST_P(SalesPurchaseStatsTest, CorrectionOfALineDeletedElsewhereIsToldAndNotShownAsDone) {
+  TForm_tjbb_cktj form;
+  form.show();
+  form.FormShow();
+  form.PageControl1->setCurrentIndex(1);
+  for (QCheckBox* tick : {form.pages[1].from.tick, form.pages[1].to.tick}) QTest::mouseClick(tick, Qt::LeftButton);
+  testing::PressKey(form, Qt::Key_F1);
+  ASSERT_EQ(form.Query_mx.RecordCount(), 5);
+  int row = -1;
+  for (int i = 0; i < form.Query_mx.RecordCount(); ++i)
+    if (form.Query_mx.Value(i, form.Query_mx.FieldIndex("car_code")).toString() == "XS1101") row = i;
+  ASSERT_GE(row, 0);
+  form.pages[1].grid->SetCurrentSourceRow(row);
+  ASSERT_EQ(form.Query_mx.FieldByName("car_code").AsString(), "XS1101");
+  const auto gone = vcl::testing::RunStations(*db_, GetParam(), 1, [](vcl::Connection& own, int) {
+    xs::DeleteCompletedBill(own, "XS1101");
+  });
+  ASSERT_EQ(gone, std::vector<std::string>{""});
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes, vcl::MsgResult::Ok});
+  bool closed = false;
+  SetStatisticsRunner([&](vcl::Form& d) {
+    auto& dlg = dynamic_cast<TForm_tjbb_cktj_dj&>(d);
+    dlg.show();
+    dlg.jhdj->setFocus();
+    dlg.jhdj->selectAll();
+    QTest::keyClicks(dlg.jhdj, "13");
+    QTest::keyClick(dlg.jhdj, Qt::Key_F1);
+    closed = !dlg.isVisible();
+  });
+  testing::PressKey(form, Qt::Key_F2);
+  ASSERT_EQ(answers.Texts().size(), 2);
+  EXPECT_EQ(answers.Texts()[0], "您确定要修改进货价吗？");
+  EXPECT_TRUE(answers.Texts()[1].contains("进货价未修改")) << answers.Texts()[1].toStdString();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(form.Query_mx.RecordCount(), 4);  // the deleted bill's line is gone from the list
+  EXPECT_EQ(Dec("select count(*) from SalesList where jhdj = 13"), Decimal(0));
 }
 
 // Two lines of one bill corrected on two workstations at once: the bill's cost is the sum

@@ -3,10 +3,28 @@
 // orders (one open with a material line, one settled, a repair bill), receiving bills
 // (receipt, return, transfer, urgent receipt, an open receipt) with lines, and the stock.
 #pragma once
+#include <QDate>
+#include <QTest>
+
 #include "dealer/decimal.h"
 #include "dealer/testing/form_fixture.h"
 
 namespace dealer::tjbb::testing {
+
+// A period window as the user finds it: shown and opened (FormShow), then its two dates
+// picked.
+template <class Window>
+void ShowOnDates(Window& w, const QDate& from, const QDate& to) {
+  w.show();
+  w.FormShow();
+  w.rq1.date->setDate(from);
+  w.rq2.date->setDate(to);
+}
+
+// Presses `key` where the window's focus is, as a person at the keyboard does.
+inline void PressKey(QWidget& window, Qt::Key key) {
+  QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, key);
+}
 
 class SeededTest : public dealer::testing::FormTest {
  protected:

@@ -125,6 +125,11 @@ enum class SettleMode {
                // the ticks stay as they are
 };
 
+// The settlement date `jkrq` of the three head tables is stored as "yyyy-MM-dd " (a blank
+// after the day), so that the column itself compares after the day it names: a reader's
+// period condition compares this expression, the first ten characters, with its dates.
+inline constexpr char kSettlementDaySql[] = "substr(jkrq, 1, 10)";
+
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
   SettleMode mode = SettleMode::Selected;

@@ -27,6 +27,11 @@ class TForm_bb_yybb : public vcl::Form {
   void FormShow();  // today, and the search
   void Btn_searchClick();
   void Btn_dyClick();
+  // The print of the last search: its figures under its period.
+  QByteArray PrintTemplate(const QString& printTime) const;
+
+ private:
+  QString searchedFrom_, searchedTo_;
 };
 
 void RegisterBeautySummary();

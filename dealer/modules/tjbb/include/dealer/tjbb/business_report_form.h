@@ -43,8 +43,13 @@ class TForm_boss_jybb : public vcl::Form {
   void But_dyClick();
   // The drill-down behind a caption label (Label3, Label36, Label4 …).
   void Drill(const QString& label);
-  // The template's variables.
+  // The template's variables: the figures shown and the period they were queried over
+  // (before any query, the pickers' period).
   bool GetValue(const QString& name, QVariant& value) const;
+
+ private:
+  bool queried_ = false;
+  QString queriedFrom_, queriedTo_;
 };
 
 void RegisterBusinessReport();

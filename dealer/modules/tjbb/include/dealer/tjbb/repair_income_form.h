@@ -33,6 +33,8 @@ class RepairIncomeForm : public vcl::Form {
   void khmcButtonClick();
   // The tag the customer picker knows this window by.
   QString PickerTag() const;
+  // The template's variables; the period is the last search's, whose lines the print
+  // rows hold (before any search, the pickers').
   bool GetValue(const QString& name, QVariant& value) const;
   RepairIncomeReport Report() const { return report_; }
 
@@ -41,6 +43,8 @@ class RepairIncomeForm : public vcl::Form {
 
  private:
   RepairIncomeReport report_;
+  bool searched_ = false;
+  QString searchedFrom_, searchedTo_;
 };
 
 class TForm_yybb_wxsrcb_mxb : public RepairIncomeForm {

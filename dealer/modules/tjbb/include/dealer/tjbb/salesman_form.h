@@ -27,10 +27,14 @@ class SalesmanForm : public vcl::Form {
   void FormShow();
   void Btn_ckdhClick();
   void ShowBills();  // the current salesman's bills under the last search's period
+  // The print title of the salesmen (or the bills): the last search's two dates, ticked or
+  // not, and the form's title word.
+  QString PrintTitle(bool bills) const;
 
  private:
   SalesmanBills kind_;
   QString from_, to_;  // the period of the last search
+  QDate fromDay_, toDay_;  // its pickers' dates
   int observer_ = -1;
 };
 

@@ -90,7 +90,7 @@ class TForm_tjbb_cktj_dj : public vcl::Form {
   QLineEdit *car_code, *pjbm, *pjmc, *cx, *cd, *dw, *jhdj_old, *jhdj;
   QPushButton *Btn_save, *Btn_close;
   // Asks, writes, refreshes `refresh` (the statistics form) and closes; false when nothing
-  // was written.
+  // was written (a line gone from its bill meanwhile is said so, and the list read again).
   bool Btn_saveClick();
   StatisticsForm* refresh = nullptr;
 };
