@@ -2,6 +2,9 @@
 #include "albums/import_copier.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "foundation/file_util.h"
@@ -10,6 +13,7 @@
 #include "photo/picture_files.h"
 #include "win/file.h"
 #include "win/gdiplus.h"
+#include "win/text.h"
 #include "win/time.h"
 
 namespace skydesk {
@@ -20,6 +24,15 @@ constexpr const wchar_t* kStagingName = L"ImportPic-5aaf3ed0";
 constexpr DWORD kCopyBuffer = 1048576;
 // A picture fetched from a device, beside the staged copies (no picture is named so).
 constexpr const wchar_t* kFetchName = L".fetching";
+
+// Whether two files hold the same bytes.
+bool SameFileBytes(const CString& a, const CString& b) {
+  std::ifstream first(std::filesystem::path(win::WideToUtf8(a.view())), std::ios::binary);
+  std::ifstream second(std::filesystem::path(win::WideToUtf8(b.view())), std::ios::binary);
+  if (!first || !second) return false;
+  return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
 
 void SetPictureFileTime(const CString& path, const FILETIME& written) {
   if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) return;
@@ -241,7 +254,29 @@ void CImportPicCopier::MoveStagedFiles() {
   });
   for (const ImportPicMove& move : moves_) {
     if (!IsDirectory(move.destinationFolder)) EnsureFolderOfPath(move.destinationFolder, true);
-    MoveFileLong(move.stagedPath, CombinePath(move.destinationFolder, GetFileNameEx(move.stagedPath, true)));
+    const CString finalPath = CombinePath(move.destinationFolder, GetFileNameEx(move.stagedPath, true));
+    // Never over a file of the mirror: one of that name is not in the cloud (the filter
+    // offered the picture), so it may be the only copy of another picture. The mirror may
+    // lie on another disk than the staging folder.
+    if (MoveFileExW(move.stagedPath.GetString(), finalPath.GetString(), MOVEFILE_COPY_ALLOWED)) continue;
+    if (FileInfoExists(finalPath) && SameFileBytes(move.stagedPath, finalPath)) {
+      // This picture, left there by an earlier import: the engine uploads that file.
+      DeleteFileForce(move.stagedPath);
+      continue;
+    }
+    CString line;
+    line.Format(L"MoveStagedFiles: %s not moved to %s (%s)", move.stagedPath.GetString(), finalPath.GetString(),
+                FileInfoExists(finalPath) ? L"another file of that name is there" : L"the move failed");
+    Log(line);
+    // Out of the wait and the counts: what stands at its path is not this picture.
+    auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                [&](const ImportPicUpload& upload) { return upload.finalPath == finalPath; });
+    if (waiting != waiting_.end()) {
+      --copied_;
+      --remaining_;
+      copiedBytes_ -= std::min(copiedBytes_, waiting->size);
+      waiting_.erase(waiting);
+    }
   }
 }
 
@@ -257,7 +292,9 @@ void CImportPicCopier::WaitForUploads() {
   ImportPicProgress progress;
   const CString folder = scan_->Target().TargetFolder();
   for (;;) {
-    if (uploadedBytes_ >= copiedBytes_ || scan_->StopRequested()) break;
+    // A wait with nothing left to follow (every picture taken out by the moves) still ends
+    // with its final report below, so that the dialog leaves its importing view.
+    if (scan_->StopRequested()) break;
     std::vector<ImportEngineEntry> entries;
     bool moved = false;
     if (engine_ && engine_->ListFolder(folder, entries)) {

@@ -45,6 +45,10 @@ class CopierTest : public ::testing::Test {
     if (bytes.size() >= 2) bytes.erase(0, 2);  // FF FE
     return win::WideToUtf8(win::Utf16LeToWide(bytes));
   }
+  static std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   static std::pair<int, int> SizeOf(const std::filesystem::path& file) {
     std::unique_ptr<Gdiplus::Bitmap> b(Gdiplus::Bitmap::FromFile(W(file).GetString(), FALSE));
     return b ? std::make_pair(static_cast<int>(b->GetWidth()), static_cast<int>(b->GetHeight())) : std::make_pair(0, 0);
@@ -209,6 +213,45 @@ TEST_F(CopierTest, TheWaitFollowsEveryPictureUntilTheCloudHasItThenCleansUp) {
   copier.Cleanup();
   EXPECT_FALSE(std::filesystem::exists(N(copier.StagingFolder())));
   for (const CString& path : copier.UploadedPaths()) EXPECT_FALSE(std::filesystem::exists(N(path)));
+}
+
+// The mirror holds a file under a picture's import name that the cloud does not have yet:
+// another picture's only copy is kept, and the import does not count it as its own; the
+// same picture left there by an earlier import stands for the new copy.
+TEST_F(CopierTest, AMoveNeverReplacesAFileOfTheMirror) {
+  struct Case {
+    const char* label;
+    bool sameBytes;
+  } cases[] = {{"another picture of that name", false}, {"this picture from an earlier import", true}};
+  int second = 10;
+  for (const Case& c : cases) {
+    scan.items.clear();
+    callback = RecordingCallback{};
+    const ImportPicItem item = Picture("100", "n" + std::to_string(second) + ".jpg", 64, 64, second);
+    ++second;
+    const auto finalPath = N(scan.target.TargetFolder()) / N(scan.target.BuildPictureName(&item, 0));
+    const std::string there = c.sameBytes ? ReadBytes(N(item.source)) : std::string("another picture's bytes");
+    std::filesystem::create_directories(finalPath.parent_path());
+    { std::ofstream(finalPath, std::ios::binary) << there; }
+    engine->uploadAll = true;
+    copier.Reset();
+    ASSERT_TRUE(copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeCopy, nullptr)) << c.label;
+    EXPECT_EQ(copier.Run(), 1) << c.label;
+    EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+    ASSERT_FALSE(callback.progress.empty()) << c.label;
+    EXPECT_EQ(callback.progress.back().bEnd, 1) << c.label;
+    if (c.sameBytes) {
+      EXPECT_EQ(callback.uploaded, std::vector<std::string>{N(item.source).string()}) << c.label;
+      EXPECT_EQ(copier.UploadedCount(), 1) << c.label;
+    } else {
+      EXPECT_TRUE(callback.uploaded.empty()) << c.label;
+      EXPECT_EQ(copier.UploadedCount(), 0) << c.label;
+      EXPECT_EQ(callback.progress.back().nCount, 0) << c.label;
+      EXPECT_NE(Log().find("another file of that name is there"), std::string::npos) << c.label;
+      copier.Cleanup();
+      EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+    }
+  }
 }
 
 TEST_F(CopierTest, AWaitWithoutProgressEndsAfterItsTime) {
