@@ -242,7 +242,11 @@ bool CImportPicCopier::ReencodeCopy(const ImportPicItem& item, const CString& pa
   auto reduced = OnWhite(picture.get(), std::max(1, nw), std::max(1, nh));
   CLSID jpeg{};
   if (!reduced || GetEncoderClsid(L"image/jpeg", &jpeg) < 0) return false;
-  if (reduced->Save(path.GetString(), &jpeg) != Gdiplus::Ok || !FileInfoExists(path)) return false;
+  if (reduced->Save(path.GetString(), &jpeg) != Gdiplus::Ok || !FileInfoExists(path)) {
+    // What was written of it goes, so that the next try can stage the picture again.
+    DeleteFileForce(path);
+    return false;
+  }
   copiedBytes_ += QueryFileSize(path);
   SetPictureFileTime(path, item.written);
   return true;

@@ -1,5 +1,9 @@
 // The staged copy: the space check, re-encoding to 1600 pixels, retries and drops, device
 // loss, the moves into the mirror, the upload wait with its reports, and the cleanup.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "foundation/log_writer.h"
 #include "import_test_support.h"
 #include "win/profile.h"
@@ -116,6 +120,44 @@ TEST_F(CopierTest, ReencodingKeepsTheLongerSideAt1600) {
     }
   }
   EXPECT_EQ(N(scan.target.TargetFolder()).lexically_relative(engine->root_).string(), "来自-Cam/照片");
+}
+
+// The disk fills while a re-encoded copy is written: a file cut short is no picture, so it
+// is neither moved into the mirror (where it would go up as the import of that picture and
+// keep the whole one from being offered again) nor counted.
+TEST_F(CopierTest, AReencodedCopyCutShortByAFullDiskIsNotImported) {
+  const ImportPicItem item = Picture("100", "big.jpg", 4000, 3000, 7);
+  const auto moved = N(scan.target.TargetFolder()) / N(scan.target.BuildPictureName(&item, CImportPicTarget::kReencoded));
+  engine->uploadAll = true;
+  copier.Reset();
+  ASSERT_TRUE(copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr));
+  ASSERT_EQ(copier.Run(), 1);
+  ASSERT_TRUE(std::filesystem::exists(moved));
+  const auto whole = std::filesystem::file_size(moved);
+  ASSERT_GT(whole, 1000u);
+  std::filesystem::remove(moved);
+  engine->cloud.clear();
+  callback = RecordingCallback{};
+
+  // Room for all of the copy but its last bytes (the log stays far below that).
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &saved);
+  rlimit limit{}, old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  limit.rlim_cur = whole - 40;
+  limit.rlim_max = old.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  copier.Reset();
+  const bool queued = copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr);
+  const int ran = queued ? copier.Run() : -1;
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &saved, nullptr);
+  EXPECT_EQ(ran, 0);
+  ASSERT_EQ(callback.results.size(), 1u);
+  EXPECT_EQ(callback.results[0].CopyToLocalRet, ImportPicResult::kNothingCopied);
+  EXPECT_FALSE(std::filesystem::exists(moved));
+  EXPECT_TRUE(callback.uploaded.empty());
 }
 
 TEST_F(CopierTest, APictureThatKeepsFailingIsDroppedAfterThreeTriesAndNamedInTheLog) {

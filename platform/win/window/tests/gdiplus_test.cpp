@@ -1,7 +1,9 @@
 // GDI+ stand-in: bitmaps and their pixel formats, Graphics over DCs and images,
 // image attributes, clipping, text measurement and the encoders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +257,43 @@ TEST(Gdiplus, EncodersSaveWhatFilesLoadBack) {
   Bitmap* missing = Bitmap::FromFile(L"/nonexistent/none.png");
   EXPECT_NE(missing->GetLastStatus(), Ok);
   delete missing;
+}
+
+// A save that cannot write the file's last bytes (the disk filled up) fails; it does not
+// report a picture that was cut short as saved.
+TEST(Gdiplus, ASaveCutShortByAFullDiskFails) {
+  CLSID jpeg{};
+  UINT count = 0, size = 0;
+  ASSERT_EQ(GetImageEncodersSize(&count, &size), Ok);
+  std::vector<unsigned char> buffer(size);
+  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  ASSERT_EQ(GetImageEncoders(count, size, codecs), Ok);
+  for (UINT i = 0; i < count; ++i)
+    if (std::wstring(codecs[i].MimeType) == L"image/jpeg") jpeg = codecs[i].Clsid;
+  const auto dir = std::filesystem::temp_directory_path() / ("ww_full_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Bitmap picture(300, 200, PixelFormat32bppRGB);
+  for (INT y = 0; y < 200; ++y)
+    for (INT x = 0; x < 300; ++x) picture.SetPixel(x, y, Color(255, static_cast<BYTE>(x * y), static_cast<BYTE>(x), 90));
+  const auto file = (dir / "p.jpg").wstring();
+  ASSERT_EQ(picture.Save(file.c_str(), &jpeg), Ok);
+  const auto whole = std::filesystem::file_size(dir / "p.jpg");
+  ASSERT_GT(whole, 100u);
+
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &saved);
+  rlimit limit{}, old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  limit.rlim_cur = whole - 20;
+  limit.rlim_max = old.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Status cut = picture.Save(file.c_str(), &jpeg);
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &saved, nullptr);
+  EXPECT_NE(cut, Ok);
+  EXPECT_NE(picture.GetLastStatus(), Ok);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Gdiplus, APictureForAFitDecodesJpegSmallerAndTellsItsOwnSize) {
