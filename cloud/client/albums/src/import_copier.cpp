@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "foundation/file_util.h"
 #include "foundation/log_writer.h"
@@ -32,6 +33,30 @@ bool SameFileBytes(const CString& a, const CString& b) {
   if (!first || !second) return false;
   return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
                     std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+// The picture's bytes, exactly as many as the scan found; false on a read error or any other
+// count.
+bool ReadWholePicture(const ImportPicItem& item, std::string& bytes) {
+  if (item.size == 0 || item.size > static_cast<uint64_t>(CImportPicTarget::kMaxSize)) return false;
+  HANDLE in = OpenFileForRead(item.source);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  bytes.assign(static_cast<size_t>(item.size) + 1, '\0');
+  size_t got = 0;
+  bool ok = true;
+  for (;;) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, kCopyBuffer));
+    if (!ReadFile(in, bytes.data() + got, want, &read, nullptr)) {
+      ok = false;
+      break;
+    }
+    got += read;
+    if (read == 0 || got == bytes.size()) break;
+  }
+  CloseHandle(in);
+  bytes.resize(got);
+  return ok && got == item.size;
 }
 
 void SetPictureFileTime(const CString& path, const FILETIME& written) {
@@ -223,7 +248,12 @@ bool CImportPicCopier::StreamCopy(const ImportPicItem& item, const CString& path
 
 bool CImportPicCopier::ReencodeCopy(const ImportPicItem& item, const CString& path) {
   if (!EnsureFolderOfPath(path, false)) return false;
-  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(item.source.GetString(), FALSE));
+  // The picture is read whole before it is decoded: the decoder fills what a read that broke
+  // off left out with grey and calls the picture good.
+  std::string bytes;
+  if (!ReadWholePicture(item, bytes)) return false;
+  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromBytes(bytes.data(), bytes.size()));
+  bytes = std::string();
   if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return false;
   Gdiplus::Bitmap* raw = picture.release();
   ApplyExifOrientation(raw, item.source);

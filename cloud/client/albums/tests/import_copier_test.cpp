@@ -160,6 +160,24 @@ TEST_F(CopierTest, AReencodedCopyCutShortByAFullDiskIsNotImported) {
   EXPECT_TRUE(callback.uploaded.empty());
 }
 
+// The device gives fewer bytes than the picture has (a read that breaks off while the phone
+// stays plugged in): the decoder would fill the rest grey, so the re-encoded copy is refused
+// as the plain copy is, and nothing goes to the mirror.
+TEST_F(CopierTest, APictureReadOnlyInPartIsNotReencodedIntoAWholeLookingCopy) {
+  const ImportPicItem item = Picture("100", "cut.jpg", 3000, 2000, 8);
+  std::filesystem::resize_file(N(item.source), item.size / 2);
+  engine->uploadAll = true;
+  for (int mode : {CImportPicCopier::kModeReencode, CImportPicCopier::kModeCopy}) {
+    callback = RecordingCallback{};
+    copier.Reset();
+    ASSERT_TRUE(copier.Enqueue(&callback, Sources(), mode, nullptr));
+    EXPECT_EQ(copier.Run(), 0) << mode;
+    ASSERT_EQ(callback.results.size(), 1u) << mode;
+    EXPECT_EQ(callback.results[0].CopyToLocalRet, ImportPicResult::kNothingCopied) << mode;
+    EXPECT_FALSE(std::filesystem::exists(N(scan.target.TargetFolder()))) << mode;
+  }
+}
+
 TEST_F(CopierTest, APictureThatKeepsFailingIsDroppedAfterThreeTriesAndNamedInTheLog) {
   // The same second, the same size: both get one staged name, so the second cannot be staged.
   Picture("100", "a.jpg", 80, 80, 5);
