@@ -1,11 +1,8 @@
 // The staged copy: the space check, re-encoding to 1600 pixels, retries and drops, device
 // loss, the moves into the mirror, the upload wait with its reports, and the cleanup.
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "foundation/log_writer.h"
 #include "import_test_support.h"
+#include "win/testing/full_disk.h"
 #include "win/profile.h"
 
 using namespace import_test;
@@ -140,19 +137,11 @@ TEST_F(CopierTest, AReencodedCopyCutShortByAFullDiskIsNotImported) {
   callback = RecordingCallback{};
 
   // Room for all of the copy but its last bytes (the log stays far below that).
-  struct sigaction ignore {}, saved {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &saved);
-  rlimit limit{}, old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  limit.rlim_cur = whole - 40;
-  limit.rlim_max = old.rlim_max;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  copier.Reset();
-  const bool queued = copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr);
-  const int ran = queued ? copier.Run() : -1;
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &saved, nullptr);
+  int ran = -1;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(whole - 40, [&] {
+    copier.Reset();
+    if (copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr)) ran = copier.Run();
+  }));
   EXPECT_EQ(ran, 0);
   ASSERT_EQ(callback.results.size(), 1u);
   EXPECT_EQ(callback.results[0].CopyToLocalRet, ImportPicResult::kNothingCopied);

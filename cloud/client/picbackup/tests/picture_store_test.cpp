@@ -2,13 +2,11 @@
 #include "picbackup/picture_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "foundation/record_file_set.h"
 #include "picture_fixtures.h"
 #include "temp_folder.h"
+#include "win/testing/full_disk.h"
 
 using namespace picbackup;
 using picbackup_test::Wide;
@@ -158,19 +156,12 @@ TEST(PictureStore, AWriteThatFindsTheDiskFullKeepsTheFilesItWouldReplace) {
   ASSERT_TRUE(WriteHideFile(hide, folders, pictures));
   ASSERT_TRUE(WritePictureCache(cache, {Picture(Wide(dir.Path("a.jpg")), kPicBackedUp)}));
 
-  struct sigaction ignore {}, saved {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &saved);
-  rlimit limit{}, old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  limit.rlim_cur = 16;  // no record file fits
-  limit.rlim_max = old.rlim_max;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const bool hideWritten = WriteHideFile(hide, {Wide(dir.Path("private")), Wide(dir.Path("more"))}, pictures);
-  const bool cacheWritten =
-      WritePictureCache(cache, {Picture(Wide(dir.Path("a.jpg")), kPicBackedUp), Picture(Wide(dir.Path("b.jpg")))});
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &saved, nullptr);
+  bool hideWritten = true, cacheWritten = true;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(16, [&] {  // no record file fits
+    hideWritten = WriteHideFile(hide, {Wide(dir.Path("private")), Wide(dir.Path("more"))}, pictures);
+    cacheWritten =
+        WritePictureCache(cache, {Picture(Wide(dir.Path("a.jpg")), kPicBackedUp), Picture(Wide(dir.Path("b.jpg")))});
+  }));
   EXPECT_FALSE(hideWritten);
   EXPECT_FALSE(cacheWritten);
 

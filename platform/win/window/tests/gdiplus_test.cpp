@@ -1,9 +1,7 @@
 // GDI+ stand-in: bitmaps and their pixel formats, Graphics over DCs and images,
 // image attributes, clipping, text measurement and the encoders.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "canvas.h"
 #include "win/gdiplus.h"
+#include "win/testing/full_disk.h"
 #include "win/user.h"
 
 using namespace Gdiplus;
@@ -280,17 +279,8 @@ TEST(Gdiplus, ASaveCutShortByAFullDiskFails) {
   const auto whole = std::filesystem::file_size(dir / "p.jpg");
   ASSERT_GT(whole, 100u);
 
-  struct sigaction ignore {}, saved {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &saved);
-  rlimit limit{}, old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  limit.rlim_cur = whole - 20;
-  limit.rlim_max = old.rlim_max;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const Status cut = picture.Save(file.c_str(), &jpeg);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &saved, nullptr);
+  Status cut = Ok;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(whole - 20, [&] { cut = picture.Save(file.c_str(), &jpeg); }));
   EXPECT_NE(cut, Ok);
   EXPECT_NE(picture.GetLastStatus(), Ok);
   std::filesystem::remove_all(dir);
