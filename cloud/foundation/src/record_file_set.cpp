@@ -83,12 +83,16 @@ bool WriteRecordFileSet(const CString& set, uint64_t owner, uint64_t extra,
   std::wstring chunk, line;
   chunk.reserve(kRecordSetChunkChars + 0x2000);
   bool more = true;
+  // Whether the set on disk is no longer the old one: a chunk of this write replaced one of
+  // it, or the write is of nothing (an empty set is stored as no file).
+  bool oldSetGone = false;
   auto flush = [&]() {
     const std::string bytes = win::WideToUtf16Le(chunk);
     ++header.chunks;
     const bool ok = WriteArchiveFile(RecordSetChunkPath(set, static_cast<int>(header.chunks)).GetString(),
                                      bytes.data(), static_cast<int>(bytes.size()), header.generation, header.time,
                                      ownerLow, ownerHigh) != 0;
+    oldSetGone = oldSetGone || ok || bytes.empty();
     chunk.clear();
     return ok;
   };
@@ -98,7 +102,9 @@ bool WriteRecordFileSet(const CString& set, uint64_t owner, uint64_t extra,
     if (more) chunk += line;
     if ((more && chunk.size() > kRecordSetChunkChars) || (!more && (!chunk.empty() || header.chunks == 0))) {
       if (!flush()) {
-        DeleteRecordFileSet(set);
+        // A first chunk that could not be written (a full disk) left the old set whole: it
+        // stays, rather than losing what it holds (the pictures the user hid) with the write.
+        if (oldSetGone) DeleteRecordFileSet(set);
         return false;
       }
     }

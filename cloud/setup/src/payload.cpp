@@ -317,28 +317,24 @@ bool RemoveUnpacked(const UnpackRecord& record) {
   return clean;
 }
 
-bool RenameAway(const std::wstring& path) {
-  for (int n = 1; n <= kRenameAwayAttempts; ++n) {
-    DeleteFileW(path.c_str());
-    MoveFileExW(path.c_str(), (path + L".bak" + std::to_wstring(n)).c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-    if (n < kRenameAwayAttempts) Sleep(200);
-  }
-  return false;
-}
-
-bool MoveReplacing(const std::wstring& source, const std::wstring& target) {
-  const std::wstring bak = target + L".bak";
-  const bool existed = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (existed) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+bool MoveSettingAside(const std::wstring& source, const std::wstring& target, std::wstring& aside) {
+  aside.clear();
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
     SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!MoveFileExW(target.c_str(), bak.c_str(), MOVEFILE_REPLACE_EXISTING)) RenameAway(target);
+    for (int n = 0; n < kAsideNames && aside.empty(); ++n) {
+      const std::wstring name = target + L".bak" + (n == 0 ? std::wstring() : std::to_wstring(n));
+      if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && MoveFileExW(target.c_str(), name.c_str(), 0))
+        aside = name;
+    }
+    if (aside.empty()) return false;
   }
-  const bool ok = MoveFileExW(source.c_str(), target.c_str(), kMoveFlags) != FALSE;
-  if ((!ok || !FileExists(target)) && existed) MoveFileExW(bak.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (GetFileAttributesW(bak.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(bak.c_str());
-  return ok && FileExists(target);
+  const bool ok = MoveFileExW(source.c_str(), target.c_str(), kMoveFlags) != FALSE && FileExists(target);
+  if (!ok && !aside.empty()) {
+    MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    aside.clear();
+  }
+  return ok;
 }
 
 bool MakeGuidString(wchar_t* buffer, size_t capacity) {
@@ -443,13 +439,30 @@ class CUnzipCallback : public IExtractCallback {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) record_.newFolders.push_back(*it);
   }
   bool MoveAll() {
+    // Each replaced file with the name its old file was set aside under.
+    std::vector<std::pair<std::wstring, std::wstring>> replaced;
+    bool ok = true;
     for (const std::wstring& path : files_) {
       const std::wstring target = JoinPath(install_, path);
       NoteFolders(target);
-      const bool isNew = GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
-      if (!CreateFolderTree(ParentFolder(target)) || !MoveReplacing(JoinPath(staging_, path), target)) return false;
-      if (isNew) record_.newFiles.push_back(target);
+      std::wstring aside;
+      if (!CreateFolderTree(ParentFolder(target)) || !MoveSettingAside(JoinPath(staging_, path), target, aside)) {
+        ok = false;
+        break;
+      }
+      if (aside.empty()) record_.newFiles.push_back(target);
+      else replaced.emplace_back(target, aside);
     }
+    if (!ok) {
+      // A move failed part of the way (a full disk, a place that cannot be written): the
+      // files already replaced get their old selves back, so that the folder does not hold
+      // a client of two versions that counts as installed. The new files go with the record.
+      for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+        MoveFileExW(it->second.c_str(), it->first.c_str(), MOVEFILE_REPLACE_EXISTING);
+      return false;
+    }
+    for (const auto& [target, aside] : replaced)
+      if (!DeleteFileW(aside.c_str()) && FolderExists(aside)) DeleteFolderTree(aside);
     return true;
   }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -143,6 +144,42 @@ TEST(InstallRun, UpgradeReplacesTheClientInUseAndStartsItWithAutostart) {
   EXPECT_TRUE(HasField(pings[1], "pid=home")) << pings[1];
   EXPECT_EQ(Value(kUninstallKey, L"pid"), L"home");
   EXPECT_EQ(pings[0].substr(pings[0].find("mid=")).substr(0, 37), pings[1].substr(pings[1].find("mid=")).substr(0, 37));
+}
+
+// An upgrade whose files cannot all be put in place (here the last one's folder is taken by
+// a file, as a full disk or an unwritable place would stop it) fails and leaves the older
+// client as it was: not a mix of both versions that the next run takes for the newer one.
+TEST(InstallRun, UpgradeThatFailsPartWayLeavesTheOlderClientWhole) {
+  Installed run;
+  run.Prepare(1);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/silentrun=0"}), 0);
+  WriteBytes(run.target / "zz", "where the newer family has a folder");
+  // Every file of the folder with a digest of its bytes (a difference names the file).
+  const auto contents = [](const fs::path& root) {
+    std::map<std::string, size_t> files;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+      if (item.is_regular_file())
+        files[fs::relative(item.path(), root).string()] = std::hash<std::string>{}(ReadBytes(item.path()));
+    return files;
+  };
+  const std::map<std::string, size_t> before = contents(run.target);
+  ASSERT_GE(before.size(), 5u);
+
+  run.tree.MakeFamily(2, 0, 0, 0);
+  WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
+  run.tree.RegisterPayload();
+  EXPECT_EQ(RunInstall({L"/S", L"/silentrun=0"}), 1);
+  EXPECT_EQ(contents(run.target), before);
+  EXPECT_EQ(FileVersionText(Wide(run.target / "skydesk")), L"1.0.0.0");
+  InstallRun settings;
+  settings.programVersion = L"2.0.0.0";
+  CInstallSteps steps;
+  InitInstallSteps(steps, settings);
+  EXPECT_EQ(steps.installState, kOlderInstalled);
+  EXPECT_EQ(steps.installedVersion, L"1.0.0.0");
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_TRUE(HasField(pings[1], "types=installfail")) << pings[1];
 }
 
 TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {

@@ -49,7 +49,8 @@ struct WindowRun {
   std::unique_ptr<CInstallApp> app;
   bool ended = false;
 
-  void Start(bool damaged = false, bool installFirst = false) {
+  // `beforeWindow` runs after the first install, before the window opens.
+  void Start(bool damaged = false, bool installFirst = false, const std::function<void()>& beforeWindow = {}) {
     tree.MakeFamily(2, 0, 0, 0);
     if (damaged) {
       std::string bytes = Make7z(tree.Family());
@@ -64,6 +65,7 @@ struct WindowRun {
       ASSERT_EQ(InstallMain({L"/S"}, win::ProgramPath()), 0);
       ASSERT_TRUE(fs::exists(DefaultFolder() / "skydesk"));
     }
+    if (beforeWindow) beforeWindow();
     tree.StartPingServer();
     RegisterSkinResources();
     app = std::make_unique<CInstallApp>();
@@ -415,6 +417,37 @@ TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   ASSERT_TRUE(run.Ended());  // open-after checked: completion closes the window
   run.app->FinishRun();
   EXPECT_TRUE(HasType(run.tree.Pings(), "reinstall"));
+}
+
+// An upgrade whose files cannot all be put in place (the last one's folder is taken by a
+// file) shows the failure page, pressed with the keyboard, and the older client stays whole.
+TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClient) {
+  WindowRun run;
+  std::map<std::string, size_t> before;
+  const auto contents = [&] {
+    std::map<std::string, size_t> files;
+    for (const auto& item : fs::recursive_directory_iterator(run.DefaultFolder()))
+      if (item.is_regular_file())
+        files[fs::relative(item.path(), run.DefaultFolder()).string()] = std::hash<std::string>{}(ReadBytes(item.path()));
+    return files;
+  };
+  run.Start(/*damaged=*/false, /*installFirst=*/true, [&] {
+    WriteBytes(run.DefaultFolder() / "zz", "where the newer family has a folder");
+    before = contents();
+    WriteBytes(run.tree.Family() / "skyintro.xml", "<slides v=\"newer\"/>");
+    WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
+    run.tree.RegisterPayload();
+  });
+  ASSERT_EQ(run.app->Steps().installState, kOlderInstalled);
+  ASSERT_TRUE(run.TabTo(kIdMainButton));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(contents(), before);
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
 }
 
 TEST(InstallWindow, SecondInstallerOfTheSameFileBringsTheWindowForward) {

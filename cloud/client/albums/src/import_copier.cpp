@@ -2,7 +2,11 @@
 #include "albums/import_copier.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "foundation/file_util.h"
 #include "foundation/log_writer.h"
@@ -10,6 +14,7 @@
 #include "photo/picture_files.h"
 #include "win/file.h"
 #include "win/gdiplus.h"
+#include "win/text.h"
 #include "win/time.h"
 
 namespace skydesk {
@@ -20,6 +25,39 @@ constexpr const wchar_t* kStagingName = L"ImportPic-5aaf3ed0";
 constexpr DWORD kCopyBuffer = 1048576;
 // A picture fetched from a device, beside the staged copies (no picture is named so).
 constexpr const wchar_t* kFetchName = L".fetching";
+
+// Whether two files hold the same bytes.
+bool SameFileBytes(const CString& a, const CString& b) {
+  std::ifstream first(std::filesystem::path(win::WideToUtf8(a.view())), std::ios::binary);
+  std::ifstream second(std::filesystem::path(win::WideToUtf8(b.view())), std::ios::binary);
+  if (!first || !second) return false;
+  return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+// The picture's bytes, exactly as many as the scan found; false on a read error or any other
+// count.
+bool ReadWholePicture(const ImportPicItem& item, std::string& bytes) {
+  if (item.size == 0 || item.size > static_cast<uint64_t>(CImportPicTarget::kMaxSize)) return false;
+  HANDLE in = OpenFileForRead(item.source);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  bytes.assign(static_cast<size_t>(item.size) + 1, '\0');
+  size_t got = 0;
+  bool ok = true;
+  for (;;) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, kCopyBuffer));
+    if (!ReadFile(in, bytes.data() + got, want, &read, nullptr)) {
+      ok = false;
+      break;
+    }
+    got += read;
+    if (read == 0 || got == bytes.size()) break;
+  }
+  CloseHandle(in);
+  bytes.resize(got);
+  return ok && got == item.size;
+}
 
 void SetPictureFileTime(const CString& path, const FILETIME& written) {
   if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) return;
@@ -210,7 +248,12 @@ bool CImportPicCopier::StreamCopy(const ImportPicItem& item, const CString& path
 
 bool CImportPicCopier::ReencodeCopy(const ImportPicItem& item, const CString& path) {
   if (!EnsureFolderOfPath(path, false)) return false;
-  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(item.source.GetString(), FALSE));
+  // The picture is read whole before it is decoded: the decoder fills what a read that broke
+  // off left out with grey and calls the picture good.
+  std::string bytes;
+  if (!ReadWholePicture(item, bytes)) return false;
+  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromBytes(bytes.data(), bytes.size()));
+  bytes = std::string();
   if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return false;
   Gdiplus::Bitmap* raw = picture.release();
   ApplyExifOrientation(raw, item.source);
@@ -229,7 +272,11 @@ bool CImportPicCopier::ReencodeCopy(const ImportPicItem& item, const CString& pa
   auto reduced = OnWhite(picture.get(), std::max(1, nw), std::max(1, nh));
   CLSID jpeg{};
   if (!reduced || GetEncoderClsid(L"image/jpeg", &jpeg) < 0) return false;
-  if (reduced->Save(path.GetString(), &jpeg) != Gdiplus::Ok || !FileInfoExists(path)) return false;
+  if (reduced->Save(path.GetString(), &jpeg) != Gdiplus::Ok || !FileInfoExists(path)) {
+    // What was written of it goes, so that the next try can stage the picture again.
+    DeleteFileForce(path);
+    return false;
+  }
   copiedBytes_ += QueryFileSize(path);
   SetPictureFileTime(path, item.written);
   return true;
@@ -241,7 +288,29 @@ void CImportPicCopier::MoveStagedFiles() {
   });
   for (const ImportPicMove& move : moves_) {
     if (!IsDirectory(move.destinationFolder)) EnsureFolderOfPath(move.destinationFolder, true);
-    MoveFileLong(move.stagedPath, CombinePath(move.destinationFolder, GetFileNameEx(move.stagedPath, true)));
+    const CString finalPath = CombinePath(move.destinationFolder, GetFileNameEx(move.stagedPath, true));
+    // Never over a file of the mirror: one of that name is not in the cloud (the filter
+    // offered the picture), so it may be the only copy of another picture. The mirror may
+    // lie on another disk than the staging folder.
+    if (MoveFileExW(move.stagedPath.GetString(), finalPath.GetString(), MOVEFILE_COPY_ALLOWED)) continue;
+    if (FileInfoExists(finalPath) && SameFileBytes(move.stagedPath, finalPath)) {
+      // This picture, left there by an earlier import: the engine uploads that file.
+      DeleteFileForce(move.stagedPath);
+      continue;
+    }
+    CString line;
+    line.Format(L"MoveStagedFiles: %s not moved to %s (%s)", move.stagedPath.GetString(), finalPath.GetString(),
+                FileInfoExists(finalPath) ? L"another file of that name is there" : L"the move failed");
+    Log(line);
+    // Out of the wait and the counts: what stands at its path is not this picture.
+    auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                [&](const ImportPicUpload& upload) { return upload.finalPath == finalPath; });
+    if (waiting != waiting_.end()) {
+      --copied_;
+      --remaining_;
+      copiedBytes_ -= std::min(copiedBytes_, waiting->size);
+      waiting_.erase(waiting);
+    }
   }
 }
 
@@ -257,7 +326,9 @@ void CImportPicCopier::WaitForUploads() {
   ImportPicProgress progress;
   const CString folder = scan_->Target().TargetFolder();
   for (;;) {
-    if (uploadedBytes_ >= copiedBytes_ || scan_->StopRequested()) break;
+    // A wait with nothing left to follow (every picture taken out by the moves) still ends
+    // with its final report below, so that the dialog leaves its importing view.
+    if (scan_->StopRequested()) break;
     std::vector<ImportEngineEntry> entries;
     bool moved = false;
     if (engine_ && engine_->ListFolder(folder, entries)) {

@@ -2,6 +2,7 @@
 // loss, the moves into the mirror, the upload wait with its reports, and the cleanup.
 #include "foundation/log_writer.h"
 #include "import_test_support.h"
+#include "win/testing/full_disk.h"
 #include "win/profile.h"
 
 using namespace import_test;
@@ -44,6 +45,10 @@ class CopierTest : public ::testing::Test {
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     if (bytes.size() >= 2) bytes.erase(0, 2);  // FF FE
     return win::WideToUtf8(win::Utf16LeToWide(bytes));
+  }
+  static std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
   }
   static std::pair<int, int> SizeOf(const std::filesystem::path& file) {
     std::unique_ptr<Gdiplus::Bitmap> b(Gdiplus::Bitmap::FromFile(W(file).GetString(), FALSE));
@@ -112,6 +117,54 @@ TEST_F(CopierTest, ReencodingKeepsTheLongerSideAt1600) {
     }
   }
   EXPECT_EQ(N(scan.target.TargetFolder()).lexically_relative(engine->root_).string(), "来自-Cam/照片");
+}
+
+// The disk fills while a re-encoded copy is written: a file cut short is no picture, so it
+// is neither moved into the mirror (where it would go up as the import of that picture and
+// keep the whole one from being offered again) nor counted.
+TEST_F(CopierTest, AReencodedCopyCutShortByAFullDiskIsNotImported) {
+  const ImportPicItem item = Picture("100", "big.jpg", 4000, 3000, 7);
+  const auto moved = N(scan.target.TargetFolder()) / N(scan.target.BuildPictureName(&item, CImportPicTarget::kReencoded));
+  engine->uploadAll = true;
+  copier.Reset();
+  ASSERT_TRUE(copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr));
+  ASSERT_EQ(copier.Run(), 1);
+  ASSERT_TRUE(std::filesystem::exists(moved));
+  const auto whole = std::filesystem::file_size(moved);
+  ASSERT_GT(whole, 1000u);
+  std::filesystem::remove(moved);
+  engine->cloud.clear();
+  callback = RecordingCallback{};
+
+  // Room for all of the copy but its last bytes (the log stays far below that).
+  int ran = -1;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(whole - 40, [&] {
+    copier.Reset();
+    if (copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeReencode, nullptr)) ran = copier.Run();
+  }));
+  EXPECT_EQ(ran, 0);
+  ASSERT_EQ(callback.results.size(), 1u);
+  EXPECT_EQ(callback.results[0].CopyToLocalRet, ImportPicResult::kNothingCopied);
+  EXPECT_FALSE(std::filesystem::exists(moved));
+  EXPECT_TRUE(callback.uploaded.empty());
+}
+
+// The device gives fewer bytes than the picture has (a read that breaks off while the phone
+// stays plugged in): the decoder would fill the rest grey, so the re-encoded copy is refused
+// as the plain copy is, and nothing goes to the mirror.
+TEST_F(CopierTest, APictureReadOnlyInPartIsNotReencodedIntoAWholeLookingCopy) {
+  const ImportPicItem item = Picture("100", "cut.jpg", 3000, 2000, 8);
+  std::filesystem::resize_file(N(item.source), item.size / 2);
+  engine->uploadAll = true;
+  for (int mode : {CImportPicCopier::kModeReencode, CImportPicCopier::kModeCopy}) {
+    callback = RecordingCallback{};
+    copier.Reset();
+    ASSERT_TRUE(copier.Enqueue(&callback, Sources(), mode, nullptr));
+    EXPECT_EQ(copier.Run(), 0) << mode;
+    ASSERT_EQ(callback.results.size(), 1u) << mode;
+    EXPECT_EQ(callback.results[0].CopyToLocalRet, ImportPicResult::kNothingCopied) << mode;
+    EXPECT_FALSE(std::filesystem::exists(N(scan.target.TargetFolder()))) << mode;
+  }
 }
 
 TEST_F(CopierTest, APictureThatKeepsFailingIsDroppedAfterThreeTriesAndNamedInTheLog) {
@@ -209,6 +262,45 @@ TEST_F(CopierTest, TheWaitFollowsEveryPictureUntilTheCloudHasItThenCleansUp) {
   copier.Cleanup();
   EXPECT_FALSE(std::filesystem::exists(N(copier.StagingFolder())));
   for (const CString& path : copier.UploadedPaths()) EXPECT_FALSE(std::filesystem::exists(N(path)));
+}
+
+// The mirror holds a file under a picture's import name that the cloud does not have yet:
+// another picture's only copy is kept, and the import does not count it as its own; the
+// same picture left there by an earlier import stands for the new copy.
+TEST_F(CopierTest, AMoveNeverReplacesAFileOfTheMirror) {
+  struct Case {
+    const char* label;
+    bool sameBytes;
+  } cases[] = {{"another picture of that name", false}, {"this picture from an earlier import", true}};
+  int second = 10;
+  for (const Case& c : cases) {
+    scan.items.clear();
+    callback = RecordingCallback{};
+    const ImportPicItem item = Picture("100", "n" + std::to_string(second) + ".jpg", 64, 64, second);
+    ++second;
+    const auto finalPath = N(scan.target.TargetFolder()) / N(scan.target.BuildPictureName(&item, 0));
+    const std::string there = c.sameBytes ? ReadBytes(N(item.source)) : std::string("another picture's bytes");
+    std::filesystem::create_directories(finalPath.parent_path());
+    { std::ofstream(finalPath, std::ios::binary) << there; }
+    engine->uploadAll = true;
+    copier.Reset();
+    ASSERT_TRUE(copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeCopy, nullptr)) << c.label;
+    EXPECT_EQ(copier.Run(), 1) << c.label;
+    EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+    ASSERT_FALSE(callback.progress.empty()) << c.label;
+    EXPECT_EQ(callback.progress.back().bEnd, 1) << c.label;
+    if (c.sameBytes) {
+      EXPECT_EQ(callback.uploaded, std::vector<std::string>{N(item.source).string()}) << c.label;
+      EXPECT_EQ(copier.UploadedCount(), 1) << c.label;
+    } else {
+      EXPECT_TRUE(callback.uploaded.empty()) << c.label;
+      EXPECT_EQ(copier.UploadedCount(), 0) << c.label;
+      EXPECT_EQ(callback.progress.back().nCount, 0) << c.label;
+      EXPECT_NE(Log().find("another file of that name is there"), std::string::npos) << c.label;
+      copier.Cleanup();
+      EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+    }
+  }
 }
 
 TEST_F(CopierTest, AWaitWithoutProgressEndsAfterItsTime) {

@@ -700,6 +700,9 @@ void CPhotoBackupDialog::OnTimer(UINT_PTR id) {
 void CPhotoBackupDialog::OnDestroyWindow() {
   window_ = nullptr;
   if (importInterface_ != nullptr) {
+    // The pause stopped the client's own sync; with the import over nothing would start it
+    // again, and the user's files would stop going up without a word.
+    if (paused_) importInterface_->SetSyncPaused(false);
     importInterface_->CancelImport();
     importInterface_ = nullptr;
   }

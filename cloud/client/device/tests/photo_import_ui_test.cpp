@@ -171,12 +171,13 @@ class PhotoImportTest : public ::testing::Test, protected ImportRig {
     EXPECT_EQ(host_.dialogs, 1);
     return *host_.dialog;
   }
-  // The import button pressed with the mouse through the dialog's window.
-  void PressImport(CPhotoBackupDialog& dialog) {
-    const RECT r = dlgtest::PosOf(dialog, CPhotoBackupDialog::kImport);
+  // A button of the dialog pressed with the mouse through its window.
+  void Press(CPhotoBackupDialog& dialog, int id) {
+    const RECT r = dlgtest::PosOf(dialog, id);
     dlgtest::ClickThroughLoop(dialog.GetHWND(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), Qt::LeftButton,
                               [](MSG&) { return false; });
   }
+  void PressImport(CPhotoBackupDialog& dialog) { Press(dialog, CPhotoBackupDialog::kImport); }
 
   FakeUiHost host_;
   PromptEngine promptEngine_{engine_};
@@ -281,6 +282,49 @@ TEST_F(PhotoImportTest, TheNoticeSlidesInWithItsCountAndAQuickImportEndsInTheRes
   // "我知道了" closes the result.
   dlgtest::Click(result, CPhotoBackupResultDialog::kOk);
   EXPECT_TRUE(dlgtest::PumpUntilGone(result.GetHWND()));
+}
+
+// The pause button stops the client's own sync while the import uploads. An import that ends
+// paused, by its final report or by the user closing the dialog, gives the sync back: it was
+// left stopped, and nothing of the user's went up any more without a word.
+TEST_F(PhotoImportTest, AnImportThatEndsPausedLeavesTheClientSyncing) {
+  card_.AddCameraPictures(2, 800, 600);
+  config_.SetBackupFromMobileDevice(2);
+  manager_.Copier().SetUploadStallMs(60000);  // the engine never has them: the wait ends by itself
+  for (const bool closedByUser : {false, true}) {
+    // The card plugged in (again): the manager's one dialog takes the new scan.
+    card_.Plug();
+    Wait(CMonitorWnd::kSettleMs);
+    ASSERT_NE(host_.dialog, nullptr);
+    CPhotoBackupDialog& dialog = *host_.dialog;
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return dialog.ScanFinished(); })) << closedByUser;
+    dialog.FloatWnd().OpenImportDialog();
+    ASSERT_TRUE(Step([&] { return dialog.GridItems().size() == 2; }, 10)) << closedByUser;
+    // The upload wait holds at its first look until the pause was pressed.
+    std::atomic<bool> waiting{false}, pausePressed{false};
+    engine_.onList = [&] {
+      waiting = true;
+      while (!pausePressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    PressImport(dialog);
+    ASSERT_TRUE(dialog.Importing()) << closedByUser;
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
+      return waiting.load() && dialog.GetControl(CPhotoBackupDialog::kPause)->IsEnabled();
+    })) << closedByUser;
+    Press(dialog, CPhotoBackupDialog::kPause);
+    EXPECT_TRUE(engine_.IsSyncPaused()) << closedByUser;
+    EXPECT_EQ(LabelText(dialog, CPhotoBackupDialog::kPause), L"恢复导入") << closedByUser;
+    pausePressed = true;
+    const HWND window = dialog.GetHWND();
+    if (closedByUser) Press(dialog, CPhotoBackupDialog::kFrameClose);
+    ASSERT_TRUE(Step([&] { return !IsWindow(window); }, 50)) << closedByUser;
+    EXPECT_FALSE(engine_.IsSyncPaused()) << closedByUser;
+    EXPECT_TRUE(host_.messages.empty()) << closedByUser;
+    if (IsWindow(dialog.ResultDialog().GetHWND())) DestroyWindow(dialog.ResultDialog().GetHWND());
+    engine_.onList = nullptr;
+    card_.Unplug();
+    Wait(CMonitorWnd::kSettleMs);
+  }
 }
 
 TEST_F(PhotoImportTest, PicturesTheCloudCannotHoldBringTheSpacePromptAndNothingIsCopied) {

@@ -172,6 +172,11 @@ void DiskScan::Progress(const std::wstring& folder) {
 PicPtr DiskScan::Accept(const std::wstring& path, int64_t size, const FILETIME& created, const FILETIME& written,
                         const PictureExifInfo& info, const std::wstring& key) {
   PicPtr record = host_.FindPicture(key);
+  // A known path whose file lost the size or time it had holds another picture (a new photo
+  // saved under an old name, an edited one): it is a new record to back up, not the one the
+  // cloud has.
+  if (record && (record->size != size || record->written != static_cast<uint32_t>(FileTimeToUnixSeconds(written))))
+    record.reset();
   if (!record) {
     record = std::make_shared<PIC_INFO>();
     record->key = key;

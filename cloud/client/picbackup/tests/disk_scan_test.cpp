@@ -140,6 +140,11 @@ TEST(DiskScan, ScanConfigRootsAPictureReachedTwiceCountsOnceAndKnownRecordsKeepT
   const PicPtr known = std::make_shared<PIC_INFO>();
   known->key = MakePictureKey(Wide(m / "data/photos/a.jpg"));
   known->path = Wide(m / "data/photos/a.jpg");
+  // As an earlier scan recorded the file.
+  known->size = static_cast<int64_t>(std::filesystem::file_size(m / "data/photos/a.jpg"));
+  known->written = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(std::filesystem::last_write_time(m / "data/photos/a.jpg")).time_since_epoch())
+                                             .count());
   known->flags = kPicBackedUp;
   known->progress = 100;
   host.IndexPicture(known);
@@ -153,6 +158,14 @@ TEST(DiskScan, ScanConfigRootsAPictureReachedTwiceCountsOnceAndKnownRecordsKeepT
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0], known);
   EXPECT_EQ(pictures[0]->flags.load(), kPicBackedUp);
+  // A record of another file under that path (its size differs) is not this picture's.
+  known->size += 1;
+  scan.Reset();
+  pictures.clear();
+  Scan(scan, {Wide(m / "data/photos")}, pictures);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_NE(pictures[0], known);
+  EXPECT_EQ(pictures[0]->flags.load(), kPicWaiting);
 
   TempFolder::WriteBytes(m / "program/scan_config.ini", "   \n\n");
   EXPECT_EQ(scan.LoadScanRoots(), std::vector<std::wstring>{m.places.desktop});

@@ -110,6 +110,43 @@ TEST(PictureBackupManager, ACancelledBackupResumesWithWhatWasNotDoneAndFailuresA
   EXPECT_EQ(b.manager->GetCount(5), 0);
 }
 
+// A backed-up picture's file replaced by another picture of the same name (a camera that
+// numbers from 1 again, an edit saved over it) is backed up again, in the same run and after
+// a restart, instead of counting as the one the cloud has.
+TEST(PictureBackupManager, AnotherPictureUnderABackedUpNameIsBackedUpAgain) {
+  Bench b;
+  WriteJpeg(b / "Desktop/a.jpg", Jpeg(600, 600));
+  WriteJpeg(b / "Desktop/b.jpg", Jpeg(700, 600));
+  const std::wstring a = Wide(b / "Desktop/a.jpg");
+  b.Open();
+  b.EndUploads(b.ScanAndBackUp(2));
+  ASSERT_TRUE(b.WaitBackupState(kBackupDone));
+  ASSERT_EQ(b.manager->GetCount(3), 2);
+
+  // Another picture: other pixels, another size, written later.
+  const auto replace = [&](int width, int hours) {
+    WriteJpeg(b / "Desktop/a.jpg", Jpeg(width, 800).Pad(100000 + static_cast<size_t>(width)));
+    std::filesystem::last_write_time(b / "Desktop/a.jpg",
+                                     std::filesystem::last_write_time(b / "Desktop/a.jpg") + std::chrono::hours(hours));
+  };
+  replace(900, 1);
+  b.uploader.Forget();
+  b.recorder.Clear();
+  EXPECT_EQ(b.ScanAndBackUp(1), std::vector<std::wstring>{a});
+  EXPECT_EQ(b.manager->GetCount(3), 1);
+  b.EndUploads({a});
+  ASSERT_TRUE(b.WaitBackupState(kBackupDone));
+  EXPECT_EQ(b.manager->GetCount(3), 2);
+
+  replace(1000, 2);
+  b.Close();
+  b.uploader.Forget();
+  b.Open();
+  EXPECT_EQ(b.manager->GetCount(3), 2);  // as the file says, until the scan looks
+  EXPECT_EQ(b.ScanAndBackUp(1), std::vector<std::wstring>{a});
+  EXPECT_EQ(b.uploader.Uploads().size(), 1u);
+}
+
 TEST(PictureBackupManager, HiddenFoldersAndPicturesStayOutOfScansBackupsAndRestarts) {
   Bench b;
   MakeTree(b);

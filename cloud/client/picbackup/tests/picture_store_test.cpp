@@ -6,6 +6,7 @@
 #include "foundation/record_file_set.h"
 #include "picture_fixtures.h"
 #include "temp_folder.h"
+#include "win/testing/full_disk.h"
 
 using namespace picbackup;
 using picbackup_test::Wide;
@@ -139,4 +140,38 @@ TEST(PictureStore, HideListKeepsOnlyWhatStillExists) {
 
   EXPECT_FALSE(WriteHideFile(set, {}, {}));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("pic_backup_hide.dat")));
+}
+
+// A write that finds the disk full fails and leaves the files as they were: the pictures the
+// user hid stay hidden (and the known pictures known), instead of both files going with the
+// failed write and the next backup sending the hidden pictures up.
+TEST(PictureStore, AWriteThatFindsTheDiskFullKeepsTheFilesItWouldReplace) {
+  TempFolder dir;
+  const std::wstring hide = Wide(dir.Path("pic_backup_hide.dat"));
+  const std::wstring cache = Wide(dir.Path("pic_backup.dat"));
+  std::filesystem::create_directories(dir.Path("private"));
+  picbackup_test::WriteFile(dir.Path("me.jpg"), "x");
+  const HiddenFolders folders{Wide(dir.Path("private"))};
+  const HiddenPictures pictures{{L"k1", Wide(dir.Path("me.jpg"))}};
+  ASSERT_TRUE(WriteHideFile(hide, folders, pictures));
+  ASSERT_TRUE(WritePictureCache(cache, {Picture(Wide(dir.Path("a.jpg")), kPicBackedUp)}));
+
+  bool hideWritten = true, cacheWritten = true;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(16, [&] {  // no record file fits
+    hideWritten = WriteHideFile(hide, {Wide(dir.Path("private")), Wide(dir.Path("more"))}, pictures);
+    cacheWritten =
+        WritePictureCache(cache, {Picture(Wide(dir.Path("a.jpg")), kPicBackedUp), Picture(Wide(dir.Path("b.jpg")))});
+  }));
+  EXPECT_FALSE(hideWritten);
+  EXPECT_FALSE(cacheWritten);
+
+  HiddenFolders folderBack;
+  HiddenPictures pictureBack;
+  ASSERT_TRUE(LoadHideFile(hide, folderBack, pictureBack));
+  EXPECT_EQ(folderBack, folders);
+  EXPECT_EQ(pictureBack, pictures);
+  PicList back;
+  ASSERT_TRUE(LoadPictureCache(cache, back, AdmitAll));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]->flags.load(), kPicBackedUp);
 }

@@ -4,7 +4,8 @@
 //
 // An unpack is all or nothing: every entry is first extracted into the staging folder,
 // and only when the whole archive read back without error are the files moved into the
-// install folder, each replacing an existing file even while that file is in use. An
+// install folder, each replacing an existing file even while that file is in use; a move
+// that fails puts every file it replaced back (an older client stays whole). An
 // entry whose path is absolute, holds "..", or that is a link or a special file, fails the
 // whole unpack, as a damaged archive does; the install folder is then left as it was.
 #pragma once
@@ -43,14 +44,14 @@ struct UnpackRecord {
 // run made them and they are empty; true when nothing of it is left.
 bool RemoveUnpacked(const UnpackRecord& record);
 
-// Moves source onto target, replacing it; an existing target is first moved aside to
-// "<target>.bak" (or, failing that, to "<target>.bak<n>") and put back when the move fails.
-// False when the new file is not in place afterwards.
-bool MoveReplacing(const std::wstring& source, const std::wstring& target);
-// Moves the file away to "<path>.bak1", "<path>.bak2", ... up to kRenameAwayAttempts
-// attempts 200 ms apart; true when the path is free afterwards.
-inline constexpr int kRenameAwayAttempts = 10;
-bool RenameAway(const std::wstring& path);
+// Moves source onto target. An existing target is first moved aside to the first free
+// name of "<target>.bak", "<target>.bak1", ... "<target>.bak<kAsideNames - 1>", whose path
+// `aside` receives (empty when there was no target), and put back when the move fails.
+// The file set aside stays until its caller deletes it or moves it back, so that an unpack
+// that fails later can give the folder its old files again. False (nothing changed) when
+// the old file cannot be set aside or the new one is not in place afterwards.
+inline constexpr int kAsideNames = 10;
+bool MoveSettingAside(const std::wstring& source, const std::wstring& target, std::wstring& aside);
 
 bool MakeGuidString(wchar_t* buffer, size_t capacity);
 // A name in the temporary folder ("<guid>.tmp") that does not exist yet.

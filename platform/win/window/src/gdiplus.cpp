@@ -3,8 +3,10 @@
 // origin) or with a painter of its own on an image.
 #include "win/gdiplus.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainterPath>
 #include <QTransform>
 #include <atomic>
@@ -235,8 +237,14 @@ Status Image::Save(const WCHAR* file, const CLSID* encoder, const void*) {
   for (const auto& e : kEncoders) {
     if (e.clsid == *encoder) {
       if (px_->image.isNull()) return SetStatus(InvalidParameter);
-      const QString path = QString::fromWCharArray(file);
-      return px_->image.save(path, e.qtFormat) ? Ok : SetStatus(Win32Error);
+      // The file's last bytes wait in its buffer until the end; a write that fails there (a
+      // full disk) must fail the save, not leave a cut picture that looks saved.
+      QFile out(QString::fromWCharArray(file));
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SetStatus(Win32Error);
+      bool ok = QImageWriter(&out, e.qtFormat).write(px_->image) && out.flush();
+      out.close();
+      if (out.error() != QFileDevice::NoError) ok = false;
+      return ok ? Ok : SetStatus(Win32Error);
     }
   }
   return SetStatus(UnknownImageFormat);

@@ -12,6 +12,7 @@
 
 #include "canvas.h"
 #include "win/gdiplus.h"
+#include "win/testing/full_disk.h"
 #include "win/user.h"
 
 using namespace Gdiplus;
@@ -255,6 +256,34 @@ TEST(Gdiplus, EncodersSaveWhatFilesLoadBack) {
   Bitmap* missing = Bitmap::FromFile(L"/nonexistent/none.png");
   EXPECT_NE(missing->GetLastStatus(), Ok);
   delete missing;
+}
+
+// A save that cannot write the file's last bytes (the disk filled up) fails; it does not
+// report a picture that was cut short as saved.
+TEST(Gdiplus, ASaveCutShortByAFullDiskFails) {
+  CLSID jpeg{};
+  UINT count = 0, size = 0;
+  ASSERT_EQ(GetImageEncodersSize(&count, &size), Ok);
+  std::vector<unsigned char> buffer(size);
+  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  ASSERT_EQ(GetImageEncoders(count, size, codecs), Ok);
+  for (UINT i = 0; i < count; ++i)
+    if (std::wstring(codecs[i].MimeType) == L"image/jpeg") jpeg = codecs[i].Clsid;
+  const auto dir = std::filesystem::temp_directory_path() / ("ww_full_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Bitmap picture(300, 200, PixelFormat32bppRGB);
+  for (INT y = 0; y < 200; ++y)
+    for (INT x = 0; x < 300; ++x) picture.SetPixel(x, y, Color(255, static_cast<BYTE>(x * y), static_cast<BYTE>(x), 90));
+  const auto file = (dir / "p.jpg").wstring();
+  ASSERT_EQ(picture.Save(file.c_str(), &jpeg), Ok);
+  const auto whole = std::filesystem::file_size(dir / "p.jpg");
+  ASSERT_GT(whole, 100u);
+
+  Status cut = Ok;
+  ASSERT_TRUE(win::testing::WithFilesLimitedTo(whole - 20, [&] { cut = picture.Save(file.c_str(), &jpeg); }));
+  EXPECT_NE(cut, Ok);
+  EXPECT_NE(picture.GetLastStatus(), Ok);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Gdiplus, APictureForAFitDecodesJpegSmallerAndTellsItsOwnSize) {

@@ -2,7 +2,8 @@
 // folder ("ImportPic-5aaf3ed0" in the data folder), re-encoded to at most 1600 pixels on the
 // longer side (mode 1, names with "_M") or byte for byte (mode 2), moved into the mirror
 // folder of the target (import_target.h), where the engine uploads them, and followed until
-// the engine has them in the cloud. Results and progress go to the import dialog's callback.
+// the engine has them in the cloud. A move never replaces a file of the mirror: a picture
+// whose name is taken there by other bytes stays out of the wait and the counts. Results and progress go to the import dialog's callback.
 //
 //   Reset --> Enqueue (queued, or the space prompt) --> Run: staging emptied, copies (a
 //   picture that fails goes to the back of the queue, dropped after its third failure),
