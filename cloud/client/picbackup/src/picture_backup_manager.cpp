@@ -11,6 +11,7 @@
 #include "foundation/process_util.h"
 #include "photo/album_cmd_mgr.h"
 #include "picbackup/backup_log.h"
+#include "win/error.h"
 #include "win/file.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -553,7 +554,10 @@ void CPictureBackupManager::OnStartBackup() {
     // Hidden pictures of the list count as left out, so that a backup after hiding ends.
     nothingLeft = ignore_.size() + static_cast<size_t>(completed_.load()) >= ListedCount(pictures_);
   }
-  for (const std::wstring& path : uploads) uploader_.UploadLocalFile(path);
+  // A picture the uploader does not take (its file went since the look) will never report its
+  // end: it fails here, so that the backup still ends when the others have.
+  for (const std::wstring& path : uploads)
+    if (uploader_.UploadLocalFile(path) == 0) PictureBackupEnd(path, ERROR_FILE_NOT_FOUND);
   if (nothingLeft) NotifyBackupState(kBackupDone, {});
 }
 

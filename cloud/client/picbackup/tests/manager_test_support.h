@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "picbackup/picture_backup_manager.h"
 #include "picture_fixtures.h"
@@ -54,6 +55,7 @@ class FakeUploader : public IPictureUploader {
  public:
   uint32_t UploadLocalFile(const std::wstring& path) override {
     std::lock_guard<std::mutex> hold(lock);
+    if (refused.count(path)) return 0;  // as the album manager refuses a file it cannot read
     uploads.push_back(path);
     return static_cast<uint32_t>(uploads.size());
   }
@@ -72,6 +74,7 @@ class FakeUploader : public IPictureUploader {
   }
   std::mutex lock;
   std::vector<std::wstring> uploads;
+  std::set<std::wstring> refused;  // set before the backup starts
   std::atomic<skydesk::IPictureBackupLink*> link{nullptr};
 };
 

@@ -246,6 +246,28 @@ TEST(PictureBackupManager, NothingLeftEndsTheBackupAtOnceAndAMissingFileIsIgnore
   EXPECT_TRUE(b.uploader.Uploads().empty());
 }
 
+// A picture the album manager will not take (its file went between the look and the queue)
+// counts as failed at once: the backup ends when the others have, instead of waiting for an
+// end that never comes.
+TEST(PictureBackupManager, APictureTheUploaderRefusesFailsAndTheBackupStillEnds) {
+  Bench b;
+  WriteJpeg(b / "Desktop/a.jpg", Jpeg(600, 600));
+  WriteJpeg(b / "Desktop/b.jpg", Jpeg(600, 600));
+  b.Open();
+  b.Scan();
+  b.uploader.refused.insert(Wide(b / "Desktop/b.jpg"));
+  b.manager->StartBackup();
+  ASSERT_TRUE(PumpUntil([&] { return b.uploader.Uploads().size() == 1; }));
+  b.EndUploads(b.uploader.Uploads());
+  ASSERT_TRUE(b.WaitBackupState(kBackupDone));
+  EXPECT_EQ(b.manager->GetCount(3), 1);
+  EXPECT_EQ(b.manager->GetCount(5), 1);
+  PIC_INFO info;
+  ASSERT_TRUE(b.manager->GetPictureInfo(MakePictureKey(Wide(b / "Desktop/b.jpg")), info));
+  EXPECT_EQ(info.flags.load(), kPicFailed);
+  EXPECT_EQ(b.manager->GetState(), kStateIdle);
+}
+
 TEST(PictureBackupManager, ThumbnailsReachTheListeners) {
   Bench b;
   WriteJpeg(b / "Desktop/a.jpg", Jpeg(1200, 600));
