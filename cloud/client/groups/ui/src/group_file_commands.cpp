@@ -248,20 +248,29 @@ void CGroupFileListView::PasteFromClipboard() {
 // ---- delete ----
 
 void CGroupFileListView::DeleteSelection() {
-  const std::vector<int> rows = m_list.GetSelectedItems(true);
-  if (rows.empty()) return;
-  const std::wstring text = rows.size() >= 2
-                                ? L"确认要删除这 " + std::to_wstring(rows.size()) + L" 项吗？"
-                                : L"确认要删除“" + std::wstring(m_list.GetCellText(rows[0], kName).GetString()) + L"”吗？";
+  // The rows are named now: a listing that comes while the question stands moves and replaces
+  // rows, and what is deleted is what the question named.
+  std::vector<std::wstring> keys;
+  std::wstring firstName;
+  {
+    CListItemsLock hold(m_list);
+    for (int row : m_list.GetSelectedItems(true)) {
+      if (keys.empty()) firstName = m_list.GetCellText(row, kName).GetString();
+      keys.push_back(m_list.GetItemName(row).GetString());
+    }
+  }
+  if (keys.empty()) return;
+  const std::wstring text = keys.size() >= 2 ? L"确认要删除这 " + std::to_wstring(keys.size()) + L" 项吗？"
+                                             : L"确认要删除“" + firstName + L"”吗？";
   if (Message(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     FocusList();
     return;
   }
   std::vector<std::wstring> paths;
   std::wstring gid;
-  for (int row : rows) {
+  for (const std::wstring& key : keys) {
     std::wstring rowGid, remote;
-    if (!CCloudCmdGroup::SplitGroupLocalPath(m_list.GetItemName(row).GetString(), rowGid, remote)) continue;
+    if (!CCloudCmdGroup::SplitGroupLocalPath(key, rowGid, remote)) continue;
     gid = rowGid;
     paths.push_back(remote);
   }

@@ -184,6 +184,35 @@ TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWitho
   EXPECT_GE(Row(L"/theirs.txt"), 0);
 }
 
+// The rows the question named are the ones deleted, though a listing came while it stood and
+// moved the rows: another member's new file took the place of the one confirmed.
+TEST_F(NetGroupActionsTest, DeleteTakesTheRowsTheQuestionNamedThoughAListingMovedThemMeanwhile) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/c.txt", kMe, "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/c.txt") == 2; }));
+  Select({L"/c.txt"});
+  boxes.whileShown = [&](const std::wstring& text) {
+    if (text != L"确认要删除“c.txt”吗？") return;
+    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") == 2 && Row(L"/c.txt") == 3; }));
+  };
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"确认要删除“c.txt”吗？"));
+  boxes.whileShown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/c.txt") < 0 && groups.PendingCount() == 0; }));
+  // Listed again from the service: c.txt is gone, the newcomer and the rest stay.
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 3; }));
+  groups_ui_test::PumpOnce();
+  EXPECT_LT(Row(L"/c.txt"), 0);
+  EXPECT_GE(Row(L"/b.txt"), 0);
+  EXPECT_GE(Row(L"/a.txt"), 0);
+  EXPECT_GE(Row(L"/docs"), 0);
+}
+
 TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRenames) {
   ASSERT_TRUE(server().PutGroupFile("101", "/go.lnk", kMe, "abc"));
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());

@@ -109,6 +109,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   };
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     boxes.push_back({text, caption, style});
+    if (whileShown) whileShown(text);
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.erase(answers.begin());
@@ -159,6 +160,8 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
 
   std::vector<Box> boxes;
   std::vector<int> answers;
+  // What happens while a box stands (its text), as the window's messages go on under it.
+  std::function<void(const std::wstring&)> whileShown;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
   std::vector<std::wstring> uploadFiles, folderTitles, folderStarts, openedFiles, openedWith;
