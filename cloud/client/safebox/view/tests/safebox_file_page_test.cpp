@@ -432,7 +432,7 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   // process, move nothing in or out.
   host.messages.clear();
   const skydesk::SafeBoxMoveIn realIn{L"/", {L"/mirror/outside/in.txt"}};
-  const skydesk::SafeBoxMoveOut realOut{L"/mirror/outside"};
+  const skydesk::SafeBoxMoveOut realOut{L"/mirror/outside", {L"/in.txt"}};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realIn)})
     SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_MOVE_IN, 0, forged);
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realOut)})
@@ -468,6 +468,36 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
   EXPECT_FALSE(standIn.client->Call("File.getNodeByName", {{"name", "/outside/in.txt"}}).Attr("nid").empty());
+}
+
+// What moves out is what was selected when the user asked, though the folder was listed again
+// while the picker stood (an item moved in meanwhile filled the list anew, without the selection).
+TEST_F(SafeBoxFilePageTest, AMoveOutTakesTheItemsSelectedWhenAskedThoughTheListCameAgainUnderThePicker) {
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+           !Files().RelistPending();
+  }));
+  Select({L"a.txt", L"b.txt"});
+  host.moveOutChoice = {L"/mirror/mine"};
+  host.whileShown = [&](const std::wstring& title) {
+    if (title != L"请选择要转出的位置：") return;
+    PutInSafeBox("c.txt", "third");
+    ASSERT_TRUE(PumpUntil([&] {
+      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
+             !Files().RelistPending();
+    }));
+  };
+  std::wstring outcome;
+  host.onDialog = [&](CComSkinDialog& dialog) { outcome = RunMoveDialogToEnd(dialog, "07_moved_out_after_relisting"); };
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  host.whileShown = nullptr;
+  EXPECT_EQ(outcome, L"移动已完成\r\n温馨提示：如果文件较多，请耐心等待刷新");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"c.txt"} && manager.PendingCount() == 0; }));
+  for (const char* moved : {"/mine/a.txt", "/mine/b.txt"})
+    EXPECT_FALSE(standIn.client->Call("File.getNodeByName", {{"name", moved}}).Attr("nid").empty()) << moved;
 }
 
 TEST_F(SafeBoxFilePageTest, AMoveAnsweredWithAnExpiredKeyWarnsAndLocks) {
@@ -541,6 +571,33 @@ TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
   Command(skydesk::VIEWCMD_DELETE);
   EXPECT_EQ(host.messages.back().text, L"确认要删除这 2 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
+}
+
+// What the question named is deleted, though the folder was listed again while it stood (an
+// item moved in meanwhile emptied the list and filled it anew, without the selection).
+TEST_F(SafeBoxFilePageTest, ADeleteTakesTheItemsItsQuestionNamedThoughTheListCameAgainMeanwhile) {
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+           !Files().RelistPending();
+  }));
+  Select({L"a.txt", L"b.txt"});
+  host.whileShown = [&](const std::wstring& text) {
+    if (text.find(L"确认要删除这 2 项吗？") != 0) return;
+    PutInSafeBox("c.txt", "third");
+    ASSERT_TRUE(PumpUntil([&] {
+      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
+             !Files().RelistPending();
+    }));
+  };
+  host.answers = {IDYES};
+  SetFocus(Files().List().GetSafeHwnd());
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+  host.whileShown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"c.txt"} && manager.PendingCount() == 0; }))
+      << Rows().size();
 }
 
 TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {
