@@ -77,6 +77,31 @@ TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCo
   EXPECT_EQ(files->TransferDialog(), nullptr);
 }
 
+// What is copied is what was selected when the user asked, though a listing came while the
+// folder picker stood: another member's new file came in selected, the chosen rows not.
+TEST_F(GroupFileCopiesTest, CollectCopiesTheRowsSelectedWhenAskedThoughAListingCameUnderThePicker) {
+  ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt", L"/docs"});
+  boxes.cloudFolder = {MirrorPath(L"/save")};
+  boxes.whileShown = [&](const std::wstring& title) {
+    if (title != L"收藏到云盘") return;
+    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
+  };
+  Click(CDlgNetGroup::kCollect);
+  CDumpFileOperate* dialog = EndedDialog();
+  ASSERT_NE(dialog, nullptr);
+  boxes.whileShown = nullptr;
+  EXPECT_EQ(Status(*dialog).rfind(L"收藏成功。", 0), 0u) << win::WideToUtf8(Status(*dialog));
+  for (const char* path : {"/save/a.txt", "/save/docs/inner.txt"}) EXPECT_EQ(Personal("File.getNodeByName", path), "0") << path;
+  EXPECT_NE(Personal("File.getNodeByName", "/save/b.txt"), "0") << "the newcomer was not asked for";
+  dlgtest::Click(*dialog, CDumpFileOperate::kClose);
+  ASSERT_TRUE(PumpUntil([&] { return files->TransferDialog() == nullptr && groups.PendingCount() == 0; }));
+}
+
 TEST_F(GroupFileCopiesTest, ImportIsAskedFirstThenCopiesIntoTheFolderShownWithClashesPrompted) {
   ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());

@@ -138,6 +138,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring& root,
                                            bool pickFiles) override {
     cloudPicks.push_back({title, root, pickFiles});
+    if (whileShown) whileShown(title);
     return pickFiles ? cloudItems : cloudFolder;
   }
   std::wstring PickDownloadFolderAt(HWND, const std::wstring& title, const std::wstring& start) override {
@@ -160,7 +161,8 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
 
   std::vector<Box> boxes;
   std::vector<int> answers;
-  // What happens while a box stands (its text), as the window's messages go on under it.
+  // What happens while a box or a picker stands (its text or title), as the window's messages
+  // go on under it.
   std::function<void(const std::wstring&)> whileShown;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;

@@ -322,6 +322,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
 
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
+  // The rows selected when the user asked to collect them, kept across the folder picker.
+  std::vector<std::wstring> m_collectKeys;
   HWND m_openFileWindow = nullptr;
   bool m_viewingPictures = false;  // the picture viewer runs (ShowPictures)
   std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu
