@@ -394,19 +394,28 @@ void CGroupFileListView::UploadFiles(const std::vector<std::wstring>& files, con
 }
 
 void CGroupFileListView::DownloadToChosenFolder() {
+  // The rows are named before the browser: a listing that comes while it stands moves and
+  // selects rows, and what comes down is what the user chose.
+  SelectionDownload download = TakeSelectionForDownload();
   // The picker opens at the folder chosen last, and remembers the new choice.
   CUIConfig* config = Config();
   const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
   const std::wstring folder = Host().PickDownloadFolderAt(Owner(), L"请选择目标文件夹:", last);
   if (folder.empty()) return;
   if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
-  DownloadSelection(folder);
+  Download(download, folder);
 }
 
 void CGroupFileListView::DownloadSelection(const std::wstring& target) {
   if (target.empty()) return;
+  Download(TakeSelectionForDownload(), target);
+}
+
+CGroupFileListView::SelectionDownload CGroupFileListView::TakeSelectionForDownload() {
   // The rows' data, read under the list's lock, go to the client's copy window.
-  std::vector<FileCopyItem> items;
+  SelectionDownload download;
+  download.sourceFolder = CurrentFolderKey();
+  download.gid = GetGroupId();
   m_list.Lock();
   for (int row : m_list.GetSelectedItems(true)) {
     const auto* data = static_cast<const FileListItem*>(m_list.GetItemData(row));
@@ -414,13 +423,19 @@ void CGroupFileListView::DownloadSelection(const std::wstring& target) {
     FileCopyItem item(*data);
     item.path = m_list.GetItemName(row).GetString();
     item.inGroup = 1;
-    items.push_back(std::move(item));
+    download.items.push_back(std::move(item));
   }
   m_list.Unlock();
-  if (!items.empty() && m_dialogHost != nullptr && m_dialogHost->CopyItemsToLocal(items, CurrentFolderKey(), target))
+  download.records = SelectedRecords();
+  return download;
+}
+
+void CGroupFileListView::Download(const SelectionDownload& download, const std::wstring& target) {
+  if (target.empty()) return;
+  if (!download.items.empty() && m_dialogHost != nullptr &&
+      m_dialogHost->CopyItemsToLocal(download.items, download.sourceFolder, target))
     return;
-  const std::vector<CloudFileInfo> records = SelectedRecords();
-  if (!records.empty()) m_groups->DownloadFiles(GetGroupId(), records, target);
+  if (!download.records.empty()) m_groups->DownloadFiles(download.gid, download.records, target);
 }
 
 void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {

@@ -353,6 +353,32 @@ TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   EXPECT_TRUE(binding.downloads.empty());
 }
 
+// The download takes the rows selected when the user asked, though a listing came while the
+// folder browser stood and selected another member's new file in their place.
+TEST_F(GroupFileCopiesTest, ADownloadTakesTheRowsSelectedWhenAskedThoughAListingCameUnderTheBrowser) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  host.copyWindow = true;
+  files->SetConfig(config.get());
+  Select({L"/a.txt", L"/docs"});
+  boxes.downloadFolder = mirror.Folder("down");
+  boxes.whileShown = [&](const std::wstring& title) {
+    if (title != L"请选择目标文件夹:") return;
+    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
+  };
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
+  boxes.whileShown = nullptr;
+  std::vector<std::wstring> paths;
+  for (const FileCopyItem& item : host.copiesToLocal[0].items) paths.push_back(item.path);
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::wstring> rows{files->RowKey(L"/a.txt"), files->RowKey(L"/docs")};
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(paths, rows);
+}
+
 using dlgtest::PutOnClipboard;
 
 TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClientsOwnItems) {

@@ -144,6 +144,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::wstring PickDownloadFolderAt(HWND, const std::wstring& title, const std::wstring& start) override {
     folderTitles.push_back(title);
     folderStarts.push_back(start);
+    if (whileShown) whileShown(title);
     return downloadFolder;
   }
   int RunDialog(CComSkinDialog& dialog, HWND) override {
