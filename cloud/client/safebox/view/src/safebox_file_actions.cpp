@@ -389,6 +389,10 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {
     Ask(L"移动失败，认证信息已过期！", kProduct, MB_ICONERROR);
     PostCommand(VIEWCMD_LOCK);
+  } else {
+    // Refused (a folder into itself, among others) or lost on the way: the items stay where
+    // they were, and the user is told, as of a move that went.
+    Ask(L"移动失败！", kProduct, MB_ICONERROR);
   }
 }
 

@@ -1075,6 +1075,28 @@ TEST_F(SafeBoxFilePageTest, CutRowsArePastedIntoAnotherFolderAndCopiesStayWhereT
   OleUninitialize();
 }
 
+// A move the service refuses says so: a folder cut and pasted into itself stays where it was,
+// and the user hears that nothing moved (a move that went says "移动成功").
+TEST_F(SafeBoxFilePageTest, AMoveTheServiceRefusesIsToldAsFailed) {
+  OleInitialize(nullptr);
+  NewFolder(L"a");
+  Select({L"a"});
+  Command(skydesk::VIEWCMD_CUT);
+  ASSERT_TRUE(IsClipboardCut(Hwnd()));
+  OpenRow(L"a");
+  ASSERT_TRUE(ListedInto(L"/a"));
+  host.messages.clear();
+  Command(skydesk::VIEWCMD_PASTE);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"移动失败！");
+  EXPECT_EQ(host.messages[0].style, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  skydesk::CloudFileInfo info;
+  EXPECT_TRUE(manager.GetCachedFileInfo(L"/a", info));
+  EmptyClipboardFor(Hwnd());
+  OleUninitialize();
+}
+
 TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAndDroppedRowsMoveThere) {
   NewFolder(L"a");
   PutInSafeBox("r.txt");
