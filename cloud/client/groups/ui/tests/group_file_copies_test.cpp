@@ -32,15 +32,20 @@ class GroupFileCopiesTest : public NetGroupActionsTest {
 
 }  // namespace
 
+// What is copied is what was selected when the user asked, though a listing came while the
+// folder picker stood: another member's new file came in selected, the chosen rows not.
 TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCopyAtATime) {
   ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
   Select({L"/a.txt", L"/docs"});
   boxes.cloudFolder = {MirrorPath(L"/save")};
+  ArrivesWhileShown(L"收藏到云盘", "/b.txt", [&] { return Row(L"/b.txt") >= 0; });
   Click(CDlgNetGroup::kCollect);
   CDumpFileOperate* dialog = EndedDialog();
   ASSERT_NE(dialog, nullptr);
+  boxes.whileShown = nullptr;
+  EXPECT_NE(Personal("File.getNodeByName", "/save/b.txt"), "0") << "the newcomer was not asked for";
   ASSERT_EQ(boxes.cloudPicks.size(), 1u);
   EXPECT_EQ(boxes.cloudPicks[0].root, mirror.Root());
   EXPECT_FALSE(boxes.cloudPicks[0].pickFiles);  // a folder
@@ -75,31 +80,6 @@ TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCo
   EXPECT_NE(skydesk::GroupViewText<skydesk::WM_GROUP_SHOW_PATH>::Take(other), nullptr) << "left as it was";
   EXPECT_EQ(groups.PendingCount(), 0u);
   EXPECT_EQ(files->TransferDialog(), nullptr);
-}
-
-// What is copied is what was selected when the user asked, though a listing came while the
-// folder picker stood: another member's new file came in selected, the chosen rows not.
-TEST_F(GroupFileCopiesTest, CollectCopiesTheRowsSelectedWhenAskedThoughAListingCameUnderThePicker) {
-  ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
-  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
-  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
-  Select({L"/a.txt", L"/docs"});
-  boxes.cloudFolder = {MirrorPath(L"/save")};
-  boxes.whileShown = [&](const std::wstring& title) {
-    if (title != L"收藏到云盘") return;
-    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
-    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
-    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
-  };
-  Click(CDlgNetGroup::kCollect);
-  CDumpFileOperate* dialog = EndedDialog();
-  ASSERT_NE(dialog, nullptr);
-  boxes.whileShown = nullptr;
-  EXPECT_EQ(Status(*dialog).rfind(L"收藏成功。", 0), 0u) << win::WideToUtf8(Status(*dialog));
-  for (const char* path : {"/save/a.txt", "/save/docs/inner.txt"}) EXPECT_EQ(Personal("File.getNodeByName", path), "0") << path;
-  EXPECT_NE(Personal("File.getNodeByName", "/save/b.txt"), "0") << "the newcomer was not asked for";
-  dlgtest::Click(*dialog, CDumpFileOperate::kClose);
-  ASSERT_TRUE(PumpUntil([&] { return files->TransferDialog() == nullptr && groups.PendingCount() == 0; }));
 }
 
 TEST_F(GroupFileCopiesTest, ImportIsAskedFirstThenCopiesIntoTheFolderShownWithClashesPrompted) {
@@ -312,7 +292,9 @@ TEST_F(GroupFileCopiesTest, RowsTakenOutIntoALocalFolderAreDownloadedThere) {
 
 // With the client's copy window the downloads of the tool bar and of a drag out go there (it
 // lists their folders in its waiting box), as group items by their cache paths; the group
-// manager downloads nothing itself.
+// manager downloads nothing itself. The tool bar's download takes the rows selected when the
+// user asked, though a listing came while the folder browser stood and selected another
+// member's new file in their place.
 TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
@@ -320,8 +302,10 @@ TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   files->SetConfig(config.get());
   Select({L"/a.txt", L"/docs"});
   boxes.downloadFolder = mirror.Folder("down");
+  ArrivesWhileShown(L"请选择目标文件夹:", "/b.txt", [&] { return Row(L"/b.txt") >= 0; });
   Click(CDlgNetGroup::kDownload);
   ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
+  boxes.whileShown = nullptr;
   const auto& copy = host.copiesToLocal[0];
   EXPECT_EQ(copy.target, mirror.Folder("down"));
   EXPECT_EQ(copy.sourceFolder + L"/a.txt", files->RowKey(L"/a.txt"));  // the folder shown
@@ -351,32 +335,6 @@ TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   EXPECT_EQ(host.copiesToLocal[1].target, target);
   std::lock_guard<std::mutex> hold(binding.lock);
   EXPECT_TRUE(binding.downloads.empty());
-}
-
-// The download takes the rows selected when the user asked, though a listing came while the
-// folder browser stood and selected another member's new file in their place.
-TEST_F(GroupFileCopiesTest, ADownloadTakesTheRowsSelectedWhenAskedThoughAListingCameUnderTheBrowser) {
-  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
-  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
-  host.copyWindow = true;
-  files->SetConfig(config.get());
-  Select({L"/a.txt", L"/docs"});
-  boxes.downloadFolder = mirror.Folder("down");
-  boxes.whileShown = [&](const std::wstring& title) {
-    if (title != L"请选择目标文件夹:") return;
-    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
-    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
-    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
-  };
-  Click(CDlgNetGroup::kDownload);
-  ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
-  boxes.whileShown = nullptr;
-  std::vector<std::wstring> paths;
-  for (const FileCopyItem& item : host.copiesToLocal[0].items) paths.push_back(item.path);
-  std::sort(paths.begin(), paths.end());
-  std::vector<std::wstring> rows{files->RowKey(L"/a.txt"), files->RowKey(L"/docs")};
-  std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(paths, rows);
 }
 
 using dlgtest::PutOnClipboard;

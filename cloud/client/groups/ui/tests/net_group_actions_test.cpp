@@ -192,12 +192,7 @@ TEST_F(NetGroupActionsTest, DeleteTakesTheRowsTheQuestionNamedThoughAListingMove
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
   ASSERT_TRUE(PumpUntil([&] { return Row(L"/c.txt") == 2; }));
   Select({L"/c.txt"});
-  boxes.whileShown = [&](const std::wstring& text) {
-    if (text != L"确认要删除“c.txt”吗？") return;
-    ASSERT_TRUE(server().PutGroupFile("101", "/b.txt", kOther, "abc"));
-    PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
-    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") == 2 && Row(L"/c.txt") == 3; }));
-  };
+  ArrivesWhileShown(L"确认要删除“c.txt”吗？", "/b.txt", [&] { return Row(L"/b.txt") == 2 && Row(L"/c.txt") == 3; });
   boxes.answers = {IDYES};
   Click(CDlgNetGroup::kDelete);
   ASSERT_TRUE(BoxShown(L"确认要删除“c.txt”吗？"));

@@ -81,6 +81,28 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
   }
+  // a.txt and b.txt in the root, both selected.
+  void TwoItemsSelected() {
+    PutInSafeBox("a.txt");
+    PutInSafeBox("b.txt", "other");
+    ASSERT_TRUE(PumpUntil([&] {
+      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+             !Files().RelistPending();
+    }));
+    Select({L"a.txt", L"b.txt"});
+  }
+  // While the box or picker showing a text that begins with `shown` stands, c.txt is moved into
+  // the root and the page lists it again (emptied first, the selection gone).
+  void ThirdItemArrivesWhileShown(const std::wstring& shown) {
+    host.whileShown = [this, shown](const std::wstring& text) {
+      if (text.rfind(shown, 0) != 0) return;
+      PutInSafeBox("c.txt", "third");
+      ASSERT_TRUE(PumpUntil([&] {
+        return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
+               !Files().RelistPending();
+      }));
+    };
+  }
   // A double click on the row, as the list reports it.
   void OpenRow(const std::wstring& name) {
     AtRow(name, [&](int row) { return SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, row); });
@@ -473,22 +495,9 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
 // What moves out is what was selected when the user asked, though the folder was listed again
 // while the picker stood (an item moved in meanwhile filled the list anew, without the selection).
 TEST_F(SafeBoxFilePageTest, AMoveOutTakesTheItemsSelectedWhenAskedThoughTheListCameAgainUnderThePicker) {
-  PutInSafeBox("a.txt");
-  PutInSafeBox("b.txt", "other");
-  ASSERT_TRUE(PumpUntil([&] {
-    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
-           !Files().RelistPending();
-  }));
-  Select({L"a.txt", L"b.txt"});
+  ASSERT_NO_FATAL_FAILURE(TwoItemsSelected());
   host.moveOutChoice = {L"/mirror/mine"};
-  host.whileShown = [&](const std::wstring& title) {
-    if (title != L"请选择要转出的位置：") return;
-    PutInSafeBox("c.txt", "third");
-    ASSERT_TRUE(PumpUntil([&] {
-      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
-             !Files().RelistPending();
-    }));
-  };
+  ThirdItemArrivesWhileShown(L"请选择要转出的位置：");
   std::wstring outcome;
   host.onDialog = [&](CComSkinDialog& dialog) { outcome = RunMoveDialogToEnd(dialog, "07_moved_out_after_relisting"); };
   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);
@@ -576,21 +585,8 @@ TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
 // What the question named is deleted, though the folder was listed again while it stood (an
 // item moved in meanwhile emptied the list and filled it anew, without the selection).
 TEST_F(SafeBoxFilePageTest, ADeleteTakesTheItemsItsQuestionNamedThoughTheListCameAgainMeanwhile) {
-  PutInSafeBox("a.txt");
-  PutInSafeBox("b.txt", "other");
-  ASSERT_TRUE(PumpUntil([&] {
-    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
-           !Files().RelistPending();
-  }));
-  Select({L"a.txt", L"b.txt"});
-  host.whileShown = [&](const std::wstring& text) {
-    if (text.find(L"确认要删除这 2 项吗？") != 0) return;
-    PutInSafeBox("c.txt", "third");
-    ASSERT_TRUE(PumpUntil([&] {
-      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
-             !Files().RelistPending();
-    }));
-  };
+  ASSERT_NO_FATAL_FAILURE(TwoItemsSelected());
+  ThirdItemArrivesWhileShown(L"确认要删除这 2 项吗？");
   host.answers = {IDYES};
   SetFocus(Files().List().GetSafeHwnd());
   dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
