@@ -284,13 +284,17 @@ void CGroupFileListView::OnRecycled(bool parsed, const GroupRecycleRequest& requ
   if (!parsed || request.result != 0) {
     Message(L"删除失败，原因：" + m_groups->GetErrorText(request.result) + L"。", kProduct, MB_ICONWARNING);
     FocusList();
-  } else if (request.gid == GetGroupId()) {
-    m_list.SetDrawEnabled(false, false, false, false);
-    for (const auto& path : request.sentPaths) {
-      const int row = m_list.FindItem(RowKey(path).c_str());
-      if (row >= 0) RemoveRow(row);
+  } else {
+    if (request.gid == GetGroupId()) {
+      m_list.SetDrawEnabled(false, false, false, false);
+      for (const auto& path : request.sentPaths) {
+        const int row = m_list.FindItem(RowKey(path).c_str());
+        if (row >= 0) RemoveRow(row);
+      }
+      m_list.SetDrawEnabled(true, true, true, false);
     }
-    m_list.SetDrawEnabled(true, true, true, false);
+    // The group's cache forgets them whichever group is shown now: its folder comes from the
+    // cache when the user goes back there.
     m_groups->RemoveFromGroupCache(request.gid, request.sentPaths);
   }
   ChoosePageByRows();

@@ -184,6 +184,23 @@ TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWitho
   EXPECT_GE(Row(L"/theirs.txt"), 0);
 }
 
+// A delete answered after the user went on to another group still leaves the first group's
+// folder cache: coming back there shows the file gone, not the cached row of it.
+TEST_F(NetGroupActionsTest, ADeleteAnsweredWhileAnotherGroupShowsLeavesTheFirstGroupsCacheToo) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  ASSERT_TRUE(server().SetFault({.method = "GroupFile.recycle", .delayMs = 1000}));
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"确认要删除“a.txt”吗？"));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\读书／会＜b＞<g 102>", 2));
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 1));
+  EXPECT_LT(Row(L"/a.txt"), 0);
+  EXPECT_GE(Row(L"/docs"), 0);
+}
+
 // The rows the question named are the ones deleted, though a listing came while it stood and
 // moved the rows: another member's new file took the place of the one confirmed.
 TEST_F(NetGroupActionsTest, DeleteTakesTheRowsTheQuestionNamedThoughAListingMovedThemMeanwhile) {
