@@ -197,8 +197,7 @@ TEST_F(NetGroupActionsTest, ADeleteAnsweredWhileAnotherGroupShowsLeavesTheFirstG
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\读书／会＜b＞<g 102>", 2));
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 1));
-  EXPECT_LT(Row(L"/a.txt"), 0);
-  EXPECT_GE(Row(L"/docs"), 0);
+  EXPECT_EQ(Names(), std::vector<std::wstring>{L"docs"});
 }
 
 // The rows the question named are the ones deleted, though a listing came while it stood and
@@ -218,11 +217,7 @@ TEST_F(NetGroupActionsTest, DeleteTakesTheRowsTheQuestionNamedThoughAListingMove
   // Listed again from the service: c.txt is gone, the newcomer and the rest stay.
   PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 3; }));
-  groups_ui_test::PumpOnce();
-  EXPECT_LT(Row(L"/c.txt"), 0);
-  EXPECT_GE(Row(L"/b.txt"), 0);
-  EXPECT_GE(Row(L"/a.txt"), 0);
-  EXPECT_GE(Row(L"/docs"), 0);
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"docs"}));
 }
 
 TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRenames) {

@@ -1,6 +1,7 @@
 // The groups view with the file page in place of the recording pages, as the action and copy
 // tests share it: folders opened by address, rows found and selected under the list's lock.
 #pragma once
+#include <algorithm>
 #include <functional>
 
 #include "net_group_fixture.h"
@@ -48,6 +49,15 @@ class NetGroupActionsTest : public NetGroupViewTest {
     });
   }
   std::wstring Name(const std::wstring& remote) { return Cell(remote, CGroupFileListView::kName); }
+  // The names of every row, sorted.
+  std::vector<std::wstring> Names() {
+    std::vector<std::wstring> names;
+    CListItemsLock hold(files->List());
+    for (int row = 0; row < files->List().GetItemCount(1); ++row)
+      names.push_back(files->List().GetCellText(row, CGroupFileListView::kName).GetString());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   // Selects the rows alone, as the list reports it.
   void Select(const std::vector<std::wstring>& remotes) {
     {
