@@ -248,20 +248,29 @@ void CGroupFileListView::PasteFromClipboard() {
 // ---- delete ----
 
 void CGroupFileListView::DeleteSelection() {
-  const std::vector<int> rows = m_list.GetSelectedItems(true);
-  if (rows.empty()) return;
-  const std::wstring text = rows.size() >= 2
-                                ? L"确认要删除这 " + std::to_wstring(rows.size()) + L" 项吗？"
-                                : L"确认要删除“" + std::wstring(m_list.GetCellText(rows[0], kName).GetString()) + L"”吗？";
+  // The rows are named now: a listing that comes while the question stands moves and replaces
+  // rows, and what is deleted is what the question named.
+  std::vector<std::wstring> keys;
+  std::wstring firstName;
+  {
+    CListItemsLock hold(m_list);
+    for (int row : m_list.GetSelectedItems(true)) {
+      if (keys.empty()) firstName = m_list.GetCellText(row, kName).GetString();
+      keys.push_back(m_list.GetItemName(row).GetString());
+    }
+  }
+  if (keys.empty()) return;
+  const std::wstring text = keys.size() >= 2 ? L"确认要删除这 " + std::to_wstring(keys.size()) + L" 项吗？"
+                                             : L"确认要删除“" + firstName + L"”吗？";
   if (Message(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     FocusList();
     return;
   }
   std::vector<std::wstring> paths;
   std::wstring gid;
-  for (int row : rows) {
+  for (const std::wstring& key : keys) {
     std::wstring rowGid, remote;
-    if (!CCloudCmdGroup::SplitGroupLocalPath(m_list.GetItemName(row).GetString(), rowGid, remote)) continue;
+    if (!CCloudCmdGroup::SplitGroupLocalPath(key, rowGid, remote)) continue;
     gid = rowGid;
     paths.push_back(remote);
   }
@@ -275,13 +284,17 @@ void CGroupFileListView::OnRecycled(bool parsed, const GroupRecycleRequest& requ
   if (!parsed || request.result != 0) {
     Message(L"删除失败，原因：" + m_groups->GetErrorText(request.result) + L"。", kProduct, MB_ICONWARNING);
     FocusList();
-  } else if (request.gid == GetGroupId()) {
-    m_list.SetDrawEnabled(false, false, false, false);
-    for (const auto& path : request.sentPaths) {
-      const int row = m_list.FindItem(RowKey(path).c_str());
-      if (row >= 0) RemoveRow(row);
+  } else {
+    if (request.gid == GetGroupId()) {
+      m_list.SetDrawEnabled(false, false, false, false);
+      for (const auto& path : request.sentPaths) {
+        const int row = m_list.FindItem(RowKey(path).c_str());
+        if (row >= 0) RemoveRow(row);
+      }
+      m_list.SetDrawEnabled(true, true, true, false);
     }
-    m_list.SetDrawEnabled(true, true, true, false);
+    // The group's cache forgets them whichever group is shown now: its folder comes from the
+    // cache when the user goes back there.
     m_groups->RemoveFromGroupCache(request.gid, request.sentPaths);
   }
   ChoosePageByRows();
@@ -385,19 +398,28 @@ void CGroupFileListView::UploadFiles(const std::vector<std::wstring>& files, con
 }
 
 void CGroupFileListView::DownloadToChosenFolder() {
+  // The rows are named before the browser: a listing that comes while it stands moves and
+  // selects rows, and what comes down is what the user chose.
+  SelectionDownload download = TakeSelectionForDownload();
   // The picker opens at the folder chosen last, and remembers the new choice.
   CUIConfig* config = Config();
   const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
   const std::wstring folder = Host().PickDownloadFolderAt(Owner(), L"请选择目标文件夹:", last);
   if (folder.empty()) return;
   if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
-  DownloadSelection(folder);
+  Download(download, folder);
 }
 
 void CGroupFileListView::DownloadSelection(const std::wstring& target) {
   if (target.empty()) return;
+  Download(TakeSelectionForDownload(), target);
+}
+
+CGroupFileListView::SelectionDownload CGroupFileListView::TakeSelectionForDownload() {
   // The rows' data, read under the list's lock, go to the client's copy window.
-  std::vector<FileCopyItem> items;
+  SelectionDownload download;
+  download.sourceFolder = CurrentFolderKey();
+  download.gid = GetGroupId();
   m_list.Lock();
   for (int row : m_list.GetSelectedItems(true)) {
     const auto* data = static_cast<const FileListItem*>(m_list.GetItemData(row));
@@ -405,13 +427,19 @@ void CGroupFileListView::DownloadSelection(const std::wstring& target) {
     FileCopyItem item(*data);
     item.path = m_list.GetItemName(row).GetString();
     item.inGroup = 1;
-    items.push_back(std::move(item));
+    download.items.push_back(std::move(item));
   }
   m_list.Unlock();
-  if (!items.empty() && m_dialogHost != nullptr && m_dialogHost->CopyItemsToLocal(items, CurrentFolderKey(), target))
+  download.records = SelectedRecords();
+  return download;
+}
+
+void CGroupFileListView::Download(const SelectionDownload& download, const std::wstring& target) {
+  if (target.empty()) return;
+  if (!download.items.empty() && m_dialogHost != nullptr &&
+      m_dialogHost->CopyItemsToLocal(download.items, download.sourceFolder, target))
     return;
-  const std::vector<CloudFileInfo> records = SelectedRecords();
-  if (!records.empty()) m_groups->DownloadFiles(GetGroupId(), records, target);
+  if (!download.records.empty()) m_groups->DownloadFiles(download.gid, download.records, target);
 }
 
 void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {

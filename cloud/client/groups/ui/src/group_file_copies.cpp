@@ -2,6 +2,7 @@
 // move-and-copy dialog, and the list's drops of local files.
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "groups/group_manager.h"
 #include "groups_ui/group_dialog_host.h"
@@ -129,8 +130,14 @@ void CGroupFileListView::ShowTransferDialog() {
 void CGroupFileListView::CollectToCloud() {
   IGroupEngineBinding* binding = m_groups->GetBinding();
   if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
+  // The rows are named now: a listing that comes while the picker stands moves and selects
+  // rows, and what is copied is what the user chose.
+  m_collectKeys = GetSelectedKeys();
   const std::vector<std::wstring> chosen = Host().PickCloudItems(Owner(), L"收藏到云盘", binding->GetDiskRoot(), false);
-  if (chosen.empty() || chosen.front().empty()) return;
+  if (chosen.empty() || chosen.front().empty()) {
+    m_collectKeys.clear();
+    return;
+  }
   PostTextInLParam<CDlgNetGroup, WM_GROUPLIST_COLLECT>(Owner(), 0, chosen.front());
 }
 
@@ -142,7 +149,8 @@ LRESULT CGroupFileListView::OnCollectTarget(const std::wstring& mirrorFolder) {
   const std::wstring target = CloudFolderOf(*binding, mirrorFolder);
   std::wstring gid;
   std::vector<std::wstring> paths;
-  for (const auto& key : GetSelectedKeys()) {
+  const std::vector<std::wstring> keys = std::exchange(m_collectKeys, {});
+  for (const auto& key : keys) {
     std::wstring rowGid, remote;
     if (!CCloudCmdGroup::SplitGroupLocalPath(key, rowGid, remote)) continue;
     gid = rowGid;

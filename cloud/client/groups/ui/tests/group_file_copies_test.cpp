@@ -32,15 +32,20 @@ class GroupFileCopiesTest : public NetGroupActionsTest {
 
 }  // namespace
 
+// What is copied is what was selected when the user asked, though a listing came while the
+// folder picker stood: another member's new file came in selected, the chosen rows not.
 TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCopyAtATime) {
   ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
   Select({L"/a.txt", L"/docs"});
   boxes.cloudFolder = {MirrorPath(L"/save")};
+  ArrivesWhileShown(L"收藏到云盘", "/b.txt", [&] { return Row(L"/b.txt") >= 0; });
   Click(CDlgNetGroup::kCollect);
   CDumpFileOperate* dialog = EndedDialog();
   ASSERT_NE(dialog, nullptr);
+  boxes.whileShown = nullptr;
+  EXPECT_NE(Personal("File.getNodeByName", "/save/b.txt"), "0") << "the newcomer was not asked for";
   ASSERT_EQ(boxes.cloudPicks.size(), 1u);
   EXPECT_EQ(boxes.cloudPicks[0].root, mirror.Root());
   EXPECT_FALSE(boxes.cloudPicks[0].pickFiles);  // a folder
@@ -287,7 +292,9 @@ TEST_F(GroupFileCopiesTest, RowsTakenOutIntoALocalFolderAreDownloadedThere) {
 
 // With the client's copy window the downloads of the tool bar and of a drag out go there (it
 // lists their folders in its waiting box), as group items by their cache paths; the group
-// manager downloads nothing itself.
+// manager downloads nothing itself. The tool bar's download takes the rows selected when the
+// user asked, though a listing came while the folder browser stood and selected another
+// member's new file in their place.
 TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
@@ -295,8 +302,10 @@ TEST_F(GroupFileCopiesTest, DownloadsGoToTheCopyWindowAsGroupItems) {
   files->SetConfig(config.get());
   Select({L"/a.txt", L"/docs"});
   boxes.downloadFolder = mirror.Folder("down");
+  ArrivesWhileShown(L"请选择目标文件夹:", "/b.txt", [&] { return Row(L"/b.txt") >= 0; });
   Click(CDlgNetGroup::kDownload);
   ASSERT_TRUE(PumpUntil([&] { return host.copiesToLocal.size() == 1; }));
+  boxes.whileShown = nullptr;
   const auto& copy = host.copiesToLocal[0];
   EXPECT_EQ(copy.target, mirror.Folder("down"));
   EXPECT_EQ(copy.sourceFolder + L"/a.txt", files->RowKey(L"/a.txt"));  // the folder shown

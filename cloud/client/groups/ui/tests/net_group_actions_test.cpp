@@ -184,6 +184,42 @@ TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWitho
   EXPECT_GE(Row(L"/theirs.txt"), 0);
 }
 
+// A delete answered after the user went on to another group still leaves the first group's
+// folder cache: coming back there shows the file gone, not the cached row of it.
+TEST_F(NetGroupActionsTest, ADeleteAnsweredWhileAnotherGroupShowsLeavesTheFirstGroupsCacheToo) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  ASSERT_TRUE(server().SetFault({.method = "GroupFile.recycle", .delayMs = 1000}));
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"确认要删除“a.txt”吗？"));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\读书／会＜b＞<g 102>", 2));
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 1));
+  EXPECT_EQ(Names(), std::vector<std::wstring>{L"docs"});
+}
+
+// The rows the question named are the ones deleted, though a listing came while it stood and
+// moved the rows: another member's new file took the place of the one confirmed.
+TEST_F(NetGroupActionsTest, DeleteTakesTheRowsTheQuestionNamedThoughAListingMovedThemMeanwhile) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/c.txt", kMe, "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/c.txt") == 2; }));
+  Select({L"/c.txt"});
+  ArrivesWhileShown(L"确认要删除“c.txt”吗？", "/b.txt", [&] { return Row(L"/b.txt") == 2 && Row(L"/c.txt") == 3; });
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"确认要删除“c.txt”吗？"));
+  boxes.whileShown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/c.txt") < 0 && groups.PendingCount() == 0; }));
+  // Listed again from the service: c.txt is gone, the newcomer and the rest stay.
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 3; }));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"docs"}));
+}
+
 TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRenames) {
   ASSERT_TRUE(server().PutGroupFile("101", "/go.lnk", kMe, "abc"));
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());

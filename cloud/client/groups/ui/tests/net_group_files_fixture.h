@@ -1,6 +1,9 @@
 // The groups view with the file page in place of the recording pages, as the action and copy
 // tests share it: folders opened by address, rows found and selected under the list's lock.
 #pragma once
+#include <algorithm>
+#include <functional>
+
 #include "net_group_fixture.h"
 
 namespace net_group_test {
@@ -46,6 +49,15 @@ class NetGroupActionsTest : public NetGroupViewTest {
     });
   }
   std::wstring Name(const std::wstring& remote) { return Cell(remote, CGroupFileListView::kName); }
+  // The names of every row, sorted.
+  std::vector<std::wstring> Names() {
+    std::vector<std::wstring> names;
+    CListItemsLock hold(files->List());
+    for (int row = 0; row < files->List().GetItemCount(1); ++row)
+      names.push_back(files->List().GetCellText(row, CGroupFileListView::kName).GetString());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   // Selects the rows alone, as the list reports it.
   void Select(const std::vector<std::wstring>& remotes) {
     {
@@ -72,6 +84,17 @@ class NetGroupActionsTest : public NetGroupViewTest {
     if (!shown)
       for (const auto& box : boxes.boxes) ADD_FAILURE() << "shown instead: " << win::WideToUtf8(box.text);
     return shown;
+  }
+
+  // While the box or picker showing `shown` stands, another member puts `path` into group 101
+  // and the folder shown is listed again; `listed` says when that listing is in.
+  void ArrivesWhileShown(const std::wstring& shown, const std::string& path, std::function<bool()> listed) {
+    boxes.whileShown = [this, shown, path, listed](const std::wstring& text) {
+      if (text != shown) return;
+      ASSERT_TRUE(server().PutGroupFile("101", path, kOther, "abc"));
+      PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+      ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && listed(); }));
+    };
   }
 
   std::unique_ptr<CGroupFileListView> files;

@@ -109,6 +109,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   };
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     boxes.push_back({text, caption, style});
+    if (whileShown) whileShown(text);
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.erase(answers.begin());
@@ -137,11 +138,13 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring& root,
                                            bool pickFiles) override {
     cloudPicks.push_back({title, root, pickFiles});
+    if (whileShown) whileShown(title);
     return pickFiles ? cloudItems : cloudFolder;
   }
   std::wstring PickDownloadFolderAt(HWND, const std::wstring& title, const std::wstring& start) override {
     folderTitles.push_back(title);
     folderStarts.push_back(start);
+    if (whileShown) whileShown(title);
     return downloadFolder;
   }
   int RunDialog(CComSkinDialog& dialog, HWND) override {
@@ -159,6 +162,9 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
 
   std::vector<Box> boxes;
   std::vector<int> answers;
+  // What happens while a box or a picker stands (its text or title), as the window's messages
+  // go on under it.
+  std::function<void(const std::wstring&)> whileShown;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
   std::vector<std::wstring> uploadFiles, folderTitles, folderStarts, openedFiles, openedWith;

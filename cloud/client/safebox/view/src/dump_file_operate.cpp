@@ -234,16 +234,22 @@ int CDumpFileOperate::OnNameClash(int reason, const GroupDumpItem& item, const s
 
 LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SAFEBOX_TRANSPORT_RESULT:
+    case WM_SAFEBOX_TRANSPORT_RESULT: {
       // A move out carries this window's copy of its target, a move in none; a number the
-      // window was not handed ends nothing.
-      if (lParam == 0 || TakeSafeBoxResult<std::wstring>(lParam) != nullptr) OnTransportResult(wParam);
+      // window was not handed ends nothing. A group copy's dialog hears the safe box's moves
+      // too: they are not its own.
+      const bool real = lParam == 0 || TakeSafeBoxResult<std::wstring>(lParam) != nullptr;
+      if (real && IsSafeBoxMove()) OnTransportResult(wParam);
       return 0;
+    }
     case WM_GROUP_DUMP_TO_PAN_DONE:
-    case WM_GROUP_DUMP_TO_GROUP_DONE:
-      // The groups window lends its result for the send; a number it did not hand out ends nothing.
-      OnGroupDumpDone(TakeGroupDumpResult(lParam).get());
+    case WM_GROUP_DUMP_TO_GROUP_DONE: {
+      // The groups window lends its result for the send; a number it did not hand out ends
+      // nothing. A safe-box move's dialog hears the group copies too: they are not its own.
+      const auto result = TakeGroupDumpResult(lParam);
+      if (!IsSafeBoxMove()) OnGroupDumpDone(result.get());
       return 0;
+    }
     default:
       // The group manager's results share numbers below WM_USER + 312 and stay its sender's.
       if (msg >= WM_SAFEBOX_TRANSFER_PROGRESS && msg <= WM_SAFEBOX_STOP_TIMER &&

@@ -70,21 +70,29 @@ int CSafeBoxChildOfFileDlg::Ask(const std::wstring& text, const std::wstring& ca
 // ---- delete ----
 
 void CSafeBoxChildOfFileDlg::DeleteSelected() {
-  const auto rows = m_list.GetSelectedItems(true);
-  if (rows.empty()) return;
+  std::wstring name;
+  size_t count = 0;
+  {
+    CListItemsLock hold(m_list);
+    const auto rows = m_list.GetSelectedItems(true);
+    count = rows.size();
+    if (!rows.empty()) name = m_list.GetCellText(rows[0], 0).GetString();
+  }
+  if (count == 0) return;
+  // The items are named now: a listing that comes while the question stands fills the list
+  // anew, and what is deleted is what the question named.
+  const std::vector<std::wstring> paths = SelectedRemotePaths();
   std::wstring text;
-  if (rows.size() == 1) {
-    std::wstring name = m_list.GetCellText(rows[0], 0).GetString();
+  if (count == 1) {
     if (name.size() > 26) name = name.substr(0, 22) + L"...";
     text = L"确认要删除“" + name + L"”吗？\r\n<c #ff0000>删除后，不进回收站！</c>";
   } else {
-    text = Formatted(L"确认要删除这 %d 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>", static_cast<int>(rows.size()));
+    text = Formatted(L"确认要删除这 %d 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>", static_cast<int>(count));
   }
   if (Ask(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     SetFocus(m_list.GetSafeHwnd());
     return;
   }
-  const std::vector<std::wstring> paths = SelectedRemotePaths();
   if (!paths.empty()) m_owner.Manager().Recycle(paths);
 }
 
@@ -326,10 +334,15 @@ void CSafeBoxChildOfFileDlg::OnMoveIn(std::unique_ptr<SafeBoxMoveIn> move) {
 
 void CSafeBoxChildOfFileDlg::MoveOut() {
   ISafeBoxViewHost& host = m_owner.Host();
+  // The items are named before the picker: a listing that comes while it stands fills the
+  // list anew, and what moves out is what was selected when the user asked.
+  std::vector<std::wstring> paths = SelectedRemotePaths();
+  if (paths.empty()) return;
   const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
   if (chosen.empty() || m_hWnd == nullptr) return;
   using Moves = PostedRecords<SafeBoxMoveOut>;
-  const std::uintptr_t target = Moves::Hand(std::make_unique<SafeBoxMoveOut>(SafeBoxMoveOut{chosen.front()}));
+  const std::uintptr_t target =
+      Moves::Hand(std::make_unique<SafeBoxMoveOut>(SafeBoxMoveOut{chosen.front(), std::move(paths)}));
   if (!PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, static_cast<LPARAM>(target))) Moves::Take(target);
 }
 
@@ -341,7 +354,7 @@ void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::unique_ptr<SafeBoxMoveOut> mov
     if (c == L'\\') c = L'/';
   while (!destination.empty() && destination.back() == L'/') destination.pop_back();
   if (destination.empty()) destination = L"/";
-  const std::vector<std::wstring> paths = SelectedRemotePaths();
+  const std::vector<std::wstring>& paths = move->remotePaths;
   if (paths.empty()) return;
   if (!m_owner.Manager().TransportFromSafeBox(destination, paths)) return;
   RunMoveDialog(CDumpFileOperate::kOutOfSafeBox, paths, local);
@@ -376,6 +389,10 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {
     Ask(L"移动失败，认证信息已过期！", kProduct, MB_ICONERROR);
     PostCommand(VIEWCMD_LOCK);
+  } else {
+    // Refused (a folder into itself, among others) or lost on the way: the items stay where
+    // they were, and the user is told, as of a move that went.
+    Ask(L"移动失败！", kProduct, MB_ICONERROR);
   }
 }
 

@@ -996,7 +996,9 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_THUMBNAIL_READY: return OnThumbnailImage(wParam);
     case WM_VIEW_COMMAND: OnCommand(static_cast<int>(wParam), lParam); return 0;
     case WM_LOCK_SAFEBOX:
-      if (m_nListState == SAFEBOX_LIST_ROWS || m_nListState == SAFEBOX_LIST_EMPTY) OnToolbarButton(kLock);
+      // The client is being locked: the box locks whatever the list shows (a failed or a
+      // coming listing leaves the lock button off, not the box's key unused).
+      OnToolbarButton(kLock);
       return 0;
     case WM_LIST_SELCHANGED: OnSelectionChanged(); return 0;
     case WM_LIST_SORT_CHANGED:

@@ -2,6 +2,8 @@
 // group import (the safe-box moves are driven by the file page's tests).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dialogs_test_support.h"
 #include "groups/group_manager.h"
 #include "safebox/dump_file_operate.h"
@@ -100,6 +102,53 @@ TEST_F(DumpDialogTest, GroupCopyResultsBecomeTheOutcome) {
   EXPECT_EQ(dialog->GetResult(), IDOK);
 }
 
+// Each dialog takes the results of its own operation only: a group copy's dialog stands
+// through a safe-box move that failed meanwhile (its "确定" would have dropped the copy's
+// folders still to go), and a safe-box move's dialog through a group copy that failed meanwhile.
+TEST_F(DumpDialogTest, ADialogTakesOnlyTheResultsOfItsOwnOperation) {
+  auto groupResult = [](UINT message, skydesk::GroupDumpResult result) {
+    return [message, result](HWND dialog) {
+      SendMessageW(dialog, message, 0, static_cast<LPARAM>(HandedForSend<skydesk::GroupDumpResult>(result).Number()));
+    };
+  };
+  // The safe-box manager hands each of its windows a copy of the move's target (none for a move in).
+  auto movedOut = [](int code) {
+    return [code](HWND dialog) {
+      const auto number = PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>(L"/out"));
+      SendMessageW(dialog, skydesk::WM_SAFEBOX_TRANSPORT_RESULT, static_cast<WPARAM>(code), static_cast<LPARAM>(number));
+      EXPECT_EQ(PostedRecords<std::wstring>::Take(number), nullptr) << "the dialog takes its copy either way";
+    };
+  };
+  auto movedIn = [](int code) {
+    return [code](HWND dialog) { SendMessageW(dialog, skydesk::WM_SAFEBOX_TRANSPORT_RESULT, static_cast<WPARAM>(code), 0); };
+  };
+  const skydesk::GroupDumpResult copied{2, 0, 0, L""}, failed{0, 2, 10108, L""};
+  const struct {
+    int type;
+    std::function<void(HWND)> other, own;
+    const wchar_t* text;
+  } cases[] = {
+      {CDumpFileOperate::kToPan, movedIn(3401), groupResult(skydesk::WM_GROUP_DUMP_TO_PAN_DONE, copied),
+       L"收藏成功。\r\n\r\n温馨提示：如果文件较多，请耐心等待刷新"},
+      {CDumpFileOperate::kToGroup, movedOut(3401), groupResult(skydesk::WM_GROUP_DUMP_TO_GROUP_DONE, copied),
+       L"导入成功。\r\n\r\n温馨提示：如果文件较多，请耐心等待刷新"},
+      {CDumpFileOperate::kIntoSafeBox, groupResult(skydesk::WM_GROUP_DUMP_TO_PAN_DONE, failed), movedIn(0), L"移动已完成"},
+      {CDumpFileOperate::kOutOfSafeBox, groupResult(skydesk::WM_GROUP_DUMP_TO_GROUP_DONE, failed), movedOut(0),
+       L"移动已完成\r\n温馨提示：如果文件较多，请耐心等待刷新"},
+  };
+  for (const auto& c : cases) {
+    auto dialog = Open(c.type);
+    c.other(dialog->GetHWND());
+    EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(c.type)) << c.type;
+    EXPECT_FALSE(dialog->IsFailed()) << c.type;
+    c.own(dialog->GetHWND());
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); })) << c.type;
+    EXPECT_EQ(dialog->StatusText(), c.text) << c.type;
+    EXPECT_FALSE(dialog->IsFailed()) << c.type;
+    DestroyWindow(dialog->GetHWND());
+  }
+}
+
 TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememberIt) {
   skydesk::GroupDumpItem file{.path = L"/docs/a.txt"};
   // One item: no apply-to-all; a folder of reason 0 merges or takes a new name.
@@ -177,8 +226,14 @@ TEST_F(DumpDialogTest, ViewShowsTheTargetFolderAndOnlyGroupCopiesTellTheirStarte
       SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, skydesk::SAFEBOX_ERR_KEY_INVALID, forged);
     EXPECT_FALSE(dialog->IsFailed());
     EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(c.type));
-    SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0,
-                 static_cast<LPARAM>(PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>())));
+    // Ended by its own operation's result.
+    if (groupCopy)
+      SendMessageW(dialog->GetHWND(), skydesk::WM_GROUP_DUMP_TO_PAN_DONE, 0,
+                   static_cast<LPARAM>(
+                       HandedForSend<skydesk::GroupDumpResult>(skydesk::GroupDumpResult{1, 0, 0, L""}).Number()));
+    else
+      SendMessageW(dialog->GetHWND(), skydesk::WM_SAFEBOX_TRANSPORT_RESULT, 0,
+                   static_cast<LPARAM>(PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>())));
     ASSERT_TRUE(PumpUntil([&] { return dialog->IsEnded(); }));
     EXPECT_TRUE(view->IsEnabled());
     host.shownFolders.clear();

@@ -81,6 +81,28 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
   }
+  // a.txt and b.txt in the root, both selected.
+  void TwoItemsSelected() {
+    PutInSafeBox("a.txt");
+    PutInSafeBox("b.txt", "other");
+    ASSERT_TRUE(PumpUntil([&] {
+      return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+             !Files().RelistPending();
+    }));
+    Select({L"a.txt", L"b.txt"});
+  }
+  // While the box or picker showing a text that begins with `shown` stands, c.txt is moved into
+  // the root and the page lists it again (emptied first, the selection gone).
+  void ThirdItemArrivesWhileShown(const std::wstring& shown) {
+    host.whileShown = [this, shown](const std::wstring& text) {
+      if (text.rfind(shown, 0) != 0) return;
+      PutInSafeBox("c.txt", "third");
+      ASSERT_TRUE(PumpUntil([&] {
+        return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"} && manager.PendingCount() == 0 &&
+               !Files().RelistPending();
+      }));
+    };
+  }
   // A double click on the row, as the list reports it.
   void OpenRow(const std::wstring& name) {
     AtRow(name, [&](int row) { return SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, row); });
@@ -432,7 +454,7 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   // process, move nothing in or out.
   host.messages.clear();
   const skydesk::SafeBoxMoveIn realIn{L"/", {L"/mirror/outside/in.txt"}};
-  const skydesk::SafeBoxMoveOut realOut{L"/mirror/outside"};
+  const skydesk::SafeBoxMoveOut realOut{L"/mirror/outside", {L"/in.txt"}};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realIn)})
     SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_MOVE_IN, 0, forged);
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&realOut)})
@@ -468,6 +490,23 @@ TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
   EXPECT_FALSE(standIn.client->Call("File.getNodeByName", {{"name", "/outside/in.txt"}}).Attr("nid").empty());
+}
+
+// What moves out is what was selected when the user asked, though the folder was listed again
+// while the picker stood (an item moved in meanwhile filled the list anew, without the selection).
+TEST_F(SafeBoxFilePageTest, AMoveOutTakesTheItemsSelectedWhenAskedThoughTheListCameAgainUnderThePicker) {
+  ASSERT_NO_FATAL_FAILURE(TwoItemsSelected());
+  host.moveOutChoice = {L"/mirror/mine"};
+  ThirdItemArrivesWhileShown(L"请选择要转出的位置：");
+  std::wstring outcome;
+  host.onDialog = [&](CComSkinDialog& dialog) { outcome = RunMoveDialogToEnd(dialog, "07_moved_out_after_relisting"); };
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  host.whileShown = nullptr;
+  EXPECT_EQ(outcome, L"移动已完成\r\n温馨提示：如果文件较多，请耐心等待刷新");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"c.txt"} && manager.PendingCount() == 0; }));
+  for (const char* moved : {"/mine/a.txt", "/mine/b.txt"})
+    EXPECT_FALSE(standIn.client->Call("File.getNodeByName", {{"name", moved}}).Attr("nid").empty()) << moved;
 }
 
 TEST_F(SafeBoxFilePageTest, AMoveAnsweredWithAnExpiredKeyWarnsAndLocks) {
@@ -541,6 +580,20 @@ TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
   Command(skydesk::VIEWCMD_DELETE);
   EXPECT_EQ(host.messages.back().text, L"确认要删除这 2 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
+}
+
+// What the question named is deleted, though the folder was listed again while it stood (an
+// item moved in meanwhile emptied the list and filled it anew, without the selection).
+TEST_F(SafeBoxFilePageTest, ADeleteTakesTheItemsItsQuestionNamedThoughTheListCameAgainMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(TwoItemsSelected());
+  ThirdItemArrivesWhileShown(L"确认要删除这 2 项吗？");
+  host.answers = {IDYES};
+  SetFocus(Files().List().GetSafeHwnd());
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+  host.whileShown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"c.txt"} && manager.PendingCount() == 0; }))
+      << Rows().size();
 }
 
 TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {
@@ -1014,6 +1067,28 @@ TEST_F(SafeBoxFilePageTest, CutRowsArePastedIntoAnotherFolderAndCopiesStayWhereT
   Files().NavigateTo(L"/", false, false, false);
   ASSERT_TRUE(ListedInto(L"/"));
   ASSERT_TRUE(PumpUntil([&] { return Rows() == (std::vector<std::wstring>{L"a", L"c.txt"}); }));
+  EmptyClipboardFor(Hwnd());
+  OleUninitialize();
+}
+
+// A move the service refuses says so: a folder cut and pasted into itself stays where it was,
+// and the user hears that nothing moved (a move that went says "移动成功").
+TEST_F(SafeBoxFilePageTest, AMoveTheServiceRefusesIsToldAsFailed) {
+  OleInitialize(nullptr);
+  NewFolder(L"a");
+  Select({L"a"});
+  Command(skydesk::VIEWCMD_CUT);
+  ASSERT_TRUE(IsClipboardCut(Hwnd()));
+  OpenRow(L"a");
+  ASSERT_TRUE(ListedInto(L"/a"));
+  host.messages.clear();
+  Command(skydesk::VIEWCMD_PASTE);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"移动失败！");
+  EXPECT_EQ(host.messages[0].style, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  skydesk::CloudFileInfo info;
+  EXPECT_TRUE(manager.GetCachedFileInfo(L"/a", info));
   EmptyClipboardFor(Hwnd());
   OleUninitialize();
 }

@@ -49,6 +49,7 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   void OpenWebLink(const std::wstring& key) override { links.push_back(key); }
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     messages.push_back({text, caption, style});
+    if (whileShown) whileShown(text);
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.pop_front();
@@ -67,6 +68,7 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   void SetThumbSize(const std::wstring& size) override { thumbSizes.push_back(size); }
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring&, bool pickFiles) override {
     pickerTitles.push_back(title);
+    if (whileShown) whileShown(title);
     return pickFiles ? moveInChoice : moveOutChoice;
   }
   UINT TrackMenu(HWND, HMENU menu, POINT) override {
@@ -149,6 +151,9 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> links, pickerTitles, menuItems, menuGrayed, opened, shownFolders;
   std::vector<Message> messages, prompts;
   std::deque<int> answers;
+  // What happens while a message box or a picker stands (its text or title), as the window's
+  // messages go on under it.
+  std::function<void(const std::wstring&)> whileShown;
   bool promptAnswer = true;
   std::vector<std::wstring> uploadChoice, moveInChoice, moveOutChoice;
   std::wstring downloadChoice;

@@ -256,6 +256,40 @@ TEST_F(SafeBoxWindowTest, LocksByButtonByTheLockScreenAndWhenTheServiceEndsTheKe
   Picture(Hwnd(), "10_expired_key_password_again");
 }
 
+// Locking the client locks the safe box whatever the file page shows: its failure page after
+// a listing the network lost, or a listing still on its way. Left open, the box's files were
+// there to anyone who came past the client's lock screen.
+TEST_F(SafeBoxWindowTest, TheLockScreenLocksTheBoxWhileTheListFailedOrIsStillComing) {
+  OpenToFiles();
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.getNodeListByNid", .truncate = true}));
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kRefresh);
+  ASSERT_TRUE(PumpUntil([&] { return Files().ListState() == skydesk::SAFEBOX_LIST_FAILED && manager.PendingCount() == 0; }));
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(manager.GetSafeKey().empty());
+  EXPECT_FALSE(IsWindowVisible(Files().GetHWND()));
+
+  // A listing the service answers late: the lock screen comes while the page waits for it.
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.getNodeListByNid", .delayMs = 1500}));
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kRefresh);
+  ASSERT_TRUE(PumpUntil([&] { return Files().ListState() == skydesk::SAFEBOX_LIST_REFRESHING; }));
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(manager.GetSafeKey().empty());
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_PASSWORD) << "the late listing opened nothing";
+  EXPECT_TRUE(manager.GetSafeKey().empty()) << "the late listing brought no key back";
+  EXPECT_FALSE(IsWindowVisible(Files().GetHWND()));
+  // Away to another tab and back: the service is asked again, and the box stays locked.
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+  Activate();
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && window->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; }));
+  EXPECT_FALSE(IsWindowVisible(Files().GetHWND()));
+}
+
 // Error 1002 (the key is no longer valid) in any reply the file page acts on locks the box
 // and brings the password page back; each reply's record is handed to the page by number.
 // Numbers the manager did not hand out, made up or the address of the same record, lock

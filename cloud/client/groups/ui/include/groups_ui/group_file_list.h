@@ -151,6 +151,14 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void KickMember(bool withFiles);
   // The selected rows (folders with what they hold) into a local folder; nothing for "".
   void DownloadSelection(const std::wstring& target);
+  // The selected rows as a download takes them: for the copy window and for the manager.
+  struct SelectionDownload {
+    std::wstring gid, sourceFolder;
+    std::vector<FileCopyItem> items;
+    std::vector<CloudFileInfo> records;
+  };
+  SelectionDownload TakeSelectionForDownload();
+  void Download(const SelectionDownload& download, const std::wstring& target);
   // The selection into a local folder the user picks (starting at the one picked last).
   void DownloadToChosenFolder();
   // Into the folder shown, or into `targetKey` (the row key of a folder of the group shown).
@@ -322,6 +330,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
 
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
+  // The rows selected when the user asked to collect them, kept across the folder picker.
+  std::vector<std::wstring> m_collectKeys;
   HWND m_openFileWindow = nullptr;
   bool m_viewingPictures = false;  // the picture viewer runs (ShowPictures)
   std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu

@@ -57,6 +57,8 @@ class CDumpFileOperate : public CComSkinDialog, public IPreImportCallback {
   const std::wstring& StatusText() const { return m_strStatus; }
   bool IsFailed() const { return m_bFailed != 0; }
   bool IsEnded() const { return m_bEnded; }
+  // A move between the safe box and the user's space (types 3 and 4), not a group copy.
+  bool IsSafeBoxMove() const { return m_nOperateType == kIntoSafeBox || m_nOperateType == kOutOfSafeBox; }
   // The working text of an operate type.
   static std::wstring WorkingText(int type);
   // The end text of a safe-box move answered with an error code.

@@ -197,7 +197,8 @@ struct SafeBoxMoveIn {
   std::vector<std::wstring> localPaths;
 };
 struct SafeBoxMoveOut {
-  std::wstring localFolder;  // the target in the user's mirror
+  std::wstring localFolder;               // the target in the user's mirror
+  std::vector<std::wstring> remotePaths;  // the items selected when the move was asked for
 };
 
 // The payload a manager result message carries under `number` (the lParam); null for a number
