@@ -29,6 +29,8 @@ const LedgerInfo& Info(Ledger ledger) {
   return sales;
 }
 
+QString OpenBillCondition(Ledger ledger) { return "car_bs = '2' and " + Info(ledger).owedCol + " <> 0"; }
+
 // ---------------------------------------------------------------- ticks
 
 namespace {
@@ -190,8 +192,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     vcl::Query q(conn);
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
     q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
-             info.billTable + " where car_code in (" + marks.join(", ") + ") and car_bs = '2' and " +
-             info.owedCol + " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
+             info.billTable + " where car_code in (" + marks.join(", ") + ") and " + OpenBillCondition(in.ledger) +
+             " order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
              "id asc" + conn.dialect().ForUpdate());
     q.Bind(p);
     q.Open();

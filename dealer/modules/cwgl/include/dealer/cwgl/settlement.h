@@ -40,6 +40,9 @@ struct LedgerInfo {
   bool hasDel;           // the bill table has a Del column
 };
 const LedgerInfo& Info(Ledger ledger);
+// The condition of a bill a settlement still takes: completed (not reopened for editing)
+// and still owing something. The ledger's selection summary and hand-over count by it.
+QString OpenBillCondition(Ledger ledger);
 
 // --- selection ticks
 
