@@ -799,6 +799,62 @@ TEST_P(MemberFormsTest, ThePickerListsTheInternalMemberOnlyOnARefreshOfAnEmptyLi
   EXPECT_EQ(picker.Query_khda.RecordCount(), 2);
 }
 
+// A card number typed over the one looked up, and F1 pressed in the box: the top-up and the
+// exchange are for the card typed, its balance or points and its member's history row, not
+// split between the two members.
+TEST_P(MemberFormsTest, ACardNumberTypedOverTheLoadedOneIsLookedUpBeforeTheSave) {
+  AddMember("8001", "苏A1", "qcjf = 50, kyjf = 50");
+  AddMember("8002", "苏A2", "qcjf = 40, kyjf = 40");
+  {
+    TopUpForm f(TopUpWindow::Counter);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.kbh->setFocus();
+    Type(f.kbh, "8001");
+    QTest::keyClick(f.kbh, Qt::Key_Return);
+    ASSERT_EQ(f.cphm->text(), "苏A1");
+    Type(f.czcs2, "100");
+    Type(f.B_rmb, "100");
+    f.kbh->setFocus();
+    Type(f.kbh, "8002");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.kbh, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), (QStringList{"您确定要充值吗？", "充值成功，确定要打印吗？"}));
+  }
+  EXPECT_EQ(Money("select yck from CustomerMember where kh = '8001'"), Decimal(0));
+  EXPECT_EQ(Money("select yck from CustomerMember where kh = '8002'"), Decimal(100));
+  EXPECT_EQ(One("select updm_khid from CustomerMember_Money"), "Z8002");
+  EXPECT_EQ(One("select updm_khid from Sales_Bill_History"), "Z8002");
+  {
+    PointsExchangeForm f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.kbh->setFocus();
+    Type(f.kbh, "8001");
+    QTest::keyClick(f.kbh, Qt::Key_Return);
+    ASSERT_EQ(f.kyjf->text(), "50");
+    Type(f.czcs2, "45");  // more than 8002 holds
+    f.kbh->setFocus();
+    Type(f.kbh, "8002");
+    {
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(f.kbh, Qt::Key_F1);
+      EXPECT_EQ(answers.Texts(), QStringList{"【兑换积分】不能大于【可兑积分】！"});
+    }
+    EXPECT_EQ(f.cphm->text(), "苏A2");
+    EXPECT_EQ(f.kyjf->text(), "40");
+    Type(f.czcs2, "30");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.czcs2, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), (QStringList{"您确定要兑换吗？", "兑换成功,确定要打印吗？"}));
+  }
+  EXPECT_EQ(Money("select kyjf from CustomerMember where kh = '8001'"), Decimal(50));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where kh = '8002'"), Decimal(10));
+  EXPECT_EQ(One("select updm_khid from CustomerMember_Credit"), "Z8002");
+}
+
 // The card shown was replaced on another workstation before F1: the exchange says so,
 // spends nothing and asks for the member again.
 TEST_P(MemberFormsTest, AnExchangeOnACardReplacedMeanwhileSaysSoAndLoadsNothing) {
