@@ -20,11 +20,13 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/members.h"
 #include "dealer/khgl/receipts.h"
 #include "dealer/khgl/topup.h"
 #include "dealer/testing/module_fixture.h"
 #include "report/grid_print.h"
 #include "report/preview.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -909,6 +911,71 @@ TEST_P(MemberFormsTest, ADeleteAnsweredAfterATopUpElsewhereKeepsTheMemberAndItsM
   EXPECT_EQ(One("select count(*) from CustomerMember where kh = '8005'"), "1");
   EXPECT_EQ(Money("select yck from CustomerMember where kh = '8005'"), Decimal(100));
   EXPECT_EQ(file.Query_khda.RecordCount(), 1);
+}
+
+// The member file left open while another workstation replaces the member's card: its card
+// replacement (F7) and its edit, opened on the stale row, write no old card number, serial
+// or card history back over the new card, and say why; an edit of a member deleted there
+// since says so too rather than pretending to save.
+TEST_P(MemberFormsTest, WindowsOfAMemberChangedElsewhereWriteNothingOverIt) {
+  const qlonglong guest = AddMember("8001", "苏A1");
+  MemberFileForm file;
+  file.show();
+  ASSERT_EQ(file.Query_khda.RecordCount(), 1);
+  file.SelectRow(0);
+  const auto elsewhere = [&](const std::function<void(vcl::Connection&)>& work) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) { work(b); });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+  };
+  elsewhere([&](vcl::Connection& b) {
+    if (const QString r = ReplaceMemberCard(b, guest, "8001", "8002", ""); !r.isEmpty())
+      throw std::runtime_error(r.toStdString());
+  });
+  const QString replaced = CardReplacedElsewhereText("8002");
+
+  // F7, a new number typed and F1.
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<CardReplaceForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ykh->text(), "8001");
+    QTest::keyClicks(f->kh, "8003");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f->kh, Qt::Key_F1);
+    shown = answers.Texts();
+    QTest::keyClick(f->kh, Qt::Key_Escape);
+  });
+  file.GridEh_khda->setFocus();
+  QTest::keyClick(file.GridEh_khda, Qt::Key_F7);
+  EXPECT_EQ(shown, QStringList{replaced});
+
+  // The edit (Enter on the row): a new phone typed and F1; Esc then leaves it unsaved.
+  const auto editPhone = [&] {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+      auto* f = qobject_cast<MemberEntryForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      f->lxdh->setFocus();
+      Type(f->lxdh, "13912345678");
+      {
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(f->lxdh, Qt::Key_F1);
+        texts = answers.Texts();
+      }
+      vcl::ScopedMessageAnswers leave{vcl::MsgResult::No};
+      QTest::keyClick(f->lxdh, Qt::Key_Escape);
+      if (f->isVisible()) f->reject();
+    });
+    file.GridEh_khda->setFocus();
+    QTest::keyClick(file.GridEh_khda, Qt::Key_Return);
+    return texts;
+  };
+  EXPECT_EQ(editPhone(), QStringList{replaced});
+  EXPECT_EQ(One("select kh || '/' || lxdh || '/' || bz from CustomerMember"), "8002/1398001/ 换卡原卡号：8001");
+
+  elsewhere([&](vcl::Connection& b) { b.Exec("delete from CustomerMember where GuestId = :g", {{"g", guest}}); });
+  EXPECT_EQ(editPhone(), QStringList{kMemberEditGoneText});
+  EXPECT_EQ(One("select count(*) from CustomerMember"), "0");
 }
 
 // The member file left open while another workstation deletes the member: its delete

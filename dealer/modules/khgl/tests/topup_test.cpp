@@ -205,7 +205,7 @@ TEST_P(TopUpTest, ATopUpOrExchangeOnACardReplacedElsewhereWritesNothing) {
     SCOPED_TRACE(givenAgain ? "8001 given to a new member" : "8001 on nobody");
     conn().Exec("update CustomerMember set kh = '8001' where up_dm = 'Z7'");
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) {
-      const QString refusal = ReplaceMemberCard(b, guest, "8002", "");
+      const QString refusal = ReplaceMemberCard(b, guest, "8001", "8002", "");
       if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
       if (givenAgain)
         b.Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck, qcjf, kyjf) values "
@@ -254,7 +254,7 @@ TEST_P(TopUpTest, AReplacementMeetingATopUpNeverLosesTheMoney) {
     std::atomic<int> refused{0};
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
       if (s == 1) {
-        ReplaceMemberCard(own, guest, to, "");
+        ReplaceMemberCard(own, guest, from, to, "");
         return;
       }
       TopUpInput in = HundredPlusTwenty();
@@ -322,7 +322,7 @@ TEST_P(TopUpTest, ADeleteMeetingACardReplacementEndsWithTheMemberGone) {
       if (s == 0)
         deleted = DeleteMember(own, guest);
       else
-        replaced = ReplaceMemberCard(own, guest, "8002", "");
+        replaced = ReplaceMemberCard(own, guest, "8001", "8002", "");
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
     EXPECT_EQ(deleted, "") << "round " << round;
