@@ -305,6 +305,10 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
 
 // ---------------------------------------------------------------- cancelling
 
+QString CardGoneForRefundText(const QString& card) {
+  return "付款的会员卡【" + card + "】已不存在（可能已换卡），款项无法退回原卡，不能删除此收款记录！";
+}
+
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
   const LedgerInfo& info = Info(ledger);
   const bool rep = ledger == Ledger::Repair;
@@ -343,8 +347,11 @@ CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong he
                 {{"c", bills}});
     const QString card = head.FieldByName("card_kbh").AsString();
     if (!card.isEmpty()) {
-      conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
-                {{"v", paid}, {"kh", card}});
+      // A card replaced (or its member deleted) since it paid has no row to take the money
+      // back: the cancel is refused whole rather than give the money back to nobody.
+      if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
+                    {{"v", paid}, {"kh", card}}) == 0)
+        throw vcl::DbError(CardGoneForRefundText(card));
       r.refunded = paid;
     }
   }

@@ -174,7 +174,9 @@ struct CancelResult {
 // repair settlement paid from a member card gives the card what it took (C_bcjk_hj), and
 // one recorded by the repair order itself (sel_hs not set) also empties the order's card
 // columns. A settlement already cancelled changes nothing, so two stations cancelling the
-// same one at once reverse it once.
+// same one at once reverse it once. A card that no member holds any more (replaced since)
+// cannot take its money back: vcl::DbError(CardGoneForRefundText), nothing changed.
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
+QString CardGoneForRefundText(const QString& card);
 
 }  // namespace dealer::cwgl
