@@ -13,6 +13,7 @@
 #include "dealer/khgl/opening_form.h"
 #include "vcl/dialogs.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -132,6 +133,28 @@ TEST_P(OpeningEntriesTest, OpeningStoredValueRaisesWhatIsLeftAndItsDeleteTakesIt
   EXPECT_EQ(Num("select yck from CustomerMember where kh = '8001'"), Decimal(250));
   EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
   EXPECT_FALSE(DeleteOpeningStoredValue(conn(), id));
+}
+
+// The window was opened on card 8001, replaced at another station since: the opening
+// stored value is refused with the reason, and no row records money that no balance holds.
+TEST_P(OpeningEntriesTest, OpeningStoredValueOnACardReplacedElsewhereIsRefused) {
+  OpeningEntriesForm f;
+  f.MemberCode = "Z7";
+  f.L_cardcode->setText("8001");
+  f.L_khmc->setText("粤A12345");
+  f.Prepare();
+  f.show();
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [](vcl::Connection& own, int) {
+    own.Exec("update CustomerMember set kh = '8009' where up_dm = 'Z7'");
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+  f.czcs2->setText("500");
+  f.sycs2->setText("300");
+  vcl::ScopedMessageAnswers answers;
+  QTest::mouseClick(f.Btn_save2, Qt::LeftButton);
+  EXPECT_EQ(answers.Texts(), QStringList{CardGoneText("8001")});
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+  EXPECT_EQ(Num("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
 }
 
 TEST_P(OpeningEntriesTest, OpeningDebtsBelongToTheMemberAndAreListedForAll) {
