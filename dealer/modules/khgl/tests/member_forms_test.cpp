@@ -82,6 +82,20 @@ class MemberFormsTest : public ModuleTest {
     if (ascii) QTest::keyClicks(box, text);
     else box->insert(text);
   }
+  // Shows a counter window, active, and looks the card up as the clerk does: typed, Enter.
+  template <class Window>
+  static void ShowAndLookUp(Window& f, const QString& card) {
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TypeOver(f.kbh, card);
+    QTest::keyClick(f.kbh, Qt::Key_Return);
+  }
+  // Types into a box that has the focus, as the clerk does after clicking into it.
+  static void TypeOver(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    Type(box, text);
+  }
   QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
   Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
   qlonglong AddMember(const QString& kh, const QString& plate, const QString& extra = {}) {
@@ -809,17 +823,11 @@ TEST_P(MemberFormsTest, ACardNumberTypedOverTheLoadedOneIsLookedUpBeforeTheSave)
   AddMember("8002", "苏A2", "qcjf = 40, kyjf = 40");
   {
     TopUpForm f(TopUpWindow::Counter);
-    f.show();
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.kbh->setFocus();
-    Type(f.kbh, "8001");
-    QTest::keyClick(f.kbh, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(ShowAndLookUp(f, "8001"));
     ASSERT_EQ(f.cphm->text(), "苏A1");
     Type(f.czcs2, "100");
     Type(f.B_rmb, "100");
-    f.kbh->setFocus();
-    Type(f.kbh, "8002");
+    TypeOver(f.kbh, "8002");
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
     QTest::keyClick(f.kbh, Qt::Key_F1);
     EXPECT_EQ(answers.Texts(), (QStringList{"您确定要充值吗？", "充值成功，确定要打印吗？"}));
@@ -830,16 +838,10 @@ TEST_P(MemberFormsTest, ACardNumberTypedOverTheLoadedOneIsLookedUpBeforeTheSave)
   EXPECT_EQ(One("select updm_khid from Sales_Bill_History"), "Z8002");
   {
     PointsExchangeForm f;
-    f.show();
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.kbh->setFocus();
-    Type(f.kbh, "8001");
-    QTest::keyClick(f.kbh, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(ShowAndLookUp(f, "8001"));
     ASSERT_EQ(f.kyjf->text(), "50");
     Type(f.czcs2, "45");  // more than 8002 holds
-    f.kbh->setFocus();
-    Type(f.kbh, "8002");
+    TypeOver(f.kbh, "8002");
     {
       vcl::ScopedMessageAnswers answers;
       QTest::keyClick(f.kbh, Qt::Key_F1);

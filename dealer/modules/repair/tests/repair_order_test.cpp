@@ -263,12 +263,7 @@ TEST_P(RepairTest, AMaterialLineForAnOrderSettledOrVoidedMeanwhileIsChargedOrRef
       StandInOrder o = Order();
       Material(o, oil, 1, 25);
       const SettleRequest settle = Request(o, Head());
-      MaterialLine m;
-      m.stockId = oil;
-      m.pjmc_dy = "件";
-      m.xssl = 2;
-      m.xsdj = m.kddj = 25;
-      m.llrq = "2011-01-05";
+      const MaterialLine m = Line(oil, 2, 25);
       std::atomic<bool> added{false}, refused{false};
       auto add = [&](vcl::Connection& c) {
         added = SaveMaterialLine(c, o, m, false, "admin", actor.now) == MaterialSave::Saved;
@@ -316,13 +311,7 @@ TEST_P(RepairTest, MaterialSavesOnStationsAtOnceNumberTheirSlipsWithoutGapsOrTwi
     for (int s : {1, 3}) conn().Exec("update Repair set car_bs = '2' where car_code = :c", {{"c", orders[s].code}});
     std::vector<MaterialSave> outcomes(4);
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 4, [&](vcl::Connection& own, int s) {
-      MaterialLine m;
-      m.stockId = oil;
-      m.pjmc_dy = "件";
-      m.xssl = 1;
-      m.xsdj = m.kddj = 25;
-      m.llrq = "2011-01-05";
-      outcomes[s] = SaveMaterialLine(own, orders[s], m, false, "admin", actor.now);
+      outcomes[s] = SaveMaterialLine(own, orders[s], Line(oil, 1, 25), false, "admin", actor.now);
     });
     ASSERT_EQ(failures, (std::vector<std::string>(4, "")));
     EXPECT_EQ(outcomes, (std::vector<MaterialSave>{MaterialSave::Saved, MaterialSave::OrderClosed, MaterialSave::Saved,
