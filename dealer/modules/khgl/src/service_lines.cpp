@@ -151,8 +151,13 @@ EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e) {
   q.Open();
   const Decimal left = q.Eof() ? Decimal() : Decimal::FromField(q.FieldByName("sycs"));
   if (*uses > left) return {"[消费次数]不能大于[剩余次数] " + left.ToPlainString() + "次，请重新输入！", "sl"};
-  conn.Exec("update SalesServiceCustomer set xssl = :sl, gzr = :gzr, gw = :gw, fjh = :fjh, bzsm = :bz where id = :id",
-            {{"sl", *uses}, {"gzr", e.handler}, {"gw", e.adviser}, {"fjh", e.bed}, {"bz", e.remark}, {"id", e.lineId}});
+  // Only a use still waiting for its bill's checkout: one checked out (its uses taken off the
+  // card) or deleted at another station since the window listed it is not changed.
+  if (conn.Exec("update SalesServiceCustomer set xssl = :sl, gzr = :gzr, gw = :gw, fjh = :fjh, bzsm = :bz "
+                "where id = :id and car_bs = '0'",
+                {{"sl", *uses}, {"gzr", e.handler}, {"gw", e.adviser}, {"fjh", e.bed}, {"bz", e.remark},
+                 {"id", e.lineId}}) == 0)
+    return {kUseGoneText, "sl"};
   conn.Exec("update SalesServiceCustomer set sysl = " + vcl::Dialect::RoundDecimal("scsl - xssl") + " where id = :id",
             {{"id", e.lineId}});
   t.Commit();

@@ -11,6 +11,7 @@
 #include "dealer/khgl/service_line_forms.h"
 #include "dealer/khgl/service_lines.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/stations.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {
@@ -168,6 +169,26 @@ TEST_P(UseEditTest, UsesBeyondThoseLeftAreRefusedAndASaveRecomputesWhatRemains) 
   // A line whose card is gone takes no uses but 0.
   EXPECT_FALSE(SaveUseEdit(conn(), Edit("1", "C9")).field.isEmpty());
   EXPECT_TRUE(SaveUseEdit(conn(), Edit("0", "C9")).field.isEmpty());
+}
+
+// The window's line was checked out at another station (its use taken off the card), or
+// deleted there, since the window listed it: the edit is refused and the line stays as the
+// checkout left it.
+TEST_P(UseEditTest, AUseCheckedOutOrDeletedElsewhereIsNotEdited) {
+  const auto elsewhere = [&](const QString& sql) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) { own.Exec(sql); });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+  };
+  elsewhere("update SalesServiceCustomer set car_bs = '2'");
+  EntryRefusal r = SaveUseEdit(conn(), Edit("3"));
+  EXPECT_EQ(r.message, kUseGoneText);
+  EXPECT_EQ(r.field, "sl");
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select xssl from SalesServiceCustomer")), Decimal(1));
+  EXPECT_EQ(One("select gzr from SalesServiceCustomer"), "");
+  elsewhere("delete from SalesServiceCustomer");
+  r = SaveUseEdit(conn(), Edit("2"));
+  EXPECT_EQ(r.message, kUseGoneText);
 }
 
 // A stand-in of the beauty bill windows: it counts the refreshes the two windows run on it.

@@ -61,7 +61,10 @@ struct UseEdit {
 // Saves the edit of one use in one transaction: the uses left on the card are read inside it
 // (a card that is gone has none), more uses than that are refused with
 // "[消费次数]不能大于[剩余次数] 3次，请重新输入！", else the line gets the uses, handler,
-// adviser, bed and remark, and sysl = scsl - xssl. Returns the refusal (empty field: saved).
+// adviser, bed and remark, and sysl = scsl - xssl. A use no longer waiting for its bill's
+// checkout (checked out or deleted on another workstation) is refused with kUseGoneText.
+// Returns the refusal (empty field: saved).
 EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e);
+inline const QString kUseGoneText = QStringLiteral("此消费记录已在其他工作站结帐或删除，本次修改未保存！");
 
 }  // namespace dealer::khgl
