@@ -84,6 +84,11 @@ void InsertRow(vcl::Connection& conn, const ServiceLine& l, const Row& r) {
 
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten) {
   vcl::Transaction t(conn);
+  // The bill's head first, the row its checkout changes first: a bill checked out (or
+  // deleted) at another station since the window opened takes no line it would never charge.
+  const QVariant state =
+      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", l.billCode}});
+  if (!state.isValid() || state.toString() == "2") return {kBillClosedText, "xmmc"};
   int rows = 0;
   if (!l.package) {
     Row r;

@@ -42,6 +42,7 @@ class ServiceLinesTest : public ModuleTest {
     MutableParams().HostId = "1";
     MutableLogin().CurOperNo = "01";
     conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc) values (7, 'Z7', '8001', '粤A12345')");
+    conn().Exec("insert into Sales (car_code, car_bs) values ('MRLS-201101050001', '0')");  // the open bill
     for (const char* sql : {
              "insert into ServiceItems (up_dm, xmbm, xmmc, je, tcje) values ('Z1', 'X01', '精洗', 30, 5)",
              "insert into ServiceItems (up_dm, xmbm, xmmc, je) values ('Z2', 'X02', '打蜡', 80)",
@@ -103,6 +104,26 @@ TEST_P(ServiceLinesTest, APackageWithoutContentsIsRefusedWithNothingWritten) {
   const EntryRefusal r = SaveServiceLine(conn(), l);
   EXPECT_EQ(r.message, "套餐【空套餐】没有套餐明细，不能保存！");
   EXPECT_EQ(One("select count(*) from SalesServiceItem"), "0");
+}
+
+// The bill was checked out at another station (or deleted there) after its window opened:
+// a service line saved from that window is refused and writes nothing onto the paid bill.
+TEST_P(ServiceLinesTest, ALineForABillCheckedOutOrDeletedElsewhereIsRefused) {
+  ServiceLine l = Line("Z1", "精洗");
+  l.quantity = 1;
+  l.price = l.amount = 30;
+  for (const char* elsewhere : {"update Sales set car_bs = '2'", "delete from Sales"}) {
+    SCOPED_TRACE(elsewhere);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) {
+      own.Exec(elsewhere);
+    });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+    const EntryRefusal r = SaveServiceLine(conn(), l);
+    EXPECT_EQ(r.message, kBillClosedText);
+    EXPECT_EQ(r.field, "xmmc");
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(One("select count(*) from SalesServiceItem"), "0");
+  }
 }
 
 TEST_P(ServiceLinesTest, SingleServicesAndCardsSoldCarryTheirCountsAndAmounts) {

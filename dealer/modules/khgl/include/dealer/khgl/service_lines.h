@@ -42,9 +42,11 @@ EntryRefusal CheckServiceLine(const QString& itemName, bool openCard, const QStr
 
 // Writes the line (a package: its row, then one counted-card row per live component in id
 // order, each once whatever the quantity) in one transaction, every row with a code_id of
-// its own. A package without components is refused with its message and nothing written.
+// its own. A package without components is refused with its message and nothing written;
+// so is a line of a bill checked out or deleted on another workstation (kBillClosedText).
 // Returns the refusal (empty field when written); throws vcl::DbError, rolled back.
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten = nullptr);
+inline const QString kBillClosedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
 // Deletes one line by id (a package's row and its components are separate lines).
 bool DeleteServiceLine(vcl::Connection& conn, qlonglong id);
