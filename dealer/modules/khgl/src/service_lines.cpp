@@ -141,7 +141,16 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
 }
 
 bool DeleteServiceLine(vcl::Connection& conn, qlonglong id) {
-  return conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}}) > 0;
+  vcl::Transaction t(conn);
+  // The head of the line's bill first, as the checkout takes it: a line of a bill checked
+  // out meanwhile stays with what the bill charged.
+  const QVariant state = conn.Scalar("select car_bs from Sales where car_code = (select car_code from SalesServiceItem "
+                                     "where id = :id)" + conn.dialect().ForUpdate(),
+                                     {{"id", id}});
+  if (state.isValid() && state.toString() == "2") return false;
+  if (conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}}) == 0) return false;
+  t.Commit();
+  return true;
 }
 
 EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e) {

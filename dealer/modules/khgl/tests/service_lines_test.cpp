@@ -107,11 +107,13 @@ TEST_P(ServiceLinesTest, APackageWithoutContentsIsRefusedWithNothingWritten) {
 }
 
 // The bill was checked out at another station (or deleted there) after its window opened:
-// a service line saved from that window is refused and writes nothing onto the paid bill.
+// from that window a service line is neither added to the paid bill nor taken off it.
 TEST_P(ServiceLinesTest, ALineForABillCheckedOutOrDeletedElsewhereIsRefused) {
   ServiceLine l = Line("Z1", "精洗");
   l.quantity = 1;
   l.price = l.amount = 30;
+  ASSERT_TRUE(SaveServiceLine(conn(), l).field.isEmpty());
+  const qlonglong line = conn().Scalar("select id from SalesServiceItem").toLongLong();
   for (const char* elsewhere : {"update Sales set car_bs = '2'", "delete from Sales"}) {
     SCOPED_TRACE(elsewhere);
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) {
@@ -122,7 +124,12 @@ TEST_P(ServiceLinesTest, ALineForABillCheckedOutOrDeletedElsewhereIsRefused) {
     EXPECT_EQ(r.message, kBillClosedText);
     EXPECT_EQ(r.field, "xmmc");
     EXPECT_FALSE(conn().InTransaction());
-    EXPECT_EQ(One("select count(*) from SalesServiceItem"), "0");
+    EXPECT_EQ(One("select count(*) from SalesServiceItem"), "1");
+    if (QString(elsewhere).startsWith("update")) {
+      EXPECT_FALSE(DeleteServiceLine(conn(), line));
+      EXPECT_FALSE(conn().InTransaction());
+      EXPECT_EQ(One("select count(*) from SalesServiceItem"), "1");
+    }
   }
 }
 

@@ -48,8 +48,10 @@ EntryRefusal CheckServiceLine(const QString& itemName, bool openCard, const QStr
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten = nullptr);
 inline const QString kBillClosedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
-// Deletes one line by id (a package's row and its components are separate lines).
+// Deletes one line by id (a package's row and its components are separate lines). False,
+// nothing deleted, when the line is gone or its bill was checked out (kLineNotDeletedText).
 bool DeleteServiceLine(vcl::Connection& conn, qlonglong id);
+inline const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或此记录已被删除，不能删除！");
 
 // ---------------------------------------------------------------- use edit
 
