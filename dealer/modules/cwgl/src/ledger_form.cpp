@@ -473,7 +473,7 @@ void LedgerForm::Query() {
 }
 
 // A selection summary on show is counted again with the list, so that it never names bills
-// changed elsewhere since it was last counted.
+// changed elsewhere since it was last counted (also when none of them is listed any more).
 void LedgerForm::RefreshShownSummary() {
   if (!L_je->text().isEmpty()) UpdateSelectionSummary();
 }
@@ -520,7 +520,6 @@ void LedgerForm::ToggleRow(int viewRow) {
 }
 
 void LedgerForm::UpdateSelectionSummary() {
-  if (!HasRows()) return;
   const LedgerInfo& info = Info(ledger_);
   vcl::Query q(Data().Conn);
   q.SetSQL("select count(*), sum(" + info.owedCol + ") from " + info.billTable + TickedOpenBills(ledger_));

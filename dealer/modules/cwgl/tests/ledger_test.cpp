@@ -523,6 +523,11 @@ TEST_P(LedgerTest, TheSelectionSummaryLeavesOutBillsChangedAtAnotherStation) {
   conn().Exec("update Sales set car_bs = '2' where car_code = 'XS-2'");
   QTest::keyClick(f.GridEh_ckjk, Qt::Key_F1);
   EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 3 [合计总额] ￥157.25");
+  // Every ticked bill paid off elsewhere: the list comes back empty and so does the selection.
+  conn().Exec("update Sales set C_sq = 0");
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F1);
+  EXPECT_TRUE(f.Query_ckjk.IsEmpty());
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 0 [合计总额] ￥0.00");
 }
 
 TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
