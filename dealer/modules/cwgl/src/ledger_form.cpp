@@ -27,6 +27,13 @@ namespace {
 
 QString YuanGrouped(Decimal v) { return v.ToGroupedString(2); }
 
+// This station's ticked bills that a settlement would still take: a ticked bill reopened,
+// settled or paid off at another station since the list was read is not counted, handed
+// over or settled.
+QString TickedOpenBills(Ledger ledger) {
+  return " where jk_yesno = '1' and jk_station = :st and " + OpenBillCondition(ledger);
+}
+
 }  // namespace
 
 QString LedgerFormVariable(Ledger l) {
@@ -425,7 +432,7 @@ QString LedgerForm::Where(vcl::Params* p) const {
     ors << "car_code like :t" + QString::number(i);
     p->Set("t" + QString::number(i), "%" + types[i] + "%");
   }
-  QStringList where{"(" + ors.join(" or ") + ")", "car_bs = '2'", info.owedCol + " <> 0"};
+  QStringList where{"(" + ors.join(" or ") + ")", OpenBillCondition(ledger_)};
   const bool exact = R_jq->isChecked();
   const QString pc = info.party;
   QStringList partyCols{pc, pc + "_jm"};
@@ -461,7 +468,14 @@ void LedgerForm::Query() {
                     info.billTable + " where " + where_ + order);
   Query_ckjk.Bind(p);
   Query_ckjk.Open();
+  RefreshShownSummary();
   if (ledger_ == Ledger::Repair) GridEh_ckjk->setFocus();
+}
+
+// A selection summary on show is counted again with the list, so that it never names bills
+// changed elsewhere since it was last counted (also when none of them is listed any more).
+void LedgerForm::RefreshShownSummary() {
+  if (!L_je->text().isEmpty()) UpdateSelectionSummary();
 }
 
 void LedgerForm::car_fresh() {
@@ -470,6 +484,7 @@ void LedgerForm::car_fresh() {
   Query_ckjk.Close();
   Query_ckjk.Open();
   if (!Query_ckjk.IsEmpty()) GridEh_ckjk->SetCurrentSourceRow(std::min(std::max(row, 0), Query_ckjk.RecordCount() - 1));
+  RefreshShownSummary();
 }
 
 void LedgerForm::ClearFilters() {
@@ -501,15 +516,13 @@ void LedgerForm::ToggleRow(int viewRow) {
     vcl::ShowInfo("此单据已在其他工作站选中，不能选择！", this);
   car_fresh();
   GridEh_ckjk->SetCurrentSourceRow(src);
-  UpdateSelectionSummary();
+  if (L_je->text().isEmpty()) UpdateSelectionSummary();  // else car_fresh counted it
 }
 
 void LedgerForm::UpdateSelectionSummary() {
-  if (!HasRows()) return;
   const LedgerInfo& info = Info(ledger_);
   vcl::Query q(Data().Conn);
-  q.SetSQL("select count(*), sum(" + info.owedCol + ") from " + info.billTable +
-           " where jk_yesno = '1' and jk_station = :st" + (info.hasDel ? " and Del = '0'" : ""));
+  q.SetSQL("select count(*), sum(" + info.owedCol + ") from " + info.billTable + TickedOpenBills(ledger_));
   q.Bind("st", StationTag());
   q.Open();
   L_je->setText("当前选择：[总单数] " + q.Fields(0).AsString() + " [合计总额] ￥" + YuanGrouped(Decimal::FromField(q.Fields(1))));
@@ -518,9 +531,10 @@ void LedgerForm::UpdateSelectionSummary() {
 bool LedgerForm::TickedHandOver(HandOver* out) {
   const LedgerInfo& info = Info(ledger_);
   vcl::Query q(Data().Conn);
-  // Only bills still open are handed over: a ticked bill reopened for editing elsewhere since
-  // stays out of the settlement (and out of the total owed).
-  const QString ticked = " where jk_yesno = '1' and jk_station = :st and car_bs = '2'";
+  // Only bills still open are handed over: a ticked bill reopened for editing or settled
+  // elsewhere since stays out of the settlement, out of the total owed and out of the
+  // one-party test.
+  const QString ticked = TickedOpenBills(ledger_);
   q.SetSQL("select distinct " + info.party + " from " + info.billTable + ticked);
   q.Bind("st", StationTag());
   q.Open();

@@ -29,6 +29,8 @@ const LedgerInfo& Info(Ledger ledger) {
   return sales;
 }
 
+QString OpenBillCondition(Ledger ledger) { return "car_bs = '2' and " + Info(ledger).owedCol + " <> 0"; }
+
 // ---------------------------------------------------------------- ticks
 
 namespace {
@@ -190,8 +192,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     vcl::Query q(conn);
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
     q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
-             info.billTable + " where car_code in (" + marks.join(", ") + ") and car_bs = '2' and " +
-             info.owedCol + " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
+             info.billTable + " where car_code in (" + marks.join(", ") + ") and " + OpenBillCondition(in.ledger) +
+             " order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
              "id asc" + conn.dialect().ForUpdate());
     q.Bind(p);
     q.Open();
@@ -303,6 +305,10 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
 
 // ---------------------------------------------------------------- cancelling
 
+QString CardGoneForRefundText(const QString& card) {
+  return "付款的会员卡【" + card + "】已不存在（可能已换卡），款项无法退回原卡，不能删除此收款记录！";
+}
+
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
   const LedgerInfo& info = Info(ledger);
   const bool rep = ledger == Ledger::Repair;
@@ -341,8 +347,11 @@ CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong he
                 {{"c", bills}});
     const QString card = head.FieldByName("card_kbh").AsString();
     if (!card.isEmpty()) {
-      conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
-                {{"v", paid}, {"kh", card}});
+      // A card replaced (or its member deleted) since it paid has no row to take the money
+      // back: the cancel is refused whole rather than give the money back to nobody.
+      if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
+                    {{"v", paid}, {"kh", card}}) == 0)
+        throw vcl::DbError(CardGoneForRefundText(card));
       r.refunded = paid;
     }
   }

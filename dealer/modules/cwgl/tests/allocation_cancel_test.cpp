@@ -178,6 +178,28 @@ TEST_P(CancelTest, ACardPaidSettlementIsReversedOnceAndTheCardRefunded) {
   EXPECT_EQ(Bills(), (std::vector<RepairState>{{0, 100}, {0, 200}, {10, 290}}));
 }
 
+// The card that paid was replaced at another station since: the money cannot go back to
+// it, so the cancel is refused with nothing changed (not the money given back to nobody).
+TEST_P(CancelTest, ASettlementPaidByACardReplacedSinceIsNotCancelledIntoNowhere) {
+  const SettleResult r = CardSettlement();
+  ASSERT_NE(r.headId, 0);
+  const auto failures = testing::RunStations(*db_, GetParam(), 1, [](vcl::Connection& own, int) {
+    own.Exec("update CustomerMember set kh = 'K2', bz = ' 换卡原卡号：K1' where kh = 'K1'");
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+  try {
+    CancelSettlement(conn(), Ledger::Repair, r.headId);
+    ADD_FAILURE() << "cancelled with nowhere to refund the card";
+  } catch (const vcl::DbError& e) {
+    EXPECT_EQ(e.Message(), CardGoneForRefundText("K1"));
+  }
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from CustomerMember where kh = 'K2'")), 550);
+  EXPECT_EQ(Bills(), (std::vector<RepairState>{{100, 0}, {200, 0}, {150, 150}}));
+  EXPECT_EQ(conn().Scalar("select count(*) from Repair_M_History").toInt(), 1);
+  EXPECT_EQ(conn().Scalar("select count(*) from Repair_M_History_Mx").toInt(), 3);
+}
+
 TEST_P(CancelTest, ASettlementOfTheRepairOrderItselfAlsoEmptiesItsCardColumns) {
   AddRepair("WX-9", 100);
   conn().Exec("update Repair set card_kbh = 'K9', card_khmc = '车主', card_scye = '50', W_sfje = 100, W_sqje = 0");

@@ -14,6 +14,7 @@
 #include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
 #include "dealer/testing/module_fixture.h"
+#include "stations.h"
 #ifdef DEALER_HAVE_REPORT
 #include <QFile>
 #include <QTemporaryDir>
@@ -465,6 +466,68 @@ TEST_P(LedgerTest, ABillReopenedElsewhereIsNotPaidFromAStaleWindow) {
   EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-1'")), Decimal(0));
   EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XS-2'")), Decimal(50));
   EXPECT_EQ(receipts_.size(), 1u);
+}
+
+// The selection summary of a window whose list went stale counts only what a settlement
+// from it would take now: a ticked bill reopened at another station, or paid off there by
+// an allocation, leaves the count and the total (and the hand-over, where a paid-off bill
+// of another customer no longer stands in the way).
+TEST_P(LedgerTest, TheSelectionSummaryLeavesOutBillsChangedAtAnotherStation) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 50);
+  AddSale("XS-3", "乙", 40);
+  AddSale("XS-4", "甲", Decimal::FromUnits(72500));
+  std::vector<LedgerForm::HandOver> opened;
+  LedgerForm::SettleOpener() = [&](LedgerForm*, const LedgerForm::HandOver& h) { opened.push_back(h); };
+  LedgerForm f(Ledger::Sales);
+  f.show();
+  f.Query();
+  f.GridEh_ckjk->setFocus();
+  const auto tick = [&](const char* code) {
+    f.GridEh_ckjk->setCurrentIndex(f.GridEh_ckjk->Model()->index(RowOf(f, code), 1));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(f.GridEh_ckjk, &space);
+  };
+  for (const char* code : {"XS-1", "XS-2", "XS-3"}) tick(code);
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 3 [合计总额] ￥190.00");
+
+  // Another station reopens XS-2 for editing and pays XS-3 off by an allocation.
+  const auto failures = testing::RunStations(*db_, GetParam(), 1, [](vcl::Connection& own, int) {
+    own.Exec("update Sales set car_bs = '3' where car_code = 'XS-2'");
+    SettleInput in;
+    in.mode = SettleMode::Allocation;
+    in.partyName = "乙";
+    in.bills = {"XS-3"};
+    in.D = in.P = Decimal(40);
+    in.date = "2011-01-05";
+    in.method = "现金";
+    in.payee = "admin";
+    in.period = "20110105";
+    in.maker = "admin";
+    if (Settle(own, in).headId == 0) throw std::runtime_error("XS-3 was not settled");
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+
+  tick("XS-4");  // still listed: the window has not read the list since
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 2 [合计总额] ￥107.25");
+  {
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f.GridEh_ckjk, Qt::Key_F2);
+    EXPECT_TRUE(answers.Texts().isEmpty());
+  }
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].bills, (QStringList{"XS-1", "XS-4"}));
+  EXPECT_EQ(opened[0].owed, Decimal::FromUnits(1072500));
+
+  // XS-2 completed again is taken again; a new query counts it at once.
+  conn().Exec("update Sales set car_bs = '2' where car_code = 'XS-2'");
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F1);
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 3 [合计总额] ￥157.25");
+  // Every ticked bill paid off elsewhere: the list comes back empty and so does the selection.
+  conn().Exec("update Sales set C_sq = 0");
+  QTest::keyClick(f.GridEh_ckjk, Qt::Key_F1);
+  EXPECT_TRUE(f.Query_ckjk.IsEmpty());
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 0 [合计总额] ￥0.00");
 }
 
 TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {

@@ -492,7 +492,12 @@ void PartnerEntryForm::AddPrepayment() {
     yck->setText(Money(amount));
     return;
   }
-  yck->setText(Money(khgl::AddPrepayment(Data().Conn, EditId, amount)));
+  const std::optional<Decimal> stored = khgl::AddPrepayment(Data().Conn, EditId, amount);
+  if (!stored) {
+    vcl::ShowInfo("此客户档案已不存在（可能已在其他工作站删除），预存款未追加！", this);
+    return;
+  }
+  yck->setText(Money(*stored));
   RunHandler(FindForm("Form_khgl_khda"), "car_fresh");
 }
 

@@ -306,6 +306,7 @@ void MemberEntryForm::Prepare() {
 MemberEntry MemberEntryForm::Values() const {
   MemberEntry e;
   e.editId = EditId;
+  e.loadedKh = OldCardNo;
   e.member = R_1->isChecked();
   e.kh = kh->text().trimmed();
   e.cardSerial = card_kh->text();
@@ -454,7 +455,7 @@ bool CardReplaceForm::Save() {
   }
   QString refusal;
   try {
-    refusal = ReplaceMemberCard(Data().Conn, EditId, newKh, card_kh->text());
+    refusal = ReplaceMemberCard(Data().Conn, EditId, ykh->text(), newKh, card_kh->text());
   } catch (const std::exception& ex) {
     vcl::ShowInfo(QString("换卡失败，没有写入任何数据：%1").arg(QString::fromUtf8(ex.what())), this);
     return false;

@@ -3,6 +3,7 @@
 
 #include "dealer/card_reader.h"
 #include "dealer/forms/kit.h"
+#include "dealer/khgl/members.h"
 
 namespace dealer::khgl {
 namespace {
@@ -54,7 +55,8 @@ MemberCardRead ReadMemberCard(vcl::Connection& conn) {
   return {Kind::Member, card.serial, *m};
 }
 
-QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial) {
+QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& shownKh, const QString& newKh,
+                          const QString& serial) {
   if (newKh.isEmpty()) return "新会员卡号不能为空！";
   vcl::Transaction t(conn);
   vcl::LockTableForWrite(conn, "CustomerMember");
@@ -64,6 +66,7 @@ QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QStrin
   const QVariant old = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}});
   if (!old.isValid()) return kMemberGoneText;  // deleted on another workstation since the window loaded it
   const QString oldKh = old.toString();
+  if (oldKh != shownKh) return CardReplacedElsewhereText(oldKh);
   QString sql = "update CustomerMember set kh = :kh, bz = bz || :history";
   if (!serial.isEmpty()) sql += ", card_kh = :serial, sel_fk = '1'";
   conn.Exec(sql + " where GuestId = :id",

@@ -55,6 +55,10 @@ EntryRefusal CheckMemberEntry(vcl::Connection& conn, const MemberEntry& e) {
   return {};
 }
 
+QString CardReplacedElsewhereText(const QString& current) {
+  return "此会员已在其他工作站换卡，现卡号为【" + current + "】，本次未保存，请重新打开！";
+}
+
 bool PlateTakenByOther(vcl::Connection& conn, const QString& plate, qlonglong editId) {
   return OtherMember(conn, "khmc", plate, editId).has_value();
 }
@@ -63,6 +67,13 @@ qlonglong SaveMember(vcl::Connection& conn, const MemberEntry& e, QString* refus
   const QDateTime now = QDateTime::currentDateTime();
   vcl::Transaction t(conn);
   vcl::LockTableForWrite(conn, "CustomerMember");
+  if (e.editId != 0) {
+    const QVariant current = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", e.editId}});
+    *refusal = !current.isValid()                  ? kMemberEditGoneText
+               : current.toString() != e.loadedKh ? CardReplacedElsewhereText(current.toString())
+                                                   : QString();
+    if (!refusal->isEmpty()) return 0;
+  }
   // Checked again under the lock: another workstation may have given the card meanwhile.
   for (const QString& r : {CardNoRefusal(conn, e), SerialRefusal(conn, e)}) {
     if (!r.isEmpty()) {

@@ -150,9 +150,13 @@ QString SaveOpeningStoredValue(vcl::Connection& conn, const OpeningStoredValue& 
                     ":czcs, :zscs, :zcs, :sycs, :yycs, :gzr, :bz, '0', '1', %2)")
                 .arg(kStampColumns, kStampValues),
             p);
-  // Relative, so that a top-up saved meanwhile on another workstation is kept.
-  conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
-            {{"add", v.left}, {"kh", v.cardNo}});
+  // Relative, so that a top-up saved meanwhile on another workstation is kept; only on the
+  // card the member still holds (not replaced or deleted elsewhere since the window opened),
+  // else the row would record stored value that no balance carries.
+  if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") +
+                    " where kh = :kh and up_dm = :member",
+                {{"add", v.left}, {"kh", v.cardNo}, {"member", v.memberCode}}) == 0)
+    throw MemberMoneyRefused(CardGoneText(v.cardNo));
   t.Commit();
   return number;
 }

@@ -11,6 +11,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/forms/kit.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
@@ -307,6 +308,9 @@ bool OpeningEntriesForm::SaveStoredValue() {
   v.remark = bz2->text();
   try {
     SaveOpeningStoredValue(Data().Conn, v);
+  } catch (const MemberMoneyRefused& e) {
+    vcl::ShowInfo(e.Message(), this);
+    return false;
   } catch (const vcl::DbError&) {
     return false;
   }

@@ -114,10 +114,11 @@ int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString
   return conn.Exec(sql, {{"b", batch}});
 }
 
-Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
+std::optional<Decimal> AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
   vcl::Transaction t(conn);
-  conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :a") + " where id = :id",
-            {{"a", added}, {"id", id.toLongLong()}});
+  if (conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :a") + " where id = :id",
+                {{"a", added}, {"id", id.toLongLong()}}) == 0)
+    return std::nullopt;
   const Decimal now =
       Decimal::FromVariant(conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}));
   t.Commit();

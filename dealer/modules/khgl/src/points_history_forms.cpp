@@ -105,8 +105,10 @@ bool PointsExchangeForm::LookUpCardNo() {
 }
 
 void PointsExchangeForm::PickMember() {
+  const QString before = MemberCode;
   OpenForm({.formClass = "TForm_khgl_khda_search", .callerTag = "Form_khgl_khda_jf", .owner = this});
-  kbh->setProperty("loaded", kbh->text());
+  // The picker wrote the member it picked; closed without a pick, the box keeps what it had.
+  if (MemberCode != before) kbh->setProperty("loaded", kbh->text());
 }
 
 void PointsExchangeForm::ReadCard() { WaitForCard(this, "Form_khgl_khda_jf"); }
@@ -125,7 +127,7 @@ bool PointsExchangeForm::Save() {
     czcs2->setFocus();
     return false;
   }
-  if (cphm->text().isEmpty() && !Box().LoadForSave(this)) return false;
+  if ((cphm->text().isEmpty() || !Box().HoldsLoadedCard()) && !Box().LoadForSave(this)) return false;
   if (const TopUpRefusal r = CheckPointsExchange(*points, Decimal::ParseOr0(kyjf->text())); !r.message.isEmpty()) {
     vcl::ShowInfo(r.message, this);
     czcs2->setFocus();

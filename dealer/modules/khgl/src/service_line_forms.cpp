@@ -297,7 +297,8 @@ void ServiceLineForm::Delete() {
   if (vcl::MsgBox("您确定要删除此条记录吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) !=
       vcl::MsgResult::Yes)
     return;
-  DeleteServiceLine(Data().Conn, Query_list.FieldByName("id").AsString().toLongLong());
+  if (!DeleteServiceLine(Data().Conn, Query_list.FieldByName("id").AsString().toLongLong()))
+    vcl::ShowInfo(kLineNotDeletedText, this);
   car_fresh();
 }
 

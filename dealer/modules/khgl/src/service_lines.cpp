@@ -84,6 +84,11 @@ void InsertRow(vcl::Connection& conn, const ServiceLine& l, const Row& r) {
 
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten) {
   vcl::Transaction t(conn);
+  // The bill's head first, the row its checkout changes first: a bill checked out (or
+  // deleted) at another station since the window opened takes no line it would never charge.
+  const QVariant state =
+      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", l.billCode}});
+  if (!state.isValid() || state.toString() == "2") return {kBillClosedText, "xmmc"};
   int rows = 0;
   if (!l.package) {
     Row r;
@@ -136,7 +141,16 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
 }
 
 bool DeleteServiceLine(vcl::Connection& conn, qlonglong id) {
-  return conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}}) > 0;
+  vcl::Transaction t(conn);
+  // The head of the line's bill first, as the checkout takes it: a line of a bill checked
+  // out meanwhile stays with what the bill charged.
+  const QVariant state = conn.Scalar("select car_bs from Sales where car_code = (select car_code from SalesServiceItem "
+                                     "where id = :id)" + conn.dialect().ForUpdate(),
+                                     {{"id", id}});
+  if (state.isValid() && state.toString() == "2") return false;
+  if (conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}}) == 0) return false;
+  t.Commit();
+  return true;
 }
 
 EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e) {
@@ -151,8 +165,13 @@ EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e) {
   q.Open();
   const Decimal left = q.Eof() ? Decimal() : Decimal::FromField(q.FieldByName("sycs"));
   if (*uses > left) return {"[消费次数]不能大于[剩余次数] " + left.ToPlainString() + "次，请重新输入！", "sl"};
-  conn.Exec("update SalesServiceCustomer set xssl = :sl, gzr = :gzr, gw = :gw, fjh = :fjh, bzsm = :bz where id = :id",
-            {{"sl", *uses}, {"gzr", e.handler}, {"gw", e.adviser}, {"fjh", e.bed}, {"bz", e.remark}, {"id", e.lineId}});
+  // Only a use still waiting for its bill's checkout: one checked out (its uses taken off the
+  // card) or deleted at another station since the window listed it is not changed.
+  if (conn.Exec("update SalesServiceCustomer set xssl = :sl, gzr = :gzr, gw = :gw, fjh = :fjh, bzsm = :bz "
+                "where id = :id and car_bs = '0'",
+                {{"sl", *uses}, {"gzr", e.handler}, {"gw", e.adviser}, {"fjh", e.bed}, {"bz", e.remark},
+                 {"id", e.lineId}}) == 0)
+    return {kUseGoneText, "sl"};
   conn.Exec("update SalesServiceCustomer set sysl = " + vcl::Dialect::RoundDecimal("scsl - xssl") + " where id = :id",
             {{"id", e.lineId}});
   t.Commit();

@@ -68,8 +68,10 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   // Lock every row of the card first: the balance read below, and the one another
   // workstation reads, stay in step with the rows written.
   // A card replaced on another workstation since this one looked it up names no member any
-  // more: the top-up is refused whole rather than recorded without raising a balance.
-  if (conn.Exec("update CustomerMember set yck = yck where kh = :kh", {{"kh", in.cardNo}}) == 0)
+  // more, or (its number given out again) another member: the top-up is refused whole
+  // rather than recorded for one member and credited to another, or to nobody.
+  if (conn.Exec("update CustomerMember set yck = yck where kh = :kh and up_dm = :member",
+                {{"kh", in.cardNo}, {"member", in.memberCode}}) == 0)
     throw MemberMoneyRefused(CardGoneText(in.cardNo));
   // One new balance, from the newest row of the card, on every row of it (a card number on
   // two rows gets the credit once).
@@ -237,8 +239,12 @@ QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in,
     *refusal = r.message;
     return {};
   }
-  if (!AddUsedPoints(conn, in.cardNo, in.points)) {
-    *refusal = CardGoneText(in.cardNo);  // replaced meanwhile: nothing is spent or written
+  // Replaced meanwhile (its number perhaps given to another member since): nothing is spent
+  // or written.
+  if (conn.Exec("update CustomerMember set syjf = syjf where kh = :kh and up_dm = :member",
+                {{"kh", in.cardNo}, {"member", in.memberCode}}) == 0 ||
+      !AddUsedPoints(conn, in.cardNo, in.points)) {
+    *refusal = CardGoneText(in.cardNo);
     return {};
   }
   const Decimal left = AvailablePoints(conn, in.cardNo);

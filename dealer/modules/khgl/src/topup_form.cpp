@@ -177,8 +177,10 @@ void TopUpForm::LookUpCardNo() {
 }
 
 void TopUpForm::PickMember() {
+  const QString before = MemberCode;
   OpenForm({.formClass = "TForm_khgl_khda_search", .callerTag = "Form_khgl_khda_cz_lr", .owner = this});
-  kbh->setProperty("loaded", kbh->text());
+  // The picker wrote the member it picked; closed without a pick, the box keeps what it had.
+  if (MemberCode != before) kbh->setProperty("loaded", kbh->text());
 }
 
 void TopUpForm::ReadCard() { WaitForCard(this, "Form_khgl_khda_cz_lr"); }
@@ -211,6 +213,10 @@ void CounterMemberBox::HandleCard() const {
   after->setFocus();
 }
 
+bool CounterMemberBox::HoldsLoadedCard() const {
+  return kbh->text().trimmed() == kbh->property("loaded").toString();
+}
+
 bool CounterMemberBox::LoadForSave(QWidget* form) const {
   MemberHit hit;
   if (const QString refusal = CheckCounterCardNo(Data().Conn, kbh->text().trimmed(), &hit); !refusal.isEmpty()) {
@@ -234,7 +240,12 @@ bool TopUpForm::Save() {
       return false;
     }
   }
-  if (window_ == TopUpWindow::Counter && cphm->text().isEmpty() && !Box().LoadForSave(this)) return false;
+  // The member is looked up again unless the card number in the box is the one loaded: a
+  // number typed over it (F1 pressed in the box) would credit one card and book the top-up
+  // to the other member.
+  if (window_ == TopUpWindow::Counter && (cphm->text().isEmpty() || !Box().HoldsLoadedCard()) &&
+      !Box().LoadForSave(this))
+    return false;
   TopUpInput in;
   in.memberCode = MemberCode;
   in.cardNo = CardNo();

@@ -20,11 +20,13 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/members.h"
 #include "dealer/khgl/receipts.h"
 #include "dealer/khgl/topup.h"
 #include "dealer/testing/module_fixture.h"
 #include "report/grid_print.h"
 #include "report/preview.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -79,6 +81,20 @@ class MemberFormsTest : public ModuleTest {
     for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
     if (ascii) QTest::keyClicks(box, text);
     else box->insert(text);
+  }
+  // Shows a counter window, active, and looks the card up as the clerk does: typed, Enter.
+  template <class Window>
+  static void ShowAndLookUp(Window& f, const QString& card) {
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TypeOver(f.kbh, card);
+    QTest::keyClick(f.kbh, Qt::Key_Return);
+  }
+  // Types into a box that has the focus, as the clerk does after clicking into it.
+  static void TypeOver(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    Type(box, text);
   }
   QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
   Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
@@ -799,6 +815,50 @@ TEST_P(MemberFormsTest, ThePickerListsTheInternalMemberOnlyOnARefreshOfAnEmptyLi
   EXPECT_EQ(picker.Query_khda.RecordCount(), 2);
 }
 
+// A card number typed over the one looked up, and F1 pressed in the box: the top-up and the
+// exchange are for the card typed, its balance or points and its member's history row, not
+// split between the two members.
+TEST_P(MemberFormsTest, ACardNumberTypedOverTheLoadedOneIsLookedUpBeforeTheSave) {
+  AddMember("8001", "苏A1", "qcjf = 50, kyjf = 50");
+  AddMember("8002", "苏A2", "qcjf = 40, kyjf = 40");
+  {
+    TopUpForm f(TopUpWindow::Counter);
+    ASSERT_NO_FATAL_FAILURE(ShowAndLookUp(f, "8001"));
+    ASSERT_EQ(f.cphm->text(), "苏A1");
+    Type(f.czcs2, "100");
+    Type(f.B_rmb, "100");
+    TypeOver(f.kbh, "8002");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.kbh, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), (QStringList{"您确定要充值吗？", "充值成功，确定要打印吗？"}));
+  }
+  EXPECT_EQ(Money("select yck from CustomerMember where kh = '8001'"), Decimal(0));
+  EXPECT_EQ(Money("select yck from CustomerMember where kh = '8002'"), Decimal(100));
+  EXPECT_EQ(One("select updm_khid from CustomerMember_Money"), "Z8002");
+  EXPECT_EQ(One("select updm_khid from Sales_Bill_History"), "Z8002");
+  {
+    PointsExchangeForm f;
+    ASSERT_NO_FATAL_FAILURE(ShowAndLookUp(f, "8001"));
+    ASSERT_EQ(f.kyjf->text(), "50");
+    Type(f.czcs2, "45");  // more than 8002 holds
+    TypeOver(f.kbh, "8002");
+    {
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(f.kbh, Qt::Key_F1);
+      EXPECT_EQ(answers.Texts(), QStringList{"【兑换积分】不能大于【可兑积分】！"});
+    }
+    EXPECT_EQ(f.cphm->text(), "苏A2");
+    EXPECT_EQ(f.kyjf->text(), "40");
+    Type(f.czcs2, "30");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.czcs2, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), (QStringList{"您确定要兑换吗？", "兑换成功,确定要打印吗？"}));
+  }
+  EXPECT_EQ(Money("select kyjf from CustomerMember where kh = '8001'"), Decimal(50));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where kh = '8002'"), Decimal(10));
+  EXPECT_EQ(One("select updm_khid from CustomerMember_Credit"), "Z8002");
+}
+
 // The card shown was replaced on another workstation before F1: the exchange says so,
 // spends nothing and asks for the member again.
 TEST_P(MemberFormsTest, AnExchangeOnACardReplacedMeanwhileSaysSoAndLoadsNothing) {
@@ -853,6 +913,71 @@ TEST_P(MemberFormsTest, ADeleteAnsweredAfterATopUpElsewhereKeepsTheMemberAndItsM
   EXPECT_EQ(One("select count(*) from CustomerMember where kh = '8005'"), "1");
   EXPECT_EQ(Money("select yck from CustomerMember where kh = '8005'"), Decimal(100));
   EXPECT_EQ(file.Query_khda.RecordCount(), 1);
+}
+
+// The member file left open while another workstation replaces the member's card: its card
+// replacement (F7) and its edit, opened on the stale row, write no old card number, serial
+// or card history back over the new card, and say why; an edit of a member deleted there
+// since says so too rather than pretending to save.
+TEST_P(MemberFormsTest, WindowsOfAMemberChangedElsewhereWriteNothingOverIt) {
+  const qlonglong guest = AddMember("8001", "苏A1");
+  MemberFileForm file;
+  file.show();
+  ASSERT_EQ(file.Query_khda.RecordCount(), 1);
+  file.SelectRow(0);
+  const auto elsewhere = [&](const std::function<void(vcl::Connection&)>& work) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) { work(b); });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+  };
+  elsewhere([&](vcl::Connection& b) {
+    if (const QString r = ReplaceMemberCard(b, guest, "8001", "8002", ""); !r.isEmpty())
+      throw std::runtime_error(r.toStdString());
+  });
+  const QString replaced = CardReplacedElsewhereText("8002");
+
+  // F7, a new number typed and F1.
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<CardReplaceForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ykh->text(), "8001");
+    QTest::keyClicks(f->kh, "8003");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f->kh, Qt::Key_F1);
+    shown = answers.Texts();
+    QTest::keyClick(f->kh, Qt::Key_Escape);
+  });
+  file.GridEh_khda->setFocus();
+  QTest::keyClick(file.GridEh_khda, Qt::Key_F7);
+  EXPECT_EQ(shown, QStringList{replaced});
+
+  // The edit (Enter on the row): a new phone typed and F1; Esc then leaves it unsaved.
+  const auto editPhone = [&] {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+      auto* f = qobject_cast<MemberEntryForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      f->lxdh->setFocus();
+      Type(f->lxdh, "13912345678");
+      {
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(f->lxdh, Qt::Key_F1);
+        texts = answers.Texts();
+      }
+      vcl::ScopedMessageAnswers leave{vcl::MsgResult::No};
+      QTest::keyClick(f->lxdh, Qt::Key_Escape);
+      if (f->isVisible()) f->reject();
+    });
+    file.GridEh_khda->setFocus();
+    QTest::keyClick(file.GridEh_khda, Qt::Key_Return);
+    return texts;
+  };
+  EXPECT_EQ(editPhone(), QStringList{replaced});
+  EXPECT_EQ(One("select kh || '/' || lxdh || '/' || bz from CustomerMember"), "8002/1398001/ 换卡原卡号：8001");
+
+  elsewhere([&](vcl::Connection& b) { b.Exec("delete from CustomerMember where GuestId = :g", {{"g", guest}}); });
+  EXPECT_EQ(editPhone(), QStringList{kMemberEditGoneText});
+  EXPECT_EQ(One("select count(*) from CustomerMember"), "0");
 }
 
 // The member file left open while another workstation deletes the member: its delete

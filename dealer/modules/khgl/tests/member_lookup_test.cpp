@@ -60,13 +60,13 @@ TEST_P(MemberLookupTest, ACardReplacementRefusesTakenNumbersAndSerialsAndKeepsTh
   for (const Case c : {Case{"", "", "新会员卡号不能为空！"}, Case{"8003", "", "新会员卡号【8003】己存在，请重新输入"},
                        Case{"8001", "", "新会员卡号【8001】己存在，请重新输入"},
                        Case{"9003", "0A2B3C4D", "此【IC卡序列号】己存在，卡号为【8001】"}}) {
-    EXPECT_EQ(ReplaceMemberCard(conn(), z3, c.kh, c.serial), c.refusal) << c.kh;
+    EXPECT_EQ(ReplaceMemberCard(conn(), z3, "8003", c.kh, c.serial), c.refusal) << c.kh;
   }
   EXPECT_FALSE(conn().InTransaction());
   EXPECT_EQ(conn().Scalar("select kh from CustomerMember where up_dm = 'Z3'").toString(), "8003");
 
-  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9003", "11223344"), "");
-  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9103", ""), "");
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "8003", "9003", "11223344"), "");
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9003", "9103", ""), "");
   EXPECT_EQ(conn().Scalar("select kh || '/' || card_kh || '/' || sel_fk || '/' || bz from CustomerMember "
                           "where up_dm = 'Z3'").toString(),
             "9103/11223344/1/ 换卡原卡号：8003 换卡原卡号：9003");
@@ -74,7 +74,7 @@ TEST_P(MemberLookupTest, ACardReplacementRefusesTakenNumbersAndSerialsAndKeepsTh
 
   // A member deleted on another workstation since the replacement window loaded it.
   conn().Exec("delete from CustomerMember where GuestId = :g", {{"g", z3}});
-  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9203", ""), kMemberGoneText);
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9103", "9203", ""), kMemberGoneText);
   EXPECT_EQ(conn().Scalar("select count(*) from CustomerMember where kh = '9203'").toInt(), 0);
 }
 

@@ -83,6 +83,7 @@ TEST_P(MembersTest, ANewMemberGetsItsCodeAndPointsAndAnEditKeepsWhatItDoesNotSho
   // Points earned and spent meanwhile; the edit raises the opening points from 0 to 50.
   conn().Exec("update CustomerMember set jf = 20, syjf = 5, yck = 300");
   e.editId = id;
+  e.loadedKh = "8001";
   e.qcjf = 50;
   e.passwordTyped = false;  // the masked boxes were left alone
   e.password = e.password2 = "********";

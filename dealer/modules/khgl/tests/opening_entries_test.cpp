@@ -13,6 +13,7 @@
 #include "dealer/khgl/opening_form.h"
 #include "vcl/dialogs.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -52,6 +53,14 @@ class OpeningEntriesTest : public ModuleTest {
   }
   QString One(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   Decimal Num(const QString& sql, const vcl::Params& p = {}) { return Decimal::FromVariant(conn().Scalar(sql, p)); }
+  // The window as the member file opens it for member Z7 (card 8001), shown.
+  static void OpenForZ7(OpeningEntriesForm& f) {
+    f.MemberCode = "Z7";
+    f.L_cardcode->setText("8001");
+    f.L_khmc->setText("粤A12345");
+    f.Prepare();
+    f.show();
+  }
   static OpeningCard TenPlusTwoFiveLeft(const char* member = "Z7") {
     OpeningCard c;
     c.memberCode = member;
@@ -134,6 +143,24 @@ TEST_P(OpeningEntriesTest, OpeningStoredValueRaisesWhatIsLeftAndItsDeleteTakesIt
   EXPECT_FALSE(DeleteOpeningStoredValue(conn(), id));
 }
 
+// The window was opened on card 8001, replaced at another station since: the opening
+// stored value is refused with the reason, and no row records money that no balance holds.
+TEST_P(OpeningEntriesTest, OpeningStoredValueOnACardReplacedElsewhereIsRefused) {
+  OpeningEntriesForm f;
+  OpenForZ7(f);
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [](vcl::Connection& own, int) {
+    own.Exec("update CustomerMember set kh = '8009' where up_dm = 'Z7'");
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+  f.czcs2->setText("500");
+  f.sycs2->setText("300");
+  vcl::ScopedMessageAnswers answers;
+  QTest::mouseClick(f.Btn_save2, Qt::LeftButton);
+  EXPECT_EQ(answers.Texts(), QStringList{CardGoneText("8001")});
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+  EXPECT_EQ(Num("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
+}
+
 TEST_P(OpeningEntriesTest, OpeningDebtsBelongToTheMemberAndAreListedForAll) {
   OpeningDebt d;
   d.memberCode = "Z8";
@@ -156,11 +183,7 @@ TEST_P(OpeningEntriesTest, OpeningDebtsBelongToTheMemberAndAreListedForAll) {
 TEST_P(OpeningEntriesTest, TheClerkEntersAndDeletesOpeningRecordsInTheWindow) {
   conn().Exec("insert into ServiceItems (code_id, up_dm, xmbm, xmmc, sel_taocan) values (4, 'Z4', 'T01', '套餐A', '1')");
   OpeningEntriesForm f;
-  f.MemberCode = "Z7";
-  f.L_cardcode->setText("8001");
-  f.L_khmc->setText("粤A12345");
-  f.Prepare();
-  f.show();
+  OpenForZ7(f);
   ASSERT_EQ(f.Query_xm.RecordCount(), 1);  // packages are not offered
   EXPECT_EQ(f.xmmc->text(), "精洗");
   EXPECT_EQ(f.ServiceItemId, "Z3");

@@ -9,6 +9,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/function_unit.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -284,6 +285,22 @@ TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce)
   edit.edits["khmc"]->setText("老王");
   ASSERT_TRUE(edit.Save());
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 90.5);
+
+  // The customer deleted at another station while the form stays open: the clerk is told
+  // that nothing was added, and the box keeps what it showed.
+  PartnerEntryForm stale(PartnerKind::Customer);
+  stale.EditId = QString::number(id);
+  stale.edits["yck"]->setText("90.50");
+  stale.Prepare();
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& other, int) {
+    DeletePartner(other, PartnerKind::Customer, QString::number(id));
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+  typed = {"20"};
+  answers.Clear();
+  stale.AddPrepayment();
+  EXPECT_EQ(answers.Texts(), QStringList{"此客户档案已不存在（可能已在其他工作站删除），预存款未追加！"});
+  EXPECT_EQ(stale.edits["yck"]->text(), "90.50");
   SetAmountPrompt({});
 }
 

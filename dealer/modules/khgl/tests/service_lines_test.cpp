@@ -11,6 +11,7 @@
 #include "dealer/khgl/service_line_forms.h"
 #include "dealer/khgl/service_lines.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/stations.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::khgl {
@@ -41,6 +42,7 @@ class ServiceLinesTest : public ModuleTest {
     MutableParams().HostId = "1";
     MutableLogin().CurOperNo = "01";
     conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc) values (7, 'Z7', '8001', '粤A12345')");
+    conn().Exec("insert into Sales (car_code, car_bs) values ('MRLS-201101050001', '0')");  // the open bill
     for (const char* sql : {
              "insert into ServiceItems (up_dm, xmbm, xmmc, je, tcje) values ('Z1', 'X01', '精洗', 30, 5)",
              "insert into ServiceItems (up_dm, xmbm, xmmc, je) values ('Z2', 'X02', '打蜡', 80)",
@@ -102,6 +104,33 @@ TEST_P(ServiceLinesTest, APackageWithoutContentsIsRefusedWithNothingWritten) {
   const EntryRefusal r = SaveServiceLine(conn(), l);
   EXPECT_EQ(r.message, "套餐【空套餐】没有套餐明细，不能保存！");
   EXPECT_EQ(One("select count(*) from SalesServiceItem"), "0");
+}
+
+// The bill was checked out at another station (or deleted there) after its window opened:
+// from that window a service line is neither added to the paid bill nor taken off it.
+TEST_P(ServiceLinesTest, ALineForABillCheckedOutOrDeletedElsewhereIsRefused) {
+  ServiceLine l = Line("Z1", "精洗");
+  l.quantity = 1;
+  l.price = l.amount = 30;
+  ASSERT_TRUE(SaveServiceLine(conn(), l).field.isEmpty());
+  const qlonglong line = conn().Scalar("select id from SalesServiceItem").toLongLong();
+  for (const char* elsewhere : {"update Sales set car_bs = '2'", "delete from Sales"}) {
+    SCOPED_TRACE(elsewhere);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) {
+      own.Exec(elsewhere);
+    });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+    const EntryRefusal r = SaveServiceLine(conn(), l);
+    EXPECT_EQ(r.message, kBillClosedText);
+    EXPECT_EQ(r.field, "xmmc");
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(One("select count(*) from SalesServiceItem"), "1");
+    if (QString(elsewhere).startsWith("update")) {
+      EXPECT_FALSE(DeleteServiceLine(conn(), line));
+      EXPECT_FALSE(conn().InTransaction());
+      EXPECT_EQ(One("select count(*) from SalesServiceItem"), "1");
+    }
+  }
 }
 
 TEST_P(ServiceLinesTest, SingleServicesAndCardsSoldCarryTheirCountsAndAmounts) {
@@ -168,6 +197,26 @@ TEST_P(UseEditTest, UsesBeyondThoseLeftAreRefusedAndASaveRecomputesWhatRemains) 
   // A line whose card is gone takes no uses but 0.
   EXPECT_FALSE(SaveUseEdit(conn(), Edit("1", "C9")).field.isEmpty());
   EXPECT_TRUE(SaveUseEdit(conn(), Edit("0", "C9")).field.isEmpty());
+}
+
+// The window's line was checked out at another station (its use taken off the card), or
+// deleted there, since the window listed it: the edit is refused and the line stays as the
+// checkout left it.
+TEST_P(UseEditTest, AUseCheckedOutOrDeletedElsewhereIsNotEdited) {
+  const auto elsewhere = [&](const QString& sql) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) { own.Exec(sql); });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+  };
+  elsewhere("update SalesServiceCustomer set car_bs = '2'");
+  EntryRefusal r = SaveUseEdit(conn(), Edit("3"));
+  EXPECT_EQ(r.message, kUseGoneText);
+  EXPECT_EQ(r.field, "sl");
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select xssl from SalesServiceCustomer")), Decimal(1));
+  EXPECT_EQ(One("select gzr from SalesServiceCustomer"), "");
+  elsewhere("delete from SalesServiceCustomer");
+  r = SaveUseEdit(conn(), Edit("2"));
+  EXPECT_EQ(r.message, kUseGoneText);
 }
 
 // A stand-in of the beauty bill windows: it counts the refreshes the two windows run on it.

@@ -195,38 +195,52 @@ TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
 }
 
 // Station B replaces card 8001 by 8002 while station A still shows 8001: A's top-up and
-// exchange are refused whole, and nothing of them is written.
+// exchange are refused whole, and nothing of them is written. So they are when B has given
+// the number 8001 to a new member since: that member's money and points stay as they are.
 TEST_P(TopUpTest, ATopUpOrExchangeOnACardReplacedElsewhereWritesNothing) {
   MutableParams().PrefixJF = "JF";
   conn().Exec("update CustomerMember set qcjf = 100, jf = 0, syjf = 0, kyjf = 100 where up_dm = 'Z7'");
   const qlonglong guest = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z7'").toLongLong();
-  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) {
-    const QString refusal = ReplaceMemberCard(b, guest, "8002", "");
-    if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
-  });
-  ASSERT_EQ(failures, std::vector<std::string>{""});
+  for (const bool givenAgain : {false, true}) {
+    SCOPED_TRACE(givenAgain ? "8001 given to a new member" : "8001 on nobody");
+    conn().Exec("update CustomerMember set kh = '8001' where up_dm = 'Z7'");
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) {
+      const QString refusal = ReplaceMemberCard(b, guest, "8001", "8002", "");
+      if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+      if (givenAgain)
+        b.Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck, qcjf, kyjf) values "
+               "(9, 'Z9', '8001', '粤B9', 5, 7, 7)");
+    });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
 
-  try {
-    SaveTopUp(conn(), HundredPlusTwenty());
-    ADD_FAILURE() << "a top-up on a card no member holds was saved";
-  } catch (const MemberMoneyRefused& e) {
-    EXPECT_EQ(e.Message(), CardGoneText("8001"));
+    try {
+      SaveTopUp(conn(), HundredPlusTwenty());
+      ADD_FAILURE() << "a top-up on a card the member no longer holds was saved";
+    } catch (const MemberMoneyRefused& e) {
+      EXPECT_EQ(e.Message(), CardGoneText("8001"));
+    }
+    QString refusal;
+    EXPECT_TRUE(SavePointsExchange(conn(), Exchange(30), &refusal).isEmpty());
+    EXPECT_EQ(refusal, CardGoneText("8001"));
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+    EXPECT_EQ(One("select count(*) from Sales_Bill_History"), "0");
+    EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
+    EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
+    EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(100));
+    if (givenAgain) {
+      EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z9'"), Decimal(5));
+      EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z9'"), Decimal(7));
+      conn().Exec("delete from CustomerMember where up_dm = 'Z9'");
+    }
   }
-  PointsExchangeInput ex = Exchange(30);
-  QString refusal;
-  EXPECT_TRUE(SavePointsExchange(conn(), ex, &refusal).isEmpty());
-  EXPECT_EQ(refusal, CardGoneText("8001"));
-  EXPECT_FALSE(conn().InTransaction());
-  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
-  EXPECT_EQ(One("select count(*) from Sales_Bill_History"), "0");
-  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
-  EXPECT_EQ(Money("select yck from CustomerMember"), Decimal(200));
-  EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(100));
 
   // On the new card both go through.
   TopUpInput in = HundredPlusTwenty();
+  PointsExchangeInput ex = Exchange(30);
   in.cardNo = ex.cardNo = "8002";
   EXPECT_EQ(SaveTopUp(conn(), in).after, Decimal(320));
+  QString refusal;
   EXPECT_FALSE(SavePointsExchange(conn(), ex, &refusal).isEmpty());
   EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(70));
 }
@@ -240,7 +254,7 @@ TEST_P(TopUpTest, AReplacementMeetingATopUpNeverLosesTheMoney) {
     std::atomic<int> refused{0};
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
       if (s == 1) {
-        ReplaceMemberCard(own, guest, to, "");
+        ReplaceMemberCard(own, guest, from, to, "");
         return;
       }
       TopUpInput in = HundredPlusTwenty();
@@ -308,7 +322,7 @@ TEST_P(TopUpTest, ADeleteMeetingACardReplacementEndsWithTheMemberGone) {
       if (s == 0)
         deleted = DeleteMember(own, guest);
       else
-        replaced = ReplaceMemberCard(own, guest, "8002", "");
+        replaced = ReplaceMemberCard(own, guest, "8001", "8002", "");
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
     EXPECT_EQ(deleted, "") << "round " << round;

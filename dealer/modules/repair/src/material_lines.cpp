@@ -117,11 +117,8 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
   if (line.pjmc_dy.isEmpty() || line.stockId <= 0) return MaterialSave::NoPart;
   if (line.bdy && line.kddj != Decimal(0)) return MaterialSave::PrintNeedsZero;
   const QString mark = order.car_edit_fresh();
-  // The slip number: "LL" for an issue, "TL" for a return, kept while the order has one.
   const bool returning = line.xssl < Decimal(0);
   const QString kind = returning ? QStringLiteral("TL") : QStringLiteral("LL");
-  if (!order.ll_code().contains(kind, Qt::CaseInsensitive))
-    order.SetLlCode(NewBillCode(conn, "RepairSalesList_Take", kind));
 
   const Settlement s = SettlementOf(line.splb);
   const SettlementSplit sales = SplitBySettlement(s, line.xssl * line.xsdj);
@@ -135,6 +132,11 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
   stock.SetSQL("select * from Stock where id = :id").Bind("id", line.stockId).Open();
   if (stock.IsEmpty()) return MaterialSave::NoPart;
   auto col = [&](const char* c) { return stock.FieldByName(c).AsString(); };
+  // The slip number: "LL" for an issue, "TL" for a return, kept while the order has one.
+  // A new one is drawn in this transaction, once the line is sure to be taken, and given to
+  // the order only when the line is written: a refused or failed save leaves it free.
+  QString slip = order.ll_code();
+  if (!slip.contains(kind, Qt::CaseInsensitive)) slip = NewBillCode(conn, "RepairSalesList_Take", kind);
   vcl::Params p;
   p.Set("glid", QString::number(line.stockId))
       .Set("code", order.BillCode())
@@ -167,7 +169,7 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
       .Set("cx_dy", line.cx_dy)
       .Set("cd_dy", line.cd_dy)
       .Set("date", line.llrq + " ")
-      .Set("ll", order.ll_code())
+      .Set("ll", slip)
       .Set("splb", SettlementKinds().contains(line.splb) ? line.splb : SettlementKinds().first())
       .Set("bs", SettlementMark(s))
       .Set("lly", line.lly)
@@ -188,6 +190,7 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
     conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :q") + " where id = :id and " + KeptStockSql(),
               {{"q", line.xssl}, {"id", line.stockId}});
   tx.Commit();
+  order.SetLlCode(slip);
   return MaterialSave::Saved;
 }
 

@@ -10,6 +10,7 @@
 #include "dealer/repair/pickers.h"
 #include "dealer/testing/form_fixture.h"
 #include "dealer/repair/testing/order_stand_in.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::repair {
 namespace {
@@ -155,6 +156,50 @@ TEST_P(MaterialPickerTest, RefusalsWriteNothingAndF2StillCloses) {
   f.kddj->setText("0");
   ASSERT_TRUE(f.Save());
   EXPECT_EQ(Last("car_bdy"), "1");
+}
+
+// A save refused because the order or the part went at another station after the pick
+// takes no slip number: the next line saved gets the first one, and no number is lost.
+TEST_P(MaterialPickerTest, ARefusedSaveTakesNoSlipNumber) {
+  TForm_wx_wxll_add f(order);
+  f.FormShow();
+  f.show();
+  const auto elsewhere = [&](const char* sql) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) { own.Exec(sql); });
+    ASSERT_EQ(failures, std::vector<std::string>{""});
+  };
+  const auto pressF1 = [&] {
+    vcl::ScopedMessageAnswers answers;
+    f.xssl->setFocus();
+    QTest::keyClick(f.xssl, Qt::Key_F1);
+    return answers.Texts();
+  };
+  struct Case {
+    const char* change;  // at another station, between the pick and the save
+    const char* undo;
+    QString message;
+  } cases[] = {
+      {"update Repair set car_bs = '2'", "update Repair set car_bs = '0'",
+       "该单据已在其他工作站结算或作废，本次领料未保存，请重新打开该单据！"},
+      {"delete from Stock where pjbm = 'JL-1'", "", "【配件名称】不能为空，请查询库存进行领料！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    PickByName(f, "机油滤");
+    elsewhere(c.change);
+    EXPECT_EQ(pressF1(), QStringList{c.message});
+    EXPECT_TRUE(order.slip.isEmpty());
+    EXPECT_EQ(Count("select count(*) from RepairSalesList_Take"), 0);
+    EXPECT_EQ(Count("select count(*) from RepairSalesList"), 0);
+    if (*c.undo) elsewhere(c.undo);
+  }
+  f.pjbm_cx->setText("SP_1");
+  f.ck->setEditText("总仓库");
+  ASSERT_TRUE(f.Pick());
+  EXPECT_TRUE(pressF1().isEmpty());
+  EXPECT_EQ(order.slip, "LL-000001");
+  EXPECT_EQ(Last("ll_code"), "LL-000001");
+  EXPECT_EQ(Count("select count(*) from RepairSalesList_Take"), 1);
 }
 
 TEST_P(MaterialPickerTest, SearchesMatchAsTypedAndABarcodeWithOneHitPicksAtOnce) {

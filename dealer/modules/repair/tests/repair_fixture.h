@@ -55,16 +55,21 @@ class RepairTest : public dealer::testing::FormTest {
     l.zs = zs;
     SaveLabourLine(conn(), o, l, "admin", actor.now);
   }
-  void Material(IRepairOrder& o, qlonglong stock, int qty, int price, bool kdd = false, bool zs = false,
-                bool approveLater = false) {
+  // A material line of `qty` from stock row `stock` at `price`, issued on 2011-01-05.
+  static MaterialLine Line(qlonglong stock, int qty, int price) {
     MaterialLine m;
     m.stockId = stock;
     m.pjmc_dy = "件";
     m.xssl = qty;
     m.xsdj = m.kddj = price;
+    m.llrq = "2011-01-05";
+    return m;
+  }
+  void Material(IRepairOrder& o, qlonglong stock, int qty, int price, bool kdd = false, bool zs = false,
+                bool approveLater = false) {
+    MaterialLine m = Line(stock, qty, price);
     m.kdd = kdd;
     m.zs = zs;
-    m.llrq = "2011-01-05";
     ASSERT_EQ(SaveMaterialLine(conn(), o, m, approveLater, "admin", actor.now), MaterialSave::Saved);
   }
   // The editor's values for the newest material line of `o`, 5 of the oil filter at 25,

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 
+#include <QSet>
+
 #include "repair_fixture.h"
 #include "vcl/testing/stations.h"
 
@@ -261,12 +263,7 @@ TEST_P(RepairTest, AMaterialLineForAnOrderSettledOrVoidedMeanwhileIsChargedOrRef
       StandInOrder o = Order();
       Material(o, oil, 1, 25);
       const SettleRequest settle = Request(o, Head());
-      MaterialLine m;
-      m.stockId = oil;
-      m.pjmc_dy = "件";
-      m.xssl = 2;
-      m.xsdj = m.kddj = 25;
-      m.llrq = "2011-01-05";
+      const MaterialLine m = Line(oil, 2, 25);
       std::atomic<bool> added{false}, refused{false};
       auto add = [&](vcl::Connection& c) {
         added = SaveMaterialLine(c, o, m, false, "admin", actor.now) == MaterialSave::Saved;
@@ -299,6 +296,32 @@ TEST_P(RepairTest, AMaterialLineForAnOrderSettledOrVoidedMeanwhileIsChargedOrRef
       EXPECT_EQ(Dec("select W_clf from Repair where car_code = :c", o.code),
                 Dec("select sum(xsje) from RepairSalesList where car_code = :c", o.code));
     }
+  }
+}
+
+// Material lines saved on four stations at once, two of them for orders settled meanwhile:
+// the two lines written take two different slip numbers, the first two, and the refused
+// saves take none.
+TEST_P(RepairTest, MaterialSavesOnStationsAtOnceNumberTheirSlipsWithoutGapsOrTwins) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    conn().Exec("delete from RepairSalesList_Take");
+    std::vector<StandInOrder> orders;
+    for (int s = 0; s < 4; ++s) orders.push_back(Order());
+    for (int s : {1, 3}) conn().Exec("update Repair set car_bs = '2' where car_code = :c", {{"c", orders[s].code}});
+    std::vector<MaterialSave> outcomes(4);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 4, [&](vcl::Connection& own, int s) {
+      outcomes[s] = SaveMaterialLine(own, orders[s], Line(oil, 1, 25), false, "admin", actor.now);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>(4, "")));
+    EXPECT_EQ(outcomes, (std::vector<MaterialSave>{MaterialSave::Saved, MaterialSave::OrderClosed, MaterialSave::Saved,
+                                                   MaterialSave::OrderClosed}));
+    EXPECT_TRUE(orders[1].slip.isEmpty());
+    EXPECT_TRUE(orders[3].slip.isEmpty());
+    EXPECT_EQ((QSet<QString>{orders[0].slip, orders[2].slip}), (QSet<QString>{"LL-000001", "LL-000002"}));
+    EXPECT_EQ(Rows("select count(*) from RepairSalesList_Take where car_code like :c", "LL-%"), 2);
+    for (int s : {0, 2})
+      EXPECT_EQ(Text("select ll_code from RepairSalesList where car_code = :c", orders[s].code), orders[s].slip);
   }
 }
 

@@ -89,6 +89,7 @@ class LedgerForm : public vcl::Form {
   void ApplyButtonRights();
   bool HasRows() const { return Query_ckjk.Active() && !Query_ckjk.IsEmpty(); }
   void UpdateSelectionSummary();
+  void RefreshShownSummary();
   QString Where(vcl::Params* p) const;
   Ledger ledger_;
   QString where_;

@@ -40,6 +40,9 @@ struct LedgerInfo {
   bool hasDel;           // the bill table has a Del column
 };
 const LedgerInfo& Info(Ledger ledger);
+// The condition of a bill a settlement still takes: completed (not reopened for editing)
+// and still owing something. The ledger's selection summary and hand-over count by it.
+QString OpenBillCondition(Ledger ledger);
 
 // --- selection ticks
 
@@ -176,7 +179,9 @@ struct CancelResult {
 // repair settlement paid from a member card gives the card what it took (C_bcjk_hj), and
 // one recorded by the repair order itself (sel_hs not set) also empties the order's card
 // columns. A settlement already cancelled changes nothing, so two stations cancelling the
-// same one at once reverse it once.
+// same one at once reverse it once. A card that no member holds any more (replaced since)
+// cannot take its money back: vcl::DbError(CardGoneForRefundText), nothing changed.
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
+QString CardGoneForRefundText(const QString& card);
 
 }  // namespace dealer::cwgl

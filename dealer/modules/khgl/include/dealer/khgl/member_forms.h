@@ -59,6 +59,8 @@ struct CounterMemberBox {
   // A save with no member loaded yet: the card number's refusal is shown (false), or the
   // member is loaded.
   bool LoadForSave(QWidget* form) const;
+  // The box still holds the card number of the member loaded (not one typed over it).
+  bool HoldsLoadedCard() const;
 };
 
 // ------------------------------------------------------------------ member file

@@ -40,7 +40,10 @@ MemberCardRead ReadMemberCard(vcl::Connection& conn);
 // history in bz (" 换卡原卡号：" + old number). Both are checked against every member row,
 // the member's own included, inside the transaction. Returns the refusal, or empty when done;
 // a member deleted meanwhile gets kMemberGoneText and nothing is written.
-QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial);
+// `shownKh` is the card number the window showed: a card replaced meanwhile on another
+// workstation is not replaced again over it (CardReplacedElsewhereText, nothing written).
+QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& shownKh, const QString& newKh,
+                          const QString& serial);
 inline const QString kMemberGoneText = QStringLiteral("此会员档案已不存在，不能换卡！");
 
 }  // namespace dealer::khgl

@@ -19,6 +19,7 @@ namespace dealer::khgl {
 
 struct MemberEntry {
   qlonglong editId = 0;  // GuestId of the member edited; 0 for a new member
+  QString loadedKh;      // edit: the card number the window loaded
   bool member = true;    // khbs
   QString kh, cardSerial, khdm, khlb, khlbXs, khmc, xb, lxr, lxdh, lxdz;
   QString sr, yxrq, carRq;  // "yyyy-MM-dd"; sr and yxrq empty when not given
@@ -46,9 +47,15 @@ bool PlateTakenByOther(vcl::Connection& conn, const QString& plate, qlonglong ed
 // Writes the entry in one transaction. New member: code_id and up_dm drawn under the lock,
 // jf 0 and kyjf = qcjf. Edit: the descriptive columns (not code, points earned or stored
 // value), then kyjf = qcjf + jf - syjf. Card number and serial are checked again inside the
-// transaction; a clash returns 0 with *refusal set and nothing written. Database errors
+// transaction; a clash returns 0 with *refusal set and nothing written. So does an edit of a
+// member deleted since the window loaded it (kMemberEditGoneText), or whose card was replaced
+// since (CardReplacedElsewhereText): its window would put the old card number, serial and
+// card history back. Database errors
 // throw vcl::DbError, rolled back. Returns the member's GuestId.
 qlonglong SaveMember(vcl::Connection& conn, const MemberEntry& e, QString* refusal);
+inline const QString kMemberEditGoneText = QStringLiteral("此会员档案已在其他工作站删除，本次修改未保存！");
+// The refusal of a window whose member's card is now `current` (replaced on another workstation).
+QString CardReplacedElsewhereText(const QString& current);
 
 // Whether a beauty bill ("LS" in its number) was made with this card number.
 bool CardNoHasBusiness(vcl::Connection& conn, const QString& kh);

@@ -61,7 +61,9 @@ struct OpeningStoredValue {
 };
 EntryRefusal CheckOpeningStoredValue(const QString& paid, const QString& bonus, const QString& left);
 // Writes the CustomerMember_Money row (sel_old "1", a top-up number) and raises yck of
-// every member row with the card number by what is left, together. Returns the number.
+// the member's row with the card number by what is left, together. Returns the number.
+// Throws MemberMoneyRefused (CardGoneText), nothing written, when the member no longer
+// holds the card.
 QString SaveOpeningStoredValue(vcl::Connection& conn, const OpeningStoredValue& v);
 // Deletes opening stored-value row `id` and lowers the member's yck by its sycs, together.
 // False when no opening row has that id.

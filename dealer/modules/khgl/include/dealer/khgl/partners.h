@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "dealer/decimal.h"
 #include "vcl/data.h"
@@ -54,8 +55,9 @@ void DeletePartner(vcl::Connection& conn, PartnerKind kind, const QString& id);
 // Deletes every row of `table` (Customer, Supplier or CustomerMember) of one import batch.
 int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString& batch);
 
-// Adds to a customer's stored prepayment; returns the stored amount after it.
-Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
+// Adds to a customer's stored prepayment; returns the stored amount after it, nothing when
+// the customer is gone (deleted on another workstation).
+std::optional<Decimal> AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
 
 // Member code of a new member: the highest code_id + 1 (1 for an empty table) and
 // "Z" + that number. Call inside the transaction that inserts the member; the member

@@ -42,12 +42,16 @@ EntryRefusal CheckServiceLine(const QString& itemName, bool openCard, const QStr
 
 // Writes the line (a package: its row, then one counted-card row per live component in id
 // order, each once whatever the quantity) in one transaction, every row with a code_id of
-// its own. A package without components is refused with its message and nothing written.
+// its own. A package without components is refused with its message and nothing written;
+// so is a line of a bill checked out or deleted on another workstation (kBillClosedText).
 // Returns the refusal (empty field when written); throws vcl::DbError, rolled back.
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten = nullptr);
+inline const QString kBillClosedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
-// Deletes one line by id (a package's row and its components are separate lines).
+// Deletes one line by id (a package's row and its components are separate lines). False,
+// nothing deleted, when the line is gone or its bill was checked out (kLineNotDeletedText).
 bool DeleteServiceLine(vcl::Connection& conn, qlonglong id);
+inline const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或此记录已被删除，不能删除！");
 
 // ---------------------------------------------------------------- use edit
 
@@ -61,7 +65,10 @@ struct UseEdit {
 // Saves the edit of one use in one transaction: the uses left on the card are read inside it
 // (a card that is gone has none), more uses than that are refused with
 // "[消费次数]不能大于[剩余次数] 3次，请重新输入！", else the line gets the uses, handler,
-// adviser, bed and remark, and sysl = scsl - xssl. Returns the refusal (empty field: saved).
+// adviser, bed and remark, and sysl = scsl - xssl. A use no longer waiting for its bill's
+// checkout (checked out or deleted on another workstation) is refused with kUseGoneText.
+// Returns the refusal (empty field: saved).
 EntryRefusal SaveUseEdit(vcl::Connection& conn, const UseEdit& e);
+inline const QString kUseGoneText = QStringLiteral("此消费记录已在其他工作站结帐或删除，本次修改未保存！");
 
 }  // namespace dealer::khgl

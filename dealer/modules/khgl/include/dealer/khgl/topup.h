@@ -43,7 +43,7 @@ struct TopUpRefusal {
 TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window);
 
 // A save or cancellation refused inside its transaction, with nothing written: the card no
-// longer names a member (replaced on another workstation), or the stored value or points
+// longer names the member (replaced on another workstation), or the stored value or points
 // would end below zero. Message() is the text for the clerk.
 class MemberMoneyRefused : public std::runtime_error {
  public:
@@ -53,7 +53,7 @@ class MemberMoneyRefused : public std::runtime_error {
  private:
   QString message_;
 };
-// The refusal of a card number that no member holds any more.
+// The refusal of a card number that the member no longer holds.
 QString CardGoneText(const QString& cardNo);
 
 // The next number of the period in `table`'s car_code: prefix + "-" + BillPeriod + a serial of
@@ -71,7 +71,7 @@ struct TopUpResult {
 // Saves a checked top-up in one transaction: the CustomerMember_Money row, the
 // Sales_Bill_History payment row and yck raised on every member row with the card number.
 // Numbers are drawn under the tables' write locks, the balance is raised by a relative
-// update. Throws MemberMoneyRefused when no member row holds the card number any more,
+// update. Throws MemberMoneyRefused when the member (memberCode) no longer holds the card,
 // vcl::DbError on a database failure; either way everything is rolled back.
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
 
@@ -111,8 +111,8 @@ TopUpRefusal CheckPointsExchange(Decimal points, Decimal available);
 // Saves an exchange in one transaction: the CustomerMember_Credit row ("JF-" number), syjf up
 // and kyjf recomputed on every member row with the card number. When the member has fewer
 // available points by then (another workstation spent them), nothing is written and the
-// refusal of CheckPointsExchange is returned in *refusal; likewise CardGoneText when no
-// member holds the card number any more. Throws vcl::DbError, rolled back.
+// refusal of CheckPointsExchange is returned in *refusal; likewise CardGoneText when the
+// member (memberCode) no longer holds the card number. Throws vcl::DbError, rolled back.
 QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal);
 
 // Cancels exchange `id` (退兑): the points go back and the row is deleted, together. False

@@ -53,7 +53,7 @@ bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openFo
 
 // Writes the line with the picked stock row's own columns. The order gets a material
 // slip number ("LL", or "TL" for returned material) when its box holds none of that
-// kind. Unless issues are approved later (`approveLater`, wxd_shck "1"), the stock row
+// kind, drawn in the line's transaction: a save that writes no line takes no number. Unless issues are approved later (`approveLater`, wxd_shck "1"), the stock row
 // goes down by the quantity (up for a return) when it keeps its quantity (sel_kc not ticked),
 // except for a virtual line or an estimate. One transaction; `now` "yyyy-MM-dd hh:mm:ss".
 // Nothing is written (OrderClosed) for an order that is gone, or settled while the window
