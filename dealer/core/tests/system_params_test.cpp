@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QFile>
 #include <QImage>
@@ -145,6 +146,59 @@ TEST_P(SystemParamsTest, PagesShowAndSaveTheNewestRowTheProgramReads) {
   EXPECT_EQ(Stored("RepairParameterPrint", "dz_sswr"), "0");
   EXPECT_EQ(Stored("RepairParameterPrint", "dz_sswr", "asc"), "2");
   EXPECT_EQ(Params().cs_dz_sswr, "0");
+}
+
+// Two workstations with the parameter form open on the same page: each save writes the
+// settings changed in its own window and leaves what the other saved meanwhile.
+TEST_P(SystemParamsTest, ASaveFromAWindowOpenedEarlierKeepsWhatAnotherStationSaved) {
+  vcl::ScopedMessageAnswers answers;
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_sjwh_xtcs here(*conn_), there(other);
+  here.onSaved = there.onSaved = [this] { Refresh(); };
+  auto open = [](TForm_sjwh_xtcs& f, TForm_sjwh_xtcs::Page page) {
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    ASSERT_EQ(f.PageControl1->currentIndex(), page);
+  };
+  auto type = [](TForm_sjwh_xtcs& f, const char* box, const QString& text) {
+    QLineEdit* e = f.Edit(box);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClick(e, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(e, text);
+    ASSERT_EQ(e->text(), text);
+  };
+  auto save = [](TForm_sjwh_xtcs& f, TForm_sjwh_xtcs::Page page) {
+    QTest::mouseClick(f.SaveButton(page), Qt::LeftButton);
+  };
+  const struct {
+    TForm_sjwh_xtcs::Page page;
+    const char *table, *box1, *box2;
+  } cases[] = {{TForm_sjwh_xtcs::Receiving, "ParameterPrice", "lsdj_bl", "ycdj_bl"},
+               {TForm_sjwh_xtcs::Company, "CompanyInfo", "gsdh", "gsdz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    open(here, c.page);
+    open(there, c.page);
+    type(there, c.box1, "2.25");
+    save(there, c.page);
+    type(here, c.box2, "1.75");
+    save(here, c.page);
+    EXPECT_EQ(Stored(c.table, c.box1), "2.25");
+    EXPECT_EQ(Stored(c.table, c.box2), "1.75");
+    // Saved again untouched, the page writes nothing over a later change of the other.
+    type(there, c.box2, "3");
+    save(there, c.page);
+    save(here, c.page);
+    EXPECT_EQ(Stored(c.table, c.box2), "3");
+    EXPECT_EQ(Rows(c.table), 1);
+    here.hide();
+    there.hide();
+  }
+  EXPECT_EQ(Params().cs_lsdj_bl, 2.25_d);
+  EXPECT_EQ(Params().cs_ycdj_bl, 3_d);
 }
 
 TEST_P(SystemParamsTest, AnEmptyTableGetsItsRowFromTheFirstSave) {

@@ -101,6 +101,9 @@ class TForm_sjwh_xtcs : public vcl::Form {
   vcl::Connection& conn_;
   QMap<QString, QWidget*> controls_;
   QMap<int, QPushButton*> saveButtons_;
+  // Per page, the stored values it was shown from (lower-case column names), updated by
+  // its saves.
+  QMap<int, sysparams::Values> shown_;
   QRadioButton* numbering_[4] = {};
   QLabel* L_dhsm = nullptr;
 };
