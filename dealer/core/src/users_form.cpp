@@ -144,7 +144,10 @@ TForm_sjwh_xtyh::TForm_sjwh_xtyh(QWidget* parent) : vcl::Form(parent) {
   connect(Btn_copy, &QPushButton::clicked, this, &TForm_sjwh_xtyh::CopyRights);
   connect(Btn_all, &QPushButton::clicked, this, &TForm_sjwh_xtyh::ToggleAll);
   connect(Btn_save, &QPushButton::clicked, this, &TForm_sjwh_xtyh::SaveRights);
-  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] { EditUser(); });
+  // A double click edits as 修改 does, so only with its right.
+  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (Btn_edit->isEnabled()) EditUser();
+  });
   connect(xm, &QComboBox::currentTextChanged, this, &TForm_sjwh_xtyh::LoadRightsOf);
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 1) ShowRightsPage();
@@ -155,6 +158,8 @@ TForm_sjwh_xtyh::TForm_sjwh_xtyh(QWidget* parent) : vcl::Form(parent) {
   SetBitBtnRight(Btn_edit, nullptr, "qx21");
   SetBitBtnRight(Btn_del, nullptr, "qx22");
   SetBitBtnRight(Btn_save, nullptr, "qx23");
+  // Copying rights sets the rights of a user as 保存权限 does.
+  SetBitBtnRight(Btn_copy, nullptr, "qx23");
   LoadList(true);
 }
 
@@ -315,6 +320,8 @@ TForm_sjwh_xtyh_addedit::TForm_sjwh_xtyh_addedit(TForm_sjwh_xtyh* users, const Q
     bz->setText(r.BZ);
     gly->setCurrentIndex(r.GLY_YESNO == "是" ? 1 : 0);
     jzsy->setChecked(r.SYXT_YESNO == "NO");
+    shown_ = {{"MC", mc->text()}, {"BZ", bz->text()}, {"GLY_YESNO", gly->currentText()},
+              {"SYXT_YESNO", jzsy->isChecked() ? "NO" : "YES"}};
   } else {
     const QVariant maxId = Data().Conn.Scalar("select max(ID) from TableUsers");
     dm->setText(QString::number(maxId.isNull() ? 1 : maxId.toLongLong() + 1));
@@ -340,33 +347,58 @@ bool TForm_sjwh_xtyh_addedit::Save() {
     return false;
   }
   // The password box shows the stored value of an edited user; only a changed text is
-  // a new password. An old clear-text one left as it was is stored hashed now.
+  // a new password.
   const bool unchanged = !EditId.isEmpty() && mm->text() == storedMM_;
-  const QString stored =
-      unchanged ? (IsPasswordHash(storedMM_) ? storedMM_ : HashPassword(storedMM_)) : HashPassword(mm->text());
-  vcl::Query& up = Data().Query_up;
   if (!EditId.isEmpty()) {
-    up.SetSQL("update TableUsers set MC = :mc, MC_JM = :jm, MM = :mm, SYXT_YESNO = :yn, GLY_YESNO = :gly, "
-              "BZ = :bz where ID = :id");
-    up.Bind("id", EditId.toLongLong());
-  } else {
-    up.SetSQL("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, BZ, QX) "
-              "values (:dm, :mc, :jm, :mm, :yn, :gly, '*N*', :bz, '')");
-    up.Bind("dm", dm->text());
+    // The list may be older than the user's row (another workstation barred the user or
+    // set a new password meanwhile): only what was changed here is written.
+    vcl::Params p{{"id", EditId.toLongLong()}};
+    QStringList sets;
+    const std::pair<const char*, QString> now[] = {
+        {"MC", mc->text()}, {"BZ", bz->text()}, {"GLY_YESNO", gly->currentText()}, {"SYXT_YESNO", enabled}};
+    for (const auto& [column, value] : now) {
+      if (shown_.value(column) == value) continue;
+      sets << QStringLiteral("%1 = :%1").arg(column);
+      p.Set(column, value);
+    }
+    if (shown_.value("MC") != mc->text()) {
+      sets << "MC_JM = :MC_JM";
+      p.Set("MC_JM", GetPinyinInitials(mc->text()));
+    }
+    if (!unchanged) {
+      sets << "MM = :MM";
+      p.Set("MM", HashPassword(mm->text()));
+    }
+    vcl::Connection& conn = Data().Conn;
+    vcl::Transaction tx(conn);
+    const bool there = conn.Scalar("select ID from TableUsers where ID = :id", {{"id", EditId.toLongLong()}}).isValid();
+    if (there && !sets.isEmpty()) conn.Exec("update TableUsers set " + sets.join(", ") + " where ID = :id", p);
+    // An old clear-text password left as it was is stored hashed now.
+    if (there && unchanged && !IsPasswordHash(storedMM_))
+      conn.Exec("update TableUsers set MM = :mm where ID = :id and MM = :old",
+                {{"mm", HashPassword(storedMM_)}, {"id", EditId.toLongLong()}, {"old", storedMM_}});
+    tx.Commit();
+    users_->car_fresh();
+    if (!there) {
+      Info(this, "此用户已被删除，不能修改！");
+      reject();
+      return false;
+    }
+    Info(this, "用户修改成功，请记住新的密码！");
+    accept();
+    return true;
   }
+  vcl::Query& up = Data().Query_up;
+  up.SetSQL("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, BZ, QX) "
+            "values (:dm, :mc, :jm, :mm, :yn, :gly, '*N*', :bz, '')");
+  up.Bind("dm", dm->text());
   up.Bind("mc", mc->text());
   up.Bind("jm", GetPinyinInitials(mc->text()));
-  up.Bind("mm", stored);
+  up.Bind("mm", HashPassword(mm->text()));
   up.Bind("yn", enabled);
   up.Bind("gly", gly->currentText());
   up.Bind("bz", bz->text());
   up.ExecSQL();
-  if (!EditId.isEmpty()) {
-    Info(this, "用户修改成功，请记住新的密码！");
-    users_->car_fresh();
-    accept();
-    return true;
-  }
   const bool setRights = vcl::MsgBox("用户新增成功，请设定用户权限！", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning,
                                      this, Params().MsgTitle) == vcl::MsgResult::Yes;
   users_->car_fresh();

@@ -573,6 +573,121 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
   }));
 }
 
+// The windows a key press or a click opened modally over the users form, each closed at once.
+QStringList ModalsOpenedBy(const std::function<void()>& press) {
+  auto opened = std::make_shared<QStringList>();
+  auto closeOne = std::make_shared<std::function<void()>>();
+  *closeOne = [opened, closeOne] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      *opened << d->metaObject()->className();
+      d->reject();
+    }
+  };
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, *closeOne);
+  timer.start(0);
+  press();
+  QApplication::processEvents();
+  timer.stop();
+  return *opened;
+}
+
+// bob may open the users form and add users (qx19, qx20), not edit them (qx21) nor set
+// rights (qx23): neither the grid's double click nor 复制权限 reaches those.
+TEST_P(DeskTest, UsersFormActionsNeedTheirRightsByEveryWay) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    ASSERT_GE(users.Rows().size(), 2u);
+    QTableWidget* grid = users.GridEh_user;
+    const QRect cell = grid->visualItemRect(grid->item(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(users.CurrentRow(), 1);
+    EXPECT_EQ(ModalsOpenedBy([&] { QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center()); }),
+              QStringList());
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F2);
+    }), QStringList());
+    EXPECT_FALSE(users.Btn_copy->isEnabled());
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F8);
+    }), QStringList());
+    EXPECT_EQ(ModalsOpenedBy([&] { QTest::mouseClick(users.Btn_copy, Qt::LeftButton); }), QStringList());
+    // The right that is held works by the key.
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F1);
+    }),
+              QStringList{"dealer::TForm_sjwh_xtyh_addedit"});
+  }));
+}
+
+// An edit from a users list read before another workstation barred the user and set a new
+// password writes only what was changed in the dialog: the user stays barred and keeps
+// the new password.
+TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i)
+      if (users.Rows()[i].MC == "张三") row = i;
+    ASSERT_GE(row, 0);
+
+    vcl::Connection other;
+    other.Open(settings_.Params(Db0()));
+    other.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm where MC = '张三'",
+               {{"mm", dealer::HashPassword("new")}});
+
+    QTableWidget* grid = users.GridEh_user;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    ASSERT_EQ(users.CurrentRow(), row);
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_addedit*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      edited = true;
+      QTest::mouseClick(dlg->bz, Qt::LeftButton);
+      QTest::keyClicks(dlg->bz, "front");
+      QTest::keyClick(dlg->bz, Qt::Key_F1);
+      if (dlg->isVisible()) dlg->reject();
+    });
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(answers.Texts().last(), "用户修改成功，请记住新的密码！");
+    vcl::Connection& c = dealer::Data().Conn;
+    EXPECT_EQ(c.Scalar("select BZ from TableUsers where MC = '张三'").toString(), "front");
+    EXPECT_EQ(c.Scalar("select SYXT_YESNO from TableUsers where MC = '张三'").toString(), "NO");
+    EXPECT_FALSE(dealer::CheckUserPassword(c, "张三", "pw1", false).has_value());
+    EXPECT_TRUE(dealer::CheckUserPassword(c, "张三", "new", false).has_value());
+
+    // A user deleted meanwhile is not reported as saved.
+    other.Exec("delete from TableUsers where MC = '张三'");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    edited = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_addedit*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      edited = true;
+      QTest::mouseClick(dlg->bz, Qt::LeftButton);
+      QTest::keyClick(dlg->bz, Qt::Key_F1);
+      if (dlg->isVisible()) dlg->reject();
+    });
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(answers.Texts().last(), "此用户已被删除，不能修改！");
+    EXPECT_EQ(c.Scalar("select count(*) from TableUsers where MC = '张三'").toInt(), 0);
+  }));
+}
+
 TEST_P(DeskTest, WinDeleteAsksTheExitQuestionOverAnyFormOnceLoggedIn) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);

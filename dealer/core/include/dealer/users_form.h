@@ -1,5 +1,6 @@
 // The users form with its add/edit and copy-rights dialogs.
 #pragma once
+#include <QMap>
 #include <QString>
 #include <map>
 #include <vector>
@@ -67,6 +68,7 @@ class TForm_sjwh_xtyh_addedit : public vcl::Form {
  private:
   TForm_sjwh_xtyh* users_;
   QString storedMM_;
+  QMap<QString, QString> shown_;  // column -> value the dialog opened with (an edit)
 };
 
 class TForm_sjwh_xtyh_fzqx : public vcl::Form {
