@@ -489,11 +489,18 @@ void TForm_windows::car_qx_fresh() {
   q.Open();
   if (q.IsEmpty()) {
     q.Close();
+    // Later the menus keep what they showed; never read, they hold no right at all.
+    if (!rightsApplied_) ApplyRights(QString());
     return;
   }
-  MutableLogin().CurUserRights = q.FieldByName("QX").AsString();
+  const QString rights = q.FieldByName("QX").AsString();
   q.Close();
-  const QString rights = Login().CurUserRights;
+  ApplyRights(rights);
+}
+
+void TForm_windows::ApplyRights(const QString& rights) {
+  MutableLogin().CurUserRights = rights;
+  rightsApplied_ = true;
 
   for (const MenuEntry& e : MainMenuEntries()) {
     if (e.kind == "top") {
@@ -695,8 +702,15 @@ void TForm_windows::showEvent(QShowEvent* e) {
   opened_ = true;
   try {
     car_cs_fresh();
+  } catch (const vcl::DbError& err) {
+    vcl::MsgBox(err.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+  }
+  // The rights whatever became of the parameters: the menus start enabled, and a window
+  // whose rights were never read would open every entry to anyone.
+  try {
     car_qx_fresh();
   } catch (const vcl::DbError& err) {
+    if (!rightsApplied_) ApplyRights(QString());
     vcl::MsgBox(err.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
   }
   RzPageControl1->setCurrentIndex(Params().cs_qt_main == "1" ? 7 : 6);

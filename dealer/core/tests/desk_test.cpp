@@ -150,6 +150,55 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
   EXPECT_TRUE(inspected);
 }
 
+// The main window's menus start enabled; when the parameters cannot be read, or the user's
+// row is gone by the time the window opens, they still follow the user's rights (none at all
+// when they could not be read), never every entry for anyone.
+TEST_P(DeskTest, MenusStayClosedWhenTheOpenStepCannotReadWhatItNeeds) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {{"a setting that is no number", "update ParameterPrice set print_top = 'abc'"},
+               {"the user's row deleted meanwhile", "delete from TableUsers where MC = 'bob'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::ScopedMessageAnswers answers;
+    Reset();
+    TForm_win_user login(settings_);
+    login.runMainWindow = [&](TForm_windows& w) {
+      vcl::Connection other;
+      other.Open(settings_.Params(Db0()));
+      other.Exec(c.sql);
+      w.show();
+      for (const char* off : {"N1_1", "N1_5", "N1_6", "N1_7", "N1_9"})
+        EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+      EXPECT_FALSE(w.Btn_lock->isEnabled());
+      // A click on the lock button does nothing either.
+      bool locked = false;
+      QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          locked = true;
+          d->done(QDialog::Accepted);
+        }
+      });
+      QTest::mouseClick(w.Btn_lock, Qt::LeftButton);
+      QApplication::processEvents();
+      EXPECT_FALSE(locked);
+      w.hide();
+    };
+    login.show();
+    QApplication::setActiveWindow(&login);
+    login.soft_user->setEditText("bob");
+    QTest::keyClick(login.soft_user, Qt::Key_Return);
+    QTest::keyClicks(login.soft_pwd, "pw1");
+    QTest::keyClick(login.soft_pwd, Qt::Key_Return);
+    EXPECT_TRUE(login.LoggedIn()) << answers.Texts().join("|").toStdString();
+    dealer::DestroyData();
+    vcl::Connection restore;
+    restore.Open(settings_.Params(Db0()));
+    restore.Exec("update ParameterPrice set print_top = '0'");
+  }
+}
+
 TEST_P(DeskTest, WrongInputGetsItsMessageAndNothingElse) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
