@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -437,6 +439,59 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
     vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
     vcl::testing::PgCluster::Shared().DropDatabase("dezez4i3");
   }
+}
+
+// Two workstations on the account-set page: a save renames only the sets renamed in its
+// own window, never back what the other renamed meanwhile.
+TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+    vcl::Connection otherZt;
+    otherZt.Open(settings_.Params(Db0()));
+    TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
+    here.Conn_zt = &dealer::Data().Conn_zt;
+    there.Conn_zt = &otherZt;
+    auto open = [](TForm_sjwh_xtcs& f) {
+      f.show();
+      QTabBar* tabs = f.PageControl1->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+      ASSERT_EQ(f.PageControl1->currentIndex(), TForm_sjwh_xtcs::AccountSets);
+    };
+    auto retype = [](TForm_sjwh_xtcs& f, const QString& db, int column, const QString& text) {
+      QTableWidget* g = f.GridEh_xtzt;
+      int row = -1;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, 3)->text() == db) row = r;
+      ASSERT_GE(row, 0);
+      QApplication::setActiveWindow(&f);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+      // Typing over the cell opens its editor with the first key.
+      QTest::keyClick(g, text[0].toLatin1());
+      auto* editor = g->viewport()->findChild<QLineEdit*>();
+      ASSERT_TRUE(editor);
+      QTest::keyClicks(editor, text.mid(1));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();  // the editor's text reaches the cell queued
+      ASSERT_EQ(g->item(row, column)->text(), text);
+    };
+    open(here);
+    open(there);
+    retype(there, Db1(), 1, "Branch A");
+    QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+    retype(here, Db0(), 0, "09");
+    QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+    vcl::Connection& zt = dealer::Data().Conn_zt;
+    EXPECT_EQ(zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString(), "Branch A");
+    EXPECT_EQ(zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString(), "09");
+    // The page shows the list as it now stands.
+    bool shown = false;
+    for (int r = 0; r < here.GridEh_xtzt->rowCount(); ++r)
+      shown = shown || here.GridEh_xtzt->item(r, 1)->text() == "Branch A";
+    EXPECT_TRUE(shown);
+  }));
 }
 
 TEST_P(DeskTest, TheAdministrationEntriesOpenTheirForms) {
