@@ -219,7 +219,12 @@ void TForm_sjwh_xtyh::LoadRightsOf(const QString& name) {
   q.Open();
   if (!q.IsEmpty()) {
     const QString rights = q.FieldByName("QX").AsString();
-    for (auto& [n, box] : boxes) box->setChecked(HoldsRight(rights, QString::number(n)));
+    loadedFor_ = name;
+    loaded_.clear();
+    for (auto& [n, box] : boxes) {
+      box->setChecked(HoldsRight(rights, QString::number(n)));
+      if (box->isChecked()) loaded_.insert(n);
+    }
   }
   q.Close();
 }
@@ -237,14 +242,29 @@ void TForm_sjwh_xtyh::SaveRights() {
     xm->setFocus();
     return;
   }
+  // The boxes of the user loaded here: another workstation may have changed the user's
+  // rights since; only the boxes changed here change them, the others stay as stored.
+  QString stored;
+  const bool merge = name == loadedFor_;
+  if (merge) {
+    vcl::Query& r = Data().Query_cx;
+    r.SetSQL("select QX from TableUsers where MC = :mc");
+    r.Bind("mc", name);
+    r.Open();
+    if (!r.IsEmpty()) stored = r.FieldByName("QX").AsString();
+    r.Close();
+  }
   std::vector<int> ticked;
-  for (auto& [n, box] : boxes)
-    if (box->isChecked()) ticked.push_back(n);
+  for (auto& [n, box] : boxes) {
+    const bool changedHere = box->isChecked() != loaded_.contains(n);
+    if (merge && !changedHere ? HoldsRight(stored, QString::number(n)) : box->isChecked()) ticked.push_back(n);
+  }
   vcl::Query& q = Data().Query_up;
   q.SetSQL("update TableUsers set QX = :qx where MC = :mc");
   q.Bind("qx", RightsText(ticked));
   q.Bind("mc", name);
   q.ExecSQL();
+  if (merge) LoadRightsOf(name);  // the boxes show what is stored now
   if (Form_windows) Form_windows->car_qx_fresh();
   Info(this, "用户名[" + name + "]权限设定成功！");
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -789,6 +790,41 @@ TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
     ASSERT_TRUE(edited);
     EXPECT_EQ(answers.Texts().last(), "此用户已被删除，不能修改！");
     EXPECT_EQ(c.Scalar("select count(*) from TableUsers where MC = '张三'").toInt(), 0);
+  }));
+}
+
+// Rights set from a page loaded before another workstation changed the same user's rights:
+// the boxes changed here are written, the right granted there stays.
+TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    QTabBar* tabs = users.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QLineEdit* name = users.xm->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "bob");
+    ASSERT_TRUE(users.boxes.at(20)->isChecked());
+    ASSERT_FALSE(users.boxes.at(21)->isChecked());
+
+    vcl::Connection other;
+    other.Open(settings_.Params(Db0()));
+    other.Exec("update TableUsers set QX = '*qx4001@,*qx19@,*qx20@,*qx21@' where MC = 'bob'");
+
+    for (int right : {22, 20}) {  // on the box's square
+      QCheckBox* box = users.boxes.at(right);
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    ASSERT_TRUE(users.boxes.at(22)->isChecked());
+    QTest::keyClick(users.focusWidget(), Qt::Key_F6);
+    ASSERT_FALSE(answers.Texts().isEmpty());
+    EXPECT_EQ(answers.Texts().last(), "用户名[bob]权限设定成功！");
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = 'bob'").toString(),
+              "*qx4001@,*qx19@,*qx21@,*qx22@");
+    EXPECT_TRUE(users.boxes.at(21)->isChecked());  // the page shows what is stored now
   }));
 }
 
