@@ -483,8 +483,10 @@ bool TForm_windows::Available(const MenuEntry& e) const {
 }
 
 void TForm_windows::car_qx_fresh() {
+  // The enabled user of that name, who logged in: a barred user may bear the same name
+  // (an earlier clerk's row), and that row's rights are not this user's.
   vcl::Query& q = Data().Query_del;
-  q.SetSQL("select DM, MC, QX from TableUsers where MC = :mc");
+  q.SetSQL("select DM, MC, QX from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID");
   q.Bind("mc", Login().CurUserName);
   q.Open();
   if (q.IsEmpty()) {
@@ -595,7 +597,8 @@ void TForm_windows::Execute(const MenuEntry& e) {
   if (e.extra == "loginpwd") {
     QString typed;
     if (!AskPassword("密码验证", "请输入登录密码：", typed)) return;
-    if (!CheckUserPassword(Data().Conn, Login().CurUserName, typed, false)) {
+    // The logged-in user's own password, not that of a barred user of the same name.
+    if (!CheckUserPassword(Data().Conn, Login().CurUserName, typed, true)) {
       vcl::MsgBox("密码不正确，请重新输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, Params().MsgTitle);
       return;
     }

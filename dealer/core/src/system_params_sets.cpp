@@ -135,7 +135,9 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
         schema::SeedOptions seed;
         seed.adminName = Login().CurUserName;
         seed.adminPasswordStored =
-            conn_.Scalar("select MM from TableUsers where MC = :mc", {{"mc", Login().CurUserName}}).toString();
+            conn_.Scalar("select MM from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID",
+                         {{"mc", Login().CurUserName}})
+                .toString();
         seed.companyName = Params().cs_gsmc;
         seed.wubi = seedWubi;
         accountsets::CreateSet(*Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(),

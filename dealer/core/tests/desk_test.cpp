@@ -202,6 +202,45 @@ TEST_P(DeskTest, MenusStayClosedWhenTheOpenStepCannotReadWhatItNeeds) {
   }
 }
 
+// A barred earlier user of the same name keeps everything of its own: the clerk logged in
+// gets neither its rights nor passes the login-password guard with its password.
+TEST_P(DeskTest, ABarredUserOfTheSameNameLendsNeitherRightsNorPassword) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm, QX = :qx where MC = 'bob'",
+           {{"mm", dealer::HashPassword("old")}, {"qx", dealer::AllRightsText()}});
+    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', "
+           "'*qx4001@,*qx28@')",
+           {{"mm", dealer::HashPassword("pw1")}});
+  }
+  QStringList opened;
+  dealer::RegisterForm("TForm_sjwh_sjzlcsh", [&](const dealer::OpenRequest& r) { opened << r.formClass; });
+  QStringList typed;
+  dealer::SetPasswordPrompt([&](const QString&, const QString&, QString& value) {
+    if (typed.isEmpty()) return false;
+    value = typed.takeFirst();
+    return true;
+  });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
+    EXPECT_EQ(dealer::Login().CurUserRights, "*qx4001@,*qx28@");
+    for (const char* off : {"N1_1", "N1_2", "N1_5", "N1_7"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    ASSERT_TRUE(w.Entry("N1_6")->isEnabled());
+    typed = {"old"};
+    w.RunEntry("N1_6");
+    EXPECT_EQ(answers.Texts().last(), "密码不正确，请重新输入！");
+    EXPECT_TRUE(opened.isEmpty());
+    typed = {"pw1"};
+    w.RunEntry("N1_6");
+    EXPECT_EQ(opened, QStringList{"TForm_sjwh_sjzlcsh"});
+  }));
+  dealer::SetPasswordPrompt({});
+  dealer::UnregisterForm("TForm_sjwh_sjzlcsh");
+  dealer::RegisterCoreForms();
+}
+
 TEST_P(DeskTest, WrongInputGetsItsMessageAndNothingElse) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
@@ -493,6 +532,42 @@ TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
       shown = shown || here.GridEh_xtzt->item(r, 1)->text() == "Branch A";
     EXPECT_TRUE(shown);
   }));
+}
+
+// A new set's administrator gets the password of the user who made it, not that of a barred
+// earlier user of the same name.
+TEST_P(DeskTest, ANewSetsAdministratorHasTheMakersOwnPassword) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set ID = 1000 where MC = 'admin'");  // the barred row comes first
+    c.Exec("insert into TableUsers (ID, DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values (500, '500', 'admin', :mm, "
+           "'NO', '*N*', '')",
+           {{"mm", dealer::HashPassword("old")}});
+  }
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+    TForm_sjwh_xtcs f(dealer::Data().Conn);
+    f.Conn_zt = &dealer::Data().Conn_zt;
+    f.seedWubi = false;
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+    QTest::mouseClick(f.Btn_zt_add, Qt::LeftButton);
+    ASSERT_EQ(f.GridEh_xtzt->rowCount(), 3);
+    f.GridEh_xtzt->item(2, 0)->setText("03");
+    f.GridEh_xtzt->item(2, 1)->setText("new");
+    QTest::mouseClick(f.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+  }));
+  dealer::DestroyData();
+  vcl::Connection made;
+  made.Open(settings_.Params("dezez4i2"));
+  EXPECT_TRUE(dealer::CheckUserPassword(made, "admin", "secret", true).has_value());
+  EXPECT_FALSE(dealer::CheckUserPassword(made, "admin", "old", true).has_value());
+  made.Close();
+  if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
 }
 
 TEST_P(DeskTest, TheAdministrationEntriesOpenTheirForms) {
