@@ -26,6 +26,11 @@
 namespace dealer {
 
 namespace {
+// The rights of the user of a name as the user boxes list them: the enabled one, where a
+// barred user bears the same name.
+const char kRightsOfName[] =
+    "select QX from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
+
 void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
 }
@@ -214,7 +219,7 @@ void TForm_sjwh_xtyh::ShowRightsPage() {
 
 void TForm_sjwh_xtyh::LoadRightsOf(const QString& name) {
   vcl::Query& q = Data().Query_cx;
-  q.SetSQL("select QX from TableUsers where MC = :mc");
+  q.SetSQL(kRightsOfName);
   q.Bind("mc", name);
   q.Open();
   if (!q.IsEmpty()) {
@@ -248,7 +253,7 @@ void TForm_sjwh_xtyh::SaveRights() {
   const bool merge = name == loadedFor_;
   if (merge) {
     vcl::Query& r = Data().Query_cx;
-    r.SetSQL("select QX from TableUsers where MC = :mc");
+    r.SetSQL(kRightsOfName);
     r.Bind("mc", name);
     r.Open();
     if (!r.IsEmpty()) stored = r.FieldByName("QX").AsString();
@@ -461,7 +466,7 @@ bool TForm_sjwh_xtyh_fzqx::Save() {
   }
   if (!EditId.isEmpty()) {
     vcl::Query& q = Data().Query_cx;
-    q.SetSQL("select QX from TableUsers where MC = :mc order by ID limit 1");
+    q.SetSQL(kRightsOfName);
     q.Bind("mc", oper_name->currentText());
     q.Open();
     if (!q.IsEmpty()) {

@@ -903,6 +903,55 @@ TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted)
   }));
 }
 
+// The rights page and the copy dialog take the rights of the enabled user of a name, not
+// those of a barred user bearing it too.
+TEST_P(DeskTest, RightsOfANameAreTheEnabledUsers) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set SYXT_YESNO = 'NO', QX = :qx where MC = 'bob'", {{"qx", dealer::AllRightsText()}});
+    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', "
+           "'*qx4001@,*qx19@,*qx20@')",
+           {{"mm", dealer::HashPassword("pw1")}});
+  }
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i)
+      if (users.Rows()[i].MC == "张三") row = i;
+    ASSERT_GE(row, 0);
+    QTableWidget* grid = users.GridEh_user;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    bool copied = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_fzqx*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      copied = true;
+      QLineEdit* name = dlg->oper_name->lineEdit();
+      QTest::mouseClick(name, Qt::LeftButton);
+      QTest::keyClicks(name, "bob");
+      QTest::keyClick(name, Qt::Key_F1);
+      if (dlg->isVisible()) dlg->reject();
+    });
+    QTest::keyClick(grid, Qt::Key_F8);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = '张三'").toString(),
+              "*qx4001@,*qx19@,*qx20@");
+
+    QTabBar* tabs = users.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QLineEdit* name = users.xm->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "bob");
+    EXPECT_TRUE(users.boxes.at(20)->isChecked());
+    EXPECT_FALSE(users.boxes.at(1)->isChecked());
+  }));
+}
+
 TEST_P(DeskTest, WinDeleteAsksTheExitQuestionOverAnyFormOnceLoggedIn) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
