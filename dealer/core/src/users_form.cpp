@@ -358,19 +358,12 @@ bool TForm_sjwh_xtyh_addedit::Save() {
   if (!vcl::CheckRequired({{dm, "[代码]不能为空！"}, {mc, "[姓名]不能为空！"}, {mm, "[密码]不能为空！"}}, this))
     return false;
   const QString enabled = jzsy->isChecked() ? "NO" : "YES";
-  vcl::Query& q = Data().Query_cx;
-  q.SetSQL(QString("select ID from TableUsers where MC = :mc and SYXT_YESNO = 'YES'") +
-           (EditId.isEmpty() ? "" : " and ID <> :id"));
-  q.Bind("mc", mc->text());
-  if (!EditId.isEmpty()) q.Bind("id", EditId.toLongLong());
-  q.Open();
-  const bool taken = !q.IsEmpty();
-  q.Close();
-  if (taken) {
+  auto refuseName = [this] {
     Info(this, "此姓名的用户己存在，请重新输入！");
     mc->setFocus();
     return false;
-  }
+  };
+  if (EnabledUserNamed(Data().Conn, mc->text(), EditId.toLongLong())) return refuseName();
   // The password box shows the stored value of an edited user; only a changed text is
   // a new password.
   const bool unchanged = !EditId.isEmpty() && mm->text() == storedMM_;
@@ -395,14 +388,22 @@ bool TForm_sjwh_xtyh_addedit::Save() {
       p.Set("MM", HashPassword(mm->text()));
     }
     vcl::Connection& conn = Data().Conn;
-    vcl::Transaction tx(conn);
-    const bool there = conn.Scalar("select ID from TableUsers where ID = :id", {{"id", EditId.toLongLong()}}).isValid();
-    if (there && !sets.isEmpty()) conn.Exec("update TableUsers set " + sets.join(", ") + " where ID = :id", p);
-    // An old clear-text password left as it was is stored hashed now.
-    if (there && unchanged && !IsPasswordHash(storedMM_))
-      conn.Exec("update TableUsers set MM = :mm where ID = :id and MM = :old",
-                {{"mm", HashPassword(storedMM_)}, {"id", EditId.toLongLong()}, {"old", storedMM_}});
-    tx.Commit();
+    bool there = false;
+    {
+      vcl::Transaction tx(conn);
+      vcl::LockTableForWrite(conn, "TableUsers");  // no other station takes the name meanwhile
+      if (EnabledUserNamed(conn, mc->text(), EditId.toLongLong())) {
+        tx.Rollback();
+        return refuseName();
+      }
+      there = conn.Scalar("select ID from TableUsers where ID = :id", {{"id", EditId.toLongLong()}}).isValid();
+      if (there && !sets.isEmpty()) conn.Exec("update TableUsers set " + sets.join(", ") + " where ID = :id", p);
+      // An old clear-text password left as it was is stored hashed now.
+      if (there && unchanged && !IsPasswordHash(storedMM_))
+        conn.Exec("update TableUsers set MM = :mm where ID = :id and MM = :old",
+                  {{"mm", HashPassword(storedMM_)}, {"id", EditId.toLongLong()}, {"old", storedMM_}});
+      tx.Commit();
+    }
     users_->car_fresh();
     if (!there) {
       Info(this, "此用户已被删除，不能修改！");
@@ -413,17 +414,13 @@ bool TForm_sjwh_xtyh_addedit::Save() {
     accept();
     return true;
   }
-  vcl::Query& up = Data().Query_up;
-  up.SetSQL("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, BZ, QX) "
-            "values (:dm, :mc, :jm, :mm, :yn, :gly, '*N*', :bz, '')");
-  up.Bind("dm", dm->text());
-  up.Bind("mc", mc->text());
-  up.Bind("jm", GetPinyinInitials(mc->text()));
-  up.Bind("mm", HashPassword(mm->text()));
-  up.Bind("yn", enabled);
-  up.Bind("gly", gly->currentText());
-  up.Bind("bz", bz->text());
-  up.ExecSQL();
+  UserRow row;
+  row.DM = dm->text();
+  row.MC = mc->text();
+  row.SYXT_YESNO = enabled;
+  row.GLY_YESNO = gly->currentText();
+  row.BZ = bz->text();
+  if (!AddUser(Data().Conn, row, GetPinyinInitials(mc->text()), mm->text())) return refuseName();
   const bool setRights = vcl::MsgBox("用户新增成功，请设定用户权限！", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning,
                                      this, Params().MsgTitle) == vcl::MsgResult::Yes;
   users_->car_fresh();
