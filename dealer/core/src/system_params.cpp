@@ -179,8 +179,10 @@ void DeletePicture(vcl::Connection& conn, const QString& id) {
   tx.Commit();
 }
 
-void SetPictureOffsets(vcl::Connection& conn, const QString& id, int top, int left) {
-  conn.Exec("update Image set itop = :t, ileft = :l where id = :id", {{"t", top}, {"l", left}, {"id", id}});
+void SetPictureOffset(vcl::Connection& conn, const QString& id, Offset which, int value) {
+  conn.Exec(which == Offset::Top ? QStringLiteral("update Image set itop = :v where id = :id")
+                                 : QStringLiteral("update Image set ileft = :v where id = :id"),
+            {{"v", value}, {"id", id}});
 }
 
 }  // namespace dealer::sysparams

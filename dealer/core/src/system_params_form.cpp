@@ -660,7 +660,7 @@ bool TForm_sjwh_xtcs::SavePage(Page page) {
   try {
     const sysparams::Row stored = sysparams::NewestRow(conn_, TableOf(page));
     Values values;
-    if (page == Print) WritePictureOffsets();
+    if (page == Print && !WritePictureOffsets()) return false;
     if (!CollectControls(page, values, stored.values)) return false;
     // Another workstation may have saved this page since it was shown here: only what
     // differs from what the page was shown from is written, so their settings stay.

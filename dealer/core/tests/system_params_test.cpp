@@ -353,6 +353,57 @@ TEST_P(SystemParamsTest, LogoPicturesUpToFourRenumberedAfterADelete) {
   EXPECT_EQ(conn_->Scalar("select ileft from Image order by id limit 1").toInt(), 9);
 }
 
+// Logo offsets typed on two workstations: each save writes the offsets typed in its own
+// list; a text that is no number is refused and nothing of the page is written.
+TEST_P(SystemParamsTest, LogoOffsetsSavedFromAListReadEarlierKeepTheOtherStations) {
+  vcl::ScopedMessageAnswers answers;
+  const QString bmp = dir_.filePath("logo.bmp");
+  QImage img(30, 20, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  ASSERT_EQ(AddPicture(*conn_, bmp), AddResult::Added);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_sjwh_xtcs here(*conn_), there(other);
+  auto open = [](TForm_sjwh_xtcs& f) {
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::Print).center());
+    ASSERT_EQ(f.GridEh_show->rowCount(), 1);
+  };
+  auto type = [](TForm_sjwh_xtcs& f, int column, const QString& text) {
+    QTableWidget* g = f.GridEh_show;
+    QApplication::setActiveWindow(&f);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, column)).center());
+    QTest::keyClick(g, text[0].toLatin1());  // the first key opens the cell's editor
+    QLineEdit* editor = nullptr;  // the open one: a closed editor may wait to be deleted
+    for (auto* e : g->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(g->item(0, column)->text(), text);
+  };
+  open(here);
+  open(there);
+  type(there, 4, "25");
+  QTest::mouseClick(there.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  type(here, 3, "12");
+  QTest::mouseClick(here.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  EXPECT_EQ(answers.Texts().last(), "打印参数保存成功！");
+  EXPECT_EQ(conn_->Scalar("select itop from Image").toInt(), 12);
+  EXPECT_EQ(conn_->Scalar("select ileft from Image").toInt(), 25);
+
+  const QString position = Stored("ParameterPrice", "print_top");
+  here.Edit("dy_top")->setText("8");
+  type(here, 3, "x1");
+  QTest::mouseClick(here.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  EXPECT_EQ(answers.Texts().last(), "【上边距】请输入正确的数字！");
+  EXPECT_EQ(conn_->Scalar("select itop from Image").toInt(), 12);
+  EXPECT_EQ(Stored("ParameterPrice", "print_top"), position);
+}
+
 TEST(SystemParamsKeys, SignOnlyInFront) {
   struct Case {
     KeyFilter filter;

@@ -92,7 +92,8 @@ class TForm_sjwh_xtcs : public vcl::Form {
   void BuildPage(Page page, const QString& caption, const QString& tabName);
   void BuildAccountSetPage();
   void BuildPictureList(QWidget* body, QVBoxLayout* v);
-  void WritePictureOffsets();
+  // Writes the offsets edited in the list; false (with the message) when one is no number.
+  bool WritePictureOffsets();
   void LoadControls(Page page, const sysparams::Values& row);
   bool CollectControls(Page page, sysparams::Values& out, const sysparams::Values& stored);
   void Saved(const QString& message);
