@@ -23,6 +23,9 @@
 #include "dealer/system_params_form.h"
 #include "vcl/forms.h"
 #include "vcl/testing/ime.h"
+#include "vcl/testing/stations.h"
+
+#include <atomic>
 
 namespace {
 
@@ -402,6 +405,26 @@ TEST_P(SystemParamsTest, LogoOffsetsSavedFromAListReadEarlierKeepTheOtherStation
   EXPECT_EQ(answers.Texts().last(), "【上边距】请输入正确的数字！");
   EXPECT_EQ(conn_->Scalar("select itop from Image").toInt(), 12);
   EXPECT_EQ(Stored("ParameterPrice", "print_top"), position);
+}
+
+// Workstations adding logo pictures at once: four are taken, numbered 1 to 4, the rest are
+// refused.
+TEST_P(SystemParamsTest, StationsAddingLogosAtOnceTakeFourNumbers) {
+  const QString bmp = dir_.filePath("logo.bmp");
+  QImage img(30, 20, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  constexpr int kStations = 6;
+  std::atomic<int> added{0}, refused{0};
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [&](vcl::Connection& c, int) {
+    (AddPicture(c, bmp) == AddResult::Added ? added : refused)++;
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(added, 4);
+  EXPECT_EQ(refused, kStations - 4);
+  QStringList numbers;
+  for (const QStringList& row : conn_->TextRows("select ixh from Image order by ixh")) numbers << row.value(0);
+  EXPECT_EQ(numbers, QStringList({"1", "2", "3", "4"}));
 }
 
 TEST(SystemParamsKeys, SignOnlyInFront) {
