@@ -48,6 +48,46 @@ void Snapshot(QWidget& w, const QString& name) {
 
 class DeskTest : public dealer::testing::DeskTest {
  protected:
+  // bob's row becomes an earlier, barred user with every right and the password "old"; a new
+  // enabled bob with `rights` and the password "pw1" joins.
+  void BarBobAndAddAnotherBob(const QString& rights) {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm, QX = :qx where MC = 'bob'",
+           {{"mm", dealer::HashPassword("old")}, {"qx", dealer::AllRightsText()}});
+    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', :qx)",
+           {{"mm", dealer::HashPassword("pw1")}, {"qx", rights}});
+  }
+  // The password prompt answers with the texts of `typed` in turn, and is cancelled when
+  // none is left.
+  static void AnswerPasswords(QStringList& typed) {
+    dealer::SetPasswordPrompt([&typed](const QString&, const QString&, QString& value) {
+      if (typed.isEmpty()) return false;
+      value = typed.takeFirst();
+      return true;
+    });
+  }
+  // On the users form's rights page, types `name` into its user box (whose rights the boxes
+  // then show).
+  static void TypeRightsUser(dealer::TForm_sjwh_xtyh& users, const QString& name) {
+    QTabBar* tabs = users.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QLineEdit* box = users.xm->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, name);
+  }
+  // Shows the users form and clicks the row of `name` in its list; the row (-1: not listed).
+  static int ShowAndClickUser(dealer::TForm_sjwh_xtyh& users, const QString& name) {
+    users.show();
+    if (!QTest::qWaitForWindowExposed(&users)) return -1;
+    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i) {
+      if (users.Rows()[i].MC != name) continue;
+      QTableWidget* grid = users.GridEh_user;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(i, 1)).center());
+      return users.CurrentRow() == i ? i : -1;
+    }
+    return -1;
+  }
   // Shows the login form (its open step runs) and logs in; `inspect` sees the main window.
   bool LogIn(TForm_win_user& login, const QString& user, const QString& pwd,
              std::function<void(TForm_windows&)> inspect = {}) {
@@ -206,23 +246,11 @@ TEST_P(DeskTest, MenusStayClosedWhenTheOpenStepCannotReadWhatItNeeds) {
 // gets neither its rights nor passes the login-password guard with its password.
 TEST_P(DeskTest, ABarredUserOfTheSameNameLendsNeitherRightsNorPassword) {
   vcl::ScopedMessageAnswers answers;
-  {
-    vcl::Connection c;
-    c.Open(settings_.Params(Db0()));
-    c.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm, QX = :qx where MC = 'bob'",
-           {{"mm", dealer::HashPassword("old")}, {"qx", dealer::AllRightsText()}});
-    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', "
-           "'*qx4001@,*qx28@')",
-           {{"mm", dealer::HashPassword("pw1")}});
-  }
+  BarBobAndAddAnotherBob("*qx4001@,*qx28@");
   QStringList opened;
   dealer::RegisterForm("TForm_sjwh_sjzlcsh", [&](const dealer::OpenRequest& r) { opened << r.formClass; });
   QStringList typed;
-  dealer::SetPasswordPrompt([&](const QString&, const QString&, QString& value) {
-    if (typed.isEmpty()) return false;
-    value = typed.takeFirst();
-    return true;
-  });
+  AnswerPasswords(typed);
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
     EXPECT_EQ(dealer::Login().CurUserRights, "*qx4001@,*qx28@");
@@ -753,6 +781,21 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
   }));
 }
 
+// Runs `act` on the next modal window of type F once it is up and closes it when `act` left
+// it open; the flag tells whether it ran.
+template <class F>
+std::shared_ptr<bool> OnNextModal(std::function<void(F&)> act) {
+  auto ran = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [act, ran] {
+    auto* f = qobject_cast<F*>(QApplication::activeModalWidget());
+    if (!f) return;
+    *ran = true;
+    act(*f);
+    if (f->isVisible()) f->reject();
+  });
+  return ran;
+}
+
 // The windows a key press or a click opened modally over the users form, each closed at once.
 QStringList ModalsOpenedBy(const std::function<void()>& press) {
   auto opened = std::make_shared<QStringList>();
@@ -779,13 +822,10 @@ TEST_P(DeskTest, UsersFormActionsNeedTheirRightsByEveryWay) {
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
     dealer::TForm_sjwh_xtyh users(&w);
-    users.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
     ASSERT_GE(users.Rows().size(), 2u);
+    ASSERT_EQ(ShowAndClickUser(users, users.Rows()[1].MC), 1);
     QTableWidget* grid = users.GridEh_user;
     const QRect cell = grid->visualItemRect(grid->item(1, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(users.CurrentRow(), 1);
     EXPECT_EQ(ModalsOpenedBy([&] { QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center()); }),
               QStringList());
     EXPECT_EQ(ModalsOpenedBy([&] {
@@ -815,11 +855,7 @@ TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     dealer::TForm_sjwh_xtyh users(&w);
-    users.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
-    int row = -1;
-    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i)
-      if (users.Rows()[i].MC == "张三") row = i;
+    const int row = ShowAndClickUser(users, "张三");
     ASSERT_GE(row, 0);
 
     vcl::Connection other;
@@ -828,20 +864,13 @@ TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
                {{"mm", dealer::HashPassword("new")}});
 
     QTableWidget* grid = users.GridEh_user;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
-    ASSERT_EQ(users.CurrentRow(), row);
-    bool edited = false;
-    QTimer::singleShot(0, [&] {
-      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_addedit*>(QApplication::activeModalWidget());
-      if (!dlg) return;
-      edited = true;
-      QTest::mouseClick(dlg->bz, Qt::LeftButton);
-      QTest::keyClicks(dlg->bz, "front");
-      QTest::keyClick(dlg->bz, Qt::Key_F1);
-      if (dlg->isVisible()) dlg->reject();
+    auto edited = OnNextModal<dealer::TForm_sjwh_xtyh_addedit>([](dealer::TForm_sjwh_xtyh_addedit& dlg) {
+      QTest::mouseClick(dlg.bz, Qt::LeftButton);
+      QTest::keyClicks(dlg.bz, "front");
+      QTest::keyClick(dlg.bz, Qt::Key_F1);
     });
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
-    ASSERT_TRUE(edited);
+    ASSERT_TRUE(*edited);
     EXPECT_EQ(answers.Texts().last(), "用户修改成功，请记住新的密码！");
     vcl::Connection& c = dealer::Data().Conn;
     EXPECT_EQ(c.Scalar("select BZ from TableUsers where MC = '张三'").toString(), "front");
@@ -852,17 +881,12 @@ TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
     // A user deleted meanwhile is not reported as saved.
     other.Exec("delete from TableUsers where MC = '张三'");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
-    edited = false;
-    QTimer::singleShot(0, [&] {
-      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_addedit*>(QApplication::activeModalWidget());
-      if (!dlg) return;
-      edited = true;
-      QTest::mouseClick(dlg->bz, Qt::LeftButton);
-      QTest::keyClick(dlg->bz, Qt::Key_F1);
-      if (dlg->isVisible()) dlg->reject();
+    edited = OnNextModal<dealer::TForm_sjwh_xtyh_addedit>([](dealer::TForm_sjwh_xtyh_addedit& dlg) {
+      QTest::mouseClick(dlg.bz, Qt::LeftButton);
+      QTest::keyClick(dlg.bz, Qt::Key_F1);
     });
     QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_TRUE(edited);
+    ASSERT_TRUE(*edited);
     EXPECT_EQ(answers.Texts().last(), "此用户已被删除，不能修改！");
     EXPECT_EQ(c.Scalar("select count(*) from TableUsers where MC = '张三'").toInt(), 0);
   }));
@@ -877,11 +901,7 @@ TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted)
     dealer::TForm_sjwh_xtyh users(&w);
     users.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
-    QTabBar* tabs = users.PageControl1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QLineEdit* name = users.xm->lineEdit();
-    QTest::mouseClick(name, Qt::LeftButton);
-    QTest::keyClicks(name, "bob");
+    TypeRightsUser(users, "bob");
     ASSERT_TRUE(users.boxes.at(20)->isChecked());
     ASSERT_FALSE(users.boxes.at(21)->isChecked());
 
@@ -907,46 +927,24 @@ TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted)
 // those of a barred user bearing it too.
 TEST_P(DeskTest, RightsOfANameAreTheEnabledUsers) {
   vcl::ScopedMessageAnswers answers;
-  {
-    vcl::Connection c;
-    c.Open(settings_.Params(Db0()));
-    c.Exec("update TableUsers set SYXT_YESNO = 'NO', QX = :qx where MC = 'bob'", {{"qx", dealer::AllRightsText()}});
-    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', "
-           "'*qx4001@,*qx19@,*qx20@')",
-           {{"mm", dealer::HashPassword("pw1")}});
-  }
+  BarBobAndAddAnotherBob("*qx4001@,*qx19@,*qx20@");
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     dealer::TForm_sjwh_xtyh users(&w);
-    users.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
-    int row = -1;
-    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i)
-      if (users.Rows()[i].MC == "张三") row = i;
-    ASSERT_GE(row, 0);
+    ASSERT_GE(ShowAndClickUser(users, "张三"), 0);
     QTableWidget* grid = users.GridEh_user;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
-    bool copied = false;
-    QTimer::singleShot(0, [&] {
-      auto* dlg = qobject_cast<dealer::TForm_sjwh_xtyh_fzqx*>(QApplication::activeModalWidget());
-      if (!dlg) return;
-      copied = true;
-      QLineEdit* name = dlg->oper_name->lineEdit();
+    auto copied = OnNextModal<dealer::TForm_sjwh_xtyh_fzqx>([](dealer::TForm_sjwh_xtyh_fzqx& dlg) {
+      QLineEdit* name = dlg.oper_name->lineEdit();
       QTest::mouseClick(name, Qt::LeftButton);
       QTest::keyClicks(name, "bob");
       QTest::keyClick(name, Qt::Key_F1);
-      if (dlg->isVisible()) dlg->reject();
     });
     QTest::keyClick(grid, Qt::Key_F8);
-    ASSERT_TRUE(copied);
+    ASSERT_TRUE(*copied);
     EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = '张三'").toString(),
               "*qx4001@,*qx19@,*qx20@");
 
-    QTabBar* tabs = users.PageControl1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QLineEdit* name = users.xm->lineEdit();
-    QTest::mouseClick(name, Qt::LeftButton);
-    QTest::keyClicks(name, "bob");
+    TypeRightsUser(users, "bob");
     EXPECT_TRUE(users.boxes.at(20)->isChecked());
     EXPECT_FALSE(users.boxes.at(1)->isChecked());
   }));
@@ -1242,11 +1240,7 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
       opened << r.formClass + ":" + r.caption + ":" + r.billPrefix + ":" + r.billCode.left(3);
     });
   QStringList typedAnswers;  // what the password prompt answers, in turn
-  dealer::SetPasswordPrompt([&](const QString&, const QString&, QString& value) {
-    if (typedAnswers.isEmpty()) return false;
-    value = typedAnswers.takeFirst();
-    return true;
-  });
+  AnswerPasswords(typedAnswers);
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     auto key = [&](int k) {
