@@ -28,7 +28,10 @@ const char* const kKept[] = {"TableUsers",      "DataDictionary", "ChinaWbM",   
                              "CompanyInfo",     "SystemAccountSet", "ParameterPrice", "AccessoriesName",
                              "Image",           "PrintEstablish", "RepairCustomer_Qz", "RepairParameterPrint",
                              "DataDictionaryRepair", "RepairMember", "RepairItem", "CustomerMember",
-                             "ServiceItems_CountType"};
+                             "ServiceItems_CountType",
+                             // The set's schema version: emptied, the next login would take
+                             // the set for one made before versions and upgrade it again.
+                             "SchemaVersion"};
 
 QStringList UserTables(vcl::Connection& conn) {
   vcl::Query q(conn);

@@ -20,7 +20,8 @@ void UpgradeOpenedSet(vcl::Connection& conn, const QString& database) {
     // Into the backup folder of the set's parameters, else "BackUp" beside the program.
     QString folder;
     try {
-      folder = conn.Scalar("select bf_path from ParameterPrice order by id limit 1").toString().trimmed();
+      // The newest row, the one the parameters are loaded from.
+      folder = conn.Scalar("select bf_path from ParameterPrice order by id desc limit 1").toString().trimmed();
     } catch (const vcl::DbError&) {  // a set too old to have the setting
     }
     if (folder.isEmpty()) folder = DefaultBackupFolder();

@@ -483,17 +483,26 @@ bool TForm_windows::Available(const MenuEntry& e) const {
 }
 
 void TForm_windows::car_qx_fresh() {
+  // The enabled user of that name, who logged in: a barred user may bear the same name
+  // (an earlier clerk's row), and that row's rights are not this user's.
   vcl::Query& q = Data().Query_del;
-  q.SetSQL("select DM, MC, QX from TableUsers where MC = :mc");
+  q.SetSQL("select DM, MC, QX from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID");
   q.Bind("mc", Login().CurUserName);
   q.Open();
   if (q.IsEmpty()) {
     q.Close();
+    // Later the menus keep what they showed; never read, they hold no right at all.
+    if (!rightsApplied_) ApplyRights(QString());
     return;
   }
-  MutableLogin().CurUserRights = q.FieldByName("QX").AsString();
+  const QString rights = q.FieldByName("QX").AsString();
   q.Close();
-  const QString rights = Login().CurUserRights;
+  ApplyRights(rights);
+}
+
+void TForm_windows::ApplyRights(const QString& rights) {
+  MutableLogin().CurUserRights = rights;
+  rightsApplied_ = true;
 
   for (const MenuEntry& e : MainMenuEntries()) {
     if (e.kind == "top") {
@@ -588,7 +597,8 @@ void TForm_windows::Execute(const MenuEntry& e) {
   if (e.extra == "loginpwd") {
     QString typed;
     if (!AskPassword("密码验证", "请输入登录密码：", typed)) return;
-    if (!CheckUserPassword(Data().Conn, Login().CurUserName, typed, false)) {
+    // The logged-in user's own password, not that of a barred user of the same name.
+    if (!CheckUserPassword(Data().Conn, Login().CurUserName, typed, true)) {
       vcl::MsgBox("密码不正确，请重新输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, Params().MsgTitle);
       return;
     }
@@ -695,8 +705,15 @@ void TForm_windows::showEvent(QShowEvent* e) {
   opened_ = true;
   try {
     car_cs_fresh();
+  } catch (const vcl::DbError& err) {
+    vcl::MsgBox(err.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+  }
+  // The rights whatever became of the parameters: the menus start enabled, and a window
+  // whose rights were never read would open every entry to anyone.
+  try {
     car_qx_fresh();
   } catch (const vcl::DbError& err) {
+    if (!rightsApplied_) ApplyRights(QString());
     vcl::MsgBox(err.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
   }
   RzPageControl1->setCurrentIndex(Params().cs_qt_main == "1" ? 7 : 6);

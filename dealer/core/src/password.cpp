@@ -84,6 +84,25 @@ std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& n
   return std::nullopt;
 }
 
+bool EnabledUserNamed(vcl::Connection& conn, const QString& name, qlonglong exceptId) {
+  return conn.Scalar("select ID from TableUsers where MC = :mc and SYXT_YESNO = 'YES' and ID <> :id",
+                     {{"mc", name}, {"id", exceptId}})
+      .isValid();
+}
+
+bool AddUser(vcl::Connection& conn, const UserRow& row, const QString& mcJm, const QString& clear) {
+  const QString hash = HashPassword(clear);  // before the lock: it takes a while
+  vcl::Transaction tx(conn);
+  vcl::LockTableForWrite(conn, "TableUsers");
+  if (EnabledUserNamed(conn, row.MC)) return false;
+  conn.Exec("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, BZ, QX) "
+            "values (:dm, :mc, :jm, :mm, :yn, :gly, '*N*', :bz, '')",
+            {{"dm", row.DM}, {"mc", row.MC}, {"jm", mcJm}, {"mm", hash}, {"yn", row.SYXT_YESNO},
+             {"gly", row.GLY_YESNO}, {"bz", row.BZ}});
+  tx.Commit();
+  return true;
+}
+
 int SetUserPassword(vcl::Connection& conn, const QString& name, const QString& password) {
   return conn.Exec("update TableUsers set MM = :mm where MC = :mc", {{"mm", HashPassword(password)}, {"mc", name}});
 }

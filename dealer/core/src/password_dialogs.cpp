@@ -130,13 +130,16 @@ void TForm_sjwh_xgmm::Modify() {
     return;
   }
   const QString name = Edit_name->text();
-  if (!CheckUserPassword(conn_, name, Edit_old->text(), false)) {
+  // The logged-in user's own row: a barred user of the same name neither vouches with its
+  // old password nor gets the new one.
+  const std::optional<UserRow> user = CheckUserPassword(conn_, name, Edit_old->text(), true);
+  if (!user) {
     Say(QStringLiteral("您输入的原密码不正确，请重新输入！"), this);
     Edit_old->clear();
     Edit_old->setFocus();
     return;
   }
-  SetUserPassword(conn_, name, Edit_new->text());
+  conn_.Exec("update TableUsers set MM = :mm where ID = :id", {{"mm", HashPassword(Edit_new->text())}, {"id", user->id}});
   Say(QStringLiteral("密码修改成功，请您记住您的新密码！"), this);
   accept();
 }

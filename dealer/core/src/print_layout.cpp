@@ -32,6 +32,9 @@ PrintLayout LoadPrintLayout(vcl::Connection& conn, const QString& key, const QSt
 
 void SavePrintLayout(vcl::Connection& conn, const QString& key, const PrintLayout& layout) {
   vcl::Transaction t(conn);
+  // Two workstations saving one layout at once: the second waits, and then replaces the
+  // first's rows instead of adding its own to them.
+  vcl::LockTableForWrite(conn, "PrintEstablish");
   conn.Exec("delete from PrintEstablish where bm = :bm", {{"bm", key}});
   for (const PrintColumn& c : layout.columns) {
     if (!c.ticked) continue;

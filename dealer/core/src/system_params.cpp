@@ -161,6 +161,9 @@ AddResult AddPicture(vcl::Connection& conn, const QString& file) {
   const QImage image = QImage::fromData(bytes);
   if (image.isNull()) return AddResult::NotAPicture;
   vcl::Transaction tx(conn);
+  // The write lock first: two workstations adding at once cannot take one number, nor a
+  // fifth picture between them.
+  vcl::LockTableForWrite(conn, "Image");
   const QVariant top = conn.Scalar("select ixh from Image order by ixh desc limit 1");
   const int number = top.isValid() ? top.toInt() + 1 : 1;
   if (number >= 5) return AddResult::TooMany;
@@ -173,14 +176,17 @@ AddResult AddPicture(vcl::Connection& conn, const QString& file) {
 
 void DeletePicture(vcl::Connection& conn, const QString& id) {
   vcl::Transaction tx(conn);
+  vcl::LockTableForWrite(conn, "Image");  // the numbering, against an add or delete elsewhere
   conn.Exec("delete from Image where id = :id", {{"id", id}});
   int n = 0;
   for (const Picture& p : Pictures(conn)) conn.Exec("update Image set ixh = :n where id = :id", {{"n", ++n}, {"id", p.id}});
   tx.Commit();
 }
 
-void SetPictureOffsets(vcl::Connection& conn, const QString& id, int top, int left) {
-  conn.Exec("update Image set itop = :t, ileft = :l where id = :id", {{"t", top}, {"l", left}, {"id", id}});
+void SetPictureOffset(vcl::Connection& conn, const QString& id, Offset which, int value) {
+  conn.Exec(which == Offset::Top ? QStringLiteral("update Image set itop = :v where id = :id")
+                                 : QStringLiteral("update Image set ileft = :v where id = :id"),
+            {{"v", value}, {"id", id}});
 }
 
 }  // namespace dealer::sysparams

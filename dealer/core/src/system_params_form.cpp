@@ -543,9 +543,14 @@ void TForm_sjwh_xtcs::ShowPage(Page page) {
   const sysparams::Row row = sysparams::NewestRow(conn_, TableOf(page));
   if (page == Company) CompanyRowId = row.Empty() ? "0" : row.id;
   if (page == Print) PrintRowId = row.id;
+  shown_.remove(page);
   if (row.Empty()) return;  // the controls keep what they show
   if (page == Receiving || page == SalesPage || page == Other) ParamRowId = row.id;
   LoadControls(page, row.values);
+  // What the page was shown from: a value a save finds unchanged is left as it is then.
+  Values asShown;
+  for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) asShown.insert(it.key().toLower(), it.value());
+  shown_.insert(page, asShown);
 }
 
 void TForm_sjwh_xtcs::LoadControls(Page page, const Values& row) {
@@ -655,14 +660,26 @@ bool TForm_sjwh_xtcs::SavePage(Page page) {
   try {
     const sysparams::Row stored = sysparams::NewestRow(conn_, TableOf(page));
     Values values;
-    if (page == Print) WritePictureOffsets();
+    if (page == Print && !WritePictureOffsets()) return false;
     if (!CollectControls(page, values, stored.values)) return false;
+    // Another workstation may have saved this page since it was shown here: only what
+    // differs from what the page was shown from is written, so their settings stay.
+    Values changed = values;
+    if (!stored.Empty() && shown_.contains(page)) {
+      const Values& before = shown_[page];
+      for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto was = before.constFind(it.key().toLower());
+        if (was != before.cend() && *was == it.value()) changed.remove(it.key());
+      }
+    }
     Values insertOnly;
     if (page == RepairPage || page == Beauty) insertOnly.insert("car_name", Login().CurUserName);
-    const QString id = sysparams::SaveNewestRow(conn_, TableOf(page), values, insertOnly);
+    const QString id =
+        changed.isEmpty() ? stored.id : sysparams::SaveNewestRow(conn_, TableOf(page), changed, insertOnly);
     if (page == Company) CompanyRowId = id;
     else if (page == Print) PrintRowId = id;
     else if (page != RepairPage && page != Beauty) ParamRowId = id;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) shown_[page].insert(it.key().toLower(), it.value());
   } catch (const vcl::DbError& e) {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, Params().MsgTitle);
     return false;

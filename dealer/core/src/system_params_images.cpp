@@ -74,16 +74,41 @@ void TForm_sjwh_xtcs::ShowImage() {
                                   QString::number(p.top), QString::number(p.left), p.id};
     for (int c = 0; c < kCols; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
+      item->setData(Qt::UserRole, texts[c]);  // as read, to tell an edit
       if (c != kTop && c != kLeft) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
       GridEh_show->setItem(r, c, item);
     }
   }
 }
 
-void TForm_sjwh_xtcs::WritePictureOffsets() {
+bool TForm_sjwh_xtcs::WritePictureOffsets() {
+  // Only the offsets typed here: another workstation may have changed the others since.
+  struct Edit {
+    QString id;
+    sysparams::Offset which;
+    int value;
+  };
+  std::vector<Edit> edits;
+  for (int r = 0; r < GridEh_show->rowCount(); ++r) {
+    for (const auto& [c, which, caption] :
+         {std::tuple{kTop, sysparams::Offset::Top, "上边距"}, std::tuple{kLeft, sysparams::Offset::Left, "左边距"}}) {
+      const QTableWidgetItem* item = GridEh_show->item(r, c);
+      if (item->text() == item->data(Qt::UserRole).toString()) continue;
+      bool ok = false;
+      const int value = item->text().trimmed().toInt(&ok);
+      if (!ok) {
+        Info(this, QStringLiteral("【%1】请输入正确的数字！").arg(QString::fromUtf8(caption)));
+        GridEh_show->setCurrentCell(r, c);
+        GridEh_show->setFocus();
+        return false;
+      }
+      edits.push_back({GridEh_show->item(r, kId)->text(), which, value});
+    }
+  }
+  for (const Edit& e : edits) sysparams::SetPictureOffset(conn_, e.id, e.which, e.value);
   for (int r = 0; r < GridEh_show->rowCount(); ++r)
-    sysparams::SetPictureOffsets(conn_, GridEh_show->item(r, kId)->text(), GridEh_show->item(r, kTop)->text().toInt(),
-                                 GridEh_show->item(r, kLeft)->text().toInt());
+    for (int c : {kTop, kLeft}) GridEh_show->item(r, c)->setData(Qt::UserRole, GridEh_show->item(r, c)->text());
+  return true;
 }
 
 void TForm_sjwh_xtcs::SpeedButton1Click() {

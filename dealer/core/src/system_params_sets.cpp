@@ -21,11 +21,16 @@ enum Col { kCode, kName, kCreated, kDatabase, kMark, kId, kCols };
 void Info(QWidget* parent, const QString& text, vcl::MsgIcon icon = vcl::MsgIcon::Information) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, icon, parent, Params().MsgTitle);
 }
+// The text a cell was filled with, to tell an edit from what was read.
+constexpr int kShownRole = Qt::UserRole;
+
 QTableWidgetItem* Cell(const QString& text, bool editable) {
   auto* item = new QTableWidgetItem(text);
+  item->setData(kShownRole, text);
   if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
+bool Edited(const QTableWidgetItem* item) { return item->text() != item->data(kShownRole).toString(); }
 }  // namespace
 
 void TForm_sjwh_xtcs::BuildAccountSetPage() {
@@ -114,6 +119,9 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
       for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
         const QString id = GridEh_xtzt->item(r, kId)->text();
         if (id.isEmpty()) continue;
+        // A row left as it was read is not written: another workstation may have renamed
+        // that set since.
+        if (!Edited(GridEh_xtzt->item(r, kCode)) && !Edited(GridEh_xtzt->item(r, kName))) continue;
         Conn_zt->Exec("update SystemAccountSet set ztbm = :bm, ztmc = :mc where id = :id",
                       {{"bm", GridEh_xtzt->item(r, kCode)->text()},
                        {"mc", GridEh_xtzt->item(r, kName)->text()},
@@ -127,7 +135,9 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
         schema::SeedOptions seed;
         seed.adminName = Login().CurUserName;
         seed.adminPasswordStored =
-            conn_.Scalar("select MM from TableUsers where MC = :mc", {{"mc", Login().CurUserName}}).toString();
+            conn_.Scalar("select MM from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID",
+                         {{"mc", Login().CurUserName}})
+                .toString();
         seed.companyName = Params().cs_gsmc;
         seed.wubi = seedWubi;
         accountsets::CreateSet(*Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(),

@@ -26,6 +26,11 @@
 namespace dealer {
 
 namespace {
+// The rights of the user of a name as the user boxes list them: the enabled one, where a
+// barred user bears the same name.
+const char kRightsOfName[] =
+    "select QX from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
+
 void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
 }
@@ -144,7 +149,10 @@ TForm_sjwh_xtyh::TForm_sjwh_xtyh(QWidget* parent) : vcl::Form(parent) {
   connect(Btn_copy, &QPushButton::clicked, this, &TForm_sjwh_xtyh::CopyRights);
   connect(Btn_all, &QPushButton::clicked, this, &TForm_sjwh_xtyh::ToggleAll);
   connect(Btn_save, &QPushButton::clicked, this, &TForm_sjwh_xtyh::SaveRights);
-  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] { EditUser(); });
+  // A double click edits as 修改 does, so only with its right.
+  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (Btn_edit->isEnabled()) EditUser();
+  });
   connect(xm, &QComboBox::currentTextChanged, this, &TForm_sjwh_xtyh::LoadRightsOf);
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 1) ShowRightsPage();
@@ -155,6 +163,8 @@ TForm_sjwh_xtyh::TForm_sjwh_xtyh(QWidget* parent) : vcl::Form(parent) {
   SetBitBtnRight(Btn_edit, nullptr, "qx21");
   SetBitBtnRight(Btn_del, nullptr, "qx22");
   SetBitBtnRight(Btn_save, nullptr, "qx23");
+  // Copying rights sets the rights of a user as 保存权限 does.
+  SetBitBtnRight(Btn_copy, nullptr, "qx23");
   LoadList(true);
 }
 
@@ -209,12 +219,17 @@ void TForm_sjwh_xtyh::ShowRightsPage() {
 
 void TForm_sjwh_xtyh::LoadRightsOf(const QString& name) {
   vcl::Query& q = Data().Query_cx;
-  q.SetSQL("select QX from TableUsers where MC = :mc");
+  q.SetSQL(kRightsOfName);
   q.Bind("mc", name);
   q.Open();
   if (!q.IsEmpty()) {
     const QString rights = q.FieldByName("QX").AsString();
-    for (auto& [n, box] : boxes) box->setChecked(HoldsRight(rights, QString::number(n)));
+    loadedFor_ = name;
+    loaded_.clear();
+    for (auto& [n, box] : boxes) {
+      box->setChecked(HoldsRight(rights, QString::number(n)));
+      if (box->isChecked()) loaded_.insert(n);
+    }
   }
   q.Close();
 }
@@ -232,14 +247,29 @@ void TForm_sjwh_xtyh::SaveRights() {
     xm->setFocus();
     return;
   }
+  // The boxes of the user loaded here: another workstation may have changed the user's
+  // rights since; only the boxes changed here change them, the others stay as stored.
+  QString stored;
+  const bool merge = name == loadedFor_;
+  if (merge) {
+    vcl::Query& r = Data().Query_cx;
+    r.SetSQL(kRightsOfName);
+    r.Bind("mc", name);
+    r.Open();
+    if (!r.IsEmpty()) stored = r.FieldByName("QX").AsString();
+    r.Close();
+  }
   std::vector<int> ticked;
-  for (auto& [n, box] : boxes)
-    if (box->isChecked()) ticked.push_back(n);
+  for (auto& [n, box] : boxes) {
+    const bool changedHere = box->isChecked() != loaded_.contains(n);
+    if (merge && !changedHere ? HoldsRight(stored, QString::number(n)) : box->isChecked()) ticked.push_back(n);
+  }
   vcl::Query& q = Data().Query_up;
   q.SetSQL("update TableUsers set QX = :qx where MC = :mc");
   q.Bind("qx", RightsText(ticked));
   q.Bind("mc", name);
   q.ExecSQL();
+  if (merge) LoadRightsOf(name);  // the boxes show what is stored now
   if (Form_windows) Form_windows->car_qx_fresh();
   Info(this, "用户名[" + name + "]权限设定成功！");
 }
@@ -315,6 +345,8 @@ TForm_sjwh_xtyh_addedit::TForm_sjwh_xtyh_addedit(TForm_sjwh_xtyh* users, const Q
     bz->setText(r.BZ);
     gly->setCurrentIndex(r.GLY_YESNO == "是" ? 1 : 0);
     jzsy->setChecked(r.SYXT_YESNO == "NO");
+    shown_ = {{"MC", mc->text()}, {"BZ", bz->text()}, {"GLY_YESNO", gly->currentText()},
+              {"SYXT_YESNO", jzsy->isChecked() ? "NO" : "YES"}};
   } else {
     const QVariant maxId = Data().Conn.Scalar("select max(ID) from TableUsers");
     dm->setText(QString::number(maxId.isNull() ? 1 : maxId.toLongLong() + 1));
@@ -326,47 +358,69 @@ bool TForm_sjwh_xtyh_addedit::Save() {
   if (!vcl::CheckRequired({{dm, "[代码]不能为空！"}, {mc, "[姓名]不能为空！"}, {mm, "[密码]不能为空！"}}, this))
     return false;
   const QString enabled = jzsy->isChecked() ? "NO" : "YES";
-  vcl::Query& q = Data().Query_cx;
-  q.SetSQL(QString("select ID from TableUsers where MC = :mc and SYXT_YESNO = 'YES'") +
-           (EditId.isEmpty() ? "" : " and ID <> :id"));
-  q.Bind("mc", mc->text());
-  if (!EditId.isEmpty()) q.Bind("id", EditId.toLongLong());
-  q.Open();
-  const bool taken = !q.IsEmpty();
-  q.Close();
-  if (taken) {
+  auto refuseName = [this] {
     Info(this, "此姓名的用户己存在，请重新输入！");
     mc->setFocus();
     return false;
-  }
+  };
+  if (EnabledUserNamed(Data().Conn, mc->text(), EditId.toLongLong())) return refuseName();
   // The password box shows the stored value of an edited user; only a changed text is
-  // a new password. An old clear-text one left as it was is stored hashed now.
+  // a new password.
   const bool unchanged = !EditId.isEmpty() && mm->text() == storedMM_;
-  const QString stored =
-      unchanged ? (IsPasswordHash(storedMM_) ? storedMM_ : HashPassword(storedMM_)) : HashPassword(mm->text());
-  vcl::Query& up = Data().Query_up;
   if (!EditId.isEmpty()) {
-    up.SetSQL("update TableUsers set MC = :mc, MC_JM = :jm, MM = :mm, SYXT_YESNO = :yn, GLY_YESNO = :gly, "
-              "BZ = :bz where ID = :id");
-    up.Bind("id", EditId.toLongLong());
-  } else {
-    up.SetSQL("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, BZ, QX) "
-              "values (:dm, :mc, :jm, :mm, :yn, :gly, '*N*', :bz, '')");
-    up.Bind("dm", dm->text());
-  }
-  up.Bind("mc", mc->text());
-  up.Bind("jm", GetPinyinInitials(mc->text()));
-  up.Bind("mm", stored);
-  up.Bind("yn", enabled);
-  up.Bind("gly", gly->currentText());
-  up.Bind("bz", bz->text());
-  up.ExecSQL();
-  if (!EditId.isEmpty()) {
-    Info(this, "用户修改成功，请记住新的密码！");
+    // The list may be older than the user's row (another workstation barred the user or
+    // set a new password meanwhile): only what was changed here is written.
+    vcl::Params p{{"id", EditId.toLongLong()}};
+    QStringList sets;
+    const std::pair<const char*, QString> now[] = {
+        {"MC", mc->text()}, {"BZ", bz->text()}, {"GLY_YESNO", gly->currentText()}, {"SYXT_YESNO", enabled}};
+    for (const auto& [column, value] : now) {
+      if (shown_.value(column) == value) continue;
+      sets << QStringLiteral("%1 = :%1").arg(column);
+      p.Set(column, value);
+    }
+    if (shown_.value("MC") != mc->text()) {
+      sets << "MC_JM = :MC_JM";
+      p.Set("MC_JM", GetPinyinInitials(mc->text()));
+    }
+    if (!unchanged) {
+      sets << "MM = :MM";
+      p.Set("MM", HashPassword(mm->text()));
+    }
+    vcl::Connection& conn = Data().Conn;
+    bool there = false;
+    {
+      vcl::Transaction tx(conn);
+      vcl::LockTableForWrite(conn, "TableUsers");  // no other station takes the name meanwhile
+      if (EnabledUserNamed(conn, mc->text(), EditId.toLongLong())) {
+        tx.Rollback();
+        return refuseName();
+      }
+      there = conn.Scalar("select ID from TableUsers where ID = :id", {{"id", EditId.toLongLong()}}).isValid();
+      if (there && !sets.isEmpty()) conn.Exec("update TableUsers set " + sets.join(", ") + " where ID = :id", p);
+      // An old clear-text password left as it was is stored hashed now.
+      if (there && unchanged && !IsPasswordHash(storedMM_))
+        conn.Exec("update TableUsers set MM = :mm where ID = :id and MM = :old",
+                  {{"mm", HashPassword(storedMM_)}, {"id", EditId.toLongLong()}, {"old", storedMM_}});
+      tx.Commit();
+    }
     users_->car_fresh();
+    if (!there) {
+      Info(this, "此用户已被删除，不能修改！");
+      reject();
+      return false;
+    }
+    Info(this, "用户修改成功，请记住新的密码！");
     accept();
     return true;
   }
+  UserRow row;
+  row.DM = dm->text();
+  row.MC = mc->text();
+  row.SYXT_YESNO = enabled;
+  row.GLY_YESNO = gly->currentText();
+  row.BZ = bz->text();
+  if (!AddUser(Data().Conn, row, GetPinyinInitials(mc->text()), mm->text())) return refuseName();
   const bool setRights = vcl::MsgBox("用户新增成功，请设定用户权限！", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning,
                                      this, Params().MsgTitle) == vcl::MsgResult::Yes;
   users_->car_fresh();
@@ -409,7 +463,7 @@ bool TForm_sjwh_xtyh_fzqx::Save() {
   }
   if (!EditId.isEmpty()) {
     vcl::Query& q = Data().Query_cx;
-    q.SetSQL("select QX from TableUsers where MC = :mc order by ID limit 1");
+    q.SetSQL(kRightsOfName);
     q.Bind("mc", oper_name->currentText());
     q.Open();
     if (!q.IsEmpty()) {

@@ -6,6 +6,7 @@
 #include "dealer/testing/core_fixture.h"
 #include "dealer/cleanup.h"
 #include "dealer/cleanup_form.h"
+#include "dealer/schema_version.h"
 #include "vcl/forms.h"
 
 namespace {
@@ -130,6 +131,8 @@ TEST_P(CleanupTest, ClearingAllKeepsUsersSettingsAndTheShopsMember) {
   EXPECT_EQ(Count("DataDictionary"), dict);
   EXPECT_EQ(Count("CustomerMember"), 1);
   EXPECT_EQ(Count("CustomerMember", "up_dm = 'A0'"), 1);
+  // The set keeps its schema version: the next login finds nothing to upgrade.
+  EXPECT_EQ(dealer::schema::StoredSchemaVersion(*conn_), dealer::schema::ProgramSchemaVersion());
 }
 
 TEST_P(CleanupTest, TheClearingButtonsAllNeedTheCleanUpRight) {

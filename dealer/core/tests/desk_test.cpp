@@ -2,15 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +48,46 @@ void Snapshot(QWidget& w, const QString& name) {
 
 class DeskTest : public dealer::testing::DeskTest {
  protected:
+  // bob's row becomes an earlier, barred user with every right and the password "old"; a new
+  // enabled bob with `rights` and the password "pw1" joins.
+  void BarBobAndAddAnotherBob(const QString& rights) {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm, QX = :qx where MC = 'bob'",
+           {{"mm", dealer::HashPassword("old")}, {"qx", dealer::AllRightsText()}});
+    c.Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('9', 'bob', :mm, 'YES', '*N*', :qx)",
+           {{"mm", dealer::HashPassword("pw1")}, {"qx", rights}});
+  }
+  // The password prompt answers with the texts of `typed` in turn, and is cancelled when
+  // none is left.
+  static void AnswerPasswords(QStringList& typed) {
+    dealer::SetPasswordPrompt([&typed](const QString&, const QString&, QString& value) {
+      if (typed.isEmpty()) return false;
+      value = typed.takeFirst();
+      return true;
+    });
+  }
+  // On the users form's rights page, types `name` into its user box (whose rights the boxes
+  // then show).
+  static void TypeRightsUser(dealer::TForm_sjwh_xtyh& users, const QString& name) {
+    QTabBar* tabs = users.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QLineEdit* box = users.xm->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, name);
+  }
+  // Shows the users form and clicks the row of `name` in its list; the row (-1: not listed).
+  static int ShowAndClickUser(dealer::TForm_sjwh_xtyh& users, const QString& name) {
+    users.show();
+    if (!QTest::qWaitForWindowExposed(&users)) return -1;
+    for (int i = 0; i < static_cast<int>(users.Rows().size()); ++i) {
+      if (users.Rows()[i].MC != name) continue;
+      QTableWidget* grid = users.GridEh_user;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(i, 1)).center());
+      return users.CurrentRow() == i ? i : -1;
+    }
+    return -1;
+  }
   // Shows the login form (its open step runs) and logs in; `inspect` sees the main window.
   bool LogIn(TForm_win_user& login, const QString& user, const QString& pwd,
              std::function<void(TForm_windows&)> inspect = {}) {
@@ -148,6 +191,82 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
   dealer::UnregisterForm("TForm_xs_xsd_lscx");
   dealer::UnregisterForm("TForm_xs_xsd");
   EXPECT_TRUE(inspected);
+}
+
+// The main window's menus start enabled; when the parameters cannot be read, or the user's
+// row is gone by the time the window opens, they still follow the user's rights (none at all
+// when they could not be read), never every entry for anyone.
+TEST_P(DeskTest, MenusStayClosedWhenTheOpenStepCannotReadWhatItNeeds) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {{"a setting that is no number", "update ParameterPrice set print_top = 'abc'"},
+               {"the user's row deleted meanwhile", "delete from TableUsers where MC = 'bob'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::ScopedMessageAnswers answers;
+    Reset();
+    TForm_win_user login(settings_);
+    login.runMainWindow = [&](TForm_windows& w) {
+      vcl::Connection other;
+      other.Open(settings_.Params(Db0()));
+      other.Exec(c.sql);
+      w.show();
+      for (const char* off : {"N1_1", "N1_5", "N1_6", "N1_7", "N1_9"})
+        EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+      EXPECT_FALSE(w.Btn_lock->isEnabled());
+      // A click on the lock button does nothing either.
+      bool locked = false;
+      QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          locked = true;
+          d->done(QDialog::Accepted);
+        }
+      });
+      QTest::mouseClick(w.Btn_lock, Qt::LeftButton);
+      QApplication::processEvents();
+      EXPECT_FALSE(locked);
+      w.hide();
+    };
+    login.show();
+    QApplication::setActiveWindow(&login);
+    login.soft_user->setEditText("bob");
+    QTest::keyClick(login.soft_user, Qt::Key_Return);
+    QTest::keyClicks(login.soft_pwd, "pw1");
+    QTest::keyClick(login.soft_pwd, Qt::Key_Return);
+    EXPECT_TRUE(login.LoggedIn()) << answers.Texts().join("|").toStdString();
+    dealer::DestroyData();
+    vcl::Connection restore;
+    restore.Open(settings_.Params(Db0()));
+    restore.Exec("update ParameterPrice set print_top = '0'");
+  }
+}
+
+// A barred earlier user of the same name keeps everything of its own: the clerk logged in
+// gets neither its rights nor passes the login-password guard with its password.
+TEST_P(DeskTest, ABarredUserOfTheSameNameLendsNeitherRightsNorPassword) {
+  vcl::ScopedMessageAnswers answers;
+  BarBobAndAddAnotherBob("*qx4001@,*qx28@");
+  QStringList opened;
+  dealer::RegisterForm("TForm_sjwh_sjzlcsh", [&](const dealer::OpenRequest& r) { opened << r.formClass; });
+  QStringList typed;
+  AnswerPasswords(typed);
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
+    EXPECT_EQ(dealer::Login().CurUserRights, "*qx4001@,*qx28@");
+    for (const char* off : {"N1_1", "N1_2", "N1_5", "N1_7"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    ASSERT_TRUE(w.Entry("N1_6")->isEnabled());
+    typed = {"old"};
+    w.RunEntry("N1_6");
+    EXPECT_EQ(answers.Texts().last(), "密码不正确，请重新输入！");
+    EXPECT_TRUE(opened.isEmpty());
+    typed = {"pw1"};
+    w.RunEntry("N1_6");
+    EXPECT_EQ(opened, QStringList{"TForm_sjwh_sjzlcsh"});
+  }));
+  dealer::SetPasswordPrompt({});
+  dealer::UnregisterForm("TForm_sjwh_sjzlcsh");
+  dealer::RegisterCoreForms();
 }
 
 TEST_P(DeskTest, WrongInputGetsItsMessageAndNothingElse) {
@@ -390,6 +509,95 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
   }
 }
 
+// Two workstations on the account-set page: a save renames only the sets renamed in its
+// own window, never back what the other renamed meanwhile.
+TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+    vcl::Connection otherZt;
+    otherZt.Open(settings_.Params(Db0()));
+    TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
+    here.Conn_zt = &dealer::Data().Conn_zt;
+    there.Conn_zt = &otherZt;
+    auto open = [](TForm_sjwh_xtcs& f) {
+      f.show();
+      QTabBar* tabs = f.PageControl1->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+      ASSERT_EQ(f.PageControl1->currentIndex(), TForm_sjwh_xtcs::AccountSets);
+    };
+    auto retype = [](TForm_sjwh_xtcs& f, const QString& db, int column, const QString& text) {
+      QTableWidget* g = f.GridEh_xtzt;
+      int row = -1;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, 3)->text() == db) row = r;
+      ASSERT_GE(row, 0);
+      QApplication::setActiveWindow(&f);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+      // Typing over the cell opens its editor with the first key.
+      QTest::keyClick(g, text[0].toLatin1());
+      auto* editor = g->viewport()->findChild<QLineEdit*>();
+      ASSERT_TRUE(editor);
+      QTest::keyClicks(editor, text.mid(1));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();  // the editor's text reaches the cell queued
+      ASSERT_EQ(g->item(row, column)->text(), text);
+    };
+    open(here);
+    open(there);
+    retype(there, Db1(), 1, "Branch A");
+    QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+    retype(here, Db0(), 0, "09");
+    QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+    vcl::Connection& zt = dealer::Data().Conn_zt;
+    EXPECT_EQ(zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString(), "Branch A");
+    EXPECT_EQ(zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString(), "09");
+    // The page shows the list as it now stands.
+    bool shown = false;
+    for (int r = 0; r < here.GridEh_xtzt->rowCount(); ++r)
+      shown = shown || here.GridEh_xtzt->item(r, 1)->text() == "Branch A";
+    EXPECT_TRUE(shown);
+  }));
+}
+
+// A new set's administrator gets the password of the user who made it, not that of a barred
+// earlier user of the same name.
+TEST_P(DeskTest, ANewSetsAdministratorHasTheMakersOwnPassword) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set ID = 1000 where MC = 'admin'");  // the barred row comes first
+    c.Exec("insert into TableUsers (ID, DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values (500, '500', 'admin', :mm, "
+           "'NO', '*N*', '')",
+           {{"mm", dealer::HashPassword("old")}});
+  }
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+    TForm_sjwh_xtcs f(dealer::Data().Conn);
+    f.Conn_zt = &dealer::Data().Conn_zt;
+    f.seedWubi = false;
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+    QTest::mouseClick(f.Btn_zt_add, Qt::LeftButton);
+    ASSERT_EQ(f.GridEh_xtzt->rowCount(), 3);
+    f.GridEh_xtzt->item(2, 0)->setText("03");
+    f.GridEh_xtzt->item(2, 1)->setText("new");
+    QTest::mouseClick(f.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
+  }));
+  dealer::DestroyData();
+  vcl::Connection made;
+  made.Open(settings_.Params("dezez4i2"));
+  EXPECT_TRUE(dealer::CheckUserPassword(made, "admin", "secret", true).has_value());
+  EXPECT_FALSE(dealer::CheckUserPassword(made, "admin", "old", true).has_value());
+  made.Close();
+  if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
+}
+
 TEST_P(DeskTest, TheAdministrationEntriesOpenTheirForms) {
   vcl::ScopedMessageAnswers answers;
   dealer::SetPasswordPrompt([](const QString&, const QString&, QString& value) {
@@ -570,6 +778,175 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
     answers.Push(MsgResult::Yes);
     users.DeleteUser();
     EXPECT_EQ(c.Scalar("select count(*) from TableUsers where DM = '5'").toInt(), 0);
+  }));
+}
+
+// Runs `act` on the next modal window of type F once it is up and closes it when `act` left
+// it open; the flag tells whether it ran.
+template <class F>
+std::shared_ptr<bool> OnNextModal(std::function<void(F&)> act) {
+  auto ran = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [act, ran] {
+    auto* f = qobject_cast<F*>(QApplication::activeModalWidget());
+    if (!f) return;
+    *ran = true;
+    act(*f);
+    if (f->isVisible()) f->reject();
+  });
+  return ran;
+}
+
+// The windows a key press or a click opened modally over the users form, each closed at once.
+QStringList ModalsOpenedBy(const std::function<void()>& press) {
+  auto opened = std::make_shared<QStringList>();
+  auto closeOne = std::make_shared<std::function<void()>>();
+  *closeOne = [opened, closeOne] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      *opened << d->metaObject()->className();
+      d->reject();
+    }
+  };
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, *closeOne);
+  timer.start(0);
+  press();
+  QApplication::processEvents();
+  timer.stop();
+  return *opened;
+}
+
+// bob may open the users form and add users (qx19, qx20), not edit them (qx21) nor set
+// rights (qx23): neither the grid's double click nor 复制权限 reaches those.
+TEST_P(DeskTest, UsersFormActionsNeedTheirRightsByEveryWay) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    ASSERT_GE(users.Rows().size(), 2u);
+    ASSERT_EQ(ShowAndClickUser(users, users.Rows()[1].MC), 1);
+    QTableWidget* grid = users.GridEh_user;
+    const QRect cell = grid->visualItemRect(grid->item(1, 1));
+    EXPECT_EQ(ModalsOpenedBy([&] { QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center()); }),
+              QStringList());
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F2);
+    }), QStringList());
+    EXPECT_FALSE(users.Btn_copy->isEnabled());
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F8);
+    }), QStringList());
+    EXPECT_EQ(ModalsOpenedBy([&] { QTest::mouseClick(users.Btn_copy, Qt::LeftButton); }), QStringList());
+    // The right that is held works by the key.
+    EXPECT_EQ(ModalsOpenedBy([&] {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(grid, Qt::Key_F1);
+    }),
+              QStringList{"dealer::TForm_sjwh_xtyh_addedit"});
+  }));
+}
+
+// An edit from a users list read before another workstation barred the user and set a new
+// password writes only what was changed in the dialog: the user stays barred and keeps
+// the new password.
+TEST_P(DeskTest, EditingFromAStaleUsersListKeepsWhatAnotherStationChanged) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    const int row = ShowAndClickUser(users, "张三");
+    ASSERT_GE(row, 0);
+
+    vcl::Connection other;
+    other.Open(settings_.Params(Db0()));
+    other.Exec("update TableUsers set SYXT_YESNO = 'NO', MM = :mm where MC = '张三'",
+               {{"mm", dealer::HashPassword("new")}});
+
+    QTableWidget* grid = users.GridEh_user;
+    auto edited = OnNextModal<dealer::TForm_sjwh_xtyh_addedit>([](dealer::TForm_sjwh_xtyh_addedit& dlg) {
+      QTest::mouseClick(dlg.bz, Qt::LeftButton);
+      QTest::keyClicks(dlg.bz, "front");
+      QTest::keyClick(dlg.bz, Qt::Key_F1);
+    });
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    ASSERT_TRUE(*edited);
+    EXPECT_EQ(answers.Texts().last(), "用户修改成功，请记住新的密码！");
+    vcl::Connection& c = dealer::Data().Conn;
+    EXPECT_EQ(c.Scalar("select BZ from TableUsers where MC = '张三'").toString(), "front");
+    EXPECT_EQ(c.Scalar("select SYXT_YESNO from TableUsers where MC = '张三'").toString(), "NO");
+    EXPECT_FALSE(dealer::CheckUserPassword(c, "张三", "pw1", false).has_value());
+    EXPECT_TRUE(dealer::CheckUserPassword(c, "张三", "new", false).has_value());
+
+    // A user deleted meanwhile is not reported as saved.
+    other.Exec("delete from TableUsers where MC = '张三'");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    edited = OnNextModal<dealer::TForm_sjwh_xtyh_addedit>([](dealer::TForm_sjwh_xtyh_addedit& dlg) {
+      QTest::mouseClick(dlg.bz, Qt::LeftButton);
+      QTest::keyClick(dlg.bz, Qt::Key_F1);
+    });
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(*edited);
+    EXPECT_EQ(answers.Texts().last(), "此用户已被删除，不能修改！");
+    EXPECT_EQ(c.Scalar("select count(*) from TableUsers where MC = '张三'").toInt(), 0);
+  }));
+}
+
+// Rights set from a page loaded before another workstation changed the same user's rights:
+// the boxes changed here are written, the right granted there stays.
+TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    TypeRightsUser(users, "bob");
+    ASSERT_TRUE(users.boxes.at(20)->isChecked());
+    ASSERT_FALSE(users.boxes.at(21)->isChecked());
+
+    vcl::Connection other;
+    other.Open(settings_.Params(Db0()));
+    other.Exec("update TableUsers set QX = '*qx4001@,*qx19@,*qx20@,*qx21@' where MC = 'bob'");
+
+    for (int right : {22, 20}) {  // on the box's square
+      QCheckBox* box = users.boxes.at(right);
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    ASSERT_TRUE(users.boxes.at(22)->isChecked());
+    QTest::keyClick(users.focusWidget(), Qt::Key_F6);
+    ASSERT_FALSE(answers.Texts().isEmpty());
+    EXPECT_EQ(answers.Texts().last(), "用户名[bob]权限设定成功！");
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = 'bob'").toString(),
+              "*qx4001@,*qx19@,*qx21@,*qx22@");
+    EXPECT_TRUE(users.boxes.at(21)->isChecked());  // the page shows what is stored now
+  }));
+}
+
+// The rights page and the copy dialog take the rights of the enabled user of a name, not
+// those of a barred user bearing it too.
+TEST_P(DeskTest, RightsOfANameAreTheEnabledUsers) {
+  vcl::ScopedMessageAnswers answers;
+  BarBobAndAddAnotherBob("*qx4001@,*qx19@,*qx20@");
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    ASSERT_GE(ShowAndClickUser(users, "张三"), 0);
+    QTableWidget* grid = users.GridEh_user;
+    auto copied = OnNextModal<dealer::TForm_sjwh_xtyh_fzqx>([](dealer::TForm_sjwh_xtyh_fzqx& dlg) {
+      QLineEdit* name = dlg.oper_name->lineEdit();
+      QTest::mouseClick(name, Qt::LeftButton);
+      QTest::keyClicks(name, "bob");
+      QTest::keyClick(name, Qt::Key_F1);
+    });
+    QTest::keyClick(grid, Qt::Key_F8);
+    ASSERT_TRUE(*copied);
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = '张三'").toString(),
+              "*qx4001@,*qx19@,*qx20@");
+
+    TypeRightsUser(users, "bob");
+    EXPECT_TRUE(users.boxes.at(20)->isChecked());
+    EXPECT_FALSE(users.boxes.at(1)->isChecked());
   }));
 }
 
@@ -863,11 +1240,7 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
       opened << r.formClass + ":" + r.caption + ":" + r.billPrefix + ":" + r.billCode.left(3);
     });
   QStringList typedAnswers;  // what the password prompt answers, in turn
-  dealer::SetPasswordPrompt([&](const QString&, const QString&, QString& value) {
-    if (typedAnswers.isEmpty()) return false;
-    value = typedAnswers.takeFirst();
-    return true;
-  });
+  AnswerPasswords(typedAnswers);
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     auto key = [&](int k) {

@@ -122,6 +122,31 @@ TEST_P(PasswordFormsTest, ChangePasswordChecksInOrderAndStoresAHash) {
   EXPECT_FALSE(CheckUserPassword(*conn_, "admin", "secret", true).has_value());
 }
 
+// A barred user bearing the logged-in user's name: its password is no old password of the
+// user's, and a change leaves its row alone.
+TEST_P(PasswordFormsTest, ChangePasswordIsTheLoggedInUsersOwn) {
+  conn_->Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO) values ('2', 'admin', :mm, 'NO')",
+              {{"mm", HashPassword("old")}});
+  const QString barred = conn_->Scalar("select MM from TableUsers where MC = 'admin' and SYXT_YESNO = 'NO'").toString();
+  TForm_sjwh_xgmm f(*conn_);
+  f.show();
+  vcl::ScopedMessageAnswers answers;
+  auto change = [&](const char* oldPw, const char* newPw) {
+    for (auto [box, text] : {std::pair{f.Edit_old, oldPw}, {f.Edit_new, newPw}, {f.Edit_confirm, newPw}}) {
+      QTest::mouseClick(box, Qt::LeftButton);
+      box->clear();
+      QTest::keyClicks(box, text);
+    }
+    QTest::keyClick(f.Edit_confirm, Qt::Key_F1);
+    return answers.Texts().value(answers.Texts().size() - 1);
+  };
+  EXPECT_EQ(change("old", "n1"), "您输入的原密码不正确，请重新输入！");
+  EXPECT_FALSE(CheckUserPassword(*conn_, "admin", "n1", false).has_value());
+  EXPECT_EQ(change("secret", "n2"), "密码修改成功，请您记住您的新密码！");
+  EXPECT_TRUE(CheckUserPassword(*conn_, "admin", "n2", true).has_value());
+  EXPECT_EQ(conn_->Scalar("select MM from TableUsers where MC = 'admin' and SYXT_YESNO = 'NO'").toString(), barred);
+}
+
 TEST_P(PasswordFormsTest, LockScreenOpensOnlyForTheRightPassword) {
   conn_->Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO) values ('2', 'bob', :mm, 'YES')",
               {{"mm", HashPassword("pw")}});

@@ -2,6 +2,9 @@
 
 #include "dealer/testing/core_fixture.h"
 #include "dealer/password.h"
+#include "vcl/testing/stations.h"
+
+#include <atomic>
 
 namespace {
 
@@ -42,6 +45,37 @@ TEST_P(UserPasswordTest, DisabledUsersAndSqlTextInFields) {
 
   EXPECT_EQ(dealer::SetUserPassword(*conn_, "bob", "new'pw"), 1);
   EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "bob", "new'pw", false).has_value());
+}
+
+// Workstations adding users of the same names at once: each name is added by one of them,
+// the others are told it is taken, and one enabled user bears it.
+TEST_P(UserPasswordTest, StationsAddingOneNameMakeOneUser) {
+  constexpr int kStations = 6, kNames = 24;
+  std::atomic<int> added{0}, refused{0};
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [&](vcl::Connection& c, int s) {
+    for (int n = 0; n < kNames; ++n) {
+      dealer::UserRow u;
+      u.DM = QString::number(100 * s + n);
+      u.MC = QStringLiteral("王%1").arg(n);
+      u.SYXT_YESNO = "YES";
+      u.GLY_YESNO = "否";
+      (dealer::AddUser(c, u, "W", QStringLiteral("pw%1").arg(s)) ? added : refused)++;
+    }
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(added, kNames);
+  EXPECT_EQ(refused, (kStations - 1) * kNames);
+  EXPECT_EQ(conn_->Scalar("select count(*) from TableUsers where MC like '王%' and SYXT_YESNO = 'YES'").toInt(), kNames);
+  conn_->Exec("update TableUsers set MC = '王五' where MC = '王0'");
+  // A barred user of the name does not stand in the way; an enabled one does.
+  conn_->Exec("update TableUsers set SYXT_YESNO = 'NO' where MC = '王五'");
+  dealer::UserRow again;
+  again.DM = "20";
+  again.MC = "王五";
+  again.SYXT_YESNO = "YES";
+  EXPECT_TRUE(dealer::AddUser(*conn_, again, "WW", "x"));
+  EXPECT_FALSE(dealer::AddUser(*conn_, again, "WW", "y"));
+  EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "王五", "x", true).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UserPasswordTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

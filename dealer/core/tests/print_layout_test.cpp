@@ -2,6 +2,7 @@
 
 #include "dealer/testing/core_fixture.h"
 #include "dealer/print_layout.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer {
 namespace {
@@ -40,6 +41,22 @@ TEST_P(PrintLayoutTest, SavedLayoutReloadsByCaptionAndReplacesTheOldOne) {
   EXPECT_EQ(back.columns[1].left, "120");
   // Other keys are separate layouts.
   EXPECT_EQ(LoadPrintLayout(*conn_, "打印库存删除日志", "t", Offered()).title, "t");
+}
+
+// Workstations saving one list's layout at once: the layout stored is one station's whole,
+// never a mixture of the columns they ticked.
+TEST_P(PrintLayoutTest, StationsSavingOneLayoutAtOnceLeaveOneOfThem) {
+  constexpr int kStations = 4;
+  for (int round = 0; round < 5; ++round) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [&](vcl::Connection& c, int s) {
+      PrintLayout mine{QStringLiteral("station %1").arg(s), Offered()};
+      mine.columns[s % mine.columns.size()].ticked = true;
+      SavePrintLayout(c, "打印库存", mine);
+    });
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
+    EXPECT_EQ(conn_->Scalar("select count(*) from PrintEstablish where bm = '打印库存'").toInt(), 1) << round;
+    EXPECT_EQ(conn_->Scalar("select count(distinct title) from PrintEstablish where bm = '打印库存'").toInt(), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintLayoutTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

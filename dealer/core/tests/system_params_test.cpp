@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QFile>
 #include <QImage>
@@ -22,6 +23,9 @@
 #include "dealer/system_params_form.h"
 #include "vcl/forms.h"
 #include "vcl/testing/ime.h"
+#include "vcl/testing/stations.h"
+
+#include <atomic>
 
 namespace {
 
@@ -145,6 +149,59 @@ TEST_P(SystemParamsTest, PagesShowAndSaveTheNewestRowTheProgramReads) {
   EXPECT_EQ(Stored("RepairParameterPrint", "dz_sswr"), "0");
   EXPECT_EQ(Stored("RepairParameterPrint", "dz_sswr", "asc"), "2");
   EXPECT_EQ(Params().cs_dz_sswr, "0");
+}
+
+// Two workstations with the parameter form open on the same page: each save writes the
+// settings changed in its own window and leaves what the other saved meanwhile.
+TEST_P(SystemParamsTest, ASaveFromAWindowOpenedEarlierKeepsWhatAnotherStationSaved) {
+  vcl::ScopedMessageAnswers answers;
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_sjwh_xtcs here(*conn_), there(other);
+  here.onSaved = there.onSaved = [this] { Refresh(); };
+  auto open = [](TForm_sjwh_xtcs& f, TForm_sjwh_xtcs::Page page) {
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    ASSERT_EQ(f.PageControl1->currentIndex(), page);
+  };
+  auto type = [](TForm_sjwh_xtcs& f, const char* box, const QString& text) {
+    QLineEdit* e = f.Edit(box);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClick(e, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(e, text);
+    ASSERT_EQ(e->text(), text);
+  };
+  auto save = [](TForm_sjwh_xtcs& f, TForm_sjwh_xtcs::Page page) {
+    QTest::mouseClick(f.SaveButton(page), Qt::LeftButton);
+  };
+  const struct {
+    TForm_sjwh_xtcs::Page page;
+    const char *table, *box1, *box2;
+  } cases[] = {{TForm_sjwh_xtcs::Receiving, "ParameterPrice", "lsdj_bl", "ycdj_bl"},
+               {TForm_sjwh_xtcs::Company, "CompanyInfo", "gsdh", "gsdz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    open(here, c.page);
+    open(there, c.page);
+    type(there, c.box1, "2.25");
+    save(there, c.page);
+    type(here, c.box2, "1.75");
+    save(here, c.page);
+    EXPECT_EQ(Stored(c.table, c.box1), "2.25");
+    EXPECT_EQ(Stored(c.table, c.box2), "1.75");
+    // Saved again untouched, the page writes nothing over a later change of the other.
+    type(there, c.box2, "3");
+    save(there, c.page);
+    save(here, c.page);
+    EXPECT_EQ(Stored(c.table, c.box2), "3");
+    EXPECT_EQ(Rows(c.table), 1);
+    here.hide();
+    there.hide();
+  }
+  EXPECT_EQ(Params().cs_lsdj_bl, 2.25_d);
+  EXPECT_EQ(Params().cs_ycdj_bl, 3_d);
 }
 
 TEST_P(SystemParamsTest, AnEmptyTableGetsItsRowFromTheFirstSave) {
@@ -297,6 +354,77 @@ TEST_P(SystemParamsTest, LogoPicturesUpToFourRenumberedAfterADelete) {
   ASSERT_TRUE(f.SavePage(TForm_sjwh_xtcs::Print));
   EXPECT_EQ(conn_->Scalar("select itop from Image order by id limit 1").toInt(), 7);
   EXPECT_EQ(conn_->Scalar("select ileft from Image order by id limit 1").toInt(), 9);
+}
+
+// Logo offsets typed on two workstations: each save writes the offsets typed in its own
+// list; a text that is no number is refused and nothing of the page is written.
+TEST_P(SystemParamsTest, LogoOffsetsSavedFromAListReadEarlierKeepTheOtherStations) {
+  vcl::ScopedMessageAnswers answers;
+  const QString bmp = dir_.filePath("logo.bmp");
+  QImage img(30, 20, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  ASSERT_EQ(AddPicture(*conn_, bmp), AddResult::Added);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_sjwh_xtcs here(*conn_), there(other);
+  auto open = [](TForm_sjwh_xtcs& f) {
+    f.show();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::Print).center());
+    ASSERT_EQ(f.GridEh_show->rowCount(), 1);
+  };
+  auto type = [](TForm_sjwh_xtcs& f, int column, const QString& text) {
+    QTableWidget* g = f.GridEh_show;
+    QApplication::setActiveWindow(&f);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, column)).center());
+    QTest::keyClick(g, text[0].toLatin1());  // the first key opens the cell's editor
+    QLineEdit* editor = nullptr;  // the open one: a closed editor may wait to be deleted
+    for (auto* e : g->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(g->item(0, column)->text(), text);
+  };
+  open(here);
+  open(there);
+  type(there, 4, "25");
+  QTest::mouseClick(there.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  type(here, 3, "12");
+  QTest::mouseClick(here.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  EXPECT_EQ(answers.Texts().last(), "打印参数保存成功！");
+  EXPECT_EQ(conn_->Scalar("select itop from Image").toInt(), 12);
+  EXPECT_EQ(conn_->Scalar("select ileft from Image").toInt(), 25);
+
+  const QString position = Stored("ParameterPrice", "print_top");
+  here.Edit("dy_top")->setText("8");
+  type(here, 3, "x1");
+  QTest::mouseClick(here.SaveButton(TForm_sjwh_xtcs::Print), Qt::LeftButton);
+  EXPECT_EQ(answers.Texts().last(), "【上边距】请输入正确的数字！");
+  EXPECT_EQ(conn_->Scalar("select itop from Image").toInt(), 12);
+  EXPECT_EQ(Stored("ParameterPrice", "print_top"), position);
+}
+
+// Workstations adding logo pictures at once: four are taken, numbered 1 to 4, the rest are
+// refused.
+TEST_P(SystemParamsTest, StationsAddingLogosAtOnceTakeFourNumbers) {
+  const QString bmp = dir_.filePath("logo.bmp");
+  QImage img(30, 20, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  constexpr int kStations = 6;
+  std::atomic<int> added{0}, refused{0};
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [&](vcl::Connection& c, int) {
+    (AddPicture(c, bmp) == AddResult::Added ? added : refused)++;
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(added, 4);
+  EXPECT_EQ(refused, kStations - 4);
+  QStringList numbers;
+  for (const QStringList& row : conn_->TextRows("select ixh from Image order by ixh")) numbers << row.value(0);
+  EXPECT_EQ(numbers, QStringList({"1", "2", "3", "4"}));
 }
 
 TEST(SystemParamsKeys, SignOnlyInFront) {

@@ -92,6 +92,23 @@ TEST_P(UpgradeLoginTest, TheSetOfAnEarlierBuildIsBackedUpUpgradedAndWorkedOn) {
   EXPECT_TRUE(backups[0].startsWith(Db1() + "_")) << backups[0].toStdString();
 }
 
+// Of two parameter rows the newest names the backup folder, as it does for every setting.
+TEST_P(UpgradeLoginTest, TheBackupBeforeTheUpgradeGoesToTheFolderOfTheNewestParameters) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db1()));
+    c.Exec("insert into ParameterPrice (bf_path) values (:f)", {{"f", dir_.filePath("Newest")}});
+  }
+  TForm_win_user login(settings_);
+  bool worked = false;
+  login.runMainWindow = [&](TForm_windows&) { worked = true; };
+  LogInToTheBranch(login);
+  EXPECT_TRUE(worked) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(QDir(dir_.filePath("Newest")).entryList(QDir::Files).size(), 1);
+  EXPECT_FALSE(QDir(dir_.filePath("BackUp")).exists());
+}
+
 TEST_P(UpgradeLoginTest, ASetOfANewerProgramIsRefusedAndTheLoginStaysWhereItWas) {
   {
     vcl::Connection c;

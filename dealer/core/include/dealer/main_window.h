@@ -97,6 +97,8 @@ class TForm_windows : public QDialog {
   void DesignTemplate(const QString& fileName);
   void OpenPlain(const QString& form, int page = -1, const QMap<QString, QString>& extra = {});
   QAction* AddHiddenKey(const QKeySequence& key, std::function<void()> fn);
+  // Sets CurUserRights and enables the menus and buttons by them.
+  void ApplyRights(const QString& rights);
 
   QString programDir_;
   QMap<QString, QMenu*> tops_;
@@ -107,6 +109,7 @@ class TForm_windows : public QDialog {
   QLabel* status_[3] = {};
   bool opened_ = false;
   bool exiting_ = false;
+  bool rightsApplied_ = false;  // the menus show the user's rights (at first all are on)
   vcl::GlobalHotKey* exitHotKey_ = nullptr;
 };
 

@@ -33,4 +33,12 @@ std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& n
 // Stores a new password (hashed) for the rows named `name`; returns the rows changed.
 int SetUserPassword(vcl::Connection& conn, const QString& name, const QString& password);
 
+// Whether an enabled user other than the row `exceptId` (0: none) bears `name`.
+bool EnabledUserNamed(vcl::Connection& conn, const QString& name, qlonglong exceptId = 0);
+// Adds an ordinary user (CJGLY_BS "*N*", no rights) with DM, MC, MC_JM, SYXT_YESNO,
+// GLY_YESNO and BZ of `row` and the password `clear` hashed, unless an enabled user bears
+// the name already (false). The test and the insert hold the users table's write lock, so
+// two workstations adding one name cannot both pass.
+bool AddUser(vcl::Connection& conn, const UserRow& row, const QString& mcJm, const QString& clear);
+
 }  // namespace dealer

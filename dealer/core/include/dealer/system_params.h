@@ -65,6 +65,7 @@ enum class AddResult { Added, TooMany, NotAPicture };
 AddResult AddPicture(vcl::Connection& conn, const QString& file);
 // Deletes a picture and numbers the rest 1, 2, 3 ... in id order, in one transaction.
 void DeletePicture(vcl::Connection& conn, const QString& id);
-void SetPictureOffsets(vcl::Connection& conn, const QString& id, int top, int left);
+enum class Offset { Top, Left };
+void SetPictureOffset(vcl::Connection& conn, const QString& id, Offset which, int value);
 
 }  // namespace dealer::sysparams

@@ -92,7 +92,8 @@ class TForm_sjwh_xtcs : public vcl::Form {
   void BuildPage(Page page, const QString& caption, const QString& tabName);
   void BuildAccountSetPage();
   void BuildPictureList(QWidget* body, QVBoxLayout* v);
-  void WritePictureOffsets();
+  // Writes the offsets edited in the list; false (with the message) when one is no number.
+  bool WritePictureOffsets();
   void LoadControls(Page page, const sysparams::Values& row);
   bool CollectControls(Page page, sysparams::Values& out, const sysparams::Values& stored);
   void Saved(const QString& message);
@@ -101,6 +102,9 @@ class TForm_sjwh_xtcs : public vcl::Form {
   vcl::Connection& conn_;
   QMap<QString, QWidget*> controls_;
   QMap<int, QPushButton*> saveButtons_;
+  // Per page, the stored values it was shown from (lower-case column names), updated by
+  // its saves.
+  QMap<int, sysparams::Values> shown_;
   QRadioButton* numbering_[4] = {};
   QLabel* L_dhsm = nullptr;
 };

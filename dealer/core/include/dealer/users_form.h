@@ -1,5 +1,7 @@
 // The users form with its add/edit and copy-rights dialogs.
 #pragma once
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <map>
 #include <vector>
@@ -50,6 +52,9 @@ class TForm_sjwh_xtyh : public vcl::Form {
   void LoadList(bool allOfThem);
   QString listSql_;
   std::vector<Row> rows_;
+  // The user whose rights the boxes were last loaded from, and the rights they held then.
+  QString loadedFor_;
+  QSet<int> loaded_;
 };
 
 class TForm_sjwh_xtyh_addedit : public vcl::Form {
@@ -67,6 +72,7 @@ class TForm_sjwh_xtyh_addedit : public vcl::Form {
  private:
   TForm_sjwh_xtyh* users_;
   QString storedMM_;
+  QMap<QString, QString> shown_;  // column -> value the dialog opened with (an edit)
 };
 
 class TForm_sjwh_xtyh_fzqx : public vcl::Form {

@@ -279,6 +279,8 @@ void TForm_sjwh_jbxx::ShowPage(int i) {
   SetBitBtnRight(delButtons[i], nullptr, "qx6");
   if (i == kCarModels) SetBitBtnRight(Btn_drsc, nullptr, "qx2527");
   const DictPage& p = DictPages()[i];
+  // Cells typed into are written by 保存 and by 新增 (edits first): only with the right to save.
+  grids[i]->SetEditable(!p.dialog && UserHolds("qx5"));
   queries[i]->SetSQL(QStringLiteral("select * from DataDictionary where lb = :lb order by id %1")
                          .arg(p.dialog ? "desc" : "asc"))
       .Bind("lb", p.category)

@@ -1,7 +1,9 @@
 // The data dictionary form, headless, on both engines.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
 #include <QTest>
 
 #include "dealer/testing/form_fixture.h"
@@ -68,6 +70,38 @@ TEST_P(DictionaryTest, F1AddsARowOfThePageCategoryOnlyWhileTheGridHasNoFocus) {
   ASSERT_TRUE(model->setData(model->index(last, 0), "挂账", Qt::EditRole));
   f.SaveChanges(7);
   EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '结算方式' and mc = '挂账' and sl = '1'"), 1);
+}
+
+// A clerk without the right to save (qx5) cannot change an entry by typing into its cell,
+// also not by pressing 新增, which writes the edits typed so far first.
+TEST_P(DictionaryTest, TypingIntoTheGridNeedsTheRightToSave) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('产地', '长春')");
+  for (const bool mayKeep : {false, true}) {
+    SCOPED_TRACE(mayKeep ? "with the right to save" : "without the right to save");
+    QStringList rights = AllRightsText().split(',');
+    if (!mayKeep) rights.removeAll("*qx5@");
+    MutableLogin().CurUserRights = rights.join(',');
+    TForm_sjwh_jbxx f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.FormShow();
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_EQ(f.PageControl1->currentIndex(), 2);
+    vcl::DataGrid* grid = f.grids[2];
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->model()->index(r, 0).data().toString() == "长春") row = r;
+    ASSERT_GE(row, 0);
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(grid, "X");
+    if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Return);
+    QTest::mouseClick(f.addButtons[2], Qt::LeftButton);
+    if (mayKeep) QTest::mouseClick(f.saveButtons[2], Qt::LeftButton);
+    EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地' and mc = '长春'"), mayKeep ? 0 : 1);
+    f.hide();
+  }
 }
 
 TEST_P(DictionaryTest, ASalesmansCommissionThatIsNoNumberIsRefused) {

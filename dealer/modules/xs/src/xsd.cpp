@@ -340,8 +340,9 @@ void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
   });
   PM_gn->addAction("9.查看图片        F11", this, &TForm_xs_xsd::OpenPicture);
   Btn_gnan->setMenu(PM_gn);
-  dictionary->setEnabled(HasForm("TForm_sjwh_jbxx"));
-  customers->setEnabled(HasForm("TForm_khgl_khda"));
+  // Their menu entries' rights govern them here too, as on the receiving bill.
+  dictionary->setEnabled(HasForm("TForm_sjwh_jbxx") && UserHolds("qx3"));
+  customers->setEnabled(HasForm("TForm_khgl_khda") && UserHolds("qx251"));
   advanced->setEnabled(HasForm("TForm_xs_xsd_gjcx"));  // the advanced query is not built yet
   const bool settings = HasForm("TFrm_ColSelect") && UserHolds("qx274");
   upper->setEnabled(settings);

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "dealer/form_registry.h"
 #include "dealer/main_window.h"
@@ -270,6 +273,36 @@ TEST_P(ClerkTest, ButtonsOfFormsNotBuiltYetStayDisabledWithTheirKeys) {
   AddByCode("ABC", "1");
   EXPECT_EQ(answers.Texts(), QStringList({"(库存数量)小于等于零，不能出库！"}));
   EXPECT_EQ(opened.size(), 2);
+}
+
+// The bill's "更多功能" menu opens the data dictionary and the customer files only for a
+// clerk who holds their rights (qx3, qx251), as their main-menu entries do.
+TEST_P(ClerkTest, TheFunctionMenuOpensTheDictionaryAndCustomersOnlyWithTheirRights) {
+  vcl::ScopedMessageAnswers answers;
+  QStringList opened;
+  for (const char* form : {"TForm_sjwh_jbxx", "TForm_khgl_khda"})
+    RegisterForm(form, [&](const OpenRequest& r) { opened << r.formClass; });
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "with the rights" : "without the rights");
+    MutableLogin().CurUserRights = held ? AllRightsText() : RightsWithout({"qx3", "qx251"});
+    opened.clear();
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    for (const char* caption : {"3.数据字典", "4.客户档案"}) {
+      QAction* item = nullptr;
+      for (QAction* a : f.PM_gn->actions())
+        if (a->text().startsWith(QString::fromUtf8(caption))) item = a;
+      ASSERT_TRUE(item) << caption;
+      // Clicked in the open menu; a menu left open by a click that did nothing is closed.
+      QTimer::singleShot(0, [&f, item] {
+        QTest::mouseClick(f.PM_gn, Qt::LeftButton, {}, f.PM_gn->actionGeometry(item).center());
+        if (f.PM_gn->isVisible()) f.PM_gn->close();
+      });
+      QTest::mouseClick(f.Btn_gnan, Qt::LeftButton);
+    }
+    EXPECT_EQ(opened, held ? QStringList({"TForm_sjwh_jbxx", "TForm_khgl_khda"}) : QStringList());
+  }
+  UnregisterForm("TForm_sjwh_jbxx");
+  UnregisterForm("TForm_khgl_khda");
 }
 
 // The customer drop-down opens over the lines below the customer box; the stock grid and
