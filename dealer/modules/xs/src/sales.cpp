@@ -378,8 +378,10 @@ bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool old
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   if (MovesStock(type)) {
     vcl::Query l(conn);
-    // Locked: two stations deleting the line at once give its quantity back once.
-    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and sfhsp = '0' and car_bs = '2'" +
+    // Locked: two stations deleting the line at once give its quantity back once. What the
+    // line took is its sxsl, whatever its state says now: a hold sets a posted line to "1"
+    // again, and a posted line may have been made paper-only since.
+    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and coalesce(sxsl, 0) <> 0" +
              conn.dialect().ForUpdate());
     l.Bind("id", lineId);
     l.Open();
@@ -652,6 +654,15 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
                                              " and l.car_glid = Stock.id and l.ck = Stock.ck), 0)") +
                   " where id in (select l.car_glid from SalesList l where " + kPicked + ")",
               {{"c", code}});
+    // A posted line made paper-only since gives back what it took.
+    conn.Exec("update Stock set rksl = " +
+                  vcl::Dialect::RoundDecimal("rksl + coalesce((select sum(l.sxsl) from SalesList l where "
+                                             "l.car_code = :c and l.sfhsp <> '0' and l.car_glid = Stock.id), 0)") +
+                  " where id in (select l.car_glid from SalesList l where l.car_code = :c and l.sfhsp <> '0' and "
+                  "coalesce(l.sxsl, 0) <> 0)",
+              {{"c", code}});
+    conn.Exec("update SalesList set sxsl = 0 where car_code = :c and sfhsp <> '0' and coalesce(sxsl, 0) <> 0",
+              {{"c", code}});
     for (l.First(); !l.Eof(); l.Next()) {
       const qlonglong lineId = l.FieldByName("id").AsLargeInt();
       const qlonglong glid = l.FieldByName("car_glid").AsLargeInt();
@@ -769,10 +780,10 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("insert into SalesList_Log (" + kLine + ", zf_glid) select " + kLine +
                 ", cast(:g as integer) from SalesList where car_code = :c order by id",
             {{"g", logId}, {"c", code}});
-  // What the posted lines took from stock goes back.
+  // What the posted lines took from stock goes back: sxsl, whatever state a later hold or a
+  // change to paper-only left the line in.
   vcl::Query l(conn);
-  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and sfhsp = '0' and car_bs = '2' and sxsl <> 0 "
-           "and car_glid <> 0");
+  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and coalesce(sxsl, 0) <> 0 and car_glid <> 0");
   l.Bind("c", code);
   l.Open();
   for (l.First(); !l.Eof(); l.Next())

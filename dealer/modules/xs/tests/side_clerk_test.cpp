@@ -128,6 +128,79 @@ TEST_P(SideClerkTest, ReopensACompletedSaleChangesALineAndCompletesAgain) {
   EXPECT_EQ(f.SB_jd->text(), "旧单[F5]");
 }
 
+// What a completed line took from stock goes back when the bill is voided or the line
+// deleted, also after the reopened bill was held (its lines read "1" again) and after the
+// line was made paper-only and the bill completed again (which gives it back at once).
+TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStateSays) {
+  enum class Then { HoldAndVoid, HoldAndDeleteLine, PaperOnlyThenVoid };
+  for (const Then then : {Then::HoldAndVoid, Then::HoldAndDeleteLine, Then::PaperOnlyThenVoid}) {
+    SCOPED_TRACE(int(then));
+    conn().Exec("update Stock set rksl = 10 where id = :id", {{"id", stock_}});
+    vcl::ScopedMessageAnswers answers;
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    AddLine("ABC", "3");
+    const QString sold = Code();
+    Complete();
+    ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
+    ASSERT_DOUBLE_EQ(Qty(stock_), 7);
+    // F5 on the bill, the state's key in the picker, F2 on the bill found.
+    auto reopen = [&](Qt::Key stateKey) {
+      drive_["Form_xs_xsd_xgjd"] = [&, stateKey](vcl::Form& form) {
+        auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+        Key(d.car_code, Qt::Key_F7);
+        Key(d.car_code, stateKey);
+        ASSERT_EQ(d.Query_xsjd.RecordCount(), 1);
+        answers.Push(vcl::MsgResult::Yes);
+        Key(d.GridEh_xsjd, Qt::Key_F2);
+      };
+      Key(f.pjbm, Qt::Key_F5);
+      ASSERT_EQ(Code(), sold);
+      ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+    };
+    reopen(Qt::Key_F6);
+    if (then == Then::PaperOnlyThenVoid) {
+      SetLineDialogRunner([](TForm_xs_xsd_line& d) {
+        d.show();
+        ASSERT_TRUE(d.C_xk->isVisible());
+        d.C_xk->setFocus();
+        QTest::keyClick(d.C_xk, Qt::Key_Space);
+        ASSERT_TRUE(d.C_xk->isChecked());
+        QTest::keyClick(d.C_xk, Qt::Key_F1);
+        d.close();
+      });
+      f.GridEh_xs->SetCurrentSourceRow(0);
+      Key(f.GridEh_xs, Qt::Key_F2);
+      ASSERT_EQ(Text("select sfhsp from SalesList where car_code = :c", sold), "1");
+      Complete();
+      EXPECT_DOUBLE_EQ(Qty(stock_), 10);  // a paper-only line holds no stock
+      reopen(Qt::Key_F6);
+    } else {
+      answers.Push(vcl::MsgResult::Yes);
+      Key(f.pjbm, Qt::Key_S, Qt::ControlModifier);  // 保存(未出库): held as it stands
+      ASSERT_EQ(Text("select car_bs from SalesList where car_code = :c", sold), "1");
+      EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+      reopen(Qt::Key_F5);
+    }
+    answers.Push(vcl::MsgResult::Yes);
+    if (then == Then::HoldAndDeleteLine) {
+      f.GridEh_xs->SetCurrentSourceRow(0);
+      Key(f.GridEh_xs, Qt::Key_F3);
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", sold), 0);
+    } else {
+      Key(f.pjbm, Qt::Key_F4);
+      EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", sold), 0);
+    }
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
+      d.xssl->setText(quantity_);
+      d.xsdj->setText("35");
+      d.kddj->setText("36");
+      d.Btn_saveClick();
+    });
+    form_.reset();
+  }
+}
+
 TEST_P(SideClerkTest, ImportsAQuoteAndAddsAManualLine) {
   vcl::ScopedMessageAnswers answers;
   const QString quote = NewBill(BillType::Quote);
