@@ -269,6 +269,21 @@ qlonglong RowInWarehouse(vcl::Connection& conn, const vcl::Query& stock, const Q
 
 }  // namespace
 
+namespace {
+
+// The row lock of the bill's head, which a completion takes before it reads the lines: a
+// line written under it is either seen whole by the completion or comes after it.
+void LockHead(vcl::Connection& conn, const QString& code) {
+  conn.Scalar("select id from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", code}});
+}
+void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
+  conn.Scalar("select id from Sales where car_code = (select car_code from SalesList where id = :id)" +
+                  conn.dialect().ForUpdate(),
+              {{"id", lineId}});
+}
+
+}  // namespace
+
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor) {
   vcl::Query s(conn);
@@ -321,6 +336,7 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
       ", :xssl, :ck, :car_glid)";
 
   vcl::Transaction t(conn);
+  LockHead(conn, code);
   const qlonglong glid = type == BillType::Return ? RowInWarehouse(conn, s, in.targetWarehouse, stockId) : stockId;
   vcl::Params first = p;
   first.Set("xssl", qty).Set("ck", ck).Set("car_glid", glid);
@@ -367,6 +383,7 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
   for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
   p.Set("id", lineId);
   vcl::Transaction t(conn);
+  LockHeadOfLine(conn, lineId);
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
   t.Commit();
@@ -375,6 +392,7 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
 
 bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool oldBillMode) {
   vcl::Transaction t(conn);
+  LockHeadOfLine(conn, lineId);
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   if (MovesStock(type)) {
     vcl::Query l(conn);
@@ -581,6 +599,16 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       return r;
     }
   }
+  // The amounts the window shows were added up from the lines it showed. A line added,
+  // changed or deleted on another station since would be taken from stock but not charged
+  // (or charged and not taken): refused, and the window adds the lines up again. The cost
+  // is the lines' own: an urgent receipt sets the cost of its sales line meanwhile.
+  const Amounts::Sums lines = SumLines(conn, code);
+  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal) {
+    r.refused = kLinesChangedElsewhereMessage.arg(code);
+    r.linesChanged = true;
+    return r;
+  }
 
   // 1. The customer as filed.
   QString initials, category;
@@ -609,7 +637,8 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       .Set("hfrq", h.hfrq)
       .Set("bz", h.bz);
   Append(p, HeldAmounts(h));
-  p.Set("C_ysje", a.C_ysje + a.C_sfje)
+  p.Set("C_jhje", lines.jhje)
+      .Set("C_ysje", a.C_ysje + a.C_sfje)
       .Set("C_sq", a.C_yfje - a.C_ysje - a.C_sfje)
       .Set("sel_sh", "0")
       .Set("sh_name", actor.user)

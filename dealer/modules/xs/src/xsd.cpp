@@ -1201,6 +1201,11 @@ bool TForm_xs_xsd::car_js_print() {
   }
   if (!r.refused.isEmpty()) {
     vcl::ShowInfo(r.refused, this);
+    if (r.linesChanged) {
+      car_fresh();
+      ReadSettleFlag();
+      car_je_change();
+    }
     return false;
   }
   return true;

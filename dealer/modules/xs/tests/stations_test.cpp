@@ -89,6 +89,37 @@ TEST_P(SalesStationsTest, OneBillCompletedOnTwoStationsAtOnceMovesItsStockAndMon
   }
 }
 
+// One station completes the bill its window added up while another adds a line to it: the
+// completion either comes first (the new line stays open, nothing of it taken or charged) or
+// sees the line and is refused; what the bill charges is always what it took from stock.
+TEST_P(SalesStationsTest, ALineAddedWhileTheBillIsCompletedIsChargedIfAndOnlyIfItIsTaken) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  for (int round = 0; round < 4; ++round) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 2, 35);
+    const HeadInput shown = Head(code, "张三汽修", true);
+    const double before = Qty(filter);
+    CompletionResult result;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) result = CompleteBill(own, code, BillType::Sale, false, shown, Params().cs_rkppbz, actor_);
+      else AddLine(own, code, BillType::Sale, filter, Input(3, 35), 0, false, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished) << "round " << round;
+    ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2) << "round " << round;
+    const double taken = before - Qty(filter);
+    EXPECT_DOUBLE_EQ(taken, Num("select coalesce(sum(sxsl), 0) from SalesList where car_code = :c", code));
+    if (result.refused.isEmpty()) {
+      EXPECT_DOUBLE_EQ(taken, 2) << "round " << round;
+      EXPECT_DOUBLE_EQ(Num("select C_xsje from Sales where car_code = :c", code), 70) << "round " << round;
+      EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 70);
+    } else {
+      EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code)) << "round " << round;
+      EXPECT_DOUBLE_EQ(taken, 0) << "round " << round;
+      EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+    }
+  }
+}
+
 // A window that loaded a completed bill again completes it after another station took a
 // further payment on it: refused, nothing recorded twice; and a bill voided under a window.
 TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNothingWritten) {

@@ -192,12 +192,17 @@ struct CompletionResult {
   // characters outside GBK): completion stopped before writing anything.
   bool initialsFailed = false;
   // Not empty when the bill changed on another station since the window loaded it (voided,
-  // completed, or paid again): nothing was written, and the text says so.
+  // completed, or paid again, or its lines no longer add up to the window's amounts):
+  // nothing was written, and the text says so.
   QString refused;
+  // The refusal is kLinesChangedElsewhereMessage: the window reads the lines again.
+  bool linesChanged = false;
 };
 
 // The refusals of a stale window ("%1": the bill number).
 inline const QString kVoidedElsewhereMessage = QStringLiteral("单号：[%1]已在其他工作站作废，本次未记录任何款项！");
+inline const QString kLinesChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未出库也未记录任何款项，请核对金额后重新结算！");
 inline const QString kChangedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 
@@ -213,8 +218,10 @@ inline QString NoStockMessage(const QString& what, const QString& text) {
 }
 
 // Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines). A bill
-// the window loaded as new that is completed by now, one voided meanwhile, or a completed
-// bill opened again whose takings changed since (`head.amounts.C_ysje`) is refused.
+// the window loaded as new that is completed by now, one voided meanwhile, a completed
+// bill opened again whose takings changed since (`head.amounts.C_ysje`), and a bill whose
+// lines no longer add up to the window's goods and billed totals are refused. The cost
+// total written is the lines' own.
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
 
