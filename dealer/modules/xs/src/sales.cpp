@@ -269,13 +269,13 @@ qlonglong RowInWarehouse(vcl::Connection& conn, const vcl::Query& stock, const Q
 
 }  // namespace
 
-namespace {
-
-// The row lock of the bill's head, which a completion takes before it reads the lines: a
-// line written under it is either seen whole by the completion or comes after it.
-void LockHead(vcl::Connection& conn, const QString& code) {
+void LockBillHead(vcl::Connection& conn, const QString& code) {
   conn.Scalar("select id from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", code}});
 }
+
+namespace {
+
+void LockHead(vcl::Connection& conn, const QString& code) { LockBillHead(conn, code); }
 void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
   conn.Scalar("select id from Sales where car_code = (select car_code from SalesList where id = :id)" +
                   conn.dialect().ForUpdate(),

@@ -123,6 +123,11 @@ struct Actor {
   static Actor Current();
 };
 
+// Inside a transaction that writes lines of bill `code`: the row lock of its head, which a
+// completion takes before it adds the lines up, so that a line written under it is either
+// seen whole by the completion or comes after it.
+void LockBillHead(vcl::Connection& conn, const QString& code);
+
 // Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
 // The input must have passed CheckLine.
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
