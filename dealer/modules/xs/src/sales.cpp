@@ -522,20 +522,28 @@ bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& 
   return true;
 }
 
-void DropUnsaved(vcl::Connection& conn, const QString& code) {
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Transaction t(conn);
   conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
-  conn.Exec("delete from SalesList where car_code = :c and car_bs = '0'", {{"c", code}});
+  conn.Exec("delete from SalesList where car_code = :c and car_bs = '0' and id > :after",
+            {{"c", code}, {"after", afterLine}});
   t.Commit();
 }
 
-int UnsavedLineCount(vcl::Connection& conn, const QString& code) {
+int UnsavedLineCount(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Query q(conn);
-  q.SetSQL("select count(*) from SalesList where car_code = :code and car_bs = '0' and " + RecordFilterSql());
+  q.SetSQL("select count(*) from SalesList where car_code = :code and car_bs = '0' and id > :after and " +
+           RecordFilterSql());
   q.Bind("code", code);
+  q.Bind("after", afterLine);
   BindRecordFilter(q);
   q.Open();
   return q.Fields(0).AsInteger();
+}
+
+qlonglong LastLineId(vcl::Connection& conn, const QString& code) {
+  const QVariant id = conn.Scalar("select max(id) from SalesList where car_code = :c", {{"c", code}});
+  return id.isValid() && !id.isNull() ? id.toLongLong() : 0;
 }
 
 // ---------------------------------------------------------------- completion

@@ -974,7 +974,9 @@ void TForm_xs_xsd::car_newcode() {
   ApplyMoveLayout();
 }
 
-void TForm_xs_xsd::car_code_del() { DropUnsaved(Data().Conn, car_code->text()); }
+void TForm_xs_xsd::car_code_del() {
+  DropUnsaved(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0);
+}
 
 void TForm_xs_xsd::car_code_del_yesno() {
   vcl::Connection& c = Data().Conn;
@@ -994,7 +996,7 @@ void TForm_xs_xsd::HoldAndSay() {
 }
 
 TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
-  if (UnsavedLineCount(Data().Conn, car_code->text()) == 0) {
+  if (UnsavedLineCount(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0) == 0) {
     car_code_del();
     return Leave::Done;
   }
@@ -1084,6 +1086,7 @@ void TForm_xs_xsd::LoadOldBill(const OldBillHead& b) {
   SetAmount(C_ysje, Val(b.C_ysje));
   ReceivedBefore = Num(Val(b.C_ysje));
   SB_jd->setText("取消[F5]");
+  loadedLastLine_ = LastLineId(Data().Conn, b.car_code);
   GridEh_khmc->hide();
   filling_ = false;
   car_fresh();

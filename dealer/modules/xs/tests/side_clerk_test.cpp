@@ -201,6 +201,52 @@ TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStat
   }
 }
 
+// A completed quote keeps its lines in state "0". Opened as an old bill and left with Esc,
+// its own lines stay: unchanged it goes without a question, and with a manual line added
+// the question's No drops only that line.
+TEST_P(SideClerkTest, LeavingAnOldQuoteDropsOnlyTheLinesThisWindowAdded) {
+  for (const bool addManual : {false, true}) {
+    SCOPED_TRACE(addManual);
+    vcl::ScopedMessageAnswers answers;
+    TForm_xs_xsd& f = Open(BillType::Quote);
+    AddLine("ABC", "2");
+    const QString quote = Code();
+    Complete();
+    ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", quote), "2");
+    ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", quote), 1);
+    drive_["Form_xs_xsd_xgjd"] = [&](vcl::Form& form) {
+      auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+      Key(d.car_code, Qt::Key_F6);
+      ASSERT_GE(d.Query_xsjd.RecordCount(), 1);
+      d.GridEh_xsjd->SetCurrentSourceRow(0);
+      answers.Push(vcl::MsgResult::Yes);
+      Key(d.GridEh_xsjd, Qt::Key_F2);
+    };
+    Key(f.pjbm, Qt::Key_F5);
+    ASSERT_EQ(Code(), quote);
+    if (addManual) {
+      drive_["Form_xs_xsd_sglr"] = [&](vcl::Form& form) {
+        auto& d = static_cast<TForm_xs_xsd_sglr&>(form);
+        d.pjmc->setText("手工件");
+        d.xssl->setText("1");
+        d.xsdj->setText("9");
+        Key(d.xsdj, Qt::Key_F1);
+      };
+      Key(f.pjbm, Qt::Key_F9);
+      ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+    }
+    answers.Clear();
+    answers.Push(vcl::MsgResult::No);
+    Key(f.pjbm, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(answers.Texts().size(), addManual ? 1 : 0) << answers.Texts().join("|").toStdString();
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", quote), 1);
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and pjbm = 'ABC-100' and xssl = 2", quote), 1);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", quote), "2");
+    form_.reset();
+  }
+}
+
 TEST_P(SideClerkTest, ImportsAQuoteAndAddsAManualLine) {
   vcl::ScopedMessageAnswers answers;
   const QString quote = NewBill(BillType::Quote);

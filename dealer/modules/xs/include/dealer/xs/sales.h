@@ -183,10 +183,15 @@ bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head,
 bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
 inline const QString kHoldRefusedMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或作废，本次未暂存，本窗口新加的配件未保存！");
-// car_code_del: the reservation and the lines still in state "0".
-void DropUnsaved(vcl::Connection& conn, const QString& code);
-// Lines of the bill in state "0" that the current user may see.
-int UnsavedLineCount(vcl::Connection& conn, const QString& code);
+// car_code_del: the reservation and the lines still in state "0" with an id above
+// `afterLine`. A stored bill opened as an old bill keeps lines in state "0" (those of a
+// quote or order, paper-only lines): its window passes the highest line id it loaded, so
+// that only the lines it added itself count as unsaved.
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
+// Lines of the bill in state "0" (id above `afterLine`) that the current user may see.
+int UnsavedLineCount(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
+// The highest line id of the bill (0: none).
+qlonglong LastLineId(vcl::Connection& conn, const QString& code);
 
 struct CompletionResult {
   QString serial;          // car_code_lsh given now (empty in old-bill mode)
