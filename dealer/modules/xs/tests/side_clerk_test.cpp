@@ -85,6 +85,20 @@ class SideClerkTest : public SalesTest {
     Key(form_->C_sfje, Qt::Key_F1);
   }
   QString Code() const { return form_->car_code->text(); }
+  // F5 on the bill, then in the old-bill picker the list of the state's key (F5 held, F6
+  // completed) and F2 on its first bill, answering the picker's question yes.
+  void PickOldBill(Qt::Key stateKey, vcl::ScopedMessageAnswers& answers) {
+    drive_["Form_xs_xsd_xgjd"] = [this, stateKey, &answers](vcl::Form& form) {
+      auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+      Key(d.car_code, Qt::Key_F7);  // a change of state runs the query
+      Key(d.car_code, stateKey);
+      ASSERT_GE(d.Query_xsjd.RecordCount(), 1);
+      d.GridEh_xsjd->SetCurrentSourceRow(0);
+      answers.Push(vcl::MsgResult::Yes);
+      Key(d.GridEh_xsjd, Qt::Key_F2);
+    };
+    Key(form_->pjbm, Qt::Key_F5);
+  }
 
   qlonglong stock_ = 0;
   QString quantity_;
@@ -143,17 +157,8 @@ TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStat
     Complete();
     ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
     ASSERT_DOUBLE_EQ(Qty(stock_), 7);
-    // F5 on the bill, the state's key in the picker, F2 on the bill found.
     auto reopen = [&](Qt::Key stateKey) {
-      drive_["Form_xs_xsd_xgjd"] = [&, stateKey](vcl::Form& form) {
-        auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
-        Key(d.car_code, Qt::Key_F7);
-        Key(d.car_code, stateKey);
-        ASSERT_EQ(d.Query_xsjd.RecordCount(), 1);
-        answers.Push(vcl::MsgResult::Yes);
-        Key(d.GridEh_xsjd, Qt::Key_F2);
-      };
-      Key(f.pjbm, Qt::Key_F5);
+      PickOldBill(stateKey, answers);
       ASSERT_EQ(Code(), sold);
       ASSERT_EQ(f.Query_xs.RecordCount(), 1);
     };
@@ -214,15 +219,7 @@ TEST_P(SideClerkTest, LeavingAnOldQuoteDropsOnlyTheLinesThisWindowAdded) {
     Complete();
     ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", quote), "2");
     ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", quote), 1);
-    drive_["Form_xs_xsd_xgjd"] = [&](vcl::Form& form) {
-      auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
-      Key(d.car_code, Qt::Key_F6);
-      ASSERT_GE(d.Query_xsjd.RecordCount(), 1);
-      d.GridEh_xsjd->SetCurrentSourceRow(0);
-      answers.Push(vcl::MsgResult::Yes);
-      Key(d.GridEh_xsjd, Qt::Key_F2);
-    };
-    Key(f.pjbm, Qt::Key_F5);
+    PickOldBill(Qt::Key_F6, answers);
     ASSERT_EQ(Code(), quote);
     if (addManual) {
       drive_["Form_xs_xsd_sglr"] = [&](vcl::Form& form) {
