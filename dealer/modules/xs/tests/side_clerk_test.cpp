@@ -85,6 +85,16 @@ class SideClerkTest : public SalesTest {
     Key(form_->C_sfje, Qt::Key_F1);
   }
   QString Code() const { return form_->car_code->text(); }
+  // A new bill of the type with `qty` of ABC, completed through F1; the window goes on to a
+  // new number. Returns the completed bill's number.
+  QString CompletedBill(BillType type, const QString& qty) {
+    Open(type);
+    AddLine("ABC", qty);
+    const QString code = Code();
+    Complete();
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    return code;
+  }
   // F5 on the bill, then in the old-bill picker the list of the state's key (F5 held, F6
   // completed) and F2 on its first bill, answering the picker's question yes.
   void PickOldBill(Qt::Key stateKey, vcl::ScopedMessageAnswers& answers) {
@@ -151,11 +161,8 @@ TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStat
     SCOPED_TRACE(int(then));
     conn().Exec("update Stock set rksl = 10 where id = :id", {{"id", stock_}});
     vcl::ScopedMessageAnswers answers;
-    TForm_xs_xsd& f = Open(BillType::Sale);
-    AddLine("ABC", "3");
-    const QString sold = Code();
-    Complete();
-    ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
+    const QString sold = CompletedBill(BillType::Sale, "3");
+    TForm_xs_xsd& f = *form_;
     ASSERT_DOUBLE_EQ(Qty(stock_), 7);
     auto reopen = [&](Qt::Key stateKey) {
       PickOldBill(stateKey, answers);
@@ -213,11 +220,8 @@ TEST_P(SideClerkTest, LeavingAnOldQuoteDropsOnlyTheLinesThisWindowAdded) {
   for (const bool addManual : {false, true}) {
     SCOPED_TRACE(addManual);
     vcl::ScopedMessageAnswers answers;
-    TForm_xs_xsd& f = Open(BillType::Quote);
-    AddLine("ABC", "2");
-    const QString quote = Code();
-    Complete();
-    ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", quote), "2");
+    const QString quote = CompletedBill(BillType::Quote, "2");
+    TForm_xs_xsd& f = *form_;
     ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", quote), 1);
     PickOldBill(Qt::Key_F6, answers);
     ASSERT_EQ(Code(), quote);
