@@ -504,6 +504,13 @@ bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, co
   const QString open = oldBillMode ? QString() : QString(kStillOpen);
   const int held = conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" + open, p);
   if (held == 0 && !oldBillMode) return RefuseHold(conn, t, code);
+  if (held == 0) {
+    // An old bill voided elsewhere: what this window added to it has no bill any more.
+    t.Rollback();
+    conn.Exec("delete from SalesList where car_code = :c and not exists (select 1 from Sales where car_code = :c)",
+              {{"c", code}});
+    return false;
+  }
   conn.Exec("update SalesList set car_bs = '1', khmc_mx = :k, xsrq_mx = :d where car_code = :code",
             {{"k", h.khmc}, {"d", h.xsrq}, {"code", code}});
   t.Commit();

@@ -248,6 +248,30 @@ TEST_P(SideClerkTest, LeavingAnOldQuoteDropsOnlyTheLinesThisWindowAdded) {
   }
 }
 
+// An old bill voided on another workstation while this window changes it: holding it says
+// so, rather than that it was held, and the line the window added goes with the bill.
+TEST_P(SideClerkTest, HoldingAnOldBillVoidedElsewhereSaysSoAndLeavesNoLines) {
+  vcl::ScopedMessageAnswers answers;
+  const QString sold = CompletedBill(BillType::Sale, "3");
+  TForm_xs_xsd& f = *form_;
+  PickOldBill(Qt::Key_F6, answers);
+  ASSERT_EQ(Code(), sold);
+  AddLine("ABC", "1");
+  ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+  VoidBill(conn(), sold, actor_);
+  ASSERT_DOUBLE_EQ(Qty(stock_), 10);
+
+  answers.Clear();
+  answers.Push(vcl::MsgResult::Yes);
+  Key(f.pjbm, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(answers.Texts(), (QStringList{"当前单据尚未保存，是否暂存该单据？", kHoldRefusedMessage.arg(sold)}));
+  // Gone (its number may be reserved again for the fresh bill the form moved to).
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", sold), 0);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", sold), 0);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+  EXPECT_EQ(f.SB_jd->text(), "旧单[F5]");
+}
+
 TEST_P(SideClerkTest, ImportsAQuoteAndAddsAManualLine) {
   vcl::ScopedMessageAnswers answers;
   const QString quote = NewBill(BillType::Quote);

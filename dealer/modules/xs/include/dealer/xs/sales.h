@@ -175,7 +175,8 @@ struct HeadInput {
 // A new bill is held only while it is still reserved or held: one completed, opened again
 // as an old bill or voided on another workstation since the window loaded it stays as it
 // is, the lines this window added and did not save are dropped, and false is returned
-// (the window says kHoldRefusedMessage). In old-bill mode the bill is held as it stands.
+// (the window says kHoldRefusedMessage). In old-bill mode the bill is held as it stands,
+// unless it was voided meanwhile: the lines the window added to it go, and false is returned.
 bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor,
               bool oldBillMode = false);
 // Short hold of a new bill before another is loaded: head "1" and the head texts, no
