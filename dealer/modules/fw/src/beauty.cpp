@@ -255,18 +255,20 @@ QString OpenBeautyBill(vcl::Connection& conn, const NewBill& b) {
   return code;
 }
 
-void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead& h) {
-  conn.Exec("update Sales set C_yfje = :yfje, C_zl = :zl, khmc = :khmc, khmc_jm = :jm, cy = :cy, xslc = :xslc, "
-            "xcby = :xcby, byrq = :byrq where car_code = :c",
-            {{"yfje", h.gross},
-             {"zl", h.rate},
-             {"khmc", h.plate},
-             {"jm", GetPinyinInitials(h.plate)},
-             {"cy", h.oil},
-             {"xslc", h.mileage},
-             {"xcby", h.nextService},
-             {"byrq", h.followUp},
-             {"c", billCode}});
+bool SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead& h) {
+  // A checked-out bill keeps the head its checkout wrote: a window still open on it since
+  // before the checkout on another workstation holds figures the bill was not paid at.
+  return conn.Exec("update Sales set C_yfje = :yfje, C_zl = :zl, khmc = :khmc, khmc_jm = :jm, cy = :cy, "
+                   "xslc = :xslc, xcby = :xcby, byrq = :byrq where car_code = :c and car_bs <> '2'",
+                   {{"yfje", h.gross},
+                    {"zl", h.rate},
+                    {"khmc", h.plate},
+                    {"jm", GetPinyinInitials(h.plate)},
+                    {"cy", h.oil},
+                    {"xslc", h.mileage},
+                    {"xcby", h.nextService},
+                    {"byrq", h.followUp},
+                    {"c", billCode}}) > 0;
 }
 
 bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
@@ -283,6 +285,7 @@ bool DropEmptyBill(vcl::Connection& conn, const QString& billCode) {
 
 const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能删除！");
 const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能修改！");
+const QString kHeadNotHeldText = QStringLiteral("该单据已在其他工作站结帐或已被删除，本窗口的修改未保存！");
 const QString kLineNotAddedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
 namespace {

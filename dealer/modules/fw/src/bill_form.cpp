@@ -734,8 +734,8 @@ void BillForm::done(int result) {
   h.mileage = xslc->text();
   h.nextService = xcby->text();
   h.followUp = byrq.Checked() ? byrq.Text() : QString();
-  SaveHeldHead(Data().Conn, BillCode, h);
-  if (CheckedOut.isEmpty()) vcl::ShowInfo("单据己暂存，但尚未结帐！", this);
+  const bool held = SaveHeldHead(Data().Conn, BillCode, h);
+  if (CheckedOut.isEmpty()) vcl::ShowInfo(held ? QStringLiteral("单据己暂存，但尚未结帐！") : kHeadNotHeldText, this);
   if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");
   vcl::Form::done(result);
 }

@@ -509,6 +509,38 @@ TEST_P(BeautyWindowsTest, LinesOfABillCheckedOutElsewhereStayWhenAStaleWindowDel
   form.reject();
 }
 
+// The bill window stays open while another workstation adds a line and checks the bill out;
+// closing the window then leaves the head the checkout wrote (the gross its payment is for,
+// the rate, the plate), and says that nothing of the window was kept rather than "held".
+TEST_P(BeautyWindowsTest, ClosingAWindowOnABillCheckedOutElsewhereKeepsTheCheckedOutHead) {
+  const QString bill = NewMemberBill();
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "2", .priceText = "25"}));
+  vcl::ScopedMessageAnswers answers;
+  BillForm form;
+  ShowMemberBill(form, bill);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_EQ(form.hjje->text(), "50.00");
+  vcl::Connection other;
+  other.Open(db_->Params());
+  ASSERT_FALSE(AddProductLine(other, {.stockId = wax_, .billCode = bill, .quantityText = "1", .priceText = "25"}));
+  CheckoutInput in = Input(bill, Decimal::FromUnits(675 * Decimal::kUnit / 10));
+  in.gross = 75;
+  in.rateText = "0.9";
+  in.plate = "粤A55555";
+  ASSERT_FALSE(Checkout(other, in));
+  const QString head = "select C_yfje || '/' || C_zl || '/' || khmc from Sales where car_code = :c";
+  const QString checkedOut = One(head, {{"c", bill}});
+
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(answers.Texts(), QStringList{kHeadNotHeldText});
+  EXPECT_EQ(One(head, {{"c", bill}}), checkedOut);
+  EXPECT_EQ(Dec("select C_yfje from Sales where car_code = :c", {{"c", bill}}), Decimal(75));
+  EXPECT_EQ(One("select khmc from Sales where car_code = :c", {{"c", bill}}), "粤A55555");
+  EXPECT_EQ(One("select car_bs from Sales where car_code = :c", {{"c", bill}}), "2");
+}
+
 // The stock picker and the use entry stay open on a bill another workstation checks out: what
 // they add afterwards is refused, so nothing is taken from stock or a card for a closed bill.
 TEST_P(BeautyWindowsTest, NothingIsAddedToABillCheckedOutElsewhereFromWindowsStillOpenOnIt) {

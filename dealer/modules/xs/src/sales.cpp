@@ -269,6 +269,21 @@ qlonglong RowInWarehouse(vcl::Connection& conn, const vcl::Query& stock, const Q
 
 }  // namespace
 
+void LockBillHead(vcl::Connection& conn, const QString& code) {
+  conn.Scalar("select id from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", code}});
+}
+
+namespace {
+
+void LockHead(vcl::Connection& conn, const QString& code) { LockBillHead(conn, code); }
+void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
+  conn.Scalar("select id from Sales where car_code = (select car_code from SalesList where id = :id)" +
+                  conn.dialect().ForUpdate(),
+              {{"id", lineId}});
+}
+
+}  // namespace
+
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor) {
   vcl::Query s(conn);
@@ -321,6 +336,7 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
       ", :xssl, :ck, :car_glid)";
 
   vcl::Transaction t(conn);
+  LockHead(conn, code);
   const qlonglong glid = type == BillType::Return ? RowInWarehouse(conn, s, in.targetWarehouse, stockId) : stockId;
   vcl::Params first = p;
   first.Set("xssl", qty).Set("ck", ck).Set("car_glid", glid);
@@ -367,6 +383,7 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
   for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
   p.Set("id", lineId);
   vcl::Transaction t(conn);
+  LockHeadOfLine(conn, lineId);
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
   t.Commit();
@@ -375,11 +392,14 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
 
 bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool oldBillMode) {
   vcl::Transaction t(conn);
+  LockHeadOfLine(conn, lineId);
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   if (MovesStock(type)) {
     vcl::Query l(conn);
-    // Locked: two stations deleting the line at once give its quantity back once.
-    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and sfhsp = '0' and car_bs = '2'" +
+    // Locked: two stations deleting the line at once give its quantity back once. What the
+    // line took is its sxsl, whatever its state says now: a hold sets a posted line to "1"
+    // again, and a posted line may have been made paper-only since.
+    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and coalesce(sxsl, 0) <> 0" +
              conn.dialect().ForUpdate());
     l.Bind("id", lineId);
     l.Open();
@@ -484,6 +504,13 @@ bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, co
   const QString open = oldBillMode ? QString() : QString(kStillOpen);
   const int held = conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code" + open, p);
   if (held == 0 && !oldBillMode) return RefuseHold(conn, t, code);
+  if (held == 0) {
+    // An old bill voided elsewhere: what this window added to it has no bill any more.
+    t.Rollback();
+    conn.Exec("delete from SalesList where car_code = :c and not exists (select 1 from Sales where car_code = :c)",
+              {{"c", code}});
+    return false;
+  }
   conn.Exec("update SalesList set car_bs = '1', khmc_mx = :k, xsrq_mx = :d where car_code = :code",
             {{"k", h.khmc}, {"d", h.xsrq}, {"code", code}});
   t.Commit();
@@ -502,20 +529,28 @@ bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& 
   return true;
 }
 
-void DropUnsaved(vcl::Connection& conn, const QString& code) {
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Transaction t(conn);
   conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
-  conn.Exec("delete from SalesList where car_code = :c and car_bs = '0'", {{"c", code}});
+  conn.Exec("delete from SalesList where car_code = :c and car_bs = '0' and id > :after",
+            {{"c", code}, {"after", afterLine}});
   t.Commit();
 }
 
-int UnsavedLineCount(vcl::Connection& conn, const QString& code) {
+int UnsavedLineCount(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Query q(conn);
-  q.SetSQL("select count(*) from SalesList where car_code = :code and car_bs = '0' and " + RecordFilterSql());
+  q.SetSQL("select count(*) from SalesList where car_code = :code and car_bs = '0' and id > :after and " +
+           RecordFilterSql());
   q.Bind("code", code);
+  q.Bind("after", afterLine);
   BindRecordFilter(q);
   q.Open();
   return q.Fields(0).AsInteger();
+}
+
+qlonglong LastLineId(vcl::Connection& conn, const QString& code) {
+  const QVariant id = conn.Scalar("select max(id) from SalesList where car_code = :c", {{"c", code}});
+  return id.isValid() && !id.isNull() ? id.toLongLong() : 0;
 }
 
 // ---------------------------------------------------------------- completion
@@ -579,6 +614,16 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       return r;
     }
   }
+  // The amounts the window shows were added up from the lines it showed. A line added,
+  // changed or deleted on another station since would be taken from stock but not charged
+  // (or charged and not taken): refused, and the window adds the lines up again. The cost
+  // is the lines' own: an urgent receipt sets the cost of its sales line meanwhile.
+  const Amounts::Sums lines = SumLines(conn, code);
+  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal) {
+    r.refused = kLinesChangedElsewhereMessage.arg(code);
+    r.linesChanged = true;
+    return r;
+  }
 
   // 1. The customer as filed.
   QString initials, category;
@@ -607,7 +652,8 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       .Set("hfrq", h.hfrq)
       .Set("bz", h.bz);
   Append(p, HeldAmounts(h));
-  p.Set("C_ysje", a.C_ysje + a.C_sfje)
+  p.Set("C_jhje", lines.jhje)
+      .Set("C_ysje", a.C_ysje + a.C_sfje)
       .Set("C_sq", a.C_yfje - a.C_ysje - a.C_sfje)
       .Set("sel_sh", "0")
       .Set("sh_name", actor.user)
@@ -651,6 +697,15 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
                                              "from SalesList l where " + kPicked +
                                              " and l.car_glid = Stock.id and l.ck = Stock.ck), 0)") +
                   " where id in (select l.car_glid from SalesList l where " + kPicked + ")",
+              {{"c", code}});
+    // A posted line made paper-only since gives back what it took.
+    conn.Exec("update Stock set rksl = " +
+                  vcl::Dialect::RoundDecimal("rksl + coalesce((select sum(l.sxsl) from SalesList l where "
+                                             "l.car_code = :c and l.sfhsp <> '0' and l.car_glid = Stock.id), 0)") +
+                  " where id in (select l.car_glid from SalesList l where l.car_code = :c and l.sfhsp <> '0' and "
+                  "coalesce(l.sxsl, 0) <> 0)",
+              {{"c", code}});
+    conn.Exec("update SalesList set sxsl = 0 where car_code = :c and sfhsp <> '0' and coalesce(sxsl, 0) <> 0",
               {{"c", code}});
     for (l.First(); !l.Eof(); l.Next()) {
       const qlonglong lineId = l.FieldByName("id").AsLargeInt();
@@ -769,10 +824,10 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("insert into SalesList_Log (" + kLine + ", zf_glid) select " + kLine +
                 ", cast(:g as integer) from SalesList where car_code = :c order by id",
             {{"g", logId}, {"c", code}});
-  // What the posted lines took from stock goes back.
+  // What the posted lines took from stock goes back: sxsl, whatever state a later hold or a
+  // change to paper-only left the line in.
   vcl::Query l(conn);
-  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and sfhsp = '0' and car_bs = '2' and sxsl <> 0 "
-           "and car_glid <> 0");
+  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and coalesce(sxsl, 0) <> 0 and car_glid <> 0");
   l.Bind("c", code);
   l.Open();
   for (l.First(); !l.Eof(); l.Next())

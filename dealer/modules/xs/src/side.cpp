@@ -221,6 +221,7 @@ int ImportLines(vcl::Connection& conn, const QString& source, const QString& tar
       "sfhsp, car_glid, pjbm, pjmc, cx, cd, xssl, xsdj, kddj, jhdj, C_sl, pjmc_jm, ycbm, hhm, pjfl, tycx, dw, ck, hw, "
       "pjbm_dy, pjmc_dy, cx_dy, cd_dy";
   vcl::Transaction t(conn);
+  LockBillHead(conn, target);
   const int n = conn.Scalar("select count(*) from SalesList where car_code = :s", {{"s", source}}).toInt();
   // A copied line is a new line of the target: state "0" like any line added to it.
   conn.Exec("insert into SalesList (car_code, car_bs, car_name, oper_name, oper_time, " + kCopied +
@@ -259,6 +260,7 @@ qlonglong AddManualLine(vcl::Connection& conn, const QString& code, BillType typ
   const bool priced = type == BillType::Quote || type == BillType::Order;
   const QString initials = GetPinyinInitials(in.pjmc), wubi = GetWubiCode(conn, in.pjmc);
   vcl::Transaction t(conn);
+  LockBillHead(conn, code);
   InsertRow(conn, "SalesList",
             {{"car_code", code},        {"car_bs", "0"},          {"pjbm", in.pjbm},      {"pjmc", in.pjmc},
              {"pjmc_jm", initials},     {"pjmc_wbjm", wubi},      {"cx", in.cx},          {"xssl", Num(in.quantity)},
@@ -318,6 +320,7 @@ qlonglong SaveUrgentForSale(vcl::Connection& conn, const QString& code, Decimal 
                             const Actor& actor) {
   if (CheckUrgent(in) != UrgentCheck::Ok) return 0;
   vcl::Transaction t(conn);
+  LockBillHead(conn, code);
   FileSupplier(conn, in.ghdw, in.lxdh);
   vcl::Params line{{"car_code", code},
                    {"car_bs", "1"},

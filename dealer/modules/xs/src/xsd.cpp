@@ -975,7 +975,9 @@ void TForm_xs_xsd::car_newcode() {
   ApplyMoveLayout();
 }
 
-void TForm_xs_xsd::car_code_del() { DropUnsaved(Data().Conn, car_code->text()); }
+void TForm_xs_xsd::car_code_del() {
+  DropUnsaved(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0);
+}
 
 void TForm_xs_xsd::car_code_del_yesno() {
   vcl::Connection& c = Data().Conn;
@@ -995,7 +997,7 @@ void TForm_xs_xsd::HoldAndSay() {
 }
 
 TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
-  if (UnsavedLineCount(Data().Conn, car_code->text()) == 0) {
+  if (UnsavedLineCount(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0) == 0) {
     car_code_del();
     return Leave::Done;
   }
@@ -1085,6 +1087,7 @@ void TForm_xs_xsd::LoadOldBill(const OldBillHead& b) {
   SetAmount(C_ysje, Val(b.C_ysje));
   ReceivedBefore = Num(Val(b.C_ysje));
   SB_jd->setText("取消[F5]");
+  loadedLastLine_ = LastLineId(Data().Conn, b.car_code);
   GridEh_khmc->hide();
   filling_ = false;
   car_fresh();
@@ -1202,6 +1205,11 @@ bool TForm_xs_xsd::car_js_print() {
   }
   if (!r.refused.isEmpty()) {
     vcl::ShowInfo(r.refused, this);
+    if (r.linesChanged) {
+      car_fresh();
+      ReadSettleFlag();
+      car_je_change();
+    }
     return false;
   }
   return true;

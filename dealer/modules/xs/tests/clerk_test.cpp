@@ -435,6 +435,58 @@ TEST_P(ClerkTest, DeletingOrChangingALineCompletedElsewhereSaysSoAndKeepsIt) {
   EXPECT_DOUBLE_EQ(Qty(stock_), left);
 }
 
+// F1 on a bill whose lines another workstation added to, changed or deleted since this
+// window added them up: nothing is taken from stock or recorded, the window shows the lines
+// and amounts as they stand, and F1 again completes the bill at those amounts.
+TEST_P(ClerkTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNowHas) {
+  const qlonglong pads = conn().Scalar("select id from Stock where pjbm = 'XYZ-200'").toLongLong();
+  enum class Elsewhere { Added, Changed, Deleted };
+  struct Case {
+    Elsewhere change;
+    double payable, abcLeft, padsLeft;
+  };
+  const Case cases[] = {{Elsewhere::Added, 375, 7, 1}, {Elsewhere::Changed, 265, 5, 3}, {Elsewhere::Deleted, 105, 7, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.change));
+    conn().Exec("update Stock set rksl = case when id = :a then 10 else 4 end", {{"a", stock_}});
+    vcl::ScopedMessageAnswers answers;
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    const QString code = f.car_code->text();
+    TypeCustomer("张三汽修");
+    AddByCode("ABC", "3");
+    AddByCode("XYZ", "1");
+    ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+    ASSERT_DOUBLE_EQ(f.C_sfje->text().toDouble(), 195);
+    const qlonglong abcLine =
+        conn().Scalar("select id from SalesList where car_code = :c and pjbm = 'ABC-100'", {{"c", code}}).toLongLong();
+    const qlonglong padsLine =
+        conn().Scalar("select id from SalesList where car_code = :c and pjbm = 'XYZ-200'", {{"c", code}}).toLongLong();
+    switch (c.change) {
+      case Elsewhere::Added: AddLine(conn(), code, BillType::Sale, pads, Input(2, 90), 0, false, actor_); break;
+      case Elsewhere::Changed: ASSERT_TRUE(EditLine(conn(), abcLine, Input(5, 35), false, actor_)); break;
+      case Elsewhere::Deleted: ASSERT_TRUE(DeleteLine(conn(), padsLine, BillType::Sale, false)); break;
+    }
+
+    Settle(Qt::Key_F3);
+    EXPECT_TRUE(answers.Texts().contains(kLinesChangedElsewhereMessage.arg(code)))
+        << answers.Texts().join("|").toStdString();
+    EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    EXPECT_DOUBLE_EQ(Qty(pads), 4);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+    EXPECT_EQ(f.car_code->text(), code);
+    EXPECT_DOUBLE_EQ(f.C_sfje->text().toDouble(), c.payable);  // the lines as they stand
+
+    Settle(Qt::Key_F3);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_DOUBLE_EQ(Num("select C_xsje from Sales where car_code = :c", code), c.payable);
+    EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", code), c.payable);
+    EXPECT_DOUBLE_EQ(Qty(stock_), c.abcLeft);
+    EXPECT_DOUBLE_EQ(Qty(pads), c.padsLeft);
+    form_.reset();
+  }
+}
+
 TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
   vcl::ScopedMessageAnswers answers;
   MutableParams().cs_cbjbs = "1";

@@ -85,6 +85,30 @@ class SideClerkTest : public SalesTest {
     Key(form_->C_sfje, Qt::Key_F1);
   }
   QString Code() const { return form_->car_code->text(); }
+  // A new bill of the type with `qty` of ABC, completed through F1; the window goes on to a
+  // new number. Returns the completed bill's number.
+  QString CompletedBill(BillType type, const QString& qty) {
+    Open(type);
+    AddLine("ABC", qty);
+    const QString code = Code();
+    Complete();
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    return code;
+  }
+  // F5 on the bill, then in the old-bill picker the list of the state's key (F5 held, F6
+  // completed) and F2 on its first bill, answering the picker's question yes.
+  void PickOldBill(Qt::Key stateKey, vcl::ScopedMessageAnswers& answers) {
+    drive_["Form_xs_xsd_xgjd"] = [this, stateKey, &answers](vcl::Form& form) {
+      auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+      Key(d.car_code, Qt::Key_F7);  // a change of state runs the query
+      Key(d.car_code, stateKey);
+      ASSERT_GE(d.Query_xsjd.RecordCount(), 1);
+      d.GridEh_xsjd->SetCurrentSourceRow(0);
+      answers.Push(vcl::MsgResult::Yes);
+      Key(d.GridEh_xsjd, Qt::Key_F2);
+    };
+    Key(form_->pjbm, Qt::Key_F5);
+  }
 
   qlonglong stock_ = 0;
   QString quantity_;
@@ -125,6 +149,126 @@ TEST_P(SideClerkTest, ReopensACompletedSaleChangesALineAndCompletesAgain) {
   Complete();
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
   EXPECT_DOUBLE_EQ(Qty(stock_), 5);
+  EXPECT_EQ(f.SB_jd->text(), "旧单[F5]");
+}
+
+// What a completed line took from stock goes back when the bill is voided or the line
+// deleted, also after the reopened bill was held (its lines read "1" again) and after the
+// line was made paper-only and the bill completed again (which gives it back at once).
+TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStateSays) {
+  enum class Then { HoldAndVoid, HoldAndDeleteLine, PaperOnlyThenVoid };
+  for (const Then then : {Then::HoldAndVoid, Then::HoldAndDeleteLine, Then::PaperOnlyThenVoid}) {
+    SCOPED_TRACE(int(then));
+    conn().Exec("update Stock set rksl = 10 where id = :id", {{"id", stock_}});
+    vcl::ScopedMessageAnswers answers;
+    const QString sold = CompletedBill(BillType::Sale, "3");
+    TForm_xs_xsd& f = *form_;
+    ASSERT_DOUBLE_EQ(Qty(stock_), 7);
+    auto reopen = [&](Qt::Key stateKey) {
+      PickOldBill(stateKey, answers);
+      ASSERT_EQ(Code(), sold);
+      ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+    };
+    reopen(Qt::Key_F6);
+    if (then == Then::PaperOnlyThenVoid) {
+      SetLineDialogRunner([](TForm_xs_xsd_line& d) {
+        d.show();
+        ASSERT_TRUE(d.C_xk->isVisible());
+        d.C_xk->setFocus();
+        QTest::keyClick(d.C_xk, Qt::Key_Space);
+        ASSERT_TRUE(d.C_xk->isChecked());
+        QTest::keyClick(d.C_xk, Qt::Key_F1);
+        d.close();
+      });
+      f.GridEh_xs->SetCurrentSourceRow(0);
+      Key(f.GridEh_xs, Qt::Key_F2);
+      ASSERT_EQ(Text("select sfhsp from SalesList where car_code = :c", sold), "1");
+      Complete();
+      EXPECT_DOUBLE_EQ(Qty(stock_), 10);  // a paper-only line holds no stock
+      reopen(Qt::Key_F6);
+    } else {
+      answers.Push(vcl::MsgResult::Yes);
+      Key(f.pjbm, Qt::Key_S, Qt::ControlModifier);  // 保存(未出库): held as it stands
+      ASSERT_EQ(Text("select car_bs from SalesList where car_code = :c", sold), "1");
+      EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+      reopen(Qt::Key_F5);
+    }
+    answers.Push(vcl::MsgResult::Yes);
+    if (then == Then::HoldAndDeleteLine) {
+      f.GridEh_xs->SetCurrentSourceRow(0);
+      Key(f.GridEh_xs, Qt::Key_F3);
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", sold), 0);
+    } else {
+      Key(f.pjbm, Qt::Key_F4);
+      EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", sold), 0);
+    }
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
+      d.xssl->setText(quantity_);
+      d.xsdj->setText("35");
+      d.kddj->setText("36");
+      d.Btn_saveClick();
+    });
+    form_.reset();
+  }
+}
+
+// A completed quote keeps its lines in state "0". Opened as an old bill and left with Esc,
+// its own lines stay: unchanged it goes without a question, and with a manual line added
+// the question's No drops only that line.
+TEST_P(SideClerkTest, LeavingAnOldQuoteDropsOnlyTheLinesThisWindowAdded) {
+  for (const bool addManual : {false, true}) {
+    SCOPED_TRACE(addManual);
+    vcl::ScopedMessageAnswers answers;
+    const QString quote = CompletedBill(BillType::Quote, "2");
+    TForm_xs_xsd& f = *form_;
+    ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", quote), 1);
+    PickOldBill(Qt::Key_F6, answers);
+    ASSERT_EQ(Code(), quote);
+    if (addManual) {
+      drive_["Form_xs_xsd_sglr"] = [&](vcl::Form& form) {
+        auto& d = static_cast<TForm_xs_xsd_sglr&>(form);
+        d.pjmc->setText("手工件");
+        d.xssl->setText("1");
+        d.xsdj->setText("9");
+        Key(d.xsdj, Qt::Key_F1);
+      };
+      Key(f.pjbm, Qt::Key_F9);
+      ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+    }
+    answers.Clear();
+    answers.Push(vcl::MsgResult::No);
+    Key(f.pjbm, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(answers.Texts().size(), addManual ? 1 : 0) << answers.Texts().join("|").toStdString();
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", quote), 1);
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and pjbm = 'ABC-100' and xssl = 2", quote), 1);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", quote), "2");
+    form_.reset();
+  }
+}
+
+// An old bill voided on another workstation while this window changes it: holding it says
+// so, rather than that it was held, and the line the window added goes with the bill.
+TEST_P(SideClerkTest, HoldingAnOldBillVoidedElsewhereSaysSoAndLeavesNoLines) {
+  vcl::ScopedMessageAnswers answers;
+  const QString sold = CompletedBill(BillType::Sale, "3");
+  TForm_xs_xsd& f = *form_;
+  PickOldBill(Qt::Key_F6, answers);
+  ASSERT_EQ(Code(), sold);
+  AddLine("ABC", "1");
+  ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+  VoidBill(conn(), sold, actor_);
+  ASSERT_DOUBLE_EQ(Qty(stock_), 10);
+
+  answers.Clear();
+  answers.Push(vcl::MsgResult::Yes);
+  Key(f.pjbm, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(answers.Texts(), (QStringList{"当前单据尚未保存，是否暂存该单据？", kHoldRefusedMessage.arg(sold)}));
+  // Gone (its number may be reserved again for the fresh bill the form moved to).
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", sold), 0);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", sold), 0);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);
   EXPECT_EQ(f.SB_jd->text(), "旧单[F5]");
 }
 

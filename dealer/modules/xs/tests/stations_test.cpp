@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dealer/xs/sales.h"
+#include "dealer/xs/side.h"
 #include "vcl/testing/stations.h"
 #include "xs_fixture.h"
 
@@ -86,6 +87,58 @@ TEST_P(SalesStationsTest, OneBillCompletedOnTwoStationsAtOnceMovesItsStockAndMon
     EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 175)
         << "round " << round;
     EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 1) << "round " << round;
+  }
+}
+
+// One station completes the bill its window added up while another adds a line to it (from
+// the stock list, by hand, as an urgent part) or changes the quantity of its line: the
+// completion either comes first (the change stays open, nothing of it taken or charged) or
+// sees the change and is refused; what the bill charges is always what it took from stock.
+TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyIfItIsTaken) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  enum class Write { StockLine, ManualLine, UrgentLine, NewQuantity };
+  for (const Write write : {Write::StockLine, Write::ManualLine, Write::UrgentLine, Write::NewQuantity}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "write " << int(write) << " round " << round);
+      const QString code = NewBill(BillType::Sale);
+      const qlonglong line = Line(code, BillType::Sale, filter, 2, 35);
+      const HeadInput shown = Head(code, "张三汽修", true);
+      const double before = Qty(filter);
+      CompletionResult result;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0) {
+          result = CompleteBill(own, code, BillType::Sale, false, shown, Params().cs_rkppbz, actor_);
+          return;
+        }
+        switch (write) {
+          case Write::StockLine: AddLine(own, code, BillType::Sale, filter, Input(3, 35), 0, false, actor_); break;
+          case Write::ManualLine:
+            AddManualLine(own, code, BillType::Sale, {.pjmc = "手工件", .ck = "总仓库", .quantity = "1", .price = "9"}, 0,
+                          actor_);
+            break;
+          case Write::UrgentLine:
+            SaveUrgentForSale(own, code, 0,
+                              {.pjbm = kFilter.pjbm, .pjmc = kFilter.pjmc, .cx = kFilter.cx, .cd = kFilter.cd,
+                               .ck = kFilter.ck, .xssl = "3", .xsdj = "35", .nhsl = "3", .jhdj = "20"},
+                              actor_);
+            break;
+          case Write::NewQuantity: EditLine(own, line, Input(5, 35), false, actor_); break;
+        }
+      });
+      ASSERT_EQ(failures, kBothFinished);
+      const double taken = before - Qty(filter);
+      EXPECT_DOUBLE_EQ(taken, Num("select coalesce(sum(sxsl), 0) from SalesList where car_code = :c", code));
+      if (result.refused.isEmpty()) {
+        EXPECT_DOUBLE_EQ(taken, 2);
+        EXPECT_DOUBLE_EQ(Num("select C_kdje from Sales where car_code = :c", code), 70);
+        EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 70);
+        EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+      } else {
+        EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_DOUBLE_EQ(taken, 0);
+        EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+      }
+    }
   }
 }
 

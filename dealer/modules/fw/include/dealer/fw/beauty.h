@@ -113,7 +113,10 @@ struct HeldHead {
   Decimal gross, rate;
   QString plate, oil, mileage, nextService, followUp;  // followUp "yyyy-MM-dd" or empty
 };
-void SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead& h);
+// Only while the bill is not checked out; false when it is (or is gone), and nothing changes.
+bool SaveHeldHead(vcl::Connection& conn, const QString& billCode, const HeldHead& h);
+// What the window says when it closes on a bill checked out or voided elsewhere meanwhile.
+extern const QString kHeadNotHeldText;
 // A bill not checked out that has no line of any kind (service, product, counted use) is
 // removed rather than held; true when it was removed.
 bool DropEmptyBill(vcl::Connection& conn, const QString& billCode);

@@ -123,6 +123,11 @@ struct Actor {
   static Actor Current();
 };
 
+// Inside a transaction that writes lines of bill `code`: the row lock of its head, which a
+// completion takes before it adds the lines up, so that a line written under it is either
+// seen whole by the completion or comes after it.
+void LockBillHead(vcl::Connection& conn, const QString& code);
+
 // Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
 // The input must have passed CheckLine.
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
@@ -170,7 +175,8 @@ struct HeadInput {
 // A new bill is held only while it is still reserved or held: one completed, opened again
 // as an old bill or voided on another workstation since the window loaded it stays as it
 // is, the lines this window added and did not save are dropped, and false is returned
-// (the window says kHoldRefusedMessage). In old-bill mode the bill is held as it stands.
+// (the window says kHoldRefusedMessage). In old-bill mode the bill is held as it stands,
+// unless it was voided meanwhile: the lines the window added to it go, and false is returned.
 bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor,
               bool oldBillMode = false);
 // Short hold of a new bill before another is loaded: head "1" and the head texts, no
@@ -178,10 +184,15 @@ bool HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head,
 bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
 inline const QString kHoldRefusedMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或作废，本次未暂存，本窗口新加的配件未保存！");
-// car_code_del: the reservation and the lines still in state "0".
-void DropUnsaved(vcl::Connection& conn, const QString& code);
-// Lines of the bill in state "0" that the current user may see.
-int UnsavedLineCount(vcl::Connection& conn, const QString& code);
+// car_code_del: the reservation and the lines still in state "0" with an id above
+// `afterLine`. A stored bill opened as an old bill keeps lines in state "0" (those of a
+// quote or order, paper-only lines): its window passes the highest line id it loaded, so
+// that only the lines it added itself count as unsaved.
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
+// Lines of the bill in state "0" (id above `afterLine`) that the current user may see.
+int UnsavedLineCount(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
+// The highest line id of the bill (0: none).
+qlonglong LastLineId(vcl::Connection& conn, const QString& code);
 
 struct CompletionResult {
   QString serial;          // car_code_lsh given now (empty in old-bill mode)
@@ -192,12 +203,17 @@ struct CompletionResult {
   // characters outside GBK): completion stopped before writing anything.
   bool initialsFailed = false;
   // Not empty when the bill changed on another station since the window loaded it (voided,
-  // completed, or paid again): nothing was written, and the text says so.
+  // completed, or paid again, or its lines no longer add up to the window's amounts):
+  // nothing was written, and the text says so.
   QString refused;
+  // The refusal is kLinesChangedElsewhereMessage: the window reads the lines again.
+  bool linesChanged = false;
 };
 
 // The refusals of a stale window ("%1": the bill number).
 inline const QString kVoidedElsewhereMessage = QStringLiteral("单号：[%1]已在其他工作站作废，本次未记录任何款项！");
+inline const QString kLinesChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未出库也未记录任何款项，请核对金额后重新结算！");
 inline const QString kChangedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 
@@ -213,8 +229,10 @@ inline QString NoStockMessage(const QString& what, const QString& text) {
 }
 
 // Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines). A bill
-// the window loaded as new that is completed by now, one voided meanwhile, or a completed
-// bill opened again whose takings changed since (`head.amounts.C_ysje`) is refused.
+// the window loaded as new that is completed by now, one voided meanwhile, a completed
+// bill opened again whose takings changed since (`head.amounts.C_ysje`), and a bill whose
+// lines no longer add up to the window's goods and billed totals are refused. The cost
+// total written is the lines' own.
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
 
