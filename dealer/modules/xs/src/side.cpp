@@ -369,8 +369,11 @@ qlonglong SaveUrgentForRepair(vcl::Connection& conn, repair::IRepairOrder& order
   const QString kind = qty < Decimal(0) ? QStringLiteral("TL") : QStringLiteral("LL");
   vcl::Transaction t(conn);
   if (!repair::OrderTakesLines(conn, order.BillCode(), order.OpenForChange())) return kOrderClosedElsewhere;
-  if (!order.ll_code().contains(kind, Qt::CaseInsensitive))
-    order.SetLlCode(NewBillCode(conn, "RepairSalesList_Take", kind));
+  // A new number is drawn in this transaction and given to the order only once the line is
+  // written: a save that fails rolls the number back, and the order must not keep it (another
+  // station would draw the same one).
+  QString slip = order.ll_code();
+  if (!slip.contains(kind, Qt::CaseInsensitive)) slip = NewBillCode(conn, "RepairSalesList_Take", kind);
   FileSupplier(conn, in.ghdw, in.lxdh);
   const QString initials = GetPinyinInitials(in.pjmc), wubi = GetWubiCode(conn, in.pjmc);
   InsertRow(conn, "RepairSalesList",
@@ -380,7 +383,7 @@ qlonglong SaveUrgentForRepair(vcl::Connection& conn, repair::IRepairOrder& order
              {"cd_dy", in.cd},               {"xssl", qty},         {"xsdj", Num(in.xsdj)}, {"kddj", Num(in.xsdj)},
              {"jhdj", Num(in.jhdj)},         {"C_sl", Decimal()},   {"pjmc_jm", initials}, {"dw", in.dw},
              {"pjfl", in.pjfl},              {"tycx", in.tycx},     {"ycbm", in.ycbm},     {"hhm", in.hhm},
-             {"ck", in.ck},                  {"hw", "*J*"},         {"ll_code", order.ll_code()},
+             {"ck", in.ck},                  {"hw", "*J*"},         {"ll_code", slip},
              {"car_date", actor.now.left(10)}, {"car_name", actor.user}});
   const qlonglong lineId = conn.LastInsertId();
   vcl::Params rec = UrgentRecord(conn, order.BillCode(), in, actor);
@@ -409,6 +412,7 @@ qlonglong SaveUrgentForRepair(vcl::Connection& conn, repair::IRepairOrder& order
   conn.Exec("update RepairSalesList set car_glid = :s, car_bs = '2', sxsl = xssl where id = :id",
             {{"s", QString::number(stockId)}, {"id", lineId}});
   t.Commit();
+  order.SetLlCode(slip);
   order.wxll_fresh();
   return lineId;
 }

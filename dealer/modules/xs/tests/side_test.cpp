@@ -491,6 +491,36 @@ TEST_P(SideTest, RepairUrgentPartsTakeStockOrMakeItAndGetTheirSlip) {
   EXPECT_NE(order.slip, issue);
 }
 
+// A save that fails after its slip number was drawn rolls the number back: the order must not
+// keep it, or its next line would go out under a number another station draws again.
+TEST_P(SideTest, ARepairUrgentPartThatFailsLeavesTheOrderWithoutASlipNumber) {
+  repair::testing::StandInOrder order;
+  conn().Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});
+  AddStock({"JJ-1", "急件滤芯"}, 5, 30);
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    conn().ExecScript(
+        "create function refuse() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$;"
+        "create trigger refuse_urgent before insert on UrgentFiles for each row execute function refuse()");
+  } else {
+    conn().Exec("create trigger refuse_urgent before insert on UrgentFiles begin select raise(abort, 'refused'); end");
+  }
+  EXPECT_THROW(SaveUrgentForRepair(conn(), order, Urgent("急件滤芯", 2, 60, 2, 40), Params().cs_rkppbz, actor_),
+               vcl::DbError);
+  EXPECT_EQ(order.slip, "");
+  EXPECT_EQ(Count("select count(*) from RepairSalesList"), 0);
+  conn().Exec("drop trigger refuse_urgent" + QString(GetParam() == vcl::Engine::PostgreSQL ? " on UrgentFiles" : ""));
+
+  // The next save draws the number afresh; another order's line then gets the one after it.
+  ASSERT_GT(SaveUrgentForRepair(conn(), order, Urgent("急件滤芯", 1, 60, 1, 40), Params().cs_rkppbz, actor_), 0);
+  EXPECT_TRUE(order.slip.startsWith("LL"));
+  repair::testing::StandInOrder other;
+  other.code = order.code + "9";
+  conn().Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", other.code}});
+  ASSERT_GT(SaveUrgentForRepair(conn(), other, Urgent("急件滤芯", 1, 60, 1, 40), Params().cs_rkppbz, actor_), 0);
+  EXPECT_NE(other.slip, order.slip);
+  EXPECT_EQ(Count("select count(distinct ll_code) from RepairSalesList"), 2);
+}
+
 TEST_P(SideTest, ManualMaterialMovesNoStockAndPricesByBillingRule) {
   repair::testing::StandInOrder order;
   conn().Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});
