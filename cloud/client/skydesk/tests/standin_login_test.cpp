@@ -30,6 +30,7 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
+#include "skydesk/dlg_lock.h"
 #include "dialogs/dlg_com_tip.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
@@ -1389,6 +1390,59 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   app.EndSession();
   EXPECT_FALSE(IsWindow(page));
   EXPECT_EQ(app.Pictures().Manager(), nullptr);
+}
+
+// A second start's picture-backup request that reaches a locked client neither asks nor
+// scans: the question would stand over the lock screen and its yes would send the desktop's
+// pictures while nobody has unlocked. The lock screen comes to the front instead.
+TEST(MainWindowPictures, ARequestWhileLockedBringsTheLockScreenAndNeitherAsksNorScans) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  picbackup_test::WriteJpeg(std::filesystem::path(win::WideToUtf8(standIn.tree.Path("Desktop"))) / "a.jpg",
+                            picbackup_test::Jpeg(900, 600));
+  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
+  ASSERT_NE(main, nullptr);
+  // An earlier request of the session, declined: the manager runs from then on.
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kCancel});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    EXPECT_EQ(person.asked, 1);
+  }
+  picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
+  ASSERT_NE(manager, nullptr);
+  PictureStates states;
+  manager->AddNotify(&states);
+  CDlgLock lock(&app, [](const std::wstring& password) { return password == L"pw" ? 1 : 0; });
+  app.SetLockScreen(&lock);
+  ASSERT_EQ(app.Lock(false), 1);
+
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    ASSERT_TRUE(PumpFor([&] { return app.GetLockWindowHandle() != nullptr && IsWindowVisible(app.GetLockWindowHandle()); }, 10))
+        << "the lock screen did not come up";
+    EXPECT_EQ(person.asked, 0) << "the question came up over the lock";
+    EXPECT_FALSE(PictureQuestionPerson::Open());
+    EXPECT_FALSE(IsWindowVisible(main->GetHWND()));
+    EXPECT_TRUE(app.IsLocked());
+  }
+
+  // Unlocked, a new request is asked as usual, and its yes scans.
+  ASSERT_TRUE(lock.SubmitPassword(L"pw"));
+  ASSERT_TRUE(PumpFor([&] { return !app.IsLocked(); }, 20));
+  EXPECT_EQ(states.Count(states.scan, picbackup::kScanStarted), 0) << "a scan started while locked";
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    EXPECT_EQ(person.asked, 1);
+  }
+  EXPECT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }));
+  manager->RemoveNotify(&states);
+  app.SetLockScreen(nullptr);
+  app.EndSession();
 }
 
 // The middle of a control of a pane of the main window, in the main window's client
