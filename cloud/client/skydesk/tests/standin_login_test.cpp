@@ -360,6 +360,57 @@ TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   app.Engine().Stop();
 }
 
+// The remember box under the password: left checked, the login is kept (protected) for the
+// next start to sign in by itself; unchecked with the mouse, nothing of it stays.
+TEST(LoginManager, TheRememberBoxDecidesWhetherTheLoginIsKeptForTheNextStart) {
+  for (const bool uncheck : {false, true}) {
+    SCOPED_TRACE(uncheck ? "unchecked" : "left checked");
+    LoginAtStandIn bound;
+    ASSERT_TRUE(bound.Ready());
+    auto& [standIn, app, login] = bound;
+    app.SetLoginManager(&login);
+    ASSERT_EQ(login.Init(), 0);
+    ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+    CDlgOriLogin* window = login.Window();
+    const HWND hwnd = window->GetHWND();
+    const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+    dlgtest::RunLoopMessages(loop);
+    const auto middle = [&](int id) {
+      const RECT box = window->GetControl(id)->GetPos();
+      return QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    };
+    auto* remember = dynamic_cast<CUIButton*>(window->GetControl(CDlgOriLogin::kRemember));
+    ASSERT_NE(remember, nullptr) << "no remember box";
+    EXPECT_TRUE(remember->IsChecked());
+    dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kAccount), Qt::LeftButton, loop);
+    dlgtest::TypeThroughLoop(hwnd, L"10001", loop);
+    dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
+    dlgtest::TypeThroughLoop(hwnd, L"pw", loop);
+    if (uncheck) dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kRemember), Qt::LeftButton, loop);
+    EXPECT_EQ(remember->IsChecked(), !uncheck);
+    dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kLogin), Qt::LeftButton, loop);
+    ASSERT_TRUE(PumpUntilLoginDone(app, login));
+    ASSERT_TRUE(login.IsLogined());
+    EXPECT_EQ(login.RememberLogin(), !uncheck);
+
+    app.StoreLoginAccount();
+    CUIConfig& config = app.Config();
+    EXPECT_EQ(config.GetAutoLogin(), uncheck ? 0 : 1);
+    const std::wstring stored = config.GetUserString(L"Password2").GetString();
+    EXPECT_EQ(config.GetUserString(L"Password"), CString(L"")) << "never in the clear";
+    if (uncheck) {
+      EXPECT_EQ(stored, L"");
+    } else {
+      std::wstring plain;
+      ASSERT_TRUE(UnprotectPassword(stored, plain));
+      EXPECT_EQ(plain, login.Credential());
+      EXPECT_EQ(stored.find(login.Credential()), std::wstring::npos);
+    }
+    app.Engine().Stop();
+    app.SetLoginManager(nullptr);
+  }
+}
+
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
   LoginAtStandIn bound;
   ASSERT_TRUE(bound.Ready());
