@@ -181,7 +181,15 @@ bool CDlgTheme::ApplyWindowRegion(Gdiplus::Image*, COLORREF, int) {
 LRESULT CDlgTheme::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) ShowWindow(false, false);
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        ShowWindow(false, false);
+        // Closed while a tile was only pointed at: the client keeps the theme in use.
+        KillDialogTimer(kApplyTimer);
+        m_nPreview = -1;
+        UpdateChecks();
+        CSkinManager* skin = CComSkinDialog::Skin();
+        if (skin != nullptr && skin->GetCurrentTheme() != m_host.CurrentThemeIndex()) ApplyTheme(m_host.CurrentThemeIndex());
+      }
       break;
     case WM_SHOWWINDOW:
       if (wParam != 0) {
