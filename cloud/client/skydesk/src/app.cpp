@@ -308,6 +308,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam != 0) self->OnTransferActivity();
       else self->OnTransferIdle();
       return 0;
+    case WM_POWER_OFF_REFUSED:
+      self->Ask(nullptr, kPowerOffRefusedText, L"自动关机", MB_OK | MB_ICONEXCLAMATION);
+      return 0;
     case WM_FORWARD_LOTTERY_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
