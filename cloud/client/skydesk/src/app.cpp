@@ -430,7 +430,9 @@ int CTaveloApp::RunSession() {
   StartPictureBackupSession();
 
   if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
-    WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
+    // The program ends here: the user is told why it went away.
+    WriteLog(L"must", kLoginStartFailedText);
+    Ask(nullptr, kLoginStartFailedText, L"正在运行", MB_OK | MB_ICONWARNING);
     return 0;
   }
   ApplyComputerFolderSetting(config_.GetShowInCompute() != 0, &log_);

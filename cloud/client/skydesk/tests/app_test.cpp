@@ -392,9 +392,16 @@ TEST_F(AppTest, AnElevatedStartRestartsOnceAndTheRestartedCopyGoesOn) {
   ASSERT_EQ(relaunched.size(), 1u);
   env.arguments = {L"/autostart", L"/selfrestart"};
   CTaveloApp restarted;
+  // The login window that cannot be made ends the program: the user is told why.
+  std::vector<std::pair<std::wstring, std::wstring>> told;
+  restarted.SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT) {
+    told.emplace_back(text, caption);
+    return IDOK;
+  });
   EXPECT_EQ(restarted.InitInstance(env, &login), StartResult::kSessionsEnded);
   EXPECT_EQ(relaunched.size(), 1u);
   EXPECT_EQ(restarted.SessionCount(), 1);
+  EXPECT_EQ(told, (std::vector<std::pair<std::wstring, std::wstring>>{{L"登录初始化失败，请尝试重试一下。", L"正在运行"}}));
   EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(temp.Path("elevated/log.txt"))));
 }
 

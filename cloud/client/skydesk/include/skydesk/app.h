@@ -315,6 +315,7 @@ class CTaveloApp : public CWinAppEx,
   // the text shown over the lock window.
   void TellRefusedWhileLocked(const std::wstring& text, const std::wstring& caption);
   static constexpr const wchar_t* kSaveRefusedWhileLocked = L"保存失败！您需要解锁Vexa云盘才能保存文件。";
+  static constexpr const wchar_t* kLoginStartFailedText = L"登录初始化失败，请尝试重试一下。";
   static constexpr const wchar_t* kPowerOffRefusedText = L"传输已经完成，但系统没有允许关机，电脑没有关闭。";
   void SetLocked(bool locked) { locked_.store(locked ? 1 : 0); }
 
