@@ -1443,19 +1443,43 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   EXPECT_EQ(app.Pictures().Manager(), nullptr);
 }
 
+// The middle of a control of a pane of the main window, in the main window's client
+// coordinates (where the pointer presses it).
+QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
+  POINT at{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
+  MapWindowPoints(pane, main.GetHWND(), &at, 1);
+  return QPoint(at.x, at.y);
+}
+
+// A scan that finds pictures none of which came from a camera (none is checked in the list)
+// leaves "立即备份" alive: pressed with the mouse through the main window it backs all of
+// them up.
+// The signed-in session whose main window's picture backup looks at the stand-in's desktop.
+class MainWindowPicturePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(standIn.Ready());
+    ASSERT_TRUE(session.SignIn());
+  }
+  void TearDown() override { app.EndSession(); }
+  // The window, once the desktop holds what the case wants found.
+  void Open() {
+    main = OpenPicturesWindow(standIn, app);
+    ASSERT_NE(main, nullptr);
+  }
+  StandIn standIn;
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = nullptr;
+};
+
 // A second start's picture-backup request that reaches a locked client neither asks nor
 // scans: the question would stand over the lock screen and its yes would send the desktop's
 // pictures while nobody has unlocked. The lock screen comes to the front instead.
-TEST(MainWindowPictures, ARequestWhileLockedBringsTheLockScreenAndNeitherAsksNorScans) {
-  StandIn standIn;
-  ASSERT_TRUE(standIn.Ready());
-  SignedInSession session;
-  ASSERT_TRUE(session.SignIn());
-  CTaveloApp& app = session.app;
+TEST_F(MainWindowPicturePage, ARequestWhileLockedBringsTheLockScreenAndNeitherAsksNorScans) {
   picbackup_test::WriteJpeg(std::filesystem::path(win::WideToUtf8(standIn.tree.Path("Desktop"))) / "a.jpg",
                             picbackup_test::Jpeg(900, 600));
-  CTaveloDlg* main = OpenPicturesWindow(standIn, app);
-  ASSERT_NE(main, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Open());
   // An earlier request of the session, declined: the manager runs from then on.
   {
     PictureQuestionPerson person(app, {PictureQuestionPerson::kCancel});
@@ -1493,38 +1517,7 @@ TEST(MainWindowPictures, ARequestWhileLockedBringsTheLockScreenAndNeitherAsksNor
   EXPECT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }));
   manager->RemoveNotify(&states);
   app.SetLockScreen(nullptr);
-  app.EndSession();
 }
-
-// The middle of a control of a pane of the main window, in the main window's client
-// coordinates (where the pointer presses it).
-QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
-  POINT at{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
-  MapWindowPoints(pane, main.GetHWND(), &at, 1);
-  return QPoint(at.x, at.y);
-}
-
-// A scan that finds pictures none of which came from a camera (none is checked in the list)
-// leaves "立即备份" alive: pressed with the mouse through the main window it backs all of
-// them up.
-// The signed-in session whose main window's picture backup looks at the stand-in's desktop.
-class MainWindowPicturePage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(standIn.Ready());
-    ASSERT_TRUE(session.SignIn());
-  }
-  void TearDown() override { app.EndSession(); }
-  // The window, once the desktop holds what the case wants found.
-  void Open() {
-    main = OpenPicturesWindow(standIn, app);
-    ASSERT_NE(main, nullptr);
-  }
-  StandIn standIn;
-  SignedInSession session;
-  CTaveloApp& app = session.app;
-  CTaveloDlg* main = nullptr;
-};
 
 TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
   const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
