@@ -514,6 +514,12 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
+  // An account handed over on the command line served its session: the next login is the
+  // user's own, not the same account signed in again.
+  flags_.qidLogin = 0;
+  flags_.userName.clear();
+  flags_.qid.clear();
+  flags_.cookie.clear();
   // A switch from a login that signed nobody in keeps offering the account offered before.
   if (const std::wstring left = config_.GetLastUserName().GetString(); !left.empty()) {
     switchedFromUser_ = left;

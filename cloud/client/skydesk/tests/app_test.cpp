@@ -375,6 +375,28 @@ TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {
   }
 }
 
+// An account handed over on the command line signs in once: the user's account switch
+// leads to the login window, not to the same account signed in again by itself.
+TEST_F(AppTest, AnAccountSwitchAfterAHandOverLoginAsksForALogin) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  CommandLineFlags& flags = app->MutableFlags();
+  ParseCommandLine({L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"}, L"", flags);
+  ASSERT_EQ(flags.qidLogin, 1);
+  ASSERT_TRUE(app->StartLogin(nullptr));
+  EXPECT_EQ(login.mode, kLoginHandOver);
+  EXPECT_EQ(login.autoCredential, L"Q=9;T=9;");
+  EXPECT_TRUE(login.lastAuto);
+  EXPECT_FALSE(app->CanLock()) << "a handed-over login does not lock";
+
+  app->SwitchAccount();
+  login.autoCredential.clear();
+  ASSERT_TRUE(app->StartLogin(nullptr));
+  EXPECT_FALSE(login.lastAuto) << "the handed-over account signed in again by itself";
+  EXPECT_EQ(login.autoCredential, L"");
+  EXPECT_EQ(app->Flags().qidLogin, 0);
+}
+
 TEST_F(AppTest, AnElevatedStartRestartsOnceAndTheRestartedCopyGoesOn) {
   FakeLogin login;
   login.windowMade = false;  // the session ends at once
