@@ -308,6 +308,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam != 0) self->OnTransferActivity();
       else self->OnTransferIdle();
       return 0;
+    case WM_POWER_OFF_REFUSED:
+      self->Ask(nullptr, kPowerOffRefusedText, L"自动关机", MB_OK | MB_ICONEXCLAMATION);
+      return 0;
     case WM_FORWARD_LOTTERY_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
@@ -427,7 +430,9 @@ int CTaveloApp::RunSession() {
   StartPictureBackupSession();
 
   if (!StartLogin(mainWindow_ != nullptr ? mainWindow_->GetHWND() : sessionWindow_)) {
-    WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
+    // The program ends here: the user is told why it went away.
+    WriteLog(L"must", kLoginStartFailedText);
+    Ask(nullptr, kLoginStartFailedText, L"正在运行", MB_OK | MB_ICONWARNING);
     return 0;
   }
   ApplyComputerFolderSetting(config_.GetShowInCompute() != 0, &log_);
@@ -509,6 +514,12 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
+  // An account handed over on the command line served its session: the next login is the
+  // user's own, not the same account signed in again.
+  flags_.qidLogin = 0;
+  flags_.userName.clear();
+  flags_.qid.clear();
+  flags_.cookie.clear();
   // A switch from a login that signed nobody in keeps offering the account offered before.
   if (const std::wstring left = config_.GetLastUserName().GetString(); !left.empty()) {
     switchedFromUser_ = left;

@@ -153,7 +153,11 @@ void CTaveloApp::ShowPowerOffDialog() {
   if (powerOffDlg_ == nullptr) {
     if (shutdownOverride_ == nullptr && shutdown_ == nullptr) shutdown_ = MakeLogindShutdown();
     ISystemShutdown& shutdown = shutdownOverride_ != nullptr ? *shutdownOverride_ : *shutdown_;
-    powerOffDlg_ = std::make_unique<CDlgPowerOff>(shutdown, [this] { SetPowerOffAfterTransfers(false); });
+    // A refusal is told from the session's loop, once the count-down's window has gone.
+    powerOffDlg_ = std::make_unique<CDlgPowerOff>(shutdown, [this] { SetPowerOffAfterTransfers(false); }, [this] {
+      WriteLog(L"must", L"the system refused the power-off after the transfers");
+      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_POWER_OFF_REFUSED, 0, 0);
+    });
   }
   powerOffDlg_->Show();
 }

@@ -225,6 +225,12 @@ int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
   // Signed in, the request runs now: the manager, the window on its page, the first question,
   // the scan. During the login the window turns to its tab and shows its login panel, and the
   // sign-in runs the request.
+  if (mainWindowOpened_ && mainWindow_ != nullptr && IsLocked()) {
+    // Locked, the window turns to the picture backup behind the lock screen, which comes
+    // to the front; nothing is asked and nothing scanned until the user has unlocked.
+    mainWindow_->OnPictureBackupRequest();
+    return 0;
+  }
   if (mainWindowOpened_ && mainWindow_ != nullptr) {
     pictureBackupHandled_ = 1;
     pictures_->Begin();

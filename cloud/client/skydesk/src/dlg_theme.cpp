@@ -139,6 +139,7 @@ void CDlgTheme::OnTimer(UINT_PTR id) {
   if (id != kApplyTimer) return;
   KillDialogTimer(kApplyTimer);
   ApplyTheme(m_nPreview >= 0 ? m_nPreview : m_host.CurrentThemeIndex());
+  m_bPreviewApplied = m_nPreview >= 0;
 }
 
 void CDlgTheme::Notify(TNotifyUI& msg) {
@@ -161,6 +162,7 @@ void CDlgTheme::Notify(TNotifyUI& msg) {
       m_nPreview = -1;
       m_host.SetThemeIndex(id - kFirstTile);
       ApplyTheme(id - kFirstTile);
+      m_bPreviewApplied = false;
       UpdateChecks();
       ShowWindow(false, false);
       m_host.SendClickStat(L"control", 9, id - 1000);
@@ -181,7 +183,18 @@ bool CDlgTheme::ApplyWindowRegion(Gdiplus::Image*, COLORREF, int) {
 LRESULT CDlgTheme::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) ShowWindow(false, false);
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const bool previewing = m_nPreview >= 0 || m_bPreviewApplied;
+        ShowWindow(false, false);
+        // Closed while a tile was only pointed at: the client keeps the theme in use.
+        if (previewing) {
+          KillDialogTimer(kApplyTimer);
+          m_nPreview = -1;
+          UpdateChecks();
+          if (m_bPreviewApplied) ApplyTheme(m_host.CurrentThemeIndex());
+          m_bPreviewApplied = false;
+        }
+      }
       break;
     case WM_SHOWWINDOW:
       if (wParam != 0) {

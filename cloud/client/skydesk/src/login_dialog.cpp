@@ -46,8 +46,13 @@ void CDlgOriLogin::CreateFrameControls() {
   const int left = c.left + 40, right = c.right - 40;
   // Tab walks a window's controls from the last one made to the first: the login button is
   // made before the password box and the password box before the account box, so that Tab
-  // goes from the account to the password and on to the button.
-  AddButton(kLogin, left + 60, c.top + 172, right, c.top + 204);
+  // goes from the account to the password and on to the button. The remember box, made
+  // first, comes after the button.
+  if (CUIButton* remember = AddButton(kRemember, left, c.top + 177, left + 84, c.top + 199)) {
+    remember->SetButtonType(UIBTN_CHECKBOX);
+    remember->SetChecked(true);
+  }
+  AddButton(kLogin, left + 90, c.top + 172, right, c.top + 204);
   if (CUILabel* status = AddLabel(kStatus, left, c.top + 212, right, c.top + 232))
     status->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   if (CUILabel* error = AddLabel(kError, left, c.top + 142, right, c.top + 164))
@@ -72,6 +77,7 @@ void CDlgOriLogin::InitFrameSkin() {
     if (auto* edit = dynamic_cast<CUIEdit*>(GetControl(id)); edit != nullptr && LoadImage(L"edit_common.png", image, 4))
       edit->SetBkImage(image.pImage, 4, 3, 3, 3, 3);
   DressButton(kLogin, true);
+  SetButtonTextStyles(kRemember, L"com_dlg_gray");
 }
 
 void CDlgOriLogin::InitControlTexts() {
@@ -79,6 +85,7 @@ void CDlgOriLogin::InitControlTexts() {
   SetControlText(kAccountLabel, L"帐号：");
   SetControlText(kPasswordLabel, L"密码：");
   SetControlText(kLogin, L"登录");
+  SetControlText(kRemember, L"记住密码");
 }
 
 void CDlgOriLogin::ShowError(const std::wstring& text) {
@@ -92,12 +99,18 @@ void CDlgOriLogin::SetBusy(bool busy) {
   SetControlEnabled(kLogin, !busy);
   SetControlEnabled(kAccount, !busy);
   SetControlEnabled(kPassword, !busy);
+  SetControlEnabled(kRemember, !busy);
   SetControlText(kStatus, busy ? L"正在登录，请稍候..." : L"");
 }
 
 std::wstring CDlgOriLogin::AccountText() {
   CUIControl* edit = GetControl(kAccount);
   return edit != nullptr ? std::wstring(edit->GetText().GetData()) : std::wstring();
+}
+
+bool CDlgOriLogin::RememberChecked() {
+  auto* box = dynamic_cast<CUIButton*>(GetControl(kRemember));
+  return box == nullptr || box->IsChecked();
 }
 
 std::wstring CDlgOriLogin::PasswordText() {
@@ -116,7 +129,7 @@ void CDlgOriLogin::SubmitLogin() {
     ShowError(L"请输入密码。");
     return;
   }
-  if (manager_->StartPasswordLogin(account, password, true)) SetBusy(true);
+  if (manager_->StartPasswordLogin(account, password, RememberChecked())) SetBusy(true);
 }
 
 void CDlgOriLogin::Notify(TNotifyUI& msg) {

@@ -36,6 +36,8 @@ class CDlgOriLogin : public CComSkinDialog {
   void SetBusy(bool busy);
   std::wstring AccountText();
   std::wstring PasswordText();
+  // Whether the user wants the login remembered (the box starts checked).
+  bool RememberChecked();
   // The failure text shown, without its colour mark-up.
   std::wstring ErrorText() const { return errorText_; }
 

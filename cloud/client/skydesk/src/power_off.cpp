@@ -35,8 +35,9 @@ std::wstring PowerOffCountText(int seconds) {
   return text;
 }
 
-CDlgPowerOff::CDlgPowerOff(ISystemShutdown& shutdown, std::function<void()> cancelled)
-    : CComSkinDialog(kTemplateId, nullptr), m_shutdown(shutdown), m_cancelled(std::move(cancelled)) {}
+CDlgPowerOff::CDlgPowerOff(ISystemShutdown& shutdown, std::function<void()> cancelled, std::function<void()> refused)
+    : CComSkinDialog(kTemplateId, nullptr), m_shutdown(shutdown), m_cancelled(std::move(cancelled)),
+      m_refused(std::move(refused)) {}
 
 bool CDlgPowerOff::Show() {
   if (m_hWnd == nullptr || !IsWindow(m_hWnd)) {
@@ -127,11 +128,11 @@ void CDlgPowerOff::OnDestroy() {
   KillDialogTimer(kFrontTimer);
   CComSkinDialog::OnDestroy();
   // Without a shut-down, or when the system refuses it, the computer stays on; only a
-  // cancel clears the application's flag (a refusal leaves it set).
+  // cancel clears the application's flag (a refusal leaves it set, and is told).
   if (!m_bShutDown) {
     if (m_cancelled) m_cancelled();
-  } else {
-    m_shutdown.PowerOff();
+  } else if (!m_shutdown.PowerOff() && m_refused) {
+    m_refused();
   }
 }
 

@@ -375,6 +375,28 @@ TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {
   }
 }
 
+// An account handed over on the command line signs in once: the user's account switch
+// leads to the login window, not to the same account signed in again by itself.
+TEST_F(AppTest, AnAccountSwitchAfterAHandOverLoginAsksForALogin) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  CommandLineFlags& flags = app->MutableFlags();
+  ParseCommandLine({L"/pid=desk", L"/username=bob", L"/qid=10001", L"/cookie=Q=9;T=9;"}, L"", flags);
+  ASSERT_EQ(flags.qidLogin, 1);
+  ASSERT_TRUE(app->StartLogin(nullptr));
+  EXPECT_EQ(login.mode, kLoginHandOver);
+  EXPECT_EQ(login.autoCredential, L"Q=9;T=9;");
+  EXPECT_TRUE(login.lastAuto);
+  EXPECT_FALSE(app->CanLock()) << "a handed-over login does not lock";
+
+  app->SwitchAccount();
+  login.autoCredential.clear();
+  ASSERT_TRUE(app->StartLogin(nullptr));
+  EXPECT_FALSE(login.lastAuto) << "the handed-over account signed in again by itself";
+  EXPECT_EQ(login.autoCredential, L"");
+  EXPECT_EQ(app->Flags().qidLogin, 0);
+}
+
 TEST_F(AppTest, AnElevatedStartRestartsOnceAndTheRestartedCopyGoesOn) {
   FakeLogin login;
   login.windowMade = false;  // the session ends at once
@@ -392,9 +414,16 @@ TEST_F(AppTest, AnElevatedStartRestartsOnceAndTheRestartedCopyGoesOn) {
   ASSERT_EQ(relaunched.size(), 1u);
   env.arguments = {L"/autostart", L"/selfrestart"};
   CTaveloApp restarted;
+  // The login window that cannot be made ends the program: the user is told why.
+  std::vector<std::pair<std::wstring, std::wstring>> told;
+  restarted.SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT) {
+    told.emplace_back(text, caption);
+    return IDOK;
+  });
   EXPECT_EQ(restarted.InitInstance(env, &login), StartResult::kSessionsEnded);
   EXPECT_EQ(relaunched.size(), 1u);
   EXPECT_EQ(restarted.SessionCount(), 1);
+  EXPECT_EQ(told, (std::vector<std::pair<std::wstring, std::wstring>>{{L"登录初始化失败，请尝试重试一下。", L"正在运行"}}));
   EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(temp.Path("elevated/log.txt"))));
 }
 

@@ -192,6 +192,42 @@ TEST_F(ThemeChooserTest, AClickMakesTheThemeCurrentStoresItAndHidesThePanel) {
   EXPECT_FALSE(IsWindowVisible(dlg->GetHWND()));
 }
 
+// The panel closed by a click elsewhere while a tile's preview shows (or waits for its
+// rest): the client goes back to the theme in use, not to the one only pointed at.
+TEST_F(ThemeChooserTest, LosingActivationDuringAPreviewGoesBackToTheCurrentTheme) {
+  win::ManualClock clock(1000);
+  const RECT button{500, 20, 520, 40};
+  // Shown (after its rest) or still waiting for it.
+  const struct {
+    int tile;
+    UINT rest;
+  } cases[] = {{1003, 100}, {1004, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tile);
+    dlg->ShowBelow(button);
+    // The pointer comes to rest on a tile.
+    const RECT tile = dlg->GetControl(c.tile)->GetPos();
+    QWidget* widget = win::WidgetOf(dlg->GetHWND());
+    ASSERT_NE(widget, nullptr);
+    const QPointF at((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    dlgtest::RunLoopMessages({});
+    ASSERT_EQ(dlg->PreviewIndex(), c.tile - CDlgTheme::kFirstTile);
+    clock.Advance(c.rest);
+    dlgtest::PumpOnce();
+    EXPECT_EQ(skins.GetCurrentTheme(), c.rest >= CDlgTheme::kPreviewDelayMs ? c.tile - CDlgTheme::kFirstTile : 0);
+    SendMessageW(dlg->GetHWND(), WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(IsWindowVisible(dlg->GetHWND()));
+    clock.Advance(400);
+    dlgtest::PumpOnce();
+    EXPECT_EQ(skins.GetCurrentTheme(), 0) << "the pointed-at theme stayed";
+    EXPECT_EQ(dlg->PreviewIndex(), -1);
+    EXPECT_EQ(SelectedTiles(), (std::vector<int>{1001}));
+  }
+  EXPECT_TRUE(host.stored.empty());
+}
+
 }  // namespace
 }  // namespace desk
 

@@ -104,6 +104,7 @@ TEST_F(FrameworkRunTest, StartsTheSessionsWithTheControlContainer) {
   env.dataFolder = temp.Path("framework");
   env.arguments = {L"/selfrestart"};
   app->SetStartup(env, &login);
+  app->SetQuestionBox([](const std::wstring&, const std::wstring&, UINT) { return IDOK; });
   ASSERT_EQ(AfxGetApp(), app.get());
   EXPECT_EQ(AfxWinMain(L"/selfrestart", SW_SHOWNORMAL), 0);
   EXPECT_EQ(app->LastStart(), StartResult::kSessionsEnded);

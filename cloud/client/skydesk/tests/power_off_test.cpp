@@ -151,7 +151,13 @@ TEST_F(PowerOffTest, TheApplicationsFlagAroundTheCountDown) {
   EXPECT_TRUE(dlgtest::PumpUntilGone(first));
   EXPECT_FALSE(app.PowerOffAfterTransfers());
 
-  // The system refuses: the computer stays on and the flag stays set.
+  // The system refuses: the computer stays on, the flag stays set, and the user is told.
+  std::vector<std::wstring> told;
+  app.SetQuestionBox([&](const std::wstring& text, const std::wstring&, UINT) {
+    told.push_back(text);
+    return IDOK;
+  });
+  ASSERT_TRUE(app.CreateSessionWindow());
   shutdown.accept = false;
   app.SetPowerOffAfterTransfers(true);
   app.ShowPowerOffDialog();
@@ -160,6 +166,8 @@ TEST_F(PowerOffTest, TheApplicationsFlagAroundTheCountDown) {
   EXPECT_TRUE(dlgtest::PumpUntilGone(second));
   EXPECT_EQ(shutdown.calls, 1);
   EXPECT_TRUE(app.PowerOffAfterTransfers());
+  EXPECT_TRUE(dlgtest::PumpUntil([&] { return !told.empty(); })) << "the refusal was not told";
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"传输已经完成，但系统没有允许关机，电脑没有关闭。"}));
 
   // The floating window's menu command 8 closes an open count-down and clears the flag.
   app.ShowPowerOffDialog();

@@ -30,6 +30,7 @@
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
+#include "skydesk/dlg_lock.h"
 #include "dialogs/dlg_com_tip.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
@@ -357,6 +358,57 @@ TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   EXPECT_TRUE(login.IsLogined());
   EXPECT_EQ(login.AccountId(), L"10001");
   app.Engine().Stop();
+}
+
+// The remember box under the password: left checked, the login is kept (protected) for the
+// next start to sign in by itself; unchecked with the mouse, nothing of it stays.
+TEST(LoginManager, TheRememberBoxDecidesWhetherTheLoginIsKeptForTheNextStart) {
+  for (const bool uncheck : {false, true}) {
+    SCOPED_TRACE(uncheck ? "unchecked" : "left checked");
+    LoginAtStandIn bound;
+    ASSERT_TRUE(bound.Ready());
+    auto& [standIn, app, login] = bound;
+    app.SetLoginManager(&login);
+    ASSERT_EQ(login.Init(), 0);
+    ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+    CDlgOriLogin* window = login.Window();
+    const HWND hwnd = window->GetHWND();
+    const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+    dlgtest::RunLoopMessages(loop);
+    const auto middle = [&](int id) {
+      const RECT box = window->GetControl(id)->GetPos();
+      return QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    };
+    auto* remember = dynamic_cast<CUIButton*>(window->GetControl(CDlgOriLogin::kRemember));
+    ASSERT_NE(remember, nullptr) << "no remember box";
+    EXPECT_TRUE(remember->IsChecked());
+    dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kAccount), Qt::LeftButton, loop);
+    dlgtest::TypeThroughLoop(hwnd, L"10001", loop);
+    dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
+    dlgtest::TypeThroughLoop(hwnd, L"pw", loop);
+    if (uncheck) dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kRemember), Qt::LeftButton, loop);
+    EXPECT_EQ(remember->IsChecked(), !uncheck);
+    dlgtest::ClickThroughLoop(hwnd, middle(CDlgOriLogin::kLogin), Qt::LeftButton, loop);
+    ASSERT_TRUE(PumpUntilLoginDone(app, login));
+    ASSERT_TRUE(login.IsLogined());
+    EXPECT_EQ(login.RememberLogin(), !uncheck);
+
+    app.StoreLoginAccount();
+    CUIConfig& config = app.Config();
+    EXPECT_EQ(config.GetAutoLogin(), uncheck ? 0 : 1);
+    const std::wstring stored = config.GetUserString(L"Password2").GetString();
+    EXPECT_EQ(config.GetUserString(L"Password"), CString(L"")) << "never in the clear";
+    if (uncheck) {
+      EXPECT_EQ(stored, L"");
+    } else {
+      std::wstring plain;
+      ASSERT_TRUE(UnprotectPassword(stored, plain));
+      EXPECT_EQ(plain, login.Credential());
+      EXPECT_EQ(stored.find(login.Credential()), std::wstring::npos);
+    }
+    app.Engine().Stop();
+    app.SetLoginManager(nullptr);
+  }
 }
 
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
@@ -1420,6 +1472,52 @@ class MainWindowPicturePage : public ::testing::Test {
   CTaveloApp& app = session.app;
   CTaveloDlg* main = nullptr;
 };
+
+// A second start's picture-backup request that reaches a locked client neither asks nor
+// scans: the question would stand over the lock screen and its yes would send the desktop's
+// pictures while nobody has unlocked. The lock screen comes to the front instead.
+TEST_F(MainWindowPicturePage, ARequestWhileLockedBringsTheLockScreenAndNeitherAsksNorScans) {
+  picbackup_test::WriteJpeg(std::filesystem::path(win::WideToUtf8(standIn.tree.Path("Desktop"))) / "a.jpg",
+                            picbackup_test::Jpeg(900, 600));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // An earlier request of the session, declined: the manager runs from then on.
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kCancel});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    EXPECT_EQ(person.asked, 1);
+  }
+  picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
+  ASSERT_NE(manager, nullptr);
+  PictureStates states;
+  manager->AddNotify(&states);
+  CDlgLock lock(&app, [](const std::wstring& password) { return password == L"pw" ? 1 : 0; });
+  app.SetLockScreen(&lock);
+  ASSERT_EQ(app.Lock(false), 1);
+
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    ASSERT_TRUE(PumpFor([&] { return app.GetLockWindowHandle() != nullptr && IsWindowVisible(app.GetLockWindowHandle()); }, 10))
+        << "the lock screen did not come up";
+    EXPECT_EQ(person.asked, 0) << "the question came up over the lock";
+    EXPECT_FALSE(PictureQuestionPerson::Open());
+    EXPECT_FALSE(IsWindowVisible(main->GetHWND()));
+    EXPECT_TRUE(app.IsLocked());
+  }
+
+  // Unlocked, a new request is asked as usual, and its yes scans.
+  ASSERT_TRUE(lock.SubmitPassword(L"pw"));
+  ASSERT_TRUE(PumpFor([&] { return !app.IsLocked(); }, 20));
+  EXPECT_EQ(states.Count(states.scan, picbackup::kScanStarted), 0) << "a scan started while locked";
+  {
+    PictureQuestionPerson person(app, {PictureQuestionPerson::kOk});
+    EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+    EXPECT_EQ(person.asked, 1);
+  }
+  EXPECT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }));
+  manager->RemoveNotify(&states);
+  app.SetLockScreen(nullptr);
+}
 
 TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
   const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));

@@ -91,6 +91,8 @@ enum SessionMessage : UINT {
   WM_FORWARD_SYNC_STATE = WM_USER + 1103,
   // The day's draw state from the binding (lParam): the main window's lottery button.
   WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
+  // The system refused the power-off after the transfers: the user is told.
+  WM_POWER_OFF_REFUSED = WM_USER + 1106,
   // A drop of local files on a group or safe-box folder (CTaveloApp::OnUploadDropped).
   WM_UPLOAD_DROPPED = WM_USER + 1083,
   // The reply of the suite privilege's reward command (lParam the body, TakeReplyBody).
@@ -313,6 +315,8 @@ class CTaveloApp : public CWinAppEx,
   // the text shown over the lock window.
   void TellRefusedWhileLocked(const std::wstring& text, const std::wstring& caption);
   static constexpr const wchar_t* kSaveRefusedWhileLocked = L"保存失败！您需要解锁Vexa云盘才能保存文件。";
+  static constexpr const wchar_t* kLoginStartFailedText = L"登录初始化失败，请尝试重试一下。";
+  static constexpr const wchar_t* kPowerOffRefusedText = L"传输已经完成，但系统没有允许关机，电脑没有关闭。";
   void SetLocked(bool locked) { locked_.store(locked ? 1 : 0); }
 
   // ---- lock ----

@@ -77,6 +77,7 @@ class CDlgTheme : public CComSkinDialog {
   CSkinDialog* m_pOwnerDialog;
   HWND m_hOwner;
   int m_nPreview = -1;
+  bool m_bPreviewApplied = false;  // a pointed-at theme shows on the client
 };
 
 }  // namespace desk

@@ -41,7 +41,8 @@ class CDlgPowerOff : public CComSkinDialog {
   static constexpr int kSeconds = 60;
 
   // cancelled: the window went without shutting down (the application clears its flag).
-  CDlgPowerOff(ISystemShutdown& shutdown, std::function<void()> cancelled);
+  // `refused` runs when the system did not take the shut-down.
+  CDlgPowerOff(ISystemShutdown& shutdown, std::function<void()> cancelled, std::function<void()> refused = {});
   // Creates the window (no owner) when missing and brings it to the front.
   bool Show();
 
@@ -68,6 +69,7 @@ class CDlgPowerOff : public CComSkinDialog {
 
   ISystemShutdown& m_shutdown;
   std::function<void()> m_cancelled;
+  std::function<void()> m_refused;
   int m_nSeconds = kSeconds;
   bool m_bShutDown = false;
 };
