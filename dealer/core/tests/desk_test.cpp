@@ -799,15 +799,13 @@ std::shared_ptr<bool> OnNextModal(std::function<void(F&)> act) {
 // The windows a key press or a click opened modally over the users form, each closed at once.
 QStringList ModalsOpenedBy(const std::function<void()>& press) {
   auto opened = std::make_shared<QStringList>();
-  auto closeOne = std::make_shared<std::function<void()>>();
-  *closeOne = [opened, closeOne] {
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [opened] {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       *opened << d->metaObject()->className();
       d->reject();
     }
-  };
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, *closeOne);
+  });
   timer.start(0);
   press();
   QApplication::processEvents();
