@@ -50,79 +50,6 @@ bool AsNumber(const QVariant& v, double* out) {
   return false;
 }
 
-// A footer's total, exact at up to nine decimals: each value counts at its decimal text (a
-// double at the 15 significant digits it is shown with), so 0.1 + 0.2 + 2.375 comes to 2.675
-// and shows as 2.68, where the sum of the doubles fell a hair short and showed 2.67.
-class ExactTotal {
- public:
-  // False for a value that is no number.
-  bool Add(const QVariant& v) {
-    if (v.isNull()) return false;
-    if (IsNumberValue(v)) {
-      if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) return AddDouble(v.toDouble());
-      if (v.metaType().id() == QMetaType::ULongLong) return AddText(QString::number(v.toULongLong()));
-      return AddText(QString::number(v.toLongLong()));
-    }
-    if (v.metaType().id() != QMetaType::QString) return false;
-    const QString text = v.toString().trimmed();
-    if (AddText(text)) return true;
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok && AddDouble(d);
-  }
-  double Value() const {
-    const __int128 whole = units_ / kUnit, fraction = units_ % kUnit;
-    return static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(kUnit) + inexact_;
-  }
-
- private:
-  static constexpr int kPlaces = 9;
-  static constexpr int64_t kUnit = 1000000000;
-  static constexpr __int128 kLimit = static_cast<__int128>(1) << 120;  // far from overflowing a sum
-
-  bool AddDouble(double d) {
-    if (!std::isfinite(d) || std::fabs(d) >= 1e20) {
-      inexact_ += d;
-      return true;
-    }
-    const int magnitude = d != 0 ? int(std::floor(std::log10(std::fabs(d)))) : 0;
-    if (!AddText(QString::number(d, 'f', std::clamp(14 - magnitude, 0, kPlaces)))) inexact_ += d;
-    return true;
-  }
-  // "[-+]digits[.digits]"; decimals past the ninth are rounded half away from zero.
-  bool AddText(const QString& text) {
-    int i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    __int128 whole = 0, fraction = 0;
-    int digits = 0, places = 0;
-    bool roundUp = false;
-    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
-      whole = whole * 10 + (text[i].unicode() - '0');
-      if (whole > kLimit / kUnit) return false;
-    }
-    if (i < text.size() && text[i] == '.') {
-      for (++i; i < text.size() && text[i].isDigit(); ++i, ++digits) {
-        if (places < kPlaces) {
-          fraction = fraction * 10 + (text[i].unicode() - '0');
-          ++places;
-        } else if (places == kPlaces) {
-          roundUp = text[i] >= '5';
-          ++places;
-        }
-      }
-    }
-    if (digits == 0 || i != text.size()) return false;
-    for (int p = std::min(places, kPlaces); p < kPlaces; ++p) fraction *= 10;
-    __int128 value = whole * kUnit + fraction + (roundUp ? 1 : 0);
-    units_ += negative ? -value : value;
-    return true;
-  }
-
-  __int128 units_ = 0;
-  double inexact_ = 0;  // values beyond what the units hold
-};
-
 int CompareValues(const QVariant& a, const QVariant& b) {
   if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
   double x, y;
@@ -182,6 +109,79 @@ QString RoundedDecimal(double v, int decimals) {
   }
   return s;
 }
+
+// A footer's total, exact at up to nine decimals: each value counts at its decimal text (a
+// double at the 15 significant digits it is shown with), so 0.1 + 0.2 + 2.375 comes to 2.675
+// and shows as 2.68, where the sum of the doubles fell a hair short and showed 2.67.
+class ExactTotal {
+ public:
+  // False for a value that is no number.
+  bool Add(const QVariant& v) {
+    if (v.isNull()) return false;
+    if (IsNumberValue(v)) {
+      if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) return AddDouble(v.toDouble());
+      if (v.metaType().id() == QMetaType::ULongLong) return AddText(QString::number(v.toULongLong()));
+      return AddText(QString::number(v.toLongLong()));
+    }
+    if (v.metaType().id() != QMetaType::QString) return false;
+    const QString text = v.toString().trimmed();
+    if (AddText(text)) return true;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && AddDouble(d);
+  }
+  double Value() const {
+    const __int128 whole = units_ / kUnit, fraction = units_ % kUnit;
+    return static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(kUnit) + inexact_;
+  }
+
+ private:
+  static constexpr int kPlaces = 9;
+  static constexpr int64_t kUnit = 1000000000;
+  static constexpr __int128 kLimit = static_cast<__int128>(1) << 120;  // far from overflowing a sum
+
+  bool AddDouble(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 1e20) {
+      inexact_ += d;
+      return true;
+    }
+    const QString digits = RoundedDecimal(std::fabs(d), kPlaces);
+    if (!AddText(d < 0 ? QLatin1Char('-') + digits : digits)) inexact_ += d;
+    return true;
+  }
+  // "[-+]digits[.digits]"; decimals past the ninth are rounded half away from zero.
+  bool AddText(const QString& text) {
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    __int128 whole = 0, fraction = 0;
+    int digits = 0, places = 0;
+    bool roundUp = false;
+    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+      whole = whole * 10 + (text[i].unicode() - '0');
+      if (whole > kLimit / kUnit) return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+      for (++i; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+        if (places < kPlaces) {
+          fraction = fraction * 10 + (text[i].unicode() - '0');
+          ++places;
+        } else if (places == kPlaces) {
+          roundUp = text[i] >= '5';
+          ++places;
+        }
+      }
+    }
+    if (digits == 0 || i != text.size()) return false;
+    for (int p = std::min(places, kPlaces); p < kPlaces; ++p) fraction *= 10;
+    __int128 value = whole * kUnit + fraction + (roundUp ? 1 : 0);
+    units_ += negative ? -value : value;
+    return true;
+  }
+
+  __int128 units_ = 0;
+  double inexact_ = 0;  // values beyond what the units hold
+};
 }  // namespace
 
 QString FormatFloat(const QString& format, double value) {

@@ -171,8 +171,18 @@ TEST_F(GridTest, FooterTotalsAreExactAndRoundHalvesUp) {
       EXPECT_EQ(grid_.Model()->DisplayText(0, 3), c.firstCell) << c.values;
     }
   }
-  grid_.ColumnRef(3).footerKind = FooterKind::Average;
+  // A thousand rows of 0.1 and one of 0.005: the doubles' sum falls short of 100.005 by more
+  // than the digits a number is shown with, and rounded to 100.00.
+  conn_.Exec("DELETE FROM stock");
+  conn_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+             "INSERT INTO stock (price) SELECT 0.1 FROM n");
+  conn_.Exec("INSERT INTO stock (price) VALUES (0.005)");
+  q_->Open();
   grid_.ColumnRef(3).decimals = 2;
+  grid_.ColumnRef(3).displayFormat = "";
+  EXPECT_EQ(grid_.FooterText(3), "100.01");
+
+  grid_.ColumnRef(3).footerKind = FooterKind::Average;
   conn_.Exec("DELETE FROM stock");
   conn_.Exec("INSERT INTO stock (price) VALUES (0.1), (0.2), (0.235)");
   q_->Open();
