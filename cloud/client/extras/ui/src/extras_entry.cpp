@@ -1,7 +1,6 @@
 #include "extras/extras_entry.h"
 
 #include <cwchar>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 
@@ -72,10 +71,7 @@ void BindingDuplicateHost::RunModal(CWindowWnd& window) { window.ShowModal(); }
 void BindingDuplicateHost::OpenCloudFolder(const std::wstring& localPath, HWND reply) {
   // Still in the cloud space: on disk, or known to the engine (a file of the cloud not
   // downloaded to this computer has no local copy, and the net-disk view lists it too).
-  std::error_code failed;
-  skyapi::FileItemRecord record;
-  skyapi::Zero(record);
-  const bool there = std::filesystem::exists(win::WideToUtf8(localPath), failed) || binding_.GetFileInfo(localPath, record);
+  const bool there = binding_.HasFile(localPath) != 0;
   const bool shown = links_.showInNetDisk && there && links_.showInNetDisk(localPath);
   if (IsWindow(reply)) PostMessageW(reply, WM_DUP_LOCATE_REPLY, shown ? 1 : 0, 0);
 }
