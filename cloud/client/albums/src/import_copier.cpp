@@ -305,13 +305,15 @@ void CImportPicCopier::MoveStagedFiles() {
     // Out of the wait and the counts: what stands at its path is not this picture.
     auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
                                 [&](const ImportPicUpload& upload) { return upload.finalPath == finalPath; });
-    if (waiting != waiting_.end()) {
-      --copied_;
-      --remaining_;
-      copiedBytes_ -= std::min(copiedBytes_, waiting->size);
-      waiting_.erase(waiting);
-    }
+    if (waiting != waiting_.end()) DropWaiting(waiting);
   }
+}
+
+std::vector<ImportPicUpload>::iterator CImportPicCopier::DropWaiting(std::vector<ImportPicUpload>::iterator upload) {
+  --copied_;
+  --remaining_;
+  copiedBytes_ -= std::min(copiedBytes_, upload->size);
+  return waiting_.erase(upload);
 }
 
 void CImportPicCopier::WaitForUploads() {
@@ -347,10 +349,7 @@ void CImportPicCopier::WaitForUploads() {
             continue;
           }
           // Gone from the mirror before it was uploaded: out of the counts.
-          --copied_;
-          --remaining_;
-          copiedBytes_ -= std::min(copiedBytes_, it->size);
-          it = waiting_.erase(it);
+          it = DropWaiting(it);
           moved = true;
         } else if (found->second->state == 2 || found->second->state == 10) {
           uploadedPaths_.push_back(it->finalPath);

@@ -85,6 +85,8 @@ class CImportPicCopier {
   bool ReencodeCopy(const ImportPicItem& item, const CString& path);
   bool ReportCopyResult();
   void MoveStagedFiles();
+  // Takes a picture that will not be uploaded out of the wait and the counts.
+  std::vector<ImportPicUpload>::iterator DropWaiting(std::vector<ImportPicUpload>::iterator upload);
   void WaitForUploads();
   void Log(const CString& line);
 
