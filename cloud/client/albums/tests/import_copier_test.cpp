@@ -2,6 +2,7 @@
 // loss, the moves into the mirror, the upload wait with its reports, and the cleanup.
 #include "foundation/log_writer.h"
 #include "import_test_support.h"
+#include "temp_folder.h"
 #include "win/testing/full_disk.h"
 #include "win/profile.h"
 
@@ -45,10 +46,6 @@ class CopierTest : public ::testing::Test {
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     if (bytes.size() >= 2) bytes.erase(0, 2);  // FF FE
     return win::WideToUtf8(win::Utf16LeToWide(bytes));
-  }
-  static std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
   }
   static std::pair<int, int> SizeOf(const std::filesystem::path& file) {
     std::unique_ptr<Gdiplus::Bitmap> b(Gdiplus::Bitmap::FromFile(W(file).GetString(), FALSE));
@@ -279,14 +276,14 @@ TEST_F(CopierTest, AMoveNeverReplacesAFileOfTheMirror) {
     const ImportPicItem item = Picture("100", "n" + std::to_string(second) + ".jpg", 64, 64, second);
     ++second;
     const auto finalPath = N(scan.target.TargetFolder()) / N(scan.target.BuildPictureName(&item, 0));
-    const std::string there = c.sameBytes ? ReadBytes(N(item.source)) : std::string("another picture's bytes");
+    const std::string there = c.sameBytes ? TempFolder::ReadBytes(N(item.source)) : std::string("another picture's bytes");
     std::filesystem::create_directories(finalPath.parent_path());
     { std::ofstream(finalPath, std::ios::binary) << there; }
     engine->uploadAll = true;
     copier.Reset();
     ASSERT_TRUE(copier.Enqueue(&callback, Sources(), CImportPicCopier::kModeCopy, nullptr)) << c.label;
     EXPECT_EQ(copier.Run(), 1) << c.label;
-    EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+    EXPECT_EQ(TempFolder::ReadBytes(finalPath), there) << c.label;
     ASSERT_FALSE(callback.progress.empty()) << c.label;
     EXPECT_EQ(callback.progress.back().bEnd, 1) << c.label;
     if (c.sameBytes) {
@@ -298,7 +295,7 @@ TEST_F(CopierTest, AMoveNeverReplacesAFileOfTheMirror) {
       EXPECT_EQ(callback.progress.back().nCount, 0) << c.label;
       EXPECT_NE(Log().find("another file of that name is there"), std::string::npos) << c.label;
       copier.Cleanup();
-      EXPECT_EQ(ReadBytes(finalPath), there) << c.label;
+      EXPECT_EQ(TempFolder::ReadBytes(finalPath), there) << c.label;
     }
   }
 }
