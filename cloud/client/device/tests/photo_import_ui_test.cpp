@@ -302,6 +302,11 @@ TEST_F(PhotoImportTest, AnImportThatEndsPausedLeavesTheClientSyncing) {
     ASSERT_TRUE(Step([&] { return dialog.GridItems().size() == 2; }, 10)) << closedByUser;
     // The upload wait holds at its first look until the pause was pressed.
     std::atomic<bool> waiting{false}, pausePressed{false};
+    // A failed assertion below leaves the case early: the held wait is let go all the same.
+    struct LetGo {
+      std::atomic<bool>& flag;
+      ~LetGo() { flag = true; }
+    } letGo{pausePressed};
     engine_.onList = [&] {
       waiting = true;
       while (!pausePressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
