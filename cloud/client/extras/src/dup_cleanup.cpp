@@ -129,13 +129,6 @@ std::vector<std::wstring> CDeletePlan::Collect(const std::wstring& mirrorRoot, b
   return paths;
 }
 
-std::vector<std::wstring> CDeletePlan::Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
-                                             const std::atomic<bool>& stop) {
-  MarkWholeFolders(mirrorRoot, catalogue, stop);
-  if (stop) return {};
-  return Collect(mirrorRoot, true, nullptr, stop);
-}
-
 namespace {
 
 // The local path of a file relative to the mirror root.

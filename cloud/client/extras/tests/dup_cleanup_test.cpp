@@ -60,7 +60,8 @@ class DupCleanupTest : public ::testing::Test {
   std::vector<std::wstring> Plan(const std::vector<std::wstring>& checked, const std::atomic<bool>& stop) {
     CDeletePlan plan;
     for (const auto& path : checked) plan.AddPath(path);
-    return plan.Build(root_.wstring(), catalogue_, stop);
+    plan.MarkWholeFolders(root_.wstring(), catalogue_, stop);
+    return plan.Collect(root_.wstring(), true, nullptr, stop);
   }
 
   fs::path root_;

@@ -78,9 +78,6 @@ class CDeletePlan {
   // when given, gets the number of topmost whole folders. Empty when stopped.
   std::vector<std::wstring> Collect(const std::wstring& mirrorRoot, bool wholeFolders, size_t* folders,
                                     const std::atomic<bool>& stop) const;
-  // MarkWholeFolders, then Collect with whole folders.
-  std::vector<std::wstring> Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
-                                  const std::atomic<bool>& stop);
   const DeleteTreeNode& Root() const { return root_; }
 
  private:
