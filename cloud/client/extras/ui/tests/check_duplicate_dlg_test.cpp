@@ -632,8 +632,6 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
 }
 
-// The user looks at the list of empty folders while a file arrives in one of them (the
-// cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
 // The user deletes the empty folders found while the engine still takes up changes or has
 // lost the service: the cloud may hold files in them the catalogue has not listed yet, so none
 // goes and the user is told why; once the engine is idle they go.
@@ -673,6 +671,8 @@ TEST_F(CheckDuplicateDlgTest, EmptyFoldersStayWhileTheCatalogueMayBeBehindTheClo
   EXPECT_FALSE(fs::exists(m / "a"));
 }
 
+// The user looks at the list of empty folders while a file arrives in one of them (the
+// cloud or the disk): deleting keeps that folder with its file and says so; the other goes.
 TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
   const fs::path m = dir / "mirror";
   fs::create_directories(m / "a" / "b");
