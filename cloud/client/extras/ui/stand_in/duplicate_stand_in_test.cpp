@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "clickable_controls.h"
 #include "duplicate_fakes.h"
 #include "extras/binding_services.h"
 #include "extras/check_duplicate_dlg.h"
@@ -91,6 +92,16 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     ASSERT_TRUE(win::testing::PumpUntil(
         [&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
         << Where(*dlg);
+  }
+  // The delete button pressed as a person reaches it: shown, enabled and not covered.
+  void PressDelete() {
+    CUIControl* button = dlg->FindControl(L"BtnDeleteFile");
+    ASSERT_NE(button, nullptr);
+    if (!uitest::ExpectClickable(dlg->GetPaintManager(), button, "duplicate check window")) return;
+    TNotifyUI click;
+    click.Type = NotifyClick;
+    click.pSender = button;
+    dlg->Notify(click);
   }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
@@ -175,7 +186,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   ASSERT_EQ(dlg->Rows().Selection().size(), 3u);
   std::vector<std::wstring> checked;
   for (const auto& [path, index] : dlg->Rows().Selection()) checked.push_back(path);
-  dlg->DeleteCheckedFiles();
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
   EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
   EXPECT_EQ(host->boxes[1].text.find(L"删除完成，帮您节省云盘空间"), 0u) << win::WideToUtf8(host->boxes[1].text);
@@ -205,7 +216,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
     skyapi::FileItemRecord r{};
     return !binding->GetFileInfo(root + kept, r);
   }, kLimit, Pump));
-  dlg->DeleteCheckedFiles();
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
   EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
   EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
@@ -232,7 +243,7 @@ TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIs
   dlg->Notify(check);
   ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
   ASSERT_TRUE(Idle());
-  dlg->DeleteCheckedFiles();
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
   EXPECT_EQ(host->boxes[1].text.find(L"删除完成"), 0u) << win::WideToUtf8(host->boxes[1].text);
   ASSERT_EQ(host->recycled.size(), 1u);
