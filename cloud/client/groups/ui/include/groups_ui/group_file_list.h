@@ -151,14 +151,6 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void KickMember(bool withFiles);
   // The selected rows (folders with what they hold) into a local folder; nothing for "".
   void DownloadSelection(const std::wstring& target);
-  // The selected rows as a download takes them: for the copy window and for the manager.
-  struct SelectionDownload {
-    std::wstring gid, sourceFolder;
-    std::vector<FileCopyItem> items;
-    std::vector<CloudFileInfo> records;
-  };
-  SelectionDownload TakeSelectionForDownload();
-  void Download(const SelectionDownload& download, const std::wstring& target);
   // The selection into a local folder the user picks (starting at the one picked last).
   void DownloadToChosenFolder();
   // Into the folder shown, or into `targetKey` (the row key of a folder of the group shown).
@@ -257,6 +249,14 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   static std::wstring DisplayName(const std::wstring& name);
 
  private:
+  // The selected rows as a download takes them: for the copy window and for the manager.
+  struct SelectionDownload {
+    std::wstring gid, sourceFolder;
+    std::vector<FileCopyItem> items;
+    std::vector<CloudFileInfo> records;
+  };
+  SelectionDownload TakeSelectionForDownload();
+  void Download(const SelectionDownload& download, const std::wstring& target);
   void SetPage(int page);
   // The list or the sheet shown for the page, the other hidden.
   void ShowPageWindows();
