@@ -154,22 +154,14 @@ TEST(InstallRun, UpgradeThatFailsPartWayLeavesTheOlderClientWhole) {
   run.Prepare(1);
   ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/silentrun=0"}), 0);
   WriteBytes(run.target / "zz", "where the newer family has a folder");
-  // Every file of the folder with a digest of its bytes (a difference names the file).
-  const auto contents = [](const fs::path& root) {
-    std::map<std::string, size_t> files;
-    for (const auto& item : fs::recursive_directory_iterator(root))
-      if (item.is_regular_file())
-        files[fs::relative(item.path(), root).string()] = std::hash<std::string>{}(ReadBytes(item.path()));
-    return files;
-  };
-  const std::map<std::string, size_t> before = contents(run.target);
+  const std::map<std::string, std::string> before = FamilyFiles(run.target);
   ASSERT_GE(before.size(), 5u);
 
   run.tree.MakeFamily(2, 0, 0, 0);
   WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
   run.tree.RegisterPayload();
   EXPECT_EQ(RunInstall({L"/S", L"/silentrun=0"}), 1);
-  EXPECT_EQ(contents(run.target), before);
+  EXPECT_EQ(FamilyFiles(run.target), before);
   EXPECT_EQ(FileVersionText(Wide(run.target / "skydesk")), L"1.0.0.0");
   InstallRun settings;
   settings.programVersion = L"2.0.0.0";

@@ -48,23 +48,6 @@ std::string Write7z(const std::vector<Entry>& entries) {
   return std::string(buffer.data(), used);
 }
 
-// Every file below root, relative, with its bytes.
-std::map<std::string, std::string> Contents(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& item : fs::recursive_directory_iterator(root))
-    out[fs::relative(item.path(), root).string() + (item.is_directory() ? "/" : "")] =
-        item.is_directory() ? "" : ReadBytes(item.path());
-  return out;
-}
-
-std::map<std::string, std::string> FamilyFiles(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (auto& [path, bytes] : Contents(root))
-    if (path.back() != '/') out[path] = bytes;
-  return out;
-}
-
 }  // namespace
 
 TEST(PayloadUnpack, FamilyArrivesByteIdenticalWithModesAndWithoutEmptyFolders) {

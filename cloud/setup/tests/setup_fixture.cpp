@@ -35,6 +35,22 @@ std::string ReadBytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    out[fs::relative(item.path(), root).string() + (item.is_directory() ? "/" : "")] =
+        item.is_directory() ? "" : ReadBytes(item.path());
+  return out;
+}
+
+std::map<std::string, std::string> FamilyFiles(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto& [path, bytes] : Contents(root))
+    if (path.back() != '/') out[path] = bytes;
+  return out;
+}
+
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;

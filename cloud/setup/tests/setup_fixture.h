@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 std::wstring Wide(const fs::path& path);
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);
+// Every file and folder below root, relative ("/" after a folder's name), with its bytes.
+std::map<std::string, std::string> Contents(const fs::path& root);
+// The files alone.
+std::map<std::string, std::string> FamilyFiles(const fs::path& root);
 // The 7z archive of a folder's content (7zz run inside it, with those switches).
 std::string Make7z(const fs::path& folder, const std::string& options = "-mx=1");
 // Rewrites the version record that WIN_FILE_VERSION put into an ELF file.

@@ -423,17 +423,10 @@ TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
 // file) shows the failure page, pressed with the keyboard, and the older client stays whole.
 TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClient) {
   WindowRun run;
-  std::map<std::string, size_t> before;
-  const auto contents = [&] {
-    std::map<std::string, size_t> files;
-    for (const auto& item : fs::recursive_directory_iterator(run.DefaultFolder()))
-      if (item.is_regular_file())
-        files[fs::relative(item.path(), run.DefaultFolder()).string()] = std::hash<std::string>{}(ReadBytes(item.path()));
-    return files;
-  };
+  std::map<std::string, std::string> before;
   run.Start(/*damaged=*/false, /*installFirst=*/true, [&] {
     WriteBytes(run.DefaultFolder() / "zz", "where the newer family has a folder");
-    before = contents();
+    before = FamilyFiles(run.DefaultFolder());
     WriteBytes(run.tree.Family() / "skyintro.xml", "<slides v=\"newer\"/>");
     WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
     run.tree.RegisterPayload();
@@ -443,7 +436,7 @@ TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClie
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
   EXPECT_TRUE(run.Visible(kIdMessageLine));
-  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();
