@@ -29,7 +29,7 @@ namespace {
 // The rights of the user of a name as the user boxes list them: the enabled one, where a
 // barred user bears the same name.
 const char kRightsOfName[] =
-    "select QX from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
+    "select ID, QX from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
 
 void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
@@ -248,27 +248,28 @@ void TForm_sjwh_xtyh::SaveRights() {
     return;
   }
   // The boxes of the user loaded here: another workstation may have changed the user's
-  // rights since; only the boxes changed here change them, the others stay as stored.
-  QString stored;
+  // rights since; only the boxes changed here change them, the others stay as stored. The
+  // rights are read and written under the users table's lock, on the row the boxes show (the
+  // enabled one of the name), so that neither another station's save in between nor a barred
+  // user of the same name takes them.
+  vcl::Connection& conn = Data().Conn;
+  vcl::Transaction tx(conn);
+  vcl::LockTableForWrite(conn, "TableUsers");
+  vcl::Query r(conn);
+  r.SetSQL(kRightsOfName);
+  r.Bind("mc", name);
+  r.Open();
+  const qlonglong id = r.IsEmpty() ? 0 : r.FieldByName("ID").AsLargeInt();
+  const QString stored = r.IsEmpty() ? QString() : r.FieldByName("QX").AsString();
+  r.Close();
   const bool merge = name == loadedFor_;
-  if (merge) {
-    vcl::Query& r = Data().Query_cx;
-    r.SetSQL(kRightsOfName);
-    r.Bind("mc", name);
-    r.Open();
-    if (!r.IsEmpty()) stored = r.FieldByName("QX").AsString();
-    r.Close();
-  }
   std::vector<int> ticked;
   for (auto& [n, box] : boxes) {
     const bool changedHere = box->isChecked() != loaded_.contains(n);
     if (merge && !changedHere ? HoldsRight(stored, QString::number(n)) : box->isChecked()) ticked.push_back(n);
   }
-  vcl::Query& q = Data().Query_up;
-  q.SetSQL("update TableUsers set QX = :qx where MC = :mc");
-  q.Bind("qx", RightsText(ticked));
-  q.Bind("mc", name);
-  q.ExecSQL();
+  if (id != 0) conn.Exec("update TableUsers set QX = :qx where ID = :id", {{"qx", RightsText(ticked)}, {"id", id}});
+  tx.Commit();
   if (merge) LoadRightsOf(name);  // the boxes show what is stored now
   if (Form_windows) Form_windows->car_qx_fresh();
   Info(this, "用户名[" + name + "]权限设定成功！");

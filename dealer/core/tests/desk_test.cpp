@@ -945,6 +945,16 @@ TEST_P(DeskTest, RightsOfANameAreTheEnabledUsers) {
     TypeRightsUser(users, "bob");
     EXPECT_TRUE(users.boxes.at(20)->isChecked());
     EXPECT_FALSE(users.boxes.at(1)->isChecked());
+
+    // A save writes the enabled user's row; the barred one keeps what it had.
+    QCheckBox* box = users.boxes.at(21);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QTest::keyClick(users.focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(answers.Texts().last(), "用户名[bob]权限设定成功！");
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = 'bob' and SYXT_YESNO = 'YES'").toString(),
+              "*qx4001@,*qx19@,*qx20@,*qx21@");
+    EXPECT_EQ(dealer::Data().Conn.Scalar("select QX from TableUsers where MC = 'bob' and SYXT_YESNO = 'NO'").toString(),
+              dealer::AllRightsText());
   }));
 }
 
