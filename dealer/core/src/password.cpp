@@ -103,8 +103,8 @@ bool AddUser(vcl::Connection& conn, const UserRow& row, const QString& mcJm, con
   return true;
 }
 
-int SetUserPassword(vcl::Connection& conn, const QString& name, const QString& password) {
-  return conn.Exec("update TableUsers set MM = :mm where MC = :mc", {{"mm", HashPassword(password)}, {"mc", name}});
+int SetUserPassword(vcl::Connection& conn, qlonglong id, const QString& password) {
+  return conn.Exec("update TableUsers set MM = :mm where ID = :id", {{"mm", HashPassword(password)}, {"id", id}});
 }
 
 }  // namespace dealer

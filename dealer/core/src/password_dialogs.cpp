@@ -139,7 +139,7 @@ void TForm_sjwh_xgmm::Modify() {
     Edit_old->setFocus();
     return;
   }
-  conn_.Exec("update TableUsers set MM = :mm where ID = :id", {{"mm", HashPassword(Edit_new->text())}, {"id", user->id}});
+  SetUserPassword(conn_, user->id, Edit_new->text());
   Say(QStringLiteral("密码修改成功，请您记住您的新密码！"), this);
   accept();
 }

@@ -150,9 +150,7 @@ TForm_sjwh_xtyh::TForm_sjwh_xtyh(QWidget* parent) : vcl::Form(parent) {
   connect(Btn_all, &QPushButton::clicked, this, &TForm_sjwh_xtyh::ToggleAll);
   connect(Btn_save, &QPushButton::clicked, this, &TForm_sjwh_xtyh::SaveRights);
   // A double click edits as 修改 does, so only with its right.
-  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] {
-    if (Btn_edit->isEnabled()) EditUser();
-  });
+  connect(GridEh_user, &QTableWidget::cellDoubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_edit); });
   connect(xm, &QComboBox::currentTextChanged, this, &TForm_sjwh_xtyh::LoadRightsOf);
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 1) ShowRightsPage();
@@ -364,7 +362,6 @@ bool TForm_sjwh_xtyh_addedit::Save() {
     mc->setFocus();
     return false;
   };
-  if (EnabledUserNamed(Data().Conn, mc->text(), EditId.toLongLong())) return refuseName();
   // The password box shows the stored value of an edited user; only a changed text is
   // a new password.
   const bool unchanged = !EditId.isEmpty() && mm->text() == storedMM_;

@@ -43,7 +43,9 @@ TEST_P(UserPasswordTest, DisabledUsersAndSqlTextInFields) {
     EXPECT_FALSE(dealer::CheckUserPassword(*conn_, name, "' or '1'='1", true).has_value()) << name;
   EXPECT_EQ(conn_->Scalar("select count(*) from TableUsers").toInt(), 2);
 
-  EXPECT_EQ(dealer::SetUserPassword(*conn_, "bob", "new'pw"), 1);
+  const std::optional<dealer::UserRow> bob = dealer::CheckUserPassword(*conn_, "bob", "pw", false);
+  ASSERT_TRUE(bob.has_value());
+  EXPECT_EQ(dealer::SetUserPassword(*conn_, bob->id, "new'pw"), 1);
   EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "bob", "new'pw", false).has_value());
 }
 

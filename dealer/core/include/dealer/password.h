@@ -30,8 +30,8 @@ UserRow ReadUserRow(const vcl::Query& q);
 // `password`. A clear-text password that matches is stored hashed on the way.
 std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& name,
                                          const QString& password, bool requireEnabled);
-// Stores a new password (hashed) for the rows named `name`; returns the rows changed.
-int SetUserPassword(vcl::Connection& conn, const QString& name, const QString& password);
+// Stores a new password (hashed) for the user row `id`; returns the rows changed.
+int SetUserPassword(vcl::Connection& conn, qlonglong id, const QString& password);
 
 // Whether an enabled user other than the row `exceptId` (0: none) bears `name`.
 bool EnabledUserNamed(vcl::Connection& conn, const QString& name, qlonglong exceptId = 0);
