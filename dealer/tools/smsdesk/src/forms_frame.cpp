@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "dealer/function_unit.h"
+#include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/session.h"
 #include "forms_common.h"
@@ -419,7 +420,8 @@ bool TForm_sjwh_xtyh_addedit::Btn_saveClick() {
   if (adding && MM->text().isEmpty()) return stop("[密码]不能为空！", MM);
   UserFields u{DM->text(), MC->text(), MM->text(), C_syxt->isChecked() ? "NO" : "YES", GLY_YESNO->currentText(),
                BZ->text()};
-  if (EnabledNameTaken(conn_, u.MC, editId_)) return stop("此姓名的用户己存在，请重新输入！", MC);
+  const auto taken = [&] { return dealer::EnabledUserNamed(conn_, u.MC, editId_); };
+  if (taken()) return stop("此姓名的用户己存在，请重新输入！", MC);
   if (adding && DisabledOrdinaryNamed(conn_, u.MC)) {
     if (!Ask(this, "姓名[" + u.MC + "]以前被用过，是否重新启用此用户？", vcl::MsgIcon::Question, vcl::MsgTitle()))
       return stop("您没有启用此用户，请输入别的名称！", MC);
@@ -428,12 +430,20 @@ bool TForm_sjwh_xtyh_addedit::Btn_saveClick() {
     accept();
     return true;
   }
-  if (adding) {
-    AddUser(conn_, u);
-  } else {
-    UpdateUser(conn_, editId_, u);
-    Info(this, "用户修改成功");
+  {
+    // Looked at again under the users table's lock: no other station takes the name between
+    // the look and the write.
+    vcl::Transaction tx(conn_);
+    vcl::LockTableForWrite(conn_, "TableUsers");
+    if (taken()) {
+      tx.Rollback();
+      return stop("此姓名的用户己存在，请重新输入！", MC);
+    }
+    if (adding) AddUser(conn_, u);
+    else UpdateUser(conn_, editId_, u);
+    tx.Commit();
   }
+  if (!adding) Info(this, "用户修改成功");
   users_->Refresh();
   accept();
   return true;

@@ -154,12 +154,6 @@ std::vector<dealer::UserRow> ListUsers(vcl::Connection& conn, UserList which) {
   return rows;
 }
 
-bool EnabledNameTaken(vcl::Connection& conn, const QString& name, qlonglong exceptId) {
-  return conn.Scalar("select ID from TableUsers where MC = :mc and SYXT_YESNO = 'YES' and ID <> :id",
-                     {{"mc", name}, {"id", exceptId}})
-      .isValid();
-}
-
 bool DisabledOrdinaryNamed(vcl::Connection& conn, const QString& name) {
   return conn.Scalar("select ID from TableUsers where MC = :mc and SYXT_YESNO = 'NO' and CJGLY_BS = '*N*'",
                      {{"mc", name}})

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "dealer/password.h"
 #include "dealer/session.h"
 #include "dealer/settings.h"
 #include "gateway_fixture.h"
@@ -60,10 +61,10 @@ TEST_F(SmsdeskLocalDb, UsersAreListedEnabledAndReenabledByName) {
   EXPECT_EQ(smsdesk::ListUsers(conn_, smsdesk::UserList::EnabledOrdinary).size(), 1u);
 
   // A disabled and an enabled user may share a name; two enabled ones may not.
-  EXPECT_TRUE(smsdesk::EnabledNameTaken(conn_, "张三", 0));
-  EXPECT_FALSE(smsdesk::EnabledNameTaken(conn_, "李四", 0));
+  EXPECT_TRUE(dealer::EnabledUserNamed(conn_, "张三", 0));
+  EXPECT_FALSE(dealer::EnabledUserNamed(conn_, "李四", 0));
   const qlonglong zhang = smsdesk::ListUsers(conn_, smsdesk::UserList::Ordinary)[0].id;
-  EXPECT_FALSE(smsdesk::EnabledNameTaken(conn_, "张三", zhang));
+  EXPECT_FALSE(dealer::EnabledUserNamed(conn_, "张三", zhang));
   EXPECT_TRUE(smsdesk::DisabledOrdinaryNamed(conn_, "李四"));
   smsdesk::ReenableUsersNamed(conn_, "李四");
   EXPECT_TRUE(smsdesk::LogIn(conn_, "李四", "pw"));

@@ -91,8 +91,6 @@ std::optional<dealer::UserRow> LogIn(vcl::Connection& conn, const QString& name,
 
 enum class UserList { All, Ordinary, EnabledOrdinary };
 std::vector<dealer::UserRow> ListUsers(vcl::Connection& conn, UserList which);
-// Another enabled user has the name (the row `exceptId` left out; 0: none).
-bool EnabledNameTaken(vcl::Connection& conn, const QString& name, qlonglong exceptId);
 bool DisabledOrdinaryNamed(vcl::Connection& conn, const QString& name);
 void ReenableUsersNamed(vcl::Connection& conn, const QString& name);
 struct UserFields {
