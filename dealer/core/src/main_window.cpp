@@ -485,19 +485,13 @@ bool TForm_windows::Available(const MenuEntry& e) const {
 void TForm_windows::car_qx_fresh() {
   // The enabled user of that name, who logged in: a barred user may bear the same name
   // (an earlier clerk's row), and that row's rights are not this user's.
-  vcl::Query& q = Data().Query_del;
-  q.SetSQL("select DM, MC, QX from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID");
-  q.Bind("mc", Login().CurUserName);
-  q.Open();
-  if (q.IsEmpty()) {
-    q.Close();
+  const std::optional<UserRow> user = EnabledUser(Data().Conn, Login().CurUserName);
+  if (!user) {
     // Later the menus keep what they showed; never read, they hold no right at all.
     if (!rightsApplied_) ApplyRights(QString());
     return;
   }
-  const QString rights = q.FieldByName("QX").AsString();
-  q.Close();
-  ApplyRights(rights);
+  ApplyRights(user->QX);
 }
 
 void TForm_windows::ApplyRights(const QString& rights) {

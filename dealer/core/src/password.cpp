@@ -63,6 +63,16 @@ bool VerifyPassword(const QString& stored, const QString& typed) {
   return SameBytes(Derive(typed, salt, parts[1].toInt()), want);
 }
 
+std::optional<UserRow> EnabledUser(vcl::Connection& conn, const QString& name) {
+  vcl::Query q(conn);
+  q.SetSQL("select ID, DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ from TableUsers "
+           "where MC = :mc and SYXT_YESNO = 'YES' order by ID");
+  q.Bind("mc", name);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return ReadUserRow(q);
+}
+
 std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& name,
                                          const QString& password, bool requireEnabled) {
   vcl::Query q(conn);

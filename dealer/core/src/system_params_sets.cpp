@@ -9,6 +9,7 @@
 
 #include "dealer/account_sets.h"
 #include "dealer/params.h"
+#include "dealer/password.h"
 #include "dealer/session.h"
 #include "dealer/system_params_form.h"
 
@@ -134,10 +135,8 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
         if (!GridEh_xtzt->item(r, kId)->text().isEmpty()) continue;
         schema::SeedOptions seed;
         seed.adminName = Login().CurUserName;
-        seed.adminPasswordStored =
-            conn_.Scalar("select MM from TableUsers where MC = :mc and SYXT_YESNO = 'YES' order by ID",
-                         {{"mc", Login().CurUserName}})
-                .toString();
+        const std::optional<UserRow> admin = EnabledUser(conn_, Login().CurUserName);
+        seed.adminPasswordStored = admin ? admin->MM : QString();
         seed.companyName = Params().cs_gsmc;
         seed.wubi = seedWubi;
         accountsets::CreateSet(*Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(),

@@ -26,6 +26,10 @@ struct UserRow {
 // QX and BZ of TableUsers.
 UserRow ReadUserRow(const vcl::Query& q);
 
+// The enabled user bearing `name` (the first by ID): a barred user of the same name, an
+// earlier clerk's row, is not that user.
+std::optional<UserRow> EnabledUser(vcl::Connection& conn, const QString& name);
+
 // The first TableUsers row named `name` (and enabled, when asked) whose password is
 // `password`. A clear-text password that matches is stored hashed on the way.
 std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& name,
