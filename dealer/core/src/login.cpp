@@ -10,6 +10,7 @@
 #include "dealer/rights.h"
 #include "dealer/schema_version.h"
 #include "dealer/session.h"
+#include "dealer/system_params.h"
 
 namespace dealer {
 
@@ -20,9 +21,10 @@ void UpgradeOpenedSet(vcl::Connection& conn, const QString& database) {
     // Into the backup folder of the set's parameters, else "BackUp" beside the program.
     QString folder;
     try {
-      // The newest row, the one the parameters are loaded from.
-      folder = conn.Scalar("select bf_path from ParameterPrice order by id desc limit 1").toString().trimmed();
-    } catch (const vcl::DbError&) {  // a set too old to have the setting
+      // The newest row, the one the parameters are loaded from (a set too old to have the
+      // setting has no such value).
+      folder = sysparams::NewestRow(conn, sysparams::Table::ParameterPrice).values.value("bf_path").trimmed();
+    } catch (const vcl::DbError&) {  // a set without the table
     }
     if (folder.isEmpty()) folder = DefaultBackupFolder();
     QString written, error;
