@@ -73,10 +73,7 @@ void TForm_sjwh_xtcs::ShowImage() {
     const QString texts[kCols] = {p.name, QString::number(p.width), QString::number(p.height),
                                   QString::number(p.top), QString::number(p.left), p.id};
     for (int c = 0; c < kCols; ++c) {
-      auto* item = new QTableWidgetItem(texts[c]);
-      item->setData(Qt::UserRole, texts[c]);  // as read, to tell an edit
-      if (c != kTop && c != kLeft) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-      GridEh_show->setItem(r, c, item);
+      GridEh_show->setItem(r, c, ShownCell(texts[c], c == kTop || c == kLeft));
     }
   }
 }
@@ -93,7 +90,7 @@ bool TForm_sjwh_xtcs::WritePictureOffsets() {
     for (const auto& [c, which, caption] :
          {std::tuple{kTop, sysparams::Offset::Top, "上边距"}, std::tuple{kLeft, sysparams::Offset::Left, "左边距"}}) {
       const QTableWidgetItem* item = GridEh_show->item(r, c);
-      if (item->text() == item->data(Qt::UserRole).toString()) continue;
+      if (!CellEdited(item)) continue;
       bool ok = false;
       const int value = item->text().trimmed().toInt(&ok);
       if (!ok) {
@@ -107,7 +104,7 @@ bool TForm_sjwh_xtcs::WritePictureOffsets() {
   }
   for (const Edit& e : edits) sysparams::SetPictureOffset(conn_, e.id, e.which, e.value);
   for (int r = 0; r < GridEh_show->rowCount(); ++r)
-    for (int c : {kTop, kLeft}) GridEh_show->item(r, c)->setData(Qt::UserRole, GridEh_show->item(r, c)->text());
+    for (int c : {kTop, kLeft}) MarkCellStored(GridEh_show->item(r, c));
   return true;
 }
 

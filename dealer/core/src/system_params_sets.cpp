@@ -24,15 +24,16 @@ void Info(QWidget* parent, const QString& text, vcl::MsgIcon icon = vcl::MsgIcon
 }
 // The text a cell was filled with, to tell an edit from what was read.
 constexpr int kShownRole = Qt::UserRole;
+}  // namespace
 
-QTableWidgetItem* Cell(const QString& text, bool editable) {
+QTableWidgetItem* ShownCell(const QString& text, bool editable) {
   auto* item = new QTableWidgetItem(text);
   item->setData(kShownRole, text);
   if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
-bool Edited(const QTableWidgetItem* item) { return item->text() != item->data(kShownRole).toString(); }
-}  // namespace
+bool CellEdited(const QTableWidgetItem* item) { return item->text() != item->data(kShownRole).toString(); }
+void MarkCellStored(QTableWidgetItem* item) { item->setData(kShownRole, item->text()); }
 
 void TForm_sjwh_xtcs::BuildAccountSetPage() {
   auto* page = new QWidget;
@@ -69,12 +70,12 @@ void TForm_sjwh_xtcs::ShowAccountSets() {
   for (const accountsets::AccountSet& s : accountsets::List(*Conn_zt)) {
     const int r = GridEh_xtzt->rowCount();
     GridEh_xtzt->insertRow(r);
-    GridEh_xtzt->setItem(r, kCode, Cell(s.ztbm, true));
-    GridEh_xtzt->setItem(r, kName, Cell(s.ztmc, true));
-    GridEh_xtzt->setItem(r, kCreated, Cell(s.cjsj, false));
-    GridEh_xtzt->setItem(r, kDatabase, Cell(s.sjkmc, false));
-    GridEh_xtzt->setItem(r, kMark, Cell(s.sjkbs, false));
-    GridEh_xtzt->setItem(r, kId, Cell(s.id, false));
+    GridEh_xtzt->setItem(r, kCode, ShownCell(s.ztbm, true));
+    GridEh_xtzt->setItem(r, kName, ShownCell(s.ztmc, true));
+    GridEh_xtzt->setItem(r, kCreated, ShownCell(s.cjsj, false));
+    GridEh_xtzt->setItem(r, kDatabase, ShownCell(s.sjkmc, false));
+    GridEh_xtzt->setItem(r, kMark, ShownCell(s.sjkbs, false));
+    GridEh_xtzt->setItem(r, kId, ShownCell(s.id, false));
   }
 }
 
@@ -87,12 +88,12 @@ void TForm_sjwh_xtcs::Btn_zt_addClick() {
   NewSetNo = accountsets::NextSetNumber(*Conn_zt);
   const int r = GridEh_xtzt->rowCount();
   GridEh_xtzt->insertRow(r);
-  GridEh_xtzt->setItem(r, kCode, Cell({}, true));
-  GridEh_xtzt->setItem(r, kName, Cell({}, true));
-  GridEh_xtzt->setItem(r, kCreated, Cell(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"), false));
-  GridEh_xtzt->setItem(r, kDatabase, Cell(kDefaultDb + QString::number(NewSetNo), false));
-  GridEh_xtzt->setItem(r, kMark, Cell("NO", false));
-  GridEh_xtzt->setItem(r, kId, Cell({}, false));
+  GridEh_xtzt->setItem(r, kCode, ShownCell({}, true));
+  GridEh_xtzt->setItem(r, kName, ShownCell({}, true));
+  GridEh_xtzt->setItem(r, kCreated, ShownCell(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"), false));
+  GridEh_xtzt->setItem(r, kDatabase, ShownCell(kDefaultDb + QString::number(NewSetNo), false));
+  GridEh_xtzt->setItem(r, kMark, ShownCell("NO", false));
+  GridEh_xtzt->setItem(r, kId, ShownCell({}, false));
   GridEh_xtzt->setCurrentCell(r, kCode);
   Btn_zt_add->setEnabled(false);
 }
@@ -122,7 +123,7 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
         if (id.isEmpty()) continue;
         // A row left as it was read is not written: another workstation may have renamed
         // that set since.
-        if (!Edited(GridEh_xtzt->item(r, kCode)) && !Edited(GridEh_xtzt->item(r, kName))) continue;
+        if (!CellEdited(GridEh_xtzt->item(r, kCode)) && !CellEdited(GridEh_xtzt->item(r, kName))) continue;
         Conn_zt->Exec("update SystemAccountSet set ztbm = :bm, ztmc = :mc where id = :id",
                       {{"bm", GridEh_xtzt->item(r, kCode)->text()},
                        {"mc", GridEh_xtzt->item(r, kName)->text()},

@@ -19,9 +19,17 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QVBoxLayout;
 
 namespace dealer {
+
+// A cell of the pages' grids that keeps the text it was filled with, so that a save writes
+// only what was edited here (another workstation may have changed the rest since).
+QTableWidgetItem* ShownCell(const QString& text, bool editable);
+bool CellEdited(const QTableWidgetItem* item);
+// The cell's text is what is stored now.
+void MarkCellStored(QTableWidgetItem* item);
 
 class TForm_sjwh_xtcs : public vcl::Form {
   Q_OBJECT
