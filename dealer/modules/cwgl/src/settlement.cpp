@@ -14,13 +14,13 @@ namespace dealer::cwgl {
 const LedgerInfo& Info(Ledger ledger) {
   static const LedgerInfo sales{Ledger::Sales, "销售应收款", "Sales", "khmc", "Customer", "C_xsje", "C_ysje", "C_sq",
                                 "xsrq", "Sale_M_History", "Sale_M_History_Mx", "Sale_M_History_Balance", "XYS",
-                                {"XS", "XT", "XJ"}, true};
+                                {"XS", "XT", "XJ"}};
   static const LedgerInfo payables{Ledger::Payables, "进货应付款", "Storage", "gys", "Supplier", "C_pjje", "C_ysje",
                                    "C_qk", "rkrq", "Storage_M_History", "Storage_M_History_Mx",
-                                   "Storage_M_History_Balance", "RYF", {"RK", "RT", "RJ"}, true};
+                                   "Storage_M_History_Balance", "RYF", {"RK", "RT", "RJ"}};
   static const LedgerInfo repair{Ledger::Repair, "维修应收款", "Repair", "khmc", "RepairCustomer", "W_yfje", "W_sfje",
                                  "W_sqje", "wgrq", "Repair_M_History", "Repair_M_History_Mx",
-                                 "Repair_M_History_Balance", "WYS", {"WX", "WJ"}, false};
+                                 "Repair_M_History_Balance", "WYS", {"WX", "WJ"}};
   switch (ledger) {
     case Ledger::Sales: return sales;
     case Ledger::Payables: return payables;

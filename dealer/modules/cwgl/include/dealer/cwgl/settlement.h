@@ -37,7 +37,6 @@ struct LedgerInfo {
   QString headTable, detailTable, balanceTable;
   QString prefix;        // XYS / RYF / WYS
   QStringList billTypes; // prefixes of the bills the ledger lists
-  bool hasDel;           // the bill table has a Del column
 };
 const LedgerInfo& Info(Ledger ledger);
 // The condition of a bill a settlement still takes: completed (not reopened for editing)
