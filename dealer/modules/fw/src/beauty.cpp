@@ -288,30 +288,9 @@ const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站
 const QString kHeadNotHeldText = QStringLiteral("该单据已在其他工作站结帐或已被删除，本窗口的修改未保存！");
 const QString kLineNotAddedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
 
-namespace {
-// Inside a transaction: locks the head of the bill of line `id` of `table`, the row a checkout
-// changes first. False when the line is gone or its bill is checked out.
-bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong id) {
-  const QVariant state = conn.Scalar(
-      "select car_bs from Sales where car_code = (select car_code from " + table + " where id = :id)" +
-          conn.dialect().ForUpdate(),
-      {{"id", id}});
-  if (state.isValid() && state.toString() == "2") return false;
-  return conn.Scalar("select id from " + table + " where id = :id", {{"id", id}}).isValid();
-}
-
-// Inside a transaction: locks the head of bill `billCode` as above. False when the bill is
-// gone or checked out, so that no line is added to it.
-bool LockOpenBill(vcl::Connection& conn, const QString& billCode) {
-  const QVariant state =
-      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", billCode}});
-  return state.isValid() && state.toString() != "2";
-}
-}  // namespace
-
 bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id) {
   vcl::Transaction t(conn);
-  if (!LockOpenBillOfLine(conn, table, id)) return false;
+  if (!khgl::LockOpenBillOfLine(conn, table, id)) return false;
   conn.Exec("delete from " + table + " where id = :id", {{"id", id}});
   t.Commit();
   return true;
@@ -701,7 +680,7 @@ Refusal AddPendingUse(vcl::Connection& conn, const PendingUse& u) {
   if (*uses > u.left) return {tooMany, "zcs", " "};
   vcl::Transaction t(conn);
   // The bill's head before the card, in the order the checkout takes them.
-  if (!LockOpenBill(conn, u.billCode)) return {kLineNotAddedText, "zcs"};
+  if (!khgl::LockOpenBill(conn, u.billCode)) return {kLineNotAddedText, "zcs"};
   LockCountedCard(conn, u.cardCode);
   const std::optional<CountedCard> card = CountedCardByCode(conn, u.cardCode);
   if (!card) return {"该次数卡项目不存在！", "zcs"};
@@ -746,7 +725,7 @@ Refusal SaveServiceLineEdit(vcl::Connection& conn, const ServiceLineEdit& e) {
   const Decimal qty = e.openCard ? bought : Decimal::ParseOr0(e.quantityText.trimmed());
   const Decimal amount = (qty * price).Round(2);
   vcl::Transaction t(conn);
-  if (!LockOpenBillOfLine(conn, "SalesServiceItem", e.id)) return {kLineNotSavedText, "xmmc"};
+  if (!khgl::LockOpenBillOfLine(conn, "SalesServiceItem", e.id)) return {kLineNotSavedText, "xmmc"};
   conn.Exec("update SalesServiceItem set xssl = :q, xsdj = :dj, xsje = :je, yxsje = :je, sel_qx = :qx, yxrq = :yx, "
             "czcs = :cz, zscs = :zs, zcs = :zc, gzr = :gzr, gw = :gw, bzsm = :bz, sel_bk = :bk, zs = :gift "
             "where id = :id",
@@ -805,7 +784,7 @@ Refusal AddProductLine(vcl::Connection& conn, const ProductLine& l) {
   vcl::Params p = ProductValues(l, qty, price);
   p.Set("bill", l.billCode).Set("code", l.code).Set("name", l.name).Set("sid", l.stockId);
   vcl::Transaction t(conn);
-  if (!LockOpenBill(conn, l.billCode)) return {kLineNotAddedText, "xssl"};
+  if (!khgl::LockOpenBill(conn, l.billCode)) return {kLineNotAddedText, "xssl"};
   const int added = conn.Exec(
       "insert into SalesList (car_glid, car_code, car_bs, pjbm, pjmc, cx, cd, pjbm_dy, pjmc_dy, cx_dy, cd_dy, "
       "sel_bdz, sel_zdzl, zdzl, zs, gzr, xssl, xsdj, kddj, jhdj, pjmc_jm, ycbm, hhm, pjfl, tycx, dw, hw, ck, "
@@ -826,7 +805,7 @@ Refusal EditProductLine(vcl::Connection& conn, const ProductLine& l) {
   vcl::Params p = ProductValues(l, qty, price);
   p.Set("id", l.lineId);
   vcl::Transaction t(conn);
-  if (!LockOpenBillOfLine(conn, "SalesList", l.lineId)) return {kLineNotSavedText, "xssl"};
+  if (!khgl::LockOpenBillOfLine(conn, "SalesList", l.lineId)) return {kLineNotSavedText, "xssl"};
   conn.Exec("update SalesList set zs = :zs, cx = :cx, cd = :cd, gzr = :gzr, xssl = :q, xsdj = :p, kddj = :p, "
             "car_name = :user, car_time = :now, oper_name = :user, oper_date = :today, oper_time = :now "
             "where id = :id",

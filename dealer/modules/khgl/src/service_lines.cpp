@@ -82,13 +82,26 @@ void InsertRow(vcl::Connection& conn, const ServiceLine& l, const Row& r) {
 
 }  // namespace
 
+bool LockOpenBill(vcl::Connection& conn, const QString& billCode) {
+  const QVariant state =
+      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", billCode}});
+  return state.isValid() && state.toString() != "2";
+}
+
+bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong id) {
+  const QVariant state = conn.Scalar(
+      "select car_bs from Sales where car_code = (select car_code from " + table + " where id = :id)" +
+          conn.dialect().ForUpdate(),
+      {{"id", id}});
+  if (state.isValid() && state.toString() == "2") return false;
+  return conn.Scalar("select id from " + table + " where id = :id", {{"id", id}}).isValid();
+}
+
 EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* rowsWritten) {
   vcl::Transaction t(conn);
-  // The bill's head first, the row its checkout changes first: a bill checked out (or
-  // deleted) at another station since the window opened takes no line it would never charge.
-  const QVariant state =
-      conn.Scalar("select car_bs from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", l.billCode}});
-  if (!state.isValid() || state.toString() == "2") return {kBillClosedText, "xmmc"};
+  // The bill's head first: a bill checked out (or deleted) at another station since the
+  // window opened takes no line it would never charge.
+  if (!LockOpenBill(conn, l.billCode)) return {kBillClosedText, "xmmc"};
   int rows = 0;
   if (!l.package) {
     Row r;
@@ -144,11 +157,8 @@ bool DeleteServiceLine(vcl::Connection& conn, qlonglong id) {
   vcl::Transaction t(conn);
   // The head of the line's bill first, as the checkout takes it: a line of a bill checked
   // out meanwhile stays with what the bill charged.
-  const QVariant state = conn.Scalar("select car_bs from Sales where car_code = (select car_code from SalesServiceItem "
-                                     "where id = :id)" + conn.dialect().ForUpdate(),
-                                     {{"id", id}});
-  if (state.isValid() && state.toString() == "2") return false;
-  if (conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}}) == 0) return false;
+  if (!LockOpenBillOfLine(conn, "SalesServiceItem", id)) return false;
+  conn.Exec("delete from SalesServiceItem where id = :id", {{"id", id}});
   t.Commit();
   return true;
 }

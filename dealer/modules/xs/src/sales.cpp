@@ -275,7 +275,6 @@ void LockBillHead(vcl::Connection& conn, const QString& code) {
 
 namespace {
 
-void LockHead(vcl::Connection& conn, const QString& code) { LockBillHead(conn, code); }
 void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
   conn.Scalar("select id from Sales where car_code = (select car_code from SalesList where id = :id)" +
                   conn.dialect().ForUpdate(),
@@ -336,7 +335,7 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
       ", :xssl, :ck, :car_glid)";
 
   vcl::Transaction t(conn);
-  LockHead(conn, code);
+  LockBillHead(conn, code);
   const qlonglong glid = type == BillType::Return ? RowInWarehouse(conn, s, in.targetWarehouse, stockId) : stockId;
   vcl::Params first = p;
   first.Set("xssl", qty).Set("ck", ck).Set("car_glid", glid);

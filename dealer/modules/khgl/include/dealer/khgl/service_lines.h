@@ -16,6 +16,15 @@
 
 namespace dealer::khgl {
 
+// ---------------------------------------------------------------- the bill's head
+
+// Inside a transaction: locks the head of bill `billCode` (its Sales row, the one a checkout
+// changes first). False when the bill is gone or checked out, so that no line is added to it.
+bool LockOpenBill(vcl::Connection& conn, const QString& billCode);
+// Inside a transaction: locks the head of the bill of line `id` of `table` as above. False
+// when the line is gone or its bill is checked out.
+bool LockOpenBillOfLine(vcl::Connection& conn, const QString& table, qlonglong id);
+
 // ---------------------------------------------------------------- service lines
 
 struct ServiceLine {
