@@ -54,6 +54,11 @@ QString NextPeriodNumber(vcl::Connection& conn, const QString& table, const QStr
   return head + QString::number(highest + 1).rightJustified(4, '0');
 }
 
+bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString& memberCode) {
+  return conn.Exec("update CustomerMember set kh = kh where kh = :kh and up_dm = :member",
+                   {{"kh", cardNo}, {"member", memberCode}}) > 0;
+}
+
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString operDate = now.toString("yyyy-MM-dd");
@@ -70,9 +75,7 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   // A card replaced on another workstation since this one looked it up names no member any
   // more, or (its number given out again) another member: the top-up is refused whole
   // rather than recorded for one member and credited to another, or to nobody.
-  if (conn.Exec("update CustomerMember set yck = yck where kh = :kh and up_dm = :member",
-                {{"kh", in.cardNo}, {"member", in.memberCode}}) == 0)
-    throw MemberMoneyRefused(CardGoneText(in.cardNo));
+  if (!LockMembersCard(conn, in.cardNo, in.memberCode)) throw MemberMoneyRefused(CardGoneText(in.cardNo));
   // One new balance, from the newest row of the card, on every row of it (a card number on
   // two rows gets the credit once).
   r.before = Decimal::FromVariant(
@@ -241,9 +244,7 @@ QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in,
   }
   // Replaced meanwhile (its number perhaps given to another member since): nothing is spent
   // or written.
-  if (conn.Exec("update CustomerMember set syjf = syjf where kh = :kh and up_dm = :member",
-                {{"kh", in.cardNo}, {"member", in.memberCode}}) == 0 ||
-      !AddUsedPoints(conn, in.cardNo, in.points)) {
+  if (!LockMembersCard(conn, in.cardNo, in.memberCode) || !AddUsedPoints(conn, in.cardNo, in.points)) {
     *refusal = CardGoneText(in.cardNo);
     return {};
   }

@@ -68,6 +68,11 @@ struct TopUpResult {
   Decimal before, after;  // the member's stored value around the top-up
 };
 
+// Inside a transaction: locks the member rows of card `cardNo` while member `memberCode`
+// still holds it; false when the card was replaced since (its number perhaps given to
+// another member), so that nothing is booked to one member and credited to another.
+bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString& memberCode);
+
 // Saves a checked top-up in one transaction: the CustomerMember_Money row, the
 // Sales_Bill_History payment row and yck raised on every member row with the card number.
 // Numbers are drawn under the tables' write locks, the balance is raised by a relative
