@@ -127,7 +127,7 @@ bool PointsExchangeForm::Save() {
     czcs2->setFocus();
     return false;
   }
-  if ((cphm->text().isEmpty() || !Box().HoldsLoadedCard()) && !Box().LoadForSave(this)) return false;
+  if (!Box().EnsureLoaded(this, !cphm->text().isEmpty())) return false;
   if (const TopUpRefusal r = CheckPointsExchange(*points, Decimal::ParseOr0(kyjf->text())); !r.message.isEmpty()) {
     vcl::ShowInfo(r.message, this);
     czcs2->setFocus();

@@ -240,12 +240,7 @@ bool TopUpForm::Save() {
       return false;
     }
   }
-  // The member is looked up again unless the card number in the box is the one loaded: a
-  // number typed over it (F1 pressed in the box) would credit one card and book the top-up
-  // to the other member.
-  if (window_ == TopUpWindow::Counter && (cphm->text().isEmpty() || !Box().HoldsLoadedCard()) &&
-      !Box().LoadForSave(this))
-    return false;
+  if (window_ == TopUpWindow::Counter && !Box().EnsureLoaded(this, !cphm->text().isEmpty())) return false;
   TopUpInput in;
   in.memberCode = MemberCode;
   in.cardNo = CardNo();

@@ -61,6 +61,12 @@ struct CounterMemberBox {
   bool LoadForSave(QWidget* form) const;
   // The box still holds the card number of the member loaded (not one typed over it).
   bool HoldsLoadedCard() const;
+  // Before a save: a member is shown (`memberShown`) for the card number in the box, or the
+  // member of the number typed is loaded now (LoadForSave); a number typed over the loaded
+  // one would credit one card and book the save to the other member.
+  bool EnsureLoaded(QWidget* form, bool memberShown) const {
+    return (memberShown && HoldsLoadedCard()) || LoadForSave(form);
+  }
 };
 
 // ------------------------------------------------------------------ member file
