@@ -26,18 +26,22 @@ using testing::SalesTest;
 
 class SideClerkTest : public SalesTest {
  protected:
-  void SetUp() override {
-    SalesTest::SetUp();
-    MutableParams().cs_qt_ckmc = "总仓库";
-    MutableParams().cs_jdmr_bmmc = "PJBM";
-    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
-    RegisterSideForms();
+  // The line dialog takes the quantity set for the case and the prices the cases expect.
+  void UseTheUsualLineDialog() {
     SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
       d.xssl->setText(quantity_);
       d.xsdj->setText("35");
       d.kddj->setText("36");
       d.Btn_saveClick();
     });
+  }
+  void SetUp() override {
+    SalesTest::SetUp();
+    MutableParams().cs_qt_ckmc = "总仓库";
+    MutableParams().cs_jdmr_bmmc = "PJBM";
+    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
+    RegisterSideForms();
+    UseTheUsualLineDialog();
     SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
     SetSideFormRunner([this](vcl::Form& f) {
       f.show();
@@ -203,12 +207,7 @@ TEST_P(SideClerkTest, StockTakenByAReopenedSaleComesBackOnceWhateverItsLinesStat
       EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", sold), 0);
     }
     EXPECT_DOUBLE_EQ(Qty(stock_), 10);
-    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
-      d.xssl->setText(quantity_);
-      d.xsdj->setText("35");
-      d.kddj->setText("36");
-      d.Btn_saveClick();
-    });
+    UseTheUsualLineDialog();
     form_.reset();
   }
 }
