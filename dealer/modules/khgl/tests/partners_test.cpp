@@ -298,7 +298,9 @@ TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce)
   ASSERT_EQ(failures, std::vector<std::string>{""});
   typed = {"20"};
   answers.Clear();
-  stale.AddPrepayment();
+  stale.show();
+  ASSERT_NE(stale.SB_add, nullptr);
+  QTest::mouseClick(stale.SB_add, Qt::LeftButton);
   EXPECT_EQ(answers.Texts(), QStringList{"此客户档案已不存在（可能已在其他工作站删除），预存款未追加！"});
   EXPECT_EQ(stale.edits["yck"]->text(), "90.50");
   SetAmountPrompt({});
