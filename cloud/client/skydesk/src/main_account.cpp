@@ -1,4 +1,5 @@
-// The main window's account side: the lock, the notices, the nickname and the pending shares.
+// The main window's account side: the lock, the notices, the portrait, the nickname and the
+// pending shares.
 #include "safebox/dlg_safebox.h"
 #include "albums_viewer/album_picture_view.h"
 #include "commands/account_info.h"
@@ -33,6 +34,52 @@ void CTaveloDlg::StartLockServices() {
   }
   FollowAutoLock();
 }
+
+// ---- the portrait ---------------------------------------------------------------------
+
+void CTaveloDlg::ModifyHeadImage() {
+  // One dialog at a time; the compact frame's small portrait opens none.
+  if (m_pHeadImageDialog != nullptr || m_nCaptionHeight < 1) return;
+  auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage));
+  const std::unique_ptr<Gdiplus::Bitmap> current = CDlgModifyHeadImage::ScaledCopy(
+      head != nullptr ? head->GetImage().pImage : nullptr, CDlgModifyHeadImage::kCurrentSize);
+  CDlgModifyHeadImage dialog(m_hWnd, current.get(), this);
+  m_pHeadImageDialog = &dialog;
+  const int result = dialog.DoModal(m_hWnd);
+  m_pHeadImageDialog = nullptr;
+  if (result == IDOK) SetPortrait(dialog.TakeNewImage());
+}
+
+void CTaveloDlg::SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image) {
+  if (image == nullptr) return;
+  std::unique_ptr<Gdiplus::Bitmap> portrait = CDlgModifyHeadImage::ScaledCopy(image.get(), kPortraitSize);
+  if (portrait == nullptr) return;
+  // The button lets go of the old portrait before it is freed.
+  std::unique_ptr<Gdiplus::Bitmap> oldHead = std::move(m_headImage), oldPortrait = std::move(m_portrait);
+  m_headImage = std::move(image);
+  m_portrait = std::move(portrait);
+  ShowPortrait();
+}
+
+void CTaveloDlg::ShowPortrait() {
+  auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage));
+  if (head == nullptr) return;
+  TUIImageInfo image;
+  if (m_portrait != nullptr) {
+    image.pImage = m_portrait.get();
+    image.rcSource = RECT{0, 0, kPortraitSize, kPortraitSize};
+    head->SetImage(image);
+  } else if (LoadImage(L"portrait.png", image, 1)) {
+    head->SetImage(image);
+  }
+  head->Invalidate();
+}
+
+int CTaveloDlg::ShowHeadImageMessage(HWND owner, const std::wstring& text) {
+  return m_pHost->ShowMessage(owner, text, CDlgModifyHeadImage::kTitle, MB_OK | MB_ICONWARNING);
+}
+
+CUIConfig* CTaveloDlg::HeadImageSettings() { return &m_pHost->Config(); }
 
 void CTaveloDlg::AskNoticeCount() {
   if (m_bNoticeCountAsked || !m_pHost->CanAct()) return;

@@ -323,9 +323,11 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
       case kNickButton: ShowMenu(kNickButton, true); return;
       case kHeadImage:
       case kLoginButton:
-        // Signed out, the portrait and the login button are the way to the login; the
-        // portrait editor is not part of this client yet, so a signed-in click changes nothing.
-        if (!m_pHost->CanAct()) {
+        // Signed in, the portrait opens the head-image dialog; signed out, it and the login
+        // button are the way to the login.
+        if (id == kHeadImage && m_pHost->CanAct()) {
+          ModifyHeadImage();
+        } else if (!m_pHost->CanAct()) {
           RecordAction(id == kHeadImage ? 1 : 0, 630);
           m_pHost->ActivateLoginWindow();
         }

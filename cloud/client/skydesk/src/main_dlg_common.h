@@ -15,6 +15,8 @@ constexpr int kTabWidth = 81, kTabHeight = 90, kTabGap = 5;
 // The tab strip's start from the frame's left; the signed-out panel (its group from 100 to
 // 320: the 200-pixel login button and the registration link) reaches past it.
 constexpr int kTabOrigin = 285, kLoginPanelLeft = 100, kLoginPanelRight = 320;
+// The side of the portrait's image area in the head-image button (from (6, 6) of its 74).
+constexpr int kPortraitSize = 62;
 // The frames of the arrow under the tasks button, and its step.
 constexpr int kTaskArrowFrames = 4, kTaskArrowFrameWidth = 15, kTaskArrowFrameHeight = 14, kTaskArrowStepMs = 150;
 

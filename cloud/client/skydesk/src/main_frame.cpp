@@ -174,7 +174,7 @@ void CTaveloDlg::CreateFrameControls() {
 void CTaveloDlg::CreateUserPanel(int a, int b) {
   if (CUIGroup* group = AddGroup(kUserGroup, a + 22, b + 25, a + 300, b + 125)) SetControlStretch(group, kAnchorLeft);
   if (CUIButton* head = AddButton(kHeadImage, a + 22, b + 29, a + 96, b + 103)) {
-    head->SetImageRect(6, 6, 68, 68);
+    head->SetImageRect(6, 6, 6 + kPortraitSize, 6 + kPortraitSize);
     head->SetOverlayRect(0, 0, 74, 74);
   }
   AddLabel(kNickLabel, a + 111, b + 36, a + 251, b + 54, L"未登录用户");
@@ -336,8 +336,8 @@ void CTaveloDlg::InitFrameSkin() {
   if (auto* label = dynamic_cast<CUILabel*>(GetControl(kLogo)); label != nullptr && LoadImage(L"logo.png", logo))
     label->SetImage(logo.pImage);
   if (auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage))) {
+    ShowPortrait();  // the user's head image once taken, else the skin's default
     TUIImageInfo image;
-    if (LoadImage(L"portrait.png", image, 1)) head->SetImage(image);
     if (LoadImage(L"portrait_frame.png", image, 1)) head->SetOverlay(image);
   }
   SetButtonImage(*this, kNickButton, L"btn_user_setting.png");

@@ -405,14 +405,12 @@ TEST_F(MainDlgTest, ATabClickWhileTheClientMayNotActOnlyBringsTheLoginUp) {
   EXPECT_EQ(host->loginShown, 1);
   EXPECT_EQ(w.CurrentViewId(), 1);
   EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
-  // So does the portrait, counted as the way in; signed in, it leaves the login alone.
+  // So does the portrait, counted as the way in (signed in, it opens the head-image dialog:
+  // main_head_image_test.cpp).
   Click(CTaveloDlg::kHeadImage);
   EXPECT_EQ(host->loginShown, 2);
   EXPECT_EQ(host->stats.back(), 630);
   EXPECT_EQ(host->clicks.back(), 1);
-  host->canAct = true;
-  Click(CTaveloDlg::kHeadImage);
-  EXPECT_EQ(host->loginShown, 2);
 }
 
 TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack) {

@@ -22,6 +22,7 @@
 #include "dialogs/com_skin_dialog.h"
 #include "foundation/posted_records.h"
 #include "skydesk/com_tip_look.h"
+#include "skydesk/dlg_modify_head_image.h"
 #include "skydesk/dlg_ps_run_tips.h"
 #include "skydesk/dlg_task_alert.h"
 #include "win/gdiplus.h"
@@ -337,7 +338,7 @@ class IMainWindowHost {
   virtual void ShowSettings(HWND owner) { (void)owner; }
 };
 
-class CTaveloDlg : public CComSkinDialog {
+class CTaveloDlg : public CComSkinDialog, public IDlgModifyHeadImageCallback {
  public:
   // Frame controls.
   enum : int {
@@ -641,6 +642,14 @@ class CTaveloDlg : public CComSkinDialog {
   void OfferPictureProgram(HWND viewer);
   // What the offer asks of the window (its picture backup request opens the picture backup tab).
   std::unique_ptr<picbackup_ui::IPhotoPromptHost> PictureProgramOffer();
+  // The head-image dialog while the portrait's click has it open (null otherwise), and the
+  // user's head image the portrait shows (null: the skin's default portrait).
+  CDlgModifyHeadImage* HeadImageDialog() const { return m_pHeadImageDialog; }
+  Gdiplus::Image* Portrait() const { return m_portrait.get(); }
+  // The head-image dialog's questions: its messages over the window's host, and the
+  // settings in which its file picker remembers the folder.
+  int ShowHeadImageMessage(HWND owner, const std::wstring& text) override;
+  CUIConfig* HeadImageSettings() override;
   // The web collections' view (null without an engine).
   CDlgWebCollection* WebCollection() const { return m_pWebCollection.get(); }
   // The player window, made on the first play address that comes in time (null before).
@@ -770,6 +779,14 @@ class CTaveloDlg : public CComSkinDialog {
   void AskTaskTip();
   void OnTaskTipFile();
   void OnTaskTipPicture();
+  // The portrait's click while the client may act: the head-image dialog over the window,
+  // modal, with the portrait at its size; its new image, on OK, becomes the portrait.
+  void ModifyHeadImage();
+  void SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image);
+  void ShowPortrait();
+  CDlgModifyHeadImage* m_pHeadImageDialog = nullptr;
+  // The head image taken, and the portrait made of it for the button's image area.
+  std::unique_ptr<Gdiplus::Bitmap> m_headImage, m_portrait;
   void OnNickNameSet();
   void OnNickEditClosed(bool escape);
   void TakeNickName(const std::wstring& nickname);

@@ -1,0 +1,280 @@
+// The main window's portrait: a click opens the head-image dialog over the window with the
+// portrait as it is; a picture chosen there and OK become the portrait, Cancel leaves it,
+// and a file that is no picture is refused with a message.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "binding_support.h"
+#include "dialogs/skin_defaults.h"
+#include "dialogs_test_support.h"
+#include "scripted_main_host.h"
+#include "skydesk/dlg_modify_head_image.h"
+#include "skydesk/main_dlg.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/skin_manager.h"
+#include "ui_test_support.h"
+#include "win/filepick.h"
+#include "win/text.h"
+
+namespace desk {
+namespace {
+
+// What the test does once the dialog shows: run by a thread timer of the dialog's modal loop.
+std::function<void(CDlgModifyHeadImage&)> g_act;
+CTaveloDlg* g_window = nullptr;
+bool g_acted = false;
+
+void ActOnHeadImageDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  CDlgModifyHeadImage* dialog = g_window != nullptr ? g_window->HeadImageDialog() : nullptr;
+  if (dialog == nullptr || !IsWindowVisible(dialog->GetHWND())) return;
+  KillTimer(nullptr, id);
+  g_acted = true;
+  g_act(*dialog);
+  // A dialog the steps left open is closed, so that the test goes on (a result already
+  // recorded stays).
+  if (IsWindow(dialog->GetHWND())) PostMessageW(dialog->GetHWND(), WM_CLOSE, 0, 0);
+}
+
+class MainHeadImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("pictures")));
+    EnsureUiTestApp();
+    StartupGdiplus();
+    CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
+    host.config.SetUser(L"10001");
+    dlg = std::make_unique<CTaveloDlg>(&host);
+    ASSERT_TRUE(dlg->CreateMainWindow());
+    dlg->ShowMainWindow();
+    defaultPortrait = HeadButton().GetImage().pImage;
+  }
+  void TearDown() override {
+    win::SetFilePickerDriver(nullptr);
+    g_window = nullptr;
+    g_act = nullptr;
+    dlg.reset();
+    CComSkinDialog::SetSkin(nullptr);
+  }
+  CUIButton& HeadButton() { return *dynamic_cast<CUIButton*>(dlg->GetControl(CTaveloDlg::kHeadImage)); }
+  // A picture file of the test's folder: 300 x 200, its middle square red, blue and green
+  // bands left and right of it.
+  std::wstring WritePicture(const char* name, const char* format) {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 50, 200, Qt::blue);
+    painter.fillRect(250, 0, 50, 200, Qt::green);
+    painter.end();
+    const std::wstring path = temp.Path("pictures/") + win::Utf8ToWide(name);
+    EXPECT_TRUE(picture.save(QString::fromStdWString(path), format));
+    return path;
+  }
+  std::wstring WriteFile(const char* name, const std::string& bytes) {
+    const std::wstring path = temp.Path("pictures/") + win::Utf8ToWide(name);
+    testing::WriteFile(path, bytes);
+    return path;
+  }
+  // The file picker, when it opens, chooses the file as a person does: the folder, the
+  // name typed, the OK button.
+  void PickerChooses(const std::wstring& path) {
+    win::SetFilePickerDriver([path](QFileDialog& picker) {
+      const std::filesystem::path p(win::WideToUtf8(path));
+      picker.setDirectory(QString::fromStdString(p.parent_path().string()));
+      if (auto* edit = picker.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(QString::fromStdString(p.filename().string()));
+      static_cast<QDialog&>(picker).accept();
+      if (picker.isVisible()) picker.reject();
+    });
+  }
+  // A click of the left button in the middle of a control of a shown window, through the
+  // window layer, after the check that a person can click it.
+  static void ClickIn(CSkinDialog& window, int id) {
+    CUIControl* control = window.GetControl(id);
+    ASSERT_NE(control, nullptr) << id;
+    if (!uitest::ExpectClickable(window.GetPaintManager(), control, dlgtest::ControlPlace(window, id))) return;
+    const RECT r = control->GetPos();
+    MoveThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ClickThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // A key pressed and released on a shown window as the keyboard gives it; the release
+  // goes only to a window the press left open.
+  static void PressKey(HWND window, Qt::Key key) {
+    QPointer<QWidget> widget = win::WidgetOf(window);
+    ASSERT_FALSE(widget.isNull());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    dlgtest::PumpOnce();
+    if (widget.isNull()) return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    dlgtest::PumpOnce();
+  }
+  // Clicks the portrait; `act` runs on the dialog once it shows. False when none showed.
+  bool ClickPortraitAnd(std::function<void(CDlgModifyHeadImage&)> act) {
+    g_window = dlg.get();
+    g_act = std::move(act);
+    g_acted = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, ActOnHeadImageDialog);
+    EXPECT_NE(timer, 0u);
+    ClickIn(*dlg, CTaveloDlg::kHeadImage);  // returns once the modal dialog ended
+    if (!g_acted) KillTimer(nullptr, timer);
+    return g_acted;
+  }
+  static QRgb PixelOf(Gdiplus::Image* image, int x, int y) {
+    Gdiplus::Color c;
+    EXPECT_EQ(static_cast<Gdiplus::Bitmap*>(image)->GetPixel(x, y, &c), Gdiplus::Ok);
+    return qRgb(c.GetR(), c.GetG(), c.GetB());
+  }
+  static Gdiplus::Image* ImageOf(CSkinDialog& window, int id) {
+    auto* label = dynamic_cast<CUILabel*>(window.GetControl(id));
+    return label != nullptr ? label->GetImage() : nullptr;
+  }
+
+  testing::TempFolder temp;
+  ScriptedHost host;
+  std::unique_ptr<CTaveloDlg> dlg;
+  Gdiplus::Image* defaultPortrait = nullptr;
+};
+
+TEST_F(MainHeadImageTest, AChosenPictureAndOkBecomeThePortrait) {
+  ASSERT_NE(defaultPortrait, nullptr) << "the skin's portrait.png";
+  PickerChooses(WritePicture("me.png", "PNG"));
+  struct Seen {
+    bool disabledOwner = false, okBefore = true, currentShown = false, previewRed = false;
+  } seen;
+  ASSERT_TRUE(ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+    seen.disabledOwner = !IsWindowEnabled(dlg->GetHWND());
+    // The portrait as it is, at 45 pixels.
+    Gdiplus::Image* current = ImageOf(d, CDlgModifyHeadImage::kCurrent);
+    seen.currentShown = current != nullptr && current->GetWidth() == 45 && current->GetHeight() == 45;
+    seen.okBefore = d.GetControl(CDlgModifyHeadImage::kOk)->IsEnabled();
+    ClickIn(d, CDlgModifyHeadImage::kChoose);
+    Gdiplus::Image* preview = ImageOf(d, CDlgModifyHeadImage::kPreview);
+    seen.previewRed = preview != nullptr && preview != current && PixelOf(preview, 2, 2) == qRgb(255, 0, 0);
+    ClickIn(d, CDlgModifyHeadImage::kOk);
+  })) << "the portrait's click opened no dialog";
+  EXPECT_TRUE(seen.disabledOwner) << "the dialog is modal over the main window";
+  EXPECT_TRUE(seen.currentShown);
+  EXPECT_FALSE(seen.okBefore) << "nothing chosen yet";
+  EXPECT_TRUE(seen.previewRed);
+  EXPECT_EQ(host.loginShown, 0) << "signed in, the portrait leaves the login alone";
+  EXPECT_TRUE(host.messages.empty());
+
+  // The button shows the picture's middle square at the image area's size.
+  Gdiplus::Image* shown = HeadButton().GetImage().pImage;
+  ASSERT_NE(shown, defaultPortrait);
+  ASSERT_EQ(shown, dlg->Portrait());
+  EXPECT_EQ(shown->GetWidth(), 62u);
+  EXPECT_EQ(shown->GetHeight(), 62u);
+  for (const POINT at : {POINT{1, 1}, POINT{31, 31}, POINT{60, 60}}) EXPECT_EQ(PixelOf(shown, at.x, at.y), qRgb(255, 0, 0));
+
+  // The next dialog starts from the new portrait.
+  ASSERT_TRUE(ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+    Gdiplus::Image* current = ImageOf(d, CDlgModifyHeadImage::kCurrent);
+    seen.currentShown = current != nullptr && PixelOf(current, 22, 22) == qRgb(255, 0, 0);
+    ClickIn(d, CDlgModifyHeadImage::kCancel);
+  }));
+  EXPECT_TRUE(seen.currentShown);
+  EXPECT_EQ(HeadButton().GetImage().pImage, shown);
+}
+
+TEST_F(MainHeadImageTest, CancelEscAndTheCloseButtonLeaveThePortraitAsItWas) {
+  PickerChooses(WritePicture("me.jpg", "JPG"));
+  struct Way {
+    const char* what;
+    std::function<void(CDlgModifyHeadImage&)> close;
+  } ways[] = {
+      {"cancel", [](CDlgModifyHeadImage& d) { ClickIn(d, CDlgModifyHeadImage::kCancel); }},
+      {"esc", [](CDlgModifyHeadImage& d) { PressKey(d.GetHWND(), Qt::Key_Escape); }},
+      {"close button", [](CDlgModifyHeadImage& d) { ClickIn(d, CComSkinDialog::kFrameClose); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    int result = -1;
+    bool chosen = false, closed = false;
+    ASSERT_TRUE(ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+      ClickIn(d, CDlgModifyHeadImage::kChoose);
+      chosen = d.GetControl(CDlgModifyHeadImage::kOk)->IsEnabled();
+      way.close(d);
+      closed = dlgtest::PumpUntil([&] { return !IsWindow(d.GetHWND()); }, std::chrono::seconds(5));
+      result = d.GetResult();
+    }));
+    EXPECT_TRUE(chosen) << "the picture was taken in the dialog";
+    EXPECT_TRUE(closed) << "the dialog stayed open";
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(HeadButton().GetImage().pImage, defaultPortrait);
+    EXPECT_EQ(dlg->Portrait(), nullptr);
+  }
+}
+
+TEST_F(MainHeadImageTest, AFileThatIsNoPictureIsRefusedWithAMessageAndChangesNothing) {
+  struct Bad {
+    const char* what;
+    std::wstring path;
+  } bad[] = {
+      {"text named .png", WriteFile("notes.png", "these are notes, not a picture\n")},
+      {"empty file", WriteFile("empty.jpg", "")},
+      {"cut picture", WriteFile("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    host.messages.clear();
+    PickerChooses(b.path);
+    bool okEnabled = true, open = false;
+    Gdiplus::Image* preview = nullptr;
+    Gdiplus::Image* current = nullptr;
+    ASSERT_TRUE(ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+      ClickIn(d, CDlgModifyHeadImage::kChoose);
+      okEnabled = d.GetControl(CDlgModifyHeadImage::kOk)->IsEnabled();
+      preview = ImageOf(d, CDlgModifyHeadImage::kPreview);
+      current = ImageOf(d, CDlgModifyHeadImage::kCurrent);
+      // Enter takes nothing: the dialog stays until the user cancels.
+      PressKey(d.GetHWND(), Qt::Key_Return);
+      open = IsWindow(d.GetHWND()) && IsWindowVisible(d.GetHWND());
+      ClickIn(d, CDlgModifyHeadImage::kCancel);
+    }));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, CDlgModifyHeadImage::kNotAPicture);
+    EXPECT_EQ(host.messages[0].caption, L"修改头像");
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(preview, current) << "the preview still shows the portrait as it is";
+    EXPECT_TRUE(open);
+    EXPECT_EQ(HeadButton().GetImage().pImage, defaultPortrait);
+    EXPECT_EQ(dlg->Portrait(), nullptr);
+  }
+}
+
+// A refused file leaves a picture chosen before it in place; OK takes that one.
+TEST_F(MainHeadImageTest, AfterARefusedFileThePictureChosenBeforeStillGoesIn) {
+  const std::wstring good = WritePicture("me.bmp", "BMP");
+  const std::wstring broken = WriteFile("broken.gif", "GIF89a");
+  ASSERT_TRUE(ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+    PickerChooses(good);
+    ClickIn(d, CDlgModifyHeadImage::kChoose);
+    PickerChooses(broken);
+    ClickIn(d, CDlgModifyHeadImage::kChoose);
+    ClickIn(d, CDlgModifyHeadImage::kOk);
+  }));
+  EXPECT_EQ(host.messages.size(), 1u);
+  ASSERT_NE(dlg->Portrait(), nullptr);
+  EXPECT_EQ(HeadButton().GetImage().pImage, dlg->Portrait());
+  EXPECT_EQ(PixelOf(dlg->Portrait(), 31, 31), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace desk
