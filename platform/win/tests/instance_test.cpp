@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "config_fixture.h"
@@ -49,4 +51,21 @@ TEST_F(Instance, EndsWithTheProcess) {
   int status = 0;
   ::waitpid(holder, &status, 0);
   EXPECT_TRUE(win::SingleInstance(L"smsgate").IsFirst());
+}
+
+// A lock that cannot be made (the lock folder's place taken by a file) lets the program run
+// as first, but holds nothing: the caller can tell it from a lock held.
+TEST_F(Instance, ALockThatCannotBeMadeCountsAsFirstAndIsNotHeld) {
+  {
+    win::SingleInstance held(L"skydesk/main");
+    EXPECT_TRUE(held.IsFirst());
+    EXPECT_TRUE(held.Held());
+  }
+  const std::filesystem::path folder = std::filesystem::path(::getenv("SUITE_RUNTIME_DIR")) / "instance";
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  win::SingleInstance unmade(L"skydesk/main");
+  EXPECT_TRUE(unmade.IsFirst());
+  EXPECT_FALSE(unmade.Held());
+  EXPECT_TRUE(win::SingleInstance(L"skydesk/main").IsFirst()) << "nothing guards the name";
 }

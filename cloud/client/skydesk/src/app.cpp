@@ -203,6 +203,22 @@ StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILog
     instance_.reset();
     return StartResult::kSecondInstance;
   }
+  if (!instance_->Held()) {
+    // The lock could not be made, so it cannot tell whether a client runs. One whose hidden
+    // windows answer gets this start as a second start; with none found the user decides
+    // whether this one runs without the guard (two clients on one account would work over
+    // each other's data).
+    log_.Write(0, L"The single-instance lock could not be made.");
+    if (FindWindowW(kNotifyWindowClass, nullptr) != nullptr || FindWindowW(kTrayWindowClass, nullptr) != nullptr) {
+      HandOverToRunningInstance(flags_);
+      instance_.reset();
+      return StartResult::kSecondInstance;
+    }
+    if (Ask(nullptr, kUnguardedStartQuestion, kProductName, MB_YESNO | MB_ICONWARNING) != IDYES) {
+      instance_.reset();
+      return StartResult::kNotStarted;
+    }
+  }
 
   notifyWindow_.Create(this);
   notifyWindow_.SetNetworkProbe(&CSimpleTestNetwork::GetInstance(), NetworkProbeUrlOf(win::ProgramDir()));

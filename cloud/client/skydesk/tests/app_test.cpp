@@ -549,6 +549,83 @@ TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
   EXPECT_EQ(second.SessionCount(), 0);
 }
 
+// A start whose instance lock cannot be made (the lock folder's place is taken by a file)
+// cannot tell from the lock whether a client runs. A running client whose hidden window
+// answers gets the start as a second start would; with none, the user is asked, and only a
+// yes runs the sessions, without the guard.
+TEST_F(AppTest, AStartWithoutAnInstanceLockNeverRunsOverARunningClient) {
+  const std::filesystem::path locks = std::filesystem::path(TestRuntimeFolder()) / "instance";
+  const std::filesystem::path aside = locks.string() + ".aside";
+  std::error_code ec;
+  std::filesystem::rename(locks, aside, ec);
+  std::ofstream(locks) << "not a folder";
+  struct PutBack {
+    std::filesystem::path locks, aside;
+    ~PutBack() {
+      std::error_code ec;
+      std::filesystem::remove(locks, ec);
+      std::filesystem::rename(aside, locks, ec);
+    }
+  } putBack{locks, aside};
+  const std::wstring name = L"skydesk-test-" + std::to_wstring(getpid()) + L"-l";
+  {
+    win::SingleInstance probe(name);
+    ASSERT_TRUE(probe.IsFirst() && !probe.Held()) << "the lock was made after all";
+  }
+  struct Question {
+    std::wstring text, caption;
+    UINT flags;
+  };
+  std::vector<Question> asked;
+  int answer = IDNO;
+  auto box = [&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back({text, caption, flags});
+    return answer;
+  };
+
+  // A running client: it takes the start's backup command, nobody is asked.
+  {
+    CTaveloApp running;
+    CNotifyMsgWnd window;
+    ASSERT_TRUE(window.Create(&running));
+    CTaveloApp second;
+    second.SetQuestionBox(box);
+    StartupEnvironment env;
+    env.mutexName = name;
+    env.dataFolder = temp.Path("unguarded-second");
+    env.arguments = {L"/baksrc=/home/u/photos", L"/bakdst=/backup"};
+    EXPECT_EQ(second.InitInstance(env, nullptr), StartResult::kSecondInstance);
+    EXPECT_EQ(running.Flags().instanceCommands.size(), 1u);
+    EXPECT_EQ(second.SessionCount(), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_NE(ReadLog(env.dataFolder + L"/log.txt").find("single-instance lock could not be made"), std::string::npos);
+    window.Destroy();
+  }
+
+  // None running: the user is asked; "no" ends the start without a session.
+  StartupEnvironment env;
+  env.mutexName = name;
+  env.dataFolder = temp.Path("unguarded");
+  {
+    CTaveloApp declined;
+    declined.SetQuestionBox(box);
+    EXPECT_EQ(declined.InitInstance(env, nullptr), StartResult::kNotStarted);
+    EXPECT_EQ(declined.SessionCount(), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, kUnguardedStartQuestion);
+    EXPECT_EQ(asked[0].caption, kProductName);
+    EXPECT_EQ(asked[0].flags & MB_YESNO, static_cast<UINT>(MB_YESNO));
+  }
+  // "Yes" runs the sessions.
+  answer = IDYES;
+  FakeLogin login;
+  login.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
+  app->SetQuestionBox(box);
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(app->SessionCount(), 1);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLogged) {
   app->Config().SetInt(L"WriteLog", 1);
   app->Config().SetString(L"WriteLogKey", L"app, netdisk_ui");

@@ -9,7 +9,9 @@
 //                   (no log, no mutex)
 //   -> a privilege task for a running client ("/tasknotifywin=") is handed over
 //   -> as root without "/selfrestart": restart once as the same program and end
-//   -> log "log.txt" -> mutex "TaveloUI": a second start hands over and ends
+//   -> log "log.txt" -> mutex "TaveloUI": a second start hands over and ends; without a
+//                   lock (none could be made) a running client found over the message bus
+//                   is handed the start, else the user is asked whether to start unguarded
 //   -> hidden notify window, events -> session loop (one pass per account)
 //
 // Sign-in (DoLogin, on the login manager's thread):
@@ -106,8 +108,14 @@ enum class StartResult {
   kTaskHandedOver,     // a privilege task went to the running client
   kRestarted,          // a copy started without elevation
   kSecondInstance,     // the running client got this start's command
+  kNotStarted,         // no instance lock could be made and the user chose not to start
   kSessionsEnded,      // the first instance ran its sessions
 };
+
+// Asked when no instance lock could be made and no running client answered.
+inline constexpr const wchar_t* kUnguardedStartQuestion =
+    L"无法确认Vexa云盘是否已经在运行（单实例锁无法建立）。\r\n同时运行两个Vexa云盘会互相破坏同步的数据。\r\n"
+    L"确定没有别的Vexa云盘在运行，仍要启动吗？";
 
 // The environment a start sees; tests replace parts of it.
 struct StartupEnvironment {
