@@ -536,11 +536,7 @@ TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
   ASSERT_TRUE(window.Create(&running));
 
   CTaveloApp second;
-  StartupEnvironment env;
-  env.mutexName = name;
-  env.dataFolder = temp.Path("second");
-  env.arguments = {L"/baksrc=/home/u/photos", L"/bakdst=/backup"};
-  EXPECT_EQ(second.InitInstance(env, nullptr), StartResult::kSecondInstance);
+  EXPECT_EQ(StartWithBackupCommand(second, name, temp.Path("second")), StartResult::kSecondInstance);
   // Not signed in yet: the command waits in the running client's queue.
   ASSERT_EQ(running.Flags().instanceCommands.size(), 1u);
   std::wstring source;
@@ -590,15 +586,12 @@ TEST_F(AppTest, AStartWithoutAnInstanceLockNeverRunsOverARunningClient) {
     ASSERT_TRUE(window.Create(&running));
     CTaveloApp second;
     second.SetQuestionBox(box);
-    StartupEnvironment env;
-    env.mutexName = name;
-    env.dataFolder = temp.Path("unguarded-second");
-    env.arguments = {L"/baksrc=/home/u/photos", L"/bakdst=/backup"};
-    EXPECT_EQ(second.InitInstance(env, nullptr), StartResult::kSecondInstance);
+    EXPECT_EQ(StartWithBackupCommand(second, name, temp.Path("unguarded-second")), StartResult::kSecondInstance);
     EXPECT_EQ(running.Flags().instanceCommands.size(), 1u);
     EXPECT_EQ(second.SessionCount(), 0);
     EXPECT_TRUE(asked.empty());
-    EXPECT_NE(ReadLog(env.dataFolder + L"/log.txt").find("single-instance lock could not be made"), std::string::npos);
+    EXPECT_NE(ReadLog(temp.Path("unguarded-second/log.txt")).find("single-instance lock could not be made"),
+              std::string::npos);
     window.Destroy();
   }
 

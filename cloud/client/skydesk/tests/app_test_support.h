@@ -138,6 +138,15 @@ class AppTest : public ::testing::Test {
   // A signed-in session (the login reports a signed-in user) with its tray icon and its
   // main window open, in the default skin.
   void OpenSessionWithTray(FakeLogin& login);
+  // Starts the application as a backup command's start does ("/baksrc=", "/bakdst=") under
+  // the instance name, its log in folder.
+  static StartResult StartWithBackupCommand(CTaveloApp& a, const std::wstring& mutexName, const std::wstring& folder) {
+    StartupEnvironment env;
+    env.mutexName = mutexName;
+    env.dataFolder = folder;
+    env.arguments = {L"/baksrc=/home/u/photos", L"/bakdst=/backup"};
+    return a.InitInstance(env, nullptr);
+  }
   std::string ReadLog(const std::wstring& path) {
     std::ifstream in(win::WideToUtf8(path), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
