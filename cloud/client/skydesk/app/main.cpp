@@ -19,6 +19,7 @@
 #include "ui/skin_manager.h"
 #include "ui/ui_app.h"
 #include "win/folders.h"
+#include "win/process.h"
 #include "win/text.h"
 
 namespace {
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
   desk::StartupEnvironment environment;
   environment.arguments = arguments;
   environment.runningElevated = [] { return IsRunningAsAdmin(); };
+  // Each argument stays whole in the restarted copy (a backup folder with a space in it).
   environment.relaunch = [](const std::vector<std::wstring>& args) {
-    return RelaunchNonElevated(SW_SHOWNORMAL, CString(JoinArguments(args).c_str()));
+    return RelaunchNonElevated(SW_SHOWNORMAL, CString(win::JoinCommandLine(args).c_str()));
   };
   // "/zizudodu": the file manager's modules beside the program are registered from here.
   environment.registerModules = [] { desk::LaunchZizudOduMode(win::ProgramDir()); };
