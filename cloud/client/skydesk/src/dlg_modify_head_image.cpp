@@ -88,7 +88,7 @@ void CDlgModifyHeadImage::InitControlTexts() {
   SetControlText(kFrameTitle, kTitle);
   SetControlText(kCurrentLabel, L"当前头像");
   SetControlText(kChoose, L"选择图片");
-  SetControlText(kHint, L"支持JPG、PNG、BMP、GIF格式的图片，取图片中间的正方形");
+  SetControlText(kHint, L"支持JPG、PNG、BMP、GIF格式的图片");
   SetControlText(kOk, L"确定");
   SetControlText(kCancel, L"取消");
 }

@@ -26,6 +26,7 @@
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "win/filepick.h"
+#include "win/testing/pictures.h"
 #include "win/text.h"
 
 namespace desk {
@@ -274,6 +275,20 @@ TEST_F(MainHeadImageTest, AfterARefusedFileThePictureChosenBeforeStillGoesIn) {
   ASSERT_NE(dlg->Portrait(), nullptr);
   EXPECT_EQ(HeadButton().GetImage().pImage, dlg->Portrait());
   EXPECT_EQ(PixelOf(dlg->Portrait(), 31, 31), qRgb(255, 0, 0));
+}
+
+PICTURE_F(MainHeadImageTest, PictureWhenAsked) {
+  const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
+  PickerChooses(WritePicture("me.png", "PNG"));
+  ClickPortraitAnd([&](CDlgModifyHeadImage& d) {
+    ClickIn(d, CDlgModifyHeadImage::kChoose);
+    dlgtest::PumpOnce();
+    win::SurfaceOf(d.GetHWND()).save(QString::fromUtf8((std::string(folder) + "/head_image.png").c_str()), "PNG");
+    ClickIn(d, CDlgModifyHeadImage::kOk);
+  });
+  dlgtest::PumpOnce();
+  win::SurfaceOf(dlg->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/main_portrait.png").c_str()), "PNG");
 }
 
 }  // namespace
