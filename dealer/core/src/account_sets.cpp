@@ -1,9 +1,15 @@
 #include "dealer/account_sets.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "dealer/function_unit.h"
 #include "dealer/rights.h"
@@ -115,27 +121,92 @@ AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& zt
   return set;
 }
 
-bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb, QString* error) {
+DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb) {
   vcl::Transaction tx(zt);
   LockList(zt);
   vcl::Query q(zt);
   q.SetSQL("select * from SystemAccountSet where id = :id");
   q.Bind("id", id);
   q.Open();
-  if (q.IsEmpty()) {
-    if (error) *error = "帐套已不存在";
-    return false;
-  }
+  if (q.IsEmpty()) return DeleteResult::Missing;
   const AccountSet set = RowOf(q);
   q.Close();
-  if (set.sjkbs != "NO" || set.sjkmc == currentDb || set.sjkmc == kDefaultDb) {
-    if (error) *error = set.sjkmc == currentDb ? "帐套正在使用中" : "基础帐套不能删除";
-    return false;
-  }
+  if (set.sjkmc == currentDb) return DeleteResult::InUse;
+  if (set.sjkbs != "NO" || set.sjkmc == kDefaultDb) return DeleteResult::BaseSet;
+  const vcl::ConnectionParams p = SetParams(zt.Parameters(), set.sjkmc);
   zt.Exec("delete from SystemAccountSet where id = :id", {{"id", id}});
   // The row goes only together with its database.
-  DropDatabase(zt.Parameters(), set.sjkmc);
+  if (p.engine == vcl::Engine::SQLite) {
+    DatabaseFileAside file(p.database);
+    switch (file.state()) {
+      case DatabaseFileAside::State::InUse: return DeleteResult::InUseElsewhere;
+      case DatabaseFileAside::State::Failed: throw vcl::DbError("cannot move " + p.database);
+      case DatabaseFileAside::State::Missing: break;  // gone already: only the row is left
+      case DatabaseFileAside::State::Aside:
+        if (!file.Remove()) throw vcl::DbError("cannot remove " + p.database);
+        break;
+    }
+    DropDatabase(zt.Parameters(), set.sjkmc);  // what SQLite left at the file's name
+  } else {
+    try {
+      DropDatabase(zt.Parameters(), set.sjkmc);
+    } catch (const vcl::DbError& e) {
+      if (e.NativeCode() == QLatin1String("55006")) return DeleteResult::InUseElsewhere;  // object in use
+      throw;
+    }
+  }
   tx.Commit();
+  return DeleteResult::Deleted;
+}
+
+bool FileOpenByAnyProcess(const QString& file) {
+  struct stat target {};
+  if (::stat(QFile::encodeName(file).constData(), &target) != 0) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::directory_entry& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdErr;
+    for (const fs::directory_entry& fd : fs::directory_iterator(proc.path() / "fd", fdErr)) {
+      struct stat open {};
+      if (::stat(fd.path().c_str(), &open) == 0 && open.st_dev == target.st_dev && open.st_ino == target.st_ino)
+        return true;
+    }
+  }
+  return false;
+}
+
+DatabaseFileAside::DatabaseFileAside(const QString& file) : file_(file) {
+  const QFileInfo info(file);
+  if (!info.exists()) {
+    state_ = State::Missing;
+    return;
+  }
+  // A station that opens the file from now on does not find it; one that had it open
+  // already keeps its descriptor, which the look below finds under the new name.
+  aside_ = info.dir().filePath("." + info.fileName() + "." + QUuid::createUuid().toString(QUuid::Id128) + ".aside");
+  if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside_).constData()) != 0) {
+    aside_.clear();
+    state_ = State::Failed;
+    return;
+  }
+  state_ = State::Aside;
+  if (FileOpenByAnyProcess(aside_)) {
+    std::rename(QFile::encodeName(aside_).constData(), QFile::encodeName(file_).constData());
+    aside_.clear();
+    state_ = State::InUse;
+  }
+}
+
+DatabaseFileAside::~DatabaseFileAside() {
+  if (state_ == State::Aside) std::rename(QFile::encodeName(aside_).constData(), QFile::encodeName(file_).constData());
+}
+
+bool DatabaseFileAside::Remove() {
+  if (state_ != State::Aside) return state_ == State::Missing;
+  if (!QFile::remove(aside_)) return false;
+  state_ = State::Missing;
   return true;
 }
 
