@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "dealer/testing/app_fixture.h"
+#include "dealer/account_sets.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"
@@ -355,6 +356,45 @@ TEST_P(DeskTest, TheAccountSetClickedIsTheSetLoggedInto) {
   EXPECT_EQ(loggedInto, "分店");
   EXPECT_EQ(dealer::Login().CurDbName, "dezez4i1");
   EXPECT_FALSE(login.P_zt->isVisible());
+}
+
+// The login's list of sets was read when the panel opened. Another station then deleted the
+// newest set and made a new one, which took the deleted set's database name: the row picked
+// from the old list does not log into the new set under the old name, where the clerk would
+// work in the wrong books; the panel says so and shows the list as it now stands.
+TEST_P(DeskTest, ASetPickedFromAListReadBeforeItWasDeletedIsNotOpened) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  bool loggedIn = false;
+  login.runMainWindow = [&](TForm_windows&) { loggedIn = true; };
+  login.show();
+  QTest::mouseClick(login.Btn_zt, Qt::LeftButton);
+  QTableWidget* grid = login.GridEh_skjzt;
+  ASSERT_EQ(grid->rowCount(), 2);
+  ASSERT_EQ(grid->item(1, 1)->text(), "分店");
+  {
+    vcl::Connection there;
+    there.Open(settings_.Params(Db0()));
+    const QString id = there.Scalar("select id from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString();
+    ASSERT_EQ(dealer::accountsets::DeleteSet(there, id, Db0()), dealer::accountsets::DeleteResult::Deleted);
+    dealer::schema::SeedOptions o;
+    o.wubi = false;
+    const dealer::accountsets::AccountSet made = dealer::accountsets::CreateSet(there, "03", "新店", o);
+    ASSERT_EQ(made.sjkmc, Db1());
+  }
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 1)).center());
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(answers.Texts(), QStringList{"帐套[分店]已不存在，请重新选择帐套！"});
+  EXPECT_EQ(dealer::Login().CurDbName, Db0());
+  EXPECT_TRUE(login.P_zt->isVisible());
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(1, 1)->text(), "新店");
+  // The set as it now is opens under its own name.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 1)).center());
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(dealer::Login().CurDbName, Db1());
+  EXPECT_EQ(login.LL_ztmc->text(), "[新店]");
+  EXPECT_FALSE(loggedIn);
 }
 
 TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
