@@ -148,10 +148,17 @@ DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& cu
     }
     DropDatabase(zt.Parameters(), set.sjkmc);  // what SQLite left at the file's name
   } else {
+    vcl::Connection server;
+    server.Open(ServerParams(zt.Parameters()));
+    // Asked first: the server waits a few seconds for the sessions to leave before it refuses.
+    if (server.Scalar("select count(*) from pg_stat_activity where datname = :n and backend_type = 'client backend'",
+                      {{"n", set.sjkmc}})
+            .toInt() > 0)
+      return DeleteResult::InUseElsewhere;
     try {
-      DropDatabase(zt.Parameters(), set.sjkmc);
+      server.Exec("drop database " + vcl::Dialect::QuoteIdent(set.sjkmc));
     } catch (const vcl::DbError& e) {
-      if (e.NativeCode() == QLatin1String("55006")) return DeleteResult::InUseElsewhere;  // object in use
+      if (e.NativeCode() == QLatin1String("55006")) return DeleteResult::InUseElsewhere;  // connected meanwhile
       throw;
     }
   }
