@@ -9,7 +9,7 @@
 #include <QUuid>
 #include <cstdio>
 
-#include "dealer/account_sets.h"
+#include "dealer/database_files.h"
 #include "dealer/backup.h"
 #include "vcl/dialect.h"
 
@@ -86,8 +86,8 @@ void SettleOldDatabase(const QString& file) {
 
 RestoreResult RestoreSqlite(const dealer::ConnectionSettings& settings, const QString& database,
                             const QString& backup) {
-  using dealer::accountsets::DatabaseFileAside;
-  using dealer::accountsets::FileOpenByAnyProcess;
+  using dealer::DatabaseFileAside;
+  using dealer::FileOpenByAnyProcess;
   const QString target = settings.Params(database, false).database;
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir()) return Refuse(RestoreError::Failed, "no data folder: " + info.absolutePath());
