@@ -9,8 +9,8 @@
 #include <QUuid>
 #include <cstdio>
 
-#include "dealer/database_files.h"
 #include "dealer/backup.h"
+#include "dealer/database_files.h"
 #include "vcl/dialect.h"
 
 namespace dbbackup {
