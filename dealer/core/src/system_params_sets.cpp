@@ -185,7 +185,7 @@ void TForm_sjwh_xtcs::Btn_zt_delClick() {
       case accountsets::DeleteResult::InUseElsewhere:
         // Nothing was deleted: the stations that work in the set would go on writing into a
         // database that is gone.
-        Info(this, "帐套[" + name + "]正在其他工作站使用中，不能删除！请其他工作站退出该帐套后再删除。",
+        Info(this, "帐套[" + name + "]正在其他工作站或程序中使用，不能删除！请先退出使用该帐套的程序后再删除。",
              vcl::MsgIcon::Warning);
         ShowAccountSets();
         return;

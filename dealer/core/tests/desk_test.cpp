@@ -615,7 +615,7 @@ TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
     };
 
     clickDelete();
-    EXPECT_EQ(answers.Texts().last(), "帐套[分店]正在其他工作站使用中，不能删除！请其他工作站退出该帐套后再删除。");
+    EXPECT_EQ(answers.Texts().last(), "帐套[分店]正在其他工作站或程序中使用，不能删除！请先退出使用该帐套的程序后再删除。");
     EXPECT_TRUE(exists(Db1()));
     EXPECT_TRUE(listed());
     EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toInt(), 1);
