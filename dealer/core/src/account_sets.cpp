@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "dealer/database_files.h"
 #include "dealer/function_unit.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -115,28 +116,49 @@ AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& zt
   return set;
 }
 
-bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb, QString* error) {
+DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb) {
   vcl::Transaction tx(zt);
   LockList(zt);
   vcl::Query q(zt);
   q.SetSQL("select * from SystemAccountSet where id = :id");
   q.Bind("id", id);
   q.Open();
-  if (q.IsEmpty()) {
-    if (error) *error = "帐套已不存在";
-    return false;
-  }
+  if (q.IsEmpty()) return DeleteResult::Missing;
   const AccountSet set = RowOf(q);
   q.Close();
-  if (set.sjkbs != "NO" || set.sjkmc == currentDb || set.sjkmc == kDefaultDb) {
-    if (error) *error = set.sjkmc == currentDb ? "帐套正在使用中" : "基础帐套不能删除";
-    return false;
-  }
+  if (set.sjkmc == currentDb) return DeleteResult::InUse;
+  if (set.sjkbs != "NO" || set.sjkmc == kDefaultDb) return DeleteResult::BaseSet;
+  const vcl::ConnectionParams p = SetParams(zt.Parameters(), set.sjkmc);
   zt.Exec("delete from SystemAccountSet where id = :id", {{"id", id}});
   // The row goes only together with its database.
-  DropDatabase(zt.Parameters(), set.sjkmc);
+  if (p.engine == vcl::Engine::SQLite) {
+    DatabaseFileAside file(p.database);
+    switch (file.state()) {
+      case DatabaseFileAside::State::InUse: return DeleteResult::InUseElsewhere;
+      case DatabaseFileAside::State::Failed: throw vcl::DbError("cannot move " + p.database);
+      case DatabaseFileAside::State::Missing: break;  // gone already: only the row is left
+      case DatabaseFileAside::State::Aside:
+        if (!file.Remove()) throw vcl::DbError("cannot remove " + p.database);
+        break;
+    }
+    DropDatabase(zt.Parameters(), set.sjkmc);  // what SQLite left at the file's name
+  } else {
+    vcl::Connection server;
+    server.Open(ServerParams(zt.Parameters()));
+    // Asked first: the server waits a few seconds for the sessions to leave before it refuses.
+    if (server.Scalar("select count(*) from pg_stat_activity where datname = :n and backend_type = 'client backend'",
+                      {{"n", set.sjkmc}})
+            .toInt() > 0)
+      return DeleteResult::InUseElsewhere;
+    try {
+      server.Exec("drop database " + vcl::Dialect::QuoteIdent(set.sjkmc));
+    } catch (const vcl::DbError& e) {
+      if (e.NativeCode() == QLatin1String("55006")) return DeleteResult::InUseElsewhere;  // connected meanwhile
+      throw;
+    }
+  }
   tx.Commit();
-  return true;
+  return DeleteResult::Deleted;
 }
 
 }  // namespace dealer::accountsets

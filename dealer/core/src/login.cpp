@@ -60,17 +60,30 @@ void LoginController::LoadUsers() {
 const std::vector<AccountSetRow>& LoginController::AccountSets() {
   if (setsLoaded_) return sets_;
   vcl::Query q(Data().Conn_zt);
-  q.SetSQL("select ztbm, ztmc, sjkmc from SystemAccountSet order by ztbm");
+  q.SetSQL("select id, ztbm, ztmc, sjkmc from SystemAccountSet order by ztbm");
   q.Open();
   for (q.First(); !q.Eof(); q.Next())
     sets_.push_back({q.FieldByName("ztbm").AsString(), q.FieldByName("ztmc").AsString(),
-                     q.FieldByName("sjkmc").AsString()});
+                     q.FieldByName("sjkmc").AsString(), q.FieldByName("id").AsString()});
   setsLoaded_ = true;
   return sets_;
 }
 
 void LoginController::SwitchAccountSet(const AccountSetRow& set) {
   TData& d = Data();
+  // The list may be older than the set: another station may have deleted it since, and a
+  // new set may have taken its database name.
+  QString name = set.ztmc;
+  if (!set.id.isEmpty()) {
+    const QVariant listed = d.Conn_zt.Scalar("select ztmc from SystemAccountSet where id = :id and sjkmc = :db",
+                                             {{"id", set.id}, {"db", set.sjkmc}});
+    if (!listed.isValid()) {
+      sets_.clear();
+      setsLoaded_ = false;
+      throw vcl::DbError("帐套[" + set.ztmc + "]已不存在，请重新选择帐套！");
+    }
+    name = listed.toString();  // renamed meanwhile: the name it has now
+  }
   const vcl::ConnectionParams target = settings_.Params(set.sjkmc);  // refuses odd names first
   const vcl::ConnectionParams previous = d.Conn.Parameters();
   d.Conn.Close();
@@ -91,7 +104,7 @@ void LoginController::SwitchAccountSet(const AccountSetRow& set) {
   d.Conn_zt.Close();
   d.Conn_zt.Open(settings_.Params(kDefaultDb));
   chosenDb_ = set.sjkmc;
-  chosenName_ = set.ztmc;
+  chosenName_ = name;
   switched_ = true;
   MutableLogin().CurDbName = set.sjkmc;
 }

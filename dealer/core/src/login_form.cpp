@@ -167,22 +167,28 @@ bool TForm_win_user::KeyPreview(QWidget* obj, QKeyEvent* k) {
   return false;
 }
 
-void TForm_win_user::Btn_ztClick() {
-  if (GridEh_skjzt->rowCount() == 0) {
-    try {
-      const auto& sets = controller_.AccountSets();
-      GridEh_skjzt->setRowCount(static_cast<int>(sets.size()));
-      for (int i = 0; i < static_cast<int>(sets.size()); ++i) {
-        GridEh_skjzt->setItem(i, 0, new QTableWidgetItem(sets[i].ztbm));
-        GridEh_skjzt->setItem(i, 1, new QTableWidgetItem(sets[i].ztmc));
-        GridEh_skjzt->setItem(i, 2, new QTableWidgetItem(sets[i].sjkmc));
-      }
-      if (!sets.empty()) GridEh_skjzt->selectRow(0);
-    } catch (const vcl::DbError& err) {
-      Info(this, err.Message());
-      return;
+bool TForm_win_user::FillAccountSets() {
+  try {
+    const auto& sets = controller_.AccountSets();
+    GridEh_skjzt->setRowCount(static_cast<int>(sets.size()));
+    for (int i = 0; i < static_cast<int>(sets.size()); ++i) {
+      auto* code = new QTableWidgetItem(sets[i].ztbm);
+      code->setData(Qt::UserRole, sets[i].id);
+      GridEh_skjzt->setItem(i, 0, code);
+      GridEh_skjzt->setItem(i, 1, new QTableWidgetItem(sets[i].ztmc));
+      GridEh_skjzt->setItem(i, 2, new QTableWidgetItem(sets[i].sjkmc));
     }
+    if (!sets.empty()) GridEh_skjzt->selectRow(0);
+  } catch (const vcl::DbError& err) {
+    GridEh_skjzt->setRowCount(0);
+    Info(this, err.Message());
+    return false;
   }
+  return true;
+}
+
+void TForm_win_user::Btn_ztClick() {
+  if (GridEh_skjzt->rowCount() == 0 && !FillAccountSets()) return;
   P_zt->show();
   adjustSize();  // the form grows to hold the panel
   GridEh_skjzt->setFocus();
@@ -191,14 +197,16 @@ void TForm_win_user::Btn_ztClick() {
 void TForm_win_user::SwitchToRow(int row) {
   if (row < 0 || row >= GridEh_skjzt->rowCount()) return;
   AccountSetRow set{GridEh_skjzt->item(row, 0)->text(), GridEh_skjzt->item(row, 1)->text(),
-                    GridEh_skjzt->item(row, 2)->text()};
+                    GridEh_skjzt->item(row, 2)->text(), GridEh_skjzt->item(row, 0)->data(Qt::UserRole).toString()};
   try {
     controller_.SwitchAccountSet(set);
   } catch (const vcl::DbError& err) {
     Info(this, err.Message());
+    // A list found out of date is shown as it now stands.
+    if (controller_.AccountSetsStale()) FillAccountSets();
     return;
   }
-  LL_ztmc->setText("[" + set.ztmc + "]");
+  LL_ztmc->setText("[" + controller_.ChosenName() + "]");
   FillUsers();
   P_zt->hide();
   adjustSize();

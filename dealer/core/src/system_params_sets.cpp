@@ -175,19 +175,25 @@ void TForm_sjwh_xtcs::Btn_zt_delClick() {
   if (vcl::MsgBox("您确定要删除此帐套吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this, Params().MsgTitle) !=
       vcl::MsgResult::Yes)
     return;
-  bool ok = false;
   QString why;
   try {
-    ok = accountsets::DeleteSet(*Conn_zt, id, Login().CurDbName, &why);
+    switch (accountsets::DeleteSet(*Conn_zt, id, Login().CurDbName)) {
+      case accountsets::DeleteResult::Deleted: break;
+      case accountsets::DeleteResult::Missing: why = "帐套已不存在"; break;
+      case accountsets::DeleteResult::BaseSet: why = "基础帐套不能删除"; break;
+      case accountsets::DeleteResult::InUse: why = "帐套正在使用中"; break;
+      case accountsets::DeleteResult::InUseElsewhere:
+        // Nothing was deleted: the stations that work in the set would go on writing into a
+        // database that is gone.
+        Info(this, "帐套[" + name + "]正在其他工作站或程序中使用，不能删除！请先退出使用该帐套的程序后再删除。",
+             vcl::MsgIcon::Warning);
+        ShowAccountSets();
+        return;
+    }
   } catch (const vcl::DbError& e) {
-    ok = false;
     why = e.Message();
   }
-  if (!ok) {
-    Info(this, "帐套[" + name + "]删除失败：" + why, vcl::MsgIcon::Error);
-    ShowAccountSets();
-    return;
-  }
+  if (!why.isEmpty()) Info(this, "帐套[" + name + "]删除失败：" + why, vcl::MsgIcon::Error);
   ShowAccountSets();
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 
 #include "dealer/testing/app_fixture.h"
+#include "dealer/account_sets.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"
@@ -356,6 +358,45 @@ TEST_P(DeskTest, TheAccountSetClickedIsTheSetLoggedInto) {
   EXPECT_FALSE(login.P_zt->isVisible());
 }
 
+// The login's list of sets was read when the panel opened. Another station then deleted the
+// newest set and made a new one, which took the deleted set's database name: the row picked
+// from the old list does not log into the new set under the old name, where the clerk would
+// work in the wrong books; the panel says so and shows the list as it now stands.
+TEST_P(DeskTest, ASetPickedFromAListReadBeforeItWasDeletedIsNotOpened) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  bool loggedIn = false;
+  login.runMainWindow = [&](TForm_windows&) { loggedIn = true; };
+  login.show();
+  QTest::mouseClick(login.Btn_zt, Qt::LeftButton);
+  QTableWidget* grid = login.GridEh_skjzt;
+  ASSERT_EQ(grid->rowCount(), 2);
+  ASSERT_EQ(grid->item(1, 1)->text(), "分店");
+  {
+    vcl::Connection there;
+    there.Open(settings_.Params(Db0()));
+    const QString id = there.Scalar("select id from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString();
+    ASSERT_EQ(dealer::accountsets::DeleteSet(there, id, Db0()), dealer::accountsets::DeleteResult::Deleted);
+    dealer::schema::SeedOptions o;
+    o.wubi = false;
+    const dealer::accountsets::AccountSet made = dealer::accountsets::CreateSet(there, "03", "新店", o);
+    ASSERT_EQ(made.sjkmc, Db1());
+  }
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 1)).center());
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(answers.Texts(), QStringList{"帐套[分店]已不存在，请重新选择帐套！"});
+  EXPECT_EQ(dealer::Login().CurDbName, Db0());
+  EXPECT_TRUE(login.P_zt->isVisible());
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(1, 1)->text(), "新店");
+  // The set as it now is opens under its own name.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 1)).center());
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(dealer::Login().CurDbName, Db1());
+  EXPECT_EQ(login.LL_ztmc->text(), "[新店]");
+  EXPECT_FALSE(loggedIn);
+}
+
 TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
@@ -506,6 +547,98 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
   if (GetParam() == vcl::Engine::PostgreSQL) {
     vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
     vcl::testing::PgCluster::Shared().DropDatabase("dezez4i3");
+  }
+}
+
+// A set that another workstation works in is not deleted under it: that station would go on
+// writing into a database that is gone (with SQLite into a file no one can open again), and
+// its work would be lost without a word.
+TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
+  const bool sqlite = GetParam() == vcl::Engine::SQLite;
+  // The other station: a program of its own on the set's file (SQLite), a session of its own
+  // on the server (PostgreSQL).
+  QProcess station;
+  vcl::Connection session;
+  if (sqlite) {
+    station.start("sqlite3", {dir_.filePath(Db1() + ".db")});
+    ASSERT_TRUE(station.waitForStarted(10000)) << "sqlite3 is not installed";
+    station.write("select count(*) from TableUsers;\n");
+    QByteArray said;
+    while (!said.contains('\n') && station.waitForReadyRead(30000)) said += station.readAllStandardOutput();
+    ASSERT_FALSE(said.trimmed().isEmpty()) << station.readAllStandardError().toStdString();
+  } else {
+    session.Open(settings_.Params(Db1()));
+  }
+  auto stationWritesAndLeaves = [&] {
+    if (sqlite) {
+      station.write("insert into CompanyInfo (gsmc) values ('二号站');\n");
+      station.closeWriteChannel();
+      ASSERT_TRUE(station.waitForFinished(30000));
+      ASSERT_EQ(station.exitCode(), 0) << station.readAllStandardError().toStdString();
+    } else {
+      session.Exec("insert into CompanyInfo (gsmc) values ('二号站')");
+      session.Close();
+    }
+  };
+  auto exists = [&](const QString& db) {
+    if (sqlite) return QFile::exists(dir_.filePath(db + ".db"));
+    vcl::Connection c;
+    c.Open(settings_.Params("postgres", false));
+    return c.Scalar("select count(*) from pg_database where datname = :d", {{"d", db}}).toInt() == 1;
+  };
+
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+    TForm_sjwh_xtcs f(dealer::Data().Conn);
+    f.Conn_zt = &dealer::Data().Conn_zt;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTabBar* tabs = f.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+    auto clickDelete = [&] {
+      QTableWidget* g = f.GridEh_xtzt;
+      for (int r = 0; r < g->rowCount(); ++r) {
+        if (g->item(r, 3)->text() != Db1()) continue;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(r, 0)).center());
+        ASSERT_EQ(g->currentRow(), r);
+        answers.Push(MsgResult::Yes);
+        QTest::mouseClick(f.Btn_zt_del, Qt::LeftButton);
+        return;
+      }
+      FAIL() << "the set is not listed";
+    };
+    auto listed = [&] {
+      for (int r = 0; r < f.GridEh_xtzt->rowCount(); ++r)
+        if (f.GridEh_xtzt->item(r, 3)->text() == Db1()) return true;
+      return false;
+    };
+
+    clickDelete();
+    EXPECT_EQ(answers.Texts().last(), "帐套[分店]正在其他工作站或程序中使用，不能删除！请先退出使用该帐套的程序后再删除。");
+    EXPECT_TRUE(exists(Db1()));
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toInt(), 1);
+    // What the station saves meanwhile is in the set's database for everyone to see.
+    stationWritesAndLeaves();
+    {
+      vcl::Connection c;
+      c.Open(settings_.Params(Db1()));
+      EXPECT_EQ(c.Scalar("select count(*) from CompanyInfo where gsmc = '二号站'").toInt(), 1);
+    }
+    // Once nobody works in it, the set goes, database and row.
+    answers.Clear();
+    clickDelete();
+    EXPECT_EQ(answers.Texts(), QStringList{"您确定要删除此帐套吗？"});
+    EXPECT_FALSE(exists(Db1()));
+    EXPECT_FALSE(listed());
+    if (sqlite) {
+      EXPECT_EQ(QDir(dir_.path()).entryList({"*" + Db1() + "*"}, QDir::Files | QDir::Hidden), QStringList{});
+    }
+  }));
+  if (station.state() != QProcess::NotRunning) {
+    station.kill();
+    station.waitForFinished(5000);
   }
 }
 

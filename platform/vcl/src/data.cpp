@@ -1031,8 +1031,10 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   if (done_) throw DbError(QStringLiteral("the transaction is already finished"));
   if (conn_.depth_ != level_) throw DbError(QStringLiteral("an inner transaction is still open"));
-  done_ = true;
+  // A commit the engine refuses leaves the transaction open (SQLite) or aborted
+  // (PostgreSQL): it is still this object's to roll back.
   conn_.CommitTrans();
+  done_ = true;
 }
 
 void Transaction::Rollback() {

@@ -237,6 +237,31 @@ TEST_P(DataTest, TransactionsCommitRollBackAndNest) {
   EXPECT_EQ(codes, (QStringList{"b", "d"}));
 }
 
+// A commit the engine refuses (here a deferred foreign key; a full disk or another
+// connection's read lock the same) ends the transaction: the connection does not go on in
+// it, where everything done afterwards would wait for a commit that never comes and be
+// rolled back when the program closes.
+TEST_P(DataTest, ACommitThatFailsEndsTheTransaction) {
+  conn_->Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+  conn_->Exec("CREATE TABLE child (pid INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+  {
+    vcl::Transaction t(*conn_);
+    conn_->Exec("INSERT INTO child (pid) VALUES (1)");
+    EXPECT_THROW(t.Commit(), DbError);
+  }
+  EXPECT_FALSE(conn_->InTransaction());
+  {
+    vcl::Transaction t(*conn_);
+    conn_->Exec("INSERT INTO parent (id) VALUES (2)");
+    t.Commit();
+  }
+  EXPECT_FALSE(conn_->InTransaction());
+  Connection other;
+  other.Open(db_->Params());
+  EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM parent").toInt(), 1);
+  EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM child").toInt(), 0);
+}
+
 // Statements with values are prepared once per connection and kept (Connection::Exec).
 // A kept statement must behave as a fresh one: new values each run, a rollback of the
 // transaction it was prepared in, a failed run, a changed table, more texts than are

@@ -30,8 +30,18 @@ vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& 
 // failure leaves neither the row nor a new database behind. Returns the new row.
 AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed);
 
-// Deletes a set made here: drops its database and removes its row. Refused (false, with
-// `error` set) for the base set (sjkbs not "NO") and for the set in use (`currentDb`).
-bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb, QString* error);
+enum class DeleteResult {
+  Deleted,
+  Missing,         // the row is gone (another workstation deleted the set)
+  BaseSet,         // sjkbs not "NO": the base set stays
+  InUse,           // the set this workstation works in (`currentDb`)
+  InUseElsewhere,  // another workstation or program has the set's database open
+};
+// Deletes a set made here: drops its database and removes its row, both or neither. Never
+// while anyone works in the set: with PostgreSQL the server refuses to drop a database that
+// has a session; with SQLite the file is first renamed aside, so that no one can open it any
+// more, and put back when a process had it open (dealer::DatabaseFileAside). Throws vcl::DbError
+// when the engine fails.
+DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb);
 
 }  // namespace dealer::accountsets

@@ -12,6 +12,7 @@ namespace dealer {
 
 struct AccountSetRow {
   QString ztbm, ztmc, sjkmc;
+  QString id{};  // SystemAccountSet.id: which set it is (a new set may take a deleted one's database)
 };
 
 // Brings the account set just opened on `conn` to the program's schema version
@@ -30,12 +31,15 @@ class LoginController {
   void OpenStep();
   // Enabled ordinary users ('*N*'), in id order.
   const QStringList& Users() const { return users_; }
-  // Rows of SystemAccountSet ordered by ztbm; read on the first call only.
+  // Rows of SystemAccountSet ordered by ztbm; read on the first call only, and again after a
+  // switch found the list out of date.
   const std::vector<AccountSetRow>& AccountSets();
   // Re-points the working connection at the set's database, upgrades it and reloads the
-  // user list.
+  // user list. The set must still be listed as it was read (its id and database): one
+  // deleted since is refused, even when a new set took its database name.
   // Throws vcl::DbError; the connection then stays on the previous database.
   void SwitchAccountSet(const AccountSetRow& set);
+  bool AccountSetsStale() const { return !setsLoaded_; }
   const QString& ChosenDb() const { return chosenDb_; }
   const QString& ChosenName() const { return chosenName_; }
   bool Switched() const { return switched_; }

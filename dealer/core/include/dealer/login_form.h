@@ -55,6 +55,7 @@ class TForm_win_user : public vcl::Form {
 
  private:
   void FillUsers();
+  bool FillAccountSets();  // the panel's rows from the controller's list; false when it cannot be read
   LoginController controller_;
   bool shown_ = false, openFailed_ = false, loggedIn_ = false;
 };

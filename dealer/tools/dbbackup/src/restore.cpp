@@ -8,10 +8,9 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "dealer/backup.h"
+#include "dealer/database_files.h"
 #include "vcl/dialect.h"
 
 namespace dbbackup {
@@ -66,26 +65,6 @@ RestoreResult CheckSqliteFile(const QString& file) {
   return {};
 }
 
-// Whether any process has the file open (idle SQLite connections hold no lock, so a lock
-// test would miss a dealerdesk that sits on the login window). Processes of other users
-// whose descriptors cannot be read are not seen.
-bool OpenByAnyProcess(const QString& file) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path target = fs::canonical(fs::path(QFile::encodeName(file).toStdString()), ec);
-  if (ec) return false;
-  for (const fs::directory_entry& proc : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = proc.path().filename().string();
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code fdErr;
-    for (const fs::directory_entry& fd : fs::directory_iterator(proc.path() / "fd", fdErr)) {
-      std::error_code linkErr;
-      if (fs::read_symlink(fd.path(), linkErr) == target && !linkErr) return true;
-    }
-  }
-  return false;
-}
-
 // Copies the backup into `temp` page by page, the way the shell's ".restore" does.
 RestoreResult CopySqlite(const QString& backup, const QString& temp) {
   SqliteHandle source;
@@ -107,15 +86,19 @@ void SettleOldDatabase(const QString& file) {
 
 RestoreResult RestoreSqlite(const dealer::ConnectionSettings& settings, const QString& database,
                             const QString& backup) {
+  using dealer::DatabaseFileAside;
+  using dealer::FileOpenByAnyProcess;
   const QString target = settings.Params(database, false).database;
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir()) return Refuse(RestoreError::Failed, "no data folder: " + info.absolutePath());
-  if (OpenByAnyProcess(target)) return Refuse(RestoreError::InUse, "database in use: " + target);
+  // Idle SQLite connections hold no lock, so a lock test would miss a dealerdesk that sits on
+  // the login window: what counts is whether a process has the file open.
+  if (FileOpenByAnyProcess(target)) return Refuse(RestoreError::InUse, "database in use: " + target);
   // What a restore of this database that was killed left behind, and no process holds.
   for (const QFileInfo& left :
        QDir(info.absolutePath()).entryInfoList({"." + info.fileName() + ".*.part", "." + info.fileName() + ".*.part-journal"},
                                                QDir::Files | QDir::Hidden))
-    if (!OpenByAnyProcess(left.absoluteFilePath())) QFile::remove(left.absoluteFilePath());
+    if (!FileOpenByAnyProcess(left.absoluteFilePath())) QFile::remove(left.absoluteFilePath());
   const QString temp =
       QDir(info.absolutePath()).filePath("." + info.fileName() + "." + QUuid::createUuid().toString(QUuid::Id128) + ".part");
   auto cleanUp = [&temp] {
@@ -127,17 +110,22 @@ RestoreResult RestoreSqlite(const dealer::ConnectionSettings& settings, const QS
     return r;
   }
   if (BeforeSwapHook()) BeforeSwapHook()(temp);
-  if (OpenByAnyProcess(target)) {
-    cleanUp();
-    return Refuse(RestoreError::InUse, "database in use: " + target);
-  }
   SettleOldDatabase(target);
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+  // The old file out of everyone's reach before the look for users, so that nobody can open
+  // it between that look and the swap (and then write into a file that is gone).
+  DatabaseFileAside old(target);
+  if (old.state() == DatabaseFileAside::State::InUse || old.state() == DatabaseFileAside::State::Failed) {
     cleanUp();
-    return Refuse(RestoreError::Failed, "cannot replace " + target);
+    return old.state() == DatabaseFileAside::State::InUse ? Refuse(RestoreError::InUse, "database in use: " + target)
+                                                          : Refuse(RestoreError::Failed, "cannot move " + target);
   }
   // Side files of the old database (only a damaged one that would not open leaves any).
   for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(target + suffix);
+  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    cleanUp();
+    return Refuse(RestoreError::Failed, "cannot replace " + target);  // the old file goes back
+  }
+  old.Remove();
   return {};
 }
 

@@ -217,6 +217,28 @@ TEST_P(RestoreTest, ADatabaseInUseIsRefusedAndKept) {
   EXPECT_EQ(Leftovers(), QStringList{});
 }
 
+// A station that reached the database under another name of the same file (a second link,
+// the folder mounted twice) works in it all the same: the file is not replaced under it.
+class SqliteRestoreTest : public RestoreTest {};
+
+TEST_P(SqliteRestoreTest, AStationOnAnotherNameOfTheFileKeepsTheOldDatabase) {
+  MakeOldTarget();
+  const QString alias = dir_.filePath("alias.db");
+  ASSERT_EQ(::link(QFile::encodeName(settings_.Params(target_).database).constData(), QFile::encodeName(alias).constData()), 0);
+  vcl::Connection station;
+  station.Open({vcl::Engine::SQLite, alias});
+  ASSERT_EQ(station.Scalar("select x from old_marker").toInt(), 7);
+  const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, backup_);
+  EXPECT_EQ(r.error, RestoreError::InUse) << r.detail.toStdString();
+  station.Exec("insert into old_marker values (8)");
+  station.Close();
+  EXPECT_EQ(Target().Scalar("select count(*) from old_marker where x = 8").toInt(), 1);
+  CloseTarget();
+  EXPECT_EQ(Leftovers(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SqliteRestoreTest, ::testing::Values(vcl::Engine::SQLite), vcl::testing::EngineParamName);
+
 TEST_P(RestoreTest, AUserWhoConnectsDuringTheRestoreKeepsTheOldDatabase) {
   MakeOldTarget();
   QString staged;

@@ -698,7 +698,12 @@ void TForm_info_send::Btn_sendClick() {
   }
   mob->clear();
   info->clear();
-  Info(this, "短信发送成功");
+  if (!result.logError.isEmpty()) {
+    // Sent: what is to be done is to note it, not to send it again.
+    vcl::MsgBox("短信已发送，但发送记录未能保存：" + result.logError, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+  } else {
+    Info(this, "短信发送成功");
+  }
   Btn_resetsendClick();
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "dealer/database_files.h"
 #include "dealer/function_unit.h"
 #include "dealer/programs.h"
 #include "dealer/session.h"
@@ -90,8 +91,11 @@ LocalFiles PlaceLocalFiles(const QString& workingFolder, const QString& dataFold
   if (QFileInfo(old.absolutePath()) == QFileInfo(data.absolutePath())) return files;
   const QString oldDatabase = old.filePath(kDatabaseFile);
   if (!QFileInfo::exists(files.database) && IsDatabaseFile(oldDatabase)) {
-    // One with an unfinished transaction's journal stays where it is, to be rolled back there.
-    if (QFileInfo::exists(oldDatabase + "-journal") || !QFile::rename(oldDatabase, files.database))
+    // One with an unfinished transaction's journal stays where it is, to be rolled back there,
+    // and so does one that an older smsdesk still has open: it would keep its journal beside
+    // the old name.
+    if (QFileInfo::exists(oldDatabase + "-journal") || dealer::FileOpenByAnyProcess(oldDatabase) ||
+        !QFile::rename(oldDatabase, files.database))
       files.database = oldDatabase;
   }
   const QString oldSettings = old.filePath(kSettingsFile);

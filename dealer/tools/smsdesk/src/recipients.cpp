@@ -193,9 +193,13 @@ SendResult SendAndLog(vcl::Connection& conn, dealer::sms::IServicesSoap& soap, c
   const dealer::sms::SendStatus st = soap.DirectSend(a.userId.toStdString(), a.account.toStdString(),
                                                      a.password.toStdString(), mob.trimmed().toStdString(), content,
                                                      "", 1, "1");
-  if (st.RetCode != dealer::sms::RetType::Sucess) return {false, QString::fromStdString(st.Msg)};
-  t.Commit();
-  return {true, {}};
+  if (st.RetCode != dealer::sms::RetType::Sucess) return {false, QString::fromStdString(st.Msg), {}};
+  try {
+    t.Commit();
+  } catch (const vcl::DbError& e) {
+    return {true, {}, e.Message()};  // the text is out all the same
+  }
+  return {true, {}, {}};
 }
 
 }  // namespace smsdesk

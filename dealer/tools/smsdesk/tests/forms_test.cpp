@@ -192,6 +192,32 @@ TEST_F(SmsdeskForms, ASendThatCannotBeLoggedDoesNotGoOut) {
   EXPECT_EQ(log[0].info, "hello");
 }
 
+// The gateway took the text, and then the log row is refused at the commit (as by a full
+// disk): the text is out, so the clerk is told that it went and that the log lacks it, and
+// the form is done with it; a clerk who read a plain error would send it again.
+TEST_F(SmsdeskForms, ATextThatWentOutButCouldNotBeLoggedIsToldAsSent) {
+  conn_.Exec("create table log_rule (id integer primary key)");
+  conn_.Exec("alter table Information add column rule integer references log_rule (id) deferrable initially deferred");
+  conn_.Exec("create trigger log_rule_broken after insert on Information begin "
+             "update Information set rule = 1 where id = new.id; end");
+  smsdesk::TForm_info_send send(conn_);
+  send.show();
+  QTest::keyClicks(send.mob, "13900000001");
+  QTest::keyClicks(send.info, "hello");
+  QTest::mouseClick(send.Btn_send, Qt::LeftButton);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 1u);
+  ASSERT_FALSE(answers_.Texts().isEmpty());
+  EXPECT_TRUE(answers_.Texts().last().startsWith("短信已发送，但发送记录未能保存")) << answers_.Texts().last().toStdString();
+  EXPECT_EQ(answers_.Shown().back().icon, vcl::MsgIcon::Warning);
+  EXPECT_FALSE(send.ProgressShown());
+  EXPECT_EQ(send.mob->toPlainText(), "");
+  EXPECT_EQ(send.info->toPlainText(), "");
+  EXPECT_TRUE(send.Btn_send->isEnabled());
+  EXPECT_FALSE(send.Btn_resetsend->isEnabled());
+  EXPECT_TRUE(smsdesk::QueryLog(conn_, {}).empty());
+  EXPECT_FALSE(conn_.InTransaction());
+}
+
 TEST_F(SmsdeskForms, TheChecksStopASendBeforeTheGateway) {
   smsdesk::TForm_info_send send(conn_);
   struct Case {

@@ -100,4 +100,26 @@ TEST_F(SmsdeskProgram, ADatabaseLeftInTheWorkingFolderMovesToTheDataFolder) {
   EXPECT_TRUE(QDir(Start()).entryList(QDir::Files).isEmpty());
 }
 
+// An older smsdesk still running on the database in the working folder keeps it there: moved
+// under it, that program would keep its journal beside the old name, where a crash leaves
+// it for no one to roll back, and the moved file would be damaged.
+TEST_F(SmsdeskProgram, ADatabaseAnOlderProgramHasOpenStaysWhereItIs) {
+  const QString old = QDir(Start()).filePath("smsdesk");
+  smsdesk::Settings s;
+  vcl::Connection older;  // the older program, still running
+  smsdesk::OpenLocalDatabase(older, old, s);
+  smsdesk::AddUser(older, {"07", "张三", "pw", "YES", "否", ""});
+  QFile ini(QDir(Start()).filePath("smsdesk.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Setup]\r\nFirstUser=other\r\n");
+  ini.close();
+  // The settings file moves in the same step in which the database is left or moved.
+  ASSERT_TRUE(RunUntil([&] { return QFile::exists(QDir(Data()).filePath("smsdesk.ini")); }));
+  EXPECT_FALSE(QFile::exists(QDir(Data()).filePath("smsdesk")));
+  EXPECT_EQ(Users(old), QStringList({"admin", "张三"}));
+  smsdesk::AddUser(older, {"08", "李四", "pw", "YES", "否", ""});
+  older.Close();
+  EXPECT_EQ(Users(old), QStringList({"admin", "张三", "李四"}));
+}
+
 }  // namespace

@@ -105,9 +105,12 @@ PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& 
   }
   // Rows this program marked to send and then could not set due again after a failed or
   // refused call.
-  for (auto it = unreleased_.begin(); it != unreleased_.end();) {
-    if (Unmark(it->first, it->second)) it = unreleased_.erase(it);
-    else ++it;
+  if (!unreleased_.empty()) {
+    for (auto it = unreleased_.begin(); it != unreleased_.end();) {
+      if (Unmark(it->first, it->second)) it = unreleased_.erase(it);
+      else ++it;
+    }
+    RewriteRecord();
   }
   auto pending = [&](Stage stage, qlonglong id) { return acceptedUnmarked_.count({stage, id}) > 0; };
   // Whatever ends the pass (a failing selection throws), the record is settled.
@@ -174,7 +177,6 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
   } catch (const sms::GatewayError&) {
     Release(key, claim);
-    AppendRecord(key, {}, RecordKind::Back);
     ++stats_.failed;  // stays due; the next pass tries again
     return;
   }
@@ -188,7 +190,6 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
       return;
     }
     Release(key, claim);
-    AppendRecord(key, {}, RecordKind::Back);
     return;
   }
   refusals_.erase(key);
@@ -209,7 +210,13 @@ SendPass::ClaimEnd SendPass::Claim(const Key& key, const Accepted& a) {
 }
 
 void SendPass::Release(const Key& key, const Accepted& claim) {
-  if (!Unmark(key, claim)) unreleased_[key] = claim;  // set due again at the next pass
+  if (Unmark(key, claim)) {
+    AppendRecord(key, {}, RecordKind::Back);
+    return;
+  }
+  // Set due at the next pass, also by the next program: until then the row reads as sent.
+  unreleased_[key] = claim;
+  AppendRecord(key, claim, RecordKind::Release);
 }
 
 bool SendPass::Unmark(const Key& key, const Accepted& claim) {
@@ -240,8 +247,9 @@ void SendPass::SettleRecord() {
 // ---------------------------------------------------------------- the record file
 // Lines of tab-separated fields, in the order they happened: an accepted row is stage, id,
 // time and the text (percent-encoded); a call about to go out adds "going" and the phone;
-// the end of a call that was not accepted is stage, id, two empty fields and "back". A
-// line cut short by a crash is skipped.
+// the end of a call that was not accepted is stage, id, two empty fields and "back", or, when
+// its row could not be set due again, the claim's time and text and "release". A line cut
+// short by a crash is skipped.
 
 namespace {
 QByteArray RecordLine(int stage, qlonglong id, const QString& time, const QString& text) {
@@ -271,6 +279,9 @@ void SendPass::LoadRecord() {
       interrupted_[key] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2]), QString::fromUtf8(parts[5])};
     } else if (parts.size() == 5 && parts[4] == "back") {
       interrupted_.erase(key);
+    } else if (parts.size() == 5 && parts[4] == "release") {
+      interrupted_.erase(key);
+      unreleased_[key] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2]), {}};
     }
   }
 }
@@ -287,6 +298,7 @@ void SendPass::AppendRecord(const Key& key, const Accepted& a, RecordKind kind) 
   QByteArray line = kind == RecordKind::Back ? RecordLine(key.first, key.second, {}, {}) : RecordLine(key.first, key.second, a.time, a.text);
   if (kind == RecordKind::Going) line.insert(line.size() - 1, "\tgoing\t" + a.phone.toUtf8());
   if (kind == RecordKind::Back) line.insert(line.size() - 1, "\tback");
+  if (kind == RecordKind::Release) line.insert(line.size() - 1, "\trelease");
   record_->write(line);
   record_->flush();  // into the system's hands: it outlives this process
 }
@@ -294,7 +306,7 @@ void SendPass::AppendRecord(const Key& key, const Accepted& a, RecordKind kind) 
 void SendPass::RewriteRecord() {
   if (recordPath_.isEmpty()) return;
   record_.reset();
-  if (acceptedUnmarked_.empty()) {
+  if (acceptedUnmarked_.empty() && unreleased_.empty()) {
     QFile::remove(recordPath_);
     return;
   }
@@ -302,6 +314,10 @@ void SendPass::RewriteRecord() {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   for (const auto& [key, a] : acceptedUnmarked_)
     f.write(RecordLine(key.first, key.second, a.time, a.text));
+  for (const auto& [key, a] : unreleased_) {
+    QByteArray line = RecordLine(key.first, key.second, a.time, a.text);
+    f.write(line.insert(line.size() - 1, "\trelease"));
+  }
 }
 
 bool SendPass::Mark(const Key& key, const Accepted& a, const char* state) {

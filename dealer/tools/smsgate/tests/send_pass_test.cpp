@@ -279,6 +279,38 @@ TEST_P(SmsGatePass, ACallOutWhenTheProgramStoppedIsTakenAsSentNotResent) {
   EXPECT_FALSE(QFile::exists(record));
 }
 
+// A row whose call failed while the database would not take it back (the network gone for
+// both) stays marked as sent; the program that stops then must not forget it, or the
+// customer never gets the text and nobody knows: the next program sets it due and sends it.
+TEST_P(SmsGatePass, ARowTakenForACallThatFailedIsSentAfterARestart) {
+  QTemporaryDir dir;
+  const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
+  auto factory = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
+  auto phones = [&] {
+    QStringList out;
+    for (const auto& t : gateway_.gateway().Sent()) out << QString::fromStdString(t.phones);
+    return out;
+  };
+  gateway_.gateway().SetFault({.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1});
+  {
+    SendPass first(conn_, factory, record);
+    conn_.FailStatement(3);  // the top-ups' selection, the row's mark, then setting it due again
+    EXPECT_EQ(first.Run(account_, 3, today_, now_), PassEnd::Done);
+    EXPECT_TRUE(conn_.InjectedFaultFired());
+    EXPECT_EQ(first.stats().failed, 1);
+    EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
+    EXPECT_EQ(phones(), QStringList({"13800000002", "13800000003"}));
+  }
+  SendPass next(conn_, factory, record);
+  EXPECT_EQ(next.Run(account_, 3, today_, now_.addSecs(60)), PassEnd::Done);
+  EXPECT_EQ(phones(), QStringList({"13800000002", "13800000003", "13800000001"}));
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(),
+            "1|2024-06-01 09:31:05");
+  EXPECT_FALSE(QFile::exists(record));
+  next.Run(account_, 3, today_, now_.addSecs(120));
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);
+}
+
 TEST_P(SmsGatePass, MissingAccountOrCompanyStopsThePass) {
   auto pass = Pass();
   EXPECT_EQ(pass.Run({"8001", " ", "pw", "C"}, 3, today_, now_), PassEnd::MissingAccount);

@@ -11,9 +11,10 @@
 //   3. the database is not in use (SQLite: no process has its file open; PostgreSQL: no
 //      session on it);
 //   4. the backup is restored beside the database (SQLite: into a temporary file in the
-//      same folder; PostgreSQL: into a new database), and only then swapped in (a rename
-//      of the file; a rename of the databases, which the server refuses while a session
-//      is on one of them). A failure up to the swap removes what was made and leaves the
+//      same folder; PostgreSQL: into a new database), and only then swapped in (SQLite: the
+//      old file is moved aside, out of everyone's reach, found open by no process, and the
+//      new one renamed into its place; PostgreSQL: a rename of the databases, which the
+//      server refuses while a session is on one of them). A failure up to the swap removes what was made and leaves the
 //      database as it was.
 #pragma once
 #include <QString>

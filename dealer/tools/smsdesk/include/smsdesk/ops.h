@@ -197,13 +197,15 @@ bool IsDemoAccount(const Settings& settings, const QString& userId, const QStrin
 
 struct SendResult {
   bool accepted = false;
-  QString message;  // the gateway's Msg when it refused
+  QString message;   // the gateway's Msg when it refused
+  QString logError;  // accepted, but the log row could not be kept: why
 };
 // Sends `info` to `mob` with one DirectSend and logs it when the gateway accepted it. The
 // log row is written first, in a transaction kept only when the gateway took the text: a
 // log that cannot be written throws vcl::DbError before anything is sent. A refusal
 // ("Faild") logs nothing and comes back with the gateway's message; a failed call throws
-// GatewayError and logs nothing.
+// GatewayError and logs nothing. A text the gateway took whose log row the database then
+// refuses at the commit comes back accepted, with the reason in logError.
 SendResult SendAndLog(vcl::Connection& conn, dealer::sms::IServicesSoap& soap, const GatewayAccount& trimmedAccount,
                       const QString& mob, const QString& info, const QDateTime& now);
 

@@ -9,7 +9,8 @@
 // row due again for the next pass. A text the gateway refuses ("Faild") is set due again
 // and tried at the next passes, at most kMaxRefusals times in all; then the row is marked
 // failed (sel_send / sel_send2 "2", the text, the time) and the window says so: it is not
-// sent again by itself. A row whose setting due again failed is set due at the next pass.
+// sent again by itself. A row whose setting due again failed is set due at the next pass
+// (the record keeps it for the next program).
 // A pass started while one runs returns at once.
 //
 // With a record file, every call is announced in it before it goes out (one write, no
@@ -107,12 +108,13 @@ class SendPass {
   // Marks a due row sent with the text about to go out; Gone when it was no longer due.
   enum class ClaimEnd { Taken, Gone, Failed };
   ClaimEnd Claim(const Key& key, const Accepted& claim);
-  // Sets a row this pass claimed due again (kept for the next pass when that fails).
+  // Sets a row this pass claimed due again (kept for the next pass, and in the record for
+  // the next program, when that fails).
   void Release(const Key& key, const Accepted& claim);
   bool Unmark(const Key& key, const Accepted& claim);
   void SettleRecord();
   void LoadRecord();
-  enum class RecordKind { Accepted, Going, Back };
+  enum class RecordKind { Accepted, Going, Back, Release };
   void AppendRecord(const Key& key, const Accepted& a, RecordKind kind = RecordKind::Accepted);
   void RewriteRecord();
 
