@@ -200,7 +200,7 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
     return false;
   }
   vcl::Connection& conn = Data().Conn;
-  if (editing_ && !EditLine(conn, LineId.toLongLong(), in, form->OldBillMode(), Actor::Current())) {
+  if (editing_ && !EditLine(conn, LineId.toLongLong(), type, in, form->OldBillMode(), Actor::Current())) {
     vcl::MsgBox(kLineCompletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     form->car_fresh();
     reject();
