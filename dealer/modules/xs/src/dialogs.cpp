@@ -201,7 +201,8 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
   }
   vcl::Connection& conn = Data().Conn;
   if (editing_ && !EditLine(conn, LineId.toLongLong(), type, in, form->OldBillMode(), Actor::Current())) {
-    vcl::MsgBox(kLineCompletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+    vcl::MsgBox(LineExists(conn, LineId.toLongLong()) ? kLineCompletedElsewhereMessage : kLineDeletedElsewhereMessage,
+                vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     form->car_fresh();
     reject();
     return false;

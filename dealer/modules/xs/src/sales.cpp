@@ -363,6 +363,10 @@ bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
 
 }  // namespace
 
+bool LineExists(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select id from SalesList where id = :id", {{"id", lineId}}).isValid();
+}
+
 namespace {
 
 struct MoveHalf {
@@ -422,6 +426,7 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const Line
   const QString update = "update SalesList set " + sets.join(", ") + ", xssl = :xssl, ck = :ck where id = :id";
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
+  if (!LineExists(conn, lineId)) return false;
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
   // Both halves of a move carry the one quantity, out of one warehouse and into the other;
   // the other half keeps its own warehouse.

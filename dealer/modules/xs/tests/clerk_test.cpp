@@ -452,6 +452,32 @@ TEST_P(ClerkTest, DeletingOrChangingALineCompletedElsewhereSaysSoAndKeepsIt) {
   EXPECT_DOUBLE_EQ(Qty(stock_), left);
 }
 
+// F2 on a line another workstation deleted (or whose bill it voided) meanwhile: the new
+// quantity is not saved anywhere, and the clerk is told so rather than seeing the line
+// quietly vanish.
+TEST_P(ClerkTest, ChangingALineDeletedElsewhereSaysItWasNotSaved) {
+  for (const bool voided : {false, true}) {
+    SCOPED_TRACE(voided ? "voided" : "deleted");
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    const qlonglong line = conn().Scalar("select id from SalesList where car_code = :c", {{"c", code}}).toLongLong();
+    if (voided) VoidBill(conn(), code, actor_);
+    else ASSERT_TRUE(DeleteLine(conn(), line, BillType::Sale, false));
+
+    vcl::ScopedMessageAnswers answers;
+    quantities_ << "5";
+    ClickLine(0);
+    Press(Qt::Key_F2);
+    EXPECT_EQ(answers.Texts(), QStringList{kLineDeletedElsewhereMessage});
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 0) << "the window shows the bill as it now stands";
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    form_.reset();
+  }
+}
+
 // F1 on a bill whose lines another workstation added to, changed or deleted since this
 // window added them up: nothing is taken from stock or recorded, the window shows the lines
 // and amounts as they stand, and F1 again completes the bill at those amounts.

@@ -137,6 +137,8 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
 // A window with a new bill (not `oldBillMode`) changes and deletes only lines that are not
 // completed: a line completed on another workstation since the window showed it stays as
 // it is (its stock and money are booked), and false is returned (kLineCompletedElsewhereMessage).
+// A line deleted meanwhile (or its bill voided) is not there to change: false as well
+// (kLineDeletedElsewhereMessage; LineExists tells the two apart).
 bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const LineInput& in, bool oldBillMode,
               const Actor& actor);
 // Deletes one line (on a move both halves of the pair), giving back first what it took from
@@ -150,6 +152,9 @@ bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool old
 qlonglong MovePartner(vcl::Connection& conn, qlonglong lineId);
 inline const QString kLineCompletedElsewhereMessage =
     QStringLiteral("该配件所在单据已在其他工作站结算，不能修改或删除，请重新打开该单据！");
+inline const QString kLineDeletedElsewhereMessage =
+    QStringLiteral("该配件已在其他工作站删除（或所在单据已作废），本次修改未保存！");
+bool LineExists(vcl::Connection& conn, qlonglong lineId);
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
 
