@@ -428,8 +428,15 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   QStringList headCols;
   for (const auto& [name, v] : head.Named()) headCols << name;
   head.Set("code", code);
-  QStringList sets = {"car_bs = '2'", "C_ysje = :C_sfje"};
-  for (const QString& c : headCols) sets << c + " = :" + c;
+  QStringList sets = {"car_bs = '2'"};
+  // Completed before (opened again, or under a window that loaded it before): nothing is
+  // paid now (a payment was refused above), so what was paid at the first completion and
+  // settled since stays paid, and the bill owes its new payable less that.
+  const bool again = stored.toString() == "2";
+  if (again) sets << "C_qk = " + vcl::Dialect::RoundDecimal(":C_yfje - C_ysje");
+  else sets << "C_ysje = :C_sfje";
+  for (const QString& c : headCols)
+    if (!again || (c != "C_qk" && c != "C_sfje")) sets << c + " = :" + c;
   if (conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", head) == 0) {
     // The reservation row is gone (tidied away meanwhile): the bill gets its head back.
     conn.Exec("insert into Storage (car_code, car_bs, C_ysje, " + headCols.join(", ") +

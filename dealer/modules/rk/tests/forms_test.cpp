@@ -505,6 +505,38 @@ TEST_P(RkFormTest, AHoldFromAWindowOfABillCompletedElsewhereIsRefused) {
   }
 }
 
+// Another workstation completes the bill with its payment while this window still shows
+// it new; F1 here with nothing paid now takes no stock a second time and leaves the bill
+// paid: the supplier is not shown as owed what was paid.
+TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_rk_rkd& f = Open();
+  f.show();
+  Add("F-1", "机油滤清器", "2", "5");
+  f.gys->setText("华北配件");
+  f.jsfs->setCurrentText("现金");
+  const QString code = f.car_code->text();
+  HeadValues paid = f.Head();
+  paid.C_sfje = 10;
+  CompleteBill(other, code, BillType::Receipt, StockRules::FromParams(), paid, Actor::Current());
+  ASSERT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+
+  f.C_sfje->setFocus();
+  f.C_sfje->selectAll();
+  QTest::keyClicks(f.C_sfje, "0");
+  vcl::ScopedMessageAnswers answers;
+  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  QTest::keyClick(f.C_sfje, Qt::Key_F1);
+  SetInfoPromptRunner({});
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select C_qk from Storage where car_code = :c", {{"c", code}}).toDouble(), 0);
+  EXPECT_EQ(Text("select C_sfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 1);
+  EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), 2);
+}
+
 TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   std::vector<OpenRequest> opened;
   RegisterForm("TForm_rk_rkd_lscx", [&](const OpenRequest& r) { opened.push_back(r); });

@@ -161,6 +161,36 @@ TEST_P(ReceivingStationsTest, AVoidOrALineDeleteOnTwoStationsAtOnceMovesTheStock
   }
 }
 
+// One bill completed at once on two workstations, paid now on one and on account on the
+// other (windows that both loaded it new): whichever comes first, the stock comes in once
+// and the head's paid and owed amounts agree with the payment recorded.
+TEST_P(ReceivingStationsTest, APaidAndAnUnpaidCompletionOfOneBillAtOnceAgreeWithThePaymentRecorded) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString code = QString("RK-P%1").arg(round);
+    Reserve(code);
+    AddLine(code, kFilter, 5, 5);
+    const double before = Qty(stock);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      try {
+        CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, s == 0 ? 25 : 0), actor_);
+      } catch (const vcl::DbError& e) {
+        // The paid one coming second is refused whole.
+        if (s != 0 || e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_DOUBLE_EQ(Qty(stock), before + 5);
+    const double recorded =
+        Num("select coalesce(sum(C_bcjk_hj), 0) from Storage_M_History where car_code = :c", code);
+    EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage where car_code = :c", code), recorded);
+    EXPECT_DOUBLE_EQ(Num("select C_qk from Storage where car_code = :c", code), 25 - recorded);
+  }
+}
+
 // A completed receipt voided on one workstation while another completes a paid receipt of
 // the same part: both go through, the voided quantity leaves and the other's comes in. On
 // PostgreSQL a last round makes them meet at the payables ledger, the completion first: a

@@ -79,6 +79,8 @@ struct CompletionResult {
 // to the supplier file when it is not there. All or nothing.
 // A payment on a bill that is completed already (on another station, under a window that
 // loaded it before) is refused with vcl::DbError(kCompletedElsewhereMessage), nothing written.
+// Completing such a bill again without a payment keeps what it has been paid (C_ysje, and
+// the paid-now figure of its first completion): it owes its new payable less that.
 inline const QString kCompletedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
