@@ -558,11 +558,23 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
   t.Commit();
 }
 
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules) {
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules,
+                bool completedShown) {
   vcl::Transaction t(conn);
+  if (!completedShown) {
+    // The head's row lock, as the completion takes it: a completion running now ends first.
+    const QVariant stored = conn.Scalar(
+        conn.dialect().Limit("select car_bs from Storage where car_code = (select car_code from StorageList "
+                             "where id = :lid) order by id",
+                             1) +
+            conn.dialect().ForUpdate(),
+        {{"lid", lineId}});
+    if (stored.toString() == "2") return false;
+  }
   if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();
+  return true;
 }
 
 }  // namespace dealer::rk

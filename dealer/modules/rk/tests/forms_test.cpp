@@ -537,6 +537,39 @@ TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
   EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), 2);
 }
 
+// F3 on a line of a bill that another workstation completed, with its payment, since this
+// window showed it new: refused and told, the line stays with its stock and the window
+// shows the bill as the completed bill it is; F3 then deletes the line as on any completed
+// bill, taking its stock back.
+TEST_P(RkFormTest, DeletingALineOfABillCompletedElsewhereIsRefusedUntilTheWindowKnows) {
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_rk_rkd& f = Open();
+  f.show();
+  Add("F-1", "机油滤清器", "2", "5");
+  Add("B-2", "刹车片", "1", "40");
+  f.gys->setText("华北配件");
+  f.jsfs->setCurrentText("现金");
+  const QString code = f.car_code->text();
+  CompleteBill(other, code, BillType::Receipt, StockRules::FromParams(), f.Head(), Actor::Current());
+  ASSERT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 1);
+
+  vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::Yes});
+  f.GridEh_rk->setFocus();
+  QTest::keyClick(f.GridEh_rk, Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(), QStringList({"您确定要删除此配件吗？", kDeleteCompletedElsewhereMessage.arg(code)}));
+  EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c", {{"c", code}}), 2);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 1);
+  EXPECT_EQ(f.LoadedBillState, "2");
+  EXPECT_EQ(f.SB_jd->text(), "取消[F5]");
+
+  answers.Clear();
+  QTest::keyClick(f.GridEh_rk, Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(), QStringList{"您确定要删除此配件吗？"});
+  EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c", {{"c", code}}), 1);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 0);
+}
+
 TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   std::vector<OpenRequest> opened;
   RegisterForm("TForm_rk_rkd_lscx", [&](const OpenRequest& r) { opened.push_back(r); });

@@ -191,6 +191,32 @@ TEST_P(ReceivingStationsTest, APaidAndAnUnpaidCompletionOfOneBillAtOnceAgreeWith
   }
 }
 
+// A line deleted from a window that shows the bill new while another workstation completes
+// the bill: the delete comes first (the completion receives the rest) or is refused; what
+// the bill's lines hold is what came into stock.
+TEST_P(ReceivingStationsTest, ALineDeletedFromANewBillWhileItIsCompletedIsEitherGoneOrReceived) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString code = QString("RK-D%1").arg(round);
+    Reserve(code);
+    const qlonglong line = AddLine(code, kFilter, 4, 5);
+    AddLine(code, kFilter, 1, 5);
+    const double before = Qty(stock);
+    bool deleted = false;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, 0), actor_);
+      else deleted = DeleteLine(own, line, BillType::Receipt, rules, false);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Count("select count(*) from StorageList where id = :c", line), deleted ? 0 : 1);
+    EXPECT_DOUBLE_EQ(Qty(stock) - before, Num("select sum(rksl) from StorageList where car_code = :c", code));
+    EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c and car_bs <> '2'", code), 0);
+  }
+}
+
 // A completed receipt voided on one workstation while another completes a paid receipt of
 // the same part: both go through, the voided quantity leaves and the other's comes in. On
 // PostgreSQL a last round makes them meet at the payables ledger, the completion first: a

@@ -92,7 +92,14 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules);
 
 // Deletes one line, taking back what it had applied to stock first. All or nothing.
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules);
+// A window that shows the bill new or held (not `completedShown`) deletes nothing from a
+// bill completed by now on another station: its stock and payable are booked, and a line
+// taken out of them under the window would leave the bill charging for goods no longer
+// received. False then (kDeleteCompletedElsewhereMessage).
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules,
+                bool completedShown = true);
+inline const QString kDeleteCompletedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算，本次删除未执行，已重新读取该单据！");
 
 // Gives a line a new quantity and cost. On a completed line of a bill that moves stock
 // the stock row follows: by the difference to what the line had applied, the cost by the
