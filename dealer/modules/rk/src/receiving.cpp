@@ -294,6 +294,12 @@ Actor Actor::Current() {
 
 void SetApplyHook(std::function<void()> hook) { g_applyHook = std::move(hook); }
 
+void LockBillHead(vcl::Connection& conn, const QString& code) {
+  conn.Scalar(conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) +
+                  conn.dialect().ForUpdate(),
+              {{"c", code}});
+}
+
 // ---------------------------------------------------------------- the bill's entry
 
 namespace {
@@ -311,6 +317,7 @@ AddLineResult AddBillLine(vcl::Connection& conn, const NewLine& line) {
   vcl::Params key{{"code", ColumnOf(p, "car_code")}};
   for (const QString& c : kAllKeys) key.Set(c, ColumnOf(p, c));
   vcl::Transaction t(conn);
+  LockBillHead(conn, ColumnOf(p, "car_code").toString());
   if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
                   "and cd = :cd and ck = :ck",
                   key)
@@ -416,6 +423,13 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
       {{"c", code}});
   if (pays && stored.toString() == "2") throw vcl::DbError(kCompletedElsewhereMessage.arg(code));
+  // The window's parts amount is the sum of the lines it showed. A line added, changed or
+  // deleted since on another station would be received but not paid for (or paid for and
+  // not received): refused, and the window reads the lines again. Lines are written under
+  // the head's lock, so the sum read now is the one that is completed.
+  const Decimal lines = Decimal::FromVariant(
+      conn.Scalar("select coalesce(sum(jhje), 0) from StorageList where car_code = :c", {{"c", code}}));
+  if (lines != h.C_pjje) throw LinesChangedElsewhere(kLinesChangedElsewhereMessage.arg(code));
   if (MovesStock(type)) {
     const ApplyCounts c = ApplyToStock(conn, code, type, rules);
     r.stockRowsRaised = c.raised;
@@ -561,16 +575,14 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
 bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules,
                 bool completedShown) {
   vcl::Transaction t(conn);
-  if (!completedShown) {
-    // The head's row lock, as the completion takes it: a completion running now ends first.
-    const QVariant stored = conn.Scalar(
-        conn.dialect().Limit("select car_bs from Storage where car_code = (select car_code from StorageList "
-                             "where id = :lid) order by id",
-                             1) +
-            conn.dialect().ForUpdate(),
-        {{"lid", lineId}});
-    if (stored.toString() == "2") return false;
-  }
+  // The head's row lock, as the completion takes it: a completion running now ends first.
+  const QVariant stored = conn.Scalar(
+      conn.dialect().Limit("select car_bs from Storage where car_code = (select car_code from StorageList "
+                           "where id = :lid) order by id",
+                           1) +
+          conn.dialect().ForUpdate(),
+      {{"lid", lineId}});
+  if (!completedShown && stored.toString() == "2") return false;
   if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();

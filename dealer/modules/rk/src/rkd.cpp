@@ -1048,7 +1048,12 @@ void TForm_rk_rkd::SB_jsClick() {
 }
 
 void TForm_rk_rkd::car_js_print() {
-  CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), Head(), Actor::Current());
+  try {
+    CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), Head(), Actor::Current());
+  } catch (const LinesChangedElsewhere&) {
+    car_fresh();  // the lines and amounts as they stand, for the clerk to check and complete again
+    throw;
+  }
 }
 
 void TForm_rk_rkd::SB_zfClick() {

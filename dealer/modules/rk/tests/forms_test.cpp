@@ -570,6 +570,43 @@ TEST_P(RkFormTest, DeletingALineOfABillCompletedElsewhereIsRefusedUntilTheWindow
   EXPECT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 0);
 }
 
+// F1 on a bill one of whose lines another workstation deleted since this window added it
+// up: nothing is received or paid, the window shows the lines and amounts as they stand,
+// and F1 again completes the bill at those amounts.
+TEST_P(RkFormTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNowHas) {
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_rk_rkd& f = Open();
+  f.show();
+  Add("F-1", "机油滤清器", "2", "5");
+  Add("B-2", "刹车片", "1", "40");
+  f.gys->setText("华北配件");
+  f.jsfs->setCurrentText("现金");
+  const QString code = f.car_code->text();
+  ASSERT_EQ(f.C_yfje->text(), "50.00");
+  const qlonglong pads = conn().Scalar("select id from StorageList where pjbm = 'B-2'").toLongLong();
+  ASSERT_TRUE(DeleteLine(other, pads, BillType::Receipt, StockRules::FromParams(), false));
+
+  vcl::ScopedMessageAnswers answers;
+  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_F1);
+  EXPECT_EQ(answers.Texts(), QStringList{kLinesChangedElsewhereMessage.arg(code)});
+  EXPECT_NE(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'F-1'"), 0);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 0);
+  EXPECT_EQ(f.car_code->text(), code);
+  EXPECT_EQ(f.C_yfje->text(), "10.00");
+
+  answers.Clear();
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_F1);
+  SetInfoPromptRunner({});
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Text("select C_yfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select sum(C_bcjk_hj) from Storage_M_History where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 2);
+}
+
 TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   std::vector<OpenRequest> opened;
   RegisterForm("TForm_rk_rkd_lscx", [&](const OpenRequest& r) { opened.push_back(r); });

@@ -411,6 +411,7 @@ TEST_P(ReceivingOps, TwoWorkstationsReceivingThePartAddUp) {
       c.Open(params);
       HeadValues h;
       h.gys = "华北配件";
+      h.C_pjje = h.C_yfje = 20;
       CompleteBill(c, "RK-B", BillType::Receipt, Rules(CostRule::Average), h, actor_);
     });
     // On PostgreSQL this one goes on once the other waits on a lock; on SQLite the other

@@ -191,29 +191,61 @@ TEST_P(ReceivingStationsTest, APaidAndAnUnpaidCompletionOfOneBillAtOnceAgreeWith
   }
 }
 
-// A line deleted from a window that shows the bill new while another workstation completes
-// the bill: the delete comes first (the completion receives the rest) or is refused; what
-// the bill's lines hold is what came into stock.
-TEST_P(ReceivingStationsTest, ALineDeletedFromANewBillWhileItIsCompletedIsEitherGoneOrReceived) {
+// One station completes the bill its window added up while another deletes one of its lines
+// (from a window that shows the bill new) or adds one: the completion comes first (the
+// delete is refused, the added line waits for the next completion) or is refused because
+// the lines changed; what the bill charges is always what it received.
+TEST_P(ReceivingStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyIfItIsReceived) {
   const qlonglong stock = AddStock(kFilter, 10, 5);
   StockRules rules;
   rules.cost = CostRule::FirstCost;
-  for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE(round);
-    const QString code = QString("RK-D%1").arg(round);
-    Reserve(code);
-    const qlonglong line = AddLine(code, kFilter, 4, 5);
-    AddLine(code, kFilter, 1, 5);
-    const double before = Qty(stock);
-    bool deleted = false;
-    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 0) CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, 0), actor_);
-      else deleted = DeleteLine(own, line, BillType::Receipt, rules, false);
-    });
-    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(Count("select count(*) from StorageList where id = :c", line), deleted ? 0 : 1);
-    EXPECT_DOUBLE_EQ(Qty(stock) - before, Num("select sum(rksl) from StorageList where car_code = :c", code));
-    EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c and car_bs <> '2'", code), 0);
+  int n = 0;
+  for (const bool add : {false, true}) {
+    for (int round = 0; round < 4; ++round, ++n) {
+      SCOPED_TRACE(::testing::Message() << (add ? "added" : "deleted") << " round " << round);
+      const QString code = QString("RK-D%1").arg(n);
+      Reserve(code);
+      const qlonglong line = AddLine(code, kFilter, 4, 5);
+      AddLine(code, kFilter, 1, 5);
+      const double before = Qty(stock);
+      bool refused = false;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0) {
+          try {
+            CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, 0), actor_);
+          } catch (const LinesChangedElsewhere&) {
+            refused = true;
+          }
+        } else if (add) {
+          NewLine l;  // every column the line entry gives
+          l.columns = {{"car_code", code}, {"C_sl", Decimal(0)}, {"pjbm", "B-200"}, {"pjmc", "刹车片"},
+                       {"pjmc_jm", "SCP"}, {"pjmc_wbjm", ""},    {"ycbm", ""},      {"hhm", ""},
+                       {"pjfl", "电器"},   {"cx", "轿车"},       {"cx_jm", "JC"},   {"tycx", ""},
+                       {"tycx_jm", ""},    {"cd", "原厂"},       {"dw", "个"},      {"ck", "总仓库"},
+                       {"hw", "A01"},      {"kcsx", Decimal(50)}, {"kcxx", Decimal(1)}, {"bz", ""},
+                       {"car_name", "tester"}, {"oper_name", "tester"}, {"oper_time", "2026-01-05 10:00:00"}};
+          for (const char* f : {"ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"})
+            l.columns.Set(f, Decimal(50));
+          l.columns.Set("rksl", Decimal(2)).Set("jhdj", Decimal(40));
+          AddBillLine(own, l);
+        } else {
+          DeleteLine(own, line, BillType::Receipt, rules, false);
+        }
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+      const double received = Num("select coalesce(sum(rksl_old), 0) from StorageList where car_code = :c", code);
+      EXPECT_DOUBLE_EQ(Qty(stock) - before, add ? 5 * !refused : received);
+      if (refused) {
+        EXPECT_DOUBLE_EQ(received, 0);
+        EXPECT_NE(conn_->Scalar("select car_bs from Storage where car_code = :c", {{"c", code}}).toString(), "2");
+      } else {
+        EXPECT_EQ(Count("select count(*) from StorageList where id = :c", line), 1);
+        EXPECT_DOUBLE_EQ(received, 5);
+        EXPECT_DOUBLE_EQ(Num("select C_pjje from Storage where car_code = :c", code), 25);
+        EXPECT_DOUBLE_EQ(Num("select coalesce(sum(jhje), 0) from StorageList where car_code = :c and car_bs = '2'", code),
+                         25);
+      }
+    }
   }
 }
 

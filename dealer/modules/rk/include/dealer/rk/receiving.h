@@ -83,6 +83,16 @@ struct CompletionResult {
 // the paid-now figure of its first completion): it owes its new payable less that.
 inline const QString kCompletedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
+// The lines of the bill no longer add up to the parts amount `head.C_pjje` the window
+// showed (changed on another station since): nothing written, LinesChangedElsewhere.
+inline const QString kLinesChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未入库也未记录任何款项，请核对金额后重新结算！");
+struct LinesChangedElsewhere : vcl::DbError {
+  using vcl::DbError::DbError;
+};
+// Inside a transaction that writes lines of bill `code`: the row lock of its head, which a
+// completion takes before it adds the lines up.
+void LockBillHead(vcl::Connection& conn, const QString& code);
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
                               const HeadValues& head, const Actor& actor);
 
