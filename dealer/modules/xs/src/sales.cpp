@@ -734,6 +734,24 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
   // 4. Stock.
   if (MovesStock(type)) {
+    // A line not posted yet whose stock row lies in another warehouse (a move into, or a
+    // return to, a warehouse that had no row of the part when the line was written) takes
+    // the part's row there when there is one by now, and one is made below when there is
+    // none. Under the stock table's write lock, taken before any stock row changes: two
+    // bills completed at once bring the part into one row of the warehouse, not two.
+    static const QString kAway =
+        "SalesList.car_code = :c and SalesList.sfhsp = '0' and coalesce(SalesList.hw, '') <> '*J*' and "
+        "coalesce(SalesList.car_sglr, '') = '' and coalesce(SalesList.sxsl, 0) = 0 and not exists "
+        "(select 1 from Stock s where s.id = SalesList.car_glid and s.ck = SalesList.ck)";
+    if (conn.Scalar(Limit1(conn, "select 1 from SalesList where " + kAway), {{"c", code}}).isValid()) {
+      vcl::LockTableForWrite(conn, "Stock");
+      static const QString kThere =
+          "from Stock t where t.pjbm = SalesList.pjbm and t.pjmc = SalesList.pjmc and t.cx = SalesList.cx and "
+          "t.cd = SalesList.cd and t.ck = SalesList.ck";
+      conn.Exec("update SalesList set car_glid = (select min(t.id) " + kThere + ") where " + kAway +
+                    " and exists (select 1 " + kThere + ")",
+                {{"c", code}});
+    }
     vcl::Query l(conn);
     l.SetSQL("select l.id, l.car_glid, l.hw, l.ck, l.xssl, l.sxsl, l.car_sglr, l.pjbm, l.pjmc, l.cx, l.cd, s.id as sid "
              "from SalesList l left join Stock s on s.id = l.car_glid and s.ck = l.ck "

@@ -338,6 +338,32 @@ TEST_P(SalesStationsTest, AMoveChangedDeletedOrCompletedOnTwoStationsAtOnceStays
   }
 }
 
+// Two moves of one part into a warehouse that has no row of it, completed on two
+// workstations at once: the part arrives in one row there.
+TEST_P(SalesStationsTest, TwoMovesIntoAWarehouseWithoutThePartCompletedAtOnceMakeOneRow) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Part part{QString("IN-%1").arg(round), "机油滤清器"};
+    const qlonglong a = AddStock(part, 10, 20, 50);
+    QString codes[2];
+    HeadInput heads[2];
+    for (int s = 0; s < 2; ++s) {
+      codes[s] = NewBill(BillType::Move);
+      Line(codes[s], BillType::Move, a, 2 + s, 0, "二号库");
+      heads[s] = Head(codes[s], "内部调仓", true);
+    }
+    CompletionResult results[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      results[s] = CompleteBill(own, codes[s], BillType::Move, false, heads[s], Params().cs_rkppbz, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished);
+    EXPECT_TRUE(results[0].refused.isEmpty() && results[1].refused.isEmpty());
+    EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 1);
+    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 5);
+    EXPECT_DOUBLE_EQ(Qty(a), 5);
+  }
+}
+
 // A completed sale voided on one workstation while another completes a paid sale of the
 // same part: both go through, the voided bill's stock comes back and the other's goes out.
 TEST_P(SalesStationsTest, AVoidMeetingThePaidCompletionOfAnotherSaleOfThePartBothGoThrough) {
