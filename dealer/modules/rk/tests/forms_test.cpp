@@ -39,6 +39,7 @@ class RkFormTest : public dealer::testing::ModuleTest {
   }
   void TearDown() override {
     form_.reset();
+    other_.reset();
     SetInfoPromptRunner({});
     SetPickerRunner({});
     SetDocumentPrintTarget({});
@@ -66,8 +67,28 @@ class RkFormTest : public dealer::testing::ModuleTest {
   }
   QString Text(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
+  // A receipt shown and typed in: two of F-1 at 5 (and one of B-2 at 40 with `pads`) from
+  // 华北配件 in cash, not saved yet; its number.
+  QString TypedReceipt(bool pads) {
+    TForm_rk_rkd& f = Open();
+    f.show();
+    Add("F-1", "机油滤清器", "2", "5");
+    if (pads) Add("B-2", "刹车片", "1", "40");
+    f.gys->setText("华北配件");
+    f.jsfs->setCurrentText("现金");
+    return f.car_code->text();
+  }
+  // Another workstation on the account set.
+  vcl::Connection& Other() {
+    if (!other_) {
+      other_ = std::make_unique<vcl::Connection>();
+      other_->Open(db_->Params());
+    }
+    return *other_;
+  }
 
   std::unique_ptr<TForm_rk_rkd> form_;
+  std::unique_ptr<vcl::Connection> other_;
 };
 
 TEST_P(RkFormTest, TotalsFollowDiscountFreightAndSettlementMethod) {
@@ -509,17 +530,11 @@ TEST_P(RkFormTest, AHoldFromAWindowOfABillCompletedElsewhereIsRefused) {
 // it new; F1 here with nothing paid now takes no stock a second time and leaves the bill
 // paid: the supplier is not shown as owed what was paid.
 TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
-  vcl::Connection other;
-  other.Open(db_->Params());
-  TForm_rk_rkd& f = Open();
-  f.show();
-  Add("F-1", "机油滤清器", "2", "5");
-  f.gys->setText("华北配件");
-  f.jsfs->setCurrentText("现金");
-  const QString code = f.car_code->text();
+  const QString code = TypedReceipt(false);
+  TForm_rk_rkd& f = *form_;
   HeadValues paid = f.Head();
   paid.C_sfje = 10;
-  CompleteBill(other, code, BillType::Receipt, StockRules::FromParams(), paid, Actor::Current());
+  CompleteBill(Other(), code, BillType::Receipt, StockRules::FromParams(), paid, Actor::Current());
   ASSERT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
 
   f.C_sfje->setFocus();
@@ -542,16 +557,9 @@ TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
 // shows the bill as the completed bill it is; F3 then deletes the line as on any completed
 // bill, taking its stock back.
 TEST_P(RkFormTest, DeletingALineOfABillCompletedElsewhereIsRefusedUntilTheWindowKnows) {
-  vcl::Connection other;
-  other.Open(db_->Params());
-  TForm_rk_rkd& f = Open();
-  f.show();
-  Add("F-1", "机油滤清器", "2", "5");
-  Add("B-2", "刹车片", "1", "40");
-  f.gys->setText("华北配件");
-  f.jsfs->setCurrentText("现金");
-  const QString code = f.car_code->text();
-  CompleteBill(other, code, BillType::Receipt, StockRules::FromParams(), f.Head(), Actor::Current());
+  const QString code = TypedReceipt(true);
+  TForm_rk_rkd& f = *form_;
+  CompleteBill(Other(), code, BillType::Receipt, StockRules::FromParams(), f.Head(), Actor::Current());
   ASSERT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 1);
 
   vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::Yes});
@@ -574,18 +582,11 @@ TEST_P(RkFormTest, DeletingALineOfABillCompletedElsewhereIsRefusedUntilTheWindow
 // up: nothing is received or paid, the window shows the lines and amounts as they stand,
 // and F1 again completes the bill at those amounts.
 TEST_P(RkFormTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNowHas) {
-  vcl::Connection other;
-  other.Open(db_->Params());
-  TForm_rk_rkd& f = Open();
-  f.show();
-  Add("F-1", "机油滤清器", "2", "5");
-  Add("B-2", "刹车片", "1", "40");
-  f.gys->setText("华北配件");
-  f.jsfs->setCurrentText("现金");
-  const QString code = f.car_code->text();
+  const QString code = TypedReceipt(true);
+  TForm_rk_rkd& f = *form_;
   ASSERT_EQ(f.C_yfje->text(), "50.00");
   const qlonglong pads = conn().Scalar("select id from StorageList where pjbm = 'B-2'").toLongLong();
-  ASSERT_TRUE(DeleteLine(other, pads, BillType::Receipt, StockRules::FromParams(), false));
+  ASSERT_TRUE(DeleteLine(Other(), pads, BillType::Receipt, StockRules::FromParams(), false));
 
   vcl::ScopedMessageAnswers answers;
   SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
