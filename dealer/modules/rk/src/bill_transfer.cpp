@@ -92,6 +92,7 @@ int TransferOrderLines(vcl::Connection& conn, const QString& orderCode, const QS
       "C_sl, pjbm, pjmc, pjmc_jm, pjmc_wbjm, ycbm, hhm, pjfl, cx, cx_jm, tycx, cd, dw, rksl, jhdj, lsdj, lsdj1, "
       "lsdj2, lsdj3, lsdj4, ycdj, pfdj, dbdj, wbdj, ck, hw, kcsx, kcxx, bz";
   vcl::Transaction tx(conn);
+  LockBillHead(conn, billCode);
   const int n = conn.Exec("insert into StorageList (car_code, car_name, oper_name, oper_time, " + copied +
                               ") select :bill, :user, :user, :now, " + copied +
                               " from StorageList where car_code = :order order by id",
@@ -169,6 +170,7 @@ SheetLineResult ImportSheetLines(vcl::Connection& conn, const SheetLineMapping& 
   for (int c = 0; c < mapped.size(); ++c) numbers[c] = NumberColumnOf(mapped[c]);
 
   vcl::Transaction tx(conn);
+  LockBillHead(conn, target.billCode);
   std::optional<WubiCoder> wubi;
   if (target.wubi) wubi.emplace(conn);
   // The values of a row, or nothing when a number cell is no number.

@@ -357,9 +357,20 @@ void TForm_rk_rkd_edit_rk::FormShow() {
 void TForm_rk_rkd_edit_rk::Btn_editClick() {
   if (!CheckPartNumberBoxes(this)) return;
   const qlonglong id = LineId.toLongLong();
-  const HeadValues head = Head ? Head() : HeadValues{};
-  if (!SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), head,
-                         Actor::Current())) {
+  // The bill's totals as they come out once the line is changed.
+  const auto headAfter = [this] {
+    if (Refresh) Refresh();
+    return Head ? Head() : HeadValues{};
+  };
+  bool saved = false;
+  try {
+    saved = SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), headAfter,
+                              Actor::Current());
+  } catch (const vcl::DbError&) {
+    if (Refresh) Refresh();  // the bill window read the lines inside the save that failed
+    throw;
+  }
+  if (!saved) {
     // Deleted, or its bill voided, on another workstation since the window opened.
     vcl::ShowInfo("该配件明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
     if (Refresh) Refresh();

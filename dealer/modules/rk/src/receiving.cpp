@@ -294,6 +294,12 @@ Actor Actor::Current() {
 
 void SetApplyHook(std::function<void()> hook) { g_applyHook = std::move(hook); }
 
+void LockBillHead(vcl::Connection& conn, const QString& code) {
+  conn.Scalar(conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) +
+                  conn.dialect().ForUpdate(),
+              {{"c", code}});
+}
+
 // ---------------------------------------------------------------- the bill's entry
 
 namespace {
@@ -311,6 +317,7 @@ AddLineResult AddBillLine(vcl::Connection& conn, const NewLine& line) {
   vcl::Params key{{"code", ColumnOf(p, "car_code")}};
   for (const QString& c : kAllKeys) key.Set(c, ColumnOf(p, c));
   vcl::Transaction t(conn);
+  LockBillHead(conn, ColumnOf(p, "car_code").toString());
   if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
                   "and cd = :cd and ck = :ck",
                   key)
@@ -416,6 +423,13 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
       {{"c", code}});
   if (pays && stored.toString() == "2") throw vcl::DbError(kCompletedElsewhereMessage.arg(code));
+  // The window's parts amount is the sum of the lines it showed. A line added, changed or
+  // deleted since on another station would be received but not paid for (or paid for and
+  // not received): refused, and the window reads the lines again. Lines are written under
+  // the head's lock, so the sum read now is the one that is completed.
+  const Decimal lines = Decimal::FromVariant(
+      conn.Scalar("select coalesce(sum(jhje), 0) from StorageList where car_code = :c", {{"c", code}}));
+  if (lines != h.C_pjje) throw LinesChangedElsewhere(kLinesChangedElsewhereMessage.arg(code));
   if (MovesStock(type)) {
     const ApplyCounts c = ApplyToStock(conn, code, type, rules);
     r.stockRowsRaised = c.raised;
@@ -428,8 +442,15 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   QStringList headCols;
   for (const auto& [name, v] : head.Named()) headCols << name;
   head.Set("code", code);
-  QStringList sets = {"car_bs = '2'", "C_ysje = :C_sfje"};
-  for (const QString& c : headCols) sets << c + " = :" + c;
+  QStringList sets = {"car_bs = '2'"};
+  // Completed before (opened again, or under a window that loaded it before): nothing is
+  // paid now (a payment was refused above), so what was paid at the first completion and
+  // settled since stays paid, and the bill owes its new payable less that.
+  const bool again = stored.toString() == "2";
+  if (again) sets << "C_qk = " + vcl::Dialect::RoundDecimal(":C_yfje - C_ysje");
+  else sets << "C_ysje = :C_sfje";
+  for (const QString& c : headCols)
+    if (!again || (c != "C_qk" && c != "C_sfje")) sets << c + " = :" + c;
   if (conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", head) == 0) {
     // The reservation row is gone (tidied away meanwhile): the bill gets its head back.
     conn.Exec("insert into Storage (car_code, car_bs, C_ysje, " + headCols.join(", ") +
@@ -551,11 +572,21 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
   t.Commit();
 }
 
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules) {
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules,
+                bool completedShown) {
   vcl::Transaction t(conn);
+  // The head's row lock, as the completion takes it: a completion running now ends first.
+  const QVariant stored = conn.Scalar(
+      conn.dialect().Limit("select car_bs from Storage where car_code = (select car_code from StorageList "
+                           "where id = :lid) order by id",
+                           1) +
+          conn.dialect().ForUpdate(),
+      {{"lid", lineId}});
+  if (!completedShown && stored.toString() == "2") return false;
   if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();
+  return true;
 }
 
 }  // namespace dealer::rk

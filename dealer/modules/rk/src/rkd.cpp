@@ -1048,7 +1048,12 @@ void TForm_rk_rkd::SB_jsClick() {
 }
 
 void TForm_rk_rkd::car_js_print() {
-  CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), Head(), Actor::Current());
+  try {
+    CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), Head(), Actor::Current());
+  } catch (const LinesChangedElsewhere&) {
+    car_fresh();  // the lines and amounts as they stand, for the clerk to check and complete again
+    throw;
+  }
 }
 
 void TForm_rk_rkd::SB_zfClick() {
@@ -1070,7 +1075,15 @@ void TForm_rk_rkd::SB_scClick() {
     return;
   Query_rk.MoveTo(std::max(0, GridEh_rk->CurrentSourceRow()));
   try {
-    DeleteLine(Data().Conn, Query_rk.FieldByName("id").AsLargeInt(), Type(), StockRules::FromParams());
+    if (!DeleteLine(Data().Conn, Query_rk.FieldByName("id").AsLargeInt(), Type(), StockRules::FromParams(),
+                    LoadedBillState == "2")) {
+      // Completed on another workstation meanwhile: the window goes on with the bill as the
+      // completed bill it is, as a refused hold does.
+      vcl::MsgBox(kDeleteCompletedElsewhereMessage.arg(car_code->text()), vcl::MsgButtons::Ok,
+                  vcl::MsgIcon::Warning, this);
+      LoadedBillState = "2";
+      SB_jd->setText("取消[F5]");
+    }
   } catch (const vcl::DbError& e) {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
     return;

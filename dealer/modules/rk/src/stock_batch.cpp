@@ -56,6 +56,9 @@ WarehouseMoveResult MoveToWarehouse(vcl::Connection& conn, const BoundStatement&
   p.Set("b_ck", ck);
   const QString samePart = "t.pjbm = s.pjbm and t.pjmc = s.pjmc and t.cx = s.cx and t.cd = s.cd";
   vcl::Transaction t(conn);
+  // The target is looked at, then rows are moved into it: under the stock table's write
+  // lock, so that two stations moving one part at once do not both find it free.
+  vcl::LockTableForWrite(conn, "Stock");
   WarehouseMoveResult r;
   // One row per part moves (the oldest listed), and only when the target has none of it.
   r.moved = conn.Exec(

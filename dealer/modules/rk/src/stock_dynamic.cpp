@@ -126,6 +126,9 @@ int CarryForward(vcl::Connection& conn, const QString& month, const QString& mat
   s.params.Set("day", actor.date);
   s.params.Set("now", actor.now);
   vcl::Transaction tx(conn);
+  // The month's rows are replaced under the table's write lock: two stations carrying the
+  // month forward at once would each delete what was there and both insert their figures.
+  vcl::LockTableForWrite(conn, "Stock_End");
   conn.Exec("delete from Stock_End where rq = :rq", {{"rq", month}});
   const int n = conn.Exec(
       "insert into Stock_End (jyrq, rq, pjbm, pjmc, cx, cd, bbkc, jh, fddr, fddc, dch, py, hj, hjje_sy, hjje_by, hjje, "

@@ -156,8 +156,10 @@ LineTax LineTaxOf(Decimal p, Decimal q, Decimal r, const QString& fpzl) {
 }
 
 bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditValues& v, BillType type,
-                       const StockRules& rules, const HeadValues& head, const Actor& actor) {
+                       const StockRules& rules, const std::function<HeadValues()>& headAfter, const Actor& actor) {
   vcl::Transaction t(conn);
+  // The bill head's lock first, as the completion takes it before the lines.
+  LockBillHead(conn, conn.Scalar("select car_code from StorageList where id = :id", {{"id", lineId}}).toString());
   vcl::Query q(conn);
   q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
@@ -165,7 +167,9 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
   if (q.Eof()) return false;
   const QString code = q.FieldByName("car_code").AsString();
   const bool applied = MovesStock(type) && q.FieldByName("car_bs").AsString() == "2";
-  const LineTax tax = LineTaxOf(v.part.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), head.fpzl);
+  // The invoice kind as the head has it; the line's change does not touch it.
+  const HeadValues before = headAfter ? headAfter() : HeadValues{};
+  const LineTax tax = LineTaxOf(v.part.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), before.fpzl);
 
   // Quantity and cost first, so that the stock row follows what the line had applied.
   if (applied) ChangeAppliedLine(conn, lineId, type, rules, v.rksl, v.part.jhdj);
@@ -174,6 +178,8 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
   params.Set("car_name", actor.user).Set("oper_name", actor.user).Set("oper_time", actor.now).Set("id", lineId);
   conn.Exec("update StorageList set " + SetList(params) + " where id = :id", params);
   if (applied) {
+    // The totals with the changed line in them.
+    const HeadValues head = headAfter ? headAfter() : HeadValues{};
     vcl::Params h = HeadParams(head, GetWubiCode(conn, head.gys));
     // Payments recorded since the completion stay: owed is the new payable less them.
     QStringList sets = {"car_bs = '2'", "C_qk = " + vcl::Dialect::RoundDecimal(":C_yfje - C_ysje")};

@@ -39,6 +39,7 @@ class RkFormTest : public dealer::testing::ModuleTest {
   }
   void TearDown() override {
     form_.reset();
+    other_.reset();
     SetInfoPromptRunner({});
     SetPickerRunner({});
     SetDocumentPrintTarget({});
@@ -66,8 +67,28 @@ class RkFormTest : public dealer::testing::ModuleTest {
   }
   QString Text(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
+  // A receipt shown and typed in: two of F-1 at 5 (and one of B-2 at 40 with `pads`) from
+  // 华北配件 in cash, not saved yet; its number.
+  QString TypedReceipt(bool pads) {
+    TForm_rk_rkd& f = Open();
+    f.show();
+    Add("F-1", "机油滤清器", "2", "5");
+    if (pads) Add("B-2", "刹车片", "1", "40");
+    f.gys->setText("华北配件");
+    f.jsfs->setCurrentText("现金");
+    return f.car_code->text();
+  }
+  // Another workstation on the account set.
+  vcl::Connection& Other() {
+    if (!other_) {
+      other_ = std::make_unique<vcl::Connection>();
+      other_->Open(db_->Params());
+    }
+    return *other_;
+  }
 
   std::unique_ptr<TForm_rk_rkd> form_;
+  std::unique_ptr<vcl::Connection> other_;
 };
 
 TEST_P(RkFormTest, TotalsFollowDiscountFreightAndSettlementMethod) {
@@ -503,6 +524,88 @@ TEST_P(RkFormTest, AHoldFromAWindowOfABillCompletedElsewhereIsRefused) {
     EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 1);
     EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), stock + 2);
   }
+}
+
+// Another workstation completes the bill with its payment while this window still shows
+// it new; F1 here with nothing paid now takes no stock a second time and leaves the bill
+// paid: the supplier is not shown as owed what was paid.
+TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
+  const QString code = TypedReceipt(false);
+  TForm_rk_rkd& f = *form_;
+  HeadValues paid = f.Head();
+  paid.C_sfje = 10;
+  CompleteBill(Other(), code, BillType::Receipt, StockRules::FromParams(), paid, Actor::Current());
+  ASSERT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+
+  f.C_sfje->setFocus();
+  f.C_sfje->selectAll();
+  QTest::keyClicks(f.C_sfje, "0");
+  vcl::ScopedMessageAnswers answers;
+  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  QTest::keyClick(f.C_sfje, Qt::Key_F1);
+  SetInfoPromptRunner({});
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select C_qk from Storage where car_code = :c", {{"c", code}}).toDouble(), 0);
+  EXPECT_EQ(Text("select C_sfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 1);
+  EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), 2);
+}
+
+// F3 on a line of a bill that another workstation completed, with its payment, since this
+// window showed it new: refused and told, the line stays with its stock and the window
+// shows the bill as the completed bill it is; F3 then deletes the line as on any completed
+// bill, taking its stock back.
+TEST_P(RkFormTest, DeletingALineOfABillCompletedElsewhereIsRefusedUntilTheWindowKnows) {
+  const QString code = TypedReceipt(true);
+  TForm_rk_rkd& f = *form_;
+  CompleteBill(Other(), code, BillType::Receipt, StockRules::FromParams(), f.Head(), Actor::Current());
+  ASSERT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 1);
+
+  vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::Yes});
+  f.GridEh_rk->setFocus();
+  QTest::keyClick(f.GridEh_rk, Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(), QStringList({"您确定要删除此配件吗？", kDeleteCompletedElsewhereMessage.arg(code)}));
+  EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c", {{"c", code}}), 2);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 1);
+  EXPECT_EQ(f.LoadedBillState, "2");
+  EXPECT_EQ(f.SB_jd->text(), "取消[F5]");
+
+  answers.Clear();
+  QTest::keyClick(f.GridEh_rk, Qt::Key_F3);
+  EXPECT_EQ(answers.Texts(), QStringList{"您确定要删除此配件吗？"});
+  EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c", {{"c", code}}), 1);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'B-2'").toDouble(), 0);
+}
+
+// F1 on a bill one of whose lines another workstation deleted since this window added it
+// up: nothing is received or paid, the window shows the lines and amounts as they stand,
+// and F1 again completes the bill at those amounts.
+TEST_P(RkFormTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNowHas) {
+  const QString code = TypedReceipt(true);
+  TForm_rk_rkd& f = *form_;
+  ASSERT_EQ(f.C_yfje->text(), "50.00");
+  const qlonglong pads = conn().Scalar("select id from StorageList where pjbm = 'B-2'").toLongLong();
+  ASSERT_TRUE(DeleteLine(Other(), pads, BillType::Receipt, StockRules::FromParams(), false));
+
+  vcl::ScopedMessageAnswers answers;
+  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_F1);
+  EXPECT_EQ(answers.Texts(), QStringList{kLinesChangedElsewhereMessage.arg(code)});
+  EXPECT_NE(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'F-1'"), 0);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 0);
+  EXPECT_EQ(f.car_code->text(), code);
+  EXPECT_EQ(f.C_yfje->text(), "10.00");
+
+  answers.Clear();
+  QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_F1);
+  SetInfoPromptRunner({});
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Text("select C_yfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select sum(C_bcjk_hj) from Storage_M_History where car_code = :c", {{"c", code}}).toDouble(), 10);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 2);
 }
 
 TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {

@@ -265,6 +265,24 @@ TEST_P(ReceivingOps, CompletingAgainMovesOnlyTheDifference) {
   EXPECT_DOUBLE_EQ(Cost(filter), 5);
 }
 
+// A bill completed on account and partly settled by finance since, opened again with a line
+// raised and completed again: what was settled stays paid, and the bill owes its new
+// payable less that.
+TEST_P(ReceivingOps, CompletingAgainKeepsWhatWasPaidSince) {
+  AddStock(kFilter, 10, 5);
+  Reserve("RK-1");
+  const qlonglong line = AddLine("RK-1", kFilter, 5, 5);
+  Complete("RK-1", BillType::Receipt, Rules(CostRule::FirstCost));
+  EXPECT_DOUBLE_EQ(Num("select C_qk from Storage where car_code = 'RK-1'"), 25);
+  conn_->Exec("update Storage set C_ysje = 10, C_qk = 15 where car_code = 'RK-1'");  // settled in part
+
+  conn_->Exec("update StorageList set rksl = 8 where id = :c", {{"c", line}});
+  Complete("RK-1", BillType::Receipt, Rules(CostRule::FirstCost));
+  EXPECT_DOUBLE_EQ(Num("select C_yfje from Storage where car_code = 'RK-1'"), 40);
+  EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage where car_code = 'RK-1'"), 10);
+  EXPECT_DOUBLE_EQ(Num("select C_qk from Storage where car_code = 'RK-1'"), 30);
+}
+
 TEST_P(ReceivingOps, LineCarriesPictureAndTextsToTheStockRow) {
   const qlonglong filter = AddStock(kFilter, 1, 5);
   conn_->Exec("update Stock set photo = :p, isbmp = 0, pjfl = '旧分类' where id = :c",
@@ -393,6 +411,7 @@ TEST_P(ReceivingOps, TwoWorkstationsReceivingThePartAddUp) {
       c.Open(params);
       HeadValues h;
       h.gys = "华北配件";
+      h.C_pjje = h.C_yfje = 20;
       CompleteBill(c, "RK-B", BillType::Receipt, Rules(CostRule::Average), h, actor_);
     });
     // On PostgreSQL this one goes on once the other waits on a lock; on SQLite the other

@@ -161,6 +161,94 @@ TEST_P(ReceivingStationsTest, AVoidOrALineDeleteOnTwoStationsAtOnceMovesTheStock
   }
 }
 
+// One bill completed at once on two workstations, paid now on one and on account on the
+// other (windows that both loaded it new): whichever comes first, the stock comes in once
+// and the head's paid and owed amounts agree with the payment recorded.
+TEST_P(ReceivingStationsTest, APaidAndAnUnpaidCompletionOfOneBillAtOnceAgreeWithThePaymentRecorded) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString code = QString("RK-P%1").arg(round);
+    Reserve(code);
+    AddLine(code, kFilter, 5, 5);
+    const double before = Qty(stock);
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      try {
+        CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, s == 0 ? 25 : 0), actor_);
+      } catch (const vcl::DbError& e) {
+        // The paid one coming second is refused whole.
+        if (s != 0 || e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_DOUBLE_EQ(Qty(stock), before + 5);
+    const double recorded =
+        Num("select coalesce(sum(C_bcjk_hj), 0) from Storage_M_History where car_code = :c", code);
+    EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage where car_code = :c", code), recorded);
+    EXPECT_DOUBLE_EQ(Num("select C_qk from Storage where car_code = :c", code), 25 - recorded);
+  }
+}
+
+// One station completes the bill its window added up while another deletes one of its lines
+// (from a window that shows the bill new) or adds one: the completion comes first (the
+// delete is refused, the added line waits for the next completion) or is refused because
+// the lines changed; what the bill charges is always what it received.
+TEST_P(ReceivingStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyIfItIsReceived) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  int n = 0;
+  for (const bool add : {false, true}) {
+    for (int round = 0; round < 4; ++round, ++n) {
+      SCOPED_TRACE(::testing::Message() << (add ? "added" : "deleted") << " round " << round);
+      const QString code = QString("RK-D%1").arg(n);
+      Reserve(code);
+      const qlonglong line = AddLine(code, kFilter, 4, 5);
+      AddLine(code, kFilter, 1, 5);
+      const double before = Qty(stock);
+      bool refused = false;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0) {
+          try {
+            CompleteBill(own, code, BillType::Receipt, rules, CashHead(25, 0), actor_);
+          } catch (const LinesChangedElsewhere&) {
+            refused = true;
+          }
+        } else if (add) {
+          NewLine l;  // every column the line entry gives
+          l.columns = {{"car_code", code}, {"C_sl", Decimal(0)}, {"pjbm", "B-200"}, {"pjmc", "刹车片"},
+                       {"pjmc_jm", "SCP"}, {"pjmc_wbjm", ""},    {"ycbm", ""},      {"hhm", ""},
+                       {"pjfl", "电器"},   {"cx", "轿车"},       {"cx_jm", "JC"},   {"tycx", ""},
+                       {"tycx_jm", ""},    {"cd", "原厂"},       {"dw", "个"},      {"ck", "总仓库"},
+                       {"hw", "A01"},      {"kcsx", Decimal(50)}, {"kcxx", Decimal(1)}, {"bz", ""},
+                       {"car_name", "tester"}, {"oper_name", "tester"}, {"oper_time", "2026-01-05 10:00:00"}};
+          for (const char* f : {"ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"})
+            l.columns.Set(f, Decimal(50));
+          l.columns.Set("rksl", Decimal(2)).Set("jhdj", Decimal(40));
+          AddBillLine(own, l);
+        } else {
+          DeleteLine(own, line, BillType::Receipt, rules, false);
+        }
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+      const double received = Num("select coalesce(sum(rksl_old), 0) from StorageList where car_code = :c", code);
+      EXPECT_DOUBLE_EQ(Qty(stock) - before, add ? 5 * !refused : received);
+      if (refused) {
+        EXPECT_DOUBLE_EQ(received, 0);
+        EXPECT_NE(conn_->Scalar("select car_bs from Storage where car_code = :c", {{"c", code}}).toString(), "2");
+      } else {
+        EXPECT_EQ(Count("select count(*) from StorageList where id = :c", line), 1);
+        EXPECT_DOUBLE_EQ(received, 5);
+        EXPECT_DOUBLE_EQ(Num("select C_pjje from Storage where car_code = :c", code), 25);
+        EXPECT_DOUBLE_EQ(Num("select coalesce(sum(jhje), 0) from StorageList where car_code = :c and car_bs = '2'", code),
+                         25);
+      }
+    }
+  }
+}
+
 // A completed receipt voided on one workstation while another completes a paid receipt of
 // the same part: both go through, the voided quantity leaves and the other's comes in. On
 // PostgreSQL a last round makes them meet at the payables ledger, the completion first: a

@@ -2,6 +2,7 @@
 
 #include "dealer/rk/stock_batch.h"
 #include "rk_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::rk {
 namespace {
@@ -92,6 +93,28 @@ TEST_P(StockBatchTest, WarehouseMoveSkipsAndNamesPartsTheTargetAlreadyHolds) {
   EXPECT_EQ(Count("select count(*) from (select pjbm from Stock where ck = '二仓库' group by pjbm, pjmc, cx, cd "
                   "having count(*) > 1) d"),
             0);
+}
+
+// Two workstations move the part's rows of two warehouses into a third at once: one row
+// arrives, the other stays where it was, so that the target never keeps the part twice.
+TEST_P(StockBatchTest, TwoStationsMovingOnePartIntoOneWarehouseAtOnceMoveOneRow) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const Part first{QString("M-%1").arg(round), "甲", "轿车", "原厂", "总仓库"};
+    Part second = first;
+    second.ck = "三仓库";
+    AddStock(first, 2, 1);
+    AddStock(second, 3, 1);
+    WarehouseMoveResult results[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      results[s] = MoveToWarehouse(own, BuildStockSearch({.pjbm = first.pjbm, .ck = s ? "三仓库" : "总仓库"}),
+                                   "二仓库");
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(results[0].moved + results[1].moved, 1);
+    EXPECT_EQ(Count("select count(*) from Stock where ck = '二仓库' and pjbm = :c", first.pjbm), 1);
+    EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c", first.pjbm), 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockBatchTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -4,6 +4,7 @@
 
 #include "dealer/rk/stock_dynamic.h"
 #include "rk_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::rk {
 namespace {
@@ -123,6 +124,21 @@ TEST_P(StockDynamicTest, CarryForwardReplacesTheMonth) {
   Open({.month = "2026-04", .pjbm = "F-100", .matchRule = Params().cs_rkppbz});
   EXPECT_EQ(D("bbkc"), Decimal(11));
   EXPECT_EQ(D("hjje_sy"), Decimal::FromDouble(27.5));
+}
+
+// The month carried forward on two workstations at once: it holds one row per part, not
+// one set from each, so that the next month does not open with its stock counted twice.
+TEST_P(StockDynamicTest, ACarryForwardOnTwoStationsAtOnceLeavesTheMonthOnce) {
+  const CarryActor actor{"2026-03-31", "", "1", "tester", "2026-03-31", "2026-03-31 18:00:00"};
+  for (int round = 0; round < 4; ++round) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+      CarryForward(own, "2026-03", Params().cs_rkppbz, actor);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Stock_End where rq = '2026-03'"), 2) << "round " << round;
+  }
+  Open({.month = "2026-04", .pjbm = "F-100", .matchRule = Params().cs_rkppbz});
+  EXPECT_EQ(D("bbkc"), Decimal(11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockDynamicTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

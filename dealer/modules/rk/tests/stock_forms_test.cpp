@@ -592,6 +592,11 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 13);
   EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList"), 8);
   EXPECT_DOUBLE_EQ(Num("select C_ysje from Storage"), 20);  // later payments stay
+  // The head owes the supplier for the 8 now received at 12.50, less what was paid.
+  EXPECT_EQ(bill.C_yfje->text(), "100.00");
+  EXPECT_DOUBLE_EQ(Num("select C_pjje from Storage"), 100);
+  EXPECT_DOUBLE_EQ(Num("select C_yfje from Storage"), 100);
+  EXPECT_DOUBLE_EQ(Num("select C_qk from Storage"), 80);
 }
 
 // The line is deleted on another workstation while its editor stands open: the save says

@@ -200,8 +200,9 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
     return false;
   }
   vcl::Connection& conn = Data().Conn;
-  if (editing_ && !EditLine(conn, LineId.toLongLong(), in, form->OldBillMode(), Actor::Current())) {
-    vcl::MsgBox(kLineCompletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+  if (editing_ && !EditLine(conn, LineId.toLongLong(), type, in, form->OldBillMode(), Actor::Current())) {
+    vcl::MsgBox(LineExists(conn, LineId.toLongLong()) ? kLineCompletedElsewhereMessage : kLineDeletedElsewhereMessage,
+                vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     form->car_fresh();
     reject();
     return false;

@@ -363,15 +363,58 @@ bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
 
 }  // namespace
 
-bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor) {
+bool LineExists(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select id from SalesList where id = :id", {{"id", lineId}}).isValid();
+}
+
+namespace {
+
+struct MoveHalf {
+  qlonglong id = 0;
+  QString pjbm, pjmc, cx, cd, ck;
+  Decimal xssl;
+};
+
+bool HalvesOfOneMove(const MoveHalf& out, const MoveHalf& in) {
+  return out.pjbm == in.pjbm && out.pjmc == in.pjmc && out.cx == in.cx && out.cd == in.cd && out.ck != in.ck &&
+         out.xssl == -in.xssl;
+}
+
+}  // namespace
+
+qlonglong MovePartner(vcl::Connection& conn, qlonglong lineId) {
+  vcl::Query q(conn);
+  q.SetSQL("select id, pjbm, pjmc, cx, cd, ck, xssl from SalesList "
+           "where car_code = (select car_code from SalesList where id = :id) order by id");
+  q.Bind("id", lineId);
+  q.Open();
+  std::vector<MoveHalf> lines;
+  for (q.First(); !q.Eof(); q.Next()) {
+    auto f = [&](const char* c) { return q.FieldByName(c).AsString(); };
+    lines.push_back({q.FieldByName("id").AsLargeInt(), f("pjbm"), f("pjmc"), f("cx"), f("cd"), f("ck"),
+                     Decimal::FromField(q.FieldByName("xssl"))});
+  }
+  for (size_t i = 0; i + 1 < lines.size();) {
+    if (!HalvesOfOneMove(lines[i], lines[i + 1])) {
+      ++i;
+      continue;
+    }
+    if (lines[i].id == lineId) return lines[i + 1].id;
+    if (lines[i + 1].id == lineId) return lines[i].id;
+    i += 2;
+  }
+  return 0;
+}
+
+bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const LineInput& in, bool oldBillMode,
+              const Actor& actor) {
+  const Decimal qty = Decimal::ParseOr0(in.quantity);
   vcl::Params p{{"sfhsp", in.paperOnly ? "1" : "0"},
                 {"pjbm_dy", in.pjbm_dy},
                 {"pjmc_dy", in.pjmc_dy},
                 {"cx_dy", in.cx_dy},
                 {"cd_dy", in.cd_dy},
                 {"dw", in.dw},
-                {"ck", in.targetWarehouse},
-                {"xssl", Decimal::ParseOr0(in.quantity)},
                 {"xsdj", Decimal::ParseOr0(in.salePrice)},
                 {"kddj", Decimal::ParseOr0(in.billedPrice)},
                 {"car_name", actor.user},
@@ -380,11 +423,23 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
   if (oldBillMode) p.Set("edit_bs", "！");
   QStringList sets;
   for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
-  p.Set("id", lineId);
+  const QString update = "update SalesList set " + sets.join(", ") + ", xssl = :xssl, ck = :ck where id = :id";
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
+  if (!LineExists(conn, lineId)) return false;
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
-  conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
+  // Both halves of a move carry the one quantity, out of one warehouse and into the other;
+  // the other half keeps its own warehouse.
+  if (type == BillType::Move) {
+    if (const qlonglong other = MovePartner(conn, lineId)) {
+      vcl::Params q = p;
+      q.Set("xssl", -qty).Set("id", other);
+      q.Set("ck", conn.Scalar("select ck from SalesList where id = :id", {{"id", other}}).toString());
+      conn.Exec(update, q);
+    }
+  }
+  p.Set("xssl", qty).Set("ck", in.targetWarehouse).Set("id", lineId);
+  conn.Exec(update, p);
   t.Commit();
   return true;
 }
@@ -393,21 +448,28 @@ bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool old
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
   if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
-  if (MovesStock(type)) {
-    vcl::Query l(conn);
-    // Locked: two stations deleting the line at once give its quantity back once. What the
-    // line took is its sxsl, whatever its state says now: a hold sets a posted line to "1"
-    // again, and a posted line may have been made paper-only since.
-    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and coalesce(sxsl, 0) <> 0" +
-             conn.dialect().ForUpdate());
-    l.Bind("id", lineId);
-    l.Open();
-    if (!l.IsEmpty())
-      conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :s",
-                {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
+  // A move goes as a whole: without its other half, stock would leave one warehouse and
+  // arrive nowhere, or arrive from nowhere.
+  std::vector<qlonglong> ids{lineId};
+  if (type == BillType::Move)
+    if (const qlonglong other = MovePartner(conn, lineId)) ids.push_back(other);
+  for (const qlonglong id : ids) {
+    if (MovesStock(type)) {
+      vcl::Query l(conn);
+      // Locked: two stations deleting the line at once give its quantity back once. What the
+      // line took is its sxsl, whatever its state says now: a hold sets a posted line to "1"
+      // again, and a posted line may have been made paper-only since.
+      l.SetSQL("select car_glid, sxsl from SalesList where id = :id and coalesce(sxsl, 0) <> 0" +
+               conn.dialect().ForUpdate());
+      l.Bind("id", id);
+      l.Open();
+      if (!l.IsEmpty())
+        conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :s",
+                  {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
+    }
+    conn.Exec("delete from UrgentFiles where sales_glid = :id", {{"id", id}});
+    conn.Exec("delete from SalesList where id = :id", {{"id", id}});
   }
-  conn.Exec("delete from UrgentFiles where sales_glid = :id", {{"id", lineId}});
-  conn.Exec("delete from SalesList where id = :id", {{"id", lineId}});
   t.Commit();
   return true;
 }
@@ -672,6 +734,24 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
   // 4. Stock.
   if (MovesStock(type)) {
+    // A line not posted yet whose stock row lies in another warehouse (a move into, or a
+    // return to, a warehouse that had no row of the part when the line was written) takes
+    // the part's row there when there is one by now, and one is made below when there is
+    // none. Under the stock table's write lock, taken before any stock row changes: two
+    // bills completed at once bring the part into one row of the warehouse, not two.
+    static const QString kAway =
+        "SalesList.car_code = :c and SalesList.sfhsp = '0' and coalesce(SalesList.hw, '') <> '*J*' and "
+        "coalesce(SalesList.car_sglr, '') = '' and coalesce(SalesList.sxsl, 0) = 0 and not exists "
+        "(select 1 from Stock s where s.id = SalesList.car_glid and s.ck = SalesList.ck)";
+    if (conn.Scalar(Limit1(conn, "select 1 from SalesList where " + kAway), {{"c", code}}).isValid()) {
+      vcl::LockTableForWrite(conn, "Stock");
+      static const QString kThere =
+          "from Stock t where t.pjbm = SalesList.pjbm and t.pjmc = SalesList.pjmc and t.cx = SalesList.cx and "
+          "t.cd = SalesList.cd and t.ck = SalesList.ck";
+      conn.Exec("update SalesList set car_glid = (select min(t.id) " + kThere + ") where " + kAway +
+                    " and exists (select 1 " + kThere + ")",
+                {{"c", code}});
+    }
     vcl::Query l(conn);
     l.SetSQL("select l.id, l.car_glid, l.hw, l.ck, l.xssl, l.sxsl, l.car_sglr, l.pjbm, l.pjmc, l.cx, l.cd, s.id as sid "
              "from SalesList l left join Stock s on s.id = l.car_glid and s.ck = l.ck "

@@ -54,6 +54,15 @@ class ClerkTest : public SalesTest {
       d.show();
       d.xssl->setFocus();
       d.xssl->selectAll();
+      // A move's target warehouse, picked from the list with the arrow keys.
+      if (!moveTarget_.isEmpty() && d.thck->isVisible()) {
+        d.thck->setFocus();
+        QTest::keyClick(d.thck, Qt::Key_Home);
+        for (int i = 0; i < d.thck->count() && d.thck->currentText() != moveTarget_; ++i)
+          QTest::keyClick(d.thck, Qt::Key_Down);
+        d.xssl->setFocus();
+        d.xssl->selectAll();
+      }
       QTest::keyClick(d.xssl, Qt::Key_Backspace);
       TypeText(d.xssl, quantities_.isEmpty() ? QString() : quantities_.takeFirst());
       QTest::keyClick(d.xssl, Qt::Key_F1);
@@ -121,9 +130,17 @@ class ClerkTest : public SalesTest {
   }
   // A key pressed where the focus stands.
   void Press(Qt::Key key) { QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), key); }
+  // A click on a row of the bill's lines.
+  void ClickLine(int row) {
+    vcl::DataGrid* grid = form_->GridEh_xs;
+    int column = 0;
+    while (grid->isColumnHidden(column)) ++column;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+  }
 
   qlonglong stock_ = 0;
   QStringList quantities_;
+  QString moveTarget_;
   std::unique_ptr<TForm_xs_xsd> form_;
 };
 
@@ -435,6 +452,32 @@ TEST_P(ClerkTest, DeletingOrChangingALineCompletedElsewhereSaysSoAndKeepsIt) {
   EXPECT_DOUBLE_EQ(Qty(stock_), left);
 }
 
+// F2 on a line another workstation deleted (or whose bill it voided) meanwhile: the new
+// quantity is not saved anywhere, and the clerk is told so rather than seeing the line
+// quietly vanish.
+TEST_P(ClerkTest, ChangingALineDeletedElsewhereSaysItWasNotSaved) {
+  for (const bool voided : {false, true}) {
+    SCOPED_TRACE(voided ? "voided" : "deleted");
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    const qlonglong line = conn().Scalar("select id from SalesList where car_code = :c", {{"c", code}}).toLongLong();
+    if (voided) VoidBill(conn(), code, actor_);
+    else ASSERT_TRUE(DeleteLine(conn(), line, BillType::Sale, false));
+
+    vcl::ScopedMessageAnswers answers;
+    quantities_ << "5";
+    ClickLine(0);
+    Press(Qt::Key_F2);
+    EXPECT_EQ(answers.Texts(), QStringList{kLineDeletedElsewhereMessage});
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 0) << "the window shows the bill as it now stands";
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    form_.reset();
+  }
+}
+
 // F1 on a bill whose lines another workstation added to, changed or deleted since this
 // window added them up: nothing is taken from stock or recorded, the window shows the lines
 // and amounts as they stand, and F1 again completes the bill at those amounts.
@@ -463,7 +506,7 @@ TEST_P(ClerkTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNo
         conn().Scalar("select id from SalesList where car_code = :c and pjbm = 'XYZ-200'", {{"c", code}}).toLongLong();
     switch (c.change) {
       case Elsewhere::Added: AddLine(conn(), code, BillType::Sale, pads, Input(2, 90), 0, false, actor_); break;
-      case Elsewhere::Changed: ASSERT_TRUE(EditLine(conn(), abcLine, Input(5, 35), false, actor_)); break;
+      case Elsewhere::Changed: ASSERT_TRUE(EditLine(conn(), abcLine, BillType::Sale, Input(5, 35), false, actor_)); break;
       case Elsewhere::Deleted: ASSERT_TRUE(DeleteLine(conn(), padsLine, BillType::Sale, false)); break;
     }
 
@@ -483,6 +526,47 @@ TEST_P(ClerkTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNo
     EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", code), c.payable);
     EXPECT_DOUBLE_EQ(Qty(stock_), c.abcLeft);
     EXPECT_DOUBLE_EQ(Qty(pads), c.padsLeft);
+    form_.reset();
+  }
+}
+
+// A move typed into the window, then changed on another workstation: the window still
+// shows the old quantity. F2 on the arriving half with a new quantity, or F3 on the leaving
+// half, changes or deletes the move as a whole, and saving moves what left one warehouse
+// into the other.
+TEST_P(ClerkTest, AMoveChangedOrDeletedFromAStaleWindowStaysWhole) {
+  if (!conn().Scalar("select 1 from DataDictionary where lb = '仓库' and mc = '二号库'").isValid())
+    conn().Exec("insert into DataDictionary (lb, mc, sl) values ('仓库', '二号库', '')");
+  const qlonglong second = AddStock({"ABC-100", "机油滤清器", "二号库"}, 0, 20, 35);
+  moveTarget_ = "二号库";
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "deleted" : "changed");
+    conn().Exec("update Stock set rksl = case when id = :a then 10 else 0 end where pjbm = 'ABC-100'", {{"a", stock_}});
+    vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
+    TForm_xs_xsd& f = Open(BillType::Move);
+    const QString code = f.car_code->text();
+    AddByCode("ABC", "3");
+    ASSERT_EQ(f.Query_xs.RecordCount(), 2) << answers.Texts().join("|").toStdString();
+    const qlonglong leaving = conn().Scalar("select min(id) from SalesList where car_code = :c", {{"c", code}}).toLongLong();
+    ASSERT_EQ(Text("select ck from SalesList where id = :c", leaving + 1), "二号库");
+    ASSERT_TRUE(EditLine(conn(), leaving, BillType::Move, Input(4, 0), false, actor_));  // another workstation
+
+    if (remove) {
+      ClickLine(0);
+      Press(Qt::Key_F3);
+      EXPECT_EQ(f.Query_xs.RecordCount(), 0);
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+    } else {
+      ClickLine(1);
+      quantities_ << "-6";
+      Press(Qt::Key_F2);
+      EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", leaving), 6);
+      EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", leaving + 1), -6);
+      Settle(Qt::Key_F3);
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    }
+    EXPECT_DOUBLE_EQ(Qty(stock_), remove ? 10 : 4);
+    EXPECT_DOUBLE_EQ(Qty(second), remove ? 0 : 6);
     form_.reset();
   }
 }

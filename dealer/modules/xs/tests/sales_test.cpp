@@ -110,7 +110,7 @@ TEST_P(SalesTest, CompletingAgainMovesOnlyTheChangeAndKeepsTheSerial) {
 
   for (auto [qty, stock] : {std::pair{5.0, 5.0}, {1.0, 9.0}}) {
     LineInput in = Input(qty, 50);
-    EditLine(conn(), line, in, true, actor_);
+    EditLine(conn(), line, BillType::Sale, in, true, actor_);
     MarkReopened(conn(), code);
     EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "3");
     const CompletionResult again = Complete(code, BillType::Sale, Head(code, "赵六", false, true), true);
@@ -160,6 +160,89 @@ TEST_P(SalesTest, InternalMoveWritesAPairAndShiftsStock) {
   EXPECT_DOUBLE_EQ(Qty(a), 7);
   EXPECT_DOUBLE_EQ(Qty(b), 4);
   EXPECT_EQ(Count("select count(*) from Sale_M_History"), 0);
+}
+
+// A part moved twice the same way on one bill, then one half of the second move changed
+// or deleted, on an open bill or on a completed one opened again: its pair changes with
+// it, the first move stays, and what leaves one warehouse is what arrives in the other.
+TEST_P(SalesTest, ChangingOrDeletingEitherHalfOfAMoveChangesBothHalves) {
+  enum class Half { Leaving, Arriving };
+  struct Case {
+    Half half;
+    bool remove, completedFirst;
+  };
+  const Case cases[] = {{Half::Leaving, false, false}, {Half::Arriving, false, false}, {Half::Leaving, true, false},
+                        {Half::Arriving, true, false}, {Half::Leaving, false, true},  {Half::Arriving, false, true},
+                        {Half::Leaving, true, true},   {Half::Arriving, true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << n);
+    Part part{QString("MV-%1").arg(n++), "机油滤清器"};
+    const qlonglong a = AddStock(part, 10, 20, 50);
+    part.ck = "二号库";
+    const qlonglong b = AddStock(part, 1, 20, 50);
+    const QString code = NewBill(BillType::Move);
+    const qlonglong first = AddLine(conn(), code, BillType::Move, a, Input(3, 0, "二号库"), 0, false, actor_);
+    const qlonglong second = AddLine(conn(), code, BillType::Move, a, Input(2, 0, "二号库"), 0, false, actor_);
+    ASSERT_EQ(MovePartner(conn(), first), first + 1);
+    ASSERT_EQ(MovePartner(conn(), second + 1), second);
+    if (c.completedFirst) {
+      Complete(code, BillType::Move, Head(code, "内部调仓", true));
+      ASSERT_DOUBLE_EQ(Qty(a), 5);
+      ASSERT_DOUBLE_EQ(Qty(b), 6);
+    }
+    const qlonglong line = c.half == Half::Leaving ? second : second + 1;
+    if (c.remove) {
+      ASSERT_TRUE(DeleteLine(conn(), line, BillType::Move, c.completedFirst));
+    } else {
+      LineInput in = Input(c.half == Half::Leaving ? 4 : -4, 0, c.half == Half::Leaving ? "总仓库" : "二号库");
+      ASSERT_TRUE(EditLine(conn(), line, BillType::Move, in, c.completedFirst, actor_));
+    }
+    const double moved = c.remove ? 0 : 4;
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), c.remove ? 2 : 4);
+    EXPECT_DOUBLE_EQ(Num("select sum(xssl) from SalesList where car_code = :c", code), 0);
+    EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", first), 3);
+    EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", first + 1), -3);
+    if (!c.remove) {
+      EXPECT_EQ(Text("select ck from SalesList where id = :c", second), "总仓库");
+      EXPECT_EQ(Text("select ck from SalesList where id = :c", second + 1), "二号库");
+    }
+    if (c.completedFirst) {
+      // A deleted half gave its stock back together with its pair; a changed one is
+      // posted by its difference when the bill is completed again.
+      EXPECT_DOUBLE_EQ(Qty(a) + Qty(b), 11);
+      MarkReopened(conn(), code);
+      Complete(code, BillType::Move, Head(code, "内部调仓", true, true), true);
+    } else {
+      Complete(code, BillType::Move, Head(code, "内部调仓", true));
+    }
+    EXPECT_DOUBLE_EQ(Qty(a), 10 - 3 - moved);
+    EXPECT_DOUBLE_EQ(Qty(b), 1 + 3 + moved);
+  }
+}
+
+// Two bills bring a part into a warehouse that had no row of it when their lines were
+// written (moves into it, returns to it): the first completion makes the row, the second
+// adds to that row instead of making another.
+TEST_P(SalesTest, BillsBringingAPartIntoAWarehouseWithoutItMakeOneRowThere) {
+  for (const BillType type : {BillType::Move, BillType::Return}) {
+    SCOPED_TRACE(PrefixOf(type).toStdString());
+    const Part part{"IN-" + PrefixOf(type), "机油滤清器"};
+    const qlonglong a = AddStock(part, 10, 20, 50);
+    const double qty = type == BillType::Move ? 3 : -3;
+    QString codes[2];
+    for (QString& code : codes) {
+      code = NewBill(type);
+      AddLine(conn(), code, type, a, Input(qty, 0, "二号库"), 0, false, actor_);
+    }
+    for (const QString& code : codes) ASSERT_TRUE(Complete(code, type, Head(code, "内部调仓", true)).refused.isEmpty());
+    EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 1);
+    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 6);
+    EXPECT_DOUBLE_EQ(Qty(a), type == BillType::Move ? 4 : 10);
+    // Voided, the second bill takes back from the row it brought its part into.
+    VoidBill(conn(), codes[1], actor_);
+    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 3);
+  }
 }
 
 TEST_P(SalesTest, PaperOnlyAndUrgentLines) {

@@ -122,7 +122,7 @@ TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyI
                                .ck = kFilter.ck, .xssl = "3", .xsdj = "35", .nhsl = "3", .jhdj = "20"},
                               actor_);
             break;
-          case Write::NewQuantity: EditLine(own, line, Input(5, 35), false, actor_); break;
+          case Write::NewQuantity: EditLine(own, line, BillType::Sale, Input(5, 35), false, actor_); break;
         }
       });
       ASSERT_EQ(failures, kBothFinished);
@@ -208,12 +208,12 @@ TEST_P(SalesStationsTest, AWindowThatStillShowsTheBillNewDoesNotTouchALineComple
   const qlonglong line = Line(code, BillType::Sale, filter, 2, 35);
   ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", true)).refused.isEmpty());
   ASSERT_DOUBLE_EQ(Qty(filter), 18);
-  EXPECT_FALSE(EditLine(conn(), line, Input(5, 35), false, actor_));
+  EXPECT_FALSE(EditLine(conn(), line, BillType::Sale, Input(5, 35), false, actor_));
   EXPECT_FALSE(DeleteLine(conn(), line, BillType::Sale, false));
   EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", line), 2);
   EXPECT_DOUBLE_EQ(Qty(filter), 18);
   const qlonglong added = Line(code, BillType::Sale, filter, 1, 35);
-  EXPECT_TRUE(EditLine(conn(), added, Input(3, 35), false, actor_));
+  EXPECT_TRUE(EditLine(conn(), added, BillType::Sale, Input(3, 35), false, actor_));
   EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", added), 3);
   EXPECT_TRUE(DeleteLine(conn(), added, BillType::Sale, false));
   EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
@@ -284,6 +284,83 @@ TEST_P(SalesStationsTest, ALineDeletedOnTwoStationsAtOnceGivesItsStockBackOnce) 
       EXPECT_DOUBLE_EQ(Qty(filter), before - 1 * sign) << "round " << round;
       EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
     }
+  }
+}
+
+// One move of a part between two warehouses, its halves changed, deleted and completed on
+// two workstations at once: whatever order they come in, the bill keeps both halves or
+// neither, and what left one warehouse arrived in the other.
+TEST_P(SalesStationsTest, AMoveChangedDeletedOrCompletedOnTwoStationsAtOnceStaysWhole) {
+  enum class Race { ChangeArrivingDeleteLeaving, CompleteAndChangeArriving, CompleteAndDeleteArriving };
+  int n = 0;
+  for (const Race race : {Race::ChangeArrivingDeleteLeaving, Race::CompleteAndChangeArriving,
+                          Race::CompleteAndDeleteArriving}) {
+    for (int round = 0; round < 3; ++round, ++n) {
+      SCOPED_TRACE(::testing::Message() << "race " << int(race) << " round " << round);
+      Part part{QString("MV-%1").arg(n), "机油滤清器"};
+      const qlonglong a = AddStock(part, 10, 20, 50);
+      part.ck = "二号库";
+      const qlonglong b = AddStock(part, 1, 20, 50);
+      const QString code = NewBill(BillType::Move);
+      const qlonglong leaving = Line(code, BillType::Move, a, 3, 0, "二号库");
+      const qlonglong arriving = leaving + 1;
+      const HeadInput head = Head(code, "内部调仓", true);
+      // The first race runs on a bill completed before and open as an old bill on both.
+      const bool oldBill = race == Race::ChangeArrivingDeleteLeaving;
+      if (oldBill) ASSERT_TRUE(Complete(code, BillType::Move, head).refused.isEmpty());
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0 && race == Race::ChangeArrivingDeleteLeaving)
+          EditLine(own, arriving, BillType::Move, Input(-5, 0, "二号库"), true, actor_);
+        else if (s == 0)
+          CompleteBill(own, code, BillType::Move, false, head, Params().cs_rkppbz, actor_);
+        else if (race == Race::ChangeArrivingDeleteLeaving)
+          DeleteLine(own, leaving, BillType::Move, true);
+        else if (race == Race::CompleteAndChangeArriving)
+          EditLine(own, arriving, BillType::Move, Input(-5, 0, "二号库"), false, actor_);
+        else
+          DeleteLine(own, arriving, BillType::Move, false);
+      });
+      ASSERT_EQ(failures, kBothFinished);
+      // Whatever is left open is completed now.
+      if (Text("select car_bs from Sales where car_code = :c", code) == "2") {
+        MarkReopened(conn(), code);
+        Complete(code, BillType::Move, Head(code, "内部调仓", true, true), true);
+      } else {
+        Complete(code, BillType::Move, Head(code, "内部调仓", true));
+      }
+      const int lines = Count("select count(*) from SalesList where car_code = :c", code);
+      EXPECT_TRUE(lines == 0 || lines == 2) << lines;
+      EXPECT_DOUBLE_EQ(Num("select coalesce(sum(xssl), 0) from SalesList where car_code = :c", code), 0);
+      const double moved = Num("select coalesce(sum(xssl), 0) from SalesList where car_code = :c and ck = '总仓库'", code);
+      EXPECT_DOUBLE_EQ(Qty(a), 10 - moved);
+      EXPECT_DOUBLE_EQ(Qty(b), 1 + moved);
+    }
+  }
+}
+
+// Two moves of one part into a warehouse that has no row of it, completed on two
+// workstations at once: the part arrives in one row there.
+TEST_P(SalesStationsTest, TwoMovesIntoAWarehouseWithoutThePartCompletedAtOnceMakeOneRow) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Part part{QString("IN-%1").arg(round), "机油滤清器"};
+    const qlonglong a = AddStock(part, 10, 20, 50);
+    QString codes[2];
+    HeadInput heads[2];
+    for (int s = 0; s < 2; ++s) {
+      codes[s] = NewBill(BillType::Move);
+      Line(codes[s], BillType::Move, a, 2 + s, 0, "二号库");
+      heads[s] = Head(codes[s], "内部调仓", true);
+    }
+    CompletionResult results[2];
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      results[s] = CompleteBill(own, codes[s], BillType::Move, false, heads[s], Params().cs_rkppbz, actor_);
+    });
+    ASSERT_EQ(failures, kBothFinished);
+    EXPECT_TRUE(results[0].refused.isEmpty() && results[1].refused.isEmpty());
+    EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 1);
+    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 5);
+    EXPECT_DOUBLE_EQ(Qty(a), 5);
   }
 }
 

@@ -79,8 +79,20 @@ struct CompletionResult {
 // to the supplier file when it is not there. All or nothing.
 // A payment on a bill that is completed already (on another station, under a window that
 // loaded it before) is refused with vcl::DbError(kCompletedElsewhereMessage), nothing written.
+// Completing such a bill again without a payment keeps what it has been paid (C_ysje, and
+// the paid-now figure of its first completion): it owes its new payable less that.
 inline const QString kCompletedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
+// The lines of the bill no longer add up to the parts amount `head.C_pjje` the window
+// showed (changed on another station since): nothing written, LinesChangedElsewhere.
+inline const QString kLinesChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未入库也未记录任何款项，请核对金额后重新结算！");
+struct LinesChangedElsewhere : vcl::DbError {
+  using vcl::DbError::DbError;
+};
+// Inside a transaction that writes lines of bill `code`: the row lock of its head, which a
+// completion takes before it adds the lines up.
+void LockBillHead(vcl::Connection& conn, const QString& code);
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
                               const HeadValues& head, const Actor& actor);
 
@@ -90,7 +102,14 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules);
 
 // Deletes one line, taking back what it had applied to stock first. All or nothing.
-void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules);
+// A window that shows the bill new or held (not `completedShown`) deletes nothing from a
+// bill completed by now on another station: its stock and payable are booked, and a line
+// taken out of them under the window would leave the bill charging for goods no longer
+// received. False then (kDeleteCompletedElsewhereMessage).
+bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules,
+                bool completedShown = true);
+inline const QString kDeleteCompletedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算，本次删除未执行，已重新读取该单据！");
 
 // Gives a line a new quantity and cost. On a completed line of a bill that moves stock
 // the stock row follows: by the difference to what the line had applied, the cost by the

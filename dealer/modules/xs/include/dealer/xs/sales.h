@@ -132,16 +132,29 @@ void LockBillHead(vcl::Connection& conn, const QString& code);
 // The input must have passed CheckLine.
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor);
-// Changes one line (the edit dialog's columns).
+// Changes one line (the edit dialog's columns); on a move the other half of the pair gets
+// the same quantity negated, in its own warehouse.
 // A window with a new bill (not `oldBillMode`) changes and deletes only lines that are not
 // completed: a line completed on another workstation since the window showed it stays as
 // it is (its stock and money are booked), and false is returned (kLineCompletedElsewhereMessage).
-bool EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
-// Deletes one line, giving back first what it took from stock (not on quotes and orders).
-// All or nothing.
+// A line deleted meanwhile (or its bill voided) is not there to change: false as well
+// (kLineDeletedElsewhereMessage; LineExists tells the two apart).
+bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const LineInput& in, bool oldBillMode,
+              const Actor& actor);
+// Deletes one line (on a move both halves of the pair), giving back first what it took from
+// stock (not on quotes and orders). All or nothing.
 bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, bool oldBillMode);
+// The other half of a move's line (0: none). The two rows of a move are written together
+// under the bill head's lock, so they follow each other among the bill's lines, the one
+// leaving first, alike but for the warehouse and the sign of the quantity; the bill's
+// lines are paired in id order, so a part moved twice the same way pairs each leaving row
+// with its own arriving one. Call it under the head's lock.
+qlonglong MovePartner(vcl::Connection& conn, qlonglong lineId);
 inline const QString kLineCompletedElsewhereMessage =
     QStringLiteral("该配件所在单据已在其他工作站结算，不能修改或删除，请重新打开该单据！");
+inline const QString kLineDeletedElsewhereMessage =
+    QStringLiteral("该配件已在其他工作站删除（或所在单据已作废），本次修改未保存！");
+bool LineExists(vcl::Connection& conn, qlonglong lineId);
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
 
