@@ -485,7 +485,9 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
     }
     conn.Exec("delete from RepairComplaint where car_code = :c", {{"c", code}});
   }
-  for (const char* table : {"RepairItemList_Tcmx", "RepairItemList", "RepairSalesList", "RepairAccesory", "Repair"})
+  // The lines before their commission rows: a dispatch holding a line ends first, and the
+  // rows it wrote go with the line.
+  for (const char* table : {"RepairItemList", "RepairItemList_Tcmx", "RepairSalesList", "RepairAccesory", "Repair"})
     conn.Exec(QString("delete from %1 where car_code = :c").arg(table), {{"c", code}});
   t.Commit();
 }
@@ -510,8 +512,9 @@ void MarkChanged(vcl::Connection& conn, const QString& code, const QString& tabl
 
 void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId) {
   vcl::Transaction t(conn);
-  conn.Exec("delete from RepairItemList_Tcmx where itemid = :id", {{"id", lineId}});
+  // The line first, as the void does: a dispatch of it ends first and its rows go too.
   conn.Exec("delete from RepairItemList where id = :id", {{"id", lineId}});
+  conn.Exec("delete from RepairItemList_Tcmx where itemid = :id", {{"id", lineId}});
   t.Commit();
 }
 
