@@ -256,7 +256,8 @@ bool TForm_wx_wxxm_edit::Save() {
   e.kdd = car_kdd->isChecked();
   e.zs = car_zs->isChecked();
   order_.car_edit_fresh("RepairItemList", LineId);
-  SaveLabourEdit(Data().Conn, e);
+  if (!SaveLabourEdit(Data().Conn, e))
+    vcl::ShowInfo("该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！", this);
   order_.wxxm_fresh();
   order_.DisableStartButtons();
   accept();

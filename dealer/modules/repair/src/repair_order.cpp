@@ -549,11 +549,11 @@ void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& pr
   t.Commit();
 }
 
-void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
+bool SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit byPrice = SplitBySettlement(s, e.bzgs * e.bzgs_dj);
   const SettlementSplit byBill = SplitBySettlement(s, e.bzgs * e.bzgs_kddj);
-  conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
+  return conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
             "bzgs_khjs_kd = :b, bzgs_gsjs = :c, bzgs_gsjs_kd = :d, bzgs_cjjs = :e, bzgs_cjjs_kd = :f, nbgs = :nbgs, "
             "nbgs_dj = :nbdj, splb = :splb, splb_bs = :bs, car_kdd = :kdd, car_zs = :zs where id = :id",
             {{"bzgs", e.bzgs},
@@ -571,7 +571,7 @@ void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
              {"bs", SettlementMark(s)},
              {"kdd", e.kdd ? "1" : "0"},
              {"zs", e.zs ? "1" : "0"},
-             {"id", e.lineId}});
+             {"id", e.lineId}}) > 0;
 }
 
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {

@@ -240,6 +240,85 @@ TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
   }
 }
 
+// The same for a labour line typed in the window: refused and told, nothing written.
+TEST_P(OrderFormTest, ALabourLineTypedForAnOrderClosedElsewhereIsRefused) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool voiding : {false, true}) {
+    SCOPED_TRACE(voiding ? "void" : "settle");
+    TForm_wx_wxd f;
+    Open(f);
+    testing::StandInOrder o;
+    o.code = f.BillCode();
+    Labour(o, 1, 100);
+    f.wxxm_fresh();
+    if (voiding)
+      VoidOrder(other, o.code, "WX", false, actor);
+    else
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+    QStringList told;
+    bool typed = false;
+    SetOrderDialogRunner([&](vcl::Form& d) {
+      auto* p = dynamic_cast<TForm_wx_wxxm_add*>(&d);
+      if (!p) return;
+      p->show();
+      p->wxxmmc->setFocus();
+      QTest::keyClicks(p->wxxmmc, "BT");  // a name typed by hand
+      p->bzgs->setFocus();
+      QTest::keyClicks(p->bzgs, "2");
+      typed = p->wxxmmc->text() == "BT";
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(p->bzgs, Qt::Key_F1);
+      told = answers.Texts();
+    });
+    Click(f.SB_xz);
+    SetOrderDialogRunner({});
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(told, QStringList{"该单据已在其他工作站结算或作废，本次维修项目未保存，请重新打开该单据！"});
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), voiding ? 0 : 1);
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where wxxmmc = 'BT'"), 0);
+    EXPECT_EQ(f.Query_xm.RecordCount(), voiding ? 0 : 1);  // the lines as they are now
+  }
+}
+
+// A labour line deleted on another workstation while its editor is open: the save says that
+// nothing was saved, and the order shows no line.
+TEST_P(OrderFormTest, ALabourEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
+  RegisterForms();
+  TForm_wx_wxd f;
+  Open(f);
+  testing::StandInOrder o;
+  o.code = f.BillCode();
+  Labour(o, 1, 100);
+  f.wxxm_fresh();
+  ASSERT_EQ(f.Query_xm.RecordCount(), 1);
+  const qlonglong line = f.Query_xm.FieldByName("id").AsLargeInt();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  QStringList told;
+  bool edited = false;
+  SetOrderDialogRunner([&](vcl::Form& d) {
+    auto* e = dynamic_cast<TForm_wx_wxxm_edit*>(&d);
+    if (!e) return;
+    edited = true;
+    e->show();
+    DeleteLabourLine(other, line);
+    e->bzgs->setFocus();
+    e->bzgs->selectAll();
+    QTest::keyClicks(e->bzgs, "3");
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(e->bzgs, Qt::Key_F1);
+    told = answers.Texts();
+    EXPECT_FALSE(e->isVisible());
+  });
+  Click(f.SB_xg);
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(told, QStringList{"该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), 0);
+  EXPECT_EQ(f.Query_xm.RecordCount(), 0);
+}
+
 // A new account set pays by stored-value card: its settlement methods have "充值卡", which
 // opens the card boxes. The pickers of a set without items say where the items are set up;
 // the demo's workshop rows fill them.

@@ -363,6 +363,7 @@ TEST_P(RepairTest, CashSettlementTakesAWysNumberAndResettlingAddsOnlyTheNewMoney
   EXPECT_EQ(Text("select fkfs from Repair_M_History_Mx where car_code = :c", o.code), "现金");
 
   // Reopened: 20.00 more work, 150.00 collected before.
+  o.mark = "！";  // a settled order open for change
   Labour(o, 1, 20);
   r = Request(o, Head(), 150);
   EXPECT_EQ(r.collectedNow, Decimal(20));
@@ -607,6 +608,7 @@ TEST_P(RepairTest, ASettlementFromAStaleWindowIsRefusedAndWritesNothing) {
 
   // Both windows reopen it for 20.00 more work; one settles, the other still holds 100.00
   // as collected before the first one's 20.00.
+  o.mark = "！";  // open for change
   Labour(o, 1, 20);
   MarkChanged(conn(), o.code, "RepairItemList", std::nullopt);
   SettleRequest a = Request(o, Head("京A12345", "充值卡"), 100);

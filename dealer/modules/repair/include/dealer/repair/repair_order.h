@@ -159,7 +159,8 @@ struct LabourEdit {
   QString splb;
   bool kdd = false, zs = false;
 };
-void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
+// False when the line is gone (deleted, or its order voided, on another workstation).
+bool SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
 
 // The material line editor's save.
 struct MaterialEdit {
