@@ -1223,9 +1223,9 @@ bool TForm_wx_wxd::car_code_zc() {
   if (Refused(CheckPlate(Data().Conn, cphm->text()))) return false;
   cphm->setReadOnly(true);
   ClaimFlag = sp->isChecked() ? "1" : "0";
-  HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(), LoadedBillState,
-            CurrentActor());
-  return true;
+  return !Refused(HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(),
+                            LoadedBillState, CurrentActor())
+                      .refused);
 }
 
 bool TForm_wx_wxd::Hold() {

@@ -278,18 +278,22 @@ std::optional<Refusal> CheckSettlement(vcl::Connection& conn, const SettleReques
 
 // ---------------------------------------------------------------- hold and settle
 
-QString HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
-                  const MoneyInputs& in, const QString& loadedState, const Actor& actor) {
-  const QString state = loadedState == "2" || loadedState == "3" ? "3" : "1";
+HoldResult HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
+                     const MoneyInputs& in, const QString& loadedState, const Actor& actor) {
+  const QString state = Settled(loadedState) ? "3" : "1";
   QStringList sets;
   vcl::Params p;
   HeadColumns(head, sums, in, sets, p);
   vcl::Transaction t(conn);
+  const std::optional<LockedHead> stored = LockHead(conn, code);
+  if (!stored) return {{}, Refusal{"单号：[" + code + "]已在其他工作站作废，本次暂存未保存！", QString()}};
+  if (Settled(stored->state) && !Settled(loadedState))
+    return {{}, Refusal{"单号：[" + code + "]已在其他工作站结算，本次暂存未保存，请重新打开该单据！", QString()}};
   sets << "card_skkh = :card_skkh";
   p.Set("card_skkh", PlateMemberCard(conn, head.cphm));
   WriteHead(conn, code, state, sets, p, head.wgrq, actor.user);
   t.Commit();
-  return state;
+  return {state, std::nullopt};
 }
 
 SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Actor& actor) {

@@ -240,6 +240,46 @@ TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
   }
 }
 
+// The order is settled, or voided, on another workstation while its window still shows it
+// unsettled: 暂存 in the window is refused and told, and the settlement stays whole.
+TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
+  conn().Exec("insert into RepairCustomer (cphm, cphm_jm, cx, khmc, lxr) values ('C54321', 'C54321', '卡罗拉', '赵先生', "
+              "'赵先生')");
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool voiding : {false, true}) {
+    SCOPED_TRACE(voiding ? "void" : "settle");
+    TForm_wx_wxd f;
+    Open(f);
+    {
+      vcl::ScopedMessageAnswers quiet;
+      QTest::keyClicks(f.cphm, "C54321");
+      QTest::keyClick(f.cphm, Qt::Key_Return);
+      ASSERT_EQ(f.khmc->text(), "赵先生") << quiet.Texts().join("|").toStdString();
+    }
+    testing::StandInOrder o;
+    o.code = f.BillCode();
+    Labour(o, 1, 100);
+    f.wxxm_fresh();
+    if (voiding)
+      VoidOrder(other, o.code, "WX", false, actor);
+    else
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head("C54321")), actor).refused);
+    const QString before = Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c",
+                                o.code);
+    vcl::ScopedMessageAnswers answers;
+    Click(f.SB_zc);
+    EXPECT_EQ(answers.Texts(),
+              QStringList{"单号：[" + o.code + "]" +
+                          (voiding ? "已在其他工作站作废，本次暂存未保存！"
+                                   : "已在其他工作站结算，本次暂存未保存，请重新打开该单据！")});
+    EXPECT_EQ(Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c", o.code),
+              before);
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs <> '2'", o.code), 0);
+    EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), voiding ? 0 : 1);
+  }
+}
+
 // The same for a labour line typed in the window: refused and told, nothing written.
 TEST_P(OrderFormTest, ALabourLineTypedForAnOrderClosedElsewhereIsRefused) {
   RegisterForms();

@@ -334,12 +334,12 @@ TEST_P(RepairTest, HoldWritesTheHeadAndReopenedOrdersHoldAsChanged) {
   h.gzzy = "异响'; drop table Repair; --";
   MoneyInputs in;
   in.labourDiscount = 8;
-  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "0", actor), "1");
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "0", actor).state, "1");
   EXPECT_EQ(Text("select gzzy from Repair where car_code = :c", o.code), h.gzzy);
   EXPECT_EQ(Dec("select W_gsyh from Repair where car_code = :c", o.code), Decimal(80));
   EXPECT_EQ(Text("select card_skkh from Repair where car_code = :c", o.code), "K001");
   EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs = '1'", o.code), 1);
-  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "2", actor), "3");
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "2", actor).state, "3");
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "3");
 
   MarkChanged(conn(), o.code, "RepairItemList", Dec("select max(id) from RepairItemList").ToDouble());

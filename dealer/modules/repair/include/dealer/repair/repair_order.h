@@ -94,9 +94,15 @@ struct Actor {
 };
 
 // Writes the head and moves the lines and the accessory row to the held state: "3" for an
-// order that was settled before (loadedState "2" or "3"), else "1". Returns the state.
-QString HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
-                  const MoneyInputs& in, const QString& loadedState, const Actor& actor);
+// order that was settled before (loadedState "2" or "3"), else "1". Under the head's row
+// lock: an order voided meanwhile, or settled since a window that loaded it unsettled, is
+// refused with nothing written (a stale window's hold never undoes a settlement).
+struct HoldResult {
+  QString state;  // the state written; empty when refused
+  std::optional<Refusal> refused;
+};
+HoldResult HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
+                     const MoneyInputs& in, const QString& loadedState, const Actor& actor);
 
 // ---------------------------------------------------------------- settlement
 
