@@ -255,9 +255,13 @@ bool TForm_wx_wxxm_edit::Save() {
   e.splb = splb->currentText();
   e.kdd = car_kdd->isChecked();
   e.zs = car_zs->isChecked();
+  e.openForChange = order_.OpenForChange();
   order_.car_edit_fresh("RepairItemList", LineId);
-  if (!SaveLabourEdit(Data().Conn, e))
-    vcl::ShowInfo("该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+  const LineEditSave saved = SaveLabourEdit(Data().Conn, e);
+  if (saved != LineEditSave::Saved)
+    vcl::ShowInfo(saved == LineEditSave::Gone ? "该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"
+                                              : kOrderClosedForChange,
+                  this);
   order_.wxxm_fresh();
   order_.DisableStartButtons();
   accept();
@@ -405,9 +409,13 @@ bool TForm_wx_wxll_edit::Save() {
     if (auto* w = findChild<QWidget*>(r->focus)) w->setFocus();
     return false;
   }
+  e.openForChange = order_.OpenForChange();
   order_.car_edit_fresh("RepairSalesList", LineId);
-  if (!SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1"))
-    vcl::ShowInfo("该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+  const LineEditSave saved = SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1");
+  if (saved != LineEditSave::Saved)
+    vcl::ShowInfo(saved == LineEditSave::Gone ? "该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"
+                                              : kOrderClosedForChange,
+                  this);
   order_.wxll_fresh();
   order_.DisableStartButtons();
   accept();

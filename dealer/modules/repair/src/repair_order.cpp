@@ -6,6 +6,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/repair/material_lines.h"
 #include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
@@ -514,16 +515,32 @@ void MarkChanged(vcl::Connection& conn, const QString& code, const QString& tabl
 
 // ---------------------------------------------------------------- lines
 
-void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId) {
+namespace {
+
+// Inside the step's transaction: the head of the line's order locked, before the line. True
+// for a line already gone: the step finds that out under the line's own lock.
+bool OrderOfLineTakesChanges(vcl::Connection& conn, const char* table, qlonglong lineId, bool openForChange) {
+  const QString code =
+      conn.Scalar(QString("select car_code from %1 where id = :id").arg(table), {{"id", lineId}}).toString();
+  return code.isEmpty() || OrderTakesLines(conn, code, openForChange);
+}
+
+}  // namespace
+
+bool DeleteLabourLine(vcl::Connection& conn, qlonglong lineId, bool openForChange) {
   vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairItemList", lineId, openForChange)) return false;
   // The line first, as the void does: a dispatch of it ends first and its rows go too.
   conn.Exec("delete from RepairItemList where id = :id", {{"id", lineId}});
   conn.Exec("delete from RepairItemList_Tcmx where itemid = :id", {{"id", lineId}});
   t.Commit();
+  return true;
 }
 
-MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater) {
+MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater,
+                                  bool openForChange) {
   vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", lineId, openForChange)) return MaterialChange::OrderClosed;
   vcl::Query l(conn);
   l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
@@ -537,27 +554,32 @@ MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const
   return MaterialChange::Done;
 }
 
-void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved) {
+bool SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved,
+                      bool openForChange) {
   vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", lineId, openForChange)) return false;
   vcl::Query l(conn);
   l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
       .Open();
   // A line already in the asked state moves nothing (a second station's click).
-  if (l.IsEmpty() || (l.FieldByName("sel_shck").AsString() == "1") == approved) return;
+  if (l.IsEmpty() || (l.FieldByName("sel_shck").AsString() == "1") == approved) return true;
   if (prefix != kPrefixWGJ && l.FieldByName("car_kdd").AsString() != "1") {
     const Decimal q = Decimal::FromField(l.FieldByName("xssl"));
     MoveStock(conn, l.FieldByName("car_glid").AsString(), approved ? -q : q);
   }
   conn.Exec("update RepairSalesList set sel_shck = :s where id = :id", {{"s", approved ? "1" : "0"}, {"id", lineId}});
   t.Commit();
+  return true;
 }
 
-bool SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
+LineEditSave SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit byPrice = SplitBySettlement(s, e.bzgs * e.bzgs_dj);
   const SettlementSplit byBill = SplitBySettlement(s, e.bzgs * e.bzgs_kddj);
-  return conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
+  vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairItemList", e.lineId, e.openForChange)) return LineEditSave::OrderClosed;
+  const int saved = conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
             "bzgs_khjs_kd = :b, bzgs_gsjs = :c, bzgs_gsjs_kd = :d, bzgs_cjjs = :e, bzgs_cjjs_kd = :f, nbgs = :nbgs, "
             "nbgs_dj = :nbdj, splb = :splb, splb_bs = :bs, car_kdd = :kdd, car_zs = :zs where id = :id",
             {{"bzgs", e.bzgs},
@@ -575,7 +597,10 @@ bool SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
              {"bs", SettlementMark(s)},
              {"kdd", e.kdd ? "1" : "0"},
              {"zs", e.zs ? "1" : "0"},
-             {"id", e.lineId}}) > 0;
+             {"id", e.lineId}});
+  if (saved == 0) return LineEditSave::Gone;
+  t.Commit();
+  return LineEditSave::Saved;
 }
 
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {
@@ -589,7 +614,7 @@ std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {
   return std::nullopt;
 }
 
-bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
+LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit sales = SplitBySettlement(s, e.xssl * e.xsdj);
   const SettlementSplit bill = SplitBySettlement(s, e.xssl * e.kddj);
@@ -607,17 +632,18 @@ bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approve
     sql += ", car_date = :date";
     p.Set("date", e.llrq);
   }
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", e.lineId, e.openForChange)) return LineEditSave::OrderClosed;
   // Stock moves by what the line holds now, read under the row's lock, not by what the
   // window loaded: another station may have corrected the same line meanwhile.
   const QVariant stored = conn.Scalar("select xssl from RepairSalesList where id = :id" + conn.dialect().ForUpdate(),
                                       {{"id", e.lineId}});
-  if (!stored.isValid()) return false;  // its stock went back with it
+  if (!stored.isValid()) return LineEditSave::Gone;  // its stock went back with it
   const Decimal was = Decimal::FromVariant(stored);
   conn.Exec(sql + " where id = :id", p);
   if (!approveLater && !e.oldVirtual && !e.kdd && e.prefix != kPrefixWGJ)
     MoveStock(conn, QString::number(e.stockId), was - e.xssl);
   t.Commit();
-  return true;
+  return LineEditSave::Saved;
 }
 
 // ---------------------------------------------------------------- accessories

@@ -280,6 +280,57 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
   }
 }
 
+// The order is settled on another workstation while its window still shows it unsettled:
+// deleting or editing a line there is refused and told, the stock and the lines stay as
+// the settlement charged them.
+TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_wx_wxd f;
+  Open(f);
+  testing::StandInOrder o;
+  o.code = f.BillCode();
+  Labour(o, 1, 100);
+  Material(f, oil, 2, 25);
+  f.wxxm_fresh();
+  f.wxll_fresh();
+  ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+  const Decimal stock = Qty(oil);
+  const QString lines = "select count(*) || '|' || coalesce(sum(bzgs_zje), 0) from RepairItemList where car_code = :c";
+  const QString materials = "select count(*) || '|' || coalesce(sum(xssl), 0) from RepairSalesList where car_code = :c";
+  const QString before = Text(lines, o.code) + "/" + Text(materials, o.code);
+  SetOrderDialogRunner([&](vcl::Form& d) {
+    d.show();
+    QLineEdit* box = nullptr;
+    if (auto* e = dynamic_cast<TForm_wx_wxxm_edit*>(&d)) box = e->bzgs;
+    if (auto* e = dynamic_cast<TForm_wx_wxll_edit*>(&d)) box = e->xssl;
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "1");
+    QTest::keyClick(box, Qt::Key_F1);
+  });
+  for (QPushButton* b : {f.SPB_sc, f.SB_sc, f.SB_xg, f.SPB_xg}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    Click(b);
+    EXPECT_EQ(answers.Texts().last(), kOrderClosedForChange);
+    EXPECT_EQ(Text(lines, o.code) + "/" + Text(materials, o.code), before);
+    EXPECT_EQ(Qty(oil), stock);
+    EXPECT_EQ(f.Query_xm.RecordCount(), 1);
+    EXPECT_EQ(f.Query_cl.RecordCount(), 1);
+  }
+  SetOrderDialogRunner({});
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+  // The issue approval of the line, withdrawn from such a window, gives nothing back either.
+  const qlonglong line = Dec("select max(id) from RepairSalesList").ToDouble();
+  conn().Exec("update RepairSalesList set sel_shck = '1' where id = :id", {{"id", line}});
+  EXPECT_FALSE(SetIssueApproved(conn(), line, "WX", false, /*openForChange=*/false));
+  EXPECT_EQ(Qty(oil), stock);
+  EXPECT_EQ(Text("select sel_shck from RepairSalesList where id = :c", line), "1");
+}
+
 // The same for a labour line typed in the window: refused and told, nothing written.
 TEST_P(OrderFormTest, ALabourLineTypedForAnOrderClosedElsewhereIsRefused) {
   RegisterForms();

@@ -234,7 +234,7 @@ TEST_P(RepairTest, AMaterialEditOfALineDeletedMeanwhileMovesNoStock) {
     Material(o, oil, 5, 25);
     const MaterialEdit me = OilOf5EditedTo3(o);
     std::atomic<int> saved{0};
-    auto edit = [&](vcl::Connection& c) { saved += SaveMaterialEdit(c, me, false) ? 1 : 0; };
+    auto edit = [&](vcl::Connection& c) { saved += SaveMaterialEdit(c, me, false) == LineEditSave::Saved ? 1 : 0; };
     auto remove = [&](vcl::Connection& c) { DeleteMaterialLine(c, me.lineId, "WX", false); };
     if (round == 0) {
       remove(conn());

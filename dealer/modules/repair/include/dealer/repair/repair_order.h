@@ -152,11 +152,24 @@ void DeleteUntouched(vcl::Connection& conn, const QString& code);
 // goes to "3". The form decides whether a settled order is open for change.
 void MarkChanged(vcl::Connection& conn, const QString& code, const QString& table, std::optional<qlonglong> lineId);
 
-void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId);
-enum class MaterialChange { Done, Approved /* "该配件已审核出库不能删除，请退审后再删除" */ };
-MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater);
-// 审核 (approve) or 退审 (withdraw) a material line's issue.
-void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved);
+// The line changes below take the head of the line's order under its row lock first (as
+// the settlement and the void take it, before the lines) and write nothing when the order
+// no longer takes changes (OrderTakesLines): settled on another workstation while this
+// window does not have it open for change (`openForChange`), or voided.
+inline const QString kOrderClosedForChange =
+    QStringLiteral("该单据已在其他工作站结算或作废，本次未作任何修改，请重新打开该单据！");
+
+// False when the order no longer takes changes.
+bool DeleteLabourLine(vcl::Connection& conn, qlonglong lineId, bool openForChange = true);
+enum class MaterialChange { Done, Approved /* "该配件已审核出库不能删除，请退审后再删除" */, OrderClosed };
+MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater,
+                                  bool openForChange = true);
+// 审核 (approve) or 退审 (withdraw) a material line's issue; false when the order no longer
+// takes changes.
+bool SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved,
+                      bool openForChange = true);
+
+enum class LineEditSave { Saved, Gone, OrderClosed };
 
 // The labour line editor's save.
 struct LabourEdit {
@@ -164,9 +177,10 @@ struct LabourEdit {
   Decimal bzgs, bzgs_dj, bzgs_kddj, nbgs, nbgs_dj;
   QString splb;
   bool kdd = false, zs = false;
+  bool openForChange = true;
 };
-// False when the line is gone (deleted, or its order voided, on another workstation).
-bool SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
+// Gone when the line is gone (deleted, or its order voided, on another workstation).
+LineEditSave SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
 
 // The material line editor's save.
 struct MaterialEdit {
@@ -178,13 +192,14 @@ struct MaterialEdit {
   Decimal xssl, xsdj, kddj;
   QString splb, lly, llrq;
   bool kdd = false, zs = false, bdy = false;
+  bool openForChange = true;
 };
 // The editor's checks: the part name, 不打印 only at billing price 0, the sign of the
 // quantity for the slip kind. Empty when it may save.
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e);
-// False when the line is gone (deleted, or its order voided, on another workstation since
-// the editor loaded it): nothing is written and no stock moves.
-bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
+// Gone when the line is gone (deleted, or its order voided, on another workstation since
+// the editor loaded it); then, as for OrderClosed, nothing is written and no stock moves.
+LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
 
 // The accessory marks: "√", "×", "○" or "".
 QStringList ReadAccessoryMarks(vcl::Connection& conn, const QString& code);
