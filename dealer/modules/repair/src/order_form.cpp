@@ -1296,17 +1296,19 @@ bool TForm_wx_wxd::car_js_print() {
   return true;
 }
 
-void TForm_wx_wxd::car_code_zf() {
-  VoidOrder(Data().Conn, BillCode(), BillPrefix, Params().cs_wxd_shck == "1", CurrentActor());
+bool TForm_wx_wxd::car_code_zf() {
+  if (Refused(VoidOrder(Data().Conn, BillCode(), BillPrefix, Params().cs_wxd_shck == "1", CurrentActor(),
+                        LoadedBillState)))
+    return false;
   StartButtons("旧单", true, true, false);
+  return true;
 }
 
 void TForm_wx_wxd::Void() {
   if (!SPB_zf->isEnabled()) return;
   if (vcl::MsgBox("您确定要作废该维修单吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  car_code_zf();
-  car_newcode();
+  if (car_code_zf()) car_newcode();
 }
 
 void TForm_wx_wxd::car_code_del_yesno() { DeleteUntouched(Data().Conn, BillCode()); }

@@ -443,8 +443,8 @@ QString AccessoryCols() {
 }
 }  // namespace
 
-void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
-               const Actor& actor) {
+std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix,
+                                 bool approveLater, const Actor& actor, const std::optional<QString>& loadedState) {
   vcl::Transaction t(conn);
   const bool estimate = prefix == kPrefixWGJ;
   if (!estimate) {
@@ -452,6 +452,8 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
     // first, and its state and money are what the log copies and the void takes out.
     cwgl::LockLedger(conn, cwgl::Ledger::Repair);
     const std::optional<LockedHead> head = LockHead(conn, code);
+    if (head && loadedState && Settled(head->state) && !Settled(*loadedState))
+      return Refusal{"单号：[" + code + "]已在其他工作站结算，本次未作废，请重新打开该单据！", QString()};
     if (head && head->state != "0") {
       conn.Exec("insert into Repair_Log (" + kRepairCols + ", zf_name, zf_time) select " + kRepairCols +
                     ", cast(:n as text), cast(:t as text) from Repair where id = :id",
@@ -495,6 +497,7 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
   for (const char* table : {"RepairItemList", "RepairItemList_Tcmx", "RepairSalesList", "RepairAccesory", "Repair"})
     conn.Exec(QString("delete from %1 where car_code = :c").arg(table), {{"c", code}});
   t.Commit();
+  return std::nullopt;
 }
 
 void DeleteUntouched(vcl::Connection& conn, const QString& code) {

@@ -280,6 +280,33 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
   }
 }
 
+// 作废 in a window that still shows unsettled an order another workstation has settled is
+// refused and told: the order, its settlement and the stock it took stay.
+TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
+  vcl::Connection other;
+  other.Open(db_->Params());
+  TForm_wx_wxd f;
+  Open(f);
+  testing::StandInOrder o;
+  o.code = f.BillCode();
+  Labour(o, 1, 100);
+  Material(f, oil, 2, 25);
+  f.wxxm_fresh();
+  f.wxll_fresh();
+  ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+  const Decimal stock = Qty(oil);
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  Click(f.SPB_zf);
+  EXPECT_EQ(answers.Texts(), QStringList({"您确定要作废该维修单吗？",
+                                          "单号：[" + o.code + "]已在其他工作站结算，本次未作废，请重新打开该单据！"}));
+  EXPECT_EQ(f.BillCode(), o.code);  // no new number: the clerk reopens the order
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from Repair_Log"), 0);
+  EXPECT_EQ(Qty(oil), stock);
+}
+
 // The order is settled on another workstation while its window still shows it unsettled:
 // deleting or editing a line there is refused and told, the stock and the lines stay as
 // the settlement charged them.

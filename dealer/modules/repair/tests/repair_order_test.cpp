@@ -640,7 +640,10 @@ TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
     const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");  // a freed number comes again
     std::atomic<bool> settled{false};
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 0) return VoidOrder(own, o.code, "WX", false, actor);
+      if (s == 0) {
+        VoidOrder(own, o.code, "WX", false, actor);
+        return;
+      }
       const SettleResult res = SettleOrder(own, r, actor);
       if (!res.refused) settled = true;
       else if (!res.refused->message.endsWith(kVoided)) throw std::runtime_error(res.refused->message.toStdString());

@@ -142,8 +142,11 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
 // copied into the void log; its material lines give back to stock what they took (with
 // approval, the approved lines only); its settlement rows go, a settlement shared with
 // other orders keeping them. Estimates are deleted without log or stock.
-void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
-               const Actor& actor);
+// With the state the window loaded the order in: a repair order settled since a window that
+// loaded it unsettled is refused, with nothing written (that window's user never saw the
+// money it would take out).
+std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
+               const Actor& actor, const std::optional<QString>& loadedState = std::nullopt);
 
 // car_code_del_yesno: deletes the rows of `code` still in state "0".
 void DeleteUntouched(vcl::Connection& conn, const QString& code);
