@@ -412,10 +412,12 @@ bool TForm_wx_wxll_edit::Save() {
   e.openForChange = order_.OpenForChange();
   order_.car_edit_fresh("RepairSalesList", LineId);
   const LineEditSave saved = SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1");
-  if (saved != LineEditSave::Saved)
-    vcl::ShowInfo(saved == LineEditSave::Gone ? "该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"
-                                              : kOrderClosedForChange,
-                  this);
+  if (saved == LineEditSave::Gone)
+    vcl::ShowInfo("该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+  else if (saved == LineEditSave::Approved)
+    vcl::ShowInfo("该配件已审核出库不能修改，请退审后再修改", this);
+  else if (saved == LineEditSave::OrderClosed)
+    vcl::ShowInfo(kOrderClosedForChange, this);
   order_.wxll_fresh();
   order_.DisableStartButtons();
   accept();

@@ -638,10 +638,15 @@ LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool
   if (!OrderOfLineTakesChanges(conn, "RepairSalesList", e.lineId, e.openForChange)) return LineEditSave::OrderClosed;
   // Stock moves by what the line holds now, read under the row's lock, not by what the
   // window loaded: another station may have corrected the same line meanwhile.
-  const QVariant stored = conn.Scalar("select xssl from RepairSalesList where id = :id" + conn.dialect().ForUpdate(),
-                                      {{"id", e.lineId}});
-  if (!stored.isValid()) return LineEditSave::Gone;  // its stock went back with it
-  const Decimal was = Decimal::FromVariant(stored);
+  vcl::Query stored(conn);
+  stored.SetSQL("select xssl, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", e.lineId)
+      .Open();
+  if (stored.IsEmpty()) return LineEditSave::Gone;  // its stock went back with it
+  // Approved on another workstation since the editor opened: its issue took the stored
+  // quantity, which only a withdrawal gives back.
+  if (approveLater && stored.FieldByName("sel_shck").AsString() == "1") return LineEditSave::Approved;
+  const Decimal was = Decimal::FromField(stored.FieldByName("xssl"));
   conn.Exec(sql + " where id = :id", p);
   if (!approveLater && !e.oldVirtual && !e.kdd && e.prefix != kPrefixWGJ)
     MoveStock(conn, QString::number(e.stockId), was - e.xssl);

@@ -200,6 +200,15 @@ TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {
   SaveMaterialEdit(conn(), me, true);
   EXPECT_EQ(Qty(oil), Decimal(7));
   EXPECT_EQ(Text("select car_date from RepairSalesList where id = :c", me.lineId), "2011-01-06");
+  // Approved on another workstation after the editor opened: the save is refused, so the
+  // withdrawal gives back what the approval took.
+  ASSERT_TRUE(SetIssueApproved(conn(), me.lineId, "WX", true));
+  EXPECT_EQ(Qty(oil), Decimal(6));
+  me.xssl = 4;
+  EXPECT_EQ(SaveMaterialEdit(conn(), me, true), LineEditSave::Approved);
+  EXPECT_EQ(Dec("select xssl from RepairSalesList where id = :c", me.lineId), Decimal(1));
+  ASSERT_TRUE(SetIssueApproved(conn(), me.lineId, "WX", false));
+  EXPECT_EQ(Qty(oil), Decimal(7));
 
   // The checks, by slip kind.
   struct Case {

@@ -172,7 +172,7 @@ MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const
 bool SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved,
                       bool openForChange = true);
 
-enum class LineEditSave { Saved, Gone, OrderClosed };
+enum class LineEditSave { Saved, Gone, OrderClosed, Approved /* its issue approved meanwhile */ };
 
 // The labour line editor's save.
 struct LabourEdit {
