@@ -56,6 +56,17 @@ class BeautyCreditTest : public testing::BeautyTest {
     c.collectedBefore = MemberCollected(conn(), "Z7");
     return c;
   }
+  // The credit window on January 2011, listing the members who owe; a second user on file
+  // to collect. The forms it opens are registered before it is made (RegisterForms).
+  void OpenCreditWindow(cwgl::BeautyCreditForm& w) {
+    conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', "
+                "'')");
+    w.Prepare();
+    w.rq.date->setDate(QDate(2011, 1, 20));
+    w.C_show->setChecked(true);
+    w.Query();
+    w.show();
+  }
   Collection Base() {
     Collection c;
     c.memberCode = "Z7";
@@ -251,13 +262,8 @@ TEST_P(BeautyCreditTest, TheCollectionWindowSplitsChecksTheCardAndWritesOnConfir
 // histories open on the member of the row and its month.
 TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
   RegisterForms();
-  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
   cwgl::BeautyCreditForm w;
-  w.Prepare();
-  w.rq.date->setDate(QDate(2011, 1, 20));
-  w.C_show->setChecked(true);
-  w.Query();
-  w.show();
+  OpenCreditWindow(w);
   ASSERT_EQ(w.Query_list.RecordCount(), 1);
   ASSERT_TRUE(w.Btn_jk->isEnabled() && w.Btn_ckmx->isEnabled() && w.Btn_skmx->isEnabled());
   EXPECT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(150));
@@ -410,13 +416,8 @@ TEST_P(BeautyCreditTest, TwoStationsCollectingTheSameDebtAtOnceBookItOnce) {
 // what is still owed, in the collection form and in the list; that amount is collected.
 TEST_P(BeautyCreditTest, ACollectionFromAStaleListTakesOnlyWhatIsStillOwed) {
   RegisterForms();
-  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
   cwgl::BeautyCreditForm w;
-  w.Prepare();
-  w.rq.date->setDate(QDate(2011, 1, 20));
-  w.C_show->setChecked(true);
-  w.Query();
-  w.show();
+  OpenCreditWindow(w);
   w.activateWindow();
   ASSERT_EQ(w.Query_list.RecordCount(), 1);
   ASSERT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(150));

@@ -2,6 +2,8 @@
 // shown window, which move the focus as a person's do, on both engines.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -45,6 +47,50 @@ class OrderFormTest : public testing::RepairTest {
     ASSERT_EQ(QApplication::focusWidget(), f.cphm);
   }
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  // The window's order with a labour line of 100.00 (and two oil filters at 25.00), read into
+  // its grids.
+  testing::StandInOrder WithLines(TForm_wx_wxd& f, bool material) {
+    testing::StandInOrder o;
+    o.code = f.BillCode();
+    Labour(o, 1, 100);
+    if (material) Material(f, oil, 2, 25);
+    f.wxxm_fresh();
+    f.wxll_fresh();
+    return o;
+  }
+  // Opens the line editor of the current line with `button`; once it shows, `elsewhere`
+  // deletes the line on another workstation, and a new quantity is typed into the box
+  // `box` and saved with F1. Returns what the editor said; it has closed.
+  QStringList EditAfterElsewhere(QPushButton* button, const char* box, const std::function<void()>& elsewhere) {
+    QStringList told;
+    bool edited = false;
+    SetOrderDialogRunner([&](vcl::Form& d) {
+      auto* e = d.findChild<QLineEdit*>(box);
+      if (!e) return;
+      edited = true;
+      d.show();
+      elsewhere();
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClicks(e, "3");
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(e, Qt::Key_F1);
+      told = answers.Texts();
+      EXPECT_FALSE(d.isVisible());
+    });
+    Click(button);
+    SetOrderDialogRunner({});
+    EXPECT_TRUE(edited);
+    return told;
+  }
+  // Another workstation settles the order, or voids it.
+  void CloseElsewhere(vcl::Connection& other, const testing::StandInOrder& o, bool voiding,
+                      const QString& plate = "京A12345") {
+    if (voiding)
+      VoidOrder(other, o.code, "WX", false, actor);
+    else
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head(plate)), actor).refused);
+  }
   QStringList opened;
 
  private:
@@ -173,25 +219,8 @@ TEST_P(OrderFormTest, AMaterialEditorOfALineDeletedMeanwhileSaysNothingWasSaved)
   const qlonglong line = f.Query_cl.FieldByName("id").AsLargeInt();
   vcl::Connection other;
   other.Open(db_->Params());
-  QStringList told;
-  bool edited = false;
-  SetOrderDialogRunner([&](vcl::Form& d) {
-    auto* e = dynamic_cast<TForm_wx_wxll_edit*>(&d);
-    if (!e) return;
-    edited = true;
-    e->show();
-    DeleteMaterialLine(other, line, "WX", false);
-    e->xssl->setFocus();
-    e->xssl->selectAll();
-    QTest::keyClicks(e->xssl, "3");
-    vcl::ScopedMessageAnswers answers;
-    QTest::keyClick(e->xssl, Qt::Key_F1);
-    told = answers.Texts();
-    EXPECT_FALSE(e->isVisible());
-  });
-  Click(f.SPB_xg);
-  EXPECT_TRUE(edited);
-  EXPECT_EQ(told, QStringList{"该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(EditAfterElsewhere(f.SPB_xg, "xssl", [&] { DeleteMaterialLine(other, line, "WX", false); }),
+            QStringList{"该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"});
   EXPECT_EQ(Qty(oil), before);
   EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", f.BillCode()), 0);
   EXPECT_EQ(f.Query_cl.RecordCount(), 0);
@@ -211,10 +240,7 @@ TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
     f.wxll_fresh();
     testing::StandInOrder o;
     o.code = f.BillCode();
-    if (voiding)
-      VoidOrder(other, o.code, "WX", false, actor);
-    else
-      ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+    CloseElsewhere(other, o, voiding);
     const Decimal before = Qty(oil);
     QStringList told;
     bool picked = false;
@@ -257,14 +283,8 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
       QTest::keyClick(f.cphm, Qt::Key_Return);
       ASSERT_EQ(f.khmc->text(), "赵先生") << quiet.Texts().join("|").toStdString();
     }
-    testing::StandInOrder o;
-    o.code = f.BillCode();
-    Labour(o, 1, 100);
-    f.wxxm_fresh();
-    if (voiding)
-      VoidOrder(other, o.code, "WX", false, actor);
-    else
-      ASSERT_FALSE(SettleOrder(other, Request(o, Head("C54321")), actor).refused);
+    const testing::StandInOrder o = WithLines(f, false);
+    CloseElsewhere(other, o, voiding, "C54321");
     const QString before = Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c",
                                 o.code);
     vcl::ScopedMessageAnswers answers;
@@ -287,12 +307,7 @@ TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
   other.Open(db_->Params());
   TForm_wx_wxd f;
   Open(f);
-  testing::StandInOrder o;
-  o.code = f.BillCode();
-  Labour(o, 1, 100);
-  Material(f, oil, 2, 25);
-  f.wxxm_fresh();
-  f.wxll_fresh();
+  const testing::StandInOrder o = WithLines(f, true);
   ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
   const Decimal stock = Qty(oil);
   vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
@@ -316,12 +331,7 @@ TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused)
   other.Open(db_->Params());
   TForm_wx_wxd f;
   Open(f);
-  testing::StandInOrder o;
-  o.code = f.BillCode();
-  Labour(o, 1, 100);
-  Material(f, oil, 2, 25);
-  f.wxxm_fresh();
-  f.wxll_fresh();
+  const testing::StandInOrder o = WithLines(f, true);
   ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
   const Decimal stock = Qty(oil);
   const QString lines = "select count(*) || '|' || coalesce(sum(bzgs_zje), 0) from RepairItemList where car_code = :c";
@@ -367,14 +377,8 @@ TEST_P(OrderFormTest, ALabourLineTypedForAnOrderClosedElsewhereIsRefused) {
     SCOPED_TRACE(voiding ? "void" : "settle");
     TForm_wx_wxd f;
     Open(f);
-    testing::StandInOrder o;
-    o.code = f.BillCode();
-    Labour(o, 1, 100);
-    f.wxxm_fresh();
-    if (voiding)
-      VoidOrder(other, o.code, "WX", false, actor);
-    else
-      ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+    const testing::StandInOrder o = WithLines(f, false);
+    CloseElsewhere(other, o, voiding);
     QStringList told;
     bool typed = false;
     SetOrderDialogRunner([&](vcl::Form& d) {
@@ -406,33 +410,13 @@ TEST_P(OrderFormTest, ALabourEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
   RegisterForms();
   TForm_wx_wxd f;
   Open(f);
-  testing::StandInOrder o;
-  o.code = f.BillCode();
-  Labour(o, 1, 100);
-  f.wxxm_fresh();
+  const testing::StandInOrder o = WithLines(f, false);
   ASSERT_EQ(f.Query_xm.RecordCount(), 1);
   const qlonglong line = f.Query_xm.FieldByName("id").AsLargeInt();
   vcl::Connection other;
   other.Open(db_->Params());
-  QStringList told;
-  bool edited = false;
-  SetOrderDialogRunner([&](vcl::Form& d) {
-    auto* e = dynamic_cast<TForm_wx_wxxm_edit*>(&d);
-    if (!e) return;
-    edited = true;
-    e->show();
-    DeleteLabourLine(other, line);
-    e->bzgs->setFocus();
-    e->bzgs->selectAll();
-    QTest::keyClicks(e->bzgs, "3");
-    vcl::ScopedMessageAnswers answers;
-    QTest::keyClick(e->bzgs, Qt::Key_F1);
-    told = answers.Texts();
-    EXPECT_FALSE(e->isVisible());
-  });
-  Click(f.SB_xg);
-  EXPECT_TRUE(edited);
-  EXPECT_EQ(told, QStringList{"该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(EditAfterElsewhere(f.SB_xg, "bzgs", [&] { DeleteLabourLine(other, line); }),
+            QStringList{"该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"});
   EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), 0);
   EXPECT_EQ(f.Query_xm.RecordCount(), 0);
 }

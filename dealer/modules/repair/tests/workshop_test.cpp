@@ -33,6 +33,14 @@ class WorkshopTest : public testing::RepairTest {
     o.code = f.BillCode();
     o.prefix = prefix;
   }
+  // A new order with two labour lines (60.00 and 80.00) in the form, and its dispatch window.
+  void OpenDispatch(TForm_wx_wxd& f, TForm_wx_wxpg_add& d) {
+    Open(f);
+    Labour(o, 1, 60);
+    Labour(o, 1, 80);
+    d.BillCode = f.BillCode();
+    d.FormShow();
+  }
   qlonglong LastLabour() { return Dec("select max(id) from RepairItemList").ToDouble(); }
   DispatchStamp Stamp(const QString& slip = "PG-1") { return {slip, "2011-01-05", "admin", actor.now}; }
   testing::StandInOrder o;
@@ -90,12 +98,8 @@ TEST_P(WorkshopTest, SeveralWorkersShareTheBaseEvenly) {
 
 TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
   TForm_wx_wxd f;
-  Open(f);
-  Labour(o, 1, 60);
-  Labour(o, 1, 80);
   TForm_wx_wxpg_add d;
-  d.BillCode = f.BillCode();
-  d.FormShow();
+  OpenDispatch(f, d);
   EXPECT_EQ(d.Query_wxxm.RecordCount(), 2);
   d.ryxm->setText("L");  // the initials of 李四
   ASSERT_EQ(d.Query_wxpg.RecordCount(), 1);
@@ -125,13 +129,9 @@ TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
 // commission row, no slip number drawn) and reads the lines again.
 TEST_P(WorkshopTest, ADispatchOfALineDeletedOnAnotherStationIsToldAndWritesNothing) {
   TForm_wx_wxd f;
-  Open(f);
-  Labour(o, 1, 60);
-  Labour(o, 1, 80);
   TForm_wx_wxpg_add d;
-  d.BillCode = f.BillCode();
+  OpenDispatch(f, d);
   d.show();
-  d.FormShow();
   ASSERT_EQ(d.Query_wxxm.RecordCount(), 2);
   QTest::keyClicks(d.ryxm, "L");  // 李四 by the initials
   ASSERT_EQ(d.Query_wxpg.RecordCount(), 1);
