@@ -226,46 +226,6 @@ TEST_P(OrderFormTest, AMaterialEditorOfALineDeletedMeanwhileSaysNothingWasSaved)
   EXPECT_EQ(f.Query_cl.RecordCount(), 0);
 }
 
-// The order is settled, or voided, on another workstation while its window stays open: a
-// material line picked in the window afterwards is refused and told, and takes no stock.
-TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
-  RegisterForms();
-  vcl::Connection other;
-  other.Open(db_->Params());
-  for (const bool voiding : {false, true}) {
-    SCOPED_TRACE(voiding ? "void" : "settle");
-    TForm_wx_wxd f;
-    Open(f);
-    Material(f, oil, 1, 25);
-    f.wxll_fresh();
-    testing::StandInOrder o;
-    o.code = f.BillCode();
-    CloseElsewhere(other, o, voiding);
-    const Decimal before = Qty(oil);
-    QStringList told;
-    bool picked = false;
-    SetOrderDialogRunner([&](vcl::Form& d) {
-      auto* p = dynamic_cast<TForm_wx_wxll_add*>(&d);
-      if (!p) return;
-      p->show();
-      p->pjbm_tm->setFocus();
-      QTest::keyClicks(p->pjbm_tm, "JL-1");
-      QTest::keyClick(p->pjbm_tm, Qt::Key_Return);  // one stock row: picked at once
-      picked = p->PickedId() == oil;
-      vcl::ScopedMessageAnswers answers;
-      QTest::keyClick(p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p), Qt::Key_F1);
-      told = answers.Texts();
-    });
-    Click(f.SPB_xz);
-    SetOrderDialogRunner({});
-    EXPECT_TRUE(picked);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("其他工作站")) << told[0].toStdString();
-    EXPECT_EQ(Qty(oil), before);
-    EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), voiding ? 0 : 1);
-  }
-}
-
 // The order is settled, or voided, on another workstation while its window still shows it
 // unsettled: 暂存 in the window is refused and told, and the settlement stays whole.
 TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
@@ -368,40 +328,59 @@ TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused)
   EXPECT_EQ(Text("select sel_shck from RepairSalesList where id = :c", line), "1");
 }
 
-// The same for a labour line typed in the window: refused and told, nothing written.
-TEST_P(OrderFormTest, ALabourLineTypedForAnOrderClosedElsewhereIsRefused) {
+// The order is settled, or voided, on another workstation while its window stays open: a
+// material line picked, or a labour line typed, in the window afterwards is refused and
+// told; nothing is written and no stock is taken.
+TEST_P(OrderFormTest, ALineAddedForAnOrderClosedElsewhereIsRefused) {
   RegisterForms();
   vcl::Connection other;
   other.Open(db_->Params());
-  for (const bool voiding : {false, true}) {
-    SCOPED_TRACE(voiding ? "void" : "settle");
-    TForm_wx_wxd f;
-    Open(f);
-    const testing::StandInOrder o = WithLines(f, false);
-    CloseElsewhere(other, o, voiding);
-    QStringList told;
-    bool typed = false;
-    SetOrderDialogRunner([&](vcl::Form& d) {
-      auto* p = dynamic_cast<TForm_wx_wxxm_add*>(&d);
-      if (!p) return;
-      p->show();
-      p->wxxmmc->setFocus();
-      QTest::keyClicks(p->wxxmmc, "BT");  // a name typed by hand
-      p->bzgs->setFocus();
-      QTest::keyClicks(p->bzgs, "2");
-      typed = p->wxxmmc->text() == "BT";
-      vcl::ScopedMessageAnswers answers;
-      QTest::keyClick(p->bzgs, Qt::Key_F1);
-      told = answers.Texts();
-    });
-    Click(f.SB_xz);
-    SetOrderDialogRunner({});
-    EXPECT_TRUE(typed);
-    EXPECT_EQ(told, QStringList{"该单据已在其他工作站结算或作废，本次维修项目未保存，请重新打开该单据！"});
-    EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), voiding ? 0 : 1);
-    EXPECT_EQ(Rows("select count(*) from RepairItemList where wxxmmc = 'BT'"), 0);
-    EXPECT_EQ(f.Query_xm.RecordCount(), voiding ? 0 : 1);  // the lines as they are now
-  }
+  for (const bool labour : {false, true})
+    for (const bool voiding : {false, true}) {
+      SCOPED_TRACE(std::string(labour ? "labour, " : "material, ") + (voiding ? "void" : "settle"));
+      TForm_wx_wxd f;
+      Open(f);
+      const testing::StandInOrder o = WithLines(f, true);
+      CloseElsewhere(other, o, voiding);
+      const Decimal before = Qty(oil);
+      QStringList told;
+      bool entered = false;
+      SetOrderDialogRunner([&](vcl::Form& d) {
+        QWidget* last = nullptr;
+        if (auto* p = dynamic_cast<TForm_wx_wxll_add*>(&d)) {
+          p->show();
+          p->pjbm_tm->setFocus();
+          QTest::keyClicks(p->pjbm_tm, "JL-1");
+          QTest::keyClick(p->pjbm_tm, Qt::Key_Return);  // one stock row: picked at once
+          entered = p->PickedId() == oil;
+          last = p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p);
+        } else if (auto* p = dynamic_cast<TForm_wx_wxxm_add*>(&d)) {
+          p->show();
+          p->wxxmmc->setFocus();
+          QTest::keyClicks(p->wxxmmc, "BT");  // a name typed by hand
+          p->bzgs->setFocus();
+          QTest::keyClicks(p->bzgs, "2");
+          entered = p->wxxmmc->text() == "BT";
+          last = p->bzgs;
+        } else {
+          return;
+        }
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(last, Qt::Key_F1);
+        told = answers.Texts();
+      });
+      Click(labour ? f.SB_xz : f.SPB_xz);
+      SetOrderDialogRunner({});
+      EXPECT_TRUE(entered);
+      EXPECT_EQ(told, QStringList{labour ? "该单据已在其他工作站结算或作废，本次维修项目未保存，请重新打开该单据！"
+                                         : MaterialSaveMessage(MaterialSave::OrderClosed)});
+      EXPECT_EQ(Qty(oil), before);
+      for (const char* table : {"RepairItemList", "RepairSalesList"})
+        EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(table), o.code), voiding ? 0 : 1)
+            << table;
+      EXPECT_EQ(Rows("select count(*) from RepairItemList where wxxmmc = 'BT'"), 0);
+      EXPECT_EQ((labour ? f.Query_xm : f.Query_cl).RecordCount(), voiding ? 0 : 1);  // the lines as they are now
+    }
 }
 
 // A labour line deleted on another workstation while its editor is open: the save says that
