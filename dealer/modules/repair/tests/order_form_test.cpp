@@ -29,6 +29,7 @@ class OrderFormTest : public testing::RepairTest {
     for (const QString& c : stubbed_) UnregisterForm(c);
     SetOrderDialogRunner({});
     SetRepairOrderRunner({});
+    other_.Close();  // before the account set goes
     RepairTest::TearDown();
   }
   // A form that, when built, records that it was opened.
@@ -91,9 +92,18 @@ class OrderFormTest : public testing::RepairTest {
     else
       ASSERT_FALSE(SettleOrder(other, Request(o, Head(plate)), actor).refused);
   }
+  // The window opened on a new order with its lines, which another workstation then settles.
+  testing::StandInOrder SettledElsewhere(TForm_wx_wxd& f) {
+    if (!other_.Connected()) other_.Open(db_->Params());
+    Open(f);
+    const testing::StandInOrder o = WithLines(f, true);
+    CloseElsewhere(other_, o, false);
+    return o;
+  }
   QStringList opened;
 
  private:
+  vcl::Connection other_;
   QStringList stubbed_;
 };
 
@@ -263,12 +273,8 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
 // 作废 in a window that still shows unsettled an order another workstation has settled is
 // refused and told: the order, its settlement and the stock it took stay.
 TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
-  vcl::Connection other;
-  other.Open(db_->Params());
   TForm_wx_wxd f;
-  Open(f);
-  const testing::StandInOrder o = WithLines(f, true);
-  ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+  const testing::StandInOrder o = SettledElsewhere(f);
   const Decimal stock = Qty(oil);
   vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
   Click(f.SPB_zf);
@@ -287,12 +293,8 @@ TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
 // the settlement charged them.
 TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused) {
   RegisterForms();
-  vcl::Connection other;
-  other.Open(db_->Params());
   TForm_wx_wxd f;
-  Open(f);
-  const testing::StandInOrder o = WithLines(f, true);
-  ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
+  const testing::StandInOrder o = SettledElsewhere(f);
   const Decimal stock = Qty(oil);
   const QString lines = "select count(*) || '|' || coalesce(sum(bzgs_zje), 0) from RepairItemList where car_code = :c";
   const QString materials = "select count(*) || '|' || coalesce(sum(xssl), 0) from RepairSalesList where car_code = :c";
