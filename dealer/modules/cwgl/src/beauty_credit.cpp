@@ -21,8 +21,11 @@ BeautyCreditSql BuildBeautyCreditQuery(const BeautyCreditFilter& f) {
       "select updm_khid as k, sum(B_qdgz) as v from V_Sales_Bill_History_CustomerMember where sel_old = '0' and "
       "B_qdgz <> 0 and (car_code like :ls escape '\\' or car_code like :cz escape '\\' or car_code like :xjd escape "
       "'\\')" + inMonth + " group by updm_khid";
-  const QString collected = "select updm_khid as k, sum(B_hj) as v from V_Sales_Bill_History_CustomerMember where "
-                            "sel_old = '1'" + inMonth + " group by updm_khid";
+  auto collectedIn = [](const QString& when) {
+    return "select updm_khid as k, sum(B_hj) as v from V_Sales_Bill_History_CustomerMember where sel_old = '1'" +
+           when + " group by updm_khid";
+  };
+  const QString collected = collectedIn(inMonth);
   const QString carried = "select updm_khid as k, sum(je) as v from Sale_M_History_Balance where updm_khid <> ''" +
                           QString(monthly ? " and rq2 = :prev" : "") + " group by updm_khid";
   QStringList where{"c.Del = '0'", "c.khlb <> '分店'"};
@@ -33,8 +36,9 @@ BeautyCreditSql BuildBeautyCreditQuery(const BeautyCreditFilter& f) {
                        vcl::Dialect::RoundDecimal(syjy) + " as syjy, " + vcl::Dialect::RoundDecimal(ysje) +
                        " as ysje, " + vcl::Dialect::RoundDecimal(ssje) + " as ssje, " +
                        vcl::Dialect::RoundDecimal(ysje + " + " + syjy + " - " + ssje) +
-                       " as sqje from CustomerMember c left join (" + credit + ") y on y.k = c.up_dm left join (" +
-                       collected + ") s on s.k = c.up_dm left join (" + carried + ") b on b.k = c.up_dm where " +
+                       " as sqje, " + vcl::Dialect::RoundDecimal("coalesce(h.v, 0)") + " as hs_all from CustomerMember c left join (" +
+                       credit + ") y on y.k = c.up_dm left join (" + collected + ") s on s.k = c.up_dm left join (" +
+                       carried + ") b on b.k = c.up_dm left join (" + collectedIn("") + ") h on h.k = c.up_dm where " +
                        where.join(" and ");
   out.sql = "select * from (" + list + ") t" + (f.hideSettled ? " where sqje <> 0" : "");
   return out;

@@ -171,7 +171,8 @@ void BeautyCreditForm::Collect() {
             .callerTag = objectName(),
             .extra = {{"up_dm", Query_list.FieldByName("up_dm").AsString()},
                       {"khmc", Query_list.FieldByName("khmc").AsString()},
-                      {"je", Query_list.FieldByName("sqje").AsString()}},
+                      {"je", Query_list.FieldByName("sqje").AsString()},
+                      {"hs_all", Query_list.FieldByName("hs_all").AsString()}},
             .owner = this});
 }
 

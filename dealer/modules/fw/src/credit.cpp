@@ -30,6 +30,12 @@ Decimal CollectionRemainder(const Collection& c) {
 
 Decimal PointsAsCash(Decimal points) { return points.Round(2); }
 
+Decimal MemberCollected(vcl::Connection& conn, const QString& memberCode) {
+  return Decimal::FromVariant(conn.Scalar(
+      "select coalesce(sum(B_hj), 0) from Sales_Bill_History where updm_khid = :m and sel_old = '1'",
+      {{"m", memberCode}}));
+}
+
 Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* historyId) {
   if (c.collector.isEmpty()) return {"[收款人]不能为空！", "skr"};
   std::array<Decimal, kPayCount> pay{};
@@ -45,11 +51,24 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
   const std::optional<Decimal> invoice = c.invoice ? Amount(c.invoiceText) : std::optional<Decimal>(Decimal(0));
   if (!invoice) return {"金额必须是数字！", "fpje"};
   const Decimal points = pay[kPoints], stored = pay[kStoredValue];
+  Decimal total = *discount;
+  for (const Decimal& a : pay) total += a;
 
   vcl::Transaction t(conn);
   // The payment rows' number first, before the card's row, in the order a top-up takes
-  // them: a top-up of the same card on another workstation waits, or this for it.
+  // them: a top-up of the same card on another workstation waits, or this for it. The
+  // lock also holds back a second collection of the same debt until this one is written.
   const int codeId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
+  const Decimal collected = MemberCollected(conn, c.memberCode);
+  const Decimal since = collected - c.collectedBefore.value_or(collected);
+  const Decimal open = c.owed - since;
+  if (total > open) {
+    if (!since.IsZero())
+      return {"此会员的挂帐已在其他工作站收款 " + since.ToString(2) + "，尚欠 " + open.ToString(2) +
+                  "，本次未收款，请核对后重新收款！",
+              "je"};
+    return {"[收款合计] " + total.ToString(2) + " 不能大于[累计欠款] " + open.ToString(2) + " ！", "B_rmb"};
+  }
   std::optional<Member> card;
   if (!points.IsZero() || !stored.IsZero()) {
     card = c.cardNo.isEmpty() ? std::nullopt : MemberByCard(conn, c.cardNo);
@@ -67,8 +86,6 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
   }
 
   const QString upDm = "Z" + QString::number(codeId);
-  Decimal total = *discount;
-  for (const Decimal& a : pay) total += a;
   const QDateTime now = QDateTime::currentDateTime();
   vcl::Params p{{"cid", codeId},          {"updm", upDm},
                 {"dept", Login().CurDept}, {"host", Params().HostId.isEmpty() ? QStringLiteral("1") : Params().HostId},

@@ -237,6 +237,7 @@ Collection CollectionForm::Input() const {
   c.invoiceText = fpje->text();
   c.remark = B_bz->text();
   c.owed = Typed(je);
+  c.collectedBefore = CollectedBefore;
   return c;
 }
 
@@ -249,6 +250,16 @@ bool CollectionForm::Confirm() {
   }
   if (!vcl::AskYesNo("车牌号码：[" + c.plate + "],您确定要收款吗？", this)) return false;
   if (Refusal r = CollectCredit(Data().Conn, c)) {
+    if (r.field == "je") {
+      // Collected on another workstation since the owed total was read: show what is
+      // still owed now, and the list behind shows it too.
+      const Decimal now = MemberCollected(Data().Conn, MemberCode);
+      je->setText((c.owed - (now - CollectedBefore.value_or(now))).ToString(2));
+      CollectedBefore = now;
+      Recompute();
+      forms::RunHandler(forms::FindForm(kCreditList), "car_fresh3");
+      r.field = "B_rmb";
+    }
     vcl::ShowInfo(r.message, this);
     if (auto* w = findChild<QWidget*>(r.field)) w->setFocus();
     return false;
@@ -456,6 +467,12 @@ void RegisterCreditForms() {
     f.MemberCode = r.extra.value("up_dm");
     f.khmc->setText(r.extra.value("khmc"));
     f.je->setText(Decimal::Parse(r.extra.value("je")).value_or(Decimal(0)).ToString(2));
+    // What the member had paid off when the opener's list was read; without it (an opener
+    // that does not say) the owed total counts as read now.
+    if (const std::optional<Decimal> before = Decimal::Parse(r.extra.value("hs_all")))
+      f.CollectedBefore = *before;
+    else
+      f.CollectedBefore = MemberCollected(Data().Conn, f.MemberCode);
     f.Prepare();
     f.ShowModal();
   });

@@ -40,6 +40,33 @@ class BeautyCreditTest : public testing::BeautyTest {
     q.Open();
     return q.IsEmpty() ? Decimal(0) : Decimal::FromField(q.FieldByName("sqje"));
   }
+  // Another settled beauty bill of Z7 that puts `amount` on account.
+  void PutOnAccount(Decimal amount) {
+    const QString bill = NewMemberBill();
+    AddService(bill, "S1", amount, 1);
+    CheckoutInput in = Input(bill, amount);
+    in.pay[kCash] = 0;
+    in.pay[kOnAccount] = amount;
+    ASSERT_FALSE(Checkout(conn(), in));
+  }
+  // A collection of Z7's debt as the credit window's list shows it now.
+  Collection AsListed() {
+    Collection c = Base();
+    c.owed = Outstanding();
+    c.collectedBefore = MemberCollected(conn(), "Z7");
+    return c;
+  }
+  // The credit window on January 2011, listing the members who owe; a second user on file
+  // to collect. The forms it opens are registered before it is made (RegisterForms).
+  void OpenCreditWindow(cwgl::BeautyCreditForm& w) {
+    conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', "
+                "'')");
+    w.Prepare();
+    w.rq.date->setDate(QDate(2011, 1, 20));
+    w.C_show->setChecked(true);
+    w.Query();
+    w.show();
+  }
   Collection Base() {
     Collection c;
     c.memberCode = "Z7";
@@ -92,13 +119,16 @@ TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyC
   EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
 
   // Refusals write nothing.
+  conn().Exec("update CustomerMember set yck = 100 where up_dm = 'Z7'");
   const QString before = Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'");
   struct Case {
     const char *card, *points, *stored, *cash, *collector;
     QString message;
   } cases[] = {
       {"8001", "120", "", "", "admin", "[使用积分现金]不能大于[可用现金] 115 ！"},
-      {"8001", "", "600", "", "admin", "会员卡的可用积分或余额不足，请重新输入！"},
+      {"8001", "", "140", "", "admin", "会员卡的可用积分或余额不足，请重新输入！"},
+      {"", "", "", "150.01", "admin", "[收款合计] 150.01 不能大于[累计欠款] 150.00 ！"},
+      {"8001", "100", "40", "20", "admin", "[收款合计] 160.00 不能大于[累计欠款] 150.00 ！"},
       {"", "", "10", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"9999", "5", "", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"", "", "", "abc", "admin", "金额必须是不小于0的数字！"},
@@ -232,13 +262,8 @@ TEST_P(BeautyCreditTest, TheCollectionWindowSplitsChecksTheCardAndWritesOnConfir
 // histories open on the member of the row and its month.
 TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
   RegisterForms();
-  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
   cwgl::BeautyCreditForm w;
-  w.Prepare();
-  w.rq.date->setDate(QDate(2011, 1, 20));
-  w.C_show->setChecked(true);
-  w.Query();
-  w.show();
+  OpenCreditWindow(w);
   ASSERT_EQ(w.Query_list.RecordCount(), 1);
   ASSERT_TRUE(w.Btn_jk->isEnabled() && w.Btn_ckmx->isEnabled() && w.Btn_skmx->isEnabled());
   EXPECT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(150));
@@ -332,10 +357,11 @@ TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) 
 // Two collections paid from the same card on two workstations at once, each within the
 // card's stored value but not both: one is written, the other is refused whole.
 TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHolds) {
+  PutOnAccount(1850);  // owing 2000.00: enough for both collections of every round
   for (int round = 0; round < 3; ++round) {
     conn().Exec("update CustomerMember set yck = 500 where up_dm = 'Z7'");
     const int before = Count("select count(*) from Sales_Bill_History");
-    Collection c = Base();
+    Collection c = AsListed();
     c.cardNo = "8001";
     c.payText[kStoredValue] = "300";
     Refusal answers[2];
@@ -348,6 +374,85 @@ TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHold
     EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200)) << "round " << round;
     EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 1) << "round " << round;
   }
+}
+
+// Two workstations collecting the whole of the same debt at once, each from the list it
+// read: one collection is written, the other is told what was collected meanwhile and
+// writes nothing; a smaller second collection within what is left is written.
+TEST_P(BeautyCreditTest, TwoStationsCollectingTheSameDebtAtOnceBookItOnce) {
+  for (int round = 0; round < 3; ++round) {
+    const int before = Count("select count(*) from Sales_Bill_History");
+    Collection c = AsListed();
+    ASSERT_EQ(c.owed, Decimal(150)) << "round " << round;
+    c.payText[kCash] = "150";
+    Refusal answers[2];
+    qlonglong ids[2] = {0, 0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      answers[s] = CollectCredit(own, c, &ids[s]);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
+    const Refusal& refused = answers[0] ? answers[0] : answers[1];
+    EXPECT_EQ(refused.message, "此会员的挂帐已在其他工作站收款 150.00，尚欠 0.00，本次未收款，请核对后重新收款！");
+    EXPECT_EQ(refused.field, "je");
+    EXPECT_EQ(Outstanding(), Decimal(0)) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 1) << "round " << round;
+    ASSERT_FALSE(TakeBackCollection(conn(), ids[0] ? ids[0] : ids[1]));
+  }
+  // Within what is left after the other station's collection, a stale list still collects.
+  Collection first = AsListed(), second = first;
+  first.payText[kCash] = "50";
+  second.payText[kBankCard] = "100";
+  ASSERT_FALSE(CollectCredit(conn(), first));
+  ASSERT_FALSE(CollectCredit(conn(), second));
+  EXPECT_EQ(Outstanding(), Decimal(0));
+  second.payText[kBankCard] = "0.01";
+  EXPECT_EQ(CollectCredit(conn(), second).message,
+            "此会员的挂帐已在其他工作站收款 150.00，尚欠 0.00，本次未收款，请核对后重新收款！");
+}
+
+// The credit window's list read before another workstation collected part of the debt: its
+// 收款 opens on the old owed total, the whole of it is refused and the window then shows
+// what is still owed, in the collection form and in the list; that amount is collected.
+TEST_P(BeautyCreditTest, ACollectionFromAStaleListTakesOnlyWhatIsStillOwed) {
+  RegisterForms();
+  cwgl::BeautyCreditForm w;
+  OpenCreditWindow(w);
+  w.activateWindow();
+  ASSERT_EQ(w.Query_list.RecordCount(), 1);
+  ASSERT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(150));
+
+  vcl::Connection other;
+  other.Open(db_->Params());
+  Collection elsewhere = Base();
+  elsewhere.payText[kCash] = "50";
+  ASSERT_FALSE(CollectCredit(other, elsewhere));
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Ok, vcl::MsgResult::Yes};
+  QStringList owedShown;
+  testing::WhenShown("Form_xs_xsd_pos_jz_hs", [&](QWidget* f) {
+    auto* c = static_cast<CollectionForm*>(f);
+    c->jkrq->setDate(QDate(2011, 1, 20));
+    QTest::keyClick(c->skr, Qt::Key_Down);  // the first collector
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      owedShown << c->je->text();
+      QTest::mouseClick(c->pay[kCash], Qt::LeftButton);
+      QTest::keyClick(c->pay[kCash], Qt::Key_Down);  // the whole owed total in cash
+      QTest::keyClick(c->pay[kCash], Qt::Key_F1);
+      if (!c->isVisible()) return;
+      owedShown << Decimal::FromField(w.Query_list.FieldByName("sqje")).ToString(2);  // the list behind
+    }
+    c->reject();
+  });
+  QTest::keyClick(w.focusWidget(), Qt::Key_F1);
+  EXPECT_EQ(owedShown, QStringList({"150.00", "100.00", "100.00"}));
+  EXPECT_EQ(answers.Texts(),
+            QStringList({"车牌号码：[粤A12345],您确定要收款吗？",
+                         "此会员的挂帐已在其他工作站收款 50.00，尚欠 100.00，本次未收款，请核对后重新收款！",
+                         "车牌号码：[粤A12345],您确定要收款吗？", "收款成功！"}));
+  EXPECT_EQ(Outstanding(), Decimal(0));
+  EXPECT_EQ(Dec("select sum(B_hj) from Sales_Bill_History where sel_old = '1'"), Decimal(150));
+  EXPECT_EQ(w.Query_list.RecordCount(), 0);  // nothing owed: no longer listed
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyCreditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

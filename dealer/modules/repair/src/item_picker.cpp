@@ -249,7 +249,12 @@ bool TForm_wx_wxxm_add::Save() {
   line.splb = splb->currentText();
   line.kdd = car_kdd->isChecked();
   line.zs = car_zs->isChecked();
-  SaveLabourLine(Data().Conn, order_, line, Login().CurUserName, Now());
+  if (!SaveLabourLine(Data().Conn, order_, line, Login().CurUserName, Now())) {
+    vcl::ShowInfo("该单据已在其他工作站结算或作废，本次维修项目未保存，请重新打开该单据！", this);
+    order_.wxxm_fresh();  // the lines as they are now
+    bzgs_kddj->setFocus();
+    return false;
+  }
   order_.wxxm_fresh();
   // The next line starts afresh: one typed by hand carries no item picked before.
   ItemId.reset();

@@ -255,8 +255,13 @@ bool TForm_wx_wxxm_edit::Save() {
   e.splb = splb->currentText();
   e.kdd = car_kdd->isChecked();
   e.zs = car_zs->isChecked();
+  e.openForChange = order_.OpenForChange();
   order_.car_edit_fresh("RepairItemList", LineId);
-  SaveLabourEdit(Data().Conn, e);
+  const LineEditSave saved = SaveLabourEdit(Data().Conn, e);
+  if (saved != LineEditSave::Saved)
+    vcl::ShowInfo(saved == LineEditSave::Gone ? "该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"
+                                              : kOrderClosedForChange,
+                  this);
   order_.wxxm_fresh();
   order_.DisableStartButtons();
   accept();
@@ -404,9 +409,15 @@ bool TForm_wx_wxll_edit::Save() {
     if (auto* w = findChild<QWidget*>(r->focus)) w->setFocus();
     return false;
   }
+  e.openForChange = order_.OpenForChange();
   order_.car_edit_fresh("RepairSalesList", LineId);
-  if (!SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1"))
+  const LineEditSave saved = SaveMaterialEdit(Data().Conn, e, Params().cs_wxd_shck == "1");
+  if (saved == LineEditSave::Gone)
     vcl::ShowInfo("该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！", this);
+  else if (saved == LineEditSave::Approved)
+    vcl::ShowInfo("该配件已审核出库不能修改，请退审后再修改", this);
+  else if (saved == LineEditSave::OrderClosed)
+    vcl::ShowInfo(kOrderClosedForChange, this);
   order_.wxll_fresh();
   order_.DisableStartButtons();
   accept();

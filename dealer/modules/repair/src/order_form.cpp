@@ -911,8 +911,14 @@ void TForm_wx_wxd::DeleteLabour() {
   if (!SB_sc->isEnabled() || !HasLabour()) return;
   if (vcl::MsgBox("您确定要删除此维修项目吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  DeleteLabourLine(Data().Conn,
-                   Query_xm.Value(std::max(0, DBGridEh_wxxm->CurrentSourceRow()), Query_xm.FieldIndex("id")).toLongLong());
+  if (!DeleteLabourLine(
+          Data().Conn,
+          Query_xm.Value(std::max(0, DBGridEh_wxxm->CurrentSourceRow()), Query_xm.FieldIndex("id")).toLongLong(),
+          SettledOpenForChange())) {
+    vcl::ShowInfo(kOrderClosedForChange, this);
+    wxxm_fresh();
+    return;
+  }
   wxxm_fresh();
   DisableStartButtons();
   car_edit_fresh(QString(), std::nullopt);
@@ -925,8 +931,15 @@ void TForm_wx_wxd::DeleteMaterial() {
     return;
   const qlonglong id =
       Query_cl.Value(std::max(0, DBGridEh_wxll->CurrentSourceRow()), Query_cl.FieldIndex("id")).toLongLong();
-  if (DeleteMaterialLine(Data().Conn, id, BillPrefix, Params().cs_wxd_shck == "1") == MaterialChange::Approved) {
+  const MaterialChange done =
+      DeleteMaterialLine(Data().Conn, id, BillPrefix, Params().cs_wxd_shck == "1", SettledOpenForChange());
+  if (done == MaterialChange::Approved) {
     vcl::ShowInfo("该配件已审核出库不能删除，请退审后再删除", this);
+    return;
+  }
+  if (done == MaterialChange::OrderClosed) {
+    vcl::ShowInfo(kOrderClosedForChange, this);
+    wxll_fresh();
     return;
   }
   wxll_fresh();
@@ -941,7 +954,9 @@ void TForm_wx_wxd::ApproveIssue() {
   const bool approve = Btn_sh->text() == "审核";
   const QString ask = approve ? "您确定要将该维修材料审核出库吗？" : "您确定要将该维修材料退审归库吗？";
   if (vcl::MsgBox(ask, vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes) return;
-  SetIssueApproved(Data().Conn, Query_cl.Value(row, Query_cl.FieldIndex("id")).toLongLong(), BillPrefix, approve);
+  if (!SetIssueApproved(Data().Conn, Query_cl.Value(row, Query_cl.FieldIndex("id")).toLongLong(), BillPrefix, approve,
+                        SettledOpenForChange()))
+    vcl::ShowInfo(kOrderClosedForChange, this);
   wxll_fresh();
 }
 
@@ -1223,9 +1238,9 @@ bool TForm_wx_wxd::car_code_zc() {
   if (Refused(CheckPlate(Data().Conn, cphm->text()))) return false;
   cphm->setReadOnly(true);
   ClaimFlag = sp->isChecked() ? "1" : "0";
-  HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(), LoadedBillState,
-            CurrentActor());
-  return true;
+  return !Refused(HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(),
+                            LoadedBillState, CurrentActor())
+                      .refused);
 }
 
 bool TForm_wx_wxd::Hold() {
@@ -1281,17 +1296,19 @@ bool TForm_wx_wxd::car_js_print() {
   return true;
 }
 
-void TForm_wx_wxd::car_code_zf() {
-  VoidOrder(Data().Conn, BillCode(), BillPrefix, Params().cs_wxd_shck == "1", CurrentActor());
+bool TForm_wx_wxd::car_code_zf() {
+  if (Refused(VoidOrder(Data().Conn, BillCode(), BillPrefix, Params().cs_wxd_shck == "1", CurrentActor(),
+                        LoadedBillState)))
+    return false;
   StartButtons("旧单", true, true, false);
+  return true;
 }
 
 void TForm_wx_wxd::Void() {
   if (!SPB_zf->isEnabled()) return;
   if (vcl::MsgBox("您确定要作废该维修单吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  car_code_zf();
-  car_newcode();
+  if (car_code_zf()) car_newcode();
 }
 
 void TForm_wx_wxd::car_code_del_yesno() { DeleteUntouched(Data().Conn, BillCode()); }

@@ -2,6 +2,7 @@
 #include "dealer/repair/order_lines.h"
 
 #include "dealer/function_unit.h"
+#include "dealer/repair/material_lines.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -41,13 +42,15 @@ SettlementSplit SplitBySettlement(Settlement s, Decimal amount) {
   return out;
 }
 
-void SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine& line, const QString& user,
+bool SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine& line, const QString& user,
                     const QString& now) {
   const QString mark = order.car_edit_fresh();
   const Settlement s = SettlementOf(line.splb);
   const SettlementSplit byPrice = SplitBySettlement(s, line.bzgs * line.bzgs_dj);
   const SettlementSplit byBill = SplitBySettlement(s, line.bzgs * line.bzgs_kddj);
   vcl::Transaction tx(conn);
+  // Under the head's lock, as a material line: none for an order gone or settled meanwhile.
+  if (!OrderTakesLines(conn, order.BillCode(), !mark.isEmpty())) return false;
   vcl::Params p;
   p.Set("glid", line.itemId ? QString::number(*line.itemId) : QString())
       .Set("code", order.BillCode())
@@ -87,6 +90,7 @@ void SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine
               "values (:bm, :mc, :jm, :bzgs, :dj, :nbgs, :nbdj, :user, :now)",
               p);
   tx.Commit();
+  return true;
 }
 
 std::optional<Decimal> LastLinePrice(vcl::Connection& conn, const QString& lines, const QString& price,

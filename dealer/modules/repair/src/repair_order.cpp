@@ -6,6 +6,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/repair/material_lines.h"
 #include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
@@ -278,18 +279,22 @@ std::optional<Refusal> CheckSettlement(vcl::Connection& conn, const SettleReques
 
 // ---------------------------------------------------------------- hold and settle
 
-QString HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
-                  const MoneyInputs& in, const QString& loadedState, const Actor& actor) {
-  const QString state = loadedState == "2" || loadedState == "3" ? "3" : "1";
+HoldResult HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
+                     const MoneyInputs& in, const QString& loadedState, const Actor& actor) {
+  const QString state = Settled(loadedState) ? "3" : "1";
   QStringList sets;
   vcl::Params p;
   HeadColumns(head, sums, in, sets, p);
   vcl::Transaction t(conn);
+  const std::optional<LockedHead> stored = LockHead(conn, code);
+  if (!stored) return {{}, Refusal{"单号：[" + code + "]已在其他工作站作废，本次暂存未保存！", QString()}};
+  if (Settled(stored->state) && !Settled(loadedState))
+    return {{}, Refusal{"单号：[" + code + "]已在其他工作站结算，本次暂存未保存，请重新打开该单据！", QString()}};
   sets << "card_skkh = :card_skkh";
   p.Set("card_skkh", PlateMemberCard(conn, head.cphm));
   WriteHead(conn, code, state, sets, p, head.wgrq, actor.user);
   t.Commit();
-  return state;
+  return {state, std::nullopt};
 }
 
 SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Actor& actor) {
@@ -438,8 +443,8 @@ QString AccessoryCols() {
 }
 }  // namespace
 
-void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
-               const Actor& actor) {
+std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix,
+                                 bool approveLater, const Actor& actor, const std::optional<QString>& loadedState) {
   vcl::Transaction t(conn);
   const bool estimate = prefix == kPrefixWGJ;
   if (!estimate) {
@@ -447,6 +452,8 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
     // first, and its state and money are what the log copies and the void takes out.
     cwgl::LockLedger(conn, cwgl::Ledger::Repair);
     const std::optional<LockedHead> head = LockHead(conn, code);
+    if (head && loadedState && Settled(head->state) && !Settled(*loadedState))
+      return Refusal{"单号：[" + code + "]已在其他工作站结算，本次未作废，请重新打开该单据！", QString()};
     if (head && head->state != "0") {
       conn.Exec("insert into Repair_Log (" + kRepairCols + ", zf_name, zf_time) select " + kRepairCols +
                     ", cast(:n as text), cast(:t as text) from Repair where id = :id",
@@ -485,9 +492,12 @@ void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix
     }
     conn.Exec("delete from RepairComplaint where car_code = :c", {{"c", code}});
   }
-  for (const char* table : {"RepairItemList_Tcmx", "RepairItemList", "RepairSalesList", "RepairAccesory", "Repair"})
+  // The lines before their commission rows: a dispatch holding a line ends first, and the
+  // rows it wrote go with the line.
+  for (const char* table : {"RepairItemList", "RepairItemList_Tcmx", "RepairSalesList", "RepairAccesory", "Repair"})
     conn.Exec(QString("delete from %1 where car_code = :c").arg(table), {{"c", code}});
   t.Commit();
+  return std::nullopt;
 }
 
 void DeleteUntouched(vcl::Connection& conn, const QString& code) {
@@ -508,15 +518,32 @@ void MarkChanged(vcl::Connection& conn, const QString& code, const QString& tabl
 
 // ---------------------------------------------------------------- lines
 
-void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId) {
-  vcl::Transaction t(conn);
-  conn.Exec("delete from RepairItemList_Tcmx where itemid = :id", {{"id", lineId}});
-  conn.Exec("delete from RepairItemList where id = :id", {{"id", lineId}});
-  t.Commit();
+namespace {
+
+// Inside the step's transaction: the head of the line's order locked, before the line. True
+// for a line already gone: the step finds that out under the line's own lock.
+bool OrderOfLineTakesChanges(vcl::Connection& conn, const char* table, qlonglong lineId, bool openForChange) {
+  const QString code =
+      conn.Scalar(QString("select car_code from %1 where id = :id").arg(table), {{"id", lineId}}).toString();
+  return code.isEmpty() || OrderTakesLines(conn, code, openForChange);
 }
 
-MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater) {
+}  // namespace
+
+bool DeleteLabourLine(vcl::Connection& conn, qlonglong lineId, bool openForChange) {
   vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairItemList", lineId, openForChange)) return false;
+  // The line first, as the void does: a dispatch of it ends first and its rows go too.
+  conn.Exec("delete from RepairItemList where id = :id", {{"id", lineId}});
+  conn.Exec("delete from RepairItemList_Tcmx where itemid = :id", {{"id", lineId}});
+  t.Commit();
+  return true;
+}
+
+MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater,
+                                  bool openForChange) {
+  vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", lineId, openForChange)) return MaterialChange::OrderClosed;
   vcl::Query l(conn);
   l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
@@ -530,27 +557,32 @@ MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const
   return MaterialChange::Done;
 }
 
-void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved) {
+bool SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved,
+                      bool openForChange) {
   vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", lineId, openForChange)) return false;
   vcl::Query l(conn);
   l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
       .Open();
   // A line already in the asked state moves nothing (a second station's click).
-  if (l.IsEmpty() || (l.FieldByName("sel_shck").AsString() == "1") == approved) return;
+  if (l.IsEmpty() || (l.FieldByName("sel_shck").AsString() == "1") == approved) return true;
   if (prefix != kPrefixWGJ && l.FieldByName("car_kdd").AsString() != "1") {
     const Decimal q = Decimal::FromField(l.FieldByName("xssl"));
     MoveStock(conn, l.FieldByName("car_glid").AsString(), approved ? -q : q);
   }
   conn.Exec("update RepairSalesList set sel_shck = :s where id = :id", {{"s", approved ? "1" : "0"}, {"id", lineId}});
   t.Commit();
+  return true;
 }
 
-void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
+LineEditSave SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit byPrice = SplitBySettlement(s, e.bzgs * e.bzgs_dj);
   const SettlementSplit byBill = SplitBySettlement(s, e.bzgs * e.bzgs_kddj);
-  conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
+  vcl::Transaction t(conn);
+  if (!OrderOfLineTakesChanges(conn, "RepairItemList", e.lineId, e.openForChange)) return LineEditSave::OrderClosed;
+  const int saved = conn.Exec("update RepairItemList set bzgs = :bzgs, bzgs_dj = :dj, bzgs_kddj = :kddj, bzgs_khjs = :a, "
             "bzgs_khjs_kd = :b, bzgs_gsjs = :c, bzgs_gsjs_kd = :d, bzgs_cjjs = :e, bzgs_cjjs_kd = :f, nbgs = :nbgs, "
             "nbgs_dj = :nbdj, splb = :splb, splb_bs = :bs, car_kdd = :kdd, car_zs = :zs where id = :id",
             {{"bzgs", e.bzgs},
@@ -569,6 +601,9 @@ void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e) {
              {"kdd", e.kdd ? "1" : "0"},
              {"zs", e.zs ? "1" : "0"},
              {"id", e.lineId}});
+  if (saved == 0) return LineEditSave::Gone;
+  t.Commit();
+  return LineEditSave::Saved;
 }
 
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {
@@ -582,7 +617,7 @@ std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e) {
   return std::nullopt;
 }
 
-bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
+LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater) {
   const Settlement s = SettlementOf(e.splb);
   const SettlementSplit sales = SplitBySettlement(s, e.xssl * e.xsdj);
   const SettlementSplit bill = SplitBySettlement(s, e.xssl * e.kddj);
@@ -600,17 +635,23 @@ bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approve
     sql += ", car_date = :date";
     p.Set("date", e.llrq);
   }
+  if (!OrderOfLineTakesChanges(conn, "RepairSalesList", e.lineId, e.openForChange)) return LineEditSave::OrderClosed;
   // Stock moves by what the line holds now, read under the row's lock, not by what the
   // window loaded: another station may have corrected the same line meanwhile.
-  const QVariant stored = conn.Scalar("select xssl from RepairSalesList where id = :id" + conn.dialect().ForUpdate(),
-                                      {{"id", e.lineId}});
-  if (!stored.isValid()) return false;  // its stock went back with it
-  const Decimal was = Decimal::FromVariant(stored);
+  vcl::Query stored(conn);
+  stored.SetSQL("select xssl, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", e.lineId)
+      .Open();
+  if (stored.IsEmpty()) return LineEditSave::Gone;  // its stock went back with it
+  // Approved on another workstation since the editor opened: its issue took the stored
+  // quantity, which only a withdrawal gives back.
+  if (approveLater && stored.FieldByName("sel_shck").AsString() == "1") return LineEditSave::Approved;
+  const Decimal was = Decimal::FromField(stored.FieldByName("xssl"));
   conn.Exec(sql + " where id = :id", p);
   if (!approveLater && !e.oldVirtual && !e.kdd && e.prefix != kPrefixWGJ)
     MoveStock(conn, QString::number(e.stockId), was - e.xssl);
   t.Commit();
-  return true;
+  return LineEditSave::Saved;
 }
 
 // ---------------------------------------------------------------- accessories

@@ -302,34 +302,46 @@ void TForm_wx_wxpg_add::AfterDispatch() {
   DBGridEh_wxxm->setFocus();
 }
 
+void TForm_wx_wxpg_add::Gone(bool wholeOrder, const char* step) {
+  vcl::ShowInfo(QString(wholeOrder ? "该维修单的维修项目" : "该维修项目") + "已在其他工作站删除，本次未" + step + "！",
+                this);
+  wxxm_fresh();
+  OrderLabourChanged(false);
+  DBGridEh_wxxm->setFocus();
+}
+
 void TForm_wx_wxpg_add::Dispatch() {
-  if (!CurrentLine() || !Query_wxpg.Active() || Query_wxpg.IsEmpty()) return;
+  const qlonglong line = CurrentLine();
+  if (!line || !Query_wxpg.Active() || Query_wxpg.IsEmpty()) return;
+  // Asked before a slip number is drawn for it; asked again under the line's lock.
+  if (!LabourLineOnFile(Data().Conn, line)) return Gone(false, "派工");
   Query_wxpg.MoveTo(std::max(0, DBGridEh_wxpg->CurrentSourceRow()));
   const Worker w{Query_wxpg.FieldByName("ryxm").AsString(), Query_wxpg.FieldByName("rybz").AsString(),
                  Decimal::FromField(Query_wxpg.FieldByName("tcbl"))};
-  DispatchLine(Data().Conn, CurrentLine(), w, Stamp());
+  if (!DispatchLine(Data().Conn, line, w, Stamp())) return Gone(false, "派工");
   AfterDispatch();
 }
 
 void TForm_wx_wxpg_add::DispatchAll() {
   if (!CurrentLine() || !Query_wxpg.Active() || Query_wxpg.IsEmpty()) return;
+  if (!OrderHasLabourLines(Data().Conn, BillCode)) return Gone(true, "派工");
   Query_wxpg.MoveTo(std::max(0, DBGridEh_wxpg->CurrentSourceRow()));
   const Worker w{Query_wxpg.FieldByName("ryxm").AsString(), Query_wxpg.FieldByName("rybz").AsString(),
                  Decimal::FromField(Query_wxpg.FieldByName("tcbl"))};
-  repair::DispatchAll(Data().Conn, BillCode, w, Stamp());
+  if (!repair::DispatchAll(Data().Conn, BillCode, w, Stamp())) return Gone(true, "派工");
   AfterDispatch();
 }
 
 void TForm_wx_wxpg_add::Undo() {
   if (!CurrentLine()) return;
-  UndoDispatch(Data().Conn, CurrentLine());
+  if (!UndoDispatch(Data().Conn, CurrentLine())) return Gone(false, "退派");
   wxxm_fresh();
   OrderLabourChanged(false);
 }
 
 void TForm_wx_wxpg_add::UndoAll() {
   if (!CurrentLine()) return;
-  UndoDispatchAll(Data().Conn, BillCode);
+  if (!UndoDispatchAll(Data().Conn, BillCode)) return Gone(true, "退派");
   wxxm_fresh();
   OrderLabourChanged(false);
 }
@@ -352,7 +364,9 @@ void TForm_wx_wxpg_add::SeveralWorkers() {
   if (g_selectRunner) g_selectRunner(f);
   else f.ShowModal();
   if (!f.chosen) return;
-  DispatchWorkers(Data().Conn, line, BillCode, f.Checked(), f.CommissionBase, Stamp());
+  if (!LabourLineOnFile(Data().Conn, line) ||
+      !DispatchWorkers(Data().Conn, line, BillCode, f.Checked(), f.CommissionBase, Stamp()))
+    return Gone(false, "派工");
   AfterDispatch();
 }
 
@@ -365,7 +379,8 @@ void TForm_wx_wxpg_add::SeveralTeams() {
   if (g_selectRunner) g_selectRunner(f);
   else f.ShowModal();
   if (!f.chosen) return;
-  DispatchTeams(Data().Conn, line, f.Checked(), Stamp());
+  if (!LabourLineOnFile(Data().Conn, line) || !DispatchTeams(Data().Conn, line, f.Checked(), Stamp()))
+    return Gone(false, "派工");
   AfterDispatch();
 }
 

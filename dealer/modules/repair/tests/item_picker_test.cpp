@@ -19,6 +19,7 @@ class ItemPickerTest : public dealer::testing::FormTest {
     Data().Conn.Exec("insert into RepairItem (wxxmbm, wxxmmc, wxxmmc_jm, cx, cx_jm, bzgs, bzgs_dj, nbgs, nbgs_dj) "
                      "values ('BY-1', '更换机油', 'GHJY', '轿车', 'JC', 1.5, 80, 1, 40), "
                      "('BY_2', '更换轮胎', 'GHLT', '', '', 1, 50, 0, 0)");
+    Data().Conn.Exec("insert into Repair (car_code, car_bs) values (:c, '0')", {{"c", order.code}});  // the order's head
   }
   void TearDown() override {
     SetBaseDataDialogRunner({});

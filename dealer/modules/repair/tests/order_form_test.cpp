@@ -2,6 +2,8 @@
 // shown window, which move the focus as a person's do, on both engines.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +29,7 @@ class OrderFormTest : public testing::RepairTest {
     for (const QString& c : stubbed_) UnregisterForm(c);
     SetOrderDialogRunner({});
     SetRepairOrderRunner({});
+    other_.Close();  // before the account set goes
     RepairTest::TearDown();
   }
   // A form that, when built, records that it was opened.
@@ -45,9 +48,62 @@ class OrderFormTest : public testing::RepairTest {
     ASSERT_EQ(QApplication::focusWidget(), f.cphm);
   }
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  // The window's order with a labour line of 100.00 (and two oil filters at 25.00), read into
+  // its grids.
+  testing::StandInOrder WithLines(TForm_wx_wxd& f, bool material) {
+    testing::StandInOrder o;
+    o.code = f.BillCode();
+    Labour(o, 1, 100);
+    if (material) Material(f, oil, 2, 25);
+    f.wxxm_fresh();
+    f.wxll_fresh();
+    return o;
+  }
+  // Opens the line editor of the current line with `button`; once it shows, `elsewhere`
+  // deletes the line on another workstation, and a new quantity is typed into the box
+  // `box` and saved with F1. Returns what the editor said; it has closed.
+  QStringList EditAfterElsewhere(QPushButton* button, const char* box, const std::function<void()>& elsewhere) {
+    QStringList told;
+    bool edited = false;
+    SetOrderDialogRunner([&](vcl::Form& d) {
+      auto* e = d.findChild<QLineEdit*>(box);
+      if (!e) return;
+      edited = true;
+      d.show();
+      elsewhere();
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClicks(e, "3");
+      vcl::ScopedMessageAnswers answers;
+      QTest::keyClick(e, Qt::Key_F1);
+      told = answers.Texts();
+      EXPECT_FALSE(d.isVisible());
+    });
+    Click(button);
+    SetOrderDialogRunner({});
+    EXPECT_TRUE(edited);
+    return told;
+  }
+  // Another workstation settles the order, or voids it.
+  void CloseElsewhere(vcl::Connection& other, const testing::StandInOrder& o, bool voiding,
+                      const QString& plate = "京A12345") {
+    if (voiding)
+      VoidOrder(other, o.code, "WX", false, actor);
+    else
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head(plate)), actor).refused);
+  }
+  // The window opened on a new order with its lines, which another workstation then settles.
+  testing::StandInOrder SettledElsewhere(TForm_wx_wxd& f) {
+    if (!other_.Connected()) other_.Open(db_->Params());
+    Open(f);
+    const testing::StandInOrder o = WithLines(f, true);
+    CloseElsewhere(other_, o, false);
+    return o;
+  }
   QStringList opened;
 
  private:
+  vcl::Connection other_;
   QStringList stubbed_;
 };
 
@@ -173,71 +229,177 @@ TEST_P(OrderFormTest, AMaterialEditorOfALineDeletedMeanwhileSaysNothingWasSaved)
   const qlonglong line = f.Query_cl.FieldByName("id").AsLargeInt();
   vcl::Connection other;
   other.Open(db_->Params());
-  QStringList told;
-  bool edited = false;
-  SetOrderDialogRunner([&](vcl::Form& d) {
-    auto* e = dynamic_cast<TForm_wx_wxll_edit*>(&d);
-    if (!e) return;
-    edited = true;
-    e->show();
-    DeleteMaterialLine(other, line, "WX", false);
-    e->xssl->setFocus();
-    e->xssl->selectAll();
-    QTest::keyClicks(e->xssl, "3");
-    vcl::ScopedMessageAnswers answers;
-    QTest::keyClick(e->xssl, Qt::Key_F1);
-    told = answers.Texts();
-    EXPECT_FALSE(e->isVisible());
-  });
-  Click(f.SPB_xg);
-  EXPECT_TRUE(edited);
-  EXPECT_EQ(told, QStringList{"该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(EditAfterElsewhere(f.SPB_xg, "xssl", [&] { DeleteMaterialLine(other, line, "WX", false); }),
+            QStringList{"该材料明细已不存在（可能已在其他工作站删除），本次修改未保存！"});
   EXPECT_EQ(Qty(oil), before);
   EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", f.BillCode()), 0);
   EXPECT_EQ(f.Query_cl.RecordCount(), 0);
 }
 
-// The order is settled, or voided, on another workstation while its window stays open: a
-// material line picked in the window afterwards is refused and told, and takes no stock.
-TEST_P(OrderFormTest, AMaterialLinePickedForAnOrderClosedElsewhereIsRefused) {
-  RegisterForms();
+// The order is settled, or voided, on another workstation while its window still shows it
+// unsettled: 暂存 in the window is refused and told, and the settlement stays whole.
+TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
+  conn().Exec("insert into RepairCustomer (cphm, cphm_jm, cx, khmc, lxr) values ('C54321', 'C54321', '卡罗拉', '赵先生', "
+              "'赵先生')");
   vcl::Connection other;
   other.Open(db_->Params());
   for (const bool voiding : {false, true}) {
     SCOPED_TRACE(voiding ? "void" : "settle");
     TForm_wx_wxd f;
     Open(f);
-    Material(f, oil, 1, 25);
-    f.wxll_fresh();
-    testing::StandInOrder o;
-    o.code = f.BillCode();
-    if (voiding)
-      VoidOrder(other, o.code, "WX", false, actor);
-    else
-      ASSERT_FALSE(SettleOrder(other, Request(o, Head()), actor).refused);
-    const Decimal before = Qty(oil);
-    QStringList told;
-    bool picked = false;
-    SetOrderDialogRunner([&](vcl::Form& d) {
-      auto* p = dynamic_cast<TForm_wx_wxll_add*>(&d);
-      if (!p) return;
-      p->show();
-      p->pjbm_tm->setFocus();
-      QTest::keyClicks(p->pjbm_tm, "JL-1");
-      QTest::keyClick(p->pjbm_tm, Qt::Key_Return);  // one stock row: picked at once
-      picked = p->PickedId() == oil;
-      vcl::ScopedMessageAnswers answers;
-      QTest::keyClick(p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p), Qt::Key_F1);
-      told = answers.Texts();
-    });
-    Click(f.SPB_xz);
-    SetOrderDialogRunner({});
-    EXPECT_TRUE(picked);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("其他工作站")) << told[0].toStdString();
-    EXPECT_EQ(Qty(oil), before);
-    EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), voiding ? 0 : 1);
+    {
+      vcl::ScopedMessageAnswers quiet;
+      QTest::keyClicks(f.cphm, "C54321");
+      QTest::keyClick(f.cphm, Qt::Key_Return);
+      ASSERT_EQ(f.khmc->text(), "赵先生") << quiet.Texts().join("|").toStdString();
+    }
+    const testing::StandInOrder o = WithLines(f, false);
+    CloseElsewhere(other, o, voiding, "C54321");
+    const QString before = Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c",
+                                o.code);
+    vcl::ScopedMessageAnswers answers;
+    Click(f.SB_zc);
+    EXPECT_EQ(answers.Texts(),
+              QStringList{"单号：[" + o.code + "]" +
+                          (voiding ? "已在其他工作站作废，本次暂存未保存！"
+                                   : "已在其他工作站结算，本次暂存未保存，请重新打开该单据！")});
+    EXPECT_EQ(Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c", o.code),
+              before);
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs <> '2'", o.code), 0);
+    EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), voiding ? 0 : 1);
   }
+}
+
+// 作废 in a window that still shows unsettled an order another workstation has settled is
+// refused and told: the order, its settlement and the stock it took stay.
+TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
+  TForm_wx_wxd f;
+  const testing::StandInOrder o = SettledElsewhere(f);
+  const Decimal stock = Qty(oil);
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  Click(f.SPB_zf);
+  EXPECT_EQ(answers.Texts(), QStringList({"您确定要作废该维修单吗？",
+                                          "单号：[" + o.code + "]已在其他工作站结算，本次未作废，请重新打开该单据！"}));
+  EXPECT_EQ(f.BillCode(), o.code);  // no new number: the clerk reopens the order
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from Repair_Log"), 0);
+  EXPECT_EQ(Qty(oil), stock);
+}
+
+// The order is settled on another workstation while its window still shows it unsettled:
+// deleting or editing a line there is refused and told, the stock and the lines stay as
+// the settlement charged them.
+TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused) {
+  RegisterForms();
+  TForm_wx_wxd f;
+  const testing::StandInOrder o = SettledElsewhere(f);
+  const Decimal stock = Qty(oil);
+  const QString lines = "select count(*) || '|' || coalesce(sum(bzgs_zje), 0) from RepairItemList where car_code = :c";
+  const QString materials = "select count(*) || '|' || coalesce(sum(xssl), 0) from RepairSalesList where car_code = :c";
+  const QString before = Text(lines, o.code) + "/" + Text(materials, o.code);
+  SetOrderDialogRunner([&](vcl::Form& d) {
+    d.show();
+    QLineEdit* box = nullptr;
+    if (auto* e = dynamic_cast<TForm_wx_wxxm_edit*>(&d)) box = e->bzgs;
+    if (auto* e = dynamic_cast<TForm_wx_wxll_edit*>(&d)) box = e->xssl;
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "1");
+    QTest::keyClick(box, Qt::Key_F1);
+  });
+  for (QPushButton* b : {f.SPB_sc, f.SB_sc, f.SB_xg, f.SPB_xg}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    Click(b);
+    EXPECT_EQ(answers.Texts().last(), kOrderClosedForChange);
+    EXPECT_EQ(Text(lines, o.code) + "/" + Text(materials, o.code), before);
+    EXPECT_EQ(Qty(oil), stock);
+    EXPECT_EQ(f.Query_xm.RecordCount(), 1);
+    EXPECT_EQ(f.Query_cl.RecordCount(), 1);
+  }
+  SetOrderDialogRunner({});
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+  // The issue approval of the line, withdrawn from such a window, gives nothing back either.
+  const qlonglong line = Dec("select max(id) from RepairSalesList").ToDouble();
+  conn().Exec("update RepairSalesList set sel_shck = '1' where id = :id", {{"id", line}});
+  EXPECT_FALSE(SetIssueApproved(conn(), line, "WX", false, /*openForChange=*/false));
+  EXPECT_EQ(Qty(oil), stock);
+  EXPECT_EQ(Text("select sel_shck from RepairSalesList where id = :c", line), "1");
+}
+
+// The order is settled, or voided, on another workstation while its window stays open: a
+// material line picked, or a labour line typed, in the window afterwards is refused and
+// told; nothing is written and no stock is taken.
+TEST_P(OrderFormTest, ALineAddedForAnOrderClosedElsewhereIsRefused) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool labour : {false, true})
+    for (const bool voiding : {false, true}) {
+      SCOPED_TRACE(std::string(labour ? "labour, " : "material, ") + (voiding ? "void" : "settle"));
+      TForm_wx_wxd f;
+      Open(f);
+      const testing::StandInOrder o = WithLines(f, true);
+      CloseElsewhere(other, o, voiding);
+      const Decimal before = Qty(oil);
+      QStringList told;
+      bool entered = false;
+      SetOrderDialogRunner([&](vcl::Form& d) {
+        QWidget* last = nullptr;
+        if (auto* p = dynamic_cast<TForm_wx_wxll_add*>(&d)) {
+          p->show();
+          p->pjbm_tm->setFocus();
+          QTest::keyClicks(p->pjbm_tm, "JL-1");
+          QTest::keyClick(p->pjbm_tm, Qt::Key_Return);  // one stock row: picked at once
+          entered = p->PickedId() == oil;
+          last = p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p);
+        } else if (auto* p = dynamic_cast<TForm_wx_wxxm_add*>(&d)) {
+          p->show();
+          p->wxxmmc->setFocus();
+          QTest::keyClicks(p->wxxmmc, "BT");  // a name typed by hand
+          p->bzgs->setFocus();
+          QTest::keyClicks(p->bzgs, "2");
+          entered = p->wxxmmc->text() == "BT";
+          last = p->bzgs;
+        } else {
+          return;
+        }
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(last, Qt::Key_F1);
+        told = answers.Texts();
+      });
+      Click(labour ? f.SB_xz : f.SPB_xz);
+      SetOrderDialogRunner({});
+      EXPECT_TRUE(entered);
+      EXPECT_EQ(told, QStringList{labour ? "该单据已在其他工作站结算或作废，本次维修项目未保存，请重新打开该单据！"
+                                         : MaterialSaveMessage(MaterialSave::OrderClosed)});
+      EXPECT_EQ(Qty(oil), before);
+      for (const char* table : {"RepairItemList", "RepairSalesList"})
+        EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(table), o.code), voiding ? 0 : 1)
+            << table;
+      EXPECT_EQ(Rows("select count(*) from RepairItemList where wxxmmc = 'BT'"), 0);
+      EXPECT_EQ((labour ? f.Query_xm : f.Query_cl).RecordCount(), voiding ? 0 : 1);  // the lines as they are now
+    }
+}
+
+// A labour line deleted on another workstation while its editor is open: the save says that
+// nothing was saved, and the order shows no line.
+TEST_P(OrderFormTest, ALabourEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
+  RegisterForms();
+  TForm_wx_wxd f;
+  Open(f);
+  const testing::StandInOrder o = WithLines(f, false);
+  ASSERT_EQ(f.Query_xm.RecordCount(), 1);
+  const qlonglong line = f.Query_xm.FieldByName("id").AsLargeInt();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  EXPECT_EQ(EditAfterElsewhere(f.SB_xg, "bzgs", [&] { DeleteLabourLine(other, line); }),
+            QStringList{"该维修项目已不存在（可能已在其他工作站删除），本次修改未保存！"});
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), 0);
+  EXPECT_EQ(f.Query_xm.RecordCount(), 0);
 }
 
 // A new account set pays by stored-value card: its settlement methods have "充值卡", which

@@ -53,7 +53,7 @@ class RepairTest : public dealer::testing::FormTest {
     l.splb = splb;
     l.kdd = kdd;
     l.zs = zs;
-    SaveLabourLine(conn(), o, l, "admin", actor.now);
+    ASSERT_TRUE(SaveLabourLine(conn(), o, l, "admin", actor.now));
   }
   // A material line of `qty` from stock row `stock` at `price`, issued on 2011-01-05.
   static MaterialLine Line(qlonglong stock, int qty, int price) {

@@ -200,6 +200,15 @@ TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {
   SaveMaterialEdit(conn(), me, true);
   EXPECT_EQ(Qty(oil), Decimal(7));
   EXPECT_EQ(Text("select car_date from RepairSalesList where id = :c", me.lineId), "2011-01-06");
+  // Approved on another workstation after the editor opened: the save is refused, so the
+  // withdrawal gives back what the approval took.
+  ASSERT_TRUE(SetIssueApproved(conn(), me.lineId, "WX", true));
+  EXPECT_EQ(Qty(oil), Decimal(6));
+  me.xssl = 4;
+  EXPECT_EQ(SaveMaterialEdit(conn(), me, true), LineEditSave::Approved);
+  EXPECT_EQ(Dec("select xssl from RepairSalesList where id = :c", me.lineId), Decimal(1));
+  ASSERT_TRUE(SetIssueApproved(conn(), me.lineId, "WX", false));
+  EXPECT_EQ(Qty(oil), Decimal(7));
 
   // The checks, by slip kind.
   struct Case {
@@ -234,7 +243,7 @@ TEST_P(RepairTest, AMaterialEditOfALineDeletedMeanwhileMovesNoStock) {
     Material(o, oil, 5, 25);
     const MaterialEdit me = OilOf5EditedTo3(o);
     std::atomic<int> saved{0};
-    auto edit = [&](vcl::Connection& c) { saved += SaveMaterialEdit(c, me, false) ? 1 : 0; };
+    auto edit = [&](vcl::Connection& c) { saved += SaveMaterialEdit(c, me, false) == LineEditSave::Saved ? 1 : 0; };
     auto remove = [&](vcl::Connection& c) { DeleteMaterialLine(c, me.lineId, "WX", false); };
     if (round == 0) {
       remove(conn());
@@ -334,12 +343,12 @@ TEST_P(RepairTest, HoldWritesTheHeadAndReopenedOrdersHoldAsChanged) {
   h.gzzy = "异响'; drop table Repair; --";
   MoneyInputs in;
   in.labourDiscount = 8;
-  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "0", actor), "1");
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "0", actor).state, "1");
   EXPECT_EQ(Text("select gzzy from Repair where car_code = :c", o.code), h.gzzy);
   EXPECT_EQ(Dec("select W_gsyh from Repair where car_code = :c", o.code), Decimal(80));
   EXPECT_EQ(Text("select card_skkh from Repair where car_code = :c", o.code), "K001");
   EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs = '1'", o.code), 1);
-  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "2", actor), "3");
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "2", actor).state, "3");
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "3");
 
   MarkChanged(conn(), o.code, "RepairItemList", Dec("select max(id) from RepairItemList").ToDouble());
@@ -363,6 +372,7 @@ TEST_P(RepairTest, CashSettlementTakesAWysNumberAndResettlingAddsOnlyTheNewMoney
   EXPECT_EQ(Text("select fkfs from Repair_M_History_Mx where car_code = :c", o.code), "现金");
 
   // Reopened: 20.00 more work, 150.00 collected before.
+  o.mark = "！";  // a settled order open for change
   Labour(o, 1, 20);
   r = Request(o, Head(), 150);
   EXPECT_EQ(r.collectedNow, Decimal(20));
@@ -607,6 +617,7 @@ TEST_P(RepairTest, ASettlementFromAStaleWindowIsRefusedAndWritesNothing) {
 
   // Both windows reopen it for 20.00 more work; one settles, the other still holds 100.00
   // as collected before the first one's 20.00.
+  o.mark = "！";  // open for change
   Labour(o, 1, 20);
   MarkChanged(conn(), o.code, "RepairItemList", std::nullopt);
   SettleRequest a = Request(o, Head("京A12345", "充值卡"), 100);
@@ -638,7 +649,10 @@ TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
     const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");  // a freed number comes again
     std::atomic<bool> settled{false};
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (s == 0) return VoidOrder(own, o.code, "WX", false, actor);
+      if (s == 0) {
+        VoidOrder(own, o.code, "WX", false, actor);
+        return;
+      }
       const SettleResult res = SettleOrder(own, r, actor);
       if (!res.refused) settled = true;
       else if (!res.refused->message.endsWith(kVoided)) throw std::runtime_error(res.refused->message.toStdString());

@@ -8,6 +8,7 @@
 #include "dealer/repair/order_form.h"
 #include "dealer/repair/workshop_forms.h"
 #include "repair_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::repair {
 namespace {
@@ -31,6 +32,14 @@ class WorkshopTest : public testing::RepairTest {
     f.FormShow();
     o.code = f.BillCode();
     o.prefix = prefix;
+  }
+  // A new order with two labour lines (60.00 and 80.00) in the form, and its dispatch window.
+  void OpenDispatch(TForm_wx_wxd& f, TForm_wx_wxpg_add& d) {
+    Open(f);
+    Labour(o, 1, 60);
+    Labour(o, 1, 80);
+    d.BillCode = f.BillCode();
+    d.FormShow();
   }
   qlonglong LastLabour() { return Dec("select max(id) from RepairItemList").ToDouble(); }
   DispatchStamp Stamp(const QString& slip = "PG-1") { return {slip, "2011-01-05", "admin", actor.now}; }
@@ -89,12 +98,8 @@ TEST_P(WorkshopTest, SeveralWorkersShareTheBaseEvenly) {
 
 TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
   TForm_wx_wxd f;
-  Open(f);
-  Labour(o, 1, 60);
-  Labour(o, 1, 80);
   TForm_wx_wxpg_add d;
-  d.BillCode = f.BillCode();
-  d.FormShow();
+  OpenDispatch(f, d);
   EXPECT_EQ(d.Query_wxxm.RecordCount(), 2);
   d.ryxm->setText("L");  // the initials of 李四
   ASSERT_EQ(d.Query_wxpg.RecordCount(), 1);
@@ -117,6 +122,80 @@ TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
   EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx where itemid = :c", d.CurrentLine()), 2);
   f.car_newcode();
   EXPECT_TRUE(f.pg_code().isEmpty());
+}
+
+// The dispatch window left open while another workstation deletes the labour lines under
+// it: each of its steps on a line that is gone says so, writes nothing (no worker, no
+// commission row, no slip number drawn) and reads the lines again.
+TEST_P(WorkshopTest, ADispatchOfALineDeletedOnAnotherStationIsToldAndWritesNothing) {
+  TForm_wx_wxd f;
+  TForm_wx_wxpg_add d;
+  OpenDispatch(f, d);
+  d.show();
+  ASSERT_EQ(d.Query_wxxm.RecordCount(), 2);
+  QTest::keyClicks(d.ryxm, "L");  // 李四 by the initials
+  ASSERT_EQ(d.Query_wxpg.RecordCount(), 1);
+  vcl::Connection other;
+  other.Open(db_->Params());
+  const int slipsBefore = Rows("select count(*) from RepairItemList_Take");
+  SetDispatchPickerRunner([](TForm_wx_wxpg_select& p) {
+    p.ToggleAll();
+    QTest::mouseClick(p.Btn_select, Qt::LeftButton);
+  });
+  struct Case {
+    int key;
+    bool wholeOrder;
+    QString message;
+  } const cases[] = {
+      {Qt::Key_F2, false, "该维修项目已在其他工作站删除，本次未派工！"},
+      {Qt::Key_F5, false, "该维修项目已在其他工作站删除，本次未退派！"},
+      {Qt::Key_F7, false, "该维修项目已在其他工作站删除，本次未派工！"},
+      {Qt::Key_F8, false, "该维修项目已在其他工作站删除，本次未派工！"},
+      {Qt::Key_F3, true, "该维修单的维修项目已在其他工作站删除，本次未派工！"},
+      {Qt::Key_F6, true, "该维修单的维修项目已在其他工作站删除，本次未退派！"},
+  };
+  for (const Case& k : cases) {
+    if (d.Query_wxxm.IsEmpty()) {  // lines again for the next case
+      Labour(o, 1, 60);
+      d.wxxm_fresh();
+    }
+    ASSERT_FALSE(d.Query_wxxm.IsEmpty());
+    const qlonglong line = d.CurrentLine();
+    if (k.wholeOrder)
+      other.Exec("delete from RepairItemList where car_code = :c", {{"c", o.code}});
+    else
+      DeleteLabourLine(other, line);
+    vcl::ScopedMessageAnswers answers;
+    d.DBGridEh_wxxm->setFocus();
+    QTest::keyClick(d.DBGridEh_wxxm, Qt::Key(k.key));
+    EXPECT_EQ(answers.Texts(), QStringList{k.message}) << k.key;
+    EXPECT_EQ(d.Query_wxxm.RecordCount(), Rows("select count(*) from RepairItemList where car_code = :c", o.code))
+        << k.key;  // read again
+    EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx"), 0) << k.key;
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where zxr <> '' or wxbz <> '' or pg_code <> ''"), 0) << k.key;
+  }
+  EXPECT_TRUE(f.pg_code().isEmpty());
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Take"), slipsBefore);
+}
+
+// A line dispatched to several workers on one workstation while another deletes it: the
+// line goes with every commission row it had, whichever comes first.
+TEST_P(WorkshopTest, ALineDispatchedWhileDeletedLeavesNoCommissionBehind) {
+  o = Order();
+  for (int round = 0; round < 6; ++round) {
+    Labour(o, 2, 100);
+    const qlonglong line = LastLabour();
+    bool dispatched = false;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0)
+        dispatched = DispatchWorkers(own, line, o.code, {"张三", "李四"}, 100, Stamp());
+      else
+        DeleteLabourLine(own, line);
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    EXPECT_EQ(Rows("select count(*) from RepairItemList where id = :c", line), 0) << "round " << round;
+    EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx"), 0) << "round " << round << (dispatched ? " after" : " before");
+  }
 }
 
 TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {

@@ -30,7 +30,10 @@ struct BeautyCreditFilter {
   bool hideSettled = true;  // leave out members owing 0
 };
 struct BeautyCreditSql {
-  QString sql;  // up_dm, khmc, kh, khlb, syjy, ysje, ssje, sqje; no order clause
+  // up_dm, khmc, kh, khlb, syjy, ysje, ssje, sqje, and hs_all: every collection of the
+  // member to date, which the collection takes with sqje to tell what was collected since
+  // the list was read; no order clause.
+  QString sql;
   vcl::Params params;
 };
 BeautyCreditSql BuildBeautyCreditQuery(const BeautyCreditFilter& filter);

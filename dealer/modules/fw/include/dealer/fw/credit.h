@@ -9,10 +9,15 @@
 //
 // Worked example: owed 150.00, cash 100.00 and discount 10.00: B_rmb 100, B_yh 10, B_hj 110;
 // the remainder 40.00 stays owing.
+//
+// A collection takes at most what the member still owes when it is written: the owed total
+// the window shows, less what was collected for the member (on any workstation) since that
+// total was read. Two workstations collecting the same debt at once so never book it twice.
 #pragma once
 
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "dealer/decimal.h"
 #include "dealer/fw/beauty.h"
@@ -34,7 +39,13 @@ struct Collection {
   QString invoiceText{};
   QString remark{};
   Decimal owed;          // je
+  // The member's collections to date (MemberCollected) when `owed` was read; what was
+  // collected since comes off `owed`. Unset: `owed` counts as read at the moment of writing.
+  std::optional<Decimal> collectedBefore{};
 };
+
+// The sum of every collection of the member (B_hj of its sel_old '1' rows, all months).
+Decimal MemberCollected(vcl::Connection& conn, const QString& memberCode);
 
 // The remainder still owed: owed - (the seven amounts + the discount); may be negative.
 // Amounts that are no number count as 0 here; CollectCredit refuses them.
@@ -46,8 +57,11 @@ Decimal PointsAsCash(Decimal points);
 
 // Checks and writes the collection in one transaction: collector chosen, amounts numbers,
 // points as cash within the card's usable cash and the owed total, a card entered and on
-// file for points or stored value, and (at the moment of writing) the card's points and
-// stored value covering what is taken. `historyId` gets the new row's id.
+// file for points or stored value, and (at the moment of writing, under the payment rows'
+// lock) the total within what is still owed and the card's points and stored value
+// covering what is taken. A total above what is still owed because another workstation
+// collected meanwhile is refused with the field "je": the window's owed total is stale.
+// `historyId` gets the new row's id.
 Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* historyId = nullptr);
 
 // ------------------------------------------------------------------ payment history

@@ -23,6 +23,7 @@ class CollectionForm : public vcl::Form {
  public:
   explicit CollectionForm(QWidget* parent = nullptr);
   QString MemberCode;
+  std::optional<Decimal> CollectedBefore;  // the member's collections when je was read
   void Prepare();          // the form-show steps (after MemberCode, khmc and je are set)
   bool Confirm();          // 确定[F1]
   bool CardEntered();      // leaving "会员卡号:"

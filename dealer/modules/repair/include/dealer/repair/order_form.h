@@ -65,7 +65,7 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   QString car_edit_fresh(const QString& table, std::optional<qlonglong> lineId);
   void wxscfj_fresh();
   void car_code_del_yesno();
-  void car_code_zf();
+  bool car_code_zf();  // false: refused (settled elsewhere meanwhile), and told
   bool car_code_zc();
   bool car_js_yesno();  // opens the settlement prompt
   bool car_js_print();  // writes the settlement; false when the card no longer covers it

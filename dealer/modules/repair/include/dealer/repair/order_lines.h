@@ -57,8 +57,9 @@ struct LabourLine {
 };
 // Writes the line to the order in one transaction and, when the catalogue has no item
 // of that name, the catalogue row (without a model). `now` is "yyyy-MM-dd hh:mm:ss".
-// Asks the order for the line's edit mark first.
-void SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine& line, const QString& user,
+// Asks the order for the line's edit mark first. False, with nothing written, when the
+// order no longer takes lines (voided, or settled, on another workstation: OrderTakesLines).
+bool SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine& line, const QString& user,
                     const QString& now);
 
 // The newest `price` of the order lines `lines` that came from `sourceId` on orders of

@@ -94,9 +94,15 @@ struct Actor {
 };
 
 // Writes the head and moves the lines and the accessory row to the held state: "3" for an
-// order that was settled before (loadedState "2" or "3"), else "1". Returns the state.
-QString HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
-                  const MoneyInputs& in, const QString& loadedState, const Actor& actor);
+// order that was settled before (loadedState "2" or "3"), else "1". Under the head's row
+// lock: an order voided meanwhile, or settled since a window that loaded it unsettled, is
+// refused with nothing written (a stale window's hold never undoes a settlement).
+struct HoldResult {
+  QString state;  // the state written; empty when refused
+  std::optional<Refusal> refused;
+};
+HoldResult HoldOrder(vcl::Connection& conn, const QString& code, const OrderHead& head, const LineSums& sums,
+                     const MoneyInputs& in, const QString& loadedState, const Actor& actor);
 
 // ---------------------------------------------------------------- settlement
 
@@ -136,8 +142,11 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
 // copied into the void log; its material lines give back to stock what they took (with
 // approval, the approved lines only); its settlement rows go, a settlement shared with
 // other orders keeping them. Estimates are deleted without log or stock.
-void VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
-               const Actor& actor);
+// With the state the window loaded the order in: a repair order settled since a window that
+// loaded it unsettled is refused, with nothing written (that window's user never saw the
+// money it would take out).
+std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
+               const Actor& actor, const std::optional<QString>& loadedState = std::nullopt);
 
 // car_code_del_yesno: deletes the rows of `code` still in state "0".
 void DeleteUntouched(vcl::Connection& conn, const QString& code);
@@ -146,11 +155,24 @@ void DeleteUntouched(vcl::Connection& conn, const QString& code);
 // goes to "3". The form decides whether a settled order is open for change.
 void MarkChanged(vcl::Connection& conn, const QString& code, const QString& table, std::optional<qlonglong> lineId);
 
-void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId);
-enum class MaterialChange { Done, Approved /* "该配件已审核出库不能删除，请退审后再删除" */ };
-MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater);
-// 审核 (approve) or 退审 (withdraw) a material line's issue.
-void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved);
+// The line changes below take the head of the line's order under its row lock first (as
+// the settlement and the void take it, before the lines) and write nothing when the order
+// no longer takes changes (OrderTakesLines): settled on another workstation while this
+// window does not have it open for change (`openForChange`), or voided.
+inline const QString kOrderClosedForChange =
+    QStringLiteral("该单据已在其他工作站结算或作废，本次未作任何修改，请重新打开该单据！");
+
+// False when the order no longer takes changes.
+bool DeleteLabourLine(vcl::Connection& conn, qlonglong lineId, bool openForChange = true);
+enum class MaterialChange { Done, Approved /* "该配件已审核出库不能删除，请退审后再删除" */, OrderClosed };
+MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater,
+                                  bool openForChange = true);
+// 审核 (approve) or 退审 (withdraw) a material line's issue; false when the order no longer
+// takes changes.
+bool SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved,
+                      bool openForChange = true);
+
+enum class LineEditSave { Saved, Gone, OrderClosed, Approved /* its issue approved meanwhile */ };
 
 // The labour line editor's save.
 struct LabourEdit {
@@ -158,8 +180,10 @@ struct LabourEdit {
   Decimal bzgs, bzgs_dj, bzgs_kddj, nbgs, nbgs_dj;
   QString splb;
   bool kdd = false, zs = false;
+  bool openForChange = true;
 };
-void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
+// Gone when the line is gone (deleted, or its order voided, on another workstation).
+LineEditSave SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
 
 // The material line editor's save.
 struct MaterialEdit {
@@ -171,13 +195,14 @@ struct MaterialEdit {
   Decimal xssl, xsdj, kddj;
   QString splb, lly, llrq;
   bool kdd = false, zs = false, bdy = false;
+  bool openForChange = true;
 };
 // The editor's checks: the part name, 不打印 only at billing price 0, the sign of the
 // quantity for the slip kind. Empty when it may save.
 std::optional<Refusal> CheckMaterialEdit(const MaterialEdit& e);
-// False when the line is gone (deleted, or its order voided, on another workstation since
-// the editor loaded it): nothing is written and no stock moves.
-bool SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
+// Gone when the line is gone (deleted, or its order voided, on another workstation since
+// the editor loaded it); then, as for OrderClosed, nothing is written and no stock moves.
+LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approveLater);
 
 // The accessory marks: "√", "×", "○" or "".
 QStringList ReadAccessoryMarks(vcl::Connection& conn, const QString& code);

@@ -70,6 +70,8 @@ class TForm_wx_wxpg_add : public vcl::Form {
  private:
   DispatchStamp Stamp();
   void AfterDispatch();
+  // A line (or every line of the order) deleted on another workstation: told, lists read again.
+  void Gone(bool wholeOrder, const char* step);
 };
 
 // "选择主修人" and "选择维修班组": a check list of names.
