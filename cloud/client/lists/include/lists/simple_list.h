@@ -638,6 +638,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   CString typeAheadText;
   int renameRow = -1;     // the cell of a pending delayed rename (timer 8890)
   int renameColumn = -1;
+  CString renameKey;      // the key of that row: the rename opens on the row, wherever it went
+  // The key of the row the rename edit was opened on (empty while none is open): the new
+  // name goes to that row wherever it moved meanwhile, and nowhere once it is gone.
+  CString editKey;
   COLORREF backgroundColor = 0xFFFFFF;
   COLORREF textColor = 0;
   COLORREF headerTopColor = 0xF2D4B2;
