@@ -238,7 +238,7 @@ bool CCloudSafeBoxMgr::ParsePasswordResult(CloudCmd& command, int& code) {
 }
 
 int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
-  if (state.kind < kSafeCheckOpen || state.kind > kSafeSaveKey) return 1;
+  if (state.kind < kSafeCheckOpen || state.kind > kSafeUploadListing) return 1;
   CloudCmd& command = *state.command;
   int code = 0;
   void* data = state.data;
@@ -257,7 +257,11 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       break;
     case kSafeListing:
       state.data = data;
-      ReadFolderList(state);
+      ReadFolderList(state, WM_SAFEBOX_LISTING, WM_SAFEBOX_LISTING_FAILED);
+      break;
+    case kSafeUploadListing:
+      state.data = data;
+      ReadFolderList(state, WM_SAFEBOX_UPLOAD_LISTED, WM_SAFEBOX_UPLOAD_LISTED);
       break;
     case kSafeDownloadListing:
       state.data = data;

@@ -99,6 +99,9 @@ enum : UINT {
   WM_SAFEBOX_LISTING = WM_USER + 317,          // lParam: the number of a std::wstring folder
   WM_SAFEBOX_SUBFOLDERS = WM_USER + 318,       // wParam: caller's value; lParam: the number of a std::vector<std::wstring>
   WM_SAFEBOX_LISTING_FAILED = WM_USER + 319,   // result code; the number of a std::wstring folder
+  // The service's listing of an upload's target folder came (code 0, the cache holds it) or
+  // failed: result code; the number of a std::wstring folder.
+  WM_SAFEBOX_UPLOAD_LISTED = WM_USER + 311,
   WM_SAFEBOX_THUMBS_LISTED = WM_USER + 320,
   WM_SAFEBOX_DELETE_RESULT = WM_USER + 321,     // result code; the number of a std::wstring, the parent of the first item
   WM_SAFEBOX_MKDIR_RESULT = WM_USER + 322,      // lParam: the number of a SafeBoxNameRequest
@@ -129,6 +132,7 @@ enum SafeBoxCmdKind : int {
   kSafeMove = 41,
   kSafeRename = 42,
   kSafeSaveKey = 43,
+  kSafeUploadListing = 44,
 };
 
 // The record of a folder creation or a rename, handed to the windows with its result.
@@ -180,6 +184,10 @@ class CCloudSafeBoxMgr {
   // ---- file commands (each true when sent or answered from the cache) ----
   bool ListFolder(const std::wstring& path, bool force);
   bool ListFolderForDownload(const std::wstring& path);
+  // Asks the service for the folder's listing before an upload into it, so that name clashes
+  // are judged against what the box holds now (the cache may never have listed the folder,
+  // or listed it before another client changed it); WM_SAFEBOX_UPLOAD_LISTED answers.
+  bool ListFolderForUpload(const std::wstring& path);
   bool ListSubfolders(int value, const std::wstring& path);
   bool GetThumbnails(const std::wstring& folder, const std::wstring& sizeText);
   bool Recycle(const std::vector<std::wstring>& paths);
@@ -274,7 +282,7 @@ class CCloudSafeBoxMgr {
   void StoreKey(const std::wstring& key);
   // The plain children of `folder` among the reply's "node_list" elements.
   static std::vector<CloudFileInfo> ReadFolderEntries(const XmlNode* root, const std::wstring& folder);
-  void ReadFolderList(CmdState& state);
+  void ReadFolderList(CmdState& state, UINT listed, UINT failed);
   void ReadSubfolderList(CmdState& state);
   void ReadThumbnailList(CmdState& state);
   template <class T>

@@ -1,5 +1,6 @@
 // The safe-box file page's file actions and their results: delete, new folder, rename,
 // upload, moves in, out and within the safe box, download, open and lock.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -200,7 +201,31 @@ void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files)
 
 void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files, const std::wstring& remoteFolder) {
   if (files.empty()) return;
-  m_owner.Manager().UploadFiles(files, remoteFolder, m_uploads.get());
+  // The names already in the folder come from the service, not from what this client listed
+  // of it (maybe never, for a folder row dropped on; maybe before another client added to it).
+  if (!m_owner.Manager().ListFolderForUpload(remoteFolder)) {
+    Ask(L"无法读取保险箱里的文件列表，文件没有上传。", kProduct, MB_ICONINFORMATION);
+    return;
+  }
+  m_waitingUploads.push_back({files, remoteFolder});
+}
+
+void CSafeBoxChildOfFileDlg::OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder) {
+  if (folder == nullptr) return;
+  auto waiting = std::find_if(m_waitingUploads.begin(), m_waitingUploads.end(),
+                              [&](const WaitingUpload& w) { return w.folder == *folder; });
+  if (waiting == m_waitingUploads.end()) return;
+  const WaitingUpload upload = std::move(*waiting);
+  m_waitingUploads.erase(waiting);
+  if (code == SAFEBOX_ERR_KEY_INVALID) {
+    PostCommand(VIEWCMD_LOCK);
+    return;
+  }
+  if (code != 0) {
+    Ask(L"无法读取保险箱里的文件列表，文件没有上传。", kProduct, MB_ICONINFORMATION);
+    return;
+  }
+  m_owner.Manager().UploadFiles(upload.files, upload.folder, m_uploads.get());
 }
 
 int CSafeBoxChildOfFileDlg::Uploads::OnExistingFile(int own, const std::wstring& localPath,
@@ -551,6 +576,7 @@ void CSafeBoxChildOfFileDlg::OpenHistory() {
 }
 
 void CSafeBoxChildOfFileDlg::Lock() {
+  m_waitingUploads.clear();
   m_owner.Manager().Lock();
   ForgetThumbnails();
   if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_PASSWORD, 0);

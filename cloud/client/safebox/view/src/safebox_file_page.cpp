@@ -952,6 +952,9 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (auto folder = TakeSafeBoxResult<std::wstring>(lParam))
         OnListingFailed(static_cast<int>(wParam), std::move(folder));
       return 0;
+    case WM_SAFEBOX_UPLOAD_LISTED:
+      OnUploadFolderListed(static_cast<int>(wParam), TakeSafeBoxResult<std::wstring>(lParam));
+      return 0;
     case WM_SAFEBOX_DELETE_RESULT: OnDeleteResult(TakeSafeBoxResult<std::wstring>(lParam)); return 0;
     case WM_SAFEBOX_MKDIR_RESULT: OnCreateDirResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
     case WM_SAFEBOX_RENAME_RESULT: OnRenameResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
