@@ -21,6 +21,8 @@ namespace skydesk {
 namespace {
 
 constexpr const wchar_t* kProduct = L"Vexa云盘";
+// The service's answers for a name already in the folder.
+constexpr int kServiceNameExists = 3005, kServiceSameFileExists = 3006;
 
 std::wstring Formatted(const wchar_t* pattern, int n) {
   wchar_t text[256];
@@ -173,7 +175,13 @@ void CSafeBoxChildOfFileDlg::OnRenameResult(std::unique_ptr<SafeBoxNameRequest> 
     Ask(L"重命名失败，当前路径太长。", L"", MB_ICONINFORMATION);
     return;
   }
-  if (owned->result != 0) return;
+  if (owned->result != 0) {
+    // Refused by the service (a name another client took since the folder was listed here,
+    // among others): the row keeps its name, and the user learns why it did not change.
+    const bool taken = owned->result == kServiceNameExists || owned->result == kServiceSameFileExists;
+    Ask(taken ? L"重命名失败，文件名已经存在。" : L"重命名失败。", L"", MB_ICONINFORMATION);
+    return;
+  }
   CCloudSafeBoxMgr& manager = m_owner.Manager();
   const std::wstring oldKey = manager.RemoteToLocalPath(owned->path);
   const size_t cut = oldKey.find_last_of(L"/\\");

@@ -170,6 +170,17 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   ASSERT_TRUE(manager.GetCachedFileInfo(L"/Notes.txt", info));
   EXPECT_EQ(info.name, L"Notes.txt");
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
+
+  // A name another client took since the folder was listed here: the service refuses the
+  // rename, the row keeps its name and the user is told why.
+  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"fname", "/taken.txt"}})
+                .Attr("errno"),
+            "0");
+  host.messages.clear();
+  AtRow(L"b.txt", [&](int row) { return Files().OnRenameCommitted(row, L"taken.txt"); });
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"重命名失败，文件名已经存在。");
+  EXPECT_GE(RowOf(L"b.txt"), 0);
 }
 
 // At the default size each column's title is drawn where its cells' texts are: the right-
