@@ -303,7 +303,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
           ensure = hit;
         } else if (!shift) {
           CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
-          badge = cell && cell->badgeClickable && Inside(cell->badgeRect, point);
+          badge = cell && cell->badgeClickable && Inside(cell->badgeRect, point) && NoteOpen(kBadgeClickNote, hit);
           selChanged = SelectOnly(row);
           MoveFocusTo(row, &selChanged);
         }
@@ -315,7 +315,12 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
   }
   if (cornerClick) PostToParent(WM_LIST_BUSYCLICK, 0, 0);
   if (hit == kHitPlaceholder && displayMode != 1) PostToParent(WM_LIST_UPLOAD_REQUEST, reinterpret_cast<WPARAM>(m_hWnd), 0);
-  if (badge) PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit);
+  // The row's key is kept with the post (TakeBadgeRow): a cancel must reach the row clicked,
+  // not the one the engine's updates moved to its index meanwhile.
+  if (badge && !PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit)) {
+    CAutoLock lock(&itemLock);
+    if (!postedOpens.empty()) postedOpens.pop_back();
+  }
   if (selChanged) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
   if (sortChanged) PostToParent(WM_LIST_SORT_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
   if (ensure >= 0) EnsureVisible(ensure);
