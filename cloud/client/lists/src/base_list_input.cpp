@@ -712,6 +712,10 @@ void CBaseListCtrl::OnRenameTimer() {
     auto it = m_renameRow >= 0 ? m_keyMap.find(m_renameKey.GetString()) : m_keyMap.end();
     row = it != m_keyMap.end() ? it->second->m_index : -1;
     column = m_renameColumn;
+    if (row < 0) {
+      m_renameRow = m_renameColumn = -1;
+      m_renameKey.Empty();
+    }
   }
   if (row < 0 || BeginEdit(row, column, TRUE) == nullptr) return;
   {

@@ -475,6 +475,7 @@ TEST_F(BaseListInputTest, TheTypedCaptionGoesToTheRowItWasOpenedOnWhereverThatRo
     CInPlaceEdit* edit = GetInPlaceEdit();
     if (c.duringPause && c.gone) {
       EXPECT_TRUE(edit->GetSafeHwnd() == nullptr || !IsWindowVisible(edit->GetSafeHwnd()));
+      EXPECT_EQ(list.GetRenameRow(), -1) << "no rename waits any more";
       continue;
     }
     ASSERT_NE(edit->GetSafeHwnd(), nullptr);
