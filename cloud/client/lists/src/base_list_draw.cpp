@@ -76,8 +76,9 @@ bool CBaseListCtrl::IsEditingRow(const CBaseListRow* row) const {
   if (row == nullptr || row->m_kind == kRecordPlaceholder) return false;
   CInPlaceEdit* edit = GetInPlaceEdit();
   HWND editWindow = edit->GetSafeHwnd();
-  return editWindow != nullptr && IsWindowVisible(editWindow) && GetParent(editWindow) == m_hWnd &&
-         edit->GetEditItem() == row->m_index;
+  // The row the edit was opened on, wherever the drawing thread's sorts moved it since.
+  return editWindow != nullptr && IsWindowVisible(editWindow) && GetParent(editWindow) == m_hWnd && m_editOpen &&
+         row->m_key == m_editKey;
 }
 
 int CBaseListCtrl::GetItemDrawState(const CBaseListRow* row) const {

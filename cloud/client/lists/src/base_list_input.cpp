@@ -164,6 +164,7 @@ void CBaseListCtrl::CancelRename() {
   if (m_renameRow == -1 && m_renameColumn == -1) return;
   if (m_hWnd) KillTimer(m_hWnd, kTimerRename);
   m_renameRow = m_renameColumn = -1;
+  m_renameKey.Empty();
 }
 
 void CBaseListCtrl::OnLButtonDown(UINT flags, POINT point) {
@@ -239,6 +240,7 @@ void CBaseListCtrl::OnLButtonDown(UINT flags, POINT point) {
           if (cell && cell->m_editable && Contains(cell->m_textRect, point)) {
             m_renameRow = row;
             m_renameColumn = column;
+            m_renameKey = hitRow->m_key;
             SetTimer(m_hWnd, kTimerRename, kRenameDelayMs, nullptr);
           }
         }
@@ -656,6 +658,7 @@ CInPlaceEdit* CBaseListCtrl::BeginEdit(int row, int column, BOOL redraw) {
   if (m_renameDisabled) return nullptr;
   RECT rect{};
   std::wstring text;
+  CString key;
   {
     CAutoLock lock(&m_listLock);
     CBaseListRow* r = GetItem(row);
@@ -671,6 +674,7 @@ CInPlaceEdit* CBaseListCtrl::BeginEdit(int row, int column, BOOL redraw) {
       rect.bottom -= 4;
     }
     text = cell->m_text.GetString();
+    key = r->m_key;
     r->m_dirty = 1;
   }
   CInPlaceEdit* edit = GetInPlaceEdit();
@@ -685,6 +689,11 @@ CInPlaceEdit* CBaseListCtrl::BeginEdit(int row, int column, BOOL redraw) {
   edit->StartEdit(kEditStyle, rect, this, 0, row, column, kInvalidNameChars, text, kEditMeasure, kRenameLimit,
                   selectMode, 1);
   edit->SetCueText(m_editCueText.GetString());
+  {
+    CAutoLock lock(&m_listLock);
+    m_editKey = key;
+    m_editOpen = true;
+  }
   SelectAllItems(FALSE);
   SelectItem(row, TRUE, FALSE);
   if (redraw) RequestRedraw(false, false, -1);
@@ -697,14 +706,22 @@ void CBaseListCtrl::OnRenameTimer() {
   if (GetListHooks().sendStat) GetListHooks().sendStat(kListRenameStatLine);
   int row, column;
   {
+    // The row clicked, found by its key: the drawing thread may have sorted or regrouped
+    // the rows during the pause, and a row that went opens nothing.
     CAutoLock lock(&m_listLock);
-    row = m_renameRow;
+    auto it = m_renameRow >= 0 ? m_keyMap.find(m_renameKey.GetString()) : m_keyMap.end();
+    row = it != m_keyMap.end() ? it->second->m_index : -1;
     column = m_renameColumn;
+    if (row < 0) {
+      m_renameRow = m_renameColumn = -1;
+      m_renameKey.Empty();
+    }
   }
-  if (BeginEdit(row, column, TRUE) == nullptr) return;
+  if (row < 0 || BeginEdit(row, column, TRUE) == nullptr) return;
   {
     CAutoLock lock(&m_listLock);
     m_renameRow = m_renameColumn = -1;
+    m_renameKey.Empty();
   }
   RequestRedraw(false, false, -1);
   SendToParent(WM_LIST_EDIT_LABEL, static_cast<WPARAM>(-1), static_cast<LPARAM>(-1));
@@ -714,13 +731,26 @@ LRESULT CBaseListCtrl::OnEditEnd(const InPlaceEditResult* result) {
   if (result == nullptr) return 0;
   ItemRenameInfo info{};
   {
+    // The row the edit was opened on, by its key: the drawing thread sorts and regroups,
+    // and rows come and go while the user types. The name goes to that row wherever it is
+    // now; a row that left the list takes nothing (its index now names another row).
     CAutoLock lock(&m_listLock);
-    CBaseListRow* r = GetItem(result->item);
-    if (r == nullptr) return 0;
-    info.row = result->item;
-    info.column = result->subItem;
-    info.newText = CString(result->text.c_str());
-    info.name = r->m_text;
+    auto it = m_editOpen ? m_keyMap.find(m_editKey.GetString()) : m_keyMap.end();
+    m_editOpen = false;
+    m_editKey.Empty();
+    info.row = -1;
+    if (it == m_keyMap.end()) {
+      MarkAllDirty();
+    } else {
+      info.row = it->second->m_index;
+      info.column = result->subItem;
+      info.newText = CString(result->text.c_str());
+      info.name = it->second->m_text;
+    }
+  }
+  if (info.row < 0) {
+    RequestRedraw(false, false, -1);
+    return 0;
   }
   if (SendToParent(WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0) == 0) {
     std::wstring text = result->text;

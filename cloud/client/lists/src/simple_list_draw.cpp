@@ -87,8 +87,11 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
   Fill(renderDC, rect, backgroundColor);
   int state = RowState(row);
   CInPlaceEdit* edit = GetInPlaceEdit();
-  const int editItem = edit->GetEditItem();
-  if (edit->GetSafeHwnd() && IsWindowVisible(edit->GetSafeHwnd()) && editItem == row->index) state = 3;
+  // The row the edit was opened on, wherever it moved since (the edit itself knows only
+  // the index it had then).
+  const bool editing = !editKey.IsEmpty() && row->key == editKey && edit->GetSafeHwnd() &&
+                       GetParent(edit->GetSafeHwnd()) == m_hWnd;
+  if (editing && IsWindowVisible(edit->GetSafeHwnd())) state = 3;
   auto skin = rowSkinRects.find(state);
   if (state >= 0 && skin != rowSkinRects.end() && rowSkinDC) {
     // In the detail list the background starts a pixel higher, over the row above.
@@ -203,7 +206,7 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
     }
     cell->textRect = narrowed;
     if (cell->text.IsEmpty()) continue;
-    if (c == 0 && row->index == editItem) continue;  // the edit shows the text
+    if (c == 0 && editing) continue;  // the edit shows the text
     RECT inner{text.left + 4, text.top, text.right - 4, text.bottom};
     COLORREF old = column.textColor != 0x010101 ? ::SetTextColor(renderDC, column.textColor) : CLR_INVALID;
     HGDIOBJ oldFont = nullptr;

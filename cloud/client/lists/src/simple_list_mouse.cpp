@@ -229,6 +229,7 @@ void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
               Inside(band, point)) {
             renameRow = hit;
             renameColumn = column;
+            renameKey = row->key;
             SetTimer(m_hWnd, kDelayedRenameTimer, kDelayedRenameMs, nullptr);
           }
         } else if (cell && (Inside(cell->textRect, point) || Inside(cell->iconRect, point))) {
@@ -302,7 +303,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
           ensure = hit;
         } else if (!shift) {
           CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
-          badge = cell && cell->badgeClickable && Inside(cell->badgeRect, point);
+          badge = cell && cell->badgeClickable && Inside(cell->badgeRect, point) && NoteOpen(kBadgeClickNote, hit);
           selChanged = SelectOnly(row);
           MoveFocusTo(row, &selChanged);
         }
@@ -314,7 +315,12 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
   }
   if (cornerClick) PostToParent(WM_LIST_BUSYCLICK, 0, 0);
   if (hit == kHitPlaceholder && displayMode != 1) PostToParent(WM_LIST_UPLOAD_REQUEST, reinterpret_cast<WPARAM>(m_hWnd), 0);
-  if (badge) PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit);
+  // The row's key is kept with the post (TakeBadgeRow): a cancel must reach the row clicked,
+  // not the one the engine's updates moved to its index meanwhile.
+  if (badge && !PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit)) {
+    CAutoLock lock(&itemLock);
+    if (!postedOpens.empty()) postedOpens.pop_back();
+  }
   if (selChanged) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
   if (sortChanged) PostToParent(WM_LIST_SORT_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
   if (ensure >= 0) EnsureVisible(ensure);
@@ -777,10 +783,14 @@ void CSimpleListCtrl::OnTimer(UINT_PTR id) {
     if (GetListHooks().sendStat) GetListHooks().sendStat(kListRenameStatLine);
     int row, column;
     {
+      // The row clicked, found by its key: rows added, sorted or listed again during the
+      // pause have moved it, and one that went opens nothing.
       CAutoLock lock(&itemLock);
-      row = renameRow;
+      RowInfo* clicked = renameRow >= 0 && !renameKey.IsEmpty() ? keyIndex.Find(KeyView(renameKey)) : nullptr;
+      row = clicked != nullptr ? clicked->index : -1;
       column = renameColumn;
       renameRow = renameColumn = -1;
+      renameKey.Empty();
     }
     if (row >= 0) BeginLabelEdit(row, column, true);
     RequestRedraw(false, false, -1);
@@ -803,15 +813,18 @@ void CSimpleListCtrl::SetFocused(int flag) {
 void CSimpleListCtrl::CancelDelayedRename() {
   if (m_hWnd) KillTimer(m_hWnd, kDelayedRenameTimer);
   renameRow = renameColumn = -1;
+  renameKey.Empty();
 }
 
 CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) {
   RECT rect;
   std::wstring text;
+  CString key;
   {
     CAutoLock lock(&itemLock);
     CellInfo* cell = GetCell(row, column);
     if (cell == nullptr || !cell->editable || cell->textRect.right <= cell->textRect.left) return nullptr;
+    key = GetItem(row)->key;
     rect = cell->textRect;
     rect.right = cell->cellRect.right;
     if (displayMode != 1) rect.left = cell->cellRect.left;
@@ -837,6 +850,7 @@ CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) 
   edit->StartEdit(style, rect, this, 0, row, column, kInvalidNameChars, text, format, -1, selectMode, 0);
   {
     CAutoLock lock(&itemLock);
+    editKey = key;
     for (RowInfo* r : rows) {
       bool want = r->index == row;
       if (r->selected != want) {
@@ -856,16 +870,35 @@ void CSimpleListCtrl::RenameNextNewItem() {
 }
 
 LRESULT CSimpleListCtrl::OnEditEnd(const InPlaceEditResult* result) {
-  if (result == nullptr || GetItem(result->item) == nullptr) return 0;
-  ItemRenameInfo info{result->item, result->subItem, CString(result->text.c_str()), GetItemName(result->item)};
+  if (result == nullptr) return 0;
+  // The row the edit was opened on, by its key: rows that came, went or were sorted while
+  // the user typed have moved it, and the name goes to it wherever it is now. A row that
+  // left the list takes nothing (its index now names another row).
+  int row = -1;
+  CString name;
+  {
+    CAutoLock lock(&itemLock);
+    RowInfo* edited = editKey.IsEmpty() ? nullptr : keyIndex.Find(KeyView(editKey));
+    editKey.Empty();
+    if (edited != nullptr) {
+      row = edited->index;
+      name = edited->name;
+    }
+  }
+  if (row < 0) {
+    MarkAllDirty();
+    RequestRedraw(false, false, -1);
+    return 0;
+  }
+  ItemRenameInfo info{row, result->subItem, CString(result->text.c_str()), name};
   if (SendToParent(WM_LIST_RENAME_DONE, HandedListRename(info).Number(), 0) == 0) {
     CString text = info.newText;
     text.Trim();
-    if (!text.IsEmpty()) SetItemText(result->item, result->subItem, text, nullptr, false);
+    if (!text.IsEmpty()) SetItemText(row, result->subItem, text, nullptr, false);
   }
   {
     CAutoLock lock(&itemLock);
-    MarkRowDirty(result->item);
+    MarkRowDirty(row);
   }
   RequestRedraw(false, false, -1);
   return 0;

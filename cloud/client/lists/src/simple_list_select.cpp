@@ -98,6 +98,8 @@ BOOL CSimpleListCtrl::ChangeItemKey(const CString& oldKey, const CString& newKey
   keyIndex.Insert(row);
   for (PostedOpen& open : postedOpens)  // a row renamed before its open came is still the one
     if (open.key == from) open.key = to;
+  if (editKey == from) editKey = to;  // so is the row whose name is being edited
+  if (renameKey == from) renameKey = to;
   return TRUE;
 }
 

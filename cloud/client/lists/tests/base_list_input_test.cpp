@@ -16,8 +16,10 @@
 #include "lists/base_list.h"
 #include "lists/inplace_edit.h"
 #include "ui/skin_manager.h"
+#include "ui_test_support.h"
 #include "win/coolsb.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct ParentLog {
   bool folderAskedFreely = false;  // another thread could take the list lock meanwhile
   int renameAnswer = 0;
   std::wstring renamedTo;
+  std::vector<std::wstring> renamedKeys;  // the key of the row each rename named, as the view reads it
   std::vector<std::pair<WPARAM, LPARAM>> emptyParts;
   std::vector<std::pair<int, int>> buttonClicks;  // row, key; -1, -1 for a number not handed out
 } g_log;
@@ -55,6 +58,10 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_RENAME_DONE) {
     const auto info = TakeListRename(w);
     g_log.renamedTo = info ? info->newText.GetString() : L"(nothing handed)";
+    if (info && g_log.list) {
+      const CBaseListRow* row = g_log.list->GetItem(info->row);
+      g_log.renamedKeys.emplace_back(row ? row->m_key.GetString() : L"(no row)");
+    }
     return g_log.renameAnswer;
   }
   return DefWindowProcW(h, m, w, l);
@@ -120,6 +127,7 @@ class BaseListInputTest : public ::testing::Test {
     g_log.folderAskedFreely = false;
     g_log.renameAnswer = 0;
     g_log.renamedTo.clear();
+    g_log.renamedKeys.clear();
     g_log.buttonClicks.clear();
     parent = MakeParent(L"BaseListInputParent", ParentProc, 800, 600);
     list.SetScrollBarSize(17, 18);
@@ -407,6 +415,7 @@ TEST_F(BaseListInputTest, RenameAsksTheParentWithTheListUnlockedAndKeepsBlankNam
   };
   for (const Case& c : cases) {
     g_log.renameAnswer = c.parentAnswer;
+    ASSERT_NE(list.BeginEdit(1, 0, FALSE), nullptr);  // each edit ends once
     InPlaceEditResult result{1, 0, c.typed};
     list.OnEditEnd(&result);
     EXPECT_EQ(g_log.renamedTo, std::wstring(c.typed));
@@ -419,6 +428,74 @@ TEST_F(BaseListInputTest, RenameAsksTheParentWithTheListUnlockedAndKeepsBlankNam
 
 bool ByLength(const CBaseListRow* a, const CBaseListRow* b) {
   return a->m_subItems[0]->m_text.GetLength() < b->m_subItems[0]->m_text.GetLength();
+}
+
+// Rows move while the user types a new caption (rows that come and go ahead of it):
+// the name goes to the row the edit was opened on, wherever it is now, and a row that went
+// takes none (the edit used to rename whatever row had come to its old index). The slow
+// second click's edit opens on the row clicked, wherever the pause moved it.
+TEST_F(BaseListInputTest, TheTypedCaptionGoesToTheRowItWasOpenedOnWhereverThatRowMoved) {
+  struct Case {
+    const char* what;
+    bool duringPause;  // the rows move before the edit opens, not while typing
+    std::function<void()> move;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"a row ahead of it removed", false, [&] { list.DeleteItem(list.FindItem(L"row00")); }, false},
+      {"a row added ahead of it", false, [&] { list.InsertItem(-1, L"new", L"new", false, nullptr); }, false},
+      {"the row itself removed", false, [&] { list.DeleteItem(list.FindItem(L"row01")); }, true},
+      {"a row ahead of it removed during the pause", true, [&] { list.DeleteItem(list.FindItem(L"row00")); }, false},
+      {"the row itself removed during the pause", true, [&] { list.DeleteItem(list.FindItem(L"row01")); }, true},
+  };
+  list.SetShowLabels(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.DeleteAllItems();
+    Fill(4);
+    for (int row = 0; row < 4; ++row) list.SetCellEditable(row, 0, true);
+    SendMessageW(list.GetSafeHwnd(), WM_LIST_DRAW, 0, 0);  // places the captions
+    g_log.renamedKeys.clear();
+    win::ManualClock clock(1000000);
+    auto clickCaption = [&] {
+      const RECT caption = list.GetSubItemOf(list.FindItem(L"row01"), 0)->m_textRect;
+      ASSERT_TRUE(ClickThroughTheWindow(list.GetSafeHwnd(), (caption.left + caption.right) / 2,
+                                        (caption.top + caption.bottom) / 2));
+      clock.Advance(700);  // longer than a double click
+    };
+    clickCaption();
+    clickCaption();  // the slow second click
+    if (c.duringPause) {
+      c.move();
+      Layout();
+      SendMessageW(list.GetSafeHwnd(), WM_LIST_DRAW, 0, 0);
+    }
+    clock.Advance(1000);
+    Pump();
+    CInPlaceEdit* edit = GetInPlaceEdit();
+    if (c.duringPause && c.gone) {
+      EXPECT_TRUE(edit->GetSafeHwnd() == nullptr || !IsWindowVisible(edit->GetSafeHwnd()));
+      EXPECT_EQ(list.GetRenameRow(), -1) << "no rename waits any more";
+      continue;
+    }
+    ASSERT_NE(edit->GetSafeHwnd(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(edit->GetSafeHwnd()));
+    EXPECT_EQ(edit->GetWindowText(), L"row01");
+    ASSERT_TRUE(lists_test::TypeThroughTheWindow(list.GetSafeHwnd(), L"trip"));
+    if (!c.duringPause) c.move();
+    ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Return));
+    Pump();
+    for (int row = 0; row < list.GetItemCount(1, 1); ++row)
+      if (list.GetItem(row)->m_key != CString(L"row01")) EXPECT_NE(list.GetCellText(row, 0), CString(L"trip")) << row;
+    if (c.gone) {
+      EXPECT_TRUE(g_log.renamedKeys.empty());
+      continue;
+    }
+    ASSERT_EQ(g_log.renamedKeys.size(), 1u);
+    EXPECT_EQ(g_log.renamedKeys[0], L"row01");
+    EXPECT_EQ(list.GetCellText(list.FindItem(L"row01"), 0), CString(L"trip"));
+    Pump();  // the edit's close
+  }
 }
 
 TEST_F(BaseListInputTest, TheDrawingThreadSortsAndReportsEachCycle) {

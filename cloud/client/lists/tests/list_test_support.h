@@ -3,6 +3,8 @@
 // and a parent window of a test's own class.
 #pragma once
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "win/text.h"
 #include "win/testing/recording.h"
 #include "win/testing/wait.h"
+#include "win/window.h"
 
 namespace lists_test {
 
@@ -78,6 +81,27 @@ inline bool LoadBuiltSkin(CSkinManager& skins) {
   const char* build = std::getenv("SUITE_BINARY_DIR");
   if (build == nullptr) return false;
   skins.LoadSkin(win::Utf8ToWide(std::string(build) + "/bin").c_str(), L"");
+  return true;
+}
+
+// A key pressed and released as the keyboard gives it to the top-level window of `window`
+// (the window layer hands it to the window with the focus), the messages pumped after each;
+// `text` is what it types. False when the window has no widget.
+inline bool KeyThroughTheWindow(HWND window, Qt::Key key, const QString& text = QString()) {
+  QWidget* widget = win::WidgetOf(window);
+  if (widget == nullptr) return false;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  }
+  return true;
+}
+
+// A text typed key by key.
+inline bool TypeThroughTheWindow(HWND window, const std::wstring& text) {
+  for (wchar_t ch : text)
+    if (!KeyThroughTheWindow(window, Qt::Key_unknown, QString(QChar(static_cast<char16_t>(ch))))) return false;
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "ui_test_support.h"
 #include "win/clipboard.h"
 #include "win/ole.h"
+#include "win/time.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ using lists_test::MakeParent;
 using lists_test::Pump;
 
 std::vector<std::wstring> g_renamed;
+std::vector<std::wstring> g_renamedKeys;  // the key of the row each rename named, as the view reads it
+CSimpleListCtrl* g_list = nullptr;
 LRESULT g_renameAnswer = 0;
 LRESULT g_selectMode = 0;
 
@@ -33,6 +38,7 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_RENAME_DONE) {
     const auto info = TakeListRename(w);
     g_renamed.emplace_back(info ? info->newText.GetString() : L"(nothing handed)");
+    g_renamedKeys.emplace_back(info && g_list ? g_list->GetItemKey(info->row).GetString() : L"");
     return g_renameAnswer;
   }
   if (m == WM_LIST_QUERY_IS_FOLDER) return g_selectMode;
@@ -57,10 +63,13 @@ class RenameTest : public ::testing::Test {
     list.Layout(0, -1);
     list.Draw(RECT{0, 0, 400, 300});
     g_renamed.clear();
+    g_renamedKeys.clear();
+    g_list = &list;
     g_renameAnswer = 0;
     g_selectMode = 0;
   }
   void TearDown() override {
+    g_list = nullptr;
     list.DestroyWindow();
     DestroyWindow(parent);
     ReleaseInPlaceEdit();
@@ -80,6 +89,25 @@ class RenameTest : public ::testing::Test {
     Click(OnText(row));
   }
   HWND EditWindow() { return GetInPlaceEdit()->GetSafeHwnd(); }
+  void Redraw() {
+    list.Layout(0, -1);
+    list.Draw(RECT{0, 0, 400, 300});
+  }
+  // The rows named, in order, each editable (the folder listed again).
+  void ListAgain(std::initializer_list<const wchar_t*> names) {
+    list.DeleteAllItems();
+    for (const wchar_t* name : names) {
+      const int row = list.AddItem(list.GetItemCount(1), name, CString(L"/d/") + name, false, nullptr);
+      list.SetCellEditable(row, 0, true);
+    }
+    Redraw();
+  }
+  // A click on the row's name as the mouse gives it, then the pause of a slow second click.
+  void ClickNameThroughTheWindow(int row, win::ManualClock& clock) {
+    const POINT p = OnText(row);
+    ASSERT_TRUE(ClickThroughTheWindow(list.GetSafeHwnd(), p.x, p.y));
+    clock.Advance(700);  // longer than a double click
+  }
   void Key(WPARAM vk) {
     PostMessageW(EditWindow(), WM_KEYDOWN, vk, 0);
     Pump();
@@ -282,6 +310,82 @@ TEST_F(RenameTest, ANewRowIsRenamedOnceTheDrawingThreadHasItOnScreen) {
   }
   ASSERT_NE(EditWindow(), nullptr);
   EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), row);
+}
+
+// Rows move while the user types a new name (the folder listed again, rows that sync
+// removes ahead of it): the name goes to the row the edit was opened on, wherever it is now,
+// and a row that went takes no name at all (the edit used to rename whatever row had come
+// to its old index).
+TEST_F(RenameTest, TheTypedNameGoesToTheRowItWasOpenedOnWhereverThatRowMoved) {
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"a row ahead of it removed", [&] { list.RemoveItem(list.FindItem(L"/d/a.b.txt")); }, false},
+      {"the folder listed again in another order", [&] { ListAgain({L"c.txt", L"zz.txt", L"a.b.txt", L"notes"}); },
+       false},
+      {"the row itself removed", [&] { list.RemoveItem(list.FindItem(L"/d/notes")); }, true},
+      {"the folder listed again without it", [&] { ListAgain({L"c.txt", L"a.b.txt"}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListAgain({L"a.b.txt", L"notes", L"c.txt"});
+    g_renamed.clear();
+    g_renamedKeys.clear();
+    win::ManualClock clock(1000000);
+    // The slow second click on "notes", then a second passing.
+    ClickNameThroughTheWindow(1, clock);
+    ClickNameThroughTheWindow(1, clock);
+    clock.Advance(1000);
+    Pump();
+    ASSERT_NE(EditWindow(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(EditWindow()));
+    ASSERT_TRUE(lists_test::TypeThroughTheWindow(list.GetSafeHwnd(), L"plans"));
+    EXPECT_EQ(GetInPlaceEdit()->GetWindowText(), L"plans");
+    c.move();
+    ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Return));
+    Pump();
+    EXPECT_EQ(EditWindow(), nullptr);
+    for (int row = 0; row < list.GetItemCount(1); ++row)
+      if (list.GetItemKey(row) != CString(L"/d/notes")) EXPECT_NE(list.GetCellText(row, 0), CString(L"plans")) << row;
+    if (c.gone) {
+      EXPECT_TRUE(g_renamed.empty());
+      EXPECT_EQ(list.FindItem(L"/d/notes"), -1);
+      continue;
+    }
+    ASSERT_EQ(g_renamed.size(), 1u);
+    EXPECT_EQ(g_renamed[0], L"plans");
+    EXPECT_EQ(g_renamedKeys[0], L"/d/notes");
+    EXPECT_EQ(list.GetCellText(list.FindItem(L"/d/notes"), 0), CString(L"plans"));
+  }
+}
+
+// The slow second click opens the edit a second later: on the row clicked, wherever it went
+// meanwhile, and on none once it left.
+TEST_F(RenameTest, TheDelayedRenameOpensOnTheRowClickedWhereverItWent) {
+  for (bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "gone" : "moved");
+    ListAgain({L"a.b.txt", L"notes", L"c.txt"});
+    win::ManualClock clock(1000000);
+    ClickNameThroughTheWindow(1, clock);
+    ClickNameThroughTheWindow(1, clock);
+    ASSERT_TRUE(list.IsRenamePending());
+    list.RemoveItem(list.FindItem(gone ? L"/d/notes" : L"/d/a.b.txt"));
+    Redraw();
+    clock.Advance(1000);
+    Pump();
+    if (gone) {
+      EXPECT_EQ(EditWindow(), nullptr);
+      continue;
+    }
+    ASSERT_NE(EditWindow(), nullptr);
+    EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), list.FindItem(L"/d/notes"));
+    EXPECT_EQ(GetInPlaceEdit()->GetWindowText(), L"notes");
+    ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Escape));
+    Pump();
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "ui_test_support.h"
 #include "win/text.h"
 #include "win/testing/recording.h"
 
@@ -436,4 +437,36 @@ TEST_F(ListMouseTest, TheCornerBadgeHidesTheRowsBelowItFromTheHitTestAndItsClick
   Pump();
   EXPECT_EQ(list.HitTest(under, nullptr), 0);
 }
+// A click on a row's cancel badge names the row clicked when its message is handled, though
+// rows moved meanwhile (the engine's updates remove and add rows all the time): the cancel
+// used to reach the row that had come to the clicked index.
+TEST_F(ListMouseTest, ABadgeClickNamesTheRowClickedWhereverItMovedBeforeItWasHandled) {
+  Gdiplus::Bitmap picture(48, 48, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Bitmap badge(16, 16, Gdiplus::PixelFormat32bppARGB);
+  TUIImageInfo badgeImage;
+  badgeImage.pImage = &badge;
+  list.SetItemCancelButtonImage(badgeImage);
+  list.SetDisplayMode(0);
+  list.SetIconSize(48, 48);
+  for (int row = 0; row < list.GetItemCount(1); ++row) {
+    list.SetSubItemImage(row, 0, &picture, false);
+    list.SetCellBadge(row, 0, 1, true);
+  }
+  for (bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the row went" : "a row ahead of it went");
+    list.Layout(0, -1);
+    list.Draw(RECT{0, 0, 400, 400});
+    const int clicked = list.FindItem(L"/d/gamma");
+    const RECT at = list.GetCell(clicked, 0)->badgeRect;
+    ASSERT_LT(at.left, at.right);
+    recorder->posted.clear();
+    ASSERT_TRUE(ClickThroughTheWindow(list.GetSafeHwnd(), (at.left + at.right) / 2, (at.top + at.bottom) / 2));
+    Posted click{};
+    ASSERT_TRUE(win::testing::TakeFirst(recorder->posted, WM_LIST_CELLBUTTONCLICK, &click));
+    EXPECT_EQ(click.lParam, clicked);
+    list.RemoveItem(list.FindItem(gone ? L"/d/gamma" : L"/d/alpha"));
+    EXPECT_EQ(list.TakeBadgeRow(click.lParam), gone ? -1 : list.FindItem(L"/d/gamma"));
+  }
+}
+
 }  // namespace

@@ -73,6 +73,17 @@ bool CCloudSafeBoxMgr::ListFolder(const std::wstring& path, bool force) {
                     std::make_unique<std::wstring>(path));
 }
 
+bool CCloudSafeBoxMgr::ListFolderForUpload(const std::wstring& path) {
+  if (!ReplyWindowAlive() || path.empty()) return false;
+  const CloudFileInfo* folder = Cached(path);
+  if (!folder || !folder->folder) return false;
+  return SendOwning({.method = L"SFile.getNodeListByNid",
+                     .kind = kSafeUploadListing,
+                     .params = {{"nid", std::to_wstring(folder->nid)}},
+                     .logText = L", strAskPath = " + path + L", up = true"},
+                    std::make_unique<std::wstring>(path));
+}
+
 bool CCloudSafeBoxMgr::ListFolderForDownload(const std::wstring& path) {
   if (!ReplyWindowAlive() || path.empty()) return false;
   const CloudFileInfo* folder = Cached(path);
@@ -96,7 +107,7 @@ std::vector<CloudFileInfo> CCloudSafeBoxMgr::ReadFolderEntries(const XmlNode* ro
   return entries;
 }
 
-void CCloudSafeBoxMgr::ReadFolderList(CmdState& state) {
+void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed) {
   CloudCmd& command = *state.command;
   auto* folder = static_cast<std::wstring*>(state.data);
   std::vector<CloudFileInfo> entries;
@@ -113,7 +124,7 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state) {
   CloudCmdLog(L"[resp] %s %s [%d items]\n", command.Method().GetString(), command.Error().Format().GetString(),
               static_cast<int>(entries.size()));
   state.data = nullptr;
-  PostRecord(root ? WM_SAFEBOX_LISTING : WM_SAFEBOX_LISTING_FAILED, static_cast<WPARAM>(code), folder);
+  PostRecord(root ? listed : failed, static_cast<WPARAM>(code), folder);
 }
 
 void CCloudSafeBoxMgr::UpdateListingCache(const std::wstring& folderPath, const std::vector<CloudFileInfo>& entries) {

@@ -44,6 +44,18 @@ void DeleteSyncedItems(const std::wstring& root, const std::vector<CTaveloApp::M
   if (fs::is_directory(fs::symlink_status(top, ec)) && fs::is_empty(top, ec)) fs::remove(top, ec);
 }
 
+// Whether two spellings name the same folder: links, "." and ".." resolved, however many
+// separators (a trailing one, a doubled one). A folder not made yet is compared by what
+// exists of it.
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+  std::error_code ea, eb;
+  const fs::path left = fs::weakly_canonical(fs::path(win::WideToUtf8(a)), ea);
+  const fs::path right = fs::weakly_canonical(fs::path(win::WideToUtf8(b)), eb);
+  if (ea || eb) return CTaveloApp::NormaliseCachePath(a) == CTaveloApp::NormaliseCachePath(b);
+  return CTaveloApp::NormaliseCachePath(win::Utf8ToWide(left.string())) ==
+         CTaveloApp::NormaliseCachePath(win::Utf8ToWide(right.string()));
+}
+
 }  // namespace
 
 bool CTaveloApp::IsUsablePath(const std::wstring& path) {
@@ -106,7 +118,9 @@ int CTaveloApp::ChangeCacheFolder(HWND owner) {
   }
   if (chosen.empty()) return 1;
   const std::wstring folder = NormaliseCachePath(chosen);
-  if (folder == NormaliseCachePath(dataRoot)) return 1;  // no change
+  // The folder it is already, under whatever spelling: no change (moving the mirror onto
+  // itself would clear it as an old mirror afterwards).
+  if (SameFolder(folder, dataRoot)) return 1;
   if (Ask(owner, L"您确定要更改云盘文件位置吗？", L"更改云盘文件位置", MB_YESNO | MB_ICONWARNING) != IDYES) return 1;
   std::error_code ec;
   if (fs::exists(win::WideToUtf8(folder + L"/Cache"), ec) &&
@@ -134,7 +148,7 @@ int CTaveloApp::ChangeCacheFolder(HWND owner) {
   SwitchAccount();
   // The engine has stopped: nothing watches the old mirror any more, so deleting there is
   // no local change the engine could pass on to the cloud.
-  if (!oldMirror.empty() && NormaliseCachePath(oldMirror) != NormaliseCachePath(engine_.GetDiskRoot())) {
+  if (!oldMirror.empty() && !SameFolder(oldMirror, engine_.GetDiskRoot())) {
     DeleteSyncedItems(oldMirror, synced);
     WriteLog(L"app", L"cache folder moved to " + folder + L"; " + std::to_wstring(synced.size()) +
                          L" synced items deleted from " + oldMirror);

@@ -142,6 +142,36 @@ TEST_F(CacheFolderTest, ACancelledOrRefusedChangeLeavesEverythingAsItWas) {
   EXPECT_NE(std::wstring(app->Config().GetString(L"CacheRootPath").GetString()), temp.Path("other"));
 }
 
+// The folder it is already, spelled another way, is no change: nothing is asked, the engine
+// keeps its root and the mirror keeps its files (the move onto itself used to clear the
+// mirror as the old one).
+TEST_F(CacheFolderTest, TheSameFolderSpelledAnotherWayIsNoChange) {
+  SignIn();
+  Plant(Root() + L"/synced.txt", skyapi::kItemSynced);
+  Folder(Root() + L"/done", skyapi::kItemSynced);
+  Plant(Root() + L"/done/a.txt", skyapi::kItemSynced);
+  fs::create_directories(win::WideToUtf8(temp.Path("elsewhere")));
+  fs::create_directory_symlink(win::WideToUtf8(temp.Path("engine")), win::WideToUtf8(temp.Path("link")));
+  const std::wstring spellings[] = {
+      temp.Path("engine") + L"//",
+      temp.Path("elsewhere") + L"/../engine",
+      temp.Path("engine") + L"/./",
+      temp.Path("link"),
+      temp.Path("link") + L"/../link/",
+  };
+  for (const std::wstring& spelling : spellings) {
+    questions.clear();
+    chosen = spelling;
+    answers = {IDYES, IDYES, IDOK};
+    EXPECT_EQ(app->ChangeCacheFolder(nullptr), 1) << win::WideToUtf8(spelling);
+    EXPECT_TRUE(questions.empty()) << win::WideToUtf8(spelling);
+    EXPECT_FALSE(engine.Last("SetDiskRoot").has_value() && engine.Last("SetDiskRoot")->a != Root())
+        << win::WideToUtf8(spelling);
+  }
+  for (const wchar_t* kept : {L"/synced.txt", L"/done/a.txt"}) EXPECT_TRUE(Exists(Root() + kept)) << win::WideToUtf8(kept);
+  EXPECT_NE(std::wstring(app->Config().GetString(L"CacheRootPath").GetString()), temp.Path("link"));
+}
+
 TEST_F(CacheFolderTest, TheMirrorRootIsKeptAndUsableOnlyWhenItIsOrCanBeAFolder) {
   std::ofstream(win::WideToUtf8(temp.Path("plain"))) << "x";
   const struct {

@@ -250,6 +250,13 @@ void CDlgGroupUploadProgress::Start() {
       return;
     }
     if (m_files.empty()) return;
+    // The names already in the target are the service's: its listing of the folder comes
+    // first (WM_SAFEBOX_UPLOAD_LISTED). Only a manager that cannot ask (no safe-box window
+    // takes its replies) has the cache alone to go by.
+    if (m_safeBox.ListFolderForUpload(remote)) {
+      m_listingFolder = remote;
+      return;
+    }
     if (m_safeBox.UploadFiles(m_files, remote, this) == 0) {
       EndDialog(IDOK);
       return;
@@ -265,6 +272,27 @@ void CDlgGroupUploadProgress::Start() {
       EndDialog(IDOK);
       return;
     }
+  }
+  m_nResult = 1;
+}
+
+void CDlgGroupUploadProgress::OnSafeBoxTargetListed(int code, const std::wstring& folder) {
+  if (m_listingFolder.empty() || folder != m_listingFolder) return;
+  m_listingFolder.clear();
+  if (code != 0) {
+    KillDialogTimer(kProgressTimer);
+    SetControlVisible(kBar, false);
+    SetControlVisible(kPercent, false);
+    SetControlText(kCancel, L"确定");
+    m_bBatchDone = true;
+    SetControlText(kErrorReason, code == SAFEBOX_ERR_KEY_INVALID ? L"错误原因：保险箱认证信息已过期。"
+                                                                 : L"错误原因：无法读取保险箱里的文件列表，文件没有上传。");
+    SetControlVisible(kErrorReason, true);
+    return;
+  }
+  if (m_safeBox.UploadFiles(m_files, folder, this) == 0) {
+    EndDialog(IDOK);
+    return;
   }
   m_nResult = 1;
 }
@@ -317,6 +345,13 @@ LRESULT CDlgGroupUploadProgress::HandleMessage(UINT msg, WPARAM wParam, LPARAM l
     case WM_GROUP_UPLOAD_EMPTY:
       OnNothingToUpload();
       return 0;
+    case WM_SAFEBOX_UPLOAD_LISTED:
+      if (m_bSafeBox) {
+        const auto folder = TakeSafeBoxResult<std::wstring>(lParam);
+        if (folder != nullptr) OnSafeBoxTargetListed(static_cast<int>(wParam), *folder);
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
         OnCancel();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "command_test_support.h"
 #include "group_ui_test_support.h"
 #include "groups_ui/group_upload_progress.h"
 #include "groups_ui/join_group_finish.h"
@@ -282,6 +283,53 @@ TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncStat
   dlgtest::Click(*dialog, CDlgGroupUploadProgress::kCancel);
   ASSERT_TRUE(Gone(hwnd));
   EXPECT_EQ(host.posted, std::vector<int>{1});
+}
+
+// In its safe-box mode the dialog asks the service what the target folder holds before the
+// upload: a folder another client made there under the file's name, never listed here,
+// refuses the file; a listing the service refuses (the key ended) uploads nothing and says why.
+TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
+  commands_test::SignedInStandIn standIn{"63001"};
+  ASSERT_TRUE(standIn.signedIn);
+  dlgtest::Recorder replies;
+  ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
+  };
+  safeBox.SetReplyWindow(replies.GetHWND());
+  ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
+  ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
+  ASSERT_TRUE(PumpUntil([&] { return !safeBox.GetSafeKey().empty() && safeBox.PendingCount() == 0; }));
+  ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
+  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  ASSERT_TRUE(safeBox.ListFolder(L"/", true));
+  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  skydesk::CloudFileInfo docs;
+  ASSERT_TRUE(safeBox.GetCachedFileInfo(L"/docs", docs));
+  const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
+  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", "/docs/s.txt"}}).Attr("errno"), "0");
+
+  const std::wstring file = local.File("s.txt", 7);
+  prompt.answers = {0};
+  auto dialog = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
+  const HWND hwnd = dialog->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return !prompt.shown.empty() || !IsWindow(hwnd); }));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].message, L"指定的文件与保险箱里的文件夹重名，不能上传。");
+  ASSERT_TRUE(Gone(hwnd));
+  EXPECT_TRUE(safeBoxBinding.uploads.empty());
+
+  ASSERT_TRUE(standIn.server.ExpireSafeKeys("63001"));
+  prompt.shown.clear();
+  auto refused = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(*refused, CDlgGroupUploadProgress::kCancel) == L"确定"; }));
+  EXPECT_EQ(TextOf(*refused, CDlgGroupUploadProgress::kErrorReason), L"错误原因：保险箱认证信息已过期。");
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(safeBoxBinding.uploads.empty());
+  const HWND second = refused->GetHWND();
+  dlgtest::Click(*refused, CDlgGroupUploadProgress::kCancel);
+  ASSERT_TRUE(Gone(second));
+  safeBox.SetReplyWindow(nullptr);
 }
 
 // ---- the questions ----

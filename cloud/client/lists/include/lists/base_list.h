@@ -680,6 +680,11 @@ class CBaseListCtrl : public CScrollWndCtrl {
   BOOL m_deselectOnEmptyClick = TRUE, m_deselectOnGroupClick = TRUE, m_deselectOnLinkRowClick = TRUE;
   BOOL m_trackingMouse = FALSE;
   int m_renameRow = -1, m_renameColumn = -1;
+  CString m_renameKey;  // the key of the row of a pending slow-click rename
+  // The key of the row the rename edit was opened on (empty while none is open): the new
+  // name goes to that row wherever it moved meanwhile, and nowhere once it is gone.
+  CString m_editKey;
+  bool m_editOpen = false;
   BOOL m_renameDisabled = FALSE;
   SIZE m_renameEditSize{};
   std::wstring m_typeBuffer;

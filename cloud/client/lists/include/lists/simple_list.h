@@ -383,6 +383,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // (one sent by a caller) names the row at its index, -1 past the end. A caller that reads
   // the row afterwards holds LockItems across both.
   int TakeOpenedRow(WPARAM how, LPARAM row);
+  // The same for a WM_LIST_CELLBUTTONCLICK of this list (a row's cancel or remove badge): the
+  // row whose badge was clicked, where it is now; -1 when it went.
+  int TakeBadgeRow(LPARAM row) { return TakeOpenedRow(kBadgeClickNote, row); }
   void SetToggleSelectMode(int mode) { toggleSelectMode = mode; }
   void SetFileViewMode(int mode) { fileViewMode = mode; }
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -576,6 +579,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int rangeEndRow = -1;
   CString lastAddedKey;
   // The rows' keys of the opens posted and not taken yet, oldest first (under itemLock).
+  static constexpr WPARAM kBadgeClickNote = 0x100;  // the "how" a badge click is kept under
   struct PostedOpen {
     WPARAM how;
     int row;
@@ -638,6 +642,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   CString typeAheadText;
   int renameRow = -1;     // the cell of a pending delayed rename (timer 8890)
   int renameColumn = -1;
+  CString renameKey;      // the key of that row: the rename opens on the row, wherever it went
+  // The key of the row the rename edit was opened on (empty while none is open): the new
+  // name goes to that row wherever it moved meanwhile, and nowhere once it is gone.
+  CString editKey;
   COLORREF backgroundColor = 0xFFFFFF;
   COLORREF textColor = 0;
   COLORREF headerTopColor = 0xF2D4B2;

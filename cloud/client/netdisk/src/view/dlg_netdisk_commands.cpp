@@ -688,7 +688,11 @@ LRESULT CDlgNetDisk::OnListItemClick(WPARAM list, LPARAM lParam) {
 
 LRESULT CDlgNetDisk::OnCancelRowTransfer(WPARAM list, int row) {
   if (reinterpret_cast<HWND>(list) != m_wndList.GetSafeHwnd()) return 0;
-  const std::wstring path = m_wndList.GetItemName(row).GetString();
+  // The row whose badge was clicked, where the engine's updates have moved it since.
+  m_wndList.Lock();
+  row = m_wndList.TakeBadgeRow(row);
+  const std::wstring path = row >= 0 ? m_wndList.GetItemName(row).GetString() : std::wstring();
+  m_wndList.Unlock();
   desk::FileItemRecord record;
   if (path.empty() || !m_binding.GetFileInfo(path, record)) return 0;
   if (record.state == skyapi::kItemDownloading || record.state == skyapi::kItemWaitDown) {

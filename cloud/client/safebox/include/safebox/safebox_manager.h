@@ -99,12 +99,18 @@ enum : UINT {
   WM_SAFEBOX_LISTING = WM_USER + 317,          // lParam: the number of a std::wstring folder
   WM_SAFEBOX_SUBFOLDERS = WM_USER + 318,       // wParam: caller's value; lParam: the number of a std::vector<std::wstring>
   WM_SAFEBOX_LISTING_FAILED = WM_USER + 319,   // result code; the number of a std::wstring folder
+  // The service's listing of an upload's target folder came (code 0, the cache holds it) or
+  // failed: result code; the number of a std::wstring folder.
+  WM_SAFEBOX_UPLOAD_LISTED = WM_USER + 311,
   WM_SAFEBOX_THUMBS_LISTED = WM_USER + 320,
   WM_SAFEBOX_DELETE_RESULT = WM_USER + 321,     // result code; the number of a std::wstring, the parent of the first item
   WM_SAFEBOX_MKDIR_RESULT = WM_USER + 322,      // lParam: the number of a SafeBoxNameRequest
   WM_SAFEBOX_RENAME_RESULT = WM_USER + 323,     // lParam: the number of a SafeBoxNameRequest
   WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; the number of a std::wstring target (out) or 0 (in)
   WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; the number of a std::wstring source folder
+  // The box was locked (Lock, Reset): a window that shows its content closes, once it finds
+  // the manager still locked (a stray post of the number closes nothing).
+  WM_SAFEBOX_LOCKED = WM_USER + 326,
   WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
   WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id
 };
@@ -126,6 +132,7 @@ enum SafeBoxCmdKind : int {
   kSafeMove = 41,
   kSafeRename = 42,
   kSafeSaveKey = 43,
+  kSafeUploadListing = 44,
 };
 
 // The record of a folder creation or a rename, handed to the windows with its result.
@@ -163,7 +170,11 @@ class CCloudSafeBoxMgr {
   bool CheckPassword(const std::wstring& password);
   // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
   bool SaveSafeKey();
+  // Empties the key, cleans the thumbnails, deletes the plain copies in the cache folder
+  // (files opened, pictures viewed in full, items copied for another program) and posts
+  // WM_SAFEBOX_LOCKED to every notify window.
   void Lock();
+  bool IsLocked() const { return safeKey_.empty(); }
   // Logout or account switch: locked, caches emptied; pending commands stay to be answered.
   void Reset();
   std::wstring GetSafeKey() const { return safeKey_; }
@@ -173,6 +184,10 @@ class CCloudSafeBoxMgr {
   // ---- file commands (each true when sent or answered from the cache) ----
   bool ListFolder(const std::wstring& path, bool force);
   bool ListFolderForDownload(const std::wstring& path);
+  // Asks the service for the folder's listing before an upload into it, so that name clashes
+  // are judged against what the box holds now (the cache may never have listed the folder,
+  // or listed it before another client changed it); WM_SAFEBOX_UPLOAD_LISTED answers.
+  bool ListFolderForUpload(const std::wstring& path);
   bool ListSubfolders(int value, const std::wstring& path);
   bool GetThumbnails(const std::wstring& folder, const std::wstring& sizeText);
   bool Recycle(const std::vector<std::wstring>& paths);
@@ -211,6 +226,9 @@ class CCloudSafeBoxMgr {
   std::wstring CacheFolder();
   // The cache folder under a mirror root (any thread).
   static std::wstring CacheFolderOf(const std::wstring& root);
+  // Deletes everything inside the cache folder (the folder stays); false when something
+  // could not be deleted.
+  bool RemoveCachedCopies();
   // The local file of a safe-box path; "" when a part of the path is empty, "." or ".." or
   // holds a '\\' (such a path never becomes a local path).
   std::wstring RemoteToLocalPath(const std::wstring& path);
@@ -264,7 +282,7 @@ class CCloudSafeBoxMgr {
   void StoreKey(const std::wstring& key);
   // The plain children of `folder` among the reply's "node_list" elements.
   static std::vector<CloudFileInfo> ReadFolderEntries(const XmlNode* root, const std::wstring& folder);
-  void ReadFolderList(CmdState& state);
+  void ReadFolderList(CmdState& state, UINT listed, UINT failed);
   void ReadSubfolderList(CmdState& state);
   void ReadThumbnailList(CmdState& state);
   template <class T>

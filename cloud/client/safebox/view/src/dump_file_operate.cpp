@@ -251,9 +251,10 @@ LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     default:
-      // The group manager's results share numbers below WM_USER + 312 and stay its sender's.
+      // The group manager's results share numbers below WM_USER + 312 and stay its sender's
+      // (the upload listing's number is the safe box's alone).
       if (msg >= WM_SAFEBOX_TRANSFER_PROGRESS && msg <= WM_SAFEBOX_STOP_TIMER &&
-          (m_pGroups == nullptr || msg >= WM_SAFEBOX_CMD_REPLY)) {
+          (m_pGroups == nullptr || msg >= WM_SAFEBOX_CMD_REPLY || msg == WM_SAFEBOX_UPLOAD_LISTED)) {
         FreeSafeBoxResult(msg, wParam, lParam);
         return 0;
       }

@@ -1,5 +1,6 @@
 // The safe-box file page's file actions and their results: delete, new folder, rename,
 // upload, moves in, out and within the safe box, download, open and lock.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@ namespace skydesk {
 namespace {
 
 constexpr const wchar_t* kProduct = L"Vexa云盘";
+// The service's answers for a name already in the folder.
+constexpr int kServiceNameExists = 3005, kServiceSameFileExists = 3006;
 
 std::wstring Formatted(const wchar_t* pattern, int n) {
   wchar_t text[256];
@@ -172,7 +175,13 @@ void CSafeBoxChildOfFileDlg::OnRenameResult(std::unique_ptr<SafeBoxNameRequest> 
     Ask(L"重命名失败，当前路径太长。", L"", MB_ICONINFORMATION);
     return;
   }
-  if (owned->result != 0) return;
+  if (owned->result != 0) {
+    // Refused by the service (a name another client took since the folder was listed here,
+    // among others): the row keeps its name, and the user learns why it did not change.
+    const bool taken = owned->result == kServiceNameExists || owned->result == kServiceSameFileExists;
+    Ask(taken ? L"重命名失败，文件名已经存在。" : L"重命名失败。", L"", MB_ICONINFORMATION);
+    return;
+  }
   CCloudSafeBoxMgr& manager = m_owner.Manager();
   const std::wstring oldKey = manager.RemoteToLocalPath(owned->path);
   const size_t cut = oldKey.find_last_of(L"/\\");
@@ -200,7 +209,31 @@ void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files)
 
 void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files, const std::wstring& remoteFolder) {
   if (files.empty()) return;
-  m_owner.Manager().UploadFiles(files, remoteFolder, m_uploads.get());
+  // The names already in the folder come from the service, not from what this client listed
+  // of it (maybe never, for a folder row dropped on; maybe before another client added to it).
+  if (!m_owner.Manager().ListFolderForUpload(remoteFolder)) {
+    Ask(L"无法读取保险箱里的文件列表，文件没有上传。", kProduct, MB_ICONINFORMATION);
+    return;
+  }
+  m_waitingUploads.push_back({files, remoteFolder});
+}
+
+void CSafeBoxChildOfFileDlg::OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder) {
+  if (folder == nullptr) return;
+  auto waiting = std::find_if(m_waitingUploads.begin(), m_waitingUploads.end(),
+                              [&](const WaitingUpload& w) { return w.folder == *folder; });
+  if (waiting == m_waitingUploads.end()) return;
+  const WaitingUpload upload = std::move(*waiting);
+  m_waitingUploads.erase(waiting);
+  if (code == SAFEBOX_ERR_KEY_INVALID) {
+    PostCommand(VIEWCMD_LOCK);
+    return;
+  }
+  if (code != 0) {
+    Ask(L"无法读取保险箱里的文件列表，文件没有上传。", kProduct, MB_ICONINFORMATION);
+    return;
+  }
+  m_owner.Manager().UploadFiles(upload.files, upload.folder, m_uploads.get());
 }
 
 int CSafeBoxChildOfFileDlg::Uploads::OnExistingFile(int own, const std::wstring& localPath,
@@ -490,9 +523,19 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
   box.SetSafeBoxMode(1);
   box.AddFile(key, L"");
   m_strOpenBoxRemote = remote;
+  m_pOpenBox = &box;
   m_owner.Host().RunDialog(box, m_owner.GetHWND());
+  m_pOpenBox = nullptr;
   m_strOpenBoxRemote.clear();
   m_hOpenBox = nullptr;
+}
+
+void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
+  if (!m_owner.Manager().IsLocked() || m_pOpenBox == nullptr) return;
+  // The file being fetched to open stops coming (the box's cancel), and what of it has
+  // reached the cache goes.
+  m_pOpenBox->OnCancel();
+  m_owner.Manager().RemoveCachedCopies();
 }
 
 void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
@@ -541,6 +584,7 @@ void CSafeBoxChildOfFileDlg::OpenHistory() {
 }
 
 void CSafeBoxChildOfFileDlg::Lock() {
+  m_waitingUploads.clear();
   m_owner.Manager().Lock();
   ForgetThumbnails();
   if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_PASSWORD, 0);

@@ -952,6 +952,9 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (auto folder = TakeSafeBoxResult<std::wstring>(lParam))
         OnListingFailed(static_cast<int>(wParam), std::move(folder));
       return 0;
+    case WM_SAFEBOX_UPLOAD_LISTED:
+      OnUploadFolderListed(static_cast<int>(wParam), TakeSafeBoxResult<std::wstring>(lParam));
+      return 0;
     case WM_SAFEBOX_DELETE_RESULT: OnDeleteResult(TakeSafeBoxResult<std::wstring>(lParam)); return 0;
     case WM_SAFEBOX_MKDIR_RESULT: OnCreateDirResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
     case WM_SAFEBOX_RENAME_RESULT: OnRenameResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
@@ -995,6 +998,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_THUMB_NOTICE: OnThumbnailNotice(lParam); return 0;
     case WM_THUMBNAIL_READY: return OnThumbnailImage(wParam);
     case WM_VIEW_COMMAND: OnCommand(static_cast<int>(wParam), lParam); return 0;
+    case WM_SAFEBOX_LOCKED: OnSafeBoxLocked(); return 0;
     case WM_LOCK_SAFEBOX:
       // The client is being locked: the box locks whatever the list shows (a failed or a
       // coming listing leaves the lock button off, not the box's key unused).

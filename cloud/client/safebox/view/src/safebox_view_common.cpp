@@ -91,6 +91,7 @@ void FreeSafeBoxResult(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SAFEBOX_LISTING:
     case WM_SAFEBOX_LISTING_FAILED:
+    case WM_SAFEBOX_UPLOAD_LISTED:
     case WM_SAFEBOX_DELETE_RESULT:
     case WM_SAFEBOX_TRANSPORT_RESULT:
     case WM_SAFEBOX_MOVE_RESULT:

@@ -149,6 +149,22 @@ TEST_F(DumpDialogTest, ADialogTakesOnlyTheResultsOfItsOwnOperation) {
   }
 }
 
+// A group copy's dialog hears both managers: the groups' results below WM_USER + 312 stay
+// their sender's, but the safe box's upload listing there is the safe box's, and the dialog
+// takes the copy it was handed.
+TEST_F(DumpDialogTest, ADialogThatHearsTheGroupsTakesTheSafeBoxUploadListing) {
+  skydesk::CCloudCmdGroup groups;
+  CDumpFileOperate dialog(nullptr, manager, &host, &groups);
+  dialog.SetOperateType(CDumpFileOperate::kToGroup);
+  dialog.SetItems({L"/a"});
+  dialog.SetPrompt(&prompt);
+  ASSERT_NE(dialog.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+  const auto number = PostedRecords<std::wstring>::Hand(std::make_unique<std::wstring>(L"/docs"));
+  SendMessageW(dialog.GetHWND(), skydesk::WM_SAFEBOX_UPLOAD_LISTED, 0, static_cast<LPARAM>(number));
+  EXPECT_EQ(PostedRecords<std::wstring>::Take(number), nullptr) << "left to nobody";
+  DestroyWindow(dialog.GetHWND());
+}
+
 TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememberIt) {
   skydesk::GroupDumpItem file{.path = L"/docs/a.txt"};
   // One item: no apply-to-all; a folder of reason 0 merges or takes a new name.

@@ -170,6 +170,17 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   ASSERT_TRUE(manager.GetCachedFileInfo(L"/Notes.txt", info));
   EXPECT_EQ(info.name, L"Notes.txt");
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
+
+  // A name another client took since the folder was listed here: the service refuses the
+  // rename, the row keeps its name and the user is told why.
+  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"fname", "/taken.txt"}})
+                .Attr("errno"),
+            "0");
+  host.messages.clear();
+  AtRow(L"b.txt", [&](int row) { return Files().OnRenameCommitted(row, L"taken.txt"); });
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"重命名失败，文件名已经存在。");
+  EXPECT_GE(RowOf(L"b.txt"), 0);
 }
 
 // At the default size each column's title is drawn where its cells' texts are: the right-
@@ -1170,6 +1181,76 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
 }
 
+// An upload is checked against the names its folder holds on the service, not only against
+// what this page listed: a folder row the page never opened (a file dropped on it), and the
+// folder shown after another client put the same name into it. A file named like a folder
+// there is refused; a file named like a file is replaced only after "是".
+TEST_F(SafeBoxFilePageTest, AnUploadIsCheckedAgainstTheNamesTheServiceHoldsNotOnlyThoseListedHere) {
+  NewFolder(L"a");
+  CFileListCtrlEx& list = Files().List();
+  list.Layout(0, -1);
+  const std::string key = win::WideToUtf8(manager.GetSafeKey());
+  // Made by another client, after this page listed the root.
+  for (const char* made : {"/a/d.txt", "/u.txt"})
+    ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", made}}).Attr("errno"), "0");
+  const auto dir = temp.Path("up");
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"d.txt", "u.txt"}) std::ofstream(dir / name) << name;
+  auto local = [&](const char* name) { return win::Utf8ToWide((dir / name).string()); };
+
+  // d.txt dropped on the row of "a".
+  RECT row{};
+  ASSERT_TRUE(AtRow(L"a", [&](int at) { return list.GetItemRect(at, &row); }));
+  const CPoint onA((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  std::unique_ptr<COleDataObject> data(ShellFiles({local("d.txt")}));
+  const DROPEFFECT effect = list.OnDragOver(&list, data.get(), 0, onA);
+  host.messages.clear();
+  list.OnDropEx(&list, data.get(), effect, effect, onA);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"指定的文件与保险箱里的文件夹重名，不能上传。");
+  // u.txt chosen in the upload dialog for the folder shown.
+  host.messages.clear();
+  host.uploadChoice = {local("u.txt")};
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"指定的文件与保险箱里的文件夹重名，不能上传。");
+  PumpOnce();
+  EXPECT_TRUE(binding.Transfers().empty());
+
+  // A file of the same name there: asked, "否" keeps it, "是" replaces it.
+  PutInSafeBox("elsewhere.txt", "theirs");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"elsewhere.txt") >= 0 && manager.PendingCount() == 0; }));
+  skydesk::CloudFileInfo theirs;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/elsewhere.txt", theirs));
+  ASSERT_EQ(standIn.client->Call("SFile.rename", {{"safe_key", key}, {"nid", std::to_string(theirs.nid)}, {"new_name", "v.txt"}})
+                .Attr("errno"),
+            "0");
+  std::ofstream(dir / "v.txt") << "mine";
+  host.uploadChoice = {local("v.txt")};
+  for (int answer : {IDNO, IDYES}) {
+    host.messages.clear();
+    host.answers = {answer};
+    Command(skydesk::VIEWCMD_UPLOAD);
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; })) << answer;
+    EXPECT_EQ(host.messages[0].text, L"发现同名文件，您要使用正在复制的文件替换它吗？");
+    PumpOnce();
+    EXPECT_EQ(binding.Transfers().size(), answer == IDYES ? 1u : 0u);
+  }
+  ASSERT_FALSE(binding.Transfers().empty());
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/v.txt");
+  End(L"/v.txt");
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+
+  // The listing fails because the key ended: nothing goes up, and the box asks for its
+  // password again.
+  ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+  binding.transfers.clear();
+  host.answers.clear();
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(binding.Transfers().empty());
+}
+
 TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIconViews) {
   // Each listing of a folder with no view of its own chooses one: 96-pixel icons when at least
   // half of its files are pictures. The text files go in first, so that every listing the page
@@ -1539,4 +1620,63 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
   EXPECT_TRUE(host.menuItems.empty());
   Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
   EXPECT_FALSE(releaseAt(inside));
+}
+
+// The client locks (its lock command, or the engine's notice of an ended key) while a window
+// over the box's content stands: the open-file box goes and its download stops with nothing
+// opened, the move picker goes with nothing moved, and no plain copy of what was opened
+// before, or of the part that came down, stays readable in the cache.
+TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpenedCopies) {
+  PutInSafeBox("t.txt", "text");
+  PutInSafeBox("old.txt", "opened before");
+  NewFolder(L"f");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+  host.hasViewer = false;
+  struct Case {
+    const char* what;
+    int command;
+  };
+  for (const Case& c : {Case{"the open-file box", skydesk::VIEWCMD_OPEN}, Case{"the move picker", skydesk::VIEWCMD_MOVE}}) {
+    SCOPED_TRACE(c.what);
+    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
+      Enter(L"密码pw");  // the password again
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+      ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+    }
+    TempFolder::WriteBytes(win::FsPath(KeyOf(L"old.txt")), "opened before");
+    binding.transfers.clear();
+    binding.cancels.clear();
+    host.opened.clear();
+    bool shown = false;
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      shown = true;
+      if (c.command == skydesk::VIEWCMD_OPEN) {
+        ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+        TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), "te");  // a part came down
+      } else {
+        ASSERT_NE(dynamic_cast<CDlgSafeBoxDir*>(&dialog), nullptr);
+      }
+      PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+    };
+    Select({c.command == skydesk::VIEWCMD_OPEN ? L"t.txt" : L"old.txt"});
+    Command(c.command);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    // The dialog closed by itself (the host's run fails the case otherwise).
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    EXPECT_TRUE(manager.IsLocked());
+    EXPECT_TRUE(host.opened.empty());
+    if (c.command == skydesk::VIEWCMD_OPEN) {
+      ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"old.txt"))));
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"t.txt"))));
+    host.onDialog = nullptr;
+  }
+  // Nothing was moved into the folder.
+  std::vector<skydesk::CloudFileInfo> inF;
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(manager.ListFolder(L"/f", true));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/f", inF); }));
+  EXPECT_TRUE(inF.empty());
 }

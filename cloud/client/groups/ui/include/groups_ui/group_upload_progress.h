@@ -105,6 +105,9 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
 
  private:
   void Start();
+  // The safe box's listing of the target came (code 0) or failed: the upload starts or the
+  // dialog says why nothing went.
+  void OnSafeBoxTargetListed(int code, const std::wstring& folder);
   void OnItemProgress(const GroupTransferItem* item);
   void OnBatchDone();
   void OnNothingToUpload();
@@ -119,6 +122,7 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   std::vector<std::wstring> m_files;
   uint64_t m_startTime = 0;
   std::wstring m_target;
+  std::wstring m_listingFolder;  // the safe-box folder whose service listing the start waits for
   int m_nResult = 0;
   int m_nClashAnswer = -1;
   int m_nFailureAnswer = -1;

@@ -25,6 +25,7 @@
 class CUIConfig;
 class CFileListDragDrop;
 class CDlgCopyProgress;
+class CDlgOpenFile;
 namespace Gdiplus {
 class Image;
 }
@@ -151,7 +152,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void BeginRename();
   // The list's end of an in-place edit: always 1 (the row changes when the service agrees).
   LRESULT OnRenameCommitted(int row, const std::wstring& text);
-  // Into the folder shown, or into a remote folder of the safe box.
+  // Into the folder shown, or into a remote folder of the safe box. The upload starts once the
+  // service has listed that folder, so that its name clashes are asked about.
   void UploadFiles(const std::vector<std::wstring>& files);
   void UploadFiles(const std::vector<std::wstring>& files, const std::wstring& remoteFolder);
   // Files of the shell are uploaded; items cut in another safe-box folder move here; items
@@ -284,8 +286,18 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
   // a lock for an expired key.
   void OnTransferProgress(const GroupTransferItem& item);
+  // The manager locked: the open-file box is cancelled.
+  void OnSafeBoxLocked();
   std::unique_ptr<Uploads> m_uploads;
+  // Uploads waiting for the service's listing of their folder (WM_SAFEBOX_UPLOAD_LISTED).
+  struct WaitingUpload {
+    std::vector<std::wstring> files;
+    std::wstring folder;
+  };
+  std::vector<WaitingUpload> m_waitingUploads;
+  void OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder);
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
+  CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
   std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;
