@@ -62,13 +62,12 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
   const Decimal collected = MemberCollected(conn, c.memberCode);
   const Decimal since = collected - c.collectedBefore.value_or(collected);
   const Decimal open = c.owed - since;
-  if (total > open) {
-    if (!since.IsZero())
-      return {"此会员的挂帐已在其他工作站收款 " + since.ToString(2) + "，尚欠 " + open.ToString(2) +
-                  "，本次未收款，请核对后重新收款！",
-              "je"};
-    return {"[收款合计] " + total.ToString(2) + " 不能大于[累计欠款] " + open.ToString(2) + " ！", "B_rmb"};
-  }
+  // A collection above the debt read is written as entered; only what another workstation
+  // collected since the debt was read may not be collected again.
+  if (!since.IsZero() && total > open)
+    return {"此会员的挂帐已在其他工作站收款 " + since.ToString(2) + "，尚欠 " + open.ToString(2) +
+                "，本次未收款，请核对后重新收款！",
+            "je"};
   std::optional<Member> card;
   if (!points.IsZero() || !stored.IsZero()) {
     card = c.cardNo.isEmpty() ? std::nullopt : MemberByCard(conn, c.cardNo);

@@ -127,8 +127,6 @@ TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyC
   } cases[] = {
       {"8001", "120", "", "", "admin", "[使用积分现金]不能大于[可用现金] 115 ！"},
       {"8001", "", "140", "", "admin", "会员卡的可用积分或余额不足，请重新输入！"},
-      {"", "", "", "150.01", "admin", "[收款合计] 150.01 不能大于[累计欠款] 150.00 ！"},
-      {"8001", "100", "40", "20", "admin", "[收款合计] 160.00 不能大于[累计欠款] 150.00 ！"},
       {"", "", "10", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"9999", "5", "", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"", "", "", "abc", "admin", "金额必须是不小于0的数字！"},
@@ -145,6 +143,13 @@ TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyC
     EXPECT_EQ(CollectCredit(conn(), b).message, k.message) << k.card << k.points << k.stored << k.cash;
   }
   EXPECT_EQ(Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'"), before);
+
+  // With nothing collected elsewhere since the debt was read, a total above it is written as
+  // entered and leaves the member in credit.
+  Collection over = Base();
+  over.payText[kCash] = "150.01";
+  ASSERT_FALSE(CollectCredit(conn(), over));
+  EXPECT_EQ(Outstanding(), Decimal::ParseOr0(QStringLiteral("-0.01")));
 }
 
 TEST_P(BeautyCreditTest, ThePaymentHistoryListsCheckoutsAndCollectionsByBoundFilters) {
