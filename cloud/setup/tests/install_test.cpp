@@ -174,6 +174,21 @@ TEST(InstallRun, UpgradeThatFailsPartWayLeavesTheOlderClientWhole) {
   EXPECT_TRUE(HasField(pings[1], "types=installfail")) << pings[1];
 }
 
+// A silent upgrade of a family larger than the volume's free space fails before a file is
+// touched: the older client stays as it was and the run ends as a failed install.
+TEST(InstallRun, SilentUpgradeTheDiskCannotHoldFailsAndLeavesTheOlderClient) {
+  Installed run;
+  run.Prepare(1);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/silentrun=0"}), 0);
+  const std::map<std::string, std::string> before = FamilyFiles(run.target);
+  run.tree.RegisterPayloadBytes(Make7zClaiming("skydesk", std::uint64_t{1} << 50));
+  EXPECT_EQ(RunInstall({L"/S", L"/silentrun=0"}), 1);
+  EXPECT_EQ(FamilyFiles(run.target), before);
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_TRUE(HasField(pings[1], "types=installfail")) << pings[1];
+}
+
 TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {
   Installed run;
   run.Prepare(9);  // 9.0.0.0 is newer than Install's 2.1.0.1
@@ -243,11 +258,11 @@ TEST(InstallRun, DamagedPayloadFailsWithNothingInstalledAndPingsTheFailure) {
   EXPECT_TRUE(HasField(pings[0], "types=installfail")) << pings[0];
 }
 
-TEST(InstallRun, OtherFolderMovesThePreparedPayloadAndKeepsTheUsersFiles) {
+TEST(InstallRun, OtherFolderGetsTheFamilyInItsSkydeskFolderAndKeepsTheUsersFiles) {
   Installed run;
   run.Prepare(2);
-  // "/D=" names a folder of the user's: the family goes into its "skydesk" sub-folder,
-  // and the first preparation's copy in the folder itself goes again, nothing else.
+  // "/D=" names a folder of the user's: the family goes into its "skydesk" sub-folder, and
+  // nothing of it into the folder itself.
   const fs::path mine = run.tree.Root() / "mine";
   WriteBytes(mine / "notes.txt", "mine");
   ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(mine)}), 0);
