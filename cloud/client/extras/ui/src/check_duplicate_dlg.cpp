@@ -752,10 +752,15 @@ void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
   totalSize_ = totals.size;
   const bool deleted = waiting->WasDeleted();
   const size_t skipped = waiting->Skipped();
+  const bool serviceUnanswered = waiting->ServiceUnanswered();
   const size_t keptFolders = waiting->KeptFolders();
   waiting.reset();
   PostMessageW(m_hWnd, WM_DUP_LIST_FILLED, 0, 0);
-  if (skipped > 0)
+  if (skipped > 0 && serviceUnanswered)
+    host_->MessageBox(m_hWnd,
+                      FormatText(L"无法连接云端确认保留的文件仍在，有%d个文件没有删除，请稍后重试。", static_cast<int>(skipped)),
+                      kShortCaption, kIconExclamation);
+  else if (skipped > 0)
     host_->MessageBox(m_hWnd,
                       FormatText(L"有%d个文件在扫描后已被修改或删除，没有删除，请重新扫描。", static_cast<int>(skipped)),
                       kShortCaption, kIconExclamation);
@@ -1170,7 +1175,18 @@ void CDlgWaitingModal::OnCreate() {
   HWND hwnd = m_hWnd;
   const std::wstring root = engine_->GetDiskRoot();
   worker_ = std::thread([this, hwnd, root] {
-    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept_, root, engine_->Catalogue(), stop_, &skipped_))
+    // The copies kept must still be in the cloud itself, not only in this computer's
+    // catalogue: another computer deleting duplicates at the same moment may have deleted
+    // them, keeping the very copies deleted here, and the catalogue learns of that only later.
+    std::vector<ListedCopy> kept = kept_;
+    if (!kept.empty()) {
+      std::vector<std::wstring> paths;
+      for (const ListedCopy& copy : kept) paths.push_back(copy.relative);
+      std::set<std::wstring> held;
+      serviceUnanswered_ = !engine_->FilesOnService(paths, stop_, &held);
+      for (ListedCopy& copy : kept) copy.onService = !serviceUnanswered_ && held.count(copy.relative) > 0;
+    }
+    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept, root, engine_->Catalogue(), stop_, &skipped_))
       plan_.AddPath(path);
     plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
     wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "api_client.h"
 #include "clickable_controls.h"
 #include "duplicate_fakes.h"
 #include "extras/binding_services.h"
@@ -225,6 +226,38 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
   EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
   skyapi::FileItemRecord r{};
   EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
+}
+
+// Two computers delete duplicates at once, each keeping the copy the other deletes. The other
+// computer (a second client of the same account) has just deleted the copy this one keeps;
+// this engine has not learnt of it yet (its change fetch is held up), so its catalogue still
+// lists that copy. The service itself is asked before the deletion: the checked copy, now the
+// last one, stays in the mirror and in the cloud, and the user is told to search again.
+TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForTheKeptOne) {
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(5000, 'r'), "left/same.txt", "right/same.txt"));
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  const std::wstring kept = dlg->Rows().Rows()[0].path;
+  const std::wstring checked = dlg->Rows().Selection().begin()->first;
+
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+  cloudservice::testing::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  // The other computer keeps the copy checked here and deletes the one kept here.
+  ASSERT_EQ(other.Call("File.delete", {{"fname", win::WideToUtf8(kept)}}).Errno(), "0");
+  skyapi::FileItemRecord record{};
+  ASSERT_TRUE(binding->GetFileInfo(root + kept, record)) << "this computer has not learnt of the deletion yet";
+
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
+  EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
+  EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
+  for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
+      << "the last copy is still in the cloud";
+  server.ClearFaults();
 }
 
 // A folder that holds nothing but the checked copy goes as one item while the engine is idle

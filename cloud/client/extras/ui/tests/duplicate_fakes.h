@@ -105,6 +105,17 @@ class FakeEngine : public extras::IDuplicateEngine {
   std::wstring GetDiskRoot() override { return root; }
   void RequestRefresh() override { ++refreshes; }
   extras::IMirrorCatalogue& Catalogue() override { return catalogue; }
+  // The service as it stands: the mirror's files on disk, less those another computer
+  // deleted there (`goneFromService`); with `serviceDown` it answers nothing.
+  bool FilesOnService(const std::vector<std::wstring>& paths, const std::atomic<bool>&,
+                      std::set<std::wstring>* held) override {
+    std::lock_guard<std::mutex> hold(lock);
+    asked.push_back(paths);
+    if (serviceDown) return false;
+    for (const std::wstring& path : paths)
+      if (!goneFromService.count(path) && fs::is_regular_file(win::WideToUtf8(root + path))) held->insert(path);
+    return true;
+  }
 
   // A result array of the files, kept until it is given back. An empty path gives an entry
   // without a path.
@@ -150,6 +161,9 @@ class FakeEngine : public extras::IDuplicateEngine {
   }
 
   int state = extras::kEngineStateMonitor;
+  std::set<std::wstring> goneFromService;  // guarded by lock
+  bool serviceDown = false;                // guarded by lock
+  std::vector<std::vector<std::wstring>> asked;  // the service's questions (guarded by lock)
   std::vector<std::wstring> searches;
   HWND searchWindow = nullptr;
   int stops = 0;

@@ -218,6 +218,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   }
   // The checked copies left alone because the cloud changed since the search.
   size_t Skipped() const { return skipped_; }
+  // The service could not be asked whether the kept copies are still there: the checked
+  // copies of those contents were left alone (they count in Skipped).
+  bool ServiceUnanswered() const { return serviceUnanswered_; }
   // The folders of checked files only that stayed, because the engine was not up to date.
   size_t KeptFolders() const { return keptFolders_; }
   bool WasDeleted() const { return !removed_.empty(); }
@@ -233,6 +236,7 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   std::vector<ListedCopy> checked_;
   std::vector<ListedCopy> kept_;
   size_t skipped_ = 0;  // set by the worker before it posts
+  bool serviceUnanswered_ = false;  // set by the worker before it posts
   CDeletePlan plan_;
   // Set by the worker before it posts: the delete list with whole folders as one item, the
   // number of those folders, and the list of the checked files alone.
