@@ -134,7 +134,7 @@ void CInstallWorker::Install(bool takeStartSteps) {
         if (callback) callback->OnRecordsWritten();
         break;
       case 80:
-        RunOldUninstaller();
+        RunOldUninstaller(steps_);
         break;
       case 100:
         FinishInstall(steps_, run_);

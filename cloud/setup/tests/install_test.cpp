@@ -321,7 +321,7 @@ TEST(InstallRecords, HostileValuesNeitherRunCommandsNorKeepForeignPrograms) {
   for (const std::wstring& value : {L"/bin/sh -c 'touch " + Wide(pwned) + L"'", std::wstring(L"uninst"),
                                     std::wstring(L"../../bin/sh")}) {
     WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", value);
-    RunOldUninstaller();
+    RunOldUninstaller(CInstallSteps{});
   }
   EXPECT_FALSE(fs::exists(pwned));
 
