@@ -410,6 +410,10 @@ void CMainDlg::ShowFolderError(const std::wstring& message) {
   spaceLine_.textColour = kError;
   SetWindowTextW(spaceLine_, message.c_str());
   EnableWindow(mainButton_, FALSE);
+  // The press made the window compact, where the space line lies in the hidden part: the
+  // message line above the button says it too, or the user would face a disabled button and
+  // no word why. A space test that passes (opening the options) takes it away again.
+  ShowMessageLine(message, kError);
   Repaint();
 }
 

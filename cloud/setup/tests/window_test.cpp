@@ -412,6 +412,31 @@ TEST(InstallWindow, UnwritableFolderIsRefusedThenTheDefaultFolderPreparesAgain) 
   EXPECT_TRUE(HasType(run.tree.Pings(), "install"));
 }
 
+// The main button pressed on the ready page (the compact window, the space line hidden)
+// with a default folder that cannot be made: the reason shows above the disabled button, and
+// nothing was made.
+TEST(InstallWindow, AFolderRefusedFromTheCompactWindowSaysWhy) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  WriteBytes(run.DefaultFolder().parent_path(), "a file where the folder's parent would be");
+  ASSERT_TRUE(run.TabTo(kIdMainButton));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"所选目录无法写入，请选择其它目录");
+  EXPECT_FALSE(fs::is_directory(run.DefaultFolder().parent_path()));
+  // Another folder in the options: the line goes and the install can start.
+  run.Click(kIdCustomLink);
+  run.TypeFolder(Wide(run.tree.Root() / "elsewhere"));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+  EXPECT_FALSE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即安装");
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+}
+
 TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   WindowRun run;
   run.Start(/*damaged=*/false, /*installFirst=*/true);  // 2.0.0.0 under this Install's 2.1.0.1
