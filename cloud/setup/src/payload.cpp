@@ -99,34 +99,34 @@ struct ArchiveReader {
   struct archive* a;
 };
 
-// Writes the entry's data to file; false on a read or write error (a damaged archive).
-// The blocks are taken as the reader holds them (no copy into a buffer of ours) and
-// written straight to the file.
-bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
-  const int fd = detail::OpenForWriting(file);
-  if (fd < 0) return false;
-  bool ok = true;
-  la_int64_t written = 0;
+// Hands the entry's data blocks, in order, to take(block, size, offset, end so far) as the
+// reader holds them (no copy into a buffer of ours); false on a read error or a wrong CRC (a
+// damaged archive), a block that goes back, or a block take refused. `end` (when given)
+// receives where the data ends.
+template <class Take>
+bool ReadEntryBlocks(struct archive* a, Take take, la_int64_t* end = nullptr) {
+  la_int64_t done = 0;
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     const int status = archive_read_data_block(a, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK || offset < written) {
-      ok = false;
-      break;
-    }
-    if (offset > written && ::lseek(fd, offset, SEEK_SET) < 0) {
-      ok = false;
-      break;
-    }
-    if (!detail::WriteAll(fd, static_cast<const char*>(block), size)) {
-      ok = false;
-      break;
-    }
-    written = offset + static_cast<la_int64_t>(size);
+    if (status != ARCHIVE_OK || offset < done) return false;
+    if (!take(static_cast<const char*>(block), size, offset, done)) return false;
+    done = offset + static_cast<la_int64_t>(size);
   }
+  if (end != nullptr) *end = done;
+  return true;
+}
+
+// Writes the entry's data straight to file; false on a read or write error.
+bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
+  const int fd = detail::OpenForWriting(file);
+  if (fd < 0) return false;
+  const bool ok = ReadEntryBlocks(a, [fd](const char* block, size_t size, la_int64_t offset, la_int64_t written) {
+    return (offset == written || ::lseek(fd, offset, SEEK_SET) >= 0) && detail::WriteAll(fd, block, size);
+  });
   if (!ok) {
     ::close(fd);
     return false;
@@ -189,15 +189,7 @@ struct SharedExtract {
 // Reads the entry's data through without keeping it; false on a read error or a wrong CRC.
 bool ReadEntryThrough(struct archive* a, std::uint64_t* bytes) {
   la_int64_t end = 0;
-  for (;;) {
-    const void* block = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    const int status = archive_read_data_block(a, &block, &size, &offset);
-    if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK || offset < 0) return false;
-    end = std::max(end, offset + static_cast<la_int64_t>(size));
-  }
+  if (!ReadEntryBlocks(a, [](const char*, size_t, la_int64_t, la_int64_t) { return true; }, &end)) return false;
   *bytes = static_cast<std::uint64_t>(end);
   return true;
 }

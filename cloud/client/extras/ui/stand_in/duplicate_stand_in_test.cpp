@@ -104,6 +104,17 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     click.pSender = button;
     dlg->Notify(click);
   }
+  // The delete button pressed and confirmed while the checked copy has become the last of its
+  // content: nothing goes, no success is told, and the user is asked to search again.
+  void DeleteAndExpectTheLastCopyKept(const std::wstring& checked) {
+    ASSERT_NO_FATAL_FAILURE(PressDelete());
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+    EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
+    EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
+    EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
+    for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
+    EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
   std::string Where(CCheckDuplicateFileDlg& d) {
@@ -217,13 +228,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
     skyapi::FileItemRecord r{};
     return !binding->GetFileInfo(root + kept, r);
   }, kLimit, Pump));
-  ASSERT_NO_FATAL_FAILURE(PressDelete());
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
-  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
-  EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
-  EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
-  for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
-  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
   skyapi::FileItemRecord r{};
   EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
 }
@@ -248,13 +253,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForT
   skyapi::FileItemRecord record{};
   ASSERT_TRUE(binding->GetFileInfo(root + kept, record)) << "this computer has not learnt of the deletion yet";
 
-  ASSERT_NO_FATAL_FAILURE(PressDelete());
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
-  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
-  EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
-  EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
-  for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
-  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
   EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
       << "the last copy is still in the cloud";
   server.ClearFaults();
