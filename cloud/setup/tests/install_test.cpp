@@ -580,3 +580,21 @@ TEST(InstallRun, UninstallerUndoesTheInstallAndRefusesAForeignFolder) {
   InitInstallSteps(after, settings);
   EXPECT_EQ(after.installState, kNotInstalled);
 }
+
+// A file of the install folder that cannot be removed (here made immutable): the uninstaller
+// says so and ends with its own code instead of reporting a clean uninstall.
+TEST(InstallRun, UninstallerThatCannotRemoveEveryFileSaysSo) {
+  SetupTree tree;
+  const fs::path folder = tree.Root() / "apps" / "skydesk";
+  WriteBytes(folder / "skydesk", "client");
+  WriteBytes(folder / "data" / "stuck.bin", "stuck");
+  const std::string stuck = "'" + (folder / "data" / "stuck.bin").string() + "'";
+  if (std::system(("chattr +i " + stuck + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files on this file system";
+  const int result = UninstallMain({L"/S"}, Wide(folder / "uninst"));
+  std::system(("chattr -i " + stuck).c_str());
+  EXPECT_EQ(result, kUninstallIncomplete);
+  EXPECT_TRUE(fs::exists(folder / "data" / "stuck.bin"));
+  EXPECT_FALSE(fs::exists(folder / "skydesk"));
+  EXPECT_EQ(UninstallMain({L"/S"}, Wide(folder / "uninst")), kUninstallRefused);  // no client left: no install
+}
