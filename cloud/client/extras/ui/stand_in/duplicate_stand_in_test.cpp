@@ -263,7 +263,8 @@ TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForT
 // (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
 // the other copy stays.
 TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
-  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "keep/same.txt"));
+  // The kept copy's name is asked of the service as it is, blanks, "&" and all.
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "保留 a&b/同名 1.txt"));
   const auto& rows = dlg->Rows().Rows();
   const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
   ASSERT_EQ(rows[only].path, L"/only/same.txt");
@@ -285,7 +286,7 @@ TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIs
     skyapi::FileItemRecord r{};
     return !binding->GetFileInfo(root + L"/only", r);
   }, kLimit, Pump));
-  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/keep/same.txt")));
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/保留 a&b/同名 1.txt")));
 }
 
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty
