@@ -102,6 +102,9 @@ void CInstallWorker::Prepare(bool unpack) {
     // Held across the unpack, so that a cancel on the main thread waits for it and then
     // finds the whole record of what it unpacked.
     std::lock_guard<std::mutex> hold(preparedLock_);
+    // The window closed (it lets go of the callback first): nobody takes the files any more,
+    // so none is written.
+    if (Callback() == nullptr) return;
     const bool existed = FolderExists(steps_.currentInstallFolder) &&
                          !(steps_.defaultFolderMade && steps_.currentInstallFolder == steps_.defaultInstallFolder);
     CreateFolderTree(steps_.currentInstallFolder);
@@ -405,6 +408,8 @@ void CInstallFlow::OnClose() { Close(); }
 
 void CInstallFlow::Close() {
   CInstallSteps& steps = app_.Steps();
+  // First, so that an unpack the worker has not begun yet writes nothing.
+  app_.Worker().SetCallback(nullptr);
   if (preUnpacked_) {
     // Closed before the install sequence took what the unpack put into a fresh install's
     // folder: it goes again (an unpack still running is waited for).
@@ -418,7 +423,6 @@ void CInstallFlow::Close() {
     if (folderMade_) RemoveDirectoryW(steps.currentInstallFolder.c_str());
     if (steps.defaultFolderMade) RemoveDirectoryW(steps.defaultInstallFolder.c_str());
   }
-  app_.Worker().SetCallback(nullptr);
   if (app_.Worker().Running()) app_.Worker().Post(kMsgQuitWorker);
   closed_ = true;
   // Ends a modal loop (a message box, the folder browser) that the close came through;

@@ -598,3 +598,20 @@ TEST(InstallRun, UninstallerThatCannotRemoveEveryFileSaysSo) {
   EXPECT_FALSE(fs::exists(folder / "skydesk"));
   EXPECT_EQ(UninstallMain({L"/S"}, Wide(folder / "uninst")), kUninstallRefused);  // no client left: no install
 }
+
+// The window closed while the start steps ran: the unpack queued behind them finds nobody
+// waiting for it (the close let go of the worker's callback first) and writes nothing.
+TEST(InstallRun, AnUnpackNobodyWaitsForAnyMoreWritesNothing) {
+  Installed run;
+  run.Prepare(2);
+  CInstallApp app;
+  ASSERT_TRUE(app.Init({L"/S", L"/D=" + Wide(run.target)}, win::ProgramPath()));
+  ASSERT_EQ(app.PrepareRun(), 0);
+  ASSERT_EQ(app.Steps().currentInstallFolder, Wide(run.target));
+  ASSERT_TRUE(app.Worker().Start());  // its callback is none, as after a close
+  ASSERT_TRUE(app.Worker().Post(kMsgPrepare, kPrepareUnpack));
+  ASSERT_TRUE(app.Worker().Post(kMsgQuitWorker));
+  app.Worker().Join();
+  EXPECT_FALSE(fs::exists(run.target / "skydesk"));
+  EXPECT_TRUE(FamilyFiles(run.target).empty());
+}
