@@ -51,6 +51,9 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   bool FilesOnService(const std::vector<std::wstring>&, const std::atomic<bool>&, std::set<std::wstring>*) override {
     return false;
   }
+  bool FolderOnService(const std::wstring&, const std::atomic<bool>&, std::vector<CatalogueEntry>*) override {
+    return false;
+  }
 
   // One array, packed as the engine packs it, posted again for each fill.
   void Post() {

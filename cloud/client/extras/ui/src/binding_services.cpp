@@ -145,6 +145,39 @@ bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& clo
   return true;
 }
 
+bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                                             std::vector<CatalogueEntry>* children) {
+  children->clear();
+  constexpr int kPage = 1000;
+  for (int start = 0;; start += kPage) {
+    auto token = std::make_unique<skydesk::CUserToken>();
+    token->Fill();
+    CSignRequest params;
+    params.AddParam("token", token->token);
+    params.AddParamW(L"path", ServiceName(cloudFolder).c_str());
+    params.AddParamUInt(L"start", static_cast<uint32_t>(start));
+    params.AddParamUInt(L"count", kPage);
+    ServiceQuery query;
+    query.Request(L"File.getNodeList", 0, nullptr, 0, params);
+    if (query.Task() == nullptr) return false;
+    query.Start();
+    if (!query.Wait(stop)) return false;
+    const skydesk::XmlNode* root = query.ParseResponse();
+    if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
+    int got = 0;
+    for (const skydesk::XmlNode* node = root->first_node(); node != nullptr; node = node->next_sibling()) {
+      const std::string kind(node->name(), node->name_size());
+      if (kind != "file_info" && kind != "dir_info") continue;
+      ++got;
+      std::wstring name = cloudreq::GetAttrStrW(node, "fname", L"");
+      while (!name.empty() && name.back() == L'/') name.pop_back();
+      name = name.substr(name.find_last_of(L'/') + 1);
+      children->push_back(CatalogueEntry{name, kind == "dir_info"});
+    }
+    if (got < kPage || start + got >= cloudreq::GetAttrInt(root, "total", 0)) return true;
+  }
+}
+
 bool BindingDuplicateEngine::FolderRecord(const std::wstring& folder, uint64_t* filetime) {
   skyapi::FileItemRecord record;
   skyapi::Zero(record);

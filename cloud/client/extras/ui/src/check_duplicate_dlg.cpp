@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "win/time.h"
@@ -1191,6 +1192,14 @@ void CDlgWaitingModal::OnCreate() {
     plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
     wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);
     filePaths_ = plan_.Collect(root, false, nullptr, stop_);
+    // A folder deleted as one item takes whatever the cloud holds in it: what the service
+    // holds there must be what the catalogue lists, or a file another computer just put there
+    // would go with it.
+    if (wholeFolders_ > 0) {
+      const std::set<std::wstring> files(filePaths_.begin(), filePaths_.end());
+      for (const std::wstring& path : wholePaths_)
+        if (!files.count(path) && !stop_ && !ServiceHoldsOnlyListed(root, path)) wholeFoldersUnconfirmed_ = true;
+    }
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });
 }
@@ -1201,7 +1210,7 @@ LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     // Deleting a folder deletes whatever the cloud holds in it. The catalogue lists all of
     // that only once the engine has taken up every change; while it still works (or has lost
     // the service) a file another computer put there may be missing from it.
-    if (wholeFolders_ > 0 && engine_->SyncState() != kEngineStateMonitor) {
+    if (wholeFolders_ > 0 && (wholeFoldersUnconfirmed_ || engine_->SyncState() != kEngineStateMonitor)) {
       paths_ = filePaths_;
       keptFolders_ = wholeFolders_;
     } else {
@@ -1214,6 +1223,22 @@ LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   if (msg == WM_ERASEBKGND) return 1;
   return CUIXmlSkinWindow::HandleMessage(msg, wParam, lParam);
+}
+
+bool CDlgWaitingModal::ServiceHoldsOnlyListed(const std::wstring& root, const std::wstring& folder) {
+  std::vector<CatalogueEntry> onService, listed;
+  const std::wstring cloud = folder.size() > root.size() ? folder.substr(root.size()) : std::wstring(L"/");
+  if (!engine_->FolderOnService(cloud, stop_, &onService) || !engine_->Catalogue().ListFolder(folder, &listed))
+    return false;
+  std::map<std::wstring, bool> names;  // name -> folder, as the catalogue lists them
+  for (const CatalogueEntry& entry : listed)
+    names[entry.path.substr(entry.path.find_last_of(L"/\\") + 1)] = entry.folder;
+  for (const CatalogueEntry& entry : onService) {
+    const auto found = names.find(entry.path);
+    if (found == names.end() || found->second != entry.folder) return false;
+    if (entry.folder && !ServiceHoldsOnlyListed(root, folder + L"/" + entry.path)) return false;
+  }
+  return true;
 }
 
 void CDlgWaitingModal::OnFinalMessage(HWND hwnd) {

@@ -104,6 +104,19 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     click.pSender = button;
     dlg->Notify(click);
   }
+  // The row of the path checked by hand, as its check box reports it.
+  void CheckRow(const std::wstring& path) {
+    const auto& rows = dlg->Rows().Rows();
+    const int index = rows[0].path == path ? 0 : 1;
+    ASSERT_EQ(rows[index].path, path);
+    auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(index));
+    row->SetChecked(true);
+    TNotifyUI check;
+    check.Type = kNotifyRowCheckChanged;
+    check.pSender = row;
+    dlg->Notify(check);
+    ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  }
   // The delete button pressed and confirmed while the checked copy has become the last of its
   // content: nothing goes, no success is told, and the user is asked to search again.
   void DeleteAndExpectTheLastCopyKept(const std::wstring& checked) {
@@ -265,16 +278,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForT
 TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
   // The kept copy's name is asked of the service as it is, blanks, "&" and all.
   ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "保留 a&b/同名 1.txt"));
-  const auto& rows = dlg->Rows().Rows();
-  const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
-  ASSERT_EQ(rows[only].path, L"/only/same.txt");
-  auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(only));
-  row->SetChecked(true);
-  TNotifyUI check;
-  check.Type = kNotifyRowCheckChanged;
-  check.pSender = row;
-  dlg->Notify(check);
-  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(CheckRow(L"/only/same.txt"));
   ASSERT_TRUE(Idle());
   ASSERT_NO_FATAL_FAILURE(PressDelete());
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
@@ -287,6 +291,35 @@ TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIs
     return !binding->GetFileInfo(root + L"/only", r);
   }, kLimit, Pump));
   EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/保留 a&b/同名 1.txt")));
+}
+
+// Another computer has just put a file into the folder that holds nothing else but the
+// checked copy, and this engine, idle, has not heard of it yet (its change fetch is held up).
+// The service is asked what the folder holds: the folder stays with the new file, only the
+// checked copy goes, and the user is told why.
+TEST_F(DuplicateCheckOverSkyapi, AFolderAnotherComputerJustPutAFileIntoIsNotDeletedWhole) {
+  const std::string content(3000, 'n');
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(content, "only/same.txt", "keep/same.txt"));
+  ASSERT_NO_FATAL_FAILURE(CheckRow(L"/only/same.txt"));
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+  cloudservice::testing::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_TRUE(other.StoreKnownContent("/only/new.txt", content));
+  ASSERT_TRUE(Idle());
+  skyapi::FileItemRecord record{};
+  ASSERT_FALSE(binding->GetFileInfo(root + L"/only/new.txt", record)) << "this computer has not heard of it yet";
+
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
+  ASSERT_TRUE(win::testing::PumpUntil(
+      [&] { return !host->boxes.empty() && host->boxes.back().text.find(L"删除完成") == 0; }, kLimit, Pump));
+  ASSERT_EQ(host->boxes.size(), 3u);
+  EXPECT_EQ(host->boxes[1].text,
+            L"网盘正在同步或没有连接，无法确认1个文件夹中没有本机尚未收到的文件：只删除了其中选中的文件，文件夹保留。");
+  ASSERT_EQ(host->recycled.size(), 1u);
+  EXPECT_EQ(host->recycled[0], (std::vector<std::wstring>{root + L"/only/same.txt"}));
+  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", "/only/new.txt"}}).Errno(), "0")
+      << "the other computer's file is still in the cloud";
+  server.ClearFaults();
 }
 
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty

@@ -602,11 +602,22 @@ TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKep
 // cloud, and this engine, still taking up changes or cut off from the service, has not
 // listed them (they are neither in the catalogue nor on disk). /b and /d hold nothing else the
 // catalogue knows of but checked copies; deleting them as folders would take the new files
-// along. Only the checked copies go, the folders stay, and the user is told why.
+// along. Only the checked copies go, the folders stay, and the user is told why. So too when
+// the engine is idle but has not heard of the new file yet: the service, asked for what the
+// folders hold, lists it.
 TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeBehindTheCloud) {
   const std::vector<std::wstring> unlisted = {L"/b/new.txt", L"/d/new.txt"};
-  for (const int state : {3, kEngineStateStop}) {
+  const struct {
+    int state;
+    bool serviceAhead;
+  } cases[] = {{3, false}, {kEngineStateStop, false}, {kEngineStateMonitor, true}};
+  for (const auto& [state, serviceAhead] : cases) {
     SCOPED_TRACE(state);
+    {
+      std::lock_guard<std::mutex> hold(engine.lock);
+      engine.onServiceOnly.clear();
+      if (serviceAhead) engine.onServiceOnly[L"/d"] = {{L"new.txt", false}};
+    }
     fs::remove_all(dir / "mirror");
     fs::create_directories(dir / "mirror");
     host.boxes.clear();

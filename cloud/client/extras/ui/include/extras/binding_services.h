@@ -26,6 +26,9 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
   // "File.getNodeByNames" of the signed-in account, in batches.
   bool FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
                       std::set<std::wstring>* held) override;
+  // "File.getNodeList" of the signed-in account, page by page.
+  bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                       std::vector<CatalogueEntry>* children) override;
 
  private:
   bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) override;

@@ -231,6 +231,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
 
  private:
   void StopWorker();
+  // Whether the service holds in the folder (a local path) and below it nothing but what the
+  // catalogue lists; false when it could not be asked.
+  bool ServiceHoldsOnlyListed(const std::wstring& root, const std::wstring& folder);
   IDuplicateEngine* engine_;
   IDuplicateHost* host_;
   std::vector<ListedCopy> checked_;
@@ -244,6 +247,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   size_t wholeFolders_ = 0;
   std::vector<std::wstring> filePaths_;
   size_t keptFolders_ = 0;
+  // Set by the worker before it posts: a whole folder holds on the service something the
+  // catalogue does not list (another computer put it there), or the service did not answer.
+  bool wholeFoldersUnconfirmed_ = false;
   std::vector<std::wstring> paths_;
   std::vector<std::wstring> removed_;
   std::thread worker_;

@@ -50,6 +50,10 @@ class IDuplicateEngine {
   // `stop` is set; false when the service could not be asked or did not answer.
   virtual bool FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
                               std::set<std::wstring>* held) = 0;
+  // What the service holds in a cloud folder at this moment: each entry's name and whether
+  // it is a folder. The same kind of wait as FilesOnService; false when not answered.
+  virtual bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                               std::vector<CatalogueEntry>* children) = 0;
 };
 
 class IDuplicateHost {
