@@ -85,19 +85,26 @@ void CInstallWorker::Loop() {
     if (got == -1) break;
     if (got == 0) continue;
     if (msg.message == kMsgQuitWorker) break;
-    if (msg.message == kMsgPrepare) Prepare();
+    if (msg.message == kMsgPrepare) Prepare(msg.wParam == kPrepareUnpack);
     else if (msg.message == kMsgInstall) Install(msg.wParam == 1);
     else if (msg.message == kMsgStartSteps) StartOfInstallSteps(static_cast<int>(msg.wParam));
   }
   running_ = false;
 }
 
-void CInstallWorker::Prepare() {
+void CInstallWorker::Prepare(bool unpack) {
   bool ok;
-  {
+  if (!unpack) {
+    // The start of a fresh install: the payload is read through and checked, so that a
+    // damaged one is told at once, but nothing is written before the user chose the folder.
+    ok = unpacker_.VerifyPayload(nullptr);
+  } else {
     // Held across the unpack, so that a cancel on the main thread waits for it and then
     // finds the whole record of what it unpacked.
     std::lock_guard<std::mutex> hold(preparedLock_);
+    // The window closed (it lets go of the callback first): nobody takes the files any more,
+    // so none is written.
+    if (Callback() == nullptr) return;
     const bool existed = FolderExists(steps_.currentInstallFolder) &&
                          !(steps_.defaultFolderMade && steps_.currentInstallFolder == steps_.defaultInstallFolder);
     CreateFolderTree(steps_.currentInstallFolder);
@@ -130,7 +137,7 @@ void CInstallWorker::Install(bool takeStartSteps) {
         if (callback) callback->OnRecordsWritten();
         break;
       case 80:
-        RunOldUninstaller();
+        RunOldUninstaller(steps_);
         break;
       case 100:
         FinishInstall(steps_, run_);
@@ -143,12 +150,9 @@ void CInstallWorker::Install(bool takeStartSteps) {
   }
 }
 
-void CInstallWorker::StartOfInstallSteps(int customFolderKind) {
-  if (steps_.installState == kNotInstalled && customFolderKind != 0) {
-    // The payload that the first preparation put into the default folder: only what it
-    // unpacked goes, and the folder only when that preparation made it.
-    RemoveUnpacked(TakePrepared());
-  }
+void CInstallWorker::StartOfInstallSteps(int) {
+  // Nothing was unpacked before the user chose the folder, so there is no payload in the
+  // default folder to take away here.
   StopClient(steps_);
   HoldClientMutex(steps_);
   if (IInstallCallback* callback = Callback()) callback->OnStartStepsDone();
@@ -165,8 +169,6 @@ std::wstring NormalizeInstallFolder(std::wstring folder) {
 }
 
 namespace {
-constexpr int kNeededMb = 13;  // "13.8" MB of the family, whole part
-
 std::wstring CheckMessage(int code) {
   switch (code) {
     case InstallFolderCheck::kNoSpace: return L"剩余磁盘空间不足，请清理后再次安装";
@@ -191,9 +193,10 @@ void InstallFolderCheck::SpaceTest(const std::wstring& folder) {
     if (!GetDiskFreeSpaceExW(existing.c_str(), &free, &total, &totalFree)) {
       code = kCannotInstall;
     } else {
-      // The space this user may fill (the system's reserve left out).
+      // The space this user may fill (the system's reserve left out) against what the
+      // family takes unpacked.
       const double mb = static_cast<double>(free.QuadPart) / (1024.0 * 1024.0);
-      code = mb < kNeededMb ? kNoSpace : kOk;
+      code = free.QuadPart < neededBytes ? kNoSpace : kOk;
       if (code == kOk) {
         wchar_t text[64];
         if (mb < 1024) std::swprintf(text, 64, L"%d MB", static_cast<int>(mb));
@@ -204,6 +207,12 @@ void InstallFolderCheck::SpaceTest(const std::wstring& folder) {
     }
   }
   message = CheckMessage(code);
+}
+
+std::wstring InstallFolderCheck::NeededText() const {
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%.1f", static_cast<double>(neededBytes) / (1024.0 * 1024.0));
+  return text;
 }
 
 bool InstallFolderCheck::WritableTest() {
@@ -256,11 +265,9 @@ void CInstallFlow::PostCloseSoon() {
 void CInstallFlow::OnInitDialog() {
   if (folderEdit.empty()) folderEdit = app_.Steps().currentInstallFolder;
   check_.path = folderEdit;
+  check_.neededBytes = PayloadUnpackedSize();
   const int state = app_.Steps().installState;
-  if (state == kNotInstalled) {
-    preUnpacked_ = true;
-    app_.Worker().Post(kMsgPrepare);
-  }
+  if (state == kNotInstalled) app_.Worker().Post(kMsgPrepare, kPrepareCheck);
   if (app_.Run_().options.silent && state != kNotInstalled && state != kNewerInstalled) PostPress();
 }
 
@@ -276,51 +283,48 @@ void CInstallFlow::OnInstall() {
       std::wstring edit = folderEdit;
       while (edit.size() > 1 && edit.back() == L'/') edit.pop_back();
       const std::wstring folder = NormalizeInstallFolder(edit);
-      if (folder != steps.defaultInstallFolder && preUnpacked_ && !preparedRemoved_) {
-        // The payload unpacked into the default folder goes first: its program file
-        // "skydesk" would stand where the folder "skydesk" below it is to be made.
-        app_.Worker().ReleaseUnpacker();
-        RemoveUnpacked(app_.Worker().TakePrepared());
-        preparedRemoved_ = true;
-      }
-      check_.path = folder;
-      if (check_.WritableTest()) {
+      // The folder's volume must hold the family, and the folder must be one that can be
+      // made (a full path) and written; only then is anything made there.
+      check_.SpaceTest(folder);
+      const bool missing = !FolderExists(folder);
+      if (check_.code != InstallFolderCheck::kOk || check_.WritableTest()) {
+        // The writable test makes a missing folder: a refused one goes again.
+        if (missing) RemoveDirectoryW(folder.c_str());
         if (view_) view_->ShowFolderError(check_.message);
-        // A silent run has nobody to read the message and ends as a failed install.
-        if (app_.Run_().options.silent) {
-          outcome_ = kOutcomeFailed;
-          PostCloseSoon();
-        }
+        FailSilently();
         return;
       }
-      preUnpacked_ = false;
+      folderMade_ = missing;
       steps.currentInstallFolder = folder;
       CreateFolderTree(folder);
       steps.clientProgramPath = JoinPath(folder, kClientProgram);
       steps.openAfter = openAfterBox;
       steps.startWithSystem = autostartBox;
       const bool toDefault = folder == steps.defaultInstallFolder;
-      if (!toDefault || preparedRemoved_) {
-        // Another folder, or the default one after its payload went: prepare again there.
-        outcome_ = toDefault ? (openAfterBox ? kOutcomeInstall : kOutcomeInstallNoOpen)
-                             : (openAfterBox ? kOutcomeCustomInstall : kOutcomeCustomInstallNoOpen);
-        customFolderKind_ = !toDefault && folder.find(steps.defaultInstallFolder) != std::wstring::npos ? 2 : 1;
-        if (view_) view_->EnterBusyState(true, L"");
-        app_.Worker().Post(kMsgStartSteps, static_cast<WPARAM>(customFolderKind_));
-      } else {
-        outcome_ = openAfterBox ? kOutcomeInstall : kOutcomeInstallNoOpen;
-        customFolderKind_ = 0;
-        if (view_) {
-          view_->EnterBusyState(false, L"");
-          view_->ShowProgressPage(steps.installState);
-        }
-        app_.Worker().Post(kMsgInstall, 1);
+      outcome_ = toDefault ? (openAfterBox ? kOutcomeInstall : kOutcomeInstallNoOpen)
+                           : (openAfterBox ? kOutcomeCustomInstall : kOutcomeCustomInstallNoOpen);
+      customFolderKind_ = toDefault ? 0 : folder.find(steps.defaultInstallFolder) != std::wstring::npos ? 2 : 1;
+      if (view_) {
+        view_->EnterBusyState(!toDefault, L"");
+        if (toDefault) view_->ShowProgressPage(steps.installState);
       }
+      // Start steps, then the unpack into the chosen folder, then the install sequence.
+      unpackRequested_ = true;
+      preUnpacked_ = true;
+      app_.Worker().Post(kMsgStartSteps, static_cast<WPARAM>(customFolderKind_));
       break;
     }
     case kOlderInstalled:
     case kSameInstalled:
+      // The family replaces the installed one file by file: the volume must hold it whole.
+      check_.SpaceTest(steps.currentInstallFolder);
+      if (check_.code == InstallFolderCheck::kNoSpace) {
+        if (view_) view_->ShowSpaceShort(check_.message);
+        FailSilently();
+        return;
+      }
       outcome_ = kOutcomeReinstall;
+      unpackRequested_ = true;
       if (view_) view_->EnterBusyState(true, L"安装准备中...");
       app_.Worker().Post(kMsgStartSteps, 0);
       break;
@@ -330,6 +334,19 @@ void CInstallFlow::OnInstall() {
 }
 
 void CInstallFlow::PressMainButton() { OnInstall(); }
+
+void CInstallFlow::FailSilently() {
+  // A silent run has nobody to read the message and ends as a failed install.
+  if (!app_.Run_().options.silent) return;
+  outcome_ = kOutcomeFailed;
+  PostCloseSoon();
+}
+
+void CInstallFlow::StartInstall() {
+  installStarted_ = true;
+  preUnpacked_ = false;
+  app_.Worker().Post(kMsgInstall, 0);
+}
 
 bool CInstallFlow::Dispatch(const MSG& msg) {
   const bool silent = app_.Run_().options.silent;
@@ -343,16 +360,18 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
       return true;
     case kMsgPrepared:
       if (state == kNotInstalled) {
-        if (customFolderKind_ != 0) {
-          if (view_) view_->ShowProgressPage(kNotInstalled);
-          app_.Worker().Post(kMsgInstall, 0);
+        if (unpackRequested_) {
+          // The family is in the chosen folder: the install sequence takes it.
+          if (view_ && customFolderKind_ != 0) view_->ShowProgressPage(kNotInstalled);
+          StartInstall();
         } else {
+          // The payload checked: the user may go on.
           if (view_) view_->ShowReady();
           if (silent) PostPress();
         }
       } else if (state == kOlderInstalled || state == kSameInstalled) {
         if (view_) view_->ShowProgressPage(state);
-        app_.Worker().Post(kMsgInstall, 0);
+        StartInstall();
       }
       return true;
     case kMsgPrepareFailed:
@@ -378,7 +397,7 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
       else if (view_) view_->ShowFinished();
       return true;
     case kMsgStartStepsDone:
-      app_.Worker().Post(kMsgPrepare);
+      app_.Worker().Post(kMsgPrepare, kPrepareUnpack);
       return true;
     default:
       return false;
@@ -388,13 +407,22 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
 void CInstallFlow::OnClose() { Close(); }
 
 void CInstallFlow::Close() {
+  CInstallSteps& steps = app_.Steps();
+  // First, so that an unpack the worker has not begun yet writes nothing.
+  app_.Worker().SetCallback(nullptr);
   if (preUnpacked_) {
-    // Cancelled before an install started: what the preparation unpacked goes again.
+    // Closed before the install sequence took what the unpack put into a fresh install's
+    // folder: it goes again (an unpack still running is waited for).
     app_.Worker().ReleaseUnpacker();
     RemoveUnpacked(app_.Worker().TakePrepared());
     preUnpacked_ = false;
   }
-  app_.Worker().SetCallback(nullptr);
+  if (!installStarted_ && steps.installState == kNotInstalled) {
+    // Nothing was installed: a folder this run made and left empty goes too (the chosen
+    // one, or a silent run's target that the detection made).
+    if (folderMade_) RemoveDirectoryW(steps.currentInstallFolder.c_str());
+    if (steps.defaultFolderMade) RemoveDirectoryW(steps.defaultInstallFolder.c_str());
+  }
   if (app_.Worker().Running()) app_.Worker().Post(kMsgQuitWorker);
   closed_ = true;
   // Ends a modal loop (a message box, the folder browser) that the close came through;

@@ -30,7 +30,6 @@ constexpr wchar_t kStrReinstalling[] = L"正在覆盖安装Vexa云盘......";   
 constexpr wchar_t kStrUpgrading[] = L"正在升级Vexa云盘......";                          // 146
 constexpr wchar_t kStrOtherInstaller[] =
     L"已经有Vexa云盘的安装程序正在运行，\r\n请先结束正在运行的安装程序。";  // 149
-constexpr wchar_t kStrFamilySize[] = L"13.8";                                // 151
 constexpr wchar_t kStrFinished[] = L"完成";
 constexpr UINT kBrowseForComputer = 0x1000;  // BIF_BROWSEFORCOMPUTER
 
@@ -347,7 +346,8 @@ void CMainDlg::UpdateSpaceLine() {
     EnableWindow(mainButton_, FALSE);
   } else {
     wchar_t text[512];
-    std::swprintf(text, 512, kStrSpaceNeeded, kStrFamilySize, check.message.c_str());
+    // What the family takes, as measured from the payload this Install carries.
+    std::swprintf(text, 512, kStrSpaceNeeded, check.NeededText().c_str(), check.message.c_str());
     spaceLine_.textColour = kBlack;
     SetWindowTextW(spaceLine_, text);
     EnableWindow(mainButton_, agreed_ ? TRUE : FALSE);
@@ -410,6 +410,15 @@ void CMainDlg::ShowFolderError(const std::wstring& message) {
   spaceLine_.textColour = kError;
   SetWindowTextW(spaceLine_, message.c_str());
   EnableWindow(mainButton_, FALSE);
+  // The press made the window compact, where the space line lies in the hidden part: the
+  // message line above the button says it too, or the user would face a disabled button and
+  // no word why. A space test that passes (opening the options) takes it away again.
+  ShowMessageLine(message, kError);
+  Repaint();
+}
+
+void CMainDlg::ShowSpaceShort(const std::wstring& message) {
+  ShowMessageLine(message, kError);
   Repaint();
 }
 

@@ -99,34 +99,34 @@ struct ArchiveReader {
   struct archive* a;
 };
 
-// Writes the entry's data to file; false on a read or write error (a damaged archive).
-// The blocks are taken as the reader holds them (no copy into a buffer of ours) and
-// written straight to the file.
-bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
-  const int fd = detail::OpenForWriting(file);
-  if (fd < 0) return false;
-  bool ok = true;
-  la_int64_t written = 0;
+// Hands the entry's data blocks, in order, to take(block, size, offset, end so far) as the
+// reader holds them (no copy into a buffer of ours); false on a read error or a wrong CRC (a
+// damaged archive), a block that goes back, or a block take refused. `end` (when given)
+// receives where the data ends.
+template <class Take>
+bool ReadEntryBlocks(struct archive* a, Take take, la_int64_t* end = nullptr) {
+  la_int64_t done = 0;
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     const int status = archive_read_data_block(a, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK || offset < written) {
-      ok = false;
-      break;
-    }
-    if (offset > written && ::lseek(fd, offset, SEEK_SET) < 0) {
-      ok = false;
-      break;
-    }
-    if (!detail::WriteAll(fd, static_cast<const char*>(block), size)) {
-      ok = false;
-      break;
-    }
-    written = offset + static_cast<la_int64_t>(size);
+    if (status != ARCHIVE_OK || offset < done) return false;
+    if (!take(static_cast<const char*>(block), size, offset, done)) return false;
+    done = offset + static_cast<la_int64_t>(size);
   }
+  if (end != nullptr) *end = done;
+  return true;
+}
+
+// Writes the entry's data straight to file; false on a read or write error.
+bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
+  const int fd = detail::OpenForWriting(file);
+  if (fd < 0) return false;
+  const bool ok = ReadEntryBlocks(a, [fd](const char* block, size_t size, la_int64_t offset, la_int64_t written) {
+    return (offset == written || ::lseek(fd, offset, SEEK_SET) >= 0) && detail::WriteAll(fd, block, size);
+  });
   if (!ok) {
     ::close(fd);
     return false;
@@ -182,7 +182,17 @@ struct SharedExtract {
   std::mutex lock;  // guards done
   std::vector<UnpackedItem> done;
   std::atomic<bool> failed{false};
+  bool verifyOnly = false;  // read every entry through, write nothing
+  std::atomic<std::uint64_t> bytes{0};  // what the files read through took
 };
+
+// Reads the entry's data through without keeping it; false on a read error or a wrong CRC.
+bool ReadEntryThrough(struct archive* a, std::uint64_t* bytes) {
+  la_int64_t end = 0;
+  if (!ReadEntryBlocks(a, [](const char*, size_t, la_int64_t, la_int64_t) { return true; }, &end)) return false;
+  *bytes = static_cast<std::uint64_t>(end);
+  return true;
+}
 
 // One reader's share of the archive; false on damage or an entry that is refused.
 bool ExtractShare(SharedExtract& shared, unsigned share) {
@@ -202,6 +212,12 @@ bool ExtractShare(SharedExtract& shared, unsigned share) {
     const unsigned type = archive_entry_filetype(entry);
     const bool isFolder = type == AE_IFDIR;
     if (path.empty() || (type != AE_IFREG && !isFolder) || archive_entry_hardlink(entry) != nullptr) return false;
+    if (shared.verifyOnly) {
+      std::uint64_t read = 0;
+      if (!isFolder && !ReadEntryThrough(r.a, &read)) return false;
+      shared.bytes += read;
+      continue;
+    }
     const std::wstring target = JoinPath(shared.outputFolder, path);
     bool ok;
     if (isFolder) {
@@ -261,7 +277,7 @@ bool ExtractWith(SharedExtract& shared, const std::vector<std::uint32_t>& starts
     });
   if (!ExtractShare(shared, 0)) shared.failed = true;
   for (std::thread& t : others) t.join();
-  if (shared.failed && undo)
+  if (shared.failed && undo && !shared.verifyOnly)
     for (const UnpackedItem& item : shared.done)
       if (!item.isFolder) DeleteFileW(JoinPath(shared.outputFolder, item.path).c_str());
   return !shared.failed;
@@ -304,6 +320,51 @@ int ExtractArchive(const void* data, size_t size, const std::wstring& outputFold
   }
   callback.OnEnd(ok);
   return ok ? 0 : -1;
+}
+
+bool VerifyArchive(const void* data, size_t size, std::uint64_t* bytes) {
+  if (data == nullptr) return false;
+  {
+    ArchiveReader probe;
+    archive_read_support_format_7zip(probe.a);
+    if (archive_read_open_memory(probe.a, data, size) != ARCHIVE_OK) return false;
+  }
+  SharedExtract shared{data, size, L"", {}, {}, {}, {}};
+  shared.verifyOnly = true;
+  const std::vector<std::uint32_t> runs = SplitIntoRuns(data, size, ReaderCount(size));
+  bool ok = runs.size() > 2 && ExtractWith(shared, runs, false);
+  if (!ok) {
+    // A run that failed may be a reader that cannot take the archive that way: one reader
+    // over the whole, as the unpack does.
+    shared.bytes = 0;
+    ok = ExtractWith(shared, {0, runs.back()}, false);
+  }
+  if (ok && bytes != nullptr) *bytes = shared.bytes;
+  return ok;
+}
+
+bool ArchiveUnpackedSize(const void* data, size_t size, std::uint64_t* bytes) {
+  if (data == nullptr) return false;
+  ArchiveReader r;
+  archive_read_support_format_7zip(r.a);
+  if (archive_read_open_memory(r.a, data, size) != ARCHIVE_OK) return false;
+  struct archive_entry* entry = nullptr;
+  std::uint64_t total = 0;
+  int status = ARCHIVE_FATAL;
+  // The next header passes over an entry's data without decoding it.
+  while ((status = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK)
+    if (archive_entry_filetype(entry) == AE_IFREG) total += static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry)));
+  if (status != ARCHIVE_EOF) return false;
+  *bytes = total;
+  return true;
+}
+
+std::uint64_t PayloadUnpackedSize() {
+  ResourceBytes payload;
+  std::uint64_t bytes = 0;
+  if (!FindResourceBytes(kPayloadName, kPayloadType, payload) || !ArchiveUnpackedSize(payload.data, payload.size, &bytes))
+    return 0;
+  return bytes;
 }
 
 bool RemoveUnpacked(const UnpackRecord& record) {
@@ -506,6 +567,13 @@ bool CUnpacker::UnpackPayload(const std::wstring& installFolder, UnpackRecord* r
   }
   staged_ = false;
   return ok;
+}
+
+bool CUnpacker::VerifyPayload(std::uint64_t* bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CResourceUnpack payload;
+  return payload.LoadFromResource(kPayloadName, kPayloadType) &&
+         VerifyArchive(payload.Bytes().data, payload.Bytes().size, bytes);
 }
 
 void CUnpacker::ReleaseUnpacker() {

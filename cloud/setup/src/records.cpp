@@ -2,6 +2,8 @@
 // mutex, the registration of the file manager's extensions, the links, the Uninstall and
 // App Paths entries, the Run value and the older edition's uninstaller.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "public/module_registration.h"
@@ -9,6 +11,7 @@
 #include "setup/helpers.h"
 #include "setup/install_steps.h"
 #include "win/error.h"
+#include "win/fs_path.h"
 #include "win/file.h"
 #include "win/folders.h"
 #include "win/module.h"
@@ -198,12 +201,22 @@ void WriteRunValue(const CInstallSteps& steps) {
   WriteStringValue(HKEY_CURRENT_USER, kRunKey, L"Vexacloud", Quoted(steps.clientProgramPath) + L" /autostart");
 }
 
-void RunOldUninstaller() {
+void RunOldUninstaller(const CInstallSteps& steps) {
   if (ReadStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"DisplayName", 260).empty()) return;
   const std::wstring uninstaller = ReadStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", 1024);
   // The value names a file, never a command: it is started only when it is an absolute
   // path of an existing file that passes the signature check.
   if (uninstaller.empty() || uninstaller[0] != L'/' || !FileExists(uninstaller)) return;
+  // An older edition installed in this folder named its uninstaller as ours: the file there
+  // is now the one just installed, and run silently it would remove the new family again.
+  if (!steps.currentInstallFolder.empty()) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(win::FsPath(uninstaller), ec);
+    std::filesystem::path folder = std::filesystem::weakly_canonical(win::FsPath(steps.currentInstallFolder), ec);
+    if (folder.filename().empty()) folder = folder.parent_path();
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (!ec && end == folder.end()) return;
+  }
   if (!pub::VerifyModuleOrExit(uninstaller.c_str())) return;
   ShellExecuteW(nullptr, nullptr, uninstaller.c_str(), L"/S", nullptr, SW_HIDE);
 }

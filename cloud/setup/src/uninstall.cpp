@@ -88,8 +88,13 @@ int UninstallMain(const std::vector<std::wstring>& arguments, const std::wstring
   RemoveAppPathsOf(kAppPathsOldClient, steps.clientProgramPath);
   if (registered == steps.currentInstallFolder) SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
 
-  // Last the files, this program among them.
-  DeleteFolderTree(steps.currentInstallFolder);
+  // Last the files, this program among them. Files that would not go are said, not passed
+  // over as a clean uninstall.
+  if (!DeleteFolderTree(steps.currentInstallFolder) && FolderExists(steps.currentInstallFolder)) {
+    std::fprintf(stderr, "uninst: files in %s could not be removed; remove the folder by hand.\n",
+                 win::WideToUtf8(steps.currentInstallFolder).c_str());
+    return kUninstallIncomplete;
+  }
   return kUninstalled;
 }
 

@@ -174,6 +174,21 @@ TEST(InstallRun, UpgradeThatFailsPartWayLeavesTheOlderClientWhole) {
   EXPECT_TRUE(HasField(pings[1], "types=installfail")) << pings[1];
 }
 
+// A silent upgrade of a family larger than the volume's free space fails before a file is
+// touched: the older client stays as it was and the run ends as a failed install.
+TEST(InstallRun, SilentUpgradeTheDiskCannotHoldFailsAndLeavesTheOlderClient) {
+  Installed run;
+  run.Prepare(1);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/silentrun=0"}), 0);
+  const std::map<std::string, std::string> before = FamilyFiles(run.target);
+  run.tree.RegisterPayloadBytes(Make7zClaiming("skydesk", std::uint64_t{1} << 50));
+  EXPECT_EQ(RunInstall({L"/S", L"/silentrun=0"}), 1);
+  EXPECT_EQ(FamilyFiles(run.target), before);
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_TRUE(HasField(pings[1], "types=installfail")) << pings[1];
+}
+
 TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {
   Installed run;
   run.Prepare(9);  // 9.0.0.0 is newer than Install's 2.1.0.1
@@ -243,11 +258,11 @@ TEST(InstallRun, DamagedPayloadFailsWithNothingInstalledAndPingsTheFailure) {
   EXPECT_TRUE(HasField(pings[0], "types=installfail")) << pings[0];
 }
 
-TEST(InstallRun, OtherFolderMovesThePreparedPayloadAndKeepsTheUsersFiles) {
+TEST(InstallRun, OtherFolderGetsTheFamilyInItsSkydeskFolderAndKeepsTheUsersFiles) {
   Installed run;
   run.Prepare(2);
-  // "/D=" names a folder of the user's: the family goes into its "skydesk" sub-folder,
-  // and the first preparation's copy in the folder itself goes again, nothing else.
+  // "/D=" names a folder of the user's: the family goes into its "skydesk" sub-folder, and
+  // nothing of it into the folder itself.
   const fs::path mine = run.tree.Root() / "mine";
   WriteBytes(mine / "notes.txt", "mine");
   ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(mine)}), 0);
@@ -306,7 +321,7 @@ TEST(InstallRecords, HostileValuesNeitherRunCommandsNorKeepForeignPrograms) {
   for (const std::wstring& value : {L"/bin/sh -c 'touch " + Wide(pwned) + L"'", std::wstring(L"uninst"),
                                     std::wstring(L"../../bin/sh")}) {
     WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", value);
-    RunOldUninstaller();
+    RunOldUninstaller(CInstallSteps{});
   }
   EXPECT_FALSE(fs::exists(pwned));
 
@@ -564,4 +579,39 @@ TEST(InstallRun, UninstallerUndoesTheInstallAndRefusesAForeignFolder) {
   CInstallSteps after;
   InitInstallSteps(after, settings);
   EXPECT_EQ(after.installState, kNotInstalled);
+}
+
+// A file of the install folder that cannot be removed (here made immutable): the uninstaller
+// says so and ends with its own code instead of reporting a clean uninstall.
+TEST(InstallRun, UninstallerThatCannotRemoveEveryFileSaysSo) {
+  SetupTree tree;
+  const fs::path folder = tree.Root() / "apps" / "skydesk";
+  WriteBytes(folder / "skydesk", "client");
+  WriteBytes(folder / "data" / "stuck.bin", "stuck");
+  const std::string stuck = "'" + (folder / "data" / "stuck.bin").string() + "'";
+  if (std::system(("chattr +i " + stuck + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files on this file system";
+  const int result = UninstallMain({L"/S"}, Wide(folder / "uninst"));
+  std::system(("chattr -i " + stuck).c_str());
+  EXPECT_EQ(result, kUninstallIncomplete);
+  EXPECT_TRUE(fs::exists(folder / "data" / "stuck.bin"));
+  EXPECT_FALSE(fs::exists(folder / "skydesk"));
+  EXPECT_EQ(UninstallMain({L"/S"}, Wide(folder / "uninst")), kUninstallRefused);  // no client left: no install
+}
+
+// The window closed while the start steps ran: the unpack queued behind them finds nobody
+// waiting for it (the close let go of the worker's callback first) and writes nothing.
+TEST(InstallRun, AnUnpackNobodyWaitsForAnyMoreWritesNothing) {
+  Installed run;
+  run.Prepare(2);
+  CInstallApp app;
+  ASSERT_TRUE(app.Init({L"/S", L"/D=" + Wide(run.target)}, win::ProgramPath()));
+  ASSERT_EQ(app.PrepareRun(), 0);
+  ASSERT_EQ(app.Steps().currentInstallFolder, Wide(run.target));
+  ASSERT_TRUE(app.Worker().Start());  // its callback is none, as after a close
+  ASSERT_TRUE(app.Worker().Post(kMsgPrepare, kPrepareUnpack));
+  ASSERT_TRUE(app.Worker().Post(kMsgQuitWorker));
+  app.Worker().Join();
+  EXPECT_FALSE(fs::exists(run.target / "skydesk"));
+  EXPECT_TRUE(FamilyFiles(run.target).empty());
 }

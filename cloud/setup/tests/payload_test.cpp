@@ -162,6 +162,9 @@ TEST(PayloadUnpack, LargePayloadsAreSharedBetweenReadersAndStillAllOrNothing) {
     CUnpacker unpacker;
     unpacker.StageUnpacker();
     UnpackRecord record;
+    std::uint64_t read = 0;
+    EXPECT_TRUE(VerifyArchive(bytes.data(), bytes.size(), &read)) << options;
+    EXPECT_FALSE(fs::exists(target));
     ASSERT_TRUE(unpacker.UnpackPayload(Wide(target), &record)) << options;
     EXPECT_EQ(FamilyFiles(target), family) << options;
     EXPECT_EQ(record.newFiles.size(), family.size());
@@ -171,10 +174,48 @@ TEST(PayloadUnpack, LargePayloadsAreSharedBetweenReadersAndStillAllOrNothing) {
     // A damaged block late in the archive fails the whole unpack and leaves nothing.
     for (size_t k = bytes.size() * 3 / 4; k < bytes.size() * 3 / 4 + 4096; ++k) bytes[k] = static_cast<char>(~bytes[k]);
     unpacker.StageUnpacker();
+    EXPECT_FALSE(VerifyArchive(bytes.data(), bytes.size(), nullptr)) << options;
     EXPECT_FALSE(unpacker.UnpackPayload(Wide(target), nullptr)) << options;
     EXPECT_FALSE(fs::exists(target)) << options;
     RegisterResource(kPayloadName, kPayloadType, nullptr, 0);
   }
+}
+
+// What the family takes unpacked is read from the payload: from its headers alone, and by
+// reading it through, which writes nothing and fails on a damaged payload.
+TEST(PayloadUnpack, PayloadIsMeasuredAndCheckedWithoutWritingAnything) {
+  SetupTree tree;
+  tree.MakeFamily(2, 0, 0, 0);
+  std::uint64_t total = 0;
+  for (const auto& [path, bytes] : FamilyFiles(tree.Family())) total += bytes.size();
+  std::string bytes = Make7z(tree.Family());
+  std::uint64_t measured = 0, read = 0;
+  ASSERT_TRUE(ArchiveUnpackedSize(bytes.data(), bytes.size(), &measured));
+  EXPECT_EQ(measured, total);
+  ASSERT_TRUE(VerifyArchive(bytes.data(), bytes.size(), &read));
+  EXPECT_EQ(read, total);
+  EXPECT_TRUE(fs::is_empty(tree.Root() / "tmp"));  // not even a staging folder
+
+  for (size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; i += 97) bytes[i] = static_cast<char>(~bytes[i]);
+  EXPECT_FALSE(VerifyArchive(bytes.data(), bytes.size(), &read));
+  EXPECT_FALSE(ArchiveUnpackedSize("not an archive", 14, &measured));
+
+  // Headers that claim more than the packed data holds: measured as they say, not readable.
+  const std::string claiming = Make7zClaiming("big", std::uint64_t{1} << 50);
+  ASSERT_TRUE(ArchiveUnpackedSize(claiming.data(), claiming.size(), &measured));
+  EXPECT_EQ(measured, std::uint64_t{1} << 50);
+  EXPECT_FALSE(VerifyArchive(claiming.data(), claiming.size(), nullptr));
+}
+
+// The payload the build packs measures what its family takes in the install folder.
+TEST(PayloadUnpack, BuiltPayloadMeasuresTheFamilyItInstalls) {
+  const std::string bytes = ReadBytes(SETUP_BUILT_PAYLOAD);
+  std::uint64_t total = 0;
+  for (const auto& item : fs::recursive_directory_iterator(SETUP_BUILT_FAMILY))
+    if (item.is_regular_file()) total += item.file_size();
+  std::uint64_t measured = 0;
+  ASSERT_TRUE(ArchiveUnpackedSize(bytes.data(), bytes.size(), &measured));
+  EXPECT_EQ(measured, total);
 }
 
 TEST(PayloadUnpack, BaseLibraryComesOutOfItsCabinet) {

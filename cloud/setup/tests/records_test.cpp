@@ -140,13 +140,44 @@ TEST(InstallRecords, OlderEditionsSignedUninstallerIsStartedSilently) {
   fs::permissions(uninstaller, fs::perms::owner_all);
   MakeRecordPipe(tree);
 
+  CInstallSteps steps;
+  steps.currentInstallFolder = Wide(tree.Root() / "apps" / "skydesk");
   // Without a display name the older edition counts as absent.
   WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", Wide(uninstaller));
-  RunOldUninstaller();
+  RunOldUninstaller(steps);
   EXPECT_EQ(ReadRecordUpToMarker(tree, TestClient()), (std::vector<std::string>{"marker"}));
 
   WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"DisplayName", L"Vexa云盘");
-  RunOldUninstaller();
+  RunOldUninstaller(steps);
+  EXPECT_EQ(ReadRecordPipe(tree), (std::vector<std::string>{"/S"}));
+}
+
+// An older edition that lived in the folder this install just filled: its uninstaller's name
+// is ours now, and run silently it would remove the family again. It is not started, however
+// its path is written.
+TEST(InstallRecords, AnOlderUninstallerInTheInstallFolderIsNotStarted) {
+  SetupTree tree;
+  const fs::path folder = tree.Root() / "apps" / "skydesk";
+  const fs::path uninstaller = folder / "uninst";
+  fs::create_directories(folder / "sub");
+  fs::copy_file(TestClient(), uninstaller);
+  ASSERT_TRUE(SignWithBuildKey(uninstaller));
+  fs::permissions(uninstaller, fs::perms::owner_all);
+  MakeRecordPipe(tree);
+  WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"DisplayName", L"Vexa云盘");
+  CInstallSteps steps;
+  for (const std::wstring& installed : {Wide(folder), Wide(folder) + L"/"}) {
+    steps.currentInstallFolder = installed;
+    for (const std::wstring& value : {Wide(uninstaller), Wide(folder / "sub" / ".." / "uninst")}) {
+      WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", value);
+      RunOldUninstaller(steps);
+    }
+  }
+  EXPECT_EQ(ReadRecordUpToMarker(tree, TestClient()), (std::vector<std::string>{"marker"}));
+  // A folder beside it whose name begins the same is another folder.
+  steps.currentInstallFolder = Wide(tree.Root() / "apps" / "sky");
+  WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", Wide(uninstaller));
+  RunOldUninstaller(steps);
   EXPECT_EQ(ReadRecordPipe(tree), (std::vector<std::string>{"/S"}));
 }
 

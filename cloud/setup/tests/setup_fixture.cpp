@@ -6,6 +6,7 @@
 #include "setup/skin.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 
@@ -83,6 +84,65 @@ std::string Make7z(const fs::path& folder, const std::string& options) {
                               " -bd -bso0 -bsp0 " + Quote(archive) + " '*'";
   if (std::system(command.c_str()) != 0) return "";
   return ReadBytes(archive);
+}
+
+std::string Make7zClaiming(const std::string& name, std::uint64_t size) {
+  auto number = [](std::string& out, std::uint64_t value) {
+    if (value < 0x80) {
+      out += static_cast<char>(value);
+      return;
+    }
+    out += static_cast<char>(0xFF);  // eight bytes follow
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const std::string packed(16, '\x5A');
+  std::string header;
+  header += '\x01';  // header
+  header += '\x04';  // main streams
+  header += '\x06';  // pack info: position 0, one stream
+  number(header, 0);
+  number(header, 1);
+  header += '\x09';
+  number(header, packed.size());
+  header += '\x00';
+  header += '\x07';  // unpack info: one folder of one LZMA2 coder
+  header += '\x0B';
+  number(header, 1);
+  header += '\x00';
+  number(header, 1);
+  header += '\x21';  // one-byte id, with properties
+  header += '\x21';  // LZMA2
+  number(header, 1);
+  header += '\x18';
+  header += '\x0C';
+  number(header, size);
+  header += '\x00';
+  header += '\x08';  // sub-streams: one per folder
+  header += '\x00';
+  header += '\x00';
+  header += '\x05';  // files: one, named
+  number(header, 1);
+  header += '\x11';
+  std::string names(1, '\x00');
+  for (char c : name) names += std::string{c, '\x00'};
+  names += std::string(2, '\x00');
+  number(header, names.size());
+  header += names;
+  header += '\x00';
+  header += '\x00';
+  auto le = [](std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  auto crc = [](const std::string& bytes) {
+    return lzma_crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0);
+  };
+  std::string start;
+  le(start, packed.size(), 8);  // the header follows the packed stream
+  le(start, header.size(), 8);
+  le(start, crc(header), 4);
+  std::string out("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  le(out, crc(start), 4);
+  return out + start + packed + header;
 }
 
 bool StampVersion(const fs::path& file, unsigned a, unsigned b, unsigned c, unsigned d) {

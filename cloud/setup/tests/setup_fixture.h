@@ -6,6 +6,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -27,6 +28,9 @@ std::map<std::string, std::string> Contents(const fs::path& root);
 std::map<std::string, std::string> FamilyFiles(const fs::path& root);
 // The 7z archive of a folder's content (7zz run inside it, with those switches).
 std::string Make7z(const fs::path& folder, const std::string& options = "-mx=1");
+// A 7z archive of one file whose headers say it takes `size` bytes unpacked, while its packed
+// stream holds a few bytes only: its headers read, its data never decodes.
+std::string Make7zClaiming(const std::string& name, std::uint64_t size);
 // Rewrites the version record that WIN_FILE_VERSION put into an ELF file.
 bool StampVersion(const fs::path& file, unsigned a, unsigned b, unsigned c, unsigned d);
 // Signs the file with the build's module key, as the build signs our modules.

@@ -155,6 +155,15 @@ struct WindowRun {
   fs::path DefaultFolder() const { return tree.ProgramFiles() / "Vexa" / "skydesk"; }
 };
 
+// What the family takes unpacked, in MB with one decimal, as the space line shows it.
+std::wstring NeededMb(const fs::path& family) {
+  std::uint64_t bytes = 0;
+  for (const auto& [path, content] : FamilyFiles(family)) bytes += content.size();
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
 bool HasType(const std::vector<std::string>& pings, const std::string& type) {
   return pings.size() == 1 && pings[0].find("types=" + type + "&") != std::string::npos;
 }
@@ -164,12 +173,13 @@ bool HasType(const std::vector<std::string>& pings, const std::string& type) {
 TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
   WindowRun run;
   run.Start();
-  // Preparing, then ready: the payload waits in the default folder.
+  // Preparing, then ready: the payload was checked, and nothing was written before the user
+  // chose where it goes.
   EXPECT_EQ(Text(run.C(kIdMainButton)), L"正在准备中...");
   ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
   EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即安装");
   EXPECT_TRUE(run.Visible(kIdCustomLink) && run.Visible(kIdExpand) && run.Visible(kIdAgree));
-  EXPECT_TRUE(fs::exists(run.DefaultFolder() / "skydesk"));
+  EXPECT_FALSE(fs::exists(run.DefaultFolder().parent_path()));
   EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
   run.Picture("1-ready");
 
@@ -203,7 +213,9 @@ TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
   EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
   EXPECT_TRUE(run.Visible(kIdFolderEdit) && run.Visible(kIdBrowse) && run.Visible(kIdOpenAfter));
   EXPECT_EQ(Text(run.C(kIdFolderEdit)), Wide(run.DefaultFolder()));
-  EXPECT_NE(Text(run.C(kIdSpaceLine)).find(L"所需空间：13.8 MB"), std::wstring::npos) << Text(run.C(kIdSpaceLine));
+  // The space the family takes, measured from the payload.
+  EXPECT_EQ(Text(run.C(kIdSpaceLine)).find(L"所需空间：" + NeededMb(run.tree.Family()) + L" MB (磁盘剩余空间: "), 0u)
+      << Text(run.C(kIdSpaceLine));
   const std::wstring root = Wide(run.tree.Root()) + L"/";
   const std::wstring tooLong = root + std::wstring(181 - root.size(), L'x');
   run.TypeFolder(tooLong);
@@ -221,6 +233,8 @@ TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
   const fs::path custom = run.tree.Root() / "mine";
   run.TypeFolder(Wide(custom));
   run.Click(kIdOpenAfter);
+  EXPECT_FALSE(fs::exists(run.DefaultFolder().parent_path()));
+  EXPECT_FALSE(fs::exists(custom));
   run.Click(kIdMainButton);
   EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
   ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr; }));
@@ -337,15 +351,15 @@ TEST(InstallWindow, DamagedPayloadShowsTheFailurePageAndLeavesNothing) {
   EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
 }
 
-TEST(InstallWindow, ClosingOnTheReadyPageRemovesThePreparedPayload) {
+TEST(InstallWindow, ClosingOnTheReadyPageLeavesNothingBehind) {
   WindowRun run;
   run.Start();
   ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
-  ASSERT_TRUE(fs::exists(run.DefaultFolder() / "skydesk"));
+  EXPECT_FALSE(fs::exists(run.DefaultFolder().parent_path()));
   run.Click(kIdClose);
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();
-  EXPECT_FALSE(fs::exists(run.DefaultFolder()));
+  EXPECT_FALSE(fs::exists(run.DefaultFolder().parent_path()));
   EXPECT_TRUE(HasType(run.tree.Pings(), "cancel"));
 }
 
@@ -398,6 +412,31 @@ TEST(InstallWindow, UnwritableFolderIsRefusedThenTheDefaultFolderPreparesAgain) 
   EXPECT_TRUE(HasType(run.tree.Pings(), "install"));
 }
 
+// The main button pressed on the ready page (the compact window, the space line hidden)
+// with a default folder that cannot be made: the reason shows above the disabled button, and
+// nothing was made.
+TEST(InstallWindow, AFolderRefusedFromTheCompactWindowSaysWhy) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  WriteBytes(run.DefaultFolder().parent_path(), "a file where the folder's parent would be");
+  ASSERT_TRUE(run.TabTo(kIdMainButton));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"所选目录无法写入，请选择其它目录");
+  EXPECT_FALSE(fs::is_directory(run.DefaultFolder().parent_path()));
+  // Another folder in the options: the line goes and the install can start.
+  run.Click(kIdCustomLink);
+  run.TypeFolder(Wide(run.tree.Root() / "elsewhere"));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+  EXPECT_FALSE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即安装");
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+}
+
 TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   WindowRun run;
   run.Start(/*damaged=*/false, /*installFirst=*/true);  // 2.0.0.0 under this Install's 2.1.0.1
@@ -417,6 +456,31 @@ TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   ASSERT_TRUE(run.Ended());  // open-after checked: completion closes the window
   run.app->FinishRun();
   EXPECT_TRUE(HasType(run.tree.Pings(), "reinstall"));
+}
+
+// An upgrade of a family larger than the volume's free space is refused before a file is
+// touched, in the program's words; the button stays, to try again once space was made.
+TEST(InstallWindow, AnUpgradeTheDiskCannotHoldIsRefusedBeforeAnythingChanges) {
+  WindowRun run;
+  std::map<std::string, std::string> before;
+  run.Start(/*damaged=*/false, /*installFirst=*/true, [&] {
+    before = FamilyFiles(run.DefaultFolder());
+    run.tree.RegisterPayloadBytes(Make7zClaiming("skydesk", std::uint64_t{1} << 50));
+  });
+  ASSERT_EQ(run.app->Steps().installState, kOlderInstalled);
+  run.Click(kIdMainButton);
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"剩余磁盘空间不足，请清理后再次安装");
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即升级");
+  EXPECT_TRUE(run.Enabled(kIdMainButton) && run.Enabled(kIdClose));
+  run.PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(run.Dlg()->Progress().GetHWND(), nullptr);
+  EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
+  EXPECT_TRUE(HasType(run.tree.Pings(), "cancel"));
 }
 
 // An upgrade whose files cannot all be put in place (the last one's folder is taken by a

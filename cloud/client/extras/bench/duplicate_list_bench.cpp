@@ -47,6 +47,13 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   bool ListFolder(const std::wstring&, std::vector<CatalogueEntry>*) override { return false; }
   bool FolderRecord(const std::wstring&, uint64_t*) override { return false; }
   bool FileStamp(const std::wstring&, CopyStamp*) override { return false; }
+  // The benchmark deletes nothing.
+  bool FilesOnService(const std::vector<std::wstring>&, const std::atomic<bool>&, std::set<std::wstring>*) override {
+    return false;
+  }
+  bool FolderOnService(const std::wstring&, const std::atomic<bool>&, std::vector<CatalogueEntry>*) override {
+    return false;
+  }
 
   // One array, packed as the engine packs it, posted again for each fill.
   void Post() {

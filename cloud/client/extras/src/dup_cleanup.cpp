@@ -157,7 +157,7 @@ std::vector<std::wstring> CopiesStillDuplicated(const std::vector<ListedCopy>& c
   for (const ListedCopy& copy : kept) {
     if (stop) return {};
     bool& any = survives[copy.hash];
-    if (!any && unchanged(copy)) any = true;
+    if (!any && copy.onService && unchanged(copy)) any = true;
   }
   std::vector<std::wstring> out;
   size_t left = 0;

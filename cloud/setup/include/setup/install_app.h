@@ -5,14 +5,19 @@
 // drawing: silent runs walk it without any widget.
 //
 //   main thread                         worker thread
-//   flow: state 0 -> 5122 prepare  -->  unpack into the install folder
+//   flow: state 0 -> 5122 (0) check -->  the payload read through, nothing written
 //         <-- 5132 prepared / 5131 failed
-//         press main button -> 5123 -->  progress 2..100 every 10 ms: 30 skyshell,
+//         press main button (the folder and its free space checked)
+//              -> 5124 start steps  -->  the client stopped, its mutex held
+//         <-- 5138 -> 5122 (1) unpack -> the payload into the install folder
+//         <-- 5132 -> 5123          -->  progress 2..100 every 10 ms: 30 skyshell,
 //                                        50 records, 80 old uninstaller, 100 finish
 //         <-- 5133 progress, 5137 complete
+//   Nothing is written into the install folder before the user has pressed the button.
 //   close: cancel removes what this run unpacked; 5125 ends the worker; ping; exit.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +32,11 @@
 namespace setup {
 
 // Messages between the flow and the worker (numbers fixed by the window protocol).
+// 5122's wParam: 0 checks the payload only (the start of a fresh install, before the user
+// chose the folder), 1 unpacks it into the current install folder.
 inline constexpr UINT kMsgPrepare = 5122;
+inline constexpr WPARAM kPrepareCheck = 0;
+inline constexpr WPARAM kPrepareUnpack = 1;
 inline constexpr UINT kMsgInstall = 5123;
 inline constexpr UINT kMsgStartSteps = 5124;
 inline constexpr UINT kMsgQuitWorker = 5125;
@@ -82,7 +91,7 @@ class CInstallWorker {
 
  private:
   void Loop();
-  void Prepare();
+  void Prepare(bool unpack);
   void Install(bool takeStartSteps);
   void StartOfInstallSteps(int customFolderKind);
   IInstallCallback* Callback();
@@ -105,7 +114,11 @@ struct InstallFolderCheck {
   int code = kOk;
   std::wstring path;
   std::wstring message;
+  // What the family takes unpacked (measured from the payload): the volume must hold it.
+  std::uint64_t neededBytes = 0;
   void SpaceTest(const std::wstring& folder);
+  // neededBytes in MB with one decimal, as the space line shows it.
+  std::wstring NeededText() const;
   // True (an error) when the folder cannot be made or written; creates a missing folder.
   bool WritableTest();
 };
@@ -129,6 +142,9 @@ class IInstallView {
   virtual void EnterBusyState(bool showMainButton, const std::wstring& buttonText) = 0;
   virtual void ShowProgressPage(int state) = 0;
   virtual void ShowReady() = 0;
+  // Before anything was written: the folder's volume cannot hold the family. The message
+  // line says so; the main button stays, to try again once space was made.
+  virtual void ShowSpaceShort(const std::wstring& message) = 0;
   virtual void ShowFailed() = 0;
   virtual void ShowFinished() = 0;
   virtual void SetProgress(int percent) = 0;
@@ -153,6 +169,9 @@ class CInstallFlow {
   const InstallFolderCheck& FolderCheck() const { return check_; }
   InstallFolderCheck& FolderCheck() { return check_; }
   bool PreUnpacked() const { return preUnpacked_; }
+  // The user pressed the main button and the install of the family began (the install
+  // folder may be written from then on).
+  bool Confirmed() const { return unpackRequested_; }
   // The flow has closed: the worker is told to end and the loop ends.
   bool Closed() const { return closed_; }
 
@@ -169,11 +188,20 @@ class CInstallFlow {
 
   CInstallApp& app_;
   IInstallView* view_ = nullptr;
-  // The payload of the first preparation went before an install into another folder
-  // started; an install into the default folder then prepares again.
-  bool preparedRemoved_ = false;
+  // Silent runs: a failure before anything was installed ends the run.
+  void FailSilently();
+  // Posts 5123: the install sequence takes what the unpack put into the folder.
+  void StartInstall();
+  // The user confirmed: the next 5132 reports the unpack into the install folder.
+  bool unpackRequested_ = false;
+  // 5123 was posted: the install sequence owns what the unpack put there.
+  bool installStarted_ = false;
+  // The press made the chosen folder (it did not exist before).
+  bool folderMade_ = false;
   int customFolderKind_ = 0;
   int outcome_ = kOutcomeCancel;
+  // An unpack into the install folder of a fresh install is under way or done, and the
+  // install sequence has not claimed it yet: a close removes what it put there.
   bool preUnpacked_ = false;
   bool finished_ = false;
   bool closed_ = false;

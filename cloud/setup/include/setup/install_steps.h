@@ -106,7 +106,10 @@ void WriteAppPaths(const CInstallSteps& steps);
 bool AddPlayerFirewallException(const CInstallSteps& steps);
 void WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run);
 void WriteRunValue(const CInstallSteps& steps);
-void RunOldUninstaller();
+// The older edition's uninstaller, unless it lies in the install folder: there it is the
+// uninstaller just installed (or the old one's name, now taken by it), which would remove the
+// family this install put there.
+void RunOldUninstaller(const CInstallSteps& steps);
 
 // ---- finishing ----
 void FinishInstall(const CInstallSteps& steps, const InstallRun& run);

@@ -58,6 +58,7 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   void EnterBusyState(bool showMainButton, const std::wstring& buttonText) override;
   void ShowProgressPage(int state) override;
   void ShowReady() override;
+  void ShowSpaceShort(const std::wstring& message) override;
   void ShowFailed() override;
   void ShowFinished() override;
   void SetProgress(int percent) override;

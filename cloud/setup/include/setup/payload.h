@@ -33,6 +33,14 @@ class IExtractCallback {
 // success, -1 on failure (a damaged archive, a refused entry, a write error).
 int ExtractArchive(const void* data, size_t size, const std::wstring& outputFolder, IExtractCallback& callback);
 
+// Reads the whole archive as ExtractArchive would, every entry decoded and its CRC checked,
+// and writes nothing; true when it would unpack. `bytes` (when given) receives what its files
+// take unpacked.
+bool VerifyArchive(const void* data, size_t size, std::uint64_t* bytes);
+// What the archive's files take unpacked, from its headers alone; false when the headers
+// cannot be read.
+bool ArchiveUnpackedSize(const void* data, size_t size, std::uint64_t* bytes);
+
 // What one unpack put into the install folder, so that a cancel removes only that.
 struct UnpackRecord {
   std::wstring installFolder;
@@ -72,6 +80,9 @@ class CResourceUnpack {
   ResourceBytes bytes_;
 };
 
+// What the payload's files take unpacked (ArchiveUnpackedSize); 0 without a readable payload.
+std::uint64_t PayloadUnpackedSize();
+
 // Path of the base library unpacked from its cabinet resource (once per process).
 bool FindBaseLibraryPath(wchar_t* buffer, size_t capacity);
 
@@ -82,6 +93,8 @@ class CUnpacker {
   bool StageUnpacker();
   // The payload into the install folder; record (when given) receives what was new.
   bool UnpackPayload(const std::wstring& installFolder, UnpackRecord* record);
+  // The payload read through and checked, nothing written (VerifyArchive).
+  bool VerifyPayload(std::uint64_t* bytes);
   // Waits for a preparation that is still running, then clears the ready mark.
   void ReleaseUnpacker();
   bool IsStaged() const;

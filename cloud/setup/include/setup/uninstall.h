@@ -14,6 +14,7 @@ enum UninstallResult : int {
   kUninstalled = 0,
   kUninstallRefused = 1,    // the folder is not an install of the family: nothing is touched
   kUninstallCancelled = 2,  // the user said no
+  kUninstallIncomplete = 3, // the entries went, but files of the install folder could not be removed
 };
 
 // The folder to uninstall is the one the program lies in. "/S" (or "/s") asks nothing;

@@ -95,12 +95,15 @@ struct ListedCopy {
   std::wstring relative;
   std::wstring hash;
   CopyStamp stamp;
+  // For a kept copy: false when the service itself no longer holds it (asked just before a
+  // deletion), though the catalogue may still list it.
+  bool onService = true;
 };
 
 // The checked copies that may still go, as the catalogue stands now: a copy that is gone or
 // whose content changed since the search is left out, and so is every checked copy of a
-// content whose unchecked copies (`kept`) are all gone or changed, as deleting them would
-// remove its last copy. A content without unchecked copies was checked whole by the user.
+// content whose unchecked copies (`kept`) are all gone, changed or no longer on the service,
+// as deleting them would remove its last copy. A content without unchecked copies was checked whole by the user.
 // `skipped` counts the copies left out; empty when stopped.
 std::vector<std::wstring> CopiesStillDuplicated(const std::vector<ListedCopy>& checked,
                                                 const std::vector<ListedCopy>& kept, const std::wstring& mirrorRoot,

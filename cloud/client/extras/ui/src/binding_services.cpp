@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
+#include "commands/cloud_api_link.h"
+#include "commands/cloud_cmd.h"
+#include "foundation/text_format.h"
 #include "front/file_item.h"
+#include "win/sync.h"
+#include "win/text.h"
 
 namespace extras {
 
@@ -57,6 +64,118 @@ bool BindingDuplicateEngine::FileStamp(const std::wstring& file, CopyStamp* stam
   if (!binding_.GetFileInfo(file, record) || record.isFolder != 0) return false;
   *stamp = CopyStamp{record.size, record.modified, record.version};
   return true;
+}
+
+namespace {
+
+// One question to the service, answered on the HTTP library's thread; the asking thread
+// waits for it and reads the reply.
+class ServiceQuery : public skydesk::CloudCmd {
+ public:
+  ServiceQuery() : answered_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~ServiceQuery() override {
+    Reset();  // no event reaches the query after this
+    CloseHandle(answered_);
+  }
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) override {
+    CloudCmd::OnHttpTaskEvent(task, result);
+    if (result && (result->state == skydesk::kTaskEventFinished || result->state == skydesk::kTaskEventFailed))
+      SetEvent(answered_);
+  }
+  // Waits for the answer; false when stopped first.
+  bool Wait(const std::atomic<bool>& stop) {
+    while (!stop) {
+      if (WaitForSingleObject(answered_, 50) == WAIT_OBJECT_0) return true;
+    }
+    return false;
+  }
+
+ private:
+  HANDLE answered_;
+};
+
+// The names the service is asked for: cloud paths with "/" between names, as it keeps them.
+std::wstring ServiceName(const std::wstring& cloudPath) {
+  std::wstring name = cloudPath;
+  for (wchar_t& c : name)
+    if (c == L'\\') c = L'/';
+  if (name.empty() || name.front() != L'/') name.insert(name.begin(), L'/');
+  return name;
+}
+
+// How many names one question carries.
+constexpr size_t kNamesPerQuery = 200;
+
+}  // namespace
+
+bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
+                                            std::set<std::wstring>* held) {
+  held->clear();
+  // A name with "|" cannot be asked for (the list is joined with it): it is not confirmed.
+  std::vector<std::pair<std::wstring, std::wstring>> asked;  // service name, path as given
+  for (const std::wstring& path : cloudPaths)
+    if (path.find(L'|') == std::wstring::npos) asked.emplace_back(ServiceName(path), path);
+  for (size_t first = 0; first < asked.size(); first += kNamesPerQuery) {
+    const size_t end = std::min(asked.size(), first + kNamesPerQuery);
+    std::wstring names;
+    std::map<std::string, std::vector<std::wstring>> byName;
+    for (size_t i = first; i < end; ++i) {
+      names += (names.empty() ? L"" : L"|") + asked[i].first;
+      byName[win::WideToUtf8(asked[i].first)].push_back(asked[i].second);
+    }
+    auto token = std::make_unique<skydesk::CUserToken>();  // 9 KiB: not on the stack
+    token->Fill();
+    CSignRequest params;
+    params.AddParam("token", token->token);
+    ServiceQuery query;
+    query.Request(L"File.getNodeByNames", 0, nullptr, 0, params);
+    IHttpTask* task = query.Task();
+    if (task == nullptr) return false;  // the engine is not bound
+    task->AddFormFieldA("names", win::WideToUtf8(UrlEncodeUtf8(CString(names.c_str())).GetString()).c_str());
+    if (!task->Start(1, query.Url().GetString()) || !query.Wait(stop)) return false;
+    const skydesk::XmlNode* root = query.ParseResponse();
+    if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
+    for (const skydesk::XmlNode* node = root->first_node("node_list"); node != nullptr;
+         node = node->next_sibling("node_list")) {
+      if (cloudreq::GetAttrInt(node, "isdir", 1) != 0) continue;
+      const auto found = byName.find(cloudreq::GetAttrStrA(node, "name", ""));
+      if (found != byName.end()) held->insert(found->second.begin(), found->second.end());
+    }
+  }
+  return true;
+}
+
+bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                                             std::vector<CatalogueEntry>* children) {
+  children->clear();
+  constexpr int kPage = 1000;
+  for (int start = 0;; start += kPage) {
+    auto token = std::make_unique<skydesk::CUserToken>();
+    token->Fill();
+    CSignRequest params;
+    params.AddParam("token", token->token);
+    params.AddParamW(L"path", ServiceName(cloudFolder).c_str());
+    params.AddParamUInt(L"start", static_cast<uint32_t>(start));
+    params.AddParamUInt(L"count", kPage);
+    ServiceQuery query;
+    query.Request(L"File.getNodeList", 0, nullptr, 0, params);
+    if (query.Task() == nullptr) return false;
+    query.Start();
+    if (!query.Wait(stop)) return false;
+    const skydesk::XmlNode* root = query.ParseResponse();
+    if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
+    int got = 0;
+    for (const skydesk::XmlNode* node = root->first_node(); node != nullptr; node = node->next_sibling()) {
+      const std::string kind(node->name(), node->name_size());
+      if (kind != "file_info" && kind != "dir_info") continue;
+      ++got;
+      std::wstring name = cloudreq::GetAttrStrW(node, "fname", L"");
+      while (!name.empty() && name.back() == L'/') name.pop_back();
+      name = name.substr(name.find_last_of(L'/') + 1);
+      children->push_back(CatalogueEntry{name, kind == "dir_info"});
+    }
+    if (got < kPage || start + got >= cloudreq::GetAttrInt(root, "total", 0)) return true;
+  }
 }
 
 bool BindingDuplicateEngine::FolderRecord(const std::wstring& folder, uint64_t* filetime) {

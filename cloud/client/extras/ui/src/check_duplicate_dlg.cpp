@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "win/time.h"
@@ -752,10 +753,15 @@ void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
   totalSize_ = totals.size;
   const bool deleted = waiting->WasDeleted();
   const size_t skipped = waiting->Skipped();
+  const bool serviceUnanswered = waiting->ServiceUnanswered();
   const size_t keptFolders = waiting->KeptFolders();
   waiting.reset();
   PostMessageW(m_hWnd, WM_DUP_LIST_FILLED, 0, 0);
-  if (skipped > 0)
+  if (skipped > 0 && serviceUnanswered)
+    host_->MessageBox(m_hWnd,
+                      FormatText(L"无法连接云端确认保留的文件仍在，有%d个文件没有删除，请稍后重试。", static_cast<int>(skipped)),
+                      kShortCaption, kIconExclamation);
+  else if (skipped > 0)
     host_->MessageBox(m_hWnd,
                       FormatText(L"有%d个文件在扫描后已被修改或删除，没有删除，请重新扫描。", static_cast<int>(skipped)),
                       kShortCaption, kIconExclamation);
@@ -1170,11 +1176,30 @@ void CDlgWaitingModal::OnCreate() {
   HWND hwnd = m_hWnd;
   const std::wstring root = engine_->GetDiskRoot();
   worker_ = std::thread([this, hwnd, root] {
-    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept_, root, engine_->Catalogue(), stop_, &skipped_))
+    // The copies kept must still be in the cloud itself, not only in this computer's
+    // catalogue: another computer deleting duplicates at the same moment may have deleted
+    // them, keeping the very copies deleted here, and the catalogue learns of that only later.
+    std::vector<ListedCopy> kept = kept_;
+    if (!kept.empty()) {
+      std::vector<std::wstring> paths;
+      for (const ListedCopy& copy : kept) paths.push_back(copy.relative);
+      std::set<std::wstring> held;
+      serviceUnanswered_ = !engine_->FilesOnService(paths, stop_, &held);
+      for (ListedCopy& copy : kept) copy.onService = !serviceUnanswered_ && held.count(copy.relative) > 0;
+    }
+    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept, root, engine_->Catalogue(), stop_, &skipped_))
       plan_.AddPath(path);
     plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
     wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);
     filePaths_ = plan_.Collect(root, false, nullptr, stop_);
+    // A folder deleted as one item takes whatever the cloud holds in it: what the service
+    // holds there must be what the catalogue lists, or a file another computer just put there
+    // would go with it.
+    if (wholeFolders_ > 0) {
+      const std::set<std::wstring> files(filePaths_.begin(), filePaths_.end());
+      for (const std::wstring& path : wholePaths_)
+        if (!files.count(path) && !stop_ && !ServiceHoldsOnlyListed(root, path)) wholeFoldersUnconfirmed_ = true;
+    }
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });
 }
@@ -1185,7 +1210,7 @@ LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     // Deleting a folder deletes whatever the cloud holds in it. The catalogue lists all of
     // that only once the engine has taken up every change; while it still works (or has lost
     // the service) a file another computer put there may be missing from it.
-    if (wholeFolders_ > 0 && engine_->SyncState() != kEngineStateMonitor) {
+    if (wholeFolders_ > 0 && (wholeFoldersUnconfirmed_ || engine_->SyncState() != kEngineStateMonitor)) {
       paths_ = filePaths_;
       keptFolders_ = wholeFolders_;
     } else {
@@ -1198,6 +1223,22 @@ LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   if (msg == WM_ERASEBKGND) return 1;
   return CUIXmlSkinWindow::HandleMessage(msg, wParam, lParam);
+}
+
+bool CDlgWaitingModal::ServiceHoldsOnlyListed(const std::wstring& root, const std::wstring& folder) {
+  std::vector<CatalogueEntry> onService, listed;
+  const std::wstring cloud = folder.size() > root.size() ? folder.substr(root.size()) : std::wstring(L"/");
+  if (!engine_->FolderOnService(cloud, stop_, &onService) || !engine_->Catalogue().ListFolder(folder, &listed))
+    return false;
+  std::map<std::wstring, bool> names;  // name -> folder, as the catalogue lists them
+  for (const CatalogueEntry& entry : listed)
+    names[entry.path.substr(entry.path.find_last_of(L"/\\") + 1)] = entry.folder;
+  for (const CatalogueEntry& entry : onService) {
+    const auto found = names.find(entry.path);
+    if (found == names.end() || found->second != entry.folder) return false;
+    if (entry.folder && !ServiceHoldsOnlyListed(root, folder + L"/" + entry.path)) return false;
+  }
+  return true;
 }
 
 void CDlgWaitingModal::OnFinalMessage(HWND hwnd) {

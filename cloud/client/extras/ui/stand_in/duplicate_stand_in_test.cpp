@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "api_client.h"
 #include "clickable_controls.h"
 #include "duplicate_fakes.h"
 #include "extras/binding_services.h"
@@ -102,6 +103,30 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     click.Type = NotifyClick;
     click.pSender = button;
     dlg->Notify(click);
+  }
+  // The row of the path checked by hand, as its check box reports it.
+  void CheckRow(const std::wstring& path) {
+    const auto& rows = dlg->Rows().Rows();
+    const int index = rows[0].path == path ? 0 : 1;
+    ASSERT_EQ(rows[index].path, path);
+    auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(index));
+    row->SetChecked(true);
+    TNotifyUI check;
+    check.Type = kNotifyRowCheckChanged;
+    check.pSender = row;
+    dlg->Notify(check);
+    ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  }
+  // The delete button pressed and confirmed while the checked copy has become the last of its
+  // content: nothing goes, no success is told, and the user is asked to search again.
+  void DeleteAndExpectTheLastCopyKept(const std::wstring& checked) {
+    ASSERT_NO_FATAL_FAILURE(PressDelete());
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
+    EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
+    EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
+    EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
+    for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
+    EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
   }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
@@ -216,32 +241,44 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
     skyapi::FileItemRecord r{};
     return !binding->GetFileInfo(root + kept, r);
   }, kLimit, Pump));
-  ASSERT_NO_FATAL_FAILURE(PressDelete());
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
-  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
-  EXPECT_EQ(host->boxes[1].text, L"有1个文件在扫描后已被修改或删除，没有删除，请重新扫描。");
-  EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
-  for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
-  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
   skyapi::FileItemRecord r{};
   EXPECT_TRUE(binding->GetFileInfo(root + checked, r));
+}
+
+// Two computers delete duplicates at once, each keeping the copy the other deletes. The other
+// computer (a second client of the same account) has just deleted the copy this one keeps;
+// this engine has not learnt of it yet (its change fetch is held up), so its catalogue still
+// lists that copy. The service itself is asked before the deletion: the checked copy, now the
+// last one, stays in the mirror and in the cloud, and the user is told to search again.
+TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForTheKeptOne) {
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(5000, 'r'), "left/same.txt", "right/same.txt"));
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  const std::wstring kept = dlg->Rows().Rows()[0].path;
+  const std::wstring checked = dlg->Rows().Selection().begin()->first;
+
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+  cloudservice::testing::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  // The other computer keeps the copy checked here and deletes the one kept here.
+  ASSERT_EQ(other.Call("File.delete", {{"fname", win::WideToUtf8(kept)}}).Errno(), "0");
+  skyapi::FileItemRecord record{};
+  ASSERT_TRUE(binding->GetFileInfo(root + kept, record)) << "this computer has not learnt of the deletion yet";
+
+  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
+  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
+      << "the last copy is still in the cloud";
+  server.ClearFaults();
 }
 
 // A folder that holds nothing but the checked copy goes as one item while the engine is idle
 // (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
 // the other copy stays.
 TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIsIdle) {
-  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "keep/same.txt"));
-  const auto& rows = dlg->Rows().Rows();
-  const int only = rows[0].path == L"/only/same.txt" ? 0 : 1;
-  ASSERT_EQ(rows[only].path, L"/only/same.txt");
-  auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(only));
-  row->SetChecked(true);
-  TNotifyUI check;
-  check.Type = kNotifyRowCheckChanged;
-  check.pSender = row;
-  dlg->Notify(check);
-  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  // The kept copy's name is asked of the service as it is, blanks, "&" and all.
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(3000, 'w'), "only/same.txt", "保留 a&b/同名 1.txt"));
+  ASSERT_NO_FATAL_FAILURE(CheckRow(L"/only/same.txt"));
   ASSERT_TRUE(Idle());
   ASSERT_NO_FATAL_FAILURE(PressDelete());
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host->boxes.size() >= 2; }, kLimit, Pump));
@@ -253,7 +290,36 @@ TEST_F(DuplicateCheckOverSkyapi, AFolderOfCheckedCopiesGoesWholeWhileTheEngineIs
     skyapi::FileItemRecord r{};
     return !binding->GetFileInfo(root + L"/only", r);
   }, kLimit, Pump));
-  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/keep/same.txt")));
+  EXPECT_TRUE(fs::exists(win::WideToUtf8(root + L"/保留 a&b/同名 1.txt")));
+}
+
+// Another computer has just put a file into the folder that holds nothing else but the
+// checked copy, and this engine, idle, has not heard of it yet (its change fetch is held up).
+// The service is asked what the folder holds: the folder stays with the new file, only the
+// checked copy goes, and the user is told why.
+TEST_F(DuplicateCheckOverSkyapi, AFolderAnotherComputerJustPutAFileIntoIsNotDeletedWhole) {
+  const std::string content(3000, 'n');
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(content, "only/same.txt", "keep/same.txt"));
+  ASSERT_NO_FATAL_FAILURE(CheckRow(L"/only/same.txt"));
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+  cloudservice::testing::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_TRUE(other.StoreKnownContent("/only/new.txt", content));
+  ASSERT_TRUE(Idle());
+  skyapi::FileItemRecord record{};
+  ASSERT_FALSE(binding->GetFileInfo(root + L"/only/new.txt", record)) << "this computer has not heard of it yet";
+
+  ASSERT_NO_FATAL_FAILURE(PressDelete());
+  ASSERT_TRUE(win::testing::PumpUntil(
+      [&] { return !host->boxes.empty() && host->boxes.back().text.find(L"删除完成") == 0; }, kLimit, Pump));
+  ASSERT_EQ(host->boxes.size(), 3u);
+  EXPECT_EQ(host->boxes[1].text,
+            L"网盘正在同步或没有连接，无法确认1个文件夹中没有本机尚未收到的文件：只删除了其中选中的文件，文件夹保留。");
+  ASSERT_EQ(host->recycled.size(), 1u);
+  EXPECT_EQ(host->recycled[0], (std::vector<std::wstring>{root + L"/only/same.txt"}));
+  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", "/only/new.txt"}}).Errno(), "0")
+      << "the other computer's file is still in the cloud";
+  server.ClearFaults();
 }
 
 // The empty-folder scan over the engine's catalogue: the topmost folders of the empty

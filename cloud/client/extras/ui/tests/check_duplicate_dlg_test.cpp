@@ -541,15 +541,83 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
   EXPECT_EQ(host.boxes[1].text.find(L"删除完成"), 0u);
 }
 
+// Another computer deleted duplicates at the same moment and took away, in the cloud, copies
+// this one keeps; this catalogue still lists them. The service is asked for the kept copies
+// just before the deletion: a content whose kept copy is gone there keeps its checked copies.
+// When the service cannot be asked, no checked copy of a content with kept copies goes.
+TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKeptOnes) {
+  const struct {
+    bool down;
+    std::vector<std::wstring> recycled;
+    std::wstring told;
+  } cases[] = {
+      {false, {engine.root + L"/b/one-copy.txt", engine.root + L"/d"},
+       L"有2个文件在扫描后已被修改或删除，没有删除，请重新扫描。"},
+      {true, {}, L"无法连接云端确认保留的文件仍在，有4个文件没有删除，请稍后重试。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.down ? "service down" : "a kept copy gone from the service");
+    host.boxes.clear();
+    host.recycled.clear();
+    MakeMirrorFiles(SevenCopies());
+    if (engine.searches.empty()) {
+      SearchAndFill(SevenCopies());
+    } else {
+      PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+      ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
+      engine.PostResult(SevenCopies());
+      ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 7 &&
+                                                       dlg->IsControlVisible(L"FolderList"); },
+                                          std::chrono::seconds(60), Pump));
+    }
+    dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
+    {
+      std::lock_guard<std::mutex> hold(engine.lock);
+      engine.asked.clear();
+      engine.serviceDown = c.down;
+      engine.goneFromService = {L"/a/two.bin"};  // the kept copy of /b/two.bin and /c/two-long-name.bin
+    }
+    host.answer = IDOK;
+    Click(L"BtnDeleteFile");
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
+    {
+      std::lock_guard<std::mutex> hold(engine.lock);
+      ASSERT_EQ(engine.asked.size(), 1u);
+      std::vector<std::wstring> asked = engine.asked[0];
+      std::sort(asked.begin(), asked.end());
+      EXPECT_EQ(asked, (std::vector<std::wstring>{L"/a/one.txt", L"/a/two.bin", L"/c/three.dat"}));
+    }
+    std::vector<std::wstring> recycled;
+    for (const auto& paths : host.recycled) recycled.insert(recycled.end(), paths.begin(), paths.end());
+    EXPECT_EQ(recycled, c.recycled);
+    EXPECT_TRUE(fs::exists(dir / "mirror" / "b" / "two.bin"));
+    EXPECT_TRUE(fs::exists(dir / "mirror" / "c" / "two-long-name.bin"));
+    EXPECT_EQ(host.boxes[1].text, c.told);
+    EXPECT_EQ(host.boxes.size(), c.recycled.empty() ? 2u : 3u) << "success is told only when something went";
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
+  }
+}
+
 // The catalogue is behind the cloud: another computer put /d/new.txt and /b/new.txt into the
 // cloud, and this engine, still taking up changes or cut off from the service, has not
 // listed them (they are neither in the catalogue nor on disk). /b and /d hold nothing else the
 // catalogue knows of but checked copies; deleting them as folders would take the new files
-// along. Only the checked copies go, the folders stay, and the user is told why.
+// along. Only the checked copies go, the folders stay, and the user is told why. So too when
+// the engine is idle but has not heard of the new file yet: the service, asked for what the
+// folders hold, lists it.
 TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeBehindTheCloud) {
   const std::vector<std::wstring> unlisted = {L"/b/new.txt", L"/d/new.txt"};
-  for (const int state : {3, kEngineStateStop}) {
+  const struct {
+    int state;
+    bool serviceAhead;
+  } cases[] = {{3, false}, {kEngineStateStop, false}, {kEngineStateMonitor, true}};
+  for (const auto& [state, serviceAhead] : cases) {
     SCOPED_TRACE(state);
+    {
+      std::lock_guard<std::mutex> hold(engine.lock);
+      engine.onServiceOnly.clear();
+      if (serviceAhead) engine.onServiceOnly[L"/d"] = {{L"new.txt", false}};
+    }
     fs::remove_all(dir / "mirror");
     fs::create_directories(dir / "mirror");
     host.boxes.clear();

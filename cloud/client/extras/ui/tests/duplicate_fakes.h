@@ -105,6 +105,17 @@ class FakeEngine : public extras::IDuplicateEngine {
   std::wstring GetDiskRoot() override { return root; }
   void RequestRefresh() override { ++refreshes; }
   extras::IMirrorCatalogue& Catalogue() override { return catalogue; }
+  // The service as it stands: the mirror's files on disk, less those another computer
+  // deleted there (`goneFromService`); with `serviceDown` it answers nothing.
+  bool FilesOnService(const std::vector<std::wstring>& paths, const std::atomic<bool>&,
+                      std::set<std::wstring>* held) override {
+    std::lock_guard<std::mutex> hold(lock);
+    asked.push_back(paths);
+    if (serviceDown) return false;
+    for (const std::wstring& path : paths)
+      if (!goneFromService.count(path) && fs::is_regular_file(win::WideToUtf8(root + path))) held->insert(path);
+    return true;
+  }
 
   // A result array of the files, kept until it is given back. An empty path gives an entry
   // without a path.
@@ -149,7 +160,28 @@ class FakeEngine : public extras::IDuplicateEngine {
     return static_cast<WPARAM>(PostedRecords<Record>::Hand(std::make_unique<Record>(std::move(record))));
   }
 
+  // What the service holds in a folder: the mirror's folder on disk, and what another
+  // computer put there that this one has not received (`onServiceOnly`, by cloud folder).
+  bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>&,
+                       std::vector<extras::CatalogueEntry>* children) override {
+    std::lock_guard<std::mutex> hold(lock);
+    folderQuestions.push_back(cloudFolder);
+    if (serviceDown) return false;
+    children->clear();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(win::WideToUtf8(root + cloudFolder), ec))
+      children->push_back({win::Utf8ToWide(e.path().filename().string()), e.is_directory()});
+    const auto extra = onServiceOnly.find(cloudFolder);
+    if (extra != onServiceOnly.end()) children->insert(children->end(), extra->second.begin(), extra->second.end());
+    return !ec;
+  }
+
   int state = extras::kEngineStateMonitor;
+  std::map<std::wstring, std::vector<extras::CatalogueEntry>> onServiceOnly;  // guarded by lock
+  std::vector<std::wstring> folderQuestions;                                // guarded by lock
+  std::set<std::wstring> goneFromService;  // guarded by lock
+  bool serviceDown = false;                // guarded by lock
+  std::vector<std::vector<std::wstring>> asked;  // the service's questions (guarded by lock)
   std::vector<std::wstring> searches;
   HWND searchWindow = nullptr;
   int stops = 0;

@@ -23,6 +23,12 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
   std::wstring GetDiskRoot() override;
   void RequestRefresh() override;
   IMirrorCatalogue& Catalogue() override { return *this; }
+  // "File.getNodeByNames" of the signed-in account, in batches.
+  bool FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
+                      std::set<std::wstring>* held) override;
+  // "File.getNodeList" of the signed-in account, page by page.
+  bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                       std::vector<CatalogueEntry>* children) override;
 
  private:
   bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) override;

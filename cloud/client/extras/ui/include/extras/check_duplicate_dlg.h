@@ -218,6 +218,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   }
   // The checked copies left alone because the cloud changed since the search.
   size_t Skipped() const { return skipped_; }
+  // The service could not be asked whether the kept copies are still there: the checked
+  // copies of those contents were left alone (they count in Skipped).
+  bool ServiceUnanswered() const { return serviceUnanswered_; }
   // The folders of checked files only that stayed, because the engine was not up to date.
   size_t KeptFolders() const { return keptFolders_; }
   bool WasDeleted() const { return !removed_.empty(); }
@@ -228,11 +231,15 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
 
  private:
   void StopWorker();
+  // Whether the service holds in the folder (a local path) and below it nothing but what the
+  // catalogue lists; false when it could not be asked.
+  bool ServiceHoldsOnlyListed(const std::wstring& root, const std::wstring& folder);
   IDuplicateEngine* engine_;
   IDuplicateHost* host_;
   std::vector<ListedCopy> checked_;
   std::vector<ListedCopy> kept_;
   size_t skipped_ = 0;  // set by the worker before it posts
+  bool serviceUnanswered_ = false;  // set by the worker before it posts
   CDeletePlan plan_;
   // Set by the worker before it posts: the delete list with whole folders as one item, the
   // number of those folders, and the list of the checked files alone.
@@ -240,6 +247,9 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   size_t wholeFolders_ = 0;
   std::vector<std::wstring> filePaths_;
   size_t keptFolders_ = 0;
+  // Set by the worker before it posts: a whole folder holds on the service something the
+  // catalogue does not list (another computer put it there), or the service did not answer.
+  bool wholeFoldersUnconfirmed_ = false;
   std::vector<std::wstring> paths_;
   std::vector<std::wstring> removed_;
   std::thread worker_;
