@@ -106,6 +106,14 @@ std::wstring ServiceName(const std::wstring& cloudPath) {
 // How many names one question carries.
 constexpr size_t kNamesPerQuery = 200;
 
+// The engine cancels the requests in flight on its library at times of its own (the end of a
+// sync pass among them), the client's questions too: such a question is asked again, this many
+// times at most.
+constexpr int kAsksWhenCancelled = 3;
+bool CancelledByEngine(const skydesk::CloudCmd& query) {
+  return query.Error().type == skydesk::kCmdNetwork && query.Error().code == skydesk::kCmdCodeCancelled;
+}
+
 }  // namespace
 
 bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
@@ -123,23 +131,27 @@ bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& clo
       names += (names.empty() ? L"" : L"|") + asked[i].first;
       byName[win::WideToUtf8(asked[i].first)].push_back(asked[i].second);
     }
-    auto token = std::make_unique<skydesk::CUserToken>();  // 9 KiB: not on the stack
-    token->Fill();
-    CSignRequest params;
-    params.AddParam("token", token->token);
-    ServiceQuery query;
-    query.Request(L"File.getNodeByNames", 0, nullptr, 0, params);
-    IHttpTask* task = query.Task();
-    if (task == nullptr) return false;  // the engine is not bound
-    task->AddFormFieldA("names", win::WideToUtf8(UrlEncodeUtf8(CString(names.c_str())).GetString()).c_str());
-    if (!task->Start(1, query.Url().GetString()) || !query.Wait(stop)) return false;
-    const skydesk::XmlNode* root = query.ParseResponse();
-    if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
-    for (const skydesk::XmlNode* node = root->first_node("node_list"); node != nullptr;
-         node = node->next_sibling("node_list")) {
-      if (cloudreq::GetAttrInt(node, "isdir", 1) != 0) continue;
-      const auto found = byName.find(cloudreq::GetAttrStrA(node, "name", ""));
-      if (found != byName.end()) held->insert(found->second.begin(), found->second.end());
+    for (int ask = 1;; ++ask) {
+      auto token = std::make_unique<skydesk::CUserToken>();  // 9 KiB: not on the stack
+      token->Fill();
+      CSignRequest params;
+      params.AddParam("token", token->token);
+      ServiceQuery query;
+      query.Request(L"File.getNodeByNames", 0, nullptr, 0, params);
+      IHttpTask* task = query.Task();
+      if (task == nullptr) return false;  // the engine is not bound
+      task->AddFormFieldA("names", win::WideToUtf8(UrlEncodeUtf8(CString(names.c_str())).GetString()).c_str());
+      if (!task->Start(1, query.Url().GetString()) || !query.Wait(stop)) return false;
+      const skydesk::XmlNode* root = query.ParseResponse();
+      if (root == nullptr && CancelledByEngine(query) && ask < kAsksWhenCancelled) continue;
+      if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
+      for (const skydesk::XmlNode* node = root->first_node("node_list"); node != nullptr;
+           node = node->next_sibling("node_list")) {
+        if (cloudreq::GetAttrInt(node, "isdir", 1) != 0) continue;
+        const auto found = byName.find(cloudreq::GetAttrStrA(node, "name", ""));
+        if (found != byName.end()) held->insert(found->second.begin(), found->second.end());
+      }
+      break;
     }
   }
   return true;
@@ -150,31 +162,36 @@ bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, co
   children->clear();
   constexpr int kPage = 1000;
   for (int start = 0;; start += kPage) {
-    auto token = std::make_unique<skydesk::CUserToken>();
-    token->Fill();
-    CSignRequest params;
-    params.AddParam("token", token->token);
-    params.AddParamW(L"path", ServiceName(cloudFolder).c_str());
-    params.AddParamUInt(L"start", static_cast<uint32_t>(start));
-    params.AddParamUInt(L"count", kPage);
-    ServiceQuery query;
-    query.Request(L"File.getNodeList", 0, nullptr, 0, params);
-    if (query.Task() == nullptr) return false;
-    query.Start();
-    if (!query.Wait(stop)) return false;
-    const skydesk::XmlNode* root = query.ParseResponse();
-    if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
-    int got = 0;
-    for (const skydesk::XmlNode* node = root->first_node(); node != nullptr; node = node->next_sibling()) {
-      const std::string kind(node->name(), node->name_size());
-      if (kind != "file_info" && kind != "dir_info") continue;
-      ++got;
-      std::wstring name = cloudreq::GetAttrStrW(node, "fname", L"");
-      while (!name.empty() && name.back() == L'/') name.pop_back();
-      name = name.substr(name.find_last_of(L'/') + 1);
-      children->push_back(CatalogueEntry{name, kind == "dir_info"});
+    int got = 0, total = 0;
+    for (int ask = 1;; ++ask) {
+      auto token = std::make_unique<skydesk::CUserToken>();
+      token->Fill();
+      CSignRequest params;
+      params.AddParam("token", token->token);
+      params.AddParamW(L"path", ServiceName(cloudFolder).c_str());
+      params.AddParamUInt(L"start", static_cast<uint32_t>(start));
+      params.AddParamUInt(L"count", kPage);
+      ServiceQuery query;
+      query.Request(L"File.getNodeList", 0, nullptr, 0, params);
+      if (query.Task() == nullptr) return false;
+      query.Start();
+      if (!query.Wait(stop)) return false;
+      const skydesk::XmlNode* root = query.ParseResponse();
+      if (root == nullptr && CancelledByEngine(query) && ask < kAsksWhenCancelled) continue;
+      if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
+      for (const skydesk::XmlNode* node = root->first_node(); node != nullptr; node = node->next_sibling()) {
+        const std::string kind(node->name(), node->name_size());
+        if (kind != "file_info" && kind != "dir_info") continue;
+        ++got;
+        std::wstring name = cloudreq::GetAttrStrW(node, "fname", L"");
+        while (!name.empty() && name.back() == L'/') name.pop_back();
+        name = name.substr(name.find_last_of(L'/') + 1);
+        children->push_back(CatalogueEntry{name, kind == "dir_info"});
+      }
+      total = cloudreq::GetAttrInt(root, "total", 0);
+      break;
     }
-    if (got < kPage || start + got >= cloudreq::GetAttrInt(root, "total", 0)) return true;
+    if (got < kPage || start + got >= total) return true;
   }
 }
 
