@@ -267,6 +267,15 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
               before);
     EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs <> '2'", o.code), 0);
     EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), voiding ? 0 : 1);
+    // Leaving the window asks to hold it (the voided order has no lines left); the hold is
+    // refused and told again, and the window goes: it has nothing left to keep.
+    vcl::ScopedMessageAnswers leaving{voiding ? vcl::MsgResult::No : vcl::MsgResult::Yes};
+    QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_Escape);
+    ASSERT_EQ(leaving.Texts().size(), 2);
+    EXPECT_EQ(leaving.Texts()[1], answers.Texts()[0]);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c", o.code),
+              before);
   }
 }
 
