@@ -55,8 +55,7 @@ void CTaveloDlg::SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image) {
   std::unique_ptr<Gdiplus::Bitmap> portrait = CDlgModifyHeadImage::ScaledCopy(image.get(), kPortraitSize);
   if (portrait == nullptr) return;
   // The button lets go of the old portrait before it is freed.
-  std::unique_ptr<Gdiplus::Bitmap> oldHead = std::move(m_headImage), oldPortrait = std::move(m_portrait);
-  m_headImage = std::move(image);
+  std::unique_ptr<Gdiplus::Bitmap> old = std::move(m_portrait);
   m_portrait = std::move(portrait);
   ShowPortrait();
 }
