@@ -309,7 +309,18 @@ QString CardGoneForRefundText(const QString& card) {
   return "付款的会员卡【" + card + "】已不存在（可能已换卡），款项无法退回原卡，不能删除此收款记录！";
 }
 
+bool RefundToCard(vcl::Connection& conn, const QString& card, Decimal amount) {
+  return conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
+                   {{"v", amount}, {"kh", card}}) > 0;
+}
+
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
+  CancelResult r = TryCancelSettlement(conn, ledger, headId);
+  if (!r.cardGone.isEmpty()) throw vcl::DbError(CardGoneForRefundText(r.cardGone));
+  return r;
+}
+
+CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
   const LedgerInfo& info = Info(ledger);
   const bool rep = ledger == Ledger::Repair;
   CancelResult r;
@@ -349,9 +360,11 @@ CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong he
     if (!card.isEmpty()) {
       // A card replaced (or its member deleted) since it paid has no row to take the money
       // back: the cancel is refused whole rather than give the money back to nobody.
-      if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
-                    {{"v", paid}, {"kh", card}}) == 0)
-        throw vcl::DbError(CardGoneForRefundText(card));
+      if (!RefundToCard(conn, card, paid)) {
+        CancelResult gone;
+        gone.cardGone = card;
+        return gone;  // rolled back to before the cancel
+      }
       r.refunded = paid;
     }
   }

@@ -187,7 +187,8 @@ std::optional<QString> VoidFromHistory(vcl::Connection& conn, qlonglong id, cons
   const OrderRow o = ReadOrder(conn, id);
   if (!o.found) return QStringLiteral("该单据已不存在！");
   if (!o.card.isEmpty()) return kVoidCardPaid;
-  VoidOrder(conn, o.code, prefix, approveLater, actor);
+  if (const std::optional<Refusal> refused = VoidOrder(conn, o.code, prefix, approveLater, actor))
+    return refused->message;
   t.Commit();
   return std::nullopt;
 }

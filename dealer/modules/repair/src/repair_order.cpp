@@ -442,6 +442,10 @@ QString AccessoryCols() {
 }
 }  // namespace
 
+QString VoidCardGoneText(const QString& code, const QString& card) {
+  return "单号：[" + code + "]付款的会员卡【" + card + "】已不存在（可能已换卡），款项无法退回原卡，本次未作废！";
+}
+
 std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix,
                                  bool approveLater, const Actor& actor, const std::optional<QString>& loadedState) {
   vcl::Transaction t(conn);
@@ -477,18 +481,28 @@ std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, con
         .Open();
     for (issued.First(); !issued.Eof(); issued.Next())
       MoveStock(conn, issued.Fields(0).AsString(), Decimal::FromVariant(issued.Fields(1).Value()));
-    // The order's settlements: those of this order alone go, a settlement shared with
-    // other orders keeps them without this one and its money.
+    // The order's settlements. One of this order alone is cancelled as finance cancels it,
+    // so that what a member card paid goes back to the card; a settlement shared with other
+    // orders keeps them without this one and its money, and its card gets back what leaves
+    // it. A card no member holds any more cannot take its money back: nothing is voided.
     vcl::Query paid(conn);
     paid.SetSQL("select glid, sum(je) from Repair_M_History_Mx where car_code = :c group by glid").Bind("c", code).Open();
-    conn.Exec("delete from Repair_M_History_Mx where car_code = :c", {{"c", code}});
-    conn.Exec("delete from Repair_M_History where car_code = :c", {{"c", code}});
+    vcl::Query own(conn);
+    own.SetSQL("select id from Repair_M_History where car_code = :c order by id").Bind("c", code).Open();
+    for (own.First(); !own.Eof(); own.Next()) {
+      const cwgl::CancelResult c = cwgl::TryCancelSettlement(conn, cwgl::Ledger::Repair, own.Fields(0).AsLargeInt());
+      if (!c.cardGone.isEmpty()) return Refusal{VoidCardGoneText(code, c.cardGone), QString()};
+    }
     for (paid.First(); !paid.Eof(); paid.Next()) {
       const qlonglong glid = paid.Fields(0).AsLargeInt();
-      if (conn.Scalar("select 1 from Repair_M_History where id = :id", {{"id", glid}}).isValid())
-        cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Repair, glid, code,
-                                      Decimal::FromVariant(paid.Fields(1).Value()));
+      const QVariant card = conn.Scalar("select card_kbh from Repair_M_History where id = :id", {{"id", glid}});
+      if (!card.isValid()) continue;  // cancelled above
+      const Decimal je = Decimal::FromVariant(paid.Fields(1).Value());
+      cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Repair, glid, code, je);
+      if (!card.toString().isEmpty() && !cwgl::RefundToCard(conn, card.toString(), je))
+        return Refusal{VoidCardGoneText(code, card.toString()), QString()};
     }
+    conn.Exec("delete from Repair_M_History_Mx where car_code = :c", {{"c", code}});
     conn.Exec("delete from RepairComplaint where car_code = :c", {{"c", code}});
   }
   // The lines before their commission rows: a dispatch holding a line ends first, and the

@@ -29,6 +29,7 @@ class OrderFormTest : public testing::RepairTest {
     for (const QString& c : stubbed_) UnregisterForm(c);
     SetOrderDialogRunner({});
     SetRepairOrderRunner({});
+    SetHistoryDialogRunner({});
     other_.Close();  // before the account set goes
     RepairTest::TearDown();
   }
@@ -98,6 +99,37 @@ class OrderFormTest : public testing::RepairTest {
     Open(f);
     const testing::StandInOrder o = WithLines(f, true);
     CloseElsewhere(other_, o, false);
+    return o;
+  }
+  // 旧单 in the window: the picker lists the orders of the state its key picks (F5
+  // unsettled, F6 settled), the number typed narrows the list to `code`, and Enter in the
+  // list takes it into the window.
+  void LoadOldBill(TForm_wx_wxd& f, const QString& code, bool settled) {
+    bool picked = false;
+    SetHistoryDialogRunner([&](vcl::Form& d) {
+      auto* p = dynamic_cast<TForm_wx_wxd_xgjd*>(&d);
+      ASSERT_NE(p, nullptr);
+      p->show();
+      p->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+      Click(p->car_code);
+      QTest::keyClick(p->car_code, settled ? Qt::Key_F6 : Qt::Key_F5);
+      QTest::keyClicks(p->car_code, code);
+      Click(p->Btn_cx);
+      ASSERT_EQ(p->Query_xsjd.RecordCount(), 1);
+      QTest::keyClick(p->GridEh_xsjd, Qt::Key_Return);
+      picked = !p->isVisible();
+    });
+    Click(f.SB_2);
+    SetHistoryDialogRunner({});
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(f.BillCode(), code);
+  }
+  // A repair order of 150.00: a labour line of 100.00 and two oil filters at 25.00.
+  testing::StandInOrder OrderOf150() {
+    testing::StandInOrder o = Order();
+    Labour(o, 1, 100);
+    Material(o, oil, 2, 25);
     return o;
   }
   QStringList opened;
@@ -295,6 +327,91 @@ TEST_P(OrderFormTest, AVoidFromAStaleWindowKeepsASettlementMadeElsewhere) {
   EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 1);
   EXPECT_EQ(Rows("select count(*) from Repair_Log"), 0);
   EXPECT_EQ(Qty(oil), stock);
+}
+
+// An order settled on account and paid in part (60.00) from the member card in finance is
+// taken into the window with 旧单 and voided there with the mouse: the card gets back what it
+// paid, with the void, and another station voiding the same order before or after gives it
+// nothing more.
+TEST_P(OrderFormTest, AVoidInTheWindowGivesTheCardBackWhatItPaidOnce) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool elsewhereFirst : {false, true}) {
+    SCOPED_TRACE(elsewhereFirst ? "voided elsewhere first" : "voided elsewhere after");
+    const testing::StandInOrder o = OrderOf150();
+    ASSERT_FALSE(SettleOrder(other, Request(o, Head("京A12345", "挂账")), actor).refused);
+    ASSERT_NE(PayInFinance(other, {o.code}, 150, 60).headId, 0);
+    const Decimal card = Card();
+    const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");
+    TForm_wx_wxd f;
+    Open(f);
+    LoadOldBill(f, o.code, true);
+    EXPECT_EQ(f.W_ysje->text(), "60.00");
+    if (elsewhereFirst) ASSERT_FALSE(VoidOrder(other, o.code, "WX", false, actor, "2"));
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    Click(f.SPB_zf);
+    EXPECT_EQ(answers.Texts(), QStringList{"您确定要作废该维修单吗？"});
+    // On to a new number (the voided one may come again, as a reservation).
+    EXPECT_EQ(f.SB_2->text(), "旧单");
+    EXPECT_EQ(f.W_ysje->text(), "0.00");
+    if (!elsewhereFirst) ASSERT_FALSE(VoidOrder(other, o.code, "WX", false, actor, "2"));
+    EXPECT_EQ(Card(), card + Decimal(60));
+    EXPECT_EQ(Qty(oil), Decimal(10));
+    EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c and car_bs <> '0'", o.code), 0);
+    for (const char* t : {"Repair_M_History", "Repair_M_History_Mx"})
+      EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
+    EXPECT_EQ(Rows(QString("select count(*) from Repair_Log where id > %1").arg(logged)), 1);
+  }
+}
+
+// The window read the order before another station took its money from the card. Read
+// held, the order was settled from the card since: 作废 is refused and told, and the order,
+// its settlement and the card's charge stay together. Read settled on account, finance took
+// the rest from the card since: 作废 gives the card what finance took.
+TEST_P(OrderFormTest, AVoidFromAWindowThatReadTheOrderBeforeTheCardPaid) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool readSettled : {false, true}) {
+    SCOPED_TRACE(readSettled ? "read settled on account" : "read held");
+    const testing::StandInOrder o = OrderOf150();
+    if (readSettled)
+      ASSERT_FALSE(SettleOrder(other, Request(o, Head("京A12345", "挂账")), actor).refused);
+    else
+      ASSERT_EQ(HoldOrder(other, o.code, Head(), ReadLineSums(other, o.code), {}, "0", actor).state, "1");
+    TForm_wx_wxd f;
+    Open(f);
+    LoadOldBill(f, o.code, readSettled);
+    const Decimal card = Card();
+    if (readSettled)
+      ASSERT_NE(PayInFinance(other, {o.code}, 150, 150).headId, 0);
+    else
+      SettleFromCard(other, o, 150);
+    ASSERT_EQ(Card(), card - Decimal(150));
+    const Decimal stock = Qty(oil);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    Click(f.SPB_zf);
+    if (readSettled) {
+      EXPECT_EQ(answers.Texts(), QStringList{"您确定要作废该维修单吗？"});
+      EXPECT_EQ(Card(), card);
+      EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c and car_bs <> '0'", o.code), 0);
+      EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 0);
+      EXPECT_EQ(Qty(oil), stock + Decimal(2));
+    } else {
+      EXPECT_EQ(answers.Texts(), QStringList({"您确定要作废该维修单吗？",
+                                              "单号：[" + o.code + "]已在其他工作站结算，本次未作废，请重新打开该单据！"}));
+      EXPECT_EQ(f.BillCode(), o.code);
+      EXPECT_EQ(Card(), card - Decimal(150));
+      EXPECT_EQ(Text("select car_bs || '|' || card_kbh from Repair where car_code = :c", o.code), "2|K001");
+      EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where car_code = :c", o.code), Decimal(150));
+      EXPECT_EQ(Qty(oil), stock);
+      // Opened afresh the order is settled from the card: the history sends the clerk to
+      // finance to give the card its money back first.
+      ASSERT_TRUE(VoidOrder(other, o.code, "WX", false, actor, "2") == std::nullopt);
+      EXPECT_EQ(Card(), card);
+    }
+  }
 }
 
 // The order is settled on another workstation while its window still shows it unsettled:

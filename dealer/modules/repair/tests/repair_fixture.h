@@ -1,6 +1,7 @@
 // An account set on each engine with a vehicle file, a member card and stock, and helpers
 // that open repair orders and put lines on them, for the repair order tests.
 #pragma once
+#include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/repair/material_lines.h"
@@ -107,6 +108,33 @@ class RepairTest : public dealer::testing::FormTest {
     r.loadedState = Text("select car_bs from Repair where car_code = :c", o.code);  // as a window opens it
     return r;
   }
+  // Settles `o` at the counter with `amount` taken from the card K001 (password 1234), after
+  // `collectedBefore` was taken before.
+  void SettleFromCard(vcl::Connection& c, const StandInOrder& o, Decimal amount, Decimal collectedBefore = 0) {
+    SettleRequest r = Request(o, Head("京A12345", "充值卡"), collectedBefore);
+    r.collectedNow = amount;
+    r.cardNo = "K001";
+    r.password = "1234";
+    const SettleResult s = SettleOrder(c, r, actor);
+    ASSERT_FALSE(s.refused) << s.refused->message.toStdString();
+  }
+  // Finance's settlement of the repair receivables `codes` (owing `owed` together): `paid`
+  // taken from the card K001.
+  cwgl::SettleResult PayInFinance(vcl::Connection& c, const QStringList& codes, Decimal owed, Decimal paid) {
+    cwgl::SettleInput in;
+    in.ledger = cwgl::Ledger::Repair;
+    in.partyName = "城东汽修厂";
+    in.bills = codes;
+    in.D = owed;
+    in.P = paid;
+    in.date = "2011-01-05";
+    in.method = "充值卡";
+    in.cardNo = "K001";
+    in.payee = in.maker = "admin";
+    in.period = "20110105";
+    return cwgl::Settle(c, in);
+  }
+  Decimal Card(const QString& card = "K001") { return Dec("select yck from CustomerMember where kh = :c", card); }
   Decimal Dec(const QString& sql, const QVariant& v = {}) {
     vcl::Params p;
     if (v.isValid()) p.Set("c", v);

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include "dealer/repair/history.h"
 #include "repair_fixture.h"
 #include "vcl/testing/stations.h"
 
@@ -550,6 +551,107 @@ TEST_P(RepairTest, VoidWithApprovalReturnsOnlyApprovedLinesAndEstimatesLeaveNoTr
   EXPECT_EQ(Rows("select count(*) from Repair_Log where car_code = :c", e.code), 0);
 }
 
+// What a member card paid for an order goes back to the card when the order is voided:
+// the whole of a settlement of the order alone (at the counter, in full or in part, or later
+// in finance), the order's share of a finance settlement of several orders. The card's
+// other money (30.00 topped up since) stays, and the log keeps the order as it was paid.
+TEST_P(RepairTest, VoidingAnOrderGivesTheCardWhatItPaidForIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const StandInOrder&, const StandInOrder&)> pay;
+    Decimal paid;  // what the card paid for the voided order
+    Decimal kept;  // what it paid for the other order, which stays
+  } cases[] = {
+      {"in full at the counter", [&](auto& o, auto&) { SettleFromCard(conn(), o, 150); }, 150, 0},
+      {"in part at the counter", [&](auto& o, auto&) { SettleFromCard(conn(), o, Decimal::Parse(QString("60.5")).value()); },
+       Decimal::Parse(QString("60.5")).value(), 0},
+      {"at the counter, reopened and the rest",
+       [&](auto& o, auto&) {
+         SettleFromCard(conn(), o, 100);
+         MarkChanged(conn(), o.code, "RepairItemList", std::nullopt);
+         SettleFromCard(conn(), o, 50, 100);
+       },
+       150, 0},
+      {"on account, in part in finance",
+       [&](auto& o, auto&) {
+         ASSERT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
+         ASSERT_NE(PayInFinance(conn(), {o.code}, 150, 70).headId, 0);
+       },
+       70, 0},
+      {"on account, in finance with another order",
+       [&](auto& o, auto& other) {
+         for (const StandInOrder* x : {&o, &other})
+           ASSERT_FALSE(SettleOrder(conn(), Request(*x, Head("京A12345", "挂账")), actor).refused);
+         ASSERT_NE(PayInFinance(conn(), {o.code, other.code}, 250, 250).headId, 0);
+       },
+       150, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
+    StandInOrder o = Order(), other = Order();
+    Labour(o, 1, 100);
+    Material(o, oil, 2, 25);
+    Labour(other, 1, 100);
+    c.pay(o, other);
+    ASSERT_EQ(Card(), Decimal(500) - c.paid - c.kept);
+    conn().Exec("update CustomerMember set yck = yck + 30 where kh = 'K001'");
+    const QString logged = Text("select card_kbh || '|' || W_sfje from Repair where car_code = :c", o.code);
+
+    EXPECT_FALSE(VoidOrder(conn(), o.code, "WX", false, actor, "2"));
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(Card(), Decimal(530) - c.kept);
+    for (const char* t : {"Repair", "Repair_M_History_Mx"})
+      EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History where ',' || car_code || ',' like :c", "%," + o.code + ",%"), 0);
+    // The newest log row: a voided number is drawn again.
+    EXPECT_EQ(Text("select card_kbh || '|' || W_sfje from Repair_Log where car_code = :c order by id desc limit 1",
+                   o.code),
+              logged);
+    // The other order's payment stays in its settlement, which the card can still cancel.
+    EXPECT_EQ(Dec("select coalesce(sum(C_bcjk_hj), 0) from Repair_M_History where card_kbh = 'K001'"), c.kept);
+  }
+}
+
+// The card that paid was replaced since (its number no member's any more): the void is
+// refused with nothing written, so the order, its settlement and its stock stay as they
+// were, rather than the money go back to no card. From the history, too.
+TEST_P(RepairTest, AVoidWhoseCardIsGoneWritesNothing) {
+  for (const bool finance : {false, true}) {
+    SCOPED_TRACE(finance ? "paid in finance, voided from the history" : "paid at the counter");
+    conn().Exec("update CustomerMember set kh = 'K001', yck = 500 where up_dm = '' and khmc = '京A12345'");
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    Material(o, oil, 2, 25);
+    const Decimal stock = Qty(oil);
+    if (finance) {
+      ASSERT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
+      ASSERT_NE(PayInFinance(conn(), {o.code}, 150, 150).headId, 0);
+    } else {
+      SettleFromCard(conn(), o, 150);
+    }
+    conn().Exec("update CustomerMember set kh = 'K009' where kh = 'K001'");
+    const QString before = Text("select car_bs || '|' || W_sfje || '|' || W_sqje from Repair where car_code = :c", o.code);
+    const QString refusal = VoidCardGoneText(o.code, "K001");
+    if (finance) {
+      EXPECT_EQ(VoidFromHistory(conn(), Dec("select id from Repair where car_code = :c", o.code).ToDouble(), "WX",
+                                false, actor),
+                refusal);
+    } else {
+      const auto refused = VoidOrder(conn(), o.code, "WX", false, actor, "2");
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->message, refusal);
+    }
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(Text("select car_bs || '|' || W_sfje || '|' || W_sqje from Repair where car_code = :c", o.code), before);
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 1);
+    EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 1);
+    EXPECT_EQ(Rows("select count(*) from Repair_Log where car_code = :c", o.code), 0);
+    EXPECT_EQ(Qty(oil), stock);
+    EXPECT_EQ(Card("K009"), Decimal(350));
+  }
+}
+
 TEST_P(RepairTest, DeleteUntouchedLeavesHeldRows) {
   StandInOrder o = Order();
   Labour(o, 1, 10);
@@ -633,8 +735,8 @@ TEST_P(RepairTest, ASettlementFromAStaleWindowIsRefusedAndWritesNothing) {
 }
 
 // A voids while B settles, both from windows that loaded the order (125.00) unsettled:
-// whichever comes first, no settlement row stays for the gone order, and a card charged is
-// in the void log (the void gives no money back, as the form's void never did).
+// whichever comes first, no settlement row stays for the gone order, and the card ends as it
+// was: charged and given back, or never charged. A card charged is in the void log.
 TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
   for (int round = 0; round < 6; ++round) {
     StandInOrder o = Order();
@@ -660,8 +762,7 @@ TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
     for (const char* t : {"Repair", "RepairItemList", "RepairSalesList", "Repair_M_History", "Repair_M_History_Mx"})
       EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
-    EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before - (settled ? Decimal(125) : Decimal(0)))
-        << "round " << round;
+    EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before) << "round " << round;
     const QString newLog = QString("select count(*) from Repair_Log where id > %1 and car_code = :c").arg(logged);
     EXPECT_EQ(Rows(newLog + " and W_sfje = 125 and card_kbh = 'K001'", o.code), settled ? 1 : 0);
     EXPECT_EQ(Rows(newLog, o.code), settled || round % 2 ? 1 : 0);
@@ -681,6 +782,56 @@ TEST_P(RepairTest, AVoidMeetingASettlementLeavesNoMoneyForAGoneOrder) {
   EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), before);
   EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 0);
   EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), 0);
+}
+
+// A card-paid order voided on several stations at once, each from a window that loaded it
+// settled: the card gets its money back once, and one log row keeps the order.
+TEST_P(RepairTest, AnOrderVoidedOnStationsAtOnceGivesTheCardItsMoneyOnce) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    const Decimal before = Card();
+    SettleFromCard(conn(), o, 80);
+    ASSERT_FALSE(PayInFinance(conn(), {o.code}, 20, 20).changed);  // the rest later, in finance
+    ASSERT_EQ(Card(), before - Decimal(100));
+    const int logged = Rows("select coalesce(max(id), 0) from Repair_Log");  // a voided number is drawn again
+    std::atomic<int> refused{0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 4, [&](vcl::Connection& own, int) {
+      if (VoidOrder(own, o.code, "WX", false, actor, "2")) ++refused;
+    });
+    ASSERT_EQ(failures, std::vector<std::string>(4, ""));
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(Card(), before);
+    EXPECT_EQ(Rows(QString("select count(*) from Repair_Log where id > %1 and car_code = :c").arg(logged), o.code), 1);
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 0);
+  }
+}
+
+// Finance takes the rest of an order (on account, 100.00) from the card while another
+// station voids the order: either the payment comes first and the void gives it back, or
+// the void does and the payment finds no bill. The card ends as it was.
+TEST_P(RepairTest, AFinancePaymentMeetingAVoidLeavesTheCardWhole) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StandInOrder o = Order();
+    Labour(o, 1, 100);
+    ASSERT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
+    const Decimal before = Card();
+    std::atomic<bool> paid{false};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) {
+        if (VoidOrder(own, o.code, "WX", false, actor, "2")) throw std::runtime_error("void refused");
+      } else {
+        paid = PayInFinance(own, {o.code}, 100, 100).headId != 0;
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Card(), before) << (paid ? "paid first" : "voided first");
+    EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), 0);
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 0);
+    EXPECT_EQ(Rows("select count(*) from Repair_M_History_Mx where car_code = :c", o.code), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RepairTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -171,6 +171,7 @@ struct CancelResult {
   bool cancelled = false;  // false: the settlement was already gone (cancelled elsewhere)
   int details = 0;         // detail rows reversed
   Decimal refunded;        // given back to the member card (repair)
+  QString cardGone;        // TryCancelSettlement: the card that could not take its money back
 };
 // Gives a settlement's money back to the bills it paid and removes it, in one transaction
 // under the ledger lock: each bill's paid-so-far goes down and its still-owed up by its
@@ -182,5 +183,14 @@ struct CancelResult {
 // cannot take its money back: vcl::DbError(CardGoneForRefundText), nothing changed.
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
 QString CardGoneForRefundText(const QString& card);
+// CancelSettlement for a caller that has more to write in the same transaction and refuses
+// rather than throws: when the card that paid is no member's any more, nothing is changed,
+// `cancelled` stays false and `cardGone` names the card. Other failures throw vcl::DbError.
+CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
+
+// Inside a transaction: `amount` goes back to member card `card`, a relative update of the
+// stored value of every member row holding it (a settlement took it from all of them). False,
+// with nothing changed, when no member holds the card any more (replaced since).
+bool RefundToCard(vcl::Connection& conn, const QString& card, Decimal amount);
 
 }  // namespace dealer::cwgl

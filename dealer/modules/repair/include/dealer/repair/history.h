@@ -96,7 +96,8 @@ extern const QString kOldBillCardPaid;
 // 退结: a completed order back to "3". Refused (nothing written) for a card-paid order or
 // one that is not completed.
 std::optional<QString> ReopenOrder(vcl::Connection& conn, qlonglong id);
-// 作废 from the history: card-paid orders refused, else the repair order's own void.
+// 作废 from the history: orders their own settlement charged to a card refused, else the
+// repair order's own void, with its refusals.
 std::optional<QString> VoidFromHistory(vcl::Connection& conn, qlonglong id, const QString& prefix, bool approveLater,
                                        const Actor& actor);
 // 删除日志: a void log row and its four kinds of log lines, in one transaction.

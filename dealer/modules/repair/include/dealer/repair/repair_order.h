@@ -140,13 +140,18 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
 // settlement running meanwhile ends first, or finds the order gone and writes nothing).
 // A repair order whose head left state "0" is first
 // copied into the void log; its material lines give back to stock what they took (with
-// approval, the approved lines only); its settlement rows go, a settlement shared with
-// other orders keeping them. Estimates are deleted without log or stock.
+// approval, the approved lines only); its settlements are cancelled as finance cancels
+// them, a settlement shared with other orders keeping them less this one. What a member
+// card paid for the order, fully or in part, goes back to the card with them: the whole
+// of a settlement of this order alone, this order's share of a shared one. Estimates are
+// deleted without log or stock.
 // With the state the window loaded the order in: a repair order settled since a window that
 // loaded it unsettled is refused, with nothing written (that window's user never saw the
-// money it would take out).
+// money it would take out). A card that paid and that no member holds any more (replaced
+// since) refuses the void too (VoidCardGoneText), with nothing written.
 std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, const QString& prefix, bool approveLater,
                const Actor& actor, const std::optional<QString>& loadedState = std::nullopt);
+QString VoidCardGoneText(const QString& code, const QString& card);
 
 // car_code_del_yesno: deletes the rows of `code` still in state "0".
 void DeleteUntouched(vcl::Connection& conn, const QString& code);
