@@ -683,6 +683,35 @@ const QStringList& AccessoryLabels() {
   return k;
 }
 
+bool SaveAccessoryMarks(vcl::Connection& conn, const QString& code, const QStringList& marks,
+                        const QString& editMark, const QString& user, bool openForChange) {
+  QStringList sets, cols, values;
+  vcl::Params p{{"c", code}, {"u", user}};
+  for (int i = 0; i < 34; ++i) {
+    const QString col = QString("E_%1").arg(i + 1);
+    sets << col + " = :" + col;
+    cols << col;
+    values << ":" + col;
+    p.Set(col, marks.value(i));
+  }
+  vcl::Transaction t(conn);
+  if (!OrderTakesLines(conn, code, openForChange)) return false;
+  // The row as it stands now: another window may have added it since this one read none.
+  const QVariant row =
+      conn.Scalar(Limit1(conn, "select id from RepairAccesory where car_code = :c order by id"), {{"c", code}});
+  if (row.isValid()) {
+    p.Set("id", row.toLongLong());
+    conn.Exec("update RepairAccesory set " + sets.join(", ") + ", car_name = :u where id = :id", p);
+  } else {
+    p.Set("mark", editMark);
+    conn.Exec("insert into RepairAccesory (car_code, car_bs, edit_bs, " + cols.join(", ") +
+                  ", car_name) values (:c, '0', :mark, " + values.join(", ") + ", :u)",
+              p);
+  }
+  t.Commit();
+  return true;
+}
+
 QStringList ReadAccessoryMarks(vcl::Connection& conn, const QString& code) {
   QStringList marks;
   vcl::Query q(conn);

@@ -103,30 +103,18 @@ void TForm_wx_wxd_scfj::Save() {
   TForm_wx_wxd* order = OpenRepairOrderForm();
   QString mark;
   if (order) mark = order->car_edit_fresh("RepairAccesory", rowId_);
-  QStringList sets, cols, marks;
-  vcl::Params p{{"c", BillCode}, {"u", Login().CurUserName}};
-  for (int i = 0; i < 34; ++i) {
-    const QString col = QString("E_%1").arg(i + 1);
-    sets << col + " = :" + col;
-    cols << col;
-    marks << ":" + col;
-    p.Set(col, E[i]->text());
-  }
-  if (rowId_) {
-    p.Set("id", *rowId_);
-    Data().Conn.Exec("update RepairAccesory set car_code = :c, " + sets.join(", ") + ", car_name = :u where id = :id", p);
-  } else {
-    p.Set("mark", mark);
-    Data().Conn.Exec("insert into RepairAccesory (car_code, car_bs, edit_bs, " + cols.join(", ") +
-                         ", car_name) values (:c, '0', :mark, " + marks.join(", ") + ", :u)",
-                     p);
-    rowId_ = Data().Conn.LastInsertId();
-  }
+  QStringList marks;
+  for (QLineEdit* e : E) marks << e->text();
+  // Without the order's window nothing says the order is open for change.
+  const bool saved = SaveAccessoryMarks(Data().Conn, BillCode, marks, mark, Login().CurUserName,
+                                        order && order->OpenForChange());
+  if (!saved) vcl::ShowInfo(kOrderClosedForChange, this);
   if (order) {
-    order->RzPageControl_wxxm->setCurrentIndex(1);
+    if (saved) order->RzPageControl_wxxm->setCurrentIndex(1);
     order->wxscfj_fresh();
   }
-  accept();
+  if (saved) accept();
+  else reject();
 }
 
 bool TForm_wx_wxd_scfj::KeyPreview(QWidget* receiver, QKeyEvent* event) {

@@ -522,6 +522,63 @@ TEST_P(OrderFormTest, ALineAddedForAnOrderClosedElsewhereIsRefused) {
     }
 }
 
+// The order is settled, or voided, on another workstation while its window stays open: the
+// accessory check-list opened there with the mouse and saved with F1 is refused and told,
+// and writes nothing, neither a new list for the gone order nor a change to the settled
+// one's. Without the right the window does not open the check-list at all.
+TEST_P(OrderFormTest, TheCheckListOfAnOrderClosedElsewhereSavesNothing) {
+  RegisterForms();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  for (const bool hadList : {false, true})
+    for (const bool voiding : {false, true}) {
+      SCOPED_TRACE(std::string(hadList ? "with a list, " : "without a list, ") + (voiding ? "void" : "settle"));
+      TForm_wx_wxd f;
+      Open(f);
+      const testing::StandInOrder o = WithLines(f, false);
+      if (hadList)
+        conn().Exec("insert into RepairAccesory (car_code, car_bs, E_1, E_2) values (:c, '0', '×', '√')", {{"c", o.code}});
+      CloseElsewhere(other, o, voiding);
+      const QString lists = "select count(*) || '|' || coalesce(max(E_1 || E_2 || car_bs), '') from RepairAccesory "
+                            "where car_code = :c";
+      const QString before = Text(lists, o.code);
+      QStringList told;
+      bool shown = false;
+      SetOrderDialogRunner([&](vcl::Form& d) {
+        auto* list = dynamic_cast<TForm_wx_wxd_scfj*>(&d);
+        ASSERT_NE(list, nullptr);
+        list->show();
+        shown = true;
+        list->E[0]->setFocus();
+        QTest::keyClick(list->E[0], Qt::Key_Left);
+        QTest::keyClick(list->E[0], Qt::Key_Return);
+        QTest::keyClick(list->E[1], Qt::Key_Down);
+        ASSERT_EQ(list->E[0]->text() + list->E[1]->text(), "√×");
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(list->E[1], Qt::Key_F1);
+        told = answers.Texts();
+        EXPECT_FALSE(list->isVisible());
+      });
+      Click(f.SB_scfj);
+      SetOrderDialogRunner({});
+      EXPECT_TRUE(shown);
+      EXPECT_EQ(told, QStringList{kOrderClosedForChange});
+      EXPECT_EQ(Text(lists, o.code), before);
+      EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), voiding ? 0 : 1);
+      EXPECT_EQ(f.marks[0]->text(), hadList && !voiding ? "×" : "");  // the list as it is now
+    }
+
+  MutableLogin().CurUserRights = AllRightsText().remove(RightToken("qx705"), Qt::CaseInsensitive);
+  TForm_wx_wxd f;
+  Open(f);
+  EXPECT_FALSE(f.SB_scfj->isEnabled());
+  bool opened = false;
+  SetOrderDialogRunner([&](vcl::Form&) { opened = true; });
+  Click(f.SB_scfj);
+  SetOrderDialogRunner({});
+  EXPECT_FALSE(opened);
+}
+
 // A labour line deleted on another workstation while its editor is open: the save says that
 // nothing was saved, and the order shows no line.
 TEST_P(OrderFormTest, ALabourEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {

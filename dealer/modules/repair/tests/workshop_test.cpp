@@ -201,9 +201,11 @@ TEST_P(WorkshopTest, ALineDispatchedWhileDeletedLeavesNoCommissionBehind) {
 TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
   TForm_wx_wxd f;
   Open(f);
-  TForm_wx_wxd_scfj s;
-  s.BillCode = f.BillCode();
-  s.FormShow();
+  TForm_wx_wxd_scfj s, early;  // two check-lists that both read the order without a list
+  for (TForm_wx_wxd_scfj* l : {&s, &early}) {
+    l->BillCode = f.BillCode();
+    l->FormShow();
+  }
   EXPECT_FALSE(s.RowId());
   s.show();
   s.E[0]->setFocus();
@@ -219,6 +221,17 @@ TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
   s.Save();
   EXPECT_EQ(f.marks[0]->text(), "√");
   EXPECT_EQ(f.RzPageControl_wxxm->currentIndex(), 1);
+  // The second saves into the list the first added, with F1.
+  early.show();
+  early.E[1]->setFocus();
+  QTest::keyClick(early.E[1], Qt::Key_Down);
+  QTest::keyClick(early.E[1], Qt::Key_Return);
+  QTest::keyClick(early.E[2], Qt::Key_Left);
+  QTest::keyClick(early.E[2], Qt::Key_F1);
+  EXPECT_FALSE(early.isVisible());
+  EXPECT_EQ(Rows("select count(*) from RepairAccesory where car_code = :c", f.BillCode()), 1);
+  EXPECT_EQ(Text("select E_1 || '|' || E_2 || '|' || E_3 from RepairAccesory where car_code = :c", f.BillCode()),
+            "|×|√");
   TForm_wx_wxd_scfj again;
   again.BillCode = f.BillCode();
   again.FormShow();

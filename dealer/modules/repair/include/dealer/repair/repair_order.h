@@ -211,6 +211,13 @@ LineEditSave SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool
 
 // The accessory marks: "√", "×", "○" or "".
 QStringList ReadAccessoryMarks(vcl::Connection& conn, const QString& code);
+// 随车附件's save of the 34 marks, in one transaction that takes the order's head under its
+// row lock first, as the line changes do: the order's check-list row (the first, as the
+// check-list reads it) takes them, or, when the order has none, a row is added in state
+// "0" with the edit mark `editMark`. False, with nothing written, when the order no longer
+// takes changes (OrderTakesLines).
+bool SaveAccessoryMarks(vcl::Connection& conn, const QString& code, const QStringList& marks,
+                        const QString& editMark, const QString& user, bool openForChange);
 const QStringList& AccessoryLabels();  // 大灯 … 右后商标, E_1 to E_34
 
 }  // namespace dealer::repair
