@@ -406,8 +406,7 @@ TEST_P(OrderFormTest, AVoidFromAWindowThatReadTheOrderBeforeTheCardPaid) {
       EXPECT_EQ(Text("select car_bs || '|' || card_kbh from Repair where car_code = :c", o.code), "2|K001");
       EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where car_code = :c", o.code), Decimal(150));
       EXPECT_EQ(Qty(oil), stock);
-      // Opened afresh the order is settled from the card: the history sends the clerk to
-      // finance to give the card its money back first.
+      // A window that reads it afresh, settled, voids it and gives the card its money back.
       ASSERT_TRUE(VoidOrder(other, o.code, "WX", false, actor, "2") == std::nullopt);
       EXPECT_EQ(Card(), card);
     }
