@@ -206,15 +206,14 @@ std::shared_ptr<sms::IServicesSoap> TForm_main::Proxy() const {
 
 // ---------------------------------------------------------------- start-up
 
-void TForm_main::Startup(const QString& iniPath, const QString& dataFolder) {
+void TForm_main::Startup(const QString& programSettings, const QString& dataFolder) {
   try {
-    const ConnectionSettings settings = ConnectionSettings::Read(iniPath, dataFolder);
+    const ConnectionSettings settings = ReadConnectionSettings(programSettings, dataFolder);
     conn_.Close();
     OpenDatabase(conn_, settings, settings.DataBase);
     // The record of accepted rows not yet marked, beside the program's other data.
     QDir().mkpath(dataFolder);
-    pass_.SetRecordPath(RecordPathFor(dataFolder, QString::number(static_cast<int>(settings.engine())) + "|" +
-                                                      settings.ServerName.trimmed() + "|" + settings.DataBase));
+    pass_.SetRecordPath(RecordPathOf(settings, dataFolder));
   } catch (const std::exception&) {
     vcl::MsgBox("数据连接失败，请重新打开Sorvane短信通软件！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
   }
