@@ -294,6 +294,13 @@ void TForm_main::RunPass(bool byUser) {
   const PassStats& s = pass_.stats();
   if (s.sent + s.refused + s.failed + s.unmarked + s.givenUp + s.interrupted > 0)
     MemoLoginReturn->setPlainText((pass_.memo() + pass_.notices()).join("\n"));
+  // The page in view lists what is still due: the rows this pass (or another smsgate) took
+  // leave it.
+  if (isVisible() && s.sent + s.givenUp + s.interrupted + s.elsewhere > 0)
+    vcl::Application::Guarded([this] {
+      ShowPage(PageControl->currentIndex());
+      return true;
+    });
 }
 
 // ---------------------------------------------------------------- gateway account

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,39 @@ TEST_P(SmsGateWindow, StartsFromTheSettingsFileAndSendsOnTheTimerWithTheSavedAcc
   // Showing the window again runs the page's query again: nothing is due any more.
   Form().show();
   EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+}
+
+// With the window open, the page in view drops the rows a pass sent: pressed with the
+// mouse, and on the timer.
+TEST_P(SmsGateWindow, ThePageInViewDropsWhatAPassSent) {
+  Start();
+  Form().show();
+  ASSERT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
+                           {Form().EditCompany, "XX"}}) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, text);
+  }
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u);
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+  // A second due row, listed when its page is shown again, goes on a tick.
+  conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) "
+             "VALUES ('M1', 50, 0, '2024-05-02', 400, '1')");
+  QTest::mouseClick(Form().PageControl->tabBar(), Qt::LeftButton, {},
+                    Form().PageControl->tabBar()->tabRect(1).center());
+  QTest::mouseClick(Form().PageControl->tabBar(), Qt::LeftButton, {},
+                    Form().PageControl->tabBar()->tabRect(0).center());
+  ASSERT_EQ(Form().PageControl->currentIndex(), 0);
+  ASSERT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+  Form().Timer1->setInterval(1);
+  Form().Timer1->start();
+  win::testing::PumpUntil([&] { return gateway_.gateway().Sent().size() == 2; }, std::chrono::seconds(20), PumpBoth);
+  Form().Timer1->stop();
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 2u);
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 }
 
 TEST_P(SmsGateWindow, AnUnreachableDatabaseIsToldOnceAndStartUpGoesOn) {
