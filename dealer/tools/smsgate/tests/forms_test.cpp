@@ -141,6 +141,27 @@ TEST_P(SmsGateWindow, StartsFromTheSettingsFileAndSendsOnTheTimerWithTheSavedAcc
   EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
 }
 
+// A call that fails (the gateway gone) is told in the window, and its row stays due.
+TEST_P(SmsGateWindow, AFailedCallIsToldInTheWindowAndItsRowStaysDue) {
+  Start();
+  Form().show();
+  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
+                           {Form().EditCompany, "XX"}}) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, text);
+  }
+  gateway_.Stop();
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  const QString memo = Form().MemoLoginReturn->toPlainText();
+  EXPECT_TRUE(memo.startsWith("发往13800000001的短信未能发出（")) << memo.toStdString();
+  EXPECT_TRUE(memo.endsWith("），下次再试")) << memo.toStdString();
+  EXPECT_FALSE(memo.contains("pw"));
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "0");
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+}
+
 // With the window open, the page in view drops the rows a pass sent: pressed with the
 // mouse, and on the timer.
 TEST_P(SmsGateWindow, ThePageInViewDropsWhatAPassSent) {
