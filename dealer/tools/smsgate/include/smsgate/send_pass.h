@@ -7,11 +7,11 @@
 // that cannot be marked is not sent. The text then goes out with one DirectSend through a
 // fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) is told in
 // the memo (the number and why) and sets the row due again for the next pass. A text the
-// gateway refuses ("Faild") is set due again
-// and tried at the next passes, at most kMaxRefusals times in all; then the row is marked
-// failed (sel_send / sel_send2 "2", the text, the time) and the window says so: it is not
-// sent again by itself. A row whose setting due again failed is set due at the next pass
-// (the record keeps it for the next program).
+// gateway refuses ("Faild") is set due again and tried at the next passes, at most
+// kMaxRefusals times in all; then the row is marked failed (sel_send / sel_send2 "2", the
+// text, the time) and the window says so: it is not sent again by itself. A row whose
+// setting due again failed is set due at the next pass (the record keeps it for the next
+// program).
 // A pass started while one runs returns at once.
 //
 // With a record file, every call is announced in it before it goes out (one write, no
