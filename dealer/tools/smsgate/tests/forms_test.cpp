@@ -577,7 +577,7 @@ TEST_F(SmsGateProgram, OnTheDemoItSendsFromTheDemosAccountSet) {
     return set.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE sel_send = '1'").toInt() == 1 &&
            gateway.gateway().Sent().size() == 1;
   };
-  EXPECT_TRUE(WaitWhileRunning(p, sent)) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(WaitWhileRunning(p, sent, 60000)) << p.readAllStandardError().toStdString();  // the first tick is 5 s in
   p.kill();
   p.waitForFinished(5000);
   const auto texts = gateway.gateway().Sent();
