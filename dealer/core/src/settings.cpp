@@ -151,12 +151,17 @@ QString DataFolder() {
 
 QString DemoFolderIn(const QString& dataFolder) { return QDir(dataFolder).filePath("demo"); }
 
+QString DealerDeskSettingsFile(const QString& programSettings, const QString& dataFolder) {
+  if (!programSettings.isEmpty() && QFileInfo::exists(programSettings)) return programSettings;
+  const QString demoSettings = QDir(DemoFolderIn(dataFolder)).filePath(kSettingsFileName);
+  if (QFileInfo::exists(demoSettings)) return demoSettings;
+  return {};
+}
+
 ConnectionSettings DealerDeskSettings(const QString& programSettings, const QString& dataFolder) {
-  if (!programSettings.isEmpty() && QFileInfo::exists(programSettings))
-    return ConnectionSettings::Read(programSettings, dataFolder);
-  const QString demo = DemoFolderIn(dataFolder);
-  const QString demoSettings = QDir(demo).filePath(kSettingsFileName);
-  if (QFileInfo::exists(demoSettings)) return ConnectionSettings::Read(demoSettings, demo);
+  const QString file = DealerDeskSettingsFile(programSettings, dataFolder);
+  if (file == programSettings && !file.isEmpty()) return ConnectionSettings::Read(file, dataFolder);
+  if (!file.isEmpty()) return ConnectionSettings::Read(file, DemoFolderIn(dataFolder));  // the demo's
   ConnectionSettings files;  // no settings: the SQLite engine
   files.dataFolder = dataFolder;
   return files;

@@ -59,6 +59,9 @@ QString DemoFolderIn(const QString& dataFolder);  // where the demo keeps its ac
 // in `dataFolder`; else the demo's (DemoFolderIn(dataFolder), with its own settings file)
 // where the demo was made; else SQLite files in `dataFolder`.
 ConnectionSettings DealerDeskSettings(const QString& programSettings, const QString& dataFolder);
+// The settings file DealerDeskSettings reads by the same rule: `programSettings` where it
+// exists, else the demo's where the demo was made; empty when there is neither.
+QString DealerDeskSettingsFile(const QString& programSettings, const QString& dataFolder);
 
 // The text a protected password is stored as, and back. Unprotect of a text that is not
 // protected returns it unchanged.

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The settings beside the program, else those of dealerdesk's demo.
   const QString ini = dealer::DefaultSettingsPath();
-  dealer::sms::SetGatewaySettings(dealer::smsgate::ReadGatewaySettings(ini));
+  dealer::sms::SetGatewaySettings(dealer::smsgate::ReadGatewaySettings(dealer::smsgate::SettingsFile(ini, dealer::DataFolder())));
   dealer::smsgate::RegisterAutoStart(win::ProgramPath());
 
   int rc = 0;

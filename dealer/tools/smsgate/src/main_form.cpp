@@ -206,15 +206,14 @@ std::shared_ptr<sms::IServicesSoap> TForm_main::Proxy() const {
 
 // ---------------------------------------------------------------- start-up
 
-void TForm_main::Startup(const QString& iniPath, const QString& dataFolder) {
+void TForm_main::Startup(const QString& programSettings, const QString& dataFolder) {
   try {
-    const ConnectionSettings settings = ConnectionSettings::Read(iniPath, dataFolder);
+    const ConnectionSettings settings = ReadConnectionSettings(programSettings, dataFolder);
     conn_.Close();
     OpenDatabase(conn_, settings, settings.DataBase);
     // The record of accepted rows not yet marked, beside the program's other data.
     QDir().mkpath(dataFolder);
-    pass_.SetRecordPath(RecordPathFor(dataFolder, QString::number(static_cast<int>(settings.engine())) + "|" +
-                                                      settings.ServerName.trimmed() + "|" + settings.DataBase));
+    pass_.SetRecordPath(RecordPathOf(settings, dataFolder));
   } catch (const std::exception&) {
     vcl::MsgBox("数据连接失败，请重新打开Sorvane短信通软件！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
   }
@@ -295,6 +294,13 @@ void TForm_main::RunPass(bool byUser) {
   const PassStats& s = pass_.stats();
   if (s.sent + s.refused + s.failed + s.unmarked + s.givenUp + s.interrupted > 0)
     MemoLoginReturn->setPlainText((pass_.memo() + pass_.notices()).join("\n"));
+  // The page in view lists what is still due: the rows this pass (or another smsgate) took
+  // leave it.
+  if (isVisible() && s.sent + s.givenUp + s.interrupted + s.elsewhere > 0)
+    vcl::Application::Guarded([this] {
+      ShowPage(PageControl->currentIndex());
+      return true;
+    });
 }
 
 // ---------------------------------------------------------------- gateway account

@@ -175,9 +175,10 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
     reply = factory_()->DirectSend(account.userId.trimmed().toStdString(), account.account.trimmed().toStdString(),
                                    account.password.trimmed().toStdString(), phone.toStdString(),
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
-  } catch (const sms::GatewayError&) {
+  } catch (const sms::GatewayError& e) {
     Release(key, claim);
     ++stats_.failed;  // stays due; the next pass tries again
+    memo_ << "发往" + phone + "的短信未能发出（" + QString::fromUtf8(e.what()) + "），下次再试";
     return;
   }
   memo_ << "代码:" + RetName(reply.RetCode) << "信息:" + QString::fromStdString(reply.Msg)

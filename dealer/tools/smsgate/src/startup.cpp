@@ -1,5 +1,8 @@
 #include "smsgate/startup.h"
 
+#include <QDir>
+
+#include "dealer/session.h"
 #include "smsgate/send_pass.h"
 #include "win/error.h"
 #include "win/profile.h"
@@ -15,6 +18,25 @@ bool RegisterAutoStart(const std::wstring& programPath) {
                               static_cast<DWORD>((programPath.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
+}
+
+QString SettingsFile(const QString& programSettings, const QString& dataFolder) {
+  const QString file = DealerDeskSettingsFile(programSettings, dataFolder);
+  return file.isEmpty() ? programSettings : file;
+}
+
+dealer::ConnectionSettings ReadConnectionSettings(const QString& programSettings, const QString& dataFolder) {
+  dealer::ConnectionSettings settings = DealerDeskSettings(programSettings, dataFolder);
+  if (settings.DataBase.trimmed().isEmpty()) settings.DataBase = kDefaultDb;
+  return settings;
+}
+
+QString RecordPathOf(const dealer::ConnectionSettings& settings, const QString& dataFolder) {
+  QString identity =
+      QString::number(static_cast<int>(settings.engine())) + "|" + settings.ServerName.trimmed() + "|" + settings.DataBase;
+  if (settings.engine() == vcl::Engine::SQLite && QDir::cleanPath(settings.dataFolder) != QDir::cleanPath(dataFolder))
+    identity += "|" + QDir::cleanPath(settings.dataFolder);
+  return RecordPathFor(dataFolder, identity);
 }
 
 sms::GatewaySettings ReadGatewaySettings(const QString& iniPath) {

@@ -10,16 +10,20 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 
+#include "dealer/dealerdesk.h"
 #include "dealer/schema.h"
+#include "dealer/session.h"
 #include "dealer/settings.h"
 #include "gateway_fixture.h"
 #include "smsgate/gateway_params.h"
@@ -135,6 +139,60 @@ TEST_P(SmsGateWindow, StartsFromTheSettingsFileAndSendsOnTheTimerWithTheSavedAcc
   // Showing the window again runs the page's query again: nothing is due any more.
   Form().show();
   EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+}
+
+// A call that fails (the gateway gone) is told in the window, and its row stays due.
+TEST_P(SmsGateWindow, AFailedCallIsToldInTheWindowAndItsRowStaysDue) {
+  Start();
+  Form().show();
+  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
+                           {Form().EditCompany, "XX"}}) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, text);
+  }
+  gateway_.Stop();
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  const QString memo = Form().MemoLoginReturn->toPlainText();
+  EXPECT_TRUE(memo.startsWith("发往13800000001的短信未能发出（")) << memo.toStdString();
+  EXPECT_TRUE(memo.endsWith("），下次再试")) << memo.toStdString();
+  EXPECT_FALSE(memo.contains("pw"));
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "0");
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+}
+
+// With the window open, the page in view drops the rows a pass sent: pressed with the
+// mouse, and on the timer.
+TEST_P(SmsGateWindow, ThePageInViewDropsWhatAPassSent) {
+  Start();
+  Form().show();
+  ASSERT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
+                           {Form().EditCompany, "XX"}}) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, text);
+  }
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u);
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+  // A second due row, listed when its page is shown again, goes on a tick.
+  conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) "
+             "VALUES ('M1', 50, 0, '2024-05-02', 400, '1')");
+  QTest::mouseClick(Form().PageControl->tabBar(), Qt::LeftButton, {},
+                    Form().PageControl->tabBar()->tabRect(1).center());
+  QTest::mouseClick(Form().PageControl->tabBar(), Qt::LeftButton, {},
+                    Form().PageControl->tabBar()->tabRect(0).center());
+  ASSERT_EQ(Form().PageControl->currentIndex(), 0);
+  ASSERT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
+  Form().Timer1->setInterval(1);
+  Form().Timer1->start();
+  win::testing::PumpUntil([&] { return gateway_.gateway().Sent().size() == 2; }, std::chrono::seconds(20), PumpBoth);
+  Form().Timer1->stop();
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 2u);
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 }
 
 TEST_P(SmsGateWindow, AnUnreachableDatabaseIsToldOnceAndStartUpGoesOn) {
@@ -469,6 +527,65 @@ TEST_F(SmsGateProgram, AKillDuringACallNeverSendsThatTextTwice) {
   EXPECT_EQ(db_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
   next.kill();
   next.waitForFinished(5000);
+}
+
+// An environment variable set for a scope, then as it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    qputenv(name, value.toUtf8());
+  }
+  ~ScopedEnv() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+// On dealerdesk's demo (made by "dealerdesk --demo", no settings file beside the program)
+// it works on the demo's base account set, and finds its gateway in the demo's settings.
+TEST_F(SmsGateProgram, OnTheDemoItSendsFromTheDemosAccountSet) {
+  const QString programSettings = dir_.filePath("app/KVZDBConnect.ini");
+  ASSERT_TRUE(QFile::remove(programSettings));
+  smsgateway::testing::GatewayServer gateway;
+  gateway.gateway().AddAccount({"8001", "shop", "pw", 100});
+  vcl::Connection set;
+  {
+    // As the program sees them: the demo in its data folder, the password sealed for its machine.
+    ScopedEnv data("SUITE_DATA_HOME", dir_.filePath("data"));
+    ScopedEnv machine("SUITE_MACHINE_CONFIG_DIR", dir_.filePath("machine"));
+    const dealer::ConnectionSettings demo = dealer::PrepareDemo(programSettings);
+    ASSERT_EQ(demo.dataFolder, dir_.filePath("data/dealerdesk/demo"));
+    set.Open(demo.Params(dealer::kDefaultDb));
+    dealer::smsgate::SaveAccount(set, "", {"8001", "shop", "pw", "演示汽车"}, QDateTime::currentDateTime());
+  }
+  QFile ini(dir_.filePath("data/dealerdesk/demo/KVZDBConnect.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::Append));
+  ini.write("[SMSGATE]\r\nServiceAddress=" + QByteArray::fromStdString(gateway.serviceAddress()) + "\r\n");
+  ini.close();
+  set.Exec("INSERT INTO CustomerMember (up_dm, kh, khmc, lxdh) VALUES ('M9', 'D001', '京A9', '13800000009')");
+  set.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M9', 100, 0, '2024-05-01', 100, '1')");
+
+  QProcess p;
+  Start(p);
+  auto sent = [&] {
+    return set.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE sel_send = '1'").toInt() == 1 &&
+           gateway.gateway().Sent().size() == 1;
+  };
+  EXPECT_TRUE(WaitWhileRunning(p, sent, 60000)) << p.readAllStandardError().toStdString();  // the first tick is 5 s in
+  p.kill();
+  p.waitForFinished(5000);
+  const auto texts = gateway.gateway().Sent();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].phones, "13800000009");
+  EXPECT_EQ(texts[0].userId, "8001");
+  EXPECT_TRUE(QUrl::fromPercentEncoding(QByteArray::fromStdString(texts[0].content)).contains("【演示汽车】"));
+  EXPECT_FALSE(QFile::exists(programSettings)) << "nothing is written beside the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SmsGateWindow, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -51,11 +51,12 @@ class TForm_main : public vcl::Form {
   explicit TForm_main(vcl::Connection& conn, QWidget* parent = nullptr);
   ~TForm_main() override;
 
-  // Start-up reading: the connection from the settings file ("KVZDBConnect.ini" with its
-  // Engine and DataBase keys; a failure shows "数据连接失败…" and start-up goes on), then,
-  // each failure silently dropped, the newest gateway account, the reminder lead days and
-  // the first page of due rows.
-  void Startup(const QString& iniPath, const QString& dataFolder);
+  // Start-up reading: the connection of the account set (ReadConnectionSettings: the
+  // program's "KVZDBConnect.ini", else the demo's in `dataFolder`; a failure shows
+  // "数据连接失败…" and start-up goes on), then, each failure silently dropped, the newest
+  // gateway account, the reminder lead days and the first page of due rows. The record of
+  // the calls is kept in `dataFolder`.
+  void Startup(const QString& programSettings, const QString& dataFolder);
 
   void BtnDirectSendClick();  // "发送短信"
   void Timer1Timer();         // every 5 seconds

@@ -5,12 +5,13 @@
 // due, and its text goes out only when that update took it: of two smsgate on one
 // database (two workstations, or a second copy on one) exactly one sends a row, and a row
 // that cannot be marked is not sent. The text then goes out with one DirectSend through a
-// fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) sets the
-// row due again for the next pass. A text the gateway refuses ("Faild") is set due again
-// and tried at the next passes, at most kMaxRefusals times in all; then the row is marked
-// failed (sel_send / sel_send2 "2", the text, the time) and the window says so: it is not
-// sent again by itself. A row whose setting due again failed is set due at the next pass
-// (the record keeps it for the next program).
+// fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) is told in
+// the memo (the number and why) and sets the row due again for the next pass. A text the
+// gateway refuses ("Faild") is set due again and tried at the next passes, at most
+// kMaxRefusals times in all; then the row is marked failed (sel_send / sel_send2 "2", the
+// text, the time) and the window says so: it is not sent again by itself. A row whose
+// setting due again failed is set due at the next pass (the record keeps it for the next
+// program).
 // A pass started while one runs returns at once.
 //
 // With a record file, every call is announced in it before it goes out (one write, no
@@ -83,7 +84,8 @@ class SendPass {
 
   PassEnd Run(const GatewayAccount& account, int leadDays, const QDate& today, const QDateTime& now);
   const PassStats& stats() const { return stats_; }
-  // The lines of the last reply, as the window's memo shows them.
+  // The lines of the last reply, as the window's memo shows them; after a call that failed,
+  // one line naming the number and why.
   const QStringList& memo() const { return memo_; }
   // What the last pass could not send and will not send again by itself: one line per row
   // given up after the gateway's refusals or taken as sent after an interrupted call.
