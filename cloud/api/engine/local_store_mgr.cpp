@@ -620,6 +620,11 @@ void CLocalStoreMgr::PublishStatus() {
   publishedStatus_ = record;
 }
 
+void CLocalStoreMgr::PublishToldStatus(const SyncStatusRecord& record) {
+  std::lock_guard<std::mutex> hold(statusLock_);
+  if (statusPublished_ && std::this_thread::get_id() == engineThread_) publishedStatus_ = record;
+}
+
 int CLocalStoreMgr::ReadStatusRecord(SyncStatusRecord& r) {
   {
     std::lock_guard<std::mutex> hold(statusLock_);
@@ -736,6 +741,11 @@ void CLocalStoreMgr::NotifyClientText(uint32_t code, const wchar_t* text) {
   if (code == CLOUDMSG_STATUS) {
     SyncStatusRecord record;
     FillStatusRecord(record);
+    // A client told of a new state reads the status from its own thread next, and must not
+    // read the old one: a reply handled inside the loop's wait (the cloud tree that leaves
+    // "in sync" for a comparison, the comparison itself) changes the state long before the
+    // loop publishes again.
+    PublishToldStatus(record);
     client_.Notify(code, SyncStatusRecord::kSize, record.bytes);
     return;
   }

@@ -211,9 +211,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // ---- status records ----
   int FillStatusRecord(SyncStatusRecord& record);
   // The status for a caller on any thread. While the engine loop runs, another thread gets
-  // the record the loop published after its last step or message (the fields behind it
-  // belong to the engine thread); the engine thread itself, or anyone while the loop is not
-  // running, gets it filled afresh.
+  // the record the loop published after its last step or message, or the last one the
+  // client was told of since (the fields behind it belong to the engine thread); the engine
+  // thread itself, or anyone while the loop is not running, gets it filled afresh.
   int ReadStatusRecord(SyncStatusRecord& record);
   void NotifyClientText(uint32_t code, const wchar_t* text = nullptr);
   void NotifyTaskInfo();
@@ -331,6 +331,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   bool statusPublished_ = false;  // statusLock_
   std::thread::id engineThread_;  // statusLock_
   void PublishStatus();
+  // On the engine thread while the loop runs: the record just told to the client becomes the
+  // published one.
+  void PublishToldStatus(const SyncStatusRecord& record);
   ErrorSlot criticalErr_;
   ErrorSlot normalErr_;
   uint32_t errorTime_ = 0;

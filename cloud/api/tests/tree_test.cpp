@@ -140,6 +140,7 @@ class FakeTreeHost : public ICloudTreeHost {
   uint32_t KnownServerVersion() override { return known; }
   void SetKnownServerVersion(uint32_t v) override { known = v; }
   void RequestUserInfo(int) override { ++userInfo; }
+  void OnTreeReady(NodeMap& nodes) override { handedOver.emplace_back(state, nodes.size()); }
 
   // The method and own parameters of the last command.
   std::string LastMethod() {
@@ -158,6 +159,7 @@ class FakeTreeHost : public ICloudTreeHost {
   uint32_t pollTick = 0;
   std::vector<std::pair<int, int>> errors;
   std::vector<size_t> compared;
+  std::vector<std::pair<int, size_t>> handedOver;  // the engine's state and the tree's size, as handed over
 };
 
 class Tree : public ::testing::Test {
@@ -257,6 +259,32 @@ TEST_F(Tree, FirstRunListsPagesThenIncrementsThenSavesAndCompares) {
   EXPECT_EQ(again.Nodes().size(), 2u);
   again.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"130")));
   EXPECT_EQ(host.compared.size(), 3u);
+}
+
+// A duplicate search asks an engine in sync for the tree. A tree with changes (the engine's own
+// uploads, not taken up yet) is compared with the disk next, which builds the status cache
+// anew: the engine is out of sync before the tree is handed over, and the comparison runs.
+// A tree without changes leaves the engine in sync.
+TEST_F(Tree, AnEngineInSyncLeavesSyncBeforeItHandsOverATreeWithChanges) {
+  const std::wstring path = (dir / "nodes_page.dat").wstring();
+  ASSERT_TRUE(SaveNodePages(L"50", {{L"1", Node(L"1", L"a")}}, path));
+  CloudTree tree(host, path, 2);
+  tree.ReqGetAllNodes();
+  tree.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"50")));  // the start's pass, saved and compared
+  ASSERT_FALSE(tree.NotSaved());
+  ASSERT_EQ(host.compared.size(), 1u);
+  host.state = CloudTree::kStateInSync;
+
+  tree.ReqGetAllNodes();
+  tree.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"50")));
+  EXPECT_EQ(host.state, CloudTree::kStateInSync);
+  EXPECT_EQ(host.compared.size(), 1u);
+
+  tree.ReqGetAllNodes();
+  tree.OnCommand(*Reply(kCmdIncrGlobal, Incr({Node(L"2", L"uploaded", 4)}, L"60")));
+  EXPECT_EQ(host.handedOver, (std::vector<std::pair<int, size_t>>{
+                                 {3, 1}, {CloudTree::kStateInSync, 1}, {CloudTree::kStateLoginOk, 2}}));
+  EXPECT_EQ(host.compared, (std::vector<size_t>{1, 2}));
 }
 
 TEST_F(Tree, BadPositionDiscardsTheStoreOnceThenReportsAndVersionsRestartTheRefresh) {

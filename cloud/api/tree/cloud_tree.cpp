@@ -188,9 +188,16 @@ void CloudTree::OnIncrGlobal(CmdContext& context) {
       [](const CloudNode& n) -> const std::wstring& { return n.name; });
   if (firstVersion_ != reply->ver) engine::WriteSyncLog(0, L"version update incr %d -> %d\r\n", firstVersion_, reply->ver);
   bgsp_ = reply->gsp;
+  const bool inSync = !notSaved_ && incremental_.empty();
+  // A tree with changes is compared with the disk next, and the comparison builds the status
+  // cache anew. An engine in sync that takes one (a duplicate search asks for the tree at any
+  // time) is in sync no more, as when the version check finds a newer version: the client
+  // takes an idle engine's cache to be complete, so the engine leaves idle before anyone is
+  // handed the tree and comes back once the comparison has run.
+  if (!inSync && host_.EngineState() == kStateInSync) host_.ChangeState(kStateLoginOk);
   host_.OnTreeReady(nodes_);
   engine::WriteSyncLog(0, L"Incr diff[serv Incr:%d]\r\n", static_cast<int>(incremental_.size()));
-  if (!notSaved_ && incremental_.empty()) {
+  if (inSync) {
     engine::WriteSyncLog(0, L"[resp] Get Local Incr,counts[server:%d/local:%d] [ver:%d/%d]\r\n", reply->total,
                          static_cast<int>(nodes_.size()), reply->ver, firstVersion_);
     host_.ChangeState(kStateInSync);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "cloud_server_fixture.h"
@@ -21,19 +22,39 @@ namespace cs = cloudservice::testing;
 
 namespace {
 
-// What the client hears: every status record's display status, in order.
+// What the client hears: every status record's display status, in order, and what a thread
+// of the client that asks for the status at that moment reads (as the binding's worker asks).
 class ClientSide {
  public:
   static void Callback(void* context, uint32_t code, uint32_t size, const void* data) {
     auto* self = static_cast<ClientSide*>(context);
+    uint32_t asked = 0;
+    if (code == CLOUDMSG_STATUS && self->engine != nullptr)
+      asked = std::async(std::launch::async, [self] {
+                SyncStatusRecord r;
+                r.Zero();
+                self->engine->ReadStatusRecord(r);
+                return r.U32(SyncStatusRecord::kDisplayStatus);
+              }).get();
     std::lock_guard<std::mutex> hold(self->lock_);
     if (code == CLOUDMSG_STATUS && size == SyncStatusRecord::kSize) {
       SyncStatusRecord r;
       std::memcpy(r.bytes, data, size);
       self->displays_.push_back(r.U32(SyncStatusRecord::kDisplayStatus));
+      self->asked_.push_back(asked);
       self->last_ = r;
     }
     self->changed_.notify_all();
+  }
+  std::vector<uint32_t> Told() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return displays_;
+  }
+  // Set before the callback is: the engine the client's thread asks.
+  CLocalStoreMgr* engine = nullptr;
+  std::vector<uint32_t> AskedMeanwhile() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return asked_;
   }
   // Waits until the n-th time the display status reads `display` (bounded).
   bool WaitDisplay(uint32_t display, size_t n = 1, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -61,6 +82,7 @@ class ClientSide {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<uint32_t> displays_;
+  std::vector<uint32_t> asked_;
   SyncStatusRecord last_;
 };
 
@@ -125,6 +147,7 @@ TEST(EngineAgainstStandIn, SignsInPollsAndRecoversFromFaults) {
   settings.user.SetUserPresent(true);
   ClientSide client;
   CLocalStoreMgr engine(env, settings);
+  client.engine = &engine;
   WalkingParts parts(engine);
   // Declared after everything the worker's handlers use: a failed ASSERT that leaves early
   // stops the worker before those go.
@@ -173,6 +196,9 @@ TEST(EngineAgainstStandIn, SignsInPollsAndRecoversFromFaults) {
   EXPECT_TRUE(log.Has(L"[Restart Sync]"));
   EXPECT_GE(engine.Stats().CountOf(42), 1u);
   EXPECT_EQ(client.Last().U32(SyncStatusRecord::kErrorKind), 0u);
+  // Every status the client was told of, was what another
+  // thread of it read at that moment, not the status before it.
+  EXPECT_EQ(client.AskedMeanwhile(), client.Told());
   // Both sign-ins cancel everything and ask for the configuration at once; the cancel never
   // catches that request, so the fallback request 5 s later is never needed.
   EXPECT_EQ(log.Count(L"[req] queryConfigV4"), 0u) << win::WideToUtf8(log.Text());

@@ -1194,11 +1194,13 @@ void CDlgWaitingModal::OnCreate() {
     filePaths_ = plan_.Collect(root, false, nullptr, stop_);
     // A folder deleted as one item takes whatever the cloud holds in it: what the service
     // holds there must be what the catalogue lists, or a file another computer just put there
-    // would go with it.
+    // would go with it. One folder the service does not confirm keeps them all (only the
+    // checked files go), so the questions end there.
     if (wholeFolders_ > 0) {
       const std::set<std::wstring> files(filePaths_.begin(), filePaths_.end());
-      for (const std::wstring& path : wholePaths_)
-        if (!files.count(path) && !stop_ && !ServiceHoldsOnlyListed(root, path)) wholeFoldersUnconfirmed_ = true;
+      wholeFoldersUnconfirmed_ = std::any_of(wholePaths_.begin(), wholePaths_.end(), [&](const std::wstring& path) {
+        return !files.count(path) && !stop_ && !ServiceHoldsOnlyListed(root, path);
+      });
     }
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });

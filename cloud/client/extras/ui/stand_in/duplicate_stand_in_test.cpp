@@ -79,7 +79,8 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     return win::testing::PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; }, kLimit, Pump);
   }
   // Two files of the same content synced, then the window over the binding lists them from a
-  // search of the whole space.
+  // search of the whole space, and the engine is idle again: the search's tree is compared
+  // with the disk next, which builds the catalogue anew.
   void SearchTwoCopies(const std::string& content, const char* first, const char* second) {
     Put(first, content);
     Put(second, content);
@@ -93,6 +94,7 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     ASSERT_TRUE(win::testing::PumpUntil(
         [&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
         << Where(*dlg);
+    ASSERT_TRUE(Idle());
   }
   // The delete button pressed as a person reaches it: shown, enabled and not covered.
   void PressDelete() {

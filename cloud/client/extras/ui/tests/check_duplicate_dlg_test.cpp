@@ -604,7 +604,7 @@ TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKep
 // catalogue knows of but checked copies; deleting them as folders would take the new files
 // along. Only the checked copies go, the folders stay, and the user is told why. So too when
 // the engine is idle but has not heard of the new file yet: the service, asked for what the
-// folders hold, lists it.
+// folders hold, lists it in the first, and the second is not asked about.
 TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeBehindTheCloud) {
   const std::vector<std::wstring> unlisted = {L"/b/new.txt", L"/d/new.txt"};
   const struct {
@@ -616,7 +616,8 @@ TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeB
     {
       std::lock_guard<std::mutex> hold(engine.lock);
       engine.onServiceOnly.clear();
-      if (serviceAhead) engine.onServiceOnly[L"/d"] = {{L"new.txt", false}};
+      engine.folderQuestions.clear();
+      if (serviceAhead) engine.onServiceOnly[L"/b"] = {{L"new.txt", false}};
     }
     fs::remove_all(dir / "mirror");
     fs::create_directories(dir / "mirror");
@@ -651,6 +652,10 @@ TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeB
                                       std::wstring(FormatFileSize(100 + 2048 + 2048 + 10).GetString()) + L"</c> ！");
     ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
     EXPECT_EQ(dlg->List()->GetCount(), 0);
+    if (serviceAhead) {
+      std::lock_guard<std::mutex> hold(engine.lock);
+      EXPECT_EQ(engine.folderQuestions, std::vector<std::wstring>{L"/b"});
+    }
   }
 }
 
