@@ -97,7 +97,9 @@ void CDownloadLoadingWnd::Notify(TNotifyUI& msg) {
 int CDlgPictureView::WaitForFullPicture(int& errorCode, std::wstring& errorText) {
   CDownloadLoadingWnd wait(CurrentPathCopy());
   if (wait.Init(m_hWnd, kDownloadLoadingSkin, L"图片预览-查看原图", m_hWnd) == nullptr) return CDownloadLoadingWnd::kFailed;
+  m_pWait = &wait;
   wait.ShowModal();
+  m_pWait = nullptr;
   errorCode = wait.GetErrorCode();
   errorText = wait.GetErrorText();
   return wait.GetResult() == CDownloadLoadingWnd::kWaiting ? CDownloadLoadingWnd::kCancelled : wait.GetResult();

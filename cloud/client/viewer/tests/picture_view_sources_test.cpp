@@ -74,8 +74,10 @@ class GroupViewer : public CDlgPictureView {
     if (msg == WM_TIMER && (wParam == kReportTimer || wParam == kGiveUpTimer)) {
       KillTimer(GetHWND(), wParam);
       if (wParam == kReportTimer && during) during();
-      if (wParam == kGiveUpTimer)
+      if (wParam == kGiveUpTimer) {
+        gaveUp = true;
         if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) SendMessageW(wait, WM_KEYDOWN, VK_ESCAPE, 0);
+      }
       return 0;
     }
     return CDlgPictureView::HandleMessage(msg, wParam, lParam);
@@ -85,6 +87,7 @@ class GroupViewer : public CDlgPictureView {
   std::vector<std::wstring> opened;
   std::vector<int> results;
   std::function<void()> during;
+  bool gaveUp = false;  // a wait was still open after 5 s
 };
 
 // Opens the viewer on the first of the pictures: no share button, and the manager was asked
@@ -311,6 +314,22 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   EXPECT_TRUE(viewer.opened.empty());
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(viewer.GetHWND()); }));
   EXPECT_FALSE(safeBox.NotifyWindows(WM_SAFEBOX_PREVIEWS_READY, 0, 0));  // it left with its window
+
+  // The box locks while another viewer waits for a full-size picture: the wait ends at once
+  // as cancelled (which stops its download), nothing opens, and the viewer goes with the
+  // pictures.
+  GroupViewer second;
+  second.SetSafeBox(1);
+  second.SetSafeBoxManager(&safeBox);
+  OpenAtFirst(second, paths, engine.thumbSize, engine.thumbTargets);
+  if (::testing::Test::HasFatalFailure()) return;
+  second.during = [&] { safeBox.Lock(); };
+  second.ViewFullPicture();
+  EXPECT_EQ(second.results, std::vector<int>{CDownloadLoadingWnd::kCancelled});
+  EXPECT_FALSE(second.gaveUp) << "the wait stayed up after the lock";
+  EXPECT_TRUE(second.opened.empty());
+  EXPECT_TRUE(second.boxes.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(second.GetHWND()); }));
   fs::remove_all(dir);
 }
 

@@ -1621,3 +1621,62 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
   Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
   EXPECT_FALSE(releaseAt(inside));
 }
+
+// The client locks (its lock command, or the engine's notice of an ended key) while a window
+// over the box's content stands: the open-file box goes and its download stops with nothing
+// opened, the move picker goes with nothing moved, and no plain copy of what was opened
+// before, or of the part that came down, stays readable in the cache.
+TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpenedCopies) {
+  PutInSafeBox("t.txt", "text");
+  PutInSafeBox("old.txt", "opened before");
+  NewFolder(L"f");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+  host.hasViewer = false;
+  struct Case {
+    const char* what;
+    int command;
+  };
+  for (const Case& c : {Case{"the open-file box", skydesk::VIEWCMD_OPEN}, Case{"the move picker", skydesk::VIEWCMD_MOVE}}) {
+    SCOPED_TRACE(c.what);
+    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
+      Enter(L"密码pw");  // the password again
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+      ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+    }
+    TempFolder::WriteBytes(win::FsPath(KeyOf(L"old.txt")), "opened before");
+    binding.transfers.clear();
+    binding.cancels.clear();
+    host.opened.clear();
+    bool shown = false;
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      shown = true;
+      if (c.command == skydesk::VIEWCMD_OPEN) {
+        ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+        TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), "te");  // a part came down
+      } else {
+        ASSERT_NE(dynamic_cast<CDlgSafeBoxDir*>(&dialog), nullptr);
+      }
+      PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+    };
+    Select({c.command == skydesk::VIEWCMD_OPEN ? L"t.txt" : L"old.txt"});
+    Command(c.command);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    // The dialog closed by itself (the host's run fails the case otherwise).
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    EXPECT_TRUE(manager.IsLocked());
+    EXPECT_TRUE(host.opened.empty());
+    if (c.command == skydesk::VIEWCMD_OPEN) {
+      ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"old.txt"))));
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"t.txt"))));
+    host.onDialog = nullptr;
+  }
+  // Nothing was moved into the folder.
+  std::vector<skydesk::CloudFileInfo> inF;
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(manager.ListFolder(L"/f", true));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/f", inF); }));
+  EXPECT_TRUE(inF.empty());
+}
