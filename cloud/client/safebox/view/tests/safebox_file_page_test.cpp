@@ -1630,7 +1630,10 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   PutInSafeBox("t.txt", "text");
   PutInSafeBox("old.txt", "opened before");
   NewFolder(L"f");
-  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+  // The moves in list the folder again half a second after their answers, emptying the
+  // rows and the selection: a case begins once that listing came.
+  const auto listed = [&] { return Rows().size() == 3 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
   host.hasViewer = false;
   struct Case {
     const char* what;
@@ -1641,7 +1644,7 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
     if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
       Enter(L"密码pw");  // the password again
       ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
-      ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+      ASSERT_TRUE(PumpUntil(listed));
     }
     TempFolder::WriteBytes(win::FsPath(KeyOf(L"old.txt")), "opened before");
     binding.transfers.clear();
@@ -1658,7 +1661,9 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
       }
       PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
     };
-    Select({c.command == skydesk::VIEWCMD_OPEN ? L"t.txt" : L"old.txt"});
+    const std::wstring chosen = c.command == skydesk::VIEWCMD_OPEN ? L"t.txt" : L"old.txt";
+    Select({chosen});
+    ASSERT_EQ(Files().GetSelectedKeys(), std::vector<std::wstring>{KeyOf(chosen)});
     Command(c.command);
     ASSERT_TRUE(PumpUntil([&] { return shown; }));
     // The dialog closed by itself (the host's run fails the case otherwise).
@@ -1680,3 +1685,4 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/f", inF); }));
   EXPECT_TRUE(inF.empty());
 }
+
