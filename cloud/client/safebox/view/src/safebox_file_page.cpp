@@ -313,7 +313,10 @@ int CSafeBoxChildOfFileDlg::NavigateTo(const std::wstring& path, bool force, boo
   } else {
     m_bClearOnList = 1;
   }
-  manager.ListFolder(path, force);
+  // A locked box is not asked for: a refresh that comes due after the lock (a batch that
+  // ended, a move's answer) would go without a key, and its refusal would lock the box again
+  // once the password opened it. The page lists its folder when the box opens.
+  if (!manager.IsLocked()) manager.ListFolder(path, force);
   return 1;
 }
 

@@ -1686,3 +1686,33 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   EXPECT_TRUE(inF.empty());
 }
 
+// The client locks while an upload runs, and the upload ends afterwards: the refresh that its
+// end brings asks nothing of the locked box (a listing without a key is refused, and a refusal
+// slow to come would lock the box again after the password opened it), and the box, opened
+// again, lists its folder and stays open.
+TEST_F(SafeBoxFilePageTest, ARefreshThatComesDueWhileLockedAsksNothingAndTheReopenedBoxStaysOpen) {
+  const auto dir = temp.Path("up");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "u.txt") << "u";
+  host.uploadChoice = {win::Utf8ToWide((dir / "u.txt").string())};
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1 && manager.PendingCount() == 0; }));
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  ASSERT_TRUE(manager.IsLocked());
+
+  // A listing asked for now is answered late, after the password's answer.
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.getNodeListByNid", .delayMs = 3000}));
+  End(L"/u.txt");  // the batch's end is posted to the page, which refreshes half a second later
+  PumpOnce();
+  ASSERT_TRUE(PumpUntil([&] { return !Files().RelistPending(); }));
+  EXPECT_EQ(manager.PendingCount(), 0) << "the locked box was asked for its listing";
+  ASSERT_TRUE(standIn.server.ClearFaults());
+
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  PumpOnce();
+  EXPECT_FALSE(manager.IsLocked());
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+}
