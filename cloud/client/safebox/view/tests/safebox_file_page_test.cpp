@@ -12,6 +12,7 @@
 #include <QFileDialog>
 
 #include "lists/file_list_dnd.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "foundation/text_format.h"
 #include "netdisk/copy_progress.h"
@@ -171,13 +172,29 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   EXPECT_EQ(info.name, L"Notes.txt");
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
 
-  // A name another client took since the folder was listed here: the service refuses the
-  // rename, the row keeps its name and the user is told why.
+  // A name another client took since the folder was listed here (after the moves' late
+  // listing, which also empties the selection): the service refuses the rename, the row
+  // keeps its name and the user is told why. The user presses F2 on the row, types the name
+  // over the one chosen and presses Enter.
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && !Files().RelistPending(); }));
   ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"fname", "/taken.txt"}})
                 .Attr("errno"),
             "0");
   host.messages.clear();
-  AtRow(L"b.txt", [&](int row) { return Files().OnRenameCommitted(row, L"taken.txt"); });
+  // The rows are on the screen.
+  RECT shown{};
+  GetClientRect(Files().List().GetSafeHwnd(), &shown);
+  Files().List().Layout(0, -1);
+  Files().List().Draw(shown);
+  Select({L"b.txt"});
+  SetFocus(Files().List().GetSafeHwnd());
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_F2);
+  ASSERT_TRUE(PumpUntil([&] {
+    const HWND edit = GetInPlaceEdit()->GetSafeHwnd();
+    return edit != nullptr && IsWindowVisible(edit) && GetFocus() == edit;
+  }));
+  dlgtest::TypeThroughLoop(Hwnd(), L"taken");
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"重命名失败，文件名已经存在。");
   EXPECT_GE(RowOf(L"b.txt"), 0);
