@@ -539,7 +539,10 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
 }
 
 void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
-  if (m_hOpenBox != nullptr && IsWindow(m_hOpenBox) && item.file.path == m_strOpenBoxRemote) {
+  // A file that ends coming down once the box is locked (its end was on the way as the lock
+  // came) is not opened: the box goes with the lock's notice.
+  if (m_hOpenBox != nullptr && IsWindow(m_hOpenBox) && item.file.path == m_strOpenBoxRemote &&
+      !m_owner.Manager().IsLocked()) {
     OpenFileProgress progress;
     progress.cloudPath = item.file.path;
     progress.errorCode = item.errorCode;

@@ -1642,7 +1642,8 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
 // The client locks (its lock command, or the engine's notice of an ended key) while a window
 // over the box's content stands: the open-file box goes and its download stops with nothing
 // opened, the move picker goes with nothing moved, and no plain copy of what was opened
-// before, or of the part that came down, stays readable in the cache.
+// before, or of the part that came down, stays readable in the cache. A file whose end was
+// on the way as the lock came is not opened either.
 TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpenedCopies) {
   PutInSafeBox("t.txt", "text");
   PutInSafeBox("old.txt", "opened before");
@@ -1652,11 +1653,15 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   const auto listed = [&] { return Rows().size() == 3 && manager.PendingCount() == 0 && !Files().RelistPending(); };
   ASSERT_TRUE(PumpUntil(listed));
   host.hasViewer = false;
+  enum class Window { kOpenBox, kPicker };
   struct Case {
     const char* what;
-    int command;
+    Window window;
+    bool fileEndsWithTheLock;  // the download's end is on the way as the lock comes
   };
-  for (const Case& c : {Case{"the open-file box", skydesk::VIEWCMD_OPEN}, Case{"the move picker", skydesk::VIEWCMD_MOVE}}) {
+  for (const Case& c : {Case{"the open-file box while the file comes", Window::kOpenBox, false},
+                        Case{"the open-file box as the file's end comes", Window::kOpenBox, true},
+                        Case{"the move picker", Window::kPicker, false}}) {
     SCOPED_TRACE(c.what);
     if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
       Enter(L"密码pw");  // the password again
@@ -1670,29 +1675,43 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
     bool shown = false;
     host.onDialog = [&](CComSkinDialog& dialog) {
       shown = true;
-      if (c.command == skydesk::VIEWCMD_OPEN) {
+      if (c.window == Window::kOpenBox) {
+        ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
-        TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), "te");  // a part came down
+        TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), c.fileEndsWithTheLock ? "text" : "te");
       } else {
         ASSERT_NE(dynamic_cast<CDlgSafeBoxDir*>(&dialog), nullptr);
       }
+      // The engine reports the file's end while the box is being locked.
+      if (c.fileEndsWithTheLock) binding.onClean = [&] { End(L"/t.txt"); };
       PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
     };
-    const std::wstring chosen = c.command == skydesk::VIEWCMD_OPEN ? L"t.txt" : L"old.txt";
+    const std::wstring chosen = c.window == Window::kOpenBox ? L"t.txt" : L"old.txt";
     Select({chosen});
-    ASSERT_EQ(Files().GetSelectedKeys(), std::vector<std::wstring>{KeyOf(chosen)});
-    Command(c.command);
+    if (c.window == Window::kOpenBox) {
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);  // "打开" on the toolbar
+    } else {
+      // The user right-clicks the row and picks "移动(&M)".
+      host.menuChoice = skydesk::VIEWCMD_MOVE;
+      RECT row{};
+      ASSERT_TRUE(AtRow(chosen, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+      MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+      dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                                [](MSG&) { return false; });
+      host.menuChoice = 0;
+    }
     ASSERT_TRUE(PumpUntil([&] { return shown; }));
     // The dialog closed by itself (the host's run fails the case otherwise).
     ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
     EXPECT_TRUE(manager.IsLocked());
     EXPECT_TRUE(host.opened.empty());
-    if (c.command == skydesk::VIEWCMD_OPEN) {
+    if (c.window == Window::kOpenBox && !c.fileEndsWithTheLock) {
       ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
     }
     EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"old.txt"))));
     EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"t.txt"))));
     host.onDialog = nullptr;
+    binding.onClean = nullptr;
   }
   // Nothing was moved into the folder.
   std::vector<skydesk::CloudFileInfo> inF;
