@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "groups/group_manager.h"
@@ -15,6 +16,7 @@
 #include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "viewer_test_support.h"
+#include "win/fs_path.h"
 #include "win/text.h"
 #include "ui/message_box.h"
 
@@ -330,6 +332,31 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   EXPECT_TRUE(second.opened.empty());
   EXPECT_TRUE(second.boxes.empty());
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(second.GetHWND()); }));
+
+  // The picture came and the wait is closing as the box locks: the wait ends as though the
+  // picture came, but it is not opened, and no copy of it stays in the cache (one that landed
+  // after the lock's clean-up goes too); the viewer goes.
+  GroupViewer third;
+  third.SetSafeBox(1);
+  third.SetSafeBoxManager(&safeBox);
+  OpenAtFirst(third, paths, engine.thumbSize, engine.thumbTargets);
+  if (::testing::Test::HasFatalFailure()) return;
+  third.during = [&] {
+    safeBox.OnTransferEvent(skydesk::SafeBoxTransferEvent{.remotePath = L"/pics/s0.jpg", .nid = L"20", .done = 1});
+    const HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
+    MSG end{};
+    ASSERT_TRUE(PeekMessageW(&end, wait, WM_DOWNLOADLOADING_PROGRESS, WM_DOWNLOADLOADING_PROGRESS, PM_REMOVE));
+    DispatchMessageW(&end);  // the wait has its picture and closes
+    safeBox.Lock();
+    fs::create_directories(win::FsPath(paths[0]).parent_path());
+    std::ofstream(win::FsPath(paths[0]), std::ios::binary) << "late";
+  };
+  third.ViewFullPicture();
+  EXPECT_EQ(third.results, std::vector<int>{CDownloadLoadingWnd::kDownloaded});
+  EXPECT_TRUE(third.opened.empty());
+  EXPECT_TRUE(third.boxes.empty());
+  EXPECT_FALSE(fs::exists(win::FsPath(paths[0])));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(third.GetHWND()); }));
   fs::remove_all(dir);
 }
 

@@ -175,6 +175,9 @@ class CCloudSafeBoxMgr {
   // WM_SAFEBOX_LOCKED to every notify window.
   void Lock();
   bool IsLocked() const { return safeKey_.empty(); }
+  // Counts the locks (Lock, Reset): a window whose wait spans a lock shows nothing of what
+  // came during it.
+  int LockCount() const { return lockGeneration_; }
   // Logout or account switch: locked, caches emptied; pending commands stay to be answered.
   void Reset();
   std::wstring GetSafeKey() const { return safeKey_; }
