@@ -2,10 +2,14 @@
 // key and the password check, the cache folder.
 #include "safebox/safebox_manager.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "commands/cloud_api_link.h"
 #include "foundation/hash.h"
 #include "foundation/posted_records.h"
 #include "groups/reply_helpers.h"
+#include "win/fs_path.h"
 #include "win/text.h"
 #include "win/user.h"
 
@@ -336,6 +340,9 @@ void CCloudSafeBoxMgr::Lock() {
   CleanThumbnails();
   StoreKey(L"");
   ++lockGeneration_;
+  // What was opened from the box stays readable only while it is open.
+  RemoveCachedCopies();
+  NotifyWindows(WM_SAFEBOX_LOCKED, 0, 0);
 }
 
 void CCloudSafeBoxMgr::Reset() {
@@ -355,6 +362,32 @@ void CCloudSafeBoxMgr::Reset() {
 // ---- the cache folder ----
 
 std::wstring CCloudSafeBoxMgr::CacheFolderOf(const std::wstring& root) { return root + L"/.Vexacache/safebox"; }
+
+bool CCloudSafeBoxMgr::RemoveCachedCopies() {
+  const std::wstring folder = CacheFolder();
+  if (folder.empty()) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(win::FsPath(folder), ec);
+  if (ec) return ec == std::errc::no_such_file_or_directory;
+  bool all = true;
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    entries.push_back(it->path());
+  }
+  if (ec) all = false;
+  // remove_all takes a link itself, never what it points at.
+  for (const fs::path& entry : entries) {
+    std::error_code removed;
+    fs::remove_all(entry, removed);
+    if (removed) {
+      all = false;
+      Log(L"[safebox] cache copy not deleted: " + win::FsWide(entry));
+    }
+  }
+  return all;
+}
 
 std::wstring CCloudSafeBoxMgr::CacheFolder() {
   if (cacheDir_.empty() && binding_) cacheDir_ = CacheFolderOf(Binding()->GetDiskRoot());

@@ -3,10 +3,13 @@
 // way the safe-box window pumps it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "safebox_test_support.h"
+#include "temp_folder.h"
+#include "win/fs_path.h"
 
 using namespace skydesk;
 
@@ -63,6 +66,42 @@ TEST_F(SafeBoxManagerTest, ThePasswordOpensTheBoxOnlyItsDigestTravelsAndLockingE
   manager.Lock();
   EXPECT_TRUE(manager.GetSafeKey().empty());
   EXPECT_EQ(binding.cleans, cleans + 1);
+}
+
+// A lock leaves nothing of the box readable on the disk: the plain copies in the cache
+// folder (a file opened, a picture viewed in full, a folder copied for another program) go,
+// a link goes without what it points at, the folder stays, and every window is told.
+TEST_F(SafeBoxManagerTest, LockingDeletesTheCachedCopiesAndTellsTheWindows) {
+  namespace fs = std::filesystem;
+  TempFolder temp;
+  binding.diskRoot = temp.WidePath("disk");
+  manager.Reset();  // forgets the cache folder of the earlier root
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+  Open();
+  const fs::path cache = win::FsPath(manager.CacheFolder());
+  ASSERT_EQ(cache, temp.Path("disk") / ".Vexacache" / "safebox");
+  fs::create_directories(cache / "pics" / "deep");
+  TempFolder::WriteBytes(win::FsPath(manager.RemoteToLocalPath(L"/opened.txt")), "secret");
+  TempFolder::WriteBytes(win::FsPath(manager.RemoteToLocalPath(L"/pics/deep/full.jpg")), "picture");
+  const fs::path outside = temp.Path("mine.txt");
+  TempFolder::WriteBytes(outside, "the user's own");
+  fs::create_symlink(outside, cache / "link.txt");
+  fs::create_directory_symlink(temp.Path("disk"), cache / "loop");
+
+  manager.Lock();
+  EXPECT_TRUE(manager.IsLocked());
+  EXPECT_TRUE(fs::is_directory(cache));
+  EXPECT_TRUE(fs::is_empty(cache));
+  EXPECT_EQ(TempFolder::ReadBytes(outside), "the user's own");
+  EXPECT_TRUE(fs::is_directory(temp.Path("disk")));
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+
+  // Signing out locks too; a cache folder that is not there is nothing to delete.
+  fs::remove_all(cache);
+  TempFolder::WriteBytes(temp.Path("disk") / ".Vexacache" / "groups", "a group's");
+  manager.Reset();
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+  EXPECT_TRUE(fs::exists(temp.Path("disk") / ".Vexacache" / "groups"));
 }
 
 TEST(SafeBoxKeyCookie, OnlyTheCookieNamedSafeKeyGivesTheKey) {

@@ -27,7 +27,10 @@ constexpr const char* kMe = "63001";
 class FakeBinding : public skydesk::ISafeBoxEngineBinding {
  public:
   std::wstring GetDiskRoot() override { return diskRoot; }
-  void CleanSafeBoxThumbnails() override { ++cleans; }
+  void CleanSafeBoxThumbnails() override {
+    ++cleans;
+    if (onClean) onClean();
+  }
   void SetThumbSize(const std::wstring& size) override { thumbSize = size; }
   void AddThumbItems(const std::vector<GroupThumbItem>& added) override {
     items.insert(items.end(), added.begin(), added.end());
@@ -73,6 +76,7 @@ class FakeBinding : public skydesk::ISafeBoxEngineBinding {
   std::vector<std::wstring> cancels;
   std::function<void()> onCancel;  // runs inside the engine's cancel
   std::function<void(const std::wstring& remotePath)> onAdd;  // runs inside the engine's add
+  std::function<void()> onClean;  // runs inside the thumbnail clean, the first step of a lock
   int cleans = 0;
   std::wstring thumbSize;
   std::vector<GroupThumbItem> items;

@@ -97,7 +97,9 @@ void CDownloadLoadingWnd::Notify(TNotifyUI& msg) {
 int CDlgPictureView::WaitForFullPicture(int& errorCode, std::wstring& errorText) {
   CDownloadLoadingWnd wait(CurrentPathCopy());
   if (wait.Init(m_hWnd, kDownloadLoadingSkin, L"图片预览-查看原图", m_hWnd) == nullptr) return CDownloadLoadingWnd::kFailed;
+  m_pWait = &wait;
   wait.ShowModal();
+  m_pWait = nullptr;
   errorCode = wait.GetErrorCode();
   errorText = wait.GetErrorText();
   return wait.GetResult() == CDownloadLoadingWnd::kWaiting ? CDownloadLoadingWnd::kCancelled : wait.GetResult();
@@ -121,7 +123,14 @@ void CDlgPictureView::ViewFullPicture() {
     if (RequestPictureDownload(path, L"") != 1) return;
     int errorCode = 0;
     std::wstring errorText;
-    const int result = WaitForFullPicture(errorCode, errorText);
+    const int locks = InSafeBoxMode() ? SafeBox().LockCount() : 0;
+    int result = WaitForFullPicture(errorCode, errorText);
+    if (InSafeBoxMode() && SafeBox().LockCount() != locks) {
+      // The safe box locked while the picture came down (its end was on the way as the lock
+      // came): nothing of it opens, and a copy that landed after the lock's clean-up goes.
+      if (SafeBox().IsLocked()) SafeBox().RemoveCachedCopies();
+      result = CDownloadLoadingWnd::kCancelled;
+    }
     if (result != CDownloadLoadingWnd::kDownloaded) {
       if (result == CDownloadLoadingWnd::kFailed) {
         // The safe box's key has expired: the safe box asks for its password again, and the

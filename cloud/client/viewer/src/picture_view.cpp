@@ -22,6 +22,7 @@
 #include "ui/image_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
+#include "viewer/download_loading.h"
 #include "ui/menu.h"
 #include "ui/message_box.h"
 #include "foundation/ui_config.h"
@@ -941,6 +942,14 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SAFEBOX_PREVIEWS_READY:
       ShowPicture(m_nCurrent);
+      return 0;
+    case skydesk::WM_SAFEBOX_LOCKED:
+      // The safe box was locked: its pictures leave the screen. A full-size wait ends first
+      // as cancelled, which stops its download.
+      if (m_safeBoxNotified && SafeBox().IsLocked()) {
+        if (m_pWait != nullptr) m_pWait->Cancel();
+        PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      }
       return 0;
     case WM_TIMER:
       if (wParam == kLoadTimeoutTimer) {

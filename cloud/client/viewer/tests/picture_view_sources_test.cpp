@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "groups/group_manager.h"
@@ -15,6 +16,7 @@
 #include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "viewer_test_support.h"
+#include "win/fs_path.h"
 #include "win/text.h"
 #include "ui/message_box.h"
 
@@ -74,8 +76,10 @@ class GroupViewer : public CDlgPictureView {
     if (msg == WM_TIMER && (wParam == kReportTimer || wParam == kGiveUpTimer)) {
       KillTimer(GetHWND(), wParam);
       if (wParam == kReportTimer && during) during();
-      if (wParam == kGiveUpTimer)
+      if (wParam == kGiveUpTimer) {
+        gaveUp = true;
         if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) SendMessageW(wait, WM_KEYDOWN, VK_ESCAPE, 0);
+      }
       return 0;
     }
     return CDlgPictureView::HandleMessage(msg, wParam, lParam);
@@ -85,6 +89,7 @@ class GroupViewer : public CDlgPictureView {
   std::vector<std::wstring> opened;
   std::vector<int> results;
   std::function<void()> during;
+  bool gaveUp = false;  // a wait was still open after 5 s
 };
 
 // Opens the viewer on the first of the pictures: no share button, and the manager was asked
@@ -311,6 +316,47 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   EXPECT_TRUE(viewer.opened.empty());
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(viewer.GetHWND()); }));
   EXPECT_FALSE(safeBox.NotifyWindows(WM_SAFEBOX_PREVIEWS_READY, 0, 0));  // it left with its window
+
+  // The box locks while another viewer waits for a full-size picture: the wait ends at once
+  // as cancelled (which stops its download), nothing opens, and the viewer goes with the
+  // pictures.
+  GroupViewer second;
+  second.SetSafeBox(1);
+  second.SetSafeBoxManager(&safeBox);
+  OpenAtFirst(second, paths, engine.thumbSize, engine.thumbTargets);
+  if (::testing::Test::HasFatalFailure()) return;
+  second.during = [&] { safeBox.Lock(); };
+  second.ViewFullPicture();
+  EXPECT_EQ(second.results, std::vector<int>{CDownloadLoadingWnd::kCancelled});
+  EXPECT_FALSE(second.gaveUp) << "the wait stayed up after the lock";
+  EXPECT_TRUE(second.opened.empty());
+  EXPECT_TRUE(second.boxes.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(second.GetHWND()); }));
+
+  // The picture came and the wait is closing as the box locks: the wait ends as though the
+  // picture came, but it is not opened, and no copy of it stays in the cache (one that landed
+  // after the lock's clean-up goes too); the viewer goes.
+  GroupViewer third;
+  third.SetSafeBox(1);
+  third.SetSafeBoxManager(&safeBox);
+  OpenAtFirst(third, paths, engine.thumbSize, engine.thumbTargets);
+  if (::testing::Test::HasFatalFailure()) return;
+  third.during = [&] {
+    safeBox.OnTransferEvent(skydesk::SafeBoxTransferEvent{.remotePath = L"/pics/s0.jpg", .nid = L"20", .done = 1});
+    const HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
+    MSG end{};
+    ASSERT_TRUE(PeekMessageW(&end, wait, WM_DOWNLOADLOADING_PROGRESS, WM_DOWNLOADLOADING_PROGRESS, PM_REMOVE));
+    DispatchMessageW(&end);  // the wait has its picture and closes
+    safeBox.Lock();
+    fs::create_directories(win::FsPath(paths[0]).parent_path());
+    std::ofstream(win::FsPath(paths[0]), std::ios::binary) << "late";
+  };
+  third.ViewFullPicture();
+  EXPECT_EQ(third.results, std::vector<int>{CDownloadLoadingWnd::kDownloaded});
+  EXPECT_TRUE(third.opened.empty());
+  EXPECT_TRUE(third.boxes.empty());
+  EXPECT_FALSE(fs::exists(win::FsPath(paths[0])));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(third.GetHWND()); }));
   fs::remove_all(dir);
 }
 

@@ -108,6 +108,9 @@ enum : UINT {
   WM_SAFEBOX_RENAME_RESULT = WM_USER + 323,     // lParam: the number of a SafeBoxNameRequest
   WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; the number of a std::wstring target (out) or 0 (in)
   WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; the number of a std::wstring source folder
+  // The box was locked (Lock, Reset): a window that shows its content closes, once it finds
+  // the manager still locked (a stray post of the number closes nothing).
+  WM_SAFEBOX_LOCKED = WM_USER + 326,
   WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
   WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id
 };
@@ -167,7 +170,14 @@ class CCloudSafeBoxMgr {
   bool CheckPassword(const std::wstring& password);
   // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
   bool SaveSafeKey();
+  // Empties the key, cleans the thumbnails, deletes the plain copies in the cache folder
+  // (files opened, pictures viewed in full, items copied for another program) and posts
+  // WM_SAFEBOX_LOCKED to every notify window.
   void Lock();
+  bool IsLocked() const { return safeKey_.empty(); }
+  // Counts the locks (Lock, Reset): a window whose wait spans a lock shows nothing of what
+  // came during it.
+  int LockCount() const { return lockGeneration_; }
   // Logout or account switch: locked, caches emptied; pending commands stay to be answered.
   void Reset();
   std::wstring GetSafeKey() const { return safeKey_; }
@@ -219,6 +229,9 @@ class CCloudSafeBoxMgr {
   std::wstring CacheFolder();
   // The cache folder under a mirror root (any thread).
   static std::wstring CacheFolderOf(const std::wstring& root);
+  // Deletes everything inside the cache folder (the folder stays); false when something
+  // could not be deleted.
+  bool RemoveCachedCopies();
   // The local file of a safe-box path; "" when a part of the path is empty, "." or ".." or
   // holds a '\\' (such a path never becomes a local path).
   std::wstring RemoteToLocalPath(const std::wstring& path);

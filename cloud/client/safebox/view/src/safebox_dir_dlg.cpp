@@ -244,6 +244,11 @@ void CDlgSafeBoxDir::OnDestroy() {
 }
 
 LRESULT CDlgSafeBoxDir::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SAFEBOX_LOCKED) {
+    // The box was locked: its folders leave the screen, and no move is made.
+    if (m_manager.IsLocked()) EndDialog(IDCANCEL);
+    return 0;
+  }
   if (msg == WM_SAFEBOX_SUBFOLDERS) {
     // A number this dialog was not handed marks no folder.
     if (auto folders = TakeSafeBoxResult<std::vector<std::wstring>>(lParam)) OnSubFolders(wParam, std::move(folders));

@@ -523,13 +523,26 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
   box.SetSafeBoxMode(1);
   box.AddFile(key, L"");
   m_strOpenBoxRemote = remote;
+  m_pOpenBox = &box;
   m_owner.Host().RunDialog(box, m_owner.GetHWND());
+  m_pOpenBox = nullptr;
   m_strOpenBoxRemote.clear();
   m_hOpenBox = nullptr;
 }
 
+void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
+  if (!m_owner.Manager().IsLocked() || m_pOpenBox == nullptr) return;
+  // The file being fetched to open stops coming (the box's cancel), and what of it has
+  // reached the cache goes.
+  m_pOpenBox->OnCancel();
+  m_owner.Manager().RemoveCachedCopies();
+}
+
 void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
-  if (m_hOpenBox != nullptr && IsWindow(m_hOpenBox) && item.file.path == m_strOpenBoxRemote) {
+  // A file that ends coming down once the box is locked (its end was on the way as the lock
+  // came) is not opened: the box goes with the lock's notice.
+  if (m_hOpenBox != nullptr && IsWindow(m_hOpenBox) && item.file.path == m_strOpenBoxRemote &&
+      !m_owner.Manager().IsLocked()) {
     OpenFileProgress progress;
     progress.cloudPath = item.file.path;
     progress.errorCode = item.errorCode;

@@ -313,7 +313,10 @@ int CSafeBoxChildOfFileDlg::NavigateTo(const std::wstring& path, bool force, boo
   } else {
     m_bClearOnList = 1;
   }
-  manager.ListFolder(path, force);
+  // A locked box is not asked for: a refresh that comes due after the lock (a batch that
+  // ended, a move's answer) would go without a key, and its refusal would lock the box again
+  // once the password opened it. The page lists its folder when the box opens.
+  if (!manager.IsLocked()) manager.ListFolder(path, force);
   return 1;
 }
 
@@ -998,6 +1001,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_THUMB_NOTICE: OnThumbnailNotice(lParam); return 0;
     case WM_THUMBNAIL_READY: return OnThumbnailImage(wParam);
     case WM_VIEW_COMMAND: OnCommand(static_cast<int>(wParam), lParam); return 0;
+    case WM_SAFEBOX_LOCKED: OnSafeBoxLocked(); return 0;
     case WM_LOCK_SAFEBOX:
       // The client is being locked: the box locks whatever the list shows (a failed or a
       // coming listing leaves the lock button off, not the box's key unused).

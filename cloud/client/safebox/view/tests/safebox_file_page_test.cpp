@@ -12,6 +12,7 @@
 #include <QFileDialog>
 
 #include "lists/file_list_dnd.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "foundation/text_format.h"
 #include "netdisk/copy_progress.h"
@@ -171,13 +172,29 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
   EXPECT_EQ(info.name, L"Notes.txt");
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
 
-  // A name another client took since the folder was listed here: the service refuses the
-  // rename, the row keeps its name and the user is told why.
+  // A name another client took since the folder was listed here (after the moves' late
+  // listing, which also empties the selection): the service refuses the rename, the row
+  // keeps its name and the user is told why. The user presses F2 on the row, types the name
+  // over the one chosen and presses Enter.
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && !Files().RelistPending(); }));
   ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"fname", "/taken.txt"}})
                 .Attr("errno"),
             "0");
   host.messages.clear();
-  AtRow(L"b.txt", [&](int row) { return Files().OnRenameCommitted(row, L"taken.txt"); });
+  // The rows are on the screen.
+  RECT shown{};
+  GetClientRect(Files().List().GetSafeHwnd(), &shown);
+  Files().List().Layout(0, -1);
+  Files().List().Draw(shown);
+  Select({L"b.txt"});
+  SetFocus(Files().List().GetSafeHwnd());
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_F2);
+  ASSERT_TRUE(PumpUntil([&] {
+    const HWND edit = GetInPlaceEdit()->GetSafeHwnd();
+    return edit != nullptr && IsWindowVisible(edit) && GetFocus() == edit;
+  }));
+  dlgtest::TypeThroughLoop(Hwnd(), L"taken");
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"重命名失败，文件名已经存在。");
   EXPECT_GE(RowOf(L"b.txt"), 0);
@@ -1620,4 +1637,118 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
   EXPECT_TRUE(host.menuItems.empty());
   Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
   EXPECT_FALSE(releaseAt(inside));
+}
+
+// The client locks (its lock command, or the engine's notice of an ended key) while a window
+// over the box's content stands: the open-file box goes and its download stops with nothing
+// opened, the move picker goes with nothing moved, and no plain copy of what was opened
+// before, or of the part that came down, stays readable in the cache. A file whose end was
+// on the way as the lock came is not opened either.
+TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpenedCopies) {
+  PutInSafeBox("t.txt", "text");
+  PutInSafeBox("old.txt", "opened before");
+  NewFolder(L"f");
+  // The moves in list the folder again half a second after their answers, emptying the
+  // rows and the selection: a case begins once that listing came.
+  const auto listed = [&] { return Rows().size() == 3 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.hasViewer = false;
+  enum class Window { kOpenBox, kPicker };
+  struct Case {
+    const char* what;
+    Window window;
+    bool fileEndsWithTheLock;  // the download's end is on the way as the lock comes
+  };
+  for (const Case& c : {Case{"the open-file box while the file comes", Window::kOpenBox, false},
+                        Case{"the open-file box as the file's end comes", Window::kOpenBox, true},
+                        Case{"the move picker", Window::kPicker, false}}) {
+    SCOPED_TRACE(c.what);
+    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
+      Enter(L"密码pw");  // the password again
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+      ASSERT_TRUE(PumpUntil(listed));
+    }
+    TempFolder::WriteBytes(win::FsPath(KeyOf(L"old.txt")), "opened before");
+    binding.transfers.clear();
+    binding.cancels.clear();
+    host.opened.clear();
+    bool shown = false;
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      shown = true;
+      if (c.window == Window::kOpenBox) {
+        ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+        TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), c.fileEndsWithTheLock ? "text" : "te");
+      } else {
+        ASSERT_NE(dynamic_cast<CDlgSafeBoxDir*>(&dialog), nullptr);
+      }
+      // The engine reports the file's end while the box is being locked.
+      if (c.fileEndsWithTheLock) binding.onClean = [&] { End(L"/t.txt"); };
+      PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+    };
+    const std::wstring chosen = c.window == Window::kOpenBox ? L"t.txt" : L"old.txt";
+    Select({chosen});
+    if (c.window == Window::kOpenBox) {
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);  // "打开" on the toolbar
+    } else {
+      // The user right-clicks the row and picks "移动(&M)".
+      host.menuChoice = skydesk::VIEWCMD_MOVE;
+      RECT row{};
+      ASSERT_TRUE(AtRow(chosen, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+      MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+      dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                                [](MSG&) { return false; });
+      host.menuChoice = 0;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    // The dialog closed by itself (the host's run fails the case otherwise).
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    EXPECT_TRUE(manager.IsLocked());
+    EXPECT_TRUE(host.opened.empty());
+    if (c.window == Window::kOpenBox && !c.fileEndsWithTheLock) {
+      ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"old.txt"))));
+    EXPECT_FALSE(std::filesystem::exists(win::FsPath(KeyOf(L"t.txt"))));
+    host.onDialog = nullptr;
+    binding.onClean = nullptr;
+  }
+  // Nothing was moved into the folder.
+  std::vector<skydesk::CloudFileInfo> inF;
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(manager.ListFolder(L"/f", true));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/f", inF); }));
+  EXPECT_TRUE(inF.empty());
+}
+
+// The client locks while an upload runs, and the upload ends afterwards: the refresh that its
+// end brings asks nothing of the locked box (a listing without a key is refused, and a refusal
+// slow to come would lock the box again after the password opened it), and the box, opened
+// again, lists its folder and stays open.
+TEST_F(SafeBoxFilePageTest, ARefreshThatComesDueWhileLockedAsksNothingAndTheReopenedBoxStaysOpen) {
+  const auto dir = temp.Path("up");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "u.txt") << "u";
+  host.uploadChoice = {win::Utf8ToWide((dir / "u.txt").string())};
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1 && manager.PendingCount() == 0; }));
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  ASSERT_TRUE(manager.IsLocked());
+
+  // A listing asked for now is answered late, after the password's answer.
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.getNodeListByNid", .delayMs = 3000}));
+  End(L"/u.txt");  // the batch's end is posted to the page, which refreshes half a second later
+  PumpOnce();
+  ASSERT_TRUE(PumpUntil([&] { return !Files().RelistPending(); }));
+  EXPECT_EQ(manager.PendingCount(), 0) << "the locked box was asked for its listing";
+  ASSERT_TRUE(standIn.server.ClearFaults());
+
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  PumpOnce();
+  EXPECT_FALSE(manager.IsLocked());
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
 }

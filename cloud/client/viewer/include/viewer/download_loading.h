@@ -36,6 +36,8 @@ class CDownloadLoadingWnd : public CUIXmlSkinWindow {
   void OnCreate() override;
   static constexpr const wchar_t* kCancelControl = L"cancel";
 
+  // Ends the wait as Esc does (the viewer it waits for is closing).
+  void Cancel() { End(kCancelled); }
   int GetResult() const { return m_result; }
   int GetFailure() const { return m_failure; }
   int GetErrorCode() const { return m_errorCode; }

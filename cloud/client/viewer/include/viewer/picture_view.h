@@ -264,6 +264,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   skydesk::CCloudSafeBoxMgr* m_safeBoxMgr = nullptr;  // not owned; null: the process's one
   skydesk::CCloudSafeBoxMgr& SafeBox();
   bool m_safeBoxNotified = false;  // registered as a notify window
+  class CDownloadLoadingWnd* m_pWait = nullptr;  // the full-size wait while it runs
   int m_nLaidOut = -1;
   std::wstring m_savedThumbSize;
   std::unique_ptr<Gdiplus::Bitmap> m_shown;

@@ -25,6 +25,7 @@
 class CUIConfig;
 class CFileListDragDrop;
 class CDlgCopyProgress;
+class CDlgOpenFile;
 namespace Gdiplus {
 class Image;
 }
@@ -285,6 +286,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
   // a lock for an expired key.
   void OnTransferProgress(const GroupTransferItem& item);
+  // The manager locked: the open-file box is cancelled.
+  void OnSafeBoxLocked();
   std::unique_ptr<Uploads> m_uploads;
   // Uploads waiting for the service's listing of their folder (WM_SAFEBOX_UPLOAD_LISTED).
   struct WaitingUpload {
@@ -294,6 +297,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   std::vector<WaitingUpload> m_waitingUploads;
   void OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder);
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
+  CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
   std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;
