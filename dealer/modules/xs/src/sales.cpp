@@ -1,6 +1,7 @@
 #include "dealer/xs/sales.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringEncoder>
 #include <QVariant>
 #include <cmath>
@@ -786,6 +787,9 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
               {{"c", code}});
     conn.Exec("update SalesList set sxsl = 0 where car_code = :c and sfhsp <> '0' and coalesce(sxsl, 0) <> 0",
               {{"c", code}});
+    // The rows this completion makes, by part and warehouse: a second line of the part
+    // into the same warehouse arrives in the row the first one made.
+    QHash<QString, qlonglong> made;
     for (l.First(); !l.Eof(); l.Next()) {
       const qlonglong lineId = l.FieldByName("id").AsLargeInt();
       const qlonglong glid = l.FieldByName("car_glid").AsLargeInt();
@@ -809,17 +813,28 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
         if (glid == 0) conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", sid}, {"id", lineId}});
         ++r.stockRowsMoved;
       } else if (l.FieldByName("car_sglr").AsString().isEmpty()) {
-        conn.Exec("insert into Stock (" + kCopied + ", ck, car_name, rksl, rksl_tm, kcsx, kcxx, lsdj, hw) select " +
-                      kCopied + ", ck, car_name, -xssl, -xssl, 50, 1, " + lsdj + ", " + hw +
-                      " from SalesList where id = :id",
-                  {{"id", lineId}});
-        const qlonglong made = conn.LastInsertId();
-        if (toMaster)
-          conn.Exec("insert into Attributes (" + kCopied + ", lsdj, kcsx, kcxx) select " + kCopied +
-                        ", xsdj, 50, 1 from SalesList where id = :id",
+        const QString part = QStringList{l.FieldByName("pjbm").AsString(), l.FieldByName("pjmc").AsString(),
+                                         l.FieldByName("cx").AsString(), l.FieldByName("cd").AsString(),
+                                         l.FieldByName("ck").AsString()}
+                                 .join(QChar(0x1f));
+        qlonglong row = made.value(part);
+        if (row) {
+          conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :d") + " where id = :id",
+                    {{"d", Decimal::FromField(l.FieldByName("xssl"))}, {"id", row}});
+          ++r.stockRowsMoved;
+        } else {
+          conn.Exec("insert into Stock (" + kCopied + ", ck, car_name, rksl, rksl_tm, kcsx, kcxx, lsdj, hw) select " +
+                        kCopied + ", ck, car_name, -xssl, -xssl, 50, 1, " + lsdj + ", " + hw +
+                        " from SalesList where id = :id",
                     {{"id", lineId}});
-        conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", made}, {"id", lineId}});
-        ++r.stockRowsMade;
+          row = made[part] = conn.LastInsertId();
+          if (toMaster)
+            conn.Exec("insert into Attributes (" + kCopied + ", lsdj, kcsx, kcxx) select " + kCopied +
+                          ", xsdj, 50, 1 from SalesList where id = :id",
+                      {{"id", lineId}});
+          ++r.stockRowsMade;
+        }
+        conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", row}, {"id", lineId}});
       }
     }
     conn.Exec("update SalesList set car_bs = '2', sxsl = xssl, khmc_mx = :k, xsrq_mx = :d "
