@@ -159,7 +159,7 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
                        const StockRules& rules, const std::function<HeadValues()>& headAfter, const Actor& actor) {
   vcl::Transaction t(conn);
   // The bill head's lock first, as the completion takes it before the lines.
-  LockBillHead(conn, conn.Scalar("select car_code from StorageList where id = :id", {{"id", lineId}}).toString());
+  LockBillHeadOfLine(conn, lineId);
   vcl::Query q(conn);
   q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
