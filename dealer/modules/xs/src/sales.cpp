@@ -355,12 +355,14 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
 
 namespace {
 
-// In a window with a new bill: the line is not completed (read under its row lock, which a
-// completion's update of the lines waits for).
-bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
-  return conn.Scalar("select car_bs from SalesList where id = :id" + conn.dialect().ForUpdate(), {{"id", lineId}})
-             .toString() != "2";
+// The line's state, read under its row lock (which a completion's update of the lines
+// waits for); invalid when the line is gone. A window with a new bill changes only a line
+// that is not completed.
+QVariant LockLine(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select coalesce(car_bs, '') from SalesList where id = :id" + conn.dialect().ForUpdate(),
+                     {{"id", lineId}});
 }
+bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) { return LockLine(conn, lineId).toString() != "2"; }
 
 }  // namespace
 
@@ -427,8 +429,8 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const Line
   const QString update = "update SalesList set " + sets.join(", ") + ", xssl = :xssl, ck = :ck where id = :id";
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
-  if (!LineExists(conn, lineId)) return false;
-  if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
+  const QVariant state = LockLine(conn, lineId);
+  if (!state.isValid() || (!oldBillMode && state.toString() == "2")) return false;
   // Both halves of a move carry the one quantity, out of one warehouse and into the other;
   // the other half keeps its own warehouse.
   if (type == BillType::Move) {
