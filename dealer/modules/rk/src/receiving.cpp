@@ -518,6 +518,9 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   // takes the bill out of its payment, and a completion of another bill of the same parts
   // never waits on this void's stock rows while it waits on the ledger.
   cwgl::LockLedger(conn, cwgl::Ledger::Payables);
+  // Then the head, before the lines, as a completion takes them: a completion of this bill
+  // running now ends first, and the void takes back what it received.
+  LockBillHead(conn, code);
   if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.
