@@ -86,8 +86,8 @@ void CInstallWorker::Loop() {
     if (got == 0) continue;
     if (msg.message == kMsgQuitWorker) break;
     if (msg.message == kMsgPrepare) Prepare(msg.wParam == kPrepareUnpack);
-    else if (msg.message == kMsgInstall) Install(msg.wParam == 1);
-    else if (msg.message == kMsgStartSteps) StartOfInstallSteps(static_cast<int>(msg.wParam));
+    else if (msg.message == kMsgInstall) Install();
+    else if (msg.message == kMsgStartSteps) StartOfInstallSteps();
   }
   running_ = false;
 }
@@ -117,16 +117,13 @@ void CInstallWorker::Prepare(bool unpack) {
   if (IInstallCallback* callback = Callback()) callback->OnPrepared(ok);
 }
 
-void CInstallWorker::Install(bool takeStartSteps) {
+void CInstallWorker::Install() {
+  // The client was stopped and its mutex taken by the start steps (5124) before the unpack.
   if (Callback() == nullptr) return;
   for (int counter = 0; counter < 100;) {
     counter += 2;
     IInstallCallback* callback = Callback();
     if (callback) callback->OnProgress(counter);
-    if (counter == 2 && takeStartSteps) {
-      StopClient(steps_);
-      HoldClientMutex(steps_);
-    }
     switch (counter) {
       case 30:
         if (callback) callback->OnShellRegistered(RegisterShellModules(steps_));
@@ -150,7 +147,7 @@ void CInstallWorker::Install(bool takeStartSteps) {
   }
 }
 
-void CInstallWorker::StartOfInstallSteps(int) {
+void CInstallWorker::StartOfInstallSteps() {
   // Nothing was unpacked before the user chose the folder, so there is no payload in the
   // default folder to take away here.
   StopClient(steps_);

@@ -551,7 +551,8 @@ BlockCount CountIndependentBlocks(const void* data, size_t size) {
 
 namespace {
 
-ParallelUnpack Extract(const void* data, size_t size, const std::wstring& outputFolder,
+// outputFolder null: everything decoded and checked, nothing written.
+ParallelUnpack Extract(const void* data, size_t size, const std::wstring* outputFolder,
                        std::vector<UnpackedItem>& done) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   StreamsInfo info;
@@ -616,10 +617,11 @@ ParallelUnpack Extract(const void* data, size_t size, const std::wstring& output
     // A name given twice is written in archive order, by one reader.
     if (!paths.insert(e.path).second) return ParallelUnpack::NotHandled;
   }
+  if (outputFolder == nullptr) return ParallelUnpack::Done;
 
   // Folders first (in archive order, with the files' own), then the files on several threads.
   for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    const std::wstring target = JoinPath(outputFolder, entries[i].path);
+    const std::wstring target = JoinPath(*outputFolder, entries[i].path);
     if (entries[i].type != AE_IFDIR) {
       CreateParentFolders(target);
     } else {
@@ -631,7 +633,7 @@ ParallelUnpack Extract(const void* data, size_t size, const std::wstring& output
   const bool written = RunParallel(entries.size(), [&](size_t i) {
     const EntryInfo& e = entries[i];
     if (e.type == AE_IFDIR) return true;
-    const std::wstring target = JoinPath(outputFolder, e.path);
+    const std::wstring target = JoinPath(*outputFolder, e.path);
     DeleteFileW(target.c_str());
     bool ok = !FileExists(target);
     const int fd = ok ? detail::OpenForWriting(target) : -1;
@@ -653,10 +655,19 @@ ParallelUnpack Extract(const void* data, size_t size, const std::wstring& output
 ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring& outputFolder,
                                std::vector<UnpackedItem>& done) {
   try {
-    return Extract(data, size, outputFolder, done);
+    return Extract(data, size, &outputFolder, done);
   } catch (const std::bad_alloc&) {
     // Too large to hold in memory: libarchive reads it in a stream.
     return done.empty() ? ParallelUnpack::NotHandled : ParallelUnpack::Failed;
+  }
+}
+
+ParallelUnpack CheckParallel(const void* data, size_t size) {
+  std::vector<UnpackedItem> none;
+  try {
+    return Extract(data, size, nullptr, none);
+  } catch (const std::bad_alloc&) {
+    return ParallelUnpack::NotHandled;
   }
 }
 

@@ -324,6 +324,16 @@ int ExtractArchive(const void* data, size_t size, const std::wstring& outputFold
 
 bool VerifyArchive(const void* data, size_t size, std::uint64_t* bytes) {
   if (data == nullptr) return false;
+  // As the unpack reads it: a payload in blocks decoded on several threads, whose CRCs then
+  // all matched (its headers tell what its files take); any other with libarchive.
+  const ParallelUnpack parallel = CheckParallel(data, size);
+  if (parallel == ParallelUnpack::Failed) return false;
+  if (parallel == ParallelUnpack::Done) {
+    std::uint64_t measured = 0;
+    if (!ArchiveUnpackedSize(data, size, &measured)) return false;
+    if (bytes != nullptr) *bytes = measured;
+    return true;
+  }
   {
     ArchiveReader probe;
     archive_read_support_format_7zip(probe.a);

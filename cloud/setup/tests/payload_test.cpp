@@ -315,7 +315,15 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
     const std::string bytes = Make7z(tree.Family(), options);
     const BlockCount count = CountIndependentBlocks(bytes.data(), bytes.size());
     EXPECT_GT(count.blocks, count.folders) << options;
+    // The check before the install decodes it the same way, and writes nothing.
+    EXPECT_EQ(CheckParallel(bytes.data(), bytes.size()), ParallelUnpack::Done) << options;
+    std::uint64_t read = 0;
+    EXPECT_TRUE(VerifyArchive(bytes.data(), bytes.size(), &read)) << options;
+    std::uint64_t total = 0;
+    for (const auto& [path, content] : family) total += content.size();
+    EXPECT_EQ(read, total) << options;
     const fs::path direct = tree.Root() / "direct";
+    EXPECT_FALSE(fs::exists(direct)) << options;
     std::vector<UnpackedItem> done;
     ASSERT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done), ParallelUnpack::Done) << options;
     EXPECT_EQ(Contents(direct), Contents(tree.Family())) << options;
@@ -334,6 +342,7 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
     std::vector<UnpackedItem> done;
     EXPECT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(tree.Root() / "direct"), done), ParallelUnpack::NotHandled)
         << options;
+    EXPECT_EQ(CheckParallel(bytes.data(), bytes.size()), ParallelUnpack::NotHandled) << options;
     EXPECT_TRUE(done.empty());
     EXPECT_FALSE(fs::exists(tree.Root() / "direct")) << options;
     InstallsAs(tree, bytes, family, options);
@@ -393,11 +402,15 @@ TEST(PayloadUnpack, SolidPayloadWithAWrongCrcOrALinkFailsAndWritesNothing) {
     std::vector<UnpackedItem> done;
     const fs::path direct = tree.Root() / "direct";
     const ParallelUnpack result = ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done);
+    const ParallelUnpack checked = CheckParallel(bytes.data(), bytes.size());
     // A CRC that does not match fails here; a header that does not read is left to libarchive.
     if (std::string(label).ends_with("crc") || std::string(label) == "stored bytes") {
       EXPECT_EQ(result, ParallelUnpack::Failed) << label;
+      EXPECT_EQ(checked, ParallelUnpack::Failed) << label;
     }
     EXPECT_NE(result, ParallelUnpack::Done) << label;
+    EXPECT_NE(checked, ParallelUnpack::Done) << label;
+    EXPECT_FALSE(VerifyArchive(bytes.data(), bytes.size(), nullptr)) << label;
     EXPECT_TRUE(done.empty()) << label;  // checked before the first file is written
     EXPECT_TRUE(!fs::exists(direct) || FamilyFiles(direct).empty()) << label;
     fs::remove_all(direct);

@@ -146,10 +146,7 @@ DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& cu
     vcl::Connection server;
     server.Open(ServerParams(zt.Parameters()));
     // Asked first: the server waits a few seconds for the sessions to leave before it refuses.
-    if (server.Scalar("select count(*) from pg_stat_activity where datname = :n and backend_type = 'client backend'",
-                      {{"n", set.sjkmc}})
-            .toInt() > 0)
-      return DeleteResult::InUseElsewhere;
+    if (SessionsOn(server, set.sjkmc) > 0) return DeleteResult::InUseElsewhere;
     try {
       server.Exec("drop database " + vcl::Dialect::QuoteIdent(set.sjkmc));
     } catch (const vcl::DbError& e) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "win/file.h"
+
 namespace dealer {
 
 bool FileOpenByAnyProcess(const QString& file) {
@@ -54,7 +56,9 @@ DatabaseFileAside::DatabaseFileAside(const QString& file) : file_(file) {
 }
 
 DatabaseFileAside::~DatabaseFileAside() {
-  if (state_ == State::Aside) std::rename(QFile::encodeName(aside_).constData(), QFile::encodeName(file_).constData());
+  // Never over a file that took the place meanwhile (a restored database): the old file then
+  // stays under its hidden name.
+  if (state_ == State::Aside) MoveFileExW(aside_.toStdWString().c_str(), file_.toStdWString().c_str(), 0);
 }
 
 bool DatabaseFileAside::Remove() {

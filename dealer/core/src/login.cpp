@@ -73,17 +73,14 @@ void LoginController::SwitchAccountSet(const AccountSetRow& set) {
   TData& d = Data();
   // The list may be older than the set: another station may have deleted it since, and a
   // new set may have taken its database name.
-  QString name = set.ztmc;
-  if (!set.id.isEmpty()) {
-    const QVariant listed = d.Conn_zt.Scalar("select ztmc from SystemAccountSet where id = :id and sjkmc = :db",
-                                             {{"id", set.id}, {"db", set.sjkmc}});
-    if (!listed.isValid()) {
-      sets_.clear();
-      setsLoaded_ = false;
-      throw vcl::DbError("帐套[" + set.ztmc + "]已不存在，请重新选择帐套！");
-    }
-    name = listed.toString();  // renamed meanwhile: the name it has now
+  const QVariant listed = d.Conn_zt.Scalar("select ztmc from SystemAccountSet where id = :id and sjkmc = :db",
+                                           {{"id", set.id}, {"db", set.sjkmc}});
+  if (!listed.isValid()) {
+    sets_.clear();
+    setsLoaded_ = false;
+    throw vcl::DbError("帐套[" + set.ztmc + "]已不存在，请重新选择帐套！");
   }
+  const QString name = listed.toString();  // renamed meanwhile: the name it has now
   const vcl::ConnectionParams target = settings_.Params(set.sjkmc);  // refuses odd names first
   const vcl::ConnectionParams previous = d.Conn.Parameters();
   d.Conn.Close();

@@ -63,12 +63,21 @@ bool VerifyPassword(const QString& stored, const QString& typed) {
   return SameBytes(Derive(typed, salt, parts[1].toInt()), want);
 }
 
-std::optional<UserRow> EnabledUser(vcl::Connection& conn, const QString& name) {
-  vcl::Query q(conn);
-  q.SetSQL("select ID, DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ from TableUsers "
-           "where MC = :mc and SYXT_YESNO = 'YES' order by ID");
+namespace {
+// The TableUsers rows named `name` (the enabled ones only, when asked) in ID order, with the
+// fields ReadUserRow reads.
+void OpenUsersNamed(vcl::Query& q, const QString& name, bool enabledOnly) {
+  q.SetSQL(QStringLiteral("select ID, DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ from TableUsers "
+                          "where MC = :mc") +
+           (enabledOnly ? QStringLiteral(" and SYXT_YESNO = 'YES'") : QString()) + QStringLiteral(" order by ID"));
   q.Bind("mc", name);
   q.Open();
+}
+}  // namespace
+
+std::optional<UserRow> EnabledUser(vcl::Connection& conn, const QString& name) {
+  vcl::Query q(conn);
+  OpenUsersNamed(q, name, true);
   if (q.IsEmpty()) return std::nullopt;
   return ReadUserRow(q);
 }
@@ -76,12 +85,7 @@ std::optional<UserRow> EnabledUser(vcl::Connection& conn, const QString& name) {
 std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& name,
                                          const QString& password, bool requireEnabled) {
   vcl::Query q(conn);
-  q.SetSQL(QStringLiteral("select ID, DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ from TableUsers "
-                          "where MC = :mc") +
-           (requireEnabled ? QStringLiteral(" and SYXT_YESNO = 'YES'") : QString()) +
-           QStringLiteral(" order by ID"));
-  q.Bind("mc", name);
-  q.Open();
+  OpenUsersNamed(q, name, requireEnabled);
   for (q.First(); !q.Eof(); q.Next()) {
     UserRow r = ReadUserRow(q);
     if (!VerifyPassword(r.MM, password)) continue;

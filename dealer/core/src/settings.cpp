@@ -135,6 +135,14 @@ bool DatabaseExists(const ConnectionSettings& settings, const QString& database)
   return server.Scalar("select count(*) from pg_database where datname = :n", {{"n", database}}).toInt() > 0;
 }
 
+int SessionsOn(vcl::Connection& server, const QString& database) {
+  return server
+      .Scalar("select count(*) from pg_stat_activity where datname = :n and backend_type = 'client backend' "
+              "and pid <> pg_backend_pid()",
+              {{"n", database}})
+      .toInt();
+}
+
 QString ProgramFolder() { return QString::fromStdWString(win::ProgramDir()); }
 QString DefaultSettingsPath() { return QDir(ProgramFolder()).filePath(kSettingsFileName); }
 QString DataFolder() {

@@ -34,6 +34,7 @@
 #include "dealer/data_module.h"
 #include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
+#include "vcl/testing/wait.h"
 
 namespace {
 
@@ -625,6 +626,17 @@ TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
       vcl::Connection c;
       c.Open(settings_.Params(Db1()));
       EXPECT_EQ(c.Scalar("select count(*) from CompanyInfo where gsmc = '二号站'").toInt(), 1);
+    }
+    if (!sqlite) {
+      // A session's server process ends a moment after its client closed it.
+      vcl::Connection server;
+      server.Open(settings_.Params("postgres", false));
+      ASSERT_TRUE(vcl::testing::Eventually([&] {
+        return server
+                   .Scalar("select count(*) from pg_stat_activity where datname = :d and backend_type = 'client backend'",
+                           {{"d", Db1()}})
+                   .toInt() == 0;
+      }));
     }
     // Once nobody works in it, the set goes, database and row.
     answers.Clear();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -230,16 +231,18 @@ inline void RunLoopMessages(const std::function<bool(MSG&)>& preTranslate) {
 
 // A key pressed and released on a shown top-level window as the keyboard gives it: the window
 // layer hands it to the window with the focus. `text` is what the key types (none for Tab,
-// Enter and the like).
+// Enter and the like). The release goes only to a window the press left open (Esc or Enter
+// may close it).
 inline void PressKeyThroughLoop(HWND top, Qt::Key key, const QString& text = QString(),
                                 const std::function<bool(MSG&)>& preTranslate = {},
                                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* widget = win::WidgetOf(top);
-  EXPECT_NE(widget, nullptr);
-  if (widget == nullptr) return;
+  QPointer<QWidget> widget = win::WidgetOf(top);
+  EXPECT_FALSE(widget.isNull());
+  if (widget.isNull()) return;
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(widget, &press);
   RunLoopMessages(preTranslate);
+  if (widget.isNull()) return;
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(widget, &release);
   RunLoopMessages(preTranslate);

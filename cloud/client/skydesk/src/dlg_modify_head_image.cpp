@@ -39,17 +39,6 @@ std::unique_ptr<Gdiplus::Bitmap> CDlgModifyHeadImage::LoadSquarePicture(const st
   return out;
 }
 
-std::unique_ptr<Gdiplus::Bitmap> CDlgModifyHeadImage::ScaledCopy(Gdiplus::Image* image, int side) {
-  if (image == nullptr || side <= 0 || image->GetWidth() == 0 || image->GetHeight() == 0) return nullptr;
-  auto out = std::make_unique<Gdiplus::Bitmap>(side, side, Gdiplus::PixelFormat32bppARGB);
-  if (out->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  Gdiplus::Graphics g(out.get());
-  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-  g.DrawImage(image, Gdiplus::Rect(0, 0, side, side), 0, 0, static_cast<INT>(image->GetWidth()),
-              static_cast<INT>(image->GetHeight()), Gdiplus::UnitPixel);
-  return out;
-}
-
 BOOL CDlgModifyHeadImage::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   StandardStart(kWidth, kHeight, true);

@@ -6,6 +6,7 @@
 #include "commands/notice_cmd.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "shell/thumbnail_common.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
@@ -41,8 +42,9 @@ void CTaveloDlg::ModifyHeadImage() {
   // One dialog at a time; the compact frame's small portrait opens none.
   if (m_pHeadImageDialog != nullptr || m_nCaptionHeight < 1) return;
   auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage));
-  const std::unique_ptr<Gdiplus::Bitmap> current = CDlgModifyHeadImage::ScaledCopy(
-      head != nullptr ? head->GetImage().pImage : nullptr, CDlgModifyHeadImage::kCurrentSize);
+  Gdiplus::Image* shown = head != nullptr ? head->GetImage().pImage : nullptr;
+  const int side = CDlgModifyHeadImage::kCurrentSize;
+  const std::unique_ptr<Gdiplus::Bitmap> current(shown != nullptr ? shell::ScaledCopy(shown, side, side) : nullptr);
   CDlgModifyHeadImage dialog(m_hWnd, current.get(), this);
   m_pHeadImageDialog = &dialog;
   const int result = dialog.DoModal(m_hWnd);
@@ -52,12 +54,9 @@ void CTaveloDlg::ModifyHeadImage() {
 
 void CTaveloDlg::SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image) {
   if (image == nullptr) return;
-  std::unique_ptr<Gdiplus::Bitmap> portrait = CDlgModifyHeadImage::ScaledCopy(image.get(), kPortraitSize);
-  if (portrait == nullptr) return;
   // The button lets go of the old portrait before it is freed.
-  std::unique_ptr<Gdiplus::Bitmap> oldHead = std::move(m_headImage), oldPortrait = std::move(m_portrait);
-  m_headImage = std::move(image);
-  m_portrait = std::move(portrait);
+  std::unique_ptr<Gdiplus::Bitmap> old = std::move(m_portrait);
+  m_portrait.reset(shell::ScaledCopy(image.get(), kPortraitSize, kPortraitSize));
   ShowPortrait();
 }
 

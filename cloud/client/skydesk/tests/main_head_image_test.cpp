@@ -7,9 +7,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -112,19 +110,6 @@ class MainHeadImageTest : public ::testing::Test {
     MoveThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     ClickThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
-  // A key pressed and released on a shown window as the keyboard gives it; the release
-  // goes only to a window the press left open.
-  static void PressKey(HWND window, Qt::Key key) {
-    QPointer<QWidget> widget = win::WidgetOf(window);
-    ASSERT_FALSE(widget.isNull());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    dlgtest::PumpOnce();
-    if (widget.isNull()) return;
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-    dlgtest::PumpOnce();
-  }
   // Clicks the portrait; `act` runs on the dialog once it shows. False when none showed.
   bool ClickPortraitAnd(std::function<void(CDlgModifyHeadImage&)> act) {
     g_window = dlg.get();
@@ -201,7 +186,7 @@ TEST_F(MainHeadImageTest, CancelEscAndTheCloseButtonLeaveThePortraitAsItWas) {
     std::function<void(CDlgModifyHeadImage&)> close;
   } ways[] = {
       {"cancel", [](CDlgModifyHeadImage& d) { ClickIn(d, CDlgModifyHeadImage::kCancel); }},
-      {"esc", [](CDlgModifyHeadImage& d) { PressKey(d.GetHWND(), Qt::Key_Escape); }},
+      {"esc", [](CDlgModifyHeadImage& d) { dlgtest::PressKeyThroughLoop(d.GetHWND(), Qt::Key_Escape); }},
       {"close button", [](CDlgModifyHeadImage& d) { ClickIn(d, CComSkinDialog::kFrameClose); }},
   };
   for (const Way& way : ways) {
@@ -245,7 +230,7 @@ TEST_F(MainHeadImageTest, AFileThatIsNoPictureIsRefusedWithAMessageAndChangesNot
       preview = ImageOf(d, CDlgModifyHeadImage::kPreview);
       current = ImageOf(d, CDlgModifyHeadImage::kCurrent);
       // Enter takes nothing: the dialog stays until the user cancels.
-      PressKey(d.GetHWND(), Qt::Key_Return);
+      dlgtest::PressKeyThroughLoop(d.GetHWND(), Qt::Key_Return, QStringLiteral("\r"));
       open = IsWindow(d.GetHWND()) && IsWindowVisible(d.GetHWND());
       ClickIn(d, CDlgModifyHeadImage::kCancel);
     }));

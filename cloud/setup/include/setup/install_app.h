@@ -92,8 +92,9 @@ class CInstallWorker {
  private:
   void Loop();
   void Prepare(bool unpack);
-  void Install(bool takeStartSteps);
-  void StartOfInstallSteps(int customFolderKind);
+  void Install();
+  // 5124 (its wParam, the kind of folder chosen, is not needed here).
+  void StartOfInstallSteps();
   IInstallCallback* Callback();
 
   CInstallSteps& steps_;
@@ -169,9 +170,6 @@ class CInstallFlow {
   const InstallFolderCheck& FolderCheck() const { return check_; }
   InstallFolderCheck& FolderCheck() { return check_; }
   bool PreUnpacked() const { return preUnpacked_; }
-  // The user pressed the main button and the install of the family began (the install
-  // folder may be written from then on).
-  bool Confirmed() const { return unpackRequested_; }
   // The flow has closed: the worker is told to end and the loop ends.
   bool Closed() const { return closed_; }
 

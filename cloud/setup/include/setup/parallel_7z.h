@@ -38,5 +38,8 @@ BlockCount CountIndependentBlocks(const void* data, size_t size);
 // NotHandled otherwise. The entries are checked as ExtractArchive checks them.
 ParallelUnpack ExtractParallel(const void* data, size_t size, const std::wstring& outputFolder,
                                std::vector<UnpackedItem>& done);
+// The same decode and checks, nothing written: Done when the archive would unpack, Failed
+// on damage or a refused entry, NotHandled for an archive of another shape.
+ParallelUnpack CheckParallel(const void* data, size_t size);
 
 }  // namespace setup

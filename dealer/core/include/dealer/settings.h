@@ -42,6 +42,10 @@ void OpenDatabase(vcl::Connection& conn, const ConnectionSettings& settings, con
 // Whether the account-set database exists (the file with SQLite, on the server with
 // PostgreSQL; a server that cannot be reached throws as OpenDatabase does).
 bool DatabaseExists(const ConnectionSettings& settings, const QString& database);
+// The clients' sessions on the PostgreSQL database `database`, asked on `server` (its own
+// session left out). The server's own workers (autovacuum) are not counted: they leave by
+// themselves when the database is dropped or renamed.
+int SessionsOn(vcl::Connection& server, const QString& database);
 
 // Whether a database name may be used (letters, digits, '_' only; it becomes a file name).
 bool IsPlainDatabaseName(const QString& name);

@@ -279,12 +279,17 @@ TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
     auto* c = static_cast<CollectionForm*>(f);
     opened = c->MemberCode + "|" + c->khmc->text() + "|" + c->je->text();
     c->jkrq->setDate(QDate(2011, 1, 20));  // within the window's month
-    c->pay[kCash]->setText("100");
-    c->yh->setText("10");
-    c->skr->setCurrentIndex(0);
-    if (!c->Confirm()) c->reject();
+    QTest::keyClick(c->skr, Qt::Key_Down);  // the first collector
+    for (const auto& [box, typed] : {std::pair{c->pay[kCash], "100"}, {c->yh, "10"}}) {
+      QTest::mouseClick(box, Qt::LeftButton);
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, typed);
+    }
+    QTest::keyClick(c->yh, Qt::Key_F1);
+    if (c->isVisible()) c->reject();
   });
-  w.Btn_jk->click();
+  w.activateWindow();
+  QTest::keyClick(w.focusWidget(), Qt::Key_F1);
   EXPECT_EQ(opened, "Z7|粤A12345|150.00");
   EXPECT_EQ(answers.Texts().last(), "收款成功！") << answers.Texts().join("|").toStdString();
   ASSERT_EQ(w.Query_list.RecordCount(), 1);
@@ -299,7 +304,7 @@ TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
              h->rq2.date->date().toString("yyyy-MM-dd") + "|" + QString::number(h->Query_pay.RecordCount());
       h->reject();
     });
-    button->click();
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(seen, QString("Z7|8001|2011-01-01|2011-01-31|%1").arg(rows)) << form;
   }
 }

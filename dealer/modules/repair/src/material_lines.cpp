@@ -103,15 +103,6 @@ QString MaterialSaveMessage(MaterialSave outcome) {
   return {};
 }
 
-bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange) {
-  const QString state =
-      conn.Scalar(conn.dialect().Limit("select car_bs from Repair where car_code = :c order by id", 1) +
-                      conn.dialect().ForUpdate(),
-                  {{"c", billCode}})
-          .toString();
-  return !state.isEmpty() && (openForChange || (state != "2" && state != "3"));
-}
-
 MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const MaterialLine& line,
                               bool approveLater, const QString& user, const QString& now) {
   if (line.pjmc_dy.isEmpty() || line.stockId <= 0) return MaterialSave::NoPart;

@@ -1234,20 +1234,22 @@ bool TForm_wx_wxd::Refused(const std::optional<Refusal>& r) {
   return true;
 }
 
-bool TForm_wx_wxd::car_code_zc() {
-  if (Refused(CheckPlate(Data().Conn, cphm->text()))) return false;
+TForm_wx_wxd::HoldDone TForm_wx_wxd::car_code_zc() {
+  if (Refused(CheckPlate(Data().Conn, cphm->text()))) return HoldDone::PlateRefused;
   cphm->setReadOnly(true);
   ClaimFlag = sp->isChecked() ? "1" : "0";
-  return !Refused(HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(),
-                            LoadedBillState, CurrentActor())
-                      .refused);
+  if (Refused(HoldOrder(Data().Conn, BillCode(), Head(), ReadLineSums(Data().Conn, BillCode()), Money(),
+                        LoadedBillState, CurrentActor())
+                  .refused))
+    return HoldDone::ClosedElsewhere;
+  return HoldDone::Held;
 }
 
 bool TForm_wx_wxd::Hold() {
   if (!SB_zc->isEnabled()) return false;
   if (Refused(CheckPlate(Data().Conn, cphm->text()))) return false;
   if (Refused(CheckDiscountCard(Data().Conn, card_dzkh->text().trimmed()))) return false;
-  if (!car_code_zc()) return false;
+  if (car_code_zc() != HoldDone::Held) return false;
   vcl::ShowInfo(BillCode() + " 单据己暂存，但尚未结算！", this);
   StartButtons("旧单", true, true, true);
   return true;
@@ -1335,12 +1337,12 @@ bool TForm_wx_wxd::Leave() {
         car_code_zf();
         return true;
       }
-      return car_code_zc();
+      return car_code_zc() != HoldDone::PlateRefused;
     }
     if (vcl::MsgBox("单据： " + BillCode() + "\n\n本单尚未结算，确定要暂存吗？\n\n\n是－暂存  否－返回 (继续编辑或作废或结算)",
                     vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, this) != vcl::MsgResult::Yes)
       return false;
-    return car_code_zc();  // a refused plate keeps the window open
+    return car_code_zc() != HoldDone::PlateRefused;  // a refused plate keeps the window open
   }
   if (noLines) {
     car_code_zf();

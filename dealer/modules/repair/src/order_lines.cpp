@@ -2,7 +2,6 @@
 #include "dealer/repair/order_lines.h"
 
 #include "dealer/function_unit.h"
-#include "dealer/repair/material_lines.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {

@@ -6,7 +6,6 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
-#include "dealer/repair/material_lines.h"
 #include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
@@ -517,6 +516,11 @@ void MarkChanged(vcl::Connection& conn, const QString& code, const QString& tabl
 }
 
 // ---------------------------------------------------------------- lines
+
+bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange) {
+  const std::optional<LockedHead> head = LockHead(conn, billCode);
+  return head && (openForChange || !Settled(head->state));
+}
 
 namespace {
 

@@ -267,6 +267,15 @@ TEST_P(OrderFormTest, AHoldFromAStaleWindowNeverUndoesWhatAnotherStationDid) {
               before);
     EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs <> '2'", o.code), 0);
     EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), voiding ? 0 : 1);
+    // Leaving the window asks to hold it (the voided order has no lines left); the hold is
+    // refused and told again, and the window goes: it has nothing left to keep.
+    vcl::ScopedMessageAnswers leaving{voiding ? vcl::MsgResult::No : vcl::MsgResult::Yes};
+    QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_Escape);
+    ASSERT_EQ(leaving.Texts().size(), 2);
+    EXPECT_EQ(leaving.Texts()[1], answers.Texts()[0]);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Text("select car_bs || '|' || W_sfje || '|' || W_yfje from Repair where car_code = :c", o.code),
+              before);
   }
 }
 
@@ -322,10 +331,21 @@ TEST_P(OrderFormTest, LineChangesFromAWindowOfAnOrderSettledElsewhereAreRefused)
   }
   SetOrderDialogRunner({});
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
-  // The issue approval of the line, withdrawn from such a window, gives nothing back either.
-  const qlonglong line = Dec("select max(id) from RepairSalesList").ToDouble();
+}
+
+// With issues approved later: the approval of a line withdrawn (退审) from a window whose
+// order another workstation has settled meanwhile is refused and told, and gives nothing back.
+TEST_P(OrderFormTest, AnIssueWithdrawnFromAWindowOfAnOrderSettledElsewhereGivesNothingBack) {
+  MutableParams().cs_wxd_shck = "1";
+  TForm_wx_wxd f;
+  const testing::StandInOrder o = SettledElsewhere(f);
+  const qlonglong line = Dec("select max(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
   conn().Exec("update RepairSalesList set sel_shck = '1' where id = :id", {{"id", line}});
-  EXPECT_FALSE(SetIssueApproved(conn(), line, "WX", false, /*openForChange=*/false));
+  f.wxll_fresh();
+  const Decimal stock = Qty(oil);
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  Click(f.Btn_sh);
+  EXPECT_EQ(answers.Texts(), QStringList({"您确定要将该维修材料退审归库吗？", kOrderClosedForChange}));
   EXPECT_EQ(Qty(oil), stock);
   EXPECT_EQ(Text("select sel_shck from RepairSalesList where id = :c", line), "1");
 }

@@ -139,7 +139,7 @@ TEST_P(WorkshopTest, ADispatchOfALineDeletedOnAnotherStationIsToldAndWritesNothi
   other.Open(db_->Params());
   const int slipsBefore = Rows("select count(*) from RepairItemList_Take");
   SetDispatchPickerRunner([](TForm_wx_wxpg_select& p) {
-    p.ToggleAll();
+    QTest::mouseClick(p.Btn_all, Qt::LeftButton);
     QTest::mouseClick(p.Btn_select, Qt::LeftButton);
   });
   struct Case {

@@ -139,12 +139,6 @@ RestoreResult CheckPgArchive(const QString& file) {
   return {};
 }
 
-int SessionsOn(vcl::Connection& server, const QString& database) {
-  return server
-      .Scalar("select count(*) from pg_stat_activity where datname = :n and pid <> pg_backend_pid()", {{"n", database}})
-      .toInt();
-}
-
 bool DatabaseOnServer(vcl::Connection& server, const QString& database) {
   return server.Scalar("select count(*) from pg_database where datname = :n", {{"n", database}}).toInt() > 0;
 }
@@ -168,7 +162,7 @@ void DropKilledRestores(vcl::Connection& server, qint64 now) {
   for (const QString& name : names) {
     bool ok = false;
     const qint64 made = name.section('_', 2, 2).toLongLong(&ok);
-    if (ok && now - made > 3600 && SessionsOn(server, name) == 0) DropQuietly(server, name);
+    if (ok && now - made > 3600 && dealer::SessionsOn(server, name) == 0) DropQuietly(server, name);
   }
 }
 
@@ -186,7 +180,7 @@ RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const 
   const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
   const QString staged = "dbrestore_new_" + QString::number(now) + "_" + id, retired = "dbrestore_old_" + id;
   try {
-    if (SessionsOn(server, database) > 0) return Refuse(RestoreError::InUse, "database in use: " + database);
+    if (dealer::SessionsOn(server, database) > 0) return Refuse(RestoreError::InUse, "database in use: " + database);
     DropKilledRestores(server, now);
     server.Exec("create database " + vcl::Dialect::QuoteIdent(staged));
   } catch (const vcl::DbError& e) {
@@ -223,7 +217,7 @@ RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const 
       }
     }
     DropQuietly(server, staged);
-    const bool busy = SessionsOn(server, database) > 0;
+    const bool busy = dealer::SessionsOn(server, database) > 0;
     return Refuse(busy ? RestoreError::InUse : RestoreError::Failed, e.Message());
   }
   if (oldMoved) DropQuietly(server, retired);

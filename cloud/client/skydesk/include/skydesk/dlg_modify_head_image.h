@@ -53,8 +53,6 @@ class CDlgModifyHeadImage : public CComSkinDialog {
   // The centred square of the picture in the file, scaled to side x side; null when the
   // file does not read as a picture.
   static std::unique_ptr<Gdiplus::Bitmap> LoadSquarePicture(const std::wstring& path, int side);
-  // An image drawn whole into side x side (the portrait at the dialog's size); null for none.
-  static std::unique_ptr<Gdiplus::Bitmap> ScaledCopy(Gdiplus::Image* image, int side);
 
   BOOL OnInitDialog() override;
   void CreateFrameControls() override;

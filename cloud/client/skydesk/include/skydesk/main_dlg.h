@@ -785,8 +785,8 @@ class CTaveloDlg : public CComSkinDialog, public IDlgModifyHeadImageCallback {
   void SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image);
   void ShowPortrait();
   CDlgModifyHeadImage* m_pHeadImageDialog = nullptr;
-  // The head image taken, and the portrait made of it for the button's image area.
-  std::unique_ptr<Gdiplus::Bitmap> m_headImage, m_portrait;
+  // The portrait made of the head image taken, at the size of the button's image area.
+  std::unique_ptr<Gdiplus::Bitmap> m_portrait;
   void OnNickNameSet();
   void OnNickEditClosed(bool escape);
   void TakeNickName(const std::wstring& nickname);

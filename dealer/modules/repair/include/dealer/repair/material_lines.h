@@ -46,11 +46,6 @@ enum class MaterialSave {
 };
 QString MaterialSaveMessage(MaterialSave outcome);
 
-// Inside the caller's transaction, under the order head's row lock (which its settlement and
-// void take too): whether lines may be added to the order now. False when the order is gone
-// (voided), or settled while the window does not have it open for change.
-bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange);
-
 // Writes the line with the picked stock row's own columns. The order gets a material
 // slip number ("LL", or "TL" for returned material) when its box holds none of that
 // kind, drawn in the line's transaction: a save that writes no line takes no number. Unless issues are approved later (`approveLater`, wxd_shck "1"), the stock row

@@ -66,7 +66,11 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   void wxscfj_fresh();
   void car_code_del_yesno();
   bool car_code_zf();  // false: refused (settled elsewhere meanwhile), and told
-  bool car_code_zc();
+  // 暂存 (hold). A refused plate keeps the window for it to be put right; an order settled
+  // or voided on another workstation meanwhile is told and left as that station wrote it,
+  // and the window has nothing left to keep.
+  enum class HoldDone { Held, PlateRefused, ClosedElsewhere };
+  HoldDone car_code_zc();
   bool car_js_yesno();  // opens the settlement prompt
   bool car_js_print();  // writes the settlement; false when the card no longer covers it
   void car_jsfs_fresh();

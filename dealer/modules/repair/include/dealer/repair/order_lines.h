@@ -47,6 +47,11 @@ struct SettlementSplit {
 };
 SettlementSplit SplitBySettlement(Settlement s, Decimal amount);
 
+// Inside the caller's transaction, under the order head's row lock (which its settlement and
+// void take too): whether lines may be added to the order now. False when the order is gone
+// (voided), or settled while the window does not have it open for change.
+bool OrderTakesLines(vcl::Connection& conn, const QString& billCode, bool openForChange);
+
 // One labour line as the item picker saves it.
 struct LabourLine {
   std::optional<qlonglong> itemId;  // the catalogue row picked; none when typed by hand
