@@ -906,9 +906,15 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   // void takes the bill out of its settlement), so that a completion of another bill of the
   // same parts never waits on this void's stock rows while it waits on the ledger.
   cwgl::LockLedger(conn, cwgl::Ledger::Sales);
-  // The head's row lock: a second void of the bill waits for the first and then finds no bill.
-  const QVariant headId = conn.Scalar(
-      Limit1(conn, "select id from Sales where car_code = :c order by id") + conn.dialect().ForUpdate(), {{"c", code}});
+  // Then the head's row, taken by a write to it, before any stock row: the void deletes the
+  // head, and a completion of a new bill takes the heads' table for its serial before it
+  // waits on its head's row. A void holding the row only for reading would wait on that
+  // table to delete the head (or a completion of another bill would wait on the void's
+  // stock rows while holding it), each waiting on the other. A second void of the bill
+  // waits for the first and then finds no bill.
+  conn.Exec("update Sales set car_bs = car_bs where car_code = :c", {{"c", code}});
+  const QVariant headId =
+      conn.Scalar(Limit1(conn, "select id from Sales where car_code = :c order by id"), {{"c", code}});
   if (!headId.isValid()) {
     t.Commit();
     return;
