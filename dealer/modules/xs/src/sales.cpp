@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QVariant>
 #include <cmath>
+#include <iterator>
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
@@ -516,6 +517,32 @@ Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
   return {Decimal::FromField(q.Fields(0)), Decimal::FromField(q.Fields(1)), Decimal::FromField(q.Fields(2)), Decimal::FromField(q.Fields(3))};
 }
 
+QString LinesKey(const vcl::Query& lines) {
+  static const char* const kColumns[] = {"id", "xssl", "ck", "sfhsp", "xsje", "kdje"};
+  int cols[std::size(kColumns)];
+  for (size_t c = 0; c < std::size(kColumns); ++c) cols[c] = lines.FieldIndex(kColumns[c]);
+  QStringList rows;
+  for (int r = 0; r < lines.RecordCount(); ++r) {
+    QStringList row;
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+      const QVariant v = cols[c] < 0 ? QVariant() : lines.Value(r, cols[c]);
+      // Quantities and amounts by their value, whatever type the engine gives them in.
+      const bool number = c == 1 || c == 4 || c == 5;
+      row << (number ? Decimal::FromVariant(v).ToString(4) : v.toString());
+    }
+    rows << row.join(QChar(0x1f));
+  }
+  return rows.join(QChar(0x1e));
+}
+
+QString ReadLinesKey(vcl::Connection& conn, const QString& code) {
+  vcl::Query q(conn);
+  q.SetSQL("select id, xssl, ck, sfhsp, xsje, kdje from SalesList where car_code = :c order by id");
+  q.Bind("c", code);
+  q.Open();
+  return LinesKey(q);
+}
+
 // ---------------------------------------------------------------- hold and drop
 
 namespace {
@@ -680,10 +707,12 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   }
   // The amounts the window shows were added up from the lines it showed. A line added,
   // changed or deleted on another station since would be taken from stock but not charged
-  // (or charged and not taken): refused, and the window adds the lines up again. The cost
-  // is the lines' own: an urgent receipt sets the cost of its sales line meanwhile.
+  // (or charged and not taken), or on a move moved unseen: refused, and the window reads
+  // the lines again. Lines are written under the head's lock, so the lines read now are the
+  // ones that are completed. The cost is the lines' own: an urgent receipt sets the cost of
+  // its sales line meanwhile.
   const Amounts::Sums lines = SumLines(conn, code);
-  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal) {
+  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal || ReadLinesKey(conn, code) != h.linesRead) {
     r.refused = kLinesChangedElsewhereMessage.arg(code);
     r.linesChanged = true;
     return r;

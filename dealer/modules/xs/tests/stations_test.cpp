@@ -142,6 +142,58 @@ TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyI
   }
 }
 
+// The same for a move, whose lines carry no amounts: one station saves the move its window
+// read while another changes its quantity, deletes it or adds a part to it. The save either
+// comes first (the change is refused or stays open, nothing of it moved) or sees the change
+// and is refused; what left the first warehouse always arrived in the second.
+TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed) {
+  const qlonglong a = AddStock(kFilter, 100, 20, 35);
+  enum class Write { NewQuantity, Deleted, Added };
+  for (const Write write : {Write::NewQuantity, Write::Deleted, Write::Added}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "write " << int(write) << " round " << round);
+      const QString code = NewBill(BillType::Move);
+      const qlonglong leaving = Line(code, BillType::Move, a, 2, 0, "二号库");
+      const HeadInput shown = Head(code, "内部调仓", true);
+      const double before = Qty(a);
+      const double there = Num("select coalesce(sum(rksl), 0) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm);
+      CompletionResult result;
+      bool written = false;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0) {
+          result = CompleteBill(own, code, BillType::Move, false, shown, Params().cs_rkppbz, actor_);
+          return;
+        }
+        switch (write) {
+          case Write::NewQuantity: written = EditLine(own, leaving, BillType::Move, Input(5, 0), false, actor_); break;
+          case Write::Deleted: written = DeleteLine(own, leaving, BillType::Move, false); break;
+          case Write::Added: written = AddLine(own, code, BillType::Move, a, Input(3, 0, "二号库"), 0, false, actor_) != 0; break;
+        }
+      });
+      ASSERT_EQ(failures, kBothFinished);
+      const double left = before - Qty(a);
+      const double arrived =
+          Num("select coalesce(sum(rksl), 0) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm) - there;
+      EXPECT_DOUBLE_EQ(left, arrived);
+      EXPECT_DOUBLE_EQ(left, Num("select coalesce(sum(sxsl), 0) from SalesList where car_code = :c and ck = '总仓库'", code));
+      if (result.refused.isEmpty()) {
+        EXPECT_DOUBLE_EQ(left, 2);
+        EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+        // A change of the saved lines came after and was refused; a part added after stays open.
+        EXPECT_EQ(written, write == Write::Added);
+      } else {
+        EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_TRUE(result.linesChanged);
+        EXPECT_TRUE(written);
+        EXPECT_DOUBLE_EQ(left, 0);
+        EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
+      }
+      VoidBill(conn(), code, actor_);  // the next round's bill starts from the stock as it was
+      EXPECT_DOUBLE_EQ(Qty(a), before);
+    }
+  }
+}
+
 // A window that loaded a completed bill again completes it after another station took a
 // further payment on it: refused, nothing recorded twice; and a bill voided under a window.
 TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNothingWritten) {
