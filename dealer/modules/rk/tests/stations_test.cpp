@@ -308,15 +308,10 @@ TEST_P(ReceivingStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTh
       } catch (const LinesChangedElsewhere&) {  // voided first
       }
     };
-    std::vector<std::string> failures;
-    if (!staged)
-      failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-        s == 0 ? voiding(own) : completing(own);
-      });
-    else if (round == 4)
-      failures = vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding);
-    else
-      failures = vcl::testing::RunStationsMeetingAt(*db_, "Storage", voiding, completing);
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+        : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Storage", voiding, completing);
     ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
     EXPECT_DOUBLE_EQ(Qty(stock), before);
     EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", code), 0);

@@ -468,15 +468,10 @@ TEST_P(SalesStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBil
       auto completing = [&](vcl::Connection& own) {
         done = CompleteBill(own, code, type, false, head, Params().cs_rkppbz, actor_);
       };
-      std::vector<std::string> failures;
-      if (!staged)
-        failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-          s == 0 ? voiding(own) : completing(own);
-        });
-      else if (round == 4)
-        failures = vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding);
-      else
-        failures = vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing);
+      const auto failures =
+          !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+          : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding)
+                       : vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing);
       ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
       // Completed first (its serial given) or refused as voided, nothing else.
       if (round == 4) EXPECT_EQ(done.refused, QString());
@@ -521,15 +516,10 @@ TEST_P(SalesStationsTest, AVoidMeetingTheCompletionOfAnotherMoveOfThePartBothGoT
     auto completing = [&](vcl::Connection& own) {
       done = CompleteBill(own, next, BillType::Move, false, head, Params().cs_rkppbz, actor_);
     };
-    std::vector<std::string> failures;
-    if (!staged)
-      failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-        s == 0 ? voiding(own) : completing(own);
-      });
-    else if (round == 4)
-      failures = vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing);
-    else
-      failures = vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding);
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+        : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding);
     ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
     EXPECT_EQ(done.refused, QString());
     EXPECT_DOUBLE_EQ(Qty(a), before + 2 - 3);
