@@ -364,8 +364,8 @@ void TForm_rk_rkd_edit_rk::Btn_editClick() {
   };
   bool saved = false;
   try {
-    saved = SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(), headAfter,
-                              Actor::Current());
+    saved = SaveReceivingLine(Data().Conn, id, Values(), BillTypeOf(BillPrefix), StockRules::FromParams(),
+                              Head ? Head().fpzl : QString(), headAfter, Actor::Current());
   } catch (const vcl::DbError&) {
     if (Refresh) Refresh();  // the bill window read the lines inside the save that failed
     throw;

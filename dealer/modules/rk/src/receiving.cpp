@@ -294,10 +294,21 @@ Actor Actor::Current() {
 
 void SetApplyHook(std::function<void()> hook) { g_applyHook = std::move(hook); }
 
-void LockBillHead(vcl::Connection& conn, const QString& code) {
-  conn.Scalar(conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) +
+namespace {
+// The state of the bill's head, read under its row lock; `codeSql` gives the bill's number.
+QString LockHead(vcl::Connection& conn, const QString& codeSql, const vcl::Params& p) {
+  return conn
+      .Scalar(conn.dialect().Limit("select car_bs from Storage where car_code = " + codeSql + " order by id", 1) +
                   conn.dialect().ForUpdate(),
-              {{"c", code}});
+              p)
+      .toString();
+}
+}  // namespace
+
+QString LockBillHead(vcl::Connection& conn, const QString& code) { return LockHead(conn, ":c", {{"c", code}}); }
+
+QString LockBillHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
+  return LockHead(conn, "(select car_code from StorageList where id = :lid)", {{"lid", lineId}});
 }
 
 // ---------------------------------------------------------------- the bill's entry
@@ -394,10 +405,7 @@ bool HoldBill(vcl::Connection& conn, const QString& code, HoldKind kind, const H
   vcl::Transaction t(conn);
   // The head's row lock, as the completion takes it: a completion running now ends first,
   // and a completed bill keeps its state.
-  const QVariant stored = conn.Scalar(
-      conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
-      {{"c", code}});
-  if (stored.toString() == "2") return false;
+  if (LockBillHead(conn, code) == "2") return false;
   conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
   conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
                   : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
@@ -419,10 +427,8 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   // loaded it before) is refused whole instead of being recorded a second time.
   const bool pays = MovesStock(type) && h.C_sfje != 0;
   if (pays) cwgl::LockLedger(conn, cwgl::Ledger::Payables);
-  const QVariant stored = conn.Scalar(
-      conn.dialect().Limit("select car_bs from Storage where car_code = :c order by id", 1) + conn.dialect().ForUpdate(),
-      {{"c", code}});
-  if (pays && stored.toString() == "2") throw vcl::DbError(kCompletedElsewhereMessage.arg(code));
+  const QString stored = LockBillHead(conn, code);
+  if (pays && stored == "2") throw vcl::DbError(kCompletedElsewhereMessage.arg(code));
   // The window's parts amount is the sum of the lines it showed. A line added, changed or
   // deleted since on another station would be received but not paid for (or paid for and
   // not received): refused, and the window reads the lines again. Lines are written under
@@ -446,7 +452,7 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   // Completed before (opened again, or under a window that loaded it before): nothing is
   // paid now (a payment was refused above), so what was paid at the first completion and
   // settled since stays paid, and the bill owes its new payable less that.
-  const bool again = stored.toString() == "2";
+  const bool again = stored == "2";
   if (again) sets << "C_qk = " + vcl::Dialect::RoundDecimal(":C_yfje - C_ysje");
   else sets << "C_ysje = :C_sfje";
   for (const QString& c : headCols)
@@ -512,6 +518,9 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   // takes the bill out of its payment, and a completion of another bill of the same parts
   // never waits on this void's stock rows while it waits on the ledger.
   cwgl::LockLedger(conn, cwgl::Ledger::Payables);
+  // Then the head, before the lines, as a completion takes them: a completion of this bill
+  // running now ends first, and the void takes back what it received.
+  LockBillHead(conn, code);
   if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.
@@ -576,13 +585,8 @@ bool DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const St
                 bool completedShown) {
   vcl::Transaction t(conn);
   // The head's row lock, as the completion takes it: a completion running now ends first.
-  const QVariant stored = conn.Scalar(
-      conn.dialect().Limit("select car_bs from Storage where car_code = (select car_code from StorageList "
-                           "where id = :lid) order by id",
-                           1) +
-          conn.dialect().ForUpdate(),
-      {{"lid", lineId}});
-  if (!completedShown && stored.toString() == "2") return false;
+  const QString stored = LockBillHeadOfLine(conn, lineId);
+  if (!completedShown && stored == "2") return false;
   if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();

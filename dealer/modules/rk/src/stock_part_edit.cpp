@@ -156,10 +156,11 @@ LineTax LineTaxOf(Decimal p, Decimal q, Decimal r, const QString& fpzl) {
 }
 
 bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditValues& v, BillType type,
-                       const StockRules& rules, const std::function<HeadValues()>& headAfter, const Actor& actor) {
+                       const StockRules& rules, const QString& fpzl, const std::function<HeadValues()>& headAfter,
+                       const Actor& actor) {
   vcl::Transaction t(conn);
   // The bill head's lock first, as the completion takes it before the lines.
-  LockBillHead(conn, conn.Scalar("select car_code from StorageList where id = :id", {{"id", lineId}}).toString());
+  LockBillHeadOfLine(conn, lineId);
   vcl::Query q(conn);
   q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id" + conn.dialect().ForUpdate())
       .Bind("id", lineId)
@@ -167,9 +168,7 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
   if (q.Eof()) return false;
   const QString code = q.FieldByName("car_code").AsString();
   const bool applied = MovesStock(type) && q.FieldByName("car_bs").AsString() == "2";
-  // The invoice kind as the head has it; the line's change does not touch it.
-  const HeadValues before = headAfter ? headAfter() : HeadValues{};
-  const LineTax tax = LineTaxOf(v.part.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), before.fpzl);
+  const LineTax tax = LineTaxOf(v.part.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), fpzl);
 
   // Quantity and cost first, so that the stock row follows what the line had applied.
   if (applied) ChangeAppliedLine(conn, lineId, type, rules, v.rksl, v.part.jhdj);

@@ -63,7 +63,7 @@ BoundStatement BuildCountSearch(const CountFilter& f) {
   return s;
 }
 
-int SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries) {
+CountsSaved SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries) {
   QVector<std::optional<Decimal>> values;
   for (const CountEntry& e : entries) {
     const QString t = e.typed.trimmed();
@@ -76,14 +76,17 @@ int SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries) {
     values << d;
   }
   vcl::Transaction tx(conn);
-  int n = 0;
+  CountsSaved r;
   for (int i = 0; i < entries.size(); ++i) {
     const vcl::Params p = values[i] ? vcl::Params{{"id", entries[i].stockId}, {"v", QVariant::fromValue(*values[i])}}
                                     : vcl::Params{{"id", entries[i].stockId}, {"v", 0}};
-    n += conn.Exec(QString("update Stock set pdsl = :v, pd_bs = '") + (values[i] ? "1" : "") + "' where id = :id", p);
+    const int n =
+        conn.Exec(QString("update Stock set pdsl = :v, pd_bs = '") + (values[i] ? "1" : "") + "' where id = :id", p);
+    r.saved += n;
+    if (n == 0) r.gone << entries[i].stockId;
   }
   tx.Commit();
-  return n;
+  return r;
 }
 
 int EndCount(vcl::Connection& conn, const CountHead& head, const QString& userName) {

@@ -218,14 +218,29 @@ bool TForm_kc_kcpd::Btn_saveClick() {
     for (const auto& [field, value] : ch.values)
       if (field.compare("pdsl", Qt::CaseInsensitive) == 0)
         entries.push_back({Query_pd.Value(ch.sourceRow, idCol).toLongLong(), value.toString()});
+  CountsSaved saved;
   try {
-    SaveCounts(Data().Conn, entries);
+    saved = SaveCounts(Data().Conn, entries);
   } catch (const StockFilterError& e) {
     vcl::ShowInfo(e.Message(), this);  // nothing written; the typed values stay for correcting
     return false;
   }
   model->AcceptChanges();
-  return true;
+  if (saved.gone.isEmpty()) return true;
+  // Rows deleted on another workstation meanwhile: their counts are said to be lost, and the
+  // list is read again as the stock now stands.
+  QStringList parts;
+  const int col[] = {idCol, Query_pd.FieldIndex("pjbm"), Query_pd.FieldIndex("pjmc"), Query_pd.FieldIndex("ck")};
+  for (int r = 0; r < Query_pd.RecordCount(); ++r) {
+    if (!saved.gone.contains(Query_pd.Value(r, col[0]).toLongLong())) continue;
+    QStringList part;  // code, name and warehouse, as far as the row has them
+    for (int c = 1; c < 4; ++c)
+      if (const QString t = Query_pd.Value(r, col[c]).toString(); !t.isEmpty()) part << t;
+    parts << part.join(' ');
+  }
+  vcl::ShowInfo(CountsNotSavedMessage(parts), this);
+  OpenStatement(Query_pd, SearchQuery, CountOrder());
+  return false;
 }
 
 void TForm_kc_kcpd::Btn_qscpClick() {

@@ -65,6 +65,15 @@ class RkFormTest : public dealer::testing::ModuleTest {
     f.ck->setEditText(ck);
     f.Btn_addClick();
   }
+  // The completion prompt answered with a key, as a clerk does: F1 print, F2 preview,
+  // F3 without printing.
+  static void AnswerPrompt(Qt::Key key) {
+    SetInfoPromptRunner([key](TForm_rk_rkd_info& info) {
+      info.show();
+      QTest::keyClick(info.focusWidget() ? info.focusWidget() : static_cast<QWidget*>(&info), key);
+      info.close();
+    });
+  }
   QString Text(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
   // A receipt shown and typed in: two of F-1 at 5 (and one of B-2 at 40 with `pads`) from
@@ -349,7 +358,7 @@ TEST_P(RkFormTest, CompletionGoesThroughThePrompt) {
   });
   f.SB_jsClick();
   EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "0");
-  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  AnswerPrompt(Qt::Key_F3);
   f.SB_jsClick();
   EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
   EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 2);
@@ -368,7 +377,7 @@ TEST_P(RkFormTest, PreviewShowsTheCompletedBill) {
     ASSERT_NE(view, nullptr);
     ASSERT_GE(view->PageCount(), 1);
   });
-  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_2->click(); });
+  AnswerPrompt(Qt::Key_F2);
   f.SB_jsClick();
   EXPECT_EQ(hook.Count(), 1);
   EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
@@ -517,7 +526,7 @@ TEST_P(RkFormTest, AHoldFromAWindowOfABillCompletedElsewhereIsRefused) {
     EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
 
     answers.Clear();
-    SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+    AnswerPrompt(Qt::Key_F3);
     press(Qt::Key_F1);
     SetInfoPromptRunner({});
     EXPECT_EQ(answers.Texts(), QStringList{kCompletedElsewhereMessage.arg(code)});
@@ -541,10 +550,11 @@ TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
   f.C_sfje->selectAll();
   QTest::keyClicks(f.C_sfje, "0");
   vcl::ScopedMessageAnswers answers;
-  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  AnswerPrompt(Qt::Key_F3);
   QTest::keyClick(f.C_sfje, Qt::Key_F1);
   SetInfoPromptRunner({});
   EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_NE(f.car_code->text(), code) << "completed, the window goes on to a new bill";
   EXPECT_EQ(Text("select C_ysje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
   EXPECT_EQ(Text("select C_qk from Storage where car_code = :c", {{"c", code}}).toDouble(), 0);
   EXPECT_EQ(Text("select C_sfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
@@ -589,7 +599,7 @@ TEST_P(RkFormTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItN
   ASSERT_TRUE(DeleteLine(Other(), pads, BillType::Receipt, StockRules::FromParams(), false));
 
   vcl::ScopedMessageAnswers answers;
-  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  AnswerPrompt(Qt::Key_F3);
   QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), Qt::Key_F1);
   EXPECT_EQ(answers.Texts(), QStringList{kLinesChangedElsewhereMessage.arg(code)});
   EXPECT_NE(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
@@ -757,7 +767,7 @@ TEST_P(RkFormTest, ReceiptOfThreePartsPrintedAndVoided) {
   QTemporaryDir out;  // this test's own: cases run at once must not share a file
   const QString pdf = out.filePath(QString("rkd-%1.pdf").arg(vcl::EngineName(GetParam())));
   SetDocumentPrintTarget([&] { return pdf; });
-  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_1->click(); });
+  AnswerPrompt(Qt::Key_F1);
   vcl::ScopedMessageAnswers answers;
   f.SB_jsClick();
   EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();

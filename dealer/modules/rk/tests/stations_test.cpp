@@ -284,6 +284,42 @@ TEST_P(ReceivingStationsTest, AVoidMeetingThePaidCompletionOfAnotherBillOfThePar
   }
 }
 
+// One bill voided on one workstation while another completes it: the void comes second
+// and takes back what the completion received, or first, and the completion finds no lines
+// left to receive. On PostgreSQL two last rounds make them meet, each way round, at the
+// stock table and at the bills' heads: a void that locked the lines before the head would
+// deadlock with the completion there.
+TEST_P(ReceivingStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBill) {
+  const qlonglong stock = AddStock(kFilter, 10, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const bool staged = round >= 4;
+    if (staged && GetParam() != vcl::Engine::PostgreSQL) break;  // SQLite runs them one after the other
+    const QString code = QString("RK-VC%1").arg(round);
+    Reserve(code);
+    AddLine(code, kFilter, 4, 5);
+    const double before = Qty(stock);
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, code, BillType::Receipt, rules); };
+    auto completing = [&](vcl::Connection& own) {
+      try {
+        CompleteBill(own, code, BillType::Receipt, rules, CashHead(20, 0), actor_);
+      } catch (const LinesChangedElsewhere&) {  // voided first
+      }
+    };
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+        : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Storage", voiding, completing);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    EXPECT_DOUBLE_EQ(Qty(stock), before);
+    EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", code), 0);
+    EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c", code), 0);
+    EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", code), 0);
+  }
+}
+
 // A held bill is completed with its payment on one workstation while a window on another,
 // which loaded it held, holds it again (Ctrl+S, or on leaving it). The bill stays completed,
 // head and lines: held again, the window could complete it, and pay it, a second time.

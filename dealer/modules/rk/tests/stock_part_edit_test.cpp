@@ -175,7 +175,7 @@ TEST_P(ReceivingLineEditTest, CompletedLineMovesStockByTheDifferenceAndKeepsLate
   h.C_yfje = D("45.2");
   h.C_sfje = D("10");
   for (int round = 0; round < 2; ++round) {  // saving again without a change moves nothing
-    ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, rules, [&] { return h; }, actor_));
+    ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, rules, h.fpzl, [&] { return h; }, actor_));
     EXPECT_EQ(Qty(stock), 18);
     EXPECT_EQ(Num("select rksl_old from StorageList where id = :c", line), 8);
     EXPECT_EQ(Num("select C_bhse_jh from StorageList where id = :c", line), 40);
@@ -183,7 +183,7 @@ TEST_P(ReceivingLineEditTest, CompletedLineMovesStockByTheDifferenceAndKeepsLate
     EXPECT_EQ(Num("select C_ysje from Storage where car_code = :c", "RK-1"), 15);
     EXPECT_EQ(Num("select C_qk from Storage where car_code = :c", "RK-1"), 30.2);
   }
-  EXPECT_FALSE(SaveReceivingLine(*conn_, line + 99, v, BillType::Receipt, rules, [&] { return h; }, actor_));
+  EXPECT_FALSE(SaveReceivingLine(*conn_, line + 99, v, BillType::Receipt, rules, h.fpzl, [&] { return h; }, actor_));
 }
 
 TEST_P(ReceivingLineEditTest, HeldLinesAndOrdersChangeOnlyTheLine) {
@@ -192,13 +192,13 @@ TEST_P(ReceivingLineEditTest, HeldLinesAndOrdersChangeOnlyTheLine) {
   Reserve("RK-2");
   const qlonglong line = AddLine("RK-2", part, 5, 5);
   StockEditValues v = LineValues("5", "9");
-  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, {}, {}, actor_));
+  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, {}, {}, {}, actor_));
   EXPECT_EQ(Qty(stock), 10);
   EXPECT_EQ(Num("select rksl from StorageList where id = :c", line), 9);
   EXPECT_EQ(Count("select count(*) from Storage where car_code = 'RK-2' and car_bs = '0'"), 1);
   conn_->Exec("update StorageList set car_bs = '2', rksl_old = 9 where id = :i", {{"i", line}});
   v.rksl = D("20");
-  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Order, {}, {}, actor_));
+  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Order, {}, {}, {}, actor_));
   EXPECT_EQ(Qty(stock), 10);
 }
 
@@ -219,7 +219,8 @@ TEST_P(ReceivingLineEditTest, TwoStationsCorrectingOneLineKeepTheStockInStep) {
   h.gys = "华北配件";
   for (int round = 0; round < 3; ++round) {
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (!SaveReceivingLine(own, line, LineValues("5", s ? "2" : "8"), BillType::Receipt, rules, [&] { return h; }, actor_))
+      if (!SaveReceivingLine(own, line, LineValues("5", s ? "2" : "8"), BillType::Receipt, rules, h.fpzl,
+                             [&] { return h; }, actor_))
         throw std::runtime_error("the line was not found");
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;

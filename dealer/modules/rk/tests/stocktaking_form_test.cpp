@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QLineEdit>
 #include <QtTest/QTest>
 
 #include "dealer/function_unit.h"
+#include "dealer/rk/stock_edit.h"
 #include "dealer/rk/stock_forms.h"
+#include "dealer/rk/stocktaking.h"
 #include "dealer/testing/module_fixture.h"
 
 namespace dealer::rk {
@@ -114,6 +117,66 @@ TEST_P(StocktakingFormTest, CountSaveEndAndPrintTheSheets) {
   EXPECT_EQ(conn().Scalar("select count(*) from Stocktaking where car_code = :c", {{"c", code}}).toInt(), 3);
   f.close();  // only the reservation goes
   EXPECT_EQ(conn().Scalar("select count(*) from Stocktaking where car_code = :c", {{"c", code}}).toInt(), 2);
+}
+
+// Counts typed into the list for a part that another workstation deletes before they are
+// saved: F2 keeps the others and says which were not saved, and the list shows the stock as
+// it stands; F5 stops there, and pressed again ends the count of what is left.
+TEST_P(StocktakingFormTest, ACountForAStockRowDeletedMeanwhileSaysItWasNotSaved) {
+  TForm_kc_kcpd& f = *form_;
+  SetCountSheetTarget([&](const QString& tpl) { return Pdf(tpl.section('.', 0, 0)); });  // never a preview
+  // Clicks the part's count cell and types the count, then Enter, as the clerk does.
+  const auto typeCount = [&f](const QString& pjbm, const QString& value) {
+    vcl::DataGrid* grid = f.GridEh_pd;
+    const int col = grid->FindColumn("pdsl");
+    for (int r = 0; r < f.Query_pd.RecordCount(); ++r) {
+      if (f.Query_pd.Value(r, f.Query_pd.FieldIndex("pjbm")).toString() != pjbm) continue;
+      const QModelIndex cell = grid->model()->index(grid->Model()->ViewRow(r), col);
+      grid->setFocus();
+      const QPoint at = grid->visualRect(cell).center();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      QLineEdit* editor = nullptr;
+      for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+      ASSERT_NE(editor, nullptr) << "no editor opened on " << pjbm.toStdString();
+      QTest::keyClicks(editor, value);
+      QTest::keyClick(editor, Qt::Key_Return);
+      // The editor hands its text to the list, and closes, once the key is handled.
+      QCoreApplication::sendPostedEvents();
+    }
+  };
+  for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F5}) {
+    SCOPED_TRACE(key == Qt::Key_F2 ? "F2" : "F5");
+    conn().Exec("delete from Stock where pjbm = 'B-200'");
+    conn().Exec("insert into Stock (pjbm, pjmc, rksl, jhdj) values ('B-200', '刹车片', 4, 20)");
+    const qlonglong pad = conn().Scalar("select id from Stock where pjbm = 'B-200'").toLongLong();
+    Key(f.pjbm, Qt::Key_F1);
+    ASSERT_EQ(f.Query_pd.RecordCount(), 2);
+    typeCount("F-100", "8");
+    typeCount("B-200", "5");
+    // Deleted on another workstation.
+    ASSERT_EQ(DeleteStockRow(conn(), pad, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"}),
+              DeleteOutcome::Deleted);
+
+    {
+      vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::No});
+      Key(f.GridEh_pd, key);
+      const QStringList said{CountsNotSavedMessage({"B-200 刹车片"})};
+      EXPECT_EQ(answers.Texts(), key == Qt::Key_F2 ? said : QStringList{"您确定要结束盘点,把实盘数更新为库存数吗？"} + said);
+    }
+    EXPECT_EQ(conn().Scalar("select pdsl from Stock where pjbm = 'F-100' and pd_bs = '1'").toDouble(), 8);
+    EXPECT_EQ(f.Query_pd.RecordCount(), 1) << "the list shows the stock as it stands";
+    EXPECT_FALSE(f.GridEh_pd->Model()->HasChanges());
+    EXPECT_EQ(Qty("F-100"), 10) << "the count was not ended";
+
+    // Pressed again, F5 ends the count of what is left.
+    vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::No});
+    Key(f.GridEh_pd, Qt::Key_F5);
+    EXPECT_EQ(answers.Texts().value(1), "更新库存成功，请注意库存数量的变化！");
+    EXPECT_EQ(Qty("F-100"), 8);
+    conn().Exec("update Stock set rksl = 10 where pjbm = 'F-100'");
+  }
 }
 
 TEST_P(StocktakingFormTest, RightsAndNoAnswerLeaveEverything) {

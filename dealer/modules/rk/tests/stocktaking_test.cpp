@@ -148,6 +148,25 @@ TEST_P(StocktakingTest, ACountEndedOnTwoStationsAtOnceIsWrittenOnce) {
   EXPECT_TRUE(Ids({.countedOnly = true}).isEmpty());
 }
 
+// Counts saved on one workstation while another deletes one of their rows: the count of
+// that row is written before the delete, or named as not saved; the others are written.
+TEST_P(StocktakingTest, ACountSavedWhileItsRowIsDeletedIsWrittenOrNamedAsNotSaved) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const qlonglong gone = AddStock({QString("G-%1").arg(round), "垫片"}, 3, 1, 2);
+    CountsSaved saved;
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 0) saved = SaveCounts(own, {{filter_, "8"}, {gone, "2"}});
+      else own.Exec("delete from Stock where id = :i", {{"i", gone}});
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Count("select count(*) from Stock where id = :c", gone), 0);
+    EXPECT_TRUE(saved.gone.isEmpty() || saved.gone == QVector<qlonglong>{gone});
+    EXPECT_EQ(saved.saved + saved.gone.size(), 2);
+    EXPECT_EQ(Ids({.countedOnly = true}), QList<qlonglong>{filter_});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StocktakingTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -50,6 +50,7 @@ void SettleFiftyLines(benchmark::State& state, vcl::Engine engine) {
     h.khmc = QString("客户%1").arg(bill % 10);
     h.jsfs = "现金";
     h.amounts.Refresh(SumLines(conn, code), false, "1", 0);
+    h.linesRead = ReadLinesKey(conn, code);
     state.ResumeTiming();
     CompleteBill(conn, code, BillType::Sale, false, h, {}, actor);
   }

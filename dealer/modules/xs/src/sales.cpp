@@ -1,9 +1,11 @@
 #include "dealer/xs/sales.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringEncoder>
 #include <QVariant>
 #include <cmath>
+#include <iterator>
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
@@ -354,12 +356,14 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
 
 namespace {
 
-// In a window with a new bill: the line is not completed (read under its row lock, which a
-// completion's update of the lines waits for).
-bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
-  return conn.Scalar("select car_bs from SalesList where id = :id" + conn.dialect().ForUpdate(), {{"id", lineId}})
-             .toString() != "2";
+// The line's state, read under its row lock (which a completion's update of the lines
+// waits for); invalid when the line is gone. A window with a new bill changes only a line
+// that is not completed.
+QVariant LockLine(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select coalesce(car_bs, '') from SalesList where id = :id" + conn.dialect().ForUpdate(),
+                     {{"id", lineId}});
 }
+bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) { return LockLine(conn, lineId).toString() != "2"; }
 
 }  // namespace
 
@@ -426,8 +430,8 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const Line
   const QString update = "update SalesList set " + sets.join(", ") + ", xssl = :xssl, ck = :ck where id = :id";
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
-  if (!LineExists(conn, lineId)) return false;
-  if (!oldBillMode && !StillOpenLine(conn, lineId)) return false;
+  const QVariant state = LockLine(conn, lineId);
+  if (!state.isValid() || (!oldBillMode && state.toString() == "2")) return false;
   // Both halves of a move carry the one quantity, out of one warehouse and into the other;
   // the other half keeps its own warehouse.
   if (type == BillType::Move) {
@@ -511,6 +515,32 @@ Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
   q.Bind("c", code);
   q.Open();
   return {Decimal::FromField(q.Fields(0)), Decimal::FromField(q.Fields(1)), Decimal::FromField(q.Fields(2)), Decimal::FromField(q.Fields(3))};
+}
+
+QString LinesKey(const vcl::Query& lines) {
+  static const char* const kColumns[] = {"id", "xssl", "ck", "sfhsp", "xsje", "kdje"};
+  int cols[std::size(kColumns)];
+  for (size_t c = 0; c < std::size(kColumns); ++c) cols[c] = lines.FieldIndex(kColumns[c]);
+  QStringList rows;
+  for (int r = 0; r < lines.RecordCount(); ++r) {
+    QStringList row;
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+      const QVariant v = cols[c] < 0 ? QVariant() : lines.Value(r, cols[c]);
+      // Quantities and amounts by their value, whatever type the engine gives them in.
+      const bool number = c == 1 || c == 4 || c == 5;
+      row << (number ? Decimal::FromVariant(v).ToString(4) : v.toString());
+    }
+    rows << row.join(QChar(0x1f));
+  }
+  return rows.join(QChar(0x1e));
+}
+
+QString ReadLinesKey(vcl::Connection& conn, const QString& code) {
+  vcl::Query q(conn);
+  q.SetSQL("select id, xssl, ck, sfhsp, xsje, kdje from SalesList where car_code = :c order by id");
+  q.Bind("c", code);
+  q.Open();
+  return LinesKey(q);
 }
 
 // ---------------------------------------------------------------- hold and drop
@@ -677,10 +707,12 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   }
   // The amounts the window shows were added up from the lines it showed. A line added,
   // changed or deleted on another station since would be taken from stock but not charged
-  // (or charged and not taken): refused, and the window adds the lines up again. The cost
-  // is the lines' own: an urgent receipt sets the cost of its sales line meanwhile.
+  // (or charged and not taken), or on a move moved unseen: refused, and the window reads
+  // the lines again. Lines are written under the head's lock, so the lines read now are the
+  // ones that are completed. The cost is the lines' own: an urgent receipt sets the cost of
+  // its sales line meanwhile.
   const Amounts::Sums lines = SumLines(conn, code);
-  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal) {
+  if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal || ReadLinesKey(conn, code) != h.linesRead) {
     r.refused = kLinesChangedElsewhereMessage.arg(code);
     r.linesChanged = true;
     return r;
@@ -786,6 +818,9 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
               {{"c", code}});
     conn.Exec("update SalesList set sxsl = 0 where car_code = :c and sfhsp <> '0' and coalesce(sxsl, 0) <> 0",
               {{"c", code}});
+    // The rows this completion makes, by part and warehouse: a second line of the part
+    // into the same warehouse arrives in the row the first one made.
+    QHash<QString, qlonglong> made;
     for (l.First(); !l.Eof(); l.Next()) {
       const qlonglong lineId = l.FieldByName("id").AsLargeInt();
       const qlonglong glid = l.FieldByName("car_glid").AsLargeInt();
@@ -809,17 +844,28 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
         if (glid == 0) conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", sid}, {"id", lineId}});
         ++r.stockRowsMoved;
       } else if (l.FieldByName("car_sglr").AsString().isEmpty()) {
-        conn.Exec("insert into Stock (" + kCopied + ", ck, car_name, rksl, rksl_tm, kcsx, kcxx, lsdj, hw) select " +
-                      kCopied + ", ck, car_name, -xssl, -xssl, 50, 1, " + lsdj + ", " + hw +
-                      " from SalesList where id = :id",
-                  {{"id", lineId}});
-        const qlonglong made = conn.LastInsertId();
-        if (toMaster)
-          conn.Exec("insert into Attributes (" + kCopied + ", lsdj, kcsx, kcxx) select " + kCopied +
-                        ", xsdj, 50, 1 from SalesList where id = :id",
+        const QString part = QStringList{l.FieldByName("pjbm").AsString(), l.FieldByName("pjmc").AsString(),
+                                         l.FieldByName("cx").AsString(), l.FieldByName("cd").AsString(),
+                                         l.FieldByName("ck").AsString()}
+                                 .join(QChar(0x1f));
+        qlonglong row = made.value(part);
+        if (row) {
+          conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :d") + " where id = :id",
+                    {{"d", Decimal::FromField(l.FieldByName("xssl"))}, {"id", row}});
+          ++r.stockRowsMoved;
+        } else {
+          conn.Exec("insert into Stock (" + kCopied + ", ck, car_name, rksl, rksl_tm, kcsx, kcxx, lsdj, hw) select " +
+                        kCopied + ", ck, car_name, -xssl, -xssl, 50, 1, " + lsdj + ", " + hw +
+                        " from SalesList where id = :id",
                     {{"id", lineId}});
-        conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", made}, {"id", lineId}});
-        ++r.stockRowsMade;
+          row = made[part] = conn.LastInsertId();
+          if (toMaster)
+            conn.Exec("insert into Attributes (" + kCopied + ", lsdj, kcsx, kcxx) select " + kCopied +
+                          ", xsdj, 50, 1 from SalesList where id = :id",
+                      {{"id", lineId}});
+          ++r.stockRowsMade;
+        }
+        conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", row}, {"id", lineId}});
       }
     }
     conn.Exec("update SalesList set car_bs = '2', sxsl = xssl, khmc_mx = :k, xsrq_mx = :d "
@@ -889,9 +935,15 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   // void takes the bill out of its settlement), so that a completion of another bill of the
   // same parts never waits on this void's stock rows while it waits on the ledger.
   cwgl::LockLedger(conn, cwgl::Ledger::Sales);
-  // The head's row lock: a second void of the bill waits for the first and then finds no bill.
-  const QVariant headId = conn.Scalar(
-      Limit1(conn, "select id from Sales where car_code = :c order by id") + conn.dialect().ForUpdate(), {{"c", code}});
+  // Then the head's row, taken by a write to it, before any stock row: the void deletes the
+  // head, and a completion of a new bill takes the heads' table for its serial before it
+  // waits on its head's row. A void holding the row only for reading would wait on that
+  // table to delete the head (or a completion of another bill would wait on the void's
+  // stock rows while holding it), each waiting on the other. A second void of the bill
+  // waits for the first and then finds no bill.
+  conn.Exec("update Sales set car_bs = car_bs where car_code = :c", {{"c", code}});
+  const QVariant headId =
+      conn.Scalar(Limit1(conn, "select id from Sales where car_code = :c order by id"), {{"c", code}});
   if (!headId.isValid()) {
     t.Commit();
     return;

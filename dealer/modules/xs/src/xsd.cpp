@@ -659,6 +659,7 @@ void TForm_xs_xsd::car_fresh() {
       "from SalesList where car_code = :code order by id asc");
   Query_xs.Bind("code", car_code->text());
   Query_xs.Open();
+  linesRead_ = LinesKey(Query_xs);
   (void)row;
   if (HasLines()) GridEh_xs->SetCurrentSourceRow(Query_xs.RecordCount() - 1);
   Amounts a = ReadAmounts();
@@ -939,6 +940,7 @@ HeadInput TForm_xs_xsd::Head() const {
   h.hfrq = hfrq.Text();
   h.bz = bz->text();
   h.amounts = ReadAmounts();
+  h.linesRead = linesRead_;
   return h;
 }
 

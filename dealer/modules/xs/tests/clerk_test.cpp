@@ -128,6 +128,21 @@ class ClerkTest : public SalesTest {
     Settle(Qt::Key_F2);
     return texts.join("|");
   }
+  // The warehouse 二号库 with a row of ABC at 0, where the moves typed in go.
+  qlonglong SecondWarehouse() {
+    if (!conn().Scalar("select 1 from DataDictionary where lb = '仓库' and mc = '二号库'").isValid())
+      conn().Exec("insert into DataDictionary (lb, mc, sl) values ('仓库', '二号库', '')");
+    moveTarget_ = "二号库";
+    return AddStock({"ABC-100", "机油滤清器", "二号库"}, 0, 20, 35);
+  }
+  // A move window with three of ABC typed in to go to 二号库: the id of the leaving line of
+  // the pair (0 when the pair is not there).
+  qlonglong OpenMoveOfThree() {
+    TForm_xs_xsd& f = Open(BillType::Move);
+    AddByCode("ABC", "3");
+    if (f.Query_xs.RecordCount() != 2) return 0;
+    return conn().Scalar("select min(id) from SalesList where car_code = :c", {{"c", f.car_code->text()}}).toLongLong();
+  }
   // A key pressed where the focus stands.
   void Press(Qt::Key key) { QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), key); }
   // A click on a row of the bill's lines.
@@ -535,19 +550,15 @@ TEST_P(ClerkTest, ABillWhoseLinesChangedElsewhereIsCompletedOnlyAtTheAmountsItNo
 // half, changes or deletes the move as a whole, and saving moves what left one warehouse
 // into the other.
 TEST_P(ClerkTest, AMoveChangedOrDeletedFromAStaleWindowStaysWhole) {
-  if (!conn().Scalar("select 1 from DataDictionary where lb = '仓库' and mc = '二号库'").isValid())
-    conn().Exec("insert into DataDictionary (lb, mc, sl) values ('仓库', '二号库', '')");
-  const qlonglong second = AddStock({"ABC-100", "机油滤清器", "二号库"}, 0, 20, 35);
-  moveTarget_ = "二号库";
+  const qlonglong second = SecondWarehouse();
   for (const bool remove : {false, true}) {
     SCOPED_TRACE(remove ? "deleted" : "changed");
     conn().Exec("update Stock set rksl = case when id = :a then 10 else 0 end where pjbm = 'ABC-100'", {{"a", stock_}});
     vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
-    TForm_xs_xsd& f = Open(BillType::Move);
+    const qlonglong leaving = OpenMoveOfThree();
+    ASSERT_NE(leaving, 0) << answers.Texts().join("|").toStdString();
+    TForm_xs_xsd& f = *form_;
     const QString code = f.car_code->text();
-    AddByCode("ABC", "3");
-    ASSERT_EQ(f.Query_xs.RecordCount(), 2) << answers.Texts().join("|").toStdString();
-    const qlonglong leaving = conn().Scalar("select min(id) from SalesList where car_code = :c", {{"c", code}}).toLongLong();
     ASSERT_EQ(Text("select ck from SalesList where id = :c", leaving + 1), "二号库");
     ASSERT_TRUE(EditLine(conn(), leaving, BillType::Move, Input(4, 0), false, actor_));  // another workstation
 
@@ -567,6 +578,62 @@ TEST_P(ClerkTest, AMoveChangedOrDeletedFromAStaleWindowStaysWhole) {
     }
     EXPECT_DOUBLE_EQ(Qty(stock_), remove ? 10 : 4);
     EXPECT_DOUBLE_EQ(Qty(second), remove ? 0 : 6);
+    form_.reset();
+  }
+}
+
+// F1 on a move whose lines another workstation changed since this window read them: a
+// move has no amounts to differ, yet nothing moves, the clerk is told, the window shows the
+// lines as they stand, and F1 again moves what they now say.
+TEST_P(ClerkTest, AMoveWhoseLinesChangedElsewhereIsSavedOnlyAsItNowStands) {
+  const qlonglong second = SecondWarehouse();
+  const qlonglong pads = conn().Scalar("select id from Stock where pjbm = 'XYZ-200'").toLongLong();
+  enum class Elsewhere { Changed, Added, Deleted };
+  struct Case {
+    Elsewhere change;
+    int linesAfter;
+    double abcLeft, padsLeft;
+  };
+  const Case cases[] = {{Elsewhere::Changed, 2, 5, 4}, {Elsewhere::Added, 4, 7, 3}, {Elsewhere::Deleted, 0, 10, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.change));
+    conn().Exec("update Stock set rksl = case when id = :a then 10 when id = :p then 4 else 0 end",
+                {{"a", stock_}, {"p", pads}});
+    vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
+    const qlonglong leaving = OpenMoveOfThree();
+    ASSERT_NE(leaving, 0) << answers.Texts().join("|").toStdString();
+    TForm_xs_xsd& f = *form_;
+    const QString code = f.car_code->text();
+    switch (c.change) {  // on another workstation
+      case Elsewhere::Changed: ASSERT_TRUE(EditLine(conn(), leaving, BillType::Move, Input(5, 0), false, actor_)); break;
+      case Elsewhere::Added: AddLine(conn(), code, BillType::Move, pads, Input(1, 0, "二号库"), 0, false, actor_); break;
+      case Elsewhere::Deleted: ASSERT_TRUE(DeleteLine(conn(), leaving, BillType::Move, false)); break;
+    }
+
+    answers.Clear();
+    Settle(Qt::Key_F3);
+    EXPECT_EQ(answers.Texts(), QStringList{kLinesChangedElsewhereMessage.arg(code)});
+    EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    EXPECT_DOUBLE_EQ(Qty(second), 0);
+    EXPECT_DOUBLE_EQ(Qty(pads), 4);
+    EXPECT_EQ(f.car_code->text(), code);
+    EXPECT_EQ(f.Query_xs.RecordCount(), c.linesAfter) << "the window shows the lines as they stand";
+    if (c.change == Elsewhere::Changed) {
+      EXPECT_DOUBLE_EQ(Decimal::FromVariant(f.Query_xs.Value(0, f.Query_xs.FieldIndex("xssl"))).ToDouble(), 5);
+    }
+
+    answers.Clear();
+    Settle(Qt::Key_F3);
+    if (c.linesAfter == 0) {
+      EXPECT_EQ(answers.Texts(), QStringList{kNoLinesMessage});
+    } else {
+      EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    }
+    EXPECT_DOUBLE_EQ(Qty(stock_), c.abcLeft);
+    EXPECT_DOUBLE_EQ(Qty(second), 10 - c.abcLeft);
+    EXPECT_DOUBLE_EQ(Qty(pads), c.padsLeft);
     form_.reset();
   }
 }

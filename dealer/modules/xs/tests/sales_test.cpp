@@ -221,27 +221,29 @@ TEST_P(SalesTest, ChangingOrDeletingEitherHalfOfAMoveChangesBothHalves) {
   }
 }
 
-// Two bills bring a part into a warehouse that had no row of it when their lines were
-// written (moves into it, returns to it): the first completion makes the row, the second
-// adds to that row instead of making another.
+// Two lines bring a part into a warehouse that had no row of it when they were written
+// (moves into it, returns to it), on two bills or on one: the first makes the row, the
+// second adds to that row instead of making another.
 TEST_P(SalesTest, BillsBringingAPartIntoAWarehouseWithoutItMakeOneRowThere) {
   for (const BillType type : {BillType::Move, BillType::Return}) {
-    SCOPED_TRACE(PrefixOf(type).toStdString());
-    const Part part{"IN-" + PrefixOf(type), "机油滤清器"};
-    const qlonglong a = AddStock(part, 10, 20, 50);
-    const double qty = type == BillType::Move ? 3 : -3;
-    QString codes[2];
-    for (QString& code : codes) {
-      code = NewBill(type);
-      AddLine(conn(), code, type, a, Input(qty, 0, "二号库"), 0, false, actor_);
+    for (const bool oneBill : {false, true}) {
+      SCOPED_TRACE(PrefixOf(type).toStdString() + (oneBill ? " on one bill" : " on two bills"));
+      const Part part{"IN-" + PrefixOf(type) + (oneBill ? "-1" : "-2"), "机油滤清器"};
+      const qlonglong a = AddStock(part, 10, 20, 50);
+      const double qty = type == BillType::Move ? 3 : -3;
+      QStringList codes{NewBill(type)};
+      if (!oneBill) codes << NewBill(type);
+      for (int i = 0; i < 2; ++i)
+        AddLine(conn(), codes[oneBill ? 0 : i], type, a, Input(qty, 0, "二号库"), 0, false, actor_);
+      for (const QString& code : codes)
+        ASSERT_TRUE(Complete(code, type, Head(code, "内部调仓", true)).refused.isEmpty());
+      EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 1);
+      EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 6);
+      EXPECT_DOUBLE_EQ(Qty(a), type == BillType::Move ? 4 : 10);
+      // Voided, the last bill takes back from the row it brought its part into.
+      VoidBill(conn(), codes.last(), actor_);
+      EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), oneBill ? 0 : 3);
     }
-    for (const QString& code : codes) ASSERT_TRUE(Complete(code, type, Head(code, "内部调仓", true)).refused.isEmpty());
-    EXPECT_EQ(Count("select count(*) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 1);
-    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 6);
-    EXPECT_DOUBLE_EQ(Qty(a), type == BillType::Move ? 4 : 10);
-    // Voided, the second bill takes back from the row it brought its part into.
-    VoidBill(conn(), codes[1], actor_);
-    EXPECT_DOUBLE_EQ(Num("select rksl from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 3);
   }
 }
 

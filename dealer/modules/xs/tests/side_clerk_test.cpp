@@ -26,13 +26,19 @@ using testing::SalesTest;
 
 class SideClerkTest : public SalesTest {
  protected:
-  // The line dialog takes the quantity set for the case and the prices the cases expect.
+  // The line dialog takes the quantity set for the case and the prices the cases expect,
+  // typed into their boxes, then F1.
   void UseTheUsualLineDialog() {
     SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
-      d.xssl->setText(quantity_);
-      d.xsdj->setText("35");
-      d.kddj->setText("36");
-      d.Btn_saveClick();
+      d.show();
+      for (const auto& [box, text] : {std::pair{d.xssl, quantity_}, {d.xsdj, QString("35")}, {d.kddj, QString("36")}}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+      }
+      QTest::keyClick(d.kddj, Qt::Key_F1);
+      d.close();
     });
   }
   void SetUp() override {

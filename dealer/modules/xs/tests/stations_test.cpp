@@ -142,6 +142,58 @@ TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyI
   }
 }
 
+// The same for a move, whose lines carry no amounts: one station saves the move its window
+// read while another changes its quantity, deletes it or adds a part to it. The save either
+// comes first (the change is refused or stays open, nothing of it moved) or sees the change
+// and is refused; what left the first warehouse always arrived in the second.
+TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed) {
+  const qlonglong a = AddStock(kFilter, 100, 20, 35);
+  enum class Write { NewQuantity, Deleted, Added };
+  for (const Write write : {Write::NewQuantity, Write::Deleted, Write::Added}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "write " << int(write) << " round " << round);
+      const QString code = NewBill(BillType::Move);
+      const qlonglong leaving = Line(code, BillType::Move, a, 2, 0, "二号库");
+      const HeadInput shown = Head(code, "内部调仓", true);
+      const double before = Qty(a);
+      const double there = Num("select coalesce(sum(rksl), 0) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm);
+      CompletionResult result;
+      bool written = false;
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (s == 0) {
+          result = CompleteBill(own, code, BillType::Move, false, shown, Params().cs_rkppbz, actor_);
+          return;
+        }
+        switch (write) {
+          case Write::NewQuantity: written = EditLine(own, leaving, BillType::Move, Input(5, 0), false, actor_); break;
+          case Write::Deleted: written = DeleteLine(own, leaving, BillType::Move, false); break;
+          case Write::Added: written = AddLine(own, code, BillType::Move, a, Input(3, 0, "二号库"), 0, false, actor_) != 0; break;
+        }
+      });
+      ASSERT_EQ(failures, kBothFinished);
+      const double left = before - Qty(a);
+      const double arrived =
+          Num("select coalesce(sum(rksl), 0) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm) - there;
+      EXPECT_DOUBLE_EQ(left, arrived);
+      EXPECT_DOUBLE_EQ(left, Num("select coalesce(sum(sxsl), 0) from SalesList where car_code = :c and ck = '总仓库'", code));
+      if (result.refused.isEmpty()) {
+        EXPECT_DOUBLE_EQ(left, 2);
+        EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+        // A change of the saved lines came after and was refused; a part added after stays open.
+        EXPECT_EQ(written, write == Write::Added);
+      } else {
+        EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_TRUE(result.linesChanged);
+        EXPECT_TRUE(written);
+        EXPECT_DOUBLE_EQ(left, 0);
+        EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
+      }
+      VoidBill(conn(), code, actor_);  // the next round's bill starts from the stock as it was
+      EXPECT_DOUBLE_EQ(Qty(a), before);
+    }
+  }
+}
+
 // A window that loaded a completed bill again completes it after another station took a
 // further payment on it: refused, nothing recorded twice; and a bill voided under a window.
 TEST_P(SalesStationsTest, AWindowWhoseBillChangedOrWentElsewhereIsRefusedWithNothingWritten) {
@@ -386,6 +438,95 @@ TEST_P(SalesStationsTest, AVoidMeetingThePaidCompletionOfAnotherSaleOfThePartBot
     EXPECT_DOUBLE_EQ(Qty(filter), before + 2 - 3) << "round " << round;
     EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", gone), 0);
     EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", next), 105);
+  }
+}
+
+// One bill voided on one workstation while another completes it, for a move, a sale and a
+// quote: whichever comes first, the void takes back what the completion moved (or the
+// completion finds the bill voided and writes nothing), and the bill is logged once and gone.
+// On PostgreSQL two last rounds make them meet, each way round: the completion holding its
+// head while it waits at the stock table, the void holding its head while it waits at the
+// void log. A void that took the head's row for reading, and asked for the heads' table
+// only to delete it, would wait there on the completion of a new bill (which holds that
+// table for its serial) while the completion waits on the row.
+TEST_P(SalesStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBill) {
+  for (const BillType type : {BillType::Move, BillType::Sale, BillType::Quote}) {
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(PrefixOf(type).toStdString() + " round " + std::to_string(round));
+      const bool staged = round >= 4;
+      if (staged && GetParam() != vcl::Engine::PostgreSQL) break;  // SQLite runs them one after the other
+      const Part part{QString("VC-%1-%2").arg(PrefixOf(type)).arg(round), "机油滤清器"};
+      const qlonglong a = AddStock(part, 10, 20, 50);
+      const QString code = NewBill(type);
+      const bool move = type == BillType::Move;
+      Line(code, type, a, 3, move ? 0 : 35, move ? "二号库" : "总仓库");
+      const HeadInput head = Head(code, move ? "内部调仓" : "张三汽修", true);
+      // A voided bill's number is free again: the rounds' bills may share it.
+      const int logged = Count("select count(*) from Sales_Log where car_code = :c", code);
+      CompletionResult done;
+      auto voiding = [&](vcl::Connection& own) { VoidBill(own, code, actor_); };
+      auto completing = [&](vcl::Connection& own) {
+        done = CompleteBill(own, code, type, false, head, Params().cs_rkppbz, actor_);
+      };
+      const auto failures =
+          !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+          : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding)
+                       : vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing);
+      ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+      // Completed first (its serial given) or refused as voided, nothing else.
+      if (round == 4) EXPECT_EQ(done.refused, QString());
+      if (round == 5) EXPECT_EQ(done.refused, kVoidedElsewhereMessage.arg(code));
+      EXPECT_EQ(done.refused.isEmpty(), !done.serial.isEmpty()) << done.refused.toStdString();
+      if (!done.refused.isEmpty()) {
+        EXPECT_EQ(done.refused, kVoidedElsewhereMessage.arg(code));
+      }
+      EXPECT_DOUBLE_EQ(Qty(a), 10);
+      EXPECT_DOUBLE_EQ(Num("select coalesce(sum(rksl), 0) from Stock where pjbm = :c and ck = '二号库'", part.pjbm), 0);
+      EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", code), 0);
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+      EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+      EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", code), logged + 1);
+      // The log keeps the bill as the void found it: completed when the completion came first.
+      EXPECT_EQ(Text("select car_bs from Sales_Log where id = (select max(id) from Sales_Log where car_code = :c)", code) ==
+                    "2",
+                done.refused.isEmpty());
+    }
+  }
+}
+
+// A completed move voided on one workstation while another completes a move of the same
+// part: both go through. The void gives back into the part's row what it took, and the
+// completion, holding the heads' table for its serial, takes from that row after it.
+TEST_P(SalesStationsTest, AVoidMeetingTheCompletionOfAnotherMoveOfThePartBothGoThrough) {
+  const qlonglong a = AddStock(kFilter, 50, 20, 35);
+  double arrived = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const bool staged = round >= 4;
+    if (staged && GetParam() != vcl::Engine::PostgreSQL) break;
+    const QString gone = NewBill(BillType::Move);
+    Line(gone, BillType::Move, a, 2, 0, "二号库");
+    ASSERT_EQ(Complete(gone, BillType::Move, Head(gone, "内部调仓", true)).refused, QString());
+    const QString next = NewBill(BillType::Move);
+    Line(next, BillType::Move, a, 3, 0, "二号库");
+    const HeadInput head = Head(next, "内部调仓", true);
+    const double before = Qty(a);
+    CompletionResult done;
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, gone, actor_); };
+    auto completing = [&](vcl::Connection& own) {
+      done = CompleteBill(own, next, BillType::Move, false, head, Params().cs_rkppbz, actor_);
+    };
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, completing)
+        : round == 4 ? vcl::testing::RunStationsMeetingAt(*db_, "Sales_Log", voiding, completing)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, voiding);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    EXPECT_EQ(done.refused, QString());
+    EXPECT_DOUBLE_EQ(Qty(a), before + 2 - 3);
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", gone), 0);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", next), "2");
+    arrived += 3;
+    EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm), arrived);
   }
 }
 

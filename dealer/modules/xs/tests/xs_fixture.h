@@ -57,6 +57,7 @@ class SalesTest : public dealer::testing::ModuleTest {
     h.settleFlag = paidNow ? "1" : "0";
     h.zdr = "admin";
     h.amounts.Refresh(SumLines(conn(), code), oldBill, h.settleFlag, receivedBefore);
+    h.linesRead = ReadLinesKey(conn(), code);
     return h;
   }
   CompletionResult Complete(const QString& code, BillType type, const HeadInput& h, bool oldBill = false) {

@@ -91,8 +91,11 @@ struct LinesChangedElsewhere : vcl::DbError {
   using vcl::DbError::DbError;
 };
 // Inside a transaction that writes lines of bill `code`: the row lock of its head, which a
-// completion takes before it adds the lines up.
-void LockBillHead(vcl::Connection& conn, const QString& code);
+// completion takes before it adds the lines up. The head's state (car_bs; empty when
+// there is no head).
+QString LockBillHead(vcl::Connection& conn, const QString& code);
+// The same for the bill of line `lineId`.
+QString LockBillHeadOfLine(vcl::Connection& conn, qlonglong lineId);
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
                               const HeadValues& head, const Actor& actor);
 

@@ -430,7 +430,9 @@ class TForm_kc_kcpd : public vcl::Form {
 
  public slots:
   void Btn_searchClick();
-  bool Btn_saveClick();  // false when a typed count is no number (nothing written)
+  // False when a typed count is no number (nothing written), or when counts were typed for
+  // stock rows deleted meanwhile (the others written, the list read again).
+  bool Btn_saveClick();
   void Btn_qscpClick();
   void Btn_qkClick();
   void Btn_pdClick();

@@ -65,15 +65,15 @@ struct LineTax {
 LineTax LineTaxOf(Decimal p, Decimal q, Decimal r, const QString& fpzl);
 
 // The receiving line editor's save of line `lineId` from `v`, in one transaction. The tax
-// figures use the line's own rate C_sl. On a completed line of a bill that moves stock the
-// matching stock row is corrected by the difference to what the line had applied
-// (ChangeAppliedLine) and the head is rewritten from `headAfter`, keeping the payments
-// recorded since: C_ysje stays and C_qk := C_yfje - C_ysje. `headAfter` answers with the
-// head as the window shows it after reading the bill's lines again on `conn`: it is asked
-// before the line is written (the invoice kind of the tax figures) and, on a completed
-// line, again once it is written, inside the transaction, so that the totals written
-// include the change. False when there is no such line.
+// figures use the line's own rate C_sl and the bill's invoice kind `fpzl`. On a completed
+// line of a bill that moves stock the matching stock row is corrected by the difference to
+// what the line had applied (ChangeAppliedLine) and the head is rewritten from `headAfter`,
+// keeping the payments recorded since: C_ysje stays and C_qk := C_yfje - C_ysje.
+// `headAfter` answers with the head as the window shows it after reading the bill's lines
+// again on `conn`; it is asked once the line is written, inside the transaction, so that
+// the totals written include the change. False when there is no such line.
 bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditValues& v, BillType type,
-                       const StockRules& rules, const std::function<HeadValues()>& headAfter, const Actor& actor);
+                       const StockRules& rules, const QString& fpzl, const std::function<HeadValues()>& headAfter,
+                       const Actor& actor);
 
 }  // namespace dealer::rk

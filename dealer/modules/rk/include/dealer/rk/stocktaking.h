@@ -37,8 +37,17 @@ struct CountEntry {
   qlonglong stockId = 0;
   QString typed;
 };
-// Writes the entries in one transaction; returns the rows changed.
-int SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries);
+// Writes the entries in one transaction. A stock row deleted (on another workstation) since
+// its count was typed has nothing to keep the count: it is named in `gone`.
+struct CountsSaved {
+  int saved = 0;               // rows changed
+  QVector<qlonglong> gone;     // stock ids of the entries no row took
+};
+CountsSaved SaveCounts(vcl::Connection& conn, const QVector<CountEntry>& entries);
+// The window's words for counts that found no stock row; `parts` names them, one a line.
+inline QString CountsNotSavedMessage(const QStringList& parts) {
+  return QStringLiteral("以下配件已在其他工作站删除，所录入的实盘数未保存：\n") + parts.join('\n');
+}
 
 // The head of a count as the window holds it.
 struct CountHead {

@@ -178,6 +178,8 @@ class TForm_xs_xsd : public vcl::Form {
   // In old-bill mode: the highest line id of the bill when it was loaded. Lines up to it are
   // the stored bill's own, whatever their state; only those after it are this window's.
   qlonglong loadedLastLine_ = 0;
+  // The lines as the window last read them (LinesKey), which a completion is held to.
+  QString linesRead_;
 };
 
 // TForm_xs_xsd_add "配件出库" and TForm_xs_xsd_edit "配件出库[修改]": one line of the open bill.

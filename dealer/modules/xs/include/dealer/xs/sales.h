@@ -177,11 +177,20 @@ struct Amounts {
 };
 Amounts::Sums SumLines(vcl::Connection& conn, const QString& code);
 
+// The bill's lines as a window read them, from a query over SalesList in id order with the
+// columns id, xssl, ck, sfhsp, xsje and kdje: every line's quantity, warehouse, virtual mark
+// and amounts. A completion compares it with the lines as they stand, so that a quantity
+// changed elsewhere is seen on a bill without prices (a move) as well.
+QString LinesKey(const vcl::Query& lines);
+// The same, of the lines as they stand now.
+QString ReadLinesKey(vcl::Connection& conn, const QString& code);
+
 // ---------------------------------------------------------------- head, hold, complete
 
 struct HeadInput {
   QString xsrq, khmc, lxdh, jsfs, settleFlag = "1", fpzl, zdr, yyy, wl_gsmc, wl_code, fhfs, dbfs, zkrq, hfrq, bz;
   Amounts amounts;
+  QString linesRead;  // LinesKey of the lines the window shows
 };
 
 // Full hold: head state "1" with every input and amount; lines "1" with customer and date.
@@ -216,7 +225,7 @@ struct CompletionResult {
   // characters outside GBK): completion stopped before writing anything.
   bool initialsFailed = false;
   // Not empty when the bill changed on another station since the window loaded it (voided,
-  // completed, or paid again, or its lines no longer add up to the window's amounts):
+  // completed, or paid again, or its lines are no longer the ones the window read):
   // nothing was written, and the text says so.
   QString refused;
   // The refusal is kLinesChangedElsewhereMessage: the window reads the lines again.
@@ -244,8 +253,9 @@ inline QString NoStockMessage(const QString& what, const QString& text) {
 // Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines). A bill
 // the window loaded as new that is completed by now, one voided meanwhile, a completed
 // bill opened again whose takings changed since (`head.amounts.C_ysje`), and a bill whose
-// lines no longer add up to the window's goods and billed totals are refused. The cost
-// total written is the lines' own.
+// lines are not the ones the window read (`head.linesRead`: a line added, deleted, or its
+// quantity, warehouse or amounts changed) or no longer add up to the window's goods and
+// billed totals are refused. The cost total written is the lines' own.
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
 

@@ -44,6 +44,13 @@ inline std::vector<std::string> RunStations(const TestDatabase& db, Engine engin
   return failures;
 }
 
+// Two operations on two stations at once: `first` on station 0, `second` on station 1.
+inline std::vector<std::string> RunTwoStations(const TestDatabase& db, Engine engine,
+                                               const std::function<void(Connection&)>& first,
+                                               const std::function<void(Connection&)>& second) {
+  return RunStations(db, engine, 2, [&](Connection& own, int s) { (s == 0 ? first : second)(own); });
+}
+
 // PostgreSQL only: `first` and `second`, on stations of their own, meet at `table`. A third
 // station holds the table's write lock (LockTableForWrite) until `first` waits for a lock,
 // then until `second` waits too, and lets go (at once when either ended without waiting).
