@@ -4,8 +4,10 @@
 // sign-ins). The yardstick is what the passes must at least read: `find` listing the folder
 // with sizes and times plus the `sqlite3` command line reading the whole journal.
 //
-// Each repetition runs the three one after the other, so that the page cache and the
-// machine's load treat them alike; the figures are the medians of the repetitions. Besides
+// Each repetition runs the three one after the other, the first of them a different one in
+// each repetition (cloud, offline, tools; then offline, tools, cloud; ...), so that the page
+// cache and the machine's load treat them alike; the figures are the medians of the
+// repetitions, and the load average is printed at the end. Besides
 // the wall times the CPU time of each (all threads; the tools' as children) is reported:
 // on a machine whose cores are all busy, the wall time of a pass tends to its CPU time.
 // A cloud pass frees what it leaves on a thread beside the engine's, which runs on while
@@ -218,9 +220,14 @@ void BM_ComparePassesAgainstFindAndSqlite(benchmark::State& state) {
     account.OfflineCompareSeconds();
     if (account.ToolsSeconds().wall < 0) return state.SkipWithError("find or sqlite3 failed");
     for (int r = 0; r < rounds; ++r) {
-      const Spent c = account.CloudCompareSeconds();
-      const Spent o = account.OfflineCompareSeconds();
-      const Spent t = account.ToolsSeconds();
+      Spent c, o, t;
+      for (int step = 0; step < 3; ++step) {
+        switch ((r + step) % 3) {
+          case 0: c = account.CloudCompareSeconds(); break;
+          case 1: o = account.OfflineCompareSeconds(); break;
+          default: t = account.ToolsSeconds(); break;
+        }
+      }
       if (t.wall < 0) return state.SkipWithError("find or sqlite3 failed");
       cloud.push_back(c.wall);
       offline.push_back(o.wall);
@@ -242,6 +249,8 @@ void BM_ComparePassesAgainstFindAndSqlite(benchmark::State& state) {
   state.counters["offline_cpu_ms"] = oc * 1000;
   state.counters["find_sqlite_cpu_ms"] = tc * 1000;
   state.counters["cloud_cpu_vs_tools"] = tc > 0 ? cc / tc : 0;
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 BENCHMARK(BM_ComparePassesAgainstFindAndSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 

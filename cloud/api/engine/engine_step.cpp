@@ -25,11 +25,14 @@ bool FireTimer(EngineTimer& timer, uint32_t now) {
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
-  std::wstring f = folder;
-  while (!f.empty() && (f.back() == L'/' || f.back() == L'\\')) f.pop_back();
+  size_t end = folder.size();
+  while (end > 0 && (folder[end - 1] == L'/' || folder[end - 1] == L'\\')) --end;
   size_t start = 0;
   while (start < name.size() && (name[start] == L'/' || name[start] == L'\\')) ++start;
-  return f + L"/" + name.substr(start);
+  std::wstring joined;
+  joined.reserve(end + 1 + name.size() - start);
+  joined.append(folder, 0, end).append(1, L'/').append(name, start, std::wstring::npos);
+  return joined;
 }
 
 std::wstring TrimSeparators(std::wstring path) {

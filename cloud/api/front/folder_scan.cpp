@@ -29,22 +29,37 @@ void Walk(const std::wstring& root, const std::wstring& folder, const std::funct
   HANDLE find = memo ? win::FindFirstFileRemembering(pattern.c_str(), &data, *memo)
                      : engine::FindFirstFileLong(pattern, &data);
   if (find == INVALID_HANDLE_VALUE) return;
+  // A listed name holds no "/", so its path is the folder's joined path and the name: the
+  // folder is joined once, not again for every entry.
+  const std::wstring base = util::JoinPath(folder, std::wstring());
   do {
     std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     if (IsIgnoredCacheName(name)) continue;
-    std::wstring full = util::JoinPath(folder, name);
     CloudNode item;
-    item.serverPath.assign(full, std::min(root.size(), full.size()));
+    // The path relative to the root: the full path without the root's length.
+    const size_t skip = std::min(root.size(), base.size() + name.size());
+    if (skip <= base.size()) {
+      item.serverPath.reserve(base.size() - skip + name.size());
+      item.serverPath.assign(base, skip).append(name);
+    } else {
+      item.serverPath.assign(name, skip - base.size());
+    }
     item.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     item.size = item.isFolder ? 0 : MakeInt64(data.nFileSizeLow, data.nFileSizeHigh);
     item.ctime = FileTimeToUnix(win::FileTimeToU64(data.ftCreationTime));
     item.mtime = FileTimeToUnix(win::FileTimeToU64(data.ftLastWriteTime));
     item.attr = data.dwFileAttributes;
-    item.name = std::move(name);
     const bool folderEntry = item.isFolder;
-    take(std::move(item));
-    if (folderEntry && recurse) Walk(root, full, take, memo);
+    if (folderEntry && recurse) {
+      std::wstring full = base + name;
+      item.name = std::move(name);
+      take(std::move(item));
+      Walk(root, full, take, memo);
+    } else {
+      item.name = std::move(name);
+      take(std::move(item));
+    }
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
@@ -59,8 +74,9 @@ namespace {
 
 // The folder's own entries first; its subfolders are then walked side by side, most of a
 // scan being the file system's answers. The entries come in no particular order.
+// `reserve` learns how many entries the subfolders' walks found before they are kept.
 void ScanSideBySide(const std::wstring& root, const std::wstring& folder, win::FindRecordMemo* memo,
-                    const std::function<void(CloudNode&&)>& keep) {
+                    const std::function<void(CloudNode&&)>& keep, const std::function<void(size_t)>& reserve) {
   std::vector<std::wstring> subfolders;
   Walk(
       root, folder,
@@ -84,6 +100,9 @@ void ScanSideBySide(const std::wstring& root, const std::wstring& folder, win::F
         Walk(root, subfolders[i], [&](CloudNode&& item) { found[w].push_back(std::move(item)); }, memo);
     });
   for (std::thread& t : threads) t.join();
+  size_t total = 0;
+  for (const std::vector<CloudNode>& items : found) total += items.size();
+  reserve(total);
   for (std::vector<CloudNode>& items : found)
     for (CloudNode& item : items) keep(std::move(item));
 }
@@ -92,15 +111,20 @@ void ScanSideBySide(const std::wstring& root, const std::wstring& folder, win::F
 
 void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring& root, const std::wstring& folder,
                      win::FindRecordMemo* memo) {
-  ScanSideBySide(root, folder, memo, [&](CloudNode&& item) {
-    std::wstring key = item.serverPath;
-    out.insert_or_assign(std::move(key), std::move(item));
-  });
+  ScanSideBySide(
+      root, folder, memo,
+      [&](CloudNode&& item) {
+        std::wstring key = item.serverPath;
+        out.insert_or_assign(std::move(key), std::move(item));
+      },
+      [](size_t) {});
 }
 
 void ScanFolderToEntries(std::vector<CloudNode>& out, const std::wstring& root, const std::wstring& folder,
                          win::FindRecordMemo* memo) {
-  ScanSideBySide(root, folder, memo, [&](CloudNode&& item) { out.push_back(std::move(item)); });
+  ScanSideBySide(
+      root, folder, memo, [&](CloudNode&& item) { out.push_back(std::move(item)); },
+      [&](size_t more) { out.reserve(out.size() + more); });
 }
 
 }  // namespace skyapi

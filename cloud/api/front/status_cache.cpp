@@ -27,19 +27,28 @@ bool IsIgnoredCacheName(const std::wstring& path) {
   return false;
 }
 
-void MakeFileItemRecord(FileItemRecord& r, const std::wstring& localPath, const CloudNode& item) {
-  Zero(r);
-  CopyText(r.localPath, localPath);
-  CopyText(r.hash, 41, item.hash.substr(0, 40));
+namespace {
+
+// The fields of the record that the cache stores, from the item (the rest stays as it is).
+void FillCacheFields(CacheItem& r, const CloudNode& item) {
   r.modified = UnixToFileTime(static_cast<int32_t>(item.mtime));
   r.created = UnixToFileTime(static_cast<int32_t>(item.ctime));
-  r.attributes = item.attr;
   r.isFolder = item.isFolder ? 1 : 0;
   r.size = static_cast<int64_t>(item.size);
   r.version = static_cast<int32_t>(item.ver);
   r.doneBytes = static_cast<int64_t>(item.transferred);
   r.state = static_cast<uint32_t>(item.status);
   r.id = SafeToInt64(item.nid.c_str());
+}
+
+}  // namespace
+
+void MakeFileItemRecord(FileItemRecord& r, const std::wstring& localPath, const CloudNode& item) {
+  Zero(r);
+  CopyText(r.localPath, localPath);
+  CopyText(r.hash, 41, item.hash.substr(0, 40));
+  r.attributes = item.attr;
+  FillCacheFields(r, item);
 }
 
 std::wstring CCache::MakeKey(const std::wstring& path) {
@@ -85,19 +94,21 @@ void CCache::ForDescendants(const std::wstring& key, F&& f) {
 
 bool CCache::Update(const std::wstring& path, const CloudNode& item, uint32_t state, bool notify, bool exclude,
                     bool insert) {
-  FileItemRecord full;
-  MakeFileItemRecord(full, path, item);
-  CacheItem record = full;
+  // What MakeFileItemRecord would give of the cache's part, without the path and hash texts.
+  CacheItem record;
+  std::memset(&record, 0, sizeof record);
+  FillCacheFields(record, item);
   record.state = state;
   record.syncPass = (state == kItemNotDown && exclude) ? 0 : host_.SyncPass();
   if (state == kItemSynced) record.doneBytes = record.size;
   engine::WriteSyncLog(kLogCache, L"[Cache] Update :%s %s\r\n", path, ItemStateName(state));
-  const std::wstring key = MakeKey(path);
+  std::wstring key = MakeKey(path);
   bool found;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    auto it = map_.find(key);
-    found = it != map_.end();
+    // One descent of the tree: the entry, or where a new one goes.
+    auto it = map_.lower_bound(key);
+    found = it != map_.end() && it->first == key;
     if (found) {
       record.firstState = state == kItemSynced ? static_cast<uint32_t>(kItemSynced) : it->second.firstState;
       record.shared = it->second.shared;
@@ -109,7 +120,7 @@ bool CCache::Update(const std::wstring& path, const CloudNode& item, uint32_t st
       }
     } else {
       record.firstState = state;
-      if (insert) map_[key] = record;
+      if (insert) map_.emplace_hint(it, std::move(key), record);
       if (!record.isFolder && (state == kItemChecking || state == kItemWaitUp)) host_.AddTaskRecord(0, item, 3);
     }
   }

@@ -370,6 +370,7 @@ void CloudCompare::Run(NodeMap& nodes) {
     return built;
   };
   size_t looked = 0;
+  size_t namedRows = 0;  // of the `journaled` keys with a row
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     CloudNode& node = it->second;
     const bool built = place(it);
@@ -380,6 +381,7 @@ void CloudCompare::Run(NodeMap& nodes) {
     const CloudNode* row = nullptr;
     if (slot != nullptr && slot->row != kNone && !node.serverPath.empty()) {
       row = &rows[slot->row];
+      if (!slot->named) ++namedRows;
       slot->named = true;
     }
     if (!built) {
@@ -420,6 +422,7 @@ void CloudCompare::Run(NodeMap& nodes) {
   // The rows no node named are the orphans (after a stop, every row is).
   PathMap orphans;
   const auto orphansInto = [&](bool all) {
+    if (!all && namedRows == journaled) return;  // every row named: none is an orphan
     for (auto& [key, slot] : index)
       if (slot.row != kNone && (all || !slot.named)) orphans.emplace(key, std::move(rows[slot.row]));
   };

@@ -55,9 +55,16 @@ class FileObject : public KernelObject {
   const std::string deleteOnClose_;
 };
 
+// One listed entry: its find data without the names, which are made again from `name`
+// when the entry is handed out (a full record holds a name buffer of over a kilobyte, and
+// a listing of a large folder would fill and copy megabytes of it).
 struct FindEntry {
   std::string name;
-  WIN32_FIND_DATAW data;
+  DWORD attributes = 0;
+  FILETIME created{}, accessed{}, written{};
+  DWORD sizeHigh = 0, sizeLow = 0;
+
+  void HandOut(WIN32_FIND_DATAW& data) const;
 };
 
 class FindObject : public KernelObject {
@@ -840,16 +847,25 @@ void SetFindName(const std::string& name, WIN32_FIND_DATAW& data) {
   data.cFileName[n] = 0;
 }
 
-bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data) {
+void FindEntry::HandOut(WIN32_FIND_DATAW& data) const {
+  data = WIN32_FIND_DATAW{};
+  data.dwFileAttributes = attributes;
+  data.ftCreationTime = created;
+  data.ftLastAccessTime = accessed;
+  data.ftLastWriteTime = written;
+  data.nFileSizeHigh = sizeHigh;
+  data.nFileSizeLow = sizeLow;
+  SetFindName(name, data);
+}
+
+// The entry `name` of the folder `dir`: its find data (the name itself is not set).
+bool FillFindData(const std::string& dir, const std::string& name, FindEntry& data) {
   const std::string full = dir == "." && name != "." && name != ".." ? name : dir + "/" + name;
   struct stat st {}, linkInfo {};
   if (!StatBoth(full, st, linkInfo)) return false;
-  data = WIN32_FIND_DATAW{};
   const StoredRecord record = ReadRecord(name == "." || name == ".." ? dir : full);
-  data.dwFileAttributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo, record);
-  FillTimesAndSize(full, st, record, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime, data.nFileSizeHigh,
-                   data.nFileSizeLow);
-  SetFindName(name, data);
+  data.attributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo, record);
+  FillTimesAndSize(full, st, record, data.created, data.accessed, data.written, data.sizeHigh, data.sizeLow);
   return true;
 }
 
@@ -963,7 +979,7 @@ namespace {
 // FillFindData for an entry of the open folder `dirfd` (not "." or ".."): one statx gives
 // what lstat, stat and the birth time gave, a second one only for a symbolic link. With a
 // memo, the stored record is taken from it where the file did not change.
-bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data,
+bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, FindEntry& data,
                     win::FindRecordMemo::State::Listing* memo) {
   constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
   struct statx own {};
@@ -980,17 +996,15 @@ bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, 
     }
   }
   const std::string full = dir == "." ? name : dir + "/" + name;
-  data = WIN32_FIND_DATAW{};
   const StoredRecord record = memo ? memo->RecordOf(target, dirfd, full, name) : ReadRecord(full, dirfd, name.c_str());
-  data.dwFileAttributes = AttributesFrom(name, record, target.stx_mode, own.stx_mode);
-  data.ftCreationTime = record.creation != 0 ? win::U64ToFileTime(record.creation)
-                                             : ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
-  data.ftLastAccessTime = ToFileTime(target.stx_atime);
-  data.ftLastWriteTime = ToFileTime(target.stx_mtime);
+  data.attributes = AttributesFrom(name, record, target.stx_mode, own.stx_mode);
+  data.created = record.creation != 0 ? win::U64ToFileTime(record.creation)
+                                      : ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
+  data.accessed = ToFileTime(target.stx_atime);
+  data.written = ToFileTime(target.stx_mtime);
   const auto size = S_ISDIR(target.stx_mode) ? 0ull : static_cast<ULONGLONG>(target.stx_size);
-  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  data.nFileSizeLow = static_cast<DWORD>(size);
-  SetFindName(name, data);
+  data.sizeHigh = static_cast<DWORD>(size >> 32);
+  data.sizeLow = static_cast<DWORD>(size);
   return true;
 }
 
@@ -1011,7 +1025,7 @@ HANDLE FindFirst(LPCWSTR pattern, WIN32_FIND_DATAW* data, win::FindRecordMemo::S
   if (namePattern.find_first_of(L"*?") == std::wstring::npos) {
     FindEntry entry;
     entry.name = Narrow(namePattern.c_str());
-    if (namePattern.empty() || !FillFindData(dir, entry.name, entry.data)) {
+    if (namePattern.empty() || !FillFindData(dir, entry.name, entry)) {
       FailPath(namePattern.empty() ? ENOENT : errno, dir + "/" + entry.name);
       return INVALID_HANDLE_VALUE;
     }
@@ -1038,7 +1052,7 @@ HANDLE FindFirst(LPCWSTR pattern, WIN32_FIND_DATAW* data, win::FindRecordMemo::S
       find->entries.emplace_back();
       FindEntry& entry = find->entries.back();
       const bool dots = name == "." || name == "..";
-      if (dots ? FillFindData(dir, name, entry.data) : FillFindDataAt(dirfd, dir, name, entry.data, listing ? &*listing : nullptr))
+      if (dots ? FillFindData(dir, name, entry) : FillFindDataAt(dirfd, dir, name, entry, listing ? &*listing : nullptr))
         entry.name = std::move(name);
       else
         find->entries.pop_back();  // gone since it was listed
@@ -1049,7 +1063,7 @@ HANDLE FindFirst(LPCWSTR pattern, WIN32_FIND_DATAW* data, win::FindRecordMemo::S
       return INVALID_HANDLE_VALUE;
     }
   }
-  *data = find->entries[0].data;
+  find->entries[0].HandOut(*data);
   find->next = 1;
   SetLastError(ERROR_SUCCESS);
   return AddHandle(find);
@@ -1074,7 +1088,7 @@ BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* data) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *data = find->entries[find->next++].data;
+  find->entries[find->next++].HandOut(*data);
   return TRUE;
 }
 
