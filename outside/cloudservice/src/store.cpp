@@ -71,6 +71,17 @@ void Connection::Exec(const char* sql) {
   }
 }
 
+void Connection::RunKept(const char* sql) {
+  sqlite3_stmt* stmt = Take(sql);
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::string message = sqlite3_errmsg(db_);
+    Return(sql, stmt);
+    throw std::runtime_error(message);
+  }
+  Return(sql, stmt);
+}
+
 sqlite3_stmt* Connection::Take(const char* sql) {
   {
     std::lock_guard<std::mutex> hold(cacheMutex_);
@@ -261,7 +272,7 @@ Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
     if (!held) {
       Connection* connection = db.TakeReader();
       try {
-        connection->Exec("BEGIN");  // the snapshot is taken at the first read
+        connection->RunKept("BEGIN");  // the snapshot is taken at the first read
       } catch (...) {
         db.GiveBackReader(connection);
         throw;
@@ -271,8 +282,8 @@ Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
     } else if (held->stale && held->leases == 0) {
       // Every statement on it is reset (their Readers are gone): a read transaction ends
       // without a word about them.
-      held->connection->Exec("COMMIT");
-      held->connection->Exec("BEGIN");
+      held->connection->RunKept("COMMIT");
+      held->connection->RunKept("BEGIN");
       held->stale = false;
     }
     // A Reader still open from before this thread's write keeps its snapshot; a new one then
@@ -303,8 +314,11 @@ Db::CommandReads::~CommandReads() {
   std::vector<HeldRead> held;
   held.swap(tHeldReads);
   for (auto& read : held) {
-    if (sqlite3_exec(read.connection->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    try {
+      read.connection->RunKept("COMMIT");
+    } catch (const std::exception&) {
       sqlite3_exec(read.connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     read.db->GiveBackReader(read.connection);
   }
 }
@@ -325,12 +339,12 @@ Transaction::Transaction(Db& db) : connection_(db.writer()), db_(&db), lock_(db.
 
 void Transaction::Begin() {
   if (!db_) {
-    connection_.Exec("BEGIN");
+    connection_.RunKept("BEGIN");
     return;
   }
   if (db_->depth_ > 0) {
     const std::string savepoint = "SAVEPOINT s" + std::to_string(db_->depth_ + 1);
-    connection_.Exec(savepoint.c_str());
+    connection_.RunKept(savepoint.c_str());
     level_ = ++db_->depth_;
     toldBefore_ = db_->afterCommit_.size();
     return;
@@ -338,7 +352,7 @@ void Transaction::Begin() {
   // A write takes the write lock at once, where the busy wait applies: a deferred transaction
   // that read first and then wrote would get "database is locked" at once while a reader
   // briefly held that lock, without waiting.
-  connection_.Exec("BEGIN IMMEDIATE");
+  connection_.RunKept("BEGIN IMMEDIATE");
   level_ = db_->depth_ = 1;
   db_->writingThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
@@ -365,12 +379,12 @@ void Transaction::Commit() {
   if (!open_) return;
   if (level_ > 1) {
     const std::string release = "RELEASE s" + std::to_string(level_);
-    connection_.Exec(release.c_str());
+    connection_.RunKept(release.c_str());
     --db_->depth_;
     open_ = false;
     return;
   }
-  connection_.Exec("COMMIT");
+  connection_.RunKept("COMMIT");
   open_ = false;
   if (!db_) return;
   db_->depth_ = 0;

@@ -75,6 +75,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   sqlite3* handle() { return db_; }
   void Exec(const char* sql);
+  // One statement without bindings from the kept ones (BEGIN, COMMIT, SAVEPOINT ...): these
+  // run several times a command, and their parse cost more than their run.
+  void RunKept(const char* sql);
   // A prepared statement of `sql`, reset and without bindings; back with Return.
   sqlite3_stmt* Take(const char* sql);
   void Return(const char* sql, sqlite3_stmt* stmt);
