@@ -6,6 +6,7 @@
 // stay closed without a token), CLOUDSERVICE_ACCOUNT_PARAM_KEY and
 // CLOUDSERVICE_ACCOUNT_SIGN_SALT (the account service's DES key and signature salt),
 // CLOUDSERVICE_APP_SIGN_SECRET (skydesk's own signing secret, of the albums' "fsum").
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -36,6 +37,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every request allocates and frees its body and reply (a block is up to 512 KiB). The
+  // allocator gave the freed top of each thread's heap back to the kernel at once and faulted
+  // it in again for the next request: an madvise, a flush of every processor's address cache
+  // that runs one of our threads, and some 25 page faults a request. Heaps keep up to 64 MiB
+  // free at their top now, and only allocations of 4 MiB or more are mapped on their own
+  // (setting the first turns off the allocator's own raising of the second).
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   cloudservice::Settings settings;
   bool stopOnStdinEof = false;
   if (const char* secret = std::getenv("CLOUDSERVICE_SIGN_SECRET")) settings.signSecret = secret;

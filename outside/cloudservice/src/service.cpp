@@ -114,6 +114,9 @@ const Command* Service::Lookup(const std::string& method) const {
 Reply Service::Handle(Request& request) {
   const Command* command = Lookup(request.method);
   if (!command) return Reply::Error(kErrUnknownMethod, "unknown method");
+  // One read transaction per database for the command, not one per statement; no command
+  // waits here for another's change (the long poll has a door of its own).
+  Db::CommandReads reads;
   if (!request.authorized) {
     if (auto refused = Authorize(request)) return *refused;
   }

@@ -9,6 +9,27 @@ namespace fs = std::filesystem;
 
 namespace cloudservice {
 
+namespace {
+
+// The read transactions of the command that runs on this thread (Db::CommandReads): one per
+// database it read, on a read connection of that database kept for the command.
+struct HeldRead {
+  Db* db;
+  Connection* connection;
+  int leases;  // Readers on it now
+  bool stale;  // this thread wrote since it began: begin it again at the next outer read
+};
+thread_local int tCommandDepth = 0;
+thread_local std::vector<HeldRead> tHeldReads;
+
+HeldRead* FindHeldRead(const Db* db) {
+  for (auto& held : tHeldReads)
+    if (held.db == db) return &held;
+  return nullptr;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& path, Role role) {
   // SQLite's memory statistics take one lock of the whole process at every allocation, which
   // every connection's statements then wait on; the service never reads them.
@@ -50,6 +71,17 @@ void Connection::Exec(const char* sql) {
   }
 }
 
+void Connection::RunKept(const char* sql) {
+  sqlite3_stmt* stmt = Take(sql);
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::string message = sqlite3_errmsg(db_);
+    Return(sql, stmt);
+    throw std::runtime_error(message);
+  }
+  Return(sql, stmt);
+}
+
 sqlite3_stmt* Connection::Take(const char* sql) {
   {
     std::lock_guard<std::mutex> hold(cacheMutex_);
@@ -79,6 +111,7 @@ void Connection::Return(const char* sql, sqlite3_stmt* stmt) {
 // The writer is opened first: it makes the file and turns it to WAL mode.
 Db::Db(const std::string& path) : path_(path), writer_(path, Connection::Role::kWriter) {
   sqlite3_wal_hook(writer_.handle(), &Db::OnWalCommit, this);
+  sqlite3_commit_hook(writer_.handle(), &Db::OnCommit, this);
   checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
@@ -102,6 +135,17 @@ int Db::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
     db->checkpointCv_.notify_one();
   }
   return SQLITE_OK;
+}
+
+// On the thread that commits, before the commit: also for a single statement on the writer
+// outside a transaction.
+int Db::OnCommit(void* self) {
+  static_cast<Db*>(self)->HeldReadGoesStale();
+  return 0;
+}
+
+void Db::HeldReadGoesStale() {
+  if (HeldRead* held = FindHeldRead(this)) held->stale = true;
 }
 
 // Passive checkpoints: they copy what no reader still needs and wait for no one; the writer
@@ -143,6 +187,8 @@ void Db::RunPart(Db& db, Job& job) {
 }
 
 void Db::Write(const std::function<void()>& work) {
+  // Another writer may commit this work: the commit hook would then run on its thread.
+  HeldReadGoesStale();
   Job job{&work, nullptr, false, {}};
   // Nobody writes (or this thread holds the lock already): no one to wait for.
   if (mutex_.try_lock()) {
@@ -194,33 +240,94 @@ void Db::RunBatch(const std::vector<Job*>& batch) {
   }
 }
 
+Connection* Db::TakeReader() {
+  {
+    std::lock_guard<std::mutex> hold(readersMutex_);
+    if (!freeReaders_.empty()) {
+      Connection* connection = freeReaders_.back();
+      freeReaders_.pop_back();
+      return connection;
+    }
+  }
+  auto opened = std::make_unique<Connection>(path_, true);
+  Connection* connection = opened.get();
+  std::lock_guard<std::mutex> hold(readersMutex_);
+  readers_.push_back(std::move(opened));
+  return connection;
+}
+
+void Db::GiveBackReader(Connection* connection) {
+  std::lock_guard<std::mutex> hold(readersMutex_);
+  freeReaders_.push_back(connection);
+}
+
 Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
   if (db.WritingHere()) {
     connection_ = &db.writer_;
     onWriter_ = true;
     return;
   }
-  {
-    std::lock_guard<std::mutex> hold(db.readersMutex_);
-    if (!db.freeReaders_.empty()) {
-      connection_ = db.freeReaders_.back();
-      db.freeReaders_.pop_back();
+  if (tCommandDepth > 0) {
+    HeldRead* held = FindHeldRead(&db);
+    if (!held) {
+      Connection* connection = db.TakeReader();
+      try {
+        connection->RunKept("BEGIN");  // the snapshot is taken at the first read
+      } catch (...) {
+        db.GiveBackReader(connection);
+        throw;
+      }
+      tHeldReads.push_back({&db, connection, 0, false});
+      held = &tHeldReads.back();
+    } else if (held->stale && held->leases == 0) {
+      // Every statement on it is reset (their Readers are gone): a read transaction ends
+      // without a word about them.
+      held->connection->RunKept("COMMIT");
+      held->connection->RunKept("BEGIN");
+      held->stale = false;
+    }
+    // A Reader still open from before this thread's write keeps its snapshot; a new one then
+    // reads on a connection of its own, as outside a command, and sees the write.
+    if (!held->stale) {
+      ++held->leases;
+      connection_ = held->connection;
+      held_ = true;
       return;
     }
   }
-  auto opened = std::make_unique<Connection>(db.path_, true);
-  connection_ = opened.get();
-  std::lock_guard<std::mutex> hold(db.readersMutex_);
-  db.readers_.push_back(std::move(opened));
+  connection_ = db.TakeReader();
 }
 
 Db::Reader::~Reader() {
   if (onWriter_) return;
-  std::lock_guard<std::mutex> hold(db_.readersMutex_);
-  db_.freeReaders_.push_back(connection_);
+  if (held_) {
+    if (HeldRead* held = FindHeldRead(&db_)) --held->leases;
+    return;
+  }
+  db_.GiveBackReader(connection_);
+}
+
+Db::CommandReads::CommandReads() { ++tCommandDepth; }
+
+Db::CommandReads::~CommandReads() {
+  if (--tCommandDepth > 0) return;
+  std::vector<HeldRead> held;
+  held.swap(tHeldReads);
+  for (auto& read : held) {
+    try {
+      read.connection->RunKept("COMMIT");
+    } catch (const std::exception&) {
+      sqlite3_exec(read.connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    read.db->GiveBackReader(read.connection);
+  }
 }
 
 Transaction::Transaction(Db::Reader& reader) : connection_(reader.connection()) {
+  if (reader.held()) {
+    open_ = false;  // the command's read transaction is the snapshot
+    return;
+  }
   if (reader.onWriter()) {
     db_ = &reader.db();
     lock_ = std::unique_lock<std::recursive_mutex>(db_->mutex_);
@@ -232,12 +339,12 @@ Transaction::Transaction(Db& db) : connection_(db.writer()), db_(&db), lock_(db.
 
 void Transaction::Begin() {
   if (!db_) {
-    connection_.Exec("BEGIN");
+    connection_.RunKept("BEGIN");
     return;
   }
   if (db_->depth_ > 0) {
     const std::string savepoint = "SAVEPOINT s" + std::to_string(db_->depth_ + 1);
-    connection_.Exec(savepoint.c_str());
+    connection_.RunKept(savepoint.c_str());
     level_ = ++db_->depth_;
     toldBefore_ = db_->afterCommit_.size();
     return;
@@ -245,7 +352,7 @@ void Transaction::Begin() {
   // A write takes the write lock at once, where the busy wait applies: a deferred transaction
   // that read first and then wrote would get "database is locked" at once while a reader
   // briefly held that lock, without waiting.
-  connection_.Exec("BEGIN IMMEDIATE");
+  connection_.RunKept("BEGIN IMMEDIATE");
   level_ = db_->depth_ = 1;
   db_->writingThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
@@ -269,14 +376,15 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
+  if (!open_) return;
   if (level_ > 1) {
     const std::string release = "RELEASE s" + std::to_string(level_);
-    connection_.Exec(release.c_str());
+    connection_.RunKept(release.c_str());
     --db_->depth_;
     open_ = false;
     return;
   }
-  connection_.Exec("COMMIT");
+  connection_.RunKept("COMMIT");
   open_ = false;
   if (!db_) return;
   db_->depth_ = 0;
@@ -624,11 +732,17 @@ void Store::KeepVersion(int64_t account, const Node& n) {
   });
 }
 
+// One transaction for the whole tree: a kill part way leaves none of it deleted, not a folder
+// gone with some of its items still there.
 void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  for (const auto& child : Children(account, nid)) DeleteTree(account, child.nid, nv);
-  Stmt s(db_, "UPDATE nodes SET status=1, nv=? WHERE account=? AND nid=?");
-  s.Bind(1, nv).Bind(2, account).Bind(3, nid).Run();
+  db_.Write([&] {
+    std::function<void(int64_t)> drop = [&](int64_t id) {
+      for (const auto& child : Children(account, id)) drop(child.nid);
+      Stmt s(db_, "UPDATE nodes SET status=1, nv=? WHERE account=? AND nid=?");
+      s.Bind(1, nv).Bind(2, account).Bind(3, id).Run();
+    };
+    drop(nid);
+  });
 }
 
 std::vector<Node> Store::ListPresent(int64_t account, int64_t afterNid, int count) {

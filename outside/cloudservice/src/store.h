@@ -75,6 +75,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   sqlite3* handle() { return db_; }
   void Exec(const char* sql);
+  // One statement without bindings from the kept ones (BEGIN, COMMIT, SAVEPOINT ...): these
+  // run several times a command, and their parse cost more than their run.
+  void RunKept(const char* sql);
   // A prepared statement of `sql`, reset and without bindings; back with Return.
   sqlite3_stmt* Take(const char* sql);
   void Return(const char* sql, sqlite3_stmt* stmt);
@@ -123,7 +126,7 @@ class Db {
   static constexpr int kCheckpointPages = 1000;
 
   // A read connection for the lease's life (opened when none is free); the writer itself while
-  // this thread has a write transaction open.
+  // this thread has a write transaction open; inside CommandReads, the command's own.
   class Reader {
    public:
     explicit Reader(Db& db);
@@ -132,17 +135,39 @@ class Db {
     Reader& operator=(const Reader&) = delete;
     Connection& connection() { return *connection_; }
     bool onWriter() const { return onWriter_; }
+    // In the command's read transaction: a snapshot already.
+    bool held() const { return held_; }
     Db& db() { return db_; }
 
    private:
     Db& db_;
     Connection* connection_;
     bool onWriter_ = false;
+    bool held_ = false;
+  };
+
+  // For the life of one command on this thread: its reads that stand alone share one read
+  // transaction per database, begun at the command's first read there (one snapshot, one
+  // lock of the log's shared memory and one start of the page cache, where each statement
+  // took its own). A write of this thread (or one made for it in a group) ends that snapshot
+  // at the next read, so that what the command reads after its write sees it. Not for a
+  // command that waits for other threads' changes. Nested scopes are one.
+  class CommandReads {
+   public:
+    CommandReads();
+    ~CommandReads();
+    CommandReads(const CommandReads&) = delete;
+    CommandReads& operator=(const CommandReads&) = delete;
   };
 
  private:
   friend class Transaction;
   static int OnWalCommit(void* self, sqlite3*, const char*, int pages);
+  static int OnCommit(void* self);
+  // This thread's command snapshot of this database, if any, is to be begun again.
+  void HeldReadGoesStale();
+  Connection* TakeReader();
+  void GiveBackReader(Connection* connection);
   void Checkpoints();
 
   std::string path_;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -341,4 +342,69 @@ TEST_F(StoreWithAccount, AWriteSeesItsOwnChangesAndTellsThemAfterItsCommit) {
 }
 
 }  // namespace
+// A command's reads share one snapshot per database: another thread's commit made after the
+// command's first read is not seen in it, while the command's own writes are, through every
+// way it writes (a write of its own, a statement on the writer, a write that another waiting
+// writer commits for it, the uploads' database), also with a read of before still open.
+TEST_F(StoreWithAccount, ACommandReadsOneSnapshotAndSeesItsOwnWrites) {
+  Store& store = *store_;
+  store.InsertNode(account_, FileNode("before"));
+  {
+    Db::CommandReads command;
+    EXPECT_EQ(store.NodeCount(account_), 1);
+    std::thread([&] { store.InsertNode(account_, FileNode("other")); }).join();
+    EXPECT_EQ(store.NodeCount(account_), 1);
+    EXPECT_FALSE(store.Child(account_, 0, "other"));
+    EXPECT_EQ(store.PathOf(account_, *store.Child(account_, 0, "before")), "/before");
+
+    const int64_t mine = store.InsertNode(account_, FileNode("mine"));
+    EXPECT_TRUE(store.NodeById(account_, mine));
+    EXPECT_TRUE(store.Child(account_, 0, "other"));
+    EXPECT_EQ(store.NodeCount(account_), 3);
+
+    store.RecordLogin(account_, "10.0.0.1", 1234);  // one statement on the writer
+    EXPECT_EQ(store.AccountById(account_)->lastLoginIp, "10.0.0.1");
+
+    UploadTicket ticket;
+    ticket.tk = "tk-mine";
+    ticket.account = account_;
+    ticket.fname = "/t";
+    ticket.fhash = std::string(40, 'd');
+    EXPECT_FALSE(store.Ticket(account_, "tk-mine"));
+    store.PutTicket(ticket);
+    EXPECT_TRUE(store.Ticket(account_, "tk-mine"));
+
+    {
+      Db::Reader open(store.db());  // a read of before, still open across the write
+      Stmt count(open, "SELECT nodes FROM usage WHERE account=?");
+      count.Bind(1, account_);
+      ASSERT_TRUE(count.Step());
+      EXPECT_EQ(count.Int(0), 3);
+      store.InsertNode(account_, FileNode("nested"));
+      EXPECT_TRUE(store.Child(account_, 0, "nested"));
+    }
+    EXPECT_EQ(store.NodeCount(account_), 4);
+
+    // A command's write that another writer, leading the waiting ones, commits on its thread.
+    std::unique_lock<std::recursive_mutex> busy(store.db().lock());
+    std::thread leader([&] { store.InsertNode(account_, FileNode("led")); });
+    while (store.db().Waiting() < 1) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the leader takes its batch
+    std::atomic<bool> written{false};
+    std::thread served([&] {
+      Db::CommandReads another;
+      EXPECT_EQ(store.NodeCount(account_), 4) << "a snapshot of before the write";
+      store.InsertNode(account_, FileNode("served"));
+      EXPECT_TRUE(store.Child(account_, 0, "served"));
+      written = true;
+    });
+    while (store.db().Waiting() < 2) std::this_thread::yield();
+    busy.unlock();
+    leader.join();
+    served.join();
+    EXPECT_TRUE(written.load());
+  }
+  EXPECT_EQ(store.NodeCount(account_), 6);
+}
+
 }  // namespace cloudservice
