@@ -182,7 +182,7 @@ TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed
         // A change of the saved lines came after and was refused; a part added after stays open.
         EXPECT_EQ(written, write == Write::Added);
       } else {
-        EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_EQ(result.refused, kMoveLinesChangedElsewhereMessage.arg(code));
         EXPECT_TRUE(result.linesChanged);
         EXPECT_TRUE(written);
         EXPECT_DOUBLE_EQ(left, 0);
