@@ -624,6 +624,11 @@ bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& 
 void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Transaction t(conn);
   conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
+  // The lines go under the head's lock like every write of them: a completion running now
+  // on another station is waited for, and the lines it completed are no longer unsaved.
+  // The head's table is written first, as a completion of a new bill takes it (for the
+  // serial) before the head's row.
+  LockBillHead(conn, code);
   conn.Exec("delete from SalesList where car_code = :c and car_bs = '0' and id > :after",
             {{"c", code}, {"after", afterLine}});
   t.Commit();
