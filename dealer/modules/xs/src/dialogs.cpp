@@ -207,9 +207,14 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
     reject();
     return false;
   }
-  if (!editing_)
-    AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
-            Actor::Current());
+  if (!editing_ &&
+      AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
+              Actor::Current()) == 0) {
+    vcl::MsgBox(kStockDeletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+    form->car_kc_fresh();
+    reject();
+    return false;
+  }
   form->car_bs_update_3();
   form->car_fresh();
   if (Params().cs_xsd_gbwz == "1") {

@@ -287,11 +287,14 @@ void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
 
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor) {
+  // The stock row is read inside the transaction: one deleted by now writes nothing.
+  vcl::Transaction t(conn);
+  LockBillHead(conn, code);
   vcl::Query s(conn);
   s.SetSQL("select * from Stock where id = :id");
   s.Bind("id", stockId);
   s.Open();
-  if (s.IsEmpty()) throw vcl::DbError("stock row " + QString::number(stockId) + " not found");
+  if (s.IsEmpty()) return 0;
   auto f = [&](const char* c) { return s.FieldByName(c).AsString(); };
   const QString sourceCk = f("ck");
   const QString ck = type == BillType::Move ? sourceCk : in.targetWarehouse;
@@ -336,8 +339,6 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
       "insert into SalesList (" + cols.join(", ") + ", xssl, ck, car_glid) values (:" + cols.join(", :") +
       ", :xssl, :ck, :car_glid)";
 
-  vcl::Transaction t(conn);
-  LockBillHead(conn, code);
   const qlonglong glid = type == BillType::Return ? RowInWarehouse(conn, s, in.targetWarehouse, stockId) : stockId;
   vcl::Params first = p;
   first.Set("xssl", qty).Set("ck", ck).Set("car_glid", glid);
@@ -623,6 +624,11 @@ bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& 
 void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
   vcl::Transaction t(conn);
   conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
+  // The lines go under the head's lock like every write of them: a completion running now
+  // on another station is waited for, and the lines it completed are no longer unsaved.
+  // The head's table is written first, as a completion of a new bill takes it (for the
+  // serial) before the head's row.
+  LockBillHead(conn, code);
   conn.Exec("delete from SalesList where car_code = :c and car_bs = '0' and id > :after",
             {{"c", code}, {"after", afterLine}});
   t.Commit();
@@ -713,7 +719,7 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   // its sales line meanwhile.
   const Amounts::Sums lines = SumLines(conn, code);
   if (lines.xsje != a.C_xsje || lines.kdje != a.BilledTotal || ReadLinesKey(conn, code) != h.linesRead) {
-    r.refused = kLinesChangedElsewhereMessage.arg(code);
+    r.refused = (type == BillType::Move ? kMoveLinesChangedElsewhereMessage : kLinesChangedElsewhereMessage).arg(code);
     r.linesChanged = true;
     return r;
   }

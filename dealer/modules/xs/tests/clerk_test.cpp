@@ -493,6 +493,38 @@ TEST_P(ClerkTest, ChangingALineDeletedElsewhereSaysItWasNotSaved) {
   }
 }
 
+// Enter on a part the stock list shows but another workstation has deleted from stock since:
+// the clerk is told nothing was saved, no line is written, and the list is read again, so
+// the part is no longer offered. A part still there is added as before.
+TEST_P(ClerkTest, AddingAPartDeletedFromStockElsewhereSaysItWasNotSaved) {
+  for (const BillType type : {BillType::Sale, BillType::Quote}) {
+    SCOPED_TRACE(int(type));
+    TForm_xs_xsd& f = Open(type);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    const qlonglong gone = AddStock({"DEL-300", "空气滤芯"}, 5, 20, 35);
+    f.pjbm->setFocus();
+    TypeText(f.pjbm, "DEL");
+    QTest::keyClick(f.pjbm, Qt::Key_Down);
+    ASSERT_EQ(f.Query_kc.RecordCount(), 1);
+    conn().Exec("delete from Stock where id = :id", {{"id", gone}});  // on another workstation
+
+    vcl::ScopedMessageAnswers answers;
+    quantities_ << "2";
+    QTest::keyClick(f.GridEh_kc, Qt::Key_Return);
+    EXPECT_EQ(answers.Texts(), QStringList{kStockDeletedElsewhereMessage});
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 0);
+    EXPECT_EQ(f.Query_kc.RecordCount(), 0) << "the stock list is read again";
+
+    answers.Clear();
+    AddByCode("ABC", "2");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and pjbm = 'ABC-100'", code), 1);
+    form_.reset();
+  }
+}
+
 // F1 on a bill whose lines another workstation added to, changed or deleted since this
 // window added them up: nothing is taken from stock or recorded, the window shows the lines
 // and amounts as they stand, and F1 again completes the bill at those amounts.
@@ -583,7 +615,8 @@ TEST_P(ClerkTest, AMoveChangedOrDeletedFromAStaleWindowStaysWhole) {
 }
 
 // F1 on a move whose lines another workstation changed since this window read them: a
-// move has no amounts to differ, yet nothing moves, the clerk is told, the window shows the
+// move has no amounts to differ, yet nothing moves, the clerk is told in a move's words
+// (its quantities and warehouses, not amounts), the window shows the
 // lines as they stand, and F1 again moves what they now say.
 TEST_P(ClerkTest, AMoveWhoseLinesChangedElsewhereIsSavedOnlyAsItNowStands) {
   const qlonglong second = SecondWarehouse();
@@ -612,7 +645,7 @@ TEST_P(ClerkTest, AMoveWhoseLinesChangedElsewhereIsSavedOnlyAsItNowStands) {
 
     answers.Clear();
     Settle(Qt::Key_F3);
-    EXPECT_EQ(answers.Texts(), QStringList{kLinesChangedElsewhereMessage.arg(code)});
+    EXPECT_EQ(answers.Texts(), QStringList{kMoveLinesChangedElsewhereMessage.arg(code)});
     EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
     EXPECT_DOUBLE_EQ(Qty(stock_), 10);
     EXPECT_DOUBLE_EQ(Qty(second), 0);

@@ -182,7 +182,7 @@ TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed
         // A change of the saved lines came after and was refused; a part added after stays open.
         EXPECT_EQ(written, write == Write::Added);
       } else {
-        EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_EQ(result.refused, kMoveLinesChangedElsewhereMessage.arg(code));
         EXPECT_TRUE(result.linesChanged);
         EXPECT_TRUE(written);
         EXPECT_DOUBLE_EQ(left, 0);
@@ -527,6 +527,54 @@ TEST_P(SalesStationsTest, AVoidMeetingTheCompletionOfAnotherMoveOfThePartBothGoT
     EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", next), "2");
     arrived += 3;
     EXPECT_DOUBLE_EQ(Num("select sum(rksl) from Stock where pjbm = :c and ck = '二号库'", kFilter.pjbm), arrived);
+  }
+}
+
+// A window that still shows a bill as new drops the part it added (it closes) while another
+// station completes the bill, opened again there with that part in it: either the drop comes
+// first and the completion is refused as changed, or the completion takes the part from stock
+// and the drop leaves the completed line alone. Never stock taken for a line that then goes,
+// nor a bill completed at amounts whose lines went without taking their stock. On PostgreSQL
+// the first round of each kind holds the completion at its stock update until the drop has
+// run or waits.
+TEST_P(SalesStationsTest, UnsavedLinesDroppedWhileTheBillIsCompletedElsewhereGoWholeOrStay) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  for (int round = 0; round < 8; ++round) {
+    // Rounds 0-3: a completed bill opened again there; 4-7: a held bill completed there.
+    const bool oldBill = round < 4;
+    SCOPED_TRACE(round);
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 2, 35);
+    if (oldBill) {
+      ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", false)).refused.isEmpty());
+      MarkReopened(conn(), code);
+    } else {
+      ASSERT_TRUE(HoldBill(conn(), code, Head(code, "张三汽修", false), actor_));
+    }
+    Line(code, BillType::Sale, filter, 1, 35);  // from the window that still shows the bill as new
+    const HeadInput loaded = Head(code, "张三汽修", false, oldBill, 0);  // the other window, with that part
+    const double before = Qty(filter);
+    CompletionResult done;
+    const auto completing = [&](vcl::Connection& own) {
+      done = CompleteBill(own, code, BillType::Sale, oldBill, loaded, Params().cs_rkppbz, actor_);
+    };
+    const auto dropping = [&](vcl::Connection& own) { DropUnsaved(own, code); };
+    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round % 4 == 0;
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, dropping)
+                                 : vcl::testing::RunTwoStations(*db_, GetParam(), completing, dropping);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    if (done.refused.isEmpty()) {
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 2);
+      EXPECT_DOUBLE_EQ(Qty(filter), before - (oldBill ? 1 : 3));  // a held bill's lines all leave now
+    } else {
+      EXPECT_EQ(done.refused, kLinesChangedElsewhereMessage.arg(code));
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+      EXPECT_DOUBLE_EQ(Qty(filter), before);
+    }
+    // What the bill's lines say they took is what went from stock.
+    EXPECT_DOUBLE_EQ(100 - Qty(filter), Num("select coalesce(sum(sxsl), 0) from SalesList where pjbm = :c", kFilter.pjbm));
+    EXPECT_DOUBLE_EQ(Num("select C_xsje from Sales where car_code = :c", code),
+                     Num("select coalesce(sum(xsje), 0) from SalesList where car_code = :c", code));
   }
 }
 

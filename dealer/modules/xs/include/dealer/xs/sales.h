@@ -129,7 +129,8 @@ struct Actor {
 void LockBillHead(vcl::Connection& conn, const QString& code);
 
 // Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
-// The input must have passed CheckLine.
+// The input must have passed CheckLine. A stock row deleted on another workstation since
+// the window listed it writes nothing and returns 0 (kStockDeletedElsewhereMessage).
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor);
 // Changes one line (the edit dialog's columns); on a move the other half of the pair gets
@@ -154,6 +155,8 @@ inline const QString kLineCompletedElsewhereMessage =
     QStringLiteral("该配件所在单据已在其他工作站结算，不能修改或删除，请重新打开该单据！");
 inline const QString kLineDeletedElsewhereMessage =
     QStringLiteral("该配件已在其他工作站删除（或所在单据已作废），本次修改未保存！");
+inline const QString kStockDeletedElsewhereMessage =
+    QStringLiteral("该配件已在其他工作站从库存中删除，本次录入未保存！");
 bool LineExists(vcl::Connection& conn, qlonglong lineId);
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
@@ -228,7 +231,8 @@ struct CompletionResult {
   // completed, or paid again, or its lines are no longer the ones the window read):
   // nothing was written, and the text says so.
   QString refused;
-  // The refusal is kLinesChangedElsewhereMessage: the window reads the lines again.
+  // The refusal is kLinesChangedElsewhereMessage (kMoveLinesChangedElsewhereMessage on a
+  // move): the window reads the lines again.
   bool linesChanged = false;
 };
 
@@ -236,6 +240,9 @@ struct CompletionResult {
 inline const QString kVoidedElsewhereMessage = QStringLiteral("单号：[%1]已在其他工作站作废，本次未记录任何款项！");
 inline const QString kLinesChangedElsewhereMessage =
     QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未出库也未记录任何款项，请核对金额后重新结算！");
+// A move has no amounts: its clerk checks the quantities and the warehouses.
+inline const QString kMoveLinesChangedElsewhereMessage =
+    QStringLiteral("单号：[%1]的配件已在其他工作站修改，本次未调仓，请核对调仓数量和仓库后重新结算！");
 inline const QString kChangedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！");
 
