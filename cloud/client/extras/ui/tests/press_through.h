@@ -26,13 +26,25 @@ inline void PaintNow(CUIPaintManager& pm) {
   Pump();
 }
 
+// This thread's queued messages for `hwnd` handled; those of other windows stay in the queue.
+inline void HandleQueuedFor(HWND hwnd) {
+  MSG m;
+  while (PeekMessageW(&m, hwnd, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
 // Gives `type` from `control` as a person does: a click at the centre of the part of it that
 // shows (NotifyClick), a click on its first link (NotifyLink, a label) or the pointer moved
 // onto it (NotifyMouseEnter). The window is first checked as the mouse sees it and the control
-// must be one a person can reach; when it is not, the test fails and nothing is pressed.
+// must be one a person can reach; when it is not, the test fails and nothing is pressed. With
+// `pump` false only the window's own messages are handled: what the press posts to other
+// windows waits in the queue for the test to take.
 inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, const std::string& window,
-                                  int type = NotifyClick) {
+                                  int type = NotifyClick, bool pump = true) {
   ASSERT_NE(control, nullptr) << window << ": there is no such control";
+  ASSERT_TRUE(IsWindowVisible(pm.GetPaintWindow())) << window << " is not shown: nobody can click in it";
   if (!uitest::ExpectClickable(pm, control, window)) return;
   POINT at{0, 0};
   ASSERT_EQ(uitest::WhyNotClickable(pm, control, &at), "");
@@ -52,7 +64,8 @@ inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, cons
     return;
   }
   ASSERT_TRUE(type == NotifyClick || type == NotifyLink) << "no press gives notification " << type;
-  ASSERT_TRUE(ClickThroughTheWindow(hwnd, at.x, at.y)) << window << " has no widget";
+  ASSERT_TRUE(ClickThroughTheWindow(hwnd, at.x, at.y, pump)) << window << " has no widget";
+  if (!pump) HandleQueuedFor(hwnd);
 }
 
 // A click on the check box of an unchecked row of the duplicate list through its window, the
