@@ -54,8 +54,9 @@ inline RECT InkBox(int w, int h, const std::function<void(HDC, const RECT&)>& pa
 }
 
 // The left button's presses and releases at a client point of the window as the mouse gives
-// them, in order. False when the window has no widget.
-inline bool MouseThroughTheWindow(HWND hwnd, int x, int y, std::initializer_list<QEvent::Type> types) {
+// them, in order, this thread's messages handled after each unless `pump` is false (a test
+// that takes what the press posts off the queue itself). False when the window has no widget.
+inline bool MouseThroughTheWindow(HWND hwnd, int x, int y, std::initializer_list<QEvent::Type> types, bool pump = true) {
   QWidget* widget = win::WidgetOf(hwnd);
   if (widget == nullptr) return false;
   const QPoint at(x, y);
@@ -63,7 +64,7 @@ inline bool MouseThroughTheWindow(HWND hwnd, int x, int y, std::initializer_list
     QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &e);
-    Pump();
+    if (pump) Pump();
   }
   return true;
 }
@@ -82,8 +83,8 @@ inline bool MoveThroughTheWindow(HWND hwnd, int x, int y) {
 }
 
 // One click: press and release.
-inline bool ClickThroughTheWindow(HWND hwnd, int x, int y) {
-  return MouseThroughTheWindow(hwnd, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+inline bool ClickThroughTheWindow(HWND hwnd, int x, int y, bool pump = true) {
+  return MouseThroughTheWindow(hwnd, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, pump);
 }
 
 // Two clicks: press, release, the second press as a double click, release.

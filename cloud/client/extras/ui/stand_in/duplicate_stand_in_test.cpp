@@ -13,6 +13,7 @@
 #include "api_client.h"
 #include "clickable_controls.h"
 #include "duplicate_fakes.h"
+#include "press_through.h"
 #include "extras/binding_services.h"
 #include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_list_item.h"
@@ -100,23 +101,15 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   void PressDelete() {
     CUIControl* button = dlg->FindControl(L"BtnDeleteFile");
     ASSERT_NE(button, nullptr);
-    if (!uitest::ExpectClickable(dlg->GetPaintManager(), button, "duplicate check window")) return;
-    TNotifyUI click;
-    click.Type = NotifyClick;
-    click.pSender = button;
-    dlg->Notify(click);
+    extrastest::PressThroughTheWindow(dlg->GetPaintManager(), button, "duplicate check window");
   }
-  // The row of the path checked by hand, as its check box reports it.
+  // The row of the path checked by hand: a click on its check box.
   void CheckRow(const std::wstring& path) {
     const auto& rows = dlg->Rows().Rows();
     const int index = rows[0].path == path ? 0 : 1;
     ASSERT_EQ(rows[index].path, path);
     auto* row = static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(index));
-    row->SetChecked(true);
-    TNotifyUI check;
-    check.Type = kNotifyRowCheckChanged;
-    check.pSender = row;
-    dlg->Notify(check);
+    ASSERT_NO_FATAL_FAILURE(extrastest::ClickCheckBox(dlg->GetPaintManager(), row, "duplicate check window"));
     ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
   }
   // The delete button pressed and confirmed while the checked copy has become the last of its

@@ -10,6 +10,7 @@
 #include "extras/lottery_dlg.h"
 #include "foundation/ui_config.h"
 #include "posted_message.h"
+#include "press_through.h"
 #include "skyapi_session.h"
 
 namespace extras {
@@ -33,12 +34,12 @@ TEST_F(LotteryOverSkyapi, TheTileDrawsOnceADayAndTheDialogShowsThePrize) {
   AddExtrasTileActions(actions, main.hwnd, *binding, config, {}, {}, &draw);
   CExtendFunctionsDialog panel(actions);
   ASSERT_NE(panel.CreateDialogWindow(nullptr, WS_POPUP), nullptr);
+  SetWindowPos(panel.GetHWND(), nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  extrastest::PaintNow(panel.GetPaintManager());
+  // The tile clicked through the panel; what reaches the main window stays queued for the test.
   auto clickLottery = [&] {
-    TNotifyUI click;
-    click.Type = NotifyClick;
-    click.pSender = panel.FindControl(L"BtnLottery");
-    ASSERT_NE(click.pSender, nullptr);
-    panel.Notify(click);
+    extrastest::PressThroughTheWindow(panel.GetPaintManager(), panel.FindControl(L"BtnLottery"), "more functions window",
+                                      NotifyClick, false);
   };
 
   // The first draw of the day: the stand-in's award (100 MiB), five stars.

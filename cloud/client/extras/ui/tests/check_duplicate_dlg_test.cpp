@@ -16,6 +16,7 @@
 
 #include "canvas.h"
 #include "duplicate_fakes.h"
+#include "press_through.h"
 #include "foundation/ui_config.h"
 #include "suite_roots.h"
 #include "ui/button.h"
@@ -74,11 +75,7 @@ class CheckDuplicateDlgTest : public ::testing::Test {
   void Click(LPCWSTR name, int type = NotifyClick) {
     CUIControl* control = dlg->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
-    if (!uitest::ExpectClickable(dlg->GetPaintManager(), control, "duplicate check window")) return;
-    TNotifyUI msg;
-    msg.Type = type;
-    msg.pSender = control;
-    dlg->Notify(msg);
+    extrastest::PressThroughTheWindow(dlg->GetPaintManager(), control, "duplicate check window", type);
     Pump();
   }
   std::wstring TextOf(LPCWSTR name) { return dlg->GetControlText(name).GetData(); }
@@ -89,15 +86,9 @@ class CheckDuplicateDlgTest : public ::testing::Test {
     engine.PostResult(files, scanned, limit);
     ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
   }
-  // Rows checked by hand, as a row's check box tells the window.
+  // Rows checked by hand: a click on each row's check box.
   void CheckRows(std::initializer_list<int> rows) {
-    for (int i : rows) {
-      Row(i)->SetChecked(true);
-      TNotifyUI msg;
-      msg.Type = kNotifyRowCheckChanged;
-      msg.pSender = Row(i);
-      dlg->Notify(msg);
-    }
+    for (int i : rows) ASSERT_NO_FATAL_FAILURE(extrastest::ClickCheckBox(dlg->GetPaintManager(), Row(i), "duplicate check window"));
   }
   std::vector<bool> Checks() {
     std::vector<bool> out;
@@ -266,15 +257,9 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
   EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
 
   // Same-folder option: checking /b/one-copy.txt checks /b/two.bin too, and none of its own group.
-  dlg->FindButton(L"BtnShadowCheck")->SetChecked(true);  // as a click leaves it
   Click(L"BtnShadowCheck");
   EXPECT_FALSE(dlg->FindButton(L"BtnSingleCheck")->IsChecked());
-  CUIDuplicateListItem* row = Row(1);
-  row->SetChecked(true);
-  TNotifyUI msg;
-  msg.Type = kNotifyRowCheckChanged;
-  msg.pSender = row;
-  dlg->Notify(msg);
+  CheckRows({1});
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, false, false, false}));
   EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择2个文件");
   // The row menu flips a row through the same path.
@@ -982,13 +967,7 @@ PICTURE_F(CheckDuplicateDlgTest, PictureWhenAsked) {
   const char* folder = std::getenv("EXTRAS_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "EXTRAS_TEST_SHOTS names no folder";
   SearchAndFill(SevenCopies());
-  for (int i : {1, 5, 6}) {
-    Row(i)->SetChecked(true);
-    TNotifyUI msg;
-    msg.Type = kNotifyRowCheckChanged;
-    msg.pSender = Row(i);
-    dlg->Notify(msg);
-  }
+  CheckRows({1, 5, 6});
   for (int i = 0; i < 30; ++i) {
     Pump();
     Sleep(5);

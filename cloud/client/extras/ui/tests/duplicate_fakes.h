@@ -21,6 +21,7 @@
 #include "front/file_item.h"
 #include "front/status_cache.h"
 #include "ui/skin_manager.h"
+#include "press_through.h"
 #include "ui_test_support.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -260,12 +261,10 @@ inline void DeleteInEmptyFolderWindow(CWindowWnd& window, std::vector<std::wstri
   auto* empty = dynamic_cast<extras::CDlgEmptyFolderModal*>(&window);
   ASSERT_NE(empty, nullptr);
   *listed = empty->Selected();
-  TNotifyUI msg;
-  msg.Type = NotifyClick;
-  msg.pSender = empty->FindControl(L"BtnDeleteFile");
-  ASSERT_NE(msg.pSender, nullptr);
-  EXPECT_TRUE(msg.pSender->IsEnabled());
-  empty->Notify(msg);
+  CUIControl* button = empty->FindControl(L"BtnDeleteFile");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsEnabled());
+  extrastest::PressThroughTheWindow(empty->GetPaintManager(), button, "empty folder window");
 }
 
 }  // namespace duptest

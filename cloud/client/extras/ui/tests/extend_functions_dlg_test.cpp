@@ -10,6 +10,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "duplicate_fakes.h"
+#include "press_through.h"
 #include "extras/extras_entry.h"
 #include "extras/lottery_dlg.h"
 #include "foundation/ui_config.h"
@@ -40,15 +41,26 @@ struct Panel {
     UpdateWindow(hwnd);
     dlgtest::PumpOnce();
   }
-  // A click as a person gives it: on the shown, laid out panel.
+  // A click (or, with NotifyMouseEnter, the pointer moved there) as a person gives it: through
+  // the shown, laid out panel at the control's place. Only the panel's own messages are handled:
+  // what its actions post to other windows waits in the queue.
   void Click(const std::wstring& name, int type = NotifyClick) {
     if (!IsWindowVisible(hwnd)) Lay();
-    TNotifyUI msg;
-    msg.Type = type;
-    msg.pSender = dlg.FindControl(name.c_str());
-    ASSERT_NE(msg.pSender, nullptr) << win::WideToUtf8(name);
-    if (!uitest::ExpectClickable(dlg.GetPaintManager(), msg.pSender, "more functions window")) return;
-    dlg.Notify(msg);
+    CUIControl* control = dlg.FindControl(name.c_str());
+    ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    extrastest::PressThroughTheWindow(dlg.GetPaintManager(), control, "more functions window", type, false);
+  }
+  // A click on the "open" button inside a tile.
+  void ClickOpenButton(const std::wstring& name) {
+    if (!IsWindowVisible(hwnd)) Lay();
+    Tile* tile = dlg.FindTile(name);
+    ASSERT_NE(tile, nullptr) << win::WideToUtf8(name);
+    if (!uitest::ExpectClickable(dlg.GetPaintManager(), tile, "more functions window")) return;
+    const RECT open = tile->OpenButtonRect();
+    const POINT at{tile->GetPos().left + (open.left + open.right) / 2, tile->GetPos().top + (open.top + open.bottom) / 2};
+    ASSERT_EQ(dlg.GetPaintManager().FindControlAt(at), tile) << "the open button of " << win::WideToUtf8(name) << " is covered";
+    ASSERT_TRUE(ClickThroughTheWindow(hwnd, at.x, at.y, false));
+    extrastest::HandleQueuedFor(hwnd);
   }
   dlgtest::Recorder parent;
   CExtendFunctionsDialog dlg;
@@ -114,7 +126,7 @@ TEST_F(ExtendFunctionsTest, AClickRecordsItsEventThenRunsItsActionAndTilesWithou
     EXPECT_EQ(p.dlg.FindTile(name)->IsEnabled(), served) << win::WideToUtf8(name);
   }
   p.Click(L"BtnSpeedTest");
-  p.Click(L"BtnDuplicate", NotifyDropDown);
+  p.ClickOpenButton(L"BtnDuplicate");
   p.Click(L"BtnAutoBackup");  // no statistics event of its own
   p.Click(L"BtnSpeedTest", NotifyMouseEnter);
   uitest::NotifyOutOfReach(p.dlg, p.dlg.GetPaintManager(), p.dlg.FindControl(L"BtnRecycle"), "more functions window");
@@ -179,10 +191,8 @@ TEST_F(ExtendFunctionsTest, TheFileTimeMachinePageIsWhollyItsSkin) {
             nullptr);
   ASSERT_NE(page.FindControl(L"BtnClose"), nullptr);
   HWND hwnd = page.GetHWND();
-  TNotifyUI close;
-  close.Type = NotifyClick;
-  close.pSender = page.FindControl(L"BtnClose");
-  page.Notify(close);
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  extrastest::PressThroughTheWindow(page.GetPaintManager(), page.FindControl(L"BtnClose"), "file time machine page");
   EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));
   DestroyWindow(main.GetHWND());
 }

@@ -9,6 +9,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "duplicate_fakes.h"
+#include "press_through.h"
 #include "posted_message.h"
 
 namespace extras {
@@ -198,10 +199,8 @@ TEST_F(LotteryDialogTest, SharingKeepsTheDialogOpenTheRecordLinkClosesItAndTheBa
   dlgtest::PumpOnce();
   EXPECT_TRUE(IsWindow(hwnd)) << "sharing leaves the dialog open";
 
-  TNotifyUI link;
-  link.Type = NotifyLink;
-  link.pSender = dlg.GetControl(CDlgLottery::kRecord);
-  dlg.Notify(link);
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  extrastest::PressThroughTheWindow(dlg.GetPaintManager(), dlg.GetControl(CDlgLottery::kRecord), "lottery dialog", NotifyLink);
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[2], L"https://w.example/record");
   EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));

@@ -19,6 +19,7 @@
 #include "cloud_server_fixture.h"
 #include "dialogs/task_status.h"
 #include "duplicate_fakes.h"
+#include "press_through.h"
 #include "extras/speed_rating.h"
 #include "public/public_util.h"
 #include "ui/paint_manager.h"
@@ -219,12 +220,7 @@ TEST_F(SpeedTestWndTest, DuringTransfersTheLiveSpeedShowsAndOnlyTheUploadIsThrot
   ASSERT_TRUE(win::testing::PumpUntil([&] { return TextOf(L"TaskSpeedInfo").find(L"下载") != std::wstring::npos; }, std::chrono::seconds(10), Pump));
   EXPECT_NE(TextOf(L"TaskSpeedInfo").find(L"有点慢哟！"), std::wstring::npos);
 
-  TNotifyUI click;
-  click.Type = NotifyClick;
-  click.pSender = wnd->FindControl(L"BtnStartTest");
-  ASSERT_NE(click.pSender, nullptr);
-  uitest::ExpectEveryControlTakesItsClicks(wnd->GetPaintManager(), "speed test window");
-  wnd->Notify(click);
+  extrastest::PressThroughTheWindow(wnd->GetPaintManager(), wnd->FindControl(L"BtnStartTest"), "speed test window");
   ASSERT_TRUE(wnd->IsTestRunning());
   ASSERT_EQ(host.settings.size(), 1u);
   EXPECT_EQ(host.settings[0], (std::pair<std::wstring, int>{L"speed_limit_up_temp", 5}));
@@ -257,11 +253,7 @@ TEST_F(SpeedTestWndTest, ATestThatCannotStartThrottlesNothingAndSaysSo) {
 
   host.boxes.clear();
   host.settings.clear();
-  TNotifyUI click;
-  click.Type = NotifyClick;
-  click.pSender = wnd->FindControl(L"BtnStartTest");
-  ASSERT_NE(click.pSender, nullptr);
-  wnd->Notify(click);
+  extrastest::PressThroughTheWindow(wnd->GetPaintManager(), wnd->FindControl(L"BtnStartTest"), "speed test window");
   EXPECT_FALSE(wnd->IsTestRunning());
   EXPECT_EQ(host.boxes, (std::vector<std::pair<std::wstring, std::wstring>>{told}));
   EXPECT_EQ(host.settings, (std::vector<std::pair<std::wstring, int>>{{L"speed_limit_up_temp", 5}, {L"speed_limit_up_temp", 77}}));
@@ -269,12 +261,7 @@ TEST_F(SpeedTestWndTest, ATestThatCannotStartThrottlesNothingAndSaysSo) {
 
 TEST_F(SpeedTestWndTest, TheQuestionsShowTheirAnswers) {
   OpenOffline();
-  TNotifyUI click;
-  click.Type = NotifyClick;
-  click.pSender = wnd->FindControl(L"BtnQuestion2");
-  ASSERT_NE(click.pSender, nullptr);
-  uitest::ExpectEveryControlTakesItsClicks(wnd->GetPaintManager(), "speed test window");
-  wnd->Notify(click);
+  extrastest::PressThroughTheWindow(wnd->GetPaintManager(), wnd->FindControl(L"BtnQuestion2"), "speed test window");
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].second, L"Vexa云盘 - 网速测量器");
   EXPECT_EQ(host.boxes[0].first.substr(0, 13), L"问：为什么我的上传这么慢？");
