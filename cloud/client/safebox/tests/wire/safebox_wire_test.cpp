@@ -8,13 +8,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include "api_client.h"
+#include "browser_stand_in.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox_wire_support.h"
 #include "win/testing/wait.h"
@@ -29,49 +29,6 @@ using namespace skydesk;
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A stand-in for the browser: the program the desktop's opener runs, which writes down the
-// arguments it was started with (what any local user reads of its command line).
-fs::path BrowserStandIn(const fs::path& folder, const fs::path& arguments) {
-  const fs::path program = folder / "browser.sh";
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments.string() << ".part' && mv '"
-                         << arguments.string() << ".part' '" << arguments.string() << "'\n";
-  fs::permissions(program, fs::perms::owner_all);
-  return program;
-}
-
-std::string HtmlUnescape(std::string text) {
-  static const std::pair<const char*, const char*> kEntities[] = {
-      {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
-  for (const auto& [entity, plain] : kEntities)
-    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-      text.replace(at, std::strlen(entity), plain);
-  return text;
-}
-
-// The value of an attribute of the tag that starts at `at`.
-std::string Attribute(const std::string& page, size_t at, const std::string& name) {
-  const size_t end = page.find('>', at);
-  const size_t from = page.find(" " + name + "=\"", at);
-  if (from == std::string::npos || from > end) return {};
-  const size_t value = from + name.size() + 3;
-  return HtmlUnescape(page.substr(value, page.find('"', value) - value));
-}
-
-// What the browser does with a page that posts a form: the form's address and its fields,
-// form-encoded. `leaveOut` drops one field.
-std::pair<std::string, std::string> FormOf(const std::string& page, const std::string& leaveOut = {}) {
-  const size_t form = page.find("<form ");
-  if (form == std::string::npos) return {};
-  std::string body;
-  for (size_t at = page.find("<input ", form); at != std::string::npos; at = page.find("<input ", at + 1)) {
-    const std::string name = Attribute(page, at, "name");
-    if (name == leaveOut) continue;
-    if (!body.empty()) body += '&';
-    body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(Attribute(page, at, "value"));
-  }
-  return {Attribute(page, form, "action"), body};
 }
 
 }  // namespace
@@ -101,30 +58,23 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
     ASSERT_NE(tokenAt, std::string::npos) << jump;
     const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
     ASSERT_FALSE(token.empty());
-    const fs::path arguments = fs::path(win::WideToUtf8(scratch.Path())) / "browser-arguments";
-    setenv("SUITE_OPEN_COMMAND", BrowserStandIn(win::WideToUtf8(scratch.Path()), arguments).c_str(), 1);
+    cs::BrowserStandIn browser(win::WideToUtf8(scratch.Path()));
     SafeBoxBindingHost(binding).OpenWebLink(L"sfile");
-    ASSERT_TRUE(win::testing::WaitFor([&] { return fs::exists(arguments); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(win::testing::WaitFor([&] { return browser.Started(); }, std::chrono::seconds(30)))
         << "the browser was not started";
-    unsetenv("SUITE_OPEN_COMMAND");
-    std::string handed = ReadAll(arguments);
-    EXPECT_EQ(handed.find(token), std::string::npos) << handed;
-    EXPECT_EQ(handed.find("token"), std::string::npos) << handed;
-    while (!handed.empty() && handed.back() == '\n') handed.pop_back();
+    EXPECT_EQ(browser.CommandLine().find(token), std::string::npos) << browser.CommandLine();
+    EXPECT_EQ(browser.CommandLine().find("token"), std::string::npos) << browser.CommandLine();
+    const fs::path handed = browser.Document();
     ASSERT_TRUE(fs::is_regular_file(handed)) << handed;
     EXPECT_EQ(fs::status(handed).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    const auto [action, fields] = FormOf(ReadAll(handed));
-    const std::string origin = "http://" + server.hostPort();
-    ASSERT_EQ(action.rfind(origin + "/intf.php?", 0), 0u) << action;
-    EXPECT_EQ(action.find(token), std::string::npos) << action;
-    cs::ApiClient browser(server);
-    auto page = browser.http().Post(action.substr(origin.size()), fields, "application/x-www-form-urlencoded");
+    const cs::PageForm form = cs::FormOfPage(ReadAll(handed));
+    EXPECT_EQ(form.action, server.baseUrl() + "/intf.php?method=User.loginJump");
+    auto page = cs::PostForm(server, form);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200) << page->body;
     EXPECT_NE(page->body.find("action=\"/safebox/enable\""), std::string::npos) << page->body;
     // The posted sign-in is what lets the browser in.
-    auto without = browser.http().Post(action.substr(origin.size()), FormOf(ReadAll(handed), "token").second,
-                                       "application/x-www-form-urlencoded");
+    auto without = cs::PostForm(server, cs::FormOfPage(ReadAll(handed), "token"));
     ASSERT_TRUE(without);
     EXPECT_EQ(without->status, 403) << without->body;
   }
