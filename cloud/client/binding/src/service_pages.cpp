@@ -51,9 +51,9 @@ bool SplitAddress(const std::string& address, std::string& base, std::vector<Que
   const size_t mark = address.find('?');
   if (mark == std::string::npos) return false;
   base = address.substr(0, mark);
-  std::string_view query(address);
-  query = query.substr(mark + 1, address.find('#', mark) == std::string::npos ? std::string_view::npos
-                                                                              : address.find('#', mark) - mark - 1);
+  const size_t fragment = address.find('#', mark);
+  std::string_view query = std::string_view(address).substr(
+      mark + 1, fragment == std::string::npos ? std::string_view::npos : fragment - mark - 1);
   while (!query.empty()) {
     const size_t amp = query.find('&');
     const std::string_view item = query.substr(0, amp);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "binding/service_pages.h"
 #include "binding_support.h"
@@ -26,9 +27,18 @@ unsigned ModeOf(const fs::path& path) {
 
 class ServicePages : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(scratch.Path("run")).c_str(), 1); }
-  void TearDown() override { unsetenv("SUITE_RUNTIME_DIR"); }
+  void SetUp() override {
+    if (const char* before = std::getenv("SUITE_RUNTIME_DIR")) before_ = before;
+    setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(scratch.Path("run")).c_str(), 1);
+  }
+  void TearDown() override {
+    if (before_) setenv("SUITE_RUNTIME_DIR", before_->c_str(), 1);
+    else unsetenv("SUITE_RUNTIME_DIR");
+  }
   TempFolder scratch;
+
+ private:
+  std::optional<std::string> before_;
 };
 
 TEST_F(ServicePages, AddressesWithoutTheSignInAreHandedOnAsTheyAre) {

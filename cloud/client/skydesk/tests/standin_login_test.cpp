@@ -783,19 +783,20 @@ TEST(MainWindow, TheServicesPromotionShowsAndItsClickOpensItsPage) {
 TEST(MainWindow, TheLevelButtonHandsTheBrowserThePageWithoutTheSignInOnItsCommandLine) {
   StandIn standIn;
   ASSERT_TRUE(standIn.Ready());
+  cs::BrowserStandIn browser(win::WideToUtf8(standIn.tree.Path()));  // set before the engine's threads run
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
   CTaveloDlg* main = session.OpenMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  EXPECT_FALSE(browser.Started()) << "nothing was opened before the click";
   const std::string jump = win::WideToUtf8(app.Engine().GetLoginJumpUrl(L"level"));
   const size_t tokenAt = jump.find("&token=");
   ASSERT_NE(tokenAt, std::string::npos) << jump;
   const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
   ASSERT_FALSE(token.empty());
 
-  cs::BrowserStandIn browser(win::WideToUtf8(standIn.tree.Path()));
   CUIControl* level = main->GetControl(CTaveloDlg::kLevel);
   ASSERT_NE(level, nullptr);
   ASSERT_TRUE(level->IsVisible() && level->IsEnabled());

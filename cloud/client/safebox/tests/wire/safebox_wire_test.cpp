@@ -36,6 +36,7 @@ std::string ReadAll(const fs::path& path) {
 TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDownByteForByte) {
   enginetest::TempTree scratch;
   setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(scratch.Path("run")).c_str(), 1);  // the browser's pages
+  cs::BrowserStandIn browser(win::WideToUtf8(scratch.Path()));  // set before the engine's threads run
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
   CCloudSafeBoxMgr manager;  // made before the engine, so that the engine stops first
@@ -58,7 +59,6 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
     ASSERT_NE(tokenAt, std::string::npos) << jump;
     const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
     ASSERT_FALSE(token.empty());
-    cs::BrowserStandIn browser(win::WideToUtf8(scratch.Path()));
     SafeBoxBindingHost(binding).OpenWebLink(L"sfile");
     ASSERT_TRUE(win::testing::WaitFor([&] { return browser.Started(); }, std::chrono::seconds(30)))
         << "the browser was not started";
