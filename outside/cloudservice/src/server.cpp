@@ -83,6 +83,8 @@ constexpr size_t kCompressFrom = 4096;
 
 // The largest body the speed-test download streams.
 constexpr unsigned long long kSpeedTestMaxBytes = 1ull << 32;
+// The most a posted sign-in jump form may carry.
+constexpr size_t kJumpFormLimit = 64 * 1024;
 
 void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
   res.status = reply.status;
@@ -158,7 +160,20 @@ struct Server::Impl {
       return;
     }
     if (request.method == "User.loginJump") {  // a page in the browser, signed its own way
-      if (reader) (*reader)([](const char*, size_t) { return true; });
+      // The browser may post the pairs as a form (a page the client wrote for it), so that
+      // the sign-in stays off its command line and out of its history: they follow the
+      // address's own pairs.
+      if (reader) {
+        std::string body;
+        bool tooLong = false;
+        (*reader)([&](const char* data, size_t size) {
+          if (body.size() + size > kJumpFormLimit) tooLong = true;
+          if (!tooLong) body.append(data, size);
+          return true;
+        });
+        if (!tooLong && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+          for (auto& pair : ParseQuery(body)) request.query.push_back(std::move(pair));
+      }
       WriteReply(res, LoginJumpReply(*service, request.query), fault);
       return;
     }

@@ -1,7 +1,9 @@
 // The web pages the clients open in the browser through the sign-in jump
 // ("/intf.php?method=User.loginJump": the client's signed identity pairs, its login token
 // after them, the signature, and "dest_addr", the page's key), and the safe box's enabling
-// form one of them leads to.
+// form one of them leads to. The browser may post the pairs after "method" as a form
+// (application/x-www-form-urlencoded) to "/intf.php?method=User.loginJump" instead: they are
+// taken after the address's own.
 //
 //   dest_addr "sfile"      the safe box: a form that enables it with a password (twice), or
 //                          word that it is enabled already

@@ -125,6 +125,36 @@ TEST(SafeBoxFamilies, FilesAreMadeListedRenamedMovedRecycledAndCarriedAcross) {
   EXPECT_EQ(call("SFile.recycle", {{"nids", a}}).Errno(), "3008");
 }
 
+// The same jump posted as a form, as the client's own page makes the browser post it: the
+// pairs after "method" in the body. A body that is no form, or too large a one, is not read.
+TEST(SafeBoxFamilies, TheSignInJumpPostedAsAFormOpensTheSamePage) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(server.CreateAccount("62101")));
+  const std::string method = "method=User.loginJump";
+  const auto pairs = [&](const std::string& token) {
+    std::string query = ApiQuery("User.loginJump", "62101", server.signSecret());
+    if (!token.empty()) query.insert(query.find("&sign="), "&token=" + UrlEncodeValue(token));
+    return query.substr(method.size() + 1) + "dest_addr=sfile";
+  };
+  const std::string form = "application/x-www-form-urlencoded";
+  struct Case { std::string body, type; int status; } cases[] = {
+      {pairs(client.token), form, 200},
+      {pairs(client.token), form + "; charset=UTF-8", 200},
+      {pairs(client.token), "text/plain", 403},
+      {pairs(client.token) + "&pad=" + std::string(70 * 1024, 'x'), form, 403},
+      {pairs(""), form, 403},
+      {pairs(client.token + "x"), form, 403},
+  };
+  for (const Case& c : cases) {
+    auto res = client.http().Post("/intf.php?" + method, c.body, c.type);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << c.type << " " << c.body.size();
+    EXPECT_EQ(res->body.find("name=\"ticket\"") != std::string::npos, c.status == 200) << res->body;
+  }
+}
+
 // The page "启用保险箱" opens: the sign-in jump to "sfile" as the client builds it (its identity
 // pairs signed, the login token put before the signature), then the form it shows.
 TEST(SafeBoxFamilies, TheSignInJumpOpensAFormThatEnablesTheSafeBox) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "binding/service_pages.h"
 #include "netdisk/file_operate_window.h"
 #include "skydesk/main_dlg.h"
 #include "app_common.h"
@@ -47,11 +48,19 @@ void CTaveloApp::OpenInBrowser(const std::wstring& url) {
     openUrl_(url);
     return;
   }
+  // A page that carries the sign-in goes to the browser as a posting page of our own, never
+  // on its command line.
+  const std::wstring target = BrowserTargetFor(url);
+  if (target.empty()) {
+    WriteLog(L"must", L"the page's sign-in could not be handed to the browser");
+    TellLinkNotOpened(url);
+    return;
+  }
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"open";
-  info.lpFile = url.c_str();
+  info.lpFile = target.c_str();
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
     TellLinkNotOpened(url);

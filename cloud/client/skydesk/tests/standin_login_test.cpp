@@ -25,6 +25,7 @@
 #include "albums/album_page.h"
 #include "albums/left_tree_items.h"
 #include "api_client.h"
+#include "browser_stand_in.h"
 #include "cloud_server_fixture.h"
 #include "photo/album_cmd_mgr.h"
 #include "public/public_dll.h"
@@ -773,6 +774,51 @@ TEST(MainWindow, TheServicesPromotionShowsAndItsClickOpensItsPage) {
   SendMessageW(app.TipWindow(1)->GetHWND(), WM_LBUTTONUP, 0, 0);
   ASSERT_TRUE(PumpFor([&] { return !opened.empty(); }));
   EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://ad.example/album"}));
+  app.EndSession();
+}
+
+// The level button opens the service's page for the signed-in user: the browser is handed a
+// page of the client's own, with no sign-in on its command line, and the form it posts gets
+// past the service's sign-in (the stand-in has no level page: it answers that it has none).
+TEST(MainWindow, TheLevelButtonHandsTheBrowserThePageWithoutTheSignInOnItsCommandLine) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  cs::BrowserStandIn browser(win::WideToUtf8(standIn.tree.Path()));  // set before the engine's threads run
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  EXPECT_FALSE(browser.Started()) << "nothing was opened before the click";
+  const std::string jump = win::WideToUtf8(app.Engine().GetLoginJumpUrl(L"level"));
+  const size_t tokenAt = jump.find("&token=");
+  ASSERT_NE(tokenAt, std::string::npos) << jump;
+  const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
+  ASSERT_FALSE(token.empty());
+
+  CUIControl* level = main->GetControl(CTaveloDlg::kLevel);
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(level->IsVisible() && level->IsEnabled());
+  const RECT at = level->GetPos();
+  dlgtest::ClickThroughLoop(main->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpFor([&] { return browser.Started(); }, 30)) << "no browser was started";
+  EXPECT_EQ(browser.CommandLine().find(token), std::string::npos) << browser.CommandLine();
+  EXPECT_EQ(browser.CommandLine().find("token"), std::string::npos) << browser.CommandLine();
+  const std::filesystem::path page = browser.Document();
+  ASSERT_TRUE(std::filesystem::is_regular_file(page)) << page;
+  std::ifstream in(page, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const cs::PageForm form = cs::FormOfPage(text);
+  EXPECT_EQ(form.action, standIn.server.baseUrl() + "/intf.php?method=User.loginJump");
+  auto reply = cs::PostForm(standIn.server, form);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 404) << reply->body;
+  EXPECT_NE(reply->body.find("（level）"), std::string::npos) << reply->body;
+  auto without = cs::PostForm(standIn.server, cs::FormOfPage(text, "token"));
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->status, 403) << without->body;
   app.EndSession();
 }
 

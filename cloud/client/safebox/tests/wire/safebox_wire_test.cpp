@@ -14,7 +14,10 @@
 #include <mutex>
 
 #include "api_client.h"
+#include "browser_stand_in.h"
+#include "safebox/safebox_binding_host.h"
 #include "safebox_wire_support.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -32,6 +35,8 @@ std::string ReadAll(const fs::path& path) {
 
 TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDownByteForByte) {
   enginetest::TempTree scratch;
+  setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(scratch.Path("run")).c_str(), 1);  // the browser's pages
+  cs::BrowserStandIn browser(win::WideToUtf8(scratch.Path()));  // set before the engine's threads run
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
   CCloudSafeBoxMgr manager;  // made before the engine, so that the engine stops first
@@ -45,6 +50,34 @@ TEST(SafeBoxOverSkyapi, ThePasswordOpensTheBoxSevenFilesGoUpFiveAtATimeAndComeDo
   const std::wstring address = WebLinkAddress(binding, L"sfile");
   EXPECT_NE(address.find(L"/intf.php?method=User.loginJump&"), std::wstring::npos) << win::WideToUtf8(address);
   EXPECT_NE(address.find(L"&dest_addr=sfile&"), std::wstring::npos) << win::WideToUtf8(address);
+
+  // The safe-box window's "启用保险箱" opens that page: the browser is handed a page of our
+  // own, with no sign-in on its command line, and that page signs the user in.
+  {
+    const std::string jump = win::WideToUtf8(address);
+    const size_t tokenAt = jump.find("&token=");
+    ASSERT_NE(tokenAt, std::string::npos) << jump;
+    const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
+    ASSERT_FALSE(token.empty());
+    SafeBoxBindingHost(binding).OpenWebLink(L"sfile");
+    ASSERT_TRUE(win::testing::WaitFor([&] { return browser.Started(); }, std::chrono::seconds(30)))
+        << "the browser was not started";
+    EXPECT_EQ(browser.CommandLine().find(token), std::string::npos) << browser.CommandLine();
+    EXPECT_EQ(browser.CommandLine().find("token"), std::string::npos) << browser.CommandLine();
+    const fs::path handed = browser.Document();
+    ASSERT_TRUE(fs::is_regular_file(handed)) << handed;
+    EXPECT_EQ(fs::status(handed).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    const cs::PageForm form = cs::FormOfPage(ReadAll(handed));
+    EXPECT_EQ(form.action, server.baseUrl() + "/intf.php?method=User.loginJump");
+    auto page = cs::PostForm(server, form);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << page->body;
+    EXPECT_NE(page->body.find("action=\"/safebox/enable\""), std::string::npos) << page->body;
+    // The posted sign-in is what lets the browser in.
+    auto without = cs::PostForm(server, cs::FormOfPage(ReadAll(handed), "token"));
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->status, 403) << without->body;
+  }
 
   CountingLink link(binding, manager);
   manager.SetBinding(&link);

@@ -1,6 +1,7 @@
 // The safe-box windows' host over the engine binding.
 #include "safebox/safebox_binding_host.h"
 
+#include "binding/service_pages.h"
 #include "binding/zeroze_impl.h"
 #include "safebox/safebox_engine_link.h"
 #include "shell/thumbnail_common.h"
@@ -27,7 +28,9 @@ void SafeBoxBindingHost::OpenLocalFileWith(const std::wstring& localPath, const 
 
 void SafeBoxBindingHost::OpenWebLink(const std::wstring& key) {
   const std::wstring address = WebLinkAddress(binding_, key);
-  if (!address.empty()) ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The sign-in the address carries never goes on the browser's command line.
+  const std::wstring target = address.empty() ? address : desk::BrowserTargetFor(address);
+  if (!target.empty()) ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 bool SafeBoxBindingHost::IsPreviewableFile(const std::wstring& key) {
