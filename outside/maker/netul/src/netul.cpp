@@ -1127,7 +1127,9 @@ class Library final : public IHttpLibrary {
   // of the wait (never beyond `waitMs`) it looks without going to sleep.
   bool Wait(int waitMs, int fd, int spinUs = 0) {
     if (timerSet_) {
-      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
+      // Rounded up: a wait cut short of the timer would find it not due yet and come back at
+      // once, over and over, for the rest of that millisecond.
+      const auto until = std::chrono::ceil<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
       waitMs = static_cast<int>(std::clamp<int64_t>(until, 0, waitMs));
     }
     pollFds_.clear();
@@ -1364,12 +1366,18 @@ class Library final : public IHttpLibrary {
     if (!busy) {
       // While replies come one after the other the next one is mostly a few tens of
       // microseconds off: a caller that asked for it looks for that long before it sleeps, and
-      // spares the wake-up. Not when nothing is under way, nor after a wait that ran long (an
-      // engine whose only transfer is a held poll sleeps at once).
-      const bool look = inMulti_ > 0 && lastWaitShort_;
+      // spares the wake-up. Not when nothing is under way, and only after two waits in a row
+      // that ended within the look: one upload in flight waits a whole round trip after each
+      // request and a few tens of microseconds between the head and the body of its reply, and
+      // a look after each short wait would only burn the time the server needs; an engine
+      // whose only transfer is a held poll sleeps at once.
+      const int spinUs = waitSpinUs_.load();
+      const bool look = inMulti_ > 0 && shortWaits_ >= 2;
       const auto waitStart = Clock::now();
-      ready = Wait(waitMs, fd, look ? waitSpinUs_.load() : 0);
-      lastWaitShort_ = Clock::now() - waitStart < kShortWait;
+      ready = Wait(waitMs, fd, look ? spinUs : 0);
+      const bool shortWait =
+          Clock::now() - waitStart < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
+      shortWaits_ = shortWait ? std::min(shortWaits_ + 1, 2) : 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1499,7 +1507,9 @@ class Library final : public IHttpLibrary {
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
   static constexpr int kMaxWaitSpinUs = 1000000;
   static constexpr std::chrono::milliseconds kShortWait{1};
-  bool lastWaitShort_ = true;  // driver only: the last wait in Pump ended within kShortWait
+  // Driver only: the last waits in Pump in a row (up to 2) that ended within the look
+  // ("wait_spin_us", at most kShortWait).
+  int shortWaits_ = 2;
   std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
   Clock::time_point lastSpeed_ = Clock::now();

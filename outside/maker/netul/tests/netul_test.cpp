@@ -651,14 +651,22 @@ TEST_F(CallerDrivenTest, AWaitLooksWithoutSleepingOnlyWhileShortWaitsFollowEachO
   Recorder held;
   IHttpTask* polling = StartHeldPoll(&held);
   shortWait();  // the poll goes out and stays
+  shortWait();
   const Spent looked = pump(-1, 200);
   EXPECT_EQ(looked.result, 0);
   EXPECT_LT(looked.wallMs, 700) << "the look outlasted the call's bound";
-  EXPECT_GT(looked.cpuMs, 10) << "the wait slept at once though a transfer was under way after a short wait";
+  EXPECT_GT(looked.cpuMs, 10) << "the wait slept at once though a transfer was under way after short waits";
   const Spent after = pump(-1, 200);
   EXPECT_EQ(after.result, 0);
   EXPECT_LT(after.cpuMs, 60) << "the wait looked again after a wait that ran long";
+  // Long and short waits in turn (a request's round trip, then the gap between the head and
+  // the body of its reply): one short wait after a long one is no reason to look.
+  shortWait();
+  const Spent alternating = pump(-1, 200);
+  EXPECT_EQ(alternating.result, 0);
+  EXPECT_LT(alternating.cpuMs, 60) << "the wait looked after a single short wait that followed a long one";
 
+  shortWait();
   shortWait();
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the look
