@@ -1155,20 +1155,24 @@ class Library final : public IHttpLibrary {
       n = poll(pollFds_.data(), pollFds_.size(), waitMs);
     }
     waitRanOut_ = n == 0;
+    onlyWritable_ = false;
     if (n <= 0) return false;
     if (pollFds_[0].revents) {
       uint64_t count = 0;
       (void)!read(wakeFd_, &count, sizeof(count));
     }
+    bool input = pollFds_[0].revents != 0 || (fd >= 0 && pollFds_[1].revents != 0);
     for (size_t i = 2; i < pollFds_.size(); ++i) {
       const short r = pollFds_[i].revents;
       if (!r) continue;
+      if (r != POLLOUT) input = true;
       int bits = 0;
       if (r & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
       if (r & POLLOUT) bits |= CURL_CSELECT_OUT;
       if (r & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
       ready_.emplace_back(pollFds_[i].fd, bits);
     }
+    onlyWritable_ = !input;
     return fd >= 0 && pollFds_[1].revents != 0;
   }
 
@@ -1370,14 +1374,16 @@ class Library final : public IHttpLibrary {
       // that ended within the look: one upload in flight waits a whole round trip after each
       // request and a few tens of microseconds between the head and the body of its reply, and
       // a look after each short wait would only burn the time the server needs; an engine
-      // whose only transfer is a held poll sleeps at once.
+      // whose only transfer is a held poll sleeps at once. A wait that only found a socket
+      // ready to take more of a request body says nothing of when replies come, and counts
+      // neither way.
       const int spinUs = waitSpinUs_.load();
       const bool look = inMulti_ > 0 && shortWaits_ >= 2;
       const auto waitStart = Clock::now();
       ready = Wait(waitMs, fd, look ? spinUs : 0);
       const bool shortWait =
           Clock::now() - waitStart < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
-      shortWaits_ = shortWait ? std::min(shortWaits_ + 1, 2) : 0;
+      if (!(shortWait && onlyWritable_)) shortWaits_ = shortWait ? std::min(shortWaits_ + 1, 2) : 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1512,6 +1518,7 @@ class Library final : public IHttpLibrary {
   int shortWaits_ = 2;
   std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
+  bool onlyWritable_ = false;  // driver only: the last wait ended by sockets ready for writing alone
   Clock::time_point lastSpeed_ = Clock::now();
   bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)
   int wakeFd_ = -1;       // an eventfd: a write ends the worker's wait
