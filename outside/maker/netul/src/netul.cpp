@@ -1370,20 +1370,30 @@ class Library final : public IHttpLibrary {
     if (!busy) {
       // While replies come one after the other the next one is mostly a few tens of
       // microseconds off: a caller that asked for it looks for that long before it sleeps, and
-      // spares the wake-up. Not when nothing is under way, and only after two waits in a row
-      // that ended within the look: one upload in flight waits a whole round trip after each
-      // request and a few tens of microseconds between the head and the body of its reply, and
-      // a look after each short wait would only burn the time the server needs; an engine
-      // whose only transfer is a held poll sleeps at once. A wait that only found a socket
+      // spares the wake-up. Not when nothing is under way, nor after a wait that outlasted the
+      // look (an engine whose only transfer is a held poll sleeps at once). A look that found
+      // nothing skips the next chance to look, two that found nothing in a row the next three,
+      // and so on up to fifteen: with one upload in flight every request waits a whole round
+      // trip, and on a busy machine a look before each would only burn the time the server
+      // needs; one that finds something ends the skipping. A wait that only found a socket
       // ready to take more of a request body says nothing of when replies come, and counts
       // neither way.
       const int spinUs = waitSpinUs_.load();
-      const bool look = inMulti_ > 0 && shortWaits_ >= 2;
+      bool look = inMulti_ > 0 && lastWaitShort_ && spinUs > 0;
+      if (look && lookSkips_ > 0) {
+        --lookSkips_;
+        look = false;
+      }
       const auto waitStart = Clock::now();
       ready = Wait(waitMs, fd, look ? spinUs : 0);
-      const bool shortWait =
-          Clock::now() - waitStart < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
-      if (!(shortWait && onlyWritable_)) shortWaits_ = shortWait ? std::min(shortWaits_ + 1, 2) : 0;
+      const auto waited = Clock::now() - waitStart;
+      const bool shortWait = waited < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
+      if (!(shortWait && onlyWritable_)) lastWaitShort_ = shortWait;
+      if (look) {
+        const bool found = !waitRanOut_ && waited < std::chrono::microseconds(spinUs);
+        lookMisses_ = found ? 0 : std::min(lookMisses_ + 1, 4);
+        lookSkips_ = (1 << lookMisses_) - 1;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1513,9 +1523,12 @@ class Library final : public IHttpLibrary {
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
   static constexpr int kMaxWaitSpinUs = 1000000;
   static constexpr std::chrono::milliseconds kShortWait{1};
-  // Driver only: the last waits in Pump in a row (up to 2) that ended within the look
-  // ("wait_spin_us", at most kShortWait).
-  int shortWaits_ = 2;
+  // Driver only: the last wait in Pump ended within the look ("wait_spin_us", at most
+  // kShortWait); the looks in a row that found nothing (up to 4), and the chances to look
+  // that are still to be skipped after them.
+  bool lastWaitShort_ = true;
+  int lookMisses_ = 0;
+  int lookSkips_ = 0;
   std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
   bool onlyWritable_ = false;  // driver only: the last wait ended by sockets ready for writing alone

@@ -659,15 +659,21 @@ TEST_F(CallerDrivenTest, AWaitLooksWithoutSleepingOnlyWhileShortWaitsFollowEachO
   const Spent after = pump(-1, 200);
   EXPECT_EQ(after.result, 0);
   EXPECT_LT(after.cpuMs, 60) << "the wait looked again after a wait that ran long";
-  // Long and short waits in turn (a request's round trip, then the gap between the head and
-  // the body of its reply): one short wait after a long one is no reason to look.
+  // The look above found nothing: the next chance to look is skipped, the one after it is
+  // taken, and after a second look that finds nothing the next three are skipped.
   shortWait();
-  const Spent alternating = pump(-1, 200);
-  EXPECT_EQ(alternating.result, 0);
-  EXPECT_LT(alternating.cpuMs, 60) << "the wait looked after a single short wait that followed a long one";
+  const Spent skipped = pump(-1, 200);
+  EXPECT_EQ(skipped.result, 0);
+  EXPECT_LT(skipped.cpuMs, 60) << "the wait looked at the next chance after a look that found nothing";
+  shortWait();
+  EXPECT_GT(pump(-1, 200).cpuMs, 10) << "a chance to look was skipped beyond the one after a look that found nothing";
+  for (int i = 0; i < 3; ++i) {
+    shortWait();
+    EXPECT_LT(pump(-1, 100).cpuMs, 40) << "chance " << i << " after two looks in a row that found nothing";
+  }
 
   shortWait();
-  shortWait();
+  shortWait();  // this one looks, and finds the descriptor at once
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the look
     EXPECT_EQ(write(fd, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
