@@ -1155,24 +1155,20 @@ class Library final : public IHttpLibrary {
       n = poll(pollFds_.data(), pollFds_.size(), waitMs);
     }
     waitRanOut_ = n == 0;
-    onlyWritable_ = false;
     if (n <= 0) return false;
     if (pollFds_[0].revents) {
       uint64_t count = 0;
       (void)!read(wakeFd_, &count, sizeof(count));
     }
-    bool input = pollFds_[0].revents != 0 || (fd >= 0 && pollFds_[1].revents != 0);
     for (size_t i = 2; i < pollFds_.size(); ++i) {
       const short r = pollFds_[i].revents;
       if (!r) continue;
-      if (r != POLLOUT) input = true;
       int bits = 0;
       if (r & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
       if (r & POLLOUT) bits |= CURL_CSELECT_OUT;
       if (r & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
       ready_.emplace_back(pollFds_[i].fd, bits);
     }
-    onlyWritable_ = !input;
     return fd >= 0 && pollFds_[1].revents != 0;
   }
 
@@ -1370,30 +1366,12 @@ class Library final : public IHttpLibrary {
     if (!busy) {
       // While replies come one after the other the next one is mostly a few tens of
       // microseconds off: a caller that asked for it looks for that long before it sleeps, and
-      // spares the wake-up. Not when nothing is under way, nor after a wait that outlasted the
-      // look (an engine whose only transfer is a held poll sleeps at once). A look that found
-      // nothing skips the next chance to look, two that found nothing in a row the next three,
-      // and so on up to fifteen: with one upload in flight every request waits a whole round
-      // trip, and on a busy machine a look before each would only burn the time the server
-      // needs; one that finds something ends the skipping. A wait that only found a socket
-      // ready to take more of a request body says nothing of when replies come, and counts
-      // neither way.
-      const int spinUs = waitSpinUs_.load();
-      bool look = inMulti_ > 0 && lastWaitShort_ && spinUs > 0;
-      if (look && lookSkips_ > 0) {
-        --lookSkips_;
-        look = false;
-      }
+      // spares the wake-up. Not when nothing is under way, nor after a wait that ran long (an
+      // engine whose only transfer is a held poll sleeps at once).
+      const bool look = inMulti_ > 0 && lastWaitShort_;
       const auto waitStart = Clock::now();
-      ready = Wait(waitMs, fd, look ? spinUs : 0);
-      const auto waited = Clock::now() - waitStart;
-      const bool shortWait = waited < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
-      if (!(shortWait && onlyWritable_)) lastWaitShort_ = shortWait;
-      if (look) {
-        const bool found = !waitRanOut_ && waited < std::chrono::microseconds(spinUs);
-        lookMisses_ = found ? 0 : std::min(lookMisses_ + 1, 4);
-        lookSkips_ = (1 << lookMisses_) - 1;
-      }
+      ready = Wait(waitMs, fd, look ? waitSpinUs_.load() : 0);
+      lastWaitShort_ = Clock::now() - waitStart < kShortWait;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1523,15 +1501,9 @@ class Library final : public IHttpLibrary {
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
   static constexpr int kMaxWaitSpinUs = 1000000;
   static constexpr std::chrono::milliseconds kShortWait{1};
-  // Driver only: the last wait in Pump ended within the look ("wait_spin_us", at most
-  // kShortWait); the looks in a row that found nothing (up to 4), and the chances to look
-  // that are still to be skipped after them.
-  bool lastWaitShort_ = true;
-  int lookMisses_ = 0;
-  int lookSkips_ = 0;
+  bool lastWaitShort_ = true;  // driver only: the last wait in Pump ended within kShortWait
   std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
-  bool onlyWritable_ = false;  // driver only: the last wait ended by sockets ready for writing alone
   Clock::time_point lastSpeed_ = Clock::now();
   bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)
   int wakeFd_ = -1;       // an eventfd: a write ends the worker's wait
