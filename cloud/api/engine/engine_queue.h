@@ -198,8 +198,15 @@ class EngineQueue : public LockedList<EngineMessage> {
       if (!over) continue;
       waiting_ = Waiting::kNo;
       woken_ = false;
-      uint64_t count = 0;
-      (void)!read(descriptor_, &count, sizeof(count));  // a post's wake-up that came meanwhile
+      // The wake-ups of posts that came meanwhile, read only when there are any: only a post
+      // that woke a wait writes the descriptor. A write that comes after this read (its
+      // poster let go of the lock and has not written yet) is read at the end of the next
+      // wait, which it ends at once.
+      if (unread_ > 0) {
+        uint64_t count = 0;
+        if (read(descriptor_, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count)))
+          unread_ -= std::min<uint64_t>(count, unread_);
+      }
       if (driven < 0 && !ready) {
         hold.unlock();
         return WaitForMessage(milliseconds);
@@ -236,6 +243,7 @@ class EngineQueue : public LockedList<EngineMessage> {
     const Waiting how = waiting_;
     waiting_ = Waiting::kNo;
     if (how != Waiting::kNo) ++wakeups_;
+    if (how == Waiting::kOnDescriptor) ++unread_;
     return how;
   }
   // Outside the lock, so that the reader does not wake into a lock its waker still holds.
@@ -252,6 +260,7 @@ class EngineQueue : public LockedList<EngineMessage> {
   // Guarded by lock_: how the reader waits in WaitForMessage; Wake came and no wait has seen it.
   Waiting waiting_ = Waiting::kNo;
   bool woken_ = false;
+  uint64_t unread_ = 0;  // writes of the descriptor made (or about to be) and not read yet
   std::thread::id reader_;  // the thread in WaitDriving
   uint64_t wakeups_ = 0;
   std::condition_variable ready_;

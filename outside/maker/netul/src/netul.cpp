@@ -1127,7 +1127,9 @@ class Library final : public IHttpLibrary {
   // of the wait (never beyond `waitMs`) it looks without going to sleep.
   bool Wait(int waitMs, int fd, int spinUs = 0) {
     if (timerSet_) {
-      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
+      // Rounded up: a wait cut short of the timer would find it not due yet and come back at
+      // once, over and over, for the rest of that millisecond.
+      const auto until = std::chrono::ceil<std::chrono::milliseconds>(timerAt_ - Clock::now()).count();
       waitMs = static_cast<int>(std::clamp<int64_t>(until, 0, waitMs));
     }
     pollFds_.clear();
@@ -1153,20 +1155,24 @@ class Library final : public IHttpLibrary {
       n = poll(pollFds_.data(), pollFds_.size(), waitMs);
     }
     waitRanOut_ = n == 0;
+    onlyWritable_ = false;
     if (n <= 0) return false;
     if (pollFds_[0].revents) {
       uint64_t count = 0;
       (void)!read(wakeFd_, &count, sizeof(count));
     }
+    bool input = pollFds_[0].revents != 0 || (fd >= 0 && pollFds_[1].revents != 0);
     for (size_t i = 2; i < pollFds_.size(); ++i) {
       const short r = pollFds_[i].revents;
       if (!r) continue;
+      if (r != POLLOUT) input = true;
       int bits = 0;
       if (r & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
       if (r & POLLOUT) bits |= CURL_CSELECT_OUT;
       if (r & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
       ready_.emplace_back(pollFds_[i].fd, bits);
     }
+    onlyWritable_ = !input;
     return fd >= 0 && pollFds_[1].revents != 0;
   }
 
@@ -1365,11 +1371,33 @@ class Library final : public IHttpLibrary {
       // While replies come one after the other the next one is mostly a few tens of
       // microseconds off: a caller that asked for it looks for that long before it sleeps, and
       // spares the wake-up. Not when nothing is under way, nor after a wait that ran long (an
-      // engine whose only transfer is a held poll sleeps at once).
-      const bool look = inMulti_ > 0 && lastWaitShort_;
+      // engine whose only transfer is a held poll sleeps at once). With one transfer under
+      // way each request waits a whole round trip, mostly longer than the look, and on a busy
+      // machine looking would only burn the time the server needs: it looks only after a wait
+      // that ended within the look, and a look that found nothing skips the next chance to
+      // look, two in a row the next three, and so on up to fifteen, until one finds something.
+      // A wait that only found a socket ready to take more of a request body says nothing of
+      // when replies come, and counts neither way.
+      const int spinUs = waitSpinUs_.load();
+      const bool single = inMulti_ == 1;
+      bool look = spinUs > 0 && inMulti_ > 0 && (single ? lastWaitWithinLook_ : lastWaitShort_);
+      if (look && single && lookSkips_ > 0) {
+        --lookSkips_;
+        look = false;
+      }
       const auto waitStart = Clock::now();
-      ready = Wait(waitMs, fd, look ? waitSpinUs_.load() : 0);
-      lastWaitShort_ = Clock::now() - waitStart < kShortWait;
+      ready = Wait(waitMs, fd, look ? spinUs : 0);
+      const auto waited = Clock::now() - waitStart;
+      const bool withinLook = waited < std::min<Clock::duration>(std::chrono::microseconds(spinUs), kShortWait);
+      if (!(withinLook && onlyWritable_)) {
+        lastWaitShort_ = waited < kShortWait;
+        lastWaitWithinLook_ = withinLook;
+      }
+      if (look && single) {
+        const bool found = !waitRanOut_ && waited < std::chrono::microseconds(spinUs);
+        lookMisses_ = found ? 0 : std::min(lookMisses_ + 1, 4);
+        lookSkips_ = (1 << lookMisses_) - 1;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         polling_ = false;
@@ -1499,9 +1527,16 @@ class Library final : public IHttpLibrary {
   int pumpLimitMs_ = -1;    // driver only: the caller's bound on the wait inside Pump
   static constexpr int kMaxWaitSpinUs = 1000000;
   static constexpr std::chrono::milliseconds kShortWait{1};
-  bool lastWaitShort_ = true;  // driver only: the last wait in Pump ended within kShortWait
+  // Driver only: the last wait in Pump ended within kShortWait, and within the look
+  // ("wait_spin_us", at most kShortWait); with one transfer under way, the looks in a row that
+  // found nothing (up to 4) and the chances to look that are still to be skipped after them.
+  bool lastWaitShort_ = true;
+  bool lastWaitWithinLook_ = true;
+  int lookMisses_ = 0;
+  int lookSkips_ = 0;
   std::atomic<int> waitSpinUs_{0};  // "wait_spin_us"
   bool waitRanOut_ = false;  // driver only: the last wait ended by its time alone
+  bool onlyWritable_ = false;  // driver only: the last wait ended by sockets ready for writing alone
   Clock::time_point lastSpeed_ = Clock::now();
   bool polling_ = false;  // the worker waits in Wait (a command posted now wakes it)
   int wakeFd_ = -1;       // an eventfd: a write ends the worker's wait

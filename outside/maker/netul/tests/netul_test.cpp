@@ -651,15 +651,29 @@ TEST_F(CallerDrivenTest, AWaitLooksWithoutSleepingOnlyWhileShortWaitsFollowEachO
   Recorder held;
   IHttpTask* polling = StartHeldPoll(&held);
   shortWait();  // the poll goes out and stays
+  shortWait();
   const Spent looked = pump(-1, 200);
   EXPECT_EQ(looked.result, 0);
   EXPECT_LT(looked.wallMs, 700) << "the look outlasted the call's bound";
-  EXPECT_GT(looked.cpuMs, 10) << "the wait slept at once though a transfer was under way after a short wait";
+  EXPECT_GT(looked.cpuMs, 10) << "the wait slept at once though a transfer was under way after short waits";
   const Spent after = pump(-1, 200);
   EXPECT_EQ(after.result, 0);
   EXPECT_LT(after.cpuMs, 60) << "the wait looked again after a wait that ran long";
+  // The look above found nothing: the next chance to look is skipped, the one after it is
+  // taken, and after a second look that finds nothing the next three are skipped.
+  shortWait();
+  const Spent skipped = pump(-1, 200);
+  EXPECT_EQ(skipped.result, 0);
+  EXPECT_LT(skipped.cpuMs, 60) << "the wait looked at the next chance after a look that found nothing";
+  shortWait();
+  EXPECT_GT(pump(-1, 200).cpuMs, 10) << "a chance to look was skipped beyond the one after a look that found nothing";
+  for (int i = 0; i < 3; ++i) {
+    shortWait();
+    EXPECT_LT(pump(-1, 100).cpuMs, 40) << "chance " << i << " after two looks in a row that found nothing";
+  }
 
   shortWait();
+  shortWait();  // this one looks, and finds the descriptor at once
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the look
     EXPECT_EQ(write(fd, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));

@@ -45,7 +45,10 @@
 // "wait_spin_us" (0 to 1000000, 0 by default: inside HttpLibraryPump, while transfers are
 // under way and the last such wait ended within a millisecond, the wait first looks at the
 // sockets, requests and `fd` without sleeping for at most that many microseconds and at most
-// the call's `timeoutMs`; an idle library, or one whose last wait ran long, sleeps at once.)
+// the call's `timeoutMs`; an idle library, or one whose last wait ran long, sleeps at once.
+// With a single transfer under way it looks only after a wait that ended within the look,
+// and after a look that found nothing the next 1, then 3, 7 and at most 15 chances to look
+// are skipped, until a look finds something.)
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count",
 // "transfer_threads", "wait_spin_us",
 // "caller_drives" (1 from a caller's take-over to its hand-back, the worker's stand-ins included).
