@@ -811,8 +811,8 @@ void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
   else RemovePictureFromView(current);
 }
 
-void CDlgPictureView::OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request) {
-  if (request.gid != m_groupId) return;
+bool CDlgPictureView::OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request) {
+  if (request.gid != m_groupId) return false;
   std::vector<std::wstring> answered;
   for (const std::wstring& remote : request.sentPaths) {
     auto pending = m_pendingGroupDeletes.find(remote);
@@ -820,10 +820,10 @@ void CDlgPictureView::OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRe
     answered.push_back(pending->second);
     m_pendingGroupDeletes.erase(pending);
   }
-  if (answered.empty()) return;  // another window's delete
+  if (answered.empty()) return false;  // another window's delete
   if (parsed && request.result == 0) {
     for (const std::wstring& path : answered) RemovePictureFromView(path);
-    return;
+    return true;
   }
   std::wstring caption, question, failure;
   GetDeleteTexts(false, 0, caption, question, failure);
@@ -836,6 +836,7 @@ void CDlgPictureView::OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRe
     if (it != m_cache.end() && !it->second.previewFile.empty()) previews.push_back(it->second.previewFile);
   }
   ShowPictureMessageBox(failure, caption, previews, MB_ICONQUESTION);
+  return true;
 }
 
 void CDlgPictureView::RemovePictureFromView(const std::wstring& current) {
@@ -992,8 +993,7 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // Lent by the group view for the time of its send; a number it did not hand out is none.
       const auto recycled = skydesk::TakeGroupResult<skydesk::GroupRecycleRequest>(lParam);
       if (recycled == nullptr || !m_groupNotified) return 0;
-      OnGroupRecycled(wParam != 0, *recycled);
-      return 0;
+      return OnGroupRecycled(wParam != 0, *recycled) ? 1 : 0;
     }
     case skydesk::WM_SAFEBOX_LOCKED:
       // The safe box was locked: its pictures leave the screen. A full-size wait ends first

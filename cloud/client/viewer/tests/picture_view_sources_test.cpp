@@ -280,6 +280,7 @@ TEST(PictureViewGroupMode, ADeletedPictureLeavesOnlyOnceTheServiceTookIt) {
   RecordingGroupEngine engine(dir.wstring());
   skydesk::CCloudCmdGroup groups;
   UiTestHost owner;
+  std::vector<bool> taken;  // whether the viewer took each answer as its own
   // As the groups view does: the replies go to the manager, its answers to deletes are lent
   // to the windows that follow the manager.
   owner.hook = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -289,7 +290,7 @@ TEST(PictureViewGroupMode, ADeletedPictureLeavesOnlyOnceTheServiceTookIt) {
     }
     if (msg == skydesk::WM_GROUP_RECYCLED) {
       if (auto recycled = skydesk::TakeGroupResult<skydesk::GroupRecycleRequest>(lParam))
-        groups.BroadcastLentToNotifyWindows(msg, wParam, *recycled);
+        taken.push_back(groups.BroadcastLentToNotifyWindows(msg, wParam, *recycled));
       return true;
     }
     return false;
@@ -357,6 +358,7 @@ TEST(PictureViewGroupMode, ADeletedPictureLeavesOnlyOnceTheServiceTookIt) {
   EXPECT_EQ(viewer.GetPictureList(), (std::vector<std::wstring>{paths[0], paths[2]}));
   EXPECT_EQ(shown(), paths[2]);
   EXPECT_EQ(viewer.boxes.size(), 1u) << "nothing more told";
+  EXPECT_EQ(taken, (std::vector<bool>{true, true, true})) << "the group view tells nothing again";
 
   DestroyWindow(viewer.GetHWND());
   groups.ClearOwner();

@@ -188,8 +188,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void RemovePictureFromView(const std::wstring& path);
   // The group manager's answer to a delete (WM_GROUP_RECYCLED, relayed by the group view to
   // the manager's notify windows): the pictures it names leave the view once the service
-  // took them; a refusal or a failure keeps them and is told.
-  void OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request);
+  // took them; a refusal or a failure keeps them and is told. True when the answer was for
+  // deletes of this viewer.
+  bool OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request);
   void ShareCurrent();
   // The menu button (control 1021) of the derived viewers' delete choices, made with the
   // viewer's menu look on first use; null when it cannot be made.
