@@ -562,26 +562,19 @@ void CBaseListCtrl::OnLButtonDblClk(POINT point) {
 void CBaseListCtrl::PostOpen(WPARAM how, int row, const CString& key) {
   {
     CAutoLock lock(&m_listLock);
-    // A parent that never takes its opens leaves no more than a few behind.
-    constexpr size_t kKeptOpens = 16;
-    if (m_postedOpens.size() >= kKeptOpens) m_postedOpens.erase(m_postedOpens.begin());
-    m_postedOpens.push_back(PostedOpen{how, row, key});
+    m_postedOpens.Note(how, row, key);
   }
   if (PostToParent(WM_LIST_ITEM_OPEN, how, row)) return;
   CAutoLock lock(&m_listLock);
-  if (!m_postedOpens.empty()) m_postedOpens.pop_back();
+  m_postedOpens.DropLast();
 }
 
 int CBaseListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
   CAutoLock lock(&m_listLock);
-  const auto posted = std::find_if(m_postedOpens.begin(), m_postedOpens.end(), [&](const PostedOpen& open) {
-    return open.how == how && open.row == row;
-  });
-  if (posted == m_postedOpens.end())
+  CString key;
+  if (!m_postedOpens.Take(how, row, key))
     return row >= 0 && row < static_cast<LPARAM>(m_rows.size()) ? static_cast<int>(row) : -1;
-  const CString key = posted->key;
-  m_postedOpens.erase(posted);
-  return key.IsEmpty() ? -1 : FindItem(key);
+  return FindItem(key);
 }
 
 // ---- keys ----

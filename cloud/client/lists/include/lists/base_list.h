@@ -695,13 +695,7 @@ class CBaseListCtrl : public CScrollWndCtrl {
   // name goes to that row wherever it moved meanwhile, and nowhere once it is gone.
   CString m_editKey;
   bool m_editOpen = false;
-  // The opens posted and not yet taken (under m_listLock), oldest first.
-  struct PostedOpen {
-    WPARAM how = 0;
-    int row = -1;
-    CString key;
-  };
-  std::vector<PostedOpen> m_postedOpens;
+  PostedOpenNotes m_postedOpens;  // under m_listLock
   BOOL m_renameDisabled = FALSE;
   SIZE m_renameEditSize{};
   std::wstring m_typeBuffer;
