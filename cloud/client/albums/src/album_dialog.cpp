@@ -439,15 +439,18 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         UpdateOperatesButton(*current);
       }
       return 0;
-    case kViewOpenItemMessage:
-      if (current && current->OpenItem(static_cast<int>(wParam), static_cast<int>(lParam)) == 0 &&
-          IsAlbumListView(m_current)) {
-        if (auto list = current->GetListCtrl()) {
-          const CString xid = list->GetRowKey(static_cast<int>(lParam));
-          if (!xid.IsEmpty() && FindKnownAlbum(xid) != nullptr) SwitchView(xid, true);
-        }
+    case kViewOpenItemMessage: {
+      if (!current) return 0;
+      // The rows may have moved since the list posted the open: the row it names now.
+      const auto list = current->GetListCtrl();
+      const int row = list ? list->TakeOpenedRow(wParam, lParam) : static_cast<int>(lParam);
+      if (row < 0) return 0;
+      if (current->OpenItem(static_cast<int>(wParam), row) == 0 && IsAlbumListView(m_current) && list) {
+        const CString xid = list->GetRowKey(row);
+        if (!xid.IsEmpty() && FindKnownAlbum(xid) != nullptr) SwitchView(xid, true);
       }
       return 0;
+    }
     case WM_LIST_RENAME_DONE: {
       if (!current) return 1;
       const auto info = TakeListRename(wParam);

@@ -313,7 +313,7 @@ void CBaseListCtrl::OnLButtonUp(UINT flags, POINT point) {
         for (const CBaseListRow::CellButton& button : r->m_cellButtons) {
           if (!Contains(button.rect, point)) continue;
           using Clicks = PostedRecords<ListButtonClick>;
-          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key}));
+          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key, r->m_key}));
           if (!PostToParent(WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(click)))
             Clicks::Take(click);
           break;
@@ -540,15 +540,41 @@ void CBaseListCtrl::OnLButtonDblClk(POINT point) {
     m_redrawRequested = false;
   }
   int row = -1;
-  CBaseListItem* hit = HitTest(point, &row, nullptr);
+  CString key;
+  CBaseListItem* hit = nullptr;
+  {
+    // The row and its key under one hold: the drawing thread renumbers the rows.
+    CAutoLock lock(&m_listLock);
+    hit = HitTest(point, &row, nullptr);
+    if (hit && hit->m_kind != kRecordGroup && row >= 0)
+      if (const CBaseListRow* r = GetItem(row)) key = r->m_key;
+  }
   if (hit && hit->m_kind == kRecordGroup) static_cast<CBaseListGroup*>(hit)->ToggleExpanded();
-  else if (hit && row >= 0) PostToParent(WM_LIST_ITEM_OPEN, 2, row);
+  else if (hit && row >= 0) PostOpen(2, row, key);
   bool redraw;
   {
     CAutoLock drawLock(&m_drawStateLock);
     redraw = m_redrawRequested;
   }
   if (redraw) RequestRedraw(true, false, -1);
+}
+
+void CBaseListCtrl::PostOpen(WPARAM how, int row, const CString& key) {
+  {
+    CAutoLock lock(&m_listLock);
+    m_postedOpens.Note(how, row, key);
+  }
+  if (PostToParent(WM_LIST_ITEM_OPEN, how, row)) return;
+  CAutoLock lock(&m_listLock);
+  m_postedOpens.DropLast();
+}
+
+int CBaseListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
+  CAutoLock lock(&m_listLock);
+  CString key;
+  if (!m_postedOpens.Take(how, row, key))
+    return row >= 0 && row < static_cast<LPARAM>(m_rows.size()) ? static_cast<int>(row) : -1;
+  return FindItem(key);
 }
 
 // ---- keys ----
@@ -601,9 +627,16 @@ BOOL CBaseListCtrl::OnNavigationKey(int vk) {
 BOOL CBaseListCtrl::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd) {
     if (msg->wParam == VK_RETURN) {
-      const std::vector<int> selected = GetSelectedItems(1);
-      if (selected.size() != 1) return FALSE;
-      PostToParent(WM_LIST_ITEM_OPEN, 1, selected[0]);
+      int row = -1;
+      CString key;
+      {
+        CAutoLock lock(&m_listLock);
+        const std::vector<int> selected = GetSelectedItems(1);
+        if (selected.size() != 1) return FALSE;
+        row = selected[0];
+        if (const CBaseListRow* r = GetItem(row)) key = r->m_key;
+      }
+      PostOpen(1, row, key);
       return TRUE;
     }
     if (msg->wParam >= VK_PRIOR && msg->wParam <= VK_DOWN) return OnNavigationKey(static_cast<int>(msg->wParam));

@@ -319,7 +319,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
   // not the one the engine's updates moved to its index meanwhile.
   if (badge && !PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit)) {
     CAutoLock lock(&itemLock);
-    if (!postedOpens.empty()) postedOpens.pop_back();
+    postedOpens.DropLast();
   }
   if (selChanged) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
   if (sortChanged) PostToParent(WM_LIST_SORT_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
@@ -596,27 +596,22 @@ void CSimpleListCtrl::OnLButtonDblClk(POINT point) {
 bool CSimpleListCtrl::NoteOpen(WPARAM how, int row) {
   RowInfo* item = GetItem(row);
   if (item == nullptr) return false;
-  // A parent that never takes its opens leaves no more than a few behind.
-  constexpr size_t kKeptOpens = 16;
-  if (postedOpens.size() >= kKeptOpens) postedOpens.pop_front();
-  postedOpens.push_back(PostedOpen{how, row, item->key});
+  postedOpens.Note(how, row, item->key);
   return true;
 }
 
 void CSimpleListCtrl::PostOpen(WPARAM how, int row) {
   if (PostToParent(WM_LIST_ITEM_OPEN, how, row)) return;
   CAutoLock lock(&itemLock);
-  if (!postedOpens.empty()) postedOpens.pop_back();
+  postedOpens.DropLast();
 }
 
 int CSimpleListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
   CAutoLock lock(&itemLock);
-  const auto posted = std::find_if(postedOpens.begin(), postedOpens.end(), [&](const PostedOpen& open) {
-    return open.how == how && open.row == row;
-  });
-  if (posted == postedOpens.end()) return row >= 0 && row < static_cast<LPARAM>(rows.size()) ? static_cast<int>(row) : -1;
-  const RowInfo* item = keyIndex.Find(KeyView(posted->key));
-  postedOpens.erase(posted);
+  CString key;
+  if (!postedOpens.Take(how, row, key))
+    return row >= 0 && row < static_cast<LPARAM>(rows.size()) ? static_cast<int>(row) : -1;
+  const RowInfo* item = keyIndex.Find(KeyView(key));
   return item == nullptr ? -1 : item->index;
 }
 

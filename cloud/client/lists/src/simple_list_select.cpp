@@ -96,8 +96,7 @@ BOOL CSimpleListCtrl::ChangeItemKey(const CString& oldKey, const CString& newKey
   keyIndex.Erase(KeyView(from));
   row->key = to;
   keyIndex.Insert(row);
-  for (PostedOpen& open : postedOpens)  // a row renamed before its open came is still the one
-    if (open.key == from) open.key = to;
+  postedOpens.Rekey(from, to);  // a row renamed before its open came is still the one
   if (editKey == from) editKey = to;  // so is the row whose name is being edited
   if (renameKey == from) renameKey = to;
   return TRUE;

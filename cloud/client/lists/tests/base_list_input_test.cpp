@@ -37,6 +37,10 @@ struct ParentLog {
   std::vector<std::wstring> renamedKeys;  // the key of the row each rename named, as the view reads it
   std::vector<std::pair<WPARAM, LPARAM>> emptyParts;
   std::vector<std::pair<int, int>> buttonClicks;  // row, key; -1, -1 for a number not handed out
+  std::vector<std::wstring> buttonRowKeys;        // the clicked row's key each click carried
+  // The key of the row each open names when the parent reads it, as a view does
+  // (TakeOpenedRow); "(gone)" for none.
+  std::vector<std::wstring> openedKeys;
 } g_log;
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -45,6 +49,12 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_HITAREACLICK) {
     const auto click = TakeListButtonClick(l);
     g_log.buttonClicks.emplace_back(click ? click->row : -1, click ? click->key : -1);
+    if (click) g_log.buttonRowKeys.emplace_back(click->rowKey.GetString());
+  }
+  if (m == WM_LIST_ITEM_OPEN && g_log.list) {
+    const int row = g_log.list->TakeOpenedRow(w, l);
+    const CBaseListRow* item = row >= 0 ? g_log.list->GetItem(row) : nullptr;
+    g_log.openedKeys.emplace_back(item ? item->m_key.GetString() : L"(gone)");
   }
   if (m == WM_LIST_ITEM_OPEN || m == WM_LIST_SELCHANGED || m == WM_LIST_RCLICK || m == WM_LIST_BUSYCLICK ||
       m == WM_LIST_CELLBUTTONCLICK)
@@ -88,6 +98,26 @@ class ProbeList : public CBaseListCtrl {
   }
   std::vector<DWORD> scrolledOn;  // the threads that moved the scroll position
 
+  // Runs once right after the list handled a double click or a key: a change of the rows
+  // that lands between the user's input and the parent's reading of what the list posted.
+  std::function<void()> afterInput;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT r = CBaseListCtrl::WindowProc(message, wParam, lParam);
+    if (message == WM_LBUTTONDBLCLK) RunAfterInput();
+    return r;
+  }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    const BOOL r = CBaseListCtrl::PreTranslateMessage(msg);
+    if (msg->message == WM_KEYDOWN) RunAfterInput();
+    return r;
+  }
+  void RunAfterInput() {
+    if (!afterInput) return;
+    auto run = std::move(afterInput);
+    afterInput = nullptr;
+    run();
+  }
+
   // A drawing pass can be held at its end, so that requests made meanwhile show in the
   // loop's wake event instead of being taken at once.
   using CBaseListCtrl::m_drawLoop;
@@ -129,6 +159,8 @@ class BaseListInputTest : public ::testing::Test {
     g_log.renamedTo.clear();
     g_log.renamedKeys.clear();
     g_log.buttonClicks.clear();
+    g_log.buttonRowKeys.clear();
+    g_log.openedKeys.clear();
     parent = MakeParent(L"BaseListInputParent", ParentProc, 800, 600);
     list.SetScrollBarSize(17, 18);
     list.InsertColumn(1, L"名称", 120, 0);
@@ -203,13 +235,57 @@ TEST_F(BaseListInputTest, AReleaseOnACellButtonHandsTheParentItsRowAndKey) {
   list.GetItem(1)->m_cellButtons.push_back({9, RECT{0, 0, 1, 1}});  // away from the row's centre
   Click(1);
   Click(2);
+  // A row put ahead before the parent reads the click: the click still names its row.
+  list.InsertItem(-1, L"ahead", L"ahead", false, nullptr);
   ASSERT_TRUE(lists_test::PumpUntil([] { return !g_log.buttonClicks.empty(); }));
   Pump();
   EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}}));
-  const ListButtonClick real{3, 7};
+  EXPECT_EQ(g_log.buttonRowKeys, std::vector<std::wstring>{L"row02"});
+  const ListButtonClick real{3, 7, {}};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
     SendMessageW(parent, WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), forged);
   EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}, {-1, -1}, {-1, -1}}));
+}
+
+TEST_F(BaseListInputTest, AnOpenNamesTheRowOpenedWhereverTheRowsMovedBeforeItIsRead) {
+  Fill(6);
+  const auto doubleClick = [&](const wchar_t* key) {
+    const POINT p = CentreOf(list.FindItem(key));
+    return DoubleClickThroughTheWindow(list.GetSafeHwnd(), p.x, p.y);
+  };
+  const auto opened = [&] {
+    EXPECT_TRUE(lists_test::PumpUntil([] { return !g_log.openedKeys.empty(); }));
+    auto keys = g_log.openedKeys;
+    g_log.openedKeys.clear();
+    return keys;
+  };
+  // A listing that comes late puts rows ahead of the opened one before the parent reads
+  // the open: the open still names the row the user opened, not the one now at its index.
+  list.afterInput = [&] {
+    list.InsertItem(-1, L"late1", L"late1", false, nullptr);
+    list.InsertItem(-1, L"late2", L"late2", false, nullptr);
+  };
+  ASSERT_TRUE(doubleClick(L"row02"));
+  EXPECT_EQ(opened(), std::vector<std::wstring>{L"row02"});
+
+  // Enter on the single selection, a row ahead going before the parent reads it.
+  Layout();
+  list.SelectItem(list.FindItem(L"row04"), TRUE, FALSE);
+  list.afterInput = [&] { list.DeleteItem(0); };
+  ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Return));
+  EXPECT_EQ(opened(), std::vector<std::wstring>{L"row04"});
+
+  // The opened row itself went meanwhile: nothing is opened.
+  Layout();
+  list.afterInput = [&] { list.DeleteItem(list.FindItem(L"row03")); };
+  ASSERT_TRUE(doubleClick(L"row03"));
+  EXPECT_EQ(opened(), std::vector<std::wstring>{L"(gone)"});
+
+  // An open the list did not post (a view's own) names the row at its index; each posted
+  // open is read once.
+  EXPECT_EQ(list.GetItem(list.TakeOpenedRow(2, 1))->m_key, CString(L"row00"));
+  EXPECT_EQ(list.TakeOpenedRow(2, 99), -1);
+  EXPECT_EQ(list.TakeOpenedRow(2, -1), -1);
 }
 
 TEST_F(BaseListInputTest, AReleaseOnAPartOfTheEmptyStatePostsItsCodeAndPart) {

@@ -166,6 +166,11 @@ BOOL CDlgPictureView::OnInitDialog() {
     SafeBox().AddNotifyWindow(m_hWnd);
     m_safeBoxNotified = true;
   }
+  if (InGroupMode()) {
+    // The answers to its deletes reach the viewer as the group view relays them.
+    m_groups->AddNotifyWindow(m_hWnd);
+    m_groupNotified = true;
+  }
   SetWindowTextW(m_hWnd, kWindowTitle);
   {
     std::lock_guard<std::mutex> hold(m_windowLock);
@@ -788,6 +793,10 @@ void CDlgPictureView::DeleteCurrent(bool fromKeyboard) { ConfirmAndDelete(fromKe
 
 void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
   if (m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_pictures.size()) || !CanDeleteCurrent()) return;
+  const std::wstring current = CurrentPathCopy();
+  std::wstring gid, remote;
+  const bool waitForService = InGroupMode() && skydesk::CCloudCmdGroup::SplitGroupLocalPath(current, gid, remote);
+  if (waitForService && m_pendingGroupDeletes.count(remote) != 0) return;  // asked already, not answered yet
   std::vector<std::wstring> previews;
   GetCurrentPreviewFiles(previews);
   std::wstring caption, question, failure;
@@ -797,20 +806,57 @@ void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
     ShowPictureMessageBox(failure, caption, previews, MB_ICONQUESTION);
     return;
   }
-  const std::wstring current = CurrentPathCopy();
+  // A group's delete is only sent: the picture stays until the service took it.
+  if (waitForService) m_pendingGroupDeletes[remote] = current;
+  else RemovePictureFromView(current);
+}
+
+bool CDlgPictureView::OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request) {
+  if (request.gid != m_groupId) return false;
+  std::vector<std::wstring> answered;
+  for (const std::wstring& remote : request.sentPaths) {
+    auto pending = m_pendingGroupDeletes.find(remote);
+    if (pending == m_pendingGroupDeletes.end()) continue;
+    answered.push_back(pending->second);
+    m_pendingGroupDeletes.erase(pending);
+  }
+  if (answered.empty()) return false;  // another window's delete
+  if (parsed && request.result == 0) {
+    for (const std::wstring& path : answered) RemovePictureFromView(path);
+    return true;
+  }
+  std::wstring caption, question, failure;
+  GetDeleteTexts(false, 0, caption, question, failure);
+  // No answer from the service (network, server): not a refusal.
+  if (request.result == skydesk::GROUP_ERR_NETWORK) failure = L"删除图片失败。";
+  std::vector<std::wstring> previews;
+  {
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    auto it = m_cache.find(Upper(answered.front()));
+    if (it != m_cache.end() && !it->second.previewFile.empty()) previews.push_back(it->second.previewFile);
+  }
+  ShowPictureMessageBox(failure, caption, previews, MB_ICONQUESTION);
+  return true;
+}
+
+void CDlgPictureView::RemovePictureFromView(const std::wstring& current) {
   auto it = std::find_if(m_pictures.begin(), m_pictures.end(), [&](const std::wstring& p) { return SameNoCase(p, current); });
-  if (it != m_pictures.end()) m_pictures.erase(it);
+  if (it == m_pictures.end()) return;
+  const int removed = static_cast<int>(it - m_pictures.begin());
+  const bool wasShown = removed == m_nCurrent;
+  m_pictures.erase(it);
   {
     std::lock_guard<std::mutex> hold(m_cacheLock);
     if (std::none_of(m_pictures.begin(), m_pictures.end(), [&](const std::wstring& p) { return SameNoCase(p, current); }))
       m_listed.erase(Upper(current));
   }
+  if (removed < m_nCurrent) --m_nCurrent;
   m_nCurrent = std::min(m_nCurrent, static_cast<int>(m_pictures.size()) - 1);
   if (m_pStrip != nullptr) {
     m_pStrip->SetItems(m_pictures);
     if (m_nCurrent >= 0) m_pStrip->SetCurSel(m_nCurrent);
   }
-  ShowPicture(m_nCurrent);
+  if (wasShown || m_pictures.empty()) ShowPicture(m_nCurrent);
   UpdateButtons();
   if (m_pictures.empty() && m_hWnd != nullptr) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }
@@ -943,6 +989,12 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SAFEBOX_PREVIEWS_READY:
       ShowPicture(m_nCurrent);
       return 0;
+    case skydesk::WM_GROUP_RECYCLED: {
+      // Lent by the group view for the time of its send; a number it did not hand out is none.
+      const auto recycled = skydesk::TakeGroupResult<skydesk::GroupRecycleRequest>(lParam);
+      if (recycled == nullptr || !m_groupNotified) return 0;
+      return OnGroupRecycled(wParam != 0, *recycled) ? 1 : 0;
+    }
     case skydesk::WM_SAFEBOX_LOCKED:
       // The safe box was locked: its pictures leave the screen. A full-size wait ends first
       // as cancelled, which stops its download.
@@ -1011,6 +1063,8 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // With the results still queued for it: the viewer never reads them.
       if (m_safeBoxNotified) skydesk::LeaveSafeBoxNotices(SafeBox(), m_hWnd);
       m_safeBoxNotified = false;
+      if (m_groupNotified) m_groups->RemoveNotifyWindow(m_hWnd);
+      m_groupNotified = false;
       {
         std::lock_guard<std::mutex> hold(m_windowLock);
         m_hShownWindow = nullptr;

@@ -11,12 +11,18 @@
 #include <fstream>
 #include <functional>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "command_test_support.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
 #include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "viewer_test_support.h"
 #include "win/fs_path.h"
+#include "win/window.h"
 #include "win/text.h"
 #include "ui/message_box.h"
 
@@ -253,6 +259,112 @@ class RecordingSafeBoxEngine : public skydesk::ISafeBoxEngineBinding {
  private:
   std::wstring root_;
 };
+
+// A key pressed and released as the keyboard gives it to the window.
+void KeyThroughTheWindow(HWND window, Qt::Key key) {
+  QWidget* widget = win::WidgetOf(window);
+  ASSERT_NE(widget, nullptr);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  }
+  viewer_test::PumpAll();
+}
+
+TEST(PictureViewGroupMode, ADeletedPictureLeavesOnlyOnceTheServiceTookIt) {
+  viewer_test::LoadDefaultSkin();
+  const fs::path dir = fs::temp_directory_path() / ("picture_view_group_delete_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  commands_test::RecordingTask task;
+  skydesk::LinkCloudApi(std::make_unique<commands_test::TaskLink>(&task));
+  RecordingGroupEngine engine(dir.wstring());
+  skydesk::CCloudCmdGroup groups;
+  UiTestHost owner;
+  std::vector<bool> taken;  // whether the viewer took each answer as its own
+  // As the groups view does: the replies go to the manager, its answers to deletes are lent
+  // to the windows that follow the manager.
+  owner.hook = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == skydesk::WM_GROUP_COMMAND_REPLY) {
+      groups.OnCommandReply(static_cast<int>(wParam));
+      return true;
+    }
+    if (msg == skydesk::WM_GROUP_RECYCLED) {
+      if (auto recycled = skydesk::TakeGroupResult<skydesk::GroupRecycleRequest>(lParam))
+        taken.push_back(groups.BroadcastLentToNotifyWindows(msg, wParam, *recycled));
+      return true;
+    }
+    return false;
+  };
+  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ASSERT_EQ(groups.SetOwner(owner.GetHWND(), &engine), 1);
+  groups.SetAccountIdSource([] { return std::wstring(L"me"); });
+  std::vector<skydesk::CloudFileInfo> files;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 3; ++i) {
+    skydesk::CloudFileInfo f;
+    f.path = L"/p" + std::to_wstring(i) + L".jpg", f.name = L"p" + std::to_wstring(i) + L".jpg", f.ownerId = L"me";
+    files.push_back(f);
+    paths.push_back(groups.GetGroupLocalPath(L"g1", f.path));
+  }
+  groups.UpdateFolderCache(skydesk::GroupFolderRequest{.gid = L"g1", .path = L"/"}, files);
+
+  GroupViewer viewer;
+  viewer.SetGroupId(L"g1");
+  viewer.SetGroupManager(&groups);
+  viewer.SetPictureList(paths);
+  viewer.SetCurrentPicture(paths[1]);
+  ASSERT_NE(viewer.Create(nullptr, CDlgPictureView::kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600), nullptr);
+  const auto shown = [&] { return viewer.GetCurrentPicture(); };
+  ASSERT_EQ(shown(), paths[1]);
+  // The folder's previews asked for at the opening are answered first (one task serves all).
+  if (groups.PendingCount() != 0) {
+    task.Finish(2, 200, "<response/>");
+    ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  }
+
+  // The user deletes the shown picture; the service refuses (or its answer is not read): the
+  // picture stays where it was and the user is told.
+  const struct {
+    int state, status;
+    std::string body;
+    std::wstring told;
+  } refusals[] = {{2, 200, R"(<response errno="10122"/>)", L"删除图片失败，您无权删除该图片。"},
+                  {2, 502, "", L"删除图片失败。"}};
+  for (const auto& refusal : refusals) {
+    viewer.boxes.clear();
+    task.form.clear();
+    KeyThroughTheWindow(viewer.GetHWND(), Qt::Key_Delete);
+    ASSERT_EQ(viewer.boxes.size(), 1u) << "the question";
+    ASSERT_EQ(task.form.size(), 1u) << "the delete was sent";
+    EXPECT_EQ(task.form[0].second, "%2Fp1.jpg");
+    EXPECT_EQ(viewer.GetPictureList(), paths) << "nothing leaves before the answer";
+    // Delete again while the answer is out: nothing is asked or sent twice.
+    KeyThroughTheWindow(viewer.GetHWND(), Qt::Key_Delete);
+    EXPECT_EQ(task.form.size(), 1u);
+    EXPECT_EQ(viewer.boxes.size(), 1u);
+    task.Finish(refusal.state, refusal.status, refusal.body);
+    ASSERT_TRUE(PumpUntil([&] { return viewer.boxes.size() >= 2; })) << refusal.status;
+    EXPECT_EQ(viewer.boxes.back(), refusal.told);
+    EXPECT_EQ(viewer.GetPictureList(), paths);
+    EXPECT_EQ(shown(), paths[1]);
+  }
+
+  // Taken by the service: the picture leaves and its neighbour is shown.
+  viewer.boxes.clear();
+  KeyThroughTheWindow(viewer.GetHWND(), Qt::Key_Delete);
+  ASSERT_EQ(viewer.boxes.size(), 1u);
+  task.Finish(2, 200, R"(<response errno="0"/>)");
+  ASSERT_TRUE(PumpUntil([&] { return viewer.GetPictureList().size() == 2; }));
+  EXPECT_EQ(viewer.GetPictureList(), (std::vector<std::wstring>{paths[0], paths[2]}));
+  EXPECT_EQ(shown(), paths[2]);
+  EXPECT_EQ(viewer.boxes.size(), 1u) << "nothing more told";
+  EXPECT_EQ(taken, (std::vector<bool>{true, true, true})) << "the group view tells nothing again";
+
+  DestroyWindow(viewer.GetHWND());
+  groups.ClearOwner();
+  skydesk::UnlinkCloudApi();
+  fs::remove_all(dir);
+}
 
 TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAndDownloads) {
   viewer_test::LoadDefaultSkin();

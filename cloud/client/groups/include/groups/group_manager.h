@@ -199,14 +199,16 @@ class CCloudCmdGroup final : public IGroupEngineObserver {
   void BroadcastToNotifyWindows(UINT message, WPARAM wParam, LPARAM lParam);
   // The same with a record (a copy or transfer result): each window is lent a copy of its own
   // (HandedForSend) for the time of its send, and the message carries that copy's number in
-  // lParam.
+  // lParam. True when a window answered nonzero (it took the result as its own).
   template <class T>
-  void BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const T& record) {
+  bool BroadcastLentToNotifyWindows(UINT message, WPARAM wParam, const T& record) {
     std::lock_guard<std::recursive_mutex> hold(notifyLock_);
     const auto windows = notifyWindows_;
+    bool taken = false;
     for (HWND window : windows)
       if (notifyWindows_.count(window) != 0 && IsWindow(window))
-        SendMessageW(window, message, wParam, static_cast<LPARAM>(HandedForSend<T>(record).Number()));
+        taken |= SendMessageW(window, message, wParam, static_cast<LPARAM>(HandedForSend<T>(record).Number())) != 0;
+    return taken;
   }
   // The signed-in account's id (for CanModifyFile); the application supplies it.
   void SetAccountIdSource(std::function<std::wstring()> source) { accountId_ = std::move(source); }

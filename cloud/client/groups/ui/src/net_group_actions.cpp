@@ -287,6 +287,11 @@ void CDlgNetGroup::ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
   else if (msg == WM_GROUP_RENAME_DONE || msg == WM_GROUP_DIR_CREATED) renamed = TakeGroupResult<GroupRenameRequest>(lParam);
   else if (msg == WM_GROUP_MEMBER_KICKED) kicked = TakeGroupResult<GroupKickRequest>(lParam);
   if (!recycled && !renamed && !kicked) return;
+  // The picture viewer over the group waits for the answers to its deletes; a failure of
+  // one of them it has told the user about already.
+  if (recycled && m_groups.BroadcastLentToNotifyWindows(msg, wParam, *recycled) &&
+      !(wParam != 0 && recycled->result == 0))
+    return;
   if (m_currentPage == kGroupPageFiles && m_pages != nullptr)
     m_pages->OnFileResult(GroupFileResult{
         .message = msg, .wParam = wParam, .recycled = recycled.get(), .renamed = renamed.get(), .kicked = kicked.get()});

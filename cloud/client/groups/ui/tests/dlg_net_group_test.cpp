@@ -330,6 +330,52 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
 
 }  // namespace
 
+// A window that follows the manager and answers its deletes' results as the picture viewer
+// does: nonzero for the deletes it sent (the ones of group "101" here).
+class DeleteFollower : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"NetGroupDeleteFollower"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != skydesk::WM_GROUP_RECYCLED) return CWindowWnd::HandleMessage(msg, wParam, lParam);
+    const auto recycled = skydesk::TakeGroupResult<skydesk::GroupRecycleRequest>(lParam);
+    lent.push_back(recycled != nullptr ? recycled->result : -1);
+    return recycled != nullptr && recycled->gid == L"101" ? 1 : 0;
+  }
+  std::vector<int> lent;  // the result of each answer lent, -1 for none
+};
+
+TEST_F(NetGroupViewTest, AnswersToDeletesAreLentToTheManagersWindowsAndAFailureTheyToldIsNotToldAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  DeleteFollower follower;
+  ASSERT_NE(follower.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  groups.AddNotifyWindow(follower.GetHWND());
+  Type(L"我的共享群\\101");
+  NextListing(L"101");
+  const struct {
+    std::wstring gid;
+    WPARAM parsed;
+    int result;
+    bool toPage;  // the file page hears it (and tells the user of a failure)
+  } cases[] = {
+      {L"101", 0, 10122, false},  // the follower's failure: it told the user
+      {L"101", 1, 0, true},       // the follower's success: the page removes the rows
+      {L"102", 0, 10122, true},   // a delete the follower did not send
+  };
+  for (const auto& c : cases) {
+    pages.fileResults.clear();
+    follower.lent.clear();
+    const skydesk::GroupRecycleRequest recycled{.gid = c.gid, .sentPaths = {L"/a.txt"}, .result = c.result};
+    PostMessageW(Hwnd(), skydesk::WM_GROUP_RECYCLED, c.parsed, Handed(recycled));
+    ASSERT_TRUE(PumpUntil([&] { return !follower.lent.empty(); })) << c.gid << c.result;
+    groups_ui_test::PumpOnce();
+    EXPECT_EQ(follower.lent, std::vector<int>{c.result});
+    EXPECT_EQ(pages.fileResults, c.toPage ? std::vector<UINT>{skydesk::WM_GROUP_RECYCLED} : std::vector<UINT>{})
+        << c.gid << " " << c.result;
+  }
+  groups.RemoveNotifyWindow(follower.GetHWND());
+  DestroyWindow(follower.GetHWND());
+}
+
 TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestListing) {
   const std::wstring longName = std::wstring(296, L'长') + L".txt";
   ASSERT_NO_FATAL_FAILURE(Open());

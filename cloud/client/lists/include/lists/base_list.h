@@ -203,6 +203,7 @@ struct BaseListColumn {
 struct ListButtonClick {
   int row = -1;
   int key = 0;
+  CString rowKey;  // the clicked row's key (lower-cased): the row may move before the click is read
 };
 
 // The click posted under WM_LIST_HITAREACLICK's lParam; null for a number no list handed out
@@ -320,6 +321,12 @@ class CBaseListCtrl : public CScrollWndCtrl {
   void SetItemSelected(int row, BOOL select);
   virtual BOOL OnNavigationKey(int vk);
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The row a WM_LIST_ITEM_OPEN (how, row) of this list names now. The list posts the
+  // opened row's index and keeps the row's key with the post, so a row that moved before
+  // the message came (rows inserted ahead of it, a regroup, a listing that came late) is
+  // found where it is now, and a row that went meanwhile gives -1. A message the list did
+  // not post (one a view posts itself) names the row at its index, -1 past the end.
+  int TakeOpenedRow(WPARAM how, LPARAM row);
   // Opens the shared rename edit over the row's caption; null when it cannot.
   class CInPlaceEdit* BeginEdit(int row, int column, BOOL redraw);
   void SetRenameDisabled(BOOL disabled) { m_renameDisabled = disabled; }
@@ -533,6 +540,9 @@ class CBaseListCtrl : public CScrollWndCtrl {
   void OnRButtonDown(UINT flags, POINT point);
   void OnMouseMove(UINT flags, POINT point);
   void OnLButtonDblClk(POINT point);
+  // Posts WM_LIST_ITEM_OPEN (how, row) and keeps the row's key for TakeOpenedRow; the
+  // note goes again when the post fails.
+  void PostOpen(WPARAM how, int row, const CString& key);
   void OnChar(wchar_t ch);
   LRESULT OnEditEnd(const struct InPlaceEditResult* result);
   void OnRenameTimer();
@@ -685,6 +695,7 @@ class CBaseListCtrl : public CScrollWndCtrl {
   // name goes to that row wherever it moved meanwhile, and nowhere once it is gone.
   CString m_editKey;
   bool m_editOpen = false;
+  PostedOpenNotes m_postedOpens;  // under m_listLock
   BOOL m_renameDisabled = FALSE;
   SIZE m_renameEditSize{};
   std::wstring m_typeBuffer;

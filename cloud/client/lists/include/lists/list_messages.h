@@ -2,7 +2,9 @@
 // rename edit. A number means one message per receiving window class (2171 is
 // WM_LIST_START_DRAG to the list itself and WM_LIST_UPLOAD_REQUEST to its parent).
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "foundation/posted_records.h"
@@ -41,6 +43,44 @@ constexpr UINT WM_LIST_HITAREACLICK = WM_USER + 1148;     // posted: wParam list
 constexpr UINT WM_LIST_BUSYCLICK = WM_USER + 1149;        // posted: the corner indicator was clicked
 constexpr UINT WM_LIST_EMPTYPARTCLICK = WM_USER + 1152;   // posted: wParam the empty state's code, lParam the part
 constexpr UINT WM_INPLACE_EDIT_END = WM_USER + 1150;      // from the rename edit
+
+// The opens a list posted with WM_LIST_ITEM_OPEN (how, row) and its parent has not read yet,
+// each with the key its row had then; the list's row lock guards it.
+class PostedOpenNotes {
+ public:
+  void Note(WPARAM how, int row, const CString& key) {
+    // A parent that never takes its opens leaves no more than a few behind.
+    constexpr size_t kKept = 16;
+    if (notes_.size() >= kKept) notes_.pop_front();
+    notes_.push_back(Entry{how, row, key});
+  }
+  // The last note goes again (its post failed).
+  void DropLast() {
+    if (!notes_.empty()) notes_.pop_back();
+  }
+  // A row whose key changed before its open came is still the one.
+  void Rekey(const CString& from, const CString& to) {
+    for (Entry& e : notes_)
+      if (e.key == from) e.key = to;
+  }
+  // The key noted for the post, forgotten as it is handed out; false for a post not noted.
+  bool Take(WPARAM how, LPARAM row, CString& key) {
+    const auto found = std::find_if(notes_.begin(), notes_.end(),
+                                    [&](const Entry& e) { return e.how == how && e.row == row; });
+    if (found == notes_.end()) return false;
+    key = found->key;
+    notes_.erase(found);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    WPARAM how;
+    int row;
+    CString key;
+  };
+  std::deque<Entry> notes_;
+};
 
 // The records a list hands its parent go to PostedRecords, and the message carries their
 // number (see foundation/posted_records.h): a number posted by anyone else takes nothing.

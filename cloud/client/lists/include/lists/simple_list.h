@@ -580,12 +580,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   CString lastAddedKey;
   // The rows' keys of the opens posted and not taken yet, oldest first (under itemLock).
   static constexpr WPARAM kBadgeClickNote = 0x100;  // the "how" a badge click is kept under
-  struct PostedOpen {
-    WPARAM how;
-    int row;
-    CString key;
-  };
-  std::deque<PostedOpen> postedOpens;
+  PostedOpenNotes postedOpens;
   std::unique_ptr<RowInfo> placeholderRow;
   std::unique_ptr<Gdiplus::Image> dragImage;
 

@@ -355,9 +355,13 @@ LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       m_fileList->OnSelChanged(wParam, lParam);
       OnSelectionChanged();
       return 0;
-    case skydesk::kViewOpenItemMessage:
-      m_fileList->OpenItem(static_cast<int>(wParam), static_cast<int>(lParam));
+    case skydesk::kViewOpenItemMessage: {
+      // The rows may have moved since the list posted the open: the row it names now.
+      const auto list = m_fileList->GetListCtrl();
+      const int row = list ? list->TakeOpenedRow(wParam, lParam) : static_cast<int>(lParam);
+      if (row >= 0) m_fileList->OpenItem(static_cast<int>(wParam), row);
       return 0;
+    }
     case kMsgContextMenu:
       m_fileList->OnContextMenu(reinterpret_cast<HWND>(wParam), PointOf(lParam));
       return 0;

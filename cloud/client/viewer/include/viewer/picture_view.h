@@ -48,6 +48,7 @@ namespace skydesk {
 class CImageThumbList;
 class CCloudCmdGroup;
 class CCloudSafeBoxMgr;
+struct GroupRecycleRequest;
 }
 
 // Sent to the viewer: a picture to show (wParam the bitmap, the viewer keeps a copy; null
@@ -182,6 +183,14 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void EnableRotation(bool enable);
   void EnableDelete(bool enable);
   void ConfirmAndDelete(bool fromKeyboard, int option);
+  // Takes a deleted picture out of the list, the strip and the screen (closes the viewer
+  // after the last one).
+  void RemovePictureFromView(const std::wstring& path);
+  // The group manager's answer to a delete (WM_GROUP_RECYCLED, relayed by the group view to
+  // the manager's notify windows): the pictures it names leave the view once the service
+  // took them; a refusal or a failure keeps them and is told. True when the answer was for
+  // deletes of this viewer.
+  bool OnGroupRecycled(bool parsed, const skydesk::GroupRecycleRequest& request);
   void ShareCurrent();
   // The menu button (control 1021) of the derived viewers' delete choices, made with the
   // viewer's menu look on first use; null when it cannot be made.
@@ -264,6 +273,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   skydesk::CCloudSafeBoxMgr* m_safeBoxMgr = nullptr;  // not owned; null: the process's one
   skydesk::CCloudSafeBoxMgr& SafeBox();
   bool m_safeBoxNotified = false;  // registered as a notify window
+  bool m_groupNotified = false;    // a notify window of the group manager
+  // Group deletes sent and not answered yet: remote path -> the picture's local path.
+  std::map<std::wstring, std::wstring> m_pendingGroupDeletes;
   class CDownloadLoadingWnd* m_pWait = nullptr;  // the full-size wait while it runs
   int m_nLaidOut = -1;
   std::wstring m_savedThumbSize;
