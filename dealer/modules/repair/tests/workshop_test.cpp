@@ -218,7 +218,8 @@ TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
   QTest::keyClick(s.E[1], Qt::Key_Return);
   QTest::keyClick(s.E[2], Qt::Key_PageDown);
   EXPECT_EQ(s.E[0]->text() + s.E[1]->text() + s.E[2]->text(), "√×○");
-  s.Save();
+  QTest::keyClick(s.E[2], Qt::Key_F1);
+  EXPECT_FALSE(s.isVisible());
   EXPECT_EQ(f.marks[0]->text(), "√");
   EXPECT_EQ(f.RzPageControl_wxxm->currentIndex(), 1);
   // The second saves into the list the first added, with F1.
@@ -232,13 +233,19 @@ TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
   EXPECT_EQ(Rows("select count(*) from RepairAccesory where car_code = :c", f.BillCode()), 1);
   EXPECT_EQ(Text("select E_1 || '|' || E_2 || '|' || E_3 from RepairAccesory where car_code = :c", f.BillCode()),
             "|×|√");
-  TForm_wx_wxd_scfj again;
-  again.BillCode = f.BillCode();
-  again.FormShow();
-  again.ClearAll();
-  again.reject();
-  EXPECT_EQ(Text("select E_2 from RepairAccesory where car_code = :c", f.BillCode()), "×");
-  again.Save();  // empty marks, the same row
+  // Cleared with F2 and left with Esc, the list keeps its marks; cleared and saved with F1,
+  // the same row takes the empty marks.
+  for (const bool save : {false, true}) {
+    TForm_wx_wxd_scfj again;
+    again.BillCode = f.BillCode();
+    again.FormShow();
+    again.show();
+    QTest::keyClick(again.E[0], Qt::Key_F2);
+    EXPECT_EQ(again.E[1]->text(), "");
+    QTest::keyClick(again.E[0], save ? Qt::Key_F1 : Qt::Key_Escape);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(Text("select E_2 from RepairAccesory where car_code = :c", f.BillCode()), save ? "" : "×");
+  }
   EXPECT_EQ(Rows("select count(*) from RepairAccesory where car_code = :c", f.BillCode()), 1);
   EXPECT_EQ(Text("select E_1 from RepairAccesory where car_code = :c", f.BillCode()), "");
 
@@ -253,7 +260,9 @@ TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
   TForm_wx_wxd_scfj third;
   third.BillCode = code;
   third.FormShow();
-  third.Save();
+  third.show();
+  QTest::keyClick(third.E[0], Qt::Key_F1);
+  EXPECT_FALSE(third.isVisible());
   EXPECT_EQ(Text("select edit_bs from RepairAccesory where car_code = :c", code), "！");
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", code), "3");
 }
