@@ -2,7 +2,6 @@
 #include "binding/service_pages.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -113,14 +112,6 @@ std::string RandomName() {
   return name + ".html";
 }
 
-// The folder, made only the user's (0700) and not a link; false when it cannot be.
-bool PrivateFolder(const fs::path& folder) {
-  if (!win::CreateFolderTree(win::Utf8ToWide(folder.string()), 0700)) return false;
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
-}
-
 void RemoveOldPages(const fs::path& folder) {
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
@@ -170,9 +161,8 @@ std::wstring BrowserTargetFor(const std::wstring& address) {
   std::vector<QueryPair> pairs;
   if (!CarriesSignIn(address) || !SplitAddress(win::WideToUtf8(address), base, pairs)) return address;
   const std::wstring folderText = ServicePageFolder();
-  if (folderText.empty()) return {};
+  if (folderText.empty() || !win::MakePrivateFolder(folderText)) return {};
   const fs::path folder(win::WideToUtf8(folderText));
-  if (!PrivateFolder(folder)) return {};
   RemoveOldPages(folder);
   const std::string page = PostingPage(base, pairs);
   for (int attempt = 0; attempt < 4; ++attempt) {
