@@ -2,10 +2,8 @@
 #include "browser_stand_in.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <utility>
 
 #include "wire.h"
 
@@ -16,24 +14,6 @@ namespace {
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string HtmlUnescape(std::string text) {
-  static const std::pair<const char*, const char*> kEntities[] = {
-      {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
-  for (const auto& [entity, plain] : kEntities)
-    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-      text.replace(at, std::strlen(entity), plain);
-  return text;
-}
-
-// The value of an attribute of the tag that starts at `at`.
-std::string Attribute(const std::string& page, size_t at, const std::string& name) {
-  const size_t end = page.find('>', at);
-  const size_t from = page.find(" " + name + "=\"", at);
-  if (from == std::string::npos || from > end) return {};
-  const size_t value = from + name.size() + 3;
-  return HtmlUnescape(page.substr(value, page.find('"', value) - value));
 }
 
 }  // namespace
@@ -63,13 +43,14 @@ std::string BrowserStandIn::Document() const {
 PageForm FormOfPage(const std::string& page, const std::string& leaveOut) {
   const size_t form = page.find("<form ");
   if (form == std::string::npos) return {};
-  PageForm out{Attribute(page, form, "action"), {}};
+  PageForm out{XmlAttr(page.substr(form), "form", "action"), {}};
   const size_t end = page.find("</form>", form);
   for (size_t at = page.find("<input ", form); at != std::string::npos && at < end; at = page.find("<input ", at + 1)) {
-    const std::string name = Attribute(page, at, "name");
+    const std::string tag = page.substr(at, page.find('>', at) - at);
+    const std::string name = XmlAttr(tag, "input", "name");
     if (name.empty() || name == leaveOut) continue;
     if (!out.body.empty()) out.body += '&';
-    out.body += UrlEncode(name) + "=" + UrlEncode(Attribute(page, at, "value"));
+    out.body += UrlEncode(name) + "=" + UrlEncode(XmlAttr(tag, "input", "value"));
   }
   return out;
 }

@@ -8,7 +8,7 @@
 //   ... the client opens a page ...
 //   ASSERT_TRUE(WaitFor([&] { return browser.Started(); }));
 //   browser.CommandLine();                          // the arguments, one a line
-//   auto form = FormOfPage(ReadAll(browser.Document()));
+//   auto form = FormOfPage(<the text of the file browser.Document() names>);
 //   auto reply = PostForm(server, form);
 #pragma once
 

@@ -340,8 +340,8 @@ std::string XmlAttr(const std::string& xml, const std::string& element, const st
   std::string raw = tag.substr(p, tag.find('"', p) - p);
   std::string out;
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '&') {
-      size_t semi = raw.find(';', i);
+    const size_t semi = raw[i] == '&' ? raw.find(';', i) : std::string::npos;
+    if (semi != std::string::npos) {
       std::string entity = raw.substr(i, semi - i + 1);
       out += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : entity == "&quot;" ? "\"" : "'";
       i = semi;

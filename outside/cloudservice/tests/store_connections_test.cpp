@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -341,7 +340,6 @@ TEST_F(StoreWithAccount, AWriteSeesItsOwnChangesAndTellsThemAfterItsCommit) {
   EXPECT_TRUE(countsWhenTold.empty());
 }
 
-}  // namespace
 // A command's reads share one snapshot per database: another thread's commit made after the
 // command's first read is not seen in it, while the command's own writes are, through every
 // way it writes (a write of its own, a statement on the writer, a write that another waiting
@@ -388,8 +386,10 @@ TEST_F(StoreWithAccount, ACommandReadsOneSnapshotAndSeesItsOwnWrites) {
     // A command's write that another writer, leading the waiting ones, commits on its thread.
     std::unique_lock<std::recursive_mutex> busy(store.db().lock());
     std::thread leader([&] { store.InsertNode(account_, FileNode("led")); });
+    // A writer that finds no leader takes the lead and its batch in the same hold of the
+    // queue in which it counts itself waiting: once it is counted, a writer that comes next
+    // waits for the next round.
     while (store.db().Waiting() < 1) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the leader takes its batch
     std::atomic<bool> written{false};
     std::thread served([&] {
       Db::CommandReads another;
@@ -407,4 +407,5 @@ TEST_F(StoreWithAccount, ACommandReadsOneSnapshotAndSeesItsOwnWrites) {
   EXPECT_EQ(store.NodeCount(account_), 6);
 }
 
+}  // namespace
 }  // namespace cloudservice

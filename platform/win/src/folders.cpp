@@ -113,7 +113,7 @@ bool MakeTree(const std::string& path, mode_t mode) {
 }
 
 // Makes sure a folder that holds sockets and locks exists, belongs to us and is 0700.
-bool MakePrivateFolder(const std::string& path) {
+bool MakePrivateFolderUtf8(const std::string& path) {
   if (!MakeTree(path, 0700)) return false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
@@ -163,7 +163,7 @@ std::wstring RuntimeDir() {
     else
       dir = "/tmp/dealercloud-" + std::to_string(::geteuid());
   }
-  if (!MakePrivateFolder(dir)) return {};
+  if (!MakePrivateFolderUtf8(dir)) return {};
   return Utf8ToWide(dir);
 }
 
@@ -186,6 +186,8 @@ bool CreateFolderTree(const std::wstring& path, unsigned mode) {
   SetLastErrorFromErrno(errno);
   return false;
 }
+
+bool MakePrivateFolder(const std::wstring& path) { return MakePrivateFolderUtf8(StripSlashes(WideToUtf8(path))); }
 
 }  // namespace win
 

@@ -2,13 +2,11 @@
 #include "binding/service_pages.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -39,12 +37,7 @@ std::string FormDecode(std::string_view text) {
   return UrlDecode(plain);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+bool SameName(std::string_view name, std::string_view lower) { return ToLowerAsciiCopy(name) == lower; }
 
 // The address before its query, and the query's pairs; false when it has no query.
 bool SplitAddress(const std::string& address, std::string& base, std::vector<QueryPair>& pairs) {
@@ -102,25 +95,6 @@ std::string PostingPage(const std::string& base, const std::vector<QueryPair>& p
          "<noscript><button type=\"submit\">继续</button></noscript>\n</form>\n</body></html>\n";
 }
 
-std::string RandomName() {
-  std::random_device random;
-  static const char* hex = "0123456789abcdef";
-  std::string name = "page-";
-  for (int i = 0; i < 4; ++i) {
-    const unsigned value = random();
-    for (int k = 0; k < 8; ++k) name += hex[(value >> (k * 4)) & 15];
-  }
-  return name + ".html";
-}
-
-// The folder, made only the user's (0700) and not a link; false when it cannot be.
-bool PrivateFolder(const fs::path& folder) {
-  if (!win::CreateFolderTree(win::Utf8ToWide(folder.string()), 0700)) return false;
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
-}
-
 void RemoveOldPages(const fs::path& folder) {
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
@@ -132,21 +106,27 @@ void RemoveOldPages(const fs::path& folder) {
   }
 }
 
-bool WritePrivateFile(const fs::path& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// A new file of a name no one can foresee in the folder, only the user's (0600), holding the
+// text; its path, or empty when it could not be written whole.
+std::string WritePrivatePage(const fs::path& folder, const std::string& text) {
+  std::string path = (folder / "page-XXXXXX.html").string();
+  const int fd = mkostemps(path.data(), 5, O_CLOEXEC);
+  if (fd < 0) return {};
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
     if (wrote <= 0) break;
     done += static_cast<size_t>(wrote);
   }
-  const bool ok = done == text.size() && close(fd) == 0;
-  if (!ok) {
-    if (done != text.size()) close(fd);
-    unlink(path.c_str());
-  }
-  return ok;
+  if (close(fd) == 0 && done == text.size()) return path;
+  unlink(path.c_str());
+  return {};
+}
+
+bool HasToken(const std::vector<QueryPair>& pairs) {
+  for (const QueryPair& pair : pairs)
+    if (SameName(pair.name, "token")) return true;
+  return false;
 }
 
 }  // namespace
@@ -154,10 +134,7 @@ bool WritePrivateFile(const fs::path& path, const std::string& text) {
 bool CarriesSignIn(const std::wstring& address) {
   std::string base;
   std::vector<QueryPair> pairs;
-  if (!SplitAddress(win::WideToUtf8(address), base, pairs)) return false;
-  for (const QueryPair& pair : pairs)
-    if (SameName(pair.name, "token")) return true;
-  return false;
+  return SplitAddress(win::WideToUtf8(address), base, pairs) && HasToken(pairs);
 }
 
 std::wstring ServicePageFolder() {
@@ -168,18 +145,11 @@ std::wstring ServicePageFolder() {
 std::wstring BrowserTargetFor(const std::wstring& address) {
   std::string base;
   std::vector<QueryPair> pairs;
-  if (!CarriesSignIn(address) || !SplitAddress(win::WideToUtf8(address), base, pairs)) return address;
-  const std::wstring folderText = ServicePageFolder();
-  if (folderText.empty()) return {};
-  const fs::path folder(win::WideToUtf8(folderText));
-  if (!PrivateFolder(folder)) return {};
-  RemoveOldPages(folder);
-  const std::string page = PostingPage(base, pairs);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const fs::path path = folder / RandomName();
-    if (WritePrivateFile(path, page)) return win::Utf8ToWide(path.string());
-  }
-  return {};
+  if (!SplitAddress(win::WideToUtf8(address), base, pairs) || !HasToken(pairs)) return address;
+  const std::wstring folder = ServicePageFolder();
+  if (folder.empty() || !win::MakePrivateFolder(folder)) return {};
+  RemoveOldPages(win::WideToUtf8(folder));
+  return win::Utf8ToWide(WritePrivatePage(win::WideToUtf8(folder), PostingPage(base, pairs)));
 }
 
 }  // namespace desk

@@ -58,4 +58,7 @@ std::wstring ProgramDir();              // folder of the running executable
 std::wstring ProgramPath();             // the running executable
 // Creates a folder and its missing parents (new ones with the given mode); true when it exists.
 bool CreateFolderTree(const std::wstring& path, unsigned mode = 0700);
+// Creates the folder and its missing parents if need be and makes sure it is the user's own,
+// no link, and 0700 (looser rights are tightened); false when it cannot be made so.
+bool MakePrivateFolder(const std::wstring& path);
 }  // namespace win
