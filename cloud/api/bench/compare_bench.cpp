@@ -11,7 +11,8 @@
 // the wall times the CPU time of each (all threads; the tools' as children) is reported:
 // on a machine whose cores are all busy, the wall time of a pass tends to its CPU time.
 // A cloud pass frees what it leaves on a thread beside the engine's, which runs on while
-// the offline compare starts: that CPU falls into the offline compare's figure.
+// the next one starts: that CPU falls into the offline compare's figure when it comes next,
+// and into none when the tools do (theirs is their own processes' alone).
 //
 //   bench/cloud_api_compare_bench   (SUITE_COMPARE_ROUNDS=n sets the repetitions, default 5)
 #include <benchmark/benchmark.h>

@@ -24,14 +24,14 @@ void Walk(const std::wstring& root, const std::wstring& folder, const std::funct
   // The ignored names hold no separator, so a path is ignored when its folder or its own
   // name is: the folder is looked at once, not again in every entry's path.
   if (IsIgnoredCacheName(folder)) return;
-  WIN32_FIND_DATAW data{};
-  const std::wstring pattern = util::JoinPath(folder, L"*");
-  HANDLE find = memo ? win::FindFirstFileRemembering(pattern.c_str(), &data, *memo)
-                     : engine::FindFirstFileLong(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
   // A listed name holds no "/", so its path is the folder's joined path and the name: the
   // folder is joined once, not again for every entry.
   const std::wstring base = util::JoinPath(folder, std::wstring());
+  WIN32_FIND_DATAW data{};
+  const std::wstring pattern = base + L"*";
+  HANDLE find = memo ? win::FindFirstFileRemembering(pattern.c_str(), &data, *memo)
+                     : engine::FindFirstFileLong(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
   do {
     std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -50,16 +50,10 @@ void Walk(const std::wstring& root, const std::wstring& folder, const std::funct
     item.ctime = FileTimeToUnix(win::FileTimeToU64(data.ftCreationTime));
     item.mtime = FileTimeToUnix(win::FileTimeToU64(data.ftLastWriteTime));
     item.attr = data.dwFileAttributes;
-    const bool folderEntry = item.isFolder;
-    if (folderEntry && recurse) {
-      std::wstring full = base + name;
-      item.name = std::move(name);
-      take(std::move(item));
-      Walk(root, full, take, memo);
-    } else {
-      item.name = std::move(name);
-      take(std::move(item));
-    }
+    const std::wstring subfolder = item.isFolder && recurse ? base + name : std::wstring();
+    item.name = std::move(name);
+    take(std::move(item));
+    if (!subfolder.empty()) Walk(root, subfolder, take, memo);
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }

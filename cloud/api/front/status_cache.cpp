@@ -41,6 +41,15 @@ void FillCacheFields(CacheItem& r, const CloudNode& item) {
   r.id = SafeToInt64(item.nid.c_str());
 }
 
+// The record the cache keeps of the item, the fields it does not fill zero: what
+// MakeFileItemRecord gives of the cache's part, without the path and hash texts it does not keep.
+CacheItem CacheRecordOf(const CloudNode& item) {
+  CacheItem r;
+  std::memset(&r, 0, sizeof r);
+  FillCacheFields(r, item);
+  return r;
+}
+
 }  // namespace
 
 void MakeFileItemRecord(FileItemRecord& r, const std::wstring& localPath, const CloudNode& item) {
@@ -94,10 +103,7 @@ void CCache::ForDescendants(const std::wstring& key, F&& f) {
 
 bool CCache::Update(const std::wstring& path, const CloudNode& item, uint32_t state, bool notify, bool exclude,
                     bool insert) {
-  // What MakeFileItemRecord would give of the cache's part, without the path and hash texts.
-  CacheItem record;
-  std::memset(&record, 0, sizeof record);
-  FillCacheFields(record, item);
+  CacheItem record = CacheRecordOf(item);
   record.state = state;
   record.syncPass = (state == kItemNotDown && exclude) ? 0 : host_.SyncPass();
   if (state == kItemSynced) record.doneBytes = record.size;
@@ -133,9 +139,7 @@ bool CCache::Update(const std::wstring& path, const CloudNode& item, uint32_t st
 void CCache::UpdateProgress(const CloudNode& item, int64_t doneBytes, uint32_t state) {
   engine::WriteSyncLog(kLogCache, L"[Cache] UpdateProgress :%s %s\r\n", item.serverPath, ItemStateName(state));
   const std::wstring localPath = host_.LocalPath(item.serverPath);
-  FileItemRecord full;
-  MakeFileItemRecord(full, localPath, item);
-  CacheItem record = full;
+  CacheItem record = CacheRecordOf(item);
   record.syncPass = host_.SyncPass();
   record.doneBytes = doneBytes;
   record.state = state;

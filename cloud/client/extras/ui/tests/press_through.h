@@ -47,7 +47,7 @@ inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, cons
   ASSERT_TRUE(IsWindowVisible(pm.GetPaintWindow())) << window << " is not shown: nobody can click in it";
   if (!uitest::ExpectClickable(pm, control, window)) return;
   POINT at{0, 0};
-  ASSERT_EQ(uitest::WhyNotClickable(pm, control, &at), "");
+  uitest::WhyNotClickable(pm, control, &at);  // the centre of the part of it that shows
   if (type == NotifyLink) {
     auto* label = dynamic_cast<CUILabel*>(control);
     ASSERT_NE(label, nullptr) << window << ": " << uitest::DescribeControl(control) << " is no label with links";
