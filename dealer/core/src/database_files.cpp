@@ -15,6 +15,14 @@
 
 namespace dealer {
 
+namespace {
+// A file taken aside back at its name, never over a file that took the place meanwhile (a
+// restored database): the old file then stays under its hidden name. True when it is back.
+bool PutBack(const QString& aside, const QString& file) {
+  return MoveFileExW(aside.toStdWString().c_str(), file.toStdWString().c_str(), 0);
+}
+}  // namespace
+
 bool FileOpenByAnyProcess(const QString& file) {
   struct stat target {};
   if (::stat(QFile::encodeName(file).constData(), &target) != 0) return false;
@@ -49,16 +57,13 @@ DatabaseFileAside::DatabaseFileAside(const QString& file) : file_(file) {
   }
   state_ = State::Aside;
   if (FileOpenByAnyProcess(aside_)) {
-    std::rename(QFile::encodeName(aside_).constData(), QFile::encodeName(file_).constData());
-    aside_.clear();
+    if (PutBack(aside_, file_)) aside_.clear();
     state_ = State::InUse;
   }
 }
 
 DatabaseFileAside::~DatabaseFileAside() {
-  // Never over a file that took the place meanwhile (a restored database): the old file then
-  // stays under its hidden name.
-  if (state_ == State::Aside) MoveFileExW(aside_.toStdWString().c_str(), file_.toStdWString().c_str(), 0);
+  if (state_ == State::Aside) PutBack(aside_, file_);
 }
 
 bool DatabaseFileAside::Remove() {

@@ -160,11 +160,13 @@ QString DealerDeskSettingsFile(const QString& programSettings, const QString& da
 
 ConnectionSettings DealerDeskSettings(const QString& programSettings, const QString& dataFolder) {
   const QString file = DealerDeskSettingsFile(programSettings, dataFolder);
-  if (file == programSettings && !file.isEmpty()) return ConnectionSettings::Read(file, dataFolder);
-  if (!file.isEmpty()) return ConnectionSettings::Read(file, DemoFolderIn(dataFolder));  // the demo's
-  ConnectionSettings files;  // no settings: the SQLite engine
-  files.dataFolder = dataFolder;
-  return files;
+  if (file.isEmpty()) {  // no settings: the SQLite engine
+    ConnectionSettings files;
+    files.dataFolder = dataFolder;
+    return files;
+  }
+  // The demo's settings name the account sets in the demo's own folder.
+  return ConnectionSettings::Read(file, file == programSettings ? dataFolder : DemoFolderIn(dataFolder));
 }
 
 }  // namespace dealer

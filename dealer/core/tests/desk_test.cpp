@@ -30,6 +30,7 @@
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
+#include "dealer/settings.h"
 #include "dealer/help_forms.h"
 #include "dealer/data_module.h"
 #include "dealer/system_params_form.h"
@@ -631,12 +632,7 @@ TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
       // A session's server process ends a moment after its client closed it.
       vcl::Connection server;
       server.Open(settings_.Params("postgres", false));
-      ASSERT_TRUE(vcl::testing::Eventually([&] {
-        return server
-                   .Scalar("select count(*) from pg_stat_activity where datname = :d and backend_type = 'client backend'",
-                           {{"d", Db1()}})
-                   .toInt() == 0;
-      }));
+      ASSERT_TRUE(vcl::testing::Eventually([&] { return dealer::SessionsOn(server, Db1()) == 0; }));
     }
     // Once nobody works in it, the set goes, database and row.
     answers.Clear();

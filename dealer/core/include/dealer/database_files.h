@@ -14,8 +14,8 @@ bool FileOpenByAnyProcess(const QString& file);
 // nobody can open it any more, and then checked that no process had it open already (an
 // idle SQLite connection holds no lock, only its descriptor). When one had, or the rename
 // failed, the file is where it was and state() says why. A file taken aside goes back to its
-// place when the object ends, unless Remove() removed it or another file has taken the place
-// since (it then stays under its hidden name, AsidePath()).
+// place when the object ends (at once when one had it open), unless Remove() removed it or
+// another file has taken the place since (it then stays under its hidden name, AsidePath()).
 class DatabaseFileAside {
  public:
   enum class State { Aside, Missing, InUse, Failed };

@@ -153,12 +153,7 @@ TForm_main::TForm_main(vcl::Connection& conn, QWidget* parent)
     layout->addWidget(Grids[i], 1);
     PageControl->addTab(page, titles[i]);
   }
-  connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
-    vcl::Application::Guarded([&] {
-      ShowPage(page);
-      return true;
-    });
-  });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this] { RefreshPage(); });
 
   TrayMenu = new QMenu(this);
   NShowForm = TrayMenu->addAction("显示窗口");
@@ -260,6 +255,13 @@ void TForm_main::ShowPage(int page) {
   Grids[page]->SetQuery(&q);
 }
 
+void TForm_main::RefreshPage() {
+  vcl::Application::Guarded([this] {
+    ShowPage(PageControl->currentIndex());
+    return true;
+  });
+}
+
 // ---------------------------------------------------------------- sending
 
 void TForm_main::Timer1Timer() { RunPass(false); }
@@ -296,11 +298,7 @@ void TForm_main::RunPass(bool byUser) {
     MemoLoginReturn->setPlainText((pass_.memo() + pass_.notices()).join("\n"));
   // The page in view lists what is still due: the rows this pass (or another smsgate) took
   // leave it.
-  if (isVisible() && s.sent + s.givenUp + s.interrupted + s.elsewhere > 0)
-    vcl::Application::Guarded([this] {
-      ShowPage(PageControl->currentIndex());
-      return true;
-    });
+  if (isVisible() && s.sent + s.givenUp + s.interrupted + s.elsewhere > 0) RefreshPage();
 }
 
 // ---------------------------------------------------------------- gateway account
@@ -419,11 +417,7 @@ void TForm_main::AppMinimize() {
 void TForm_main::showEvent(QShowEvent* event) {
   vcl::Form::showEvent(event);
   // Coming back from the tray shows the current page again, so it runs its query again.
-  if (conn_.Connected())
-    vcl::Application::Guarded([this] {
-      ShowPage(PageControl->currentIndex());
-      return true;
-    });
+  if (conn_.Connected()) RefreshPage();
 }
 
 void TForm_main::changeEvent(QEvent* event) {

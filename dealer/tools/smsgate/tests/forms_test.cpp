@@ -106,6 +106,14 @@ class SmsGateWindow : public ::testing::TestWithParam<vcl::Engine> {
     return *form_;
   }
   void Start() { Form().Startup(ini_, dir_.path()); }
+  // The gateway account typed into the window's boxes, each clicked first.
+  void TypeAccount() {
+    for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
+                             {Form().EditCompany, "XX"}}) {
+      QTest::mouseClick(box, Qt::LeftButton);
+      QTest::keyClicks(box, text);
+    }
+  }
   QString Scalar(const QString& sql) { return conn_.Scalar(sql).toString(); }
 
   QTemporaryDir dir_;
@@ -145,11 +153,7 @@ TEST_P(SmsGateWindow, StartsFromTheSettingsFileAndSendsOnTheTimerWithTheSavedAcc
 TEST_P(SmsGateWindow, AFailedCallIsToldInTheWindowAndItsRowStaysDue) {
   Start();
   Form().show();
-  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
-                           {Form().EditCompany, "XX"}}) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClicks(box, text);
-  }
+  TypeAccount();
   gateway_.Stop();
   vcl::ScopedMessageAnswers boxes;
   QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
@@ -168,11 +172,7 @@ TEST_P(SmsGateWindow, ThePageInViewDropsWhatAPassSent) {
   Start();
   Form().show();
   ASSERT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
-  for (auto [box, text] : {std::pair{Form().EditUserID, "8001"}, {Form().EditAccount, "shop"}, {Form().EditPassword, "pw"},
-                           {Form().EditCompany, "XX"}}) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClicks(box, text);
-  }
+  TypeAccount();
   vcl::ScopedMessageAnswers boxes;
   QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
   ASSERT_EQ(gateway_.gateway().Sent().size(), 1u);

@@ -114,6 +114,8 @@ class TForm_main : public vcl::Form {
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void RunPass(bool byUser);
+  // The page in view runs its query again; a failure is shown, not thrown.
+  void RefreshPage();
   bool AskQuit();
   void OpenTrayMenu();
   std::shared_ptr<sms::IServicesSoap> Proxy() const;
