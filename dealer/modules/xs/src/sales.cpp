@@ -287,11 +287,13 @@ void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
 
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor) {
-  // The stock row is read inside the transaction: one deleted by now writes nothing.
+  // The stock row is read inside the transaction: one deleted by now writes nothing. Its
+  // key-share lock holds a delete off until the line is there for the delete's business
+  // check to find, and lets the row's quantity change meanwhile.
   vcl::Transaction t(conn);
   LockBillHead(conn, code);
   vcl::Query s(conn);
-  s.SetSQL("select * from Stock where id = :id");
+  s.SetSQL("select * from Stock where id = :id" + conn.dialect().ForKeyShare());
   s.Bind("id", stockId);
   s.Open();
   if (s.IsEmpty()) return 0;
