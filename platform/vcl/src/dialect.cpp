@@ -68,6 +68,8 @@ QString Dialect::DateTimeText(const QDateTime& dt) {
 
 QString Dialect::ForUpdate() const { return Pg(engine_) ? QStringLiteral(" FOR UPDATE") : QString(); }
 
+QString Dialect::ForKeyShare() const { return Pg(engine_) ? QStringLiteral(" FOR KEY SHARE") : QString(); }
+
 QString Dialect::LikeNoCase() const { return Pg(engine_) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
 
 QString Dialect::QuoteIdent(const QString& name) {

@@ -466,6 +466,26 @@ TEST_P(DataTest, TransactionsThatReadFirstWaitForOtherWritersAndLoseNothing) {
   EXPECT_EQ(conn_->Scalar("SELECT n FROM counter").toInt(), kStations * kRounds);
 }
 
+// A row read with ForKeyShare on PostgreSQL: its other columns change meanwhile, but it
+// is not deleted, nor locked for change, until the reading transaction ends.
+TEST_P(DataTest, ARowReadForKeyShareStaysUntilTheTransactionEnds) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite's transactions hold the write lock from their start";
+  conn_->Exec("CREATE TABLE stock (id INTEGER PRIMARY KEY, n INTEGER)");
+  conn_->Exec("INSERT INTO stock (id, n) VALUES (1, 5)");
+  Connection other;
+  other.Open(db_->Params());
+  other.Exec("SET lock_timeout = 1");
+  {
+    vcl::Transaction t(*conn_);
+    EXPECT_EQ(conn_->Scalar("SELECT n FROM stock WHERE id = 1" + conn_->dialect().ForKeyShare()).toInt(), 5);
+    EXPECT_EQ(other.Exec("UPDATE stock SET n = n - 1 WHERE id = 1"), 1);
+    EXPECT_THROW(other.Exec("DELETE FROM stock WHERE id = 1"), DbError);
+    EXPECT_THROW(other.Scalar("SELECT id FROM stock WHERE id = 1" + other.dialect().ForUpdate()), DbError);
+    t.Commit();
+  }
+  EXPECT_EQ(other.Exec("DELETE FROM stock WHERE id = 1"), 1);
+}
+
 // A serial read and then given: under the table lock no two stations are given the same
 // one, and a writer that will not wait is refused until the lock's transaction ends.
 TEST_P(DataTest, TableLockGivesEachSerialOnceAndHoldsOtherWritersOff) {

@@ -6,6 +6,7 @@
 
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_log.h"
+#include "vcl/dialect.h"
 
 namespace dealer::rk {
 
@@ -13,7 +14,9 @@ namespace {
 
 DeleteOutcome DeleteOne(vcl::Connection& conn, qlonglong stockId, const QStringList& keyColumns, bool force,
                         const LogStamp& stamp) {
-  if (!conn.Scalar("select id from Stock where id = :id", {{"id", stockId}}).isValid())
+  // The row's lock first: a line being written on it meanwhile (which holds the row for
+  // its key) is waited for and then counts as business.
+  if (!conn.Scalar("select id from Stock where id = :id" + conn.dialect().ForUpdate(), {{"id", stockId}}).isValid())
     return DeleteOutcome::NotFound;
   if (!force && PartHasBusiness(conn, stockId, keyColumns)) return DeleteOutcome::HasBusiness;
   LogStockRow(conn, stockId, LogEntry::Deleted, stamp.operName, stamp.now);

@@ -287,11 +287,13 @@ void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
 
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor) {
-  // The stock row is read inside the transaction: one deleted by now writes nothing.
+  // The stock row is read inside the transaction: one deleted by now writes nothing. Its
+  // key-share lock holds a delete off until the line is there for the delete's business
+  // check to find, and lets the row's quantity change meanwhile.
   vcl::Transaction t(conn);
   LockBillHead(conn, code);
   vcl::Query s(conn);
-  s.SetSQL("select * from Stock where id = :id");
+  s.SetSQL("select * from Stock where id = :id" + conn.dialect().ForKeyShare());
   s.Bind("id", stockId);
   s.Open();
   if (s.IsEmpty()) return 0;
@@ -518,18 +520,26 @@ Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
   return {Decimal::FromField(q.Fields(0)), Decimal::FromField(q.Fields(1)), Decimal::FromField(q.Fields(2)), Decimal::FromField(q.Fields(3))};
 }
 
+namespace {
+// The line columns LinesKey takes; quantities and amounts are taken by their value,
+// whatever type the engine gives them in.
+struct KeyColumn {
+  const char* name;
+  bool number;
+};
+constexpr KeyColumn kLineKeyColumns[] = {{"id", false},    {"xssl", true}, {"ck", false},
+                                         {"sfhsp", false}, {"xsje", true}, {"kdje", true}};
+}  // namespace
+
 QString LinesKey(const vcl::Query& lines) {
-  static const char* const kColumns[] = {"id", "xssl", "ck", "sfhsp", "xsje", "kdje"};
-  int cols[std::size(kColumns)];
-  for (size_t c = 0; c < std::size(kColumns); ++c) cols[c] = lines.FieldIndex(kColumns[c]);
+  int cols[std::size(kLineKeyColumns)];
+  for (size_t c = 0; c < std::size(kLineKeyColumns); ++c) cols[c] = lines.FieldIndex(kLineKeyColumns[c].name);
   QStringList rows;
   for (int r = 0; r < lines.RecordCount(); ++r) {
     QStringList row;
-    for (size_t c = 0; c < std::size(kColumns); ++c) {
+    for (size_t c = 0; c < std::size(kLineKeyColumns); ++c) {
       const QVariant v = cols[c] < 0 ? QVariant() : lines.Value(r, cols[c]);
-      // Quantities and amounts by their value, whatever type the engine gives them in.
-      const bool number = c == 1 || c == 4 || c == 5;
-      row << (number ? Decimal::FromVariant(v).ToString(4) : v.toString());
+      row << (kLineKeyColumns[c].number ? Decimal::FromVariant(v).ToString(4) : v.toString());
     }
     rows << row.join(QChar(0x1f));
   }
@@ -537,8 +547,10 @@ QString LinesKey(const vcl::Query& lines) {
 }
 
 QString ReadLinesKey(vcl::Connection& conn, const QString& code) {
+  QStringList columns;
+  for (const KeyColumn& c : kLineKeyColumns) columns << c.name;
   vcl::Query q(conn);
-  q.SetSQL("select id, xssl, ck, sfhsp, xsje, kdje from SalesList where car_code = :c order by id");
+  q.SetSQL("select " + columns.join(", ") + " from SalesList where car_code = :c order by id");
   q.Bind("c", code);
   q.Open();
   return LinesKey(q);

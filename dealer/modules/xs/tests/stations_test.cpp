@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "dealer/rk/stock_edit.h"
 #include "dealer/xs/sales.h"
 #include "dealer/xs/side.h"
 #include "vcl/testing/stations.h"
@@ -191,6 +192,43 @@ TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed
       VoidBill(conn(), code, actor_);  // the next round's bill starts from the stock as it was
       EXPECT_DOUBLE_EQ(Qty(a), before);
     }
+  }
+}
+
+// A part added to a bill on one workstation while another deletes its stock row: either
+// the delete comes first and the line is not written, or the line does and the delete is
+// refused for the business the part has now. Never a line on a stock row that is gone. On
+// PostgreSQL the first rounds hold the delete at the stock table after it has checked the
+// part's business, and the line is added meanwhile.
+TEST_P(SalesStationsTest, APartAddedWhileItsStockRowIsDeletedIsWrittenOnlyIfTheRowStays) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const Part part{QString("DS-%1").arg(round), "空气滤芯"};
+    const qlonglong row = AddStock(part, 5, 20, 35);
+    const QString code = NewBill(BillType::Sale);
+    qlonglong line = -1;
+    rk::DeleteOutcome outcome{};
+    const auto adding = [&](vcl::Connection& own) {
+      line = AddLine(own, code, BillType::Sale, row, Input(1, 35), 0, false, actor_);
+    };
+    const auto deleting = [&](vcl::Connection& own) {
+      outcome = rk::DeleteStockRow(own, row, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"});
+    };
+    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", deleting, adding)
+                                 : vcl::testing::RunTwoStations(*db_, GetParam(), adding, deleting);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    if (line == 0) {
+      EXPECT_EQ(outcome, rk::DeleteOutcome::Deleted);
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+    } else {
+      EXPECT_EQ(outcome, rk::DeleteOutcome::HasBusiness);
+      EXPECT_EQ(Count("select count(*) from Stock where id = :c", row), 1);
+    }
+    EXPECT_EQ(Count("select count(*) from SalesList l where l.car_code = :c and "
+                    "not exists (select 1 from Stock s where s.id = l.car_glid)",
+                    code),
+              0);
   }
 }
 

@@ -42,6 +42,11 @@ class Dialect {
   // PostgreSQL, which locks them (a second station's read waits, then sees the change);
   // "" on SQLite, whose transactions hold the database's write lock from their start.
   QString ForUpdate() const;
+  // Appended to a SELECT of a row the transaction goes on to refer to without changing it:
+  // " FOR KEY SHARE" on PostgreSQL, which keeps the row from being deleted (or read with
+  // ForUpdate) until the transaction ends, while updates of its other columns go on; "" on
+  // SQLite.
+  QString ForKeyShare() const;
   // Case-insensitive LIKE operator ("LIKE" on SQLite, "ILIKE" on PostgreSQL).
   QString LikeNoCase() const;
   // A quoted identifier (table, column or database name); embedded quotes are doubled.
