@@ -7,9 +7,12 @@
 #include <lzma.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <random>
 
+#include "../src/entry_files.h"
 #include "setup/helpers.h"
 #include "setup/parallel_7z.h"
 #include "setup_fixture.h"
@@ -421,6 +424,20 @@ TEST(PayloadUnpack, SolidPayloadWithAWrongCrcOrALinkFailsAndWritesNothing) {
     EXPECT_FALSE(unpacker.UnpackPayload(Wide(target), nullptr)) << label;
     EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"mine.txt", "kept"}})) << label;
   }
+}
+
+// A job of the parallel decode or unpack that throws (memory ran out, on any of its threads)
+// fails the run, as a job that returns false does, and ends nothing else.
+TEST(PayloadUnpack, AParallelJobThatThrowsFailsTheRun) {
+  EXPECT_FALSE(detail::RunParallel(64, [](size_t k) {
+    if (k % 3 == 2) throw std::bad_alloc();
+    return true;
+  }));
+  EXPECT_FALSE(detail::RunParallel(64, [](size_t) -> bool { throw std::bad_alloc(); }));
+  // Without a failure every job runs, once.
+  std::vector<std::atomic<int>> runs(64);
+  EXPECT_TRUE(detail::RunParallel(runs.size(), [&](size_t k) { return ++runs[k] == 1; }));
+  for (const std::atomic<int>& n : runs) EXPECT_EQ(n.load(), 1);
 }
 
 // The payload the build packs for Install decodes in parallel: its large programs fall into
