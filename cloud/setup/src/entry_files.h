@@ -1,9 +1,11 @@
-// Entry checks and file writing shared by the payload's readers (payload.cpp, parallel_7z.cpp).
+// Entry checks, file writing and the parallel runner shared by the payload's readers
+// (payload.cpp, parallel_7z.cpp).
 #pragma once
 #include <archive_entry.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace setup::detail {
@@ -19,5 +21,8 @@ bool FinishFile(int fd, mode_t mode);
 int OpenForWriting(const std::wstring& file);
 // Sets the file's modification time to the entry's, when it carries one.
 void SetModified(const std::wstring& file, bool isSet, long long seconds);
+// Runs job(0..count-1) on up to the machine's cores (fewer when no more threads can be
+// started); false when any job fails or throws. No exception leaves a thread or this call.
+bool RunParallel(size_t count, const std::function<bool(size_t)>& job);
 
 }  // namespace setup::detail

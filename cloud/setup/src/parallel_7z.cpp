@@ -5,14 +5,12 @@
 #include <lzma.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <set>
-#include <thread>
 
 #include "entry_files.h"
 #include "setup/helpers.h"
@@ -495,22 +493,6 @@ bool PlanBlocks(const std::uint8_t* data, size_t size, StreamsInfo& info, std::v
   return true;
 }
 
-// Runs job(0..count-1) on up to the machine's cores; false when any job fails.
-bool RunParallel(size_t count, const std::function<bool(size_t)>& job) {
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = [&] {
-    for (size_t k; !failed && (k = next++) < count;)
-      if (!job(k)) failed = true;
-  };
-  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> others;
-  for (size_t t = 1; t < threads; ++t) others.emplace_back(work);
-  work();
-  for (std::thread& t : others) t.join();
-  return !failed;
-}
-
 // An entry as libarchive lists it (its header is read there: names, kinds, times, modes).
 struct EntryInfo {
   std::wstring path;
@@ -588,28 +570,26 @@ ParallelUnpack Extract(const void* data, size_t size, const std::wstring* output
   }
   if (folder != info.folders.size()) return ParallelUnpack::NotHandled;
 
-  const bool decoded = RunParallel(blocks.size(), [&](size_t k) {
+  const bool decoded = detail::RunParallel(blocks.size(), [&](size_t k) {
     const Block& b = blocks[k];
     return DecodeRaw(LZMA_FILTER_LZMA2, info.folders[b.folder].props, b.in, b.inSize, unpacked[b.folder].get() + b.outOffset, b.outSize,
                      static_cast<std::uint32_t>(std::min<size_t>(b.outSize, UINT32_MAX)));
   });
   // A block that does not decode is left to libarchive, which reports the damage as before.
   if (!decoded) return ParallelUnpack::NotHandled;
-  const bool converted = RunParallel(info.folders.size(), [&](size_t k) {
+  const bool converted = detail::RunParallel(info.folders.size(), [&](size_t k) {
     return !info.folders[k].x86 || UndoX86(unpacked[k].get(), static_cast<size_t>(info.folders[k].UnpackSize()));
   });
   if (!converted) return ParallelUnpack::NotHandled;
   // Every CRC before the first file is written.
-  const bool checked =
-      RunParallel(info.folders.size() + entries.size(), [&](size_t k) {
-        if (k < info.folders.size()) {
-          const Folder& f = info.folders[k];
-          return !f.crc.defined || lzma_crc32(unpacked[k].get(), static_cast<size_t>(f.UnpackSize()), 0) == f.crc.crc;
-        }
-        const EntryInfo& e = entries[k - info.folders.size()];
-        return e.bytes == nullptr || !e.crc.defined ||
-               lzma_crc32(e.bytes, static_cast<size_t>(e.size), 0) == e.crc.crc;
-      });
+  const bool checked = detail::RunParallel(info.folders.size() + entries.size(), [&](size_t k) {
+    if (k < info.folders.size()) {
+      const Folder& f = info.folders[k];
+      return !f.crc.defined || lzma_crc32(unpacked[k].get(), static_cast<size_t>(f.UnpackSize()), 0) == f.crc.crc;
+    }
+    const EntryInfo& e = entries[k - info.folders.size()];
+    return e.bytes == nullptr || !e.crc.defined || lzma_crc32(e.bytes, static_cast<size_t>(e.size), 0) == e.crc.crc;
+  });
   if (!checked) return ParallelUnpack::Failed;
   std::set<std::wstring> paths;
   for (const EntryInfo& e : entries) {
@@ -630,7 +610,7 @@ ParallelUnpack Extract(const void* data, size_t size, const std::wstring* output
     }
   }
   std::mutex lock;
-  const bool written = RunParallel(entries.size(), [&](size_t i) {
+  const bool written = detail::RunParallel(entries.size(), [&](size_t i) {
     const EntryInfo& e = entries[i];
     if (e.type == AE_IFDIR) return true;
     const std::wstring target = JoinPath(*outputFolder, e.path);

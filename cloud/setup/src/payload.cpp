@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -83,6 +84,31 @@ void SetModified(const std::wstring& file, bool isSet, long long seconds) {
   const auto since = std::chrono::seconds(seconds);
   fs::last_write_time(fs::path(win::WideToUtf8(file)),
                       fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(since)), ec);
+}
+
+bool RunParallel(size_t count, const std::function<bool(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  // A job that throws (memory ran out) fails the run on its own thread.
+  auto work = [&]() noexcept {
+    try {
+      for (size_t k; !failed && (k = next++) < count;)
+        if (!job(k)) failed = true;
+    } catch (...) {
+      failed = true;
+    }
+  };
+  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> others;
+  try {
+    others.reserve(threads);
+    for (size_t t = 1; t < threads; ++t) others.emplace_back(work);
+  } catch (const std::exception&) {
+    // The system gives no more threads: those started and this one share the jobs.
+  }
+  work();
+  for (std::thread& t : others) t.join();
+  return !failed;
 }
 
 }  // namespace detail
@@ -266,17 +292,16 @@ std::vector<std::uint32_t> SplitIntoRuns(const void* data, size_t size, unsigned
 // Reads the archive with one reader per run; false (with what it wrote removed again
 // when undo is set) on damage or a refused entry.
 bool ExtractWith(SharedExtract& shared, const std::vector<std::uint32_t>& starts, bool undo) {
-  const unsigned readers = static_cast<unsigned>(starts.size() - 1);
   shared.starts = starts;
   shared.failed = false;
   shared.done.clear();
-  std::vector<std::thread> others;
-  for (unsigned k = 1; k < readers; ++k)
-    others.emplace_back([&shared, k] {
-      if (!ExtractShare(shared, k)) shared.failed = true;
-    });
-  if (!ExtractShare(shared, 0)) shared.failed = true;
-  for (std::thread& t : others) t.join();
+  // A reader that fails stops the others at their next entry.
+  const bool read = detail::RunParallel(starts.size() - 1, [&shared](size_t k) {
+    const bool ok = ExtractShare(shared, static_cast<unsigned>(k));
+    if (!ok) shared.failed = true;
+    return ok;
+  });
+  if (!read) shared.failed = true;
   if (shared.failed && undo && !shared.verifyOnly)
     for (const UnpackedItem& item : shared.done)
       if (!item.isFolder) DeleteFileW(JoinPath(shared.outputFolder, item.path).c_str());

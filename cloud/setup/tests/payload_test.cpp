@@ -7,9 +7,12 @@
 #include <lzma.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <random>
 
+#include "../src/entry_files.h"
 #include "setup/helpers.h"
 #include "setup/parallel_7z.h"
 #include "setup_fixture.h"
@@ -315,7 +318,7 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
     const std::string bytes = Make7z(tree.Family(), options);
     const BlockCount count = CountIndependentBlocks(bytes.data(), bytes.size());
     EXPECT_GT(count.blocks, count.folders) << options;
-    // The check before the install decodes it the same way, and writes nothing.
+    // The check before the install decodes it the same way (it is given no folder to write in).
     EXPECT_EQ(CheckParallel(bytes.data(), bytes.size()), ParallelUnpack::Done) << options;
     std::uint64_t read = 0;
     EXPECT_TRUE(VerifyArchive(bytes.data(), bytes.size(), &read)) << options;
@@ -323,7 +326,6 @@ TEST(PayloadUnpack, SolidPayloadInBlocksIsDecodedOnSeveralThreadsByteIdentical) 
     for (const auto& [path, content] : family) total += content.size();
     EXPECT_EQ(read, total) << options;
     const fs::path direct = tree.Root() / "direct";
-    EXPECT_FALSE(fs::exists(direct)) << options;
     std::vector<UnpackedItem> done;
     ASSERT_EQ(ExtractParallel(bytes.data(), bytes.size(), Wide(direct), done), ParallelUnpack::Done) << options;
     EXPECT_EQ(Contents(direct), Contents(tree.Family())) << options;
@@ -421,6 +423,20 @@ TEST(PayloadUnpack, SolidPayloadWithAWrongCrcOrALinkFailsAndWritesNothing) {
     EXPECT_FALSE(unpacker.UnpackPayload(Wide(target), nullptr)) << label;
     EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"mine.txt", "kept"}})) << label;
   }
+}
+
+// A job of the parallel decode or unpack that throws (memory ran out, on any of its threads)
+// fails the run, as a job that returns false does, and ends nothing else.
+TEST(PayloadUnpack, AParallelJobThatThrowsFailsTheRun) {
+  EXPECT_FALSE(detail::RunParallel(64, [](size_t k) {
+    if (k % 3 == 2) throw std::bad_alloc();
+    return true;
+  }));
+  EXPECT_FALSE(detail::RunParallel(64, [](size_t) -> bool { throw std::bad_alloc(); }));
+  // Without a failure every job runs, once.
+  std::vector<std::atomic<int>> runs(64);
+  EXPECT_TRUE(detail::RunParallel(runs.size(), [&](size_t k) { return ++runs[k] == 1; }));
+  for (const std::atomic<int>& n : runs) EXPECT_EQ(n.load(), 1);
 }
 
 // The payload the build packs for Install decodes in parallel: its large programs fall into
