@@ -313,7 +313,7 @@ void CBaseListCtrl::OnLButtonUp(UINT flags, POINT point) {
         for (const CBaseListRow::CellButton& button : r->m_cellButtons) {
           if (!Contains(button.rect, point)) continue;
           using Clicks = PostedRecords<ListButtonClick>;
-          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key, r->m_key}));
+          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key}));
           if (!PostToParent(WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(click)))
             Clicks::Take(click);
           break;
