@@ -15,7 +15,8 @@ constexpr UINT WM_LIST_SELCHANGED = WM_USER + 1125;       // posted: wParam list
 constexpr UINT WM_LIST_ITEMCLICK = WM_USER + 1126;        // sent; the list takes the focus back
 constexpr UINT WM_LIST_RCLICK = WM_USER + 1127;           // posted: lParam hit-test result, or 1 with Ctrl
 // Posted: wParam 1 Enter, 2 double click; lParam the row's index then. The rows may change
-// before it comes: a simple list's parent finds the row with CSimpleListCtrl::TakeOpenedRow.
+// before it comes: the parent finds the row with the list's TakeOpenedRow (CSimpleListCtrl's
+// or CBaseListCtrl's).
 constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;
 constexpr UINT WM_LIST_DRAW = WM_USER + 1130;             // to itself: draw
 constexpr UINT WM_LIST_LAYOUT = WM_USER + 1131;           // to itself: lay out (wParam, lParam)
