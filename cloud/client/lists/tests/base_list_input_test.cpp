@@ -269,6 +269,12 @@ TEST_F(BaseListInputTest, AnOpenNamesTheRowOpenedWhereverTheRowsMovedBeforeItIsR
   ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Return));
   EXPECT_EQ(opened(), std::vector<std::wstring>{L"row04"});
 
+  // The opened row is given another key meanwhile (a placeholder its real one): still the one.
+  Layout();
+  list.afterInput = [&] { ASSERT_TRUE(list.ChangeItemKey(L"row05", L"Real05")); };
+  ASSERT_TRUE(doubleClick(L"row05"));
+  EXPECT_EQ(opened(), std::vector<std::wstring>{L"real05"});
+
   // The opened row itself went meanwhile: nothing is opened.
   Layout();
   list.afterInput = [&] { list.DeleteItem(list.FindItem(L"row03")); };
