@@ -571,10 +571,7 @@ void CBaseListCtrl::PostOpen(WPARAM how, int row, const CString& key) {
 
 int CBaseListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
   CAutoLock lock(&m_listLock);
-  CString key;
-  if (!m_postedOpens.Take(how, row, key))
-    return row >= 0 && row < static_cast<LPARAM>(m_rows.size()) ? static_cast<int>(row) : -1;
-  return FindItem(key);
+  return m_postedOpens.TakeRow(how, row, m_rows.size(), [&](const CString& key) { return FindItem(key); });
 }
 
 // ---- keys ----
