@@ -313,7 +313,7 @@ void CBaseListCtrl::OnLButtonUp(UINT flags, POINT point) {
         for (const CBaseListRow::CellButton& button : r->m_cellButtons) {
           if (!Contains(button.rect, point)) continue;
           using Clicks = PostedRecords<ListButtonClick>;
-          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key, r->m_key}));
+          const std::uintptr_t click = Clicks::Hand(std::make_unique<ListButtonClick>(ListButtonClick{row, button.key}));
           if (!PostToParent(WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(click)))
             Clicks::Take(click);
           break;
@@ -571,10 +571,7 @@ void CBaseListCtrl::PostOpen(WPARAM how, int row, const CString& key) {
 
 int CBaseListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
   CAutoLock lock(&m_listLock);
-  CString key;
-  if (!m_postedOpens.Take(how, row, key))
-    return row >= 0 && row < static_cast<LPARAM>(m_rows.size()) ? static_cast<int>(row) : -1;
-  return FindItem(key);
+  return m_postedOpens.TakeRow(how, row, m_rows.size(), [&](const CString& key) { return FindItem(key); });
 }
 
 // ---- keys ----

@@ -618,7 +618,9 @@ BOOL CBaseListCtrl::ChangeItemKey(const CString& oldKey, const CString& newKey) 
   m_keyMap.erase(it);
   row->m_key = CString(to.c_str());
   m_keyMap.emplace(to, row);
-  // The row whose name is being edited, or that waits for its slow-click rename, stays it.
+  // The row whose name is being edited, that waits for its slow-click rename, or whose open
+  // its parent has not read yet, stays it.
+  m_postedOpens.Rekey(CString(from.c_str()), row->m_key);
   if (m_editOpen && m_editKey == CString(from.c_str())) m_editKey = row->m_key;
   if (m_renameRow >= 0 && m_renameKey == CString(from.c_str())) m_renameKey = row->m_key;
   return TRUE;

@@ -608,11 +608,10 @@ void CSimpleListCtrl::PostOpen(WPARAM how, int row) {
 
 int CSimpleListCtrl::TakeOpenedRow(WPARAM how, LPARAM row) {
   CAutoLock lock(&itemLock);
-  CString key;
-  if (!postedOpens.Take(how, row, key))
-    return row >= 0 && row < static_cast<LPARAM>(rows.size()) ? static_cast<int>(row) : -1;
-  const RowInfo* item = keyIndex.Find(KeyView(key));
-  return item == nullptr ? -1 : item->index;
+  return postedOpens.TakeRow(how, row, rows.size(), [&](const CString& key) {
+    const RowInfo* item = keyIndex.Find(KeyView(key));
+    return item == nullptr ? -1 : item->index;
+  });
 }
 
 void CSimpleListCtrl::OnChar(wchar_t ch) {

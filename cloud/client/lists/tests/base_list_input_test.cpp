@@ -37,7 +37,6 @@ struct ParentLog {
   std::vector<std::wstring> renamedKeys;  // the key of the row each rename named, as the view reads it
   std::vector<std::pair<WPARAM, LPARAM>> emptyParts;
   std::vector<std::pair<int, int>> buttonClicks;  // row, key; -1, -1 for a number not handed out
-  std::vector<std::wstring> buttonRowKeys;        // the clicked row's key each click carried
   // The key of the row each open names when the parent reads it, as a view does
   // (TakeOpenedRow); "(gone)" for none.
   std::vector<std::wstring> openedKeys;
@@ -49,7 +48,6 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LIST_HITAREACLICK) {
     const auto click = TakeListButtonClick(l);
     g_log.buttonClicks.emplace_back(click ? click->row : -1, click ? click->key : -1);
-    if (click) g_log.buttonRowKeys.emplace_back(click->rowKey.GetString());
   }
   if (m == WM_LIST_ITEM_OPEN && g_log.list) {
     const int row = g_log.list->TakeOpenedRow(w, l);
@@ -159,7 +157,6 @@ class BaseListInputTest : public ::testing::Test {
     g_log.renamedTo.clear();
     g_log.renamedKeys.clear();
     g_log.buttonClicks.clear();
-    g_log.buttonRowKeys.clear();
     g_log.openedKeys.clear();
     parent = MakeParent(L"BaseListInputParent", ParentProc, 800, 600);
     list.SetScrollBarSize(17, 18);
@@ -235,13 +232,10 @@ TEST_F(BaseListInputTest, AReleaseOnACellButtonHandsTheParentItsRowAndKey) {
   list.GetItem(1)->m_cellButtons.push_back({9, RECT{0, 0, 1, 1}});  // away from the row's centre
   Click(1);
   Click(2);
-  // A row put ahead before the parent reads the click: the click still names its row.
-  list.InsertItem(-1, L"ahead", L"ahead", false, nullptr);
   ASSERT_TRUE(lists_test::PumpUntil([] { return !g_log.buttonClicks.empty(); }));
   Pump();
   EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}}));
-  EXPECT_EQ(g_log.buttonRowKeys, std::vector<std::wstring>{L"row02"});
-  const ListButtonClick real{3, 7, {}};
+  const ListButtonClick real{3, 7};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
     SendMessageW(parent, WM_LIST_HITAREACLICK, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), forged);
   EXPECT_EQ(g_log.buttonClicks, (std::vector<std::pair<int, int>>{{2, 7}, {-1, -1}, {-1, -1}}));
@@ -274,6 +268,12 @@ TEST_F(BaseListInputTest, AnOpenNamesTheRowOpenedWhereverTheRowsMovedBeforeItIsR
   list.afterInput = [&] { list.DeleteItem(0); };
   ASSERT_TRUE(lists_test::KeyThroughTheWindow(list.GetSafeHwnd(), Qt::Key_Return));
   EXPECT_EQ(opened(), std::vector<std::wstring>{L"row04"});
+
+  // The opened row is given another key meanwhile (a placeholder its real one): still the one.
+  Layout();
+  list.afterInput = [&] { ASSERT_TRUE(list.ChangeItemKey(L"row05", L"Real05")); };
+  ASSERT_TRUE(doubleClick(L"row05"));
+  EXPECT_EQ(opened(), std::vector<std::wstring>{L"real05"});
 
   // The opened row itself went meanwhile: nothing is opened.
   Layout();

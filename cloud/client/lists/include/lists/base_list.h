@@ -203,7 +203,6 @@ struct BaseListColumn {
 struct ListButtonClick {
   int row = -1;
   int key = 0;
-  CString rowKey;  // the clicked row's key (lower-cased): the row may move before the click is read
 };
 
 // The click posted under WM_LIST_HITAREACLICK's lParam; null for a number no list handed out

@@ -15,7 +15,8 @@ constexpr UINT WM_LIST_SELCHANGED = WM_USER + 1125;       // posted: wParam list
 constexpr UINT WM_LIST_ITEMCLICK = WM_USER + 1126;        // sent; the list takes the focus back
 constexpr UINT WM_LIST_RCLICK = WM_USER + 1127;           // posted: lParam hit-test result, or 1 with Ctrl
 // Posted: wParam 1 Enter, 2 double click; lParam the row's index then. The rows may change
-// before it comes: a simple list's parent finds the row with CSimpleListCtrl::TakeOpenedRow.
+// before it comes: the parent finds the row with the list's TakeOpenedRow (CSimpleListCtrl's
+// or CBaseListCtrl's).
 constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;
 constexpr UINT WM_LIST_DRAW = WM_USER + 1130;             // to itself: draw
 constexpr UINT WM_LIST_LAYOUT = WM_USER + 1131;           // to itself: lay out (wParam, lParam)
@@ -63,14 +64,17 @@ class PostedOpenNotes {
     for (Entry& e : notes_)
       if (e.key == from) e.key = to;
   }
-  // The key noted for the post, forgotten as it is handed out; false for a post not noted.
-  bool Take(WPARAM how, LPARAM row, CString& key) {
+  // The row a post names now: the row of the key noted for it (found by `rowOfKey`, -1 once
+  // it went), the note forgotten as it is read; a post not noted (one a view made itself)
+  // names the row at its index among `rowCount`, -1 past the end.
+  template <class RowOfKey>
+  int TakeRow(WPARAM how, LPARAM row, size_t rowCount, RowOfKey rowOfKey) {
     const auto found = std::find_if(notes_.begin(), notes_.end(),
                                     [&](const Entry& e) { return e.how == how && e.row == row; });
-    if (found == notes_.end()) return false;
-    key = found->key;
+    if (found == notes_.end()) return row >= 0 && row < static_cast<LPARAM>(rowCount) ? static_cast<int>(row) : -1;
+    const CString key = found->key;
     notes_.erase(found);
-    return true;
+    return rowOfKey(key);
   }
 
  private:

@@ -277,7 +277,9 @@ LRESULT CViewPictureBackupHide::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       UpdateRecoveryButton();
       return 0;
     case kMsgRowActivated:
-      OpenRow(static_cast<int>(lParam));
+      // Something restored or ignored since the list posted the open moves the rows: the
+      // row it names now (none once that row went).
+      OpenRow(m_list.TakeOpenedRow(wParam, lParam));
       return 0;
     default:
       break;

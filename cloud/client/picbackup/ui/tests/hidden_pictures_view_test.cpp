@@ -1,13 +1,15 @@
 // The ignored-pictures window over a real manager: folders before pictures, the restore
 // button following the selection, the natural name order, a restore that empties the list
 // and the reminder to scan, the close button that asks nothing, rows of files that are gone,
-// and a folder ignored while the window is open.
+// a folder ignored while the window is open, and an open that comes after the rows moved.
 #include "clickable_controls.h"
 #include "picbackup_ui/hidden_pictures_view.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QString>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,7 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    unsetenv("SUITE_OPEN_COMMAND");
     if (view && view->GetHWND() != nullptr && IsWindow(view->GetHWND())) DestroyWindow(view->GetHWND());
     view.reset();
     picbackup_ui_test::Pump();
@@ -111,6 +114,26 @@ class PictureBackupHiddenViewTest : public ::testing::Test {
   void OpenRowOf(const std::wstring& key) {
     CListItemsLock hold(view->List());
     view->OpenRow(view->List().FindItem(CString(key.c_str())));
+  }
+  // Opens go to a script of the case's own that writes what it is handed into a log.
+  void RecordOpens() {
+    const fs::path script = bench / "open.sh";
+    std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << OpenLog().string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("SUITE_OPEN_COMMAND", script.c_str(), 1);
+  }
+  fs::path OpenLog() { return bench / "opened.log"; }
+  // What was opened, once a whole line of it came; empty when nothing came in time.
+  std::string Opened() {
+    std::string text;
+    EXPECT_TRUE(PumpUntil([&] {
+      std::ifstream in(OpenLog());
+      std::stringstream s;
+      s << in.rdbuf();
+      text = s.str();
+      return !text.empty() && text.back() == '\n';
+    }));
+    return text;
   }
   void Click(const wchar_t* name, int type = NotifyClick) {
     CUIControl* control = view->FindControl(name);
@@ -236,25 +259,71 @@ TEST_F(PictureBackupHiddenViewTest, AFolderIgnoredWhileOpenComesInUnderItsPathAn
   view->OnPictureHideChanged(picbackup::kHideBefore, 0, {L"ffffffffffffffffffffffffffffffff"});
   EXPECT_EQ(view->List().GetItemCount(1), 3);
 
-  const fs::path log = bench / "opened.log", script = bench / "open.sh";
-  std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << log.string() << "'\n";
-  fs::permissions(script, fs::perms::owner_all);
-  setenv("SUITE_OPEN_COMMAND", script.c_str(), 1);
+  RecordOpens();
   fs::remove(bench / "data/pics/IMG2.jpg");
   OpenRowOf(MakePictureKey(Path("data/pics/IMG2.jpg")));
   view->OpenRow(99);
   OpenRowOf(MakePictureKey(Path("data/pics/IMG9.jpg")));
-  std::string text;
-  EXPECT_TRUE(PumpUntil([&] {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !text.empty() && text.back() == '\n';
-  }));
-  unsetenv("SUITE_OPEN_COMMAND");
+  const std::string text = Opened();
   EXPECT_NE(text.find("IMG9.jpg"), std::string::npos);
   EXPECT_EQ(text.find("IMG2.jpg"), std::string::npos);
+}
+
+// The user double-clicks an ignored picture, and before the window reads the list's open a
+// picture above it is restored (elsewhere, as the manager reports it): the picture the user
+// clicked is opened, not the one that moved up to its place.
+TEST_F(PictureBackupHiddenViewTest, ADoubleClickedRowOpensItsPictureWhenARowAboveWentMeanwhile) {
+  const std::vector<std::wstring> pictures = {Path("data/pics/IMG2.jpg"), Path("data/pics/IMG9.jpg"),
+                                              Path("data/pics/IMG10.jpg")};
+  std::vector<std::wstring> keys;
+  for (const std::wstring& path : pictures) keys.push_back(MakePictureKey(path));
+  bench.manager->HidePictures(keys);
+  Open();
+  ASSERT_EQ(view->List().GetItemCount(1), 3);
+  RecordOpens();
+
+  // The rows in the order the list shows them, laid out.
+  const HWND listWindow = view->List().GetSafeHwnd();
+  view->List().Layout(0, -1);
+  const std::vector<std::string> order = Keys();
+  const auto pathOf = [&](const std::string& key) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (win::WideToUtf8(keys[i]) == key) return win::WideToUtf8(pictures[i]);
+    return std::string();
+  };
+  ASSERT_EQ(order.size(), 3u);
+  for (const std::string& key : order) ASSERT_FALSE(pathOf(key).empty()) << key;
+  RECT second{};
+  {
+    CListItemsLock hold(view->List());
+    ASSERT_TRUE(view->List().GetItemRect(1, &second));
+  }
+  MapWindowPoints(listWindow, view->GetHWND(), reinterpret_cast<POINT*>(&second), 2);
+  // Two clicks on the second row as the mouse gives them to the window. The list handles
+  // them; what it posts to the window stays queued.
+  QWidget* widget = win::WidgetOf(view->GetHWND());
+  ASSERT_NE(widget, nullptr);
+  const QPoint at((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  }
+  MSG m{};
+  while (PeekMessageW(&m, listWindow, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  ASSERT_EQ(Keys(), order) << "the rows moved before the click";
+  {
+    CListItemsLock hold(view->List());
+    ASSERT_EQ(view->List().GetSelectedItems(false), std::vector<int>{1}) << "the click missed the row";
+  }
+  // The first row's picture is restored before the window reads the open.
+  bench.manager->UnhidePictures({win::Utf8ToWide(order[0])});
+  ASSERT_EQ(view->List().GetItemCount(1), 2);
+
+  const std::string text = Opened();
+  EXPECT_NE(text.find(pathOf(order[1])), std::string::npos) << text;
+  EXPECT_EQ(text.find(pathOf(order[2])), std::string::npos) << text;
 }
 
 // PICBACKUP_TEST_SHOTS names a folder for a picture of the window with two ignored folders
