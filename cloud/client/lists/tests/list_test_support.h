@@ -4,6 +4,7 @@
 #pragma once
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -88,9 +89,11 @@ inline bool LoadBuiltSkin(CSkinManager& skins) {
 // (the window layer hands it to the window with the focus), the messages pumped after each;
 // `text` is what it types. False when the window has no widget.
 inline bool KeyThroughTheWindow(HWND window, Qt::Key key, const QString& text = QString()) {
-  QWidget* widget = win::WidgetOf(window);
-  if (widget == nullptr) return false;
+  QPointer<QWidget> widget = win::WidgetOf(window);
+  if (widget.isNull()) return false;
   for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    // A press that closed its window (Esc, Enter) gets no release sent after it.
+    if (widget.isNull()) break;
     QKeyEvent e(type, key, Qt::NoModifier, text);
     QApplication::sendEvent(widget, &e);
     Pump();

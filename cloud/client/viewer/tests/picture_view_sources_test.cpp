@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "command_test_support.h"
@@ -262,9 +263,10 @@ class RecordingSafeBoxEngine : public skydesk::ISafeBoxEngineBinding {
 
 // A key pressed and released as the keyboard gives it to the window.
 void KeyThroughTheWindow(HWND window, Qt::Key key) {
-  QWidget* widget = win::WidgetOf(window);
-  ASSERT_NE(widget, nullptr);
+  QPointer<QWidget> widget = win::WidgetOf(window);
+  ASSERT_FALSE(widget.isNull());
   for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    if (widget.isNull()) break;  // a press that closed its window gets no release
     QKeyEvent e(type, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &e);
   }
