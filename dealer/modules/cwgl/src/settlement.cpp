@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "dealer/forms/kit.h"
@@ -103,14 +104,48 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
   return conn.LastInsertId();
 }
 
-void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                             Decimal je) {
+namespace {
+// The bill's number leaves the head's list, `paid` its paid amount and `discount` its discount.
+void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code, Decimal paid,
+                     Decimal discount) {
   // The list with a comma on each side has ",code," replaced by ",,"; the added commas go
   // again.
   const QString cut = "replace(',' || car_code || ',', :item, ',,')";
   conn.Exec("update " + Info(ledger).headTable + " set car_code = substr(" + cut + ", 2, length(" + cut +
-                ") - 2), C_bcjk_hj = " + vcl::Dialect::RoundDecimal("C_bcjk_hj - :je") + " where id = :id",
-            {{"item", "," + code + ","}, {"je", je}, {"id", headId}});
+                ") - 2), C_bcjk_hj = " + vcl::Dialect::RoundDecimal("C_bcjk_hj - :je") +
+                (discount.IsZero() ? QString() : ", C_yh_je = " + vcl::Dialect::RoundDecimal("C_yh_je - :yh")) +
+                " where id = :id",
+            {{"item", "," + code + ","}, {"je", paid}, {"yh", discount}, {"id", headId}});
+}
+}  // namespace
+
+void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                             Decimal je) {
+  CutBillFromHead(conn, ledger, headId, code, je, 0);
+}
+
+Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                                    Decimal je) {
+  const LedgerInfo& info = Info(ledger);
+  const Decimal paid =
+      Decimal::FromVariant(conn.Scalar("select C_bcjk_hj from " + info.headTable + " where id = :id", {{"id", headId}}));
+  vcl::Query rest(conn);
+  rest.SetSQL("select coalesce(sum(je), 0), count(*) from " + info.detailTable +
+              " where glid = :id and car_code <> :c")
+      .Bind("id", headId)
+      .Bind("c", code)
+      .Open();
+  const Decimal others = Decimal::FromVariant(rest.Fields(0).Value());
+  Decimal share = paid;  // the last bill of the settlement takes what the card still has in it
+  if (rest.Fields(1).AsLargeInt() > 0) {
+    // What the card paid is spread over the bills by what the settlement applied to each:
+    // with a discount it paid less than the bills together lost.
+    share = (paid * je / (others + je)).Round(2);
+    const Decimal low = paid < 0 ? paid : Decimal(0), high = paid < 0 ? Decimal(0) : paid;
+    share = std::clamp(share, low, high);
+  }
+  CutBillFromHead(conn, ledger, headId, code, share, je - share);
+  return share;
 }
 
 void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, Decimal amount) {

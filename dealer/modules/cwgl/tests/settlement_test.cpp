@@ -350,6 +350,46 @@ TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementWhole) {
   }
 }
 
+// A bill leaving a settlement paid from a card takes with it its part of what the card still
+// has in the settlement, by what was applied to it against the other bills, and the rest of
+// what was applied to it leaves the discount: never more than the card paid, nor less than
+// nothing, and paid plus discount stays what the other bills were applied.
+TEST_P(SettlementTest, ABillLeavingACardSettlementTakesItsPartOfWhatTheCardPaid) {
+  const auto money = [](const char* t) { return Decimal::Parse(QString(t)).value(); };
+  struct Case {
+    const char* what;
+    Decimal paid, discount;
+    std::vector<Decimal> applied;  // the first bill leaves
+    Decimal back;
+  } cases[] = {
+      {"a discount beyond what was paid", 50, 150, {100, 100}, 25},
+      {"the last bill takes the rest", 25, 75, {100}, 25},
+      {"to the cent", money("299.99"), money("0.01"), {100, 100, 100}, 100},
+      {"by what was applied", 90, 30, {30, 60, 30}, money("22.5")},
+      {"a refund among the bills gives no more than was paid", 80, 20, {150, -50}, 80},
+      {"a refund settlement", -50, -150, {-100, -100}, -25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    conn().Exec("delete from Repair_M_History_Mx");
+    conn().Exec("delete from Repair_M_History");
+    QStringList codes;
+    for (size_t i = 0; i < c.applied.size(); ++i) codes << "WX-" + QString::number(i + 1);
+    conn().Exec("insert into Repair_M_History (billcode, car_code, C_bcjk_hj, C_yh_je, card_kbh) "
+                "values ('WYS-1', :l, :p, :y, 'K1')",
+                {{"l", codes.join(",")}, {"p", c.paid}, {"y", c.discount}});
+    const qlonglong id = conn().LastInsertId();
+    for (size_t i = 0; i < c.applied.size(); ++i)
+      conn().Exec("insert into Repair_M_History_Mx (glid, car_code, je) values (:g, :c, :je)",
+                  {{"g", id}, {"c", codes[i]}, {"je", c.applied[i]}});
+    EXPECT_EQ(TakeBillOutOfCardSettlement(conn(), Ledger::Repair, id, "WX-1", c.applied[0]), c.back);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Repair_M_History")), c.paid - c.back);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from Repair_M_History")),
+              c.discount - (c.applied[0] - c.back));
+    EXPECT_EQ(conn().Scalar("select car_code from Repair_M_History").toString(), codes.join(",").mid(4));
+  }
+}
+
 TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
   AddSale("XS-1", "甲", 100);
   AddSale("XS-2", "甲", 100);

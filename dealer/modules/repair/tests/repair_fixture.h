@@ -119,14 +119,16 @@ class RepairTest : public dealer::testing::FormTest {
     ASSERT_FALSE(s.refused) << s.refused->message.toStdString();
   }
   // Finance's settlement of the repair receivables `codes` (owing `owed` together): `paid`
-  // taken from the card K001.
-  cwgl::SettleResult PayInFinance(vcl::Connection& c, const QStringList& codes, Decimal owed, Decimal paid) {
+  // taken from the card K001, `discount` granted on top.
+  cwgl::SettleResult PayInFinance(vcl::Connection& c, const QStringList& codes, Decimal owed, Decimal paid,
+                                  Decimal discount = 0) {
     cwgl::SettleInput in;
     in.ledger = cwgl::Ledger::Repair;
     in.partyName = "城东汽修厂";
     in.bills = codes;
     in.D = owed;
     in.P = paid;
+    in.Y = discount;
     in.date = "2011-01-05";
     in.method = "充值卡";
     in.cardNo = "K001";

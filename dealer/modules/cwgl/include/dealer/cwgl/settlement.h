@@ -76,6 +76,14 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
 // `je` leaves the head's paid amount.
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                              Decimal je);
+// The same for a settlement paid from a member card, `je` being what it applied to the bill:
+// the head's paid amount goes down by the bill's part of what the card still has in it (its
+// share of C_bcjk_hj by `je` against the other bills still in it, to the cent; the last bill
+// takes the rest) and the discount by the remainder of `je`, so that paid plus discount stays
+// what the bills still in it lost. Returns that part: what goes back to the card, never more
+// than the card still has in the settlement.
+Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                                    Decimal je);
 
 struct Bill {
   qlonglong id = 0;
