@@ -207,13 +207,22 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
     reject();
     return false;
   }
-  if (!editing_ &&
-      AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
-              Actor::Current()) == 0) {
-    vcl::MsgBox(kStockDeletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
-    form->car_kc_fresh();
-    reject();
-    return false;
+  if (!editing_) {
+    const qlonglong added = AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl),
+                                    form->OldBillMode(), Actor::Current());
+    if (added == kBillLeftNewMode) {
+      vcl::MsgBox(kAddRefusedElsewhereMessage.arg(form->car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning,
+                  this);
+      form->car_fresh();
+      reject();
+      return false;
+    }
+    if (added == 0) {
+      vcl::MsgBox(kStockDeletedElsewhereMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+      form->car_kc_fresh();
+      reject();
+      return false;
+    }
   }
   form->car_bs_update_3();
   form->car_fresh();

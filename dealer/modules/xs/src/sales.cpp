@@ -275,6 +275,12 @@ void LockBillHead(vcl::Connection& conn, const QString& code) {
   conn.Scalar("select id from Sales where car_code = :c" + conn.dialect().ForUpdate(), {{"c", code}});
 }
 
+bool LeftNewBillMode(vcl::Connection& conn, const QString& code) {
+  // Quotes, orders and a sale's paper-only lines keep state "0" when completed, so the
+  // lines' state alone does not tell.
+  return conn.Scalar("select 1 from Sales where car_code = :c and car_bs in ('2', '3')", {{"c", code}}).isValid();
+}
+
 namespace {
 
 void LockHeadOfLine(vcl::Connection& conn, qlonglong lineId) {
@@ -292,6 +298,7 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
   // check to find, and lets the row's quantity change meanwhile.
   vcl::Transaction t(conn);
   LockBillHead(conn, code);
+  if (!oldBillMode && LeftNewBillMode(conn, code)) return kBillLeftNewMode;
   vcl::Query s(conn);
   s.SetSQL("select * from Stock where id = :id" + conn.dialect().ForKeyShare());
   s.Bind("id", stockId);
@@ -366,7 +373,18 @@ QVariant LockLine(vcl::Connection& conn, qlonglong lineId) {
   return conn.Scalar("select coalesce(car_bs, '') from SalesList where id = :id" + conn.dialect().ForUpdate(),
                      {{"id", lineId}});
 }
-bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) { return LockLine(conn, lineId).toString() != "2"; }
+// Under the head's lock: the line's bill was completed or opened again elsewhere. A quote's,
+// an order's and a paper-only line stay "0" when their bill is completed, and a window with
+// a new bill changes none of them then.
+bool LineLeftNewBillMode(vcl::Connection& conn, qlonglong lineId) {
+  return conn.Scalar("select 1 from Sales where car_code = (select car_code from SalesList where id = :id) "
+                     "and car_bs in ('2', '3')",
+                     {{"id", lineId}})
+      .isValid();
+}
+bool StillOpenLine(vcl::Connection& conn, qlonglong lineId) {
+  return LockLine(conn, lineId).toString() != "2" && !LineLeftNewBillMode(conn, lineId);
+}
 
 }  // namespace
 
@@ -434,7 +452,8 @@ bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const Line
   vcl::Transaction t(conn);
   LockHeadOfLine(conn, lineId);
   const QVariant state = LockLine(conn, lineId);
-  if (!state.isValid() || (!oldBillMode && state.toString() == "2")) return false;
+  if (!state.isValid() || (!oldBillMode && (state.toString() == "2" || LineLeftNewBillMode(conn, lineId))))
+    return false;
   // Both halves of a move carry the one quantity, out of one warehouse and into the other;
   // the other half keeps its own warehouse.
   if (type == BillType::Move) {
@@ -633,14 +652,20 @@ bool ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& 
   return true;
 }
 
-void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine) {
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine, bool oldBillMode) {
   vcl::Transaction t(conn);
   conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
   // The lines go under the head's lock like every write of them: a completion running now
   // on another station is waited for, and the lines it completed are no longer unsaved.
   // The head's table is written first, as a completion of a new bill takes it (for the
-  // serial) before the head's row.
+  // serial) before the head's row. A bill that left a new bill's window (completed, or
+  // opened again, elsewhere) keeps every line: those still in state "0" are its quote's,
+  // order's or paper-only lines, and the window added none since (its adds are refused).
   LockBillHead(conn, code);
+  if (!oldBillMode && LeftNewBillMode(conn, code)) {
+    t.Commit();
+    return;
+  }
   conn.Exec("delete from SalesList where car_code = :c and car_bs = '0' and id > :after",
             {{"c", code}, {"after", afterLine}});
   t.Commit();

@@ -222,6 +222,8 @@ int ImportLines(vcl::Connection& conn, const QString& source, const QString& tar
       "pjbm_dy, pjmc_dy, cx_dy, cd_dy";
   vcl::Transaction t(conn);
   LockBillHead(conn, target);
+  // The import is a new bill's: a target completed or opened again elsewhere takes none.
+  if (LeftNewBillMode(conn, target)) return int(kBillLeftNewMode);
   const int n = conn.Scalar("select count(*) from SalesList where car_code = :s", {{"s", source}}).toInt();
   // A copied line is a new line of the target: state "0" like any line added to it.
   conn.Exec("insert into SalesList (car_code, car_bs, car_name, oper_name, oper_time, " + kCopied +
@@ -252,7 +254,7 @@ ManualCheck CheckManual(const ManualInput& in) {
 }
 
 qlonglong AddManualLine(vcl::Connection& conn, const QString& code, BillType type, const ManualInput& in,
-                        Decimal taxRate, const Actor& actor) {
+                        Decimal taxRate, const Actor& actor, bool oldBillMode) {
   if (CheckManual(in) != ManualCheck::Ok) return 0;
   const Decimal price = Num(in.price);
   // Such lines move no stock and, except on quotes and orders, earn nothing: only the
@@ -261,6 +263,7 @@ qlonglong AddManualLine(vcl::Connection& conn, const QString& code, BillType typ
   const QString initials = GetPinyinInitials(in.pjmc), wubi = GetWubiCode(conn, in.pjmc);
   vcl::Transaction t(conn);
   LockBillHead(conn, code);
+  if (!oldBillMode && LeftNewBillMode(conn, code)) return kBillLeftNewMode;
   InsertRow(conn, "SalesList",
             {{"car_code", code},        {"car_bs", "0"},          {"pjbm", in.pjbm},      {"pjmc", in.pjmc},
              {"pjmc_jm", initials},     {"pjmc_wbjm", wubi},      {"cx", in.cx},          {"xssl", Num(in.quantity)},

@@ -560,7 +560,8 @@ void TForm_xs_xsd_xgjd_bjzr::Btn_xzClick() {
     auto f = [&](const char* c) { return Query_xsjd.FieldByName(c).AsString(); };
     TForm_xs_xsd& s = *Target;
     s.TakeImportedHead(f("jsfs"), f("jsfs_bs"), f("khmc"), f("lxdh"), f("bz"));
-    ImportLines(Data().Conn, f("car_code"), TargetBillCode, Actor::Current());
+    if (ImportLines(Data().Conn, f("car_code"), TargetBillCode, Actor::Current()) == kBillLeftNewMode)
+      vcl::MsgBox(kAddRefusedElsewhereMessage.arg(TargetBillCode), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     s.car_fresh();
     s.GridEh_kc->setFocus();
   }
@@ -610,8 +611,13 @@ void TForm_xs_xsd_sglr::TakeLookupRow() {
 bool TForm_xs_xsd_sglr::Btn_saveClick() {
   const std::optional<ManualInput> in = EnteredManualLine(this, *this);
   if (!in || !Target) return false;
-  AddManualLine(Data().Conn, Target->car_code->text(), BillTypeOf(BillPrefix), *in,
-                AmountOf(Target->C_sl), Actor::Current());
+  if (AddManualLine(Data().Conn, Target->car_code->text(), BillTypeOf(BillPrefix), *in, AmountOf(Target->C_sl),
+                    Actor::Current(), Target->OldBillMode()) == kBillLeftNewMode) {
+    vcl::MsgBox(kAddRefusedElsewhereMessage.arg(Target->car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning,
+                this);
+    Target->car_fresh();
+    return false;
+  }
   Target->car_fresh();
   for (QLineEdit* e : {pjbm, pjmc, xssl, xsdj}) e->clear();
   Clear({cx, cd, dw});

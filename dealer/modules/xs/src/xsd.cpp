@@ -978,7 +978,7 @@ void TForm_xs_xsd::car_newcode() {
 }
 
 void TForm_xs_xsd::car_code_del() {
-  DropUnsaved(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0);
+  DropUnsaved(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0, OldBillMode());
 }
 
 void TForm_xs_xsd::car_code_del_yesno() {

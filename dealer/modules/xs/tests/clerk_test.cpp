@@ -440,6 +440,65 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
   EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
 }
 
+// A held quote or order that this window added a part to, completed with it on another
+// workstation (its lines stay in state "0"): a part added or deleted in this window now is
+// refused and said and writes nothing, and closing the window with Esc, its question
+// answered either way, leaves every line of the completed bill and the amounts it was
+// completed at.
+TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindowAddsAndCloses) {
+  struct Case {
+    BillType type;
+    vcl::MsgResult answer;
+  };
+  const Case cases[] = {{BillType::Quote, vcl::MsgResult::No},
+                        {BillType::Quote, vcl::MsgResult::Yes},
+                        {BillType::Order, vcl::MsgResult::No},
+                        {BillType::Order, vcl::MsgResult::Yes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " answer " << int(c.answer));
+    vcl::ScopedMessageAnswers answers;
+    TForm_xs_xsd& f = Open(c.type);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+    AddByCode("XYZ", "1");
+    ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+    ASSERT_EQ(Complete(code, c.type, Head(code, "张三汽修", false)).refused, QString());  // elsewhere
+    const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
+    ASSERT_EQ(charged, Decimal::ParseOr0("160"));
+
+    answers.Clear();
+    AddByCode("ABC", "1");
+    EXPECT_EQ(answers.Texts(), QStringList{kAddRefusedElsewhereMessage.arg(code)});
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 2) << "the window shows the bill as it stands";
+
+    // F3 on a line of it, confirmed: refused alike.
+    answers.Clear();
+    answers.Push(vcl::MsgResult::Yes);
+    f.GridEh_xs->setFocus();
+    ClickLine(1);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(answers.Texts(), (QStringList{"您确定要删除此配件吗？", kLineCompletedElsewhereMessage}));
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+
+    answers.Clear();
+    answers.Push(c.answer);
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_FALSE(answers.Texts().isEmpty());
+    EXPECT_TRUE(answers.Texts().first().startsWith("当前单据尚未保存，是否暂存该单据？"));
+    if (c.answer == vcl::MsgResult::Yes) EXPECT_TRUE(answers.Texts().contains(kHoldRefusedMessage.arg(code)));
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+    EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
+    EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
+    form_.reset();
+  }
+}
+
 // F3 or F2 on a line whose bill another workstation completed meanwhile: refused and said,
 // the line and its stock stay.
 TEST_P(ClerkTest, DeletingOrChangingALineCompletedElsewhereSaysSoAndKeepsIt) {

@@ -168,7 +168,7 @@ TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed
         switch (write) {
           case Write::NewQuantity: written = EditLine(own, leaving, BillType::Move, Input(5, 0), false, actor_); break;
           case Write::Deleted: written = DeleteLine(own, leaving, BillType::Move, false); break;
-          case Write::Added: written = AddLine(own, code, BillType::Move, a, Input(3, 0, "二号库"), 0, false, actor_) != 0; break;
+          case Write::Added: written = AddLine(own, code, BillType::Move, a, Input(3, 0, "二号库"), 0, false, actor_) > 0; break;
         }
       });
       ASSERT_EQ(failures, kBothFinished);
@@ -180,8 +180,9 @@ TEST_P(SalesStationsTest, AMoveChangedWhileItIsSavedMovesOnlyWhatItsWindowShowed
       if (result.refused.isEmpty()) {
         EXPECT_DOUBLE_EQ(left, 2);
         EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
-        // A change of the saved lines came after and was refused; a part added after stays open.
-        EXPECT_EQ(written, write == Write::Added);
+        // A change of the saved lines, or a part added to them, came after and was refused.
+        EXPECT_FALSE(written);
+        EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
       } else {
         EXPECT_EQ(result.refused, kMoveLinesChangedElsewhereMessage.arg(code));
         EXPECT_TRUE(result.linesChanged);
@@ -290,8 +291,8 @@ TEST_P(SalesStationsTest, AHoldFromAWindowThatStillShowsTheBillNewLeavesItsCompl
 }
 
 // The same window deletes or changes a line of that bill: refused, the line stays with the
-// stock it took, so that stock does not come back for goods the customer paid for; a line
-// the window added since is its own to change and delete.
+// stock it took, so that stock does not come back for goods the customer paid for; a part
+// it adds now is refused as well and takes nothing.
 TEST_P(SalesStationsTest, AWindowThatStillShowsTheBillNewDoesNotTouchALineCompletedElsewhere) {
   const qlonglong filter = AddStock(kFilter, 20, 20, 35);
   const QString code = NewBill(BillType::Sale);
@@ -302,12 +303,117 @@ TEST_P(SalesStationsTest, AWindowThatStillShowsTheBillNewDoesNotTouchALineComple
   EXPECT_FALSE(DeleteLine(conn(), line, BillType::Sale, false));
   EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", line), 2);
   EXPECT_DOUBLE_EQ(Qty(filter), 18);
-  const qlonglong added = Line(code, BillType::Sale, filter, 1, 35);
-  EXPECT_TRUE(EditLine(conn(), added, BillType::Sale, Input(3, 35), false, actor_));
-  EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", added), 3);
-  EXPECT_TRUE(DeleteLine(conn(), added, BillType::Sale, false));
+  EXPECT_EQ(Line(code, BillType::Sale, filter, 1, 35), kBillLeftNewMode);
   EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
   EXPECT_DOUBLE_EQ(Qty(filter), 18);
+}
+
+// A quote's and an order's lines, and a sale's paper-only ones, stay in state "0" when the
+// bill is completed. A window that still shows such a bill as new after another station
+// completed it (or opened it again) changes, deletes and adds nothing (from stock, by hand
+// or imported), and its refused hold and its close drop none of its lines: the bill keeps
+// the lines its amounts were added up from.
+TEST_P(SalesStationsTest, ABillThatLeftAStaleWindowKeepsEveryLineWhenTheWindowAddsHoldsOrCloses) {
+  const qlonglong filter = AddStock(kFilter, 50, 20, 35);
+  const ManualInput manual{.pjmc = "手工件", .ck = "总仓库", .quantity = "1", .price = "9"};
+  const QString imported = NewBill(BillType::Quote);
+  Line(imported, BillType::Quote, filter, 4, 35);
+  struct Case {
+    BillType type;
+    bool paperLine, reopened;
+  };
+  const Case cases[] = {{BillType::Quote, false, false}, {BillType::Order, false, false},
+                        {BillType::Sale, true, false},   {BillType::Quote, false, true},
+                        {BillType::Sale, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
+    const QString code = NewBill(c.type);
+    Line(code, c.type, filter, 2, 35);
+    ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+    LineInput second = Input(1, 40);
+    second.paperOnly = c.paperLine;
+    ASSERT_GT(AddLine(conn(), code, c.type, filter, second, 0, false, actor_), 0);  // the stale window
+    const HeadInput stale = Head(code, "王五", false);
+    ASSERT_EQ(Complete(code, c.type, Head(code, "王五", true)).refused, QString());  // elsewhere
+    if (c.reopened) MarkReopened(conn(), code);
+    const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
+    ASSERT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
+    ASSERT_GT(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", code), 0);
+    const double left = Qty(filter);
+    const qlonglong open =
+        conn().Scalar("select max(id) from SalesList where car_code = :c and car_bs = '0'", {{"c", code}}).toLongLong();
+    const double openQty = Num("select xssl from SalesList where id = :c", open);
+
+    EXPECT_FALSE(EditLine(conn(), open, c.type, Input(5, 35), false, actor_));
+    EXPECT_FALSE(DeleteLine(conn(), open, c.type, false));
+    EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", open), openQty);
+    EXPECT_EQ(AddLine(conn(), code, c.type, filter, Input(3, 35), 0, false, actor_), kBillLeftNewMode);
+    EXPECT_EQ(AddManualLine(conn(), code, c.type, manual, 0, actor_), kBillLeftNewMode);
+    EXPECT_EQ(ImportLines(conn(), imported, code, actor_), kBillLeftNewMode);
+    EXPECT_FALSE(HoldBill(conn(), code, stale, actor_));
+    EXPECT_FALSE(ShortHoldBill(conn(), code, stale, actor_));
+    DropUnsaved(conn(), code);
+
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), c.reopened ? "3" : "2");
+    EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
+    EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
+    EXPECT_DOUBLE_EQ(Qty(filter), left);
+  }
+
+  // The window that opened a completed quote again adds to it from stock and by hand, and
+  // dropping what it did not save takes only the part it typed in by hand after the lines it
+  // loaded.
+  const QString code = NewBill(BillType::Quote);
+  Line(code, BillType::Quote, filter, 2, 35);
+  ASSERT_EQ(Complete(code, BillType::Quote, Head(code, "王五", true)).refused, QString());
+  MarkReopened(conn(), code);
+  const qlonglong loaded = LastLineId(conn(), code);
+  EXPECT_GT(Line(code, BillType::Quote, filter, 1, 35, "总仓库", true), 0);
+  const qlonglong byHand = AddManualLine(conn(), code, BillType::Quote, manual, 0, actor_, true);
+  EXPECT_GT(byHand, 0);
+  DropUnsaved(conn(), code, loaded, true);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+  EXPECT_EQ(Count("select count(*) from SalesList where id = :c", byHand), 0);
+}
+
+// A held quote or order, with a part a stale window added, completed on one station while
+// that window closes on another: either the close comes first and drops its part, and the
+// completion is refused as changed, or the completion comes first and the close leaves every
+// line of the completed bill. On PostgreSQL the first rounds hold both at the heads' table
+// until both wait, and the completion goes first.
+TEST_P(SalesStationsTest, AQuoteCompletedWhileAStaleWindowClosesKeepsTheLinesItWasCompletedWith) {
+  const qlonglong filter = AddStock(kFilter, 50, 20, 35);
+  for (int round = 0; round < 6; ++round) {
+    const BillType type = round % 2 ? BillType::Order : BillType::Quote;
+    SCOPED_TRACE(round);
+    const QString code = NewBill(type);
+    Line(code, type, filter, 2, 35);
+    ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+    Line(code, type, filter, 1, 40);  // the stale window
+    const HeadInput loaded = Head(code, "王五", false);  // another window, with that part
+    CompletionResult done;
+    const auto completing = [&](vcl::Connection& own) {
+      done = CompleteBill(own, code, type, false, loaded, Params().cs_rkppbz, actor_);
+    };
+    const auto closing = [&](vcl::Connection& own) { DropUnsaved(own, code); };
+    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Sales", completing, closing)
+                                 : vcl::testing::RunTwoStations(*db_, GetParam(), completing, closing);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    if (staged) EXPECT_EQ(done.refused, QString());
+    if (done.refused.isEmpty()) {
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+      EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), Decimal::ParseOr0("110"));
+    } else {
+      EXPECT_EQ(done.refused, kLinesChangedElsewhereMessage.arg(code));
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "1");
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    }
+    EXPECT_EQ(Money("select coalesce(sum(xsje), 0) from SalesList where car_code = :c", code),
+              Money("select C_xsje from Sales where car_code = :c", code));
+  }
 }
 
 // The hold and the completion of one bill on two workstations at once: whichever comes
@@ -569,9 +675,10 @@ TEST_P(SalesStationsTest, AVoidMeetingTheCompletionOfAnotherMoveOfThePartBothGoT
 }
 
 // A window that still shows a bill as new drops the part it added (it closes) while another
-// station completes the bill, opened again there with that part in it: either the drop comes
-// first and the completion is refused as changed, or the completion takes the part from stock
-// and the drop leaves the completed line alone. Never stock taken for a line that then goes,
+// station completes the bill with that part in it: either the drop comes first and the
+// completion is refused as changed, or the completion takes the part from stock and the drop
+// leaves the completed line alone. A bill opened again there (with a part added there) is not
+// the stale window's to drop from at all. Never stock taken for a line that then goes,
 // nor a bill completed at amounts whose lines went without taking their stock. On PostgreSQL
 // the first round of each kind holds the completion at its stock update until the drop has
 // run or waits.
@@ -586,10 +693,14 @@ TEST_P(SalesStationsTest, UnsavedLinesDroppedWhileTheBillIsCompletedElsewhereGoW
     if (oldBill) {
       ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", false)).refused.isEmpty());
       MarkReopened(conn(), code);
+      // The window that still shows the bill as new may add nothing to it now; the one that
+      // opened it again adds the part.
+      ASSERT_EQ(Line(code, BillType::Sale, filter, 1, 35), kBillLeftNewMode);
+      ASSERT_GT(Line(code, BillType::Sale, filter, 1, 35, "总仓库", true), 0);
     } else {
       ASSERT_TRUE(HoldBill(conn(), code, Head(code, "张三汽修", false), actor_));
+      Line(code, BillType::Sale, filter, 1, 35);  // from the window that still shows the bill as new
     }
-    Line(code, BillType::Sale, filter, 1, 35);  // from the window that still shows the bill as new
     const HeadInput loaded = Head(code, "张三汽修", false, oldBill, 0);  // the other window, with that part
     const double before = Qty(filter);
     CompletionResult done;
@@ -601,6 +712,7 @@ TEST_P(SalesStationsTest, UnsavedLinesDroppedWhileTheBillIsCompletedElsewhereGoW
     const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", completing, dropping)
                                  : vcl::testing::RunTwoStations(*db_, GetParam(), completing, dropping);
     ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    if (oldBill) EXPECT_EQ(done.refused, QString()) << "the stale window's drop leaves a bill opened again alone";
     if (done.refused.isEmpty()) {
       EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 2);
       EXPECT_DOUBLE_EQ(Qty(filter), before - (oldBill ? 1 : 3));  // a held bill's lines all leave now

@@ -75,6 +75,12 @@ class SalesTest : public dealer::testing::ModuleTest {
     return conn().Scalar(sql, p).toString();
   }
   int Count(const QString& sql, const QVariant& v = {}) { return int(Num(sql, v)); }
+  // An amount read exactly.
+  Decimal Money(const QString& sql, const QVariant& v = {}) {
+    vcl::Params p;
+    if (v.isValid()) p.Set("c", v);
+    return Decimal::FromVariant(conn().Scalar(sql, p));
+  }
   double Qty(qlonglong stockId) { return Num("select rksl from Stock where id = :c", stockId); }
 
   Actor actor_;

@@ -127,17 +127,24 @@ struct Actor {
 // completion takes before it adds the lines up, so that a line written under it is either
 // seen whole by the completion or comes after it.
 void LockBillHead(vcl::Connection& conn, const QString& code);
+// Under the head's lock: the bill was completed, or opened again as an old bill, on another
+// workstation since a window took it as new; such a window adds no lines to it any more.
+bool LeftNewBillMode(vcl::Connection& conn, const QString& code);
 
 // Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
 // The input must have passed CheckLine. A stock row deleted on another workstation since
-// the window listed it writes nothing and returns 0 (kStockDeletedElsewhereMessage).
+// the window listed it writes nothing and returns 0 (kStockDeletedElsewhereMessage). A
+// window with a new bill (not `oldBillMode`) adds only to a bill still reserved or held:
+// one completed or opened again as an old bill on another workstation since writes nothing
+// and returns kBillLeftNewMode (kAddRefusedElsewhereMessage).
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
                   Decimal taxRate, bool oldBillMode, const Actor& actor);
 // Changes one line (the edit dialog's columns); on a move the other half of the pair gets
 // the same quantity negated, in its own warehouse.
 // A window with a new bill (not `oldBillMode`) changes and deletes only lines that are not
-// completed: a line completed on another workstation since the window showed it stays as
-// it is (its stock and money are booked), and false is returned (kLineCompletedElsewhereMessage).
+// completed, of a bill not completed or opened again elsewhere: a line completed on another
+// workstation since the window showed it (a quote's or an order's stays in state "0") stays
+// as it is (its stock and money are booked), and false is returned (kLineCompletedElsewhereMessage).
 // A line deleted meanwhile (or its bill voided) is not there to change: false as well
 // (kLineDeletedElsewhereMessage; LineExists tells the two apart).
 bool EditLine(vcl::Connection& conn, qlonglong lineId, BillType type, const LineInput& in, bool oldBillMode,
@@ -157,6 +164,11 @@ inline const QString kLineDeletedElsewhereMessage =
     QStringLiteral("该配件已在其他工作站删除（或所在单据已作废），本次修改未保存！");
 inline const QString kStockDeletedElsewhereMessage =
     QStringLiteral("该配件已在其他工作站从库存中删除，本次录入未保存！");
+// What the adds of a window with a new bill return when the bill left it (nothing written),
+// and the message the window shows then ("%1": the bill number).
+inline constexpr qlonglong kBillLeftNewMode = -1;
+inline const QString kAddRefusedElsewhereMessage =
+    QStringLiteral("单号：[%1]已在其他工作站结算或重新打开，本次录入的配件未保存，请重新打开该单据！");
 bool LineExists(vcl::Connection& conn, qlonglong lineId);
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
@@ -212,8 +224,10 @@ inline const QString kHoldRefusedMessage =
 // car_code_del: the reservation and the lines still in state "0" with an id above
 // `afterLine`. A stored bill opened as an old bill keeps lines in state "0" (those of a
 // quote or order, paper-only lines): its window passes the highest line id it loaded, so
-// that only the lines it added itself count as unsaved.
-void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
+// that only the lines it added itself count as unsaved. A window with a new bill (not
+// `oldBillMode`) drops lines only while the bill is still reserved or held: one completed or
+// opened again as an old bill on another workstation keeps all its lines.
+void DropUnsaved(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0, bool oldBillMode = false);
 // Lines of the bill in state "0" (id above `afterLine`) that the current user may see.
 int UnsavedLineCount(vcl::Connection& conn, const QString& code, qlonglong afterLine = 0);
 // The highest line id of the bill (0: none).

@@ -83,7 +83,8 @@ ListSql ImportSourceList(const QString& sourceKind, const BillFilter& f);
 // Lines of a bill as the pickers show them, live and archived.
 ListSql BillLinesOf(const QString& code);
 // Copies every line of `source` into `target` (state "0", the source's prices and
-// warehouse); returns how many.
+// warehouse); returns how many. The target is a new bill's: one completed or opened again
+// as an old bill on another workstation since takes nothing (kBillLeftNewMode).
 int ImportLines(vcl::Connection& conn, const QString& source, const QString& target, const Actor& actor);
 
 // ---------------------------------------------------------------- manual line
@@ -102,9 +103,10 @@ QString ManualCheckMessage(ManualCheck c);
 ManualCheck CheckManual(const ManualInput& in);
 // Writes the line (state "0", car_sglr "√", sale price 0 except on quotes and orders) and
 // the parts-master row of a part it does not know yet. Returns the line id; 0 when the
-// input fails CheckManual (nothing written).
+// input fails CheckManual (nothing written). A window with a new bill adds to it only as
+// AddLine does: kBillLeftNewMode when it was completed or opened again elsewhere meanwhile.
 qlonglong AddManualLine(vcl::Connection& conn, const QString& code, BillType type, const ManualInput& in,
-                        Decimal taxRate, const Actor& actor);
+                        Decimal taxRate, const Actor& actor, bool oldBillMode = false);
 
 // ---------------------------------------------------------------- urgent parts
 
