@@ -1003,6 +1003,14 @@ TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
     car_code_del();
     return Leave::Done;
   }
+  // A quote's or an order's lines stay in state "0" when it is completed: a window that still
+  // shows such a bill as new, completed or opened again on another workstation since, has
+  // nothing of it to hold or drop (its drop keeps every line), so it asks nothing.
+  if (!OldBillMode() && LeftNewBillMode(Data().Conn, car_code->text())) {
+    vcl::MsgBox(kCloseLeftElsewhereMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+    car_code_del();
+    return Leave::Done;
+  }
   const vcl::MsgResult a =
       vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存  取消－返回", vcl::MsgButtons::YesNoCancel,
                   vcl::MsgIcon::Question, this);

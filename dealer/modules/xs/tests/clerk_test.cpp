@@ -25,15 +25,7 @@ namespace {
 
 using testing::Part;
 using testing::SalesTest;
-
-// Types text into a widget key by key; characters without a key of their own arrive as
-// text, the way an input method delivers them.
-void TypeText(QWidget* w, const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 0x80) QTest::keyClick(w, char(c.unicode()));
-    else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-}
+using testing::TypeText;
 
 class ClerkTest : public SalesTest {
  protected:
@@ -441,21 +433,21 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
 }
 
 // A held quote or order that this window added a part to, completed with it on another
-// workstation (its lines stay in state "0"): a part added or deleted in this window now is
-// refused and said and writes nothing, and closing the window with Esc, its question
-// answered either way, leaves every line of the completed bill and the amounts it was
-// completed at.
+// workstation (its lines stay in state "0"), or opened again there: a part added or deleted
+// in this window now is refused and said and writes nothing, and closing the window with Esc
+// asks nothing (there is nothing left for it to hold or drop), says once that the bill went
+// elsewhere, and leaves every line of the bill and the amounts it was completed at. A held
+// bill still open keeps its question.
 TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindowAddsAndCloses) {
   struct Case {
     BillType type;
-    vcl::MsgResult answer;
+    bool reopened;
   };
-  const Case cases[] = {{BillType::Quote, vcl::MsgResult::No},
-                        {BillType::Quote, vcl::MsgResult::Yes},
-                        {BillType::Order, vcl::MsgResult::No},
-                        {BillType::Order, vcl::MsgResult::Yes}};
+  const Case cases[] = {{BillType::Quote, false}, {BillType::Order, false}, {BillType::Order, true}};
+  vcl::Connection other;  // the second workstation
+  other.Open(db_->Params());
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " answer " << int(c.answer));
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
     vcl::ScopedMessageAnswers answers;
     TForm_xs_xsd& f = Open(c.type);
     const QString code = f.car_code->text();
@@ -464,7 +456,9 @@ TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindow
     ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
     AddByCode("XYZ", "1");
     ASSERT_EQ(f.Query_xs.RecordCount(), 2);
-    ASSERT_EQ(Complete(code, c.type, Head(code, "张三汽修", false)).refused, QString());  // elsewhere
+    ASSERT_EQ(CompleteBill(other, code, c.type, false, Head(code, "张三汽修", false), Params().cs_rkppbz, actor_).refused,
+              QString());
+    if (c.reopened) MarkReopened(other, code);
     const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
     ASSERT_EQ(charged, Decimal::ParseOr0("160"));
 
@@ -484,19 +478,39 @@ TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindow
     EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
 
     answers.Clear();
-    answers.Push(c.answer);
     Press(Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
-    ASSERT_FALSE(answers.Texts().isEmpty());
-    EXPECT_TRUE(answers.Texts().first().startsWith("当前单据尚未保存，是否暂存该单据？"));
-    if (c.answer == vcl::MsgResult::Yes) EXPECT_TRUE(answers.Texts().contains(kHoldRefusedMessage.arg(code)));
-    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_EQ(answers.Texts(), QStringList{kCloseLeftElsewhereMessage.arg(code)});
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), c.reopened ? "3" : "2");
     EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
     EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
     EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
     EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
     form_.reset();
   }
+
+  // Held and still open: Esc asks; Cancel keeps the window and its lines, No drops the part
+  // added since the hold.
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::No});
+  TForm_xs_xsd& f = Open(BillType::Quote);
+  const QString code = f.car_code->text();
+  TypeCustomer("王五");
+  AddByCode("ABC", "2");
+  ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+  AddByCode("XYZ", "1");
+  answers.Clear();
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(f.isVisible());
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("当前单据尚未保存，是否暂存该单据？"));
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+  answers.Clear();
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().first().startsWith("当前单据尚未保存，是否暂存该单据？"));
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "1");
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
 }
 
 // F3 or F2 on a line whose bill another workstation completed meanwhile: refused and said,

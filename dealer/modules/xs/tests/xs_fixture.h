@@ -2,13 +2,24 @@
 // helpers that put stock rows, sales bills and lines in place for the sales tests.
 #pragma once
 #include <QString>
+#include <QTest>
 #include <QVariant>
+#include <QWidget>
 
 #include "dealer/function_unit.h"
 #include "dealer/xs/sales.h"
 #include "dealer/testing/module_fixture.h"
 
 namespace dealer::xs::testing {
+
+// Types text into a widget key by key; characters without a key of their own arrive as
+// text, the way an input method delivers them.
+inline void TypeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) QTest::keyClick(w, char(c.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
 
 struct Part {
   QString pjbm, pjmc, ck = "总仓库", cx = "轿车", cd = "原厂";
