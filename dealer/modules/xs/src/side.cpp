@@ -320,10 +320,12 @@ void PurchaseAmounts::SettlementChanged(bool hasDiscount, bool onAccount) {
 }
 
 qlonglong SaveUrgentForSale(vcl::Connection& conn, const QString& code, Decimal taxRate, const UrgentInput& in,
-                            const Actor& actor) {
+                            const Actor& actor, bool oldBillMode) {
   if (CheckUrgent(in) != UrgentCheck::Ok) return 0;
   vcl::Transaction t(conn);
   LockBillHead(conn, code);
+  // Neither the supplier nor the urgent record is filed for a part the bill does not take.
+  if (!oldBillMode && LeftNewBillMode(conn, code)) return kBillLeftNewMode;
   FileSupplier(conn, in.ghdw, in.lxdh);
   vcl::Params line{{"car_code", code},
                    {"car_bs", "1"},

@@ -789,7 +789,15 @@ bool TForm_xs_xsd_jj::Btn_saveClick() {
       return OrderClosedElsewhere(*Order, this);
   } else {
     if (!Target) return false;
-    SaveUrgentForSale(Data().Conn, Target->car_code->text(), AmountOf(Target->C_sl), in, Actor::Current());
+    // A bill that left the sales window (completed or opened again elsewhere) takes no part:
+    // said, the sales window reads the bill again, and the boxes keep what was typed.
+    if (SaveUrgentForSale(Data().Conn, Target->car_code->text(), AmountOf(Target->C_sl), in, Actor::Current(),
+                          Target->OldBillMode()) == kBillLeftNewMode) {
+      vcl::MsgBox(kAddRefusedElsewhereMessage.arg(Target->car_code->text()), vcl::MsgButtons::Ok,
+                  vcl::MsgIcon::Warning, this);
+      Target->car_fresh();
+      return false;
+    }
     Target->car_fresh();
   }
   filling_ = true;

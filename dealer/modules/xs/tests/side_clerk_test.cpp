@@ -23,6 +23,7 @@ namespace dealer::xs {
 namespace {
 
 using testing::SalesTest;
+using testing::TypeText;
 
 class SideClerkTest : public SalesTest {
  protected:
@@ -485,6 +486,77 @@ TEST_P(SideClerkTest, AReturnFromAStaleUrgentQueryLeavesTheRecordReceivedElsewhe
   // The list follows: received now, so neither receipt nor return.
   EXPECT_FALSE(q.Btn_th->isEnabled());
   EXPECT_FALSE(q.Btn_rk->isEnabled());
+}
+
+// An urgent part typed in (F8) from a window that still shows its bill as new, after a second
+// workstation completed the bill (or opened it again): refused and said, nothing written (no
+// line, no urgent record, no supplier), the bill keeps the amounts it was completed at, and
+// the urgent window keeps what was typed. A window that opened the bill again itself adds it.
+TEST_P(SideClerkTest, AnUrgentPartFromAStaleWindowIsRefusedOnABillCompletedElsewhere) {
+  vcl::ScopedMessageAnswers answers;
+  bool saved = false;
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+    for (auto [box, text] : {std::pair<QWidget*, QString>{d.pjmc, "急件滤芯"}, {d.xssl, "2"}, {d.xsdj, "60"},
+                             {d.nhsl, "3"}, {d.jhdj, "15"}, {d.ghdw, "急件供应商二"}}) {
+      box->setFocus();
+      TypeText(box, text);
+    }
+    Key(d.ghdw, Qt::Key_F1);
+    saved = d.pjmc->text().isEmpty();  // a saved part clears the boxes for the next one
+  };
+
+  {
+    SCOPED_TRACE("opened again in this window");
+    const QString quote = CompletedBill(BillType::Quote, "2");
+    TForm_xs_xsd& f = *form_;
+    PickOldBill(Qt::Key_F6, answers);
+    ASSERT_EQ(Code(), quote);
+    answers.Clear();
+    Key(f.pjbm, Qt::Key_F8);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(answers.Texts(), QStringList{});
+    EXPECT_EQ(f.Query_xs.RecordCount(), 2);
+    EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", quote), 1);
+    form_.reset();
+    conn().Exec("delete from Supplier where khmc = '急件供应商二'");
+  }
+
+  struct Case {
+    BillType type;
+    bool reopened;
+  };
+  const Case cases[] = {{BillType::Sale, false}, {BillType::Quote, false}, {BillType::Order, true}};
+  vcl::Connection other;  // the second workstation
+  other.Open(db_->Params());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
+    TForm_xs_xsd& f = Open(c.type);
+    const QString code = Code();
+    AddLine("ABC", "2");
+    ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+    ASSERT_EQ(CompleteBill(other, code, c.type, false, Head(code, "张三汽修", true), Params().cs_rkppbz, actor_).refused,
+              QString());
+    if (c.reopened) MarkReopened(other, code);
+    const QString state = Text("select car_bs from Sales where car_code = :c", code);
+    const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
+    const double left = Qty(stock_);
+
+    answers.Clear();
+    saved = true;
+    Key(f.pjbm, Qt::Key_F8);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(answers.Texts(), QStringList{kAddRefusedElsewhereMessage.arg(code)});
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", code), 0);
+    EXPECT_EQ(Count("select count(*) from Supplier where khmc = '急件供应商二'"), 0);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), state);
+    EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
+    EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
+    EXPECT_DOUBLE_EQ(Qty(stock_), left);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 1);
+    form_.reset();
+  }
 }
 
 // The part look-up of the hand-typed and urgent windows, worked with keys: a typed code or

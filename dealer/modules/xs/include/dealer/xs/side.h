@@ -140,8 +140,10 @@ struct PurchaseAmounts {
 
 // Sales side: the line ("*J*", state "1", no stock link yet), its urgent record and a
 // new supplier, in one transaction. Returns the line id (0: check failed, nothing written).
+// A window with a new bill adds to it only as AddLine does: nothing is written, and
+// kBillLeftNewMode returned, when it was completed or opened again elsewhere meanwhile.
 qlonglong SaveUrgentForSale(vcl::Connection& conn, const QString& code, Decimal taxRate, const UrgentInput& in,
-                            const Actor& actor);
+                            const Actor& actor, bool oldBillMode = false);
 // Repair side: the material line on the order's slip ("LL", "TL" for a negative
 // quantity), its urgent record, a new supplier, and the stock it takes: from the matching
 // stock row (`matchSetting` is rkppbz), or from a new row "JJ" at minus the quantity;
