@@ -439,14 +439,8 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
 // elsewhere, and leaves every line of the bill and the amounts it was completed at. A held
 // bill still open keeps its question.
 TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindowAddsAndCloses) {
-  struct Case {
-    BillType type;
-    bool reopened;
-  };
-  const Case cases[] = {{BillType::Quote, false}, {BillType::Order, false}, {BillType::Order, true}};
-  vcl::Connection other;  // the second workstation
-  other.Open(db_->Params());
-  for (const Case& c : cases) {
+  const LeftElsewhere cases[] = {{BillType::Quote, false}, {BillType::Order, false}, {BillType::Order, true}};
+  for (const LeftElsewhere& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
     vcl::ScopedMessageAnswers answers;
     TForm_xs_xsd& f = Open(c.type);
@@ -456,9 +450,7 @@ TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindow
     ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
     AddByCode("XYZ", "1");
     ASSERT_EQ(f.Query_xs.RecordCount(), 2);
-    ASSERT_EQ(CompleteBill(other, code, c.type, false, Head(code, "张三汽修", false), Params().cs_rkppbz, actor_).refused,
-              QString());
-    if (c.reopened) MarkReopened(other, code);
+    ASSERT_TRUE(CompleteElsewhere(code, c, Head(code, "张三汽修", false)));
     const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
     ASSERT_EQ(charged, Decimal::ParseOr0("160"));
 

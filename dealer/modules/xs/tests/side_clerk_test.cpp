@@ -522,22 +522,14 @@ TEST_P(SideClerkTest, AnUrgentPartFromAStaleWindowIsRefusedOnABillCompletedElsew
     conn().Exec("delete from Supplier where khmc = '急件供应商二'");
   }
 
-  struct Case {
-    BillType type;
-    bool reopened;
-  };
-  const Case cases[] = {{BillType::Sale, false}, {BillType::Quote, false}, {BillType::Order, true}};
-  vcl::Connection other;  // the second workstation
-  other.Open(db_->Params());
-  for (const Case& c : cases) {
+  const LeftElsewhere cases[] = {{BillType::Sale, false}, {BillType::Quote, false}, {BillType::Order, true}};
+  for (const LeftElsewhere& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
     TForm_xs_xsd& f = Open(c.type);
     const QString code = Code();
     AddLine("ABC", "2");
     ASSERT_EQ(f.Query_xs.RecordCount(), 1);
-    ASSERT_EQ(CompleteBill(other, code, c.type, false, Head(code, "张三汽修", true), Params().cs_rkppbz, actor_).refused,
-              QString());
-    if (c.reopened) MarkReopened(other, code);
+    ASSERT_TRUE(CompleteElsewhere(code, c, Head(code, "张三汽修", true)));
     const QString state = Text("select car_bs from Sales where car_code = :c", code);
     const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
     const double left = Qty(stock_);

@@ -1,6 +1,8 @@
 // A seeded account set on each engine, opened as the data module's connection, with
 // helpers that put stock rows, sales bills and lines in place for the sales tests.
 #pragma once
+#include <memory>
+
 #include <QString>
 #include <QTest>
 #include <QVariant>
@@ -32,6 +34,10 @@ class SalesTest : public dealer::testing::ModuleTest {
     MutableParams().cs_qt_dh = "1";
     MutableParams().cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
     actor_ = {"admin", "2011-01-05 10:00:00", "20110105"};
+  }
+  void TearDown() override {
+    other_.reset();
+    ModuleTest::TearDown();
   }
 
   qlonglong AddStock(const Part& p, double qty, double cost, double retail = 0) {
@@ -94,7 +100,25 @@ class SalesTest : public dealer::testing::ModuleTest {
   }
   double Qty(qlonglong stockId) { return Num("select rksl from Stock where id = :c", stockId); }
 
+  // A bill a window took as new, completed since on a second workstation (its own
+  // connection) and, with `reopened`, opened again there as an old bill.
+  struct LeftElsewhere {
+    BillType type;
+    bool reopened;
+  };
+  // Completes the bill of `e.type` on the second workstation, at `head`; false when refused.
+  bool CompleteElsewhere(const QString& code, const LeftElsewhere& e, const HeadInput& head) {
+    if (!other_) {
+      other_ = std::make_unique<vcl::Connection>();
+      other_->Open(db_->Params());
+    }
+    if (!CompleteBill(*other_, code, e.type, false, head, Params().cs_rkppbz, actor_).refused.isEmpty()) return false;
+    if (e.reopened) MarkReopened(*other_, code);
+    return true;
+  }
+
   Actor actor_;
+  std::unique_ptr<vcl::Connection> other_;
 };
 
 }  // namespace dealer::xs::testing
