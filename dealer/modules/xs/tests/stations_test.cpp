@@ -95,6 +95,7 @@ TEST_P(SalesStationsTest, OneBillCompletedOnTwoStationsAtOnceMovesItsStockAndMon
 // the stock list, by hand, as an urgent part) or changes the quantity of its line: the
 // completion either comes first (the change stays open, nothing of it taken or charged) or
 // sees the change and is refused; what the bill charges is always what it took from stock.
+// A write that comes after the completion is refused and leaves the completed bill its line.
 TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyIfItIsTaken) {
   const qlonglong filter = AddStock(kFilter, 100, 20, 35);
   enum class Write { StockLine, ManualLine, UrgentLine, NewQuantity };
@@ -106,24 +107,27 @@ TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyI
       const HeadInput shown = Head(code, "张三汽修", true);
       const double before = Qty(filter);
       CompletionResult result;
+      bool written = false;
       const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
         if (s == 0) {
           result = CompleteBill(own, code, BillType::Sale, false, shown, Params().cs_rkppbz, actor_);
           return;
         }
         switch (write) {
-          case Write::StockLine: AddLine(own, code, BillType::Sale, filter, Input(3, 35), 0, false, actor_); break;
+          case Write::StockLine:
+            written = AddLine(own, code, BillType::Sale, filter, Input(3, 35), 0, false, actor_) > 0;
+            break;
           case Write::ManualLine:
-            AddManualLine(own, code, BillType::Sale, {.pjmc = "手工件", .ck = "总仓库", .quantity = "1", .price = "9"}, 0,
-                          actor_);
+            written = AddManualLine(own, code, BillType::Sale,
+                                    {.pjmc = "手工件", .ck = "总仓库", .quantity = "1", .price = "9"}, 0, actor_) > 0;
             break;
           case Write::UrgentLine:
-            SaveUrgentForSale(own, code, 0,
-                              {.pjbm = kFilter.pjbm, .pjmc = kFilter.pjmc, .cx = kFilter.cx, .cd = kFilter.cd,
-                               .ck = kFilter.ck, .xssl = "3", .xsdj = "35", .nhsl = "3", .jhdj = "20"},
-                              actor_);
+            written = SaveUrgentForSale(own, code, 0,
+                                        {.pjbm = kFilter.pjbm, .pjmc = kFilter.pjmc, .cx = kFilter.cx, .cd = kFilter.cd,
+                                         .ck = kFilter.ck, .xssl = "3", .xsdj = "35", .nhsl = "3", .jhdj = "20"},
+                                        actor_) > 0;
             break;
-          case Write::NewQuantity: EditLine(own, line, BillType::Sale, Input(5, 35), false, actor_); break;
+          case Write::NewQuantity: written = EditLine(own, line, BillType::Sale, Input(5, 35), false, actor_); break;
         }
       });
       ASSERT_EQ(failures, kBothFinished);
@@ -134,8 +138,13 @@ TEST_P(SalesStationsTest, ALineWrittenWhileTheBillIsCompletedIsChargedIfAndOnlyI
         EXPECT_DOUBLE_EQ(Num("select C_kdje from Sales where car_code = :c", code), 70);
         EXPECT_DOUBLE_EQ(Num("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), 70);
         EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+        EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = :c", code), 0);
+        EXPECT_DOUBLE_EQ(Num("select xssl from SalesList where id = :c", line), 2);
       } else {
         EXPECT_EQ(result.refused, kLinesChangedElsewhereMessage.arg(code));
+        EXPECT_TRUE(written);
         EXPECT_DOUBLE_EQ(taken, 0);
         EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
       }
