@@ -81,6 +81,7 @@ class SendPass {
     recordPath_ = path;
     recordLoaded_ = false;
   }
+  const QString& recordPath() const { return recordPath_; }
 
   PassEnd Run(const GatewayAccount& account, int leadDays, const QDate& today, const QDateTime& now);
   const PassStats& stats() const { return stats_; }
