@@ -116,9 +116,15 @@ class SmsGateWindow : public ::testing::TestWithParam<vcl::Engine> {
     }
   }
   QString Scalar(const QString& sql) { return conn_.Scalar(sql).toString(); }
-  // The account set out of reach until the returned call: on PostgreSQL the settings name
-  // a socket folder the server appears in only then, on SQLite the file comes back then.
-  std::function<void()> HideDatabase() {
+  // The account set, with `saved` as its gateway account, out of reach until the returned
+  // call: on PostgreSQL the settings name a socket folder the server appears in only then,
+  // on SQLite the file comes back then.
+  std::function<void()> HideDatabase(const GatewayAccount& saved) {
+    {
+      vcl::Connection set;
+      set.Open(params_);
+      dealer::smsgate::SaveAccount(set, "", saved, QDateTime::currentDateTime());
+    }
     if (GetParam() == vcl::Engine::PostgreSQL) {
       auto& cluster = vcl::testing::PgCluster::Shared();
       const QString socket = dir_.filePath("pg");
@@ -224,12 +230,7 @@ TEST_P(SmsGateWindow, AnUnreachableDatabaseIsToldOnceAndStartUpGoesOn) {
 // not in a box; once the database answers, the next tick reads the saved account and sends
 // what is due.
 TEST_P(SmsGateWindow, AfterAFailedStartTheTimerConnectsAgainAndSendsWhatIsDue) {
-  {
-    vcl::Connection set;
-    set.Open(params_);
-    dealer::smsgate::SaveAccount(set, "", {"8001", "shop", "pw", "XX汽车"}, QDateTime::currentDateTime());
-  }
-  const std::function<void()> reachable = HideDatabase();
+  const std::function<void()> reachable = HideDatabase({"8001", "shop", "pw", "XX汽车"});
   vcl::ScopedMessageAnswers boxes;
   Start();
   EXPECT_EQ(boxes.Texts(), QStringList{"数据连接失败，请重新打开Sorvane短信通软件！"});
@@ -265,12 +266,7 @@ TEST_P(SmsGateWindow, AfterAFailedStartTheTimerConnectsAgainAndSendsWhatIsDue) {
 // What the user typed while the account set could not be reached is what the pass sends
 // with once it connects; the saved account does not replace it.
 TEST_P(SmsGateWindow, AnAccountTypedBeforeTheDatabaseAnsweredIsKept) {
-  {
-    vcl::Connection set;
-    set.Open(params_);
-    dealer::smsgate::SaveAccount(set, "", {"8001", "shop", "old", "旧名"}, QDateTime::currentDateTime());
-  }
-  const std::function<void()> reachable = HideDatabase();
+  const std::function<void()> reachable = HideDatabase({"8001", "shop", "old", "旧名"});
   vcl::ScopedMessageAnswers boxes;
   Start();
   Form().show();
