@@ -297,7 +297,8 @@ void TForm_main::RunPass(bool byUser) {
     ~Reset() { flag = false; }
   } reset{inPass_};
   if (!conn_.Connected()) {
-    // Not open since a failed start: tried again at every pass, told in the window only.
+    // Not open (a failed start, or the server dropped it): tried again at every pass, told
+    // in the window only.
     QString why;
     if (!Connect(&why)) {
       MemoLoginReturn->setPlainText("数据连接失败（" + why + "），下次再试");

@@ -281,6 +281,30 @@ TEST_P(SmsGateWindow, AnAccountTypedBeforeTheDatabaseAnsweredIsKept) {
   EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
 }
 
+// The server drops smsgate's connection while it runs (restarted, the network gone): the
+// pass that meets it says so in its box, and the next pass opens the account set again and
+// sends what is due.
+TEST_P(SmsGateWindow, AConnectionTheServerDroppedIsOpenedAgainByTheNextPass) {
+  if (GetParam() != vcl::Engine::PostgreSQL) GTEST_SKIP() << "a database file has no connection to drop";
+  Start();
+  Form().show();
+  TypeAccount();
+  {
+    vcl::Connection admin;
+    admin.Open(vcl::testing::PgCluster::Shared().Params("postgres"));
+    admin.Scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = :d", {{"d", pgDatabase_}});
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dealer::SessionsOn(admin, pgDatabase_) == 0; }, std::chrono::seconds(20)));
+  }
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(gateway_.gateway().Requests().empty());
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u) << Form().MemoLoginReturn->toPlainText().toStdString();
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+}
+
 // Empty boxes stop the pass; on the timer the box shows once, not every 5 seconds, and a
 // tick that comes while the box is open does not start another pass.
 TEST_P(SmsGateWindow, EmptyAccountStopsThePassTheBoxShowsOnceAndPassesDoNotNest) {

@@ -56,8 +56,9 @@ class TForm_main : public vcl::Form {
   // "数据连接失败…" and start-up goes on), then, each failure silently dropped, the newest
   // gateway account, the reminder lead days and the first page of due rows. The record of
   // the calls is kept in `dataFolder`.
-  // After a failed start every pass (tick or button) opens the account set again first; one
-  // that still cannot says so in the memo, not in a box. Once it opens, the rest of the
+  // While the connection is not open (a failed start, or the server dropped it: the pass
+  // that met that shows its error in a box), every pass (tick or button) opens the account
+  // set again first; one that still cannot says so in the memo, not in a box. Once it opens, the rest of the
   // start-up reading is done (the saved account only into boxes still empty) and the pass
   // goes on.
   void Startup(const QString& programSettings, const QString& dataFolder);
