@@ -202,18 +202,39 @@ std::shared_ptr<sms::IServicesSoap> TForm_main::Proxy() const {
 // ---------------------------------------------------------------- start-up
 
 void TForm_main::Startup(const QString& programSettings, const QString& dataFolder) {
+  programSettings_ = programSettings;
+  dataFolder_ = dataFolder;
+  QString why;
+  if (!Connect(&why)) {
+    // The passes try again (a tick may already have done so while the box was open).
+    vcl::MsgBox("数据连接失败，请重新打开Sorvane短信通软件！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
+    return;
+  }
+  ReadStartupRows(false);
+}
+
+bool TForm_main::Connect(QString* why) {
   try {
-    const ConnectionSettings settings = ReadConnectionSettings(programSettings, dataFolder);
+    const ConnectionSettings settings = ReadConnectionSettings(programSettings_, dataFolder_);
     conn_.Close();
     OpenDatabase(conn_, settings, settings.DataBase);
     // The record of accepted rows not yet marked, beside the program's other data.
-    QDir().mkpath(dataFolder);
-    pass_.SetRecordPath(RecordPathOf(settings, dataFolder));
-  } catch (const std::exception&) {
-    vcl::MsgBox("数据连接失败，请重新打开Sorvane短信通软件！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
+    QDir().mkpath(dataFolder_);
+    if (const QString record = RecordPathOf(settings, dataFolder_); record != pass_.recordPath()) pass_.SetRecordPath(record);
+    return true;
+  } catch (const std::exception& e) {
+    conn_.Close();
+    *why = QString::fromUtf8(e.what()).simplified();
+    return false;
   }
+}
+
+void TForm_main::ReadStartupRows(bool keepTyped) {
   try {
-    if (auto stored = ReadNewestAccount(conn_)) SetAccount(stored->account);
+    const GatewayAccount typed = Account();
+    const bool empty = typed.userId.trimmed().isEmpty() && typed.account.trimmed().isEmpty() &&
+                       typed.password.trimmed().isEmpty() && typed.company.trimmed().isEmpty();
+    if (auto stored = ReadNewestAccount(conn_); stored && (!keepTyped || empty)) SetAccount(stored->account);
   } catch (const std::exception&) {
   }
   try {
@@ -275,6 +296,17 @@ void TForm_main::RunPass(bool byUser) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{inPass_};
+  if (!conn_.Connected()) {
+    // Not open (a failed start, or the server dropped it): tried again at every pass, told
+    // in the window only.
+    QString why;
+    if (!Connect(&why)) {
+      MemoLoginReturn->setPlainText("数据连接失败（" + why + "），下次再试");
+      return;
+    }
+    MemoLoginReturn->setPlainText("数据连接成功");
+    ReadStartupRows(true);
+  }
   const GatewayAccount account = Account();
   const QDateTime now = now_();
   PassEnd end = PassEnd::Done;

@@ -178,7 +178,10 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
   } catch (const sms::GatewayError& e) {
     Release(key, claim);
     ++stats_.failed;  // stays due; the next pass tries again
-    memo_ << "发往" + phone + "的短信未能发出（" + QString::fromUtf8(e.what()) + "），下次再试";
+    if (e.requestSent())  // the gateway may have sent it: it goes again at the next pass
+      memo_ << "发往" + phone + "的短信已交给网关，但未等到答复（" + QString::fromUtf8(e.what()) + "），不知是否已发出，下次再发";
+    else
+      memo_ << "发往" + phone + "的短信未能发出（" + QString::fromUtf8(e.what()) + "），下次再试";
     return;
   }
   memo_ << "代码:" + RetName(reply.RetCode) << "信息:" + QString::fromStdString(reply.Msg)

@@ -66,6 +66,7 @@ class SmsGateWindow : public ::testing::TestWithParam<vcl::Engine> {
     } else {
       params = {vcl::Engine::SQLite, dir_.filePath("shop.db")};
     }
+    params_ = params;
     {
       vcl::Connection setup;
       setup.Open(params);
@@ -115,9 +116,29 @@ class SmsGateWindow : public ::testing::TestWithParam<vcl::Engine> {
     }
   }
   QString Scalar(const QString& sql) { return conn_.Scalar(sql).toString(); }
+  // The account set, with `saved` as its gateway account, out of reach until the returned
+  // call: on PostgreSQL the settings name a socket folder the server appears in only then,
+  // on SQLite the file comes back then.
+  std::function<void()> HideDatabase(const GatewayAccount& saved) {
+    {
+      vcl::Connection set;
+      set.Open(params_);
+      dealer::smsgate::SaveAccount(set, "", saved, QDateTime::currentDateTime());
+    }
+    if (GetParam() == vcl::Engine::PostgreSQL) {
+      auto& cluster = vcl::testing::PgCluster::Shared();
+      const QString socket = dir_.filePath("pg");
+      WriteIni("PostgreSQL", socket + ":" + QString::number(cluster.Port()), params_.user, pgDatabase_);
+      return [socket, &cluster] { ASSERT_TRUE(QFile::link(cluster.Folder(), socket)); };
+    }
+    const QString away = dir_.filePath("shop.db.away");
+    EXPECT_TRUE(QFile::rename(params_.database, away));
+    return [this, away] { ASSERT_TRUE(QFile::rename(away, params_.database)); };
+  }
 
   QTemporaryDir dir_;
   QString ini_, pgDatabase_;
+  vcl::ConnectionParams params_;
   vcl::Connection conn_;
   smsgateway::testing::GatewayServer gateway_;
   std::unique_ptr<TForm_main> form_;
@@ -202,6 +223,86 @@ TEST_P(SmsGateWindow, AnUnreachableDatabaseIsToldOnceAndStartUpGoesOn) {
   EXPECT_EQ(boxes.Texts(), QStringList{"数据连接失败，请重新打开Sorvane短信通软件！"});
   EXPECT_EQ(boxes.Shown()[0].caption, "提示");
   EXPECT_EQ(Form().Account().userId, "");
+}
+
+// Started while its account set cannot be reached (the server not up yet, the file not
+// there yet): the start says so once; then each tick tries again and says so in the memo,
+// not in a box; once the database answers, the next tick reads the saved account and sends
+// what is due.
+TEST_P(SmsGateWindow, AfterAFailedStartTheTimerConnectsAgainAndSendsWhatIsDue) {
+  const std::function<void()> reachable = HideDatabase({"8001", "shop", "pw", "XX汽车"});
+  vcl::ScopedMessageAnswers boxes;
+  Start();
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据连接失败，请重新打开Sorvane短信通软件！"});
+  EXPECT_EQ(Form().Account().userId, "");
+
+  Form().Timer1->setInterval(1);
+  Form().Timer1->start();
+  auto memo = [&] { return Form().MemoLoginReturn->toPlainText(); };
+  // Two passes that still cannot connect: each says so in the memo.
+  for (int pass = 0; pass < 2; ++pass) {
+    Form().MemoLoginReturn->clear();
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return !memo().isEmpty(); }, std::chrono::seconds(20), PumpBoth));
+    EXPECT_TRUE(memo().startsWith("数据连接失败（")) << memo().toStdString();
+    EXPECT_TRUE(memo().endsWith("），下次再试")) << memo().toStdString();
+  }
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(gateway_.gateway().Requests().empty());
+
+  reachable();
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return gateway_.gateway().Sent().size() == 1; }, std::chrono::seconds(20), PumpBoth))
+      << memo().toStdString();
+  Form().Timer1->stop();
+  const auto sent = gateway_.gateway().Sent();
+  EXPECT_EQ(sent[0].phones, "13800000001");
+  EXPECT_TRUE(QUrl::fromPercentEncoding(QByteArray::fromStdString(sent[0].content)).contains("【XX汽车】"));
+  EXPECT_EQ(Form().Account().userId, "8001");
+  EXPECT_EQ(Form().reminderLeadDays(), 2);
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(memo().startsWith("代码:Sucess")) << memo().toStdString();
+}
+
+// What the user typed while the account set could not be reached is what the pass sends
+// with once it connects; the saved account does not replace it.
+TEST_P(SmsGateWindow, AnAccountTypedBeforeTheDatabaseAnsweredIsKept) {
+  const std::function<void()> reachable = HideDatabase({"8001", "shop", "old", "旧名"});
+  vcl::ScopedMessageAnswers boxes;
+  Start();
+  Form().show();
+  TypeAccount();
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_TRUE(Form().MemoLoginReturn->toPlainText().startsWith("数据连接失败（"));
+  reachable();
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u);
+  EXPECT_TRUE(QUrl::fromPercentEncoding(QByteArray::fromStdString(gateway_.gateway().Sent()[0].content)).contains("【XX】"));
+  EXPECT_EQ(Form().Account().company, "XX");
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+}
+
+// The server drops smsgate's connection while it runs (restarted, the network gone): the
+// pass that meets it says so in its box, and the next pass opens the account set again and
+// sends what is due.
+TEST_P(SmsGateWindow, AConnectionTheServerDroppedIsOpenedAgainByTheNextPass) {
+  if (GetParam() != vcl::Engine::PostgreSQL) GTEST_SKIP() << "a database file has no connection to drop";
+  Start();
+  Form().show();
+  TypeAccount();
+  {
+    vcl::Connection admin;
+    admin.Open(vcl::testing::PgCluster::Shared().Params("postgres"));
+    admin.Scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = :d", {{"d", pgDatabase_}});
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return dealer::SessionsOn(admin, pgDatabase_) == 0; }, std::chrono::seconds(20)));
+  }
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(gateway_.gateway().Requests().empty());
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u) << Form().MemoLoginReturn->toPlainText().toStdString();
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
+  EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
 }
 
 // Empty boxes stop the pass; on the timer the box shows once, not every 5 seconds, and a

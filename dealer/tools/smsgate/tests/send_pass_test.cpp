@@ -126,6 +126,36 @@ TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
 }
 
+// A call the gateway answered with an error did not go out; one that went and got no answer
+// in time may have: the memo tells the two apart, and either row is due again.
+TEST_P(SmsGatePass, TheMemoTellsACallThatGotNoAnswerFromOneThatFailed) {
+  conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
+  settings_.timeoutMs = 1000;
+  struct Case {
+    const char* name;
+    smsgateway::Fault fault;
+    const char* memo;  // how the line starts
+  };
+  const Case cases[] = {
+      {"fault reply", {.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1}, "发往13800000001的短信未能发出（"},
+      {"description unanswered", {.mode = FaultMode::kSilence, .count = 1, .delayMs = 20000, .onDescription = true},
+       "发往13800000001的短信未能发出（"},
+      {"call unanswered", {.mode = FaultMode::kSilence, .operation = "DirectSend", .count = 1, .delayMs = 20000},
+       "发往13800000001的短信已交给网关，但未等到答复（"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gateway_.gateway().ClearFaults();
+    gateway_.gateway().SetFault(c.fault);
+    auto pass = Pass();
+    pass.Run(account_, 3, today_, now_);
+    EXPECT_EQ(pass.stats().failed, 1);
+    ASSERT_EQ(pass.memo().size(), 1);
+    EXPECT_TRUE(pass.memo()[0].startsWith(c.memo)) << pass.memo()[0].toStdString();
+    EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "0");
+  }
+}
+
 // A row that cannot be marked sent (the table refuses updates) is not sent: its text goes
 // out once, at the first pass that can mark it.
 TEST_P(SmsGatePass, ARowThatCannotBeMarkedIsNotSentUntilItCanBe) {

@@ -131,13 +131,14 @@ TEST_F(SmsGatewayClient, BadRepliesAndDescriptionsRaiseAClearError) {
     const char* name;
     Fault fault;
     const char* expected;  // part of the error text
+    bool requestSent = false;  // the call went out and no reply came
   };
   const Case cases[] = {
       {"soap fault", {.mode = FaultMode::kFault, .message = "Database down"}, "Database down"},
       {"http error", {.mode = FaultMode::kHttp, .status = 503}, "HTTP 503"},
       {"not xml", {.mode = FaultMode::kGarbage}, "not well-formed"},
       {"huge", {.mode = FaultMode::kHuge, .size = 1 << 20}, "larger than"},
-      {"slow", {.mode = FaultMode::kSilence, .delayMs = 20000}, "imed out"},
+      {"slow", {.mode = FaultMode::kSilence, .delayMs = 20000}, "imed out", true},
       {"description not xml", {.mode = FaultMode::kGarbage, .onDescription = true}, "description is not well-formed"},
       {"description missing", {.mode = FaultMode::kHttp, .status = 404, .onDescription = true}, "HTTP 404"},
       {"description huge", {.mode = FaultMode::kHuge, .size = 1 << 20, .onDescription = true}, "larger than"},
@@ -152,6 +153,7 @@ TEST_F(SmsGatewayClient, BadRepliesAndDescriptionsRaiseAClearError) {
       ADD_FAILURE() << "no error";
     } catch (const GatewayError& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+      EXPECT_EQ(e.requestSent(), c.requestSent) << e.what();
     }
   }
   EXPECT_TRUE(server_.gateway().Sent().empty());
@@ -161,7 +163,12 @@ TEST_F(SmsGatewayClient, UnreachableGatewayIsAnError) {
   int port = server_.port();
   server_.Stop();
   settings_.serviceAddress = "http://127.0.0.1:" + std::to_string(port) + "/GateWay/Services.asmx";
-  EXPECT_THROW(Send(), GatewayError);
+  try {
+    Send();
+    ADD_FAILURE() << "no error";
+  } catch (const GatewayError& e) {
+    EXPECT_FALSE(e.requestSent()) << e.what();
+  }
   settings_.serviceAddress = "file:///etc/passwd";
   EXPECT_THROW(Send(), GatewayError);
 }

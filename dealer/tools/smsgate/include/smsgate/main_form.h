@@ -56,6 +56,11 @@ class TForm_main : public vcl::Form {
   // "数据连接失败…" and start-up goes on), then, each failure silently dropped, the newest
   // gateway account, the reminder lead days and the first page of due rows. The record of
   // the calls is kept in `dataFolder`.
+  // While the connection is not open (a failed start, or the server dropped it: the pass
+  // that met that shows its error in a box), every pass (tick or button) opens the account
+  // set again first; one that still cannot says so in the memo, not in a box. Once it opens, the rest of the
+  // start-up reading is done (the saved account only into boxes still empty) and the pass
+  // goes on.
   void Startup(const QString& programSettings, const QString& dataFolder);
 
   void BtnDirectSendClick();  // "发送短信"
@@ -114,6 +119,11 @@ class TForm_main : public vcl::Form {
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void RunPass(bool byUser);
+  // Opens the account set of the settings file; false, with why, when it cannot.
+  bool Connect(QString* why);
+  // Start-up reading step 2 on an open connection; with `keepTyped` the saved account goes
+  // only into boxes all still empty.
+  void ReadStartupRows(bool keepTyped);
   // The page in view runs its query again; a failure is shown, not thrown.
   void RefreshPage();
   bool AskQuit();
@@ -121,6 +131,7 @@ class TForm_main : public vcl::Form {
   std::shared_ptr<sms::IServicesSoap> Proxy() const;
 
   vcl::Connection& conn_;
+  QString programSettings_, dataFolder_;
   SendPass pass_;
   int leadDays_ = 0;
   bool inPass_ = false;

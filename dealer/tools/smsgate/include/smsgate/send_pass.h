@@ -6,7 +6,9 @@
 // database (two workstations, or a second copy on one) exactly one sends a row, and a row
 // that cannot be marked is not sent. The text then goes out with one DirectSend through a
 // fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) is told in
-// the memo (the number and why) and sets the row due again for the next pass. A text the
+// the memo (the number and why) and sets the row due again for the next pass; a call that
+// went out and got no answer (a time-out) is set due again the same way, and the memo says
+// that whether it was sent is unknown (the gateway has no way to ask). A text the
 // gateway refuses ("Faild") is set due again and tried at the next passes, at most
 // kMaxRefusals times in all; then the row is marked failed (sel_send / sel_send2 "2", the
 // text, the time) and the window says so: it is not sent again by itself. A row whose
@@ -81,6 +83,7 @@ class SendPass {
     recordPath_ = path;
     recordLoaded_ = false;
   }
+  const QString& recordPath() const { return recordPath_; }
 
   PassEnd Run(const GatewayAccount& account, int leadDays, const QDate& today, const QDateTime& now);
   const PassStats& stats() const { return stats_; }

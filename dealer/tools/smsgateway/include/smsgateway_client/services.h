@@ -9,7 +9,9 @@
 // A transport failure (unreachable, time-out, HTTP error, a reply that is not the
 // operation's SOAP reply or is too large) or a SOAP fault throws GatewayError with the
 // transport's or fault's text. A refusal by the gateway is not an error: the record
-// comes back with RetCode Faild and the gateway's Msg.
+// comes back with RetCode Faild and the gateway's Msg. An error that came after the whole
+// request had gone out, with no reply at all (a time-out, the connection closed), says so
+// (requestSent()): the gateway may have carried the call out.
 #pragma once
 
 #include <memory>
@@ -22,6 +24,12 @@ namespace dealer::sms {
 class GatewayError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  GatewayError(const std::string& what, bool requestSent) : std::runtime_error(what), requestSent_(requestSent) {}
+  // The whole request went out and no reply came: whether it was carried out is unknown.
+  bool requestSent() const { return requestSent_; }
+
+ private:
+  bool requestSent_ = false;
 };
 
 enum class RetType { Sucess = 0, Faild = 1 };
