@@ -389,6 +389,50 @@ TEST_P(SettlementTest, ABillLeavingACardSettlementTakesItsPartOfWhatTheCardPaid)
     EXPECT_EQ(conn().Scalar("select car_code from Repair_M_History").toString(), codes.join(",").mid(4));
   }
 }
+// A bill leaving a settlement paid without a card, on each ledger: with a discount it takes
+// its part of what was paid by what was applied to it and the rest leaves the discount, so
+// neither goes below nothing and paid plus discount stays what the other bills were applied;
+// without one what was applied to it leaves the paid amount.
+TEST_P(SettlementTest, ABillLeavingADiscountedSettlementKeepsItsHeadFromGoingBelowNothing) {
+  const auto money = [](const char* t) { return Decimal::Parse(QString(t)).value(); };
+  struct Case {
+    const char* what;
+    Decimal paid, discount;
+    std::vector<Decimal> applied;  // the first bill leaves
+    Decimal paidLeft, discountLeft;
+  } cases[] = {
+      {"a discount bigger than the bill", 50, 150, {100, 100}, 25, 75},
+      {"the last bill takes the rest", 25, 75, {100}, 0, 0},
+      {"to the cent", money("299.99"), money("0.01"), {100, 100, 100}, money("199.99"), money("0.01")},
+      {"by what was applied", 90, 30, {30, 60, 30}, money("67.5"), money("22.5")},
+      {"no discount", 160, 0, {100, 60}, 60, 0},
+      {"a refund settlement", -50, -150, {-100, -100}, -25, -75},
+  };
+  for (const Ledger ledger : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    const LedgerInfo& info = Info(ledger);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(info.headTable.toStdString() + ": " + c.what);
+      conn().Exec("delete from " + info.detailTable);
+      conn().Exec("delete from " + info.headTable);
+      QStringList codes;
+      for (size_t i = 0; i < c.applied.size(); ++i) codes << "B-" + QString::number(i + 1);
+      conn().Exec("insert into " + info.headTable + " (billcode, car_code, C_bcjk_hj, C_yh_je) values ('S-1', :l, :p, :y)",
+                  {{"l", codes.join(",")}, {"p", c.paid}, {"y", c.discount}});
+      const qlonglong id = conn().LastInsertId();
+      for (size_t i = 0; i < c.applied.size(); ++i)
+        conn().Exec("insert into " + info.detailTable + " (glid, car_code, je) values (:g, :c, :je)",
+                    {{"g", id}, {"c", codes[i]}, {"je", c.applied[i]}});
+      vcl::Transaction t(conn());
+      LockLedger(conn(), ledger);
+      TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]);
+      t.Commit();
+      EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable)), c.paidLeft);
+      EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), c.discountLeft);
+      EXPECT_EQ(conn().Scalar("select car_code from " + info.headTable).toString(), codes.join(",").mid(3));
+    }
+  }
+}
+
 
 TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
   AddSale("XS-1", "甲", 100);
