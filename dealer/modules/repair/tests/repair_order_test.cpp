@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "dealer/repair/history.h"
+#include "dealer/rk/stock_edit.h"
 #include "repair_fixture.h"
 #include "vcl/testing/stations.h"
 
@@ -335,6 +336,44 @@ TEST_P(RepairTest, MaterialSavesOnStationsAtOnceNumberTheirSlipsWithoutGapsOrTwi
       EXPECT_EQ(Text("select ll_code from RepairSalesList where car_code = :c", orders[s].code), orders[s].slip);
   }
 }
+// A part put on an order at one station while another deletes its stock row: either the
+// delete comes first and the line is not written, or the line does and the delete is
+// refused for the business the part has now. Never a line on a stock row that is gone. On
+// PostgreSQL the first rounds hold the delete at the stock table after it has checked the
+// part's business, and the line is saved meanwhile.
+TEST_P(RepairTest, AMaterialLineAddedWhileItsStockRowIsDeletedIsWrittenOnlyIfTheRowStays) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const qlonglong row = AddStock(QString("DS-%1").arg(round), "空气滤芯", 5, 20, 35);
+    StandInOrder o = Order();
+    // The first rounds take stock, the others (approved later) only refer to the row.
+    const bool approveLater = round % 2 == 1;
+    MaterialSave saved{};
+    rk::DeleteOutcome outcome{};
+    const auto adding = [&](vcl::Connection& own) {
+      saved = SaveMaterialLine(own, o, Line(row, 1, 35), approveLater, "admin", actor.now);
+    };
+    const auto deleting = [&](vcl::Connection& own) {
+      outcome = rk::DeleteStockRow(own, row, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"});
+    };
+    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", deleting, adding)
+                                 : vcl::testing::RunTwoStations(*db_, GetParam(), adding, deleting);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    const int lines = Rows("select count(*) from RepairSalesList where car_code = :c", o.code);
+    if (saved == MaterialSave::Saved) {
+      EXPECT_EQ(outcome, rk::DeleteOutcome::HasBusiness);
+      EXPECT_EQ(lines, 1);
+      EXPECT_EQ(Qty(row), Decimal(approveLater ? 5 : 4));
+    } else {
+      EXPECT_EQ(saved, MaterialSave::NoPart);
+      EXPECT_EQ(outcome, rk::DeleteOutcome::Deleted);
+      EXPECT_EQ(lines, 0);
+    }
+    EXPECT_TRUE(lines == 0 || Rows("select count(*) from Stock where id = :c", row) == 1);
+  }
+}
+
 
 // ---------------------------------------------------------------- hold and settle
 
