@@ -117,35 +117,50 @@ void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, con
                 " where id = :id",
             {{"item", "," + code + ","}, {"je", paid}, {"yh", discount}, {"id", headId}});
 }
+
+// What leaves the head's paid amount with a bill it applied `je` to. Without a discount that
+// is what was applied. With one the head was paid less than it applied to its bills: the bill
+// takes its part of what is still paid, by `je` against the bills still in it (to the cent;
+// the last bill takes the rest), never more than is paid nor less than nothing, and the rest
+// of `je` leaves the discount, so paid plus discount stays what the bills still in it lost.
+// The callers hold the ledger's lock, so two bills leaving at once see each other's part.
+Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code, Decimal je) {
+  const LedgerInfo& info = Info(ledger);
+  vcl::Query head(conn);
+  head.SetSQL("select C_bcjk_hj, coalesce(C_yh_je, 0) from " + info.headTable + " where id = :id")
+      .Bind("id", headId)
+      .Open();
+  if (head.IsEmpty()) return 0;
+  const Decimal paid = Decimal::FromVariant(head.Fields(0).Value());
+  Decimal share = je;
+  if (!Decimal::FromVariant(head.Fields(1).Value()).IsZero()) {
+    vcl::Query rest(conn);
+    rest.SetSQL("select coalesce(sum(je), 0), count(*) from " + info.detailTable +
+                " where glid = :id and car_code <> :c")
+        .Bind("id", headId)
+        .Bind("c", code)
+        .Open();
+    const Decimal others = Decimal::FromVariant(rest.Fields(0).Value());
+    share = paid;
+    if (rest.Fields(1).AsLargeInt() > 0 && !(others + je).IsZero()) {
+      share = (paid * je / (others + je)).Round(2);
+      const Decimal low = paid < 0 ? paid : Decimal(0), high = paid < 0 ? Decimal(0) : paid;
+      share = std::clamp(share, low, high);
+    }
+  }
+  CutBillFromHead(conn, ledger, headId, code, share, je - share);
+  return share;
+}
 }  // namespace
 
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                              Decimal je) {
-  CutBillFromHead(conn, ledger, headId, code, je, 0);
+  TakeBillOutOfHead(conn, ledger, headId, code, je);
 }
 
 Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                                     Decimal je) {
-  const LedgerInfo& info = Info(ledger);
-  const Decimal paid =
-      Decimal::FromVariant(conn.Scalar("select C_bcjk_hj from " + info.headTable + " where id = :id", {{"id", headId}}));
-  vcl::Query rest(conn);
-  rest.SetSQL("select coalesce(sum(je), 0), count(*) from " + info.detailTable +
-              " where glid = :id and car_code <> :c")
-      .Bind("id", headId)
-      .Bind("c", code)
-      .Open();
-  const Decimal others = Decimal::FromVariant(rest.Fields(0).Value());
-  Decimal share = paid;  // the last bill of the settlement takes what the card still has in it
-  if (rest.Fields(1).AsLargeInt() > 0) {
-    // What the card paid is spread over the bills by what the settlement applied to each:
-    // with a discount it paid less than the bills together lost.
-    share = (paid * je / (others + je)).Round(2);
-    const Decimal low = paid < 0 ? paid : Decimal(0), high = paid < 0 ? Decimal(0) : paid;
-    share = std::clamp(share, low, high);
-  }
-  CutBillFromHead(conn, ledger, headId, code, share, je - share);
-  return share;
+  return TakeBillOutOfHead(conn, ledger, headId, code, je);
 }
 
 void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, Decimal amount) {

@@ -93,6 +93,23 @@ class SettlementTest : public testing::ModuleTest {
     in.maker = "admin";
     return in;
   }
+  // A settlement head of `ledger` over the bills `prefix`-1, -2, … with `paid` and `discount`,
+  // and a detail row a bill with what it was applied: its id and its list of bills.
+  std::pair<qlonglong, QString> SharedHead(Ledger ledger, const QString& prefix, Decimal paid, Decimal discount,
+                       const std::vector<Decimal>& applied) {
+    const LedgerInfo& info = Info(ledger);
+    conn().Exec("delete from " + info.detailTable);
+    conn().Exec("delete from " + info.headTable);
+    QStringList codes;
+    for (size_t i = 0; i < applied.size(); ++i) codes << prefix + "-" + QString::number(i + 1);
+    conn().Exec("insert into " + info.headTable + " (billcode, car_code, C_bcjk_hj, C_yh_je) values ('S-1', :l, :p, :y)",
+                {{"l", codes.join(",")}, {"p", paid}, {"y", discount}});
+    const qlonglong id = conn().LastInsertId();
+    for (size_t i = 0; i < applied.size(); ++i)
+      conn().Exec("insert into " + info.detailTable + " (glid, car_code, je) values (:g, :c, :je)",
+                  {{"g", id}, {"c", codes[i]}, {"je", applied[i]}});
+    return {id, codes.join(",")};
+  }
 };
 
 TEST_P(SettlementTest, WritesHeadDetailsAndBillsTogether) {
@@ -350,43 +367,49 @@ TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementWhole) {
   }
 }
 
-// A bill leaving a settlement paid from a card takes with it its part of what the card still
-// has in the settlement, by what was applied to it against the other bills, and the rest of
-// what was applied to it leaves the discount: never more than the card paid, nor less than
-// nothing, and paid plus discount stays what the other bills were applied.
-TEST_P(SettlementTest, ABillLeavingACardSettlementTakesItsPartOfWhatTheCardPaid) {
+// A bill leaving a settlement that also covered other bills, on each ledger, paid from a card
+// or not: with a discount it takes its part of what was paid, by what was applied to it
+// against the other bills (to the cent, the last bill the rest, never more than was paid),
+// and the rest of what was applied to it leaves the discount, so paid plus discount stays
+// what the other bills were applied; without one what was applied leaves the paid amount.
+// The card gets back the part that left the paid amount.
+TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
   const auto money = [](const char* t) { return Decimal::Parse(QString(t)).value(); };
   struct Case {
     const char* what;
     Decimal paid, discount;
     std::vector<Decimal> applied;  // the first bill leaves
-    Decimal back;
+    Decimal paidLeft, discountLeft;
   } cases[] = {
-      {"a discount beyond what was paid", 50, 150, {100, 100}, 25},
-      {"the last bill takes the rest", 25, 75, {100}, 25},
-      {"to the cent", money("299.99"), money("0.01"), {100, 100, 100}, 100},
-      {"by what was applied", 90, 30, {30, 60, 30}, money("22.5")},
-      {"a refund among the bills gives no more than was paid", 80, 20, {150, -50}, 80},
-      {"a refund settlement", -50, -150, {-100, -100}, -25},
+      {"a discount beyond what was paid", 50, 150, {100, 100}, 25, 75},
+      {"the last bill takes the rest", 25, 75, {100}, 0, 0},
+      {"to the cent", money("299.99"), money("0.01"), {100, 100, 100}, money("199.99"), money("0.01")},
+      {"by what was applied", 90, 30, {30, 60, 30}, money("67.5"), money("22.5")},
+      {"a refund among the bills gives no more than was paid", 80, 20, {150, -50}, 0, -50},
+      {"no discount", 160, 0, {100, 60}, 60, 0},
+      {"a refund settlement", -50, -150, {-100, -100}, -25, -75},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    conn().Exec("delete from Repair_M_History_Mx");
-    conn().Exec("delete from Repair_M_History");
-    QStringList codes;
-    for (size_t i = 0; i < c.applied.size(); ++i) codes << "WX-" + QString::number(i + 1);
-    conn().Exec("insert into Repair_M_History (billcode, car_code, C_bcjk_hj, C_yh_je, card_kbh) "
-                "values ('WYS-1', :l, :p, :y, 'K1')",
-                {{"l", codes.join(",")}, {"p", c.paid}, {"y", c.discount}});
-    const qlonglong id = conn().LastInsertId();
-    for (size_t i = 0; i < c.applied.size(); ++i)
-      conn().Exec("insert into Repair_M_History_Mx (glid, car_code, je) values (:g, :c, :je)",
-                  {{"g", id}, {"c", codes[i]}, {"je", c.applied[i]}});
-    EXPECT_EQ(TakeBillOutOfCardSettlement(conn(), Ledger::Repair, id, "WX-1", c.applied[0]), c.back);
-    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Repair_M_History")), c.paid - c.back);
-    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from Repair_M_History")),
-              c.discount - (c.applied[0] - c.back));
-    EXPECT_EQ(conn().Scalar("select car_code from Repair_M_History").toString(), codes.join(",").mid(4));
+  for (const Ledger ledger : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    const LedgerInfo& info = Info(ledger);
+    for (const bool card : {false, true}) {
+      if (card && ledger != Ledger::Repair) continue;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(info.headTable.toStdString() + (card ? " from a card: " : ": ") + c.what);
+        const auto [id, list] = SharedHead(ledger, "B", c.paid, c.discount, c.applied);
+        if (card) conn().Exec("update Repair_M_History set card_kbh = 'K1'");
+        vcl::Transaction t(conn());
+        LockLedger(conn(), ledger);
+        if (card) {
+          EXPECT_EQ(TakeBillOutOfCardSettlement(conn(), ledger, id, "B-1", c.applied[0]), c.paid - c.paidLeft);
+        } else {
+          TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]);
+        }
+        t.Commit();
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable)), c.paidLeft);
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), c.discountLeft);
+        EXPECT_EQ(conn().Scalar("select car_code from " + info.headTable).toString(), list.mid(3));
+      }
+    }
   }
 }
 

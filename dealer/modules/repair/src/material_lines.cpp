@@ -119,8 +119,11 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
   // The head first, as the settlement and the void take it: a line is added, and stock
   // taken, only for an order that charges it or gives it back.
   if (!OrderTakesLines(conn, order.BillCode(), !mark.isEmpty())) return MaterialSave::OrderClosed;
+  // The stock row is held for its key while the line is written: a delete of the row at
+  // another station waits, then finds the line as the part's business, or came first and
+  // nothing is written. Its quantity may still change meanwhile.
   vcl::Query stock(conn);
-  stock.SetSQL("select * from Stock where id = :id").Bind("id", line.stockId).Open();
+  stock.SetSQL("select * from Stock where id = :id" + conn.dialect().ForKeyShare()).Bind("id", line.stockId).Open();
   if (stock.IsEmpty()) return MaterialSave::NoPart;
   auto col = [&](const char* c) { return stock.FieldByName(c).AsString(); };
   // The slip number: "LL" for an issue, "TL" for a return, kept while the order has one.

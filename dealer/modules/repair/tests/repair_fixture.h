@@ -119,9 +119,9 @@ class RepairTest : public dealer::testing::FormTest {
     ASSERT_FALSE(s.refused) << s.refused->message.toStdString();
   }
   // Finance's settlement of the repair receivables `codes` (owing `owed` together): `paid`
-  // taken from the card K001, `discount` granted on top.
+  // taken from the card `card` (in cash when it is empty), `discount` granted on top.
   cwgl::SettleResult PayInFinance(vcl::Connection& c, const QStringList& codes, Decimal owed, Decimal paid,
-                                  Decimal discount = 0) {
+                                  Decimal discount = 0, const QString& card = "K001") {
     cwgl::SettleInput in;
     in.ledger = cwgl::Ledger::Repair;
     in.partyName = "城东汽修厂";
@@ -130,8 +130,8 @@ class RepairTest : public dealer::testing::FormTest {
     in.P = paid;
     in.Y = discount;
     in.date = "2011-01-05";
-    in.method = "充值卡";
-    in.cardNo = "K001";
+    in.method = card.isEmpty() ? "现金" : "充值卡";
+    in.cardNo = card;
     in.payee = in.maker = "admin";
     in.period = "20110105";
     return cwgl::Settle(c, in);

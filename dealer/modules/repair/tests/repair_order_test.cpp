@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
 #include <QSet>
 
 #include "dealer/repair/history.h"
+#include "dealer/rk/stock_edit.h"
 #include "repair_fixture.h"
 #include "vcl/testing/stations.h"
 
@@ -334,6 +336,44 @@ TEST_P(RepairTest, MaterialSavesOnStationsAtOnceNumberTheirSlipsWithoutGapsOrTwi
       EXPECT_EQ(Text("select ll_code from RepairSalesList where car_code = :c", orders[s].code), orders[s].slip);
   }
 }
+// A part put on an order at one station while another deletes its stock row: either the
+// delete comes first and the line is not written, or the line does and the delete is
+// refused for the business the part has now. Never a line on a stock row that is gone. On
+// PostgreSQL the first rounds hold the delete at the stock table after it has checked the
+// part's business, and the line is saved meanwhile.
+TEST_P(RepairTest, AMaterialLineAddedWhileItsStockRowIsDeletedIsWrittenOnlyIfTheRowStays) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const qlonglong row = AddStock(QString("DS-%1").arg(round), "空气滤芯", 5, 20, 35);
+    StandInOrder o = Order();
+    // The first rounds take stock, the others (approved later) only refer to the row.
+    const bool approveLater = round % 2 == 1;
+    MaterialSave saved{};
+    rk::DeleteOutcome outcome{};
+    const auto adding = [&](vcl::Connection& own) {
+      saved = SaveMaterialLine(own, o, Line(row, 1, 35), approveLater, "admin", actor.now);
+    };
+    const auto deleting = [&](vcl::Connection& own) {
+      outcome = rk::DeleteStockRow(own, row, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"});
+    };
+    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
+    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", deleting, adding)
+                                 : vcl::testing::RunTwoStations(*db_, GetParam(), adding, deleting);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    const int lines = Rows("select count(*) from RepairSalesList where car_code = :c", o.code);
+    if (saved == MaterialSave::Saved) {
+      EXPECT_EQ(outcome, rk::DeleteOutcome::HasBusiness);
+      EXPECT_EQ(lines, 1);
+      EXPECT_EQ(Qty(row), Decimal(approveLater ? 5 : 4));
+    } else {
+      EXPECT_EQ(saved, MaterialSave::NoPart);
+      EXPECT_EQ(outcome, rk::DeleteOutcome::Deleted);
+      EXPECT_EQ(lines, 0);
+    }
+    EXPECT_TRUE(lines == 0 || Rows("select count(*) from Stock where id = :c", row) == 1);
+  }
+}
+
 
 // ---------------------------------------------------------------- hold and settle
 
@@ -613,97 +653,126 @@ TEST_P(RepairTest, VoidingAnOrderGivesTheCardWhatItPaidForIt) {
   }
 }
 
-// A finance settlement of several orders paid from a card with a discount: the card paid less
-// than the orders' shares together. Voiding the orders one by one, and cancelling what is left
-// in finance, never gives the card more than it paid, keeps the head's paid amount plus its
-// discount equal to what the orders still in it lost, and ends with the card where it was.
+// A finance settlement of several orders with a discount, paid from a card or in cash: it
+// was paid less than the orders' shares together. Voiding the orders one by one, in any
+// order, and cancelling what is left in finance, keeps the head's paid amount and discount
+// from going below nothing and their sum equal to what the orders still in it lost, never
+// takes more off the head than it was paid, gives the card back exactly what left the head,
+// and ends with the card where it was and the head holding nothing.
 namespace {
 Decimal Money(const char* text) { return Decimal::Parse(QString(text)).value(); }
 constexpr int kCancelRest = -1;
 }  // namespace
 
-TEST_P(RepairTest, VoidingOrdersOfADiscountedCardSettlementGivesBackNoMoreThanTheCardPaid) {
+TEST_P(RepairTest, VoidingOrdersOfADiscountedSettlementKeepsItsHeadWholeAndGivesBackNoMoreThanWasPaid) {
   struct Case {
     const char* what;
     std::vector<int> prices;  // one labour line per order
     Decimal paid, discount;
     std::vector<int> steps;   // orders voided in turn; kCancelRest cancels what is left in finance
   } cases[] = {
-      {"discount beyond what the card paid, in order", {100, 100}, 50, 150, {0, 1}},
-      {"discount beyond what the card paid, the last first", {100, 100}, 50, 150, {1, 0}},
+      {"discount beyond what was paid, in order", {100, 100}, 50, 150, {0, 1}},
+      {"discount beyond what was paid, the last first", {100, 100}, 50, 150, {1, 0}},
       {"three orders, the middle one, then the rest cancelled", {100, 50, 30}, 150, 30, {1, kCancelRest}},
       {"three orders in another order", {100, 100, 100}, 200, 100, {2, 0, 1}},
       {"thirds to the cent, the rest cancelled", {100, 100, 100}, Money("299.99"), Money("0.01"), {0, kCancelRest}},
       {"thirds to the cent, all voided", {100, 100, 100}, Money("299.99"), Money("0.01"), {1, 2, 0}},
       {"paid in part: the walk stops at the second order", {100, 100}, 100, 20, {0, 1}},
+      {"paid in part, the last first", {100, 100}, 100, 20, {1, 0}},
+      {"no discount", {100, 60}, 160, 0, {0, 1}},
+      {"no discount, the rest cancelled", {100, 60, 40}, 200, 0, {1, kCancelRest}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
-    std::vector<StandInOrder> orders(c.prices.size());
-    QStringList codes;
-    Decimal owed;
-    for (size_t i = 0; i < orders.size(); ++i) {
-      orders[i] = Order();
-      Labour(orders[i], 1, c.prices[i]);
-      ASSERT_FALSE(SettleOrder(conn(), Request(orders[i], Head("京A12345", "挂账")), actor).refused);
-      codes << orders[i].code;
-      owed += c.prices[i];
-    }
-    const qlonglong head = PayInFinance(conn(), codes, owed, c.paid, c.discount).headId;
-    ASSERT_NE(head, 0);
-    ASSERT_EQ(Card(), Decimal(500) - c.paid);
-    for (const int step : c.steps) {
-      SCOPED_TRACE(step == kCancelRest ? QString("cancel").toStdString() : orders[step].code.toStdString());
-      if (step == kCancelRest)
-        ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Repair, head).cancelled);
-      else
+  for (const QString card : {"K001", ""}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE((card.isEmpty() ? "cash: " : "card: ") + std::string(c.what));
+      conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
+      std::vector<StandInOrder> orders(c.prices.size());
+      QStringList codes;
+      Decimal owed;
+      for (size_t i = 0; i < orders.size(); ++i) {
+        orders[i] = Order();
+        Labour(orders[i], 1, c.prices[i]);
+        ASSERT_FALSE(SettleOrder(conn(), Request(orders[i], Head("京A12345", "挂账")), actor).refused);
+        codes << orders[i].code;
+        owed += c.prices[i];
+      }
+      const qlonglong head = PayInFinance(conn(), codes, owed, c.paid, c.discount, card).headId;
+      ASSERT_NE(head, 0);
+      ASSERT_EQ(Card(), card.isEmpty() ? Decimal(500) : Decimal(500) - c.paid);
+      Decimal paidBefore = c.paid;
+      for (const int step : c.steps) {
+        SCOPED_TRACE(step == kCancelRest ? QString("cancel").toStdString() : orders[step].code.toStdString());
+        if (step == kCancelRest) {
+          ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Repair, head).cancelled);
+          // The orders still in it owe again what the settlement applied to them.
+          for (size_t i = 0; i < orders.size(); ++i)
+            if (std::find(c.steps.begin(), c.steps.end(), int(i)) == c.steps.end()) {
+              EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", orders[i].code), Decimal(c.prices[i]));
+            }
+          break;
+        }
         ASSERT_FALSE(VoidOrder(conn(), orders[step].code, "WX", false, actor, "2"));
-      EXPECT_LE(Card(), Decimal(500));
-      if (Rows("select count(*) from Repair_M_History where id = :c", head) == 0) continue;
-      const Decimal left = Dec("select C_bcjk_hj from Repair_M_History where id = :c", head);
-      EXPECT_GE(left, Decimal(0));
-      EXPECT_EQ(Card() + left, Decimal(500));  // what went back left the head
-      EXPECT_EQ(left + Dec("select C_yh_je from Repair_M_History where id = :c", head),
-                Dec("select coalesce(sum(je), 0) from Repair_M_History_Mx where glid = :c", head));
+        EXPECT_LE(Card(), Decimal(500));
+        const Decimal left = Dec("select C_bcjk_hj from Repair_M_History where id = :c", head);
+        const Decimal discount = Dec("select C_yh_je from Repair_M_History where id = :c", head);
+        EXPECT_GE(left, Decimal(0));
+        EXPECT_LE(left, paidBefore);
+        EXPECT_GE(discount, Decimal(0));
+        EXPECT_EQ(left + discount, Dec("select coalesce(sum(je), 0) from Repair_M_History_Mx where glid = :c", head));
+        if (!card.isEmpty()) {
+          EXPECT_EQ(Card() + left, Decimal(500));  // what went back left the head
+        }
+        if (c.discount.IsZero()) {
+          EXPECT_EQ(paidBefore - left, Decimal(c.prices[step]));  // what was paid for it
+        }
+        paidBefore = left;
+      }
+      EXPECT_EQ(Card(), Decimal(500));
+      // A head whose orders were all voided keeps nothing (finance lists an empty one as it was).
+      EXPECT_EQ(
+          Dec("select coalesce(sum(C_bcjk_hj), 0) + coalesce(sum(C_yh_je), 0) from Repair_M_History where id = :c",
+              head),
+          Decimal(0));
+      EXPECT_EQ(Rows("select count(*) from Repair_M_History_Mx where glid = :c", head), 0);
     }
-    EXPECT_EQ(Card(), Decimal(500));
-    // A head whose orders were all voided keeps nothing (finance lists an empty one as it was).
-    EXPECT_EQ(Dec("select coalesce(sum(C_bcjk_hj), 0) + coalesce(sum(C_yh_je), 0) from Repair_M_History where id = :c",
-                  head),
-              Decimal(0));
-    EXPECT_EQ(Rows("select count(*) from Repair_M_History_Mx where glid = :c", head), 0);
   }
 }
 
-// Two stations void two orders of one discounted card settlement at once: between them they
-// give the card back its part of what it paid once, and voiding or cancelling the rest gives
-// it the rest.
-TEST_P(RepairTest, TwoStationsVoidingOrdersOfOneCardSettlementGiveTheCardBackWhatItPaid) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
-    std::vector<StandInOrder> orders(3);
-    QStringList codes;
-    for (StandInOrder& o : orders) {
-      o = Order();
-      Labour(o, 1, 100);
-      ASSERT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
-      codes << o.code;
+// Two stations void two orders of one discounted settlement at once: between them they take
+// their parts of what was paid off the head once, the card getting back just those, and
+// voiding or cancelling the rest takes (and gives back) the rest.
+TEST_P(RepairTest, TwoStationsVoidingOrdersOfOneSettlementTakeTheirPartsOfWhatWasPaidOnce) {
+  for (const QString card : {"K001", ""}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE((card.isEmpty() ? "cash, round " : "card, round ") + std::to_string(round));
+      conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
+      std::vector<StandInOrder> orders(3);
+      QStringList codes;
+      for (StandInOrder& o : orders) {
+        o = Order();
+        Labour(o, 1, 100);
+        ASSERT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
+        codes << o.code;
+      }
+      const qlonglong head = PayInFinance(conn(), codes, 300, 90, 210, card).headId;
+      ASSERT_NE(head, 0);
+      const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+        if (VoidOrder(own, orders[s].code, "WX", false, actor, "2")) throw std::runtime_error("void refused");
+      });
+      ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+      EXPECT_EQ(Card(), card.isEmpty() ? Decimal(500) : Decimal(470));  // two thirds of the 90 back
+      EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where id = :c", head), Decimal(30));
+      EXPECT_EQ(Dec("select C_yh_je from Repair_M_History where id = :c", head), Decimal(70));
+      EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", head).remove(','), orders[2].code);
+      if (round % 2) {
+        ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Repair, head).cancelled);
+        EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", orders[2].code), Decimal(100));
+      } else {
+        ASSERT_FALSE(VoidOrder(conn(), orders[2].code, "WX", false, actor, "2"));
+        EXPECT_EQ(Dec("select C_bcjk_hj + C_yh_je from Repair_M_History where id = :c", head), Decimal(0));
+      }
+      EXPECT_EQ(Card(), Decimal(500));
     }
-    const qlonglong head = PayInFinance(conn(), codes, 300, 90, 210).headId;
-    ASSERT_NE(head, 0);
-    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
-      if (VoidOrder(own, orders[s].code, "WX", false, actor, "2")) throw std::runtime_error("void refused");
-    });
-    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(Card(), Decimal(470));  // two thirds of the 90 back
-    EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where id = :c", head), Decimal(30));
-    if (round % 2)
-      ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Repair, head).cancelled);
-    else
-      ASSERT_FALSE(VoidOrder(conn(), orders[2].code, "WX", false, actor, "2"));
-    EXPECT_EQ(Card(), Decimal(500));
   }
 }
 

@@ -70,18 +70,19 @@ void LockLedger(vcl::Connection& conn, Ledger ledger);
 
 using HeadValues = QMap<QString, QVariant>;
 qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValues& values);
-// Takes a voided bill out of the settlement head `headId` that also covered other bills:
-// the number is cut out of the head's comma list of bill numbers only where it stands as a
-// whole item (a number that merely begins with it stays; the commas stay as they were) and
-// `je` leaves the head's paid amount.
+// Takes a voided bill out of the settlement head `headId` that also covered other bills,
+// `je` being what the head applied to it, under the ledger's lock (LockLedger): the number
+// is cut out of the head's comma list of bill numbers only where it stands as a whole item
+// (a number that merely begins with it stays; the commas stay as they were). Without a
+// discount `je` leaves the head's paid amount. With one the head was paid less than it
+// applied: the paid amount goes down by the bill's part of it (its share of C_bcjk_hj by
+// `je` against the other bills still in it, to the cent; the last bill takes the rest; never
+// more than is still paid) and the discount by the rest of `je`, so that neither goes below
+// nothing and paid plus discount stays what the bills still in it lost.
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                              Decimal je);
-// The same for a settlement paid from a member card, `je` being what it applied to the bill:
-// the head's paid amount goes down by the bill's part of what the card still has in it (its
-// share of C_bcjk_hj by `je` against the other bills still in it, to the cent; the last bill
-// takes the rest) and the discount by the remainder of `je`, so that paid plus discount stays
-// what the bills still in it lost. Returns that part: what goes back to the card, never more
-// than the card still has in the settlement.
+// The same for a settlement paid from a member card. Returns the part that left the paid
+// amount: what goes back to the card, never more than the card still has in the settlement.
 Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                                     Decimal je);
 
