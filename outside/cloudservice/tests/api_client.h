@@ -46,6 +46,21 @@ class ApiClient {
     return out;
   }
 
+  // A request whose fields come as a url-encoded form body (`form`, encoded by the caller).
+  ApiResult PostForm(const std::string& method, Pairs cookie, const std::string& form) {
+    cookie.emplace_back("token", token);
+    httplib::Headers headers{{"Cookie", CookieText(cookie)}};
+    headers.insert(extraHeaders.begin(), extraHeaders.end());
+    auto res = http_.Post("/intf.php?" + ApiQuery(method, qid, server_.signSecret()), headers, form,
+                          "application/x-www-form-urlencoded");
+    ApiResult out;
+    if (!res) return out;
+    out.status = res->status;
+    out.body = res->body;
+    out.headers = res->headers;
+    return out;
+  }
+
   // Logs the account in with its Q and T values: sets qid, token, key and iv.
   bool Login(const AccountCookies& account) {
     auto r = Call("User.login", {{"q", account.q}, {"t", account.t}, {"sv", "1"}}, nullptr, true);

@@ -12,6 +12,7 @@
 
 #include "api_client.h"
 #include "block_store.h"
+#include "store_checks.h"
 #include "wire.h"
 
 namespace fs = std::filesystem;
@@ -303,30 +304,7 @@ TEST_F(ServiceTest, ClientsChangingTheSameNamesAtOnceLeaveTheStoreWhole) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failed.load(), 0);
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_busy_timeout(db, 5000);
-  auto count = [&](const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sql;
-    const int64_t n = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
-  };
-  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT 1 FROM nodes WHERE status=0 GROUP BY account, pid, name HAVING COUNT(*) > 1)"), 0)
-      << "two items of one name in a folder";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM nodes n WHERE n.status=0 AND n.pid<>0 AND NOT EXISTS "
-                  "(SELECT 1 FROM nodes p WHERE p.nid=n.pid AND p.status=0 AND p.is_dir=1)"),
-            0)
-      << "an item in a folder that is gone";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM usage u WHERE "
-                  "u.used <> (SELECT COALESCE(SUM(CASE WHEN is_dir=0 THEN size ELSE 0 END), 0) FROM nodes "
-                  "WHERE account=u.account AND status=0) OR "
-                  "u.nodes <> (SELECT COUNT(*) FROM nodes WHERE account=u.account AND status=0)"),
-            0)
-      << "counted size or items that differ from the items";
-  EXPECT_GE(count("SELECT COUNT(*) FROM nodes WHERE status=0"), 1);
-  sqlite3_close(db);
+  ExpectStoreWhole(server.dataDir());
 }
 
 // What the service acknowledged is there after it was killed outright, through either upload
