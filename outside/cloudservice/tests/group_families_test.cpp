@@ -2,9 +2,7 @@
 // membership and roles.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "api_client.h"
@@ -208,41 +206,25 @@ TEST(GroupFamilies, MembersChangingTheSameNamesAtOnceLeaveTheSpaceWhole) {
   const auto account = server.CreateAccount("61101");
   ASSERT_TRUE(server.CreateGroup({.gid = "w0", .name = "w", .creator = "61101"}));
   ASSERT_TRUE(server.PutGroupFile("w0", "/a.txt", "61101", "seed"));  // the service holds "seed"
-  constexpr int kClients = 4, kRounds = 150;
-  std::vector<std::unique_ptr<ApiClient>> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::make_unique<ApiClient>(server));
-    ASSERT_TRUE(clients.back()->Login(account));
-  }
-  ASSERT_TRUE(clients[0]->StoreKnownContent("/mine.txt", "seed"));
-  const std::string mine = clients[0]->Call("File.getNodeByName", {{"name", "/mine.txt"}}).Attr("nid");
+  ApiClient mineClient(server);
+  ASSERT_TRUE(mineClient.Login(account));
+  ASSERT_TRUE(mineClient.StoreKnownContent("/mine.txt", "seed"));
+  const std::string mine = mineClient.Call("File.getNodeByName", {{"name", "/mine.txt"}}).Attr("nid");
   ASSERT_FALSE(mine.empty());
   const std::vector<std::string> names{"/a.txt", "/b.txt", "/d/a.txt"};
-  std::atomic<int> failed{0};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < kClients; ++c) {
-    threads.emplace_back([&, c] {
-      ApiClient& me = *clients[c];
-      for (int i = 0; i < kRounds; ++i) {
-        const std::string& name = names[(i + c) % names.size()];
-        const std::string& other = names[(i + c + 1) % names.size()];
-        ApiResult r;
-        switch ((i * 7 + c) % 5) {
-          case 0: r = me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d/e"}}); break;
-          case 1: r = me.Call("GroupFile.rename", {{"gid", "w0"}, {"src_name", name}, {"new_name", other}}); break;
-          case 2: r = me.PostForm("GroupFile.recycle", {{"gid", "w0"}}, "fpaths=" + UrlEncodeValue(UrlEncodeValue("/d/"))); break;
-          case 3:
-            r = me.PostForm("GroupFile.dumpFileFromPanToGroup", {{"gid", "w0"}, {"destpath", "/d"}},
-                            "pan_nids=" + UrlEncodeValue(UrlEncodeValue(mine + "-1")));
-            break;
-          default: r = me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d"}}); break;
-        }
-        // Refusals (name exists, source missing) are answers; a request that failed is not.
-        if (r.Errno().empty() || r.Errno() == "1000") ++failed;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failed.load(), 0);
+  const int failed = RequestsAtOnce(server, account, 4, 150, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    const std::string& name = names[(i + c) % names.size()];
+    const std::string& other = names[(i + c + 1) % names.size()];
+    switch ((i * 7 + c) % 5) {
+      case 0: return me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d/e"}});
+      case 1: return me.Call("GroupFile.rename", {{"gid", "w0"}, {"src_name", name}, {"new_name", other}});
+      case 2: return me.PostForm("GroupFile.recycle", {{"gid", "w0"}}, "fpaths=" + UrlEncodeValue(UrlEncodeValue("/d/")));
+      case 3:
+        return me.PostForm("GroupFile.dumpFileFromPanToGroup", {{"gid", "w0"}, {"destpath", "/d"}},
+                           "pan_nids=" + UrlEncodeValue(UrlEncodeValue(mine + "-1")));
+      default: return me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d"}});
+    }
+  });
+  EXPECT_EQ(failed, 0);
   ExpectStoreWhole(server.dataDir());
 }

@@ -2,11 +2,8 @@
 // the wrong-try answers, 1002 without a live key, and moves into and out of the safe box.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <thread>
+#include <optional>
 #include <tuple>
-#include <vector>
 
 #include "api_client.h"
 #include "store_checks.h"
@@ -243,48 +240,32 @@ TEST(SafeBoxFamilies, ClientsChangingTheSameItemsAtOnceLeaveTheSpacesWhole) {
   ASSERT_TRUE(server.EnableSafeBox("62101", "pw"));
   ASSERT_TRUE(server.CreateGroup({.gid = "v1", .name = "v", .creator = "62101"}));
   ASSERT_TRUE(server.PutGroupFile("v1", "/x.txt", "62101", "content"));  // the service holds "content"
-  constexpr int kClients = 4, kRounds = 150;
-  std::vector<std::unique_ptr<ApiClient>> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::make_unique<ApiClient>(server));
-    ASSERT_TRUE(clients.back()->Login(account));
-  }
-  const std::string key = SafeKeyOf(clients[0]->Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}));
+  ApiClient owner(server);
+  ASSERT_TRUE(owner.Login(account));
+  const std::string key = SafeKeyOf(owner.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}));
   ASSERT_FALSE(key.empty());
-  ASSERT_TRUE(clients[0]->StoreKnownContent("/f.txt", "content"));
-  ASSERT_TRUE(clients[0]->StoreKnownContent("/g.txt", "content"));
-  std::atomic<int> failed{0};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < kClients; ++c) {
-    threads.emplace_back([&, c] {
-      ApiClient& me = *clients[c];
-      auto call = [&](const std::string& method, Pairs pairs) {
-        pairs.insert(pairs.begin(), {"safe_key", key});
-        return me.Call(method, pairs);
-      };
-      for (int i = 0; i < kRounds; ++i) {
-        ApiResult r;
-        switch ((i * 7 + c) % 6) {
-          case 0: r = call("SFile.createDir", {{"fname", "/d"}}); break;
-          case 1: r = call("SFile.createDir", {{"fname", "/d/e"}}); break;
-          case 2: {
-            const std::string d = XmlAttr(call("SFile.getNodeListByNid", {{"nid", "0"}, {"nodetype", "dir"}}).body,
-                                          "node_list", "nid");
-            if (d.empty()) continue;
-            r = call("SFile.recycle", {{"nids", d}});
-            break;
-          }
-          case 3: r = PostPaths(me, "SFile.transportToSafeBoxP", {{"safe_key", key}, {"new_ppath", "/"}}, "/f.txt"); break;
-          case 4: r = PostPaths(me, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/"}}, "/f.txt"); break;
-          default: r = PostPaths(me, "SFile.transportToSafeBoxP", {{"safe_key", key}, {"new_ppath", "/d/"}}, "/g.txt"); break;
-        }
-        // Refusals (name exists, parent or source missing) are answers; a request that failed is not.
-        if (r.Errno().empty() || r.Errno() == "1000" || r.Errno() == "1002") ++failed;
+  ASSERT_TRUE(owner.StoreKnownContent("/f.txt", "content"));
+  ASSERT_TRUE(owner.StoreKnownContent("/g.txt", "content"));
+  const auto keyed = [&](Pairs pairs) {
+    pairs.insert(pairs.begin(), {"safe_key", key});
+    return pairs;
+  };
+  const int failed = RequestsAtOnce(server, account, 4, 150, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    switch ((i * 7 + c) % 6) {
+      case 0: return me.Call("SFile.createDir", keyed({{"fname", "/d"}}));
+      case 1: return me.Call("SFile.createDir", keyed({{"fname", "/d/e"}}));
+      case 2: {
+        const std::string d =
+            XmlAttr(me.Call("SFile.getNodeListByNid", keyed({{"nid", "0"}, {"nodetype", "dir"}})).body, "node_list", "nid");
+        if (d.empty()) return std::nullopt;
+        return me.Call("SFile.recycle", keyed({{"nids", d}}));
       }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failed.load(), 0);
+      case 3: return PostPaths(me, "SFile.transportToSafeBoxP", keyed({{"new_ppath", "/"}}), "/f.txt");
+      case 4: return PostPaths(me, "SFile.transportFromSafeBoxP", keyed({{"new_ppath", "/"}}), "/f.txt");
+      default: return PostPaths(me, "SFile.transportToSafeBoxP", keyed({{"new_ppath", "/d/"}}), "/g.txt");
+    }
+  }, {"1002"});
+  EXPECT_EQ(failed, 0);
   ExpectStoreWhole(server.dataDir());
   EXPECT_EQ(StoreCount(server.dataDir(), "SELECT COUNT(*) FROM nodes WHERE status=0 AND is_dir=0 AND name LIKE 'f%.txt'"), 1)
       << "a file moved into the safe box and out is one file in one place";

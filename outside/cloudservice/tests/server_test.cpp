@@ -273,36 +273,19 @@ TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
 TEST_F(ServiceTest, ClientsChangingTheSameNamesAtOnceLeaveTheStoreWhole) {
   const std::string content = Bytes(3000, 21);
   ASSERT_EQ(UploadBlocks(api, "/seed.bin", content).Errno(), "0");
-  constexpr int kClients = 4, kRounds = 200;
   const std::vector<std::string> names{"/a.bin", "/b.bin", "/d/a.bin"};
-  std::vector<std::unique_ptr<ApiClient>> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::make_unique<ApiClient>(server));
-    ASSERT_TRUE(clients.back()->Login(account));
-  }
-  std::atomic<int> failed{0};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < kClients; ++c) {
-    threads.emplace_back([&, c] {
-      ApiClient& me = *clients[c];
-      for (int i = 0; i < kRounds; ++i) {
-        const std::string& name = names[(i + c) % names.size()];
-        const std::string& other = names[(i + c + 1) % names.size()];
-        ApiResult r;
-        switch ((i * 7 + c) % 5) {
-          case 0: me.StoreKnownContent(name, content); continue;
-          case 1: r = me.Call("File.renameV2", {{"src_name", name}, {"new_name", other}}); break;
-          case 2: r = me.Call("File.delete", {{"fname", name}}); break;
-          case 3: r = me.Call("File.createDir", {{"fname", "/d/"}}); break;
-          default: r = me.Call("File.delete", {{"fname", "/d/"}}); break;
-        }
-        // Refusals (name exists, not found) are answers; a request that failed is not.
-        if (r.Errno().empty() || r.Errno() == "1000") ++failed;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failed.load(), 0);
+  const int failed = RequestsAtOnce(server, account, 4, 200, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    const std::string& name = names[(i + c) % names.size()];
+    const std::string& other = names[(i + c + 1) % names.size()];
+    switch ((i * 7 + c) % 5) {
+      case 0: me.StoreKnownContent(name, content); return std::nullopt;
+      case 1: return me.Call("File.renameV2", {{"src_name", name}, {"new_name", other}});
+      case 2: return me.Call("File.delete", {{"fname", name}});
+      case 3: return me.Call("File.createDir", {{"fname", "/d/"}});
+      default: return me.Call("File.delete", {{"fname", "/d/"}});
+    }
+  });
+  EXPECT_EQ(failed, 0);
 
   ExpectStoreWhole(server.dataDir());
 }
