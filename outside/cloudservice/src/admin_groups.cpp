@@ -41,38 +41,46 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
     if (!ValidName(part, err)) return 0;
   Store& store = service.store();
   const int64_t now = Now();
-  int64_t parent = 0;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto next = store.Child(space->id, parent, parts[i]);
-    if (next && !next->isDir) {
-      *err = kErrParentMissing;
-      return 0;
+  // The content is stored before the write, which holds only the checks and the nodes.
+  const std::string fhash = folder ? std::string() : StoreContent(store, content);
+  int64_t nid = 0;
+  // Two folders of one name, or a node under a folder deleted meanwhile, if two requests
+  // checked before either wrote.
+  store.db().Write([&] {
+    int64_t parent = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      auto next = store.Child(space->id, parent, parts[i]);
+      if (next && !next->isDir) {
+        *err = kErrParentMissing;
+        return;
+      }
+      if (next) {
+        parent = next->nid;
+        continue;
+      }
+      Node dir;
+      dir.pid = parent;
+      dir.name = parts[i];
+      dir.isDir = true;
+      dir.ctime = dir.mtime = now;
+      parent = store.InsertNode(space->id, dir);
     }
-    if (next) {
-      parent = next->nid;
-      continue;
+    if (store.Child(space->id, parent, parts.back())) {
+      *err = kErrExists;
+      return;
     }
-    Node dir;
-    dir.pid = parent;
-    dir.name = parts[i];
-    dir.isDir = true;
-    dir.ctime = dir.mtime = now;
-    parent = store.InsertNode(space->id, dir);
-  }
-  if (store.Child(space->id, parent, parts.back())) {
-    *err = kErrExists;
-    return 0;
-  }
-  Node node;
-  node.pid = parent;
-  node.name = parts.back();
-  node.isDir = folder;
-  node.ctime = node.mtime = now;
-  if (!folder) {
-    node.fhash = StoreContent(store, content);
-    node.size = static_cast<int64_t>(content.size());
-  }
-  const int64_t nid = store.InsertNode(space->id, node);
+    Node node;
+    node.pid = parent;
+    node.name = parts.back();
+    node.isDir = folder;
+    node.ctime = node.mtime = now;
+    if (!folder) {
+      node.fhash = fhash;
+      node.size = static_cast<int64_t>(content.size());
+    }
+    nid = store.InsertNode(space->id, node);
+  });
+  if (nid == 0) return 0;
   NoteGroupNodePlaced(service, gid, nid, owner, !folder);
   return nid;
 }

@@ -52,15 +52,6 @@ void CopyTree(Store& store, int64_t account, const Node& source, int64_t parent,
   for (const auto& child : store.Children(account, source.nid)) CopyTree(store, account, child, nid, child.name);
 }
 
-// The command's checks and its writes in one write transaction: two clients that change the
-// same names at once cannot both pass the checks (two items of one name in a folder, a move
-// into a folder deleted meanwhile).
-Reply InOneWrite(Store& store, const std::function<Reply()>& command) {
-  Reply reply;
-  store.db().Write([&] { reply = command(); });
-  return reply;
-}
-
 Reply MoveOrRename(Service& service, Request& r) {
   Store& store = service.store();
   int64_t account = r.account->id;

@@ -46,25 +46,29 @@ void RegisterGroupDumpCommands(Service& service) {
     Reply refused;
     auto call = OpenGroupCall(service, r, &refused);
     if (!call) return refused;
-    auto folder = service.store().Resolve(r.account->id, r.Param("destpath"));
-    if (!folder || !folder->isDir) return Reply::Error(kErrDestMissing, "target folder missing");
     const auto list = dir ? std::vector<std::string>{r.Param("group_nid")} : SplitBar(UrlDecode(Find(r.form, "group_nids")));
-    Reply reply = CopyList(service, list, call->space.id, r.account->id, folder->nid, false, [](int64_t) {}, dir);
-    if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrGroupSourceMissing, "source missing");
-    return reply;
+    return InOneWrite(service.store(), [&]() -> Reply {
+      auto folder = service.store().Resolve(r.account->id, r.Param("destpath"));
+      if (!folder || !folder->isDir) return Reply::Error(kErrDestMissing, "target folder missing");
+      Reply reply = CopyList(service, list, call->space.id, r.account->id, folder->nid, false, [](int64_t) {}, dir);
+      if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrGroupSourceMissing, "source missing");
+      return reply;
+    });
   };
   auto toGroup = [&service](Request& r, bool dir) {
     Reply refused;
     auto call = OpenGroupCall(service, r, &refused);
     if (!call) return refused;
-    auto folder = service.store().Resolve(call->space.id, r.Param("destpath"));
-    if (!folder || !folder->isDir) return Reply::Error(kErrGroupSourceMissing, "target folder missing");
     const auto list = dir ? std::vector<std::string>{r.Param("pan_nid") + (r.Param("is_rename") == "0" ? "-0" : "-1")}
                           : SplitBar(UrlDecode(Find(r.form, "pan_nids")));
-    Reply reply = CopyList(service, list, r.account->id, call->space.id, folder->nid, true,
-                           RecordOwner(service, call->access.group.gid, r.account->qid), dir);
-    if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrSourceMissing, "source missing");
-    return reply;
+    return InOneWrite(service.store(), [&]() -> Reply {
+      auto folder = service.store().Resolve(call->space.id, r.Param("destpath"));
+      if (!folder || !folder->isDir) return Reply::Error(kErrGroupSourceMissing, "target folder missing");
+      Reply reply = CopyList(service, list, r.account->id, call->space.id, folder->nid, true,
+                             RecordOwner(service, call->access.group.gid, r.account->qid), dir);
+      if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrSourceMissing, "source missing");
+      return reply;
+    });
   };
   service.Register({"GroupFile.dumpDirFromGroupToPan", Auth::kToken, [toPan](Request& r) { return toPan(r, true); }});
   service.Register({"GroupFile.dumpFileFromGroupToPan", Auth::kToken, [toPan](Request& r) { return toPan(r, false); }});

@@ -70,32 +70,36 @@ void RegisterGroupFileCommands(Service& service) {
     Store& store = service.store();
     const auto paths = SplitBar(UrlDecode(Find(r.form, "fpaths")));
     if (paths.empty()) return Reply::Error(kErrBadParam, "no paths");
-    std::vector<Node> nodes;
-    for (const auto& path : paths) {
-      auto node = store.Resolve(space->id, path);
-      if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
-      if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
-      nodes.push_back(*node);
-    }
-    for (const Node& node : nodes) store.DeleteTree(space->id, node.nid, store.Bump(space->id));
-    return Reply::Xml(XmlReply().Finish());
+    return InOneWrite(store, [&]() -> Reply {
+      std::vector<Node> nodes;
+      for (const auto& path : paths) {
+        auto node = store.Resolve(space->id, path);
+        if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
+        if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
+        nodes.push_back(*node);
+      }
+      for (const Node& node : nodes) store.DeleteTree(space->id, node.nid, store.Bump(space->id));
+      return Reply::Xml(XmlReply().Finish());
+    });
   })});
   service.Register({"GroupFile.rename", Auth::kToken, WithGroupCall(service, [&service](Request& r, const GroupCall& call) {
     const GroupAccess* access = &call.access;
     const Account* space = &call.space;
     Store& store = service.store();
-    auto node = store.Resolve(space->id, r.Param("src_name"));
-    if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
-    if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
-    auto parts = SplitPath(r.Param("new_name"));
-    int err = 0;
-    if (parts.empty() || !ValidName(parts.back(), &err)) return Reply::Error(err ? err : kErrNameInvalid, "bad name");
-    if (store.Child(space->id, node->pid, parts.back())) return Reply::Error(kErrGroupNameExists, "name exists");
-    Node renamed = *node;
-    renamed.name = parts.back();
-    renamed.mtime = Now();
-    store.UpdateNode(space->id, renamed);
-    return Reply::Xml(XmlReply().Finish());
+    return InOneWrite(store, [&]() -> Reply {
+      auto node = store.Resolve(space->id, r.Param("src_name"));
+      if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
+      if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
+      auto parts = SplitPath(r.Param("new_name"));
+      int err = 0;
+      if (parts.empty() || !ValidName(parts.back(), &err)) return Reply::Error(err ? err : kErrNameInvalid, "bad name");
+      if (store.Child(space->id, node->pid, parts.back())) return Reply::Error(kErrGroupNameExists, "name exists");
+      Node renamed = *node;
+      renamed.name = parts.back();
+      renamed.mtime = Now();
+      store.UpdateNode(space->id, renamed);
+      return Reply::Xml(XmlReply().Finish());
+    });
   })});
   service.Register({"GroupFile.createDir", Auth::kToken, [&service](Request& r) {
     Reply refused;

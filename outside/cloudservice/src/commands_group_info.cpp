@@ -55,10 +55,12 @@ void DeleteOwnedNodes(Service& service, const std::string& gid, const std::strin
     }
   }
   Store& store = service.store();
-  for (int64_t nid : owned) {
-    auto node = store.NodeById(space->id, nid);
-    if (node && node->status == 0) store.DeleteTree(space->id, nid, store.Bump(space->id));
-  }
+  store.db().Write([&] {
+    for (int64_t nid : owned) {
+      auto node = store.NodeById(space->id, nid);
+      if (node && node->status == 0) store.DeleteTree(space->id, nid, store.Bump(space->id));
+    }
+  });
 }
 
 }  // namespace

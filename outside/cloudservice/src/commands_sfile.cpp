@@ -45,6 +45,14 @@ std::function<Reply(Request&)> WithSafeKey(Service& service, F body, bool renew 
   };
 }
 
+// A command whose checks and changes are one write (InOneWrite), once its key let it in.
+template <typename F>
+auto CheckedInOneWrite(Service& service, F body) {
+  return [&service, body](Request& r, SafeBoxCall& call) {
+    return InOneWrite(service.store(), [&] { return body(r, call); });
+  };
+}
+
 std::vector<int64_t> Nids(const std::string& text) {
   std::vector<int64_t> nids;
   for (const auto& piece : SplitBar(text)) {
@@ -135,7 +143,7 @@ void RegisterSFileCommands(Service& service) {
     }
     return Reply::Xml(reply.Finish());
   })});
-  service.Register({"SFile.recycle", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  service.Register({"SFile.recycle", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     Store& store = service.store();
     const auto nids = Nids(r.Param("nids"));
     if (nids.empty()) return Reply::Error(kErrBadParam, "no nids");
@@ -144,8 +152,8 @@ void RegisterSFileCommands(Service& service) {
     for (int64_t nid : nids)
       if (store.NodeById(call.space.id, nid)) store.DeleteTree(call.space.id, nid, store.Bump(call.space.id));
     return Reply::Xml(XmlReply().Finish());
-  })});
-  service.Register({"SFile.createDir", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  }))});
+  service.Register({"SFile.createDir", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     Store& store = service.store();
     const std::string path = r.Param("fname");
     if (path.size() > kMaxPathBytes) return Reply::Error(kErrNameTooLong, "path too long");
@@ -167,8 +175,8 @@ void RegisterSFileCommands(Service& service) {
     dir.isDir = true;
     dir.ctime = dir.mtime = Now();
     return Reply::Xml(XmlReply().Attr("nid", store.InsertNode(call.space.id, dir)).Finish());
-  })});
-  service.Register({"SFile.rename", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  }))});
+  service.Register({"SFile.rename", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     Store& store = service.store();
     const int64_t nid = r.Int("nid", 0);
     auto node = nid > 0 ? store.NodeById(call.space.id, nid) : std::nullopt;
@@ -184,8 +192,8 @@ void RegisterSFileCommands(Service& service) {
     renamed.mtime = Now();
     store.UpdateNode(call.space.id, renamed);
     return Reply::Xml(XmlReply().Finish());
-  })});
-  service.Register({"SFile.move", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  }))});
+  service.Register({"SFile.move", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     Store& store = service.store();
     const auto nids = Nids(r.Param("nids"));
     const int64_t dst = r.Int("dst_nid", -1);
@@ -207,13 +215,13 @@ void RegisterSFileCommands(Service& service) {
       store.UpdateNode(call.space.id, node);
     }
     return Reply::Xml(XmlReply().Finish());
-  })});
-  service.Register({"SFile.transportFromSafeBoxP", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  }))});
+  service.Register({"SFile.transportFromSafeBoxP", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     return Transport(service, r, call.space.id, r.account->id);
-  })});
-  service.Register({"SFile.transportToSafeBoxP", Auth::kToken, WithSafeKey(service, [&service](Request& r, SafeBoxCall& call) {
+  }))});
+  service.Register({"SFile.transportToSafeBoxP", Auth::kToken, WithSafeKey(service, CheckedInOneWrite(service, [&service](Request& r, SafeBoxCall& call) {
     return Transport(service, r, r.account->id, call.space.id);
-  })});
+  }))});
 }
 
 }  // namespace cloudservice

@@ -9,6 +9,12 @@ int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+Reply InOneWrite(Store& store, const std::function<Reply()>& command) {
+  Reply reply;
+  store.db().Write([&] { reply = command(); });
+  return reply;
+}
+
 bool ValidName(const std::string& name, int* errnoValue) {
   switch (CheckName(name)) {
     case NameCheck::kOk: return true;

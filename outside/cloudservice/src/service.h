@@ -234,4 +234,11 @@ Reply HandlePoll(Service& service, const ParamList& query, const ParamList& cook
 int64_t Now();
 bool ValidName(const std::string& name, int* errnoValue);
 
+// A command's checks and its writes in one write transaction of the store: two clients that
+// change the same names at once cannot both pass the checks (two items of one name in a
+// folder, an item placed in a folder deleted meanwhile). `command` must not take a lock that
+// another thread holds while it waits for the store's writer, such as the lock of the spaces
+// (spaces.cpp, which makes a space's account under it): find the space before.
+Reply InOneWrite(Store& store, const std::function<Reply()>& command);
+
 }  // namespace cloudservice

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -43,7 +45,7 @@ Connection::Connection(const std::string& path, Role role) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open " + path);
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (readOnly) {
     Exec("PRAGMA query_only=1");
   } else if (role == Role::kWriter) {
@@ -109,7 +111,8 @@ void Connection::Return(const char* sql, sqlite3_stmt* stmt) {
 }
 
 // The writer is opened first: it makes the file and turns it to WAL mode.
-Db::Db(const std::string& path) : path_(path), writer_(path, Connection::Role::kWriter) {
+Db::Db(const std::string& path, int logLimitPages)
+    : path_(path), logLimitPages_(logLimitPages), writer_(path, Connection::Role::kWriter) {
   sqlite3_wal_hook(writer_.handle(), &Db::OnWalCommit, this);
   sqlite3_commit_hook(writer_.handle(), &Db::OnCommit, this);
   checkpointer_ = std::thread([this] { Checkpoints(); });
@@ -127,7 +130,8 @@ Db::~Db() {
 // On the writer's thread, after each commit, with the pages now in the log.
 int Db::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
   auto* db = static_cast<Db*>(self);
-  if (pages >= kCheckpointPages) {
+  db->logPages_.store(pages, std::memory_order_relaxed);
+  if (pages >= std::min(kCheckpointPages, db->logLimitPages_)) {
     {
       std::lock_guard<std::mutex> hold(db->checkpointMutex_);
       db->checkpointDue_ = true;
@@ -148,10 +152,25 @@ void Db::HeldReadGoesStale() {
   if (HeldRead* held = FindHeldRead(this)) held->stale = true;
 }
 
+void Db::EndHeldReadBeforeWaiting() {
+  HeldRead* held = FindHeldRead(this);
+  if (!held) return;
+  if (held->leases > 0) {
+    held->stale = true;  // a statement still reads on it: it ends at the next read after the write
+    return;
+  }
+  // Begun again at once but without a snapshot: that is taken at the next read, after the write.
+  held->connection->RunKept("COMMIT");
+  held->connection->RunKept("BEGIN");
+  held->stale = false;
+}
+
 // Passive checkpoints: they copy what no reader still needs and wait for no one; the writer
-// starts the log over once it was copied whole.
+// starts the log over once it was copied whole. A log that grew to its limit all the same is
+// emptied; one that could not be is tried again once it has grown by the limit once more.
 void Db::Checkpoints() {
   std::unique_ptr<Connection> connection;
+  int emptyAt = logLimitPages_;
   std::unique_lock<std::mutex> hold(checkpointMutex_);
   for (;;) {
     checkpointCv_.wait(hold, [&] { return checkpointDue_ || stopping_; });
@@ -160,12 +179,71 @@ void Db::Checkpoints() {
     hold.unlock();
     try {
       if (!connection) connection = std::make_unique<Connection>(path_, Connection::Role::kCheckpointer);
-      sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int logPages = 0;
+      {
+        std::lock_guard<std::mutex> one(checkpointRun_);
+        sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+      }
+      if (logPages < logLimitPages_) {
+        emptyAt = logLimitPages_;
+      } else if (logPages >= emptyAt) {
+        emptyAt = EmptyLog(*connection) ? logLimitPages_ : logPages + logLimitPages_;
+      }
     } catch (const std::exception&) {
       // Not opened: the next full log tries again.
     }
     hold.lock();
   }
+}
+
+namespace {
+
+// The wait for the readers while the log is emptied, the writers held back: short tries until
+// a deadline (the connection's usual wait sleeps ever longer between its tries).
+int WaitUntilDeadline(void* deadline, int) {
+  if (std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point*>(deadline)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return 1;
+}
+
+}  // namespace
+
+// Under the writer's lock no commit adds to the log, so the copy can catch up with its end:
+// first as far as the readers allow, waiting for no one (the copy's flushes to the disk take
+// what time it takes), then the rest, waiting briefly for the readers of older snapshots.
+// Readers go on meanwhile: those that begin once it is copied read the database file alone,
+// and the log is emptied as soon as the ones that began before have ended.
+bool Db::EmptyLog(Connection& connection) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<std::mutex> one(checkpointRun_);
+  sqlite3* handle = connection.handle();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogEmptyingWaitMs);
+  for (;;) {
+    int logPages = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+    if (copied >= logPages || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  deadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogEmptyingWaitMs / 4));
+  sqlite3_busy_handler(handle, &WaitUntilDeadline, &deadline);
+  const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(handle, Connection::kBusyTimeoutMs);
+  if (rc != SQLITE_OK) return false;
+  logPages_.store(0, std::memory_order_relaxed);
+  return true;
+}
+
+// The checkpointer keeps the log near its limit while the disk keeps up with the writes; when
+// it does not, the writers empty the log themselves past four times the limit, as the log
+// would otherwise outgrow any bound (and, once that failed, past the size it failed at and the
+// limit once more).
+void Db::EmptyLogIfFarPastItsLimit() {
+  if (logPages_.load(std::memory_order_relaxed) < 4 * logLimitPages_) return;
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  if (depth_ > 0) return;  // inside this thread's own write transaction
+  const int logPages = logPages_.load(std::memory_order_relaxed);
+  if (logPages < std::max(4 * logLimitPages_, writersEmptyAt_)) return;
+  writersEmptyAt_ = EmptyLog(writer_) ? 0 : logPages + logLimitPages_;
 }
 
 void Db::AfterCommit(std::function<void()> done) {
@@ -188,7 +266,7 @@ void Db::RunPart(Db& db, Job& job) {
 
 void Db::Write(const std::function<void()>& work) {
   // Another writer may commit this work: the commit hook would then run on its thread.
-  HeldReadGoesStale();
+  EndHeldReadBeforeWaiting();
   Job job{&work, nullptr, false, {}};
   // Nobody writes (or this thread holds the lock already): no one to wait for.
   if (mutex_.try_lock()) {
@@ -220,6 +298,7 @@ void Db::Write(const std::function<void()>& work) {
       if (!queue_.empty()) queue_.front()->wake.notify_one();  // the next one leads
     }
   }
+  EmptyLogIfFarPastItsLimit();
   if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -281,9 +360,11 @@ Db::Reader::Reader(Db& db) : db_(db), connection_(nullptr) {
       held = &tHeldReads.back();
     } else if (held->stale && held->leases == 0) {
       // Every statement on it is reset (their Readers are gone): a read transaction ends
-      // without a word about them.
-      held->connection->RunKept("COMMIT");
-      held->connection->RunKept("BEGIN");
+      // without a word about them. One that has not read yet has no snapshot to end.
+      if (sqlite3_txn_state(held->connection->handle(), nullptr) != SQLITE_TXN_NONE) {
+        held->connection->RunKept("COMMIT");
+        held->connection->RunKept("BEGIN");
+      }
       held->stale = false;
     }
     // A Reader still open from before this thread's write keeps its snapshot; a new one then

@@ -68,6 +68,8 @@ struct UploadTicket {
 class Connection {
  public:
   enum class Role { kWriter, kReader, kCheckpointer };
+  // How long a statement waits for a lock another connection holds.
+  static constexpr int kBusyTimeoutMs = 5000;
   Connection(const std::string& path, bool readOnly) : Connection(path, readOnly ? Role::kReader : Role::kWriter) {}
   Connection(const std::string& path, Role role);
   ~Connection();
@@ -98,9 +100,16 @@ class Connection {
 // far, and the transactions the store's own calls open inside it become savepoints of it.
 // The log is copied back into the database file by a thread of its own, so that a commit never
 // waits for that copy and its flush to the disk (the other writers would wait behind it).
+// Copies that wait for no one cannot start the log over while writes and reads never pause
+// (some reader always still needs its end), so once it holds `logLimitPages` pages the
+// checkpointer holds the writers back for a moment, copies it whole and empties it; past four
+// times that, the writer empties it itself before it takes the next write.
 class Db {
  public:
-  explicit Db(const std::string& path);
+  // Log pages past which the log is emptied: 32 MiB of 4 KiB pages (each emptying holds the
+  // writers back for the copy's last part and its flushes).
+  static constexpr int kLogLimitPages = 8192;
+  explicit Db(const std::string& path, int logLimitPages = kLogLimitPages);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -122,8 +131,12 @@ class Db {
   void Write(const std::function<void()>& work);
   // Writers in Write waiting for others or served with others (for tests).
   size_t Waiting();
-  // Log pages that wake the checkpointer.
+  // Log pages that wake the checkpointer (fewer when the log's limit is lower).
   static constexpr int kCheckpointPages = 1000;
+  // How long the emptying of the log waits, the writers held back, for the readers still
+  // reading it (each one command's); past that the log stays until it has grown by its limit
+  // again.
+  static constexpr int kLogEmptyingWaitMs = 20;
 
   // A read connection for the lease's life (opened when none is free); the writer itself while
   // this thread has a write transaction open; inside CommandReads, the command's own.
@@ -169,8 +182,17 @@ class Db {
   Connection* TakeReader();
   void GiveBackReader(Connection* connection);
   void Checkpoints();
+  // Copies the whole log into the database and empties it, the writers held back; false when
+  // readers still read it after kLogEmptyingWaitMs.
+  bool EmptyLog(Connection& connection);
+  // After a write, on the writer: EmptyLog once the log is four times past its limit.
+  void EmptyLogIfFarPastItsLimit();
+  // Ends this thread's command snapshot of this database, if any, before it waits for the
+  // writer: a snapshot kept while waiting would keep the log from being emptied.
+  void EndHeldReadBeforeWaiting();
 
   std::string path_;
+  const int logLimitPages_;
   Connection writer_;
   std::recursive_mutex mutex_;
   std::atomic<std::thread::id> writingThread_{};
@@ -193,6 +215,9 @@ class Db {
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Connection>> readers_;
   std::vector<Connection*> freeReaders_;
+  std::atomic<int> logPages_{0};  // pages in the log after the last commit
+  int writersEmptyAt_ = 0;         // after a failed EmptyLogIfFarPastItsLimit (under mutex_)
+  std::mutex checkpointRun_;  // one checkpoint at a time (a second would fail at once); after mutex_
   std::mutex checkpointMutex_;
   std::condition_variable checkpointCv_;
   bool checkpointDue_ = false;

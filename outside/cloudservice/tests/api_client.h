@@ -4,7 +4,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cloud_server_fixture.h"
 
@@ -37,13 +44,16 @@ class ApiClient {
     part.name = "file";
     part.filename = "file.dat";
     if (file) part.content = *file;
-    httplib::Result res = file ? http_.Post(path, headers, httplib::MultipartFormDataItems{part}) : http_.Get(path, headers);
-    ApiResult out;
-    if (!res) return out;
-    out.status = res->status;
-    out.body = res->body;
-    out.headers = res->headers;
-    return out;
+    return Answer(file ? http_.Post(path, headers, httplib::MultipartFormDataItems{part}) : http_.Get(path, headers));
+  }
+
+  // A request whose fields come as a url-encoded form body (`form`, encoded by the caller).
+  ApiResult PostForm(const std::string& method, Pairs cookie, const std::string& form) {
+    cookie.emplace_back("token", token);
+    httplib::Headers headers{{"Cookie", CookieText(cookie)}};
+    headers.insert(extraHeaders.begin(), extraHeaders.end());
+    return Answer(http_.Post("/intf.php?" + ApiQuery(method, qid, server_.signSecret()), headers, form,
+                             "application/x-www-form-urlencoded"));
   }
 
   // Logs the account in with its Q and T values: sets qid, token, key and iv.
@@ -83,8 +93,47 @@ class ApiClient {
   std::string iv;
 
  private:
+  static ApiResult Answer(const httplib::Result& res) {
+    ApiResult out;
+    if (!res) return out;
+    out.status = res->status;
+    out.body = res->body;
+    out.headers = res->headers;
+    return out;
+  }
+
   CloudServer& server_;
   httplib::Client http_;
 };
+
+// Clients of one account, each on a thread of its own, making their requests at the same time:
+// `request (client, c, i)` makes round i of client c and gives its reply, or none when that
+// round sent nothing to check. Answers how many requests failed: no reply, or a refusal as a
+// bad parameter or with one of `alsoFailed`; other refusals ("name exists", "not found") are
+// answers. A client that cannot log in fails all its rounds.
+inline int RequestsAtOnce(CloudServer& server, const AccountCookies& account, int clients, int rounds,
+                          const std::function<std::optional<ApiResult>(ApiClient&, int, int)>& request,
+                          const std::vector<std::string>& alsoFailed = {}) {
+  std::vector<std::unique_ptr<ApiClient>> logged;
+  for (int c = 0; c < clients; ++c) logged.push_back(std::make_unique<ApiClient>(server));
+  std::atomic<int> failed{0};
+  for (auto& client : logged)
+    if (!client->Login(account)) failed += rounds;
+  if (failed > 0) return failed;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      for (int i = 0; i < rounds; ++i) {
+        const std::optional<ApiResult> r = request(*logged[c], c, i);
+        if (!r) continue;
+        const std::string code = r->Errno();
+        if (code.empty() || code == "1000" || std::find(alsoFailed.begin(), alsoFailed.end(), code) != alsoFailed.end())
+          ++failed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  return failed;
+}
 
 }  // namespace cloudservice::testing

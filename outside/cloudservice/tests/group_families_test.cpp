@@ -2,8 +2,12 @@
 // membership and roles.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "api_client.h"
 #include "group_registry.h"
+#include "store_checks.h"
 
 using namespace cloudservice;
 using namespace cloudservice::testing;
@@ -191,4 +195,36 @@ TEST(GroupFamilies, OnlyMembersMoveFilesThroughAGroupAndAnUploadIsTheUploaders) 
   // A listing of a folder that is not there (or of a file) is refused as a missing source.
   for (const char* path : {"/nowhere", "/nowhere/deeper", "/theirs.txt"})
     EXPECT_EQ(me.Call("GroupFile.getNodeList", {{"gid", "s0"}, {"path", path}}).Errno(), "10108") << path;
+}
+
+// Members that make, rename and recycle the same few folders and files of a group at once, and
+// copy a file of their own into it, leave its space whole: no two items of one name in a
+// folder, none in a folder recycled meanwhile.
+TEST(GroupFamilies, MembersChangingTheSameNamesAtOnceLeaveTheSpaceWhole) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  const auto account = server.CreateAccount("61101");
+  ASSERT_TRUE(server.CreateGroup({.gid = "w0", .name = "w", .creator = "61101"}));
+  ASSERT_TRUE(server.PutGroupFile("w0", "/a.txt", "61101", "seed"));  // the service holds "seed"
+  ApiClient mineClient(server);
+  ASSERT_TRUE(mineClient.Login(account));
+  ASSERT_TRUE(mineClient.StoreKnownContent("/mine.txt", "seed"));
+  const std::string mine = mineClient.Call("File.getNodeByName", {{"name", "/mine.txt"}}).Attr("nid");
+  ASSERT_FALSE(mine.empty());
+  const std::vector<std::string> names{"/a.txt", "/b.txt", "/d/a.txt"};
+  const int failed = RequestsAtOnce(server, account, 4, 150, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    const std::string& name = names[(i + c) % names.size()];
+    const std::string& other = names[(i + c + 1) % names.size()];
+    switch ((i * 7 + c) % 5) {
+      case 0: return me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d/e"}});
+      case 1: return me.Call("GroupFile.rename", {{"gid", "w0"}, {"src_name", name}, {"new_name", other}});
+      case 2: return me.PostForm("GroupFile.recycle", {{"gid", "w0"}}, "fpaths=" + UrlEncodeValue(UrlEncodeValue("/d/")));
+      case 3:
+        return me.PostForm("GroupFile.dumpFileFromPanToGroup", {{"gid", "w0"}, {"destpath", "/d"}},
+                           "pan_nids=" + UrlEncodeValue(UrlEncodeValue(mine + "-1")));
+      default: return me.Call("GroupFile.createDir", {{"gid", "w0"}, {"dname", "/d"}});
+    }
+  });
+  EXPECT_EQ(failed, 0);
+  ExpectStoreWhole(server.dataDir());
 }

@@ -2,9 +2,11 @@
 // the wrong-try answers, 1002 without a live key, and moves into and out of the safe box.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 
 #include "api_client.h"
+#include "store_checks.h"
 #include "wire.h"
 
 using namespace cloudservice;
@@ -22,20 +24,8 @@ std::string SafeKeyOf(const ApiResult& r) {
   return text.substr(at + 9, text.find(';', at) - at - 9);
 }
 
-ApiResult PostPaths(ApiClient& client, CloudServer& server, const std::string& method, const Pairs& cookie,
-                    const std::string& paths) {
-  Pairs all = cookie;
-  all.emplace_back("token", client.token);
-  httplib::Headers headers{{"Cookie", CookieText(all)}};
-  auto res = client.http().Post("/intf.php?" + ApiQuery(method, client.qid, server.signSecret()), headers,
-                                "paths=" + UrlEncodeValue(UrlEncodeValue(paths)), "application/x-www-form-urlencoded");
-  ApiResult out;
-  if (res) {
-    out.status = res->status;
-    out.body = res->body;
-    out.headers = res->headers;
-  }
-  return out;
+ApiResult PostPaths(ApiClient& client, const std::string& method, const Pairs& cookie, const std::string& paths) {
+  return client.PostForm(method, cookie, "paths=" + UrlEncodeValue(UrlEncodeValue(paths)));
 }
 
 }  // namespace
@@ -99,7 +89,7 @@ TEST(SafeBoxFamilies, FilesAreMadeListedRenamedMovedRecycledAndCarriedAcross) {
   ASSERT_TRUE(server.CreateGroup({.gid = "s1", .name = "s", .creator = "62002"}));
   ASSERT_TRUE(server.PutGroupFile("s1", "/x.txt", "62002", "content"));
   ASSERT_TRUE(client.StoreKnownContent("/mine/f.txt", "content"));
-  EXPECT_EQ(PostPaths(client, server, "SFile.transportToSafeBoxP", {{"safe_key", key}, {"new_ppath", "/a/"}}, "/mine/f.txt").Errno(), "0");
+  EXPECT_EQ(PostPaths(client, "SFile.transportToSafeBoxP", {{"safe_key", key}, {"new_ppath", "/a/"}}, "/mine/f.txt").Errno(), "0");
   EXPECT_EQ(client.Call("File.getNodeByName", {{"name", "/mine/f.txt"}}).Errno(), "3001");
   const ApiResult listed = call("SFile.getNodeListByNid", {{"nid", a}});
   EXPECT_EQ(XmlAttr(listed.body, "node_list", "name"), "/a/f.txt") << listed.body;
@@ -117,9 +107,9 @@ TEST(SafeBoxFamilies, FilesAreMadeListedRenamedMovedRecycledAndCarriedAcross) {
   EXPECT_EQ(XmlAttr(call("SFile.getNodeListByNid", {{"nid", b}}).body, "node_list", "name"), "/b/F.txt");
   EXPECT_EQ(call("SFile.getNodeListByNid", {{"nid", "0"}, {"nodetype", "dir"}}).body.find("F.txt"), std::string::npos);
 
-  EXPECT_EQ(PostPaths(client, server, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "0");
+  EXPECT_EQ(PostPaths(client, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "0");
   EXPECT_FALSE(client.Call("File.getNodeByName", {{"name", "/mine/F.txt"}}).Attr("nid").empty());
-  EXPECT_EQ(PostPaths(client, server, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "3008");
+  EXPECT_EQ(PostPaths(client, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "3008");
   EXPECT_EQ(call("SFile.recycle", {{"nids", a + "|" + b}}).Errno(), "0");
   EXPECT_EQ(call("SFile.getNodeListByNid", {{"nid", "0"}}).body.find("node_list"), std::string::npos);
   EXPECT_EQ(call("SFile.recycle", {{"nids", a}}).Errno(), "3008");
@@ -238,4 +228,45 @@ TEST(SafeBoxFamilies, TheSignInJumpOpensAFormThatEnablesTheSafeBox) {
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("保险箱已开启"), std::string::npos);
   EXPECT_TRUE(ticketOf(res->body).empty());
+}
+
+// Clients of one owner that make and recycle the same folders of the safe box at once, and
+// move the same files into it and out, leave both spaces whole: no two items of one name in a
+// folder, none in a folder recycled meanwhile, and a file moved twice at once is still one file.
+TEST(SafeBoxFamilies, ClientsChangingTheSameItemsAtOnceLeaveTheSpacesWhole) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  const auto account = server.CreateAccount("62101");
+  ASSERT_TRUE(server.EnableSafeBox("62101", "pw"));
+  ASSERT_TRUE(server.CreateGroup({.gid = "v1", .name = "v", .creator = "62101"}));
+  ASSERT_TRUE(server.PutGroupFile("v1", "/x.txt", "62101", "content"));  // the service holds "content"
+  ApiClient owner(server);
+  ASSERT_TRUE(owner.Login(account));
+  const std::string key = SafeKeyOf(owner.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}));
+  ASSERT_FALSE(key.empty());
+  ASSERT_TRUE(owner.StoreKnownContent("/f.txt", "content"));
+  ASSERT_TRUE(owner.StoreKnownContent("/g.txt", "content"));
+  const auto keyed = [&](Pairs pairs) {
+    pairs.insert(pairs.begin(), {"safe_key", key});
+    return pairs;
+  };
+  const int failed = RequestsAtOnce(server, account, 4, 150, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    switch ((i * 7 + c) % 6) {
+      case 0: return me.Call("SFile.createDir", keyed({{"fname", "/d"}}));
+      case 1: return me.Call("SFile.createDir", keyed({{"fname", "/d/e"}}));
+      case 2: {
+        const std::string d =
+            XmlAttr(me.Call("SFile.getNodeListByNid", keyed({{"nid", "0"}, {"nodetype", "dir"}})).body, "node_list", "nid");
+        if (d.empty()) return std::nullopt;
+        return me.Call("SFile.recycle", keyed({{"nids", d}}));
+      }
+      case 3: return PostPaths(me, "SFile.transportToSafeBoxP", keyed({{"new_ppath", "/"}}), "/f.txt");
+      case 4: return PostPaths(me, "SFile.transportFromSafeBoxP", keyed({{"new_ppath", "/"}}), "/f.txt");
+      default: return PostPaths(me, "SFile.transportToSafeBoxP", keyed({{"new_ppath", "/d/"}}), "/g.txt");
+    }
+  }, {"1002"});
+  EXPECT_EQ(failed, 0);
+  ExpectStoreWhole(server.dataDir());
+  EXPECT_EQ(StoreCount(server.dataDir(), "SELECT COUNT(*) FROM nodes WHERE status=0 AND is_dir=0 AND name LIKE 'f%.txt'"), 1)
+      << "a file moved into the safe box and out is one file in one place";
 }

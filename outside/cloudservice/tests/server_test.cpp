@@ -12,6 +12,7 @@
 
 #include "api_client.h"
 #include "block_store.h"
+#include "store_checks.h"
 #include "wire.h"
 
 namespace fs = std::filesystem;
@@ -272,61 +273,21 @@ TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
 TEST_F(ServiceTest, ClientsChangingTheSameNamesAtOnceLeaveTheStoreWhole) {
   const std::string content = Bytes(3000, 21);
   ASSERT_EQ(UploadBlocks(api, "/seed.bin", content).Errno(), "0");
-  constexpr int kClients = 4, kRounds = 200;
   const std::vector<std::string> names{"/a.bin", "/b.bin", "/d/a.bin"};
-  std::vector<std::unique_ptr<ApiClient>> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::make_unique<ApiClient>(server));
-    ASSERT_TRUE(clients.back()->Login(account));
-  }
-  std::atomic<int> failed{0};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < kClients; ++c) {
-    threads.emplace_back([&, c] {
-      ApiClient& me = *clients[c];
-      for (int i = 0; i < kRounds; ++i) {
-        const std::string& name = names[(i + c) % names.size()];
-        const std::string& other = names[(i + c + 1) % names.size()];
-        ApiResult r;
-        switch ((i * 7 + c) % 5) {
-          case 0: me.StoreKnownContent(name, content); continue;
-          case 1: r = me.Call("File.renameV2", {{"src_name", name}, {"new_name", other}}); break;
-          case 2: r = me.Call("File.delete", {{"fname", name}}); break;
-          case 3: r = me.Call("File.createDir", {{"fname", "/d/"}}); break;
-          default: r = me.Call("File.delete", {{"fname", "/d/"}}); break;
-        }
-        // Refusals (name exists, not found) are answers; a request that failed is not.
-        if (r.Errno().empty() || r.Errno() == "1000") ++failed;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failed.load(), 0);
+  const int failed = RequestsAtOnce(server, account, 4, 200, [&](ApiClient& me, int c, int i) -> std::optional<ApiResult> {
+    const std::string& name = names[(i + c) % names.size()];
+    const std::string& other = names[(i + c + 1) % names.size()];
+    switch ((i * 7 + c) % 5) {
+      case 0: me.StoreKnownContent(name, content); return std::nullopt;
+      case 1: return me.Call("File.renameV2", {{"src_name", name}, {"new_name", other}});
+      case 2: return me.Call("File.delete", {{"fname", name}});
+      case 3: return me.Call("File.createDir", {{"fname", "/d/"}});
+      default: return me.Call("File.delete", {{"fname", "/d/"}});
+    }
+  });
+  EXPECT_EQ(failed, 0);
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_busy_timeout(db, 5000);
-  auto count = [&](const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sql;
-    const int64_t n = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
-  };
-  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT 1 FROM nodes WHERE status=0 GROUP BY account, pid, name HAVING COUNT(*) > 1)"), 0)
-      << "two items of one name in a folder";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM nodes n WHERE n.status=0 AND n.pid<>0 AND NOT EXISTS "
-                  "(SELECT 1 FROM nodes p WHERE p.nid=n.pid AND p.status=0 AND p.is_dir=1)"),
-            0)
-      << "an item in a folder that is gone";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM usage u WHERE "
-                  "u.used <> (SELECT COALESCE(SUM(CASE WHEN is_dir=0 THEN size ELSE 0 END), 0) FROM nodes "
-                  "WHERE account=u.account AND status=0) OR "
-                  "u.nodes <> (SELECT COUNT(*) FROM nodes WHERE account=u.account AND status=0)"),
-            0)
-      << "counted size or items that differ from the items";
-  EXPECT_GE(count("SELECT COUNT(*) FROM nodes WHERE status=0"), 1);
-  sqlite3_close(db);
+  ExpectStoreWhole(server.dataDir());
 }
 
 // What the service acknowledged is there after it was killed outright, through either upload

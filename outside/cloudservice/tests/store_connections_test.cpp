@@ -407,5 +407,62 @@ TEST_F(StoreWithAccount, ACommandReadsOneSnapshotAndSeesItsOwnWrites) {
   EXPECT_EQ(store.NodeCount(account_), 6);
 }
 
+// Writers that never pause beside readers whose snapshots always overlap: the log is emptied
+// all the same and stays within a few times its limit, and every reader still sees one
+// snapshot for its whole command and never an older state than it saw before.
+TEST(StoreDb, TheLogStaysBoundedUnderWritesWithOverlappingReads) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.path() + "/meta.db";
+  constexpr int kLimitPages = 512, kWriters = 2, kReaders = 3, kWrites = 4000;
+  Db db(path, kLimitPages);
+  db.Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)");
+  std::atomic<bool> writing{true};
+  std::atomic<uint64_t> largestLog{0};
+  std::atomic<int> readFaults{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&] {
+      int64_t seen = 0;
+      auto rows = [&] {
+        Db::Reader reader(db);
+        Stmt count(reader, "SELECT COUNT(*) FROM t");
+        return count.Step() ? count.Int(0) : -1;
+      };
+      while (writing) {
+        Db::CommandReads command;
+        const int64_t first = rows();
+        if (first < seen || rows() != first) ++readFaults;
+        seen = first;
+      }
+    });
+  }
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < kWrites; ++i) {
+        db.Write([&] { Stmt(db, "INSERT INTO t(v) VALUES(zeroblob(3000))").Run(); });
+        std::error_code ec;
+        const uint64_t log = fs::file_size(path + "-wal", ec);
+        for (uint64_t was = largestLog; !ec && log > was && !largestLog.compare_exchange_weak(was, log);) {
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  writing = false;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(readFaults.load(), 0) << "a snapshot that changed within a command or went back";
+  Db::Reader reader(db);
+  Stmt count(reader, "SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.Int(0), kWriters * kWrites);
+  // Each write adds about three pages to the log: left alone it would hold some 24,000. It is
+  // emptied at its limit, or by the writers at four times that; a try that meets a reader
+  // that holds on is made again once the log has grown by the limit once more.
+  const uint64_t bound = 16 * kLimitPages * (4096 + 24);
+  EXPECT_LE(largestLog.load(), bound);
+}
+
 }  // namespace
 }  // namespace cloudservice
