@@ -242,6 +242,11 @@ LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (real && IsSafeBoxMove()) OnTransportResult(wParam);
       return 0;
     }
+    case WM_SAFEBOX_LOCKED:
+      // A move between the box and the user's space leaves the screen with the box; the
+      // service finishes it, and the box shows where the items went once it is opened again.
+      if (IsSafeBoxMove() && m_safeBox.IsLocked()) EndDialog(IDCANCEL);
+      return 0;
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE: {
       // The groups window lends its result for the send; a number it did not hand out ends
