@@ -1696,10 +1696,12 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
     Select({chosen});
     if (c.window == Window::kOpenBox) {
       dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);  // "打开" on the toolbar
-    } else {
-      // The user right-clicks the row and picks "移动(&M)", or moves it out into the space.
-      host.menuChoice = c.window == Window::kPicker ? skydesk::VIEWCMD_MOVE : skydesk::VIEWCMD_MOVE_OUT;
+    } else if (c.window == Window::kMoveOut) {
       host.moveOutChoice = {L"/mirror"};
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);  // "移出" on the toolbar
+    } else {
+      // The user right-clicks the row and picks "移动(&M)".
+      host.menuChoice = skydesk::VIEWCMD_MOVE;
       RECT row{};
       ASSERT_TRUE(AtRow(chosen, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
       MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
