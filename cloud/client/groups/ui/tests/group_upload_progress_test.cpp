@@ -91,6 +91,26 @@ class UploadDialogTest : public ::testing::Test {
     relayTo = dialog->GetHWND();
     return dialog;
   }
+  // The password opens the box: the manager holds the key and waits for nothing.
+  void OpenSafeBox() {
+    ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
+    ASSERT_TRUE(PumpUntil([&] { return !safeBox.IsLocked() && safeBox.PendingCount() == 0; }));
+  }
+  // The stand-in's safe box enabled with the password "pw" and opened, holding the folder
+  // "/docs"; the manager's replies come to `replies`, pumped as the safe-box window pumps them.
+  void UseStandInsSafeBox(commands_test::SignedInStandIn& standIn, dlgtest::Recorder& replies) {
+    ASSERT_TRUE(standIn.signedIn);
+    ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
+      if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
+    };
+    safeBox.SetReplyWindow(replies.GetHWND());
+    ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
+    OpenSafeBox();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
+    ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  }
   size_t Uploads() {
     std::lock_guard<std::mutex> hold(groupBinding.lock);
     return groupBinding.uploads.size();
@@ -290,18 +310,9 @@ TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncStat
 // refuses the file; a listing the service refuses (the key ended) uploads nothing and says why.
 TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
   commands_test::SignedInStandIn standIn{"63001"};
-  ASSERT_TRUE(standIn.signedIn);
   dlgtest::Recorder replies;
-  ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-  replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
-  };
-  safeBox.SetReplyWindow(replies.GetHWND());
-  ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
-  ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
-  ASSERT_TRUE(PumpUntil([&] { return !safeBox.GetSafeKey().empty() && safeBox.PendingCount() == 0; }));
-  ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  UseStandInsSafeBox(standIn, replies);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(safeBox.ListFolder(L"/", true));
   ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
   skydesk::CloudFileInfo docs;
@@ -338,21 +349,9 @@ TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
 // while the box is open changes nothing.
 TEST_F(UploadDialogTest, ALockClosesTheSafeBoxUploadWindowOrEndsAnUploadNotYetHanded) {
   commands_test::SignedInStandIn standIn{"63001"};
-  ASSERT_TRUE(standIn.signedIn);
   dlgtest::Recorder replies;
-  ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-  replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
-  };
-  safeBox.SetReplyWindow(replies.GetHWND());
-  ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
-  const auto open = [&] {
-    ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
-    ASSERT_TRUE(PumpUntil([&] { return !safeBox.IsLocked() && safeBox.PendingCount() == 0; }));
-  };
-  open();
-  ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  UseStandInsSafeBox(standIn, replies);
+  if (HasFatalFailure()) return;
   const std::wstring file = local.File("secret-plan.txt", 7);
 
   // Handed to the engine, with the file's name shown.
@@ -374,7 +373,8 @@ TEST_F(UploadDialogTest, ALockClosesTheSafeBoxUploadWindowOrEndsAnUploadNotYetHa
   EXPECT_EQ(safeBoxBinding.uploads, std::vector<std::wstring>{L"/docs/secret-plan.txt"});
 
   // Locked before the upload started: nothing goes, and the window tells why.
-  open();
+  OpenSafeBox();
+  if (HasFatalFailure()) return;
   auto waiting = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
   const HWND second = waiting->GetHWND();
   safeBox.Lock();
