@@ -13,6 +13,15 @@ namespace desk {
 
 using namespace app_detail;
 
+namespace {
+
+// The owner of what the user is told: the main window while it shows, else none.
+HWND ShownMainWindow(CTaveloDlg* main) {
+  return main != nullptr && IsWindowVisible(main->GetHWND()) ? main->GetHWND() : nullptr;
+}
+
+}  // namespace
+
 // ---- status ---------------------------------------------------------------------------
 
 void CTaveloApp::SendClickStat(const std::wstring& action, int from, int fangshi) {
@@ -37,7 +46,7 @@ bool CTaveloApp::OpenWebLink(const std::wstring& keyOrUrl) {
 bool CTaveloApp::OpenServicePage(const std::wstring& keyOrUrl) {
   if (OpenWebLink(keyOrUrl)) return true;
   WriteLog(L"must", L"no address for the page " + keyOrUrl);
-  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  const HWND owner = ShownMainWindow(mainWindow_.get());
   Ask(owner, L"这个网页现在打不开：云盘服务没有给出它的地址。请确认已登录并连上网络，稍后再试。", kProductName,
       MB_OK | MB_ICONWARNING);
   return false;
@@ -52,8 +61,10 @@ void CTaveloApp::OpenInBrowser(const std::wstring& url) {
   // on its command line.
   const std::wstring target = BrowserTargetFor(url);
   if (target.empty()) {
-    WriteLog(L"must", L"the page's sign-in could not be handed to the browser");
-    TellLinkNotOpened(url);
+    // No browser was asked: the page for it could not be written.
+    WriteLog(L"must", L"the page's sign-in could not be handed to the browser: its page was not written");
+    const HWND owner = ShownMainWindow(mainWindow_.get());
+    Ask(owner, kPageNotPreparedText, kProductName, MB_OK | MB_ICONWARNING);
     return;
   }
   SHELLEXECUTEINFOW info{};
@@ -132,7 +143,7 @@ void CTaveloApp::TellLinkNotOpened(const std::wstring& url) {
   bool signIn = false;
   const std::wstring masked = WithoutSignIn(url, &signIn);
   WriteLog(L"must", L"no browser opened " + masked);
-  const HWND owner = mainWindow_ != nullptr && IsWindowVisible(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  const HWND owner = ShownMainWindow(mainWindow_.get());
   if (signIn)
     Ask(owner, L"没有浏览器打开这个网页。请安装或设置默认浏览器后再试。", kProductName, MB_OK | MB_ICONWARNING);
   else

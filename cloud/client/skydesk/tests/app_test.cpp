@@ -30,6 +30,7 @@
 #include "fake_engine.h"
 #include "skydesk/app.h"
 #include "app_test_support.h"
+#include "binding/service_pages.h"
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/reward_summary.h"
 #include "backup/commands.h"
@@ -2597,6 +2598,63 @@ TEST_F(AppTest, APageNoBrowserTookOrWithoutAnAddressIsToldToTheUser) {
   EXPECT_EQ(told[2].find(L"T0KEN"), std::wstring::npos) << win::WideToUtf8(told[2]);
   EXPECT_EQ(told[2].find(L"S1GN"), std::wstring::npos) << win::WideToUtf8(told[2]);
   unsetenv("SUITE_OPEN_COMMAND");
+  app->EndSession();
+}
+
+// A page whose address carries the sign-in goes to the browser only as a page of the
+// client's own; when that page cannot be written (a file stands where its folder goes), the
+// level button clicked on the main window tells the user so, names no missing browser and
+// starts none.
+TEST_F(AppTest, APageForTheBrowserThatCannotBeWrittenIsToldAsSuchAndStartsNoBrowser) {
+  engine.jumpAddress = L"https://example.com/intf.php?method=User.loginJump&token=T0KEN&sign=S1GN";
+  engine.status.PutU32(SyncStatusRecord::kLevel, 3);  // the level button shows the user's level
+  CTaveloDlg* window = SignInAndShowMainWindow();
+  ASSERT_NE(window, nullptr);
+  std::vector<std::wstring> told;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring&, UINT) {
+    told.push_back(text);
+    return IDOK;
+  });
+  // The browser stand-in leaves a mark when it is started.
+  const std::filesystem::path opened = win::WideToUtf8(temp.Path("browser-started"));
+  const std::filesystem::path opener = win::WideToUtf8(temp.Path("browser.sh"));
+  std::ofstream(opener) << "#!/bin/sh\ntouch '" << opened.string() << "'\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::filesystem::path pages = win::WideToUtf8(ServicePageFolder());
+  ASSERT_FALSE(pages.empty());
+  // The runtime folder is the test program's: the case leaves it as it found it.
+  struct Restore {
+    std::filesystem::path pages;
+    ~Restore() {
+      std::error_code ec;
+      std::filesystem::remove(pages, ec);
+      unsetenv("SUITE_OPEN_COMMAND");
+    }
+  } restore{pages};
+  setenv("SUITE_OPEN_COMMAND", opener.c_str(), 1);
+  std::error_code ec;
+  std::filesystem::remove_all(pages, ec);
+  std::ofstream(pages) << "in the way";
+
+  CUIControl* button = window->GetControl(CTaveloDlg::kLevel);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return button->IsVisible() && button->IsEnabled(); })) << "no level button";
+  const RECT level = button->GetPos();
+  dlgtest::ClickThroughLoop(window->GetHWND(), QPoint((level.left + level.right) / 2, (level.top + level.bottom) / 2),
+                            Qt::LeftButton, [this](MSG& m) { return app->PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpUntil([&] { return !told.empty(); })) << "nothing said";
+  std::filesystem::remove(pages, ec);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], kPageNotPreparedText);
+  EXPECT_EQ(told[0].find(L"没有浏览器"), std::wstring::npos) << win::WideToUtf8(told[0]);
+  EXPECT_EQ(told[0].find(L"T0KEN"), std::wstring::npos) << win::WideToUtf8(told[0]);
+  EXPECT_FALSE(std::filesystem::exists(opened)) << "a browser was started";
+
+  // With the folder writable again the same button hands the browser the page.
+  dlgtest::ClickThroughLoop(window->GetHWND(), QPoint((level.left + level.right) / 2, (level.top + level.bottom) / 2),
+                            Qt::LeftButton, [this](MSG& m) { return app->PreTranslateSessionMessage(&m); });
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(opened); })) << "no browser was started";
+  EXPECT_EQ(told.size(), 1u);
   app->EndSession();
 }
 

@@ -76,6 +76,14 @@ class AppEngine : public FakeEngine {
     }
     return answer;
   }
+  // When set, the engine's address of a service page: this, then the page's key as its
+  // "dest_addr" pair (a jump address that carries the sign-in).
+  std::wstring jumpAddress;
+  int32_t GetLoginJumpUrl(wchar_t* buffer, uint32_t chars, const wchar_t* dest) override {
+    if (jumpAddress.empty()) return FakeEngine::GetLoginJumpUrl(buffer, chars, dest);
+    skyapi::CopyText(buffer, chars, jumpAddress + L"&dest_addr=" + dest);
+    return 1;
+  }
   int32_t RemoveItem(const wchar_t* path, int32_t flags) override {
     const int32_t answer = FakeEngine::RemoveItem(path, flags);
     const std::wstring text = path;

@@ -24,4 +24,10 @@ std::wstring BrowserTargetFor(const std::wstring& address);
 // The folder of the posting pages.
 std::wstring ServicePageFolder();
 
+// What the user is told when BrowserTargetFor has no page to hand on (its folder cannot be
+// made or written): the real cause, not a missing browser. Every window that opens service
+// pages shows this text.
+inline constexpr wchar_t kPageNotPreparedText[] =
+    L"这个网页现在打不开：没能为浏览器准备好要打开的网页（本机的运行文件夹无法写入）。请稍后再试。";
+
 }  // namespace desk

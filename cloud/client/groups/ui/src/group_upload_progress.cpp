@@ -330,6 +330,25 @@ void CDlgGroupUploadProgress::OnNothingToUpload() {
   SetControlVisible(kErrorReason, true);
 }
 
+void CDlgGroupUploadProgress::OnSafeBoxLocked() {
+  if (!m_safeBox.IsLocked()) return;
+  KillDialogTimer(kStartTimer);
+  KillDialogTimer(kProgressTimer);
+  m_listingFolder.clear();  // a listing that comes after the lock starts nothing
+  // What the manager was handed is the engine's to finish; the names leave the screen.
+  if (m_nResult == 1 || m_bBatchDone) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  for (int id : {static_cast<int>(kBar), static_cast<int>(kPercent), static_cast<int>(kStatusLine),
+                 static_cast<int>(kFileLine), static_cast<int>(kErrorFile)})
+    SetControlVisible(id, false);
+  SetControlText(kCancel, L"确定");
+  m_bBatchDone = true;
+  SetControlText(kErrorReason, L"错误原因：文件保险箱已锁定，文件没有上传。");
+  SetControlVisible(kErrorReason, true);
+}
+
 LRESULT CDlgGroupUploadProgress::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   static_assert(WM_GROUP_TRANSFER_UPDATE == WM_SAFEBOX_TRANSFER_PROGRESS &&
                 WM_GROUP_BATCH_DONE == WM_SAFEBOX_TRANSFERS_DONE && WM_GROUP_UPLOAD_EMPTY == WM_SAFEBOX_NOTHING_TO_UPLOAD);
@@ -349,6 +368,12 @@ LRESULT CDlgGroupUploadProgress::HandleMessage(UINT msg, WPARAM wParam, LPARAM l
       if (m_bSafeBox) {
         const auto folder = TakeSafeBoxResult<std::wstring>(lParam);
         if (folder != nullptr) OnSafeBoxTargetListed(static_cast<int>(wParam), *folder);
+        return 0;
+      }
+      break;
+    case WM_SAFEBOX_LOCKED:
+      if (m_bSafeBox) {
+        OnSafeBoxLocked();
         return 0;
       }
       break;

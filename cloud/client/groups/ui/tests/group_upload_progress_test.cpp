@@ -91,6 +91,26 @@ class UploadDialogTest : public ::testing::Test {
     relayTo = dialog->GetHWND();
     return dialog;
   }
+  // The password opens the box: the manager holds the key and waits for nothing.
+  void OpenSafeBox() {
+    ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
+    ASSERT_TRUE(PumpUntil([&] { return !safeBox.IsLocked() && safeBox.PendingCount() == 0; }));
+  }
+  // The stand-in's safe box enabled with the password "pw" and opened, holding the folder
+  // "/docs"; the manager's replies come to `replies`, pumped as the safe-box window pumps them.
+  void UseStandInsSafeBox(commands_test::SignedInStandIn& standIn, dlgtest::Recorder& replies) {
+    ASSERT_TRUE(standIn.signedIn);
+    ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
+      if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
+    };
+    safeBox.SetReplyWindow(replies.GetHWND());
+    ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
+    OpenSafeBox();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
+    ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  }
   size_t Uploads() {
     std::lock_guard<std::mutex> hold(groupBinding.lock);
     return groupBinding.uploads.size();
@@ -290,18 +310,9 @@ TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncStat
 // refuses the file; a listing the service refuses (the key ended) uploads nothing and says why.
 TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
   commands_test::SignedInStandIn standIn{"63001"};
-  ASSERT_TRUE(standIn.signedIn);
   dlgtest::Recorder replies;
-  ASSERT_NE(replies.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-  replies.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == skydesk::WM_SAFEBOX_CMD_REPLY) safeBox.OnCommandReply(static_cast<int>(wParam));
-  };
-  safeBox.SetReplyWindow(replies.GetHWND());
-  ASSERT_TRUE(standIn.server.EnableSafeBox("63001", "pw", 600));
-  ASSERT_TRUE(safeBox.CheckPassword(L"pw"));
-  ASSERT_TRUE(PumpUntil([&] { return !safeBox.GetSafeKey().empty() && safeBox.PendingCount() == 0; }));
-  ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  UseStandInsSafeBox(standIn, replies);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(safeBox.ListFolder(L"/", true));
   ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
   skydesk::CloudFileInfo docs;
@@ -329,6 +340,55 @@ TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
   const HWND second = refused->GetHWND();
   dlgtest::Click(*refused, CDlgGroupUploadProgress::kCancel);
   ASSERT_TRUE(Gone(second));
+  safeBox.SetReplyWindow(nullptr);
+}
+
+// The safe box locks while its upload window stands. Files already handed to the manager go
+// on in the engine (nothing is cancelled) and the window that names them goes; an upload not
+// yet handed sends nothing, and its window says so without naming a file. A stray notice
+// while the box is open changes nothing.
+TEST_F(UploadDialogTest, ALockClosesTheSafeBoxUploadWindowOrEndsAnUploadNotYetHanded) {
+  commands_test::SignedInStandIn standIn{"63001"};
+  dlgtest::Recorder replies;
+  UseStandInsSafeBox(standIn, replies);
+  if (HasFatalFailure()) return;
+  const std::wstring file = local.File("secret-plan.txt", 7);
+
+  // Handed to the engine, with the file's name shown.
+  auto handed = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
+  const HWND first = handed->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return !safeBoxBinding.uploads.empty(); }));
+  skydesk::SafeBoxTransferEvent going;
+  going.remotePath = L"/docs/secret-plan.txt";
+  going.percent = 40;
+  safeBox.OnTransferEvent(going);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(*handed, CDlgGroupUploadProgress::kFileLine) == L"正在上传  secret-plan.txt..."; }));
+  PostMessageW(first, skydesk::WM_SAFEBOX_LOCKED, 0, 0);  // stray: the box is open
+  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  dlgtest::PumpOnce();
+  ASSERT_TRUE(IsWindow(first));
+  safeBox.Lock();
+  ASSERT_TRUE(Gone(first)) << "the window still names the box's file";
+  EXPECT_TRUE(safeBoxBinding.cancelled.empty()) << "the engine's upload was cancelled";
+  EXPECT_EQ(safeBoxBinding.uploads, std::vector<std::wstring>{L"/docs/secret-plan.txt"});
+
+  // Locked before the upload started: nothing goes, and the window tells why.
+  OpenSafeBox();
+  if (HasFatalFailure()) return;
+  auto waiting = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
+  const HWND second = waiting->GetHWND();
+  safeBox.Lock();
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(*waiting, CDlgGroupUploadProgress::kCancel) == L"确定"; }));
+  EXPECT_EQ(TextOf(*waiting, CDlgGroupUploadProgress::kErrorReason), L"错误原因：文件保险箱已锁定，文件没有上传。");
+  EXPECT_TRUE(Visible(*waiting, CDlgGroupUploadProgress::kErrorReason));
+  for (int id : {CDlgGroupUploadProgress::kFileLine, CDlgGroupUploadProgress::kErrorFile})
+    EXPECT_FALSE(Visible(*waiting, id)) << id;
+  dlgtest::Click(*waiting, CDlgGroupUploadProgress::kCancel);
+  ASSERT_TRUE(Gone(second));
+  EXPECT_EQ(waiting->GetResult(), 0);
+  EXPECT_EQ(safeBox.PendingCount(), 0u) << "the folder was asked for after the lock";
+  EXPECT_EQ(safeBoxBinding.uploads.size(), 1u);
+  EXPECT_TRUE(prompt.shown.empty());
   safeBox.SetReplyWindow(nullptr);
 }
 

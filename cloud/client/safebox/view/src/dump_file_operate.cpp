@@ -242,6 +242,13 @@ LRESULT CDumpFileOperate::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (real && IsSafeBoxMove()) OnTransportResult(wParam);
       return 0;
     }
+    case WM_SAFEBOX_LOCKED:
+      // A move between the box and the user's space leaves the screen with the box: the
+      // service finishes it, and the box shows where the items went once it is opened again.
+      // A move the service refused stays to tell why (its text names no item; an ended key,
+      // which locks the box, is one such answer).
+      if (IsSafeBoxMove() && m_bFailed == 0 && m_safeBox.IsLocked()) EndDialog(IDCANCEL);
+      return 0;
     case WM_GROUP_DUMP_TO_PAN_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE: {
       // The groups window lends its result for the send; a number it did not hand out ends

@@ -5,6 +5,7 @@
 #include "binding/zeroze_impl.h"
 #include "safebox/safebox_engine_link.h"
 #include "shell/thumbnail_common.h"
+#include "ui/message_box.h"
 #include "win/shell.h"
 
 namespace skydesk {
@@ -29,8 +30,13 @@ void SafeBoxBindingHost::OpenLocalFileWith(const std::wstring& localPath, const 
 void SafeBoxBindingHost::OpenWebLink(const std::wstring& key) {
   const std::wstring address = WebLinkAddress(binding_, key);
   // The sign-in the address carries never goes on the browser's command line.
-  const std::wstring target = address.empty() ? address : desk::BrowserTargetFor(address);
-  if (!target.empty()) ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (address.empty()) return;
+  const std::wstring target = desk::BrowserTargetFor(address);
+  if (target.empty()) {
+    ShowMessage(nullptr, desk::kPageNotPreparedText, L"Vexa云盘", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 bool SafeBoxBindingHost::IsPreviewableFile(const std::wstring& key) {

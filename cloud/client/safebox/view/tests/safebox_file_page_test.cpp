@@ -1641,9 +1641,10 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
 
 // The client locks (its lock command, or the engine's notice of an ended key) while a window
 // over the box's content stands: the open-file box goes and its download stops with nothing
-// opened, the move picker goes with nothing moved, and no plain copy of what was opened
-// before, or of the part that came down, stays readable in the cache. A file whose end was
-// on the way as the lock came is not opened either.
+// opened, the move picker goes with nothing moved, the window of a move out already sent to
+// the service goes, and no plain copy of what was opened before, or of the part that came
+// down, stays readable in the cache. A file whose end was on the way as the lock came is not
+// opened either.
 TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpenedCopies) {
   PutInSafeBox("t.txt", "text");
   PutInSafeBox("old.txt", "opened before");
@@ -1653,7 +1654,7 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   const auto listed = [&] { return Rows().size() == 3 && manager.PendingCount() == 0 && !Files().RelistPending(); };
   ASSERT_TRUE(PumpUntil(listed));
   host.hasViewer = false;
-  enum class Window { kOpenBox, kPicker };
+  enum class Window { kOpenBox, kPicker, kMoveOut };
   struct Case {
     const char* what;
     Window window;
@@ -1661,7 +1662,8 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
   };
   for (const Case& c : {Case{"the open-file box while the file comes", Window::kOpenBox, false},
                         Case{"the open-file box as the file's end comes", Window::kOpenBox, true},
-                        Case{"the move picker", Window::kPicker, false}}) {
+                        Case{"the move picker", Window::kPicker, false},
+                        Case{"the window of a move out", Window::kMoveOut, false}}) {
     SCOPED_TRACE(c.what);
     if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
       Enter(L"密码pw");  // the password again
@@ -1679,8 +1681,12 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
         ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
         TempFolder::WriteBytes(win::FsPath(KeyOf(L"t.txt")), c.fileEndsWithTheLock ? "text" : "te");
-      } else {
+      } else if (c.window == Window::kPicker) {
         ASSERT_NE(dynamic_cast<CDlgSafeBoxDir*>(&dialog), nullptr);
+      } else {
+        auto* move = dynamic_cast<CDumpFileOperate*>(&dialog);
+        ASSERT_NE(move, nullptr);
+        EXPECT_TRUE(move->IsSafeBoxMove());
       }
       // The engine reports the file's end while the box is being locked.
       if (c.fileEndsWithTheLock) binding.onClean = [&] { End(L"/t.txt"); };
@@ -1690,6 +1696,9 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
     Select({chosen});
     if (c.window == Window::kOpenBox) {
       dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);  // "打开" on the toolbar
+    } else if (c.window == Window::kMoveOut) {
+      host.moveOutChoice = {L"/mirror"};
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);  // "移出" on the toolbar
     } else {
       // The user right-clicks the row and picks "移动(&M)".
       host.menuChoice = skydesk::VIEWCMD_MOVE;

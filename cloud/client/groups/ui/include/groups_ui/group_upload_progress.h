@@ -111,6 +111,10 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   void OnItemProgress(const GroupTransferItem* item);
   void OnBatchDone();
   void OnNothingToUpload();
+  // The safe box was locked (WM_SAFEBOX_LOCKED, acted on only while the manager is locked):
+  // files handed to the manager go on in the engine and the window goes; an upload not yet
+  // handed sends nothing and says so, naming no file.
+  void OnSafeBoxLocked();
   // Asks one question; `firstChoice` empty: the conflict cannot be uploaded, so a first
   // choice (Enter) skips. `remembered` keeps a ticked answer; `offerAll` the box.
   int Ask(const std::wstring& message, const std::wstring& firstChoice, const std::wstring& secondChoice,
