@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/rk/stock_edit.h"
 #include "dealer/xs/sales.h"
 #include "dealer/xs/side.h"
@@ -644,6 +645,61 @@ TEST_P(SalesStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBil
                     "2",
                 done.refused.isEmpty());
     }
+  }
+}
+
+// A bill on account, paid in part by a settlement it shares with another bill, is voided on
+// one workstation while finance settles the rest of it with a third bill on another. The
+// settlement comes first and the void takes the bill out of both heads, or the void comes
+// first and the settlement finds the debt changed and writes nothing. Either way no head
+// counts money for the voided bill and the other bills keep what they were paid. On
+// PostgreSQL the last two rounds make them meet at the ledger, each way round.
+TEST_P(SalesStationsTest, AVoidMeetingASettlementOfTheSameBillLeavesNoMoneyForIt) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  auto onAccount = [&](double price) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, filter, 1, price);
+    EXPECT_TRUE(Complete(code, BillType::Sale, Head(code, "分次客户", false)).refused.isEmpty());
+    return code;
+  };
+  auto input = [](const QStringList& bills, Decimal owed, Decimal paid) {
+    cwgl::SettleInput in;
+    in.partyName = "分次客户";
+    in.bills = bills;
+    in.D = owed;
+    in.P = paid;
+    in.date = "2011-01-05";
+    in.method = "现金";
+    in.payee = in.maker = "admin";
+    in.period = "20110105";
+    return in;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString before = onAccount(80), bill = onAccount(100), after = onAccount(40);
+    ASSERT_NE(cwgl::Settle(conn(), input({before, bill}, 180, 110)).headId, 0);  // 80 and 30
+    const bool staged = round >= 2 && GetParam() == vcl::Engine::PostgreSQL;
+    cwgl::SettleResult settled;
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, bill, actor_); };
+    auto settling = [&](vcl::Connection& own) { settled = cwgl::Settle(own, input({bill, after}, 110, 90)); };
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, settling)
+        : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", voiding, settling)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", settling, voiding);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    // Settled first (70 of the bill, 20 of the other) or refused whole for the changed debt.
+    EXPECT_NE(settled.headId != 0, settled.changed);
+    if (staged) EXPECT_EQ(settled.headId != 0, round == 3);
+    const Decimal afterPaid = settled.headId != 0 ? Decimal(20) : Decimal(0);
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", bill), 0);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", bill), 0);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", before), 80_d);
+    EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", before), 80_d);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", after), afterPaid);
+    EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", after), afterPaid);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History h where h.C_bcjk_hj <> "
+                    "(select coalesce(sum(d.je), 0) from Sale_M_History_Mx d where d.glid = h.id)"),
+              0);
   }
 }
 
