@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dealer/cwgl/settlement.h"
 #include "dealer/xs/sales.h"
 #include "xs_fixture.h"
 
@@ -312,24 +311,10 @@ TEST_P(SalesTest, VoidGivesStockBackAndLogsTheBill) {
 // head keeps counting money for a bill that is gone, and the other bills keep theirs.
 TEST_P(SalesTest, VoidOfABillPaidInPartsTakesItOutOfEverySettlement) {
   const qlonglong filter = AddStock(kFilter, 10, 20, 50);
-  auto onAccount = [&](double price) {
-    const QString code = NewBill(BillType::Sale);
-    Line(code, BillType::Sale, filter, 1, price);
-    EXPECT_TRUE(Complete(code, BillType::Sale, Head(code, "分次客户", false)).refused.isEmpty());
-    return code;
-  };
-  const QString before = onAccount(80), bill = onAccount(100), after = onAccount(40);
+  const QString before = SaleOnAccount(filter, 80, "分次客户"), bill = SaleOnAccount(filter, 100, "分次客户"),
+                after = SaleOnAccount(filter, 40, "分次客户");
   auto settle = [&](const QStringList& bills, Decimal owed, Decimal paid) {
-    cwgl::SettleInput in;
-    in.partyName = "分次客户";
-    in.bills = bills;
-    in.D = owed;
-    in.P = paid;
-    in.date = "2011-01-05";
-    in.method = "现金";
-    in.payee = in.maker = "admin";
-    in.period = "20110105";
-    const cwgl::SettleResult r = cwgl::Settle(conn(), in);
+    const cwgl::SettleResult r = cwgl::Settle(conn(), Receipt("分次客户", bills, owed, paid));
     EXPECT_NE(r.headId, 0) << bills.join(",").toStdString();
     return r.headId;
   };

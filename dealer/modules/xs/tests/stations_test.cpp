@@ -5,7 +5,6 @@
 
 #include <set>
 
-#include "dealer/cwgl/settlement.h"
 #include "dealer/rk/stock_edit.h"
 #include "dealer/xs/sales.h"
 #include "dealer/xs/side.h"
@@ -656,32 +655,17 @@ TEST_P(SalesStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBil
 // PostgreSQL the last two rounds make them meet at the ledger, each way round.
 TEST_P(SalesStationsTest, AVoidMeetingASettlementOfTheSameBillLeavesNoMoneyForIt) {
   const qlonglong filter = AddStock(kFilter, 100, 20, 35);
-  auto onAccount = [&](double price) {
-    const QString code = NewBill(BillType::Sale);
-    Line(code, BillType::Sale, filter, 1, price);
-    EXPECT_TRUE(Complete(code, BillType::Sale, Head(code, "分次客户", false)).refused.isEmpty());
-    return code;
-  };
-  auto input = [](const QStringList& bills, Decimal owed, Decimal paid) {
-    cwgl::SettleInput in;
-    in.partyName = "分次客户";
-    in.bills = bills;
-    in.D = owed;
-    in.P = paid;
-    in.date = "2011-01-05";
-    in.method = "现金";
-    in.payee = in.maker = "admin";
-    in.period = "20110105";
-    return in;
-  };
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    const QString before = onAccount(80), bill = onAccount(100), after = onAccount(40);
-    ASSERT_NE(cwgl::Settle(conn(), input({before, bill}, 180, 110)).headId, 0);  // 80 and 30
+    const QString before = SaleOnAccount(filter, 80, "分次客户"), bill = SaleOnAccount(filter, 100, "分次客户"),
+                  after = SaleOnAccount(filter, 40, "分次客户");
+    ASSERT_NE(cwgl::Settle(conn(), Receipt("分次客户", {before, bill}, 180, 110)).headId, 0);  // 80 and 30
     const bool staged = round >= 2 && GetParam() == vcl::Engine::PostgreSQL;
     cwgl::SettleResult settled;
     auto voiding = [&](vcl::Connection& own) { VoidBill(own, bill, actor_); };
-    auto settling = [&](vcl::Connection& own) { settled = cwgl::Settle(own, input({bill, after}, 110, 90)); };
+    auto settling = [&](vcl::Connection& own) {
+      settled = cwgl::Settle(own, Receipt("分次客户", {bill, after}, 110, 90));
+    };
     const auto failures =
         !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, settling)
         : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", voiding, settling)
