@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "dealer/cwgl/settlement.h"
 #include "rk_fixture.h"
 #include "vcl/dialect.h"
 
@@ -343,27 +342,11 @@ TEST_P(ReceivingOps, VoidTakesBackWhatWasApplied) {
 // its own and one shared with a later receipt. Its void takes it out of all of them, so that
 // no payment keeps counting money for a receipt that is gone, and the others keep theirs.
 TEST_P(ReceivingOps, VoidOfABillPaidInPartsTakesItOutOfEveryPayment) {
-  const int costs[] = {80, 100, 40};
-  for (int i = 0; i < 3; ++i) {
-    const QString code = "RK-" + QString::number(i + 1);
-    Reserve(code);
-    AddLine(code, kFilter, 1, costs[i]);
-    Complete(code, BillType::Receipt, Rules(CostRule::Average));
-    ASSERT_EQ(Decimal::FromVariant(conn_->Scalar("select C_qk from Storage where car_code = :c", {{"c", code}})),
-              Decimal(costs[i]));
-  }
+  ReceiptOnAccount("RK-1", 80);
+  ReceiptOnAccount("RK-2", 100);
+  ReceiptOnAccount("RK-3", 40);
   auto pay = [&](const QStringList& bills, Decimal owed, Decimal paid) {
-    cwgl::SettleInput in;
-    in.ledger = cwgl::Ledger::Payables;
-    in.partyName = "华北配件";
-    in.bills = bills;
-    in.D = owed;
-    in.P = paid;
-    in.date = "2026-01-05";
-    in.method = "现金";
-    in.payee = in.maker = "tester";
-    in.period = "20260105";
-    const cwgl::SettleResult r = cwgl::Settle(*conn_, in);
+    const cwgl::SettleResult r = cwgl::Settle(*conn_, Payment(bills, owed, paid));
     EXPECT_NE(r.headId, 0) << bills.join(",").toStdString();
     return r.headId;
   };
@@ -371,7 +354,7 @@ TEST_P(ReceivingOps, VoidOfABillPaidInPartsTakesItOutOfEveryPayment) {
   const qlonglong own = pay({"RK-2"}, 70, 30);
   const qlonglong last = pay({"RK-2", "RK-3"}, 80, 60);  // 40 and 20
 
-  VoidBill(*conn_, "RK-2", BillType::Receipt, Rules(CostRule::Average));
+  VoidBill(*conn_, "RK-2", BillType::Receipt, {});
   auto money = [&](const QString& sql, const QVariant& v) {
     return Decimal::FromVariant(conn_->Scalar(sql, {{"c", v}}));
   };
