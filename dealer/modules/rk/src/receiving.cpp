@@ -523,22 +523,25 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   LockBillHead(conn, code);
   if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
-  // The newest payment detail of the bill names the payment it belongs to.
+  // Every payment that covered the bill, with what it paid of it: a bill paid in parts is in
+  // several.
+  std::vector<std::pair<qlonglong, Decimal>> payments;
   vcl::Query link(conn);
-  link.SetSQL(vcl::Dialect(conn.engine())
-                  .Limit("select glid, je from Storage_M_History_Mx where car_code = :code order by id desc", 1));
+  link.SetSQL("select glid, sum(je) from Storage_M_History_Mx where car_code = :code group by glid order by glid");
   link.Bind("code", code);
   link.Open();
-  const qlonglong glid = link.IsEmpty() ? 0 : link.FieldByName("glid").AsLargeInt();
-  const Decimal je = link.IsEmpty() ? Decimal() : Decimal::FromField(link.FieldByName("je"));
+  for (link.First(); !link.Eof(); link.Next())
+    payments.emplace_back(link.Fields(0).AsLargeInt(), Decimal::FromVariant(link.Fields(1).Value()));
 
   const vcl::Params p{{"code", code}};
   conn.Exec("delete from Storage where car_code = :code", p);
   conn.Exec("delete from StorageList where car_code = :code", p);
   conn.Exec("delete from Storage_M_History where car_code = :code", p);
   conn.Exec("delete from Storage_M_History_Mx where car_code = :code", p);
-  // A payment that also covered other bills keeps them and loses this bill's share.
-  if (glid) cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Payables, glid, code, je);
+  // A payment that also covered other bills keeps them and loses this bill's share; one of
+  // this bill alone went with it above.
+  for (const auto& [glid, je] : payments)
+    if (glid) cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Payables, glid, code, je);
   t.Commit();
 }
 

@@ -338,6 +338,52 @@ TEST_P(ReceivingOps, VoidTakesBackWhatWasApplied) {
   EXPECT_EQ(Count("select count(*) from Storage_M_History"), 1);
 }
 
+// A receipt on account paid in three payments: one shared with an earlier receipt, one of
+// its own and one shared with a later receipt. Its void takes it out of all of them, so that
+// no payment keeps counting money for a receipt that is gone, and the others keep theirs.
+TEST_P(ReceivingOps, VoidOfABillPaidInPartsTakesItOutOfEveryPayment) {
+  ReceiptOnAccount("RK-1", 80);
+  ReceiptOnAccount("RK-2", 100);
+  ReceiptOnAccount("RK-3", 40);
+  auto pay = [&](const QStringList& bills, Decimal owed, Decimal paid) {
+    const cwgl::SettleResult r = cwgl::Settle(*conn_, Payment(bills, owed, paid));
+    EXPECT_NE(r.headId, 0) << bills.join(",").toStdString();
+    return r.headId;
+  };
+  const qlonglong first = pay({"RK-1", "RK-2"}, 180, 110);  // 80 and 30
+  const qlonglong own = pay({"RK-2"}, 70, 30);
+  const qlonglong last = pay({"RK-2", "RK-3"}, 80, 60);  // 40 and 20
+
+  VoidBill(*conn_, "RK-2", BillType::Receipt, {});
+  auto money = [&](const QString& sql, const QVariant& v) {
+    return Decimal::FromVariant(conn_->Scalar(sql, {{"c", v}}));
+  };
+  // Each shared payment keeps the other receipt alone, with what it paid of that receipt.
+  const struct {
+    qlonglong head;
+    QString bill;
+    Decimal paid;
+  } kept[] = {{first, "RK-1", 80}, {last, "RK-3", 20}};
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.bill.toStdString());
+    EXPECT_EQ(conn_->Scalar("select car_code from Storage_M_History where id = :c", {{"c", k.head}})
+                  .toString()
+                  .split(',', Qt::SkipEmptyParts)
+                  .join(',')
+                  .toStdString(),
+              k.bill.toStdString());
+    EXPECT_EQ(money("select C_bcjk_hj from Storage_M_History where id = :c", k.head), k.paid);
+    EXPECT_EQ(money("select sum(je) from Storage_M_History_Mx where car_code = :c", k.bill), k.paid);
+    EXPECT_EQ(money("select C_ysje from Storage where car_code = :c", k.bill), k.paid);
+  }
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where id = :c", own), 0);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History_Mx where car_code = 'RK-2'"), 0);
+  // Every payment left pays what its details still account for.
+  EXPECT_EQ(Count("select count(*) from Storage_M_History h where h.C_bcjk_hj <> "
+                  "(select coalesce(sum(d.je), 0) from Storage_M_History_Mx d where d.glid = h.id)"),
+            0);
+}
+
 TEST_P(ReceivingOps, VoidOfHeldBillAndLineDeletes) {
   const qlonglong filter = AddStock(kFilter, 10, 5);
   Reserve("RK-1");

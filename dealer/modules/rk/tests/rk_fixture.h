@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/params.h"
 #include "dealer/rk/receiving.h"
 #include "dealer/session.h"
@@ -74,6 +75,30 @@ class ReceivingTest : public dealer::testing::AccountSetTest {
     h.C_yfje = h.C_pjje;
     h.C_sfje = paid;
     return CompleteBill(*conn_, code, type, rules, h, actor_);
+  }
+
+  // A receipt `code` of one filter at `cost`, completed on account with the supplier 华北配件.
+  void ReceiptOnAccount(const QString& code, int cost) {
+    Reserve(code);
+    AddLine(code, {"F-100", "机油滤清器"}, 1, cost);
+    Complete(code, BillType::Receipt, {});
+    EXPECT_EQ(Decimal::FromVariant(conn_->Scalar("select C_qk from Storage where car_code = :c", {{"c", code}})),
+              Decimal(cost));
+  }
+  // What finance's payment window hands over to pay `bills` of 华北配件, owing `owed`, with
+  // `paid` paid.
+  static cwgl::SettleInput Payment(const QStringList& bills, Decimal owed, Decimal paid) {
+    cwgl::SettleInput in;
+    in.ledger = cwgl::Ledger::Payables;
+    in.partyName = "华北配件";
+    in.bills = bills;
+    in.D = owed;
+    in.P = paid;
+    in.date = "2026-01-05";
+    in.method = "现金";
+    in.payee = in.maker = "tester";
+    in.period = "20260105";
+    return in;
   }
 
   double Num(const QString& sql, const QVariant& v = {}) {

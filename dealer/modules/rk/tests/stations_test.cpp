@@ -320,6 +320,49 @@ TEST_P(ReceivingStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTh
   }
 }
 
+// A receipt on account, paid in part by a payment it shares with another receipt, is voided
+// on one workstation while finance pays the rest of it with a third receipt on another.
+// The payment comes first and the void takes the receipt out of both, or the void comes
+// first and the payment finds the debt changed and writes nothing. Either way no payment
+// counts money for the voided receipt and the others keep what they were paid. On
+// PostgreSQL the last two rounds make them meet at the ledger, each way round.
+TEST_P(ReceivingStationsTest, AVoidMeetingAPaymentOfTheSameBillLeavesNoMoneyForIt) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString before = QString("RK-P%1").arg(round), bill = QString("RK-V%1").arg(round),
+                  after = QString("RK-Q%1").arg(round);
+    ReceiptOnAccount(before, 80);
+    ReceiptOnAccount(bill, 100);
+    ReceiptOnAccount(after, 40);
+    ASSERT_NE(cwgl::Settle(*conn_, Payment({before, bill}, 180, 110)).headId, 0);  // 80 and 30
+    const bool staged = round >= 2 && GetParam() == vcl::Engine::PostgreSQL;
+    cwgl::SettleResult paid;
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, bill, BillType::Receipt, {}); };
+    auto paying = [&](vcl::Connection& own) { paid = cwgl::Settle(own, Payment({bill, after}, 110, 90)); };
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, paying)
+        : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Storage_M_History", voiding, paying)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Storage_M_History", paying, voiding);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    // Paid first (70 of the receipt, 20 of the other) or refused whole for the changed debt.
+    EXPECT_NE(paid.headId != 0, paid.changed);
+    if (staged) EXPECT_EQ(paid.headId != 0, round == 3);
+    auto money = [&](const QString& sql, const QString& code) {
+      return Decimal::FromVariant(conn_->Scalar(sql, {{"c", code}}));
+    };
+    const Decimal afterPaid = paid.headId != 0 ? Decimal(20) : Decimal(0);
+    EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", bill), 0);
+    EXPECT_EQ(Count("select count(*) from Storage_M_History_Mx where car_code = :c", bill), 0);
+    for (const auto& [code, expected] : {std::pair{before, Decimal(80)}, std::pair{after, afterPaid}}) {
+      EXPECT_EQ(money("select C_ysje from Storage where car_code = :c", code), expected);
+      EXPECT_EQ(money("select coalesce(sum(je), 0) from Storage_M_History_Mx where car_code = :c", code), expected);
+    }
+    EXPECT_EQ(Count("select count(*) from Storage_M_History h where h.C_bcjk_hj <> "
+                    "(select coalesce(sum(d.je), 0) from Storage_M_History_Mx d where d.glid = h.id)"),
+              0);
+  }
+}
+
 // A held bill is completed with its payment on one workstation while a window on another,
 // which loaded it held, holds it again (Ctrl+S, or on leaving it). The bill stays completed,
 // head and lines: held again, the window could complete it, and pay it, a second time.

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <cmath>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
@@ -1007,20 +1009,22 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   for (l.First(); !l.Eof(); l.Next())
     conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :id",
               {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"id", l.FieldByName("car_glid").AsLargeInt()}});
-  // The newest settlement detail of the bill; a settlement that also covered other bills
-  // keeps them, without this bill and its payment.
+  // Every settlement that took money for the bill, with what it took: a bill paid in parts
+  // is in several. One that also covered other bills keeps them, without this bill and its
+  // payment; one of this bill alone goes with it below.
+  std::vector<std::pair<qlonglong, Decimal>> settlements;
   vcl::Query mx(conn);
-  mx.SetSQL(Limit1(conn, "select glid, je from Sale_M_History_Mx where car_code = :c order by id desc"));
+  mx.SetSQL("select glid, sum(je) from Sale_M_History_Mx where car_code = :c group by glid order by glid");
   mx.Bind("c", code);
   mx.Open();
+  for (mx.First(); !mx.Eof(); mx.Next())
+    settlements.emplace_back(mx.Fields(0).AsLargeInt(), Decimal::FromVariant(mx.Fields(1).Value()));
   conn.Exec("delete from Sale_M_History_Mx where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sale_M_History where car_code = :c", {{"c", code}});
   conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});
   conn.Exec("delete from UrgentFiles where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
-  if (!mx.IsEmpty())
-    cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Sales, mx.FieldByName("glid").AsLargeInt(), code,
-                                  Decimal::FromField(mx.FieldByName("je")));
+  for (const auto& [glid, je] : settlements) cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Sales, glid, code, je);
   t.Commit();
 }
 

@@ -306,6 +306,49 @@ TEST_P(SalesTest, VoidGivesStockBackAndLogsTheBill) {
             1);
 }
 
+// A bill on account paid in three settlements: one shared with an earlier bill, one of its
+// own and one shared with a later bill. Its void takes it out of all of them, so that no
+// head keeps counting money for a bill that is gone, and the other bills keep theirs.
+TEST_P(SalesTest, VoidOfABillPaidInPartsTakesItOutOfEverySettlement) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString before = SaleOnAccount(filter, 80, "分次客户"), bill = SaleOnAccount(filter, 100, "分次客户"),
+                after = SaleOnAccount(filter, 40, "分次客户");
+  auto settle = [&](const QStringList& bills, Decimal owed, Decimal paid) {
+    const cwgl::SettleResult r = cwgl::Settle(conn(), Receipt("分次客户", bills, owed, paid));
+    EXPECT_NE(r.headId, 0) << bills.join(",").toStdString();
+    return r.headId;
+  };
+  const qlonglong first = settle({before, bill}, 180, 110);  // 80 and 30
+  const qlonglong own = settle({bill}, 70, 30);
+  const qlonglong last = settle({bill, after}, 80, 60);  // 40 and 20
+  ASSERT_EQ(Money("select C_sq from Sales where car_code = :c", bill), 0_d);
+
+  VoidBill(conn(), bill, actor_);
+  // Each shared head keeps the other bill alone, with what it paid of that bill.
+  const struct {
+    qlonglong head;
+    QString bill;
+    Decimal paid;
+  } kept[] = {{first, before, 80}, {last, after, 20}};
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.bill.toStdString());
+    EXPECT_EQ(Text("select car_code from Sale_M_History where id = :c", k.head)
+                  .split(',', Qt::SkipEmptyParts)
+                  .join(',')
+                  .toStdString(),
+              k.bill.toStdString());
+    EXPECT_EQ(Money("select C_bcjk_hj from Sale_M_History where id = :c", k.head), k.paid);
+    EXPECT_EQ(Money("select sum(je) from Sale_M_History_Mx where car_code = :c", k.bill), k.paid);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", k.bill), k.paid);
+  }
+  EXPECT_EQ(Count("select count(*) from Sale_M_History where id = :c", own), 0);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", bill), 0);
+  // Every head left pays what its details still account for.
+  EXPECT_EQ(Count("select count(*) from Sale_M_History h where h.C_bcjk_hj <> "
+                  "(select coalesce(sum(d.je), 0) from Sale_M_History_Mx d where d.glid = h.id)"),
+            0);
+}
+
 TEST_P(SalesTest, HoldDropAndTextsStoredAsTyped) {
   const qlonglong filter = AddStock(kFilter, 10, 20, 50);
   const QString code = NewBill(BillType::Sale);

@@ -647,6 +647,46 @@ TEST_P(SalesStationsTest, AVoidAndACompletionOfOneBillAtOnceLeaveNothingOfTheBil
   }
 }
 
+// A bill on account, paid in part by a settlement it shares with another bill, is voided on
+// one workstation while finance settles the rest of it with a third bill on another. The
+// settlement comes first and the void takes the bill out of both heads, or the void comes
+// first and the settlement finds the debt changed and writes nothing. Either way no head
+// counts money for the voided bill and the other bills keep what they were paid. On
+// PostgreSQL the last two rounds make them meet at the ledger, each way round.
+TEST_P(SalesStationsTest, AVoidMeetingASettlementOfTheSameBillLeavesNoMoneyForIt) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 35);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString before = SaleOnAccount(filter, 80, "分次客户"), bill = SaleOnAccount(filter, 100, "分次客户"),
+                  after = SaleOnAccount(filter, 40, "分次客户");
+    ASSERT_NE(cwgl::Settle(conn(), Receipt("分次客户", {before, bill}, 180, 110)).headId, 0);  // 80 and 30
+    const bool staged = round >= 2 && GetParam() == vcl::Engine::PostgreSQL;
+    cwgl::SettleResult settled;
+    auto voiding = [&](vcl::Connection& own) { VoidBill(own, bill, actor_); };
+    auto settling = [&](vcl::Connection& own) {
+      settled = cwgl::Settle(own, Receipt("分次客户", {bill, after}, 110, 90));
+    };
+    const auto failures =
+        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, settling)
+        : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", voiding, settling)
+                     : vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", settling, voiding);
+    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    // Settled first (70 of the bill, 20 of the other) or refused whole for the changed debt.
+    EXPECT_NE(settled.headId != 0, settled.changed);
+    if (staged) EXPECT_EQ(settled.headId != 0, round == 3);
+    const Decimal afterPaid = settled.headId != 0 ? Decimal(20) : Decimal(0);
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", bill), 0);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", bill), 0);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", before), 80_d);
+    EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", before), 80_d);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", after), afterPaid);
+    EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", after), afterPaid);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History h where h.C_bcjk_hj <> "
+                    "(select coalesce(sum(d.je), 0) from Sale_M_History_Mx d where d.glid = h.id)"),
+              0);
+  }
+}
+
 // A completed move voided on one workstation while another completes a move of the same
 // part: both go through. The void gives back into the part's row what it took, and the
 // completion, holding the heads' table for its serial, takes from that row after it.

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/xs/sales.h"
 #include "dealer/testing/module_fixture.h"
@@ -79,6 +80,28 @@ class SalesTest : public dealer::testing::ModuleTest {
   }
   CompletionResult Complete(const QString& code, BillType type, const HeadInput& h, bool oldBill = false) {
     return CompleteBill(conn(), code, type, oldBill, h, Params().cs_rkppbz, actor_);
+  }
+
+  // A sale of one `stock` part at `price`, completed on account for the customer `customer`.
+  QString SaleOnAccount(qlonglong stock, double price, const QString& customer) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, stock, 1, price);
+    EXPECT_TRUE(Complete(code, BillType::Sale, Head(code, customer, false)).refused.isEmpty());
+    return code;
+  }
+  // What finance's receipt window hands over to settle `bills` of `customer`, owing `owed`,
+  // with `paid` received.
+  static cwgl::SettleInput Receipt(const QString& customer, const QStringList& bills, Decimal owed, Decimal paid) {
+    cwgl::SettleInput in;
+    in.partyName = customer;
+    in.bills = bills;
+    in.D = owed;
+    in.P = paid;
+    in.date = "2011-01-05";
+    in.method = "现金";
+    in.payee = in.maker = "admin";
+    in.period = "20110105";
+    return in;
   }
 
   double Num(const QString& sql, const QVariant& v = {}) {
