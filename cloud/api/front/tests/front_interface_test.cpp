@@ -43,6 +43,25 @@ class Interface : public ::testing::Test {
   void TearDown() override {
     api.reset();
     Drain();
+    ForgetSession();
+  }
+  // The module outlives an interface object (in the library it goes only when the library
+  // is unloaded); in this program every case makes its own, so the next case must not meet
+  // this one's engine, task lists or cached states.
+  static void ForgetSession() {
+    ApiModule& m = Module();
+    m.engine.reset();
+    for (TransferTracker* list : {&m.lists.download, &m.lists.upload, &m.lists.finished, &m.lists.failed}) list->Reset();
+    m.counters = FinishCounters{};
+    m.cache.ClearAll();
+    std::pair<std::wstring, std::wstring> download;
+    while (m.downloads.Pop(download)) {
+    }
+    std::wstring cancel;
+    while (m.downloadCancels.Pop(cancel)) {
+    }
+    std::lock_guard<std::mutex> hold(m.downloadMapLock);
+    m.downloadMap.clear();
   }
   static std::vector<ChangeEvent> Drain() {
     std::vector<ChangeEvent> events;
