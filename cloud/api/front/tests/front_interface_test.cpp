@@ -267,11 +267,15 @@ TEST_F(Interface, TransfersFollowTheTuningFilesCompressionSettings) {
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
   // The libraries are swapped while no engine worker reads them.
   Module().engine->Stop();
-  skyapi::testing::FakeLibrary library;
+  // The client's tasks come from the second binding, whose tasks the end of a sync run does
+  // not cancel.
+  skyapi::testing::FakeLibrary sync, library;
   CmdMgr& commands = Module().engine->Commands();
-  commands.AttachLibraries(&library, &library);
+  commands.AttachLibraries(&sync, &library);
   ASSERT_NE(api->CreateHttpTask(), nullptr);
+  EXPECT_TRUE(sync.tasks.empty());
   skyapi::testing::FakeTask* task = library.Last();
+  ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->Header("User-Agent"), "UI/" + Module().ctx.env.clientVersion);
   EXPECT_EQ(task->Header("Connection"), "<none>");
   EXPECT_TRUE(task->options.empty());
