@@ -553,10 +553,14 @@ HostConfig* CCloudApi::GetHostConfig(HostConfig* out) {
   return out;
 }
 
+// The client's own tasks come from the second binding: the first one's tasks are the sync
+// run's, and the engine cancels all of them at a sign-in, a stop and the end of every run
+// (as it empties the cache folders). A command of the client still running then (a safe-box
+// password check sent as the first run ends) would come back cancelled, as a network error.
 IHttpTask* CCloudApi::CreateHttpTask() {
   ApiModule& m = Module();
   if (!m.engine || !m.engine->Commands().Bound()) return nullptr;
-  IHttpLibrary* library = m.engine->Commands().FirstLibrary();
+  IHttpLibrary* library = m.engine->Commands().SecondLibrary();
   IHttpTask* task = library ? library->CreateTask() : nullptr;
   if (!task) return nullptr;
   const std::string agent = m.ctx.env.devType + "/" + m.ctx.env.clientVersion;

@@ -43,6 +43,25 @@ class Interface : public ::testing::Test {
   void TearDown() override {
     api.reset();
     Drain();
+    ForgetSession();
+  }
+  // The module outlives an interface object (in the library it goes only when the library
+  // is unloaded); in this program every case makes its own, so the next case must not meet
+  // this one's engine, task lists or cached states.
+  static void ForgetSession() {
+    ApiModule& m = Module();
+    m.engine.reset();
+    for (TransferTracker* list : {&m.lists.download, &m.lists.upload, &m.lists.finished, &m.lists.failed}) list->Reset();
+    m.counters = FinishCounters{};
+    m.cache.ClearAll();
+    std::pair<std::wstring, std::wstring> download;
+    while (m.downloads.Pop(download)) {
+    }
+    std::wstring cancel;
+    while (m.downloadCancels.Pop(cancel)) {
+    }
+    std::lock_guard<std::mutex> hold(m.downloadMapLock);
+    m.downloadMap.clear();
   }
   static std::vector<ChangeEvent> Drain() {
     std::vector<ChangeEvent> events;
@@ -248,11 +267,15 @@ TEST_F(Interface, TransfersFollowTheTuningFilesCompressionSettings) {
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
   // The libraries are swapped while no engine worker reads them.
   Module().engine->Stop();
-  skyapi::testing::FakeLibrary library;
+  // The client's tasks come from the second binding, whose tasks the end of a sync run does
+  // not cancel.
+  skyapi::testing::FakeLibrary sync, library;
   CmdMgr& commands = Module().engine->Commands();
-  commands.AttachLibraries(&library, &library);
+  commands.AttachLibraries(&sync, &library);
   ASSERT_NE(api->CreateHttpTask(), nullptr);
+  EXPECT_TRUE(sync.tasks.empty());
   skyapi::testing::FakeTask* task = library.Last();
+  ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->Header("User-Agent"), "UI/" + Module().ctx.env.clientVersion);
   EXPECT_EQ(task->Header("Connection"), "<none>");
   EXPECT_TRUE(task->options.empty());

@@ -7,13 +7,13 @@
 //   ASSERT_TRUE(engine.Start(window));              // bound and signed in
 //   CountingLink link(engine.binding, manager);  manager.SetBinding(&link);
 //
-// The program must sit in a folder of its own below bin/ (skyapi.so one folder up): the
-// engine reads "sync.ini" beside the program.
+// The program sits in a folder below bin/ (skyapi.so one folder up). The engine's "sync.ini"
+// is written into the case's own tree (enginetest::TempTree, made before the engine) and
+// named to skyapi, so that runs side by side never read each other's service address.
 #pragma once
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "binding/binding_host.h"
 #include "binding/zeroze_impl.h"
 #include "cloud_server_fixture.h"
+#include "own_sync_ini.h"
 #include "reply_pump.h"
 #include "safebox/safebox_engine_link.h"
 #include "temp_tree.h"
@@ -60,9 +61,8 @@ class SignedInEngine {
   bool Start(HWND mainWindow, std::chrono::seconds limit = std::chrono::seconds(60)) {
     account = server_.CreateAccount(qid_, "pw");
     if (account.qid.empty()) return false;
-    std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
-        << "[server]\nlogin=" << server_.hostPort() << "\ngapi=" << server_.hostPort() << "\n"
-        << moreIni_;
+    desk::testing::WriteOwnSyncIni("[server]\nlogin=" + server_.hostPort() + "\ngapi=" + server_.hostPort() + "\n" +
+                                   moreIni_);
     if (!binding.Init(win::ProgramDir() + L"/../skyapi.so", L"")) return false;
     binding.AddObserver(&view_);
     binding.SetMainWindow(mainWindow);

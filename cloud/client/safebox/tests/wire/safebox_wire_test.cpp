@@ -2,8 +2,8 @@
 // the cloud service stand-in: the password opens the box, seven local files go up with at
 // most five in the engine at once, and come down again byte for byte.
 //
-// The program sits in a folder of its own below bin/ (skyapi.so one folder up): the engine
-// reads "sync.ini" beside the program.
+// The program sits in a folder below bin/ (skyapi.so one folder up); the engine's "sync.ini"
+// lies in the case's own tree.
 #include <gtest/gtest.h>
 
 #include <atomic>
