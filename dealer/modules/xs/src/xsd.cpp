@@ -998,19 +998,22 @@ void TForm_xs_xsd::HoldAndSay() {
     vcl::MsgBox(kHoldRefusedMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
 }
 
+// A quote's or an order's lines stay in state "0" when it is completed: a window that still
+// shows such a bill as new, completed or opened again on another workstation since, has
+// nothing of it to hold or drop (its hold is refused, its drop keeps every line).
+bool TForm_xs_xsd::SaidLeftElsewhere() {
+  if (OldBillMode() || !LeftNewBillMode(Data().Conn, car_code->text())) return false;
+  vcl::MsgBox(kCloseLeftElsewhereMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+  car_code_del();
+  return true;
+}
+
 TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
   if (UnsavedLineCount(Data().Conn, car_code->text(), OldBillMode() ? loadedLastLine_ : 0) == 0) {
     car_code_del();
     return Leave::Done;
   }
-  // A quote's or an order's lines stay in state "0" when it is completed: a window that still
-  // shows such a bill as new, completed or opened again on another workstation since, has
-  // nothing of it to hold or drop (its drop keeps every line), so it asks nothing.
-  if (!OldBillMode() && LeftNewBillMode(Data().Conn, car_code->text())) {
-    vcl::MsgBox(kCloseLeftElsewhereMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
-    car_code_del();
-    return Leave::Done;
-  }
+  if (SaidLeftElsewhere()) return Leave::Done;
   const vcl::MsgResult a =
       vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存  取消－返回", vcl::MsgButtons::YesNoCancel,
                   vcl::MsgIcon::Question, this);
@@ -1038,9 +1041,13 @@ void TForm_xs_xsd::reject() {
 }
 
 // "2.保存(未出库)" and "1.新建单据" ask alike: yes holds the bill, no drops what is unsaved;
-// both go on to a new number.
+// both go on to a new number. A bill that went elsewhere is not asked about.
 void TForm_xs_xsd::HoldAll() {
   if (!HasLines()) return;
+  if (SaidLeftElsewhere()) {
+    car_newcode();
+    return;
+  }
   if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
       vcl::MsgResult::Yes) {
     HoldAndSay();

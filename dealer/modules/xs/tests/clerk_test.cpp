@@ -411,25 +411,77 @@ TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
   EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", empty), 0);
 }
 
-// Ctrl+S on a bill another workstation completed while this window was open: the clerk is
-// told, and the completed bill is not turned back into a held one.
+// Ctrl+S or Ctrl+N in a window that still shows as new a bill another workstation completed
+// (or opened again) meanwhile: the hold question is not asked, as neither answer could act on
+// the bill; the clerk is told once, the bill keeps its state, lines, amounts and stock, and
+// the window goes on to a new bill. A held bill still open is asked about as before.
 TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
-  TForm_xs_xsd& f = Open(BillType::Sale);
-  const QString code = f.car_code->text();
-  TypeCustomer("王五");
-  AddByCode("ABC", "2");
-  ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
-  ASSERT_TRUE(Complete(code, BillType::Sale, Head(code, "张三汽修", true)).refused.isEmpty());
-  const double left = Qty(stock_);
+  struct Case {
+    LeftElsewhere bill;
+    Qt::Key key;
+  };
+  const Case cases[] = {{{BillType::Sale, false}, Qt::Key_S},  {{BillType::Sale, false}, Qt::Key_N},
+                        {{BillType::Quote, false}, Qt::Key_S}, {{BillType::Quote, false}, Qt::Key_N},
+                        {{BillType::Order, true}, Qt::Key_S},  {{BillType::Order, true}, Qt::Key_N}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.bill.type) << " reopened " << c.bill.reopened << " Ctrl+"
+                                      << (c.key == Qt::Key_S ? "S" : "N"));
+    vcl::ScopedMessageAnswers answers;
+    TForm_xs_xsd& f = Open(c.bill.type);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    ASSERT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    ASSERT_TRUE(CompleteElsewhere(code, c.bill, Head(code, "张三汽修", c.bill.type == BillType::Sale)));
+    const double left = Qty(stock_);
+    const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
+    ASSERT_EQ(charged, Decimal::ParseOr0("70"));
+    const QString lineState = Text("select car_bs from SalesList where car_code = :c", code);
 
-  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Yes});
-  QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(answers.Texts(), (QStringList{"当前单据尚未保存，是否暂存该单据？", kHoldRefusedMessage.arg(code)}));
-  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
-  EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
-  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
-  EXPECT_DOUBLE_EQ(Qty(stock_), left);
-  EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
+    answers.Clear();
+    answers.Push(vcl::MsgResult::Yes);  // were the question asked, Yes would try the refused hold
+    QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, c.key, Qt::ControlModifier);
+    EXPECT_EQ(answers.Texts(), QStringList{kCloseLeftElsewhereMessage.arg(code)});
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), c.bill.reopened ? "3" : "2");
+    EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+    EXPECT_EQ(Text("select car_bs from SalesList where car_code = :c", code), lineState);
+    if (c.bill.type == BillType::Sale) {
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2'", code), 1);
+    }
+    EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
+    EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
+    EXPECT_DOUBLE_EQ(Qty(stock_), left);
+    EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
+    EXPECT_EQ(f.Query_xs.RecordCount(), 0);
+    form_.reset();
+  }
+
+  // A held quote still open: Ctrl+S and Ctrl+N ask; Yes holds the part added since the hold,
+  // No drops it; both go on to a new bill.
+  for (const Qt::Key key : {Qt::Key_S, Qt::Key_N}) {
+    for (const vcl::MsgResult answer : {vcl::MsgResult::Yes, vcl::MsgResult::No}) {
+      SCOPED_TRACE(::testing::Message() << "Ctrl+" << (key == Qt::Key_S ? "S" : "N") << " answered "
+                                        << (answer == vcl::MsgResult::Yes ? "Yes" : "No"));
+      vcl::ScopedMessageAnswers answers;
+      TForm_xs_xsd& f = Open(BillType::Quote);
+      const QString code = f.car_code->text();
+      TypeCustomer("王五");
+      AddByCode("ABC", "2");
+      ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+      AddByCode("XYZ", "1");
+      answers.Clear();
+      answers.Push(answer);
+      QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, key, Qt::ControlModifier);
+      ASSERT_FALSE(answers.Texts().isEmpty());
+      EXPECT_EQ(answers.Texts().first(), "当前单据尚未保存，是否暂存该单据？");
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "1");
+      EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code),
+                answer == vcl::MsgResult::Yes ? 2 : 1);
+      EXPECT_NE(f.car_code->text(), code);
+      form_.reset();
+    }
+  }
 }
 
 // A held quote or order that this window added a part to, completed with it on another

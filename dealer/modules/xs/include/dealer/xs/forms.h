@@ -163,6 +163,10 @@ class TForm_xs_xsd : public vcl::Form {
   Leave LeaveBill();
   // The full hold with its message, or the refusal when the bill went elsewhere.
   void HoldAndSay();
+  // A window with a new bill whose bill was completed or opened again on another
+  // workstation since: says so once and drops nothing of it (true), so that leaving it,
+  // Ctrl+N and Ctrl+S ask no hold question they could not act on.
+  bool SaidLeftElsewhere();
   void ApplyRights();
   void ApplyMoveLayout();
   void ResetHeadDefaults();
