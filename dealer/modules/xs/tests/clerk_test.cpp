@@ -136,6 +136,16 @@ class ClerkTest : public SalesTest {
     return conn().Scalar("select min(id) from SalesList where car_code = :c", {{"c", f.car_code->text()}}).toLongLong();
   }
   // A key pressed where the focus stands.
+  // A bill of `type` for 王五 held with two of ABC, with one of XYZ added since and not held.
+  TForm_xs_xsd& OpenHeldWithAPartAdded(BillType type) {
+    TForm_xs_xsd& f = Open(type);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    EXPECT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
+    AddByCode("XYZ", "1");
+    return f;
+  }
   void Press(Qt::Key key) { QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), key); }
   // A click on a row of the bill's lines.
   void ClickLine(int row) {
@@ -464,12 +474,8 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
       SCOPED_TRACE(::testing::Message() << "Ctrl+" << (key == Qt::Key_S ? "S" : "N") << " answered "
                                         << (answer == vcl::MsgResult::Yes ? "Yes" : "No"));
       vcl::ScopedMessageAnswers answers;
-      TForm_xs_xsd& f = Open(BillType::Quote);
+      TForm_xs_xsd& f = OpenHeldWithAPartAdded(BillType::Quote);
       const QString code = f.car_code->text();
-      TypeCustomer("王五");
-      AddByCode("ABC", "2");
-      ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
-      AddByCode("XYZ", "1");
       answers.Clear();
       answers.Push(answer);
       QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, key, Qt::ControlModifier);
@@ -495,12 +501,8 @@ TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindow
   for (const LeftElsewhere& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " reopened " << c.reopened);
     vcl::ScopedMessageAnswers answers;
-    TForm_xs_xsd& f = Open(c.type);
+    TForm_xs_xsd& f = OpenHeldWithAPartAdded(c.type);
     const QString code = f.car_code->text();
-    TypeCustomer("王五");
-    AddByCode("ABC", "2");
-    ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
-    AddByCode("XYZ", "1");
     ASSERT_EQ(f.Query_xs.RecordCount(), 2);
     ASSERT_TRUE(CompleteElsewhere(code, c, Head(code, "张三汽修", false)));
     const Decimal charged = Money("select C_xsje from Sales where car_code = :c", code);
@@ -536,12 +538,8 @@ TEST_P(ClerkTest, AQuoteOrOrderCompletedElsewhereKeepsItsLinesWhenTheStaleWindow
   // Held and still open: Esc asks; Cancel keeps the window and its lines, No drops the part
   // added since the hold.
   vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::No});
-  TForm_xs_xsd& f = Open(BillType::Quote);
+  TForm_xs_xsd& f = OpenHeldWithAPartAdded(BillType::Quote);
   const QString code = f.car_code->text();
-  TypeCustomer("王五");
-  AddByCode("ABC", "2");
-  ASSERT_TRUE(HoldBill(conn(), code, Head(code, "王五", false), actor_));
-  AddByCode("XYZ", "1");
   answers.Clear();
   Press(Qt::Key_Escape);
   EXPECT_TRUE(f.isVisible());
