@@ -187,7 +187,7 @@ void Db::Checkpoints() {
       if (logPages < logLimitPages_) {
         emptyAt = logLimitPages_;
       } else if (logPages >= emptyAt) {
-        emptyAt = EmptyLog(*connection) ? logLimitPages_ : logPages + logLimitPages_;
+        emptyAt = EmptyLog(*connection, kLogEmptyingWaitMs) ? logLimitPages_ : logPages + logLimitPages_;
       }
     } catch (const std::exception&) {
       // Not opened: the next full log tries again.
@@ -213,18 +213,18 @@ int WaitUntilDeadline(void* deadline, int) {
 // what time it takes), then the rest, waiting briefly for the readers of older snapshots.
 // Readers go on meanwhile: those that begin once it is copied read the database file alone,
 // and the log is emptied as soon as the ones that began before have ended.
-bool Db::EmptyLog(Connection& connection) {
+bool Db::EmptyLog(Connection& connection, int waitMs) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   std::lock_guard<std::mutex> one(checkpointRun_);
   sqlite3* handle = connection.handle();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogEmptyingWaitMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     int logPages = 0, copied = 0;
     sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
     if (copied >= logPages || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  deadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogEmptyingWaitMs / 4));
+  deadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs / 4));
   sqlite3_busy_handler(handle, &WaitUntilDeadline, &deadline);
   const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   sqlite3_busy_timeout(handle, Connection::kBusyTimeoutMs);
@@ -236,14 +236,19 @@ bool Db::EmptyLog(Connection& connection) {
 // The checkpointer keeps the log near its limit while the disk keeps up with the writes; when
 // it does not, the writers empty the log themselves past four times the limit, as the log
 // would otherwise outgrow any bound (and, once that failed, past the size it failed at and the
-// limit once more).
+// limit once more). They wait longer for the readers than the checkpointer does: readers
+// slower than its wait (a long listing, a loaded machine) would otherwise keep every try from
+// emptying it. A snapshot this thread's own command still reads on is not waited for.
 void Db::EmptyLogIfFarPastItsLimit() {
   if (logPages_.load(std::memory_order_relaxed) < 4 * logLimitPages_) return;
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (depth_ > 0) return;  // inside this thread's own write transaction
   const int logPages = logPages_.load(std::memory_order_relaxed);
   if (logPages < std::max(4 * logLimitPages_, writersEmptyAt_)) return;
-  writersEmptyAt_ = EmptyLog(writer_) ? 0 : logPages + logLimitPages_;
+  const HeldRead* held = FindHeldRead(this);
+  const bool ownSnapshot = held != nullptr && held->leases > 0;
+  writersEmptyAt_ =
+      EmptyLog(writer_, ownSnapshot ? kLogEmptyingWaitMs : kWritersLogEmptyingWaitMs) ? 0 : logPages + logLimitPages_;
 }
 
 void Db::AfterCommit(std::function<void()> done) {

@@ -137,6 +137,8 @@ class Db {
   // reading it (each one command's); past that the log stays until it has grown by its limit
   // again.
   static constexpr int kLogEmptyingWaitMs = 20;
+  // The same wait when the writers empty the log themselves, far past its limit.
+  static constexpr int kWritersLogEmptyingWaitMs = 250;
 
   // A read connection for the lease's life (opened when none is free); the writer itself while
   // this thread has a write transaction open; inside CommandReads, the command's own.
@@ -183,8 +185,8 @@ class Db {
   void GiveBackReader(Connection* connection);
   void Checkpoints();
   // Copies the whole log into the database and empties it, the writers held back; false when
-  // readers still read it after kLogEmptyingWaitMs.
-  bool EmptyLog(Connection& connection);
+  // readers still read it after `waitMs`.
+  bool EmptyLog(Connection& connection, int waitMs);
   // After a write, on the writer: EmptyLog once the log is four times past its limit.
   void EmptyLogIfFarPastItsLimit();
   // Ends this thread's command snapshot of this database, if any, before it waits for the
