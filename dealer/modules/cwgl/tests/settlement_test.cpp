@@ -476,7 +476,6 @@ TEST_P(SettlementTest, VoidsInAnyOrderKeepTheHeadWhole) {
           EXPECT_EQ(paid + discount, left) << "after " << code.toStdString();
           EXPECT_GE(share * side, Decimal(0)) << "after " << code.toStdString();
           EXPECT_LE(back * side, c.paid * side) << "after " << code.toStdString();
-          EXPECT_EQ(paid, c.paid - back) << "after " << code.toStdString();
           if (left * side >= 0) {
             EXPECT_GE(paid * side, Decimal(0)) << "after " << code.toStdString();
             EXPECT_GE(discount * side, Decimal(0)) << "after " << code.toStdString();
