@@ -1,11 +1,13 @@
 // The signed-in account's own picture: the file the login leaves becomes the main window's
-// portrait once the window is up; a later file that is missing or no picture changes nothing.
+// portrait once the window is up and shows in the head-image dialog, where another picture
+// replaces it; a later file that is missing or no picture changes nothing.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
 #include "app_test_support.h"
+#include "head_image_test_support.h"
 #include "skydesk/main_dlg.h"
 #include "ui/button.h"
 #include "win/text.h"
@@ -13,23 +15,24 @@
 namespace desk {
 namespace {
 
+using headtest::PixelOf;
+
 class AppPortraitTest : public AppTest {
  protected:
-  // A square picture of the test's folder: its top half yellow, its bottom half blue.
-  std::wstring WritePicture(const char* name) {
+  void TearDown() override {
+    win::SetFilePickerDriver(nullptr);
+    AppTest::TearDown();
+  }
+  // A square picture of the test's folder: its top half `top`, its bottom half `bottom`.
+  std::wstring WritePicture(const char* name, Qt::GlobalColor top = Qt::yellow, Qt::GlobalColor bottom = Qt::blue) {
     QImage picture(120, 120, QImage::Format_RGB32);
-    picture.fill(Qt::yellow);
+    picture.fill(top);
     QPainter painter(&picture);
-    painter.fillRect(0, 60, 120, 60, Qt::blue);
+    painter.fillRect(0, 60, 120, 60, bottom);
     painter.end();
     const std::wstring path = temp.Path(name);
     EXPECT_TRUE(picture.save(QString::fromStdWString(path), "PNG"));
     return path;
-  }
-  static QRgb PixelOf(Gdiplus::Image* image, int x, int y) {
-    Gdiplus::Color c;
-    EXPECT_EQ(static_cast<Gdiplus::Bitmap*>(image)->GetPixel(x, y, &c), Gdiplus::Ok);
-    return qRgb(c.GetR(), c.GetG(), c.GetB());
   }
   // Every portrait file handed to the main window has been taken (the pump that removes
   // one handles it).
@@ -59,7 +62,7 @@ class AppPortraitTest : public AppTest {
   }
 };
 
-TEST_F(AppPortraitTest, TheLoginsPictureBecomesThePortraitAndIsRememberedForTheNextStart) {
+TEST_F(AppPortraitTest, TheLoginsPictureIsRememberedBecomesThePortraitAndTheDialogsPictureReplacesIt) {
   FakeLogin login;
   login.avatar = WritePicture("bob.png");
   ASSERT_NO_FATAL_FAILURE(OpenSession(login));
@@ -68,6 +71,22 @@ TEST_F(AppPortraitTest, TheLoginsPictureBecomesThePortraitAndIsRememberedForTheN
   EXPECT_EQ(PixelOf(portrait, 31, 8), qRgb(255, 255, 0)) << "top half";
   EXPECT_EQ(PixelOf(portrait, 31, 54), qRgb(0, 0, 255)) << "bottom half";
   EXPECT_EQ(std::wstring(app->Config().GetLastAvatarImgPath().GetString()), login.avatar);
+
+  // The head-image dialog starts from it; another picture and OK replace it.
+  headtest::PickerChooses(WritePicture("new.png", Qt::green, Qt::red));
+  bool currentIsTheLogins = false;
+  ASSERT_TRUE(headtest::ClickPortraitAnd(*app->MainWindow(), [&](CDlgModifyHeadImage& d) {
+    Gdiplus::Image* current = headtest::ImageOf(d, CDlgModifyHeadImage::kCurrent);
+    currentIsTheLogins = current != nullptr && PixelOf(current, 22, 5) == qRgb(255, 255, 0) &&
+                         PixelOf(current, 22, 40) == qRgb(0, 0, 255);
+    headtest::ClickIn(d, CDlgModifyHeadImage::kChoose);
+    headtest::ClickIn(d, CDlgModifyHeadImage::kOk);
+  })) << "the portrait's click opened no dialog";
+  EXPECT_TRUE(currentIsTheLogins);
+  ASSERT_NE(ShownPortrait(), nullptr);
+  portrait = ShownPortrait();
+  EXPECT_EQ(PixelOf(portrait, 31, 8), qRgb(0, 255, 0)) << "the new picture's top half";
+  EXPECT_EQ(PixelOf(portrait, 31, 54), qRgb(255, 0, 0));
 
   // Files that give no picture leave it as it is.
   testing::WriteFile(temp.Path("broken.png"), "no picture here");
