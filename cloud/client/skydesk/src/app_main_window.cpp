@@ -186,7 +186,17 @@ bool CTaveloApp::OpenMainWindow() {
   }
   import_->Begin();
   OpenFloatingWindow();
+  // The signed-in account's own picture, when the login left one.
+  SetPortraitFile(loginInfo_.avatarPath);
   return true;
+}
+
+bool CTaveloApp::SetPortraitFile(const std::wstring& path) {
+  if (path.empty() || mainWindow_ == nullptr || !IsWindow(mainWindow_->GetHWND())) return false;
+  const std::uintptr_t text = MainWindowText<WM_SET_PORTRAIT_FILE>::Hand(path);
+  if (PostMessageW(mainWindow_->GetHWND(), WM_SET_PORTRAIT_FILE, 0, text)) return true;
+  MainWindowText<WM_SET_PORTRAIT_FILE>::Take(text);
+  return false;
 }
 
 int CTaveloApp::SendTipMessage(bool send, const std::wstring& text, const std::wstring& title, int icon) {

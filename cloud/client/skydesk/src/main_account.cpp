@@ -60,6 +60,13 @@ void CTaveloDlg::SetPortrait(std::unique_ptr<Gdiplus::Bitmap> image) {
   ShowPortrait();
 }
 
+void CTaveloDlg::OnSetPortraitFile(LPARAM lParam) {
+  // Only a path this process handed over; a file that is no picture keeps the portrait.
+  const auto path = MainWindowText<WM_SET_PORTRAIT_FILE>::Take(lParam);
+  if (path == nullptr) return;
+  SetPortrait(CDlgModifyHeadImage::LoadSquarePicture(path->text, kPortraitSize));
+}
+
 void CTaveloDlg::ShowPortrait() {
   auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage));
   if (head == nullptr) return;

@@ -441,6 +441,8 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
     PostedRecords<DownloadFinishedInfo>::Take(m.wParam);
   while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE))
     MainWindowText<WM_SET_NOTICE_BAR>::Take(m.lParam);
+  while (PeekMessageW(&m, window, WM_SET_PORTRAIT_FILE, WM_SET_PORTRAIT_FILE, PM_REMOVE))
+    MainWindowText<WM_SET_PORTRAIT_FILE>::Take(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_NOTICE_LINK, WM_SHOW_NOTICE_LINK, PM_REMOVE))
     MainWindowText<WM_SHOW_NOTICE_LINK>::Take(m.lParam);
   while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE)) PostedRecords<TipRecord>::Take(m.wParam);
@@ -558,6 +560,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case netdisk::WM_UPDATE_TASK_BUTTON: OnUpdateTaskButton(wParam != 0); return 0;
     case WM_DOWNLOAD_FINISHED: OnDownloadFinished(wParam); return 0;
     case WM_SET_NOTICE_BAR: OnSetNoticeBar(wParam, lParam); return 0;
+    case WM_SET_PORTRAIT_FILE: OnSetPortraitFile(lParam); return 0;
     case picbackup_ui::WM_SHOW_ALBUM_TAB: OnShowAlbumTab(wParam, lParam); return 0;
     case WM_SELECT_TAB: OnSelectTabRequest(wParam, lParam); return 0;
     case WM_UPDATE_TABS: OnUpdateTabs(wParam); return 0;

@@ -218,11 +218,13 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   const std::uintptr_t bar = MainWindowText<WM_SET_NOTICE_BAR>::Hand(L"notice");
   const std::uintptr_t link = MainWindowText<WM_SHOW_NOTICE_LINK>::Hand(L"link");
   const std::uintptr_t nickname = MainWindowText<WM_NICKNAME_CHANGED>::Hand(L"nick");
+  const std::uintptr_t portrait = MainWindowText<WM_SET_PORTRAIT_FILE>::Hand(L"/p.png");
   ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, finished, 0));
   ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, tip, 0));
   ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, bar));
   ASSERT_TRUE(PostMessageW(main, WM_SHOW_NOTICE_LINK, 0, link));
   ASSERT_TRUE(PostMessageW(main, WM_NICKNAME_CHANGED, 0, nickname));
+  ASSERT_TRUE(PostMessageW(main, WM_SET_PORTRAIT_FILE, 0, portrait));
   // The session window's own: a drop for a group or the safe box, a play answer.
   const HWND session = app->SessionWindow();
   ASSERT_NE(session, nullptr);
@@ -243,6 +245,7 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithTh
   EXPECT_EQ(MainWindowText<WM_SET_NOTICE_BAR>::Take(bar), nullptr);
   EXPECT_EQ(MainWindowText<WM_SHOW_NOTICE_LINK>::Take(link), nullptr);
   EXPECT_EQ(MainWindowText<WM_NICKNAME_CHANGED>::Take(nickname), nullptr);
+  EXPECT_EQ(MainWindowText<WM_SET_PORTRAIT_FILE>::Take(portrait), nullptr);
   EXPECT_EQ(PostedRecords<DroppedUploadRecord>::Take(drop), nullptr) << "the session window's end dropped them";
   EXPECT_EQ(PostedRecords<VideoPlayRecord>::Take(play), nullptr);
   std::string body;

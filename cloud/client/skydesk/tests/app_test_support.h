@@ -172,6 +172,7 @@ struct FakeLogin : ILoginManager {
   int mode = 0, autoAccountType = -1, windows = 0, silent = -1;
   bool lastAuto = false;
   std::wstring autoUser, autoCredential, credential = L"Q=1;T=2;";
+  std::wstring avatar;  // the signed-in account's picture file, as the login left it
   std::function<void()> onWindow;
   int Init() override { return initAnswer; }
   void UnInit() override {}
@@ -195,7 +196,7 @@ struct FakeLogin : ILoginManager {
   std::wstring AccountId() override { return L"10001"; }
   std::wstring AccountName() override { return L"bob"; }
   std::wstring Credential() override { return credential; }
-  std::wstring AvatarPath() override { return L""; }
+  std::wstring AvatarPath() override { return avatar; }
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember; }
   int LoginMode() override { return mode != 0 ? mode : kLoginNormal; }

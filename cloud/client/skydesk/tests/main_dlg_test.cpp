@@ -686,20 +686,23 @@ TEST_F(MainDlgTest, RecordsPostedWithNumbersNotHandedOverTakeNothing) {
     for (const Post& post : {Post{WM_SHOW_TIP, forged, 0}, Post{WM_DOWNLOAD_FINISHED, forged, 0},
                              Post{WM_SET_NOTICE_BAR, 1, static_cast<LPARAM>(forged)},
                              Post{WM_SHOW_NOTICE_LINK, 0, static_cast<LPARAM>(forged)},
-                             Post{WM_NICKNAME_CHANGED, 0, static_cast<LPARAM>(forged)}})
+                             Post{WM_NICKNAME_CHANGED, 0, static_cast<LPARAM>(forged)},
+                             Post{WM_SET_PORTRAIT_FILE, 0, static_cast<LPARAM>(forged)}})
       ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
   }
   for (const Post& post : {Post{WM_SHOW_TIP, reinterpret_cast<WPARAM>(&liveTip), 0},
                            Post{WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&liveReport), 0},
                            Post{WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(&liveBar)},
                            Post{WM_SHOW_NOTICE_LINK, 0, reinterpret_cast<LPARAM>(liveText.c_str())},
-                           Post{WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(liveText.c_str())}})
+                           Post{WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(liveText.c_str())},
+                           Post{WM_SET_PORTRAIT_FILE, 0, reinterpret_cast<LPARAM>(liveText.c_str())}})
     ASSERT_TRUE(PostMessageW(hwnd, post.message, post.wParam, post.lParam)) << post.message;
   PumpAll();
   EXPECT_TRUE(host->messages.empty()) << "no tip shown";
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible()) << "no notice bar, no download notice";
   EXPECT_EQ(w.PendingNoticeLink(), L"");
   EXPECT_EQ(w.NickName(), nickname);
+  EXPECT_EQ(w.Portrait(), nullptr) << "no portrait file taken";
   EXPECT_EQ(liveText, L"伪造");
   EXPECT_EQ(liveBar.text, L"伪造");
   EXPECT_EQ(std::wstring(liveReport.paths), L"/a");

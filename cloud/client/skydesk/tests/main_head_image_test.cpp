@@ -16,6 +16,7 @@
 #include "binding_support.h"
 #include "dialogs/skin_defaults.h"
 #include "dialogs_test_support.h"
+#include "head_image_test_support.h"
 #include "scripted_main_host.h"
 #include "skydesk/dlg_modify_head_image.h"
 #include "skydesk/main_dlg.h"
@@ -30,21 +31,10 @@
 namespace desk {
 namespace {
 
-// What the test does once the dialog shows: run by a thread timer of the dialog's modal loop.
-std::function<void(CDlgModifyHeadImage&)> g_act;
-CTaveloDlg* g_window = nullptr;
-bool g_acted = false;
-
-void ActOnHeadImageDialog(HWND, UINT, UINT_PTR id, DWORD) {
-  CDlgModifyHeadImage* dialog = g_window != nullptr ? g_window->HeadImageDialog() : nullptr;
-  if (dialog == nullptr || !IsWindowVisible(dialog->GetHWND())) return;
-  KillTimer(nullptr, id);
-  g_acted = true;
-  g_act(*dialog);
-  // A dialog the steps left open is closed, so that the test goes on (a result already
-  // recorded stays).
-  if (IsWindow(dialog->GetHWND())) PostMessageW(dialog->GetHWND(), WM_CLOSE, 0, 0);
-}
+using headtest::ClickIn;
+using headtest::ImageOf;
+using headtest::PickerChooses;
+using headtest::PixelOf;
 
 class MainHeadImageTest : public ::testing::Test {
  protected:
@@ -64,8 +54,6 @@ class MainHeadImageTest : public ::testing::Test {
   }
   void TearDown() override {
     win::SetFilePickerDriver(nullptr);
-    g_window = nullptr;
-    g_act = nullptr;
     dlg.reset();
     CComSkinDialog::SetSkin(nullptr);
   }
@@ -88,47 +76,8 @@ class MainHeadImageTest : public ::testing::Test {
     testing::WriteFile(path, bytes);
     return path;
   }
-  // The file picker, when it opens, chooses the file as a person does: the folder, the
-  // name typed, the OK button.
-  void PickerChooses(const std::wstring& path) {
-    win::SetFilePickerDriver([path](QFileDialog& picker) {
-      const std::filesystem::path p(win::WideToUtf8(path));
-      picker.setDirectory(QString::fromStdString(p.parent_path().string()));
-      if (auto* edit = picker.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        edit->setText(QString::fromStdString(p.filename().string()));
-      static_cast<QDialog&>(picker).accept();
-      if (picker.isVisible()) picker.reject();
-    });
-  }
-  // A click of the left button in the middle of a control of a shown window, through the
-  // window layer, after the check that a person can click it.
-  static void ClickIn(CSkinDialog& window, int id) {
-    CUIControl* control = window.GetControl(id);
-    ASSERT_NE(control, nullptr) << id;
-    if (!uitest::ExpectClickable(window.GetPaintManager(), control, dlgtest::ControlPlace(window, id))) return;
-    const RECT r = control->GetPos();
-    MoveThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    ClickThroughTheWindow(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
-  // Clicks the portrait; `act` runs on the dialog once it shows. False when none showed.
   bool ClickPortraitAnd(std::function<void(CDlgModifyHeadImage&)> act) {
-    g_window = dlg.get();
-    g_act = std::move(act);
-    g_acted = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, ActOnHeadImageDialog);
-    EXPECT_NE(timer, 0u);
-    ClickIn(*dlg, CTaveloDlg::kHeadImage);  // returns once the modal dialog ended
-    if (!g_acted) KillTimer(nullptr, timer);
-    return g_acted;
-  }
-  static QRgb PixelOf(Gdiplus::Image* image, int x, int y) {
-    Gdiplus::Color c;
-    EXPECT_EQ(static_cast<Gdiplus::Bitmap*>(image)->GetPixel(x, y, &c), Gdiplus::Ok);
-    return qRgb(c.GetR(), c.GetG(), c.GetB());
-  }
-  static Gdiplus::Image* ImageOf(CSkinDialog& window, int id) {
-    auto* label = dynamic_cast<CUILabel*>(window.GetControl(id));
-    return label != nullptr ? label->GetImage() : nullptr;
+    return headtest::ClickPortraitAnd(*dlg, std::move(act));
   }
 
   testing::TempFolder temp;

@@ -121,8 +121,9 @@ void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, con
 // What leaves the head's paid amount with a bill it applied `je` to. Without a discount that
 // is what was applied. With one the head was paid less than it applied to its bills: the bill
 // takes its part of what is still paid, by `je` against the bills still in it (to the cent;
-// the last bill takes the rest), never more than is paid nor less than nothing, and the rest
-// of `je` leaves the discount, so paid plus discount stays what the bills still in it lost.
+// the last bill takes the rest), never more than is paid nor less than nothing nor so little
+// that the discount would cross zero, and the rest of `je` leaves the discount, so paid plus
+// discount stays what the bills still in it lost.
 // The callers hold the ledger's lock, so two bills leaving at once see each other's part.
 Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code, Decimal je) {
   const LedgerInfo& info = Info(ledger);
@@ -132,8 +133,9 @@ Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId
       .Open();
   if (head.IsEmpty()) return 0;
   const Decimal paid = Decimal::FromVariant(head.Fields(0).Value());
+  const Decimal discount = Decimal::FromVariant(head.Fields(1).Value());
   Decimal share = je;
-  if (!Decimal::FromVariant(head.Fields(1).Value()).IsZero()) {
+  if (!discount.IsZero()) {
     vcl::Query rest(conn);
     rest.SetSQL("select coalesce(sum(je), 0), count(*) from " + info.detailTable +
                 " where glid = :id and car_code <> :c")
@@ -143,9 +145,17 @@ Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId
     const Decimal others = Decimal::FromVariant(rest.Fields(0).Value());
     share = paid;
     if (rest.Fields(1).AsLargeInt() > 0 && !(others + je).IsZero()) {
-      share = (paid * je / (others + je)).Round(2);
-      const Decimal low = paid < 0 ? paid : Decimal(0), high = paid < 0 ? Decimal(0) : paid;
-      share = std::clamp(share, low, high);
+      // Worked out on the settlement's side: a refund is a payment with the signs turned.
+      const Decimal side = paid < 0 ? Decimal(-1) : Decimal(1);
+      const Decimal p = paid * side, d = discount * side, j = je * side;
+      // Neither what is paid nor the discount crosses zero: at most all that is paid leaves
+      // the paid amount, and at least what the discount cannot take. When the bills staying
+      // net to the other side (only returns left of a payment), no part can keep both: all
+      // that is paid leaves, so a card never gets back more than it paid, and the discount
+      // holds what those bills still have applied.
+      const Decimal low = std::max(Decimal(0), j - d), high = p;
+      const Decimal part = (p * j / ((others + je) * side)).Round(2);
+      share = (low <= high ? std::clamp(part, low, high) : high) * side;
     }
   }
   CutBillFromHead(conn, ledger, headId, code, share, je - share);

@@ -2,6 +2,7 @@
 // transaction with the deposit, ticks and card kept right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -385,6 +386,7 @@ TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
       {"the last bill takes the rest", 25, 75, {100}, 0, 0},
       {"to the cent", money("299.99"), money("0.01"), {100, 100, 100}, money("199.99"), money("0.01")},
       {"by what was applied", 90, 30, {30, 60, 30}, money("67.5"), money("22.5")},
+      // Only the return is left: all that was paid goes back, the discount holds the return.
       {"a refund among the bills gives no more than was paid", 80, 20, {150, -50}, 0, -50},
       {"no discount", 160, 0, {100, 60}, 60, 0},
       {"a refund settlement", -50, -150, {-100, -100}, -25, -75},
@@ -409,6 +411,81 @@ TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
         EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), c.discountLeft);
         EXPECT_EQ(conn().Scalar("select car_code from " + info.headTable).toString(), list.mid(3));
       }
+    }
+  }
+}
+
+// Bills leaving a discounted settlement one after another, in every order, charges and
+// returns mixed: after each void the head's paid amount plus discount is what the bills still
+// in it have applied, the money that left it is what the card got back (never more in all than
+// it paid, so a cancel of the rest gives back exactly what is still paid), and paid and
+// discount keep the settlement's side while the bills still in it do. Once only the other side
+// is left (returns of a payment), everything paid has come back and the discount holds them.
+TEST_P(SettlementTest, VoidsInAnyOrderKeepTheHeadWhole) {
+  const auto money = [](const char* t) { return Decimal::Parse(QString(t)).value(); };
+  struct Case {
+    const char* what;
+    Decimal paid, discount;
+    std::vector<Decimal> applied;
+  } cases[] = {
+      {"a charge and a return", 80, 20, {150, -50}},
+      {"two charges and a return", 100, 20, {100, -30, 50}},
+      {"a return among charges", 90, 20, {60, -40, 90}},
+      {"a discount beyond a bill", 50, 150, {100, 100}},
+      {"a refund with a charge among", -80, -20, {-150, 50}},
+      {"amounts below the cent", money("99.99"), money("0.01"), {money("99.994"), money("0.006")}},
+      {"thirds", 100, money("0.01"), {money("33.3367"), money("33.3367"), money("33.3366")}},
+  };
+  for (const bool card : {false, true}) {
+    const Ledger ledger = card ? Ledger::Repair : Ledger::Sales;
+    const LedgerInfo& info = Info(ledger);
+    for (const Case& c : cases) {
+      const Decimal side = c.paid + c.discount < 0 ? Decimal(-1) : Decimal(1);
+      std::vector<int> order(c.applied.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+      do {
+        QStringList steps;
+        for (const int i : order) steps << QString::number(i + 1);
+        SCOPED_TRACE(std::string(card ? "card, " : "cash, ") + c.what + ", voided in the order " +
+                     steps.join(" ").toStdString());
+        const auto [id, list] = SharedHead(ledger, "B", c.paid, c.discount, c.applied);
+        if (card) conn().Exec("update Repair_M_History set card_kbh = 'K1'");
+        Decimal back = 0, left = 0;
+        for (const Decimal a : c.applied) left += a;
+        for (const int i : order) {
+          const QString code = "B-" + QString::number(i + 1);
+          const Decimal before = Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable));
+          vcl::Transaction t(conn());
+          LockLedger(conn(), ledger);
+          Decimal returned;
+          if (card) {
+            returned = TakeBillOutOfCardSettlement(conn(), ledger, id, code, c.applied[i]);
+          } else {
+            TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
+          }
+          conn().Exec("delete from " + info.detailTable + " where car_code = :c", {{"c", code}});
+          t.Commit();
+          const Decimal paid = Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable));
+          const Decimal discount = Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable));
+          const Decimal share = before - paid;  // what left the paid amount
+          if (card) {
+            EXPECT_EQ(returned, share) << "the card gets back what left, after " << code.toStdString();
+          }
+          back += share;
+          left -= c.applied[i];
+          EXPECT_EQ(paid + discount, left) << "after " << code.toStdString();
+          EXPECT_GE(share * side, Decimal(0)) << "after " << code.toStdString();
+          EXPECT_LE(back * side, c.paid * side) << "after " << code.toStdString();
+          if (left * side >= 0) {
+            EXPECT_GE(paid * side, Decimal(0)) << "after " << code.toStdString();
+            EXPECT_GE(discount * side, Decimal(0)) << "after " << code.toStdString();
+          } else {
+            EXPECT_EQ(paid, Decimal(0)) << "after " << code.toStdString();
+          }
+        }
+        EXPECT_EQ(back, c.paid);
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), Decimal(0));
+      } while (std::next_permutation(order.begin(), order.end()));
     }
   }
 }

@@ -104,6 +104,9 @@ enum MainWindowMessage : UINT {
   // A service notice to show as a link tip below the net-disk tab: lParam the number of a
   // text (MainWindowText::Hand); 0 when the window shows the one it keeps.
   WM_SHOW_NOTICE_LINK = WM_USER + 1085,
+  // The account's head image is in a file: lParam the number of its path
+  // (MainWindowText::Hand); the window loads it as the portrait.
+  WM_SET_PORTRAIT_FILE = WM_USER + 1069,
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
@@ -740,6 +743,7 @@ class CTaveloDlg : public CComSkinDialog, public IDlgModifyHeadImageCallback {
   void OnShowLotteryResult(WPARAM wParam, LPARAM lParam);
   void OnDownloadFinished(WPARAM wParam);
   void OnSetNoticeBar(WPARAM wParam, LPARAM lParam);
+  void OnSetPortraitFile(LPARAM lParam);
   void OnShowAlbumTab(WPARAM wParam, LPARAM lParam);
   void OnSelectTabRequest(WPARAM wParam, LPARAM lParam);
   void OnUpdateTabs(WPARAM wParam);

@@ -77,8 +77,11 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
 // discount `je` leaves the head's paid amount. With one the head was paid less than it
 // applied: the paid amount goes down by the bill's part of it (its share of C_bcjk_hj by
 // `je` against the other bills still in it, to the cent; the last bill takes the rest; never
-// more than is still paid) and the discount by the rest of `je`, so that neither goes below
-// nothing and paid plus discount stays what the bills still in it lost.
+// more than is still paid nor so little that the discount would cross zero) and the discount
+// by the rest of `je`, so that neither goes below nothing and paid plus discount stays what
+// the bills still in it lost. When the bills staying net to the other side (only returns left
+// of a payment, or charges of a refund), all that is paid leaves and the discount holds what
+// they still have applied.
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
                              Decimal je);
 // The same for a settlement paid from a member card. Returns the part that left the paid

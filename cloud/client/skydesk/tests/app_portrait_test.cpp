@@ -1,0 +1,112 @@
+// The signed-in account's own picture: the file the login leaves becomes the main window's
+// portrait once the window is up and shows in the head-image dialog, where another picture
+// replaces it; a later file that is missing or no picture changes nothing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "app_test_support.h"
+#include "head_image_test_support.h"
+#include "skydesk/main_dlg.h"
+#include "ui/button.h"
+#include "win/text.h"
+
+namespace desk {
+namespace {
+
+using headtest::PixelOf;
+
+class AppPortraitTest : public AppTest {
+ protected:
+  void TearDown() override {
+    win::SetFilePickerDriver(nullptr);
+    AppTest::TearDown();
+  }
+  // A square picture of the test's folder: its top half `top`, its bottom half `bottom`.
+  std::wstring WritePicture(const char* name, Qt::GlobalColor top = Qt::yellow, Qt::GlobalColor bottom = Qt::blue) {
+    QImage picture(120, 120, QImage::Format_RGB32);
+    picture.fill(top);
+    QPainter painter(&picture);
+    painter.fillRect(0, 60, 120, 60, bottom);
+    painter.end();
+    const std::wstring path = temp.Path(name);
+    EXPECT_TRUE(picture.save(QString::fromStdWString(path), "PNG"));
+    return path;
+  }
+  // Every portrait file handed to the main window has been taken (the pump that removes
+  // one handles it).
+  bool PortraitFilesTaken() {
+    const HWND main = app->MainWindow()->GetHWND();
+    return PumpUntil([&] {
+      MSG m;
+      return PeekMessageW(&m, main, WM_SET_PORTRAIT_FILE, WM_SET_PORTRAIT_FILE, PM_NOREMOVE) == FALSE;
+    });
+  }
+  // A signed-in session as the session loop makes it: the login, the account stored, the
+  // main window opened.
+  void OpenSession(FakeLogin& login) {
+    dlgtest::UseDefaultSkin();
+    login.logined = true;
+    app->SetLoginManager(&login);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    app->StoreLoginAccount();
+    app->EnableMainWindow(true);
+    ASSERT_TRUE(app->OpenMainWindow());
+  }
+  // The portrait the head-image button shows: the window's own picture, not the skin's.
+  Gdiplus::Image* ShownPortrait() {
+    auto* head = dynamic_cast<CUIButton*>(app->MainWindow()->GetControl(CTaveloDlg::kHeadImage));
+    Gdiplus::Image* portrait = app->MainWindow()->Portrait();
+    return head != nullptr && portrait != nullptr && head->GetImage().pImage == portrait ? portrait : nullptr;
+  }
+};
+
+TEST_F(AppPortraitTest, TheLoginsPictureIsRememberedBecomesThePortraitAndTheDialogsPictureReplacesIt) {
+  FakeLogin login;
+  login.avatar = WritePicture("bob.png");
+  ASSERT_NO_FATAL_FAILURE(OpenSession(login));
+  ASSERT_TRUE(PumpUntil([&] { return ShownPortrait() != nullptr; }));
+  Gdiplus::Image* portrait = ShownPortrait();
+  EXPECT_EQ(PixelOf(portrait, 31, 8), qRgb(255, 255, 0)) << "top half";
+  EXPECT_EQ(PixelOf(portrait, 31, 54), qRgb(0, 0, 255)) << "bottom half";
+  EXPECT_EQ(std::wstring(app->Config().GetLastAvatarImgPath().GetString()), login.avatar);
+
+  // The head-image dialog starts from it; another picture and OK replace it.
+  headtest::PickerChooses(WritePicture("new.png", Qt::green, Qt::red));
+  bool currentIsTheLogins = false;
+  ASSERT_TRUE(headtest::ClickPortraitAnd(*app->MainWindow(), [&](CDlgModifyHeadImage& d) {
+    Gdiplus::Image* current = headtest::ImageOf(d, CDlgModifyHeadImage::kCurrent);
+    currentIsTheLogins = current != nullptr && PixelOf(current, 22, 5) == qRgb(255, 255, 0) &&
+                         PixelOf(current, 22, 40) == qRgb(0, 0, 255);
+    headtest::ClickIn(d, CDlgModifyHeadImage::kChoose);
+    headtest::ClickIn(d, CDlgModifyHeadImage::kOk);
+  })) << "the portrait's click opened no dialog";
+  EXPECT_TRUE(currentIsTheLogins);
+  ASSERT_NE(ShownPortrait(), nullptr);
+  portrait = ShownPortrait();
+  EXPECT_EQ(PixelOf(portrait, 31, 8), qRgb(0, 255, 0)) << "the new picture's top half";
+  EXPECT_EQ(PixelOf(portrait, 31, 54), qRgb(255, 0, 0));
+
+  // Files that give no picture leave it as it is.
+  testing::WriteFile(temp.Path("broken.png"), "no picture here");
+  for (const std::wstring& bad : {temp.Path("broken.png"), temp.Path("missing.png")}) {
+    EXPECT_TRUE(app->SetPortraitFile(bad));
+    ASSERT_TRUE(PortraitFilesTaken());
+    ASSERT_EQ(ShownPortrait(), portrait) << win::WideToUtf8(bad);
+  }
+  EXPECT_FALSE(app->SetPortraitFile(L"")) << "nothing posted without a path";
+}
+
+TEST_F(AppPortraitTest, WithoutAPictureFromTheLoginTheSkinsDefaultStays) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSession(login));
+  ASSERT_TRUE(PortraitFilesTaken());
+  EXPECT_EQ(app->MainWindow()->Portrait(), nullptr);
+  auto* head = dynamic_cast<CUIButton*>(app->MainWindow()->GetControl(CTaveloDlg::kHeadImage));
+  ASSERT_NE(head, nullptr);
+  EXPECT_NE(head->GetImage().pImage, nullptr) << "the skin's portrait";
+}
+
+}  // namespace
+}  // namespace desk
