@@ -1,7 +1,14 @@
 // The groups view's actions and the file page's commands against the cloud service stand-in:
 // the file buttons by page and selection, the add menu, open, delete, rename, member removal,
 // download and upload, the sign-in, join and time-machine results.
+#include <cstring>
 #include <functional>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include "dialogs/create_dir.h"
 #include "lists/inplace_edit.h"
@@ -451,6 +458,49 @@ TEST_F(NetGroupActionsTest, TheDownloadSubMenuIsGreyedWhileTransfersArePaused) {
     ASSERT_NE(boxes.Item(skydesk::GROUPCMD_DELETE), nullptr);
     EXPECT_FALSE(boxes.Item(skydesk::GROUPCMD_DELETE)->grayed);
   }
+}
+
+// One pick from a row's right-click menu is one command to the service: the user right-clicks
+// the row through the window and presses the entry's key in the menu on the screen. A second
+// command would delete again.
+TEST_F(NetGroupActionsTest, APickFromARowsMenuSendsOneCommandToTheService) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  boxes.realMenu = true;
+  // Each menu that opens gets the key once.
+  QPointer<QMenu> pressed;
+  QTimer picker;
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu == pressed.data()) return;
+    pressed = menu;
+    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, "d"));
+    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, "d"));
+  });
+  picker.start(10);
+  // The service counts the deletes (each answered as usual, a little late).
+  constexpr int kWatched = 50;
+  const std::string method = "GroupFile.recycle";
+  ASSERT_TRUE(server().SetFault({.method = method, .count = kWatched, .delayMs = 1}));
+  boxes.answers = {IDYES, IDYES};
+  Select({L"/a.txt"});
+  RECT row{};
+  ASSERT_TRUE(AtRow(L"/a.txt", [&](int at) { return files->List().GetItemRect(at, &row) != FALSE; }));
+  MapWindowPoints(files->List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                            [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/a.txt") < 0 && groups.PendingCount() == 0; }));
+  // What the message queue still held has run.
+  for (int i = 0; i < 20; ++i) dlgtest::PumpOnce();
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  int left = -1;
+  for (const std::string& line : server().PendingFaults())
+    if (line.rfind(method + " ", 0) == 0) left = std::stoi(line.substr(method.size() + 1));
+  ASSERT_TRUE(server().ClearFaults());
+  EXPECT_EQ(kWatched - left, 1) << "deletes sent";
+  EXPECT_EQ(boxes.menus.size(), 1u);
+  EXPECT_EQ(boxes.boxes.size(), 1u);  // one question
+  boxes.realMenu = false;
 }
 
 // A folder made by the new-folder dialog: once the refreshed listing brings its row, the row
