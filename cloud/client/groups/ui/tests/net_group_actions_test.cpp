@@ -1,20 +1,14 @@
 // The groups view's actions and the file page's commands against the cloud service stand-in:
 // the file buttons by page and selection, the add menu, open, delete, rename, member removal,
 // download and upload, the sign-in, join and time-machine results.
-#include <cstring>
 #include <functional>
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QPointer>
-#include <QTimer>
 
 #include "dialogs/create_dir.h"
 #include "lists/inplace_edit.h"
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
+#include "popup_menu_keys.h"
 #include "ui/search_ctrl.h"
 
 using namespace net_group_test;
@@ -467,17 +461,8 @@ TEST_F(NetGroupActionsTest, APickFromARowsMenuSendsOneCommandToTheService) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
   ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
   boxes.realMenu = true;
-  // Each menu that opens gets the key once.
-  QPointer<QMenu> pressed;
-  QTimer picker;
-  QObject::connect(&picker, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || menu == pressed.data()) return;
-    pressed = menu;
-    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, "d"));
-    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, "d"));
-  });
-  picker.start(10);
+  dlgtest::MenuKeyPresser user;  // each menu that opens gets "删除(&D)"'s key once
+  user.Press(Qt::Key_D);
   // The service counts the deletes (each answered as usual, a little late).
   constexpr int kWatched = 50;
   const std::string method = "GroupFile.recycle";

@@ -10,12 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QPointer>
-#include <QTimer>
 
 #include "lists/file_list_dnd.h"
 #include "lists/inplace_edit.h"
@@ -34,6 +29,7 @@
 
 #include "dialogs/create_dir.h"
 #include "dialogs/open_file.h"
+#include "popup_menu_keys.h"
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
@@ -1654,19 +1650,7 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
   NewFolder(L"b");
   const auto settled = [&] { return manager.PendingCount() == 0 && !Files().RelistPending(); };
   host.realMenu = true;
-  // Each menu that opens gets the case's key once.
-  Qt::Key key = Qt::Key_unknown;
-  QPointer<QMenu> pressed;
-  QTimer picker;
-  QObject::connect(&picker, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || menu == pressed.data()) return;
-    pressed = menu;
-    const QString text = QString(QChar(static_cast<char16_t>(key))).toLower();
-    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-  });
-  picker.start(10);
+  dlgtest::MenuKeyPresser user;  // each menu that opens gets the case's key once
   struct Case {
     const char* what;
     Qt::Key key;  // the entry's key in the menu
@@ -1696,7 +1680,7 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
     constexpr int kWatched = 50;
     ASSERT_TRUE(standIn.server.SetFault({.method = c.method, .count = kWatched, .delayMs = 1}));
     host.menusShown = 0;
-    key = c.key;
+    user.Press(c.key);
     Select({c.name});
     RECT row{};
     ASSERT_TRUE(AtRow(c.name, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
