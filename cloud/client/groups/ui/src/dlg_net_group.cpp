@@ -992,7 +992,6 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_SELCHANGED: OnListSelChangedMessage(msg, wParam, lParam); return 0;
     case WM_LIST_ITEM_OPEN:
     case WM_LIST_RENAME_DONE:
-    case WM_LIST_RCLICK:
     case WM_LIST_CONTEXT_MENU:
     case WM_LIST_SORT_CHANGED:
     case WM_LIST_INVIEWCHANGED: return OnFileListMessage(msg, wParam, lParam);

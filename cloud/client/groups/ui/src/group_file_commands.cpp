@@ -566,7 +566,8 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       result = info != nullptr ? OnEndRename(info->row, info->newText.GetString()) : 1;
       return true;
     }
-    case WM_LIST_RCLICK:
+    // The menu opens once, on the release the list reports; its report of the press
+    // (WM_LIST_RCLICK, posted before) opens nothing, or one pick would run twice.
     case WM_LIST_CONTEXT_MENU:
       ShowContextMenu();
       result = 0;

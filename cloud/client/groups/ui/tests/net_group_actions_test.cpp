@@ -8,6 +8,7 @@
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
+#include "popup_menu_keys.h"
 #include "ui/search_ctrl.h"
 
 using namespace net_group_test;
@@ -451,6 +452,40 @@ TEST_F(NetGroupActionsTest, TheDownloadSubMenuIsGreyedWhileTransfersArePaused) {
     ASSERT_NE(boxes.Item(skydesk::GROUPCMD_DELETE), nullptr);
     EXPECT_FALSE(boxes.Item(skydesk::GROUPCMD_DELETE)->grayed);
   }
+}
+
+// One pick from a row's right-click menu is one command to the service: the user right-clicks
+// the row through the window and presses the entry's key in the menu on the screen. A second
+// command would delete again.
+TEST_F(NetGroupActionsTest, APickFromARowsMenuSendsOneCommandToTheService) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  boxes.realMenu = true;
+  dlgtest::MenuKeyPresser user;  // each menu that opens gets "删除(&D)"'s key once
+  user.Press(Qt::Key_D);
+  // The service counts the deletes (each answered as usual, a little late).
+  constexpr int kWatched = 50;
+  const std::string method = "GroupFile.recycle";
+  ASSERT_TRUE(server().SetFault({.method = method, .count = kWatched, .delayMs = 1}));
+  boxes.answers = {IDYES, IDYES};
+  Select({L"/a.txt"});
+  RECT row{};
+  ASSERT_TRUE(AtRow(L"/a.txt", [&](int at) { return files->List().GetItemRect(at, &row) != FALSE; }));
+  MapWindowPoints(files->List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                            [](MSG&) { return false; });
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/a.txt") < 0 && groups.PendingCount() == 0; }));
+  // What the message queue still held has run.
+  for (int i = 0; i < 20; ++i) dlgtest::PumpOnce();
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  int left = -1;
+  for (const std::string& line : server().PendingFaults())
+    if (line.rfind(method + " ", 0) == 0) left = std::stoi(line.substr(method.size() + 1));
+  ASSERT_TRUE(server().ClearFaults());
+  EXPECT_EQ(kWatched - left, 1) << "deletes sent";
+  EXPECT_EQ(boxes.menus.size(), 1u);
+  EXPECT_EQ(boxes.boxes.size(), 1u);  // one question
+  boxes.realMenu = false;
 }
 
 // A folder made by the new-folder dialog: once the refreshed listing brings its row, the row

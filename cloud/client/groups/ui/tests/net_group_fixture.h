@@ -115,9 +115,11 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     answers.erase(answers.begin());
     return answer;
   }
-  UINT TrackMenu(HWND, HMENU menu, POINT) override {
+  UINT TrackMenu(HWND owner, HMENU menu, POINT at) override {
     menus.emplace_back();
     Collect(menu, menus.back());
+    // The menu on the screen, for the user to pick from.
+    if (realMenu) return ISafeBoxViewHost::TrackMenu(owner, menu, at);
     const UINT picked = picks.empty() ? 0 : picks.front();
     if (!picks.empty()) picks.erase(picks.begin());
     return picked;
@@ -167,6 +169,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::function<void(const std::wstring&)> whileShown;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
+  bool realMenu = false;  // the menus open on the screen; picks are unused then
   std::vector<std::wstring> uploadFiles, folderTitles, folderStarts, openedFiles, openedWith;
   struct CloudPick {
     std::wstring title, root;

@@ -1107,6 +1107,30 @@ TEST_F(NetDiskCommandTest, DeleteAsksTheQuestionAndReportsWhatFailed) {
   EXPECT_EQ(viewHost.tips[0], std::wstring(L"无法删除 2 项，") + desk::GetFileOpErrorText(desk::kFileOpInUse) + L"。");
 }
 
+// One pick from a row's right-click menu is one command to the engine: the user right-clicks
+// the row through the window and presses the entry's key in the menu. A second command would
+// delete again.
+TEST_F(NetDiskCommandTest, APickFromARowsMenuDeletesOnce) {
+  FileItemRecord a = Item(At(L"a.txt")), b = Item(At(L"b.txt"));
+  for (const auto& r : {a, b}) Known(r);
+  ListRoot({a, b});
+  Select({At(L"a.txt")});
+  viewHost.answer = IDYES;
+  const LPARAM centre = RowCentre(At(L"a.txt"));
+  POINT at{GET_X_LPARAM(centre), GET_Y_LPARAM(centre)};
+  MapWindowPoints(dlg->List().GetSafeHwnd(), dlg->GetHWND(), &at, 1);
+  dlgtest::ClickThroughLoop(dlg->GetHWND(), QPoint(at.x, at.y), Qt::RightButton, [](MSG&) { return false; });
+  CUIMenuButton* menu = dlg->MenuButton();
+  ASSERT_TRUE(PumpUntil([&] { return menu->GetMenuWindow() != nullptr; }));
+  dlgtest::PressKeyThroughLoop(menu->GetMenuWindow()->GetHWND(), Qt::Key_D, "d");  // "删除(&D)"
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("RemoveItem") >= 1; }));
+  // What the message queue still held has run.
+  for (int i = 0; i < 20; ++i) PumpOnce();
+  EXPECT_EQ(engine->Count("RemoveItem"), 1u);
+  EXPECT_EQ(viewHost.questions.size(), 1u);
+  EXPECT_EQ(menu->GetMenuWindow(), nullptr);
+}
+
 TEST_F(NetDiskCommandTest, TransferDownloadAndFolderCommandsReachTheEngine) {
   FileItemRecord up = Uploading(At(L"up.bin"), 5), down = Item(At(L"down.bin"), skyapi::kItemDownloading),
                  synced = Item(At(L"s.txt")), cloudOnly = Item(At(L"c.txt"), skyapi::kItemNotDown),

@@ -1021,7 +1021,8 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       auto* record = static_cast<FileListItem*>(m_list.GetItemData(static_cast<int>(wParam)));
       return record != nullptr && record->isFolder ? 1 : 0;
     }
-    case WM_LIST_RCLICK:
+    // The menu opens once, on the release the list reports; its report of the press
+    // (WM_LIST_RCLICK, posted before) opens nothing, or one pick would run twice.
     case WM_LIST_CONTEXT_MENU:
       if (reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) ShowContextMenu();
       return 0;

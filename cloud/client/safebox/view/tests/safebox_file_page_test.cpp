@@ -3,6 +3,7 @@
 // dialog's outcome, delete, downloads with at most five files in the engine, the menus.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <cwchar>
 #include <functional>
@@ -28,6 +29,7 @@
 
 #include "dialogs/create_dir.h"
 #include "dialogs/open_file.h"
+#include "popup_menu_keys.h"
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
@@ -112,7 +114,9 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     return AtRow(name, [&](int row) { return Files().List().GetCellImage(row, 0); });
   }
   // The list's right-click, as the list reports it.
-  void RightClickList() { SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0); }
+  void RightClickList() {
+    SendMessageW(Files().GetHWND(), WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0);
+  }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
   std::wstring OpenButtonText() {
     return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
@@ -1633,10 +1637,69 @@ TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePa
   EXPECT_FALSE(releaseAt(POINT{inside.x, 50}));
   // Another window's right-click report opens nothing either.
   host.menuItems.clear();
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Hwnd()), 0);
+  SendMessageW(Files().GetHWND(), WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(Hwnd()), 0);
   EXPECT_TRUE(host.menuItems.empty());
   Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
   EXPECT_FALSE(releaseAt(inside));
+}
+
+// One pick from a row's right-click menu is one command to the service, as one press of the
+// toolbar button is: the user right-clicks the row through the window and presses the entry's
+// key in the menu on the screen. A second command would move or delete again.
+TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
+  NewFolder(L"b");
+  const auto settled = [&] { return manager.PendingCount() == 0 && !Files().RelistPending(); };
+  host.realMenu = true;
+  dlgtest::MenuKeyPresser user;  // each menu that opens gets the case's key once
+  struct Case {
+    const char* what;
+    Qt::Key key;  // the entry's key in the menu
+    const char* method;
+    const wchar_t* name;  // the item's name
+  };
+  for (const Case& c : {Case{"转出保险箱 (move out)", Qt::Key_F, "SFile.transportFromSafeBoxP", L"out.txt"},
+                        Case{"删除 (delete)", Qt::Key_D, "SFile.recycle", L"gone.txt"},
+                        Case{"移动 (move)", Qt::Key_M, "SFile.move", L"moved.txt"}}) {
+    SCOPED_TRACE(c.what);
+    PutInSafeBox(win::WideToUtf8(c.name));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(c.name) >= 0 && settled(); }));
+    host.answers = {IDYES, IDYES};
+    host.moveOutChoice = {L"/mirror"};
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      if (auto* folders = dynamic_cast<CDlgSafeBoxDir*>(&dialog)) {
+        ASSERT_TRUE(PumpUntil([&] { return folders->ItemOf(L"/b") != nullptr; }));
+        ASSERT_TRUE(folders->SelectPath(L"/b"));
+        dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+      } else {
+        auto& move = dynamic_cast<CDumpFileOperate&>(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return move.IsEnded(); }));
+        dlgtest::Click(dialog, CDumpFileOperate::kClose);
+      }
+    };
+    // The service counts the requests of the method (each answered as usual, a little late).
+    constexpr int kWatched = 50;
+    ASSERT_TRUE(standIn.server.SetFault({.method = c.method, .count = kWatched, .delayMs = 1}));
+    host.menusShown = 0;
+    user.Press(c.key);
+    Select({c.name});
+    RECT row{};
+    ASSERT_TRUE(AtRow(c.name, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+    MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+    dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                              [](MSG&) { return false; });
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(c.name) < 0 && settled(); }));
+    // What the message queue still held has run.
+    for (int i = 0; i < 20; ++i) PumpOnce();
+    ASSERT_TRUE(PumpUntil(settled));
+    int left = -1;
+    for (const std::string& line : standIn.server.PendingFaults())
+      if (line.rfind(std::string(c.method) + " ", 0) == 0) left = std::stoi(line.substr(std::strlen(c.method) + 1));
+    ASSERT_TRUE(standIn.server.ClearFaults());
+    EXPECT_EQ(kWatched - left, 1) << "requests of " << c.method;
+    EXPECT_EQ(host.menusShown, 1);
+    host.onDialog = nullptr;
+  }
+  host.realMenu = false;
 }
 
 // The client locks (its lock command, or the engine's notice of an ended key) while a window
@@ -1696,12 +1759,10 @@ TEST_F(SafeBoxPasteTest, ALockClosesTheOpenFileBoxAndThePickerAndDeletesTheOpene
     Select({chosen});
     if (c.window == Window::kOpenBox) {
       dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);  // "打开" on the toolbar
-    } else if (c.window == Window::kMoveOut) {
-      host.moveOutChoice = {L"/mirror"};
-      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kMoveOut);  // "移出" on the toolbar
     } else {
-      // The user right-clicks the row and picks "移动(&M)".
-      host.menuChoice = skydesk::VIEWCMD_MOVE;
+      // The user right-clicks the row and picks "转出保险箱(&F)..." or "移动(&M)".
+      host.moveOutChoice = {L"/mirror"};
+      host.menuChoice = c.window == Window::kMoveOut ? skydesk::VIEWCMD_MOVE_OUT : skydesk::VIEWCMD_MOVE;
       RECT row{};
       ASSERT_TRUE(AtRow(chosen, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
       MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);

@@ -71,7 +71,8 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     if (whileShown) whileShown(title);
     return pickFiles ? moveInChoice : moveOutChoice;
   }
-  UINT TrackMenu(HWND, HMENU menu, POINT) override {
+  UINT TrackMenu(HWND owner, HMENU menu, POINT at) override {
+    ++menusShown;
     menuItems.clear();
     menuGrayed.clear();
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
@@ -80,6 +81,8 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
       menuItems.push_back(text);
       if ((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0) menuGrayed.push_back(text);
     }
+    // The menu on the screen, for the user to pick from.
+    if (realMenu) return ISafeBoxViewHost::TrackMenu(owner, menu, at);
     return menuChoice;
   }
   // The dialog runs as a window of its own while the script drives it; then it must close.
@@ -158,6 +161,8 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> uploadChoice, moveInChoice, moveOutChoice;
   std::wstring downloadChoice;
   UINT menuChoice = 0;
+  bool realMenu = false;  // the menus open on the screen; menuChoice is unused then
+  int menusShown = 0;
   std::function<void(CComSkinDialog&)> onDialog;
   int dialogsRun = 0;
   std::pair<std::wstring, std::wstring> status;
