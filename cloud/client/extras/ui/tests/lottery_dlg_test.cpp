@@ -72,10 +72,10 @@ TEST(LotteryRules, ShareAddressesCarryTheMessageAsPercentEncodedUtf8) {
 class LotteryDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { dlgtest::UseDefaultSkin(); }
-  // Created as DoModal creates it.
+  // Created and shown as DoModal creates and shows it.
   static HWND Open(CDlgLottery& dlg, int64_t prize) {
     dlg.SetPrize(static_cast<uint32_t>(prize), static_cast<uint32_t>(static_cast<uint64_t>(prize) >> 32));
-    dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
+    if (dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100) != nullptr) dlgtest::Show(dlg);
     return dlg.GetHWND();
   }
 };
