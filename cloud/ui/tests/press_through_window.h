@@ -52,8 +52,8 @@ inline HWND MouseWindowOf(HWND hwnd, POINT* at) {
 // Gives `type` from `control` as a person does: a click at the centre of the part of it that
 // shows (NotifyClick), a click on its first link (NotifyLink, a label) or the pointer moved
 // onto it (NotifyMouseEnter). The window must be shown, it is first checked as the mouse sees
-// it and the control must be one a person can reach; when it is not, the test fails and
-// nothing is pressed. With `pump` false only the window's own messages are handled: what the
+// it and the control must be one a person can reach, in the window's client part (not in a
+// caption band that drags the window); when it is not, the test fails and nothing is pressed. With `pump` false only the window's own messages are handled: what the
 // press posts to other windows waits in the queue for the test to take.
 inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, const std::string& window,
                                   int type = NotifyClick, bool pump = true) {
@@ -73,6 +73,13 @@ inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, cons
         << window << ": the link of " << DescribeControl(control) << " is covered by "
         << DescribeControl(pm.FindControlAt(at));
   }
+  // The window says which part of it lies there: a press that lands on its caption band or
+  // frame drags or sizes the window and never reaches the control.
+  POINT screen = at;
+  ClientToScreen(hwnd, &screen);
+  const LRESULT part = SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  ASSERT_EQ(part, HTCLIENT) << window << ": the window answers hit code " << part << " at (" << at.x << "," << at.y
+                            << "), over " << DescribeControl(control) << ": a press there does not reach it";
   HWND mouse = MouseWindowOf(hwnd, &at);
   if (type == NotifyMouseEnter) {
     ASSERT_TRUE(MoveThroughTheWindow(mouse, at.x, at.y)) << window << " has no widget";
