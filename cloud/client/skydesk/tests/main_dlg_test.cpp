@@ -1165,6 +1165,7 @@ TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
   w.Lottery()->SetBeforeRun([&](extras::CDlgLottery& dlg) {
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
     if (dlg.GetPrize() < 0) ++failures;
+    dlgtest::Show(dlg);  // as the modal run shows it
     dlgtest::Click(dlg, extras::CDlgLottery::kClose);
   });
   Click(CTaveloDlg::kLottery);
