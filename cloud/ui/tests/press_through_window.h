@@ -53,10 +53,12 @@ inline HWND MouseWindowOf(HWND hwnd, POINT* at) {
 // shows (NotifyClick), a click on its first link (NotifyLink, a label) or the pointer moved
 // onto it (NotifyMouseEnter). The window must be shown, it is first checked as the mouse sees
 // it and the control must be one a person can reach, in the window's client part (not in a
-// caption band that drags the window); when it is not, the test fails and nothing is pressed. With `pump` false only the window's own messages are handled: what the
-// press posts to other windows waits in the queue for the test to take.
+// caption band that drags the window); when it is not, the test fails and nothing is pressed.
+// With `pump` false only the window's own messages are handled: what the press posts to other
+// windows waits in the queue for the test to take; with `handleOwn` false too, the press itself
+// waits there for the loop that runs next (a modal run about to start).
 inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, const std::string& window,
-                                  int type = NotifyClick, bool pump = true) {
+                                  int type = NotifyClick, bool pump = true, bool handleOwn = true) {
   ASSERT_NE(control, nullptr) << window << ": there is no such control";
   HWND hwnd = pm.GetPaintWindow();
   ASSERT_TRUE(IsWindowVisible(hwnd)) << window << " is not shown: nobody can click in it";
@@ -87,7 +89,7 @@ inline void PressThroughTheWindow(CUIPaintManager& pm, CUIControl* control, cons
   }
   ASSERT_TRUE(type == NotifyClick || type == NotifyLink) << "no press gives notification " << type;
   ASSERT_TRUE(ClickThroughTheWindow(mouse, at.x, at.y, pump)) << window << " has no widget";
-  if (!pump) HandleQueuedFor(hwnd);
+  if (!pump && handleOwn) HandleQueuedFor(hwnd);
 }
 
 }  // namespace uitest

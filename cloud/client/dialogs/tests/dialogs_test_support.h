@@ -77,6 +77,15 @@ inline void Click(CSkinDialog& dlg, int id) {
   uitest::PressThroughTheWindow(dlg.GetPaintManager(), control, ControlPlace(dlg, id), NotifyClick, false);
 }
 
+// The same click given while a dialog is about to run modally (a test's hook before the run):
+// the press and release wait in the queue, and the dialog's modal loop takes them as it would
+// take a person's click during the run.
+inline void ClickForTheModalRun(CSkinDialog& dlg, int id) {
+  CUIControl* control = dlg.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  uitest::PressThroughTheWindow(dlg.GetPaintManager(), control, ControlPlace(dlg, id), NotifyClick, false, false);
+}
+
 // For a test that shows a control out of reach (hidden, disabled or covered) does nothing:
 // fails unless the control is out of reach, then gives it what a person's try and a stray
 // notification would: a click through the window where it lies, when it lies in a shown

@@ -1166,7 +1166,7 @@ TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
     if (dlg.GetPrize() < 0) ++failures;
     dlgtest::Show(dlg);  // as the modal run shows it
-    dlgtest::Click(dlg, extras::CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, extras::CDlgLottery::kClose);
   });
   Click(CTaveloDlg::kLottery);
   EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
