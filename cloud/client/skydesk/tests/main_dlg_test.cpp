@@ -1310,6 +1310,7 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
 // net-disk view takes its room) and bring it back, storing the state each time.
 TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
   CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);  // a person clicks in the shown window
   CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->IsVisible());
@@ -1341,6 +1342,7 @@ TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
 // service pages, statistics and log, and keeps its recipients in the user's folder.
 TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheApplication) {
   CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);  // a person clicks in the shown window
   const ShareLinkHooks hooks = w.ShareDialogHooks();
   EXPECT_EQ(hooks.userFolder, std::wstring(host->config.GetUserFolder().GetString()));
   ASSERT_TRUE(hooks.openServicePage && hooks.recordStat && hooks.writeLog);
