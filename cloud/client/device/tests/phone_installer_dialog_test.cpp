@@ -31,6 +31,7 @@ TEST(PhoneInstallerDlg, SendsTheTypedNumberAndShowsEachResult) {
   ASSERT_TRUE(standIn.signedIn);
   CPhoneInstallerDlg dlg;
   ASSERT_TRUE(dlg.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 650, 420));
+  dlgtest::Show(dlg);
   wchar_t title[64]{};
   GetWindowTextW(dlg.GetHWND(), title, 64);
   EXPECT_STREQ(title, CPhoneInstallerDlg::kWindowText);
@@ -98,6 +99,7 @@ TEST(PhoneAssistant, OnlyASignedAssistantNamedInTheRegistryIsOfferedAndStartedWi
 
     CPhoneInstallerDlg dlg;
     ASSERT_TRUE(dlg.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 650, 420));
+  dlgtest::Show(dlg);
     EXPECT_EQ(TextOf(dlg, CPhoneInstallerDlg::kAssistant),
               c.found ? L"<b>使用Vexa手机助手</b>（限Android安卓手机）   <c #000fff><a>一键安装</a></c>"
                       : L"<b>在手机浏览器中访问 m.vexa.example 下载安装</b>");

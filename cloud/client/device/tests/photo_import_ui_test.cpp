@@ -521,12 +521,12 @@ TEST(PhotoImportResult, TheViewAllLinkAsksForThePhotoViewAndClosesAndTheButtonOn
     done.nCount = 2;
     result.SetResult(done, L"来自-相机");
     ASSERT_TRUE(result.Create(nullptr, L"导入完成", WS_POPUP, 0, 0, 0, 417, 349));
+    dlgtest::Show(result);
     EXPECT_EQ(LabelText(result, CPhotoBackupResultDialog::kViewAll), L"<a>查看所有照片</a>");
     if (c.link) {
-      TNotifyUI msg;
-      msg.Type = NotifyLink;
-      msg.pSender = result.GetControl(CPhotoBackupResultDialog::kViewAll);
-      result.Notify(msg);
+      uitest::PressThroughTheWindow(result.GetPaintManager(), result.GetControl(CPhotoBackupResultDialog::kViewAll),
+                                    dlgtest::ControlPlace(result, CPhotoBackupResultDialog::kViewAll), NotifyLink,
+                                    false);
     } else {
       dlgtest::Click(result, CPhotoBackupResultDialog::kOk);
     }
@@ -553,6 +553,7 @@ TEST(PhotoImportSettings, TheFirstRunFormStoresTheChosenModeAndCancelStoresNothi
   for (const Case& c : cases) {
     CPhotoBackupSettingDialog dlg(nullptr, c.form, &config);
     ASSERT_TRUE(dlg.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 538, 388));
+    dlgtest::Show(dlg);
     wchar_t title[64]{};
     GetWindowTextW(dlg.GetHWND(), title, 64);
     EXPECT_STREQ(title, c.form == 0 ? L"首次导入设置" : L"导入设置");

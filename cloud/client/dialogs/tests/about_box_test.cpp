@@ -20,6 +20,7 @@ std::unique_ptr<CAboutDlg> OpenAbout(Watcher* watcher) {
   auto dlg = std::make_unique<CAboutDlg>(nullptr, watcher);
   dlg->SetVersionSource(L"/nonexistent/skydesk");  // a file without version information
   EXPECT_NE(dlg->Create(nullptr, L"about", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  dlgtest::Show(*dlg);
   return dlg;
 }
 

@@ -64,12 +64,13 @@ struct CreateDirTest : ::testing::Test {
     fs::remove_all(dir);
   }
   CDlgCreateDir& Open(int mode, const std::wstring& parent = L"", const std::wstring& group = L"g1",
-                      const std::wstring& folder = L"/docs/") {
+                      const std::wstring& folder = L"/docs/", bool shown = true) {
     dlg = std::make_unique<CDlgCreateDir>(nullptr, &services);
     dlg->SetMode(mode);
     dlg->SetParentPath(parent);
     dlg->SetGroupTarget(group, folder);
     EXPECT_NE(dlg->Create(nullptr, L"newdir", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    if (shown) dlgtest::Show(*dlg);
     return *dlg;
   }
   std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
@@ -170,8 +171,10 @@ TEST_F(CreateDirTest, BadNamesGetTheirRedLineAndCreateNothing) {
 
 // Enter typed into the name box's editor stands for OK: a bad name gets its red line and the
 // box again, a good one makes the folder. Esc there, or a focus lost, makes nothing.
+// The name box's own keys, sent to its editor; the dialog stays as it was made (not shown), so
+// that nothing else takes the focus back to the box meanwhile.
 TEST_F(CreateDirTest, EnterInTheNameBoxIsTheOkButton) {
-  Open(1);
+  Open(1, L"", L"g1", L"/docs/", false);
   auto* edit = dynamic_cast<CUIEdit*>(dlg->GetControl(CDlgCreateDir::kName));
   ASSERT_NE(edit, nullptr);
   auto typeAndEnd = [&](const std::wstring& text, wchar_t key) {

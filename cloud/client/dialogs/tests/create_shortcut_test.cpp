@@ -23,6 +23,7 @@ class Host : public IShortcutHost {
 std::unique_ptr<CDlgCreateShortCut> OpenBar(Host& host) {
   auto bar = std::make_unique<CDlgCreateShortCut>(nullptr, &host);
   EXPECT_NE(bar->Create(nullptr, L"bar", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  dlgtest::Show(*bar);
   return bar;
 }
 

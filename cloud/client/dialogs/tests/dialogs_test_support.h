@@ -1,6 +1,6 @@
 // Shared pieces of the dialogs' tests: the Qt application, the default skin from the
-// build's bin folder, clicks on controls (each first checking that the mouse reaches every
-// control the dialog shows) and a window that records posted messages.
+// build's bin folder, clicks on controls through the window (each first checking that the
+// mouse reaches every control the dialog shows) and a window that records posted messages.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "clickable_controls.h"
+#include "press_through_window.h"
 #include "dialogs/com_skin_dialog.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -52,26 +53,37 @@ inline void UseDefaultSkin() {
   CComSkinDialog::SetSkin(&DefaultSkin());
 }
 
-inline void NotifyClickOf(CSkinDialog& dlg, CUIControl* control) {
-  TNotifyUI msg;
-  msg.Type = NotifyClick;
-  msg.pSender = control;
-  dlg.Notify(msg);
-}
-
-// A click as the paint manager reports it. The dialog is first checked as the mouse sees it:
-// every control it shows must take the mouse (a control something lies over fails here, with
-// the dialog's name, however the test goes on), and the control clicked must be one a person
-// can click: shown, enabled and not covered. A control out of reach fails the test and is not
-// clicked.
+// The place of a control named in failures: the dialog and the control's id.
 inline std::string ControlPlace(CSkinDialog& dlg, int id) {
   return uitest::WindowName(dlg.GetHWND()) + ", control " + std::to_string(id);
 }
 
+// Shows a dialog made with Create the way the program shows its dialogs, so that a person (and
+// Click) can reach its controls.
+inline void Show(CSkinDialog& dlg) {
+  ShowWindow(dlg.GetHWND(), SW_SHOW);
+}
+
+// A click as a person gives it: the left button down and up through the dialog's window at the
+// centre of the part of the control that shows. The dialog must be shown and is first checked
+// as the mouse sees it: every control it shows must take the mouse (a control something lies
+// over fails here, with the dialog's name, however the test goes on), and the control clicked
+// must be one a person can click: shown, enabled and not covered. A control out of reach fails
+// the test and is not pressed. The dialog's own messages are handled; what the click posts to
+// other windows waits in the queue for the test to take.
 inline void Click(CSkinDialog& dlg, int id) {
   CUIControl* control = dlg.GetControl(id);
   ASSERT_NE(control, nullptr) << id;
-  if (uitest::ExpectClickable(dlg.GetPaintManager(), control, ControlPlace(dlg, id))) NotifyClickOf(dlg, control);
+  uitest::PressThroughTheWindow(dlg.GetPaintManager(), control, ControlPlace(dlg, id), NotifyClick, false);
+}
+
+// The same click given while a dialog is about to run modally (a test's hook before the run):
+// the press and release wait in the queue, and the dialog's modal loop takes them as it would
+// take a person's click during the run.
+inline void ClickForTheModalRun(CSkinDialog& dlg, int id) {
+  CUIControl* control = dlg.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  uitest::PressThroughTheWindow(dlg.GetPaintManager(), control, ControlPlace(dlg, id), NotifyClick, false, false);
 }
 
 // For a test that shows a control out of reach (hidden, disabled or covered) does nothing:
@@ -83,10 +95,12 @@ inline void ClickOutOfReach(CSkinDialog& dlg, int id) {
   if (!uitest::ExpectNotClickable(dlg.GetPaintManager(), control, ControlPlace(dlg, id))) return;
   const RECT r = control->GetPos();
   const SIZE client = dlg.GetPaintManager().GetClientSize();
-  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   if (IsWindowVisible(dlg.GetHWND()) && r.right > r.left && r.bottom > r.top && centre.x >= 0 && centre.y >= 0 &&
-      centre.x < client.cx && centre.y < client.cy)
-    ClickThroughTheWindow(dlg.GetHWND(), centre.x, centre.y);
+      centre.x < client.cx && centre.y < client.cy) {
+    HWND mouse = uitest::MouseWindowOf(dlg.GetHWND(), &centre);
+    ClickThroughTheWindow(mouse, centre.x, centre.y);
+  }
   uitest::NotifyOutOfReach(dlg, dlg.GetPaintManager(), control, ControlPlace(dlg, id));
 }
 

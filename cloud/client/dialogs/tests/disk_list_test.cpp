@@ -33,6 +33,7 @@ std::unique_ptr<CDlgDiskList> OpenPicker() {
   dlg->SetVolumes(Volumes());
   dlg->SetAppDataFolder(L"/home/u/.local/share/Vexa");
   EXPECT_NE(dlg->Create(nullptr, L"disks", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  dlgtest::Show(*dlg);
   return dlg;
 }
 
@@ -57,8 +58,11 @@ TEST(DiskList, OkTakesTheSelectedVolume) {
   auto dlg = OpenPicker();
   auto* list = dynamic_cast<CUIDiskList*>(dlg->GetControl(CDlgDiskList::kList));
   ASSERT_NE(list, nullptr);
-  list->SelectDrive(L"/media/data");
-  dlgtest::Click(*dlg, CDlgDiskList::kList);
+  ASSERT_EQ(list->GetCount(), 2);
+  // A press on the second volume's tile chooses it.
+  uitest::PressThroughTheWindow(dlg->GetPaintManager(), list->GetItemAt(1),
+                                dlgtest::ControlPlace(*dlg, CDlgDiskList::kList) + ", tile 1", NotifyClick, false);
+  EXPECT_EQ(list->GetSelectedDrive(), L"/media/data");
   EXPECT_EQ(dlg->GetControl(CDlgDiskList::kPreview)->GetText(), L"/media/data/VexaCloudUI");
   dlgtest::Click(*dlg, CDlgDiskList::kOk);
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));

@@ -43,6 +43,7 @@ struct DownloadFinishTest : ::testing::Test {
     dlg = std::make_unique<CDlgDownloadFinish>();
     dlg->SetItems(std::move(items));
     EXPECT_NE(dlg->Create(nullptr, L"done", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    dlgtest::Show(*dlg);
     return *dlg;
   }
   std::wstring Local(const char* name) { return win::Utf8ToWide((dir / name).string()); }

@@ -52,6 +52,7 @@ struct OpenFileTest : ::testing::Test {
     dlg = std::make_unique<CDlgOpenFile>(nullptr, &services);
     EXPECT_EQ(dlg->AddFile(services.root + L"/report.pdf", L"open"), 1);
     EXPECT_NE(dlg->Create(nullptr, L"open", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    dlgtest::Show(*dlg);
     return *dlg;
   }
   void Progress(int percent, bool finished = false, int errorCode = 0, const std::wstring& cloudPath = L"/report.pdf") {

@@ -32,6 +32,7 @@ std::unique_ptr<CDlgConfirm> OpenConfirm(const ConfirmSetup& setup) {
   dlg->SetCancelText(setup.cancel);
   dlg->SetOptions(350, 200);
   EXPECT_NE(dlg->Create(nullptr, L"confirm", WS_POPUP, 0, 100, 100, 10, 10), nullptr);
+  dlgtest::Show(*dlg);
   return dlg;
 }
 

@@ -59,10 +59,13 @@ class CloudDirPickerTest : public BindingTest {
     const std::wstring path = relative.empty() ? root : At(relative);
     engine->Know(path, skyapi::kItemSynced, true).subFolderCount = subFolders;
   }
+  // Made and shown as the modal run shows it; `shown` false leaves it hidden (nothing painted,
+  // so that only what the test asks lists folders).
   template <class D>
-  void Open(D& d) {
+  void Open(D& d, bool shown = true) {
     d.SetParams(L"我的云盘", root, binding.get(), 1);
     ASSERT_NE(d.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+    if (shown) dlgtest::Show(d);
   }
   std::vector<std::wstring> Labels(HWND tree, HTREEITEM parent) {
     std::vector<std::wstring> out;
@@ -103,7 +106,7 @@ class CloudDirPickerTest : public BindingTest {
 TEST_F(CloudDirPickerTest, ListsFoldersOnlyInNaturalOrderWithoutExcludedOnes) {
   Picker d;
   d.AddExcludedPaths({At(L"skip me")});  // lower-cased: matches whatever the case
-  Open(d);
+  Open(d, false);
   HWND tree = d.GetTree();
   ASSERT_NE(tree, nullptr);
   // Its caption is the picker's, not the frame's "设置".

@@ -88,6 +88,7 @@ class CopyProgressTest : public BindingTest {
     dlg->SetTaskFileName(taskName);
     dlg->SetClashPrompt(&prompt);
     EXPECT_NE(dlg->Create(nullptr, kCopyProgressTitle, WS_POPUP, 0, 0, 0, 430, 260), nullptr);
+    dlgtest::Show(*dlg);
     return dlg;
   }
   FileCopyItem Known(const std::wstring& relative, bool folder = false) {

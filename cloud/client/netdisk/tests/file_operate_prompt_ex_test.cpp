@@ -37,6 +37,7 @@ class PromptExTest : public ::testing::Test {
     auto prompt = std::make_unique<CFileOperatePromptEx>();
     prompt->SetInfo(&engine, mode, info);
     EXPECT_NE(prompt->Create(nullptr, kProductName, WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    dlgtest::Show(*prompt);
     return prompt;
   }
   static std::wstring Text(CFileOperatePromptEx& p, int id) {
@@ -151,9 +152,9 @@ TEST_F(PromptExTest, ConflictsShowTheCallersMessageOnlyWhereItMayStand) {
     DestroyWindow(prompt->GetHWND());
   }
   auto merge = Open(CFileOperatePromptEx::kAskMode, Info(kOpKindFolderExists, 0));
+  EXPECT_EQ(Text(*merge, CFileOperatePromptEx::kLine5), L"路径：/home/u/Cloud/films");
   Click(*merge, CFileOperatePromptEx::kFirst);
   EXPECT_EQ(merge->GetAnswer(), kAnswerMerge);
-  EXPECT_EQ(Text(*merge, CFileOperatePromptEx::kLine5), L"路径：/home/u/Cloud/films");
   DestroyWindow(merge->GetHWND());
 }
 

@@ -102,6 +102,7 @@ std::unique_ptr<Prompt> Open(const PromptSubject& subject) {
   auto prompt = std::make_unique<Prompt>();
   EXPECT_TRUE(prompt->SetInfo(subject));
   EXPECT_NE(prompt->Create(nullptr, kProductName, WS_POPUP, 0, 100, 100, 10, 10), nullptr);
+  dlgtest::Show(*prompt);
   return prompt;
 }
 
@@ -130,8 +131,9 @@ TEST(FileOperatePromptWindows, TheFailurePromptMergesSkipsOrStops) {
   EXPECT_TRUE(Visible(*merge, CFileOperatePrompt::kMerge));
   auto* box = dynamic_cast<CUIButton*>(merge->GetControl(CFileOperatePrompt::kApplyToAll));
   ASSERT_NE(box, nullptr);
-  box->SetChecked(true);
+  EXPECT_FALSE(box->IsChecked());
   Click(*merge, CFileOperatePrompt::kApplyToAll);
+  EXPECT_TRUE(box->IsChecked()) << "a click on the box ticks it";
   Key(*merge, VK_RETURN);
   EXPECT_EQ(merge->GetAnswer(), kAnswerMerge);
   EXPECT_EQ(merge->GetApplyToAll(), 1);

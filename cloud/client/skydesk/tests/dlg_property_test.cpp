@@ -169,6 +169,7 @@ class PropertyWindowTest : public PropertyTest {
     auto dlg = std::make_unique<CDlgProperty>(nullptr, source);
     dlg->SetPaths(paths);
     EXPECT_NE(dlg->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(*dlg);
     return dlg;
   }
   static int Height(CDlgProperty& dlg) {

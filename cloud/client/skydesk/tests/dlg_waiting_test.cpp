@@ -88,6 +88,7 @@ class FolderListingWaitTest : public ::testing::Test {
     LoadDefaultSkinPackage();
     dlg = std::make_unique<CDlgWaiting>(&groups, &safeBox);
     ASSERT_NE(dlg->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(*dlg);
     hwnd = dlg->GetHWND();
   }
   void TearDown() override {
@@ -131,6 +132,7 @@ TEST_F(FolderListingWaitTest, TheCloseButtonCancelsLikeTheCancelButton) {
 
   CDlgWaiting second(&groups, &safeBox);
   ASSERT_NE(second.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+  dlgtest::Show(second);
   dlgtest::Click(second, CDlgWaiting::kCancel);
   EXPECT_TRUE(dlgtest::PumpUntilGone(second.GetHWND(), 200));
   EXPECT_EQ(second.GetResult(), IDCANCEL);

@@ -1168,7 +1168,8 @@ TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
   w.Lottery()->SetBeforeRun([&](extras::CDlgLottery& dlg) {
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
     if (dlg.GetPrize() < 0) ++failures;
-    dlgtest::Click(dlg, extras::CDlgLottery::kClose);
+    dlgtest::Show(dlg);  // as the modal run shows it
+    dlgtest::ClickForTheModalRun(dlg, extras::CDlgLottery::kClose);
   });
   Click(CTaveloDlg::kLottery);
   EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
@@ -1312,6 +1313,7 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsPicturesOpenInThePictureViewer) {
 // net-disk view takes its room) and bring it back, storing the state each time.
 TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
   CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);  // a person clicks in the shown window
   CUIControl* tree = w.GetControl(CTaveloDlg::kTree);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->IsVisible());
@@ -1343,6 +1345,7 @@ TEST_F(MainDlgEngineTest, TheLeftPaneToggleFoldsTheTreeAwayAndBringsItBack) {
 // service pages, statistics and log, and keeps its recipients in the user's folder.
 TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheApplication) {
   CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);  // a person clicks in the shown window
   const ShareLinkHooks hooks = w.ShareDialogHooks();
   EXPECT_EQ(hooks.userFolder, std::wstring(host->config.GetUserFolder().GetString()));
   ASSERT_TRUE(hooks.openServicePage && hooks.recordStat && hooks.writeLog);

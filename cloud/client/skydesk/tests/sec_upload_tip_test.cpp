@@ -33,6 +33,8 @@ TEST(SecUploadTip, GrowsToItsFullHeightAndShrinksUntilItCloses) {
   ASSERT_TRUE(tip.Create());
   tip.SetCounts(3, 2048, 59);
   tip.Prepare();
+  // Shown as the main window shows it: above the others, without taking the activation.
+  SetWindowPos(tip.GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   EXPECT_EQ(tip.GetControl(CDlgSecUploadTip::kStatistics)->GetText(), CStdString(tip.StatisticsText().c_str()));
   const RECT view{100, 80, 900, 580};
   tip.SetGrowing(true);

@@ -51,11 +51,12 @@ TEST_F(LotteryOverSkyapi, TheTileDrawsOnceADayAndTheDialogShowsThePrize) {
   int starsWidth = 0;
   draw.SetBeforeRun([&](CDlgLottery& dlg) {
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
     number = dlg.GetControl(CDlgLottery::kNumber) ? dlg.GetControl(CDlgLottery::kNumber)->GetText().GetData() : L"";
     const RECT stars = dlgtest::PosOf(dlg, CDlgLottery::kStars);
     starsWidth = stars.right - stars.left;
     dlgtest::SaveWindowPicture(dlg.GetHWND(), "EXTRAS_TEST_SHOTS", "lottery_won", true);
-    dlgtest::Click(dlg, CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, CDlgLottery::kClose);
   });
   ASSERT_TRUE(draw.ShowResult(nullptr, result.wParam, result.lParam, {}));
   EXPECT_EQ(number, L"+100MB");
@@ -68,9 +69,10 @@ TEST_F(LotteryOverSkyapi, TheTileDrawsOnceADayAndTheDialogShowsThePrize) {
   EXPECT_EQ(result.lParam, 0);
   draw.SetBeforeRun([&](CDlgLottery& dlg) {
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
     failText = dlg.GetControl(CDlgLottery::kFailText) ? dlg.GetControl(CDlgLottery::kFailText)->GetText().GetData() : L"";
     dlgtest::SaveWindowPicture(dlg.GetHWND(), "EXTRAS_TEST_SHOTS", "lottery_today", true);
-    dlgtest::Click(dlg, CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, CDlgLottery::kClose);
   });
   ASSERT_TRUE(draw.ShowResult(nullptr, result.wParam, result.lParam, {}));
   EXPECT_EQ(failText, L"今日已抽奖！\r\n请明日再来。");

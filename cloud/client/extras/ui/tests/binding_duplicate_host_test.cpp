@@ -38,6 +38,7 @@ class ScriptedDuplicateHost : public BindingDuplicateHost {
   int RunPicker(CDlgCloudDirMu& picker, HWND owner) override {
     ++runs;
     if (picker.Create(owner, L"", WS_POPUP, 0, 0, 0, 100, 100) == nullptr) return IDCANCEL;
+    dlgtest::Show(picker);  // as the modal run shows it
     title = picker.GetTitle();
     const int result = play ? play(picker) : IDCANCEL;
     if (IsWindow(picker.GetHWND())) DestroyWindow(picker.GetHWND());

@@ -72,10 +72,10 @@ TEST(LotteryRules, ShareAddressesCarryTheMessageAsPercentEncodedUtf8) {
 class LotteryDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { dlgtest::UseDefaultSkin(); }
-  // Created as DoModal creates it.
+  // Created and shown as DoModal creates and shows it.
   static HWND Open(CDlgLottery& dlg, int64_t prize) {
     dlg.SetPrize(static_cast<uint32_t>(prize), static_cast<uint32_t>(static_cast<uint64_t>(prize) >> 32));
-    dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
+    if (dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100) != nullptr) dlgtest::Show(dlg);
     return dlg.GetHWND();
   }
 };
@@ -241,8 +241,9 @@ TEST_F(LotteryDrawTest, TheEnginesResultReachesTheMainWindowAndOpensOneDialog) {
     EXPECT_TRUE(draw.IsDialogRunning());
     EXPECT_FALSE(draw.ShowResult(nullptr, 0, 0, {})) << "never a second dialog";
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
     EXPECT_EQ(TextOf(dlg, CDlgLottery::kNumber), L"+4101MB");
-    dlgtest::Click(dlg, CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, CDlgLottery::kClose);
   });
   EXPECT_TRUE(draw.ShowResult(nullptr, result.wParam, result.lParam, {}));
   EXPECT_EQ(runs, 1);
@@ -256,8 +257,9 @@ TEST_F(LotteryDrawTest, TheEnginesResultReachesTheMainWindowAndOpensOneDialog) {
   draw.SetBeforeRun([&](CDlgLottery& dlg) {
     EXPECT_LT(dlg.GetPrize(), 0);
     dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
+    dlgtest::Show(dlg);  // as the modal run shows it
     EXPECT_EQ(TextOf(dlg, CDlgLottery::kFailText), L"抱歉，抽奖失败！\r\n请稍后重试。");
-    dlgtest::Click(dlg, CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, CDlgLottery::kClose);
   });
   EXPECT_TRUE(draw.ShowResult(nullptr, result.wParam, result.lParam, {}));
 }
@@ -272,8 +274,9 @@ TEST_F(LotteryDrawTest, ARequestThatCannotBeSentRestoresTheButton) {
   draw.SetBeforeRun([&](CDlgLottery& dlg) {
     ++runs;
     ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
     failText = TextOf(dlg, CDlgLottery::kFailText);
-    dlgtest::Click(dlg, CDlgLottery::kClose);
+    dlgtest::ClickForTheModalRun(dlg, CDlgLottery::kClose);
   });
   EXPECT_FALSE(draw.Start());
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"抽奖中...", L"天天抽奖赚空间"}));

@@ -108,12 +108,10 @@ TEST_F(NetGroupViewTest, AddressBackAndForwardRestoreTheSelectionGoingUpOrBackOn
   EXPECT_TRUE(view->GetControl(CDlgNetGroup::kBack)->IsEnabled());
   EXPECT_FALSE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
 
-  Click(CDlgNetGroup::kBack);
-  EXPECT_EQ(NextListing(L"101").reselect, L"docs");
+  EXPECT_EQ(ClickForListing(CDlgNetGroup::kBack, L"101").reselect, L"docs");
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
   EXPECT_TRUE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
-  Click(CDlgNetGroup::kForward);
-  EXPECT_EQ(NextListing(L"101").reselect, L"inner.txt");
+  EXPECT_EQ(ClickForListing(CDlgNetGroup::kForward, L"101").reselect, L"inner.txt");
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>\\docs");
   // Going up by hand, with the id alone: the remembered item again.
   Type(L"我的共享群\\101");

@@ -279,6 +279,7 @@ class GuideTest : public GroupWindowsTest {
   std::unique_ptr<CDlgGroupGuide> Open() {
     auto guide = std::make_unique<CDlgGroupGuide>(nullptr, groups, engine);
     EXPECT_NE(guide->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(*guide);
     return guide;
   }
   // Stores a picture as the engine would and tells the guide, from another thread.

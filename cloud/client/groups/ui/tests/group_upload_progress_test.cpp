@@ -88,6 +88,7 @@ class UploadDialogTest : public ::testing::Test {
     dialog->SetSafeBoxMode(safeBoxMode);
     dialog->SetPrompt(&prompt);
     EXPECT_NE(dialog->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(*dialog);
     relayTo = dialog->GetHWND();
     return dialog;
   }
@@ -525,6 +526,7 @@ TEST_F(UploadDialogTest, JoinFinishedButtonsEndTheDialog) {
     dialog.SetMessage(L"请在弹出网页中操作，操作完后点击刷新。");
     dialog.SetButtonText(c.button);
     ASSERT_NE(dialog.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dialog);
     EXPECT_EQ(TextOf(dialog, skydesk::CDlgJoinGroupFinish::kFirst), c.firstText);
     EXPECT_EQ(TextOf(dialog, skydesk::CDlgJoinGroupFinish::kMessage), L"请在弹出网页中操作，操作完后点击刷新。");
     if (c.button != nullptr) groups_ui_test::Picture(dialog.GetHWND(), "join_finished");

@@ -262,14 +262,22 @@ class NetGroupViewTest : public ::testing::Test {
   // What a user typing into the address bar and pressing Enter does.
   void Type(const std::wstring& text) { Path().Navigate(text, true, false, false, true); }
   // Pumps until a listing of the group arrives and the manager is idle; the listing.
-  Listing NextListing(const std::wstring& gid) {
-    const size_t before = pages.listings.size();
+  Listing NextListing(const std::wstring& gid) { return ListingAfter(pages.listings.size(), gid); }
+  // The same for a listing that may have come already: one after the first `before` listings.
+  Listing ListingAfter(size_t before, const std::wstring& gid) {
     EXPECT_TRUE(PumpUntil([&] {
       return groups.PendingCount() == 0 && pages.listings.size() > before && pages.listings.back().gid == gid;
     })) << win::WideToUtf8(gid);
     return pages.listings.empty() ? Listing{} : pages.listings.back();
   }
   void Click(int id) { dlgtest::Click(*view, id); }
+  // A click that lists the group again (its listing may come while the click is handled); the
+  // listing.
+  Listing ClickForListing(int id, const std::wstring& gid) {
+    const size_t before = pages.listings.size();
+    Click(id);
+    return ListingAfter(before, gid);
+  }
 
   groups_test::GroupStandIn standIn{kMe};
   groups_ui_test::Scratch mirror;

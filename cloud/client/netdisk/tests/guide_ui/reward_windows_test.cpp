@@ -52,6 +52,8 @@ TEST_F(RewardWindowsTest, ThePaneShowsEachStateAndTheRewardTextItIsSent) {
                               nullptr);
   CDlgTaskList pane(view);
   ASSERT_NE(pane.CreateIn(view, RECT{596, 69, 800, 500}), nullptr);
+  ShowWindow(view, SW_SHOW);
+  ShowWindow(pane.GetHWND(), SW_SHOWNA);  // as the view's reward pane shows it
   EXPECT_EQ(pane.GetTaskState(kTaskFirstSignIn), kTaskStateOpen);
   EXPECT_EQ(std::wstring(pane.GetControl(1001)->GetText().GetData()), L"领奖励");
   EXPECT_EQ(std::wstring(pane.GetControl(1005)->GetText().GetData()), L"查看");
@@ -130,6 +132,7 @@ TEST_F(RewardWindowsTest, ThePrizeDialogShowsItsKindsTextsAndAnswersOkOrCancel) 
     dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
     HWND created = dlg.GetHWND();
     ASSERT_NE(created, nullptr);
+    dlgtest::Show(dlg);
     EXPECT_TRUE(IsPrizeInfoShowing());
     EXPECT_EQ(dlg.SizeText(), c.size) << c.kind;
     EXPECT_EQ(dlg.Line1(), c.line1) << c.kind;

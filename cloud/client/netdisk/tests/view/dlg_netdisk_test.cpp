@@ -143,6 +143,7 @@ class ScriptedViewHost : public INetDiskViewHost {
   int RunFolderPicker(CDlgCloudDir& picker, HWND owner) override {
     ++pickers;
     if (!pick || picker.Create(owner, L"", WS_POPUP, 0, 0, 0, 100, 100) == nullptr) return IDCANCEL;
+    dlgtest::Show(picker);  // as the modal run shows it
     const int result = pick(picker);
     if (IsWindow(picker.GetHWND())) DestroyWindow(picker.GetHWND());
     return result;

@@ -58,6 +58,7 @@ class DumpDialogTest : public ::testing::Test {
     dialog->SetItems(items);
     dialog->SetPrompt(&prompt);
     EXPECT_NE(dialog->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(*dialog);
     return dialog;
   }
   skydesk::CCloudSafeBoxMgr manager;

@@ -84,6 +84,7 @@ class UpdateCheckTest : public ::testing::Test {
     EXPECT_NE(dlg_->Create(nullptr, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CCheckUpdateDlg::kWidth,
                            CCheckUpdateDlg::kHeight),
               nullptr);
+    dlgtest::Show(*dlg_);
     return *dlg_;
   }
   // The open dialog, if any, closed as the user would.

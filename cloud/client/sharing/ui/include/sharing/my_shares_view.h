@@ -104,6 +104,9 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   int IsViewIdle() override { return shown_.load() ? 0 : 1; }
 
   BOOL OnInitDialog() override;
+  // A child view of the main window: no frame and no caption band, so that a press on the
+  // toolbar along its top reaches the buttons instead of dragging the window.
+  int GetFrameStyle() override { return 3; }
   void CreateFrameControls() override;
   void InitFrameSkin() override;
   void Notify(TNotifyUI& msg) override;
