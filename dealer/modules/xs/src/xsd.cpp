@@ -984,6 +984,8 @@ void TForm_xs_xsd::car_code_del() {
 void TForm_xs_xsd::car_code_del_yesno() {
   vcl::Connection& c = Data().Conn;
   if (HasLines()) {
+    // A bill completed or opened again elsewhere is not held (nor is its refusal said).
+    if (SaidLeftElsewhere()) return;
     if (!OldBillMode() && !ShortHoldBill(c, car_code->text(), Head(), Actor::Current()))
       vcl::MsgBox(kHoldRefusedMessage.arg(car_code->text()), vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
     return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "dealer/password.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
+#include "dealer/xs/side_forms.h"
 #include "report/preview.h"
 #include "report/report.h"
 #include "xs_fixture.h"
@@ -421,22 +423,67 @@ TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
   EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", empty), 0);
 }
 
-// Ctrl+S or Ctrl+N in a window that still shows as new a bill another workstation completed
-// (or opened again) meanwhile: the hold question is not asked, as neither answer could act on
-// the bill; the clerk is told once, the bill keeps its state, lines, amounts and stock, and
-// the window goes on to a new bill. A held bill still open is asked about as before.
+// Ctrl+S, Ctrl+N or an old bill picked with F5 in a window that still shows as new a bill
+// another workstation completed (or opened again) meanwhile: the hold question is not asked
+// and no refused hold is reported, as nothing could act on the bill; the clerk is told once,
+// the bill keeps its state, lines, amounts and stock, and the window goes on to a new bill
+// (or to the bill picked). A held bill still open is asked about as before.
 TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
+  // F5 opens the old-bill picker: the side forms for this test only, the picker driven by
+  // keys (the number of the bill to pick typed in, F7 then F5 runs the list of held bills,
+  // F2 picks its row).
+  const QStringList formsBefore = RegisteredForms();
+  RegisterSideForms();
+  struct Restore {
+    QStringList before;
+    ~Restore() {
+      SetSideFormRunner({});
+      for (const QString& f : RegisteredForms())
+        if (!before.contains(f)) UnregisterForm(f);
+    }
+  } restore{formsBefore};
+  QString pick;
+  SetSideFormRunner([&pick](vcl::Form& form) {
+    form.show();
+    auto& d = dynamic_cast<TForm_xs_xsd_xgjd&>(form);
+    d.car_code->setFocus();
+    TypeText(d.car_code, pick);
+    for (const Qt::Key k : {Qt::Key_F7, Qt::Key_F5}) {
+      d.car_code->setFocus();
+      QTest::keyClick(d.car_code, k);
+    }
+    ASSERT_EQ(d.Query_xsjd.RecordCount(), 1);
+    d.GridEh_xsjd->SetCurrentSourceRow(0);
+    d.GridEh_xsjd->setFocus();
+    QTest::keyClick(d.GridEh_xsjd, Qt::Key_F2);
+    form.close();
+  });
+
   struct Case {
     LeftElsewhere bill;
-    Qt::Key key;
+    Qt::Key key;  // with Ctrl, or F5 for the old-bill picker
   };
   const Case cases[] = {{{BillType::Sale, false}, Qt::Key_S},  {{BillType::Sale, false}, Qt::Key_N},
-                        {{BillType::Quote, false}, Qt::Key_S}, {{BillType::Quote, false}, Qt::Key_N},
-                        {{BillType::Order, true}, Qt::Key_S},  {{BillType::Order, true}, Qt::Key_N}};
+                        {{BillType::Sale, false}, Qt::Key_F5}, {{BillType::Quote, false}, Qt::Key_S},
+                        {{BillType::Quote, false}, Qt::Key_N}, {{BillType::Quote, false}, Qt::Key_F5},
+                        {{BillType::Order, true}, Qt::Key_S},  {{BillType::Order, true}, Qt::Key_N},
+                        {{BillType::Order, true}, Qt::Key_F5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "type " << int(c.bill.type) << " reopened " << c.bill.reopened << " Ctrl+"
-                                      << (c.key == Qt::Key_S ? "S" : "N"));
+    const bool picker = c.key == Qt::Key_F5;
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.bill.type) << " reopened " << c.bill.reopened << " "
+                                      << (picker ? "F5 picker" : c.key == Qt::Key_S ? "Ctrl+S" : "Ctrl+N"));
     vcl::ScopedMessageAnswers answers;
+    // The bill the picker offers: one of the type held by 李四 today (within the picker's
+    // dates) with one of ABC.
+    QString held;
+    if (picker) {
+      held = NewBill(c.bill.type);
+      Line(held, c.bill.type, stock_, 1, 35);
+      HeadInput h = Head(held, "李四", false);
+      h.xsrq = QDate::currentDate().toString("yyyy-MM-dd");
+      ASSERT_TRUE(HoldBill(conn(), held, h, actor_));
+      pick = held;
+    }
     TForm_xs_xsd& f = Open(c.bill.type);
     const QString code = f.car_code->text();
     TypeCustomer("王五");
@@ -449,9 +496,15 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
     const QString lineState = Text("select car_bs from SalesList where car_code = :c", code);
 
     answers.Clear();
-    answers.Push(vcl::MsgResult::Yes);  // were the question asked, Yes would try the refused hold
-    QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, c.key, Qt::ControlModifier);
-    EXPECT_EQ(answers.Texts(), QStringList{kCloseLeftElsewhereMessage.arg(code)});
+    answers.Push(vcl::MsgResult::Yes);  // the picker's question, or the hold question were it asked
+    if (picker) {
+      ASSERT_TRUE(f.SB_jd->isEnabled());
+      Press(Qt::Key_F5);
+      EXPECT_EQ(answers.Texts(), (QStringList{"您确定要编辑此单据吗？", kCloseLeftElsewhereMessage.arg(code)}));
+    } else {
+      QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, c.key, Qt::ControlModifier);
+      EXPECT_EQ(answers.Texts(), QStringList{kCloseLeftElsewhereMessage.arg(code)});
+    }
     EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), c.bill.reopened ? "3" : "2");
     EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "张三汽修");
     EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
@@ -462,8 +515,16 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
     EXPECT_EQ(Money("select C_xsje from Sales where car_code = :c", code), charged);
     EXPECT_EQ(Money("select sum(xsje) from SalesList where car_code = :c", code), charged);
     EXPECT_DOUBLE_EQ(Qty(stock_), left);
-    EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
-    EXPECT_EQ(f.Query_xs.RecordCount(), 0);
+    if (picker) {
+      EXPECT_EQ(f.car_code->text(), held) << "the window shows the bill picked";
+      EXPECT_EQ(f.SB_jd->text(), "取消[F5]");
+      EXPECT_EQ(f.khmc->text(), "李四");
+      EXPECT_EQ(f.Query_xs.RecordCount(), 1);
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", held), "1");
+    } else {
+      EXPECT_NE(f.car_code->text(), code) << "the window goes on to a new bill";
+      EXPECT_EQ(f.Query_xs.RecordCount(), 0);
+    }
     form_.reset();
   }
 
@@ -487,6 +548,32 @@ TEST_P(ClerkTest, HoldingABillCompletedElsewhereSaysSoAndLeavesItCompleted) {
       EXPECT_NE(f.car_code->text(), code);
       form_.reset();
     }
+  }
+
+  // A new quote still open, left for an old bill picked with F5: held short without a
+  // question (its customer, its line as it was), and the bill picked shown.
+  {
+    vcl::ScopedMessageAnswers answers;
+    const QString held = NewBill(BillType::Quote);
+    Line(held, BillType::Quote, stock_, 1, 35);
+    HeadInput h = Head(held, "李四", false);
+    h.xsrq = QDate::currentDate().toString("yyyy-MM-dd");
+    ASSERT_TRUE(HoldBill(conn(), held, h, actor_));
+    pick = held;
+    TForm_xs_xsd& f = Open(BillType::Quote);
+    const QString code = f.car_code->text();
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    answers.Clear();
+    answers.Push(vcl::MsgResult::Yes);
+    Press(Qt::Key_F5);
+    EXPECT_EQ(answers.Texts(), QStringList{"您确定要编辑此单据吗？"});
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "1");
+    EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), "王五");
+    EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '0'", code), 1);
+    EXPECT_EQ(f.car_code->text(), held);
+    EXPECT_EQ(f.Query_xs.RecordCount(), 1);
+    form_.reset();
   }
 }
 

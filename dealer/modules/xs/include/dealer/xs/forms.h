@@ -165,7 +165,8 @@ class TForm_xs_xsd : public vcl::Form {
   void HoldAndSay();
   // A window with a new bill whose bill was completed or opened again on another
   // workstation since: says so once and drops nothing of it (true), so that leaving it,
-  // Ctrl+N and Ctrl+S ask no hold question they could not act on.
+  // Ctrl+N and Ctrl+S ask no hold question they could not act on, and picking an old bill
+  // says no refusal of a hold nobody asked for.
   bool SaidLeftElsewhere();
   void ApplyRights();
   void ApplyMoveLayout();

@@ -169,9 +169,9 @@ inline const QString kStockDeletedElsewhereMessage =
 inline constexpr qlonglong kBillLeftNewMode = -1;
 inline const QString kAddRefusedElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或重新打开，本次录入的配件未保存，请重新打开该单据！");
-// What a window with a new bill says when it is left (closed, Ctrl+N or Ctrl+S) after the
-// bill was completed or opened again elsewhere: it asks nothing then, as there is nothing of
-// it to hold or drop.
+// What a window with a new bill says when it is left (closed, Ctrl+N, Ctrl+S, or for an old
+// bill picked in the old-bill picker) after the bill was completed or opened again
+// elsewhere: it asks nothing then, as there is nothing of it to hold or drop.
 inline const QString kCloseLeftElsewhereMessage =
     QStringLiteral("单号：[%1]已在其他工作站结算或重新打开，本窗口不再暂存该单据，单据保持不变！");
 bool LineExists(vcl::Connection& conn, qlonglong lineId);
