@@ -3,13 +3,12 @@
 // show the signed-in account's own picture.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
 #include <cstddef>
 #include <cstring>
 
 #include "binding_support.h"
 #include "dialogs_test_support.h"
+#include "head_image_test_support.h"
 #include "foundation/posted_records.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
@@ -303,27 +302,15 @@ TEST_F(CloudBarTest, TheCreateMessageTakesOnlyARequestTheWindowCopied) {
   EXPECT_EQ(window.DialogsOf(L"U10001").size(), 1u);
 }
 
+using headtest::PixelOf;
 
 // The signed-in account's own picture over the skin's default head image: a strip made after
 // the window was handed the file shows it, a later file reaches the strips already shown, and
 // a file that is missing or no picture leaves the head image as it was.
 class CloudBarHeadTest : public CloudBarTest {
  protected:
-  // A square picture: its top half `top`, its bottom half `bottom`.
   std::wstring WritePicture(const char* name, Qt::GlobalColor top, Qt::GlobalColor bottom) {
-    QImage picture(120, 120, QImage::Format_RGB32);
-    picture.fill(top);
-    QPainter painter(&picture);
-    painter.fillRect(0, 60, 120, 60, bottom);
-    painter.end();
-    const std::wstring path = temp.Path(name);
-    EXPECT_TRUE(picture.save(QString::fromStdWString(path), "PNG"));
-    return path;
-  }
-  static QRgb PixelOf(Gdiplus::Image* image, int x, int y) {
-    Gdiplus::Color c;
-    EXPECT_EQ(static_cast<Gdiplus::Bitmap*>(image)->GetPixel(x, y, &c), Gdiplus::Ok);
-    return qRgb(c.GetR(), c.GetG(), c.GetB());
+    return headtest::WriteTwoColourPicture(temp.Path(name), top, bottom);
   }
   CZizudOduDlg* MakeStrip() {
     Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND()));
