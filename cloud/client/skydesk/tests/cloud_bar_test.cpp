@@ -336,6 +336,11 @@ TEST_F(CloudBarHeadTest, StripsShowTheAccountsPictureAndKeepItForFilesThatGiveNo
   ASSERT_NE(head, nullptr) << "the strip made after the hand-over shows the picture";
   EXPECT_EQ(head->GetWidth(), static_cast<UINT>(CZizudOduDlg::kHeadSize));
   EXPECT_EQ(head->GetHeight(), static_cast<UINT>(CZizudOduDlg::kHeadSize));
+  CUIControl* headLabel = strip->GetControl(CZizudOduDlg::kHead);
+  EXPECT_TRUE(headLabel->IsVisible());
+  const RECT place = headLabel->GetPos();
+  EXPECT_EQ(place.right - place.left, CZizudOduDlg::kHeadSize) << "the picture fills its label";
+  EXPECT_EQ(place.bottom - place.top, CZizudOduDlg::kHeadSize);
   EXPECT_EQ(PixelOf(head, 11, 3), qRgb(255, 255, 0)) << "top half";
   EXPECT_EQ(PixelOf(head, 11, 18), qRgb(0, 0, 255)) << "bottom half";
   auto* fallback = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kDefaultHead));
