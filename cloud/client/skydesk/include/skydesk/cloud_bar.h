@@ -165,7 +165,8 @@ class CZizudOduWnd {
   void Close();
   HWND Window() const { return hwnd_; }
   // The file of the signed-in account's picture: every strip shows it, and so does each
-  // one made later (an empty path: the skin's default).
+  // one made later. With no path, or a file that is no picture, strips made later show the
+  // skin's default alone and those already shown keep what they show.
   void SetHeadPicture(const std::wstring& path);
   // The dialogs made for an account (upper-cased id).
   std::vector<HWND> DialogsOf(const std::wstring& accountId) const;
