@@ -470,6 +470,8 @@ int CTaveloApp::RunSession() {
   cloudBar_ = std::make_unique<CZizudOduWnd>(
       [this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); },
       [](skysync::SyncStatusRecord& status) { CPockleMgr::Instance().GetSyncStatus(&status); });
+  // The strips show the account's own picture, as the main window does.
+  cloudBar_->SetHeadPicture(loginInfo_.avatarPath);
   cloudBar_->Create();
   // skysync's status reaches the strips through this window: the companion posts each
   // record to it once skysync is ready and closes it when skysync stops.

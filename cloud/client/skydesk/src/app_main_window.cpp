@@ -6,6 +6,7 @@
 #include "commands/account_info.h"
 #include "dialogs/dlg_com_tip.h"
 #include "netdisk/reward_task_channel.h"
+#include "skydesk/cloud_bar.h"
 #include "skydesk/main_host.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_import.h"
@@ -192,7 +193,10 @@ bool CTaveloApp::OpenMainWindow() {
 }
 
 bool CTaveloApp::SetPortraitFile(const std::wstring& path) {
-  if (path.empty() || mainWindow_ == nullptr || !IsWindow(mainWindow_->GetHWND())) return false;
+  if (path.empty()) return false;
+  // The cloud bar's strips show the same picture.
+  if (cloudBar_ != nullptr) cloudBar_->SetHeadPicture(path);
+  if (mainWindow_ == nullptr || !IsWindow(mainWindow_->GetHWND())) return false;
   const std::uintptr_t text = MainWindowText<WM_SET_PORTRAIT_FILE>::Hand(path);
   if (PostMessageW(mainWindow_->GetHWND(), WM_SET_PORTRAIT_FILE, 0, text)) return true;
   MainWindowText<WM_SET_PORTRAIT_FILE>::Take(text);

@@ -10,6 +10,7 @@
 #include "foundation/posted_records.h"
 #include "owned_window.h"
 #include "skydesk/command_line.h"
+#include "skydesk/dlg_modify_head_image.h"
 #include "skydesk/pockle_mgr.h"
 #include "sync/records.h"
 #include "ui/label.h"
@@ -229,9 +230,27 @@ void CZizudOduDlg::InitFrameSkin() {
   if (auto* label = dynamic_cast<CUILabel*>(GetControl(kDefaultHead));
       label != nullptr && LoadImage(L"zizudodu\\def_headimage_zizudodu.png", head))
     label->SetImage(head.pImage);
+  ShowHeadPicture();
   SetLabelFont(kName, L"default");
   SetLabelFont(kStateText, L"default");
   SetLabelFont(kSpeedText, L"default");
+}
+
+void CZizudOduDlg::SetHeadPicture(const std::wstring& path) {
+  headFile_ = path;
+  if (GetControl(kHead) != nullptr) ShowHeadPicture();
+}
+
+void CZizudOduDlg::ShowHeadPicture() {
+  auto* label = dynamic_cast<CUILabel*>(GetControl(kHead));
+  if (label == nullptr || headFile_.empty()) return;
+  std::unique_ptr<Gdiplus::Bitmap> picture = CDlgModifyHeadImage::LoadSquarePicture(headFile_, kHeadSize);
+  if (picture == nullptr) return;
+  // The label lets go of the old picture before it is freed.
+  label->SetImage(picture.get());
+  head_ = std::move(picture);
+  label->SetVisible(true);
+  InvalidateRect(GetHWND(), nullptr, FALSE);
 }
 
 // ---- the window ------------------------------------------------------------------------
@@ -250,6 +269,13 @@ bool CZizudOduWnd::Create() {
   CopyToField(reload.accountId, std::size(reload.accountId), account_ ? account_() : std::wstring());
   for (HWND bar : BarWindows()) SendRecord(bar, ZIZUDODU_CMD_RELOAD_ACCOUNT, reload);
   return true;
+}
+
+void CZizudOduWnd::SetHeadPicture(const std::wstring& path) {
+  headFile_ = path;
+  for (const auto& [account, dialogs] : bars_)
+    for (const auto& dlg : dialogs)
+      if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) dlg->SetHeadPicture(path);
 }
 
 void CZizudOduWnd::Close() {
@@ -351,6 +377,7 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
 
   auto dlg = std::make_unique<CZizudOduDlg>(user, source_);
   dlg->SetCloudBarWindow(hwnd_);
+  dlg->SetHeadPicture(headFile_);
   RECT client{0, 0, 0, 0};
   GetClientRect(host, &client);
   if (dlg->Create(host, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, client.right, client.bottom) == nullptr) {

@@ -3,9 +3,6 @@
 // replaces it; a later file that is missing or no picture changes nothing.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
-
 #include "app_test_support.h"
 #include "head_image_test_support.h"
 #include "skydesk/main_dlg.h"
@@ -25,14 +22,7 @@ class AppPortraitTest : public AppTest {
   }
   // A square picture of the test's folder: its top half `top`, its bottom half `bottom`.
   std::wstring WritePicture(const char* name, Qt::GlobalColor top = Qt::yellow, Qt::GlobalColor bottom = Qt::blue) {
-    QImage picture(120, 120, QImage::Format_RGB32);
-    picture.fill(top);
-    QPainter painter(&picture);
-    painter.fillRect(0, 60, 120, 60, bottom);
-    painter.end();
-    const std::wstring path = temp.Path(name);
-    EXPECT_TRUE(picture.save(QString::fromStdWString(path), "PNG"));
-    return path;
+    return headtest::WriteTwoColourPicture(temp.Path(name), top, bottom);
   }
   // Every portrait file handed to the main window has been taken (the pump that removes
   // one handles it).

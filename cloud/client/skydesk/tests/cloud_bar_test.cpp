@@ -1,11 +1,14 @@
 // The cloud bar's window: the records' bytes, a bar that asks for a strip gets it in its
-// host window and can move it, and requests that do not hold up are ignored.
+// host window and can move it, requests that do not hold up are ignored, and the strips
+// show the signed-in account's own picture.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 
+#include "binding_support.h"
 #include "dialogs_test_support.h"
+#include "head_image_test_support.h"
 #include "foundation/posted_records.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/command_line.h"
@@ -78,7 +81,7 @@ TEST(CloudBarView, StateCountAndSpeedAsTheStripShowsThem) {
   };
   for (const auto& c : cases) {
     const CloudBarView view = CloudBarViewOf(c.status);
-    SCOPED_TRACE(testing::Message() << "state " << c.status.publicState << " " << win::WideToUtf8(c.text));
+    SCOPED_TRACE(::testing::Message() << "state " << c.status.publicState << " " << win::WideToUtf8(c.text));
     EXPECT_EQ(view.stateIcon, c.icon);
     EXPECT_EQ(view.stateText, c.text);
     EXPECT_EQ(view.showSpeed, c.speedIcon != nullptr);
@@ -297,6 +300,89 @@ TEST_F(CloudBarTest, TheCreateMessageTakesOnlyARequestTheWindowCopied) {
   EXPECT_TRUE(window.DialogsOf(L"U10001").empty());
   Send(ZIZUDODU_CMD_CREATE_DIALOG, info);
   EXPECT_EQ(window.DialogsOf(L"U10001").size(), 1u);
+}
+
+using headtest::PixelOf;
+
+// The signed-in account's own picture over the skin's default head image: a strip made after
+// the window was handed the file shows it, a later file reaches the strips already shown, and
+// a file that is missing or no picture leaves the head image as it was.
+class CloudBarHeadTest : public CloudBarTest {
+ protected:
+  std::wstring WritePicture(const char* name, Qt::GlobalColor top, Qt::GlobalColor bottom) {
+    return headtest::WriteTwoColourPicture(temp.Path(name), top, bottom);
+  }
+  CZizudOduDlg* MakeStrip() {
+    Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND()));
+    const std::vector<HWND> strips = window.DialogsOf(L"U10001");
+    return strips.empty() ? nullptr : window.FindDialog(strips.back());
+  }
+  // The picture the head label shows: the strip's own, not the skin's.
+  static Gdiplus::Image* ShownHead(CZizudOduDlg* strip) {
+    auto* head = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kHead));
+    Gdiplus::Image* picture = strip->HeadPicture();
+    return head != nullptr && picture != nullptr && head->GetImage() == picture ? picture : nullptr;
+  }
+
+  testing::TempFolder temp;
+};
+
+TEST_F(CloudBarHeadTest, StripsShowTheAccountsPictureAndKeepItForFilesThatGiveNone) {
+  window.SetHeadPicture(WritePicture("bob.png", Qt::yellow, Qt::blue));
+  ASSERT_TRUE(window.Create());
+  CZizudOduDlg* strip = MakeStrip();
+  ASSERT_NE(strip, nullptr);
+  Gdiplus::Image* head = ShownHead(strip);
+  ASSERT_NE(head, nullptr) << "the strip made after the hand-over shows the picture";
+  EXPECT_EQ(head->GetWidth(), static_cast<UINT>(CZizudOduDlg::kHeadSize));
+  EXPECT_EQ(head->GetHeight(), static_cast<UINT>(CZizudOduDlg::kHeadSize));
+  CUIControl* headLabel = strip->GetControl(CZizudOduDlg::kHead);
+  EXPECT_TRUE(headLabel->IsVisible());
+  const RECT place = headLabel->GetPos();
+  EXPECT_EQ(place.right - place.left, CZizudOduDlg::kHeadSize) << "the picture fills its label";
+  EXPECT_EQ(place.bottom - place.top, CZizudOduDlg::kHeadSize);
+  EXPECT_EQ(PixelOf(head, 11, 3), qRgb(255, 255, 0)) << "top half";
+  EXPECT_EQ(PixelOf(head, 11, 18), qRgb(0, 0, 255)) << "bottom half";
+  auto* fallback = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kDefaultHead));
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_NE(fallback->GetImage(), nullptr) << "the skin's default stays beneath";
+
+  // A new picture reaches the strip already shown.
+  window.SetHeadPicture(WritePicture("new.png", Qt::red, Qt::green));
+  head = ShownHead(strip);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(PixelOf(head, 11, 3), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelOf(head, 11, 18), qRgb(0, 255, 0));
+
+  testing::WriteFile(temp.Path("broken.png"), "no picture here");
+  for (const std::wstring& bad : {temp.Path("broken.png"), temp.Path("missing.png")}) {
+    window.SetHeadPicture(bad);
+    ASSERT_EQ(ShownHead(strip), head) << win::WideToUtf8(bad);
+    EXPECT_EQ(PixelOf(head, 11, 3), qRgb(255, 0, 0));
+  }
+}
+
+TEST_F(CloudBarHeadTest, WithoutAPictureTheStripShowsTheSkinsDefault) {
+  const struct {
+    const char* name;  // null: no path handed over
+    const char* bytes;  // null: no file of that name
+  } cases[] = {{nullptr, nullptr}, {"broken.png", "no picture here"}, {"missing.png", nullptr}};
+  ASSERT_TRUE(window.Create());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name != nullptr ? c.name : "no path");
+    const std::wstring path = c.name != nullptr ? temp.Path(c.name) : std::wstring();
+    if (c.bytes != nullptr) testing::WriteFile(path, c.bytes);
+    window.SetHeadPicture(path);
+    CZizudOduDlg* strip = MakeStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->HeadPicture(), nullptr);
+    auto* head = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kHead));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->GetImage(), nullptr) << "nothing over the default";
+    auto* fallback = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kDefaultHead));
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(fallback->GetImage(), nullptr) << "the skin's default head image";
+  }
 }
 
 }  // namespace

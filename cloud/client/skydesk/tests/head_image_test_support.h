@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <filesystem>
 #include <functional>
@@ -74,6 +76,17 @@ inline void PickerChooses(const std::wstring& path) {
     static_cast<QDialog&>(picker).accept();
     if (picker.isVisible()) picker.reject();
   });
+}
+
+// A square picture file: its top half `top`, its bottom half `bottom`.
+inline std::wstring WriteTwoColourPicture(const std::wstring& path, Qt::GlobalColor top, Qt::GlobalColor bottom) {
+  QImage picture(120, 120, QImage::Format_RGB32);
+  picture.fill(top);
+  QPainter painter(&picture);
+  painter.fillRect(0, 60, 120, 60, bottom);
+  painter.end();
+  EXPECT_TRUE(picture.save(QString::fromStdWString(path), "PNG"));
+  return path;
 }
 
 inline QRgb PixelOf(Gdiplus::Image* image, int x, int y) {

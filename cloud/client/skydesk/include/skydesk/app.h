@@ -228,7 +228,7 @@ class CTaveloApp : public CWinAppEx,
   // posted (1 when posted); 0 without a main window.
   int SendTipMessage(bool send, const std::wstring& text, const std::wstring& title, int icon = 48);
   // Hands the file of the account's head image to the main window, which shows it as the
-  // portrait; false when there is no window or no path.
+  // portrait, and to the cloud bar's strips; false when there is no main window or no path.
   bool SetPortraitFile(const std::wstring& path);
   // The signed-in account's name (empty before a sign-in).
   std::wstring AccountName() { return login_ != nullptr ? login_->AccountName() : std::wstring(); }

@@ -17,7 +17,8 @@
 // The sync-folder companion hands the window skysync's status records (1540, a copy the
 // window takes); every strip of the signed-in account shows the state, the file count and
 // the speed. A strip also carries what it shows as its window text, for assistive tools
-// and the user's other programs.
+// and the user's other programs. Over the skin's default head image a strip shows the
+// signed-in account's own picture, from the file the application hands the window.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "dialogs/com_skin_dialog.h"
+#include "win/gdiplus.h"
 #include "win/user.h"
 
 namespace skysync {
@@ -113,6 +115,8 @@ class CZizudOduDlg : public CComSkinDialog {
     kSpeedText = 1006
   };
   static constexpr UINT kTemplateId = 244;
+  // The side of the account's own head image (label kHead).
+  static constexpr int kHeadSize = 22;
   CZizudOduDlg(const std::wstring& userName, CloudBarStatusSource source = {});
   LPCWSTR GetWindowClassName() const override { return L"skydesk_ZizudOduDlg"; }
   BOOL OnInitDialog() override;
@@ -127,15 +131,23 @@ class CZizudOduDlg : public CComSkinDialog {
   // Shows the record's state; null: the companion's status now.
   void Update(const skysync::SyncStatusRecord* status);
   const CloudBarView& Shown() const { return shown_; }
+  // The account's own head image from a file, shown once the strip has its labels (now,
+  // when it has them); a file that is no picture keeps what the strip shows.
+  void SetHeadPicture(const std::wstring& path);
+  // The account's picture the strip shows (null: the skin's default alone).
+  Gdiplus::Image* HeadPicture() const { return head_.get(); }
   // The window told when this strip's window is gone (1541).
   void SetCloudBarWindow(HWND window) { cloudBarWindow_ = window; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void PlaceLabel(int id, int left, int width, int height);
+  void ShowHeadPicture();
 
   HWND cloudBarWindow_ = nullptr;
   std::wstring m_sUser;
+  std::wstring headFile_;
+  std::unique_ptr<Gdiplus::Bitmap> head_;
   CloudBarStatusSource source_;
   CloudBarView shown_;
 };
@@ -152,6 +164,10 @@ class CZizudOduWnd {
   bool Create();
   void Close();
   HWND Window() const { return hwnd_; }
+  // The file of the signed-in account's picture: every strip shows it, and so does each
+  // one made later. With no path, or a file that is no picture, strips made later show the
+  // skin's default alone and those already shown keep what they show.
+  void SetHeadPicture(const std::wstring& path);
   // The dialogs made for an account (upper-cased id).
   std::vector<HWND> DialogsOf(const std::wstring& accountId) const;
   // The strip of a window this window made; null for any other.
@@ -168,6 +184,7 @@ class CZizudOduWnd {
   std::function<std::wstring()> account_;
   CloudBarStatusSource source_;
   HWND hwnd_ = nullptr;
+  std::wstring headFile_;
   std::map<std::wstring, std::vector<std::unique_ptr<CZizudOduDlg>>> bars_;
 };
 
