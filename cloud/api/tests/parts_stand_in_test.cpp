@@ -111,10 +111,16 @@ void UploadChain(int threads, const std::string& qid, ChainCrossings* out) {
   ASSERT_TRUE(standIn.StartAndSignIn());
   ASSERT_TRUE(win::testing::WaitFor([&] { return compares.load() >= 1; }));
 
+  for (int i = 0; i < kChainFiles; ++i)
+    std::ofstream(dir / ("small" + std::to_string(i) + ".txt"), std::ios::binary)
+        << "small file " << i << std::string(100 * (i + 1), 'x');
+  // The uploads' requests are answered late, so that they are under way together however
+  // this thread is scheduled while it queues them (queued one by one on a busy machine, each
+  // could end before the next began, and every start would find the engine's own thread idle).
+  ASSERT_TRUE(server.SetFault({.method = "", .count = 3 * kChainFiles, .delayMs = 200}));
   const CLocalStoreMgr::ReplyCrossings before = engine.RepliesSoFar();
   for (int i = 0; i < kChainFiles; ++i) {
     const fs::path source = dir / ("small" + std::to_string(i) + ".txt");
-    std::ofstream(source, std::ios::binary) << "small file " << i << std::string(100 * (i + 1), 'x');
     CloudNode item;
     item.serverPath = L"\\chain" + std::to_wstring(i) + L".txt";
     item.mtime = item.ctime = 1700000000 + i;
