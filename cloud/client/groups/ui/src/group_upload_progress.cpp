@@ -257,28 +257,18 @@ void CDlgGroupUploadProgress::Start() {
       m_listingFolder = remote;
       return;
     }
-    m_nAskingLockCount = m_safeBox.LockCount();
-    const int started = m_safeBox.UploadFiles(m_files, remote, this);
-    // A lock during its questions stopped the upload: the window says so.
-    if (LockedOut()) {
-      ShowLockedOut();
-      return;
-    }
-    if (started == 0) {
-      EndDialog(IDOK);
-      return;
-    }
-  } else {
-    std::wstring gid;
-    if (!SplitTarget(gid, remote)) {
-      EndDialog(IDOK);
-      return;
-    }
-    if (m_files.empty()) return;
-    if (m_groups.UploadToGroup(gid, m_files, remote, this) == 0) {
-      EndDialog(IDOK);
-      return;
-    }
+    UploadToSafeBox(remote);
+    return;
+  }
+  std::wstring gid;
+  if (!SplitTarget(gid, remote)) {
+    EndDialog(IDOK);
+    return;
+  }
+  if (m_files.empty()) return;
+  if (m_groups.UploadToGroup(gid, m_files, remote, this) == 0) {
+    EndDialog(IDOK);
+    return;
   }
   m_nResult = 1;
 }
@@ -297,8 +287,13 @@ void CDlgGroupUploadProgress::OnSafeBoxTargetListed(int code, const std::wstring
     SetControlVisible(kErrorReason, true);
     return;
   }
+  UploadToSafeBox(folder);
+}
+
+void CDlgGroupUploadProgress::UploadToSafeBox(const std::wstring& folder) {
   m_nAskingLockCount = m_safeBox.LockCount();
   const int started = m_safeBox.UploadFiles(m_files, folder, this);
+  // A lock during its questions stopped the upload: the window says so.
   if (LockedOut()) {
     ShowLockedOut();
     return;

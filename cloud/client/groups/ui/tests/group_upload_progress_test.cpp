@@ -138,6 +138,17 @@ class UploadDialogTest : public ::testing::Test {
     ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
     ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
   }
+  // The box's root listed here (its "/docs" known), then a folder at `path` that another
+  // client makes, not listed here.
+  void AnotherClientMakesFolder(commands_test::SignedInStandIn& standIn, const std::wstring& path) {
+    ASSERT_TRUE(safeBox.ListFolder(L"/", true));
+    ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+    skydesk::CloudFileInfo docs;
+    ASSERT_TRUE(safeBox.GetCachedFileInfo(L"/docs", docs));
+    const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
+    ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", win::WideToUtf8(path)}}).Attr("errno"),
+              "0");
+  }
   size_t Uploads() {
     std::lock_guard<std::mutex> hold(groupBinding.lock);
     return groupBinding.uploads.size();
@@ -340,12 +351,8 @@ TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
   dlgtest::Recorder replies;
   UseStandInsSafeBox(standIn, replies);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(safeBox.ListFolder(L"/", true));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
-  skydesk::CloudFileInfo docs;
-  ASSERT_TRUE(safeBox.GetCachedFileInfo(L"/docs", docs));
-  const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
-  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", "/docs/s.txt"}}).Attr("errno"), "0");
+  AnotherClientMakesFolder(standIn, L"/docs/s.txt");
+  if (HasFatalFailure()) return;
 
   const std::wstring file = local.File("s.txt", 7);
   prompt.answers = {0};
@@ -428,10 +435,8 @@ TEST_F(UploadDialogTest, ALockWhileTheNameClashIsAskedUploadsNothingWhateverTheA
   dlgtest::Recorder replies;
   UseStandInsSafeBox(standIn, replies);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(safeBox.ListFolder(L"/", true));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
-  const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
-  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", "/docs/pics"}}).Attr("errno"), "0");
+  AnotherClientMakesFolder(standIn, L"/docs/pics");
+  if (HasFatalFailure()) return;
   const std::wstring pics = local.Folder("pics");
   local.File("pics/holiday.jpg", 9);
 

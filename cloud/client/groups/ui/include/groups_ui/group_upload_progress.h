@@ -108,6 +108,8 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   // The safe box's listing of the target came (code 0) or failed: the upload starts or the
   // dialog says why nothing went.
   void OnSafeBoxTargetListed(int code, const std::wstring& folder);
+  // Hands the files to the safe-box manager for `folder`, its questions asked on the way.
+  void UploadToSafeBox(const std::wstring& folder);
   void OnItemProgress(const GroupTransferItem* item);
   void OnBatchDone();
   void OnNothingToUpload();
