@@ -192,6 +192,9 @@ void CCloudSafeBoxMgr::StopKeepAliveWhenIdle() {
 int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, const std::wstring& target,
                                   IPreUploadCallback* callback) {
   if (localPaths.empty() || target.empty()) return 0;
+  // The callback's answers hold for the box as it was asked: a lock meanwhile (also one the
+  // box was opened again after) hands nothing to the engine.
+  const int generation = lockGeneration_;
   std::wstring clashFolder = target;
   while (!clashFolder.empty() && clashFolder.back() == L'/') clashFolder.pop_back();
   if (clashFolder.empty()) clashFolder = L"/";
@@ -214,7 +217,7 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     if (action == 4) return 0;
     if (action == 0) sources.push_back({local, target});
   }
-  if (sources.empty()) return 0;
+  if (sources.empty() || lockGeneration_ != generation) return 0;
   ResetTransfers();
 
   // Folders become their files, hidden ones included; empty folders are not made.
@@ -258,6 +261,7 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     }
   }
 
+  if (lockGeneration_ != generation) return 0;
   if (files.empty()) {
     NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
     return 1;

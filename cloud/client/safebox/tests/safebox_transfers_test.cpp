@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "safebox_test_support.h"
@@ -178,6 +179,55 @@ TEST_F(SafeBoxTransfersTest, UploadsAskAboutClashesExpandFoldersAndFailUnreadabl
   std::filesystem::create_directory(temp.Path("empty"));
   ASSERT_EQ(manager.UploadFiles({temp.WidePath("empty")}, L"/box", &go), 1);
   EXPECT_TRUE(WaitFor(WM_SAFEBOX_NOTHING_TO_UPLOAD));
+}
+
+// The box locks while the caller is asked about a clash, and the answer is "upload": the
+// answer was given for a box that has since closed, so nothing is handed to the engine, also
+// when the box was opened again before the answer came back.
+TEST_F(SafeBoxTransfersTest, ALockWhileAClashIsAskedHandsNothing) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/box"), 0);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"box"});
+  std::filesystem::create_directories(temp.Path("box"));
+  TempFolder::WriteBytes(temp.Path("box/in.txt"), "abc");
+  class LockingAnswer : public IPreUploadCallback {
+   public:
+    explicit LockingAnswer(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+    int OnExistingFile(int, const std::wstring&, const std::wstring&) override { return 0; }
+    int OnSystemFile(int, const std::wstring&, const std::wstring&) override {
+      ++asked;
+      meanwhile_();
+      return 0;  // merge
+    }
+    int OnMissingFile(const std::wstring&) override { return 1; }
+    int asked = 0;
+
+   private:
+    std::function<void()> meanwhile_;
+  };
+  for (const bool openAgain : {false, true}) {
+    SCOPED_TRACE(openAgain ? "locked and opened again" : "locked");
+    if (manager.IsLocked()) {
+      ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
+      ASSERT_EQ(Result(WM_SAFEBOX_PASSWORD_RESULT), 0);
+    }
+    LockingAnswer answer([&] {
+      manager.Lock();
+      if (!openAgain) return;
+      ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
+      ASSERT_EQ(Result(WM_SAFEBOX_PASSWORD_RESULT), 0);
+      ASSERT_FALSE(manager.IsLocked());
+    });
+    EXPECT_EQ(manager.UploadFiles({temp.WidePath("box")}, L"/", &answer), 0);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_TRUE(binding.Transfers().empty()) << "files went to the engine after the lock";
+    EXPECT_FALSE(owner.Saw(WM_SAFEBOX_START_TIMER));
+  }
+  // Without a lock the same answer uploads the folder's file.
+  Answers merge(0);
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("box")}, L"/", &merge), 1);
+  ASSERT_EQ(binding.Transfers().size(), 1u);
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/box/in.txt");
 }
 
 TEST_F(SafeBoxTransfersTest, CancellingCallsTheEngineWithoutTheBatchLockAndEndsTheUploadBatch) {

@@ -257,21 +257,18 @@ void CDlgGroupUploadProgress::Start() {
       m_listingFolder = remote;
       return;
     }
-    if (m_safeBox.UploadFiles(m_files, remote, this) == 0) {
-      EndDialog(IDOK);
-      return;
-    }
-  } else {
-    std::wstring gid;
-    if (!SplitTarget(gid, remote)) {
-      EndDialog(IDOK);
-      return;
-    }
-    if (m_files.empty()) return;
-    if (m_groups.UploadToGroup(gid, m_files, remote, this) == 0) {
-      EndDialog(IDOK);
-      return;
-    }
+    UploadToSafeBox(remote);
+    return;
+  }
+  std::wstring gid;
+  if (!SplitTarget(gid, remote)) {
+    EndDialog(IDOK);
+    return;
+  }
+  if (m_files.empty()) return;
+  if (m_groups.UploadToGroup(gid, m_files, remote, this) == 0) {
+    EndDialog(IDOK);
+    return;
   }
   m_nResult = 1;
 }
@@ -290,7 +287,18 @@ void CDlgGroupUploadProgress::OnSafeBoxTargetListed(int code, const std::wstring
     SetControlVisible(kErrorReason, true);
     return;
   }
-  if (m_safeBox.UploadFiles(m_files, folder, this) == 0) {
+  UploadToSafeBox(folder);
+}
+
+void CDlgGroupUploadProgress::UploadToSafeBox(const std::wstring& folder) {
+  m_nAskingLockCount = m_safeBox.LockCount();
+  const int started = m_safeBox.UploadFiles(m_files, folder, this);
+  // A lock during its questions stopped the upload: the window says so.
+  if (LockedOut()) {
+    ShowLockedOut();
+    return;
+  }
+  if (started == 0) {
     EndDialog(IDOK);
     return;
   }
@@ -330,6 +338,12 @@ void CDlgGroupUploadProgress::OnNothingToUpload() {
   SetControlVisible(kErrorReason, true);
 }
 
+bool CDlgGroupUploadProgress::LockedOut() const {
+  if (!m_bSafeBox || m_nResult == 1) return false;
+  // A lock whose notice is still on its way counts as well.
+  return m_bLockedOut || (m_nAskingLockCount >= 0 && m_safeBox.LockCount() != m_nAskingLockCount);
+}
+
 void CDlgGroupUploadProgress::OnSafeBoxLocked() {
   if (!m_safeBox.IsLocked()) return;
   KillDialogTimer(kStartTimer);
@@ -340,11 +354,18 @@ void CDlgGroupUploadProgress::OnSafeBoxLocked() {
     EndDialog(IDCANCEL);
     return;
   }
+  ShowLockedOut();
+}
+
+void CDlgGroupUploadProgress::ShowLockedOut() {
+  KillDialogTimer(kStartTimer);
+  KillDialogTimer(kProgressTimer);
   for (int id : {static_cast<int>(kBar), static_cast<int>(kPercent), static_cast<int>(kStatusLine),
                  static_cast<int>(kFileLine), static_cast<int>(kErrorFile)})
     SetControlVisible(id, false);
   SetControlText(kCancel, L"确定");
   m_bBatchDone = true;
+  m_bLockedOut = true;
   SetControlText(kErrorReason, L"错误原因：文件保险箱已锁定，文件没有上传。");
   SetControlVisible(kErrorReason, true);
 }
@@ -412,11 +433,14 @@ void CDlgGroupUploadProgress::OnDestroy() {
 int CDlgGroupUploadProgress::Ask(const std::wstring& message, const std::wstring& firstChoice,
                                  const std::wstring& secondChoice, const std::wstring& localPath, bool offerAll,
                                  int& remembered) {
+  if (LockedOut()) return 4;
   CommonFileOperatePromptRunner common;
   IFileOperatePrompt* prompt = m_pPrompt != nullptr ? m_pPrompt : &common;
   int all = 0;
   const int choice = ShowCommonFileOperatePrompt(prompt, GetHWND(), message, firstChoice, secondChoice,
                                                  NameOf(localPath), FolderOf(localPath), offerAll, &all);
+  // The box locked while the question stood: the answer stops the upload and is not kept.
+  if (LockedOut()) return 4;
   int answer = choice == 2 ? 4 : choice;
   if (answer == 0 && firstChoice.empty()) answer = 1;
   if (all && choice != 2) remembered = answer;
@@ -424,6 +448,7 @@ int CDlgGroupUploadProgress::Ask(const std::wstring& message, const std::wstring
 }
 
 int CDlgGroupUploadProgress::OnExistingFile(int own, const std::wstring& localPath, const std::wstring& cachePath) {
+  if (LockedOut()) return 4;  // a remembered answer uploads nothing after a lock either
   const bool offerAll = m_files.size() > 1;
   if (own != 1) {
     if (m_nFailureAnswer != -1) return m_nFailureAnswer;
@@ -443,6 +468,7 @@ int CDlgGroupUploadProgress::OnExistingFile(int own, const std::wstring& localPa
 }
 
 int CDlgGroupUploadProgress::OnSystemFile(int folder, const std::wstring& localPath, const std::wstring& remoteFolder) {
+  if (LockedOut()) return 4;  // a remembered answer uploads nothing after a lock either
   (void)remoteFolder;
   if (m_nClashAnswer != -1) return m_nClashAnswer;
   const DWORD attributes = GetFileAttributesW(localPath.c_str());
@@ -463,6 +489,7 @@ int CDlgGroupUploadProgress::OnSystemFile(int folder, const std::wstring& localP
 }
 
 int CDlgGroupUploadProgress::OnMissingFile(const std::wstring& localPath) {
+  if (LockedOut()) return 4;  // a remembered answer uploads nothing after a lock either
   if (m_nMissingAnswer != -1) return m_nMissingAnswer;
   return Ask(L"操作失败，源文件不存在。", L"", kSkip, localPath, m_files.size() > 1, m_nMissingAnswer);
 }

@@ -9,6 +9,7 @@
 #include "group_ui_test_support.h"
 #include "groups_ui/group_upload_progress.h"
 #include "groups_ui/join_group_finish.h"
+#include "netdisk/file_operate_prompts.h"
 #include "ui/progress_bar.h"
 #include "win/file.h"
 
@@ -35,6 +36,31 @@ void ExpectForgedItemsShowNothing(CSkinDialog& dialog, UINT message, const std::
     SendMessageW(dialog.GetHWND(), message, 0, forged);
   EXPECT_FALSE(Visible(dialog, CDlgGroupUploadProgress::kErrorReason));
 }
+
+// A person at the common name-clash prompt: the prompt stands over the upload window while
+// `meanwhile` runs (it may pump), then the person clicks `button` and the prompt's modal run
+// takes the click.
+class PersonAtThePrompt : public IFileOperatePrompt {
+ public:
+  int Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) override {
+    shown.push_back(texts);
+    CCommonFileOperatePrompt prompt(parent);
+    prompt.SetInfo(texts);
+    if (prompt.Create(parent, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, 100, 100) == nullptr) return 2;
+    dlgtest::Show(prompt);  // as the modal run shows it
+    if (meanwhile) meanwhile();
+    if (IsWindow(prompt.GetHWND())) dlgtest::ClickForTheModalRun(prompt, button);
+    const int result = prompt.DoModal(parent);
+    ++answered;
+    if (result != IDOK) return 2;
+    checked = prompt.GetApplyToAll() != 0;
+    return prompt.GetAnswer();
+  }
+  std::vector<FileOperatePromptTexts> shown;
+  std::function<void()> meanwhile;
+  int button = CCommonFileOperatePrompt::kFirst;
+  int answered = 0;
+};
 
 class UploadDialogTest : public ::testing::Test {
  protected:
@@ -111,6 +137,17 @@ class UploadDialogTest : public ::testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(safeBox.CreateDir(L"/docs"));
     ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+  }
+  // The box's root listed here (its "/docs" known), then a folder at `path` that another
+  // client makes, not listed here.
+  void AnotherClientMakesFolder(commands_test::SignedInStandIn& standIn, const std::wstring& path) {
+    ASSERT_TRUE(safeBox.ListFolder(L"/", true));
+    ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+    skydesk::CloudFileInfo docs;
+    ASSERT_TRUE(safeBox.GetCachedFileInfo(L"/docs", docs));
+    const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
+    ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", win::WideToUtf8(path)}}).Attr("errno"),
+              "0");
   }
   size_t Uploads() {
     std::lock_guard<std::mutex> hold(groupBinding.lock);
@@ -314,12 +351,8 @@ TEST_F(UploadDialogTest, SafeBoxModeChecksTheTargetAgainstTheServicesListing) {
   dlgtest::Recorder replies;
   UseStandInsSafeBox(standIn, replies);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(safeBox.ListFolder(L"/", true));
-  ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
-  skydesk::CloudFileInfo docs;
-  ASSERT_TRUE(safeBox.GetCachedFileInfo(L"/docs", docs));
-  const std::string key = win::WideToUtf8(safeBox.GetSafeKey());
-  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", key}, {"fname", "/docs/s.txt"}}).Attr("errno"), "0");
+  AnotherClientMakesFolder(standIn, L"/docs/s.txt");
+  if (HasFatalFailure()) return;
 
   const std::wstring file = local.File("s.txt", 7);
   prompt.answers = {0};
@@ -390,6 +423,70 @@ TEST_F(UploadDialogTest, ALockClosesTheSafeBoxUploadWindowOrEndsAnUploadNotYetHa
   EXPECT_EQ(safeBox.PendingCount(), 0u) << "the folder was asked for after the lock";
   EXPECT_EQ(safeBoxBinding.uploads.size(), 1u);
   EXPECT_TRUE(prompt.shown.empty());
+  safeBox.SetReplyWindow(nullptr);
+}
+
+// The safe box locks while the upload window asks whether to merge a folder of the name the
+// box already holds. The person then picks "合并": nothing reaches the engine, the window says
+// the box locked without naming a file, also when the box was opened again before the answer.
+// Without a lock the same click uploads the folder's file.
+TEST_F(UploadDialogTest, ALockWhileTheNameClashIsAskedUploadsNothingWhateverTheAnswer) {
+  commands_test::SignedInStandIn standIn{"63001"};
+  dlgtest::Recorder replies;
+  UseStandInsSafeBox(standIn, replies);
+  if (HasFatalFailure()) return;
+  AnotherClientMakesFolder(standIn, L"/docs/pics");
+  if (HasFatalFailure()) return;
+  const std::wstring pics = local.Folder("pics");
+  local.File("pics/holiday.jpg", 9);
+
+  const struct {
+    const char* what;
+    bool lock, openAgain;
+  } cases[] = {
+      {"locked while asked", true, false},
+      {"locked and opened again while asked", true, true},
+      {"no lock: the same click merges", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (safeBox.IsLocked()) OpenSafeBox();
+    if (HasFatalFailure()) return;
+    PersonAtThePrompt person;
+    auto dialog = Open({pics}, safeBox.CacheFolder() + L"/docs", 1);
+    dialog->SetPrompt(&person);
+    const HWND hwnd = dialog->GetHWND();
+    person.meanwhile = [&] {
+      if (!c.lock) return;
+      safeBox.Lock();
+      ASSERT_TRUE(PumpUntil([&] { return TextOf(*dialog, CDlgGroupUploadProgress::kCancel) == L"确定"; }));
+      if (c.openAgain) OpenSafeBox();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return person.answered == 1 || !IsWindow(hwnd); })) << "no question was answered";
+    ASSERT_EQ(person.shown.size(), 1u);
+    EXPECT_EQ(person.shown[0].message, L"发现同名文件夹，是否要进行合并？");
+    EXPECT_EQ(person.shown[0].firstChoice, L"合并");
+    ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
+    dlgtest::PumpOnce();
+    if (!c.lock) {
+      EXPECT_EQ(safeBoxBinding.uploads, std::vector<std::wstring>{L"/docs/pics/holiday.jpg"});
+      EXPECT_EQ(dialog->GetResult(), 1);
+      dlgtest::Click(*dialog, CDlgGroupUploadProgress::kCancel);
+      ASSERT_TRUE(Gone(hwnd));
+      continue;
+    }
+    EXPECT_TRUE(safeBoxBinding.uploads.empty()) << "the answer handed the upload after the lock";
+    EXPECT_EQ(dialog->GetResult(), 0);
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(TextOf(*dialog, CDlgGroupUploadProgress::kCancel), L"确定");
+    EXPECT_EQ(TextOf(*dialog, CDlgGroupUploadProgress::kErrorReason), L"错误原因：文件保险箱已锁定，文件没有上传。");
+    EXPECT_TRUE(Visible(*dialog, CDlgGroupUploadProgress::kErrorReason));
+    for (int id : {CDlgGroupUploadProgress::kFileLine, CDlgGroupUploadProgress::kErrorFile})
+      EXPECT_FALSE(Visible(*dialog, id)) << id;
+    dlgtest::Click(*dialog, CDlgGroupUploadProgress::kCancel);
+    ASSERT_TRUE(Gone(hwnd));
+    EXPECT_TRUE(safeBoxBinding.cancelled.empty());
+  }
   safeBox.SetReplyWindow(nullptr);
 }
 

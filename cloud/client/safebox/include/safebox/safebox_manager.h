@@ -208,7 +208,8 @@ class CCloudSafeBoxMgr {
   // Hands the walked files to the engine (the file list calls it on WM_SAFEBOX_WALK_DONE).
   void StartDownloads();
   void GetDownloadItems(std::vector<CloudFileInfo>& out);
-  // 1 when a batch was started (also an empty one); 0 for nothing selected or an abort.
+  // 1 when a batch was started (also an empty one); 0 for nothing selected, an abort, or a
+  // lock while the callback was asked (nothing goes to the engine then).
   int UploadFiles(const std::vector<std::wstring>& localPaths, const std::wstring& target,
                   IPreUploadCallback* callback);
   // From the engine binding's callback thread, for every event 4501.

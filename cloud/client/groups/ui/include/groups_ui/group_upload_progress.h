@@ -108,6 +108,8 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   // The safe box's listing of the target came (code 0) or failed: the upload starts or the
   // dialog says why nothing went.
   void OnSafeBoxTargetListed(int code, const std::wstring& folder);
+  // Hands the files to the safe-box manager for `folder`, its questions asked on the way.
+  void UploadToSafeBox(const std::wstring& folder);
   void OnItemProgress(const GroupTransferItem* item);
   void OnBatchDone();
   void OnNothingToUpload();
@@ -115,6 +117,12 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   // files handed to the manager go on in the engine and the window goes; an upload not yet
   // handed sends nothing and says so, naming no file.
   void OnSafeBoxLocked();
+  // In safe-box mode: the box locked before the files were handed (also while a question was
+  // open). Every question then answers "stop" and the upload is not handed, whatever the
+  // user picks or the box does afterwards.
+  bool LockedOut() const;
+  // The end of an upload the lock stopped before it was handed: no file named, "确定".
+  void ShowLockedOut();
   // Asks one question; `firstChoice` empty: the conflict cannot be uploaded, so a first
   // choice (Enter) skips. `remembered` keeps a ticked answer; `offerAll` the box.
   int Ask(const std::wstring& message, const std::wstring& firstChoice, const std::wstring& secondChoice,
@@ -135,6 +143,8 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   bool m_bComplete = false;    // the completion text stands
   bool m_bBatchDone = false;   // 1305 came: the button reads "确定" and only closes
   bool m_bRegistered = false;
+  bool m_bLockedOut = false;   // the lock came before the files were handed: nothing goes
+  int m_nAskingLockCount = -1; // the manager's lock count as the safe-box questions began
   CCloudCmdGroup& m_groups;
   CCloudSafeBoxMgr& m_safeBox;
   IGroupDialogHost& m_host;
