@@ -137,6 +137,9 @@ TEST_F(DynamicFileTest, AFailedListShowsTheFailurePageAndRetryAsksAgain) {
   EXPECT_TRUE(Visible(CDlgDynamicFile::kRetry));
   EXPECT_FALSE(Visible(CDlgDynamicFile::kList));
   ASSERT_TRUE(standIn.server.ClearFaults());
+  // The list is answered late, so that the click (which handles the window's own messages)
+  // cannot meet the answer already and the waiting page shows.
+  ASSERT_TRUE(standIn.server.SetFault({.method = "Trends.getTrendsList", .delayMs = 300}));
   dlgtest::Click(*dialog, CDlgDynamicFile::kRetry);
   EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
   ASSERT_TRUE(Settled());
