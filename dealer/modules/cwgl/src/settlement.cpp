@@ -118,6 +118,8 @@ void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, con
             {{"item", "," + code + ","}, {"je", paid}, {"yh", discount}, {"id", headId}});
 }
 
+}  // namespace
+
 // What leaves the head's paid amount with a bill it applied `je` to. Without a discount that
 // is what was applied. With one the head was paid less than it applied to its bills: the bill
 // takes its part of what is still paid, by `je` against the bills still in it (to the cent;
@@ -125,7 +127,8 @@ void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, con
 // that the discount would cross zero, and the rest of `je` leaves the discount, so paid plus
 // discount stays what the bills still in it lost.
 // The callers hold the ledger's lock, so two bills leaving at once see each other's part.
-Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code, Decimal je) {
+Decimal TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                                Decimal je) {
   const LedgerInfo& info = Info(ledger);
   vcl::Query head(conn);
   head.SetSQL("select C_bcjk_hj, coalesce(C_yh_je, 0) from " + info.headTable + " where id = :id")
@@ -160,17 +163,6 @@ Decimal TakeBillOutOfHead(vcl::Connection& conn, Ledger ledger, qlonglong headId
   }
   CutBillFromHead(conn, ledger, headId, code, share, je - share);
   return share;
-}
-}  // namespace
-
-void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                             Decimal je) {
-  TakeBillOutOfHead(conn, ledger, headId, code, je);
-}
-
-Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                                    Decimal je) {
-  return TakeBillOutOfHead(conn, ledger, headId, code, je);
 }
 
 void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, Decimal amount) {

@@ -402,7 +402,7 @@ TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
         vcl::Transaction t(conn());
         LockLedger(conn(), ledger);
         if (card) {
-          EXPECT_EQ(TakeBillOutOfCardSettlement(conn(), ledger, id, "B-1", c.applied[0]), c.paid - c.paidLeft);
+          EXPECT_EQ(TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]), c.paid - c.paidLeft);
         } else {
           TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]);
         }
@@ -459,7 +459,7 @@ TEST_P(SettlementTest, VoidsInAnyOrderKeepTheHeadWhole) {
           LockLedger(conn(), ledger);
           Decimal returned;
           if (card) {
-            returned = TakeBillOutOfCardSettlement(conn(), ledger, id, code, c.applied[i]);
+            returned = TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
           } else {
             TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
           }

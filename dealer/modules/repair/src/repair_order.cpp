@@ -498,14 +498,10 @@ std::optional<Refusal> VoidOrder(vcl::Connection& conn, const QString& code, con
       const QVariant card = conn.Scalar("select card_kbh from Repair_M_History where id = :id", {{"id", glid}});
       if (!card.isValid()) continue;  // cancelled above
       const Decimal je = Decimal::FromVariant(paid.Fields(1).Value());
-      if (card.toString().isEmpty()) {
-        cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Repair, glid, code, je);
-        continue;
-      }
-      // With a discount the card paid less than the settlement applied to its orders: it gets
+      // With a discount the settlement was paid less than it applied to its orders: a card gets
       // back this order's part of what it still has in the settlement, not what was applied.
-      const Decimal back = cwgl::TakeBillOutOfCardSettlement(conn, cwgl::Ledger::Repair, glid, code, je);
-      if (!cwgl::RefundToCard(conn, card.toString(), back))
+      const Decimal back = cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Repair, glid, code, je);
+      if (!card.toString().isEmpty() && !cwgl::RefundToCard(conn, card.toString(), back))
         return Refusal{VoidCardGoneText(code, card.toString()), QString()};
     }
     conn.Exec("delete from Repair_M_History_Mx where car_code = :c", {{"c", code}});

@@ -81,13 +81,10 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
 // by the rest of `je`, so that neither goes below nothing and paid plus discount stays what
 // the bills still in it lost. When the bills staying net to the other side (only returns left
 // of a payment, or charges of a refund), all that is paid leaves and the discount holds what
-// they still have applied.
-void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                             Decimal je);
-// The same for a settlement paid from a member card. Returns the part that left the paid
-// amount: what goes back to the card, never more than the card still has in the settlement.
-Decimal TakeBillOutOfCardSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                                    Decimal je);
+// they still have applied. Returns the part that left the paid amount: for a settlement paid
+// from a member card, what goes back to the card, never more than the card still has in it.
+Decimal TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                                Decimal je);
 
 struct Bill {
   qlonglong id = 0;
