@@ -172,10 +172,12 @@ void CDlgCreateDir::OnOkClicked() {
 void CDlgCreateDir::Notify(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const int id = static_cast<int>(msg.pSender->GetID());
-  // Enter typed in the name box closes the box's editor with it (the key never reaches the
-  // dialog): it stands for the OK button, as it does when the dialog itself has the key.
-  if (msg.Type == NotifyEditClosed && msg.wParam == 1 && id == kName) {
-    OnOkClicked();
+  // Enter and Esc typed in the name box close the box's editor with them (the key never
+  // reaches the dialog): they stand for OK and Cancel, as they do when the dialog itself has
+  // the key. A focus lost closes the editor and does nothing more.
+  if (msg.Type == NotifyEditClosed && id == kName) {
+    if (msg.wParam == 1) OnOkClicked();
+    else if (msg.lParam == 1) EndDialog(IDCANCEL);
     return;
   }
   if (msg.Type != NotifyClick) return;

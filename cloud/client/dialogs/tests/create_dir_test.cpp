@@ -9,6 +9,7 @@
 #include "dialogs/create_dir.h"
 #include "dialogs_test_support.h"
 #include "ui/edit_ctrl.h"
+#include "ui/paint_manager.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ struct CreateDirTest : ::testing::Test {
     fs::remove_all(dir);
   }
   CDlgCreateDir& Open(int mode, const std::wstring& parent = L"", const std::wstring& group = L"g1",
-                      const std::wstring& folder = L"/docs/", bool shown = true) {
+                      const std::wstring& folder = L"/docs/") {
     dlg = std::make_unique<CDlgCreateDir>(nullptr, &services);
     dlg->SetMode(mode);
     dlg->SetParentPath(parent);
     dlg->SetGroupTarget(group, folder);
     EXPECT_NE(dlg->Create(nullptr, L"newdir", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-    if (shown) dlgtest::Show(*dlg);
+    dlgtest::Show(*dlg);
     return *dlg;
   }
   std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
@@ -169,33 +170,41 @@ TEST_F(CreateDirTest, BadNamesGetTheirRedLineAndCreateNothing) {
   EXPECT_EQ(dlg->GetEnteredName(), L"new");
 }
 
-// Enter typed into the name box's editor stands for OK: a bad name gets its red line and the
-// box again, a good one makes the folder. Esc there, or a focus lost, makes nothing.
-// The name box's own keys, sent to its editor; the dialog stays as it was made (not shown), so
-// that nothing else takes the focus back to the box meanwhile.
-TEST_F(CreateDirTest, EnterInTheNameBoxIsTheOkButton) {
-  Open(1, L"", L"g1", L"/docs/", false);
-  auto* edit = dynamic_cast<CUIEdit*>(dlg->GetControl(CDlgCreateDir::kName));
-  ASSERT_NE(edit, nullptr);
-  auto typeAndEnd = [&](const std::wstring& text, wchar_t key) {
-    edit->SetFocus();
-    HWND h = edit->GetEditWindow();
-    ASSERT_NE(h, nullptr);
-    SendMessageW(h, EM_SETSEL, 0, -1);
-    for (wchar_t ch : text) SendMessageW(h, WM_CHAR, ch, 0);
-    SendMessageW(h, WM_CHAR, key, 0);
-    for (int i = 0; i < 5 && edit->GetEditWindow() == h; ++i) Pump();
-    ASSERT_NE(edit->GetEditWindow(), h) << "the editor stayed open";
+// Keys typed into the name box, shown as the program shows the dialog: the box has the
+// focus (its editor open, the proposal selected) and the dialog's loop hands each key on.
+// Enter there stands for OK: a bad name gets its red line and the box again, a good one
+// makes the folder. Esc stands for Cancel: the dialog ends and makes nothing.
+TEST_F(CreateDirTest, EnterInTheNameBoxIsOkAndEscIsCancel) {
+  const auto loop = [](MSG& m) { return TranslateUIMessage(&m); };
+  CUIEdit* edit = nullptr;
+  auto openShown = [&] {
+    Open(1);
+    edit = dynamic_cast<CUIEdit*>(dlg->GetControl(CDlgCreateDir::kName));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return edit->GetEditWindow() != nullptr; })) << "the box has no editor";
   };
-  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L"kept", 27));
-  EXPECT_EQ(edit->GetEditWindow(), nullptr);
+  auto typeAndEnd = [&](const std::wstring& text, Qt::Key key, const QString& keyText) {
+    dlgtest::TypeThroughLoop(dlg->GetHWND(), text, loop);
+    dlgtest::PressKeyThroughLoop(dlg->GetHWND(), key, keyText, loop);
+    for (int i = 0; i < 5; ++i) dlgtest::RunLoopMessages(loop);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openShown());
+  typeAndEnd(L"kept", Qt::Key_Escape, QStringLiteral("\x1b"));
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND())) << "Esc left the dialog open";
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   EXPECT_TRUE(services.created.empty());
-  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
-  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L".hidden", 13));
+
+  ASSERT_NO_FATAL_FAILURE(openShown());
+  const HWND first = edit->GetEditWindow();
+  typeAndEnd(L".hidden", Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(Text(CDlgCreateDir::kError), L"<c #FF0000>不能创建.开头的文件夹。</c>");
   EXPECT_TRUE(services.created.empty());
-  EXPECT_NE(edit->GetEditWindow(), nullptr) << "the box is not open again";
-  ASSERT_NO_FATAL_FAILURE(typeAndEnd(L"reports", 13));
+  EXPECT_TRUE(IsWindowVisible(dlg->GetHWND()));
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return edit->GetEditWindow() != nullptr && edit->GetEditWindow() != first; }))
+      << "the box is not open again";
+  EXPECT_EQ(::GetFocus(), edit->GetEditWindow());
+  typeAndEnd(L"reports", Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_EQ(services.created.size(), 1u);
   EXPECT_EQ(services.created.back(), L"g1:/docs/reports");
   EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));

@@ -59,13 +59,12 @@ class CloudDirPickerTest : public BindingTest {
     const std::wstring path = relative.empty() ? root : At(relative);
     engine->Know(path, skyapi::kItemSynced, true).subFolderCount = subFolders;
   }
-  // Made and shown as the modal run shows it; `shown` false leaves it hidden (nothing painted,
-  // so that only what the test asks lists folders).
+  // Made and shown as the modal run shows it.
   template <class D>
-  void Open(D& d, bool shown = true) {
+  void Open(D& d) {
     d.SetParams(L"我的云盘", root, binding.get(), 1);
     ASSERT_NE(d.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
-    if (shown) dlgtest::Show(d);
+    dlgtest::Show(d);
   }
   std::vector<std::wstring> Labels(HWND tree, HTREEITEM parent) {
     std::vector<std::wstring> out;
@@ -106,7 +105,7 @@ class CloudDirPickerTest : public BindingTest {
 TEST_F(CloudDirPickerTest, ListsFoldersOnlyInNaturalOrderWithoutExcludedOnes) {
   Picker d;
   d.AddExcludedPaths({At(L"skip me")});  // lower-cased: matches whatever the case
-  Open(d, false);
+  Open(d);
   HWND tree = d.GetTree();
   ASSERT_NE(tree, nullptr);
   // Its caption is the picker's, not the frame's "设置".
@@ -121,22 +120,27 @@ TEST_F(CloudDirPickerTest, ListsFoldersOnlyInNaturalOrderWithoutExcludedOnes) {
   EXPECT_EQ(TreeView_GetItemState(tree, d.GetRootItem(), TVIS_EXPANDED), TVIS_EXPANDED);
   EXPECT_EQ(Labels(tree, d.GetRootItem()),
             (std::vector<std::wstring>{L"a2", L"a10", L"ab", L"B", L"say \"hi\" it's"}));
-  // Opening a folder lists it once; asking again uses the answers already given.
+  // Shown, the tree asks of each folder it paints, once, whether it holds folders (its button
+  // or none); the root, listed at the opening, is not asked.
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return d.GetChildrenQueries() >= 5; })) << d.GetChildrenQueries();
+  // Opening a folder lists it once, and its folder, painted now, is asked in turn; closing and
+  // opening it again, painting and asking again use the answers already given. A folder never
+  // shown (a2/deep/deeper) is never asked.
   HTREEITEM a2 = d.FindItem(At(L"a2"));
   ASSERT_TRUE(TreeView_Expand(tree, a2, TVE_EXPAND));
   EXPECT_EQ(Labels(tree, a2), (std::vector<std::wstring>{L"deep"}));
-  const int queries = d.GetChildrenQueries();
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return d.GetChildrenQueries() >= 6; })) << d.GetChildrenQueries();
   const size_t listings = engine->Count("FreePathInfoList");
   TreeView_Expand(tree, a2, TVE_COLLAPSE);
   TreeView_Expand(tree, a2, TVE_EXPAND);
   UpdateWindow(tree);
   for (HTREEITEM i = TreeView_GetChild(tree, d.GetRootItem()); i != nullptr; i = TreeView_GetNextSibling(tree, i))
     d.ChildrenOf(i);
-  EXPECT_EQ(d.GetChildrenQueries(), queries + 4);  // the four folders not asked yet, once each
-  for (HTREEITEM i = TreeView_GetChild(tree, d.GetRootItem()); i != nullptr; i = TreeView_GetNextSibling(tree, i))
-    d.ChildrenOf(i);
-  EXPECT_EQ(d.GetChildrenQueries(), queries + 4);
+  d.ChildrenOf(d.FindItem(At(L"a2/deep")));
+  for (int i = 0; i < 5; ++i) dlgtest::PumpOnce();
+  EXPECT_EQ(d.GetChildrenQueries(), 6);  // the five folders at the root and a2/deep, once each
   EXPECT_EQ(engine->Count("FreePathInfoList"), listings);
+  EXPECT_EQ(d.FindItem(At(L"a2/deep/deeper")), nullptr);
   // A folder the engine counts no sub-folders in has no button and does not open.
   EXPECT_FALSE(TreeView_Expand(tree, d.FindItem(At(L"B")), TVE_EXPAND));
 }
