@@ -341,9 +341,17 @@ void CCommonFileOperatePrompt::Notify(TNotifyUI& msg) {
 int CommonFileOperatePromptRunner::Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) {
   CCommonFileOperatePrompt prompt(parent);
   prompt.SetInfo(texts);
-  if (prompt.DoModal(parent) != IDOK) return 2;
+  CCommonFileOperatePrompt* const outer = m_pShown;
+  m_pShown = &prompt;
+  const int result = prompt.DoModal(parent);
+  m_pShown = outer;
+  if (result != IDOK) return 2;
   checked = prompt.GetApplyToAll() != 0;
   return prompt.GetAnswer();
+}
+
+void CommonFileOperatePromptRunner::CloseShown() {
+  if (m_pShown != nullptr && m_pShown->GetHWND() != nullptr && IsWindow(m_pShown->GetHWND())) m_pShown->OnCancel();
 }
 
 // ---- wrappers ----

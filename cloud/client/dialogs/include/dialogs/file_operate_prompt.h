@@ -23,6 +23,10 @@ class IFileOperatePrompt {
   // Enter), 1 for the second, 2 when closed (close button or Esc); checked tells whether
   // the apply-to-all box was ticked at the last click.
   virtual int Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) = 0;
+  // Ends the prompt Run shows at this moment as its close button does (Run answers 2), for a
+  // question that no longer stands; nothing when none is shown. A prompt that answers without
+  // showing a window has nothing to end.
+  virtual void CloseShown() {}
 
  protected:
   ~IFileOperatePrompt() = default;

@@ -345,6 +345,9 @@ bool CDlgGroupUploadProgress::LockedOut() const {
 }
 
 void CDlgGroupUploadProgress::OnSafeBoxLocked() {
+  // A question about a file of the box leaves the screen with the lock, as if closed: its
+  // answer would send nothing now, even when the box was opened again meanwhile.
+  if (m_pAsking != nullptr && LockedOut()) m_pAsking->CloseShown();
   if (!m_safeBox.IsLocked()) return;
   KillDialogTimer(kStartTimer);
   KillDialogTimer(kProgressTimer);
@@ -437,8 +440,10 @@ int CDlgGroupUploadProgress::Ask(const std::wstring& message, const std::wstring
   CommonFileOperatePromptRunner common;
   IFileOperatePrompt* prompt = m_pPrompt != nullptr ? m_pPrompt : &common;
   int all = 0;
+  m_pAsking = prompt;
   const int choice = ShowCommonFileOperatePrompt(prompt, GetHWND(), message, firstChoice, secondChoice,
                                                  NameOf(localPath), FolderOf(localPath), offerAll, &all);
+  m_pAsking = nullptr;
   // The box locked while the question stood: the answer stops the upload and is not kept.
   if (LockedOut()) return 4;
   int answer = choice == 2 ? 4 : choice;

@@ -37,29 +37,62 @@ void ExpectForgedItemsShowNothing(CSkinDialog& dialog, UINT message, const std::
   EXPECT_FALSE(Visible(dialog, CDlgGroupUploadProgress::kErrorReason));
 }
 
-// A person at the common name-clash prompt: the prompt stands over the upload window while
-// `meanwhile` runs (it may pump), then the person clicks `button` and the prompt's modal run
-// takes the click.
+// A person at the common name-clash prompt as the program shows it (the common prompt's own
+// modal run): once the prompt stands over the upload window, `meanwhile` runs (it may pump),
+// then the person clicks `button` on the prompt if it is still there.
 class PersonAtThePrompt : public IFileOperatePrompt {
  public:
+  PersonAtThePrompt() {
+    EXPECT_NE(hand.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    hand.hook = [this](UINT msg, WPARAM, LPARAM) {
+      if (msg == kLook) Look();
+    };
+  }
+  ~PersonAtThePrompt() { DestroyWindow(hand.GetHWND()); }
   int Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) override {
     shown.push_back(texts);
-    CCommonFileOperatePrompt prompt(parent);
-    prompt.SetInfo(texts);
-    if (prompt.Create(parent, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, 100, 100) == nullptr) return 2;
-    dlgtest::Show(prompt);  // as the modal run shows it
-    if (meanwhile) meanwhile();
-    if (IsWindow(prompt.GetHWND())) dlgtest::ClickForTheModalRun(prompt, button);
-    const int result = prompt.DoModal(parent);
-    ++answered;
-    if (result != IDOK) return 2;
-    checked = prompt.GetApplyToAll() != 0;
-    return prompt.GetAnswer();
+    owner = parent;
+    looks = 0;
+    PostMessageW(hand.GetHWND(), kLook, 0, 0);  // taken by the prompt's modal run
+    const int answer = runner.Run(parent, texts, checked);
+    answers.push_back(answer);
+    return answer;
+  }
+  void CloseShown() override { runner.CloseShown(); }
+  // The prompt standing over the upload window, or null.
+  CCommonFileOperatePrompt* ShownPrompt() const {
+    for (HWND h : uitest::ShownSkinnedWindows()) {
+      if (GetWindow(h, GW_OWNER) != owner) continue;
+      if (auto* p = dynamic_cast<CCommonFileOperatePrompt*>(static_cast<CWindowWnd*>(GetPropW(h, UI_WND_PROP))))
+        return p;
+    }
+    return nullptr;
   }
   std::vector<FileOperatePromptTexts> shown;
+  std::vector<int> answers;  // what each question answered
   std::function<void()> meanwhile;
   int button = CCommonFileOperatePrompt::kFirst;
-  int answered = 0;
+  bool clicked = false;
+
+ private:
+  static constexpr UINT kLook = WM_APP + 71;
+  void Look() {
+    CCommonFileOperatePrompt* prompt = ShownPrompt();
+    if (prompt == nullptr) {
+      // The run has not shown it yet: look again when its loop comes round.
+      if (++looks < 100) PostMessageW(hand.GetHWND(), kLook, 0, 0);
+      else ADD_FAILURE() << "no question came on screen";
+      return;
+    }
+    if (meanwhile) meanwhile();
+    if (ShownPrompt() != prompt) return;
+    dlgtest::ClickForTheModalRun(*prompt, button);
+    clicked = true;
+  }
+  CommonFileOperatePromptRunner runner;
+  dlgtest::Recorder hand;
+  HWND owner = nullptr;
+  int looks = 0;
 };
 
 class UploadDialogTest : public ::testing::Test {
@@ -427,10 +460,11 @@ TEST_F(UploadDialogTest, ALockClosesTheSafeBoxUploadWindowOrEndsAnUploadNotYetHa
 }
 
 // The safe box locks while the upload window asks whether to merge a folder of the name the
-// box already holds. The person then picks "合并": nothing reaches the engine, the window says
-// the box locked without naming a file, also when the box was opened again before the answer.
-// Without a lock the same click uploads the folder's file.
-TEST_F(UploadDialogTest, ALockWhileTheNameClashIsAskedUploadsNothingWhateverTheAnswer) {
+// box already holds: the question leaves the screen as if closed, nothing reaches the engine
+// and the window says the box locked without naming a file, also when the box was opened
+// again meanwhile. Without a lock the same question stays and a click on "合并" uploads the
+// folder's file.
+TEST_F(UploadDialogTest, ALockWhileTheNameClashIsAskedTakesTheQuestionAwayAndUploadsNothing) {
   commands_test::SignedInStandIn standIn{"63001"};
   dlgtest::Recorder replies;
   UseStandInsSafeBox(standIn, replies);
@@ -456,26 +490,34 @@ TEST_F(UploadDialogTest, ALockWhileTheNameClashIsAskedUploadsNothingWhateverTheA
     auto dialog = Open({pics}, safeBox.CacheFolder() + L"/docs", 1);
     dialog->SetPrompt(&person);
     const HWND hwnd = dialog->GetHWND();
+    bool questionLeft = false;
     person.meanwhile = [&] {
       if (!c.lock) return;
       safeBox.Lock();
+      questionLeft = PumpUntil([&] { return person.ShownPrompt() == nullptr; });
       ASSERT_TRUE(PumpUntil([&] { return TextOf(*dialog, CDlgGroupUploadProgress::kCancel) == L"确定"; }));
       if (c.openAgain) OpenSafeBox();
     };
-    ASSERT_TRUE(PumpUntil([&] { return person.answered == 1 || !IsWindow(hwnd); })) << "no question was answered";
+    ASSERT_TRUE(PumpUntil([&] { return person.answers.size() == 1 || !IsWindow(hwnd); })) << "no question was answered";
     ASSERT_EQ(person.shown.size(), 1u);
     EXPECT_EQ(person.shown[0].message, L"发现同名文件夹，是否要进行合并？");
     EXPECT_EQ(person.shown[0].firstChoice, L"合并");
     ASSERT_TRUE(PumpUntil([&] { return safeBox.PendingCount() == 0; }));
     dlgtest::PumpOnce();
     if (!c.lock) {
+      EXPECT_TRUE(person.clicked);
+      EXPECT_EQ(person.answers, std::vector<int>{0});
       EXPECT_EQ(safeBoxBinding.uploads, std::vector<std::wstring>{L"/docs/pics/holiday.jpg"});
       EXPECT_EQ(dialog->GetResult(), 1);
       dlgtest::Click(*dialog, CDlgGroupUploadProgress::kCancel);
       ASSERT_TRUE(Gone(hwnd));
       continue;
     }
-    EXPECT_TRUE(safeBoxBinding.uploads.empty()) << "the answer handed the upload after the lock";
+    EXPECT_TRUE(questionLeft) << "the question stayed on screen after the lock";
+    EXPECT_FALSE(person.clicked);
+    EXPECT_EQ(person.answers, std::vector<int>{2}) << "the question did not end as closed";
+    EXPECT_EQ(person.shown.size(), 1u) << "asked again after the lock";
+    EXPECT_TRUE(safeBoxBinding.uploads.empty()) << "the upload was handed after the lock";
     EXPECT_EQ(dialog->GetResult(), 0);
     ASSERT_TRUE(IsWindow(hwnd));
     EXPECT_EQ(TextOf(*dialog, CDlgGroupUploadProgress::kCancel), L"确定");

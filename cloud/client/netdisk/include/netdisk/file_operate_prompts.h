@@ -185,6 +185,10 @@ class CCommonFileOperatePrompt : public CFileOperatePromptBase {
 class CommonFileOperatePromptRunner final : public IFileOperatePrompt {
  public:
   int Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) override;
+  void CloseShown() override;
+
+ private:
+  CCommonFileOperatePrompt* m_pShown = nullptr;  // the prompt of the Run under way
 };
 
 // The wrappers: each builds the dialog over owner, runs it and destroys it. A refused

@@ -149,6 +149,7 @@ class CDlgGroupUploadProgress : public CComSkinDialog, public IPreUploadCallback
   CCloudSafeBoxMgr& m_safeBox;
   IGroupDialogHost& m_host;
   IFileOperatePrompt* m_pPrompt = nullptr;
+  IFileOperatePrompt* m_pAsking = nullptr;  // the prompt of the question on screen, if any
 };
 
 }  // namespace skydesk
