@@ -120,8 +120,9 @@ TEST_F(CloudDirPickerTest, ListsFoldersOnlyInNaturalOrderWithoutExcludedOnes) {
   EXPECT_EQ(TreeView_GetItemState(tree, d.GetRootItem(), TVIS_EXPANDED), TVIS_EXPANDED);
   EXPECT_EQ(Labels(tree, d.GetRootItem()),
             (std::vector<std::wstring>{L"a2", L"a10", L"ab", L"B", L"say \"hi\" it's"}));
-  // Shown, the tree asks of each folder it paints, once, whether it holds folders (its button
-  // or none); the root, listed at the opening, is not asked.
+  // Shown, the tree asks of each folder it paints, once, whether it holds folders: it needs
+  // the answer to draw the folder's button or none, and it is a look-up of the engine's record,
+  // no listing. The root, listed at the opening, is not asked.
   ASSERT_TRUE(dlgtest::PumpUntil([&] { return d.GetChildrenQueries() >= 5; })) << d.GetChildrenQueries();
   // Opening a folder lists it once, and its folder, painted now, is asked in turn; closing and
   // opening it again, painting and asking again use the answers already given. A folder never
