@@ -740,7 +740,9 @@ TEST_P(RepairTest, VoidingOrdersOfADiscountedSettlementKeepsItsHeadWholeAndGives
         paidBefore = left;
       }
       EXPECT_EQ(Card(), Decimal(500));
-      // A head whose orders were all voided keeps nothing (finance lists an empty one as it was).
+      // A head whose orders were all voided keeps nothing: the last one took it along as its
+      // own, as a cancel of the rest does.
+      EXPECT_EQ(Rows("select count(*) from Repair_M_History where id = :c", head), 0);
       EXPECT_EQ(
           Dec("select coalesce(sum(C_bcjk_hj), 0) + coalesce(sum(C_yh_je), 0) from Repair_M_History where id = :c",
               head),
