@@ -43,7 +43,7 @@ set(SUITE_LAYERS
     client_skydesk skydesk_update_test_module intro_xml setup_drawing intro_core setup_core
     # dealership: schema, core, the business modules in their order, the tools
     dealer_schema dealer_schema_fixtures dealer_core dealer_core_testing dealer_forms dealer_khgl
-    dealer_jczl dealer_cwgl dealer_rk dealer_repair dealer_repair_testing dealer_xs dealer_fw dealer_tjbb
+    dealer_jczl dealer_cwgl dealer_rk dealer_ledger_testing dealer_repair dealer_repair_testing dealer_xs dealer_fw dealer_tjbb
     dealer_modules sms_gateway_client dbbackup_core smsdesk_core smsgate_pass smsgate_forms)
 
 # Links that point up today and are to be mended; nothing may be added here.

@@ -108,11 +108,13 @@ namespace {
 // The bill's number leaves the head's list, `paid` its paid amount and `discount` its discount.
 void CutBillFromHead(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code, Decimal paid,
                      Decimal discount) {
-  // The list with a comma on each side has ",code," replaced by ",,"; the added commas go
-  // again.
-  const QString cut = "replace(',' || car_code || ',', :item, ',,')";
-  conn.Exec("update " + Info(ledger).headTable + " set car_code = substr(" + cut + ", 2, length(" + cut +
-                ") - 2), C_bcjk_hj = " + vcl::Dialect::RoundDecimal("C_bcjk_hj - :je") +
+  // The list with a comma on each side has ",code," replaced by one comma, and the commas
+  // added go again: "A,B,C" keeps "A,C", "B,C" keeps "C", "A,B" keeps "A". The bill alone
+  // leaves "," with nothing between the commas, which is the empty list.
+  const QString cut = "replace(',' || car_code || ',', :item, ',')";
+  conn.Exec("update " + Info(ledger).headTable + " set car_code = case when " + cut + " = ',' then '' else substr(" +
+                cut + ", 2, length(" + cut + ") - 2) end, C_bcjk_hj = " +
+                vcl::Dialect::RoundDecimal("C_bcjk_hj - :je") +
                 (discount.IsZero() ? QString() : ", C_yh_je = " + vcl::Dialect::RoundDecimal("C_yh_je - :yh")) +
                 " where id = :id",
             {{"item", "," + code + ","}, {"je", paid}, {"yh", discount}, {"id", headId}});

@@ -345,26 +345,37 @@ TEST_P(SettlementTest, ADepositOrCardSpentMeanwhileUndoesTheSettlement) {
   EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 60);
 }
 
-TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementWhole) {
+// The bill's number leaves the head's list with its comma, wherever it stands, and nothing
+// else of the list goes: a number that begins another one stays whole.
+TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementClean) {
   struct Case {
     const char* list;
     const char* code;
     const char* left;
   } cases[] = {
-      {"XS-1,XS-2", "XS-1", ",XS-2"},
-      {"XS-2,XS-1", "XS-1", "XS-2,"},
+      {"XS-1,XS-2,XS-3", "XS-1", "XS-2,XS-3"},
+      {"XS-1,XS-2,XS-3", "XS-2", "XS-1,XS-3"},
+      {"XS-1,XS-2,XS-3", "XS-3", "XS-1,XS-2"},
+      {"XS-1,XS-2", "XS-1", "XS-2"},
+      {"XS-2,XS-1", "XS-1", "XS-2"},
       {"XS-1", "XS-1", ""},
-      {"XS-100,XS-1000,XS-10", "XS-100", ",XS-1000,XS-10"},  // 1000 begins with 100
-      {"XS-1000,XS-100", "XS-100", "XS-1000,"},
+      {"X1,X12", "X1", "X12"},  // X12 begins with X1
+      {"X12,X1", "X1", "X12"},
+      {"X12,X1,X123", "X1", "X12,X123"},
+      {"X1,X12", "X12", "X1"},
+      {"XS-1,XS-2", "XS-9", "XS-1,XS-2"},  // not in the list
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.list);
-    conn().Exec("delete from Sale_M_History");
-    conn().Exec("insert into Sale_M_History (billcode, car_code, C_bcjk_hj) values ('XYS-1', :l, 50)", {{"l", c.list}});
-    const qlonglong id = conn().LastInsertId();
-    TakeBillOutOfSettlement(conn(), Ledger::Sales, id, c.code, 20);
-    EXPECT_EQ(conn().Scalar("select car_code from Sale_M_History").toString(), c.left);
-    EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 30);
+  for (const Ledger ledger : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    const QString head = Info(ledger).headTable;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(head.toStdString() + ": " + c.code + " out of " + c.list);
+      conn().Exec("delete from " + head);
+      conn().Exec("insert into " + head + " (billcode, car_code, C_bcjk_hj) values ('S-1', :l, 50)", {{"l", c.list}});
+      const qlonglong id = conn().LastInsertId();
+      TakeBillOutOfSettlement(conn(), ledger, id, c.code, 20);
+      EXPECT_EQ(conn().Scalar("select car_code from " + head).toString(), c.left);
+      EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + head)), Decimal(30));
+    }
   }
 }
 
@@ -409,7 +420,7 @@ TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
         t.Commit();
         EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable)), c.paidLeft);
         EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), c.discountLeft);
-        EXPECT_EQ(conn().Scalar("select car_code from " + info.headTable).toString(), list.mid(3));
+        EXPECT_EQ(conn().Scalar("select car_code from " + info.headTable).toString(), list.section(',', 1));
       }
     }
   }

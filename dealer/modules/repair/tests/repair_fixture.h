@@ -4,6 +4,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/modules/testing/ledger_support.h"
 #include "dealer/repair/material_lines.h"
 #include "dealer/repair/repair_order.h"
 #include "dealer/testing/form_fixture.h"
@@ -122,18 +123,11 @@ class RepairTest : public dealer::testing::FormTest {
   // taken from the card `card` (in cash when it is empty), `discount` granted on top.
   cwgl::SettleResult PayInFinance(vcl::Connection& c, const QStringList& codes, Decimal owed, Decimal paid,
                                   Decimal discount = 0, const QString& card = "K001") {
-    cwgl::SettleInput in;
-    in.ledger = cwgl::Ledger::Repair;
-    in.partyName = "城东汽修厂";
-    in.bills = codes;
-    in.D = owed;
-    in.P = paid;
+    cwgl::SettleInput in =
+        dealer::testing::SettlementInput(cwgl::Ledger::Repair, "城东汽修厂", codes, owed, paid, "2011-01-05", "admin");
     in.Y = discount;
-    in.date = "2011-01-05";
-    in.method = card.isEmpty() ? "现金" : "充值卡";
+    if (!card.isEmpty()) in.method = "充值卡";
     in.cardNo = card;
-    in.payee = in.maker = "admin";
-    in.period = "20110105";
     return cwgl::Settle(c, in);
   }
   Decimal Card(const QString& card = "K001") { return Dec("select yck from CustomerMember where kh = :c", card); }

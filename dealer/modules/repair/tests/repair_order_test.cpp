@@ -349,17 +349,12 @@ TEST_P(RepairTest, AMaterialLineAddedWhileItsStockRowIsDeletedIsWrittenOnlyIfThe
     // The first rounds take stock, the others (approved later) only refer to the row.
     const bool approveLater = round % 2 == 1;
     MaterialSave saved{};
-    rk::DeleteOutcome outcome{};
-    const auto adding = [&](vcl::Connection& own) {
-      saved = SaveMaterialLine(own, o, Line(row, 1, 35), approveLater, "admin", actor.now);
-    };
-    const auto deleting = [&](vcl::Connection& own) {
-      outcome = rk::DeleteStockRow(own, row, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"});
-    };
-    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
-    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", deleting, adding)
-                                 : vcl::testing::RunTwoStations(*db_, GetParam(), adding, deleting);
-    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    const auto deleted =
+        dealer::testing::DeleteStockRowBeside(*db_, GetParam(), row, round < 2, [&](vcl::Connection& own) {
+          saved = SaveMaterialLine(own, o, Line(row, 1, 35), approveLater, "admin", actor.now);
+        });
+    ASSERT_TRUE(deleted);
+    const rk::DeleteOutcome outcome = *deleted;
     const int lines = Rows("select count(*) from RepairSalesList where car_code = :c", o.code);
     if (saved == MaterialSave::Saved) {
       EXPECT_EQ(outcome, rk::DeleteOutcome::HasBusiness);
@@ -566,9 +561,26 @@ TEST_P(RepairTest, VoidingASettledOrderLogsItAndTakesItOutOfItsSettlements) {
   for (const char* t : {"Repair", "RepairItemList", "RepairSalesList", "RepairComplaint", "RepairAccesory",
                         "Repair_M_History_Mx"})
     EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
-  EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", shared), "WX-9,");  // finance keeps the commas
+  EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", shared), "WX-9");
   EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where id = :c", shared), Decimal(150));
   EXPECT_EQ(Rows("select count(*) from Repair_M_History"), 1);
+}
+
+// A voided order leaves the number list of a settlement it shared with other orders clean,
+// wherever it stood in it, also when two workstations void two of its orders at once.
+TEST_P(RepairTest, VoidLeavesTheOrderListOfASharedSettlementClean) {
+  const auto newOrder = [&] {
+    StandInOrder o = Order();
+    Labour(o, 1, 50);
+    EXPECT_FALSE(SettleOrder(conn(), Request(o, Head("京A12345", "挂账")), actor).refused);
+    return o.code;
+  };
+  const auto voidOrder = [&](vcl::Connection& own, const QString& code) {
+    if (VoidOrder(own, code, "WX", false, actor)) throw std::runtime_error("void refused");
+  };
+  dealer::testing::ExpectVoidsLeaveCleanLists(conn(), cwgl::Ledger::Repair, newOrder, voidOrder);
+  dealer::testing::ExpectTwoVoidsAtOnceLeaveTheThird(*db_, GetParam(), conn(), cwgl::Ledger::Repair, newOrder,
+                                                     voidOrder);
 }
 
 TEST_P(RepairTest, VoidWithApprovalReturnsOnlyApprovedLinesAndEstimatesLeaveNoTrace) {
@@ -728,7 +740,9 @@ TEST_P(RepairTest, VoidingOrdersOfADiscountedSettlementKeepsItsHeadWholeAndGives
         paidBefore = left;
       }
       EXPECT_EQ(Card(), Decimal(500));
-      // A head whose orders were all voided keeps nothing (finance lists an empty one as it was).
+      // A head whose orders were all voided keeps nothing: the last one took it along as its
+      // own, as a cancel of the rest does.
+      EXPECT_EQ(Rows("select count(*) from Repair_M_History where id = :c", head), 0);
       EXPECT_EQ(
           Dec("select coalesce(sum(C_bcjk_hj), 0) + coalesce(sum(C_yh_je), 0) from Repair_M_History where id = :c",
               head),
@@ -763,7 +777,7 @@ TEST_P(RepairTest, TwoStationsVoidingOrdersOfOneSettlementTakeTheirPartsOfWhatWa
       EXPECT_EQ(Card(), card.isEmpty() ? Decimal(500) : Decimal(470));  // two thirds of the 90 back
       EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where id = :c", head), Decimal(30));
       EXPECT_EQ(Dec("select C_yh_je from Repair_M_History where id = :c", head), Decimal(70));
-      EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", head).remove(','), orders[2].code);
+      EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", head), orders[2].code);
       if (round % 2) {
         ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Repair, head).cancelled);
         EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", orders[2].code), Decimal(100));

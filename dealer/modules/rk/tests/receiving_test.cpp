@@ -332,7 +332,7 @@ TEST_P(ReceivingOps, VoidTakesBackWhatWasApplied) {
   EXPECT_EQ(Count("select count(*) from StorageList where car_code = 'RK-1'"), 0);
   EXPECT_EQ(Count("select count(*) from Storage_M_History_Mx where car_code = 'RK-1'"), 0);
   EXPECT_EQ(conn_->Scalar("select car_code from Storage_M_History where id = :c", {{"c", shared}}).toString(),
-            "RK-2,");
+            "RK-2");
   EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Storage_M_History where id = :c", shared), 60);
   // The bill's own payment (made at completion) went with it; the shared one stays.
   EXPECT_EQ(Count("select count(*) from Storage_M_History"), 1);
@@ -355,33 +355,31 @@ TEST_P(ReceivingOps, VoidOfABillPaidInPartsTakesItOutOfEveryPayment) {
   const qlonglong last = pay({"RK-2", "RK-3"}, 80, 60);  // 40 and 20
 
   VoidBill(*conn_, "RK-2", BillType::Receipt, {});
-  auto money = [&](const QString& sql, const QVariant& v) {
-    return Decimal::FromVariant(conn_->Scalar(sql, {{"c", v}}));
-  };
   // Each shared payment keeps the other receipt alone, with what it paid of that receipt.
-  const struct {
-    qlonglong head;
-    QString bill;
-    Decimal paid;
-  } kept[] = {{first, "RK-1", 80}, {last, "RK-3", 20}};
-  for (const auto& k : kept) {
-    SCOPED_TRACE(k.bill.toStdString());
-    EXPECT_EQ(conn_->Scalar("select car_code from Storage_M_History where id = :c", {{"c", k.head}})
-                  .toString()
-                  .split(',', Qt::SkipEmptyParts)
-                  .join(',')
-                  .toStdString(),
-              k.bill.toStdString());
-    EXPECT_EQ(money("select C_bcjk_hj from Storage_M_History where id = :c", k.head), k.paid);
-    EXPECT_EQ(money("select sum(je) from Storage_M_History_Mx where car_code = :c", k.bill), k.paid);
-    EXPECT_EQ(money("select C_ysje from Storage where car_code = :c", k.bill), k.paid);
-  }
+  dealer::testing::ExpectKeptForBill(*conn_, cwgl::Ledger::Payables, first, "RK-1", 80);
+  dealer::testing::ExpectKeptForBill(*conn_, cwgl::Ledger::Payables, last, "RK-3", 20);
   EXPECT_EQ(Count("select count(*) from Storage_M_History where id = :c", own), 0);
   EXPECT_EQ(Count("select count(*) from Storage_M_History_Mx where car_code = 'RK-2'"), 0);
   // Every payment left pays what its details still account for.
-  EXPECT_EQ(Count("select count(*) from Storage_M_History h where h.C_bcjk_hj <> "
-                  "(select coalesce(sum(d.je), 0) from Storage_M_History_Mx d where d.glid = h.id)"),
-            0);
+  EXPECT_EQ(dealer::testing::HeadsOffTheirDetails(*conn_, cwgl::Ledger::Payables), 0);
+}
+
+// A voided receipt leaves the number list of a payment it shared with other receipts
+// clean, wherever it stood in it, also when two workstations void two of its receipts at
+// once.
+TEST_P(ReceivingOps, VoidLeavesTheBillListOfASharedPaymentClean) {
+  int serial = 0;
+  const auto newBill = [&] {
+    const QString code = QString("RK-V%1").arg(++serial, 3, 10, QChar('0'));
+    ReceiptOnAccount(code, 50);
+    return code;
+  };
+  const auto voidBill = [&](vcl::Connection& own, const QString& code) {
+    VoidBill(own, code, BillType::Receipt, {});
+  };
+  dealer::testing::ExpectVoidsLeaveCleanLists(*conn_, cwgl::Ledger::Payables, newBill, voidBill);
+  dealer::testing::ExpectTwoVoidsAtOnceLeaveTheThird(*db_, GetParam(), *conn_, cwgl::Ledger::Payables, newBill,
+                                                     voidBill);
 }
 
 TEST_P(ReceivingOps, VoidOfHeldBillAndLineDeletes) {

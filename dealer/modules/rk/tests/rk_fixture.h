@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "dealer/cwgl/settlement.h"
+#include "dealer/modules/testing/ledger_support.h"
 #include "dealer/params.h"
 #include "dealer/rk/receiving.h"
 #include "dealer/session.h"
@@ -88,17 +89,8 @@ class ReceivingTest : public dealer::testing::AccountSetTest {
   // What finance's payment window hands over to pay `bills` of 华北配件, owing `owed`, with
   // `paid` paid.
   static cwgl::SettleInput Payment(const QStringList& bills, Decimal owed, Decimal paid) {
-    cwgl::SettleInput in;
-    in.ledger = cwgl::Ledger::Payables;
-    in.partyName = "华北配件";
-    in.bills = bills;
-    in.D = owed;
-    in.P = paid;
-    in.date = "2026-01-05";
-    in.method = "现金";
-    in.payee = in.maker = "tester";
-    in.period = "20260105";
-    return in;
+    return dealer::testing::SettlementInput(cwgl::Ledger::Payables, "华北配件", bills, owed, paid, "2026-01-05",
+                                            "tester");
   }
 
   double Num(const QString& sql, const QVariant& v = {}) {

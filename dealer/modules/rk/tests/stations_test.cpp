@@ -339,11 +339,8 @@ TEST_P(ReceivingStationsTest, AVoidMeetingAPaymentOfTheSameBillLeavesNoMoneyForI
     cwgl::SettleResult paid;
     auto voiding = [&](vcl::Connection& own) { VoidBill(own, bill, BillType::Receipt, {}); };
     auto paying = [&](vcl::Connection& own) { paid = cwgl::Settle(own, Payment({bill, after}, 110, 90)); };
-    const auto failures =
-        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, paying)
-        : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Storage_M_History", voiding, paying)
-                     : vcl::testing::RunStationsMeetingAt(*db_, "Storage_M_History", paying, voiding);
-    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    ASSERT_TRUE(dealer::testing::RunVoidBesideSettlement(*db_, GetParam(), cwgl::Ledger::Payables, staged,
+                                                         round == 2, voiding, paying));
     // Paid first (70 of the receipt, 20 of the other) or refused whole for the changed debt.
     EXPECT_NE(paid.headId != 0, paid.changed);
     if (staged) EXPECT_EQ(paid.headId != 0, round == 3);
@@ -357,9 +354,7 @@ TEST_P(ReceivingStationsTest, AVoidMeetingAPaymentOfTheSameBillLeavesNoMoneyForI
       EXPECT_EQ(money("select C_ysje from Storage where car_code = :c", code), expected);
       EXPECT_EQ(money("select coalesce(sum(je), 0) from Storage_M_History_Mx where car_code = :c", code), expected);
     }
-    EXPECT_EQ(Count("select count(*) from Storage_M_History h where h.C_bcjk_hj <> "
-                    "(select coalesce(sum(d.je), 0) from Storage_M_History_Mx d where d.glid = h.id)"),
-              0);
+    EXPECT_EQ(dealer::testing::HeadsOffTheirDetails(*conn_, cwgl::Ledger::Payables), 0);
   }
 }
 

@@ -325,28 +325,23 @@ TEST_P(SalesTest, VoidOfABillPaidInPartsTakesItOutOfEverySettlement) {
 
   VoidBill(conn(), bill, actor_);
   // Each shared head keeps the other bill alone, with what it paid of that bill.
-  const struct {
-    qlonglong head;
-    QString bill;
-    Decimal paid;
-  } kept[] = {{first, before, 80}, {last, after, 20}};
-  for (const auto& k : kept) {
-    SCOPED_TRACE(k.bill.toStdString());
-    EXPECT_EQ(Text("select car_code from Sale_M_History where id = :c", k.head)
-                  .split(',', Qt::SkipEmptyParts)
-                  .join(',')
-                  .toStdString(),
-              k.bill.toStdString());
-    EXPECT_EQ(Money("select C_bcjk_hj from Sale_M_History where id = :c", k.head), k.paid);
-    EXPECT_EQ(Money("select sum(je) from Sale_M_History_Mx where car_code = :c", k.bill), k.paid);
-    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", k.bill), k.paid);
-  }
+  dealer::testing::ExpectKeptForBill(conn(), cwgl::Ledger::Sales, first, before, 80);
+  dealer::testing::ExpectKeptForBill(conn(), cwgl::Ledger::Sales, last, after, 20);
   EXPECT_EQ(Count("select count(*) from Sale_M_History where id = :c", own), 0);
   EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", bill), 0);
   // Every head left pays what its details still account for.
-  EXPECT_EQ(Count("select count(*) from Sale_M_History h where h.C_bcjk_hj <> "
-                  "(select coalesce(sum(d.je), 0) from Sale_M_History_Mx d where d.glid = h.id)"),
-            0);
+  EXPECT_EQ(dealer::testing::HeadsOffTheirDetails(conn(), cwgl::Ledger::Sales), 0);
+}
+
+// A voided bill leaves the number list of a settlement it shared with other bills clean,
+// wherever it stood in it, also when two workstations void two of its bills at once.
+TEST_P(SalesTest, VoidLeavesTheBillListOfASharedSettlementClean) {
+  const qlonglong filter = AddStock(kFilter, 100, 20, 50);
+  const auto newBill = [&] { return SaleOnAccount(filter, 50, "分次客户"); };
+  const auto voidBill = [&](vcl::Connection& own, const QString& code) { VoidBill(own, code, actor_); };
+  dealer::testing::ExpectVoidsLeaveCleanLists(conn(), cwgl::Ledger::Sales, newBill, voidBill);
+  dealer::testing::ExpectTwoVoidsAtOnceLeaveTheThird(*db_, GetParam(), conn(), cwgl::Ledger::Sales, newBill,
+                                                     voidBill);
 }
 
 TEST_P(SalesTest, HoldDropAndTextsStoredAsTyped) {

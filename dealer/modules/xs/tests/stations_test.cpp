@@ -217,17 +217,12 @@ TEST_P(SalesStationsTest, APartAddedWhileItsStockRowIsDeletedIsWrittenOnlyIfTheR
     const qlonglong row = AddStock(part, 5, 20, 35);
     const QString code = NewBill(BillType::Sale);
     qlonglong line = -1;
-    rk::DeleteOutcome outcome{};
-    const auto adding = [&](vcl::Connection& own) {
-      line = AddLine(own, code, BillType::Sale, row, Input(1, 35), 0, false, actor_);
-    };
-    const auto deleting = [&](vcl::Connection& own) {
-      outcome = rk::DeleteStockRow(own, row, {"pjbm", "pjmc", "cx", "cd"}, false, {"王五", "2011-01-05 10:00:00"});
-    };
-    const bool staged = GetParam() == vcl::Engine::PostgreSQL && round < 2;
-    const auto failures = staged ? vcl::testing::RunStationsMeetingAt(*db_, "Stock", deleting, adding)
-                                 : vcl::testing::RunTwoStations(*db_, GetParam(), adding, deleting);
-    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    const auto deleted =
+        dealer::testing::DeleteStockRowBeside(*db_, GetParam(), row, round < 2, [&](vcl::Connection& own) {
+          line = AddLine(own, code, BillType::Sale, row, Input(1, 35), 0, false, actor_);
+        });
+    ASSERT_TRUE(deleted);
+    const rk::DeleteOutcome outcome = *deleted;
     if (line == 0) {
       EXPECT_EQ(outcome, rk::DeleteOutcome::Deleted);
       EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
@@ -666,11 +661,8 @@ TEST_P(SalesStationsTest, AVoidMeetingASettlementOfTheSameBillLeavesNoMoneyForIt
     auto settling = [&](vcl::Connection& own) {
       settled = cwgl::Settle(own, Receipt("分次客户", {bill, after}, 110, 90));
     };
-    const auto failures =
-        !staged      ? vcl::testing::RunTwoStations(*db_, GetParam(), voiding, settling)
-        : round == 2 ? vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", voiding, settling)
-                     : vcl::testing::RunStationsMeetingAt(*db_, "Sale_M_History", settling, voiding);
-    ASSERT_EQ(failures, std::vector<std::string>(staged ? 3 : 2));
+    ASSERT_TRUE(dealer::testing::RunVoidBesideSettlement(*db_, GetParam(), cwgl::Ledger::Sales, staged, round == 2,
+                                                         voiding, settling));
     // Settled first (70 of the bill, 20 of the other) or refused whole for the changed debt.
     EXPECT_NE(settled.headId != 0, settled.changed);
     if (staged) EXPECT_EQ(settled.headId != 0, round == 3);
@@ -681,9 +673,7 @@ TEST_P(SalesStationsTest, AVoidMeetingASettlementOfTheSameBillLeavesNoMoneyForIt
     EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", before), 80_d);
     EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", after), afterPaid);
     EXPECT_EQ(Money("select coalesce(sum(je), 0) from Sale_M_History_Mx where car_code = :c", after), afterPaid);
-    EXPECT_EQ(Count("select count(*) from Sale_M_History h where h.C_bcjk_hj <> "
-                    "(select coalesce(sum(d.je), 0) from Sale_M_History_Mx d where d.glid = h.id)"),
-              0);
+    EXPECT_EQ(dealer::testing::HeadsOffTheirDetails(conn(), cwgl::Ledger::Sales), 0);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
+#include "dealer/modules/testing/ledger_support.h"
 #include "dealer/xs/sales.h"
 #include "dealer/testing/module_fixture.h"
 
@@ -92,16 +93,7 @@ class SalesTest : public dealer::testing::ModuleTest {
   // What finance's receipt window hands over to settle `bills` of `customer`, owing `owed`,
   // with `paid` received.
   static cwgl::SettleInput Receipt(const QString& customer, const QStringList& bills, Decimal owed, Decimal paid) {
-    cwgl::SettleInput in;
-    in.partyName = customer;
-    in.bills = bills;
-    in.D = owed;
-    in.P = paid;
-    in.date = "2011-01-05";
-    in.method = "现金";
-    in.payee = in.maker = "admin";
-    in.period = "20110105";
-    return in;
+    return dealer::testing::SettlementInput(cwgl::Ledger::Sales, customer, bills, owed, paid, "2011-01-05", "admin");
   }
 
   double Num(const QString& sql, const QVariant& v = {}) {
