@@ -541,6 +541,23 @@ struct Server::Impl {
       service->faults().Clear();
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
+    // A command held between two of its steps (HoldPoints): "action" arm, wait (answers once
+    // the request is held, errno 1000 after "timeout_ms") or release.
+    http->Post("/admin/hold", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      const std::string method = req.get_param_value("method");
+      const std::string action = req.get_param_value("action");
+      HoldPoints& holds = service->holds();
+      if (method.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no method"), std::nullopt);
+      if (action == "arm") {
+        holds.Arm(method);
+      } else if (action == "release") {
+        holds.Release(method);
+      } else if (action != "wait" || !holds.WaitHeld(method, std::atoi(req.get_param_value("timeout_ms").c_str()))) {
+        return WriteReply(res, Reply::Error(kErrBadParam, "not held"), std::nullopt);
+      }
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
   }
 };
 

@@ -79,6 +79,11 @@ class CloudServer {
   // The account's new-user task counts as rewarded (118: the first sign-in's prize is not offered).
   bool MarkTaskRewarded(const std::string& qid, int taskId);
   bool ClearFaults();
+  // Holds the next request of `method` at its hold point (a group command that writes: between
+  // its first check and its write) until ReleaseHold; WaitHeld answers once it is held there.
+  bool HoldAt(const std::string& method);
+  bool WaitHeld(const std::string& method, int timeoutMs = 10000);
+  bool ReleaseHold(const std::string& method);
   // The faults not yet used up, one "method count" line each (a delayed fault goes from the
   // list when its request arrives, before the delay).
   std::vector<std::string> PendingFaults();
