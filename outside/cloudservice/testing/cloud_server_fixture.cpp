@@ -268,6 +268,10 @@ bool CloudServer::SetGroupLogo(const std::string& gid, const std::string& pictur
   return AdminMultipart("/admin/group_logo", {{"gid", gid}, {"content", picture}});
 }
 
+bool CloudServer::SetAccountPicture(const std::string& qid, const std::string& picture) {
+  return AdminMultipart("/admin/account_picture", {{"qid", qid}, {"content", picture}});
+}
+
 // Multipart: a url-encoded form body is limited to a few KiB.
 bool CloudServer::AdminMultipart(const std::string& path,
                                  const std::vector<std::pair<std::string, std::string>>& fields) {

@@ -105,6 +105,8 @@ class CloudServer {
   bool AddGroupMember(const std::string& gid, const std::string& qid, int role);
   // The group's logo: a stored picture, listed as the signed address of its 256 x 256 copy.
   bool SetGroupLogo(const std::string& gid, const std::string& picture);
+  // The account's own picture: the passport's sign-in names its address from then on.
+  bool SetAccountPicture(const std::string& qid, const std::string& picture);
   // The advertisement Sys.getConfig gives.
   bool SetClientConfig(const std::string& adUrl, const std::string& adDesc, const std::string& uiVersion = "");
   // Enables the account's safe box with a password (keys live `keyLife` seconds).
