@@ -25,12 +25,17 @@ std::string FieldOf(const httplib::Request& req, const char* name) {
 
 int64_t PutGroupNode(Service& service, const std::string& gid, const std::string& path, const std::string& owner,
                      const std::string& content, int* err) {
-  *err = 0;
   auto space = GroupSpace(service, gid);
   if (!space) {
     *err = kErrBadParam;
     return 0;
   }
+  return PutGroupNode(service, *space, gid, path, owner, content, err);
+}
+
+int64_t PutGroupNode(Service& service, const Account& space, const std::string& gid, const std::string& path,
+                     const std::string& owner, const std::string& content, int* err) {
+  *err = 0;
   const bool folder = !path.empty() && path.back() == '/';
   auto parts = SplitPath(path);
   if (parts.empty()) {
@@ -49,7 +54,7 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
   store.db().Write([&] {
     int64_t parent = 0;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      auto next = store.Child(space->id, parent, parts[i]);
+      auto next = store.Child(space.id, parent, parts[i]);
       if (next && !next->isDir) {
         *err = kErrParentMissing;
         return;
@@ -63,9 +68,9 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
       dir.name = parts[i];
       dir.isDir = true;
       dir.ctime = dir.mtime = now;
-      parent = store.InsertNode(space->id, dir);
+      parent = store.InsertNode(space.id, dir);
     }
-    if (store.Child(space->id, parent, parts.back())) {
+    if (store.Child(space.id, parent, parts.back())) {
       *err = kErrExists;
       return;
     }
@@ -78,7 +83,7 @@ int64_t PutGroupNode(Service& service, const std::string& gid, const std::string
       node.fhash = fhash;
       node.size = static_cast<int64_t>(content.size());
     }
-    nid = store.InsertNode(space->id, node);
+    nid = store.InsertNode(space.id, node);
   });
   if (nid == 0) return 0;
   NoteGroupNodePlaced(service, gid, nid, owner, !folder);
@@ -107,10 +112,12 @@ void RegisterGroupAdmin(Service& service, httplib::Server& http, AdminCheck admi
       group.uname = group.cqid;
       group.members[group.cqid] = {kRoleCreator, Now()};
     }
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.groups[group.gid] = std::move(group);
-    Answer(res, Reply::Xml(XmlReply().Finish()));
+    // A group made again over an existing one may lose members: through the writer, as every
+    // change of members is (group_registry.h).
+    Answer(res, ChangeGroups(service, [&](GroupRegistry& registry) {
+      registry.groups[group.gid] = std::move(group);
+      return Reply::Xml(XmlReply().Finish());
+    }));
   });
   http.Post("/admin/config", [&service, adminAllowed](const httplib::Request& req, httplib::Response& res) {
     if (!adminAllowed(req, res)) return;
@@ -120,12 +127,12 @@ void RegisterGroupAdmin(Service& service, httplib::Server& http, AdminCheck admi
   });
   http.Post("/admin/group_member", [&service, adminAllowed](const httplib::Request& req, httplib::Response& res) {
     if (!adminAllowed(req, res)) return;
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(req.get_param_value("gid"));
-    if (it == registry.groups.end()) return Answer(res, Reply::Error(kErrGroupMissing, "group not found"));
-    it->second.members[req.get_param_value("qid")] = {std::atoi(req.get_param_value("role").c_str()), Now()};
-    Answer(res, Reply::Xml(XmlReply().Finish()));
+    Answer(res, ChangeGroups(service, [&](GroupRegistry& registry) {
+      auto it = registry.groups.find(req.get_param_value("gid"));
+      if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
+      it->second.members[req.get_param_value("qid")] = {std::atoi(req.get_param_value("role").c_str()), Now()};
+      return Reply::Xml(XmlReply().Finish());
+    }));
   });
   // The group's logo becomes a stored picture, listed as a signed address of the scaler.
   http.Post("/admin/group_logo", [&service, adminAllowed](const httplib::Request& req, httplib::Response& res) {

@@ -22,6 +22,10 @@ void RegisterGroupAdmin(Service& service, httplib::Server& http, AdminCheck admi
 // missing folders; records `owner` as its owner. The node id, or 0 with `err` set.
 int64_t PutGroupNode(Service& service, const std::string& gid, const std::string& path, const std::string& owner,
                      const std::string& content, int* err);
+// The same in the group's space found already: for a command inside its write, where the space
+// may not be looked up (see InOneWrite).
+int64_t PutGroupNode(Service& service, const Account& space, const std::string& gid, const std::string& path,
+                     const std::string& owner, const std::string& content, int* err);
 
 // The advertisement Sys.getConfig hands out (commands_config.cpp).
 void SetClientConfig(Service& service, const std::string& adUrl, const std::string& adDesc,

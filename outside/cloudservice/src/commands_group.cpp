@@ -1,6 +1,6 @@
 // Shared groups: download information, upload address and add of a file in the space that
 // the "gid" names (see spaces.h). Only the group's members, on its cluster's host; a file a
-// member places is theirs.
+// member places is theirs. A placement checks the member again in its write, as InGroupWrite does.
 #include "group_registry.h"
 #include "spaces.h"
 
@@ -17,11 +17,18 @@ Reply InGroup(Service& service, Request& r, F&& body) {
   return body(call->space);
 }
 
-// What a member's upload placed becomes theirs.
-std::function<void(int64_t)> PlacedBy(Service& service, const Request& r) {
-  return [&service, gid = r.Param("gid"), qid = r.account->qid](int64_t nid) {
-    NoteGroupNodePlaced(service, gid, nid, qid, true);
-  };
+// A placement by a member, after the request's hold point: the member checked again in the
+// placement's write, and what it placed becomes theirs.
+SpacePlacement MemberPlacement(Service& service, Request& r) {
+  service.holds().At(r.method);
+  return {.allowed = [&service, &r]() -> std::optional<Reply> {
+            Reply refused;
+            if (CheckGroupAccess(service, r, &refused)) return std::nullopt;
+            return refused;
+          },
+          .placed = [&service, gid = r.Param("gid"), qid = r.account->qid](int64_t nid) {
+            NoteGroupNodePlaced(service, gid, nid, qid, true);
+          }};
 }
 
 }  // namespace
@@ -36,10 +43,10 @@ void RegisterGroupCommands(Service& service) {
   }});
   service.Register({"GroupSync.getAddr", Auth::kToken, [&service](Request& r) {
     return InGroup(service, r,
-                   [&](const Account& space) { return SpaceAddr(service, r, space, r.Param("fpath"), PlacedBy(service, r)); });
+                   [&](const Account& space) { return SpaceAddr(service, r, space, r.Param("fpath"), MemberPlacement(service, r)); });
   }});
   service.Register({"GroupSync.addFile", Auth::kToken, [&service](Request& r) {
-    return InGroup(service, r, [&](const Account& space) { return SpaceAddFile(service, r, space, PlacedBy(service, r)); });
+    return InGroup(service, r, [&](const Account& space) { return SpaceAddFile(service, r, space, MemberPlacement(service, r)); });
   }});
 }
 

@@ -42,30 +42,26 @@ Reply CopyList(Service& service, const std::vector<std::string>& list, int64_t f
 }  // namespace
 
 void RegisterGroupDumpCommands(Service& service) {
+  // Both ways the member is checked in the copy's write (InGroupWrite): one removed meanwhile
+  // takes nothing out of the group and puts nothing in.
   auto toPan = [&service](Request& r, bool dir) {
-    Reply refused;
-    auto call = OpenGroupCall(service, r, &refused);
-    if (!call) return refused;
     const auto list = dir ? std::vector<std::string>{r.Param("group_nid")} : SplitBar(UrlDecode(Find(r.form, "group_nids")));
-    return InOneWrite(service.store(), [&]() -> Reply {
+    return InGroupWrite(service, r, [&](const GroupCall& call) -> Reply {
       auto folder = service.store().Resolve(r.account->id, r.Param("destpath"));
       if (!folder || !folder->isDir) return Reply::Error(kErrDestMissing, "target folder missing");
-      Reply reply = CopyList(service, list, call->space.id, r.account->id, folder->nid, false, [](int64_t) {}, dir);
+      Reply reply = CopyList(service, list, call.space.id, r.account->id, folder->nid, false, [](int64_t) {}, dir);
       if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrGroupSourceMissing, "source missing");
       return reply;
     });
   };
   auto toGroup = [&service](Request& r, bool dir) {
-    Reply refused;
-    auto call = OpenGroupCall(service, r, &refused);
-    if (!call) return refused;
     const auto list = dir ? std::vector<std::string>{r.Param("pan_nid") + (r.Param("is_rename") == "0" ? "-0" : "-1")}
                           : SplitBar(UrlDecode(Find(r.form, "pan_nids")));
-    return InOneWrite(service.store(), [&]() -> Reply {
-      auto folder = service.store().Resolve(call->space.id, r.Param("destpath"));
+    return InGroupWrite(service, r, [&](const GroupCall& call) -> Reply {
+      auto folder = service.store().Resolve(call.space.id, r.Param("destpath"));
       if (!folder || !folder->isDir) return Reply::Error(kErrGroupSourceMissing, "target folder missing");
-      Reply reply = CopyList(service, list, r.account->id, call->space.id, folder->nid, true,
-                             RecordOwner(service, call->access.group.gid, r.account->qid), dir);
+      Reply reply = CopyList(service, list, r.account->id, call.space.id, folder->nid, true,
+                             RecordOwner(service, call.access.group.gid, r.account->qid), dir);
       if (dir && reply.body.find("error_list") != std::string::npos) return Reply::Error(kErrSourceMissing, "source missing");
       return reply;
     });

@@ -2,7 +2,8 @@
 // of each file), moving files to the group's recycle bin, renaming them, making folders, and
 // the counts of files that others added since the member last looked. Every command
 // runs on the group's own cluster host and only for its members (CheckGroupAccess); the
-// creator and managers may change every file, other members only their own.
+// creator and managers may change every file, other members only their own. The commands that
+// change files check the member in the write that changes them (InGroupWrite).
 #include "admin_groups.h"
 #include "group_registry.h"
 #include "pictures.h"
@@ -64,56 +65,47 @@ void RegisterGroupFileCommands(Service& service) {
   // "fpaths" (form field): paths joined by "|", folders ending in "/", the whole list
   // form-encoded once more by the client (spaces as '+'). All or nothing: a path
   // that is missing or that the caller may not change refuses the whole request.
-  service.Register({"GroupFile.recycle", Auth::kToken, WithGroupCall(service, [&service](Request& r, const GroupCall& call) {
-    const GroupAccess* access = &call.access;
+  service.Register({"GroupFile.recycle", Auth::kToken, WithGroupWrite(service, [&service](Request& r, const GroupCall& call) {
     const Account* space = &call.space;
     Store& store = service.store();
     const auto paths = SplitBar(UrlDecode(Find(r.form, "fpaths")));
     if (paths.empty()) return Reply::Error(kErrBadParam, "no paths");
-    return InOneWrite(store, [&]() -> Reply {
-      std::vector<Node> nodes;
-      for (const auto& path : paths) {
-        auto node = store.Resolve(space->id, path);
-        if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
-        if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
-        nodes.push_back(*node);
-      }
-      for (const Node& node : nodes) store.DeleteTree(space->id, node.nid, store.Bump(space->id));
-      return Reply::Xml(XmlReply().Finish());
-    });
+    std::vector<Node> nodes;
+    for (const auto& path : paths) {
+      auto node = store.Resolve(space->id, path);
+      if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
+      if (!MayChange(call.access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
+      nodes.push_back(*node);
+    }
+    for (const Node& node : nodes) store.DeleteTree(space->id, node.nid, store.Bump(space->id));
+    return Reply::Xml(XmlReply().Finish());
   })});
-  service.Register({"GroupFile.rename", Auth::kToken, WithGroupCall(service, [&service](Request& r, const GroupCall& call) {
-    const GroupAccess* access = &call.access;
+  service.Register({"GroupFile.rename", Auth::kToken, WithGroupWrite(service, [&service](Request& r, const GroupCall& call) {
     const Account* space = &call.space;
     Store& store = service.store();
-    return InOneWrite(store, [&]() -> Reply {
-      auto node = store.Resolve(space->id, r.Param("src_name"));
-      if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
-      if (!MayChange(*access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
-      auto parts = SplitPath(r.Param("new_name"));
-      int err = 0;
-      if (parts.empty() || !ValidName(parts.back(), &err)) return Reply::Error(err ? err : kErrNameInvalid, "bad name");
-      if (store.Child(space->id, node->pid, parts.back())) return Reply::Error(kErrGroupNameExists, "name exists");
-      Node renamed = *node;
-      renamed.name = parts.back();
-      renamed.mtime = Now();
-      store.UpdateNode(space->id, renamed);
-      return Reply::Xml(XmlReply().Finish());
-    });
+    auto node = store.Resolve(space->id, r.Param("src_name"));
+    if (!node || node->nid == 0) return Reply::Error(kErrGroupSourceMissing, "source not found");
+    if (!MayChange(call.access, r.account->qid, node->nid)) return Reply::Error(kErrGroupNoRight, "not yours");
+    auto parts = SplitPath(r.Param("new_name"));
+    int err = 0;
+    if (parts.empty() || !ValidName(parts.back(), &err)) return Reply::Error(err ? err : kErrNameInvalid, "bad name");
+    if (store.Child(space->id, node->pid, parts.back())) return Reply::Error(kErrGroupNameExists, "name exists");
+    Node renamed = *node;
+    renamed.name = parts.back();
+    renamed.mtime = Now();
+    store.UpdateNode(space->id, renamed);
+    return Reply::Xml(XmlReply().Finish());
   })});
-  service.Register({"GroupFile.createDir", Auth::kToken, [&service](Request& r) {
-    Reply refused;
-    auto access = CheckGroupAccess(service, r, &refused);
-    if (!access) return refused;
-    if (access->role != kRoleCreator && access->role != kRoleManager)
+  service.Register({"GroupFile.createDir", Auth::kToken, WithGroupWrite(service, [&service](Request& r, const GroupCall& call) {
+    if (call.access.role != kRoleCreator && call.access.role != kRoleManager)
       return Reply::Error(kErrGroupNoRight, "not a manager");
     std::string path = r.Param("dname");
     while (!path.empty() && path.back() == '/') path.pop_back();
     int err = 0;
-    const int64_t nid = PutGroupNode(service, access->group.gid, path + "/", r.account->qid, {}, &err);
+    const int64_t nid = PutGroupNode(service, call.space, call.access.group.gid, path + "/", r.account->qid, {}, &err);
     if (nid == 0) return Reply::Error(err == kErrExists ? kErrGroupNameExists : err, "not made");
     return Reply::Xml(XmlReply().Attr("nid", nid).Finish());
-  }});
+  })});
   // "gids": the caller's groups on this host, joined by "|".
   service.Register({"GroupFile.getFileUpdateCount", Auth::kToken, [&service](Request& r) {
     XmlReply reply;
@@ -127,14 +119,10 @@ void RegisterGroupFileCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
   service.Register({"GroupFile.clearFileUpdateCount", Auth::kToken, [&service](Request& r) {
-    const std::string gid = r.Param("gids");
-    Reply refused;
-    if (!CheckGroupAccess(service, r, gid, &refused)) return refused;
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(gid);
-    if (it != registry.groups.end()) it->second.unseen[r.account->qid] = 0;
-    return Reply::Xml(XmlReply().Finish());
+    return ChangeOwnGroupRecord(service, r, r.Param("gids"), [&](GroupRecord& group) {
+      group.unseen[r.account->qid] = 0;
+      return Reply::Xml(XmlReply().Finish());
+    });
   }});
 }
 

@@ -1,6 +1,7 @@
 // GroupInfo.*: the user's groups, the hot groups, joining, leaving or disbanding, and
 // removing a member (with "option" = "clean" also the member's files). Membership lives in
-// the group registry (group_registry.h).
+// the group registry (group_registry.h) and changes inside a write of the store, so that a group
+// write checked in its own write sees each change wholly before or after it.
 #include "group_registry.h"
 #include "spaces.h"
 
@@ -35,34 +36,6 @@ XmlReply& AddPublicEntry(XmlReply& reply, std::string_view element, const GroupR
       .Attr("logo", g.logo);
 }
 
-// Deletes every node of the group's space that `qid` owns (files and folders they made).
-void DeleteOwnedNodes(Service& service, const std::string& gid, const std::string& qid) {
-  auto space = GroupSpace(service, gid);
-  if (!space) return;
-  std::vector<int64_t> owned;
-  {
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(gid);
-    if (it == registry.groups.end()) return;
-    for (auto o = it->second.owners.begin(); o != it->second.owners.end();) {
-      if (o->second == qid) {
-        owned.push_back(o->first);
-        o = it->second.owners.erase(o);
-      } else {
-        ++o;
-      }
-    }
-  }
-  Store& store = service.store();
-  store.db().Write([&] {
-    for (int64_t nid : owned) {
-      auto node = store.NodeById(space->id, nid);
-      if (node && node->status == 0) store.DeleteTree(space->id, nid, store.Bump(space->id));
-    }
-  });
-}
-
 }  // namespace
 
 void RegisterGroupInfoCommands(Service& service) {
@@ -91,36 +64,36 @@ void RegisterGroupInfoCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
   service.Register({"GroupInfo.applyJoin", Auth::kToken, [&service](Request& r) {
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(r.Param("gid"));
-    if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
-    if (!ConstantTimeEqual(it->second.code, r.Param("code"))) return Reply::Error(kErrGroupBadCode, "wrong code");
-    if (it->second.members.count(r.account->qid)) return Reply::Error(kErrGroupAlreadyMember, "already a member");
-    it->second.members[r.account->qid] = {kRoleMember, Now()};
-    return Reply::Xml(XmlReply().Finish());
+    return ChangeGroups(service, [&](GroupRegistry& registry) {
+      auto it = registry.groups.find(r.Param("gid"));
+      if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
+      if (!ConstantTimeEqual(it->second.code, r.Param("code"))) return Reply::Error(kErrGroupBadCode, "wrong code");
+      if (it->second.members.count(r.account->qid)) return Reply::Error(kErrGroupAlreadyMember, "already a member");
+      it->second.members[r.account->qid] = {kRoleMember, Now()};
+      return Reply::Xml(XmlReply().Finish());
+    });
   }});
   service.Register({"GroupInfo.memberQuit", Auth::kToken, [&service](Request& r) {
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(r.Param("gid"));
-    if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
-    auto member = it->second.members.find(r.account->qid);
-    if (member == it->second.members.end()) return Reply::Error(kErrGroupNotMember, "not a member");
-    if (member->second.role == kRoleCreator) return Reply::Error(kErrGroupCreatorQuits, "the creator cannot quit");
-    it->second.members.erase(member);
-    return Reply::Xml(XmlReply().Finish());
+    return ChangeGroups(service, [&](GroupRegistry& registry) {
+      auto it = registry.groups.find(r.Param("gid"));
+      if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
+      auto member = it->second.members.find(r.account->qid);
+      if (member == it->second.members.end()) return Reply::Error(kErrGroupNotMember, "not a member");
+      if (member->second.role == kRoleCreator) return Reply::Error(kErrGroupCreatorQuits, "the creator cannot quit");
+      it->second.members.erase(member);
+      return Reply::Xml(XmlReply().Finish());
+    });
   }});
   service.Register({"GroupInfo.disbanded", Auth::kToken, [&service](Request& r) {
-    GroupRegistry& registry = GroupsOf(service);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto it = registry.groups.find(r.Param("gid"));
-    if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
-    auto member = it->second.members.find(r.account->qid);
-    if (member == it->second.members.end() || member->second.role != kRoleCreator)
-      return Reply::Error(kErrGroupNotCreator, "not the creator");
-    registry.groups.erase(it);
-    return Reply::Xml(XmlReply().Finish());
+    return ChangeGroups(service, [&](GroupRegistry& registry) {
+      auto it = registry.groups.find(r.Param("gid"));
+      if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
+      auto member = it->second.members.find(r.account->qid);
+      if (member == it->second.members.end() || member->second.role != kRoleCreator)
+        return Reply::Error(kErrGroupNotCreator, "not the creator");
+      registry.groups.erase(it);
+      return Reply::Xml(XmlReply().Finish());
+    });
   }});
   // The groups the first-run guide offers: the hot groups ("new" = 1; no token needed).
   service.Register({"GroupInfo.pcHD", Auth::kNone, [&service](Request&) {
@@ -134,27 +107,41 @@ void RegisterGroupInfoCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
   // On the group's own host: the caller must be its creator or a manager.
-  service.Register({"GroupInfo.kickMember", Auth::kToken, [&service](Request& r) {
-    Reply refused;
-    auto access = CheckGroupAccess(service, r, &refused);
-    if (!access) return refused;
-    if (access->role != kRoleCreator && access->role != kRoleManager)
+  // The caller's right, the removal and, with "clean", the deletion of every node of the group's
+  // space that the member owns (files and folders they made) are one write.
+  service.Register({"GroupInfo.kickMember", Auth::kToken, WithGroupWrite(service, [&service](Request& r, const GroupCall& call) {
+    if (call.access.role != kRoleCreator && call.access.role != kRoleManager)
       return Reply::Error(kErrGroupNotAllowed, "not a manager");
     const std::string member = r.Param("mqid");
     if (member == r.account->qid) return Reply::Error(kErrGroupKickSelf, "cannot remove oneself");
+    const bool clean = r.Param("option") == "clean";
+    std::vector<int64_t> owned;
     {
       GroupRegistry& registry = GroupsOf(service);
       std::lock_guard<std::mutex> hold(registry.lock);
-      auto it = registry.groups.find(access->group.gid);
+      auto it = registry.groups.find(call.access.group.gid);
       if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
       auto target = it->second.members.find(member);
       if (target == it->second.members.end()) return Reply::Error(kErrGroupNotMember, "not a member");
       if (target->second.role == kRoleCreator) return Reply::Error(kErrGroupNotAllowed, "the creator stays");
       it->second.members.erase(target);
+      auto& owners = it->second.owners;
+      for (auto o = owners.begin(); clean && o != owners.end();) {
+        if (o->second == member) {
+          owned.push_back(o->first);
+          o = owners.erase(o);
+        } else {
+          ++o;
+        }
+      }
     }
-    if (r.Param("option") == "clean") DeleteOwnedNodes(service, access->group.gid, member);
+    Store& store = service.store();
+    for (int64_t nid : owned) {
+      auto node = store.NodeById(call.space.id, nid);
+      if (node && node->status == 0) store.DeleteTree(call.space.id, nid, store.Bump(call.space.id));
+    }
     return Reply::Xml(XmlReply().Finish());
-  }});
+  })});
 }
 
 }  // namespace cloudservice

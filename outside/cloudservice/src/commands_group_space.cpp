@@ -32,22 +32,15 @@ void RegisterGroupSpaceCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
   service.Register({"Group.signIn", Auth::kToken, [&service](Request& r) {
-    Reply refused;
-    auto access = CheckGroupAccess(service, r, &refused);
-    if (!access) return refused;
     const std::string today = GroupTimeText(Now()).substr(0, 10);
-    int people = 0;
-    {
-      GroupRegistry& registry = GroupsOf(service);
-      std::lock_guard<std::mutex> hold(registry.lock);
-      auto it = registry.groups.find(access->group.gid);
-      if (it == registry.groups.end()) return Reply::Error(kErrGroupMissing, "group not found");
-      std::string& day = it->second.signedIn[r.account->qid];
+    return ChangeOwnGroupRecord(service, r, r.Param("gid"), [&](GroupRecord& group) {
+      std::string& day = group.signedIn[r.account->qid];
       if (day == today) return Reply::Error(kErrGroupSignedToday, "signed in today already");
       day = today;
-      for (const auto& [qid, when] : it->second.signedIn) people += when == today ? 1 : 0;
-    }
-    return Reply::Xml(XmlReply().Attr("size", kSignInBonus).Attr("people_num", people).Finish());
+      int people = 0;
+      for (const auto& [qid, when] : group.signedIn) people += when == today ? 1 : 0;
+      return Reply::Xml(XmlReply().Attr("size", kSignInBonus).Attr("people_num", people).Finish());
+    });
   }});
   // "gids": group ids joined by "|"; every public group that lives on this host's cluster.
   service.Register({"PublicGroup.getGroups", Auth::kNone, [&service](Request& r) {

@@ -65,25 +65,56 @@ std::optional<GroupAccess> CheckGroupAccess(Service& service, const Request& r, 
   return CheckGroupAccess(service, r, r.Param("gid"), refused);
 }
 
-std::optional<GroupAccess> CheckGroupAccess(Service& service, const Request& r, const std::string& gid,
-                                            Reply* refused) {
-  GroupRegistry& registry = GroupsOf(service);
-  std::lock_guard<std::mutex> hold(registry.lock);
+namespace {
+
+// CheckGroupAccess's checks, the registry's lock held: the group's record and the caller's
+// member entry, or none with the refusal.
+std::pair<GroupRecord*, const GroupMember*> AccessLocked(GroupRegistry& registry, const Request& r,
+                                                         const std::string& gid, Reply* refused) {
   auto it = registry.groups.find(gid);
   if (it == registry.groups.end()) {
     *refused = Reply::Error(kErrGroupMissing, "group not found");
-    return std::nullopt;
+    return {nullptr, nullptr};
   }
   if (!HostServesCluster(r.host, it->second.cid)) {
     *refused = Reply::Error(kErrGroupNoAccess, "group lives on another cluster");
-    return std::nullopt;
+    return {nullptr, nullptr};
   }
   auto member = it->second.members.find(r.account ? r.account->qid : std::string());
   if (member == it->second.members.end()) {
     *refused = Reply::Error(kErrGroupNotMember, "not a member");
-    return std::nullopt;
+    return {nullptr, nullptr};
   }
-  return GroupAccess{it->second, member->second.role};
+  return {&it->second, &member->second};
+}
+
+}  // namespace
+
+std::optional<GroupAccess> CheckGroupAccess(Service& service, const Request& r, const std::string& gid,
+                                            Reply* refused) {
+  GroupRegistry& registry = GroupsOf(service);
+  std::lock_guard<std::mutex> hold(registry.lock);
+  auto [group, member] = AccessLocked(registry, r, gid, refused);
+  if (!group) return std::nullopt;
+  return GroupAccess{*group, member->role};
+}
+
+Reply ChangeGroups(Service& service, const std::function<Reply(GroupRegistry&)>& change) {
+  return InOneWrite(service.store(), [&] {
+    GroupRegistry& registry = GroupsOf(service);
+    std::lock_guard<std::mutex> hold(registry.lock);
+    return change(registry);
+  });
+}
+
+Reply ChangeOwnGroupRecord(Service& service, Request& r, const std::string& gid,
+                           const std::function<Reply(GroupRecord& group)>& change) {
+  service.holds().At(r.method);
+  GroupRegistry& registry = GroupsOf(service);
+  std::lock_guard<std::mutex> hold(registry.lock);
+  Reply refused;
+  auto [group, member] = AccessLocked(registry, r, gid, &refused);
+  return group ? change(*group) : refused;
 }
 
 std::optional<GroupCall> OpenGroupCall(Service& service, const Request& r, Reply* refused) {
@@ -95,6 +126,19 @@ std::optional<GroupCall> OpenGroupCall(Service& service, const Request& r, Reply
     return std::nullopt;
   }
   return GroupCall{std::move(*access), *space};
+}
+
+Reply InGroupWrite(Service& service, Request& r, const std::function<Reply(const GroupCall& call)>& body) {
+  Reply refused;
+  auto call = OpenGroupCall(service, r, &refused);
+  if (!call) return refused;
+  service.holds().At(r.method);
+  return InOneWrite(service.store(), [&]() -> Reply {
+    auto access = CheckGroupAccess(service, r, &refused);
+    if (!access) return refused;
+    call->access = std::move(*access);
+    return body(*call);
+  });
 }
 
 }  // namespace cloudservice

@@ -9,6 +9,7 @@
 // other host.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,11 @@ struct GroupRecord {
   std::map<std::string, std::string> signedIn; // qid -> day of the last sign-in ("YYYY-MM-DD")
 };
 
+// Members and roles change only inside a write of the store (ChangeGroups), and every group
+// command that writes checks them again inside its own write (InGroupWrite): the store's writes
+// run one after another, so a write sees a member removed, a role taken or a group disbanded
+// either wholly before it (refused, nothing written) or after it (written). The lock is never
+// held while waiting for the store's writer, so that a write may take it.
 class GroupRegistry {
  public:
   std::mutex lock;
@@ -65,6 +71,10 @@ class GroupRegistry {
 };
 
 GroupRegistry& GroupsOf(Service& service);
+
+// Changes the groups' records (groups made or disbanded, members and their roles) inside one
+// write of the store, under the registry's lock.
+Reply ChangeGroups(Service& service, const std::function<Reply(GroupRegistry&)>& change);
 
 // A node `qid` placed in the group's space: it is theirs, and a file is one more update unseen
 // by every other member. `qid` may be empty (a node of nobody).
@@ -101,6 +111,24 @@ std::function<Reply(Request&)> WithGroupCall(Service& service, F body) {
     return body(r, *call);
   };
 }
+
+// A group command that writes: OpenGroupCall refuses outsiders at once and finds the space
+// (outside the write, as a space is made under the spaces' lock), then the request's hold point
+// (HoldPoints), then the same checks again and `body` in one write of the store (InOneWrite),
+// `call` holding the group's record and the caller's role as that write sees them.
+Reply InGroupWrite(Service& service, Request& r, const std::function<Reply(const GroupCall& call)>& body);
+template <typename F>
+std::function<Reply(Request&)> WithGroupWrite(Service& service, F body) {
+  return [&service, body](Request& r) {
+    return InGroupWrite(service, r, [&](const GroupCall& call) { return body(r, call); });
+  };
+}
+
+// A change of the caller's own part of a group's record that lives in memory alone (sign-ins,
+// unseen counts): after the request's hold point, CheckGroupAccess's checks and `change` under
+// one hold of the registry's lock.
+Reply ChangeOwnGroupRecord(Service& service, Request& r, const std::string& gid,
+                           const std::function<Reply(GroupRecord& group)>& change);
 
 // True when the request's Host header names the cluster of `cid` (every host for cid 0).
 bool HostServesCluster(const std::string& hostHeader, int cid);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -105,11 +106,18 @@ void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>&
 
 }  // namespace
 
+// The side of the account picture the passport names (the clients' head images are smaller).
+constexpr const char* kAccountPictureSize = "128_128";
+
 struct Server::Impl {
   Settings settings;
   std::unique_ptr<Service> service;
   std::unique_ptr<MobileDeviceCheck> mobileCheck;
   UpdateFiles updateFiles;
+  // Each account's own picture (its content hash in the block store), set through
+  // "/admin/account_picture"; the passport names it in its reply.
+  std::mutex accountPicturesMutex;
+  std::map<std::string, std::string> accountPictures;  // qid -> fhash
   std::unique_ptr<Front> http;
   std::string certPath;
   int port = 0;
@@ -423,7 +431,27 @@ struct Server::Impl {
       }
       res.set_header("Set-Cookie", "Q=" + q + "; HttpOnly");
       res.set_header("Set-Cookie", "T=" + t + "; HttpOnly");
-      WriteReply(res, Reply::Xml(XmlReply().Attr("qid", account->qid).Attr("q", q).Attr("t", t).Finish()), std::nullopt);
+      XmlReply reply;
+      reply.Attr("qid", account->qid).Attr("q", q).Attr("t", t);
+      // The account's picture, when it has one: the signed address of its scaled copy.
+      std::string picture;
+      {
+        std::lock_guard<std::mutex> hold(accountPicturesMutex);
+        auto it = accountPictures.find(account->qid);
+        if (it != accountPictures.end()) picture = it->second;
+      }
+      if (!picture.empty()) reply.Attr("avatar", PictureAddress(*service, picture, kAccountPictureSize));
+      WriteReply(res, Reply::Xml(reply.Finish()), std::nullopt);
+    });
+    http->Post("/admin/account_picture", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      const std::string qid = req.has_file("qid") ? req.get_file_value("qid").content : req.get_param_value("qid");
+      const std::string picture = req.has_file("content") ? req.get_file_value("content").content : std::string();
+      if (qid.empty() || picture.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no account or picture"), std::nullopt);
+      const std::string fhash = StoreContent(service->store(), picture);
+      std::lock_guard<std::mutex> hold(accountPicturesMutex);
+      accountPictures[qid] = fhash;
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
     http->Post("/admin/account", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
@@ -539,6 +567,23 @@ struct Server::Impl {
     http->Post("/admin/faults/clear", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
       service->faults().Clear();
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    // A command held between two of its steps (HoldPoints): "action" arm, wait (answers once
+    // the request is held, errno 1000 after "timeout_ms") or release.
+    http->Post("/admin/hold", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      const std::string method = req.get_param_value("method");
+      const std::string action = req.get_param_value("action");
+      HoldPoints& holds = service->holds();
+      if (method.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no method"), std::nullopt);
+      if (action == "arm") {
+        holds.Arm(method);
+      } else if (action == "release") {
+        holds.Release(method);
+      } else if (action != "wait" || !holds.WaitHeld(method, std::atoi(req.get_param_value("timeout_ms").c_str()))) {
+        return WriteReply(res, Reply::Error(kErrBadParam, "not held"), std::nullopt);
+      }
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
   }

@@ -228,9 +228,59 @@ bool Service::WaitForChange(int64_t account, int64_t ver, int seconds) {
 }
 
 void Service::Shutdown() {
-  std::lock_guard<std::mutex> lock(changeMutex_);
-  stopping_ = true;
-  changeCv_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(changeMutex_);
+    stopping_ = true;
+    changeCv_.notify_all();
+  }
+  holds_.ReleaseAll();
+}
+
+void HoldPoints::Arm(const std::string& method) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holds_[method] = State::kArmed;
+  changed_.notify_all();
+}
+
+void HoldPoints::At(const std::string& method) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = holds_.find(method);
+  if (it == holds_.end() || it->second != State::kArmed) return;
+  it->second = State::kHeld;
+  changed_.notify_all();
+  changed_.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] {
+    auto now = holds_.find(method);
+    return now == holds_.end() || now->second == State::kReleased;
+  });
+  holds_.erase(method);
+  changed_.notify_all();
+}
+
+bool HoldPoints::WaitHeld(const std::string& method, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    auto it = holds_.find(method);
+    return it != holds_.end() && it->second == State::kHeld;
+  });
+}
+
+void HoldPoints::Release(const std::string& method) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = holds_.find(method);
+  if (it == holds_.end()) return;
+  // An armed hold whose request has not come yet is simply dropped.
+  if (it->second == State::kArmed) {
+    holds_.erase(it);
+  } else {
+    it->second = State::kReleased;
+  }
+  changed_.notify_all();
+}
+
+void HoldPoints::ReleaseAll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [method, state] : holds_) state = State::kReleased;
+  changed_.notify_all();
 }
 
 }  // namespace cloudservice

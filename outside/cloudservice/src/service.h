@@ -146,6 +146,30 @@ class FaultSwitch {
   std::vector<Fault> faults_;
 };
 
+// Points where a test holds a command between two of its steps (admin "/admin/hold"): once a
+// method is armed, the next request of it that comes to its point (a group command that writes:
+// between its first check and its write) waits there until the test lets it go, so that another
+// request can run in between. A hold nobody lets go ends after kLimitMs, and all end at stop.
+class HoldPoints {
+ public:
+  static constexpr int kLimitMs = 30000;
+  void Arm(const std::string& method);
+  // The point of a request of `method`: waits there while a hold armed for it lasts.
+  void At(const std::string& method);
+  // Waits until a request of `method` is held at its point; false after `timeoutMs`.
+  bool WaitHeld(const std::string& method, int timeoutMs);
+  // Lets the held request go on, or drops a hold whose request has not come. A method is armed
+  // again only once its held request has gone on.
+  void Release(const std::string& method);
+  void ReleaseAll();
+
+ private:
+  enum class State { kArmed, kHeld, kReleased };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, State> holds_;  // by method
+};
+
 class Service {
  public:
   explicit Service(Settings settings);
@@ -170,6 +194,7 @@ class Service {
   Settings& settings() { return settings_; }
   Store& store() { return store_; }
   FaultSwitch& faults() { return faults_; }
+  HoldPoints& holds() { return holds_; }
   // host:port the clients are sent back to.
   std::string selfAddress;
   std::string scheme = "http";
@@ -178,6 +203,7 @@ class Service {
   Settings settings_;
   Store store_;
   FaultSwitch faults_;
+  HoldPoints holds_;
   std::map<std::string, Command> commands_;
   std::mutex sessionMutex_;
   std::map<std::string, Session> sessions_;  // by SHA-256 of the token

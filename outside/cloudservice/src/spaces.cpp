@@ -31,6 +31,23 @@ std::optional<Account> NewSpace(Service& service, const std::string& name) {
                                        &q, &t);
 }
 
+// Places the ticket's file in the space, in one write with `how`'s check; the refusal, if any.
+std::optional<Reply> PlaceInSpace(Store& store, const Request& r, const Account& space, const UploadTicket& ticket,
+                                  const SpacePlacement& how, int64_t* ver) {
+  std::optional<Reply> refused;
+  store.db().Write([&] {
+    if (how.allowed && (refused = how.allowed())) return;
+    int64_t nid = 0;
+    int err = 0;
+    if (!PlaceUploadedFile(store, space, ticket, r.Param("is_createdir") == "1", ver, &err, &nid)) {
+      refused = Reply::Error(err, "cannot add the file");
+      return;
+    }
+    if (how.placed) how.placed(nid);
+  });
+  return refused;
+}
+
 }  // namespace
 
 std::string FreeName(Store& store, int64_t account, int64_t parent, const std::string& name) {
@@ -115,7 +132,7 @@ std::optional<Account> SafeBoxSpace(Service& service, const Account& owner, cons
 }
 
 Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path,
-                const std::function<void(int64_t)>& placed) {
+                const SpacePlacement& how) {
   Store& store = service.store();
   UploadTicket t;
   t.account = r.account->id;
@@ -147,10 +164,8 @@ Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::s
   reply.Attr("tk", t.tk).Attr("compress", 1).Attr("http", self).Attr("addr_1", self + ",0,n").Attr("addr_2", "");
   reply.Attr("backup", "").Attr("url_1", "").Attr("url_2", "").Attr("up", "");
   if (UploadContentHeld(store, t.fhash, t.fsize)) {
-    int64_t ver = 0, nid = 0;
-    if (!PlaceUploadedFile(store, space, t, r.Param("is_createdir") == "1", &ver, &err, &nid))
-      return Reply::Error(err, "cannot add the file");
-    if (placed) placed(nid);
+    int64_t ver = 0;
+    if (auto refused = PlaceInSpace(store, r, space, t, how, &ver)) return *refused;
     reply.Attr("autoCommit", 1).Attr("ver", ver);
   } else {
     reply.Attr("autoCommit", 0).Attr("ver", 0);
@@ -184,18 +199,15 @@ std::optional<Account> OwnSafeBox(Service& service, const Account& owner) {
   return service.store().AccountById(it->second.space);
 }
 
-Reply SpaceAddFile(Service& service, Request& r, const Account& space, const std::function<void(int64_t)>& placed) {
+Reply SpaceAddFile(Service& service, Request& r, const Account& space, const SpacePlacement& how) {
   Store& store = service.store();
   auto t = store.Ticket(r.account->id, r.Param("tk"));
   auto issuedFor = TicketSpace(service, r.Param("tk"));
   // A ticket names the space it was issued for: it cannot place its file anywhere else.
   if (!t || !issuedFor || issuedFor->id != space.id || (r.Has("fname") && r.Param("fname") != t->fname)) return Reply::Error(kErrTicket, "unknown upload token");
   if (!UploadContentHeld(store, t->fhash, t->fsize)) return Reply::Error(kErrCommitIncomplete, "content not stored");
-  int64_t ver = 0, nid = 0;
-  int err = 0;
-  if (!PlaceUploadedFile(store, space, *t, r.Param("is_createdir") == "1", &ver, &err, &nid))
-    return Reply::Error(err, "cannot add the file");
-  if (placed) placed(nid);
+  int64_t ver = 0;
+  if (auto refused = PlaceInSpace(store, r, space, *t, how, &ver)) return *refused;
   return Reply::Xml(XmlReply().Attr("ver", ver).Finish());
 }
 

@@ -43,13 +43,20 @@ std::optional<Account> SafeBoxOf(Service& service, const Account& owner);
 // The owner's safe box once it was opened, whatever the key.
 std::optional<Account> OwnSafeBox(Service& service, const Account& owner);
 
+// What a space's owner asks of a file's placement there, both run in the placement's write:
+// `allowed`, when set, may refuse it with its reply (a group member removed since the request
+// was let in), and `placed` is told the node id of the file placed.
+struct SpacePlacement {
+  std::function<std::optional<Reply>()> allowed{};
+  std::function<void(int64_t)> placed{};
+};
+
 // Upload address of a file in a space (path and fields from the request; "fsum" signed over
 // the member's qid and `path`). With content the service holds, the file is placed at once.
-// `placed` is told the node id of a file placed.
 Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path,
-                const std::function<void(int64_t)>& placed = {});
+                const SpacePlacement& how = {});
 // Places the file of the member's upload ticket "tk" in the space it was issued for.
-Reply SpaceAddFile(Service& service, Request& r, const Account& space, const std::function<void(int64_t)>& placed = {});
+Reply SpaceAddFile(Service& service, Request& r, const Account& space, const SpacePlacement& how = {});
 // Download information of a file of the space, with a download ticket for the member (an
 // account's own files: the space is the account itself).
 Reply SpaceDownloadInfo(Service& service, const Request& r, const Account& space, const Node& node);

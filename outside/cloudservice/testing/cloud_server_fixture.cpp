@@ -192,6 +192,19 @@ AccountCookies CloudServer::CreateAccount(const std::string& qid, const std::str
   return {XmlAttr(body, "response", "qid"), XmlAttr(body, "response", "q"), XmlAttr(body, "response", "t")};
 }
 
+bool CloudServer::HoldAt(const std::string& method) {
+  return AdminPost("/admin/hold", {{"method", method}, {"action", "arm"}}, nullptr);
+}
+
+bool CloudServer::WaitHeld(const std::string& method, int timeoutMs) {
+  return AdminPost("/admin/hold", {{"method", method}, {"action", "wait"}, {"timeout_ms", std::to_string(timeoutMs)}},
+                   nullptr);
+}
+
+bool CloudServer::ReleaseHold(const std::string& method) {
+  return AdminPost("/admin/hold", {{"method", method}, {"action", "release"}}, nullptr);
+}
+
 bool CloudServer::SetFault(const FaultSpec& f) {
   return AdminPost("/admin/fault", {{"method", f.method},
                                     {"count", std::to_string(f.count)},
@@ -253,6 +266,10 @@ bool CloudServer::RemoveUpdateFile(const std::string& name) {
 
 bool CloudServer::SetGroupLogo(const std::string& gid, const std::string& picture) {
   return AdminMultipart("/admin/group_logo", {{"gid", gid}, {"content", picture}});
+}
+
+bool CloudServer::SetAccountPicture(const std::string& qid, const std::string& picture) {
+  return AdminMultipart("/admin/account_picture", {{"qid", qid}, {"content", picture}});
 }
 
 // Multipart: a url-encoded form body is limited to a few KiB.

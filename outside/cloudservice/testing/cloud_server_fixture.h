@@ -79,6 +79,11 @@ class CloudServer {
   // The account's new-user task counts as rewarded (118: the first sign-in's prize is not offered).
   bool MarkTaskRewarded(const std::string& qid, int taskId);
   bool ClearFaults();
+  // Holds the next request of `method` at its hold point (a group command that writes: between
+  // its first check and its write) until ReleaseHold; WaitHeld answers once it is held there.
+  bool HoldAt(const std::string& method);
+  bool WaitHeld(const std::string& method, int timeoutMs = 10000);
+  bool ReleaseHold(const std::string& method);
   // The faults not yet used up, one "method count" line each (a delayed fault goes from the
   // list when its request arrives, before the delay).
   std::vector<std::string> PendingFaults();
@@ -100,6 +105,8 @@ class CloudServer {
   bool AddGroupMember(const std::string& gid, const std::string& qid, int role);
   // The group's logo: a stored picture, listed as the signed address of its 256 x 256 copy.
   bool SetGroupLogo(const std::string& gid, const std::string& picture);
+  // The account's own picture: the passport's sign-in names its address from then on.
+  bool SetAccountPicture(const std::string& qid, const std::string& picture);
   // The advertisement Sys.getConfig gives.
   bool SetClientConfig(const std::string& adUrl, const std::string& adDesc, const std::string& uiVersion = "");
   // Enables the account's safe box with a password (keys live `keyLife` seconds).

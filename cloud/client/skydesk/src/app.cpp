@@ -467,15 +467,7 @@ int CTaveloApp::RunSession() {
   // computer for pictures (a start for other work, or for the picture backup itself, does not).
   if (!pictureRequest) OfferFirstPictureBackup();
   CheckPendingSuitePrivilege();
-  cloudBar_ = std::make_unique<CZizudOduWnd>(
-      [this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); },
-      [](skysync::SyncStatusRecord& status) { CPockleMgr::Instance().GetSyncStatus(&status); });
-  // The strips show the account's own picture, as the main window does.
-  cloudBar_->SetHeadPicture(loginInfo_.avatarPath);
-  cloudBar_->Create();
-  // skysync's status reaches the strips through this window: the companion posts each
-  // record to it once skysync is ready and closes it when skysync stops.
-  CPockleMgr::Instance().UseCloudBarWindow(cloudBar_.get());
+  OpenCloudBar();
   notifyWindowAfterLogin_.Create(this);
   RequestClientConfig();
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
@@ -487,6 +479,20 @@ int CTaveloApp::RunSession() {
   // The session: until the program is quit, the account switched or the session ended.
   PumpUntil([&] { return IsSignaled(sessionEndEvent_) || relogin_.load() == 1 || quit_.load(); }, sessionEndEvent_);
   return 0;
+}
+
+bool CTaveloApp::OpenCloudBar() {
+  CPockleMgr::Instance().UseCloudBarWindow(nullptr);
+  cloudBar_ = std::make_unique<CZizudOduWnd>(
+      [this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); },
+      [](skysync::SyncStatusRecord& status) { CPockleMgr::Instance().GetSyncStatus(&status); });
+  // The strips show the account's own picture, as the main window does.
+  cloudBar_->SetHeadPicture(loginInfo_.avatarPath);
+  const bool made = cloudBar_->Create();
+  // skysync's status reaches the strips through this window: the companion posts each
+  // record to it once skysync is ready and closes it when skysync stops.
+  CPockleMgr::Instance().UseCloudBarWindow(cloudBar_.get());
+  return made;
 }
 
 void CTaveloApp::EndSession() {

@@ -72,8 +72,14 @@ void CLoginMgr::Reset() {
   accountId_.clear();
   accountName_.clear();
   credential_.clear();
+  avatarPath_.clear();
   autoUser_.clear();
   autoCredential_.clear();
+}
+
+std::wstring CLoginMgr::AvatarPath() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return avatarPath_;
 }
 
 bool CLoginMgr::IsLogined() {
@@ -137,13 +143,15 @@ bool CLoginMgr::StartPasswordLogin(const std::wstring& account, const std::wstri
 
 void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstring credential) {
   int code = 0;
-  std::wstring text;
+  std::wstring text, picture;
   if (!password.empty()) {
     wchar_t token[512] = {}, message[256] = {};
     code = module_->Login(account.c_str(), password.c_str(), token, 512, message, 256);
     std::fill(password.begin(), password.end(), L'\0');
     if (code == vexalogin::kLoginOk) {
       credential = token;
+      wchar_t file[4096] = {};
+      if (module_->GetAvatarPath(file, 4096) == vexalogin::kLoginOk) picture = file;
     } else if (code == vexalogin::kLoginNetwork) {
       text = kNetworkFailedText;
     } else if (code == kPassportRefused) {
@@ -166,6 +174,7 @@ void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstri
       accountId_ = account;
       accountName_ = account;
       credential_ = credential;
+      avatarPath_ = picture;
     }
   }
   running_.store(0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "binding_support.h"
+#include "cloud_bar_test_support.h"
 #include "dialogs_test_support.h"
 #include "head_image_test_support.h"
 #include "foundation/posted_records.h"
@@ -92,27 +93,6 @@ TEST(CloudBarView, StateCountAndSpeedAsTheStripShowsThem) {
   }
 }
 
-// A bar of the file manager: a window of the bars' class that keeps what skydesk sends.
-class FakeBar : public CWindowWnd {
- public:
-  LPCWSTR GetWindowClassName() const override { return kExplorerBarClass; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_COPYDATA) {
-      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      codes.push_back(data->dwData);
-      if (data->dwData == ZIZUDODU_CMD_DIALOG_CREATED && data->cbData == sizeof created)
-        std::memcpy(&created, data->lpData, sizeof created);
-      if (data->dwData == ZIZUDODU_CMD_BAR_STATE && data->cbData == sizeof state)
-        std::memcpy(&state, data->lpData, sizeof state);
-      return 1;
-    }
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  std::vector<ULONG_PTR> codes;
-  ZizudOduDialogCreated created{};
-  ZizudOduBarState state{};
-};
-
 class CloudBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,13 +105,8 @@ class CloudBarTest : public ::testing::Test {
     DestroyWindow(host.GetHWND());
     DestroyWindow(bar.GetHWND());
   }
-  ZizudOduCreateInfo Request(const std::wstring& account, HWND barWindow, HWND hostWindow) {
-    ZizudOduCreateInfo info{};
-    info.barWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(barWindow));
-    CopyToField(info.accountId, 32, account);
-    CopyToField(info.userName, 1024, L"alice@example.com");
-    info.hostWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(hostWindow));
-    return info;
+  static ZizudOduCreateInfo Request(const std::wstring& account, HWND barWindow, HWND hostWindow) {
+    return barstest::Request(account, barWindow, hostWindow);
   }
   template <class Record>
   LRESULT Send(ULONG_PTR code, const Record& record, DWORD size = sizeof(Record)) {
@@ -156,7 +131,7 @@ class CloudBarTest : public ::testing::Test {
   std::wstring signedIn = L"u10001";
   skysync::SyncStatusRecord now{};  // the companion's status when a strip asks for it
   CZizudOduWnd window{[this] { return signedIn; }, [this](skysync::SyncStatusRecord& s) { s = now; }};
-  FakeBar bar;
+  barstest::FakeBar bar;
   dlgtest::Recorder host;
 };
 
@@ -302,6 +277,7 @@ TEST_F(CloudBarTest, TheCreateMessageTakesOnlyARequestTheWindowCopied) {
   EXPECT_EQ(window.DialogsOf(L"U10001").size(), 1u);
 }
 
+using barstest::ShownHead;
 using headtest::PixelOf;
 
 // The signed-in account's own picture over the skin's default head image: a strip made after
@@ -312,17 +288,7 @@ class CloudBarHeadTest : public CloudBarTest {
   std::wstring WritePicture(const char* name, Qt::GlobalColor top, Qt::GlobalColor bottom) {
     return headtest::WriteTwoColourPicture(temp.Path(name), top, bottom);
   }
-  CZizudOduDlg* MakeStrip() {
-    Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND()));
-    const std::vector<HWND> strips = window.DialogsOf(L"U10001");
-    return strips.empty() ? nullptr : window.FindDialog(strips.back());
-  }
-  // The picture the head label shows: the strip's own, not the skin's.
-  static Gdiplus::Image* ShownHead(CZizudOduDlg* strip) {
-    auto* head = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kHead));
-    Gdiplus::Image* picture = strip->HeadPicture();
-    return head != nullptr && picture != nullptr && head->GetImage() == picture ? picture : nullptr;
-  }
+  CZizudOduDlg* MakeStrip() { return barstest::AskForStrip(window, L"u10001", bar.GetHWND(), host.GetHWND()); }
 
   testing::TempFolder temp;
 };

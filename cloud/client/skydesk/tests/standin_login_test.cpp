@@ -49,6 +49,8 @@
 #include "dialogs/skin_defaults.h"
 #include "dialogs/transfer_list.h"
 #include "dialogs_test_support.h"
+#include "cloud_bar_test_support.h"
+#include "head_image_test_support.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_pictures.h"
@@ -255,6 +257,45 @@ TEST(LoginModule, ThePassportGivesTheCredentialOrTheServicesRefusal) {
   EXPECT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), vexalogin::kLoginNetwork);
 }
 
+// A two-colour picture's bytes (PNG, 120 x 120): its top half `top`, its bottom half `bottom`.
+std::string TwoColourPicture(const enginetest::TempTree& tree, Qt::GlobalColor top, Qt::GlobalColor bottom) {
+  const std::wstring path = headtest::WriteTwoColourPicture(tree.Path("picture.png"), top, bottom);
+  std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The passport names the account's picture; the module fetches it at a sign-in with the
+// password into the user's data folder and reports its file while signed in, none for an
+// account without one and none after a refused sign-in.
+TEST(LoginModule, ASignInFetchesTheAccountsPictureIntoTheUsersDataFolder) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::yellow, Qt::blue)));
+  vexalogin::ILoginModule* module = LoginModule();
+  ASSERT_NE(module, nullptr);
+  module->SetServer(win::Utf8ToWide(standIn.server.hostPort()).c_str(), 0);
+  wchar_t credential[256], error[128], picture[1024];
+  ASSERT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), vexalogin::kLoginOk);
+  ASSERT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginOk);
+  const std::wstring file = picture;
+  EXPECT_EQ(file, standIn.tree.Path("data/VexaLogin/pictures/10001.jpg"));
+  QImage fetched(QString::fromStdWString(file));
+  ASSERT_FALSE(fetched.isNull()) << "the file is no picture";
+  EXPECT_GT(qRed(fetched.pixel(fetched.width() / 2, 5)), 200) << "yellow at the top";
+  EXPECT_GT(qBlue(fetched.pixel(fetched.width() / 2, fetched.height() - 5)), 200) << "blue at the bottom";
+
+  const struct {
+    const wchar_t* account;
+    const wchar_t* password;
+  } none[] = {{L"10002", L"a&b=c; d%"}, {L"10001", L"wrong"}};
+  for (const auto& c : none) {
+    SCOPED_TRACE(win::WideToUtf8(c.account));
+    module->Login(c.account, c.password, credential, 256, error, 128);
+    EXPECT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginBadArgument);
+    EXPECT_EQ(std::wstring(picture), L"");
+  }
+}
+
 // Pumps this thread until the login step ends (the login done event) or a minute passes.
 bool PumpUntilLoginDone(CTaveloApp& app, CLoginMgr& login, int expectedError = 0) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -336,6 +377,20 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
 
 // The login as a person types it: a click in the account box, the account, Tab, the
 // password, Enter. The keys go through the session's loop, as in the program.
+// Clicks into the login window's account box, types the account, Tab and the password, as a
+// person does, through the session's loop.
+void TypeAccountAndPassword(CTaveloApp& app, CDlgOriLogin& window, const std::wstring& account,
+                            const std::wstring& password) {
+  const HWND hwnd = window.GetHWND();
+  const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+  dlgtest::RunLoopMessages(loop);
+  const RECT box = window.GetControl(CDlgOriLogin::kAccount)->GetPos();
+  dlgtest::ClickThroughLoop(hwnd, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2), Qt::LeftButton, loop);
+  dlgtest::TypeThroughLoop(hwnd, account, loop);
+  dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
+  dlgtest::TypeThroughLoop(hwnd, password, loop);
+}
+
 TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   LoginAtStandIn bound;
   ASSERT_TRUE(bound.Ready());
@@ -346,12 +401,7 @@ TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   const HWND hwnd = window->GetHWND();
   ASSERT_TRUE(IsWindowVisible(hwnd)) << "the user has to type: the window shows";
   const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
-  dlgtest::RunLoopMessages(loop);
-  const RECT box = window->GetControl(CDlgOriLogin::kAccount)->GetPos();
-  dlgtest::ClickThroughLoop(hwnd, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2), Qt::LeftButton, loop);
-  dlgtest::TypeThroughLoop(hwnd, L"10001", loop);
-  dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
-  dlgtest::TypeThroughLoop(hwnd, L"pw", loop);
+  TypeAccountAndPassword(app, *window, L"10001", L"pw");
   EXPECT_EQ(window->AccountText(), L"10001");
   EXPECT_EQ(window->PasswordText(), L"pw") << "what is typed after Tab is the password";
   dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Return, QStringLiteral("\r"), loop);
@@ -359,6 +409,46 @@ TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   EXPECT_TRUE(login.IsLogined());
   EXPECT_EQ(login.AccountId(), L"10001");
   app.Engine().Stop();
+}
+
+// The session's hand-over of the picture: the account signs in through the login window, the
+// session stores the login and opens the cloud bar, and a strip the file manager's bar asks
+// for shows the account's picture over the skin's default.
+TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
+  LoginAtStandIn bound;
+  ASSERT_TRUE(bound.Ready());
+  auto& [standIn, app, login] = bound;
+  ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::yellow, Qt::blue)));
+  dlgtest::UseDefaultSkin();
+  app.SetLoginManager(&login);
+  ASSERT_EQ(login.Init(), 0);
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+  CDlgOriLogin* window = login.Window();
+  const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+  TypeAccountAndPassword(app, *window, L"10001", L"pw");
+  dlgtest::PressKeyThroughLoop(window->GetHWND(), Qt::Key_Return, QStringLiteral("\r"), loop);
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  ASSERT_TRUE(login.IsLogined());
+
+  app.StoreLoginAccount();
+  ASSERT_TRUE(app.OpenCloudBar());
+  barstest::FakeBar bar;
+  dlgtest::Recorder host;
+  ASSERT_NE(bar.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ASSERT_NE(host.Create(nullptr, L"host", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
+  CZizudOduDlg* strip = barstest::AskForStrip(*app.CloudBar(), L"10001", bar.GetHWND(), host.GetHWND());
+  ASSERT_NE(strip, nullptr) << "the signed-in account's bar got no strip";
+  Gdiplus::Image* head = barstest::ShownHead(strip);
+  ASSERT_NE(head, nullptr) << "the strip shows the skin's default alone";
+  const QRgb top = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, 3);
+  const QRgb bottom = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, CZizudOduDlg::kHeadSize - 4);
+  EXPECT_TRUE(qRed(top) > 200 && qGreen(top) > 200 && qBlue(top) < 80) << std::hex << top;
+  EXPECT_TRUE(qRed(bottom) < 80 && qGreen(bottom) < 80 && qBlue(bottom) > 200) << std::hex << bottom;
+
+  DestroyWindow(host.GetHWND());
+  DestroyWindow(bar.GetHWND());
+  app.Engine().Stop();
+  app.SetLoginManager(nullptr);
 }
 
 // The remember box under the password: left checked, the login is kept (protected) for the

@@ -1,5 +1,6 @@
 // The login module: a form POST of account and password to the passport ("/passport/login")
-// whose XML reply carries the Q and T cookie values, or the service's errno and errmsg.
+// whose XML reply carries the Q and T cookie values, or the service's errno and errmsg; an
+// "avatar" address in it is fetched as the account's picture file.
 #include "vexalogin/login_module.h"
 
 #include <curl/curl.h>
@@ -7,7 +8,10 @@
 #include "maker/wide_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -57,11 +61,86 @@ bool Attribute(const std::string& reply, const std::string& name, std::string& v
   return true;
 }
 
+// A body kept up to its limit; past it the transfer fails.
+struct Body {
+  std::string bytes;
+  size_t limit;
+};
+
 size_t Collect(char* data, size_t size, size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
-  if (body->size() > 64 * 1024) return 0;  // a passport reply is a few hundred bytes
-  body->append(data, size * count);
+  auto* body = static_cast<Body*>(target);
+  if (body->bytes.size() + size * count > body->limit) return 0;
+  body->bytes.append(data, size * count);
   return size * count;
+}
+
+constexpr size_t kReplyLimit = 64 * 1024;          // a passport reply is a few hundred bytes
+constexpr size_t kPictureLimit = 4 * 1024 * 1024;  // a head image is a small picture
+
+// The folder of the account pictures in the user's data folder.
+std::filesystem::path PictureFolder() {
+  const char* data = std::getenv("SUITE_DATA_HOME");
+  if (data == nullptr || *data == 0) data = std::getenv("XDG_DATA_HOME");
+  std::filesystem::path root;
+  if (data != nullptr && *data != 0) {
+    root = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == 0) return {};
+    root = std::filesystem::path(home) / ".local/share";
+  }
+  return root / "VexaLogin" / "pictures";
+}
+
+// The account id names the picture's file: only ids that cannot leave the folder.
+bool IsPlainId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 &&
+         id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-") == std::string::npos;
+}
+
+// A POST of `form`, or a GET without one (then only a 200 reply counts), over the protocols
+// named; false when no reply came.
+bool Fetch(const std::string& url, const std::string* form, const char* protocols, size_t limit, std::string& body) {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return false;
+  Body collected{{}, limit};
+  long status = 0;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  if (form != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form->size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK || (form == nullptr && status != 200)) return false;
+  body = std::move(collected.bytes);
+  return true;
+}
+
+// Fetches the account's picture into its file; the file's path, or empty.
+std::string FetchPicture(const std::string& address, const std::string& qid, bool tls) {
+  if (address.empty() || !IsPlainId(qid)) return {};
+  const std::filesystem::path folder = PictureFolder();
+  std::string picture;
+  // Under TLS the picture comes over it too.
+  if (folder.empty() || !Fetch(address, nullptr, tls ? "https" : "http,https", kPictureLimit, picture) || picture.empty())
+    return {};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::filesystem::path file = folder / (qid + ".jpg"), part = folder / (qid + ".jpg.part");
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    if (!out.flush()) return {};
+  }
+  std::filesystem::rename(part, file, error);
+  return error ? std::string() : file.string();
 }
 
 // A cookie value goes into "Q=..;T=..;" as it stands: one with a separator would change the
@@ -87,22 +166,31 @@ class LoginModule final : public ILoginModule {
       std::lock_guard<std::mutex> hold(lock_);
       state_ = kStateLoggingIn;
     }
-    std::string q, t, message;
-    const int32_t code = Ask(account, password, q, t, message);
+    Answer answer;
+    const int32_t code = Ask(account, password, answer);
+    // Fetched before the state says signed in: a caller that sees it finds the file there.
+    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, Tls()) : std::string();
     std::lock_guard<std::mutex> hold(lock_);
+    picture_ = picture;
     if (code != kLoginOk) {
       state_ = kStateFailed;
-      CopyOut(errorText, errorChars, maker::Widen(message));
+      CopyOut(errorText, errorChars, maker::Widen(answer.message));
       return code;
     }
     state_ = kStateSignedIn;
-    CopyOut(credential, chars, maker::Widen("Q=" + q + ";T=" + t + ";"));
+    CopyOut(credential, chars, maker::Widen("Q=" + answer.q + ";T=" + answer.t + ";"));
     return kLoginOk;
   }
 
   int32_t CheckPassword(const wchar_t* account, const wchar_t* password) override {
-    std::string q, t, message;
-    return Ask(account, password, q, t, message);
+    Answer answer;
+    return Ask(account, password, answer);
+  }
+
+  int32_t GetAvatarPath(wchar_t* path, uint32_t chars) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    CopyOut(path, chars, state_ == kStateSignedIn ? maker::Widen(picture_) : std::wstring());
+    return state_ == kStateSignedIn && !picture_.empty() ? kLoginOk : kLoginBadArgument;
   }
 
   int32_t GetState() override {
@@ -113,10 +201,21 @@ class LoginModule final : public ILoginModule {
   void Logout() override {
     std::lock_guard<std::mutex> hold(lock_);
     state_ = kStateIdle;
+    picture_.clear();
   }
 
  private:
-  int32_t Ask(const wchar_t* account, const wchar_t* password, std::string& q, std::string& t, std::string& message) {
+  // What the passport answered.
+  struct Answer {
+    std::string qid, q, t, message, avatar;
+  };
+
+  bool Tls() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tls_;
+  }
+
+  int32_t Ask(const wchar_t* account, const wchar_t* password, Answer& answer) {
     std::string server;
     bool tls;
     {
@@ -133,28 +232,23 @@ class LoginModule final : public ILoginModule {
     std::string form = std::string("qid=") + (user8 ? user8 : "") + "&password=" + (secret8 ? secret8 : "");
     curl_free(user8);
     curl_free(secret8);
+    curl_easy_cleanup(curl);
     const std::string url = std::string(tls ? "https://" : "http://") + server + "/passport/login";
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, tls ? "https" : "http");
-    const CURLcode result = curl_easy_perform(curl);
+    const bool answered = Fetch(url, &form, tls ? "https" : "http", kReplyLimit, body);
     // The form held the password: it is wiped before the memory goes back.
     std::fill(form.begin(), form.end(), '\0');
-    curl_easy_cleanup(curl);
-    if (result != CURLE_OK) return kLoginNetwork;
+    if (!answered) return kLoginNetwork;
     std::string errnoText;
     if (!Attribute(body, "errno", errnoText)) return kLoginBadReply;
-    Attribute(body, "errmsg", message);
+    Attribute(body, "errmsg", answer.message);
     const int32_t code = static_cast<int32_t>(std::strtol(errnoText.c_str(), nullptr, 10));
     if (code != 0) return code;
-    if (!Attribute(body, "q", q) || !Attribute(body, "t", t) || !IsCookieValue(q) || !IsCookieValue(t))
+    if (!Attribute(body, "q", answer.q) || !Attribute(body, "t", answer.t) || !IsCookieValue(answer.q) ||
+        !IsCookieValue(answer.t))
       return kLoginBadReply;
+    Attribute(body, "qid", answer.qid);
+    Attribute(body, "avatar", answer.avatar);
     return kLoginOk;
   }
 
@@ -162,6 +256,7 @@ class LoginModule final : public ILoginModule {
   std::string server_;
   bool tls_ = false;
   int32_t state_ = kStateIdle;
+  std::string picture_;  // the signed-in account's picture file, empty for none
 };
 
 }  // namespace

@@ -218,6 +218,10 @@ class CTaveloApp : public CWinAppEx,
   void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
   CTaveloDlg* MainWindow() const { return mainWindow_.get(); }
   CZizudOduWnd* CloudBar() const { return cloudBar_.get(); }
+  // After the sign-in (StoreLoginAccount): the cloud bar's window for the signed-in account,
+  // its strips showing the account's picture, and skysync's status handed to it; true when
+  // its window was made.
+  bool OpenCloudBar();
   // Makes the session's main window, hidden, when enabled (the session does it before the
   // login); true when there is one.
   bool CreateMainWindow();

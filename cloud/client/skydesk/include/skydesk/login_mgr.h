@@ -46,7 +46,9 @@ class CLoginMgr : public ILoginManager {
   std::wstring AccountId() override;
   std::wstring AccountName() override;
   std::wstring Credential() override;
-  std::wstring AvatarPath() override { return {}; }
+  // The file of the account's picture the login module fetched at a sign-in with a password
+  // (empty for none, and after a sign-in with a remembered credential).
+  std::wstring AvatarPath() override;
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember_; }
   int LoginMode() override { return loginMode_; }
@@ -78,7 +80,7 @@ class CLoginMgr : public ILoginManager {
   std::atomic<int> running_{0};
   std::atomic<int> logined_{0};
   std::mutex lock_;
-  std::wstring accountId_, accountName_, credential_;
+  std::wstring accountId_, accountName_, credential_, avatarPath_;
   std::wstring autoUser_, autoCredential_;
   int loginMode_ = kLoginNormal;
   int silent_ = kLoginWindowShown;

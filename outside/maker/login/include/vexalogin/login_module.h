@@ -1,7 +1,8 @@
 // The maker's login library stand-in ("VexaLogin.so" beside the programs, loaded after
 // the module signature check): one process-wide login module, reached through
 // LoginGetModuleW, that signs an account in at the service's passport and hands back the
-// credential text "Q=..;T=..;" the engine signs its requests with.
+// credential text "Q=..;T=..;" the engine signs its requests with, and the account's own
+// picture as a file.
 #pragma once
 #include <cstdint>
 
@@ -37,6 +38,12 @@ class ILoginModule {
   virtual int32_t CheckPassword(const wchar_t* account, const wchar_t* password) = 0;
   virtual int32_t GetState() = 0;
   virtual void Logout() = 0;
+  // The file of the signed-in account's picture, fetched at the sign-in from the address the
+  // passport named, into "VexaLogin/pictures" of the user's data folder ($SUITE_DATA_HOME, else
+  // $XDG_DATA_HOME, else ~/.local/share). 0 with the path copied (at most chars characters with
+  // the terminator); kLoginBadArgument, with an empty text, when the account has no picture or
+  // it could not be fetched.
+  virtual int32_t GetAvatarPath(wchar_t* path, uint32_t chars) = 0;
 
  protected:
   ~ILoginModule() = default;
