@@ -16,6 +16,11 @@ LoginValues ApiEnvironment::Login() const {
   return login_;
 }
 
+LoginValues ApiEnvironment::LoginIdentity() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return LoginValues{login_.qid, login_.token, {}, {}};
+}
+
 void ApiEnvironment::SetLogin(const LoginValues& values) {
   std::lock_guard<std::mutex> hold(lock_);
   login_ = values;

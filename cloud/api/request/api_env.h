@@ -124,6 +124,8 @@ class ApiEnvironment {
   cloudreq::IUserValues* userValues = nullptr;
 
   LoginValues Login() const;
+  // The qid and token alone: what a request that sends no sealed body needs of the login.
+  LoginValues LoginIdentity() const;
   void SetLogin(const LoginValues& values);
   void ClearLogin();
 

@@ -312,7 +312,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
                             engine::CSignRequest& params, engine::CSignRequest& request,
                             const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
                             const std::wstring& alternates, std::string* ownedBody) {
-  LoginValues login = env_.Login();
+  // The transfer key is copied only for a body that is sealed with it.
+  LoginValues login = BodySealed(command, bodyLength, body) ? env_.Login() : env_.LoginIdentity();
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
   cloudreq::ComposeInput in;
   in.command = command;

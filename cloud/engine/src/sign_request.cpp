@@ -136,6 +136,8 @@ void CSignRequest::AddParamW(const wchar_t* name, const wchar_t* value, bool app
 }
 
 void CSignRequest::Insert(std::wstring name, std::wstring value, bool append, int32_t include) {
+  // A request's lists hold some ten pairs: room for them at once instead of four growths.
+  if (entries_.capacity() == 0) entries_.reserve(kTypicalEntries);
   Entry entry{std::move(name), std::move(value), include};
   if (append)
     entries_.push_back(std::move(entry));

@@ -68,8 +68,7 @@ RequestPlan ComposePlan(ComposeInput in) {
   RequestPlan plan;
   plan.command = in.command;
   plan.hostClass = in.hostClass;
-  plan.method = in.method;
-  plan.host = in.host;
+  plan.method = std::move(in.method);
 
   if (!in.ownedBody.empty()) {
     plan.body = std::move(in.ownedBody);
@@ -87,6 +86,9 @@ RequestPlan ComposePlan(ComposeInput in) {
     in.body = std::string_view();
   }
 
+  // Every request has these five headers and about as many options: made room for once.
+  plan.headers.reserve(5);
+  plan.options.reserve(8 + in.alternatives.size() + in.fallbacks.size());
   plan.headers.emplace_back("User-Agent", in.userAgent);
   if (!in.keepAlive) plan.headers.emplace_back("Connection", "close");
   if (!in.gzip) plan.options.emplace_back("ungzip", "0");
@@ -99,6 +101,7 @@ RequestPlan ComposePlan(ComposeInput in) {
   const std::string query = in.query.ToQueryUtf8();
   const std::string host = Narrow(in.host);
   plan.url = BuildApiUrl(in.host, std::string_view(query), in.https, in.command, in.registry);
+  plan.host = std::move(in.host);
   plan.headers.emplace_back("Host", host);
   plan.headers.emplace_back("X-DRAVIK-HOST", host);
 
@@ -118,7 +121,17 @@ RequestPlan ComposePlan(ComposeInput in) {
 
   if (in.sendToken) in.params.AddParam("token", in.token.c_str());
   std::string cookie;
-  plan.logLine = "[PROTOCOL] request\r\n" + host + "/intf.php?" + query + "\r\nCookie: ";
+  size_t cookieSize = 0;
+  for (const auto& e : in.params.Entries()) cookieSize += e.name.size() + e.value.size() + 4;
+  cookie.reserve(cookieSize + cookieSize / 2);
+  static constexpr std::string_view kLogHead = "[PROTOCOL] request\r\n", kLogPath = "/intf.php?", kLogCookie = "\r\nCookie: ";
+  plan.logLine.reserve(kLogHead.size() + host.size() + kLogPath.size() + query.size() + kLogCookie.size() +
+                       cookie.capacity() + 2);
+  plan.logLine += kLogHead;
+  plan.logLine += host;
+  plan.logLine += kLogPath;
+  plan.logLine += query;
+  plan.logLine += kLogCookie;
   CookieTexts(in.params, in.secretMask, &cookie, plan.logLine);
   plan.logLine += "\r\n";
   plan.headers.emplace_back("Cookie", std::move(cookie));

@@ -116,6 +116,12 @@ TEST(ComposePlan, HttpsNeverFallsBackAndABlockWithoutKeyIsRefused) {
   in.sendToken = false;
   RequestPlan plan = ComposePlan(in);
   EXPECT_EQ(plan.url, "https://login.test/intf.php?method=User.getConfigV4&");
+  EXPECT_EQ(plan.host, L"login.test");
+  EXPECT_EQ(plan.method, L"User.getConfigV4");
+  NameValues hostHeaders;
+  for (const auto& h : plan.headers)
+    if (h.first == "Host" || h.first == "X-DRAVIK-HOST") hostHeaders.push_back(h);
+  EXPECT_EQ(hostHeaders, (NameValues{{"Host", "login.test"}, {"X-DRAVIK-HOST", "login.test"}}));
   const NameValues fallbackOnly = {{"retry_url", "https://fb.test/intf.php?method=User.getConfigV4&"}};
   NameValues retries;
   for (const auto& o : plan.options)

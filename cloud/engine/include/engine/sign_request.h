@@ -71,6 +71,8 @@ class CSignRequest {
   bool Empty() const { return entries_.empty(); }
 
  private:
+  // Under 1 KiB of entries, so that the first insert stays a small allocation.
+  static constexpr size_t kTypicalEntries = 12;
   void Insert(std::wstring name, std::wstring value, bool append, int32_t include);
   std::string RenderUtf8(std::string_view separator) const;
   std::vector<Entry> entries_;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 using maker::Narrow;
 using maker::Widen;
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -88,14 +89,13 @@ class Task final : public IHttpTask {
   void Release() override;
   void SetHeaderA(const char* name, const char* value) override {
     if (!name) return;
-    std::string n = name;
     for (auto& h : headers_) {
-      if (EqualNoCase(h.first, n)) {
+      if (EqualNoCase(h.first, name)) {
         h.second = value ? value : "";
         return;
       }
     }
-    headers_.emplace_back(n, value ? value : "");
+    headers_.emplace_back(name, value ? value : "");
   }
   void SetHeader(const wchar_t* name, const wchar_t* value) override {
     SetHeaderA(Narrow(name).c_str(), Narrow(value).c_str());
@@ -148,13 +148,13 @@ class Task final : public IHttpTask {
   }
   void SetOption(const char* name, const char* value) override {
     if (!name) return;
-    std::string n = name, v = value ? value : "";
+    const std::string_view n = name, v = value ? value : "";
     if (n == "ungzip") ungzip_ = v != "0";
-    else if (n == "retry_url" && !v.empty()) retryUrls_.push_back(v);
+    else if (n == "retry_url" && !v.empty()) retryUrls_.emplace_back(v);
   }
   void SetOptionInt(const char* name, int value) override {
     if (!name) return;
-    std::string n = name;
+    const std::string_view n = name;
     if (n == "timeout") timeout_ = value;
     else if (n == "retry") retry_ = value;
     else if (n == "retry_delay") retryDelay_ = value;
@@ -347,7 +347,7 @@ class Library final : public IHttpLibrary {
       Post([this, ids] {
         for (int id : ids) CancelTask(id);
       });
-      for (Library* lane : Lanes()) lane->SetStringOption(name, value);  // a started task may be on any
+      ForEachLane([&](Library* lane) { lane->SetStringOption(name, value); });  // a started task may be on any
       return true;
     }
     if (n == "ca_file") {
@@ -376,7 +376,7 @@ class Library final : public IHttpLibrary {
     if (n == "speed_limit_up" || n == "speed_limit_down") {
       (n == "speed_limit_up" ? limitUp_ : limitDown_) = std::max(0, value);
       Wake();
-      for (Library* lane : Lanes()) lane->Wake();  // they share this library's buckets
+      ForEachLane([](Library* lane) { lane->Wake(); });  // they share this library's buckets
       return true;
     }
     if (n == "transfer_threads") return SetLanes(value);
@@ -399,7 +399,7 @@ class Library final : public IHttpLibrary {
       Post([this, ids] {
         for (int id : ids) CancelTask(id);
       });
-      for (Library* lane : Lanes()) lane->SetIntOption(name, value);
+      ForEachLane([&](Library* lane) { lane->SetIntOption(name, value); });
       return true;
     }
     if (n == "speed_avg_clean") {
@@ -407,7 +407,7 @@ class Library final : public IHttpLibrary {
         samples_.clear();
         speedUp_ = speedDown_ = 0;
       });
-      for (Library* lane : Lanes()) lane->SetIntOption(name, value);
+      ForEachLane([&](Library* lane) { lane->SetIntOption(name, value); });
       return true;
     }
     return false;
@@ -421,11 +421,12 @@ class Library final : public IHttpLibrary {
 
   bool GetIntOption(const char* name, int* value) override {
     if (!name || !value) return false;
-    std::string n = name;
+    const std::string_view n = name;
     if (n == "speed_up" || n == "speed_down") {
       const bool up = n == "speed_up";
-      *value = (up ? speedUp_ : speedDown_).load();
-      for (Library* lane : Lanes()) *value += (up ? lane->speedUp_ : lane->speedDown_).load();
+      int sum = (up ? speedUp_ : speedDown_).load();
+      ForEachLane([&](Library* lane) { sum += (up ? lane->speedUp_ : lane->speedDown_).load(); });
+      *value = sum;
       return true;
     }
     if (n == "transfer_threads") {
@@ -464,12 +465,12 @@ class Library final : public IHttpLibrary {
     return true;
   }
 
-  // The lanes made so far.
-  std::vector<Library*> Lanes() {
-    std::vector<Library*> out;
+  // Hands each lane made so far to `fn`. The engine asks for the speeds after every reply:
+  // no list is made for it.
+  template <typename Fn>
+  void ForEachLane(Fn&& fn) {
     const int lanes = laneCount_.load(std::memory_order_acquire);
-    for (int i = 0; i < lanes; ++i) out.push_back(lanes_[i].get());
-    return out;
+    for (int i = 0; i < lanes; ++i) fn(lanes_[i].get());
   }
 
   // The lane a start goes to: the one with the fewest tasks under way, this library on a tie
@@ -672,15 +673,19 @@ class Library final : public IHttpLibrary {
       // A short write fails the attempt.
       return std::fwrite(data, 1, size * count, t->saveOut_) == size * count ? size * count : 0;
     }
-    t->body_.append(data, size * count);
-    return size * count;
+    // A reply of the service is some hundreds of bytes: room for it at the first bytes.
+    if (t->body_.capacity() < kReplyRoom) t->body_.reserve(std::max(n, kReplyRoom));
+    t->body_.append(data, n);
+    return n;
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Task*>(user);
-    std::string line(data, size * count);
+    const std::string_view line(data, size * count);
     std::lock_guard<std::mutex> lock(t->resultMutex_);  // GetHeader may read it from another thread
-    if (line.rfind("HTTP/", 0) == 0) t->headerText_.clear();  // a new response (redirect, 100)
+    if (line.substr(0, 5) == "HTTP/") t->headerText_.clear();  // a new response (redirect, 100)
+    // The service's replies carry some ten header lines: room for them at once.
+    if (t->headerText_.capacity() < kReplyRoom) t->headerText_.reserve(kReplyRoom);
     t->headerText_ += line;
     return size * count;
   }
@@ -783,13 +788,12 @@ class Library final : public IHttpLibrary {
     root_->Refill();
   }
 
-  std::string AttemptUrl(Task* t) const {
+  const std::string& AttemptUrl(Task* t) const {
     // attempt 1 uses the start URL, the next ones the retry URLs in turn, then again from the start.
-    std::vector<const std::string*> urls{&t->startUrl_};
     size_t n = t->retryUrls_.size();
     if (t->retryUrlCount_ > 0) n = std::min(n, static_cast<size_t>(t->retryUrlCount_));
-    for (size_t i = 0; i < n; ++i) urls.push_back(&t->retryUrls_[i]);
-    return *urls[static_cast<size_t>(t->attempts_) % urls.size()];
+    const size_t at = static_cast<size_t>(t->attempts_) % (n + 1);
+    return at == 0 ? t->startUrl_ : t->retryUrls_[at - 1];
   }
 
   void BeginAttempt(Task* t) {
@@ -860,8 +864,15 @@ class Library final : public IHttpLibrary {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
     t->headerList_ = curl_slist_append(nullptr, "Expect:");
+    std::string& line = headerLine_;  // one buffer for every line: curl keeps a copy of each
     for (auto& [name, value] : t->headers_) {
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      line.assign(name);
+      if (value.empty()) {
+        line += ';';
+      } else {
+        line += ": ";
+        line += value;
+      }
       t->headerList_ = curl_slist_append(t->headerList_, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList_);
@@ -1554,10 +1565,14 @@ class Library final : public IHttpLibrary {
   std::vector<int> moved_;
   std::vector<int> paused_;
   std::multimap<Clock::time_point, int> retries_;
+  std::string headerLine_;  // whoever drives the transfers: an attempt's header line, made for curl to copy
   // At most this many transfers are with curl at once, the rest wait here in order: as many
   // as curl may open connections, so that curl, which walks every handle it holds on each
   // turn, never holds thousands of queued ones.
   static constexpr int kMaxInMulti = 64;
+  // A reply's header text and its body are reserved this much at their first bytes: below the
+  // allocator's large sizes, above what most of the service's replies need.
+  static constexpr size_t kReplyRoom = 512;
   int inMulti_ = 0;
   std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;

@@ -1211,33 +1211,58 @@ TEST_F(NetulTest, OneSpeedLimitHoldsForAllLanesTogether) {
   for (IHttpTask* t : tasks) t->Release();
 }
 
-// A bare HTTP/1.1 peer on loopback that keeps its connections alive, counts the connections
-// it accepts and holds its answers until `gate` requests are waiting, so that a burst of
-// requests is sure to need that many connections at once.
-class CountingPeer {
+// A listening socket on loopback with a thread that serves it until the object goes; a
+// serving loop ends when `stop_[0]` becomes readable.
+class LoopbackPeer {
  public:
-  CountingPeer() {
+  LoopbackPeer() = default;
+  LoopbackPeer(const LoopbackPeer&) = delete;
+  LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+  virtual ~LoopbackPeer() {
+    Stop();
+    for (int fd : {listen_, stop_[0], stop_[1]})
+      if (fd >= 0) close(fd);
+  }
+  int Port() const { return port_; }
+
+ protected:
+  // Opens the socket and starts `serve` on a thread of its own; a failure leaves Port() 0.
+  void Open(int backlog, std::function<void()> serve) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(a);
-    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listen_, 64) != 0 ||
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+        ::listen(listen_, backlog) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size) != 0 ||
+        pipe2(stop_, O_CLOEXEC) != 0)
       return;
     port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    thread_ = std::thread(std::move(serve));
   }
-  ~CountingPeer() {
-    if (thread_.joinable()) {
-      (void)!write(stop_[1], "x", 1);
-      thread_.join();
-    }
-    for (int fd : {listen_, stop_[0], stop_[1]})
-      if (fd >= 0) close(fd);
+  // Each subclass stops the thread in its own destructor, before the members it serves with go.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    (void)!write(stop_[1], "x", 1);
+    thread_.join();
   }
-  int Port() const { return port_; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  int listen_ = -1;
+  int stop_[2] = {-1, -1};
+
+ private:
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A bare HTTP/1.1 peer on loopback that keeps its connections alive, counts the connections
+// it accepts and holds its answers until `gate` requests are waiting, so that a burst of
+// requests is sure to need that many connections at once.
+class CountingPeer : public LoopbackPeer {
+ public:
+  CountingPeer() { Open(64, [this] { Serve(); }); }
+  ~CountingPeer() override { Stop(); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port()) + "/"; }
   int Accepted() const { return accepted_; }
   std::atomic<int> gate{1};
 
@@ -1282,11 +1307,7 @@ class CountingPeer {
     for (auto& [fd, bytes] : in) close(fd);
   }
 
-  int listen_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
   std::atomic<int> accepted_{0};
-  std::thread thread_;
 };
 
 TEST(NetulKeepAliveTest, ALullBetweenBurstsKeepsTheConnectionsOfTheLastBurst) {
@@ -1316,6 +1337,111 @@ TEST(NetulKeepAliveTest, ALullBetweenBurstsKeepsTheConnectionsOfTheLastBurst) {
   for (int i = 0; i < 3; ++i) run(1);
   run(kBurst);
   EXPECT_EQ(peer.Accepted(), kBurst) << "the lull and the next burst reuse the connections already open";
+  HttpUninit(library);
+}
+
+// A bare HTTP/1.1 peer on loopback that answers each request with `answer(request head)`,
+// one connection at a time, and keeps the heads it was sent.
+class ScriptedPeer : public LoopbackPeer {
+ public:
+  explicit ScriptedPeer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
+    Open(8, [this] { Serve(); });
+  }
+  ~ScriptedPeer() override { Stop(); }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
+  std::vector<std::string> Heads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heads_;
+  }
+
+ private:
+  void Serve() {
+    int fd = -1;
+    std::string bytes;
+    for (;;) {
+      std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {fd >= 0 ? fd : listen_, POLLIN, 0}};
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) break;
+      if (fd < 0) {
+        fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fd);
+        fd = -1;
+        bytes.clear();
+        continue;
+      }
+      bytes.append(buffer, static_cast<size_t>(n));
+      const size_t end = bytes.find("\r\n\r\n");
+      if (end == std::string::npos) continue;
+      const std::string head = bytes.substr(0, end + 4);
+      bytes.erase(0, end + 4);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heads_.push_back(head);
+      }
+      const std::string reply = answer_(head);
+      (void)!write(fd, reply.data(), reply.size());
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  std::function<std::string(const std::string&)> answer_;
+  std::mutex mutex_;
+  std::vector<std::string> heads_;
+};
+
+TEST(NetulScriptedPeerTest, AFollowedRedirectLeavesTheLastResponsesHeadersAndTheWholeBody) {
+  // The reply's header text starts again at each response; a body far longer than the room a
+  // reply first gets arrives whole; the request carries its header lines as they were set
+  // (a header set twice once, with its last value; an empty one as a bare name).
+  const std::string body = [] {
+    std::string text;
+    for (int i = 0; text.size() < 5000; ++i) text += "<item n=\"" + std::to_string(i) + "\"/>";
+    return text;
+  }();
+  ScriptedPeer peer([&](const std::string& head) -> std::string {
+    if (head.rfind("GET /first ", 0) == 0)
+      return "HTTP/1.1 302 Found\r\nLocation: /second\r\nerrno: 1\r\nX-First: yes\r\nContent-Length: 0\r\n\r\n";
+    return "HTTP/1.1 200 OK\r\nerrno: 7\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  });
+  IHttpLibrary* library = HttpInit();
+  Recorder recorder;
+  IHttpTask* task = library->CreateTask();
+  task->SetCallback(&recorder);
+  task->SetOptionInt("retry", 0);
+  task->SetOptionInt("redirect_mode", 1);
+  task->SetHeaderA("X-Twice", "first");
+  task->SetHeaderA("x-twice", "second");
+  task->SetHeaderA("X-Empty", "");
+  task->SetHeaderA("X-Long", std::string(600, 'v').c_str());
+  ASSERT_TRUE(task->StartA(0, peer.Url("/first").c_str()));
+  ASSERT_TRUE(recorder.WaitFinal());
+  const HttpTaskResult last = recorder.Last();
+  EXPECT_EQ(last.state, 2);
+  EXPECT_EQ(last.httpStatus, 200);
+  EXPECT_EQ(recorder.body, body);
+  EXPECT_EQ(std::string(last.headerText).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << last.headerText;
+  char value[16];
+  int length = sizeof value;
+  ASSERT_TRUE(task->GetHeaderA("errno", value, &length));
+  EXPECT_STREQ(value, "7");
+  length = sizeof value;
+  EXPECT_FALSE(task->GetHeaderA("X-First", value, &length)) << "a header of the redirect itself";
+  task->Release();
+
+  const std::vector<std::string> heads = peer.Heads();
+  ASSERT_EQ(heads.size(), 2u);
+  for (const std::string& head : heads) {
+    EXPECT_NE(head.find("\r\nX-Twice: second\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("first\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Long: " + std::string(600, 'v') + "\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(heads[1].rfind("GET /second ", 0), 0u) << heads[1];
   HttpUninit(library);
 }
 
