@@ -307,16 +307,23 @@ void ZErozeimpl::DropQueued(bool listingsOnly) {
   std::vector<QueueEntry> catalogue;
   {
     std::lock_guard<std::mutex> hold(queueLock_);
+    catalogue.swap(catalogueQueue_);
     if (listingsOnly) {
       // A new listing makes the queued ones and the queued re-listings stale; the engine's
-      // status, idle and account notices still reach the views and the host.
+      // status, idle and account notices still reach the views and the host. A stored picture
+      // is not stale: the engine tells of it once, and the group logos, the group folders' and
+      // the safe box's pictures wait for that notice, so it stays queued in its place.
       generalQueue_.erase(std::remove_if(generalQueue_.begin(), generalQueue_.end(),
                                          [](const QueueEntry& e) { return e.code == skyapi::CLOUDMSG_FLUSH_VIEW; }),
                           generalQueue_.end());
+      const auto pictures = std::stable_partition(catalogue.begin(), catalogue.end(), [](const QueueEntry& e) {
+        return e.code == skyapi::CLOUDMSG_THUMB_READY;
+      });
+      catalogueQueue_.assign(std::make_move_iterator(catalogue.begin()), std::make_move_iterator(pictures));
+      catalogue.erase(catalogue.begin(), pictures);
     } else {
       generalQueue_.clear();
     }
-    catalogue.swap(catalogueQueue_);
   }
   for (const QueueEntry& e : catalogue) {
     if (e.code != skyapi::CLOUDMSG_VIEW_UPDATE && e.code != skyapi::CLOUDMSG_VIEW_DELETE) continue;

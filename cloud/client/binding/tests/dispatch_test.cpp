@@ -65,8 +65,9 @@ TEST_F(DispatchTest, AFolderListingIsPendingFromItsRequestUntilItsItemsAreOut) {
 
 // A new listing of the view drops the listings and re-listings still queued, not the
 // engine's other news: a status and the idle notice that came just before it still reach
-// the views and the host (the sign-in waits for that idle when the disk root is empty).
-TEST_F(DispatchTest, ANewListingDropsTheQueuedListingsButNotTheEnginesStatusOrIdle) {
+// the views and the host (the sign-in waits for that idle when the disk root is empty), and
+// so does a stored picture, which the engine reports only once (a group's logo waits for it).
+TEST_F(DispatchTest, ANewListingDropsTheQueuedListingsButNotTheEnginesStatusIdleOrPictures) {
   auto statuses = [](ViewRecorder& v) {
     return std::count(v.progressCodes.begin(), v.progressCodes.end(), uint32_t{skyapi::CLOUDMSG_STATUS});
   };
@@ -75,8 +76,14 @@ TEST_F(DispatchTest, ANewListingDropsTheQueuedListingsButNotTheEnginesStatusOrId
   const auto statusesBefore = statuses(view);
   const size_t listingsBefore = engine->Count("ViewDirectory");
   Listing stale(root, {Item(At(L"stale.txt"))});
+  auto picture = std::make_unique<skyapi::ThumbReadyRecord>();
+  std::memset(picture.get(), 0, sizeof *picture);
+  picture->count = 1;
+  CopyText(picture->entries[0].localPath, At(L"logo.jpg"));
+  CopyText(picture->entries[0].thumbPath, At(L"thumbs/logo.jpg"));
   DeliverTogether([&] {
     DeliverListing(skyapi::CLOUDMSG_VIEW_UPDATE, stale);
+    engine->Deliver(skyapi::CLOUDMSG_THUMB_READY, sizeof *picture, picture.get());
     engine->Deliver(skyapi::CLOUDMSG_FLUSH_VIEW, 0, nullptr);
     const SyncStatusRecord done = Status(5);
     engine->Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, done.bytes);
@@ -88,6 +95,8 @@ TEST_F(DispatchTest, ANewListingDropsTheQueuedListingsButNotTheEnginesStatusOrId
   EXPECT_TRUE(engine->WaitFreed(1)) << "the stale listing gave its array back";
   EXPECT_EQ(engine->Count("ViewDirectory"), listingsBefore + 1) << "only the new listing was asked for";
   for (const auto& e : view.entries) EXPECT_NE(e.path, At(L"stale.txt"));
+  ASSERT_TRUE(view.Wait([](ViewRecorder& v) { return !v.thumbs.empty(); })) << "the stored picture was dropped";
+  EXPECT_EQ(view.thumbs, std::vector<std::wstring>{At(L"logo.jpg")});
 }
 
 TEST_F(DispatchTest, TheUpdatePassMarksLocalAndPendingItemsAndLeavesOutOthersViews) {

@@ -390,8 +390,8 @@ class ZErozeimpl : public NetDiskViewHandler {
   void OnThumbUpdateEvent(const unsigned char* data, size_t length);
   // Stop: every queued event goes (the listings give their arrays back).
   void FreeQueuedMessages();
-  // A new listing of the view: the queued listings, thumbnails and re-listings go, the
-  // other events stay queued for the worker.
+  // A new listing of the view: the queued listings and re-listings go, the other events
+  // (stored pictures among them) stay queued for the worker.
   void DropQueuedListings();
   void DropQueued(bool listingsOnly);
   // Immediate handlers (engine threads).
