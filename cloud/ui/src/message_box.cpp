@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "ui/button.h"
 #include "ui/label.h"
@@ -372,14 +374,28 @@ void CMessageBoxWnd::Notify(TNotifyUI& msg) {
   Close();
 }
 
+namespace {
+// The boxes the modal runs of this thread show, with their owners, the innermost last.
+thread_local std::vector<std::pair<HWND, HWND>> t_shownBoxes;
+}  // namespace
+
+HWND ShownMessageBox(HWND owner) {
+  for (auto it = t_shownBoxes.rbegin(); it != t_shownBoxes.rend(); ++it)
+    if (it->first == owner && IsWindow(it->second)) return it->second;
+  return nullptr;
+}
+
 int UIMessageBoxWnd(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, HWND modalOwner) {
   auto* box = new (std::nothrow) CMessageBoxWnd();
   if (box == nullptr) return IDOK;
-  if (box->Create(owner, text, caption, style, modalOwner) == nullptr) {
+  const HWND hwnd = box->Create(owner, text, caption, style, modalOwner);
+  if (hwnd == nullptr) {
     delete box;
     return IDOK;
   }
+  t_shownBoxes.emplace_back(owner, hwnd);
   box->ShowModal();
+  std::erase(t_shownBoxes, std::pair<HWND, HWND>{owner, hwnd});
   const int result = box->GetResult();
   delete box;
   return result;

@@ -173,6 +173,17 @@ TEST_F(MessageBoxTest, ReskinningTakesTheProcessWideImagesAgain) {
   Pump();
 }
 
+// A plain owner that hands its messages to a hook.
+class CWindowHost : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"MessageBoxTestHost"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (hook) hook(msg);
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  std::function<void(UINT)> hook;
+};
+
 // Holds the mouse capture and ends the open box when asked, from inside the modal loop.
 class Owner : public CWindowWnd {
  public:
@@ -204,6 +215,43 @@ TEST_F(MessageBoxTest, TheEntryPointEndsACaptureFirstAndRunsModally) {
   EXPECT_EQ(UIMessageBoxWnd(owner.GetHWND(), L"Again?", nullptr, MB_YESNO), IDNO);
   EXPECT_EQ(owner.escapes, 1);
   DestroyWindow(owner.GetHWND());
+  Pump();
+}
+
+// The box a modal run shows over an owner is found while it runs, the inner one while a second
+// stands over the first, and none once it ended; its WM_CLOSE ends it with the closed answer.
+TEST_F(MessageBoxTest, TheBoxShownOverAnOwnerIsFoundWhileItRunsAndClosesWithTheClosedAnswer) {
+  CWindowHost owner, other;
+  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP, 0, 0, 0, 200, 100), nullptr);
+  ASSERT_NE(other.Create(nullptr, L"other", WS_POPUP, 0, 0, 0, 200, 100), nullptr);
+  EXPECT_EQ(ShownMessageBox(owner.GetHWND()), nullptr);
+  HWND outer = nullptr, inner = nullptr, innerSeen = nullptr, outerAgain = nullptr, otherSeen = reinterpret_cast<HWND>(1);
+  int innerAnswer = 0;
+  owner.hook = [&](UINT msg) {
+    if (msg == WM_APP) {  // in the outer box's run
+      outer = ShownMessageBox(owner.GetHWND());
+      otherSeen = ShownMessageBox(other.GetHWND());
+      PostMessageW(owner.GetHWND(), WM_APP + 1, 0, 0);
+      innerAnswer = UIMessageBoxWnd(owner.GetHWND(), L"And this one?", nullptr, MB_OKCANCEL);
+      outerAgain = ShownMessageBox(owner.GetHWND());
+      if (outerAgain != nullptr) PostMessageW(outerAgain, WM_CLOSE, 0, 0);
+    } else if (msg == WM_APP + 1) {  // in the inner box's run
+      inner = ShownMessageBox(owner.GetHWND());
+      innerSeen = inner;
+      if (inner != nullptr) PostMessageW(inner, WM_CLOSE, 0, 0);
+    }
+  };
+  PostMessageW(owner.GetHWND(), WM_APP, 0, 0);
+  EXPECT_EQ(UIMessageBoxWnd(owner.GetHWND(), L"Delete it?", nullptr, MB_YESNO), IDNO);
+  EXPECT_NE(outer, nullptr);
+  EXPECT_EQ(otherSeen, nullptr) << "a box over another owner was found";
+  EXPECT_NE(innerSeen, nullptr);
+  EXPECT_NE(innerSeen, outer);
+  EXPECT_EQ(innerAnswer, IDCANCEL);
+  EXPECT_EQ(outerAgain, outer);
+  EXPECT_EQ(ShownMessageBox(owner.GetHWND()), nullptr);
+  DestroyWindow(owner.GetHWND());
+  DestroyWindow(other.GetHWND());
   Pump();
 }
 

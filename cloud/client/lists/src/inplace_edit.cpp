@@ -171,6 +171,14 @@ void CInPlaceEdit::OnKillFocus() {
   if (m_hWnd) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }
 
+void CInPlaceEdit::Cancel() {
+  if (m_hWnd == nullptr || (m_editItem < 0 && m_editSubItem < 0)) return;
+  m_cancelled = TRUE;
+  // The end is reported when the focus leaves; an edit without it reports now.
+  if (GetFocus() == m_hWnd) SetFocus(GetParentHwnd());
+  else OnKillFocus();
+}
+
 BOOL CInPlaceEdit::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
     if (msg->wParam == VK_ESCAPE) m_cancelled = TRUE;

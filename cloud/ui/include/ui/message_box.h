@@ -65,6 +65,10 @@ class CMessageBoxWnd : public CWindowWnd, public INotifyUI {
 
 int UIMessageBoxWnd(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, HWND modalOwner = nullptr);
 int UIMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, HWND modalOwner = nullptr);
+// The box UIMessageBox or UIMessageBoxWnd runs at this moment on this thread over `owner`
+// (the innermost when several stand), or null. Its WM_CLOSE ends it as its close button
+// does, with the answer a box of its style gives when closed.
+HWND ShownMessageBox(HWND owner);
 
 void SetMessageBoxFrameImage(const TUIImageInfo& image);
 void SetMessageBoxCloseImage(const TUIImageInfo& image);

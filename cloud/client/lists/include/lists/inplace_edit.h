@@ -27,6 +27,8 @@ class CInPlaceEdit : public CEdit {
                  const std::wstring& invalidChars, const std::wstring& initialText, UINT measureFormat, int limit,
                  int selectMode, int fullWidthMode);
   int GetEditItem() const { return m_editItem; }
+  // Ends an edit under way as Esc does: the list hears the initial text. Nothing when none is.
+  void Cancel();
   // Whether Esc ended the edit (read while the end is reported).
   BOOL IsCancelled() const { return m_cancelled; }
   // A grey hint drawn while the text is empty; each StartEdit clears it, so a list sets it

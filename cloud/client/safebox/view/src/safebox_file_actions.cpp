@@ -8,6 +8,7 @@
 #include "dialogs/create_dir.h"
 #include "dialogs/open_file.h"
 #include "foundation/ui_config.h"
+#include "lists/inplace_edit.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
@@ -92,7 +93,14 @@ void CSafeBoxChildOfFileDlg::DeleteSelected() {
   } else {
     text = Formatted(L"确认要删除这 %d 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>", static_cast<int>(count));
   }
-  if (Ask(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  const int locks = m_owner.Manager().LockCount();
+  m_nDeleteAskedAt = locks;
+  const int answer = Ask(text, kProduct, MB_YESNO | MB_ICONQUESTION);
+  m_nDeleteAskedAt = -1;
+  // The box locked while the question stood: the question left with the lock, and nothing
+  // it named is deleted, even when the box was opened again meanwhile.
+  if (m_owner.Manager().LockCount() != locks) return;
+  if (answer != IDYES) {
     SetFocus(m_list.GetSafeHwnd());
     return;
   }
@@ -143,6 +151,8 @@ LRESULT CSafeBoxChildOfFileDlg::OnRenameCommitted(int row, const std::wstring& t
     return 1;
   }
   CCloudSafeBoxMgr& manager = m_owner.Manager();
+  // A name that comes once the box is locked renames nothing: the box has no key to send it.
+  if (manager.IsLocked()) return 1;
   std::wstring oldPath;
   if (!manager.LocalToRemotePath(m_list.GetItemName(row).GetString(), oldPath)) return 1;
   const std::wstring oldName = LastComponent(oldPath);
@@ -531,7 +541,15 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
 }
 
 void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
-  if (!m_owner.Manager().IsLocked() || m_pOpenBox == nullptr) return;
+  // The delete question names items of the box: it leaves the screen with the lock, as if
+  // closed (also when the box was opened again before this notice came).
+  if (m_nDeleteAskedAt >= 0 && m_owner.Manager().LockCount() != m_nDeleteAskedAt)
+    m_owner.Host().CloseShownMessage(m_owner.GetHWND());
+  if (!m_owner.Manager().IsLocked()) return;
+  // So does a new name being typed over a row: the edit ends as by Esc.
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() != nullptr && edit->GetParentHwnd() == m_list.GetSafeHwnd()) edit->Cancel();
+  if (m_pOpenBox == nullptr) return;
   // The file being fetched to open stops coming (the box's cancel), and what of it has
   // reached the cache goes.
   m_pOpenBox->OnCancel();

@@ -34,6 +34,10 @@ int ISafeBoxViewHost::ShowMessage(HWND owner, const std::wstring& text, const st
   return UIMessageBox(TopLevel(owner), text.c_str(), caption.empty() ? L"Vexa云盘" : caption.c_str(), style);
 }
 
+void ISafeBoxViewHost::CloseShownMessage(HWND owner) {
+  if (const HWND box = ShownMessageBox(TopLevel(owner)); box != nullptr) PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
 bool ISafeBoxViewHost::AskWebPrompt(HWND owner, const std::wstring& text, const std::wstring& firstButton) {
   CDlgConfirm prompt(TopLevel(owner));
   prompt.SetTitle(L"Vexa云盘");

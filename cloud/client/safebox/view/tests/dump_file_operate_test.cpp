@@ -19,12 +19,16 @@ class ScriptedPrompt : public IFileOperatePrompt {
  public:
   int Run(HWND, const FileOperatePromptTexts& texts, bool& checked) override {
     shown.push_back(texts);
+    if (meanwhile) meanwhile();  // while the question stands
     checked = tick;
     return answer;
   }
+  void CloseShown() override { ++closes; }
   std::vector<FileOperatePromptTexts> shown;
   int answer = 0;
   bool tick = false;
+  std::function<void()> meanwhile;
+  int closes = 0;  // the window ended the question
 };
 
 // The starter of a group copy: counts the dialog's close messages it was posted.
@@ -201,6 +205,25 @@ TEST_F(DumpDialogTest, ClashQuestionsOfferApplyToAllOnlyForSeveralItemsAndRememb
   EXPECT_EQ(several->OnNameClash(1, file, L"/", 0), 1);
   EXPECT_EQ(prompt.shown.back().message, L"发现同名文件，您是否要重名吗？");
   DestroyWindow(several->GetHWND());
+}
+
+// A group import asks about names of the user's space and of the group, none of the safe
+// box: the box locking while such a question stands leaves it to the person, and the import
+// goes on by the answer with its window working.
+TEST_F(DumpDialogTest, ASafeBoxLockLeavesAGroupImportsQuestionStanding) {
+  auto dialog = Open(CDumpFileOperate::kToGroup, {L"/docs"});
+  prompt.meanwhile = [&] {
+    manager.Lock();  // heard by every window of the box's manager
+    dlgtest::PumpOnce();
+    dlgtest::PumpOnce();
+  };
+  prompt.answer = 0;  // "合并"
+  EXPECT_EQ(dialog->OnNameClash(0, {.path = L"/docs/"}, L"/", 1), 2);
+  EXPECT_EQ(prompt.closes, 0) << "the lock ended a question about the group";
+  ASSERT_TRUE(IsWindow(dialog->GetHWND()));
+  EXPECT_TRUE(IsWindowVisible(dialog->GetHWND()));
+  EXPECT_EQ(dialog->StatusText(), CDumpFileOperate::WorkingText(CDumpFileOperate::kToGroup));
+  DestroyWindow(dialog->GetHWND());
 }
 
 // "查看" exists for the collect (type 1) and the move out of the box (type 4) and is enabled

@@ -84,6 +84,23 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
   }
+  // The rename edit stands on the screen.
+  static bool RenameEditShown() {
+    const HWND edit = GetInPlaceEdit()->GetSafeHwnd();
+    return edit != nullptr && IsWindow(edit) && IsWindowVisible(edit);
+  }
+  // With the rows on the screen, the user selects the row and presses F2: the rename edit
+  // opens over it with the focus.
+  void PressF2On(const std::wstring& name) {
+    RECT shown{};
+    GetClientRect(Files().List().GetSafeHwnd(), &shown);
+    Files().List().Layout(0, -1);
+    Files().List().Draw(shown);
+    Select({name});
+    SetFocus(Files().List().GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_F2);
+    ASSERT_TRUE(PumpUntil([&] { return RenameEditShown() && GetFocus() == GetInPlaceEdit()->GetSafeHwnd(); }));
+  }
   // a.txt and b.txt in the root, both selected.
   void TwoItemsSelected() {
     PutInSafeBox("a.txt");
@@ -185,18 +202,7 @@ TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
                 .Attr("errno"),
             "0");
   host.messages.clear();
-  // The rows are on the screen.
-  RECT shown{};
-  GetClientRect(Files().List().GetSafeHwnd(), &shown);
-  Files().List().Layout(0, -1);
-  Files().List().Draw(shown);
-  Select({L"b.txt"});
-  SetFocus(Files().List().GetSafeHwnd());
-  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_F2);
-  ASSERT_TRUE(PumpUntil([&] {
-    const HWND edit = GetInPlaceEdit()->GetSafeHwnd();
-    return edit != nullptr && IsWindowVisible(edit) && GetFocus() == edit;
-  }));
+  ASSERT_NO_FATAL_FAILURE(PressF2On(L"b.txt"));
   dlgtest::TypeThroughLoop(Hwnd(), L"taken");
   dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
@@ -626,6 +632,88 @@ TEST_F(SafeBoxFilePageTest, ADeleteTakesTheItemsItsQuestionNamedThoughTheListCam
   host.whileShown = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"c.txt"} && manager.PendingCount() == 0; }))
       << Rows().size();
+}
+
+// The delete question on the screen names a file of the box. When the client locks while it
+// stands, the question leaves the screen answered as closed and nothing is deleted; without a
+// lock the person's "是" deletes the file. The service holds its answer to a delete for a
+// while, so a delete sent shows as a command still waiting once the question has gone.
+TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  const auto listed = [&] { return Rows().size() == 2 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.realMessages = true;
+  for (const bool lock : {true, false}) {
+    SCOPED_TRACE(lock ? "locked while asked" : "answered");
+    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
+      Enter(L"密码pw");
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+      ASSERT_TRUE(PumpUntil(listed));
+    }
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .delayMs = 2000}));
+    host.messages.clear();
+    host.realAnswers.clear();
+    bool questionLeft = false, clicked = false;
+    host.onMessageShown = [&](HWND box) {
+      if (lock) {
+        PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+        questionLeft = PumpUntil([&] { return !IsWindow(box); }, std::chrono::seconds(3));
+        if (questionLeft) return;
+      }
+      PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);  // the person answers "是"
+      clicked = true;
+    };
+    Select({L"a.txt"});
+    SetFocus(Files().List().GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
+    ASSERT_TRUE(PumpUntil([&] { return host.realAnswers.size() == 1; })) << "no question was answered";
+    host.onMessageShown = nullptr;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
+    if (!lock) {
+      EXPECT_EQ(host.realAnswers, std::vector<int>{IDYES});
+      EXPECT_EQ(manager.PendingCount(), 1u);
+      ASSERT_TRUE(standIn.server.ClearFaults());
+      ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b.txt"} && manager.PendingCount() == 0; }));
+      continue;
+    }
+    EXPECT_TRUE(questionLeft) << "the question stayed on screen after the lock";
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(host.realAnswers, std::vector<int>{IDNO}) << "the question did not end as closed";
+    EXPECT_EQ(manager.PendingCount(), 0u) << "the delete was sent after the lock";
+    ASSERT_TRUE(standIn.server.ClearFaults());
+    EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    EXPECT_EQ(host.messages.size(), 1u) << "asked again after the lock";
+  }
+  host.realMessages = false;
+}
+
+// The client locks while the user types a new name over a row of the box: the rename edit
+// ends as by Esc, nothing is sent, and once the box is opened again the row keeps its name
+// and no edit stands over the list.
+TEST_F(SafeBoxFilePageTest, ALockEndsARenameUnderWayAndRenamesNothing) {
+  PutInSafeBox("b.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  ASSERT_NO_FATAL_FAILURE(PressF2On(L"b.txt"));
+  dlgtest::TypeThroughLoop(Hwnd(), L"renamed");
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.rename", .delayMs = 2000}));
+  host.messages.clear();
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u) << "the rename was sent after the lock";
+  EXPECT_TRUE(host.messages.empty());
+  ASSERT_TRUE(standIn.server.ClearFaults());
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  PumpOnce();
+  EXPECT_FALSE(RenameEditShown()) << "the rename edit stood over the list again";
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"b.txt"});
+  EXPECT_EQ(manager.PendingCount(), 0u);
 }
 
 TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {

@@ -42,13 +42,23 @@ inline void Picture(HWND hwnd, const std::string& name) { dlgtest::SaveWindowPic
 
 class ScriptedHost : public skydesk::ISafeBoxViewHost {
  public:
+  ~ScriptedHost() override {
+    if (hand_ && hand_->GetHWND() != nullptr) DestroyWindow(hand_->GetHWND());
+  }
   struct Message {
     std::wstring text, caption;
     UINT style;
   };
   void OpenWebLink(const std::wstring& key) override { links.push_back(key); }
-  int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
+  int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) override {
     messages.push_back({text, caption, style});
+    if (realMessages) {
+      // The box on the screen, for the person to answer (onMessageShown acts from inside its run).
+      if (onMessageShown) PostMessageW(Hand().GetHWND(), kLookForTheBox, 0, 0);
+      const int answer = ISafeBoxViewHost::ShowMessage(owner, text, caption, style);
+      realAnswers.push_back(answer);
+      return answer;
+    }
     if (whileShown) whileShown(text);
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
@@ -151,6 +161,11 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     if (viewHandler == handler) viewHandler = nullptr;
   }
 
+  // The message boxes open on the screen; what they answered. Once a box stands, its window is
+  // handed to onMessageShown inside the box's modal run.
+  bool realMessages = false;
+  std::vector<int> realAnswers;
+  std::function<void(HWND)> onMessageShown;
   std::vector<std::wstring> links, pickerTitles, menuItems, menuGrayed, opened, shownFolders;
   std::vector<Message> messages, prompts;
   std::deque<int> answers;
@@ -175,6 +190,30 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   bool transfersRunning = true;
   std::vector<std::wstring> downloadStarts, thumbSizes;
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
+
+ private:
+  static constexpr UINT kLookForTheBox = WM_APP + 73;
+  // The window whose posted look finds the box once its modal run has shown it.
+  dlgtest::Recorder& Hand() {
+    if (!hand_) {
+      hand_ = std::make_unique<dlgtest::Recorder>();
+      EXPECT_NE(hand_->Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+      hand_->hook = [this](UINT msg, WPARAM, LPARAM) {
+        if (msg != kLookForTheBox) return;
+        const HWND box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr);
+        if (box == nullptr || !IsWindowVisible(box)) {
+          if (++looks_ < 200) PostMessageW(hand_->GetHWND(), kLookForTheBox, 0, 0);
+          else ADD_FAILURE() << "no message box came on screen";
+          return;
+        }
+        looks_ = 0;
+        if (onMessageShown) onMessageShown(box);
+      };
+    }
+    return *hand_;
+  }
+  std::unique_ptr<dlgtest::Recorder> hand_;
+  int looks_ = 0;
 };
 
 class SafeBoxWindowTest : public ::testing::Test {

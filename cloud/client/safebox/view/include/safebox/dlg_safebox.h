@@ -298,6 +298,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder);
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
   CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
+  int m_nDeleteAskedAt = -1;  // the manager's lock count when the delete question stood up; -1: none stands
   std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;

@@ -101,6 +101,10 @@ class ISafeBoxViewHost {
   virtual void OpenWebLink(const std::wstring& key);
   // A modal message box; the button pressed (IDOK, IDYES, IDCANCEL, ...).
   virtual int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style);
+  // Ends the message box ShowMessage shows over `owner` at this moment as its close button
+  // does (ShowMessage answers IDNO for a yes/no box, IDCANCEL for OK/cancel), for a question
+  // that no longer stands; nothing when none is shown.
+  virtual void CloseShownMessage(HWND owner);
   // The two-button prompt of the web pages; true for the first button.
   virtual bool AskWebPrompt(HWND owner, const std::wstring& text, const std::wstring& firstButton);
   // Local files to upload (none when the dialog is cancelled).
