@@ -188,6 +188,10 @@ void ApiModule::Shutdown() {
   engine->SetParts(nullptr);
   parts.reset();
   engine->Commands().Uninit();
+  // The engine's stop has saved the user's finished list and figures; the next interface
+  // object (another user, another data folder) starts from its own.
+  for (TransferTracker* list : {&lists.download, &lists.upload, &lists.finished, &lists.failed}) list->Reset();
+  counters = FinishCounters{};
 }
 
 // ---- exports' object ----
@@ -203,6 +207,8 @@ CCloudApi::~CCloudApi() {
   const uint32_t start = GetTickCount();
   Module().Shutdown();
   engine::WriteSyncLog(0, L"sync core uninit. cost %d ms\r\n", static_cast<int>(GetTickCount() - start));
+  // The log is opened again in the data folder of the next interface object's caller.
+  engine::SyncLog().Close();
 }
 
 bool CCloudApi::EngineStopped() {
