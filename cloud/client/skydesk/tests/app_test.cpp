@@ -1271,6 +1271,15 @@ TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
   RegisterClassW(&loginClass);
   const HWND login =
       CreateWindowExW(0, kLoginWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  // The stand-in's class goes with its window: the real login window registers the name for
+  // itself and must not get this plain one in a later case.
+  struct StandIn {
+    HWND window;
+    ~StandIn() {
+      DestroyWindow(window);
+      UnregisterClassW(kLoginWindowClass, nullptr);
+    }
+  } standIn{login};
   ASSERT_NE(login, nullptr);
   ASSERT_FALSE(IsWindowVisible(login));
   EXPECT_EQ(app->OnShowLoginWindow(1), 0);
@@ -1280,7 +1289,6 @@ TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
   ShowWindow(login, SW_HIDE);
   app->OnTrayDoubleClick();
   EXPECT_TRUE(IsWindowVisible(login));
-  DestroyWindow(login);
 }
 
 // The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
@@ -1366,6 +1374,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   const HWND dialog = popup(main, true), tip = popup(nullptr, true), hidden = popup(nullptr, false);
   // The first-run tour's window (another program's, found by its class) is told to close.
   static bool tourClosed = false;
+  tourClosed = false;  // a repeated run of the case starts over
   WNDCLASSW tourClass{};
   tourClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_CLOSE) tourClosed = true;
@@ -1413,6 +1422,24 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_TRUE(IsWindow(main)) << "closed to the tray, not ended";
   app->EndSession();
+}
+
+// A session whose tray came up while no skin was set (the plain picture) leaves the next
+// session of the process free to show the program's picture once the skin is there.
+TEST_F(AppTest, ATrayMadeWithoutTheSkinLeavesTheNextSessionsTrayTheProgramsPicture) {
+  CComSkinDialog::SetSkin(nullptr);
+  ASSERT_TRUE(app->CreateTrayIcon());
+  ASSERT_FALSE(app->Tray()->States().empty());
+  app.reset();
+
+  app = std::make_unique<CTaveloApp>();
+  app->SetEngineSource([this] { return &engine; });
+  dlgtest::UseDefaultSkin();
+  ASSERT_TRUE(app->CreateTrayIcon());
+  ASSERT_FALSE(app->Tray()->States().empty());
+  EXPECT_NE(app->Tray()->States()[0].hIcon, LoadIconW(nullptr, IDI_APPLICATION));
+  EXPECT_NE(app->Tray()->States()[0].hIcon, nullptr);
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 // The login window comes up in the middle of the screen when its owner is the session's

@@ -2250,6 +2250,15 @@ TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheChe
   RegisterClassW(&wc);
   HWND player = CreateWindowExW(0, CDlgFFMpegPlayer::kClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
+  // The stand-in's class goes with its window: the real player window registers the name for
+  // itself and must not get this plain one in a later case.
+  struct StandIn {
+    HWND window;
+    ~StandIn() {
+      DestroyWindow(window);
+      UnregisterClassW(CDlgFFMpegPlayer::kClassName, nullptr);
+    }
+  } standIn{player};
   ShowWindow(player, SW_SHOWNOACTIVATE);
   wait(5);
   EXPECT_EQ(host->locks, 1);
