@@ -192,6 +192,12 @@ void ApiModule::Shutdown() {
   // object (another user, another data folder) starts from its own.
   for (TransferTracker* list : {&lists.download, &lists.upload, &lists.finished, &lists.failed}) list->Reset();
   counters = FinishCounters{};
+  // Nor does it hold this account's sign-in: its token and transport key stay with it.
+  ctx.qid.clear();
+  ctx.token.clear();
+  ctx.transKey.clear();
+  ctx.transIv.clear();
+  ctx.env.SetLogin(LoginValues{});
 }
 
 // ---- exports' object ----

@@ -490,9 +490,10 @@ TEST_F(SkyapiSyncFolder, SignsInWithTheAccountsCredentialsAndViewsOnlyTheSyncFol
 }
 
 // The client ends one session and starts another in the same process, as a sign-out and a
-// sign-in with another data folder do: it unloads the library and loads it again. The
-// second session's task list holds none of the first's transfers, and its log is written in
-// its own data folder, not in the first one's.
+// sign-in with another data folder do: it unloads the library and loads it again. The new
+// interface object knows nothing of the first account's sign-in, the second session's task
+// list holds none of the first's transfers, and its log is written in its own data folder,
+// not in the first one's.
 TEST(SkyapiLibrary, ASecondSessionInTheProcessHasItsOwnFinishedListAndLog) {
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
@@ -521,6 +522,23 @@ TEST(SkyapiLibrary, ASecondSessionInTheProcessHasItsOwnFinishedListAndLog) {
 
   skyapi::testing::TempTree second;  // the data folder of the second session
   UseOwnSyncIni(second, server);
+  {
+    // Before its sign-in the new interface object knows no account's token or key.
+    Library lib;
+    ASSERT_TRUE(lib.Load());
+    ZEroze* api = lib.init(L"UI");
+    ASSERT_NE(api, nullptr);
+    char key[8] = "unset", iv[8] = "unset";
+    EXPECT_EQ(api->GetTransKey(key, 8, iv, 8), 0) << "the first session's transport key: " << key;
+    auto token = std::make_unique<CUserToken>();
+    std::memset(token.get(), 0, sizeof *token);
+    api->GetQTCookie(token.get());
+    EXPECT_STREQ(token->q, "") << "the first session's cookie";
+    EXPECT_STREQ(token->t, "") << "the first session's cookie";
+    EXPECT_STREQ(token->token, "") << "the first session's token";
+    EXPECT_EQ(api->GetUserInt(L"x", 7), 0) << "the first session's user";
+    EXPECT_EQ(lib.uninit(api), 1);
+  }
   Session session;
   ASSERT_TRUE(session.Start(account, second.Path("sync")));
   ASSERT_TRUE(session.client.WaitDisplay(1)) << "the second session never signed in";
