@@ -610,13 +610,16 @@ TEST_F(AppTest, AStartWithoutAnInstanceLockNeverRunsOverARunningClient) {
     EXPECT_EQ(asked[0].caption, kProductName);
     EXPECT_EQ(asked[0].flags & MB_YESNO, static_cast<UINT>(MB_YESNO));
   }
-  // "Yes" runs the sessions.
+  // "Yes" runs the sessions. (An application object of its own like the ones above: the
+  // fixture's stopped being the process's one when they were made.)
   answer = IDYES;
+  CTaveloApp accepted;
+  accepted.SetEngineSource([this] { return &engine; });
   FakeLogin login;
-  login.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
-  app->SetQuestionBox(box);
-  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
-  EXPECT_EQ(app->SessionCount(), 1);
+  login.onWindow = [&] { SetEvent(accepted.LoginDoneEvent()); };
+  accepted.SetQuestionBox(box);
+  EXPECT_EQ(accepted.InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(accepted.SessionCount(), 1);
   EXPECT_EQ(asked.size(), 2u);
 }
 
@@ -1268,7 +1271,8 @@ TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
   WNDCLASSW loginClass{};
   loginClass.lpfnWndProc = DefWindowProcW;
   loginClass.lpszClassName = kLoginWindowClass;
-  RegisterClassW(&loginClass);
+  UnregisterClassW(kLoginWindowClass, nullptr);  // the real login window's, from earlier cases
+  ASSERT_TRUE(RegisterClassW(&loginClass));
   const HWND login =
       CreateWindowExW(0, kLoginWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   // The stand-in's class goes with its window: the real login window registers the name for
@@ -2847,9 +2851,12 @@ TEST_F(AppTest, TheLockItemReadsTheSkinsLockOrUnlockText) {
       {false, false, L"锁定云盘(&L)"},
       {false, true, L"解锁云盘(&L)"},
   };
+  // Without a skin of their own the windows read the process's manager, which other cases
+  // of the process may have loaded already: an empty one stands for "no skin" here.
+  CSkinManager none;
   for (const Case& c : cases) {
     if (c.skin) dlgtest::UseDefaultSkin();
-    else CComSkinDialog::SetSkin(nullptr);
+    else CComSkinDialog::SetSkin(&none);
     app->SetLocked(c.locked);
     EXPECT_EQ(app->GetLockMenuText(), c.text) << c.skin << "/" << c.locked;
   }

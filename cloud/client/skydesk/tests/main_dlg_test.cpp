@@ -2247,7 +2247,8 @@ TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheChe
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = CDlgFFMpegPlayer::kClassName;
-  RegisterClassW(&wc);
+  UnregisterClassW(CDlgFFMpegPlayer::kClassName, nullptr);  // the real player window's, from earlier cases
+  ASSERT_TRUE(RegisterClassW(&wc));
   HWND player = CreateWindowExW(0, CDlgFFMpegPlayer::kClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
   // The stand-in's class goes with its window: the real player window registers the name for

@@ -33,6 +33,8 @@ class CWinApp {
  private:
   friend BOOL AfxOleInit();
   friend void AfxOleTerm();
+  // Gives back what AfxOleInit took for this application, on the thread that took it.
+  void ReleaseOle();
   // Whether AfxOleInit took OLE and COM for this application, and on which thread.
   bool m_oleTaken = false;
   std::thread::id m_oleThread;
@@ -48,8 +50,9 @@ class CWinAppEx : public CWinApp {
 CWinApp* AfxGetApp();
 // OLE and COM on the calling thread (the user-interface thread); TRUE when both are ready.
 // The application object takes them once and gives them back when its run ends (AfxOleTerm
-// after ExitInstance) or, without the framework's run, when it is destroyed on that thread;
-// so a later application of the process finds the thread as it was.
+// after ExitInstance) or, without the framework's run, when it is destroyed on that thread
+// (also when another application object has been made since); so a later application of
+// the process finds the thread as it was.
 BOOL AfxOleInit();
 // Gives back what AfxOleInit took for the application object, on the thread that took it.
 void AfxOleTerm();

@@ -11,10 +11,15 @@ CWinApp* g_app = nullptr;
 CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName != nullptr ? appName : L"") { g_app = this; }
 
 CWinApp::~CWinApp() {
-  if (g_app == this) {
-    AfxOleTerm();
-    g_app = nullptr;
-  }
+  ReleaseOle();
+  if (g_app == this) g_app = nullptr;
+}
+
+void CWinApp::ReleaseOle() {
+  if (!m_oleTaken || m_oleThread != std::this_thread::get_id()) return;
+  m_oleTaken = false;
+  CoUninitialize();
+  OleUninitialize();
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) { return CWnd::WalkPreTranslateTree(nullptr, msg); }
@@ -48,11 +53,7 @@ BOOL AfxOleInit() {
 }
 
 void AfxOleTerm() {
-  CWinApp* app = g_app;
-  if (app == nullptr || !app->m_oleTaken || app->m_oleThread != std::this_thread::get_id()) return;
-  app->m_oleTaken = false;
-  CoUninitialize();
-  OleUninitialize();
+  if (g_app != nullptr) g_app->ReleaseOle();
 }
 
 int AfxWinMain(LPCWSTR commandLine, int showCommand) {

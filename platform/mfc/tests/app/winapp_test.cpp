@@ -83,6 +83,15 @@ TEST(WinApp, TheOleAnApplicationTookIsGivenBackWhenItsRunEndsOrItGoes) {
     app.reset();
     EXPECT_EQ(ComStartHere(), S_OK);
   }
+  {
+    // Another application object made before the first one goes (the first is then no
+    // longer AfxGetApp): the first still gives back what it took.
+    auto first = std::make_unique<OleApp>();
+    first->InitInstance();
+    OleApp second;
+    first.reset();
+    EXPECT_EQ(ComStartHere(), S_OK);
+  }
 }
 
 // {5C1B7C8E-35D4-4A57-9E61-0B8E0F6D2A11}
