@@ -188,6 +188,16 @@ void ApiModule::Shutdown() {
   engine->SetParts(nullptr);
   parts.reset();
   engine->Commands().Uninit();
+  // The engine's stop has saved the user's finished list and figures; the next interface
+  // object (another user, another data folder) starts from its own.
+  for (TransferTracker* list : {&lists.download, &lists.upload, &lists.finished, &lists.failed}) list->Reset();
+  counters = FinishCounters{};
+  // Nor does it hold this account's sign-in: its token and transport key stay with it.
+  ctx.qid.clear();
+  ctx.token.clear();
+  ctx.transKey.clear();
+  ctx.transIv.clear();
+  ctx.env.SetLogin(LoginValues{});
 }
 
 // ---- exports' object ----
@@ -203,6 +213,8 @@ CCloudApi::~CCloudApi() {
   const uint32_t start = GetTickCount();
   Module().Shutdown();
   engine::WriteSyncLog(0, L"sync core uninit. cost %d ms\r\n", static_cast<int>(GetTickCount() - start));
+  // The log is opened again in the data folder of the next interface object's caller.
+  engine::SyncLog().Close();
 }
 
 bool CCloudApi::EngineStopped() {

@@ -489,6 +489,67 @@ TEST_F(SkyapiSyncFolder, SignsInWithTheAccountsCredentialsAndViewsOnlyTheSyncFol
   EXPECT_EQ(session.End(), 1);
 }
 
+// The client ends one session and starts another in the same process, as a sign-out and a
+// sign-in with another data folder do: it unloads the library and loads it again. The new
+// interface object knows nothing of the first account's sign-in, the second session's task
+// list holds none of the first's transfers, and its log is written in its own data folder,
+// not in the first one's.
+TEST(SkyapiLibrary, ASecondSessionInTheProcessHasItsOwnFinishedListAndLog) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  auto finishedCount = [](ZEroze* api) {
+    TaskListRecord finished{};
+    EXPECT_EQ(api->GetTaskList(1, &finished), 1);
+    api->FreeBuffer(finished.items);
+    return finished.count;
+  };
+
+  skyapi::testing::TempTree first;
+  UseOwnSyncIni(first, server);
+  const std::wstring firstLog = first.Path("data") + L"/VexaCloudUI/sync.log";
+  {
+    Session session;
+    ASSERT_TRUE(session.Start(account, first.Path("sync")));
+    ASSERT_TRUE(session.client.WaitDisplay(1)) << "the first session never signed in";
+    ASSERT_TRUE(Synced(session.client, first.Write("sync/one.txt", "the first session's file")));
+    ASSERT_TRUE(session.client.Until([&] { return finishedCount(session.api) >= 1; }));
+    EXPECT_EQ(session.End(), 1);
+    FreeLibrary(session.lib.module);
+  }
+  const size_t firstLogSize = ReadUtf16(firstLog).size();
+  ASSERT_GT(firstLogSize, 0u) << "the first session wrote no log";
+
+  skyapi::testing::TempTree second;  // the data folder of the second session
+  UseOwnSyncIni(second, server);
+  {
+    // Before its sign-in the new interface object knows no account's token or key.
+    Library lib;
+    ASSERT_TRUE(lib.Load());
+    ZEroze* api = lib.init(L"UI");
+    ASSERT_NE(api, nullptr);
+    char key[8] = "unset", iv[8] = "unset";
+    EXPECT_EQ(api->GetTransKey(key, 8, iv, 8), 0) << "the first session's transport key: " << key;
+    auto token = std::make_unique<CUserToken>();
+    std::memset(token.get(), 0, sizeof *token);
+    api->GetQTCookie(token.get());
+    EXPECT_STREQ(token->q, "") << "the first session's cookie";
+    EXPECT_STREQ(token->t, "") << "the first session's cookie";
+    EXPECT_STREQ(token->token, "") << "the first session's token";
+    EXPECT_EQ(api->GetUserInt(L"x", 7), 0) << "the first session's user";
+    EXPECT_EQ(lib.uninit(api), 1);
+  }
+  Session session;
+  ASSERT_TRUE(session.Start(account, second.Path("sync")));
+  ASSERT_TRUE(session.client.WaitDisplay(1)) << "the second session never signed in";
+  ASSERT_TRUE(session.client.WaitCode(404)) << "the second session's first run never ended";
+  EXPECT_EQ(finishedCount(session.api), 0) << "the first session's upload is listed as this one's";
+  EXPECT_NE(ReadUtf16(second.Path("data") + L"/VexaCloudUI/sync.log").find(L"thumb dir is ["), std::wstring::npos)
+      << "the second session's sign-in is not in its own log";
+  EXPECT_EQ(ReadUtf16(firstLog).size(), firstLogSize) << "the second session wrote into the first one's log";
+  EXPECT_EQ(session.End(), 1);
+}
+
 namespace {
 
 // The desktop names a proxy, and the machine's only link is a dial-up one.

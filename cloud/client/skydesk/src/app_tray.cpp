@@ -1,6 +1,7 @@
 // CTaveloApp: the tray icon, its balloons, states, menus and clicks.
 #include "skydesk/app.h"
 
+#include <mutex>
 
 #include "commands/cloud_cmd.h"
 #include "skydesk/dlg_suspension.h"
@@ -17,29 +18,36 @@ using namespace app_detail;
 // ---- the tray icon -----------------------------------------------------------------------
 
 namespace {
-// The tray's picture: the program's icon in the skin, made once; the system's plain one when
-// the skin has none.
+// The program's icon drawn from the skin's picture; null when no skin is set or it has none.
+HICON MakeProgramIcon() {
+  CSkinManager* skin = CComSkinDialog::Skin();
+  TUIImageInfo image;
+  if (skin == nullptr || !skin->GetImage(L"Tavelo.png", image) || image.pImage == nullptr) return nullptr;
+  constexpr int kSide = 32;
+  Gdiplus::Bitmap canvas(kSide, kSide, Gdiplus::PixelFormat32bppARGB);
+  {
+    std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
+    graphics->DrawImage(image.pImage, 0, 0, kSide, kSide);
+  }
+  HBITMAP color = nullptr;
+  if (canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &color) != Gdiplus::Ok || color == nullptr) return nullptr;
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = color;
+  info.hbmMask = color;
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  return icon;
+}
+
+// The tray's picture: the program's icon in the skin, made once it can be; the system's
+// plain one while no skin has it. A tray made before the skin was loaded (a session that
+// ended early) must not leave the next session's tray with the plain one.
 HICON ProgramIcon() {
-  static HICON made = [] () -> HICON {
-    CSkinManager* skin = CComSkinDialog::Skin();
-    TUIImageInfo image;
-    if (skin == nullptr || !skin->GetImage(L"Tavelo.png", image) || image.pImage == nullptr) return nullptr;
-    constexpr int kSide = 32;
-    Gdiplus::Bitmap canvas(kSide, kSide, Gdiplus::PixelFormat32bppARGB);
-    {
-      std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
-      graphics->DrawImage(image.pImage, 0, 0, kSide, kSide);
-    }
-    HBITMAP color = nullptr;
-    if (canvas.GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &color) != Gdiplus::Ok || color == nullptr) return nullptr;
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmColor = color;
-    info.hbmMask = color;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);
-    return icon;
-  }();
+  static std::mutex lock;
+  static HICON made = nullptr;
+  std::lock_guard<std::mutex> hold(lock);
+  if (made == nullptr) made = MakeProgramIcon();
   return made != nullptr ? made : LoadIconW(nullptr, IDI_APPLICATION);
 }
 }  // namespace

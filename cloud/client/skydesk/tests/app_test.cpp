@@ -610,13 +610,16 @@ TEST_F(AppTest, AStartWithoutAnInstanceLockNeverRunsOverARunningClient) {
     EXPECT_EQ(asked[0].caption, kProductName);
     EXPECT_EQ(asked[0].flags & MB_YESNO, static_cast<UINT>(MB_YESNO));
   }
-  // "Yes" runs the sessions.
+  // "Yes" runs the sessions. (An application object of its own like the ones above: the
+  // fixture's stopped being the process's one when they were made.)
   answer = IDYES;
+  CTaveloApp accepted;
+  accepted.SetEngineSource([this] { return &engine; });
   FakeLogin login;
-  login.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
-  app->SetQuestionBox(box);
-  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
-  EXPECT_EQ(app->SessionCount(), 1);
+  login.onWindow = [&] { SetEvent(accepted.LoginDoneEvent()); };
+  accepted.SetQuestionBox(box);
+  EXPECT_EQ(accepted.InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(accepted.SessionCount(), 1);
   EXPECT_EQ(asked.size(), 2u);
 }
 
@@ -1268,9 +1271,19 @@ TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
   WNDCLASSW loginClass{};
   loginClass.lpfnWndProc = DefWindowProcW;
   loginClass.lpszClassName = kLoginWindowClass;
-  RegisterClassW(&loginClass);
+  UnregisterClassW(kLoginWindowClass, nullptr);  // the real login window's, from earlier cases
+  ASSERT_TRUE(RegisterClassW(&loginClass));
   const HWND login =
       CreateWindowExW(0, kLoginWindowClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  // The stand-in's class goes with its window: the real login window registers the name for
+  // itself and must not get this plain one in a later case.
+  struct StandIn {
+    HWND window;
+    ~StandIn() {
+      DestroyWindow(window);
+      UnregisterClassW(kLoginWindowClass, nullptr);
+    }
+  } standIn{login};
   ASSERT_NE(login, nullptr);
   ASSERT_FALSE(IsWindowVisible(login));
   EXPECT_EQ(app->OnShowLoginWindow(1), 0);
@@ -1280,7 +1293,6 @@ TEST_F(AppTest, TheFileManagersRequestAndTheTrayBringUpTheHiddenLoginWindow) {
   ShowWindow(login, SW_HIDE);
   app->OnTrayDoubleClick();
   EXPECT_TRUE(IsWindowVisible(login));
-  DestroyWindow(login);
 }
 
 // The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
@@ -1366,6 +1378,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   const HWND dialog = popup(main, true), tip = popup(nullptr, true), hidden = popup(nullptr, false);
   // The first-run tour's window (another program's, found by its class) is told to close.
   static bool tourClosed = false;
+  tourClosed = false;  // a repeated run of the case starts over
   WNDCLASSW tourClass{};
   tourClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_CLOSE) tourClosed = true;
@@ -1413,6 +1426,24 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_TRUE(IsWindow(main)) << "closed to the tray, not ended";
   app->EndSession();
+}
+
+// A session whose tray came up while no skin was set (the plain picture) leaves the next
+// session of the process free to show the program's picture once the skin is there.
+TEST_F(AppTest, ATrayMadeWithoutTheSkinLeavesTheNextSessionsTrayTheProgramsPicture) {
+  CComSkinDialog::SetSkin(nullptr);
+  ASSERT_TRUE(app->CreateTrayIcon());
+  ASSERT_FALSE(app->Tray()->States().empty());
+  app.reset();
+
+  app = std::make_unique<CTaveloApp>();
+  app->SetEngineSource([this] { return &engine; });
+  dlgtest::UseDefaultSkin();
+  ASSERT_TRUE(app->CreateTrayIcon());
+  ASSERT_FALSE(app->Tray()->States().empty());
+  EXPECT_NE(app->Tray()->States()[0].hIcon, LoadIconW(nullptr, IDI_APPLICATION));
+  EXPECT_NE(app->Tray()->States()[0].hIcon, nullptr);
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 // The login window comes up in the middle of the screen when its owner is the session's
@@ -2820,9 +2851,12 @@ TEST_F(AppTest, TheLockItemReadsTheSkinsLockOrUnlockText) {
       {false, false, L"锁定云盘(&L)"},
       {false, true, L"解锁云盘(&L)"},
   };
+  // Without a skin of their own the windows read the process's manager, which other cases
+  // of the process may have loaded already: an empty one stands for "no skin" here.
+  CSkinManager none;
   for (const Case& c : cases) {
     if (c.skin) dlgtest::UseDefaultSkin();
-    else CComSkinDialog::SetSkin(nullptr);
+    else CComSkinDialog::SetSkin(&none);
     app->SetLocked(c.locked);
     EXPECT_EQ(app->GetLockMenuText(), c.text) << c.skin << "/" << c.locked;
   }

@@ -57,6 +57,15 @@ class ScriptedThemeHost : public IThemeHost {
 };
 
 // A skin folder with the default package and five themes, each with its preview.
+// A chosen theme sets the process-wide control and message-box pictures from the case's own
+// skin; they are taken from the default skin again before that skin goes, or the check boxes
+// and message boxes of later cases would draw pictures already freed.
+void BackToTheDefaultSkin() {
+  CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
+  ApplyControlSkinDefaults();
+  ApplyMessageBoxSkinDefaults();
+}
+
 class ThemeChooserTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,7 +87,7 @@ class ThemeChooserTest : public ::testing::Test {
   void TearDown() override {
     if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
     dlg.reset();
-    CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
+    BackToTheDefaultSkin();
   }
   void Send(TNotifyType type, int id) {
     TNotifyUI msg;
@@ -286,7 +295,7 @@ TEST(ThemeChooserOverTheMainWindow, TwoChosenThemesReskinTheMainWindow) {
 
   DestroyWindow(chooser.GetHWND());
   DestroyWindow(main.GetHWND());
-  CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
+  BackToTheDefaultSkin();
 }
 
 }  // namespace

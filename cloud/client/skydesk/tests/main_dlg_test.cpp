@@ -25,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "albums/album_page.h"
@@ -2247,9 +2248,19 @@ TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheChe
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = CDlgFFMpegPlayer::kClassName;
-  RegisterClassW(&wc);
+  UnregisterClassW(CDlgFFMpegPlayer::kClassName, nullptr);  // the real player window's, from earlier cases
+  ASSERT_TRUE(RegisterClassW(&wc));
   HWND player = CreateWindowExW(0, CDlgFFMpegPlayer::kClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
+  // The stand-in's class goes with its window: the real player window registers the name for
+  // itself and must not get this plain one in a later case.
+  struct StandIn {
+    HWND window;
+    ~StandIn() {
+      DestroyWindow(window);
+      UnregisterClassW(CDlgFFMpegPlayer::kClassName, nullptr);
+    }
+  } standIn{player};
   ShowWindow(player, SW_SHOWNOACTIVATE);
   wait(5);
   EXPECT_EQ(host->locks, 1);
@@ -2361,6 +2372,9 @@ class MainDlgPlayTest : public MainDlgFakeEngineTest {
  protected:
   void SetUp() override {
     MainDlgFakeEngineTest::SetUp();
+    // The case's own runtime folder, for this case only: the program's message bus and the
+    // later cases stay with the one they had.
+    if (const char* before = std::getenv("SUITE_RUNTIME_DIR")) runtimeBefore = before;
     setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(temp.Path("runtime")).c_str(), 1);
     std::filesystem::create_directories(win::WideToUtf8(temp.Path("runtime")));
     player.SetStarter([this](const std::wstring&, const std::wstring& parameters, const std::wstring&) {
@@ -2374,6 +2388,8 @@ class MainDlgPlayTest : public MainDlgFakeEngineTest {
   void TearDown() override {
     MainDlgFakeEngineTest::TearDown();  // the window and its player window go first
     if (exitEvent != nullptr) CloseHandle(exitEvent);
+    if (runtimeBefore) setenv("SUITE_RUNTIME_DIR", runtimeBefore->c_str(), 1);
+    else unsetenv("SUITE_RUNTIME_DIR");
   }
   // The binding's answer: the key (the file's path), the full-quality and the smooth address.
   void Answer(const std::wstring& key, const std::wstring& full, const std::wstring& smooth) {
@@ -2410,6 +2426,7 @@ class MainDlgPlayTest : public MainDlgFakeEngineTest {
   std::mutex startLock;
   std::vector<std::wstring> starts;  // skyplay's parameters, one per start
   HANDLE exitEvent = nullptr;
+  std::optional<std::string> runtimeBefore;
 };
 
 TEST_F(MainDlgPlayTest, OpeningACloudVideoWithoutACopyAsksForItsAddressAndOtherFilesOpenAsBefore) {

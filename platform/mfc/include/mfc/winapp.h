@@ -3,6 +3,7 @@
 // (Run) until WM_QUIT, and ExitInstance follows in either case and gives the exit code.
 #pragma once
 #include <string>
+#include <thread>
 
 #include "win/user.h"
 
@@ -28,6 +29,15 @@ class CWinApp {
 
  protected:
   int m_nExitCode = 0;
+
+ private:
+  friend BOOL AfxOleInit();
+  friend void AfxOleTerm();
+  // Gives back what AfxOleInit took for this application, on the thread that took it.
+  void ReleaseOle();
+  // Whether AfxOleInit took OLE and COM for this application, and on which thread.
+  bool m_oleTaken = false;
+  std::thread::id m_oleThread;
 };
 
 // The extended application class of the framework; what it adds to CWinApp (state kept in
@@ -39,6 +49,12 @@ class CWinAppEx : public CWinApp {
 
 CWinApp* AfxGetApp();
 // OLE and COM on the calling thread (the user-interface thread); TRUE when both are ready.
+// The application object takes them once and gives them back when its run ends (AfxOleTerm
+// after ExitInstance) or, without the framework's run, when it is destroyed on that thread
+// (also when another application object has been made since); so a later application of
+// the process finds the thread as it was.
 BOOL AfxOleInit();
+// Gives back what AfxOleInit took for the application object, on the thread that took it.
+void AfxOleTerm();
 // Runs the application object: InitInstance, then Run or ExitInstance. -1 without one.
 int AfxWinMain(LPCWSTR commandLine = L"", int showCommand = SW_SHOWNORMAL);

@@ -11,7 +11,15 @@ CWinApp* g_app = nullptr;
 CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName != nullptr ? appName : L"") { g_app = this; }
 
 CWinApp::~CWinApp() {
+  ReleaseOle();
   if (g_app == this) g_app = nullptr;
+}
+
+void CWinApp::ReleaseOle() {
+  if (!m_oleTaken || m_oleThread != std::this_thread::get_id()) return;
+  m_oleTaken = false;
+  CoUninitialize();
+  OleUninitialize();
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) { return CWnd::WalkPreTranslateTree(nullptr, msg); }
@@ -30,8 +38,22 @@ int CWinApp::Run() {
 CWinApp* AfxGetApp() { return g_app; }
 
 BOOL AfxOleInit() {
+  CWinApp* app = g_app;
+  if (app != nullptr && app->m_oleTaken) return TRUE;
   if (FAILED(OleInitialize(nullptr))) return FALSE;
-  return FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? FALSE : TRUE;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    OleUninitialize();
+    return FALSE;
+  }
+  if (app != nullptr) {
+    app->m_oleTaken = true;
+    app->m_oleThread = std::this_thread::get_id();
+  }
+  return TRUE;
+}
+
+void AfxOleTerm() {
+  if (g_app != nullptr) g_app->ReleaseOle();
 }
 
 int AfxWinMain(LPCWSTR commandLine, int showCommand) {
@@ -39,6 +61,7 @@ int AfxWinMain(LPCWSTR commandLine, int showCommand) {
   if (app == nullptr) return -1;
   app->m_lpCmdLine = commandLine != nullptr ? commandLine : L"";
   app->m_nCmdShow = showCommand;
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  const int code = app->InitInstance() ? app->Run() : app->ExitInstance();
+  AfxOleTerm();
+  return code;
 }

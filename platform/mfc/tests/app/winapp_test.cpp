@@ -3,6 +3,7 @@
 // itself, and a class nobody serves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,53 @@ TEST(WinApp, RunsInitThenTheLoopOrExitAndAnswersTheExitCode) {
   }
   EXPECT_EQ(AfxGetApp(), nullptr);
   EXPECT_EQ(AfxWinMain(), -1);
+}
+
+// An application that takes OLE and COM in its start, as the programs do.
+class OleApp : public CWinAppEx {
+ public:
+  BOOL InitInstance() override {
+    taken = AfxOleInit();
+    return FALSE;
+  }
+  BOOL taken = FALSE;
+};
+
+// What CoInitializeEx answers on this thread now (the call is undone at once).
+HRESULT ComStartHere() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return hr;
+}
+
+// OLE and COM taken by one application's start are given back with it: a second application
+// of the process (or the rest of the program) finds the thread as it was before.
+TEST(WinApp, TheOleAnApplicationTookIsGivenBackWhenItsRunEndsOrItGoes) {
+  ASSERT_EQ(ComStartHere(), S_OK) << "COM is already taken on this thread";
+  for (int run = 0; run < 2; ++run) {
+    OleApp app;
+    EXPECT_EQ(AfxWinMain(), 0);
+    EXPECT_TRUE(app.taken);
+    EXPECT_EQ(ComStartHere(), S_OK) << "run " << run << " left COM taken after its end";
+  }
+  {
+    // Started without the framework's run: given back when the object goes.
+    auto app = std::make_unique<OleApp>();
+    app->InitInstance();
+    EXPECT_TRUE(AfxOleInit()) << "taken once per application";
+    EXPECT_EQ(ComStartHere(), S_FALSE) << "taken while the application lives";
+    app.reset();
+    EXPECT_EQ(ComStartHere(), S_OK);
+  }
+  {
+    // Another application object made before the first one goes (the first is then no
+    // longer AfxGetApp): the first still gives back what it took.
+    auto first = std::make_unique<OleApp>();
+    first->InitInstance();
+    OleApp second;
+    first.reset();
+    EXPECT_EQ(ComStartHere(), S_OK);
+  }
 }
 
 // {5C1B7C8E-35D4-4A57-9E61-0B8E0F6D2A11}
