@@ -89,8 +89,7 @@ std::string Answer(Service& service, const std::string& rawQuery, const ParamLis
   if (method == "UserIntf.getCaptcha") {
     const std::string sc = RandomToken(16);
     return Document(root, 0, "",
-                    Element("sc", sc) + Element("captcha_url", service.scheme + "://" + service.selfAddress +
-                                                                 "/captcha.php?sc=" + sc));
+                    Element("sc", sc) + Element("captcha_url", service.SelfUrl() + "/captcha.php?sc=" + sc));
   }
   const bool known = method == "CommonAccount.getUserInfo" || method == "UserIntf.modifyNickName";
   if (!known) return Document(root, kErrUnknownMethod, "unknown method");

@@ -37,7 +37,7 @@ std::string SlashPath(std::string path) {
   return path;
 }
 
-std::string ShortUrl(Service& service, const Share& s) { return service.scheme + "://" + service.selfAddress + "/s/" + s.code; }
+std::string ShortUrl(Service& service, const Share& s) { return service.SelfUrl() + "/s/" + s.code; }
 
 // The share of a short link, or null.
 Share* FindShare(std::vector<Share>& shares, const std::string& shortUrl) {

@@ -10,7 +10,7 @@ namespace cloudservice {
 namespace {
 
 std::string PlayBase(Service& service, const Node& node) {
-  return service.scheme + "://" + service.selfAddress + "/video/" + node.fhash;
+  return service.SelfUrl() + "/video/" + node.fhash;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ bool IsPictureName(const std::string& name) {
 }
 
 std::string PictureAddress(Service& service, const std::string& fhash, const std::string& size) {
-  return "http://" + service.selfAddress + "/picture?fhash=" + UrlEncode(fhash) + "&size=" + UrlEncode(size) +
+  return service.SelfUrl() + "/picture?fhash=" + UrlEncode(fhash) + "&size=" + UrlEncode(size) +
          "&sig=" + PictureSignature(service, fhash, size);
 }
 

@@ -198,6 +198,9 @@ class Service {
   // host:port the clients are sent back to.
   std::string selfAddress;
   std::string scheme = "http";
+  // The start of the addresses the service gives out: the scheme it speaks ("https" under
+  // TLS) and its host and port, "https://127.0.0.1:4431".
+  std::string SelfUrl() const { return scheme + "://" + selfAddress; }
 
  private:
   Settings settings_;

@@ -847,6 +847,33 @@ TEST(ShareLinkOverTls, TheLinkNamesTheSchemeTheServiceSpeaks) {
   EXPECT_NE(page->body.find("<h1>d</h1>"), std::string::npos) << page->body;
 }
 
+// The passport's address of the account's picture speaks the service's scheme: a client
+// that signed in over TLS fetches the picture over TLS too.
+TEST(AccountPicture, ThePassportsAddressNamesTheSchemeTheServiceSpeaks) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "https" : "http");
+    CloudServer server(ServerOptions{.tls = tls});
+    ASSERT_TRUE(server.running());
+    server.CreateAccount("79", "pw");
+    ASSERT_TRUE(server.SetAccountPicture("79", BitmapPicture(300, 150)));
+    httplib::Client client(server.baseUrl());
+    if (tls) {
+      client.set_ca_cert_path(server.certificatePath().c_str());
+      client.enable_server_certificate_verification(true);
+    }
+    auto login = client.Post("/passport/login", httplib::Params{{"qid", "79"}, {"password", "pw"}});
+    ASSERT_TRUE(login);
+    const std::string address = XmlAttr(login->body, "response", "avatar");
+    const std::string start = server.baseUrl() + "/picture?";
+    ASSERT_EQ(address.rfind(start, 0), 0u) << login->body;
+    auto picture = client.Get(address.substr(server.baseUrl().size()));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(JpegSize(picture->body), (std::pair<int, int>{128, 64}));
+  }
+}
+
 TEST_F(ServiceTest, ShareLinkPageNamesTheSharedFilesAndServesTheirBytesBehindTheAccessCode) {
   ASSERT_EQ(api.Call("File.createDir", {{"fname", "/docs/sub/"}}).Errno(), "0");
   const std::string report = Bytes(1300000, 21), note = "a small note\n", solo = Bytes(70000, 22);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app_common.h"
+#include "win/shell.h"
 
 namespace desk {
 
@@ -206,11 +207,22 @@ void CTaveloApp::ClearLastLogin() {
   config_.SetLastAccountType(0);
 }
 
+std::wstring CTaveloApp::AvatarOfSignIn(const std::wstring& accountId, const std::wstring& reported) {
+  if (!reported.empty()) return reported;
+  // The login module fetches the picture only at a sign-in with the password; a remembered
+  // credential signs in around it. The remembered account keeps the picture remembered for
+  // it, while its file is still there; any other account has none.
+  if (accountId.empty() || accountId != std::wstring(config_.GetLastAccount().GetString())) return {};
+  std::wstring remembered = config_.GetLastAvatarImgPath().GetString();
+  if (remembered.empty() || !PathFileExistsW(remembered.c_str())) return {};
+  return remembered;
+}
+
 int CTaveloApp::StoreLoginAccount() {
   if (login_ == nullptr) return 1;
   loginInfo_.accountId = login_->AccountId();
   loginInfo_.token = login_->Credential();
-  loginInfo_.avatarPath = login_->AvatarPath();
+  loginInfo_.avatarPath = AvatarOfSignIn(loginInfo_.accountId, login_->AvatarPath());
   const bool remember = login_->RememberLogin();
   config_.SetUser(loginInfo_.accountId.c_str());
   const std::wstring name = login_->AccountName();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -375,17 +376,27 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   login.UnInit();
 }
 
+// The middle of one of the login window's controls, for a click.
+QPoint MiddleOf(CDlgOriLogin& window, int id) {
+  const RECT box = window.GetControl(id)->GetPos();
+  return QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+}
+
 // The login as a person types it: a click in the account box, the account, Tab, the
 // password, Enter. The keys go through the session's loop, as in the program.
-// Clicks into the login window's account box, types the account, Tab and the password, as a
-// person does, through the session's loop.
+// Clicks into the login window's account box, empties it when it offers an account, types
+// the account, Tab and the password, as a person does, through the session's loop.
 void TypeAccountAndPassword(CTaveloApp& app, CDlgOriLogin& window, const std::wstring& account,
                             const std::wstring& password) {
   const HWND hwnd = window.GetHWND();
   const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
   dlgtest::RunLoopMessages(loop);
-  const RECT box = window.GetControl(CDlgOriLogin::kAccount)->GetPos();
-  dlgtest::ClickThroughLoop(hwnd, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2), Qt::LeftButton, loop);
+  dlgtest::ClickThroughLoop(hwnd, MiddleOf(window, CDlgOriLogin::kAccount), Qt::LeftButton, loop);
+  for (size_t i = 0, n = window.AccountText().size(); i < n; ++i) {
+    dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Backspace, QStringLiteral("\b"), loop);
+    dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Delete, QString(), loop);
+  }
+  ASSERT_EQ(window.AccountText(), L"") << "the account box was not emptied";
   dlgtest::TypeThroughLoop(hwnd, account, loop);
   dlgtest::PressKeyThroughLoop(hwnd, Qt::Key_Tab, QStringLiteral("\t"), loop);
   dlgtest::TypeThroughLoop(hwnd, password, loop);
@@ -411,6 +422,33 @@ TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   app.Engine().Stop();
 }
 
+// The strip the file manager's bar asks of the session's cloud bar: whether its head shows
+// a two-colour picture of `top` over `bottom` (false for the skin's default).
+void ExpectStripShows(CTaveloApp& app, const wchar_t* account, bool shown, QRgb top = 0, QRgb bottom = 0) {
+  barstest::FakeBar bar;
+  dlgtest::Recorder host;
+  ASSERT_NE(bar.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ASSERT_NE(host.Create(nullptr, L"host", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
+  CZizudOduDlg* strip = barstest::AskForStrip(*app.CloudBar(), account, bar.GetHWND(), host.GetHWND());
+  ASSERT_NE(strip, nullptr) << "the signed-in account's bar got no strip";
+  Gdiplus::Image* head = barstest::ShownHead(strip);
+  if (!shown) {
+    EXPECT_EQ(head, nullptr) << "the strip shows a picture that is not the account's";
+  } else if (head == nullptr) {
+    ADD_FAILURE() << "the strip shows the skin's default alone";
+  } else {
+    const auto near = [](QRgb a, QRgb b) {
+      return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
+    };
+    const QRgb shownTop = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, 3);
+    const QRgb shownBottom = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, CZizudOduDlg::kHeadSize - 4);
+    EXPECT_TRUE(near(shownTop, top)) << std::hex << shownTop;
+    EXPECT_TRUE(near(shownBottom, bottom)) << std::hex << shownBottom;
+  }
+  DestroyWindow(host.GetHWND());
+  DestroyWindow(bar.GetHWND());
+}
+
 // The session's hand-over of the picture: the account signs in through the login window, the
 // session stores the login and opens the cloud bar, and a strip the file manager's bar asks
 // for shows the account's picture over the skin's default.
@@ -432,23 +470,100 @@ TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
 
   app.StoreLoginAccount();
   ASSERT_TRUE(app.OpenCloudBar());
-  barstest::FakeBar bar;
-  dlgtest::Recorder host;
-  ASSERT_NE(bar.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-  ASSERT_NE(host.Create(nullptr, L"host", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
-  CZizudOduDlg* strip = barstest::AskForStrip(*app.CloudBar(), L"10001", bar.GetHWND(), host.GetHWND());
-  ASSERT_NE(strip, nullptr) << "the signed-in account's bar got no strip";
-  Gdiplus::Image* head = barstest::ShownHead(strip);
-  ASSERT_NE(head, nullptr) << "the strip shows the skin's default alone";
-  const QRgb top = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, 3);
-  const QRgb bottom = headtest::PixelOf(head, CZizudOduDlg::kHeadSize / 2, CZizudOduDlg::kHeadSize - 4);
-  EXPECT_TRUE(qRed(top) > 200 && qGreen(top) > 200 && qBlue(top) < 80) << std::hex << top;
-  EXPECT_TRUE(qRed(bottom) < 80 && qGreen(bottom) < 80 && qBlue(bottom) > 200) << std::hex << bottom;
-
-  DestroyWindow(host.GetHWND());
-  DestroyWindow(bar.GetHWND());
+  ExpectStripShows(app, L"10001", true, qRgb(255, 255, 0), qRgb(0, 0, 255));
   app.Engine().Stop();
   app.SetLoginManager(nullptr);
+}
+
+// One start of the program: the session's login step over what the starts before it
+// remembered (a remembered credential signs in by itself; without one the user types into
+// the window), then the account stored and the cloud bar opened, as the session does.
+struct ProgramStart {
+  CTaveloApp app;
+  CLoginMgr login{&app};
+  bool Ready() {
+    if (!BindToStandIn(app)) return false;
+    login.SetModule(LoginModule());
+    app.SetLoginManager(&login);
+    return true;
+  }
+  ~ProgramStart() {
+    app.Engine().Stop();
+    app.SetLoginManager(nullptr);
+  }
+};
+
+// The picture the first start's password sign-in fetched is remembered with the login; a later
+// sign-in of that account with the remembered credential (which goes around the login module)
+// shows it and keeps it remembered, while its file is there. Another account's sign-in shows
+// none, and a picture the module fetches at a password sign-in replaces the remembered one.
+TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
+  const QRgb yellow = qRgb(255, 255, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), red = qRgb(255, 0, 0);
+  struct Case {
+    const char* name;
+    bool remember;          // the first start's remember box
+    bool removeFile;        // the picture's file is gone before the later start
+    const wchar_t* typed;   // the later start's typed account (its password "pw"); null: remembered
+    bool shown;
+    QRgb top, bottom;
+  } cases[] = {
+      {"remembered credential", true, false, nullptr, true, yellow, blue},
+      {"remembered credential, file gone", true, true, nullptr, false, 0, 0},
+      {"another account typed", false, false, L"10003", false, 0, 0},
+      {"the account typed, a new picture", false, false, L"10001", true, green, red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandIn standIn;
+    ASSERT_TRUE(standIn.Ready());
+    standIn.server.CreateAccount("10003", "pw");
+    ASSERT_TRUE(standIn.server.MarkTaskRewarded("10003", 118));
+    ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::yellow, Qt::blue)));
+    dlgtest::UseDefaultSkin();
+    std::wstring remembered;
+    {
+      ProgramStart first;
+      ASSERT_TRUE(first.Ready());
+      ASSERT_TRUE(first.app.StartLogin(nullptr));
+      CDlgOriLogin* window = first.login.Window();
+      const HWND hwnd = window->GetHWND();
+      const auto loop = [&first](MSG& m) { return first.app.PreTranslateSessionMessage(&m); };
+      ASSERT_NO_FATAL_FAILURE(TypeAccountAndPassword(first.app, *window, L"10001", L"pw"));
+      if (!c.remember) dlgtest::ClickThroughLoop(hwnd, MiddleOf(*window, CDlgOriLogin::kRemember), Qt::LeftButton, loop);
+      dlgtest::ClickThroughLoop(hwnd, MiddleOf(*window, CDlgOriLogin::kLogin), Qt::LeftButton, loop);
+      ASSERT_TRUE(PumpUntilLoginDone(first.app, first.login));
+      ASSERT_TRUE(first.login.IsLogined());
+      first.app.StoreLoginAccount();
+      remembered = first.app.Config().GetLastAvatarImgPath().GetString();
+      ASSERT_EQ(remembered, standIn.tree.Path("data/VexaLogin/pictures/10001.jpg"));
+    }
+    if (c.removeFile) {
+      ASSERT_TRUE(std::filesystem::remove(win::WideToUtf8(remembered)));
+    }
+    ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::green, Qt::red)));
+
+    ProgramStart later;
+    ASSERT_TRUE(later.Ready());
+    ASSERT_TRUE(later.app.StartLogin(nullptr));
+    CDlgOriLogin* window = later.login.Window();
+    ASSERT_NE(window, nullptr);
+    if (c.typed != nullptr) {
+      // The window offers the last account; the person types another one or the same.
+      const auto loop = [&later](MSG& m) { return later.app.PreTranslateSessionMessage(&m); };
+      EXPECT_EQ(window->AccountText(), L"10001");
+      ASSERT_NO_FATAL_FAILURE(TypeAccountAndPassword(later.app, *window, c.typed, L"pw"));
+      ASSERT_EQ(window->AccountText(), c.typed);
+      dlgtest::PressKeyThroughLoop(window->GetHWND(), Qt::Key_Return, QStringLiteral("\r"), loop);
+    }
+    ASSERT_TRUE(PumpUntilLoginDone(later.app, later.login));
+    ASSERT_TRUE(later.login.IsLogined());
+    const std::wstring account = c.typed != nullptr ? c.typed : L"10001";
+    EXPECT_EQ(later.login.AccountId(), account);
+    later.app.StoreLoginAccount();
+    EXPECT_EQ(std::wstring(later.app.Config().GetLastAvatarImgPath().GetString()), c.shown ? remembered : L"");
+    ASSERT_TRUE(later.app.OpenCloudBar());
+    ExpectStripShows(later.app, account.c_str(), c.shown, c.top, c.bottom);
+  }
 }
 
 // The remember box under the password: left checked, the login is kept (protected) for the
