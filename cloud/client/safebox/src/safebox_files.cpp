@@ -370,7 +370,8 @@ bool CCloudSafeBoxMgr::Move(const std::vector<std::wstring>& paths, const std::w
 }
 
 bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths) {
-  if (destination.empty() || paths.empty()) return false;
+  // Without a key nothing leaves the box (the move would go out with an empty key).
+  if (destination.empty() || paths.empty() || safeKey_.empty()) return false;
   std::vector<std::wstring> items;
   for (const auto& path : paths) {
     const CloudFileInfo* item = Cached(path);
@@ -390,7 +391,8 @@ bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, con
 
 bool CCloudSafeBoxMgr::TransportToSafeBox(const std::wstring& destination,
                                           const std::vector<std::wstring>& localPaths) {
-  if (destination.empty() || localPaths.empty()) return false;
+  // Without a key the box takes nothing.
+  if (destination.empty() || localPaths.empty() || safeKey_.empty()) return false;
   std::vector<std::wstring> items;
   for (const auto& local : localPaths) {
     const int folder = binding_ ? Binding()->GetFolderFlag(local) : -1;

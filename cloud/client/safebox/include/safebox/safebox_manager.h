@@ -197,6 +197,7 @@ class CCloudSafeBoxMgr {
   bool CreateDir(const std::wstring& path);
   bool Rename(const std::wstring& path, const std::wstring& newName);
   bool Move(const std::vector<std::wstring>& paths, const std::wstring& destination);
+  // The moves out of and into the box: nothing is sent while it is locked.
   bool TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths);
   bool TransportToSafeBox(const std::wstring& destination, const std::vector<std::wstring>& localPaths);
 

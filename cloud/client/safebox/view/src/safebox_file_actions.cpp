@@ -71,6 +71,15 @@ int CSafeBoxChildOfFileDlg::Ask(const std::wstring& text, const std::wstring& ca
   return m_owner.Host().ShowMessage(m_owner.GetHWND(), text, caption, style);
 }
 
+int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
+  const int locks = m_owner.Manager().LockCount();
+  const int outer = m_nBoxQuestionAt;
+  m_nBoxQuestionAt = locks;
+  const int answer = Ask(text, caption, style);
+  m_nBoxQuestionAt = outer;
+  return m_owner.Manager().LockCount() != locks ? 0 : answer;
+}
+
 // ---- delete ----
 
 void CSafeBoxChildOfFileDlg::DeleteSelected() {
@@ -93,13 +102,10 @@ void CSafeBoxChildOfFileDlg::DeleteSelected() {
   } else {
     text = Formatted(L"确认要删除这 %d 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>", static_cast<int>(count));
   }
-  const int locks = m_owner.Manager().LockCount();
-  m_nDeleteAskedAt = locks;
-  const int answer = Ask(text, kProduct, MB_YESNO | MB_ICONQUESTION);
-  m_nDeleteAskedAt = -1;
+  const int answer = AskAboutTheBox(text, kProduct, MB_YESNO | MB_ICONQUESTION);
   // The box locked while the question stood: the question left with the lock, and nothing
-  // it named is deleted, even when the box was opened again meanwhile.
-  if (m_owner.Manager().LockCount() != locks) return;
+  // it named is deleted.
+  if (answer == 0) return;
   if (answer != IDYES) {
     SetFocus(m_list.GetSafeHwnd());
     return;
@@ -344,8 +350,10 @@ void CSafeBoxChildOfFileDlg::RunMoveDialog(int type, const std::vector<std::wstr
 
 void CSafeBoxChildOfFileDlg::MoveInFromNetDisk() {
   ISafeBoxViewHost& host = m_owner.Host();
+  const int locks = m_owner.Manager().LockCount();
   const std::vector<std::wstring> paths = host.PickCloudItems(m_hWnd, L"转入网盘文件", host.DiskRoot(), true);
-  if (paths.empty()) return;
+  // The box locked while the picker stood: nothing is asked of it or moved into it.
+  if (paths.empty() || m_owner.Manager().LockCount() != locks) return;
   for (const std::wstring& path : paths) {
     if (IsBusyTransferState(host.TransferStateOf(path))) {
       Ask(L"检测到有文件正在传输，请耐心等待！", L"移动", MB_ICONINFORMATION);
@@ -356,8 +364,8 @@ void CSafeBoxChildOfFileDlg::MoveInFromNetDisk() {
 }
 
 bool CSafeBoxChildOfFileDlg::AskMoveIn(const std::vector<std::wstring>& paths, const std::wstring& remoteFolder) {
-  if (Ask(Formatted(L"确认移动这%d项到文件保险箱吗？", static_cast<int>(paths.size())), L"移动", MB_OKCANCEL | MB_ICONQUESTION) !=
-      IDOK)
+  if (AskAboutTheBox(Formatted(L"确认移动这%d项到文件保险箱吗？", static_cast<int>(paths.size())), L"移动",
+                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return false;
   using Moves = PostedRecords<SafeBoxMoveIn>;
   const std::uintptr_t move = Moves::Hand(std::make_unique<SafeBoxMoveIn>(SafeBoxMoveIn{remoteFolder, paths}));
@@ -381,8 +389,9 @@ void CSafeBoxChildOfFileDlg::MoveOut() {
   // list anew, and what moves out is what was selected when the user asked.
   std::vector<std::wstring> paths = SelectedRemotePaths();
   if (paths.empty()) return;
+  const int locks = m_owner.Manager().LockCount();
   const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
-  if (chosen.empty() || m_hWnd == nullptr) return;
+  if (chosen.empty() || m_hWnd == nullptr || m_owner.Manager().LockCount() != locks) return;
   using Moves = PostedRecords<SafeBoxMoveOut>;
   const std::uintptr_t target =
       Moves::Hand(std::make_unique<SafeBoxMoveOut>(SafeBoxMoveOut{chosen.front(), std::move(paths)}));
@@ -541,12 +550,16 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
 }
 
 void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
-  // The delete question names items of the box: it leaves the screen with the lock, as if
-  // closed (also when the box was opened again before this notice came).
-  if (m_nDeleteAskedAt >= 0 && m_owner.Manager().LockCount() != m_nDeleteAskedAt)
-    m_owner.Host().CloseShownMessage(m_owner.GetHWND());
+  // A question about the box (a delete, a move in) leaves the screen with the lock, as if
+  // closed, and so does the page's menu (also when the box was opened again before this
+  // notice came).
+  const int locks = m_owner.Manager().LockCount();
+  if (m_nBoxQuestionAt >= 0 && locks != m_nBoxQuestionAt) m_owner.Host().CloseShownMessage(m_owner.GetHWND());
+  if (m_nMenuAt >= 0 && locks != m_nMenuAt) m_owner.Host().CloseShownMenu(m_hWnd);
   if (!m_owner.Manager().IsLocked()) return;
-  // So does a new name being typed over a row: the edit ends as by Esc.
+  // A new name being typed over a row ends as by Esc; a slow second click waiting to open
+  // the edit opens none.
+  m_list.CancelDelayedRename();
   CInPlaceEdit* edit = GetInPlaceEdit();
   if (edit->GetSafeHwnd() != nullptr && edit->GetParentHwnd() == m_list.GetSafeHwnd()) edit->Cancel();
   if (m_pOpenBox == nullptr) return;

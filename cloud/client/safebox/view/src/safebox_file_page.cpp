@@ -719,7 +719,7 @@ void CSafeBoxChildOfFileDlg::ShowMenu(int buttonId) {
   if (CUIControl* button = GetControl(buttonId)) pos = button->GetPos();
   POINT at{pos.left - 2, pos.bottom + 2};
   ClientToScreen(m_hWnd, &at);
-  const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
+  const UINT picked = TrackPageMenu(menu, at);
   DestroyMenu(menu);
   static const std::map<UINT, int> kCommands = {
       {kMenuSortName, VIEWCMD_SORT_BY_NAME},  {kMenuSortTime, VIEWCMD_SORT_BY_TIME},
@@ -798,9 +798,19 @@ void CSafeBoxChildOfFileDlg::ShowContextMenu() {
   GetCursorPos(&at);
   at.x -= 2;
   at.y += 2;
-  const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
+  const UINT picked = TrackPageMenu(menu, at);
   DestroyMenu(menu);
   if (picked != 0) PostCommand(static_cast<int>(picked));
+}
+
+UINT CSafeBoxChildOfFileDlg::TrackPageMenu(HMENU menu, POINT at) {
+  const int locks = m_owner.Manager().LockCount();
+  const int outer = m_nMenuAt;
+  m_nMenuAt = locks;
+  const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
+  m_nMenuAt = outer;
+  // The menu offered what the box held as it opened: after a lock, a pick does nothing.
+  return m_owner.Manager().LockCount() != locks ? 0 : picked;
 }
 
 void CSafeBoxChildOfFileDlg::OnRButtonUp(POINT point) {

@@ -82,6 +82,11 @@ UINT ISafeBoxViewHost::TrackMenu(HWND owner, HMENU menu, POINT screen) {
   return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, screen.x, screen.y, 0, owner, nullptr));
 }
 
+void ISafeBoxViewHost::CloseShownMenu(HWND owner) {
+  // TrackMenu's menu is modal: while the owner's stands, it is the one the thread tracks.
+  if (IsWindow(owner)) EndMenu();
+}
+
 int ISafeBoxViewHost::RunDialog(CComSkinDialog& dialog, HWND owner) { return dialog.DoModal(TopLevel(owner)); }
 
 ISafeBoxViewHost& DefaultSafeBoxViewHost() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include <QFileDialog>
 
@@ -24,6 +25,7 @@
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
 #include "win/folderbrowse.h"
+#include "win/time.h"
 #include "ui/button.h"
 #include "ui/path_ctrl.h"
 
@@ -100,6 +102,38 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     SetFocus(Files().List().GetSafeHwnd());
     dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_F2);
     ASSERT_TRUE(PumpUntil([&] { return RenameEditShown() && GetFocus() == GetInPlaceEdit()->GetSafeHwnd(); }));
+  }
+  // The box opened again through the password page when an earlier case locked it;
+  // `listed` tells when its rows are back.
+  void OpenAgainIfLocked(const std::function<bool()>& listed) {
+    if (window->Page() == skydesk::SAFEBOX_PAGE_FILES) return;
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+    ASSERT_TRUE(PumpUntil(listed));
+  }
+  // The person at the next message box on the screen (host.realMessages): with `lock` the
+  // client locks first and the box should leave by itself (`left`); otherwise, or when it
+  // stays, Enter answers its first button (`clicked`).
+  struct AtTheQuestion {
+    bool left = false, clicked = false;
+  };
+  void AnswerTheQuestion(bool lock, AtTheQuestion& person) {
+    host.onMessageShown = [this, lock, &person](HWND box) {
+      if (lock) {
+        PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+        person.left = PumpUntil([&] { return !IsWindow(box); }, std::chrono::seconds(3));
+        if (person.left) return;
+      }
+      PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+      person.clicked = true;
+    };
+  }
+  // A file of the user's own space outside the box, /outside/<name> (known to the service).
+  void PutInUsersSpace(const std::string& name) {
+    ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s2", .name = "s", .creator = kMe}));
+    ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/outside/"}}).Attr("errno"), "0");
+    ASSERT_TRUE(standIn.server.PutGroupFile("s2", "/" + name, kMe, "into the box"));
+    ASSERT_TRUE(standIn.client->StoreKnownContent("/outside/" + name, "into the box"));
   }
   // a.txt and b.txt in the root, both selected.
   void TwoItemsSelected() {
@@ -646,24 +680,12 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
   host.realMessages = true;
   for (const bool lock : {true, false}) {
     SCOPED_TRACE(lock ? "locked while asked" : "answered");
-    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
-      Enter(L"密码pw");
-      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
-      ASSERT_TRUE(PumpUntil(listed));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
     ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .delayMs = 2000}));
     host.messages.clear();
     host.realAnswers.clear();
-    bool questionLeft = false, clicked = false;
-    host.onMessageShown = [&](HWND box) {
-      if (lock) {
-        PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
-        questionLeft = PumpUntil([&] { return !IsWindow(box); }, std::chrono::seconds(3));
-        if (questionLeft) return;
-      }
-      PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);  // the person answers "是"
-      clicked = true;
-    };
+    AtTheQuestion person;  // who answers "是"
+    AnswerTheQuestion(lock, person);
     Select({L"a.txt"});
     SetFocus(Files().List().GetSafeHwnd());
     dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
@@ -678,8 +700,8 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
       ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b.txt"} && manager.PendingCount() == 0; }));
       continue;
     }
-    EXPECT_TRUE(questionLeft) << "the question stayed on screen after the lock";
-    EXPECT_FALSE(clicked);
+    EXPECT_TRUE(person.left) << "the question stayed on screen after the lock";
+    EXPECT_FALSE(person.clicked);
     EXPECT_EQ(host.realAnswers, std::vector<int>{IDNO}) << "the question did not end as closed";
     EXPECT_EQ(manager.PendingCount(), 0u) << "the delete was sent after the lock";
     ASSERT_TRUE(standIn.server.ClearFaults());
@@ -713,6 +735,216 @@ TEST_F(SafeBoxFilePageTest, ALockEndsARenameUnderWayAndRenamesNothing) {
   PumpOnce();
   EXPECT_FALSE(RenameEditShown()) << "the rename edit stood over the list again";
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"b.txt"});
+  EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
+// The move-in question names what the box is to take. When the client locks while it stands,
+// the question leaves the screen answered as closed and nothing moves in; without a lock
+// the person's "确定" moves the file in through the move window.
+TEST_F(SafeBoxFilePageTest, ALockTakesTheMoveInQuestionAwayAndMovesNothing) {
+  ASSERT_NO_FATAL_FAILURE(PutInUsersSpace("in.txt"));
+  host.moveInChoice = {L"/mirror/outside/in.txt"};
+  host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "moved_in_after_the_question"); };
+  host.realMessages = true;
+  for (const bool lock : {true, false}) {
+    SCOPED_TRACE(lock ? "locked while asked" : "answered");
+    ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked([&] { return ListedInto(L"/"); }));
+    host.messages.clear();
+    host.realAnswers.clear();
+    const int dialogs = host.dialogsRun;
+    AtTheQuestion person;  // who answers "确定"
+    AnswerTheQuestion(lock, person);
+    Command(skydesk::VIEWCMD_MOVE_IN);
+    ASSERT_TRUE(PumpUntil([&] { return host.realAnswers.size() == 1; })) << "no question was answered";
+    host.onMessageShown = nullptr;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
+    if (!lock) {
+      EXPECT_EQ(host.realAnswers, std::vector<int>{IDOK});
+      ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == dialogs + 1; }));
+      ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"in.txt"} && manager.PendingCount() == 0; }));
+      continue;
+    }
+    EXPECT_TRUE(person.left) << "the question stayed on screen after the lock";
+    EXPECT_FALSE(person.clicked);
+    EXPECT_EQ(host.realAnswers, std::vector<int>{IDCANCEL}) << "the question did not end as closed";
+    EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    for (int i = 0; i < 5; ++i) PumpOnce();  // what the answer posted has run
+    EXPECT_EQ(host.dialogsRun, dialogs) << "a move was started after the lock";
+    EXPECT_EQ(manager.PendingCount(), 0u) << "the move was sent after the lock";
+    EXPECT_EQ(host.messages.size(), 1u);
+  }
+  host.realMessages = false;
+  host.onDialog = nullptr;
+}
+
+// The user presses the lock button as they answer the move-in question: the lock comes after
+// the answer and before the move it asked for starts, and nothing goes to the box without a
+// key (the service holds its answer to a move a while, so one sent shows as waiting).
+TEST_F(SafeBoxFilePageTest, AMoveInAnsweredAsTheBoxLocksSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(PutInUsersSpace("in.txt"));
+  host.moveInChoice = {L"/mirror/outside/in.txt"};
+  host.answers = {IDOK};
+  host.whileShown = [&](const std::wstring& text) {
+    if (text.rfind(L"确认移动", 0) == 0) dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  };
+  host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "moved_in_as_locked"); };
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportToSafeBoxP", .delayMs = 2000}));
+  Command(skydesk::VIEWCMD_MOVE_IN);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  for (int i = 0; i < 5; ++i) PumpOnce();  // the move posted by the answer has been taken
+  host.whileShown = nullptr;
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
+  EXPECT_EQ(manager.PendingCount(), 0u) << "the move went out without a key";
+  EXPECT_EQ(host.dialogsRun, 0);
+  ASSERT_TRUE(standIn.server.ClearFaults());
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  host.onDialog = nullptr;
+}
+
+// The client locks while the picker of a move in (the net-disk files) or of a move out (the
+// target folder) stands; the user then picks: nothing is asked of the locked box, no move
+// window comes and nothing is sent.
+TEST_F(SafeBoxFilePageTest, ALockWhileAMovesPickerStandsMovesNothing) {
+  ASSERT_NO_FATAL_FAILURE(PutInUsersSpace("in.txt"));
+  PutInSafeBox("out.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.moveInChoice = {L"/mirror/outside/in.txt"};
+  host.moveOutChoice = {L"/mirror"};
+  host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "moved_after_the_picker"); };
+  for (const auto& [what, command, title] :
+       {std::tuple{"move in", skydesk::VIEWCMD_MOVE_IN, L"转入网盘文件"},
+        std::tuple{"move out", skydesk::VIEWCMD_MOVE_OUT, L"请选择要转出的位置："}}) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportToSafeBoxP", .delayMs = 2000}));
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportFromSafeBoxP", .delayMs = 2000}));
+    host.messages.clear();
+    host.answers = {IDOK};
+    bool locked = false;
+    host.whileShown = [&](const std::wstring& shown) {
+      if (shown != title) return;
+      PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
+      locked = PumpUntil([&] { return window->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; });
+    };
+    Select({L"out.txt"});
+    Command(command);
+    ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
+    host.whileShown = nullptr;
+    for (int i = 0; i < 5; ++i) PumpOnce();  // what the pick posted has run
+    EXPECT_TRUE(host.messages.empty()) << "asked after the lock: " << win::WideToUtf8(host.messages[0].text);
+    EXPECT_EQ(host.dialogsRun, 0);
+    EXPECT_EQ(manager.PendingCount(), 0u) << "the move was sent after the lock";
+    ASSERT_TRUE(standIn.server.ClearFaults());
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  host.onDialog = nullptr;
+}
+
+// A right-click menu over rows of the box stands as the client locks: the lock closes it, and
+// the key the user then presses picks nothing (no delete question, no move-out picker, nothing
+// sent). Once opened again the box holds the row.
+TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
+  PutInSafeBox("kept.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.realMenu = true;
+  host.answers = {IDYES, IDYES};
+  host.moveOutChoice = {L"/mirror"};
+  dlgtest::MenuKeyPresser user;
+  bool locked = false;
+  user.WhenShown([&] {
+    PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks with the menu open
+    locked = PumpUntil([&] { return window->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; });
+    for (int i = 0; i < 3; ++i) PumpOnce();
+  });
+  for (const auto& [what, key] : {std::pair{"删除 (delete)", Qt::Key_D}, std::pair{"转出保险箱 (move out)", Qt::Key_F}}) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .delayMs = 2000}));
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportFromSafeBoxP", .delayMs = 2000}));
+    host.messages.clear();
+    host.pickerTitles.clear();
+    host.menusShown = 0;
+    locked = false;
+    user.Press(key);
+    Select({L"kept.txt"});
+    RECT row{};
+    ASSERT_TRUE(AtRow(L"kept.txt", [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+    MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+    dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
+                              [](MSG&) { return false; });
+    ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what a pick posted has run
+    EXPECT_EQ(host.menusShown, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open";
+    EXPECT_TRUE(host.messages.empty()) << "a pick after the lock asked " << win::WideToUtf8(host.messages[0].text);
+    EXPECT_TRUE(host.pickerTitles.empty()) << "a pick after the lock opened the move-out picker";
+    EXPECT_EQ(manager.PendingCount(), 0u) << "a pick after the lock sent a command";
+    EXPECT_EQ(host.dialogsRun, 0);
+    ASSERT_TRUE(standIn.server.ClearFaults());
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  host.realMenu = false;
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(PumpUntil(listed));
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"kept.txt"});
+}
+
+// A slow second click on a row's name waits a second before it opens the rename edit; the box
+// locks within that second, by the client's lock (the password page comes) or by its manager
+// at an account switch (the file page stays shown, its list keeping the focus): no edit
+// opens, then or once the box is opened again.
+TEST_F(SafeBoxFilePageTest, ALockDropsASlowClickRenameThatWasWaiting) {
+  PutInSafeBox("b.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  for (const bool byTheClient : {true, false}) {
+    SCOPED_TRACE(byTheClient ? "the client's lock" : "the manager's lock");
+    if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
+      ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
+      PumpOnce();
+      EXPECT_FALSE(RenameEditShown()) << "the rename edit stood over the list again";
+    }
+    win::ManualClock clock(GetTickCount64());
+    RECT shown{};
+    GetClientRect(Files().List().GetSafeHwnd(), &shown);
+    Files().List().Layout(0, -1);
+    Files().List().Draw(shown);
+    QPoint name;
+    ASSERT_TRUE(AtRow(L"b.txt", [&](int at) {
+      RowInfo* item = at >= 0 ? Files().List().GetItem(at) : nullptr;
+      if (item == nullptr || item->cells.empty()) return false;
+      const RECT text = item->cells[0]->textRect;
+      POINT p{text.left + 3, (text.top + text.bottom) / 2};
+      MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), &p, 1);
+      name = QPoint(p.x, p.y);
+      return true;
+    }));
+    Select({});
+    for (int click = 0; click < 2; ++click) {  // the first selects the row, the second is slow
+      dlgtest::ClickThroughLoop(Hwnd(), name, Qt::LeftButton, [](MSG&) { return false; });
+      clock.Advance(700);  // longer than a double click
+    }
+    ASSERT_TRUE(Files().List().IsRenamePending());
+    if (byTheClient) {
+      PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    } else {
+      manager.Lock();  // heard by every window of the box's manager
+    }
+    PumpOnce();
+    EXPECT_FALSE(Files().List().IsRenamePending());
+    clock.Advance(1000);  // the rest of the second
+    PumpOnce();
+    CInPlaceEdit* edit = GetInPlaceEdit();
+    const bool editOverList = edit->GetSafeHwnd() != nullptr && IsWindow(edit->GetSafeHwnd()) &&
+                              edit->GetParentHwnd() == Files().List().GetSafeHwnd() && edit->GetEditItem() >= 0;
+    EXPECT_FALSE(editOverList) << "a rename edit opened over the locked box's list";
+  }
   EXPECT_EQ(manager.PendingCount(), 0u);
 }
 

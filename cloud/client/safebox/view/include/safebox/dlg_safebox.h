@@ -237,7 +237,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // The type icon at the list's icon size for every row without an image (the list clears
   // the images when its icon size changes).
   void GiveRowIcons();
-  // "确认移动这%d项到文件保险箱吗？": on OK the local paths move into the remote folder.
+  // "确认移动这%d项到文件保险箱吗？": on OK the local paths move into the remote folder. A lock
+  // while it stands takes it away, and nothing moves.
   bool AskMoveIn(const std::vector<std::wstring>& paths, const std::wstring& remoteFolder);
   void ApplyColumnWidths();
   void SaveColumnWidths();
@@ -263,6 +264,13 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // The right button released over the page (its client point).
   void OnRButtonUp(POINT point);
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
+  // A question about what the box holds or is to take: a lock while it stands takes it off
+  // the screen as if closed, and the answer is then 0 (nothing it named may happen), also
+  // when the box was opened again before the answer.
+  int AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style);
+  // The page's menus on the screen: the command picked, 0 for none or when the box locked
+  // while the menu stood (the lock closes it).
+  UINT TrackPageMenu(HMENU menu, POINT at);
   // The manager's results and the page's own moves, taken from PostedRecords by the message
   // (null for a number not handed to this page).
   void OnDeleteResult(std::unique_ptr<std::wstring> parent);
@@ -286,7 +294,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
   // a lock for an expired key.
   void OnTransferProgress(const GroupTransferItem& item);
-  // The manager locked: the open-file box is cancelled.
+  // The manager locked: the open-file box is cancelled; the question, menu, rename and
+  // slow-click rename standing over the box go.
   void OnSafeBoxLocked();
   std::unique_ptr<Uploads> m_uploads;
   // Uploads waiting for the service's listing of their folder (WM_SAFEBOX_UPLOAD_LISTED).
@@ -298,7 +307,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder);
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
   CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
-  int m_nDeleteAskedAt = -1;  // the manager's lock count when the delete question stood up; -1: none stands
+  int m_nBoxQuestionAt = -1;  // the manager's lock count when a question about the box stood up; -1: none stands
+  int m_nMenuAt = -1;  // the manager's lock count when the page's menu opened; -1: none is open
   std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;

@@ -128,6 +128,9 @@ class ISafeBoxViewHost {
                                                    bool pickFiles);
   // Opens a pop-up menu at a screen point; the item chosen, 0 for none.
   virtual UINT TrackMenu(HWND owner, HMENU menu, POINT screen);
+  // Closes the menu TrackMenu shows over `owner` at this moment as Esc does (TrackMenu answers
+  // 0), for a menu whose entries no longer stand; nothing when none is shown.
+  virtual void CloseShownMenu(HWND owner);
   // Runs a modal dialog over `owner`; its result.
   virtual int RunDialog(CComSkinDialog& dialog, HWND owner);
   // The engine's transfer state of a local mirror path (0 when it has no record).
