@@ -97,6 +97,13 @@ struct WindowRun {
   bool Ended() {
     return PumpUntil([this] { return ended; });
   }
+  // Runs the loop until nothing is queued: what a click or a key posted has been handled.
+  void Drain() {
+    EXPECT_TRUE(PumpUntil([] {
+      MSG queued;
+      return !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
+    }));
+  }
   void Click(int id) {
     HWND control = C(id);
     RECT rc;
@@ -104,7 +111,7 @@ struct WindowRun {
     const LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
     SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(control, WM_LBUTTONUP, 0, at);
-    PumpUntil([] { return false; }, 30);
+    Drain();
   }
   // The mouse wheel turned over a control (notches of 120, positive away from the user).
   void Wheel(int id, int delta) {
@@ -118,7 +125,7 @@ struct WindowRun {
     QWheelEvent wheel(QPointF(global - widget->geometry().topLeft()), QPointF(global), QPoint(), QPoint(0, delta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
-    PumpUntil([] { return false; }, 20);
+    Drain();
   }
   // A key pressed and let go on the window, as the keyboard sends it.
   void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -127,10 +134,10 @@ struct WindowRun {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
-    PumpUntil([] { return false; }, 20);
+    Drain();
     if (ended) return;
     QApplication::sendEvent(widget, &release);
-    PumpUntil([] { return false; }, 20);
+    Drain();
   }
   // Tab until the control has the focus; false when a round of the window did not reach it.
   bool TabTo(int id) {
@@ -473,7 +480,7 @@ TEST(InstallWindow, AnUpgradeTheDiskCannotHoldIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(Text(run.C(kIdMessageLine)), L"剩余磁盘空间不足，请清理后再次安装");
   EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即升级");
   EXPECT_TRUE(run.Enabled(kIdMainButton) && run.Enabled(kIdClose));
-  run.PumpUntil([] { return false; }, 200);
+  run.Drain();
   EXPECT_EQ(run.Dlg()->Progress().GetHWND(), nullptr);
   EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
   run.Click(kIdClose);

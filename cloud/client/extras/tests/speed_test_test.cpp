@@ -318,7 +318,7 @@ TEST_F(SpeedTestServiceTest, StopDuringTheUploadPhasePostsNothingMore) {
   ASSERT_TRUE(win::testing::PumpUntil([this] { return recorder_->posted.size() >= 2; }, std::chrono::seconds(10)));
   logic.Stop();
   size_t seen = recorder_->posted.size();
-  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  win::testing::PumpQueued();  // Stop joined the worker: what it posted is all queued
   ASSERT_GE(recorder_->posted.size(), seen);
   // Messages already posted before Stop may still arrive; none after it is of another phase.
   for (const Posted& p : recorder_->posted) EXPECT_EQ(p.message, WM_SPEEDTEST_UPLOAD_SAMPLE);

@@ -1774,11 +1774,11 @@ TEST_F(AppTest, ANewQuotaUseOrLevelTellsTheRegisteredWindowsOnce) {
   };
   deliver(10ull << 30, 1 << 20, 1);
   deliver(10ull << 30, 1 << 20, 1);  // the same again: nothing to tell
-  PumpUntil([] { return false; });
+  dlgtest::PumpOnce();  // every message the deliveries posted
   EXPECT_EQ(told, 1);
   deliver(10ull << 30, 2 << 20, 1);
   deliver(10ull << 30, 2 << 20, 2);
-  PumpUntil([&] { return told == 3; });
+  dlgtest::PumpOnce();
   EXPECT_EQ(told, 3);
   app->UnregisterStatusWindow(window);
   DestroyWindow(window);

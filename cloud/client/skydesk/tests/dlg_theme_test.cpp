@@ -269,7 +269,7 @@ TEST(ThemeChooserOverTheMainWindow, TwoChosenThemesReskinTheMainWindow) {
 
   // A pixel of the caption band, away from its texts and buttons.
   auto caption = [&] {
-    dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(60));
+    dlgtest::PumpOnce();  // the repaint the theme asked for
     return QColor(win::SurfaceOf(main.GetHWND()).pixel(400, 4));
   };
   const QColor standard = caption();

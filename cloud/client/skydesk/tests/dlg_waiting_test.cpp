@@ -61,7 +61,7 @@ TEST(WaitingWithWorker, NeitherEscNorCloseEndsItWhileTheFunctionRuns) {
   SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  dlgtest::PumpOnce();  // the posted close is handled too
   EXPECT_TRUE(IsWindow(hwnd)) << "ended while the function ran";
   EXPECT_TRUE(dlg.IsRunning());
 

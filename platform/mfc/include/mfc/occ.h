@@ -45,3 +45,6 @@ class COccManager {
 void AfxEnableControlContainer(COccManager* manager = nullptr);
 // Null until the container was enabled.
 COccManager* AfxGetOccManager();
+// Tests only: puts back the manager a test found in place (null: the container not enabled),
+// so that a test that enables it leaves the process as it was.
+void AfxRestoreOccManagerForTest(COccManager* found);

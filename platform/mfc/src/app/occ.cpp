@@ -23,3 +23,5 @@ HRESULT COleControlSite::CreateOrLoad(REFCLSID clsid, void* /*persist*/, BOOL /*
 void AfxEnableControlContainer(COccManager* manager) { g_manager = manager != nullptr ? manager : &g_defaultManager; }
 
 COccManager* AfxGetOccManager() { return g_manager; }
+
+void AfxRestoreOccManagerForTest(COccManager* found) { g_manager = found; }

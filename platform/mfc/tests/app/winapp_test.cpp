@@ -160,7 +160,12 @@ TEST(ControlContainer, SitesMakeTheirControlsThroughComUnlessTheyMadeThemThemsel
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(kServedClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
 
-  EXPECT_EQ(AfxGetOccManager(), nullptr);
+  // The process gets back the manager it had (none), not this test's, which dies with it.
+  struct PutBack {
+    COccManager* found = AfxGetOccManager();
+    ~PutBack() { AfxRestoreOccManagerForTest(found); }
+  } putBack;
+  EXPECT_EQ(putBack.found, nullptr);
   AfxEnableControlContainer();
   ASSERT_NE(AfxGetOccManager(), nullptr);
   {

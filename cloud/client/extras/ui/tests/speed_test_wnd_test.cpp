@@ -198,7 +198,7 @@ TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersF
 TEST_F(SpeedTestWndTest, AZeroProgressReportWaitsForAReportOfAnotherKind) {
   host.report = [](HWND w) { PostProgress(w, 6, 0, 0, 0, 0); };
   OpenOffline();
-  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100), Pump);
+  Pump();  // the report posted at the opening is handled
   EXPECT_FALSE(wnd->IsTestRunning());
   EXPECT_TRUE(wnd->IsAutoStartPending());
   PostTaskStatus(wnd->GetHWND(), 3, nullptr);  // paused

@@ -17,11 +17,13 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/progress_bar.h"
+#include "win/time.h"
 
 namespace {
 
 using groups_ui_test::Gone;
 using groups_ui_test::PumpUntil;
+using groups_ui_test::PumpOnce;
 using groups_ui_test::TextOf;
 using skydesk::CDlgGroupCard;
 using skydesk::CDlgGroupGuide;
@@ -224,6 +226,7 @@ TEST_F(GroupWindowsTest, CardLeaveTellsTheOwnerToDisbandOrQuitAndSettingsOpenThe
 TEST_F(GroupWindowsTest, CardClosesOnceTheCursorLeavesBothTheButtonAndTheCard) {
   ASSERT_TRUE(server().CreateGroup({.gid = "g1", .name = "组", .creator = kMe}));
   LoadGroups();
+  win::ManualClock clock(GetTickCount64());  // the card looks at the cursor on its timer
   auto card = Card(Group(L"g1"));
   ASSERT_TRUE(card->Open());
   EXPECT_FALSE(card->CursorLeft(POINT{620, 310}));
@@ -231,13 +234,19 @@ TEST_F(GroupWindowsTest, CardClosesOnceTheCursorLeavesBothTheButtonAndTheCard) {
   EXPECT_TRUE(card->CursorLeft(POINT{100, 100}));
   EXPECT_TRUE(card->CursorLeft(POINT{408 + 314 + 1, 325 + 10}));
   const HWND hwnd = card->GetHWND();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  // Each step lets the card look once and handles what the look posted.
+  auto look = [&] {
+    clock.Advance(CDlgGroupCard::kHoverMs);
+    PumpOnce();
+  };
+  look();
   EXPECT_TRUE(IsWindow(hwnd)) << "closed while the cursor rested on the button";
   SetCursorPos(500, 400);  // moved down onto the card
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  look();
   EXPECT_TRUE(IsWindow(hwnd)) << "closed while the cursor was on the card";
   SetCursorPos(50, 50);
-  EXPECT_TRUE(Gone(hwnd));
+  look();
+  EXPECT_FALSE(IsWindow(hwnd)) << "still open with the cursor away from both";
 }
 
 TEST_F(GroupWindowsTest, CardOfALeftGroupIsNotShownAndALongMarkedUpNameStaysPlainAndCut) {
@@ -328,7 +337,7 @@ TEST_F(GuideTest, FiveGroupsGetButtonsOnceEveryLogoIsInAndTheCheckedOnesAreJoine
   Deliver(*guide, stray, 0xff000000);
   const QRgb colours[5] = {0xffe8a33d, 0xff5aa2e6, 0xff6fbf73, 0xffd9534f, 0xff8e6ad1};
   for (size_t i = 0; i < 5; ++i) Deliver(*guide, engine.records[i], colours[i]);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();  // what the deliveries posted is handled
   EXPECT_EQ(guide->GroupOf(CDlgGroupGuide::kFirstGroup), nullptr);
   EXPECT_TRUE(guide->WaitingForLogos());
   Deliver(*guide, engine.records[5], 0xff2f80d1);
@@ -374,7 +383,7 @@ TEST_F(GuideTest, WithoutGroupsTheGuideClosesAndWithoutLogosItWaitsAndJoinsNothi
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
     for (WPARAM success : {WPARAM{0}, WPARAM{1}})
       SendMessageW(guide->GetHWND(), skydesk::WM_GROUP_GUIDE_GROUPS, success, forged);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();  // and whatever they posted
   ASSERT_TRUE(IsWindow(guide->GetHWND()));
   EXPECT_EQ(guide->RecommendedCount(), 1u);
   EXPECT_EQ(engine.Requests(), 0u);

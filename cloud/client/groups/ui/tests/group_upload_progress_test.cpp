@@ -12,6 +12,7 @@
 #include "netdisk/file_operate_prompts.h"
 #include "ui/progress_bar.h"
 #include "win/file.h"
+#include "win/time.h"
 
 namespace {
 
@@ -284,7 +285,12 @@ TEST_F(UploadDialogTest, FailedItemStaysShownUntilTheUserCloses) {
   EXPECT_FALSE(Visible(*dialog, CDlgGroupUploadProgress::kBar));
   groups_ui_test::Picture(dialog->GetHWND(), "upload_failed_item");
   const HWND hwnd = dialog->GetHWND();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  {
+    // A tick of the progress timer, and whatever is queued, leave it open.
+    win::ManualClock clock(GetTickCount64());
+    clock.Advance(CDlgGroupUploadProgress::kProgressMs);
+    dlgtest::PumpOnce();
+  }
   ASSERT_TRUE(IsWindow(hwnd));
   // "确定" closes; the ended batch is not cancelled.
   dlgtest::Click(*dialog, CDlgGroupUploadProgress::kCancel);
@@ -308,7 +314,7 @@ TEST_F(UploadDialogTest, CancelStopsTheBatchInTheEngine) {
   EXPECT_EQ(groupBinding.cancelled.size(), 7u);
   // The waiting items never start.
   Event(L"/f0.txt", 100, 1);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  dlgtest::PumpOnce();  // what the event posted is handled
   EXPECT_EQ(Uploads(), 5u);
 }
 

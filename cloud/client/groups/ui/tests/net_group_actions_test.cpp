@@ -658,9 +658,9 @@ TEST_F(NetGroupActionsTest, AnUploadBatchsEndListsTheFolderAgainAfterItsPause) {
   ASSERT_TRUE(server().PutGroupFile("101", "/up.txt", kMe, "abc"));
   win::ManualClock clock(GetTickCount64());
   SendMessageW(Hwnd(), skydesk::WM_GROUP_BATCH_DONE, 1, 0);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
   clock.Advance(CDlgNetGroup::kBatchRefreshMs - 1);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // a timer due by now has run, and its listing come
   EXPECT_EQ(groups.PendingCount(), 0u) << "listed before the pause ended";
   EXPECT_LT(Row(L"/up.txt"), 0);
   clock.Advance(1);
@@ -702,8 +702,8 @@ TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
     ASSERT_FALSE(statuses.empty());
     ASSERT_EQ(statuses.back().texts.front(), L"a.txt");
     Type(text);
-    PumpUntil([&] { return groups.PendingCount() == 0 && !files->IsLoading(); });
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    EXPECT_NE(Address(), text) << "the bar shows the place shown, not the text typed";
     if (view->CurrentPage() == ::kGroupPageFiles) {
       // Still (or again) a folder of group 101: its rows, nothing else.
       EXPECT_EQ(view->CurrentGroupId(), L"101");

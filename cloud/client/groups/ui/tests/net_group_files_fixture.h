@@ -67,6 +67,13 @@ class NetGroupActionsTest : public NetGroupViewTest {
     }
     SendMessageW(Hwnd(), WM_LIST_SELCHANGED, 0, 0);
   }
+  // Nothing more to come of what was done: no command on its way, no listing loading and no
+  // message queued for this thread (a reply is handled, and what it posts queued, before its
+  // command stops being pending).
+  bool Settled() {
+    MSG queued;
+    return groups.PendingCount() == 0 && !files->IsLoading() && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
+  }
   bool Enabled(int id) { return view->GetControl(id)->IsEnabled(); }
   std::vector<bool> FileButtons() {
     std::vector<bool> out;

@@ -562,7 +562,7 @@ TEST_F(NetDiskViewTest, AnotherTabDefersTheListing) {
   viewHost.viewId = 2;
   const size_t views = engine->Count("ViewDirectory");
   dlg->ShowFolder(root);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  PumpOnce();  // the request it posted is handled
   EXPECT_EQ(engine->Count("ViewDirectory"), views);
   EXPECT_TRUE(dlg->IsUpdateDone());
 }
@@ -598,7 +598,7 @@ TEST_F(NetDiskViewTest, AListingThatEndsWhileTheViewIsHiddenIsShownWhenItComesUp
   viewHost.viewId = 2;
   ASSERT_EQ(binding->RefreshView(At(L"other"), 0), 1);
   ASSERT_TRUE(listed(At(L"other"), {Item(At(L"other/x.txt"))}));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  PumpOnce();  // what the listing posted to the view is handled
   EXPECT_LT(Row(At(L"other/x.txt")), 0) << "another folder's row in the hidden list";
   EXPECT_EQ(dlg->List().GetItemCount(1), 0);
 }

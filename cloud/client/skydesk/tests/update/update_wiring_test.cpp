@@ -64,8 +64,7 @@ TEST(UpdateWiring, TheMainMenuEntryRunsTheCheckAgainstTheConfiguredHost) {
     main.RunMenuCommand(CTaveloDlg::kMenuUpdate);
     EXPECT_TRUE(dlgtest::PumpUntil([] { return g_seen; }));
     KillTimer(nullptr, timer);
-    dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(FindWindowW(nullptr, L"在线升级"), nullptr);
+    EXPECT_TRUE(dlgtest::PumpUntil([] { return FindWindowW(nullptr, L"在线升级") == nullptr; }));
   }
   const std::string log = LogText(g_log);
   EXPECT_NE(log.find("V3开始下载ini: " + server.baseUrl() + "/Vexacloud/skydesk_manual.ini"), std::string::npos) << log;
