@@ -16,11 +16,6 @@ void Answer(httplib::Response& res, const Reply& reply) {
   res.set_content(reply.body, reply.contentType);
 }
 
-// A field sent as a form field or as a multipart part (a form body is limited to a few KiB).
-std::string FieldOf(const httplib::Request& req, const char* name) {
-  return req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
-}
-
 }  // namespace
 
 int64_t PutGroupNode(Service& service, const std::string& gid, const std::string& path, const std::string& owner,

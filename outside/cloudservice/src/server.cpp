@@ -445,8 +445,8 @@ struct Server::Impl {
     });
     http->Post("/admin/account_picture", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
-      const std::string qid = req.has_file("qid") ? req.get_file_value("qid").content : req.get_param_value("qid");
-      const std::string picture = req.has_file("content") ? req.get_file_value("content").content : std::string();
+      const std::string qid = FieldOf(req, "qid");
+      const std::string picture = FieldOf(req, "content");
       if (qid.empty() || picture.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no account or picture"), std::nullopt);
       const std::string fhash = StoreContent(service->store(), picture);
       std::lock_guard<std::mutex> hold(accountPicturesMutex);
@@ -537,13 +537,10 @@ struct Server::Impl {
     });
     http->Post("/admin/update_file", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
-      auto field = [&](const char* name) {
-        return req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
-      };
-      const std::string name = field("name");
-      if (field("remove") == "1") {
+      const std::string name = FieldOf(req, "name");
+      if (FieldOf(req, "remove") == "1") {
         updateFiles.Remove(name);
-      } else if (!updateFiles.Put(name, field("content"))) {
+      } else if (!updateFiles.Put(name, FieldOf(req, "content"))) {
         WriteReply(res, Reply::Error(kErrBadParam, "name is not plain"), std::nullopt);
         return;
       }
