@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -242,8 +243,11 @@ TEST(GroupWritesAndRemovals, AMemberKickedWhileWritingKeepsExactlyTheAcceptedWri
     });
   }
   {
+    // Bounded, so that a service refusing the member's writes fails here instead of hanging;
+    // the kick below then lets the writers end.
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return accepted >= kAcceptedBeforeKick; });
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return accepted >= kAcceptedBeforeKick; }))
+        << "the member's writes were not accepted before the kick";
   }
   EXPECT_EQ(creator.Call("GroupInfo.kickMember", {{"gid", "q0"}, {"mqid", "62101"}, {"option", ""}}).Errno(), "0");
   kicked = true;
