@@ -169,7 +169,7 @@ class LoginModule final : public ILoginModule {
     Answer answer;
     const int32_t code = Ask(account, password, answer);
     // Fetched before the state says signed in: a caller that sees it finds the file there.
-    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, Tls()) : std::string();
+    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, answer.tls) : std::string();
     std::lock_guard<std::mutex> hold(lock_);
     picture_ = picture;
     if (code != kLoginOk) {
@@ -205,24 +205,20 @@ class LoginModule final : public ILoginModule {
   }
 
  private:
-  // What the passport answered.
+  // What the passport answered, and whether it was asked over TLS.
   struct Answer {
     std::string qid, q, t, message, avatar;
+    bool tls = false;
   };
-
-  bool Tls() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return tls_;
-  }
 
   int32_t Ask(const wchar_t* account, const wchar_t* password, Answer& answer) {
     std::string server;
-    bool tls;
     {
       std::lock_guard<std::mutex> hold(lock_);
       server = server_;
-      tls = tls_;
+      answer.tls = tls_;
     }
+    const bool tls = answer.tls;
     const std::string user = maker::Narrow(account), secret = maker::Narrow(password);
     if (server.empty() || user.empty() || secret.empty()) return kLoginBadArgument;
     CURL* curl = curl_easy_init();
