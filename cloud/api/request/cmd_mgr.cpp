@@ -313,7 +313,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
                             const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
                             const std::wstring& alternates, std::string* ownedBody) {
   // The transfer key is copied only for a body that is sealed with it.
-  LoginValues login = BodySealed(command, bodyLength, body) ? env_.Login() : env_.LoginIdentity();
+  const bool sealed = BodySealed(command, bodyLength, body);
+  LoginValues login = sealed ? env_.Login() : env_.LoginIdentity();
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
   cloudreq::ComposeInput in;
   in.command = command;
@@ -390,7 +391,7 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
     if (ownedBody) in.ownedBody = std::move(*ownedBody);
     else in.body = std::string_view(reinterpret_cast<const char*>(body), bodyLength);
     in.keepBodyCopy = false;
-    in.encryptBody = BodySealed(command, bodyLength, body);
+    in.encryptBody = sealed;
     in.key = std::move(login.transKey);
     in.iv = std::move(login.transIv);
     // Three commands send their body as a form field (text up to its first zero); the

@@ -384,7 +384,7 @@ TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementClean) {
 // against the other bills (to the cent, the last bill the rest, never more than was paid),
 // and the rest of what was applied to it leaves the discount, so paid plus discount stays
 // what the other bills were applied; without one what was applied leaves the paid amount.
-// The card gets back the part that left the paid amount.
+// The call returns the part that left the paid amount, what a card gets back.
 TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
   const auto money = [](const char* t) { return Decimal::Parse(QString(t)).value(); };
   struct Case {
@@ -412,11 +412,7 @@ TEST_P(SettlementTest, ABillLeavingASharedSettlementTakesItsPartOfWhatWasPaid) {
         if (card) conn().Exec("update Repair_M_History set card_kbh = 'K1'");
         vcl::Transaction t(conn());
         LockLedger(conn(), ledger);
-        if (card) {
-          EXPECT_EQ(TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]), c.paid - c.paidLeft);
-        } else {
-          TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]);
-        }
+        EXPECT_EQ(TakeBillOutOfSettlement(conn(), ledger, id, "B-1", c.applied[0]), c.paid - c.paidLeft);
         t.Commit();
         EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable)), c.paidLeft);
         EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable)), c.discountLeft);
@@ -468,20 +464,13 @@ TEST_P(SettlementTest, VoidsInAnyOrderKeepTheHeadWhole) {
           const Decimal before = Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable));
           vcl::Transaction t(conn());
           LockLedger(conn(), ledger);
-          Decimal returned;
-          if (card) {
-            returned = TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
-          } else {
-            TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
-          }
+          const Decimal returned = TakeBillOutOfSettlement(conn(), ledger, id, code, c.applied[i]);
           conn().Exec("delete from " + info.detailTable + " where car_code = :c", {{"c", code}});
           t.Commit();
           const Decimal paid = Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from " + info.headTable));
           const Decimal discount = Decimal::FromVariant(conn().Scalar("select C_yh_je from " + info.headTable));
           const Decimal share = before - paid;  // what left the paid amount
-          if (card) {
-            EXPECT_EQ(returned, share) << "the card gets back what left, after " << code.toStdString();
-          }
+          EXPECT_EQ(returned, share) << "what left the paid amount, after " << code.toStdString();
           back += share;
           left -= c.applied[i];
           EXPECT_EQ(paid + discount, left) << "after " << code.toStdString();
