@@ -2,7 +2,6 @@
 // sends it, the request it makes for a strip, and the picture a strip's head label shows.
 #pragma once
 #include <cstring>
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -46,14 +45,12 @@ inline ZizudOduCreateInfo Request(const std::wstring& account, HWND barWindow, H
 
 // Sends the request to skydesk's window as a bar does; the strip made for it, or null.
 inline CZizudOduDlg* AskForStrip(CZizudOduWnd& window, const std::wstring& account, HWND barWindow, HWND hostWindow) {
-  std::wstring upper = account;
-  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
-  const size_t before = window.DialogsOf(upper).size();
+  const size_t before = window.DialogsOf(account).size();
   ZizudOduCreateInfo info = Request(account, barWindow, hostWindow);
   COPYDATASTRUCT data{ZIZUDODU_CMD_CREATE_DIALOG, sizeof info, &info};
   SendMessageW(window.Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   for (int i = 0; i < 5; ++i) Pump();
-  const std::vector<HWND> strips = window.DialogsOf(upper);
+  const std::vector<HWND> strips = window.DialogsOf(account);
   return strips.size() > before ? window.FindDialog(strips.back()) : nullptr;
 }
 

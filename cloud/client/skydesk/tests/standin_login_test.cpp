@@ -382,8 +382,6 @@ QPoint MiddleOf(CDlgOriLogin& window, int id) {
   return QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
 }
 
-// The login as a person types it: a click in the account box, the account, Tab, the
-// password, Enter. The keys go through the session's loop, as in the program.
 // Clicks into the login window's account box, empties it when it offers an account, types
 // the account, Tab and the password, as a person does, through the session's loop.
 void TypeAccountAndPassword(CTaveloApp& app, CDlgOriLogin& window, const std::wstring& account,
@@ -402,6 +400,8 @@ void TypeAccountAndPassword(CTaveloApp& app, CDlgOriLogin& window, const std::ws
   dlgtest::TypeThroughLoop(hwnd, password, loop);
 }
 
+// The login as a person types it: a click in the account box, the account, Tab, the
+// password, Enter. The keys go through the session's loop, as in the program.
 TEST(LoginManager, TabMovesFromTheAccountToThePasswordAndEnterThereSignsIn) {
   LoginAtStandIn bound;
   ASSERT_TRUE(bound.Ready());

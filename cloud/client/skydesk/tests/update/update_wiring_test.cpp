@@ -43,6 +43,7 @@ TEST(UpdateWiring, TheMainMenuEntryRunsTheCheckAgainstTheConfiguredHost) {
   cloudservice::testing::CloudServer server;
   ASSERT_TRUE(server.running());
   ASSERT_TRUE(server.PublishUpdateFile("skydesk_manual.ini", "[manual]\nver=0\n"));
+  g_seen = false;  // a repeated run of the case waits for its own check's end
   char pattern[] = "/tmp/update_wiring_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path temp = pattern;
