@@ -9,7 +9,6 @@
 #include "dialogs/create_dir.h"
 #include "dialogs/open_file.h"
 #include "foundation/ui_config.h"
-#include "lists/inplace_edit.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
@@ -569,9 +568,7 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
-  m_list.CancelDelayedRename();
-  CInPlaceEdit* edit = GetInPlaceEdit();
-  if (edit->GetSafeHwnd() != nullptr && edit->GetParentHwnd() == m_list.GetSafeHwnd()) edit->Cancel();
+  m_list.CancelRename();
   if (m_pOpenBox == nullptr) return;
   // The file being fetched to open stops coming (the box's cancel), and what of it has
   // reached the cache goes.
