@@ -1,6 +1,7 @@
 // Shared pieces of the dialogs' tests: the Qt application, the default skin from the
 // build's bin folder, clicks on controls through the window (each first checking that the
-// mouse reaches every control the dialog shows) and a window that records posted messages.
+// mouse reaches every control the dialog shows), a window that records posted messages and
+// one that acts on a window a modal run shows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clickable_controls.h"
@@ -284,6 +286,51 @@ class Recorder : public CWindowWnd {
   }
   std::vector<Got> got;
   std::function<void(UINT, WPARAM, LPARAM)> hook;
+};
+
+// A person who acts on a window as soon as a modal run shows it. Watch, called before the run
+// starts, posts a look that the run's loop takes; each look asks `find` for the window and,
+// once it stands, hands it to `act` (from inside the run), else looks again the next time
+// round the loop. No window after 200 looks fails the test.
+class ModalWatch {
+ public:
+  ModalWatch() {
+    EXPECT_NE(hand_.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    hand_.hook = [this](UINT msg, WPARAM, LPARAM) {
+      if (msg == kLook) Look();
+    };
+  }
+  ~ModalWatch() {
+    if (hand_.GetHWND() != nullptr) DestroyWindow(hand_.GetHWND());
+  }
+  ModalWatch(const ModalWatch&) = delete;
+  ModalWatch& operator=(const ModalWatch&) = delete;
+  void Watch(std::function<HWND()> find, std::function<void(HWND)> act) {
+    find_ = std::move(find);
+    act_ = std::move(act);
+    looks_ = 0;
+    PostMessageW(hand_.GetHWND(), kLook, 0, 0);
+  }
+
+ private:
+  static constexpr UINT kLook = WM_APP + 71;
+  void Look() {
+    if (!find_) return;
+    const HWND shown = find_();
+    if (shown == nullptr) {
+      if (++looks_ < 200) PostMessageW(hand_.GetHWND(), kLook, 0, 0);
+      else ADD_FAILURE() << "no window came on screen";
+      return;
+    }
+    // Taken first: what `act` does may start another watch.
+    find_ = nullptr;
+    const std::function<void(HWND)> act = std::move(act_);
+    act(shown);
+  }
+  Recorder hand_;
+  std::function<HWND()> find_;
+  std::function<void(HWND)> act_;
+  int looks_ = 0;
 };
 
 }  // namespace dlgtest

@@ -810,6 +810,12 @@ void CSimpleListCtrl::CancelDelayedRename() {
   renameKey.Empty();
 }
 
+void CSimpleListCtrl::CancelRename() {
+  CancelDelayedRename();
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() != nullptr && edit->GetParentHwnd() == m_hWnd) edit->Cancel();
+}
+
 CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) {
   RECT rect;
   std::wstring text;

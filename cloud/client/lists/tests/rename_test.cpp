@@ -241,6 +241,34 @@ TEST_F(RenameTest, ADoubleClickARightClickOrAMoveCancelTheSlowClick) {
   EXPECT_FALSE(list.IsRenamePending());
 }
 
+// A rename ended by the view rather than the user: the edit under way ends as by Esc, and a
+// slow second click waiting opens no edit; another list's call leaves the edit alone.
+TEST_F(RenameTest, CancelRenameEndsTheEditAsEscAndDropsAWaitingSlowClick) {
+  CSimpleListCtrl other;
+  ASSERT_TRUE(other.Create(WS_VISIBLE, RECT{0, 300, 400, 320}, parent, 6));
+  ASSERT_NE(list.BeginLabelEdit(2, 0, true), nullptr);
+  const HWND edit = EditWindow();
+  SetWindowTextW(edit, L"typed.txt");
+  other.CancelRename();
+  EXPECT_TRUE(g_renamed.empty()) << "another list ended this list's edit";
+  EXPECT_TRUE(IsWindowVisible(edit));
+  list.CancelRename();
+  ASSERT_EQ(g_renamed, std::vector<std::wstring>{L"c.txt"});
+  EXPECT_EQ(list.GetCellText(2, 0), CString(L"c.txt"));
+  Pump();
+  EXPECT_EQ(EditWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(edit));
+
+  SlowSecondClick(0);
+  ASSERT_TRUE(list.IsRenamePending());
+  list.CancelRename();
+  EXPECT_FALSE(list.IsRenamePending());
+  SendMessageW(list, WM_TIMER, 8890, 0);  // the second has passed
+  EXPECT_EQ(EditWindow(), nullptr) << "the slow click opened an edit";
+  EXPECT_EQ(g_renamed.size(), 1u);
+  other.DestroyWindow();
+}
+
 TEST_F(RenameTest, EnterCommitsTheTypedTextAndEscReportsTheOldName) {
   GetInPlaceEdit()->SetCueText(L"another list's hint");
   ASSERT_NE(list.BeginLabelEdit(1, 0, true), nullptr);

@@ -43,18 +43,15 @@ void ExpectForgedItemsShowNothing(CSkinDialog& dialog, UINT message, const std::
 // then the person clicks `button` on the prompt if it is still there.
 class PersonAtThePrompt : public IFileOperatePrompt {
  public:
-  PersonAtThePrompt() {
-    EXPECT_NE(hand.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-    hand.hook = [this](UINT msg, WPARAM, LPARAM) {
-      if (msg == kLook) Look();
-    };
-  }
-  ~PersonAtThePrompt() { DestroyWindow(hand.GetHWND()); }
   int Run(HWND parent, const FileOperatePromptTexts& texts, bool& checked) override {
     shown.push_back(texts);
     owner = parent;
-    looks = 0;
-    PostMessageW(hand.GetHWND(), kLook, 0, 0);  // taken by the prompt's modal run
+    watch.Watch(
+        [this] {
+          CCommonFileOperatePrompt* prompt = ShownPrompt();
+          return prompt != nullptr ? prompt->GetHWND() : nullptr;
+        },
+        [this](HWND) { AtThePrompt(); });
     const int answer = runner.Run(parent, texts, checked);
     answers.push_back(answer);
     return answer;
@@ -76,24 +73,16 @@ class PersonAtThePrompt : public IFileOperatePrompt {
   bool clicked = false;
 
  private:
-  static constexpr UINT kLook = WM_APP + 71;
-  void Look() {
+  void AtThePrompt() {
     CCommonFileOperatePrompt* prompt = ShownPrompt();
-    if (prompt == nullptr) {
-      // The run has not shown it yet: look again when its loop comes round.
-      if (++looks < 100) PostMessageW(hand.GetHWND(), kLook, 0, 0);
-      else ADD_FAILURE() << "no question came on screen";
-      return;
-    }
     if (meanwhile) meanwhile();
-    if (ShownPrompt() != prompt) return;
+    if (prompt == nullptr || ShownPrompt() != prompt) return;
     dlgtest::ClickForTheModalRun(*prompt, button);
     clicked = true;
   }
   CommonFileOperatePromptRunner runner;
-  dlgtest::Recorder hand;
+  dlgtest::ModalWatch watch;
   HWND owner = nullptr;
-  int looks = 0;
 };
 
 class UploadDialogTest : public ::testing::Test {

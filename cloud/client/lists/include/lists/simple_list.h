@@ -401,8 +401,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // WM_LIST_QUERY_IS_FOLDER whether the whole text is selected.
   class CInPlaceEdit* BeginLabelEdit(int row, int column, bool redraw);
   bool IsRenamePending() const { return renameRow >= 0; }
-  // Drops the rename a slow second click waits to open; nothing when none waits.
-  void CancelDelayedRename();
+  // Ends a rename over this list: the edit under way as Esc does (the view hears the old
+  // name), and the one a slow second click waits to open opens none. Nothing when neither is.
+  void CancelRename();
   // Arms the rename of the next row that arrives once it is on screen (its name begins
   // with "新建").
   void RenameNextNewItem();
@@ -543,6 +544,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void OnLButtonDblClk(POINT point);
   void OnChar(wchar_t ch);
   void OnTimer(UINT_PTR id);
+  void CancelDelayedRename();
   // Keeps the key of the row an open is about to be posted for (under itemLock); false
   // for no such row.
   bool NoteOpen(WPARAM how, int row);

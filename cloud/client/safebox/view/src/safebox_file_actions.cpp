@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "dialogs/create_dir.h"
 #include "dialogs/open_file.h"
 #include "foundation/ui_config.h"
-#include "lists/inplace_edit.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
@@ -71,13 +71,19 @@ int CSafeBoxChildOfFileDlg::Ask(const std::wstring& text, const std::wstring& ca
   return m_owner.Host().ShowMessage(m_owner.GetHWND(), text, caption, style);
 }
 
-int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
+bool CSafeBoxChildOfFileDlg::OverTheBox(const std::function<void()>& step, std::function<void()> close) {
   const int locks = m_owner.Manager().LockCount();
-  const int outer = m_nBoxQuestionAt;
-  m_nBoxQuestionAt = locks;
-  const int answer = Ask(text, caption, style);
-  m_nBoxQuestionAt = outer;
-  return m_owner.Manager().LockCount() != locks ? 0 : answer;
+  m_stepsOverTheBox.push_back({locks, std::move(close)});
+  step();
+  m_stepsOverTheBox.pop_back();
+  return m_owner.Manager().LockCount() == locks;
+}
+
+int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
+  int answer = 0;
+  const bool stood = OverTheBox([&] { answer = Ask(text, caption, style); },
+                                [this] { m_owner.Host().CloseShownMessage(m_owner.GetHWND()); });
+  return stood ? answer : 0;
 }
 
 // ---- delete ----
@@ -350,10 +356,11 @@ void CSafeBoxChildOfFileDlg::RunMoveDialog(int type, const std::vector<std::wstr
 
 void CSafeBoxChildOfFileDlg::MoveInFromNetDisk() {
   ISafeBoxViewHost& host = m_owner.Host();
-  const int locks = m_owner.Manager().LockCount();
-  const std::vector<std::wstring> paths = host.PickCloudItems(m_hWnd, L"转入网盘文件", host.DiskRoot(), true);
-  // The box locked while the picker stood: nothing is asked of it or moved into it.
-  if (paths.empty() || m_owner.Manager().LockCount() != locks) return;
+  // The picker shows the net disk and stays through a lock; when the box locked meanwhile,
+  // nothing is asked of it or moved into it.
+  std::vector<std::wstring> paths;
+  const bool stood = OverTheBox([&] { paths = host.PickCloudItems(m_hWnd, L"转入网盘文件", host.DiskRoot(), true); }, {});
+  if (paths.empty() || !stood) return;
   for (const std::wstring& path : paths) {
     if (IsBusyTransferState(host.TransferStateOf(path))) {
       Ask(L"检测到有文件正在传输，请耐心等待！", L"移动", MB_ICONINFORMATION);
@@ -389,9 +396,10 @@ void CSafeBoxChildOfFileDlg::MoveOut() {
   // list anew, and what moves out is what was selected when the user asked.
   std::vector<std::wstring> paths = SelectedRemotePaths();
   if (paths.empty()) return;
-  const int locks = m_owner.Manager().LockCount();
-  const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
-  if (chosen.empty() || m_hWnd == nullptr || m_owner.Manager().LockCount() != locks) return;
+  std::vector<std::wstring> chosen;
+  const bool stood =
+      OverTheBox([&] { chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false); }, {});
+  if (chosen.empty() || m_hWnd == nullptr || !stood) return;
   using Moves = PostedRecords<SafeBoxMoveOut>;
   const std::uintptr_t target =
       Moves::Hand(std::make_unique<SafeBoxMoveOut>(SafeBoxMoveOut{chosen.front(), std::move(paths)}));
@@ -552,16 +560,15 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
 void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   // A question about the box (a delete, a move in) leaves the screen with the lock, as if
   // closed, and so does the page's menu (also when the box was opened again before this
-  // notice came).
+  // notice came). A step that began after the lock stays.
   const int locks = m_owner.Manager().LockCount();
-  if (m_nBoxQuestionAt >= 0 && locks != m_nBoxQuestionAt) m_owner.Host().CloseShownMessage(m_owner.GetHWND());
-  if (m_nMenuAt >= 0 && locks != m_nMenuAt) m_owner.Host().CloseShownMenu(m_hWnd);
+  const std::vector<StepOverTheBox> standing = m_stepsOverTheBox;
+  for (auto step = standing.rbegin(); step != standing.rend(); ++step)
+    if (step->locks != locks && step->close) step->close();
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
-  m_list.CancelDelayedRename();
-  CInPlaceEdit* edit = GetInPlaceEdit();
-  if (edit->GetSafeHwnd() != nullptr && edit->GetParentHwnd() == m_list.GetSafeHwnd()) edit->Cancel();
+  m_list.CancelRename();
   if (m_pOpenBox == nullptr) return;
   // The file being fetched to open stops coming (the box's cancel), and what of it has
   // reached the cache goes.

@@ -804,13 +804,11 @@ void CSafeBoxChildOfFileDlg::ShowContextMenu() {
 }
 
 UINT CSafeBoxChildOfFileDlg::TrackPageMenu(HMENU menu, POINT at) {
-  const int locks = m_owner.Manager().LockCount();
-  const int outer = m_nMenuAt;
-  m_nMenuAt = locks;
-  const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
-  m_nMenuAt = outer;
+  UINT picked = 0;
+  const bool stood = OverTheBox([&] { picked = m_owner.Host().TrackMenu(m_hWnd, menu, at); },
+                                [this] { m_owner.Host().CloseShownMenu(m_hWnd); });
   // The menu offered what the box held as it opened: after a lock, a pick does nothing.
-  return m_owner.Manager().LockCount() != locks ? 0 : picked;
+  return stood ? picked : 0;
 }
 
 void CSafeBoxChildOfFileDlg::OnRButtonUp(POINT point) {

@@ -854,11 +854,13 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
   host.answers = {IDYES, IDYES};
   host.moveOutChoice = {L"/mirror"};
   dlgtest::MenuKeyPresser user;
-  bool locked = false;
+  bool locked = false, menuLeft = false;
   user.WhenShown([&] {
     PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks with the menu open
     locked = PumpUntil([&] { return window->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; });
     for (int i = 0; i < 3; ++i) PumpOnce();
+    // The lock itself takes the menu away (the key is then pressed on none).
+    menuLeft = PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, std::chrono::seconds(3));
   });
   for (const auto& [what, key] : {std::pair{"删除 (delete)", Qt::Key_D}, std::pair{"转出保险箱 (move out)", Qt::Key_F}}) {
     SCOPED_TRACE(what);
@@ -868,7 +870,7 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
     host.messages.clear();
     host.pickerTitles.clear();
     host.menusShown = 0;
-    locked = false;
+    locked = menuLeft = false;
     user.Press(key);
     Select({L"kept.txt"});
     RECT row{};
@@ -879,6 +881,7 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
     ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
     for (int i = 0; i < 10; ++i) PumpOnce();  // what a pick posted has run
     EXPECT_EQ(host.menusShown, 1);
+    EXPECT_TRUE(menuLeft) << "the menu stayed open after the lock";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open";
     EXPECT_TRUE(host.messages.empty()) << "a pick after the lock asked " << win::WideToUtf8(host.messages[0].text);
     EXPECT_TRUE(host.pickerTitles.empty()) << "a pick after the lock opened the move-out picker";

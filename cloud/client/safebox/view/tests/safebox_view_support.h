@@ -42,9 +42,6 @@ inline void Picture(HWND hwnd, const std::string& name) { dlgtest::SaveWindowPic
 
 class ScriptedHost : public skydesk::ISafeBoxViewHost {
  public:
-  ~ScriptedHost() override {
-    if (hand_ && hand_->GetHWND() != nullptr) DestroyWindow(hand_->GetHWND());
-  }
   struct Message {
     std::wstring text, caption;
     UINT style;
@@ -54,7 +51,9 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     messages.push_back({text, caption, style});
     if (realMessages) {
       // The box on the screen, for the person to answer (onMessageShown acts from inside its run).
-      if (onMessageShown) PostMessageW(Hand().GetHWND(), kLookForTheBox, 0, 0);
+      if (onMessageShown) Watch().Watch(ShownBox, [this](HWND box) {
+        if (onMessageShown) onMessageShown(box);
+      });
       const int answer = ISafeBoxViewHost::ShowMessage(owner, text, caption, style);
       realAnswers.push_back(answer);
       return answer;
@@ -192,28 +191,17 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
 
  private:
-  static constexpr UINT kLookForTheBox = WM_APP + 73;
-  // The window whose posted look finds the box once its modal run has shown it.
-  dlgtest::Recorder& Hand() {
-    if (!hand_) {
-      hand_ = std::make_unique<dlgtest::Recorder>();
-      EXPECT_NE(hand_->Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-      hand_->hook = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg != kLookForTheBox) return;
-        const HWND box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr);
-        if (box == nullptr || !IsWindowVisible(box)) {
-          if (++looks_ < 200) PostMessageW(hand_->GetHWND(), kLookForTheBox, 0, 0);
-          else ADD_FAILURE() << "no message box came on screen";
-          return;
-        }
-        looks_ = 0;
-        if (onMessageShown) onMessageShown(box);
-      };
-    }
-    return *hand_;
+  // The message box on the screen, or null.
+  static HWND ShownBox() {
+    const HWND box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr);
+    return box != nullptr && IsWindowVisible(box) ? box : nullptr;
   }
-  std::unique_ptr<dlgtest::Recorder> hand_;
-  int looks_ = 0;
+  // The person who finds the box once its modal run has shown it (made on first use).
+  dlgtest::ModalWatch& Watch() {
+    if (!watch_) watch_ = std::make_unique<dlgtest::ModalWatch>();
+    return *watch_;
+  }
+  std::unique_ptr<dlgtest::ModalWatch> watch_;
 };
 
 class SafeBoxWindowTest : public ::testing::Test {

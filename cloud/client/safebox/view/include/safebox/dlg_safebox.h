@@ -12,6 +12,7 @@
 // key and shows page 102. Every window here is a notify window of the manager and frees the
 // payloads of the results it does not act on. All of it runs on the user-interface thread.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -264,6 +265,11 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // The right button released over the page (its client point).
   void OnRButtonUp(POINT point);
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
+  // A modal step over what the box holds or is to take (a question, a menu, a picker): runs
+  // `step`; a lock while it stands calls `close` to take it off the screen (none: it stays).
+  // False when the box locked meanwhile, also when it was opened again before the step ended:
+  // nothing the step named may happen then.
+  bool OverTheBox(const std::function<void()>& step, std::function<void()> close);
   // A question about what the box holds or is to take: a lock while it stands takes it off
   // the screen as if closed, and the answer is then 0 (nothing it named may happen), also
   // when the box was opened again before the answer.
@@ -307,8 +313,13 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder);
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
   CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
-  int m_nBoxQuestionAt = -1;  // the manager's lock count when a question about the box stood up; -1: none stands
-  int m_nMenuAt = -1;  // the manager's lock count when the page's menu opened; -1: none is open
+  // The steps OverTheBox runs, the innermost last: the manager's lock count as each began and
+  // how a lock takes it off the screen.
+  struct StepOverTheBox {
+    int locks;
+    std::function<void()> close;
+  };
+  std::vector<StepOverTheBox> m_stepsOverTheBox;
   std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;
