@@ -114,10 +114,13 @@ void UploadChain(int threads, const std::string& qid, ChainCrossings* out) {
   for (int i = 0; i < kChainFiles; ++i)
     std::ofstream(dir / ("small" + std::to_string(i) + ".txt"), std::ios::binary)
         << "small file " << i << std::string(100 * (i + 1), 'x');
-  // The uploads' requests are answered late, so that they are under way together however
-  // this thread is scheduled while it queues them (queued one by one on a busy machine, each
-  // could end before the next began, and every start would find the engine's own thread idle).
-  ASSERT_TRUE(server.SetFault({.method = "", .count = 3 * kChainFiles, .delayMs = 200}));
+  // Each command of the uploads' chain is answered only once all the uploads' requests of it
+  // are waiting, so that they are under way together however this thread is scheduled while
+  // it queues them (queued one by one on a busy machine, each could end before the next
+  // began, and every start would find the engine's own thread idle).
+  const char* const kChain[] = {"Sync.getAddrV4", "Upload.uploadFile", "Sync.addFile"};
+  for (const char* method : kChain)
+    ASSERT_TRUE(server.HoldAt(method, {.count = kChainFiles, .atAnswer = true, .letGoWhenFull = true}));
   const CLocalStoreMgr::ReplyCrossings before = engine.RepliesSoFar();
   for (int i = 0; i < kChainFiles; ++i) {
     const fs::path source = dir / ("small" + std::to_string(i) + ".txt");
@@ -126,6 +129,8 @@ void UploadChain(int threads, const std::string& qid, ChainCrossings* out) {
     item.mtime = item.ctime = 1700000000 + i;
     parts.QueueUpload(source.wstring(), item);
   }
+  for (const char* method : kChain)
+    ASSERT_TRUE(server.WaitHeld(method, 20000)) << "the uploads' " << method << " requests were never under way together";
   ASSERT_TRUE(win::testing::WaitFor([&] { return parts.RunningTasks() == 0; }));
   const CLocalStoreMgr::ReplyCrossings after = engine.RepliesSoFar();
   out->inEngineThread = after.inEngineThread - before.inEngineThread;

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -246,6 +247,7 @@ struct Server::Impl {
       }
     }
     ApplyReplyFormat(request.query, reply);
+    service->holds().At(request.method, HoldPoints::Point::kAnswer);
     WriteReply(res, std::move(reply), fault);
   }
 
@@ -566,8 +568,10 @@ struct Server::Impl {
       service->faults().Clear();
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
-    // A command held between two of its steps (HoldPoints): "action" arm, wait (answers once
-    // the request is held, errno 1000 after "timeout_ms") or release.
+    // A command held between two of its steps or before its answer (HoldPoints): "action" arm
+    // ("count" requests, "point" "answer" for the answer, "let_go" 1 to let them go once they
+    // are all held), wait (answers once the hold is full, errno 1000 after "timeout_ms") or
+    // release.
     http->Post("/admin/hold", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
       const std::string method = req.get_param_value("method");
@@ -575,7 +579,11 @@ struct Server::Impl {
       HoldPoints& holds = service->holds();
       if (method.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no method"), std::nullopt);
       if (action == "arm") {
-        holds.Arm(method);
+        HoldPoints::Hold hold;
+        if (req.has_param("count")) hold.count = std::max(1, std::atoi(req.get_param_value("count").c_str()));
+        if (req.get_param_value("point") == "answer") hold.point = HoldPoints::Point::kAnswer;
+        hold.letGoWhenFull = req.get_param_value("let_go") == "1";
+        holds.Arm(method, hold);
       } else if (action == "release") {
         holds.Release(method);
       } else if (action != "wait" || !holds.WaitHeld(method, std::atoi(req.get_param_value("timeout_ms").c_str()))) {

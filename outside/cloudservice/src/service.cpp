@@ -236,23 +236,30 @@ void Service::Shutdown() {
   holds_.ReleaseAll();
 }
 
-void HoldPoints::Arm(const std::string& method) {
+void HoldPoints::Arm(const std::string& method, Hold hold) {
   std::lock_guard<std::mutex> lock(mutex_);
-  holds_[method] = State::kArmed;
+  State& state = holds_[method];
+  state = State{.hold = hold, .held = state.held};
   changed_.notify_all();
 }
 
-void HoldPoints::At(const std::string& method) {
+void HoldPoints::At(const std::string& method, Point point) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto it = holds_.find(method);
-  if (it == holds_.end() || it->second != State::kArmed) return;
-  it->second = State::kHeld;
+  if (it == holds_.end()) return;
+  State* state = &it->second;
+  if (state->hold.point != point || state->released || state->taken >= state->hold.count) return;
+  ++state->taken;
+  if (++state->held >= state->hold.count) {
+    state->full = true;
+    if (state->hold.letGoWhenFull) state->released = true;
+  }
   changed_.notify_all();
-  changed_.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] {
-    auto now = holds_.find(method);
-    return now == holds_.end() || now->second == State::kReleased;
-  });
-  holds_.erase(method);
+  // Arm and Release change the state in place; it leaves the map only below.
+  if (!changed_.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return state->released; }))
+    state->released = true;  // the others it holds go on too
+  --state->held;
+  if (state->held == 0 && !state->full) holds_.erase(method);  // a full one answers WaitHeld until armed again
   changed_.notify_all();
 }
 
@@ -260,7 +267,7 @@ bool HoldPoints::WaitHeld(const std::string& method, int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     auto it = holds_.find(method);
-    return it != holds_.end() && it->second == State::kHeld;
+    return it != holds_.end() && it->second.full;
   });
 }
 
@@ -268,18 +275,18 @@ void HoldPoints::Release(const std::string& method) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = holds_.find(method);
   if (it == holds_.end()) return;
-  // An armed hold whose request has not come yet is simply dropped.
-  if (it->second == State::kArmed) {
+  // An armed hold whose requests have not come yet is simply dropped.
+  if (it->second.held == 0 && !it->second.full) {
     holds_.erase(it);
   } else {
-    it->second = State::kReleased;
+    it->second.released = true;
   }
   changed_.notify_all();
 }
 
 void HoldPoints::ReleaseAll() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [method, state] : holds_) state = State::kReleased;
+  for (auto& [method, state] : holds_) state.released = true;
   changed_.notify_all();
 }
 

@@ -148,23 +148,39 @@ class FaultSwitch {
 
 // Points where a test holds a command between two of its steps (admin "/admin/hold"): once a
 // method is armed, the next request of it that comes to its point (a group command that writes:
-// between its first check and its write) waits there until the test lets it go, so that another
-// request can run in between. A hold nobody lets go ends after kLimitMs, and all end at stop.
+// between its first check and its write; or any command just before its answer goes out) waits
+// there until the test lets it go, so that another request can run in between. Armed with a
+// count, the hold takes that many requests and is full once they wait there at once; it may
+// then let them go by itself, so that requests the client sends together are known to be under
+// way together. A hold nobody lets go ends after kLimitMs, and all end at stop.
 class HoldPoints {
  public:
   static constexpr int kLimitMs = 30000;
-  void Arm(const std::string& method);
+  enum class Point { kStep, kAnswer };
+  struct Hold {
+    int count = 1;
+    Point point = Point::kStep;
+    bool letGoWhenFull = false;
+  };
+  void Arm(const std::string& method, Hold hold);
   // The point of a request of `method`: waits there while a hold armed for it lasts.
-  void At(const std::string& method);
-  // Waits until a request of `method` is held at its point; false after `timeoutMs`.
+  void At(const std::string& method, Point point = Point::kStep);
+  // Waits until the hold of `method` is full (also once a full hold has let go by itself);
+  // false after `timeoutMs`.
   bool WaitHeld(const std::string& method, int timeoutMs);
-  // Lets the held request go on, or drops a hold whose request has not come. A method is armed
-  // again only once its held request has gone on.
+  // Lets the held requests go on, or drops a hold whose requests have not come. A method is
+  // armed again only by another Arm.
   void Release(const std::string& method);
   void ReleaseAll();
 
  private:
-  enum class State { kArmed, kHeld, kReleased };
+  struct State {
+    Hold hold;
+    int held = 0;  // requests waiting at the point now
+    int taken = 0;  // requests the hold has taken
+    bool full = false;
+    bool released = false;
+  };
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, State> holds_;  // by method

@@ -192,8 +192,14 @@ AccountCookies CloudServer::CreateAccount(const std::string& qid, const std::str
   return {XmlAttr(body, "response", "qid"), XmlAttr(body, "response", "q"), XmlAttr(body, "response", "t")};
 }
 
-bool CloudServer::HoldAt(const std::string& method) {
-  return AdminPost("/admin/hold", {{"method", method}, {"action", "arm"}}, nullptr);
+bool CloudServer::HoldAt(const std::string& method, const HoldSpec& hold) {
+  return AdminPost("/admin/hold",
+                   {{"method", method},
+                    {"action", "arm"},
+                    {"count", std::to_string(hold.count)},
+                    {"point", hold.atAnswer ? "answer" : "step"},
+                    {"let_go", hold.letGoWhenFull ? "1" : "0"}},
+                   nullptr);
 }
 
 bool CloudServer::WaitHeld(const std::string& method, int timeoutMs) {

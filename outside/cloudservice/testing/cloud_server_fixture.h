@@ -81,7 +81,16 @@ class CloudServer {
   bool ClearFaults();
   // Holds the next request of `method` at its hold point (a group command that writes: between
   // its first check and its write) until ReleaseHold; WaitHeld answers once it is held there.
-  bool HoldAt(const std::string& method);
+  // With a count the hold takes that many requests and WaitHeld answers once they are held at
+  // once; `atAnswer` holds any command just before its answer goes out; `letGoWhenFull` lets
+  // them go as soon as they are all held. A hold nobody lets go ends after 30 s.
+  struct HoldSpec {
+    int count = 1;
+    bool atAnswer = false;
+    bool letGoWhenFull = false;
+  };
+  bool HoldAt(const std::string& method, const HoldSpec& hold);
+  bool HoldAt(const std::string& method) { return HoldAt(method, HoldSpec{}); }
   bool WaitHeld(const std::string& method, int timeoutMs = 10000);
   bool ReleaseHold(const std::string& method);
   // The faults not yet used up, one "method count" line each (a delayed fault goes from the

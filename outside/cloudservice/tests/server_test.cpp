@@ -744,6 +744,47 @@ TEST_F(ServiceTest, FaultSwitchFailsDelaysTruncatesAndDrops) {
   EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
 }
 
+TEST_F(ServiceTest, AHoldAtTheAnswerKeepsRequestsBackUntilTheyAreAllThere) {
+  constexpr int kAtOnce = 3;
+  ASSERT_TRUE(server.HoldAt("File.getVersion", {.count = kAtOnce, .atAnswer = true, .letGoWhenFull = true}));
+  std::atomic<bool> lastSent{false};
+  std::atomic<int> answeredEarly{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kAtOnce; ++i) {
+    if (i == kAtOnce - 1) {
+      EXPECT_FALSE(server.WaitHeld("File.getVersion", 0)) << "full before the last request came";
+      lastSent = true;
+    }
+    clients.emplace_back([&] {
+      ApiClient c(server);
+      c.qid = api.qid;
+      c.token = api.token;
+      EXPECT_EQ(c.Call("File.getVersion").Errno(), "0");
+      if (!lastSent) ++answeredEarly;
+    });
+  }
+  EXPECT_TRUE(server.WaitHeld("File.getVersion"));
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(answeredEarly.load(), 0);
+  // The hold is spent: the next request is answered at once.
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+
+  // Without letting go by itself it waits for the release.
+  ASSERT_TRUE(server.HoldAt("File.getVersion", {.atAnswer = true}));
+  std::atomic<bool> released{false};
+  std::thread held([&] {
+    ApiClient c(server);
+    c.qid = api.qid;
+    c.token = api.token;
+    EXPECT_EQ(c.Call("File.getVersion").Errno(), "0");
+    EXPECT_TRUE(released.load()) << "answered before the release";
+  });
+  EXPECT_TRUE(server.WaitHeld("File.getVersion"));
+  released = true;
+  EXPECT_TRUE(server.ReleaseHold("File.getVersion"));
+  held.join();
+}
+
 TEST(ServiceAdminTest, AdminEndpointsNeedTheToken) {
   CloudServer server;
   ASSERT_TRUE(server.running());
