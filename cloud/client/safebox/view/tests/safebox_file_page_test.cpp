@@ -172,6 +172,19 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
   std::wstring OpenButtonText() {
     return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
   }
+  // The service holds its answer to the next request of `method` until LetAnswerGo, so that a
+  // command sent stays waiting (PendingCount) however late the case looks.
+  void HoldAnswer(const std::string& method) {
+    ASSERT_TRUE(standIn.server.HoldAt(method, {.atAnswer = true}));
+  }
+  // A request of `method` waits at the service for its answer.
+  bool AnswerHeld(const std::string& method) {
+    return PumpUntil([&] { return standIn.server.WaitHeld(method, 0); });
+  }
+  // No request of `method` has come to its held answer.
+  bool NoneHeld(const std::string& method) { return !standIn.server.WaitHeld(method, 0); }
+  // The held answer goes out (a hold no request came to is dropped).
+  void LetAnswerGo(const std::string& method) { ASSERT_TRUE(standIn.server.ReleaseHold(method)); }
   // The move dialog's end state, as it stands when the script sees it; then closed with "确定".
   std::wstring RunMoveDialogToEnd(CComSkinDialog& dialog, const std::string& picture) {
     auto& move = dynamic_cast<CDumpFileOperate&>(dialog);
@@ -670,8 +683,8 @@ TEST_F(SafeBoxFilePageTest, ADeleteTakesTheItemsItsQuestionNamedThoughTheListCam
 
 // The delete question on the screen names a file of the box. When the client locks while it
 // stands, the question leaves the screen answered as closed and nothing is deleted; without a
-// lock the person's "是" deletes the file. The service holds its answer to a delete for a
-// while, so a delete sent shows as a command still waiting once the question has gone.
+// lock the person's "是" deletes the file. The service holds its answer to a delete until the
+// case lets it go, so a delete sent shows as a command still waiting once the question has gone.
 TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
   PutInSafeBox("a.txt");
   PutInSafeBox("b.txt", "other");
@@ -681,7 +694,7 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
   for (const bool lock : {true, false}) {
     SCOPED_TRACE(lock ? "locked while asked" : "answered");
     ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
-    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .delayMs = 2000}));
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.recycle"));
     host.messages.clear();
     host.realAnswers.clear();
     AtTheQuestion person;  // who answers "是"
@@ -696,7 +709,9 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
     if (!lock) {
       EXPECT_EQ(host.realAnswers, std::vector<int>{IDYES});
       EXPECT_EQ(manager.PendingCount(), 1u);
-      ASSERT_TRUE(standIn.server.ClearFaults());
+      ASSERT_TRUE(AnswerHeld("SFile.recycle")) << "the delete did not reach the service";
+      EXPECT_EQ(manager.PendingCount(), 1u);
+      ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.recycle"));
       ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b.txt"} && manager.PendingCount() == 0; }));
       continue;
     }
@@ -704,7 +719,8 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheDeleteQuestionAwayAndDeletesNothing) {
     EXPECT_FALSE(person.clicked);
     EXPECT_EQ(host.realAnswers, std::vector<int>{IDNO}) << "the question did not end as closed";
     EXPECT_EQ(manager.PendingCount(), 0u) << "the delete was sent after the lock";
-    ASSERT_TRUE(standIn.server.ClearFaults());
+    EXPECT_TRUE(NoneHeld("SFile.recycle")) << "the delete reached the service after the lock";
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.recycle"));
     EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
     EXPECT_EQ(host.messages.size(), 1u) << "asked again after the lock";
   }
@@ -719,14 +735,15 @@ TEST_F(SafeBoxFilePageTest, ALockEndsARenameUnderWayAndRenamesNothing) {
   ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
   ASSERT_NO_FATAL_FAILURE(PressF2On(L"b.txt"));
   dlgtest::TypeThroughLoop(Hwnd(), L"renamed");
-  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.rename", .delayMs = 2000}));
+  ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.rename"));  // a rename sent stays waiting
   host.messages.clear();
   PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
   PumpOnce();
   EXPECT_EQ(manager.PendingCount(), 0u) << "the rename was sent after the lock";
+  EXPECT_TRUE(NoneHeld("SFile.rename")) << "the rename reached the service after the lock";
   EXPECT_TRUE(host.messages.empty());
-  ASSERT_TRUE(standIn.server.ClearFaults());
+  ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.rename"));
   ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
 
   Enter(L"密码pw");
@@ -780,7 +797,8 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheMoveInQuestionAwayAndMovesNothing) {
 
 // The user presses the lock button as they answer the move-in question: the lock comes after
 // the answer and before the move it asked for starts, and nothing goes to the box without a
-// key (the service holds its answer to a move a while, so one sent shows as waiting).
+// key (the service holds its answer to a move until the case lets it go, so one sent shows as
+// waiting).
 TEST_F(SafeBoxFilePageTest, AMoveInAnsweredAsTheBoxLocksSendsNothing) {
   ASSERT_NO_FATAL_FAILURE(PutInUsersSpace("in.txt"));
   host.moveInChoice = {L"/mirror/outside/in.txt"};
@@ -789,7 +807,7 @@ TEST_F(SafeBoxFilePageTest, AMoveInAnsweredAsTheBoxLocksSendsNothing) {
     if (text.rfind(L"确认移动", 0) == 0) dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
   };
   host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "moved_in_as_locked"); };
-  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportToSafeBoxP", .delayMs = 2000}));
+  ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.transportToSafeBoxP"));
   Command(skydesk::VIEWCMD_MOVE_IN);
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
   for (int i = 0; i < 5; ++i) PumpOnce();  // the move posted by the answer has been taken
@@ -797,8 +815,9 @@ TEST_F(SafeBoxFilePageTest, AMoveInAnsweredAsTheBoxLocksSendsNothing) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
   EXPECT_EQ(manager.PendingCount(), 0u) << "the move went out without a key";
+  EXPECT_TRUE(NoneHeld("SFile.transportToSafeBoxP")) << "the move reached the service without a key";
   EXPECT_EQ(host.dialogsRun, 0);
-  ASSERT_TRUE(standIn.server.ClearFaults());
+  ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.transportToSafeBoxP"));
   ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
   host.onDialog = nullptr;
 }
@@ -819,8 +838,8 @@ TEST_F(SafeBoxFilePageTest, ALockWhileAMovesPickerStandsMovesNothing) {
         std::tuple{"move out", skydesk::VIEWCMD_MOVE_OUT, L"请选择要转出的位置："}}) {
     SCOPED_TRACE(what);
     ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
-    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportToSafeBoxP", .delayMs = 2000}));
-    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportFromSafeBoxP", .delayMs = 2000}));
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.transportToSafeBoxP"));  // a move sent stays waiting
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.transportFromSafeBoxP"));
     host.messages.clear();
     host.answers = {IDOK};
     bool locked = false;
@@ -837,7 +856,10 @@ TEST_F(SafeBoxFilePageTest, ALockWhileAMovesPickerStandsMovesNothing) {
     EXPECT_TRUE(host.messages.empty()) << "asked after the lock: " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(host.dialogsRun, 0);
     EXPECT_EQ(manager.PendingCount(), 0u) << "the move was sent after the lock";
-    ASSERT_TRUE(standIn.server.ClearFaults());
+    for (const char* method : {"SFile.transportToSafeBoxP", "SFile.transportFromSafeBoxP"}) {
+      EXPECT_TRUE(NoneHeld(method)) << method << " reached the service after the lock";
+      ASSERT_NO_FATAL_FAILURE(LetAnswerGo(method));
+    }
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
   }
   host.onDialog = nullptr;
@@ -865,8 +887,8 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
   for (const auto& [what, key] : {std::pair{"删除 (delete)", Qt::Key_D}, std::pair{"转出保险箱 (move out)", Qt::Key_F}}) {
     SCOPED_TRACE(what);
     ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
-    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .delayMs = 2000}));
-    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.transportFromSafeBoxP", .delayMs = 2000}));
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.recycle"));  // a command sent stays waiting
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.transportFromSafeBoxP"));
     host.messages.clear();
     host.pickerTitles.clear();
     host.menusShown = 0;
@@ -887,7 +909,10 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
     EXPECT_TRUE(host.pickerTitles.empty()) << "a pick after the lock opened the move-out picker";
     EXPECT_EQ(manager.PendingCount(), 0u) << "a pick after the lock sent a command";
     EXPECT_EQ(host.dialogsRun, 0);
-    ASSERT_TRUE(standIn.server.ClearFaults());
+    for (const char* method : {"SFile.recycle", "SFile.transportFromSafeBoxP"}) {
+      EXPECT_TRUE(NoneHeld(method)) << method << " reached the service after the lock";
+      ASSERT_NO_FATAL_FAILURE(LetAnswerGo(method));
+    }
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
   }
   host.realMenu = false;
