@@ -137,11 +137,16 @@ TEST_F(DynamicFileTest, AFailedListShowsTheFailurePageAndRetryAsksAgain) {
   EXPECT_TRUE(Visible(CDlgDynamicFile::kRetry));
   EXPECT_FALSE(Visible(CDlgDynamicFile::kList));
   ASSERT_TRUE(standIn.server.ClearFaults());
-  // The list is answered late, so that the click (which handles the window's own messages)
-  // cannot meet the answer already and the waiting page shows.
-  ASSERT_TRUE(standIn.server.SetFault({.method = "Trends.getTrendsList", .delayMs = 300}));
+  // The list's answer is held until the click has been made, so that the click (which handles
+  // the window's own messages) cannot meet the answer already and the waiting page shows.
+  ASSERT_TRUE(standIn.server.HoldAt("Trends.getTrendsList", {.atAnswer = true}));
   dlgtest::Click(*dialog, CDlgDynamicFile::kRetry);
   EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
+  // The retry asked the service again, and the waiting page stays while the answer is held.
+  ASSERT_TRUE(PumpUntil([&] { return standIn.server.WaitHeld("Trends.getTrendsList", 0); }))
+      << "the retry did not ask for the list";
+  EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
+  ASSERT_TRUE(standIn.server.ReleaseHold("Trends.getTrendsList"));
   ASSERT_TRUE(Settled());
   EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
 }
