@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -25,18 +26,24 @@
 
 namespace desk {
 
-// One runtime folder for the whole program: the message bus joins it once.
+// One runtime folder for the whole program: the message bus joins it once. At exit the folder
+// made here goes, whatever SUITE_RUNTIME_DIR names by then (a case may have set its own). The
+// name is never destroyed, so that it is still there when the removal runs.
 inline const std::string& TestRuntimeFolder() {
-  static const std::string runtime = [] {
+  static const std::string* const runtime = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "skydesk-run-XXXXXX").string();
-    std::string made = mkdtemp(pattern.data());
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    auto* made = new std::string(pattern);
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(std::getenv("SUITE_RUNTIME_DIR"), ec);
+      std::filesystem::remove_all(*runtime, ec);
     });
     return made;
   }();
-  return runtime;
+  return *runtime;
 }
 
 namespace {
