@@ -326,11 +326,11 @@ void TForm_main::RunPass(bool byUser) {
   }
   missingShown_ = false;
   const PassStats& s = pass_.stats();
-  if (s.sent + s.refused + s.failed + s.unmarked + s.givenUp + s.interrupted > 0)
+  if (s.sent + s.refused + s.failed + s.unanswered + s.unmarked + s.givenUp + s.interrupted > 0)
     MemoLoginReturn->setPlainText((pass_.memo() + pass_.notices()).join("\n"));
   // The page in view lists what is still due: the rows this pass (or another smsgate) took
   // leave it.
-  if (isVisible() && s.sent + s.givenUp + s.interrupted + s.elsewhere > 0) RefreshPage();
+  if (isVisible() && s.sent + s.unanswered + s.givenUp + s.interrupted + s.elsewhere > 0) RefreshPage();
 }
 
 // ---------------------------------------------------------------- gateway account

@@ -176,12 +176,20 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
                                    account.password.trimmed().toStdString(), phone.toStdString(),
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
   } catch (const sms::GatewayError& e) {
+    if (e.requestSent()) {
+      // The gateway has the request and may well have sent it; sending it again could reach
+      // the customer twice. As with a call out when the program stopped, the row keeps its
+      // mark and the window says the outcome is unknown.
+      refusals_.erase(key);
+      AppendRecord(key, claim);
+      ++stats_.unanswered;
+      memo_ << "发往" + phone + "的短信已交给网关，但未等到答复（" + QString::fromUtf8(e.what()) + "）";
+      notices_ << "发往" + phone + "的短信结果未知，已按已发送记录，不再重发";
+      return;
+    }
     Release(key, claim);
-    ++stats_.failed;  // stays due; the next pass tries again
-    if (e.requestSent())  // the gateway may have sent it: it goes again at the next pass
-      memo_ << "发往" + phone + "的短信已交给网关，但未等到答复（" + QString::fromUtf8(e.what()) + "），不知是否已发出，下次再发";
-    else
-      memo_ << "发往" + phone + "的短信未能发出（" + QString::fromUtf8(e.what()) + "），下次再试";
+    ++stats_.failed;  // not sent: stays due, the next pass tries again
+    memo_ << "发往" + phone + "的短信未能发出（" + QString::fromUtf8(e.what()) + "），下次再试";
     return;
   }
   memo_ << "代码:" + RetName(reply.RetCode) << "信息:" + QString::fromStdString(reply.Msg)

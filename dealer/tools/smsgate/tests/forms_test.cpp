@@ -187,6 +187,35 @@ TEST_P(SmsGateWindow, AFailedCallIsToldInTheWindowAndItsRowStaysDue) {
   EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 1);
 }
 
+// A call that went out and got no answer is told in the window as sent with its outcome
+// unknown; its row leaves the page and a second press does not send it again.
+TEST_P(SmsGateWindow, ACallThatGotNoAnswerIsToldInTheWindowAndNotSentAgain) {
+  dealer::sms::GatewaySettings settings;
+  settings.serviceAddress = gateway_.serviceAddress();
+  settings.timeoutMs = 1000;
+  dealer::sms::SetGatewaySettings(settings);
+  Start();
+  Form().show();
+  TypeAccount();
+  gateway_.gateway().SetFault({.mode = smsgateway::FaultMode::kSilence, .operation = "DirectSend", .count = 1, .delayMs = 20000});
+  auto directSends = [&] {
+    int n = 0;
+    for (const auto& r : gateway_.gateway().Requests()) n += r.soapAction.find("DirectSend") != std::string::npos;
+    return n;
+  };
+  vcl::ScopedMessageAnswers boxes;
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  const QStringList memo = Form().MemoLoginReturn->toPlainText().split('\n');
+  ASSERT_EQ(memo.size(), 2) << memo.join("|").toStdString();
+  EXPECT_TRUE(memo[0].startsWith("发往13800000001的短信已交给网关，但未等到答复（")) << memo[0].toStdString();
+  EXPECT_EQ(memo[1], "发往13800000001的短信结果未知，已按已发送记录，不再重发");
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+  QTest::mouseClick(Form().BtnDirectSend, Qt::LeftButton);
+  EXPECT_EQ(directSends(), 1);
+}
+
 // With the window open, the page in view drops the rows a pass sent: pressed with the
 // mouse, and on the timer.
 TEST_P(SmsGateWindow, ThePageInViewDropsWhatAPassSent) {

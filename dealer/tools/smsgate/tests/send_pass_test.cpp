@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <map>
 
 #include "dealer/schema.h"
@@ -63,6 +64,23 @@ class SmsGatePass : public ::testing::TestWithParam<vcl::Engine> {
     QStringList out;
     for (const auto& s : gateway_.gateway().Sent()) out << QString::fromStdString(s.phones + " " + s.content);
     return out;
+  }
+
+  // The DirectSend requests that reached the gateway, answered or not, whose body holds
+  // `part`.
+  int DirectSends(const std::string& part = "") {
+    int n = 0;
+    for (const auto& r : gateway_.gateway().Requests())
+      n += r.soapAction.find("DirectSend") != std::string::npos && r.body.find(part) != std::string::npos;
+    return n;
+  }
+  // `rows` more due top-ups, each with a text of its own.
+  void AddDueTopUps(int rows) {
+    conn_.BeginTrans();
+    for (int i = 0; i < rows; ++i)
+      conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 10, 0, '2024-05-09', :b, '1')",
+                 {{"b", 1000 + i}});
+    conn_.CommitTrans();
   }
 
   // A column's text as the data-access layer gives it on this engine.
@@ -126,34 +144,88 @@ TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
 }
 
-// A call the gateway answered with an error did not go out; one that went and got no answer
-// in time may have: the memo tells the two apart, and either row is due again.
-TEST_P(SmsGatePass, TheMemoTellsACallThatGotNoAnswerFromOneThatFailed) {
+// A call that never reached the gateway's sending (the connection refused, a fault reply,
+// the description unanswered) did not go out: the memo says so, the row stays due and
+// goes at the next pass.
+TEST_P(SmsGatePass, ACallThatDidNotGoOutIsSentAtTheNextPass) {
   conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
   settings_.timeoutMs = 1000;
+  // An address where nothing listens, called without reading a description first.
+  std::string deadEndpoint;
+  {
+    smsgateway::testing::GatewayServer gone;
+    deadEndpoint = gone.serviceAddress();
+  }
+  auto refused = [&] {
+    return dealer::sms::GetIServicesSoap(false, deadEndpoint, std::make_shared<dealer::sms::HttpTransport>(settings_));
+  };
+  auto usual = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
+  bool failing = true;
   struct Case {
     const char* name;
     smsgateway::Fault fault;
-    const char* memo;  // how the line starts
+    bool refused;  // the failing pass calls the dead address
   };
   const Case cases[] = {
-      {"fault reply", {.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1}, "发往13800000001的短信未能发出（"},
-      {"description unanswered", {.mode = FaultMode::kSilence, .count = 1, .delayMs = 20000, .onDescription = true},
-       "发往13800000001的短信未能发出（"},
-      {"call unanswered", {.mode = FaultMode::kSilence, .operation = "DirectSend", .count = 1, .delayMs = 20000},
-       "发往13800000001的短信已交给网关，但未等到答复（"},
+      {"connection refused", {}, true},
+      {"fault reply", {.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1}, false},
+      {"description unanswered", {.mode = FaultMode::kSilence, .count = 1, .delayMs = 20000, .onDescription = true}, false},
   };
+  size_t sent = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    conn_.Exec("UPDATE CustomerMember_Money SET sel_send = '0', send_nr = '', send_time = '' WHERE id = 1");
     gateway_.gateway().ClearFaults();
     gateway_.gateway().SetFault(c.fault);
-    auto pass = Pass();
+    failing = true;
+    SendPass pass(conn_, [&] { return failing && c.refused ? refused() : usual(); });
     pass.Run(account_, 3, today_, now_);
     EXPECT_EQ(pass.stats().failed, 1);
+    EXPECT_EQ(pass.stats().unanswered, 0);
+    EXPECT_TRUE(pass.notices().isEmpty());
     ASSERT_EQ(pass.memo().size(), 1);
-    EXPECT_TRUE(pass.memo()[0].startsWith(c.memo)) << pass.memo()[0].toStdString();
+    EXPECT_TRUE(pass.memo()[0].startsWith("发往13800000001的短信未能发出（")) << pass.memo()[0].toStdString();
     EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "0");
+    EXPECT_EQ(gateway_.gateway().Sent().size(), sent);
+
+    failing = false;
+    pass.Run(account_, 3, today_, now_);
+    EXPECT_EQ(pass.stats().sent, 1);
+    EXPECT_EQ(gateway_.gateway().Sent().size(), ++sent);
+    EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
   }
+}
+
+// A call whose request reached the gateway and whose answer never came may have been sent:
+// the row keeps its mark with the text that went out, the memo and the notices say the
+// outcome is unknown, and neither the next pass nor the next program sends it again.
+TEST_P(SmsGatePass, ACallThatGotNoAnswerIsTakenAsSentNotSentAgain) {
+  conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
+  settings_.timeoutMs = 1000;
+  gateway_.gateway().SetFault({.mode = FaultMode::kSilence, .operation = "DirectSend", .count = 1, .delayMs = 20000});
+  QTemporaryDir dir;
+  const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
+  auto factory = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
+  SendPass pass(conn_, factory, record);
+  EXPECT_EQ(pass.Run(account_, 3, today_, now_), PassEnd::Done);
+  EXPECT_EQ(pass.stats().unanswered, 1);
+  EXPECT_EQ(pass.stats().failed, 0);
+  EXPECT_EQ(pass.stats().sent, 0);
+  ASSERT_EQ(pass.memo().size(), 1);
+  EXPECT_TRUE(pass.memo()[0].startsWith("发往13800000001的短信已交给网关，但未等到答复（")) << pass.memo()[0].toStdString();
+  EXPECT_EQ(pass.notices(), QStringList({"发往13800000001的短信结果未知，已按已发送记录，不再重发"}));
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(), "1|2024-06-01 09:30:05");
+  const QString text = conn_.Scalar("SELECT send_nr FROM CustomerMember_Money WHERE id = 1").toString();
+  EXPECT_TRUE(text.startsWith("您的会员卡A001于2024-05-01，")) << text.toStdString();
+  EXPECT_EQ(DirectSends(dealer::sms::EncodeContent(text.toStdString())), 1) << "the mark holds another text than went out";
+
+  pass.Run(account_, 3, today_, now_.addSecs(5));
+  SendPass next(conn_, factory, record);
+  next.Run(account_, 3, today_, now_.addSecs(60));
+  EXPECT_EQ(DirectSends(), 1);
+  EXPECT_EQ(next.stats().interrupted, 0);
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(), "1|2024-06-01 09:30:05");
+  EXPECT_FALSE(QFile::exists(record));
 }
 
 // A row that cannot be marked sent (the table refuses updates) is not sent: its text goes
@@ -228,11 +300,7 @@ TEST_P(SmsGatePass, RowsAcceptedByAPassThatDiedAreMarkedFromTheRecordNotResent) 
 // due row goes out exactly once.
 TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnce) {
   constexpr int kRows = 40;
-  conn_.BeginTrans();
-  for (int i = 0; i < kRows; ++i)
-    conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 10, 0, '2024-05-09', :b, '1')",
-               {{"b", 1000 + i}});
-  conn_.CommitTrans();
+  AddDueTopUps(kRows);
   const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
     SendPass pass(own, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); });
     for (int i = 0; i < 20; ++i) {
@@ -248,6 +316,33 @@ TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnce) {
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '1'").toInt(), kRows + 1);
 }
 
+// The same with calls that go out and get no answer: each text reaches the gateway once,
+// whichever station made the call, and its row stays marked.
+TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnceWhenCallsGoUnanswered) {
+  constexpr int kRows = 20, kSilent = 3;
+  AddDueTopUps(kRows);
+  settings_.timeoutMs = 2000;
+  gateway_.gateway().SetFault({.mode = FaultMode::kSilence, .operation = "DirectSend", .count = kSilent, .delayMs = 30000});
+  std::atomic<int> unanswered{0};
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    SendPass pass(own, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); });
+    for (int i = 0; i < 20; ++i) {
+      pass.Run(account_, 3, today_, now_);
+      unanswered += pass.stats().unanswered;
+      if (own.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '0'").toInt() == 0) break;
+    }
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(unanswered, kSilent);
+  std::map<std::string, int> times;
+  for (const auto& r : gateway_.gateway().Requests())
+    if (r.soapAction.find("DirectSend") != std::string::npos) ++times[r.body];
+  EXPECT_EQ(times.size(), static_cast<size_t>(kRows + 3));
+  for (const auto& [body, n] : times) EXPECT_EQ(n, 1) << body;
+  EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '1'").toInt(), kRows + 1);
+  EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
+}
+
 // A text the gateway refuses is tried at a bounded number of passes, then the row is
 // marked failed where the window shows it, and nothing goes again; a row accepted in
 // between starts its count afresh.
@@ -255,11 +350,6 @@ TEST_P(SmsGatePass, ARowRefusedAgainAndAgainIsMarkedFailedNotSentForEver) {
   using dealer::smsgate::kMaxRefusals;
   gateway_.gateway().SetFault({.mode = FaultMode::kFaild, .operation = "DirectSend", .count = 1000, .message = "号码无效"});
   auto pass = Pass();
-  auto calls = [&] {
-    int n = 0;
-    for (const auto& r : gateway_.gateway().Requests()) n += r.soapAction.find("DirectSend") != std::string::npos;
-    return n;
-  };
   for (int i = 1; i < kMaxRefusals; ++i) {
     pass.Run(account_, 3, today_, now_);
     EXPECT_EQ(pass.stats().refused, 3);
@@ -274,10 +364,10 @@ TEST_P(SmsGatePass, ARowRefusedAgainAndAgainIsMarkedFailedNotSentForEver) {
   EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "2");
   EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM Sales WHERE car_code = 'XS001'").toString(), "2");
   EXPECT_EQ(conn_.Scalar("SELECT sel_send2 FROM Sales WHERE car_code = 'LS001'").toString(), "2");
-  EXPECT_EQ(calls(), 3 * kMaxRefusals);
+  EXPECT_EQ(DirectSends(), 3 * kMaxRefusals);
   gateway_.gateway().ClearFaults();
   pass.Run(account_, 3, today_, now_);
-  EXPECT_EQ(calls(), 3 * kMaxRefusals) << "a row given up went out again";
+  EXPECT_EQ(DirectSends(), 3 * kMaxRefusals) << "a row given up went out again";
   EXPECT_TRUE(gateway_.gateway().Sent().empty());
 }
 

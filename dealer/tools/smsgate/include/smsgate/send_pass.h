@@ -6,9 +6,10 @@
 // database (two workstations, or a second copy on one) exactly one sends a row, and a row
 // that cannot be marked is not sent. The text then goes out with one DirectSend through a
 // fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) is told in
-// the memo (the number and why) and sets the row due again for the next pass; a call that
-// went out and got no answer (a time-out) is set due again the same way, and the memo says
-// that whether it was sent is unknown (the gateway has no way to ask). A text the
+// the memo (the number and why) and sets the row due again for the next pass. A call that
+// went out and got no answer (a time-out after the whole request had gone) may have been
+// sent, and the gateway has no way to ask: the row keeps its mark, is not sent again, and
+// the memo and the notices say its outcome is unknown. A text the
 // gateway refuses ("Faild") is set due again and tried at the next passes, at most
 // kMaxRefusals times in all; then the row is marked failed (sel_send / sel_send2 "2", the
 // text, the time) and the window says so: it is not sent again by itself. A row whose
@@ -62,7 +63,8 @@ enum class PassEnd { Done, MissingAccount, MissingCompany, Busy };
 struct PassStats {
   int sent = 0;       // accepted and marked
   int refused = 0;    // "Faild": due again (until kMaxRefusals)
-  int failed = 0;     // the mark or the call failed: due again
+  int failed = 0;     // the mark failed, or the call never reached the gateway: due again
+  int unanswered = 0;  // went out and got no answer: taken as sent, not sent again
   int unmarked = 0;   // of the record, its mark could not be made sure of: kept for the next pass
   int givenUp = 0;    // refused kMaxRefusals times: marked failed, not sent again
   int interrupted = 0;  // out when the program stopped: taken as sent and marked
@@ -91,7 +93,8 @@ class SendPass {
   // one line naming the number and why.
   const QStringList& memo() const { return memo_; }
   // What the last pass could not send and will not send again by itself: one line per row
-  // given up after the gateway's refusals or taken as sent after an interrupted call.
+  // given up after the gateway's refusals, or taken as sent after a call that got no
+  // answer or was out when the program stopped.
   const QStringList& notices() const { return notices_; }
 
   // The stages in their order (the first of a record's keys).
