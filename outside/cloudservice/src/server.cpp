@@ -449,6 +449,12 @@ struct Server::Impl {
       if (!AdminAllowed(req, res)) return;
       const std::string qid = FieldOf(req, "qid");
       const std::string picture = FieldOf(req, "content");
+      // "remove" takes the account's picture away: the passport names none from then on.
+      if (!qid.empty() && FieldOf(req, "remove") == "1") {
+        std::lock_guard<std::mutex> hold(accountPicturesMutex);
+        accountPictures.erase(qid);
+        return WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+      }
       if (qid.empty() || picture.empty()) return WriteReply(res, Reply::Error(kErrBadParam, "no account or picture"), std::nullopt);
       const std::string fhash = StoreContent(service->store(), picture);
       std::lock_guard<std::mutex> hold(accountPicturesMutex);

@@ -278,6 +278,10 @@ bool CloudServer::SetAccountPicture(const std::string& qid, const std::string& p
   return AdminMultipart("/admin/account_picture", {{"qid", qid}, {"content", picture}});
 }
 
+bool CloudServer::RemoveAccountPicture(const std::string& qid) {
+  return AdminPost("/admin/account_picture", {{"qid", qid}, {"remove", "1"}}, nullptr);
+}
+
 // Multipart: a url-encoded form body is limited to a few KiB.
 bool CloudServer::AdminMultipart(const std::string& path,
                                  const std::vector<std::pair<std::string, std::string>>& fields) {

@@ -116,6 +116,8 @@ class CloudServer {
   bool SetGroupLogo(const std::string& gid, const std::string& picture);
   // The account's own picture: the passport's sign-in names its address from then on.
   bool SetAccountPicture(const std::string& qid, const std::string& picture);
+  // The account's picture is taken away: the passport names none.
+  bool RemoveAccountPicture(const std::string& qid);
   // The advertisement Sys.getConfig gives.
   bool SetClientConfig(const std::string& adUrl, const std::string& adDesc, const std::string& uiVersion = "");
   // Enables the account's safe box with a password (keys live `keyLife` seconds).

@@ -207,8 +207,10 @@ void CTaveloApp::ClearLastLogin() {
   config_.SetLastAccountType(0);
 }
 
-std::wstring CTaveloApp::AvatarOfSignIn(const std::wstring& accountId, const std::wstring& reported) {
-  if (!reported.empty()) return reported;
+std::wstring CTaveloApp::AvatarOfSignIn(const std::wstring& accountId, const std::wstring& reported, bool fromPassport) {
+  // The passport's answer holds: an account whose picture was taken away there shows the
+  // default one, whatever an earlier sign-in left on the disk.
+  if (fromPassport || !reported.empty()) return reported;
   // The login module fetches the picture only at a sign-in with the password; a remembered
   // credential signs in around it. The remembered account keeps the picture remembered for
   // it, while its file is still there; any other account has none.
@@ -222,7 +224,7 @@ int CTaveloApp::StoreLoginAccount() {
   if (login_ == nullptr) return 1;
   loginInfo_.accountId = login_->AccountId();
   loginInfo_.token = login_->Credential();
-  loginInfo_.avatarPath = AvatarOfSignIn(loginInfo_.accountId, login_->AvatarPath());
+  loginInfo_.avatarPath = AvatarOfSignIn(loginInfo_.accountId, login_->AvatarPath(), login_->PassportAnswered());
   const bool remember = login_->RememberLogin();
   config_.SetUser(loginInfo_.accountId.c_str());
   const std::wstring name = login_->AccountName();

@@ -46,6 +46,16 @@ std::wstring LoginHostOf(const std::wstring& folder) {
   return host;
 }
 
+LoginTls LoginTlsOf(const std::wstring& folder) {
+  const std::wstring ini = folder + L"/sync.ini";
+  LoginTls tls;
+  tls.https = GetPrivateProfileIntW(L"login", L"https", 0, ini.c_str()) != 0;
+  wchar_t caFile[4096] = {};
+  GetPrivateProfileStringW(L"login", L"ca_file", L"", caFile, 4096, ini.c_str());
+  tls.caFile = caFile;
+  return tls;
+}
+
 CLoginMgr::CLoginMgr(CTaveloApp* app) : app_(app) {}
 
 CLoginMgr::~CLoginMgr() { UnInit(); }
@@ -53,7 +63,9 @@ CLoginMgr::~CLoginMgr() { UnInit(); }
 int CLoginMgr::Init() {
   if (module_ == nullptr) module_ = LoadLoginModule();
   if (module_ == nullptr) return -1;
-  module_->SetServer(LoginHostOf(win::ProgramDir()).c_str(), 0);
+  const LoginTls tls = LoginTlsOf(win::ProgramDir());
+  module_->SetServer(LoginHostOf(win::ProgramDir()).c_str(), tls.https ? 1 : 0);
+  module_->SetCaFile(tls.caFile.c_str());
   return 0;
 }
 
@@ -73,6 +85,7 @@ void CLoginMgr::Reset() {
   accountName_.clear();
   credential_.clear();
   avatarPath_.clear();
+  passportAnswered_ = false;
   autoUser_.clear();
   autoCredential_.clear();
 }
@@ -80,6 +93,11 @@ void CLoginMgr::Reset() {
 std::wstring CLoginMgr::AvatarPath() {
   std::lock_guard<std::mutex> hold(lock_);
   return avatarPath_;
+}
+
+bool CLoginMgr::PassportAnswered() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return passportAnswered_;
 }
 
 bool CLoginMgr::IsLogined() {
@@ -144,7 +162,8 @@ bool CLoginMgr::StartPasswordLogin(const std::wstring& account, const std::wstri
 void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstring credential) {
   int code = 0;
   std::wstring text, picture;
-  if (!password.empty()) {
+  const bool withPassword = !password.empty();
+  if (withPassword) {
     wchar_t token[512] = {}, message[256] = {};
     code = module_->Login(account.c_str(), password.c_str(), token, 512, message, 256);
     std::fill(password.begin(), password.end(), L'\0');
@@ -175,6 +194,7 @@ void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstri
       accountName_ = account;
       credential_ = credential;
       avatarPath_ = picture;
+      passportAnswered_ = withPassword;
     }
   }
   running_.store(0);

@@ -132,6 +132,7 @@ TEST_F(AppTest, ABackupCommandWaitsForTheSignedInEngineAndThenReachesTheBackupTa
     std::wstring AccountName() override { return L"bob"; }
     std::wstring Credential() override { return L""; }
     std::wstring AvatarPath() override { return L""; }
+    bool PassportAnswered() override { return false; }
     int AccountType() override { return 1; }
     bool RememberLogin() override { return false; }
     int LoginMode() override { return kLoginNormal; }

@@ -180,6 +180,7 @@ struct FakeLogin : ILoginManager {
   bool lastAuto = false;
   std::wstring autoUser, autoCredential, credential = L"Q=1;T=2;";
   std::wstring avatar;  // the signed-in account's picture file, as the login left it
+  bool passport = false;  // the sign-in went through the passport
   std::function<void()> onWindow;
   int Init() override { return initAnswer; }
   void UnInit() override {}
@@ -204,6 +205,7 @@ struct FakeLogin : ILoginManager {
   std::wstring AccountName() override { return L"bob"; }
   std::wstring Credential() override { return credential; }
   std::wstring AvatarPath() override { return avatar; }
+  bool PassportAnswered() override { return passport; }
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember; }
   int LoginMode() override { return mode != 0 ? mode : kLoginNormal; }

@@ -50,6 +50,7 @@
 #include "dialogs/skin_defaults.h"
 #include "dialogs/transfer_list.h"
 #include "dialogs_test_support.h"
+#include "binding_support.h"
 #include "cloud_bar_test_support.h"
 #include "head_image_test_support.h"
 #include "skydesk/hand_over.h"
@@ -69,6 +70,7 @@
 #include "win/module.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/testing/wait.h"
 
 namespace desk {
 namespace {
@@ -114,7 +116,7 @@ struct StandIn {
   bool offerPrize = false;
   bool Ready() const { return server.running() && (prizeTaken || offerPrize); }
   // With offerPrize the account's first sign-in prize is still to be taken.
-  explicit StandIn(bool offerPrize = false) : offerPrize(offerPrize) {
+  explicit StandIn(bool offerPrize = false, cs::ServerOptions options = {}) : server(options), offerPrize(offerPrize) {
     account = server.CreateAccount("10001", "pw");
     // The first sign-in's prize is taken already: its dialog is modal, and on a slow run it
     // would come up in the middle of a case and wait for ever. The prize dialog has tests
@@ -475,6 +477,70 @@ TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
   app.SetLoginManager(nullptr);
 }
 
+// A passport over TLS whose certificate is its own: with the program's login setting naming
+// that certificate as the authority, the sign-in typed into the login window goes over https,
+// the account's picture comes over https too and shows in the cloud bar. Without it the system's
+// store is asked, which does not know the certificate: the window tells the network failure and
+// the engine is never reached. The engine is the binding's stand-in here (skyapi goes to the
+// service by settings of its own).
+TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHttps) {
+  for (const bool withCa : {false, true}) {
+    SCOPED_TRACE(withCa ? "the service's certificate as the authority" : "the system's store");
+    StandIn standIn(false, cs::ServerOptions{.tls = true});
+    ASSERT_TRUE(standIn.Ready());
+    ASSERT_EQ(standIn.server.baseUrl().rfind("https://", 0), 0u);
+    ASSERT_FALSE(standIn.server.certificatePath().empty());
+    ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::yellow, Qt::blue)));
+    {
+      std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"), std::ios::app);
+      ini << "[login]\nhttps=1\n";
+      if (withCa) ini << "ca_file=" << standIn.server.certificatePath() << "\n";
+    }
+    dlgtest::UseDefaultSkin();
+    testing::FakeEngine engine;
+    engine.dataDir = standIn.tree.Path("engine");
+    CTaveloApp app;
+    app.SetEngineSource([&engine] { return &engine; });
+    ASSERT_TRUE(app.CreateSessionWindow());
+    CLoginMgr login(&app);
+    login.SetModule(LoginModule());
+    app.SetLoginManager(&login);
+    ASSERT_EQ(login.Init(), 0);
+    ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+    CDlgOriLogin* window = login.Window();
+    const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+    ASSERT_NO_FATAL_FAILURE(TypeAccountAndPassword(app, *window, L"10001", L"pw"));
+    dlgtest::PressKeyThroughLoop(window->GetHWND(), Qt::Key_Return, QStringLiteral("\r"), loop);
+    const auto within = std::chrono::seconds(30);
+    if (!withCa) {
+      ASSERT_TRUE(win::testing::PumpUntil([&] { return !window->ErrorText().empty(); }, within));
+      EXPECT_EQ(window->ErrorText(), L"网络连接失败，请检查您的网络之后再试。");
+      EXPECT_FALSE(login.IsLogined());
+      EXPECT_EQ(engine.Count("Login"), 0u) << "the engine was reached without the passport's credential";
+      app.SetLoginManager(nullptr);
+      continue;
+    }
+    // The engine's part of the sign-in: signed in, then the disk root listed.
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.Count("Login") == 1 || !window->ErrorText().empty(); }, within));
+    ASSERT_EQ(window->ErrorText(), L"");
+    const skyapi::SyncStatusRecord status = testing::Status(1);
+    engine.Deliver(skyapi::CLOUDMSG_STATUS, skyapi::SyncStatusRecord::kSize, status.bytes);
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }, within));
+    testing::Listing root(standIn.tree.Path("engine/Cache/10001"), {});
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof root.record, &root.record);
+    ASSERT_TRUE(PumpUntilLoginDone(app, login));
+    ASSERT_TRUE(login.IsLogined());
+    EXPECT_EQ(login.Credential().rfind(L"Q=", 0), 0u) << "the engine got no credential of the passport's";
+    EXPECT_EQ(login.AvatarPath(), standIn.tree.Path("data/VexaLogin/pictures/10001.jpg"));
+
+    app.StoreLoginAccount();
+    ASSERT_TRUE(app.OpenCloudBar());
+    ExpectStripShows(app, L"10001", true, qRgb(255, 255, 0), qRgb(0, 0, 255));
+    app.Engine().Stop();
+    app.SetLoginManager(nullptr);
+  }
+}
+
 // One start of the program: the session's login step over what the starts before it
 // remembered (a remembered credential signs in by itself; without one the user types into
 // the window), then the account stored and the cloud bar opened, as the session does.
@@ -496,21 +562,26 @@ struct ProgramStart {
 // The picture the first start's password sign-in fetched is remembered with the login; a later
 // sign-in of that account with the remembered credential (which goes around the login module)
 // shows it and keeps it remembered, while its file is there. Another account's sign-in shows
-// none, and a picture the module fetches at a password sign-in replaces the remembered one.
+// none, and a picture the module fetches at a password sign-in replaces the remembered one; a
+// password sign-in whose passport names none (the picture was taken away there) shows the
+// default one and forgets the remembered one.
 TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
   const QRgb yellow = qRgb(255, 255, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), red = qRgb(255, 0, 0);
   struct Case {
     const char* name;
     bool remember;          // the first start's remember box
     bool removeFile;        // the picture's file is gone before the later start
+    bool removedAtPassport; // the account's picture is taken away at the passport before it
     const wchar_t* typed;   // the later start's typed account (its password "pw"); null: remembered
     bool shown;
     QRgb top, bottom;
   } cases[] = {
-      {"remembered credential", true, false, nullptr, true, yellow, blue},
-      {"remembered credential, file gone", true, true, nullptr, false, 0, 0},
-      {"another account typed", false, false, L"10003", false, 0, 0},
-      {"the account typed, a new picture", false, false, L"10001", true, green, red},
+      {"remembered credential", true, false, false, nullptr, true, yellow, blue},
+      {"remembered credential, file gone", true, true, false, nullptr, false, 0, 0},
+      {"remembered credential, picture taken away at the passport", true, false, true, nullptr, true, yellow, blue},
+      {"another account typed", false, false, false, L"10003", false, 0, 0},
+      {"the account typed, a new picture", false, false, false, L"10001", true, green, red},
+      {"the account typed, its picture taken away at the passport", false, false, true, L"10001", false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,7 +611,11 @@ TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
     if (c.removeFile) {
       ASSERT_TRUE(std::filesystem::remove(win::WideToUtf8(remembered)));
     }
-    ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::green, Qt::red)));
+    if (c.removedAtPassport) {
+      ASSERT_TRUE(standIn.server.RemoveAccountPicture("10001"));
+    } else {
+      ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::green, Qt::red)));
+    }
 
     ProgramStart later;
     ASSERT_TRUE(later.Ready());

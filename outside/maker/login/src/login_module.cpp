@@ -99,8 +99,10 @@ bool IsPlainId(const std::string& id) {
 }
 
 // A POST of `form`, or a GET without one (then only a 200 reply counts), over the protocols
-// named; false when no reply came.
-bool Fetch(const std::string& url, const std::string* form, const char* protocols, size_t limit, std::string& body) {
+// named; false when no reply came. `caFile` names the certificate authorities https trusts,
+// empty for the system's store.
+bool Fetch(const std::string& url, const std::string* form, const char* protocols, const std::string& caFile, size_t limit,
+           std::string& body) {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return false;
   Body collected{{}, limit};
@@ -115,6 +117,7 @@ bool Fetch(const std::string& url, const std::string* form, const char* protocol
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
@@ -124,12 +127,12 @@ bool Fetch(const std::string& url, const std::string* form, const char* protocol
 }
 
 // Fetches the account's picture into its file; the file's path, or empty.
-std::string FetchPicture(const std::string& address, const std::string& qid, bool tls) {
+std::string FetchPicture(const std::string& address, const std::string& qid, bool tls, const std::string& caFile) {
   if (address.empty() || !IsPlainId(qid)) return {};
   const std::filesystem::path folder = PictureFolder();
   std::string picture;
   // Under TLS the picture comes over it too.
-  if (folder.empty() || !Fetch(address, nullptr, tls ? "https" : "http,https", kPictureLimit, picture) || picture.empty())
+  if (folder.empty() || !Fetch(address, nullptr, tls ? "https" : "http,https", caFile, kPictureLimit, picture) || picture.empty())
     return {};
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -158,6 +161,12 @@ class LoginModule final : public ILoginModule {
     return server_.empty() ? 0 : 1;
   }
 
+  int32_t SetCaFile(const wchar_t* path) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    caFile_ = path != nullptr ? maker::Narrow(path) : std::string();
+    return 1;
+  }
+
   int32_t Login(const wchar_t* account, const wchar_t* password, wchar_t* credential, uint32_t chars,
                 wchar_t* errorText, uint32_t errorChars) override {
     CopyOut(credential, chars, L"");
@@ -169,7 +178,7 @@ class LoginModule final : public ILoginModule {
     Answer answer;
     const int32_t code = Ask(account, password, answer);
     // Fetched before the state says signed in: a caller that sees it finds the file there.
-    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, answer.tls) : std::string();
+    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, answer.tls, answer.caFile) : std::string();
     std::lock_guard<std::mutex> hold(lock_);
     picture_ = picture;
     if (code != kLoginOk) {
@@ -205,10 +214,11 @@ class LoginModule final : public ILoginModule {
   }
 
  private:
-  // What the passport answered, and whether it was asked over TLS.
+  // What the passport answered, and the TLS rule it was asked under.
   struct Answer {
     std::string qid, q, t, message, avatar;
     bool tls = false;
+    std::string caFile;
   };
 
   int32_t Ask(const wchar_t* account, const wchar_t* password, Answer& answer) {
@@ -217,6 +227,7 @@ class LoginModule final : public ILoginModule {
       std::lock_guard<std::mutex> hold(lock_);
       server = server_;
       answer.tls = tls_;
+      answer.caFile = caFile_;
     }
     const bool tls = answer.tls;
     const std::string user = maker::Narrow(account), secret = maker::Narrow(password);
@@ -231,7 +242,7 @@ class LoginModule final : public ILoginModule {
     curl_easy_cleanup(curl);
     const std::string url = std::string(tls ? "https://" : "http://") + server + "/passport/login";
     std::string body;
-    const bool answered = Fetch(url, &form, tls ? "https" : "http", kReplyLimit, body);
+    const bool answered = Fetch(url, &form, tls ? "https" : "http", answer.caFile, kReplyLimit, body);
     // The form held the password: it is wiped before the memory goes back.
     std::fill(form.begin(), form.end(), '\0');
     if (!answered) return kLoginNetwork;
@@ -251,6 +262,7 @@ class LoginModule final : public ILoginModule {
   std::mutex lock_;
   std::string server_;
   bool tls_ = false;
+  std::string caFile_;  // empty: the system's certificate store
   int32_t state_ = kStateIdle;
   std::string picture_;  // the signed-in account's picture file, empty for none
 };

@@ -766,9 +766,10 @@ class CTaveloApp : public CWinAppEx,
   // Ends a sign-in that failed or was cancelled once the engine had started it: stops the
   // engine and answers the service's code, or 1 for the user's cancel.
   int EndFailedSignIn();
-  // The picture of the account signed in: the one the login module reported, else the
-  // remembered one when it is the remembered account's and its file is there; else none.
-  std::wstring AvatarOfSignIn(const std::wstring& accountId, const std::wstring& reported);
+  // The picture of the account signed in: the one the login module reported (none, when the
+  // passport answered and named none), else the remembered one when it is the remembered
+  // account's and its file is there; else none.
+  std::wstring AvatarOfSignIn(const std::wstring& accountId, const std::wstring& reported, bool fromPassport);
   // Pumps until done; between rounds it sleeps until wakeEvent, the session's end or input.
   bool PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent);
   bool EngineReadyForCommands();

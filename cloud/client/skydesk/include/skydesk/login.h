@@ -46,6 +46,10 @@ class ILoginManager {
   virtual std::wstring AccountName() = 0;
   virtual std::wstring Credential() = 0;  // the login token
   virtual std::wstring AvatarPath() = 0;
+  // Whether the sign-in went through the passport (a typed password): then AvatarPath is the
+  // passport's word on the account's picture, empty when it named none. A remembered
+  // credential signs in around it and says nothing about the picture.
+  virtual bool PassportAnswered() = 0;
   virtual int AccountType() = 0;
   virtual bool RememberLogin() = 0;  // the user asked to be signed in next time
   virtual int LoginMode() = 0;

@@ -25,6 +25,15 @@ class CDlgOriLogin;
 // folder (the program's own).
 std::wstring LoginHostOf(const std::wstring& folder);
 
+// The TLS of the sign-in at the passport, from [login] of "sync.ini" in the folder: "https"
+// (non-zero: the passport and the account's picture over https) and "ca_file", the PEM file of
+// the certificate authorities trusted there (empty: the system's store).
+struct LoginTls {
+  bool https = false;
+  std::wstring caFile;
+};
+LoginTls LoginTlsOf(const std::wstring& folder);
+
 class CLoginMgr : public ILoginManager {
  public:
   explicit CLoginMgr(CTaveloApp* app);
@@ -49,6 +58,7 @@ class CLoginMgr : public ILoginManager {
   // The file of the account's picture the login module fetched at a sign-in with a password
   // (empty for none, and after a sign-in with a remembered credential).
   std::wstring AvatarPath() override;
+  bool PassportAnswered() override;
   int AccountType() override { return 1; }
   bool RememberLogin() override { return remember_; }
   int LoginMode() override { return loginMode_; }
@@ -81,6 +91,7 @@ class CLoginMgr : public ILoginManager {
   std::atomic<int> logined_{0};
   std::mutex lock_;
   std::wstring accountId_, accountName_, credential_, avatarPath_;
+  bool passportAnswered_ = false;  // the signed-in account's sign-in went through the passport
   std::wstring autoUser_, autoCredential_;
   int loginMode_ = kLoginNormal;
   int silent_ = kLoginWindowShown;

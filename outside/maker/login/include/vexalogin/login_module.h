@@ -28,6 +28,9 @@ class ILoginModule {
  public:
   // "host:port" of the passport (the engine's login host); tls 1 for https.
   virtual int32_t SetServer(const wchar_t* hostPort, int32_t tls) = 0;
+  // The file of the certificate authorities (PEM) that https to the passport and to the
+  // picture's address trusts; empty or null for the system's store. Checks stay on either way.
+  virtual int32_t SetCaFile(const wchar_t* path) = 0;
   // Signs the account in. 0: credential holds "Q=..;T=..;" (at most chars characters with
   // the terminator); else a LoginResult or the service's error number, with its text in
   // errorText when the service gave one.
