@@ -57,7 +57,8 @@ const CloudFileInfo* CCloudSafeBoxMgr::Cached(const std::wstring& path) const {
 // ---- listings ----
 
 bool CCloudSafeBoxMgr::ListFolder(const std::wstring& path, bool force) {
-  if (!ReplyWindowAlive() || path.empty()) return false;
+  // A locked box is not shown from the cache either.
+  if (!ReplyWindowAlive() || path.empty() || IsLocked()) return false;
   const CloudFileInfo* folder = Cached(path);
   if (!folder) return false;
   const std::wstring key = CacheKey(path);
@@ -199,7 +200,7 @@ void CCloudSafeBoxMgr::ReadSubfolderList(CmdState& state) {
 // ---- thumbnails ----
 
 bool CCloudSafeBoxMgr::GetThumbnails(const std::wstring& folderPath, const std::wstring& sizeText) {
-  if (!ReplyWindowAlive() || folderPath.empty()) return false;
+  if (!ReplyWindowAlive() || folderPath.empty() || IsLocked()) return false;
   const CloudFileInfo* folder = Cached(folderPath);
   if (!folder) return false;
   if (folder->texts.count(sizeText)) {
@@ -324,7 +325,7 @@ bool CCloudSafeBoxMgr::Recycle(const std::vector<std::wstring>& paths) {
 }
 
 bool CCloudSafeBoxMgr::CreateDir(const std::wstring& path) {
-  if (!ReplyWindowAlive() || path.empty() || safeKey_.empty()) return false;
+  if (!ReplyWindowAlive() || path.empty()) return false;
   return SendOwning({.method = L"SFile.createDir",
                      .kind = kSafeCreateDir,
                      .post = true,
@@ -370,8 +371,7 @@ bool CCloudSafeBoxMgr::Move(const std::vector<std::wstring>& paths, const std::w
 }
 
 bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths) {
-  // Without a key nothing leaves the box (the move would go out with an empty key).
-  if (destination.empty() || paths.empty() || safeKey_.empty()) return false;
+  if (destination.empty() || paths.empty()) return false;
   std::vector<std::wstring> items;
   for (const auto& path : paths) {
     const CloudFileInfo* item = Cached(path);
@@ -391,8 +391,7 @@ bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, con
 
 bool CCloudSafeBoxMgr::TransportToSafeBox(const std::wstring& destination,
                                           const std::vector<std::wstring>& localPaths) {
-  // Without a key the box takes nothing.
-  if (destination.empty() || localPaths.empty() || safeKey_.empty()) return false;
+  if (destination.empty() || localPaths.empty()) return false;
   std::vector<std::wstring> items;
   for (const auto& local : localPaths) {
     const int folder = binding_ ? Binding()->GetFolderFlag(local) : -1;

@@ -114,12 +114,15 @@ bool CCloudSafeBoxMgr::ReplyWindowAlive() const { return replyWnd_ && IsWindow(r
 // ---- commands ----
 
 bool CCloudSafeBoxMgr::SendCommand(const Send& send) {
+  const std::wstring method = send.method;
+  // Every file command goes with the key: a locked box sends none of them (whoever asks,
+  // whenever the ask was made), and the caller hears false.
+  const bool fileCommand = method.rfind(L"SFile.", 0) == 0;
+  if (fileCommand && IsLocked()) return false;
   auto token = std::make_unique<CUserToken>();  // 9 KiB: not on the stack
   token->Fill();
   CSignRequest params;
   params.AddParam("token", token->token);
-  const std::wstring method = send.method;
-  const bool fileCommand = method.rfind(L"SFile.", 0) == 0;
   if (fileCommand) params.AddParamW(L"safe_key", safeKey_.c_str());
   for (const auto& [name, value] : send.params) params.AddParamW(CString(name).GetString(), value.c_str());
 
@@ -342,7 +345,7 @@ void CCloudSafeBoxMgr::Lock() {
   ++lockGeneration_;
   // What was opened from the box stays readable only while it is open.
   RemoveCachedCopies();
-  NotifyWindows(WM_SAFEBOX_LOCKED, 0, 0);
+  NotifyWindows(WM_SAFEBOX_LOCKED, static_cast<WPARAM>(lockGeneration_), 0);
 }
 
 void CCloudSafeBoxMgr::Reset() {

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "safebox_test_support.h"
 #include "temp_folder.h"
@@ -373,4 +376,74 @@ TEST_F(SafeBoxManagerTest, EveryCommandsFailureReachesItsWindowAsACodeAndLeavesT
   ASSERT_TRUE(manager.GetCachedChildren(L"/", children));
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[0].path, L"/a");
+}
+
+// After a lock the box has no key: every command that reads or changes its files, whoever
+// calls it, is false, sends nothing (the service counts no request of its method) and
+// answers nothing from the cache; once the box is opened again they go as before.
+TEST_F(SafeBoxManagerTest, ALockedBoxSendsNoFileCommandAndAnswersNoneFromTheCache) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/a"), 0);
+  ASSERT_EQ(MakeDir(L"/b"), 0);
+  ASSERT_EQ(List(L"/"), (std::vector<std::wstring>{L"a", L"b"}));
+  ASSERT_TRUE(manager.GetThumbnails(L"/", L"128_128"));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_THUMBS_LISTED));
+  manager.Lock();
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+
+  struct Command {
+    const char* what;
+    const char* method;  // what the service would have been asked
+    std::function<bool()> send;
+  } commands[] = {
+      {"listing", "SFile.getNodeListByNid", [&] { return manager.ListFolder(L"/", true); }},
+      {"listing held in the cache", "SFile.getNodeListByNid", [&] { return manager.ListFolder(L"/", false); }},
+      {"an upload's listing", "SFile.getNodeListByNid", [&] { return manager.ListFolderForUpload(L"/"); }},
+      {"a download's listing", "SFile.getNodeListByNid", [&] { return manager.ListFolderForDownload(L"/a"); }},
+      {"the picker's folders", "SFile.getNodeListByNid", [&] { return manager.ListSubfolders(1, L"/"); }},
+      {"thumbnails", "SFile.getNodeListByNid", [&] { return manager.GetThumbnails(L"/", L"64_64"); }},
+      {"thumbnails held in the cache", "SFile.getNodeListByNid",
+       [&] { return manager.GetThumbnails(L"/", L"128_128"); }},
+      {"recycle", "SFile.recycle", [&] { return manager.Recycle({L"/a"}); }},
+      {"new folder", "SFile.createDir", [&] { return manager.CreateDir(L"/c"); }},
+      {"rename", "SFile.rename", [&] { return manager.Rename(L"/a", L"z"); }},
+      {"move within", "SFile.move", [&] { return manager.Move({L"/a"}, L"/b"); }},
+      {"move out", "SFile.transportFromSafeBoxP", [&] { return manager.TransportFromSafeBox(L"/", {L"/a"}); }},
+      {"move in", "SFile.transportToSafeBoxP", [&] { return manager.TransportToSafeBox(L"/", {L"/mirror/x"}); }},
+      {"keep-alive", "SFile.saveSafeKey", [&] { return manager.SaveSafeKey(); }},
+  };
+  // Each method's requests are counted by the service (answered as usual, a little late).
+  constexpr int kWatched = 50;
+  std::set<std::string> methods;
+  for (const Command& c : commands) methods.insert(c.method);
+  for (const std::string& method : methods)
+    ASSERT_TRUE(standIn.server.SetFault({.method = method, .count = kWatched, .delayMs = 1}));
+  for (const Command& c : commands) {
+    const size_t pending = manager.PendingCount();
+    EXPECT_FALSE(c.send()) << c.what;
+    EXPECT_EQ(manager.PendingCount(), pending) << c.what << " was sent";
+  }
+  ASSERT_TRUE(Drain());
+  // Whatever the calls posted is in before this mark.
+  constexpr UINT kMark = WM_APP + 71;
+  ASSERT_TRUE(PostMessageW(owner.hwnd(), kMark, 0, 0));
+  ASSERT_TRUE(WaitFor(kMark));
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_LISTING)) << "the locked box was listed from the cache";
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_THUMBS_LISTED)) << "the locked box's thumbnails were answered";
+  std::map<std::string, int> left;
+  for (const std::string& line : standIn.server.PendingFaults()) {
+    const size_t space = line.rfind(' ');
+    left[line.substr(0, space)] = std::stoi(line.substr(space + 1));
+  }
+  for (const std::string& method : methods) EXPECT_EQ(left[method], kWatched) << method << " reached the service";
+  ASSERT_TRUE(standIn.server.ClearFaults());
+
+  // Opened again, the same commands go.
+  Open();
+  EXPECT_EQ(List(L"/"), (std::vector<std::wstring>{L"a", L"b"}));
+  ASSERT_TRUE(manager.Rename(L"/a", L"z"));
+  Posted renamed;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_RENAME_RESULT, &renamed));
+  EXPECT_EQ(TakeHanded<SafeBoxNameRequest>(renamed.lParam)->result, 0);
+  EXPECT_EQ(List(L"/"), (std::vector<std::wstring>{L"b", L"z"}));
 }

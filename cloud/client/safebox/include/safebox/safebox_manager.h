@@ -109,7 +109,8 @@ enum : UINT {
   WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; the number of a std::wstring target (out) or 0 (in)
   WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; the number of a std::wstring source folder
   // The box was locked (Lock, Reset): a window that shows its content closes, once it finds
-  // the manager still locked (a stray post of the number closes nothing).
+  // the manager still locked (a stray post of the number closes nothing). wParam: the lock
+  // count (LockCount) that lock made.
   WM_SAFEBOX_LOCKED = WM_USER + 326,
   WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
   WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id
@@ -185,6 +186,9 @@ class CCloudSafeBoxMgr {
   void CleanThumbnails();
 
   // ---- file commands (each true when sent or answered from the cache) ----
+  // Without a key (locked) each of them sends nothing, answers nothing from the cache and is
+  // false: a command that reaches the manager after a lock (a queued pick, a posted message,
+  // another window) never goes to the service with an empty key.
   bool ListFolder(const std::wstring& path, bool force);
   bool ListFolderForDownload(const std::wstring& path);
   // Asks the service for the folder's listing before an upload into it, so that name clashes
@@ -197,7 +201,7 @@ class CCloudSafeBoxMgr {
   bool CreateDir(const std::wstring& path);
   bool Rename(const std::wstring& path, const std::wstring& newName);
   bool Move(const std::vector<std::wstring>& paths, const std::wstring& destination);
-  // The moves out of and into the box: nothing is sent while it is locked.
+  // The moves out of and into the box.
   bool TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths);
   bool TransportToSafeBox(const std::wstring& destination, const std::vector<std::wstring>& localPaths);
 

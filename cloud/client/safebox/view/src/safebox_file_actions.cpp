@@ -79,6 +79,10 @@ bool CSafeBoxChildOfFileDlg::OverTheBox(const std::function<void()>& step, std::
   return m_owner.Manager().LockCount() == locks;
 }
 
+bool CSafeBoxChildOfFileDlg::HeardEveryLock() const {
+  return !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == m_owner.Manager().LockCount();
+}
+
 int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
   int answer = 0;
   const bool stood = OverTheBox([&] { answer = Ask(text, caption, style); },
@@ -557,7 +561,7 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
   m_hOpenBox = nullptr;
 }
 
-void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
+void CSafeBoxChildOfFileDlg::OnSafeBoxLocked(WPARAM lockMade) {
   // A question about the box (a delete, a move in) leaves the screen with the lock, as if
   // closed, and so does the page's menu (also when the box was opened again before this
   // notice came). A step that began after the lock stays.
@@ -565,6 +569,12 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   const std::vector<StepOverTheBox> standing = m_stepsOverTheBox;
   for (auto step = standing.rbegin(); step != standing.rend(); ++step)
     if (step->locks != locks && step->close) step->close();
+  // The page's messages from here on were posted after this notice's lock (not after a later
+  // one whose notice is still queued; a stray post moves nothing back or past the manager).
+  if (!m_stepsOverTheBox.empty()) {
+    int& heard = m_stepsOverTheBox.front().locks;
+    heard = std::max(heard, std::min(static_cast<int>(lockMade), locks));
+  }
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.

@@ -168,6 +168,20 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
   void RightClickList() {
     SendMessageW(Files().GetHWND(), WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0);
   }
+  // The user's right-click on the row through the window; the messages it brings run as the
+  // program's loop runs them, each offered to `preTranslate` first.
+  void RightClickRow(const std::wstring& name, const std::function<bool(MSG&)>& preTranslate = [](MSG&) { return false; }) {
+    RECT row{};
+    ASSERT_TRUE(AtRow(name, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+    MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
+    dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton, preTranslate);
+  }
+  // How many requests of `method` the service counted since SetFault watched `watched` of them.
+  int RequestsCounted(const std::string& method, int watched) {
+    for (const std::string& line : standIn.server.PendingFaults())
+      if (line.rfind(method + " ", 0) == 0) return watched - std::stoi(line.substr(method.size() + 1));
+    return watched;
+  }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
   std::wstring OpenButtonText() {
     return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
@@ -895,11 +909,7 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
     locked = menuLeft = false;
     user.Press(key);
     Select({L"kept.txt"});
-    RECT row{};
-    ASSERT_TRUE(AtRow(L"kept.txt", [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
-    MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
-    dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
-                              [](MSG&) { return false; });
+    ASSERT_NO_FATAL_FAILURE(RightClickRow(L"kept.txt"));
     ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
     for (int i = 0; i < 10; ++i) PumpOnce();  // what a pick posted has run
     EXPECT_EQ(host.menusShown, 1);
@@ -920,6 +930,96 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
   ASSERT_TRUE(PumpUntil(listed));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"kept.txt"});
+}
+
+// A delete picked or keyed while the box is open reaches the page through its queue; the box
+// locks after the pick was posted and before it is handled (the manager's lock: an account
+// switch, another window). Handled after the lock, the pick asks nothing and deletes
+// nothing, whether it came from the row's menu, the Delete key or another window's post; once
+// the box is opened again the same key deletes after its question.
+TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothingAndDeletesNothing) {
+  PutInSafeBox("a.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.realMenu = true;
+  dlgtest::MenuKeyPresser user;
+  user.Press(Qt::Key_D);  // the menu's "删除(&D)"
+  constexpr int kWatched = 50;
+  ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.recycle", .count = kWatched, .delayMs = 1}));
+  // The program's loop, which sees the delete coming off the queue: the box locks just before.
+  bool locked = false;
+  const auto lockBeforeTheDelete = [&](MSG& m) {
+    if (m.hwnd == Files().GetHWND() && m.message == skydesk::WM_VIEW_COMMAND && m.wParam == skydesk::VIEWCMD_DELETE &&
+        !locked) {
+      manager.Lock();
+      locked = true;
+    }
+    return false;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> pick;
+  } picks[] = {
+      {"the row's menu", [&] { ASSERT_NO_FATAL_FAILURE(RightClickRow(L"a.txt", lockBeforeTheDelete)); }},
+      {"the Delete key",
+       [&] {
+         SetFocus(Files().List().GetSafeHwnd());
+         dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete, {}, lockBeforeTheDelete);
+       }},
+      {"another window's post",
+       [&] {
+         ASSERT_TRUE(PostMessageW(Files().GetHWND(), skydesk::WM_VIEW_COMMAND, skydesk::VIEWCMD_DELETE, 0));
+         dlgtest::RunLoopMessages(lockBeforeTheDelete);
+       }},
+      // Posted between two locks (an account switch just after the client's lock): it comes
+      // after the first lock's notice and before the second's.
+      {"a post between two locks",
+       [&] {
+         manager.Lock();
+         ASSERT_TRUE(PostMessageW(Files().GetHWND(), skydesk::WM_VIEW_COMMAND, skydesk::VIEWCMD_DELETE, 0));
+         manager.Lock();
+         locked = true;
+         dlgtest::RunLoopMessages({});
+       }},
+  };
+  for (const auto& p : picks) {
+    SCOPED_TRACE(p.what);
+    if (manager.IsLocked()) {
+      ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
+      ASSERT_TRUE(PumpUntil([&] { return !manager.IsLocked() && manager.PendingCount() == 0; }));
+    }
+    host.messages.clear();
+    host.answers = {IDYES};
+    locked = false;
+    Select({L"a.txt"});
+    p.pick();
+    ASSERT_TRUE(locked) << "no delete came off the queue";
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the lock and the pick posted has run
+    EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+  }
+  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 0);
+
+  // Open again: the page acts on what comes after the lock.
+  ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
+  ASSERT_TRUE(PumpUntil([&] { return !manager.IsLocked() && manager.PendingCount() == 0; }));
+  host.messages.clear();
+  host.answers = {IDYES};
+  Select({L"a.txt"});
+  SetFocus(Files().List().GetSafeHwnd());
+  dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Delete);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
+  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 1);
+  ASSERT_TRUE(standIn.server.ClearFaults());
+  host.realMenu = false;
+
+  // A lock asked for before the manager's lock (the engine's notice of an ended key) still
+  // locks: the password page comes.
+  window->RequestLock();
+  manager.Lock();
+  EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
 }
 
 // A slow second click on a row's name waits a second before it opens the rename edit; the box
@@ -2030,20 +2130,14 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
     host.menusShown = 0;
     user.Press(c.key);
     Select({c.name});
-    RECT row{};
-    ASSERT_TRUE(AtRow(c.name, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
-    MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
-    dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton,
-                              [](MSG&) { return false; });
+    ASSERT_NO_FATAL_FAILURE(RightClickRow(c.name));
     ASSERT_TRUE(PumpUntil([&] { return RowOf(c.name) < 0 && settled(); }));
     // What the message queue still held has run.
     for (int i = 0; i < 20; ++i) PumpOnce();
     ASSERT_TRUE(PumpUntil(settled));
-    int left = -1;
-    for (const std::string& line : standIn.server.PendingFaults())
-      if (line.rfind(std::string(c.method) + " ", 0) == 0) left = std::stoi(line.substr(std::strlen(c.method) + 1));
+    const int counted = RequestsCounted(c.method, kWatched);
     ASSERT_TRUE(standIn.server.ClearFaults());
-    EXPECT_EQ(kWatched - left, 1) << "requests of " << c.method;
+    EXPECT_EQ(counted, 1) << "requests of " << c.method;
     EXPECT_EQ(host.menusShown, 1);
     host.onDialog = nullptr;
   }

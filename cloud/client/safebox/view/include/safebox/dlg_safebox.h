@@ -143,6 +143,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void UpdateToolbar();
   // Posts a view command to the page.
   void PostCommand(int command, LPARAM arg = 0);
+  // A view command as it comes off the queue. One posted before a lock the page has not yet
+  // heard of (a menu pick, a key, another window's post) offered what the box held then and
+  // does nothing; a lock always locks.
   void OnCommand(int command, LPARAM arg);
   // The toolbar's buttons as the user would press them.
   void OnToolbarButton(int id);
@@ -270,6 +273,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // False when the box locked meanwhile, also when it was opened again before the step ended:
   // nothing the step named may happen then.
   bool OverTheBox(const std::function<void()>& step, std::function<void()> close);
+  // The page's own step began at the manager's last lock: false while a lock's notice is
+  // still on its way to the page.
+  bool HeardEveryLock() const;
   // A question about what the box holds or is to take: a lock while it stands takes it off
   // the screen as if closed, and the answer is then 0 (nothing it named may happen), also
   // when the box was opened again before the answer.
@@ -302,7 +308,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnTransferProgress(const GroupTransferItem& item);
   // The manager locked: the open-file box is cancelled; the question, menu, rename and
   // slow-click rename standing over the box go.
-  void OnSafeBoxLocked();
+  // `lockMade`: the lock count the notice's lock made.
+  void OnSafeBoxLocked(WPARAM lockMade);
   std::unique_ptr<Uploads> m_uploads;
   // Uploads waiting for the service's listing of their folder (WM_SAFEBOX_UPLOAD_LISTED).
   struct WaitingUpload {
@@ -314,7 +321,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
   CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
   // The steps OverTheBox runs, the innermost last: the manager's lock count as each began and
-  // how a lock takes it off the screen.
+  // how a lock takes it off the screen. The first is the page's own, from its start: its count
+  // moves on as the page hears of each lock, so while it is behind the manager's, what the
+  // page handles was posted before that lock (the lock's notice is queued behind it).
   struct StepOverTheBox {
     int locks;
     std::function<void()> close;
