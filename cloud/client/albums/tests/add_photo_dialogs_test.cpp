@@ -386,10 +386,12 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
 PICTURE_F(AddPhotoDialogTest, PictureWhenAsked) {
   const char* folder = std::getenv("ALBUM_TEST_SHOTS");
   if (folder == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
-  auto settle = [](HWND hwnd) {
-    const int hold = std::getenv("ALBUM_TEST_HOLD") != nullptr ? std::atoi(std::getenv("ALBUM_TEST_HOLD")) : 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300 + hold * 1000);
+  // Drawn (the picker's list draws on a thread of its own), then held up for a person.
+  auto settle = [](HWND hwnd, std::vector<const CBaseListCtrl*> lists = {}) {
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(PumpUntilDrawn(hwnd, lists));
+    const int hold = std::getenv("ALBUM_TEST_HOLD") != nullptr ? std::atoi(std::getenv("ALBUM_TEST_HOLD")) : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(hold);
     while (std::chrono::steady_clock::now() < until) {
       album_test::Pump();
       QCoreApplication::processEvents();
@@ -401,7 +403,7 @@ PICTURE_F(AddPhotoDialogTest, PictureWhenAsked) {
   ShowWindow(picker->GetHWND(), SW_SHOW);
   ASSERT_TRUE(PumpUntil([&] { return ListOf(*picker).GetItemCount(1, 1) == 9; }, 5000));
   Choose(*picker, {L"A2", L"A5"});
-  settle(picker->GetHWND());
+  settle(picker->GetHWND(), {&ListOf(*picker)});
   win::SurfaceOf(picker->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/add_net_photo.png").c_str()), "PNG");
   DestroyWindow(picker->GetHWND());
 

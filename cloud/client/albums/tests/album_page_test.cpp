@@ -1264,14 +1264,12 @@ PICTURE_F(AlbumPageTest, PictureWhenAsked) {
   MakeAlbum(L"a2", L"家人", 3);
   MakeAlbum(L"s1", L"同学", 0, 4);
   OpenPage(2);
+  // Drawn, with the current view's list (it draws on a thread of its own).
   auto settle = [&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     RedrawWindow(host.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    while (std::chrono::steady_clock::now() < until) {
-      album_test::Pump();
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::vector<const CBaseListCtrl*> lists;
+    if (auto view = pane->Dialog().GetCurrentView(); view && view->GetListCtrl()) lists.push_back(view->GetListCtrl().get());
+    ASSERT_TRUE(PumpUntilDrawn(host.hwnd, lists));
   };
   pane->Dialog().SwitchView(L"a1", true);
   settle();

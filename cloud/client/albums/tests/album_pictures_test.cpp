@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Save(HWND hwnd, const fs::path& file) {
-  PumpUntil([] { return false; }, 500);  // the lists draw on their own thread, a cycle per 40 ms
+// Once the window and its lists (they draw on threads of their own) are drawn.
+bool Save(HWND hwnd, const fs::path& file, const std::vector<const CBaseListCtrl*>& lists = {}) {
+  if (!PumpUntilDrawn(hwnd, lists)) return false;
   const QImage surface = win::SurfaceOf(hwnd);
   if (surface.isNull()) return false;
   return surface.save(QString::fromStdString(file.string()), "PNG");
@@ -86,7 +87,7 @@ PICTURE_F(AlbumPictures, PictureWhenAsked) {
     const int row = tiles.InsertItem(tiles.GetItemCount(1, 1), names[i], xid, false, covers.back().get());
     tiles.SetCell(row, 0, names[i], covers.back().get(), false);
   }
-  EXPECT_TRUE(Save(host.GetHWND(), out / "album_tiles.png"));
+  EXPECT_TRUE(Save(host.GetHWND(), out / "album_tiles.png", {&tiles}));
   tiles.DestroyWindow();
 
   // A photo grid grouped by day with "more" cells.
@@ -111,7 +112,7 @@ PICTURE_F(AlbumPictures, PictureWhenAsked) {
     grid.SetItemTime(row, (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
   }
   grid.SetGroupGranularity(CAllPictureListCtrl::kByDay);
-  EXPECT_TRUE(Save(host.GetHWND(), out / "photo_grid.png"));
+  EXPECT_TRUE(Save(host.GetHWND(), out / "photo_grid.png", {&grid}));
   EXPECT_EQ(grid.GetGroupCount(), 2);
   grid.DestroyWindow();
 }

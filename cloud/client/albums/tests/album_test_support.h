@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "albums/album_model.h"
+#include "lists/base_list.h"
 #include "foundation/posted_records.h"
 #include "mfc/oledrop.h"
 #include "shell/clipboard.h"
@@ -106,11 +109,37 @@ inline std::unique_ptr<COleDataObject> FilesDataObject(const std::vector<std::ws
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
   return win::testing::PumpUntil(done, std::chrono::milliseconds(ms));
 }
+// Whether a picture of `window` taken now shows all that was asked of it: each shown one of
+// the lists (which draw on threads of their own) has drawn every redraw asked of it, no
+// shown window of the tree is left to paint, and no posted message that may ask for more
+// waits.
+inline bool Drawn(HWND window, const std::vector<const CBaseListCtrl*>& lists = {}) {
+  for (const CBaseListCtrl* list : lists)
+    if (IsWindowVisible(list->GetSafeHwnd()) && !list->IsDrawIdle()) return false;
+  std::vector<HWND> tree{window};
+  auto collect = [](HWND child, LPARAM out) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+    return TRUE;
+  };
+  EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&tree));
+  for (HWND h : tree)
+    if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return false;
+  MSG msg{};
+  return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 // Handles whatever is queued now (and what that posts), without waiting for more.
 inline void Pump() {
   MSG msg{};
   for (int round = 0; round < 8; ++round)
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+// Pumps this thread's queue and Qt's events until `window` and the lists are drawn (Drawn).
+inline bool PumpUntilDrawn(HWND window, const std::vector<const CBaseListCtrl*>& lists = {}, int ms = 60000) {
+  return win::testing::PumpUntil([&] { return Drawn(window, lists); }, std::chrono::milliseconds(ms), [] {
+    QCoreApplication::processEvents();
+    Pump();
+  });
 }
 
 struct Toast {

@@ -80,7 +80,11 @@ class AlbumViewsStandInTest : public StandInAlbumSession {
   void Picture(const char* name) {
     const char* where = std::getenv("ALBUM_PICTURES");
     if (where == nullptr) return;
-    PumpUntil([] { return false; }, 600);
+    // The views' lists draw on threads of their own.
+    std::vector<const CBaseListCtrl*> lists;
+    for (auto& v : views)
+      if (v->GetListCtrl()) lists.push_back(v->GetListCtrl().get());
+    ASSERT_TRUE(PumpUntilDrawn(host.hwnd, lists));
     fs::create_directories(where);
     win::SurfaceOf(host.hwnd).save(QString::fromStdString((fs::path(where) / name).string()), "PNG");
   }

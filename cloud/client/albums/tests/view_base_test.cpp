@@ -191,8 +191,7 @@ TEST_F(ViewBaseTest, DestroyStopsTheLoaderAndMayRunAgain) {
   const auto posted = [&] {
     return PeekMessageW(&queued, view->Handle(), kViewImageLoadedMessage, kViewImageLoadedMessage, PM_NOREMOVE);
   };
-  for (int i = 0; i < 500 && !posted(); ++i) Sleep(10);
-  ASSERT_TRUE(posted());
+  ASSERT_TRUE(win::testing::WaitFor(posted, std::chrono::seconds(60)));
   const HWND listWnd = view->GetListHwnd();
   view->Destroy();
   EXPECT_FALSE(posted());

@@ -20,6 +20,23 @@ void CListDrawLoop::CloseRunHandles() {
   m_quit = m_done = nullptr;
 }
 
+void CListDrawLoop::Wake() {
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  m_asked = true;
+  SetEvent(m_wake);
+}
+
+void CListDrawLoop::Cancel() {
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  m_asked = false;
+  ResetEvent(m_wake);
+}
+
+bool CListDrawLoop::Idle() const {
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  return !m_asked && !m_running;
+}
+
 void CListDrawLoop::Start(const char* threadName, DWORD periodMs, std::function<void()> pass) {
   Stop();
   CloseRunHandles();
@@ -37,8 +54,19 @@ void CListDrawLoop::Run(DWORD periodMs, const std::function<void()>& pass) {
   for (;;) {
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
     if (WaitForSingleObject(m_quit, 0) == WAIT_OBJECT_0) return;
+    {
+      // The pass serves every request made so far, also one made since the wait ended.
+      std::lock_guard<std::mutex> hold(m_stateLock);
+      ResetEvent(m_wake);
+      m_asked = false;
+      m_running = true;
+    }
     const DWORD start = GetTickCount();
     pass();
+    {
+      std::lock_guard<std::mutex> hold(m_stateLock);
+      m_running = false;
+    }
     const DWORD spent = GetTickCount() - start;
     if (spent < periodMs && WaitForSingleObject(m_quit, periodMs - spent) == WAIT_OBJECT_0) return;
   }

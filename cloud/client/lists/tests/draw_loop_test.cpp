@@ -61,6 +61,42 @@ TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait)
   EXPECT_EQ(more.load(), 1);
 }
 
+// Idle means every request has had its pass: a request waiting out the period, or one made
+// while a pass runs, keeps the loop busy after that pass has ended.
+TEST(ListDrawLoopTest, IdleOnlyOnceNoRequestWaitsAndNoPassRuns) {
+  CListDrawLoop loop;
+  EXPECT_TRUE(loop.Idle());
+  loop.Wake();  // before the thread runs: it waits
+  EXPECT_FALSE(loop.Idle());
+  loop.Cancel();
+  EXPECT_TRUE(loop.Idle());
+
+  std::atomic<int> passes{0}, ended{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  loop.Start("ListDrawLoopTest", 600000, [&] {
+    if (passes.fetch_add(1) == 0) released.wait();
+    ++ended;
+  });
+  EXPECT_TRUE(loop.Idle());
+  loop.Wake();
+  ASSERT_TRUE(win::testing::WaitFor([&] { return passes.load() >= 1; }, kPace));
+  EXPECT_FALSE(loop.Idle()) << "a pass runs";
+  loop.Wake();  // while it runs: served only after the long period
+  release.set_value();
+  ASSERT_TRUE(win::testing::WaitFor([&] { return ended.load() >= 1; }, kPace));
+  EXPECT_FALSE(loop.Idle()) << "the request made during the pass is still to be drawn";
+  loop.Stop();
+  EXPECT_EQ(passes.load(), 1);
+  EXPECT_FALSE(loop.Idle()) << "the request is kept for the next start";
+
+  // The kept request served, nothing asked since: idle after its one pass.
+  loop.Start("ListDrawLoopTest", 0, [&] { ++passes; });
+  ASSERT_TRUE(win::testing::WaitFor([&] { return loop.Idle(); }, kPace));
+  EXPECT_EQ(passes.load(), 2);
+  loop.Stop();
+}
+
 // A message answered while Stop waits may stop the same loop again (a window destroyed from
 // within the wait): the inner Stop ends the thread and the outer one returns without joining
 // it a second time.
@@ -124,6 +160,7 @@ LRESULT DrawProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(ListDrawLoopTest, AMessageTheDrawingThreadSendsDuringStopIsAnsweredUnderTheManualClock) {
+  g_drawsAnswered = 0;  // counts this run's answers only (the case may run again in one process)
   win::ManualClock clock;
   WNDCLASSW wc{};
   wc.lpfnWndProc = &DrawProc;

@@ -332,11 +332,7 @@ TEST_F(RenameTest, ANewRowIsRenamedOnceTheDrawingThreadHasItOnScreen) {
   int row = list.AddItem(list.GetItemCount(1), L"新建文件夹", L"/d/new", false, nullptr);
   list.SetCellEditable(row, 0, true);
   list.SetDrawEnabled(true, true, false, true);
-  for (int i = 0; i < 2000 && EditWindow() == nullptr; ++i) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_NE(EditWindow(), nullptr);
+  ASSERT_TRUE(lists_test::PumpUntil([&] { return EditWindow() != nullptr; }));
   EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), row);
 }
 

@@ -15,6 +15,8 @@
 #include "lists/simple_list.h"
 #include "win/coolsb.h"
 #include "win/message.h"
+#include "win/testing/wait.h"
+#include "win/window.h"
 
 namespace {
 
@@ -249,12 +251,7 @@ TEST_F(ListWindowTest, TheDrawingThreadLaysOutDrawsAndTellsTheParent) {
   list.SetDrawEnabled(true, true, false, true);
   // The pass runs on the list's own thread and sends its layout and draw here: answer
   // until the parent hears of a finished pass and the selected row was brought in.
-  // The bound only keeps a broken pass from hanging the suite; a loaded machine needs seconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((g_drawn == 0 || !list.IsItemVisible(40, true)) && std::chrono::steady_clock::now() < deadline) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(lists_test::PumpUntil([&] { return g_drawn > 0 && list.IsItemVisible(40, true); }));
   EXPECT_GT(g_drawn.load(), 0);
   EXPECT_TRUE(list.IsItemVisible(40, true));
 }
@@ -268,7 +265,8 @@ namespace {
 TEST_F(ListWindowTest, DestroyingTheListWhileItsThreadWaitsOnItKeepsAPostedQuit) {
   Fill(2000);
   list.SetDrawEnabled(true, true, true, true);  // the thread wakes and sends us its layout
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the send
+  // It is blocked in the send once its message waits here (this thread takes none before).
+  ASSERT_TRUE(win::testing::WaitFor([] { return win::SentMessagesWaiting() > 0; }, std::chrono::seconds(60)));
   PostQuitMessage(7);
   list.DestroyWindow();
   MSG msg;

@@ -423,9 +423,18 @@ void CDlgPictureView::LoaderLoop() {
       }
       // One path per wake: more waiting sets the work event again.
       if (!m_queue.empty()) m_workSet = true;
+      m_decoding = !path.empty();
     }
-    if (!path.empty()) DecodeInto(Upper(path));
+    if (path.empty()) continue;
+    DecodeInto(Upper(path));
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    m_decoding = false;
   }
+}
+
+bool CDlgPictureView::IsLoaderIdle() {
+  std::lock_guard<std::mutex> hold(m_queueLock);
+  return m_queue.empty() && !m_decoding;
 }
 
 void CDlgPictureView::DecodeInto(const std::wstring& key) {

@@ -319,6 +319,15 @@ QPoint RemoteClientOrigin(HWND hwnd) {
 
 }  // namespace win::wnd
 
+size_t win::SentMessagesWaiting() {
+  std::lock_guard<std::mutex> lock(win::wnd::g_sendMu);
+  auto it = win::wnd::Inboxes().find(GetCurrentThreadId());
+  if (it == win::wnd::Inboxes().end()) return 0;
+  size_t waiting = 0;
+  for (const auto& r : it->second->sent) waiting += r->abandoned ? 0 : 1;
+  return waiting;
+}
+
 void win::SetRemoteWindows(RemoteWindows remote) {
   std::lock_guard<std::mutex> lock(win::wnd::g_remoteMu);
   win::wnd::g_remote = std::make_shared<RemoteWindows>(std::move(remote));

@@ -370,10 +370,14 @@ TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
 
   pid_t child = StartReceiver("Notifier");
   testchild::Guard guard{child};
-  win::testing::PumpUntil([&] { return seen.size() >= 3; });
+  // The notifier's last note: each note is delivered before the next one is sent, so once
+  // it is here every note before it has come, or never will.
+  const std::wstring last = base + L"/watched/last";
+  auto lastCame = [&] { return !seen.empty() && seen.back().first == last; };
+  EXPECT_TRUE(win::testing::PumpUntil(lastCame));
   EXPECT_EQ(testchild::Wait(child), 0);
-  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing else arrives
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3].event, SHCNE_CREATE);
   EXPECT_EQ(seen[0].msg, kFolderNote);
   EXPECT_EQ(seen[0].event, SHCNE_CREATE);
   EXPECT_EQ(seen[0].first, base + L"/watched/a.txt");
@@ -387,9 +391,9 @@ TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
   EXPECT_TRUE(SHChangeNotifyDeregister(folderId));
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/watched/d.txt").c_str(), nullptr);
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST | SHCNF_FLUSHNOWAIT, computer, nullptr);
-  win::testing::PumpUntil([&] { return seen.size() >= 4; });
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[3].msg, kComputerNote);
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return seen.size() >= 5; }));
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[4].msg, kComputerNote);
   EXPECT_FALSE(SHChangeNotifyDeregister(folderId));
   SHChangeNotifyDeregister(computerId);
   ILFree(folder);
@@ -413,6 +417,8 @@ TEST(BusChild, Notifier) {
   LPITEMIDLIST computer = nullptr;
   ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, computer, nullptr);
+  // The last note: once the watcher has it, every note before it was delivered.
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/watched/last").c_str(), nullptr);
   ILFree(from);
   ILFree(to);
   ILFree(computer);

@@ -19,6 +19,7 @@
 #include "win/time.h"
 #include "win/tooltip_anchor.h"
 #include "win/window.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -245,6 +246,29 @@ TEST_F(WindowTest, SendMessageToAnotherThreadRunsThereAndTimeoutGivesUp) {
   PostThreadMessageW(workerId, WM_QUIT, 0, 0);
   worker.join();
   CloseHandle(release);
+}
+
+// Another thread's send waits in this thread's inbox until this thread takes it; one whose
+// time-out ended is no longer waiting.
+TEST_F(WindowTest, SentMessagesWaitingCountsTheSendsThisThreadHasNotTakenYet) {
+  HWND h = Make(WS_POPUP);
+  EXPECT_EQ(win::SentMessagesWaiting(), 0u);
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    SendMessageW(h, WM_USER + 1, 0, 0);
+    answered = true;
+  });
+  ASSERT_TRUE(win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; }, std::chrono::seconds(60)));
+  EXPECT_FALSE(answered.load());
+  std::thread timedOut([&] {
+    DWORD_PTR result = 0;
+    EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 2, 0, 0, SMTO_NORMAL, 1, &result));
+  });
+  timedOut.join();
+  EXPECT_EQ(win::SentMessagesWaiting(), 1u);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return answered.load(); }, std::chrono::seconds(60)));
+  sender.join();
+  EXPECT_EQ(win::SentMessagesWaiting(), 0u);
 }
 
 TEST_F(WindowTest, TimersFireOnTheManualClockAndCoalesce) {

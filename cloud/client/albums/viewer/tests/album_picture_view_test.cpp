@@ -434,8 +434,12 @@ PICTURE_F(AlbumViewerTest, PictureWhenAsked) {
     viewer->GetThumbImage(key);
     AnswerThumb(key.c_str(), "128_128", 3, PictureFile(thumbs, "s" + std::to_string(i) + ".png", true, colours[i]));
   }
-  ASSERT_TRUE(PumpUntil([&] { return viewer->GetShownBitmap() != nullptr && viewer->PendingDecodeCount() == 0; }, 10000));
-  PumpUntil([] { return false; }, 600);
+  // The big picture decoded and shown, the strip's pictures decoded, and all of it painted.
+  ASSERT_TRUE(PumpUntil([&] {
+    return viewer->GetShownBitmap() != nullptr && viewer->PendingDecodeCount() == 0 && viewer->IsLoaderIdle() &&
+           Drawn(viewer->GetHWND());
+  }, 60000));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(viewer->HasStripImage(L"P" + std::to_wstring(i + 1))) << i;
   fs::create_directories(where);
   win::SurfaceOf(viewer->GetHWND()).save(QString::fromStdString((fs::path(where) / "album_viewer.png").string()), "PNG");
 }

@@ -38,10 +38,12 @@ class AlbumViewerStandInTest : public StandInAlbumSession {
   }
   void TearDown() override {
     viewer.reset();
+    GetPhotoAblumModel().RemoveNotify(&heard);
     GetPhotoAblumModel().Uninit();
     album_test::Pump();
   }
   std::unique_ptr<BoxViewer> viewer;
+  RecordingListener heard;  // the model's notices, in order
 };
 
 }  // namespace
@@ -55,6 +57,7 @@ TEST_F(AlbumViewerStandInTest, AFullSizePictureTheServiceCannotGiveEndsTheWaitWi
   std::vector<std::wstring> keys;
   for (const auto& photo : all.Photos()) keys.emplace_back(photo->nid.GetString());
 
+  model.AddNotify(&heard);
   viewer = std::make_unique<BoxViewer>();
   viewer->SetAlbum(CString());
   viewer->SetPictureList(keys);
@@ -63,9 +66,28 @@ TEST_F(AlbumViewerStandInTest, AFullSizePictureTheServiceCannotGiveEndsTheWaitWi
                            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)),
             nullptr);
   EXPECT_EQ(win::WideToUtf8(viewer->CDlgPictureViewEx::GetCurrentPicture()), U8(all.FindPhoto(keys[1].c_str())->fname));
-  // No thumbnail comes (the service has no file): the waiting picture stays, nothing breaks.
-  PumpUntil([] { return false; }, 1500);
+  // No thumbnail comes (the service has no file): the answer for the shown photo arrives
+  // without one and no request is left out; the waiting picture stays, nothing breaks.
+  const std::string answered = "thumb  " + win::WideToUtf8(keys[1]) + " " + win::WideToUtf8(viewer->LargeSize()) +
+                               " kind=" + std::to_string(CDlgPictureViewEx::kLargeKind) + " code=";
+  auto answerCame = [&] {
+    for (const std::string& line : heard.lines)
+      if (line.rfind(answered, 0) == 0) return true;
+    return false;
+  };
+  CPhotoAblumController& controller = *model.GetController();
+  ASSERT_TRUE(PumpUntil([&] {
+    return answerCame() && controller.PendingThumbCountForTest(CDlgPictureViewEx::kLargeKind) == 0 &&
+           controller.PendingThumbCountForTest(CDlgPictureViewEx::kStripKind) == 0 && viewer->IsLoaderIdle();
+  }, 60000)) << ::testing::PrintToString(heard.lines);
+  std::vector<CString> paths;
+  model.GetPhotoThumbs(CString(), {CString(keys[1].c_str())}, paths, CString(viewer->LargeSize().c_str()),
+                       CDlgPictureViewEx::kLargeKind);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_TRUE(paths[0].IsEmpty()) << U8(paths[0]);
+  EXPECT_EQ(controller.PendingThumbCountForTest(CDlgPictureViewEx::kLargeKind), 0u);  // known, not asked again
   EXPECT_EQ(viewer->GetShownBitmap(), nullptr);
+  EXPECT_TRUE(IsWindow(viewer->GetHWND()));
 
   TNotifyUI click{};
   click.pSender = viewer->GetControl(CDlgPictureView::kViewFull);

@@ -346,6 +346,10 @@ class CBaseListCtrl : public CScrollWndCtrl {
   // ---- drawing thread, redraws and sorting ----
   void SetDrawEnabled(BOOL enable, BOOL relayout, BOOL resort);
   BOOL IsDrawEnabled() const { return m_drawEnabled.load(); }
+  // The drawing thread has no redraw asked of it and runs no cycle: what was asked is on
+  // the window, once the window thread has painted it (redraws held off while drawing is
+  // disabled wait for it to come back and do not count).
+  bool IsDrawIdle() const { return m_drawLoop.Idle(); }
   void SortItem(int column, BOOL descending);
   void SetSortColumn(int column, BOOL descending);
   BOOL IsItemVisible(int row, BOOL fully) const;

@@ -170,6 +170,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // Whether the cache holds a decoded bitmap for the path.
   bool HasDecodedPreview(const std::wstring& path);
   size_t DecodedPreviewCount();
+  // The loader has no picture queued and decodes none: what it was given is in the cache,
+  // and the current picture's is shown once its WM_PICTURE_LOADED was handled.
+  bool IsLoaderIdle();
   // The cursor resource UpdateHover chose last (0 for the arrow).
   int GetHoverCursor() const { return m_nHoverCursor; }
   skydesk::CImageThumbList* GetThumbStrip() const { return m_pStrip; }
@@ -264,6 +267,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   std::deque<std::wstring> m_queue;
   bool m_workSet = false;  // the work event (under the queue lock)
   bool m_quit = false;     // the quit event (under the queue lock)
+  bool m_decoding = false; // the loader took a path and has not finished it (under the queue lock)
   std::condition_variable m_wake;
   std::thread m_loader;
 

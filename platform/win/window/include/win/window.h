@@ -29,6 +29,10 @@ QWidget* WidgetOf(HWND hwnd);
 QImage SurfaceOf(HWND hwnd);
 // Sets the state GetKeyState reports for a key, as the input of a real keyboard does.
 void PressKey(int vk, bool down);
+// The messages other threads of this process sent to windows of the calling thread
+// (SendMessageW and its kin) that wait for it to take them; a SendMessageW's sender is
+// blocked until then. Tests use it to know another thread waits on this one.
+size_t SentMessagesWaiting();
 // A program's icon resources: pictures (PNG, ICO or another format the image reader
 // takes) that the program carries, registered under the identifiers its code loads them
 // by. LoadIconW and LoadImageW(IMAGE_ICON) find them there. The bytes must outlive the
