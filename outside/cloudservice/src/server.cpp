@@ -533,6 +533,7 @@ struct Server::Impl {
     // The update host's files (fault method "update/<name>").
     http->Get(R"(/Vexacloud/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string name = req.matches[1];
+      updateFiles.NoteAsked(name);
       auto fault = service->faults().Take("update/" + name);
       if (ApplyFault(fault, res)) return;
       const std::optional<std::string> content =
@@ -553,6 +554,13 @@ struct Server::Impl {
         return;
       }
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    // The names of the update host's files asked for, oldest first, one a line.
+    http->Get("/admin/update_requests", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      std::string body;
+      for (const std::string& name : updateFiles.Asked()) body += name + "\n";
+      res.set_content(body, "text/plain; charset=utf-8");
     });
   }
 

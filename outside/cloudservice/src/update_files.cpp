@@ -26,4 +26,17 @@ void UpdateFiles::Remove(const std::string& name) {
   files_.erase(name);
 }
 
+void UpdateFiles::NoteAsked(std::string name) {
+  for (char& c : name)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::lock_guard<std::mutex> hold(lock_);
+  asked_.push_back(std::move(name));
+  if (asked_.size() > kAskedKept) asked_.pop_front();
+}
+
+std::vector<std::string> UpdateFiles::Asked() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::vector<std::string>(asked_.begin(), asked_.end());
+}
+
 }  // namespace cloudservice

@@ -311,6 +311,8 @@ std::vector<std::string> CloudServer::PendingFaults() { return AdminLines("/admi
 
 std::vector<std::string> CloudServer::StatReports() { return AdminLines("/admin/stat_reports"); }
 
+std::vector<std::string> CloudServer::UpdateRequests() { return AdminLines("/admin/update_requests"); }
+
 std::vector<std::string> CloudServer::AdminLines(const std::string& path) {
   std::vector<std::string> reports;
   if (!running()) return reports;

@@ -137,6 +137,9 @@ class CloudServer {
   // A file of the update host ("/Vexacloud/<name>"), or its removal.
   bool PublishUpdateFile(const std::string& name, const std::string& content);
   bool RemoveUpdateFile(const std::string& name);
+  // The names of the update host's files the clients asked for, oldest first; a request is
+  // listed as soon as it came, before its fault (a delay) or its answer.
+  std::vector<std::string> UpdateRequests();
   // The query texts of the statistics beacons the server received, oldest first.
   std::vector<std::string> StatReports();
   void Stop();

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "cloud_server_fixture.h"
 #include "update_files.h"
 
@@ -48,6 +54,30 @@ TEST(UpdateFiles, TheServerServesPublishedFilesAndAppliesTheFamilysFaults) {
   res = client.Get("/Vexacloud/skydesk_manual.cab");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
+  // Every request is listed in its order, the unknown, faulted and dropped ones too.
+  EXPECT_EQ(server.UpdateRequests(),
+            (std::vector<std::string>{"skydesk_manual.cab", "other.ini", "skydesk_manual.cab", "skydesk_manual.cab",
+                                      "skydesk_manual.cab", "skydesk_manual.cab"}));
+}
+
+TEST(UpdateFiles, ARequestIsListedWhileItsDelayedAnswerIsStillToCome) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ASSERT_TRUE(server.PublishUpdateFile("slow.ini", "[x]"));
+  ASSERT_TRUE(server.SetFault({.method = "update/slow.ini", .delayMs = 5000}));
+  EXPECT_TRUE(server.UpdateRequests().empty());
+  std::atomic<bool> answered{false};
+  std::thread asker([&] {
+    httplib::Client client(server.baseUrl());
+    client.Get("/Vexacloud/slow.ini");
+    answered = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  std::vector<std::string> asked;
+  while (asked.empty() && std::chrono::steady_clock::now() < until) asked = server.UpdateRequests();
+  EXPECT_EQ(asked, std::vector<std::string>{"slow.ini"});
+  EXPECT_FALSE(answered.load()) << "listed before its answer went out";
+  asker.join();
 }
 
 }  // namespace

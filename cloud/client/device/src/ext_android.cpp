@@ -39,6 +39,7 @@ std::wstring ProcessCommandLine() {
 
 std::atomic<int> g_logging{-1};  // -1 not looked at yet
 std::atomic<ExtAndroidTraceSink> g_sink{nullptr};
+std::atomic<ExtAndroidStartWatch> g_startWatch{nullptr};
 
 std::wstring ProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key, const wchar_t* def) {
   wchar_t value[1024] = {};
@@ -81,6 +82,8 @@ bool ExtAndroidLoggingEnabled() {
 void SetExtAndroidLogging(bool enabled) { g_logging.store(enabled ? 1 : 0); }
 
 void SetExtAndroidTraceSink(ExtAndroidTraceSink sink) { g_sink.store(sink); }
+
+void SetExtAndroidStartWatch(ExtAndroidStartWatch watch) { g_startWatch.store(watch); }
 
 void WriteExtAndroidLog(const wchar_t* tag, const wchar_t* format, ...) {
   if (!ExtAndroidLoggingEnabled()) return;
@@ -367,6 +370,7 @@ bool CExtAndroidService::InstallVexaPellor(const std::wstring& packageText) {
   if (!IsFile(exe) || !pub::IsModuleTrusted(exe.c_str())) return false;
   std::wstring argument = L"\"" + packageText + L"|" + deviceKey_ + L"\"";
   if (ExtAndroidLoggingEnabled()) argument += std::wstring(L" ") + kLoggingSwitch;
+  if (ExtAndroidStartWatch watch = g_startWatch.load()) watch(exe, argument);
   const auto r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, exe.c_str(), argument.c_str(), nullptr, SW_HIDE));
   WriteExtAndroidLog(kTag, L"_InstallVexaPellor -ret=%d", static_cast<int>(r));
   return r > 32;

@@ -1,6 +1,7 @@
 // The phone pages' SMS line (see phone_link.h).
 #include "device/phone_link.h"
 
+#include <atomic>
 #include <memory>
 
 #include "commands/cloud_api_link.h"
@@ -20,6 +21,8 @@ constexpr const wchar_t* kSmsMethod = L"Sms.issue";
 constexpr int kSmsServerKind = 6;
 constexpr int kSmsCountdownSeconds = 3;
 constexpr int kPhoneMaxDigits = 20;
+
+std::atomic<PhoneAssistantStartWatch> g_startWatch{nullptr};
 
 bool IsSignedFile(const CString& path) {
   const DWORD attributes = GetFileAttributesW(path.GetString());
@@ -48,11 +51,14 @@ bool FindPhoneAssistant(CString& path) {
   return true;
 }
 
+void SetPhoneAssistantStartWatch(PhoneAssistantStartWatch watch) { g_startWatch.store(watch); }
+
 bool InstallViaPhoneAssistant(const CString& path, const CString& link) {
   const int slash = path.ReverseFind(L'/');
   if (path.IsEmpty() || slash <= 0 || !IsSignedFile(path)) return false;
   std::wstring command = L"\"" + std::wstring(path.GetString()) + L"\" -e " + link.GetString();
   const std::wstring folder(path.GetString(), static_cast<size_t>(slash));  // the assistant's own folder
+  if (PhoneAssistantStartWatch watch = g_startWatch.load()) watch(command, folder);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

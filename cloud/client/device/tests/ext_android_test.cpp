@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "device/ext_android.h"
 #include "foundation/ui_config.h"
 #include "suite_roots.h"
+#include "win/folders.h"
 #include "win/profile.h"
 #include "win/remote.h"
 #include "win/text.h"
@@ -75,6 +77,18 @@ struct Client {
 std::vector<std::wstring> g_trace;
 void KeepTrace(const std::wstring& line) { g_trace.push_back(line); }
 
+// The installer's starts, as the service asks for them ("program argument").
+std::mutex g_startsLock;
+std::vector<std::wstring> g_starts;
+void KeepStart(const std::wstring& program, const std::wstring& argument) {
+  std::lock_guard<std::mutex> hold(g_startsLock);
+  g_starts.push_back(program + L" " + argument);
+}
+std::vector<std::wstring> Starts() {
+  std::lock_guard<std::mutex> hold(g_startsLock);
+  return g_starts;
+}
+
 std::string ListFile(const std::string& autoValue, const std::string& ver) {
   return "[auto]\nauto=" + autoValue + "\n[apk]\nfiles= Vexapellor_android.apk \n[Vexapellor_android.apk]\nver=" + ver +
          "\n";
@@ -93,11 +107,17 @@ class ExtAndroidTest : public ::testing::Test {
     ::setenv("EXTANDROID_PHONES", (root_ / "phones").c_str(), 1);
     g_trace.clear();
     SetExtAndroidTraceSink(&KeepTrace);
+    {
+      std::lock_guard<std::mutex> hold(g_startsLock);
+      g_starts.clear();
+    }
+    SetExtAndroidStartWatch(&KeepStart);
     SetExtAndroidLogging(false);
   }
   void TearDown() override {
     service_.reset();
     SetExtAndroidTraceSink(nullptr);
+    SetExtAndroidStartWatch(nullptr);
     fs::remove_all(root_);
   }
 
@@ -145,6 +165,9 @@ TEST_F(ExtAndroidTest, APhoneGetsTheSignedPackageThroughTheInstallerWhoseAnswerM
   EXPECT_EQ(ReadFile(Installed()), package);
   const std::string modulePath = (root_ / "work" / "modules" / "Vexapellor_android.apk").string();
   EXPECT_EQ(ReadFile(ArgsFile()), modulePath + "|6.2.0.1|" + win::WideToUtf8(kKey) + " --enable-logging\n");
+  EXPECT_EQ(Starts(), std::vector<std::wstring>{win::ProgramDir() + L"/ExtAndroid \"" + win::Utf8ToWide(modulePath) +
+                                                L"|6.2.0.1|" + kKey + L"\" --enable-logging"})
+      << "the installer beside the program, started once";
   EXPECT_FALSE(fs::exists(root_ / "work" / "Vexapellor_apk.ini")) << "the list goes at the end";
   const std::wstring config = W(root_ / "work" / "updatecfg.ini");
   wchar_t value[64] = {};
@@ -196,8 +219,9 @@ TEST_F(ExtAndroidTest, RunsThatEndWithoutAUsablePackageInstallNothing) {
     CExtAndroidService& service = Service();
     ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
     ASSERT_TRUE(RunEnded());
-    win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(ArgsFile())) << "the installer is not started";
+    // The run's end has been handled: a start would have been asked for by now.
+    EXPECT_TRUE(Starts().empty()) << "the installer is not started";
+    EXPECT_FALSE(fs::exists(ArgsFile()));
     EXPECT_EQ(fs::exists(modules / "Vexapellor_android.apk"), c.kept);
     EXPECT_FALSE(fs::exists(modules / "Vexapellor_android.apk.part"));
     EXPECT_FALSE(Marked());
@@ -212,13 +236,16 @@ TEST_F(ExtAndroidTest, AnUpdateStoppedByDisableLeavesTheServiceIdleAndInstallsNo
   EXPECT_EQ(service.Status(), CExtAndroidService::kIdle);
   EXPECT_FALSE(service.Updater().Runner().IsRunning());
   EXPECT_EQ(service.Updater().GetHWND(), nullptr);
-  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  // What the stopped run had posted is handled, and what that posts in turn.
+  win::testing::PumpQueued();
+  EXPECT_TRUE(Starts().empty());
   EXPECT_FALSE(fs::exists(ArgsFile()));
   EXPECT_FALSE(Marked());
   // Enabled again, the next phone is served.
   service.Enable();
   ASSERT_EQ(service.UpdateVexaPellor(kKey), 1);
   EXPECT_TRUE(win::testing::PumpUntil([&] { return Marked(); }));
+  EXPECT_EQ(Starts().size(), 1u);
 }
 
 TEST_F(ExtAndroidTest, AnEngineThatCannotStartLeavesNoDeviceKey) {
@@ -243,7 +270,7 @@ TEST_F(ExtAndroidTest, OnlyASignedPackageWithAVersionIsHandedToTheInstaller) {
                {W(unsigned_) + L"|1.0", false},
                {W(PELLOR_TEST_PACKAGE) + L"|1.0\"x", false}};
   for (const Case& c : cases) EXPECT_EQ(service.InstallVexaPellor(c.text), c.started) << win::WideToUtf8(c.text);
-  win::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(Starts().empty());
   EXPECT_FALSE(fs::exists(ArgsFile()));
 }
 

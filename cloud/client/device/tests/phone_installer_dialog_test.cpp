@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "command_test_support.h"
 #include "dialogs_test_support.h"
@@ -70,6 +72,12 @@ TEST(PhoneInstallerDlg, SendsTheTypedNumberAndShowsEachResult) {
 
 namespace {
 
+// The assistant's starts, as the dialog asks for them ("command line | folder").
+std::vector<std::wstring> g_assistantStarts;
+void KeepAssistantStart(const std::wstring& commandLine, const std::wstring& folder) {
+  g_assistantStarts.push_back(commandLine + L" | " + folder);
+}
+
 LRESULT HitTestAt(CPhoneInstallerDlg& dlg, int id) {
   const RECT r = dlgtest::PosOf(dlg, id);
   POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -113,22 +121,33 @@ TEST(PhoneAssistant, OnlyASignedAssistantNamedInTheRegistryIsOfferedAndStartedWi
     TNotifyUI link;
     link.Type = NotifyLink;
     link.pSender = dlg.GetControl(CPhoneInstallerDlg::kAssistant);
+    g_assistantStarts.clear();
+    device::SetPhoneAssistantStartWatch(&KeepAssistantStart);
     dlg.Notify(link);
+    device::SetPhoneAssistantStartWatch(nullptr);
     const auto record = assistant.Record();
     if (c.found) {
+      const std::wstring folder = good.substr(0, good.rfind(L'/'));
+      EXPECT_EQ(g_assistantStarts,
+                std::vector<std::wstring>{L"\"" + good + L"\" -e " + device::PhoneAssistantLink().GetString() + L" | " + folder});
       ASSERT_TRUE(dlgtest::PumpUntil([&] { return std::filesystem::exists(record); }));
       EXPECT_EQ(phonetest::ReadFile(record), phonetest::ExpectedRecord(assistant.folder));
     } else {
-      dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+      // The link's notice is handled: a start would have been asked for by now.
+      EXPECT_TRUE(g_assistantStarts.empty());
       EXPECT_FALSE(std::filesystem::exists(record));
     }
     dlg.Close();
     dlgtest::PumpUntilGone(dlg.GetHWND());
   }
   // Started by hand, a path without a folder part or an unsigned file starts nothing.
+  g_assistantStarts.clear();
+  device::SetPhoneAssistantStartWatch(&KeepAssistantStart);
   EXPECT_FALSE(device::InstallViaPhoneAssistant(L"Moblet"));
   EXPECT_FALSE(device::InstallViaPhoneAssistant(plain.c_str()));
   EXPECT_FALSE(device::InstallViaPhoneAssistant(L""));
+  device::SetPhoneAssistantStartWatch(nullptr);
+  EXPECT_TRUE(g_assistantStarts.empty());
 }
 
 }  // namespace

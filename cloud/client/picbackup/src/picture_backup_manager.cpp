@@ -558,6 +558,7 @@ void CPictureBackupManager::OnStartBackup() {
   // end: it fails here, so that the backup still ends when the others have.
   for (const std::wstring& path : uploads)
     if (uploader_.UploadLocalFile(path) == 0) PictureBackupEnd(path, ERROR_FILE_NOT_FOUND);
+  ++backupStartsQueued_;
   if (nothingLeft) NotifyBackupState(kBackupDone, {});
 }
 

@@ -379,6 +379,11 @@ std::wstring CCheckUpdateDlg::FailureReason() {
   return m_failReason;
 }
 
+bool CCheckUpdateDlg::WorkerAwaitsAnswer() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_workerWaits;
+}
+
 void CCheckUpdateDlg::ReleaseDecision() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_decisionSet = true;
@@ -445,7 +450,11 @@ int CCheckUpdateDlg::OnNewerItemFound(const wchar_t* item) {
   hold.unlock();
   Post(WM_UPDATE_FOUND);
   hold.lock();
+  // Set and waited on under one hold of the lock: whoever reads it under the lock sees the
+  // worker inside its wait, not merely on its way there.
+  m_workerWaits = true;
   m_decided.wait(hold, [this] { return m_decisionSet; });
+  m_workerWaits = false;
   m_decisionOpen = false;
   return Continue();
 }

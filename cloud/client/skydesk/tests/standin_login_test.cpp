@@ -41,6 +41,7 @@
 #include "netdisk/file_records.h"
 #include "safebox/safebox_manager.h"
 #include "netdisk/reward_tasks.h"
+#include "netdisk/reward_pane.h"
 #include "netdisk/reward_windows.h"
 #include "main_groups.h"
 #include "safebox/safebox_view_common.h"
@@ -1016,8 +1017,15 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
   ASSERT_TRUE(signIn());
   EXPECT_EQ(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
       << "the service has it taken";
-  // The window's prize check runs once, 2 s after the window first showed: no dialog then.
-  EXPECT_FALSE(PumpFor([&] { return shown > 2 || main->PrizeDialog() != nullptr; }, 5)) << "taken: never shown again";
+  // The window's prize check runs once, 2 s after the window first showed: it ends with
+  // nothing to offer.
+  netdisk::CRewardPane* pane = main->NetDiskView()->RewardPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return pane->PrizeChecksEnded() > 0; }, 30)) << "the window's prize check never ran";
+  EXPECT_EQ(pane->PrizeChecksEnded(), 1);
+  EXPECT_EQ(shown, 2) << "taken: never shown again";
+  EXPECT_EQ(main->PrizeDialog(), nullptr);
+  EXPECT_FALSE(netdisk::IsPrizeInfoShowing());
   KillTimer(person.GetHWND(), 1);
   app.EndSession();
 }
@@ -1488,9 +1496,14 @@ TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAn
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
-  // The backup hours are 22 to 6; the clock the session reads says noon.
+  // The backup hours are 22 to 6; the clock the session reads says noon. Each look at it is
+  // counted: the timers' checks of the hours show as looks.
   int hour = 12;
-  app.Backup().SetHourSource([&] { return hour; });
+  int hourLooks = 0;
+  app.Backup().SetHourSource([&] {
+    ++hourLooks;
+    return hour;
+  });
   app.Config().SetAutoBackupBeginHour(22, 6);
   app.EnableMainWindow(true);
   ASSERT_TRUE(app.OpenMainWindow());
@@ -1505,8 +1518,12 @@ TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAn
   standIn.tree.Write("home/Notes/first.txt", "kept backed up");
   backup::CAutoBackupLogic& logic = backup::GetAutoBackupLogic();
   ASSERT_EQ(logic.AddTask(standIn.tree.Path("home/Notes"), L""), backup::kAddOk);
-  // Outside the hours nothing goes up, whatever the timers do.
-  PumpFor([] { return false; }, 3);
+  // Outside the hours nothing goes up, whatever the timers do: once timer 2024 has looked at
+  // the hours again, the engine has not even started.
+  const int looksBefore = hourLooks;
+  app.Backup().OnHoursChanged();
+  ASSERT_TRUE(PumpFor([&] { return hourLooks > looksBefore; }, 10)) << "timer 2024 never looked at the hours";
+  EXPECT_FALSE(logic.IsInitialised());
   EXPECT_FALSE(CloudHas(engine, cloud + L"/first.txt"));
 
   // 22:00: timer 2024 opens the hours and timer 2022 compares the task in full.
@@ -1519,9 +1536,12 @@ TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAn
   standIn.tree.Write("home/Notes/second.txt", "a change");
   EXPECT_TRUE(PumpFor([&] { return logic.Find(L"Notes") && !logic.Find(L"Notes")->changedFiles.empty(); }, 10))
       << "the watcher's change never reached the main window";
-  PumpFor([] { return false; }, 5);
-  EXPECT_FALSE(CloudHas(engine, cloud + L"/second.txt")) << "before 10 s of quiet the change waits";
+  // Timer 2019 was set (10 s) as the change message was handled, just before the change was
+  // recorded: the upload may land no sooner than that, less the time this pump took to see it.
+  const auto changeSeen = std::chrono::steady_clock::now();
   EXPECT_TRUE(PumpFor([&] { return CloudHas(engine, cloud + L"/second.txt"); })) << "the change never went up";
+  EXPECT_GE(std::chrono::steady_clock::now() - changeSeen, std::chrono::seconds(9))
+      << "before 10 s of quiet the change waits";
 
   // A save request of another program: a batch file, run once the engine is idle; the
   // command's end reaches the notify window, which removes it.

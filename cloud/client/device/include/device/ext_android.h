@@ -60,6 +60,10 @@ constexpr const wchar_t* kPellorListFile = L"Vexapellor_apk.ini";
 constexpr const wchar_t* kPellorKind = L"apk";
 constexpr const wchar_t* kPellorDefaultFile = L"Vexapellor_android.apk";
 constexpr const wchar_t* kExtAndroidProgram = L"ExtAndroid";
+// Told of each start of the installer just before it is started (its path and argument), so
+// that a test knows what was started without waiting on the program; null: nobody is told.
+using ExtAndroidStartWatch = void (*)(const std::wstring& program, const std::wstring& argument);
+void SetExtAndroidStartWatch(ExtAndroidStartWatch watch);
 
 struct ExtAndroidSettings {
   std::wstring listUrl = kPellorListUrl;  // the package list's address (http or https)

@@ -3,6 +3,8 @@
 // drive it. The windows (the main window's phone page, the installer dialog) own one form
 // each and hand it their timer and reply messages.
 #pragma once
+#include <string>
+
 #include "commands/cloud_cmd.h"
 #include "mfc/cstring.h"
 #include "win/message.h"
@@ -23,6 +25,11 @@ bool FindPhoneAssistant(CString& path);
 // Starts the assistant (a path with a folder part, signed) as "\"path\" -e <link>" in its
 // own folder; true when it started.
 bool InstallViaPhoneAssistant(const CString& path, const CString& link = PhoneAssistantLink());
+// Told of each start of the assistant just before it is started (its command line and
+// folder), so that a test knows what was started without waiting on the program; null:
+// nobody is told.
+using PhoneAssistantStartWatch = void (*)(const std::wstring& commandLine, const std::wstring& folder);
+void SetPhoneAssistantStartWatch(PhoneAssistantStartWatch watch);
 
 // The reply message of the SMS request and the countdown's timer.
 constexpr UINT kInstallSmsReply = WM_USER + 1078;

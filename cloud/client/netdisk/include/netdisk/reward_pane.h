@@ -63,6 +63,9 @@ class CRewardPane {
   void OnTaskButton(int taskId);
   // Returns the dialog's answer, or 0 when there was nothing to show.
   int ShowPrizeDialog();
+  // How many times ShowPrizeDialog has ended, with a dialog or with nothing to offer (for
+  // tests: the prize check has run and decided).
+  int PrizeChecksEnded() const { return prizeChecksEnded_; }
 
   // How the prize dialog runs (modal over its owner by default).
   using PrizeRunner = std::function<int(CDlgPrizeInfo&, HWND owner)>;
@@ -110,6 +113,7 @@ class CRewardPane {
   bool taskListWanted_ = false;
   bool buttonShown_ = false;
   PrizeRunner prizeRunner_;
+  int prizeChecksEnded_ = 0;
   std::function<void()> phoneAppOpener_;
   std::function<void()> photoBackupOpener_;
   std::function<void(int)> tipRequester_;

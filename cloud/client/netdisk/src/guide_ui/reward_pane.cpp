@@ -198,7 +198,10 @@ void CRewardPane::ApplyButtonActions() {
 
 int CRewardPane::ShowPrizeDialog() {
   const auto offer = RewardPaneRules::OfferFor(mgr_.GetTaskList(), mgr_.GetPrizeEntry());
-  if (offer.flags == 0) return 0;
+  if (offer.flags == 0) {
+    ++prizeChecksEnded_;
+    return 0;
+  }
   if (main_) PostMessageW(main_, kShowMainWindow, 0, 0);
   CloseTaskTip();
   if (pane_ && (offer.flags & 1)) pane_->SetTaskState(kTaskFirstSignIn, kTaskStateClaiming);
@@ -210,6 +213,7 @@ int CRewardPane::ShowPrizeDialog() {
   const int answer = prizeRunner_ ? prizeRunner_(dlg, main_) : dlg.DoModal(main_);
   if (answer == IDOK && (offer.flags & 1)) mgr_.ClaimTask118(view_, WM_TASK118_RESULT);
   RefreshTaskListStates();
+  ++prizeChecksEnded_;
   return answer;
 }
 

@@ -163,6 +163,9 @@ class CPictureBackupManager : public CMyThread, public IDiskScanHost, public sky
   int64_t GetCount64(int kind);
   uint64_t GetPictureCount();
   int GetState() const { return state_.load(); }
+  // How many backup starts have handed every upload they make to the uploader (for tests:
+  // after that a start queues nothing more).
+  int BackupStartsQueued() const { return backupStartsQueued_.load(); }
   PicPtr FindPicture(const std::wstring& key) override;
   bool GetPictureInfo(const std::wstring& key, PIC_INFO& out);
   bool IsPictureKnown(const std::wstring& key);
@@ -247,6 +250,7 @@ class CPictureBackupManager : public CMyThread, public IDiskScanHost, public sky
   std::atomic<int> completed_{0};
   std::atomic<int> failed_{0};
   std::atomic<int> total_{0};
+  std::atomic<int> backupStartsQueued_{0};
   std::atomic<int> scanFound_{0};  // pictures indexed by the running scan (its list is private)
   DiskScan scanner_;
   std::mutex cacheLock_;  // loading and saving "pic_backup.dat"

@@ -212,9 +212,9 @@ TEST_F(PictureBackupWindowTest, ATreeNodeFiltersTheListAndUncheckedPicturesAreLe
   SendMessageW(window->GetHWND(), kMsgSelectionChanged, 0, 0);
   EXPECT_EQ(U8(CString(window->Toolbar().GetControlText(L"btnSelInfo").GetData())), "共选中 1 张照片，0 张大图");
   SendMessageW(window->GetHWND(), WM_PICBACKUP_SUBMIT_SELECTION, 3, 0);
+  const int starts = bench.manager->BackupStartsQueued();
   bench.manager->StartBackup();
-  ASSERT_TRUE(PumpUntil([&] { return !bench.uploader.Uploads().empty(); }));
-  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(PumpUntil([&] { return bench.manager->BackupStartsQueued() > starts; })) << "the backup never started";
   EXPECT_EQ(bench.uploader.Uploads(), (std::vector<std::wstring>{Wide(bench / "data/home/c.jpg")}));
   bench.EndUploads(bench.uploader.Uploads());
   ASSERT_TRUE(PumpUntil([&] { return bench.manager->GetState() == picbackup::kStateIdle; }));

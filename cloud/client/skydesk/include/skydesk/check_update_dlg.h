@@ -84,6 +84,9 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   const std::wstring& OfferedVersion() const { return m_sVersion; }
   const std::vector<std::wstring>& ChangeLog() const { return m_log; }
   UpdateRunner& Runner() { return m_runner; }
+  // Whether the worker is held at the offer now, waiting for the user's answer (for tests:
+  // the point where nothing more is fetched until the answer).
+  bool WorkerAwaitsAnswer();
 
   // CComSkinDialog
   int GetFrameStyle() override { return 1; }
@@ -138,6 +141,7 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   std::condition_variable m_decided;
   bool m_decisionOpen = false;  // an offer waits for the user's answer
   bool m_decisionSet = false;
+  bool m_workerWaits = false;  // the worker is inside its wait for the answer
   std::wstring m_versionFile;
   std::wstring m_offerVersion, m_offerSize, m_offerDate;
   std::vector<std::wstring> m_offerLog;

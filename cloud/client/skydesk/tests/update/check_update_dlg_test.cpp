@@ -4,6 +4,7 @@
 // failures and the retry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cloud_server_fixture.h"
 #include "dialogs_test_support.h"
@@ -169,8 +171,9 @@ TEST_F(UpdateCheckTest, ANewerVersionIsOfferedAndItsSignedPackageRunsAfterTheGoA
   EXPECT_EQ(std::wstring(list->GetItemText(0, 0).GetData()), L"修复了同步问题");
   EXPECT_EQ(std::wstring(list->GetItemText(1, 0).GetData()), L"新增在线升级");
   dlgtest::SaveWindowPicture(hwnd, "SKYDESK_UPDATE_PICTURES", "offer", true);
-  // The worker waits for the answer: nothing is fetched yet.
-  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  // The worker is held at the offer: the version file is all the host was asked for.
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg.WorkerAwaitsAnswer(); })) << "the worker never waited for the answer";
+  EXPECT_EQ(server_.UpdateRequests(), std::vector<std::string>{"skydesk_manual.ini"});
   EXPECT_FALSE(fs::exists(work_ / "skydesk_manual.cab"));
   EXPECT_TRUE(dlg.Runner().IsRunning());
 
@@ -180,6 +183,8 @@ TEST_F(UpdateCheckTest, ANewerVersionIsOfferedAndItsSignedPackageRunsAfterTheGoA
   EXPECT_EQ(dlg.GetResult(), IDOK);
   ASSERT_TRUE(dlgtest::PumpUntil([&] { return Ran(); }));
   EXPECT_TRUE(fs::status(work_ / "skydesk_manual.cab").permissions() == fs::perms::owner_all);
+  EXPECT_EQ(server_.UpdateRequests(), (std::vector<std::string>{"skydesk_manual.ini", "skydesk_manual.cab"}))
+      << "the package is fetched once, after the go-ahead";
 }
 
 TEST_F(UpdateCheckTest, ABadlySignedPackageIsDeletedUnrunAndTheRetryChecksAfresh) {
@@ -217,6 +222,8 @@ TEST_F(UpdateCheckTest, ClosingWhileTheOfferWaitsReleasesTheWorkerWithoutDownloa
   EXPECT_FALSE(dlg.Runner().IsRunning());
   EXPECT_FALSE(fs::exists(work_ / "skydesk_manual.cab"));
   EXPECT_FALSE(Ran());
+  // The runner has stopped: whatever it fetched is listed by now.
+  EXPECT_EQ(server_.UpdateRequests(), std::vector<std::string>{"skydesk_manual.ini"});
 }
 
 TEST_F(UpdateCheckTest, ClosingWhileTheHostIsSlowEndsTheTransferAtOnce) {
@@ -225,6 +232,11 @@ TEST_F(UpdateCheckTest, ClosingWhileTheHostIsSlowEndsTheTransferAtOnce) {
   for (const char* name : {"skydesk_manual.ini", "skydesk_manual.cab"}) {
     SCOPED_TRACE(name);
     const bool package = std::string(name) == "skydesk_manual.cab";
+    const auto requestsOfName = [&] {
+      const std::vector<std::string> requests = server_.UpdateRequests();
+      return std::count(requests.begin(), requests.end(), name);
+    };
+    const auto before = requestsOfName();
     ASSERT_TRUE(server_.ClearFaults());
     ASSERT_TRUE(server_.SetFault({.method = std::string("update/") + name, .delayMs = 8000}));
     if (package) {
@@ -236,7 +248,7 @@ TEST_F(UpdateCheckTest, ClosingWhileTheHostIsSlowEndsTheTransferAtOnce) {
       Open();
     }
     const HWND hwnd = dlg_->GetHWND();
-    dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // the request is out
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return requestsOfName() > before; })) << "the request never reached the host";
     // The close's own wait for the worker runs inside one pump, so the bound is measured
     // around it: well under the host's 8 s.
     const auto asked = std::chrono::steady_clock::now();
