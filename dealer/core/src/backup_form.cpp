@@ -164,6 +164,12 @@ bool TForm_xtgl_backdata::xpBitBtn1Click() {
     dataname->setFocus();
     return false;
   }
+  // The set's own backup folder (the parameters', else the default one) is made on first
+  // use, as the exit backup makes it: a fresh installation has none. A folder typed or
+  // picked here must exist.
+  const QString chosen = QDir::cleanPath(datapath->text());
+  for (const QString& own : {Params().cs_bf_path, DefaultBackupFolder()})
+    if (!own.isEmpty() && QDir::cleanPath(own) == chosen && !QFileInfo(chosen).isDir()) QDir().mkpath(chosen);
   Timer1->start();
   QString error, written;
   // Named after the moment of the backup, with a counter when that name is taken: a second

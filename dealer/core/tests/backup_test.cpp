@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include "dealer/testing/core_fixture.h"
@@ -110,6 +112,34 @@ TEST_P(BackupTest, BadFoldersGetTheirMessageAndNoFile) {
   f.datapath->clear();
   f.datapathExit();
   EXPECT_EQ(f.datapath->text(), dealer::DefaultBackupFolder() + "/");
+}
+
+TEST_P(BackupTest, TheSetsBackupFolderIsMadeByTheFirstBackup) {
+  // A fresh installation has no backup folder yet: the form opens on it, and the first
+  // 开始备份 makes it rather than failing on it (and putting the same folder back).
+  vcl::ScopedMessageAnswers answers;
+  const QString own = dir_.filePath("data/BackUp");
+  dealer::MutableParams().cs_bf_path = own;
+  TForm_xtgl_backdata f(*conn_, QDateTime::currentDateTime());
+  f.show();
+  EXPECT_EQ(f.datapath->text(), own + "/");
+  QTest::mouseClick(f.xpBitBtn1, Qt::LeftButton);
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts().at(0).startsWith("数据库备份成功")) << answers.Texts().at(0).toStdString();
+  const QStringList written = QDir(own).entryList(QDir::Files);
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written.at(0), f.dataname->text());
+
+  // A folder typed that is not there is still refused, and not made.
+  answers.Clear();
+  const QString typed = dir_.filePath("typo");
+  f.datapath->setFocus();
+  QTest::keyClick(f.datapath, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f.datapath, typed + "/");
+  QTest::mouseClick(f.xpBitBtn1, Qt::LeftButton);
+  EXPECT_EQ(answers.Texts(), QStringList{kFailed + "\r\r失败原因：备份文件夹不存在：" + typed});
+  EXPECT_FALSE(QDir(typed).exists());
+  dealer::MutableParams().cs_bf_path.clear();
 }
 
 TEST(FolderPicker, GivesTheChosenFolderWithOneSlash) {

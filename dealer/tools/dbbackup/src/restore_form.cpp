@@ -146,7 +146,12 @@ bool TForm_backup::Btn_restoreClick() {
   const RestoreResult result = Restore(settings_, database, restore_path->text());
   if (!result.ok()) {
     qWarning("dbbackup: restore refused: %s", qPrintable(result.detail));
-    Tell(this, failed);
+    // A database still open is the one refusal the user can end: the backup is sound, the
+    // program on the database has to go first.
+    Tell(this, result.error == RestoreError::InUse
+                   ? failed + "\r\r失败原因：数据库【" + database +
+                         "】正在使用中，请先退出使用它的程序（dealerdesk、smsgate 等）再还原。"
+                   : failed);
     return false;
   }
   Tell(this, "恭喜您，数据库还原成功！\n\n已还原的数据库【" + database + "】：\n" + RestoreTarget(settings_, database));

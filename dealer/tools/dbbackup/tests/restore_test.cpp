@@ -100,6 +100,19 @@ class RestoreTest : public vcl::testing::EngineTest {
     for (; !q.Eof(); q.Next()) names << q.FieldByName("datname").AsString();
     return names;
   }
+  // Shows the window and, as a person does, picks the backup with the file button and types
+  // the target's name over the proposed one; gives the name box, where F1 is then pressed.
+  QLineEdit* ChooseBackupAndTarget(dbbackup::TForm_backup& f) {
+    f.show();
+    f.pickFile = [this] { return backup_; };
+    QTest::mouseClick(f.But_res_open, Qt::LeftButton);
+    EXPECT_EQ(f.restore_path->text(), backup_);
+    QLineEdit* name = f.restore_data->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, target_);
+    return name;
+  }
   QString WriteFile(const QString& name, const QByteArray& bytes) {
     QFile f(dir_.filePath(name));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -326,14 +339,7 @@ TEST_P(RestoreTest, ReplacingADatabaseThatIsThereIsAskedFirst) {
   MakeOldTarget();
   vcl::ScopedMessageAnswers answers;
   dbbackup::TForm_backup f(settings_);
-  f.show();
-  f.pickFile = [&] { return backup_; };
-  QTest::mouseClick(f.But_res_open, Qt::LeftButton);
-  EXPECT_EQ(f.restore_path->text(), backup_);
-  QLineEdit* name = f.restore_data->lineEdit();
-  QTest::mouseClick(name, Qt::LeftButton);
-  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(name, target_);
+  QLineEdit* name = ChooseBackupAndTarget(f);
   answers.Clear();
   answers.Push(vcl::MsgResult::No);
   QTest::keyClick(name, Qt::Key_F1);
@@ -348,6 +354,30 @@ TEST_P(RestoreTest, ReplacingADatabaseThatIsThereIsAskedFirst) {
   QTest::keyClick(name, Qt::Key_F1);
   ASSERT_EQ(answers.Texts().size(), 2);
   EXPECT_TRUE(answers.Texts().last().startsWith("恭喜您，数据库还原成功！"));
+  EXPECT_EQ(TargetState(), "备份行");
+}
+
+// A restore refused because dealerdesk still has the database open says so: the user is told
+// to close it, not to doubt a backup that is sound. Once it is closed, the same F1 restores.
+TEST_P(RestoreTest, ADatabaseInUseIsToldAsSuch) {
+  MakeOldTarget();
+  vcl::ScopedMessageAnswers answers;
+  dbbackup::TForm_backup f(settings_);
+  QLineEdit* name = ChooseBackupAndTarget(f);
+  Target();  // held open, as a dealerdesk on it would
+  answers.Push(vcl::MsgResult::Yes);
+  QTest::keyClick(name, Qt::Key_F1);
+  ASSERT_EQ(answers.Texts().size(), 2);
+  EXPECT_EQ(answers.Texts().last(), "数据库还原失败，请检查您选择的文件是否正确？\r\r失败原因：数据库【" + target_ +
+                                        "】正在使用中，请先退出使用它的程序（dealerdesk、smsgate 等）再还原。");
+  CloseTarget();
+  EXPECT_EQ(TargetState(), "old");
+
+  answers.Clear();
+  answers.Push(vcl::MsgResult::Yes);
+  QTest::keyClick(name, Qt::Key_F1);
+  ASSERT_EQ(answers.Texts().size(), 2);
+  EXPECT_TRUE(answers.Texts().last().startsWith("恭喜您，数据库还原成功！")) << answers.Texts().last().toStdString();
   EXPECT_EQ(TargetState(), "备份行");
 }
 
