@@ -297,6 +297,11 @@ TEST(LoginModule, ASignInFetchesTheAccountsPictureIntoTheUsersDataFolder) {
     EXPECT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginBadArgument);
     EXPECT_EQ(std::wstring(picture), L"");
   }
+  // A picture the passport names whose fetch fails is told apart from none named.
+  ASSERT_TRUE(standIn.server.SetFault({.method = "picture", .drop = true}));
+  ASSERT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), vexalogin::kLoginOk);
+  EXPECT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginNetwork);
+  EXPECT_EQ(std::wstring(picture), L"");
 }
 
 // Pumps this thread until the login step ends (the login done event) or a minute passes.
@@ -564,24 +569,28 @@ struct ProgramStart {
 // shows it and keeps it remembered, while its file is there. Another account's sign-in shows
 // none, and a picture the module fetches at a password sign-in replaces the remembered one; a
 // password sign-in whose passport names none (the picture was taken away there) shows the
-// default one and forgets the remembered one.
+// default one and forgets the remembered one, while one whose new picture cannot be fetched
+// keeps the remembered one.
 TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
   const QRgb yellow = qRgb(255, 255, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), red = qRgb(255, 0, 0);
+  // The account's picture at the passport before the later start.
+  enum Passport { kNewPicture, kTakenAway, kFetchFails };
   struct Case {
     const char* name;
     bool remember;          // the first start's remember box
     bool removeFile;        // the picture's file is gone before the later start
-    bool removedAtPassport; // the account's picture is taken away at the passport before it
+    Passport atPassport;
     const wchar_t* typed;   // the later start's typed account (its password "pw"); null: remembered
     bool shown;
     QRgb top, bottom;
   } cases[] = {
-      {"remembered credential", true, false, false, nullptr, true, yellow, blue},
-      {"remembered credential, file gone", true, true, false, nullptr, false, 0, 0},
-      {"remembered credential, picture taken away at the passport", true, false, true, nullptr, true, yellow, blue},
-      {"another account typed", false, false, false, L"10003", false, 0, 0},
-      {"the account typed, a new picture", false, false, false, L"10001", true, green, red},
-      {"the account typed, its picture taken away at the passport", false, false, true, L"10001", false, 0, 0},
+      {"remembered credential", true, false, kNewPicture, nullptr, true, yellow, blue},
+      {"remembered credential, file gone", true, true, kNewPicture, nullptr, false, 0, 0},
+      {"remembered credential, picture taken away at the passport", true, false, kTakenAway, nullptr, true, yellow, blue},
+      {"another account typed", false, false, kNewPicture, L"10003", false, 0, 0},
+      {"the account typed, a new picture", false, false, kNewPicture, L"10001", true, green, red},
+      {"the account typed, its picture taken away at the passport", false, false, kTakenAway, L"10001", false, 0, 0},
+      {"the account typed, its new picture's fetch fails", false, false, kFetchFails, L"10001", true, yellow, blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -611,10 +620,13 @@ TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
     if (c.removeFile) {
       ASSERT_TRUE(std::filesystem::remove(win::WideToUtf8(remembered)));
     }
-    if (c.removedAtPassport) {
+    if (c.atPassport == kTakenAway) {
       ASSERT_TRUE(standIn.server.RemoveAccountPicture("10001"));
     } else {
       ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::green, Qt::red)));
+    }
+    if (c.atPassport == kFetchFails) {
+      ASSERT_TRUE(standIn.server.SetFault({.method = "picture", .drop = true}));
     }
 
     ProgramStart later;
