@@ -485,12 +485,18 @@ TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
 // A passport over TLS whose certificate is its own: with the program's login setting naming
 // that certificate as the authority, the sign-in typed into the login window goes over https,
 // the account's picture comes over https too and shows in the cloud bar. Without it the system's
-// store is asked, which does not know the certificate: the window tells the network failure and
-// the engine is never reached. The engine is the binding's stand-in here (skyapi goes to the
-// service by settings of its own).
+// store is asked, which does not know the certificate, and a file named that is not there trusts
+// nobody: the window tells the network failure and the engine is never reached. The engine is
+// the binding's stand-in here (skyapi goes to the service by settings of its own).
 TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHttps) {
-  for (const bool withCa : {false, true}) {
-    SCOPED_TRACE(withCa ? "the service's certificate as the authority" : "the system's store");
+  const struct {
+    const char* name;
+    bool named, there;  // a ca_file is named; it is the service's certificate
+  } cases[] = {{"the system's store", false, false}, {"a file that is not there", true, false},
+               {"the service's certificate as the authority", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool withCa = c.named && c.there;
     StandIn standIn(false, cs::ServerOptions{.tls = true});
     ASSERT_TRUE(standIn.Ready());
     ASSERT_EQ(standIn.server.baseUrl().rfind("https://", 0), 0u);
@@ -499,7 +505,8 @@ TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHt
     {
       std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"), std::ios::app);
       ini << "[login]\nhttps=1\n";
-      if (withCa) ini << "ca_file=" << standIn.server.certificatePath() << "\n";
+      const std::string certificate = standIn.server.certificatePath();
+      if (c.named) ini << "ca_file=" << (c.there ? certificate : certificate + ".gone") << "\n";
     }
     dlgtest::UseDefaultSkin();
     testing::FakeEngine engine;
