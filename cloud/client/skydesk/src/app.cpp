@@ -472,7 +472,7 @@ int CTaveloApp::RunSession() {
   RequestClientConfig();
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
   syncFolder_->Begin(login_->AccountName(), login_->AccountId(), config_.GetLastNickName().GetString(),
-                     login_->Credential(), login_->AvatarPath());
+                     login_->Credential(), loginInfo_.avatarPath);
   CheckSyncHours();
   RunInstanceCommands();
   RunShellHandOver();

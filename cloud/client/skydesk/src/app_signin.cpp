@@ -212,7 +212,7 @@ std::wstring CTaveloApp::AvatarOfSignIn(const std::wstring& accountId, const std
   // default one, whatever an earlier sign-in left on the disk.
   if (fromPassport || !reported.empty()) return reported;
   // The login module fetches the picture only at a sign-in with the password; a remembered
-  // credential signs in around it. The remembered account keeps the picture remembered for
+  // credential signs in around it, and a fetch that failed tells nothing. The remembered account keeps the picture remembered for
   // it, while its file is still there; any other account has none.
   if (accountId.empty() || accountId != std::wstring(config_.GetLastAccount().GetString())) return {};
   std::wstring remembered = config_.GetLastAvatarImgPath().GetString();

@@ -162,15 +162,18 @@ bool CLoginMgr::StartPasswordLogin(const std::wstring& account, const std::wstri
 void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstring credential) {
   int code = 0;
   std::wstring text, picture;
-  const bool withPassword = !password.empty();
-  if (withPassword) {
+  bool pictureAnswered = false;
+  if (!password.empty()) {
     wchar_t token[512] = {}, message[256] = {};
     code = module_->Login(account.c_str(), password.c_str(), token, 512, message, 256);
     std::fill(password.begin(), password.end(), L'\0');
     if (code == vexalogin::kLoginOk) {
       credential = token;
       wchar_t file[4096] = {};
-      if (module_->GetAvatarPath(file, 4096) == vexalogin::kLoginOk) picture = file;
+      const int32_t fetched = module_->GetAvatarPath(file, 4096);
+      if (fetched == vexalogin::kLoginOk) picture = file;
+      // A picture the passport named but the module could not fetch says nothing about it.
+      pictureAnswered = fetched != vexalogin::kLoginNetwork;
     } else if (code == vexalogin::kLoginNetwork) {
       text = kNetworkFailedText;
     } else if (code == kPassportRefused) {
@@ -194,7 +197,7 @@ void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstri
       accountName_ = account;
       credential_ = credential;
       avatarPath_ = picture;
-      passportAnswered_ = withPassword;
+      passportAnswered_ = pictureAnswered;
     }
   }
   running_.store(0);

@@ -5,6 +5,7 @@
 
 #include "app_test_support.h"
 #include "head_image_test_support.h"
+#include "skydesk/pockle_mgr.h"
 #include "skydesk/main_dlg.h"
 #include "ui/button.h"
 #include "win/text.h"
@@ -86,6 +87,35 @@ TEST_F(AppPortraitTest, TheLoginsPictureIsRememberedBecomesThePortraitAndTheDial
     ASSERT_EQ(ShownPortrait(), portrait) << win::WideToUtf8(bad);
   }
   EXPECT_FALSE(app->SetPortraitFile(L"")) << "nothing posted without a path";
+}
+
+// The sync folder's companion (skysync's account) is handed the picture the session shows:
+// after a sign-in with the remembered credential, which goes around the login module, that is
+// the picture remembered for the account.
+TEST_F(AppPortraitTest, TheSyncFolderCompanionGetsThePictureTheSessionShows) {
+  dlgtest::UseDefaultSkin();
+  app->EnableMainWindow(true);
+  app->Config().SetShowPictureBackupUI(0);
+  FakeLogin login;
+  login.avatar = WritePicture("remembered.png");
+  const std::wstring remembered = login.avatar;
+  app->SetLoginManager(&login);
+  app->StoreLoginAccount();  // an earlier run's sign-in, remembered with its picture
+  login.avatar.clear();      // this run's, with the remembered credential
+  CPockleMgr::Instance().SetUserInfo(L"", L"", L"", L"", L"");
+  login.onWindow = [&] {
+    login.logined = true;
+    SetEvent(app->ShowMainEvent());
+    SetEvent(app->LoginDoneEvent());
+    PostQuitMessage(0);  // the session ends once it has begun
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-companion";
+  env.dataFolder = temp.Path("companion");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(app->SessionCount(), 1);
+  EXPECT_EQ(std::wstring(app->Config().GetLastAvatarImgPath().GetString()), remembered);
+  EXPECT_EQ(CPockleMgr::Instance().PicturePath(), remembered);
 }
 
 TEST_F(AppPortraitTest, WithoutAPictureFromTheLoginTheSkinsDefaultStays) {

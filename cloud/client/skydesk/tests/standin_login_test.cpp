@@ -298,6 +298,11 @@ TEST(LoginModule, ASignInFetchesTheAccountsPictureIntoTheUsersDataFolder) {
     EXPECT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginBadArgument);
     EXPECT_EQ(std::wstring(picture), L"");
   }
+  // A picture the passport names whose fetch fails is told apart from none named.
+  ASSERT_TRUE(standIn.server.SetFault({.method = "picture", .drop = true}));
+  ASSERT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), vexalogin::kLoginOk);
+  EXPECT_EQ(module->GetAvatarPath(picture, 1024), vexalogin::kLoginNetwork);
+  EXPECT_EQ(std::wstring(picture), L"");
 }
 
 // Pumps this thread until the login step ends (the login done event) or a minute passes.
@@ -481,12 +486,18 @@ TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
 // A passport over TLS whose certificate is its own: with the program's login setting naming
 // that certificate as the authority, the sign-in typed into the login window goes over https,
 // the account's picture comes over https too and shows in the cloud bar. Without it the system's
-// store is asked, which does not know the certificate: the window tells the network failure and
-// the engine is never reached. The engine is the binding's stand-in here (skyapi goes to the
-// service by settings of its own).
+// store is asked, which does not know the certificate, and a file named that is not there trusts
+// nobody: the window tells the network failure and the engine is never reached. The engine is
+// the binding's stand-in here (skyapi goes to the service by settings of its own).
 TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHttps) {
-  for (const bool withCa : {false, true}) {
-    SCOPED_TRACE(withCa ? "the service's certificate as the authority" : "the system's store");
+  const struct {
+    const char* name;
+    bool named, there;  // a ca_file is named; it is the service's certificate
+  } cases[] = {{"the system's store", false, false}, {"a file that is not there", true, false},
+               {"the service's certificate as the authority", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool withCa = c.named && c.there;
     StandIn standIn(false, cs::ServerOptions{.tls = true});
     ASSERT_TRUE(standIn.Ready());
     ASSERT_EQ(standIn.server.baseUrl().rfind("https://", 0), 0u);
@@ -495,7 +506,8 @@ TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHt
     {
       std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"), std::ios::app);
       ini << "[login]\nhttps=1\n";
-      if (withCa) ini << "ca_file=" << standIn.server.certificatePath() << "\n";
+      const std::string certificate = standIn.server.certificatePath();
+      if (c.named) ini << "ca_file=" << (c.there ? certificate : certificate + ".gone") << "\n";
     }
     dlgtest::UseDefaultSkin();
     testing::FakeEngine engine;
@@ -565,24 +577,28 @@ struct ProgramStart {
 // shows it and keeps it remembered, while its file is there. Another account's sign-in shows
 // none, and a picture the module fetches at a password sign-in replaces the remembered one; a
 // password sign-in whose passport names none (the picture was taken away there) shows the
-// default one and forgets the remembered one.
+// default one and forgets the remembered one, while one whose new picture cannot be fetched
+// keeps the remembered one.
 TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
   const QRgb yellow = qRgb(255, 255, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), red = qRgb(255, 0, 0);
+  // The account's picture at the passport before the later start.
+  enum Passport { kNewPicture, kTakenAway, kFetchFails };
   struct Case {
     const char* name;
     bool remember;          // the first start's remember box
     bool removeFile;        // the picture's file is gone before the later start
-    bool removedAtPassport; // the account's picture is taken away at the passport before it
+    Passport atPassport;
     const wchar_t* typed;   // the later start's typed account (its password "pw"); null: remembered
     bool shown;
     QRgb top, bottom;
   } cases[] = {
-      {"remembered credential", true, false, false, nullptr, true, yellow, blue},
-      {"remembered credential, file gone", true, true, false, nullptr, false, 0, 0},
-      {"remembered credential, picture taken away at the passport", true, false, true, nullptr, true, yellow, blue},
-      {"another account typed", false, false, false, L"10003", false, 0, 0},
-      {"the account typed, a new picture", false, false, false, L"10001", true, green, red},
-      {"the account typed, its picture taken away at the passport", false, false, true, L"10001", false, 0, 0},
+      {"remembered credential", true, false, kNewPicture, nullptr, true, yellow, blue},
+      {"remembered credential, file gone", true, true, kNewPicture, nullptr, false, 0, 0},
+      {"remembered credential, picture taken away at the passport", true, false, kTakenAway, nullptr, true, yellow, blue},
+      {"another account typed", false, false, kNewPicture, L"10003", false, 0, 0},
+      {"the account typed, a new picture", false, false, kNewPicture, L"10001", true, green, red},
+      {"the account typed, its picture taken away at the passport", false, false, kTakenAway, L"10001", false, 0, 0},
+      {"the account typed, its new picture's fetch fails", false, false, kFetchFails, L"10001", true, yellow, blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -612,10 +628,13 @@ TEST(LoginManager, ARememberedSignInKeepsTheAccountsRememberedPicture) {
     if (c.removeFile) {
       ASSERT_TRUE(std::filesystem::remove(win::WideToUtf8(remembered)));
     }
-    if (c.removedAtPassport) {
+    if (c.atPassport == kTakenAway) {
       ASSERT_TRUE(standIn.server.RemoveAccountPicture("10001"));
     } else {
       ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::green, Qt::red)));
+    }
+    if (c.atPassport == kFetchFails) {
+      ASSERT_TRUE(standIn.server.SetFault({.method = "picture", .drop = true}));
     }
 
     ProgramStart later;

@@ -178,9 +178,11 @@ class LoginModule final : public ILoginModule {
     Answer answer;
     const int32_t code = Ask(account, password, answer);
     // Fetched before the state says signed in: a caller that sees it finds the file there.
-    const std::string picture = code == kLoginOk ? FetchPicture(answer.avatar, answer.qid, answer.tls, answer.caFile) : std::string();
+    const bool named = code == kLoginOk && !answer.avatar.empty();
+    const std::string picture = named ? FetchPicture(answer.avatar, answer.qid, answer.tls, answer.caFile) : std::string();
     std::lock_guard<std::mutex> hold(lock_);
     picture_ = picture;
+    pictureMissed_ = named && picture.empty();
     if (code != kLoginOk) {
       state_ = kStateFailed;
       CopyOut(errorText, errorChars, maker::Widen(answer.message));
@@ -199,7 +201,9 @@ class LoginModule final : public ILoginModule {
   int32_t GetAvatarPath(wchar_t* path, uint32_t chars) override {
     std::lock_guard<std::mutex> hold(lock_);
     CopyOut(path, chars, state_ == kStateSignedIn ? maker::Widen(picture_) : std::wstring());
-    return state_ == kStateSignedIn && !picture_.empty() ? kLoginOk : kLoginBadArgument;
+    if (state_ != kStateSignedIn) return kLoginBadArgument;
+    if (pictureMissed_) return kLoginNetwork;
+    return picture_.empty() ? kLoginBadArgument : kLoginOk;
   }
 
   int32_t GetState() override {
@@ -211,6 +215,7 @@ class LoginModule final : public ILoginModule {
     std::lock_guard<std::mutex> hold(lock_);
     state_ = kStateIdle;
     picture_.clear();
+    pictureMissed_ = false;
   }
 
  private:
@@ -265,6 +270,7 @@ class LoginModule final : public ILoginModule {
   std::string caFile_;  // empty: the system's certificate store
   int32_t state_ = kStateIdle;
   std::string picture_;  // the signed-in account's picture file, empty for none
+  bool pictureMissed_ = false;  // the passport named a picture that could not be fetched
 };
 
 }  // namespace

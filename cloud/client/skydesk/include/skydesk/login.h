@@ -46,9 +46,10 @@ class ILoginManager {
   virtual std::wstring AccountName() = 0;
   virtual std::wstring Credential() = 0;  // the login token
   virtual std::wstring AvatarPath() = 0;
-  // Whether the sign-in went through the passport (a typed password): then AvatarPath is the
-  // passport's word on the account's picture, empty when it named none. A remembered
-  // credential signs in around it and says nothing about the picture.
+  // Whether AvatarPath is the passport's word on the account's picture (empty when it named
+  // none): a sign-in with a typed password whose picture, if the passport named one, was
+  // fetched. A remembered credential signs in around the passport and says nothing about the
+  // picture, nor does a picture named that could not be fetched.
   virtual bool PassportAnswered() = 0;
   virtual int AccountType() = 0;
   virtual bool RememberLogin() = 0;  // the user asked to be signed in next time

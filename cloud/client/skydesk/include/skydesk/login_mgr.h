@@ -56,7 +56,8 @@ class CLoginMgr : public ILoginManager {
   std::wstring AccountName() override;
   std::wstring Credential() override;
   // The file of the account's picture the login module fetched at a sign-in with a password
-  // (empty for none, and after a sign-in with a remembered credential).
+  // (empty for none, for one that could not be fetched, and after a sign-in with a remembered
+  // credential).
   std::wstring AvatarPath() override;
   bool PassportAnswered() override;
   int AccountType() override { return 1; }
@@ -91,7 +92,7 @@ class CLoginMgr : public ILoginManager {
   std::atomic<int> logined_{0};
   std::mutex lock_;
   std::wstring accountId_, accountName_, credential_, avatarPath_;
-  bool passportAnswered_ = false;  // the signed-in account's sign-in went through the passport
+  bool passportAnswered_ = false;  // avatarPath_ is the passport's word (see ILoginManager)
   std::wstring autoUser_, autoCredential_;
   int loginMode_ = kLoginNormal;
   int silent_ = kLoginWindowShown;

@@ -44,8 +44,8 @@ class ILoginModule {
   // The file of the signed-in account's picture, fetched at the sign-in from the address the
   // passport named, into "VexaLogin/pictures" of the user's data folder ($SUITE_DATA_HOME, else
   // $XDG_DATA_HOME, else ~/.local/share). 0 with the path copied (at most chars characters with
-  // the terminator); kLoginBadArgument, with an empty text, when the account has no picture or
-  // it could not be fetched.
+  // the terminator); with an empty text, kLoginBadArgument when the passport named no picture
+  // (or nobody is signed in) and kLoginNetwork when it named one that could not be fetched.
   virtual int32_t GetAvatarPath(wchar_t* path, uint32_t chars) = 0;
 
  protected:
