@@ -11,6 +11,7 @@
 
 #include "binding_support.h"
 #include "cloud_server_fixture.h"
+#include "copy_progress_test_host.h"
 #include "dialogs_test_support.h"
 #include "foundation/file_util.h"
 #include "foundation/posted_records.h"
@@ -29,14 +30,7 @@ namespace cs = cloudservice::testing;
 using desk::testing::TestHost;
 using desk::testing::ViewRecorder;
 
-class Host : public ICopyProgressHost {
- public:
-  HWND main = nullptr;
-  HWND MainWindow() override { return main; }
-  void SetPreventSleep(const std::wstring&, bool) override {}
-  void PostSyncState(int) override {}
-  void PlayFinishedSound() override {}
-};
+using Host = netdisk_testing::CopyProgressHost;
 
 std::string ReadBytes(const std::wstring& path) {
   std::ifstream in(win::WideToUtf8(path), std::ios::binary);
