@@ -664,6 +664,14 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
     // else one the cloud alone holds.
     const std::wstring mirror = localPath_(item.serverPath);
     if (mirror.empty() || task->GetLocalFile() == mirror) return;
+    // The mirror's item may never change (the cloud alone holds it, or it was in sync), so
+    // the client would wait for it for ever: it hears that the download asked for is done.
+    if (type == kErrOk) {
+      FileItemRecord done;
+      MakeFileItemRecord(done, mirror, item);
+      done.downloadDone = 1;
+      view_.PostItemChange(done, 0);
+    }
     FileItemRecord record;
     if (!cache_.GetItem(mirror, record) || record.state != kItemDownloading) return;
     cache_.Update(mirror, item, engine::PathExists(mirror) ? kItemSynced : kItemNotDown, true, false, true);

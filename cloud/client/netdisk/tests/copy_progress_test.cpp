@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "binding_support.h"
+#include "copy_progress_test_host.h"
 #include "dialogs_test_support.h"
 #include "foundation/file_util.h"
 #include "foundation/posted_records.h"
@@ -21,14 +22,7 @@ namespace {
 
 using desk::testing::BindingTest;
 
-class Host : public ICopyProgressHost {
- public:
-  HWND main = nullptr;
-  HWND MainWindow() override { return main; }
-  void SetPreventSleep(const std::wstring&, bool) override {}
-  void PostSyncState(int) override {}
-  void PlayFinishedSound() override {}
-};
+using Host = netdisk_testing::CopyProgressHost;
 
 // Answers the name-clash questions from a list.
 class ScriptedPrompt : public IFileOperatePrompt {
