@@ -30,6 +30,15 @@ Decimal AmountOf(const QLineEdit* input) {
   return Decimal::ParseOr0(text);
 }
 
+Decimal MoneyOf(const QLineEdit* input) { return AmountOf(input).Round(2); }
+
+void RoundMoneyOnLeave(QLineEdit* input) {
+  QObject::connect(input, &QLineEdit::editingFinished, input, [input] {
+    const std::optional<Decimal> typed = TypedAmount(input);
+    if (typed && typed->Round(2) != *typed) SetAmount(input, typed->Round(2));
+  });
+}
+
 std::optional<Decimal> TypedAmount(const QLineEdit* input) {
   const QString text = input->text();
   if (input->property(kShown).toString() == text && !text.isEmpty())

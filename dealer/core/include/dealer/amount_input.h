@@ -11,6 +11,12 @@
 // 0. Before anything is saved, every typed money or quantity box goes through
 // CheckTypedAmount: a text that is no number (thousands commas and blanks aside) is refused
 // with "[<label>]输入错误，请重新输入！" and the box gets the focus.
+//
+// Money is paid to the fen. A box of money is read with MoneyOf, which takes a typed amount
+// of more decimals rounded to the fen (half away from zero: "100.005" is 100.01) in every sum,
+// check and save of its window, and RoundMoneyOnLeave shows that amount once the box is left.
+// So the amount a window shows as still to pay is the amount that balances when it is typed
+// into a payment box: a top-up of 100.005 asks 100.01 and is paid and credited 100.01.
 #pragma once
 #include <optional>
 
@@ -24,6 +30,10 @@ namespace dealer {
 
 void SetAmount(QLineEdit* input, Decimal value);
 Decimal AmountOf(const QLineEdit* input);
+// AmountOf rounded to the fen.
+Decimal MoneyOf(const QLineEdit* input);
+// Leaving the box puts a number typed with more than two decimals back as MoneyOf takes it.
+void RoundMoneyOnLeave(QLineEdit* input);
 
 // The value of a typed box: empty is 0, a text that is no number is nullopt.
 std::optional<Decimal> TypedAmount(const QLineEdit* input);

@@ -318,6 +318,8 @@ void BillForm::Wire() {
 
 // Recomputation on edits.
 void BillForm::WireAmounts() {
+  // Typed money is taken to the fen; first, so that the leaving checks below see it so.
+  for (QLineEdit* box : {yh, B_rmb, B_xyk, B_qdgz, B_syjf, B_yhj, B_ywjd, B_czjk, F_sx, B_fpje}) RoundMoneyOnLeave(box);
   connect(zl, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!t.trimmed().isEmpty()) RecomputeDue();
   });
@@ -455,7 +457,7 @@ void BillForm::RecomputeDue() {
   const BillSums s = ReadBillSums(Data().Conn, BillCode);
   const std::optional<Decimal> rate = Decimal::Parse(zl->text().trimmed());
   const Totals t = ComputeTotals(s.serviceDiscountable + s.productDiscountable, s.serviceExcluded + s.productExcluded,
-                                 rate ? *rate : Decimal(1), Typed(yh), Params().cs_dz_sswr);
+                                 rate ? *rate : Decimal(1), MoneyOf(yh), Params().cs_dz_sswr);
   discounted_ = t.discounted;
   due_ = t.due;
   zhje->setText(forms::Money(t.discounted));
@@ -465,7 +467,7 @@ void BillForm::RecomputeDue() {
 
 Decimal BillForm::Still() const {
   Decimal paid;
-  for (int i = 0; i < kPayCount; ++i) paid += Typed(PayBox(i));
+  for (int i = 0; i < kPayCount; ++i) paid += MoneyOf(PayBox(i));
   return due_ - paid;
 }
 
@@ -473,8 +475,8 @@ void BillForm::RecomputeStill() { sq->setText(forms::Money(Still())); }
 
 void BillForm::RecomputeChange() {
   const QString tendered = F_sx->text().trimmed();
-  if (tendered.isEmpty() || Typed(F_sx).IsZero()) L_zl->setText("0.00");
-  else L_zl->setText(forms::Money(Typed(F_sx) - Typed(B_rmb)));
+  if (tendered.isEmpty() || MoneyOf(F_sx).IsZero()) L_zl->setText("0.00");
+  else L_zl->setText(forms::Money(MoneyOf(F_sx) - MoneyOf(B_rmb)));
 }
 
 void BillForm::PayAll(QLineEdit* box) {
@@ -482,7 +484,7 @@ void BillForm::PayAll(QLineEdit* box) {
   box->setText(forms::Money(due_));
 }
 
-void BillForm::PayRest(QLineEdit* box) { box->setText(forms::Money(Typed(box) + Still())); }
+void BillForm::PayRest(QLineEdit* box) { box->setText(forms::Money(MoneyOf(box) + Still())); }
 
 bool BillForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   auto* box = qobject_cast<QLineEdit*>(receiver);
@@ -638,16 +640,16 @@ CheckoutInput BillForm::Input() const {
   in.rateText = zl->text();
   in.gross = Typed(hjje);
   in.discounted = discounted_;
-  in.reduction = Typed(yh);
+  in.reduction = MoneyOf(yh);
   in.due = due_;
-  for (int i = 0; i < kPayCount; ++i) in.pay[i] = Typed(PayBox(i));
+  for (int i = 0; i < kPayCount; ++i) in.pay[i] = MoneyOf(PayBox(i));
   in.password = mm->text();
   in.invoice = C_fp->isChecked();
-  in.invoiceAmount = Typed(B_fpje);
+  in.invoiceAmount = MoneyOf(B_fpje);
   in.earnPoints = C_jf->isChecked();
   in.smsConsumption = C_send->isChecked();
   in.smsFollowUp = C_send2->isChecked();
-  in.cashTendered = Typed(F_sx);
+  in.cashTendered = MoneyOf(F_sx);
   in.change = Decimal::ParseOr0(L_zl->text());
   in.followUp = byrq.Checked() ? byrq.Text() : QString();
   in.oil = cy->text();
@@ -663,7 +665,7 @@ CheckoutInput BillForm::Input() const {
 
 bool BillForm::CardAmountCovered() {
   const Decimal balance = Decimal::ParseOr0(L_yeje->text().remove("￥"));
-  if (!B_czjk->isEnabled() || Typed(B_czjk) <= balance) return true;
+  if (!B_czjk->isEnabled() || MoneyOf(B_czjk) <= balance) return true;
   const bool wasTelling = std::exchange(telling_, true);
   vcl::ShowInfo("[使用充值卡金额]不能大于[卡余额]，请重新输入", this);
   telling_ = wasTelling;

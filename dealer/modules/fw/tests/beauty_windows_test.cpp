@@ -392,6 +392,63 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
   }
 }
 
+// Money is paid to the fen. A reduction or a card payment typed with a third decimal left the
+// amount still to pay half a fen off the two decimals shown: the cash typed as shown was
+// refused with -0.01 left. Now each typed amount is taken to the fen, so the amount shown is
+// the one that balances, and the bill and the card are booked to the fen.
+TEST_P(BeautyWindowsTest, AmountsTypedBeyondTheFenCheckOutAsTheWindowShowsThem) {
+  auto typeOver = [](QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+  };
+  struct Case {
+    const char* reduction;
+    const char* card;
+    const char* due;   // 应收金额 shown
+    const char* cash;  // 目前还需支付 shown, typed into the cash box
+  } cases[] = {
+      {"", "0.005", "180.00", "179.99"},  {"", "0.015", "180.00", "179.98"}, {"", "1.995", "180.00", "178.00"},
+      {"", "100.005", "180.00", "79.99"}, {"0.005", "", "179.99", "179.99"}, {"1.995", "0.005", "178.00", "177.99"},
+  };
+  Decimal balance = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reduction) + " / " + c.card);
+    const QString bill = NewMemberBill();
+    AddService(bill, "S1", 200, 1);  // 180.00 at the member's rate 0.90
+    const Decimal reduction = Decimal::ParseOr0(c.reduction).Round(2), card = Decimal::ParseOr0(c.card).Round(2);
+    {
+      BillForm form;
+      ShowMemberBill(form, bill);
+      form.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+      if (*c.reduction) typeOver(form.yh, c.reduction);
+      if (*c.card) {
+        typeOver(form.B_czjk, c.card);
+        typeOver(form.mm, "123");
+        EXPECT_EQ(form.B_czjk->text(), card.ToString(2)) << "shown as taken once left";
+      }
+      EXPECT_EQ(form.ysje->text(), c.due);
+      ASSERT_EQ(form.sq->text(), c.cash);
+      typeOver(form.B_rmb, form.sq->text());
+      EXPECT_EQ(form.sq->text(), "0.00");
+      vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+      QTest::keyClick(form.B_rmb, Qt::Key_F8);
+      ASSERT_EQ(answers.Texts(), (QStringList{"单号：[" + bill + "]，您确定要结帐吗？", "结帐成功，确定要打印吗？"}));
+    }
+    const vcl::Params b{{"c", bill}};
+    EXPECT_EQ(One("select car_bs from Sales where car_code = :c", b), "2");
+    EXPECT_EQ(Dec("select C_yh from Sales where car_code = :c", b), reduction);
+    EXPECT_EQ(Dec("select C_jkje from Sales where car_code = :c", b), *Decimal::Parse(QString(c.due)));
+    EXPECT_EQ(Dec("select B_czjk from Sales where car_code = :c", b), card);
+    EXPECT_EQ(Dec("select B_rmb from Sales where car_code = :c", b), *Decimal::Parse(QString(c.cash)));
+    EXPECT_EQ(Dec("select B_sq from Sales where car_code = :c", b), Decimal(0));
+    balance -= card;
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), balance);
+  }
+}
+
 // A window shows the bill while another workstation adds a line to it. The checkout from that
 // window is refused with the new amount due and shows it; nothing is taken from stock or the
 // card until the clerk checks out the amount the lines now give.

@@ -76,7 +76,10 @@ TopUpForm::TopUpForm(TopUpWindow window, QWidget* parent) : vcl::Form(parent), w
   sq = payEdit("sq", "目前还需支付:");
   sq->setReadOnly(true);
   lay->addLayout(pay);
-  for (QLineEdit* e : {czcs2, zscs2, B_rmb, B_xyk, B_qdgz}) SetAmount(e, Decimal());
+  for (QLineEdit* e : {czcs2, zscs2, B_rmb, B_xyk, B_qdgz}) {
+    SetAmount(e, Decimal());
+    RoundMoneyOnLeave(e);
+  }
   SetAmount(sq, Decimal());
   C_send = new QCheckBox("发短信", this);
   C_send->setObjectName("C_send");
@@ -124,9 +127,7 @@ QWidget* NewCounterCardRow(QWidget* form, QLineEdit** kbh, QPushButton** picker,
   return row;
 }
 
-Decimal TopUpForm::StillToPay() const {
-  return AmountOf(czcs2) - AmountOf(B_rmb) - AmountOf(B_xyk) - AmountOf(B_qdgz);
-}
+Decimal TopUpForm::StillToPay() const { return MoneyOf(czcs2) - MoneyOf(B_rmb) - MoneyOf(B_xyk) - MoneyOf(B_qdgz); }
 
 QString TopUpForm::CardNo() const { return L_cardcode ? L_cardcode->text() : kbh->text().trimmed(); }
 QString TopUpForm::Plate() const { return L_khmc ? L_khmc->text() : cphm->text(); }
@@ -145,7 +146,7 @@ bool TopUpForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
     if (receiver != p) continue;
     if (e->key() == Qt::Key_Down) {  // the whole amount into this payment
       for (QLineEdit* o : {B_rmb, B_xyk, B_qdgz}) SetAmount(o, Decimal());
-      SetAmount(p, AmountOf(czcs2));
+      SetAmount(p, MoneyOf(czcs2));
       return true;
     }
     if (e->key() == Qt::Key_Up) {  // the amount still to pay, as shown
@@ -245,11 +246,11 @@ bool TopUpForm::Save() {
   in.memberCode = MemberCode;
   in.cardNo = CardNo();
   in.date = rq2->date().toString("yyyy-MM-dd");
-  in.paid = AmountOf(czcs2);
-  in.bonus = AmountOf(zscs2);
-  in.cash = AmountOf(B_rmb);
-  in.bankCard = AmountOf(B_xyk);
-  in.onAccount = AmountOf(B_qdgz);
+  in.paid = MoneyOf(czcs2);
+  in.bonus = MoneyOf(zscs2);
+  in.cash = MoneyOf(B_rmb);
+  in.bankCard = MoneyOf(B_xyk);
+  in.onAccount = MoneyOf(B_qdgz);
   in.handler = ywy2->currentText();
   in.remark = bz2->text();
   in.sendSms = C_send->isChecked();

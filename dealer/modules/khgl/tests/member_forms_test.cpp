@@ -561,6 +561,95 @@ TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritte
   EXPECT_EQ(f.lb_info->text(), kCardPortFailureText);
 }
 
+// Money is paid to the fen. 100.005 typed as the top-up showed 100.01 still to pay, and paying
+// the 100.01 shown was refused with -0.01 left: only the typed 100.005 balanced, and was
+// credited as 100.005. Now the amount is taken to the fen wherever it is typed, so the amount
+// shown is the one that balances and is credited.
+TEST_P(MemberFormsTest, ATopUpTypedBeyondTheFenIsPaidAndCreditedToTheFen) {
+  AddMember("8001", "苏A1");
+  const QString last = " from CustomerMember_Money where code_id = (select max(code_id) from CustomerMember_Money)";
+  const QString lastPayment = " from Sales_Bill_History where code_id = (select max(code_id) from Sales_Bill_History)";
+  auto open = [](TopUpForm& f) {
+    f.MemberCode = "Z8001";
+    f.L_cardcode->setText("8001");
+    f.L_khmc->setText("苏A1");
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  };
+  Decimal credited;
+  struct Paid {
+    const char* typed;
+    const char* due;
+  };
+  for (const Paid& c :
+       {Paid{"0.005", "0.01"}, Paid{"0.015", "0.02"}, Paid{"1.995", "2.00"}, Paid{"100.005", "100.01"}}) {
+    SCOPED_TRACE(c.typed);
+    {
+      TopUpForm f(TopUpWindow::MemberFile);
+      ASSERT_NO_FATAL_FAILURE(open(f));
+      TypeOver(f.czcs2, c.typed);
+      EXPECT_EQ(f.sq->text(), c.due);
+      QTest::keyClick(f.czcs2, Qt::Key_Return);  // on to the bonus; the amount shows as it is taken
+      EXPECT_EQ(f.czcs2->text(), c.due);
+      TypeOver(f.B_rmb, f.sq->text());  // the clerk pays what the window asks
+      EXPECT_EQ(f.sq->text(), "0.00");
+      vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+      QTest::keyClick(f.B_rmb, Qt::Key_F1);
+      ASSERT_EQ(answers.Texts(), (QStringList{"您确定要充值吗？", "充值成功，确定要打印吗？"}));
+    }
+    const Decimal due = *Decimal::Parse(QString(c.due));
+    credited += due;
+    EXPECT_EQ(Money("select czcs" + last), due);
+    EXPECT_EQ(Money("select zcs" + last), due);
+    EXPECT_EQ(Money("select bcye - scye" + last), due);
+    EXPECT_EQ(Money("select B_rmb" + last), due);
+    EXPECT_EQ(Money("select B_rmb" + lastPayment), due);
+    EXPECT_EQ(Money("select yck from CustomerMember"), credited);
+  }
+
+  // The same rule in every payment box: half a fen typed in cash is a fen, and Up puts the
+  // rest shown into the bank card.
+  {
+    TopUpForm f(TopUpWindow::MemberFile);
+    ASSERT_NO_FATAL_FAILURE(open(f));
+    TypeOver(f.czcs2, "100.005");
+    TypeOver(f.B_rmb, "50.005");
+    EXPECT_EQ(f.sq->text(), "50.00");
+    f.B_xyk->setFocus();
+    QTest::keyClick(f.B_xyk, Qt::Key_Up);
+    EXPECT_EQ(f.B_rmb->text(), "50.01");
+    EXPECT_EQ(f.B_xyk->text(), "50.00");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.B_xyk, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts(), (QStringList{"您确定要充值吗？", "充值成功，确定要打印吗？"}));
+  }
+  credited += Decimal::FromUnits(1000100);  // 100.01
+  EXPECT_EQ(Money("select czcs" + last), Decimal::FromUnits(1000100));
+  EXPECT_EQ(Money("select B_rmb" + lastPayment), Decimal::FromUnits(500100));
+  EXPECT_EQ(Money("select B_xyk" + lastPayment), Decimal(50));
+  EXPECT_EQ(Money("select yck from CustomerMember"), credited);
+
+  // Refused as before, with nothing written: letters, a minus, and an amount that is no fen.
+  struct Refused {
+    const char* typed;
+    const char* message;
+  };
+  for (const Refused& c : {Refused{"1O0", "金额必须是数字！"}, Refused{"-0.005", "【充值金额】不能小于0！"},
+                           Refused{"-5", "【充值金额】不能小于0！"}, Refused{"0.004", "【充值金额】不能为0！"}}) {
+    SCOPED_TRACE(c.typed);
+    TopUpForm f(TopUpWindow::MemberFile);
+    ASSERT_NO_FATAL_FAILURE(open(f));
+    TypeOver(f.czcs2, c.typed);
+    TypeOver(f.B_rmb, c.typed);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(f.B_rmb, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts(), QStringList{c.message});
+  }
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "5");
+  EXPECT_EQ(Money("select yck from CustomerMember"), credited);
+}
+
 TEST_P(MemberFormsTest, TheDetailShowsOneMemberAndTheConsumptionListsOnlyItsCard) {
   const qlonglong id = AddMember("8001", "苏A1", "yck = 88.5, lxr = '王', sr = '1990-05-06'");
   AddMember("8002", "苏A2");
