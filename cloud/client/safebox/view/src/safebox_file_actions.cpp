@@ -79,8 +79,9 @@ bool CSafeBoxChildOfFileDlg::OverTheBox(const std::function<void()>& step, std::
   return m_owner.Manager().LockCount() == locks;
 }
 
-bool CSafeBoxChildOfFileDlg::HeardEveryLock() const {
-  return !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == m_owner.Manager().LockCount();
+bool CSafeBoxChildOfFileDlg::BoxOpenToThePage() const {
+  const CCloudSafeBoxMgr& manager = m_owner.Manager();
+  return !manager.IsLocked() && !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == manager.LockCount();
 }
 
 int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -575,6 +576,8 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked(WPARAM lockMade) {
     int& heard = m_stepsOverTheBox.front().locks;
     heard = std::max(heard, std::min(static_cast<int>(lockMade), locks));
   }
+  // The buttons that act on the box are off while it is locked (the lock's stays on).
+  UpdateToolbar();
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
