@@ -1316,6 +1316,7 @@ TEST_F(MainWindowNetDisk, TheMoveDialogsViewButtonShowsTheTargetFolderOnTheNetDi
 TEST_F(MainWindowNetDisk, TheSafeBoxsDownloadsOpenTheCopyWindowOverTheManager) {
   ASSERT_NE(main->SafeBoxHost(), nullptr);
   skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
+  box.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
   skydesk::CloudFileInfo file;
   file.path = L"/x.txt";
   file.name = L"x.txt";
@@ -1341,6 +1342,7 @@ TEST_F(MainWindowNetDisk, TheSafeBoxsDownloadsOpenTheCopyWindowOverTheManager) {
   CloseCopyProgress();
   box.ResetTransfers();
   box.UpdateListingCache(L"/", {});
+  box.SetKeyForTests(L"");
   std::filesystem::remove_all(target);
 }
 

@@ -253,6 +253,9 @@ class CCloudSafeBoxMgr {
 
   // Read-outs for tests.
   size_t PendingCount() const { return pending_.size(); }
+  // For tests of what runs over the manager without the service behind it: the box as an
+  // accepted password leaves it, holding `key` (only the service can judge a key).
+  void SetKeyForTests(const std::wstring& key) { StoreKey(key); }
 
  private:
   struct CmdState {
