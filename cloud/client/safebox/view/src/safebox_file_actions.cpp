@@ -639,7 +639,10 @@ void CSafeBoxChildOfFileDlg::OpenHistory() {
 
 void CSafeBoxChildOfFileDlg::Lock() {
   m_waitingUploads.clear();
-  m_owner.Manager().Lock();
+  // A box already locked is not locked again (a lock asked for by the engine's notice or a
+  // late refusal while the password page is shown): that would turn the answer to the
+  // password being checked into a stale one, and the box would not open.
+  if (!m_owner.Manager().IsLocked()) m_owner.Manager().Lock();
   ForgetThumbnails();
   if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_PASSWORD, 0);
 }

@@ -1022,6 +1022,47 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
   EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
 }
 
+// The client locks the box and the user enters the password again; while the service checks
+// it, a lock comes: asked of the hidden file page (the engine's notice that the old key
+// ended), the box is already locked and nothing more locks, so the answer opens the box; made
+// by the manager (an account switch), the answer brings no key and the password page stays,
+// with no file page over the locked box.
+TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOverAnOpenBox) {
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(ListedInto(L"/"));
+  const struct {
+    const char* what;
+    std::function<void()> lock;
+    bool opens;
+  } locks[] = {
+      {"the page's lock", [&] { window->RequestLock(); }, true},
+      {"the manager's lock", [&] { manager.Lock(); }, false},
+  };
+  for (const auto& l : locks) {
+    SCOPED_TRACE(l.what);
+    if (window->Page() == skydesk::SAFEBOX_PAGE_FILES) {
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    }
+    // The answer comes a little late: the lock is asked for first.
+    ASSERT_TRUE(standIn.server.SetFault({.method = "Authority.checkPass", .count = 1, .delayMs = 50}));
+    Enter(L"密码pw");
+    ASSERT_EQ(manager.PendingCount(), 1u) << "the password was not sent";
+    l.lock();
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the answer posted has run
+    EXPECT_EQ(manager.IsLocked(), !l.opens);
+    EXPECT_EQ(window->Page(), l.opens ? skydesk::SAFEBOX_PAGE_FILES : skydesk::SAFEBOX_PAGE_PASSWORD);
+    if (l.opens) EXPECT_TRUE(ListedInto(L"/"));
+    ASSERT_TRUE(standIn.server.ClearFaults());
+  }
+  // Entered again, the box opens.
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  EXPECT_FALSE(manager.IsLocked());
+  EXPECT_TRUE(ListedInto(L"/"));
+}
+
 // A slow second click on a row's name waits a second before it opens the rename edit; the box
 // locks within that second, by the client's lock (the password page comes) or by its manager
 // at an account switch (the file page stays shown, its list keeping the focus): no edit
