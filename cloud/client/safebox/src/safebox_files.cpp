@@ -246,6 +246,8 @@ void CCloudSafeBoxMgr::ReadThumbnailList(CmdState& state) {
 }
 
 bool CCloudSafeBoxMgr::RequestThumbnailFiles(const std::vector<std::wstring>& paths, const std::wstring& sizeText) {
+  // The lock cleaned the thumbnail folder: nothing of the box comes back onto the disk.
+  if (!KeyHeldFor(L"RequestThumbnailFiles")) return false;
   std::vector<GroupThumbItem> items;
   for (const auto& path : paths) {
     const CloudFileInfo* file = Cached(path);

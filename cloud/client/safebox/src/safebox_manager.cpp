@@ -111,6 +111,12 @@ void CCloudSafeBoxMgr::FreeData(int kind, void* data, intptr_t value) {
 
 bool CCloudSafeBoxMgr::ReplyWindowAlive() const { return replyWnd_ && IsWindow(replyWnd_); }
 
+bool CCloudSafeBoxMgr::KeyHeldFor(const std::wstring& what) const {
+  if (!IsLocked()) return true;
+  Log(L"[safebox] locked, refused: " + what);
+  return false;
+}
+
 // ---- commands ----
 
 bool CCloudSafeBoxMgr::SendCommand(const Send& send) {
@@ -118,7 +124,7 @@ bool CCloudSafeBoxMgr::SendCommand(const Send& send) {
   // Every file command goes with the key: a locked box sends none of them (whoever asks,
   // whenever the ask was made), and the caller hears false.
   const bool fileCommand = method.rfind(L"SFile.", 0) == 0;
-  if (fileCommand && IsLocked()) return false;
+  if (fileCommand && !KeyHeldFor(method)) return false;
   auto token = std::make_unique<CUserToken>();  // 9 KiB: not on the stack
   token->Fill();
   CSignRequest params;

@@ -62,7 +62,7 @@ std::wstring LastPart(std::wstring path) {
 // ============================================================================
 
 bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, const std::wstring& target) {
-  if (items.empty()) return false;
+  if (items.empty() || !KeyHeldFor(L"DownloadFiles")) return false;
   ResetTransfers();
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
@@ -122,7 +122,8 @@ void CCloudSafeBoxMgr::GetDownloadItems(std::vector<CloudFileInfo>& out) {
   out.insert(out.end(), downloadItems_.begin(), downloadItems_.end());
 }
 
-void CCloudSafeBoxMgr::StartDownloads() {
+bool CCloudSafeBoxMgr::StartDownloads() {
+  if (!KeyHeldFor(L"StartDownloads")) return false;
   std::wstring target, parent;
   std::vector<CloudFileInfo> items;
   {
@@ -157,6 +158,7 @@ void CCloudSafeBoxMgr::StartDownloads() {
   }
   batch_.EndHandOut();
   StopKeepAliveWhenIdle();
+  return true;
 }
 
 void CCloudSafeBoxMgr::HandOut(const GroupTransferItem& item, bool upload) {
@@ -191,7 +193,7 @@ void CCloudSafeBoxMgr::StopKeepAliveWhenIdle() {
 
 int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, const std::wstring& target,
                                   IPreUploadCallback* callback) {
-  if (localPaths.empty() || target.empty()) return 0;
+  if (localPaths.empty() || target.empty() || !KeyHeldFor(L"UploadFiles")) return 0;
   // The callback's answers hold for the box as it was asked: a lock meanwhile (also one the
   // box was opened again after) hands nothing to the engine.
   const int generation = lockGeneration_;

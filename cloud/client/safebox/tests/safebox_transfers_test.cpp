@@ -439,3 +439,70 @@ TEST_F(SafeBoxTransfersTest, AnUploadBatchEndsOnceAfterItsLastFileThoughFilesEnd
     Reports();
   }
 }
+
+// Once the box is locked nothing more goes to the engine, which would get an empty key (or
+// fetch the box's thumbnails back onto the disk the lock cleaned): the walk's files waiting
+// for their hand-out, a new download, an upload and the thumbnails are refused, whoever
+// asks; opened again, the same calls go with the new key.
+TEST_F(SafeBoxTransfersTest, ALockedBoxHandsTheEngineNoTransferAndNoThumbnail) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/d"), 0);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
+  CloudFileInfo folder;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", folder));
+  CloudFileInfo picture;
+  picture.path = L"/d/p.jpg";
+  picture.name = L"p.jpg";
+  picture.nid = 7;
+  picture.size = 3;
+  picture.texts[L"128_128"] = L"http://thumbs.example/p.jpg";
+  manager.UpdateListingCache(L"/d", {picture});
+  const std::wstring down = temp.WidePath("dl");
+  std::filesystem::create_directory(temp.Path("dl"));
+  TempFolder::WriteBytes(temp.Path("up.txt"), "abc");
+  const std::wstring up = temp.WidePath("up.txt");
+  // A walk that ended before the lock: its file waits for StartDownloads.
+  ASSERT_TRUE(manager.DownloadFiles({picture}, down));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+  manager.Lock();
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+
+  const struct {
+    const char* what;
+    std::function<int()> call;  // 0: refused
+  } calls[] = {
+      {"the walk's files", [&] { return manager.StartDownloads() ? 1 : 0; }},
+      {"a download of a file", [&] { return manager.DownloadFiles({picture}, down) ? 1 : 0; }},
+      {"a download of a folder", [&] { return manager.DownloadFiles({folder}, down) ? 1 : 0; }},
+      {"an upload", [&] { return manager.UploadFiles({up}, L"/d", nullptr); }},
+      {"thumbnails", [&] { return manager.RequestThumbnailFiles({L"/d/p.jpg"}, L"128_128") ? 1 : 0; }},
+  };
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.call(), 0) << c.what;
+    EXPECT_TRUE(binding.Transfers().empty()) << c.what << " went to the engine";
+    EXPECT_TRUE(binding.items.empty()) << c.what << " asked the engine for thumbnails";
+    EXPECT_EQ(manager.PendingCount(), 0u) << c.what << " sent a listing";
+  }
+  // What the calls posted is in before this mark: no walk began, no key was kept alive.
+  constexpr UINT kMark = WM_APP + 72;
+  ASSERT_TRUE(PostMessageW(owner.hwnd(), kMark, 0, 0));
+  ASSERT_TRUE(WaitFor(kMark));
+  for (const UINT message : {WM_SAFEBOX_WALK_FOLDER, WM_SAFEBOX_WALK_STEP, WM_SAFEBOX_WALK_DONE,
+                             WM_SAFEBOX_START_TIMER, WM_SAFEBOX_NOTHING_TO_UPLOAD})
+    EXPECT_FALSE(owner.Saw(message)) << "message " << message;
+
+  // Opened again: the thumbnails, a download and an upload go with the new key.
+  Open();
+  EXPECT_TRUE(manager.RequestThumbnailFiles({L"/d/p.jpg"}, L"128_128"));
+  ASSERT_EQ(binding.items.size(), 1u);
+  EXPECT_EQ(binding.items[0].source, L"http://thumbs.example/p.jpg");
+  ASSERT_TRUE(manager.DownloadFiles({picture}, down));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+  EXPECT_TRUE(manager.StartDownloads());
+  ASSERT_EQ(manager.UploadFiles({up}, L"/d", nullptr), 1);
+  const auto handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0].remotePath, L"/d/p.jpg");
+  EXPECT_EQ(handed[1].remotePath, L"/d/up.txt");
+  for (const auto& t : handed) EXPECT_EQ(t.key, manager.GetSafeKey());
+}

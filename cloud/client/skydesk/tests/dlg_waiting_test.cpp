@@ -208,11 +208,15 @@ class InstalledWaitTest : public ::testing::Test {
   void SetUp() override {
     LoadDefaultSkinPackage();
     box.SetBinding(&engine);
+    box.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
     box.UpdateListingCache(L"/", {BoxEntry(L"/A", true), BoxEntry(L"/x.txt", false)});
     box.UpdateListingCache(L"/A", {BoxEntry(L"/A/f.txt", false)});
     InstallFolderListingWaits();
   }
-  void TearDown() override { box.SetBinding(nullptr); }
+  void TearDown() override {
+    box.SetBinding(nullptr);
+    box.SetKeyForTests(L"");  // the process-wide manager is locked again for the next case
+  }
   FileCopyItem Item(const std::wstring& remote, bool folder) {
     FileCopyItem item;
     item.path = box.RemoteToLocalPath(remote);

@@ -1343,6 +1343,7 @@ TEST_F(MainWindowNetDisk, TheMoveDialogsViewButtonShowsTheTargetFolderOnTheNetDi
 TEST_F(MainWindowNetDisk, TheSafeBoxsDownloadsOpenTheCopyWindowOverTheManager) {
   ASSERT_NE(main->SafeBoxHost(), nullptr);
   skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
+  box.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
   skydesk::CloudFileInfo file;
   file.path = L"/x.txt";
   file.name = L"x.txt";
@@ -1368,6 +1369,7 @@ TEST_F(MainWindowNetDisk, TheSafeBoxsDownloadsOpenTheCopyWindowOverTheManager) {
   CloseCopyProgress();
   box.ResetTransfers();
   box.UpdateListingCache(L"/", {});
+  box.SetKeyForTests(L"");
   std::filesystem::remove_all(target);
 }
 

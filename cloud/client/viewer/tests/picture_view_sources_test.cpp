@@ -378,6 +378,7 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   skydesk::CCloudSafeBoxMgr safeBox;
   safeBox.SetBinding(&engine);
   safeBox.SetReplyWindow(replies.GetHWND());
+  safeBox.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
 
   skydesk::CloudFileInfo folder;
   folder.path = L"/pics", folder.name = L"pics", folder.folder = true, folder.nid = 7;
@@ -450,6 +451,7 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   // The picture came and the wait is closing as the box locks: the wait ends as though the
   // picture came, but it is not opened, and no copy of it stays in the cache (one that landed
   // after the lock's clean-up goes too); the viewer goes.
+  safeBox.SetKeyForTests(L"key");  // opened again
   GroupViewer third;
   third.SetSafeBox(1);
   third.SetSafeBoxManager(&safeBox);

@@ -346,6 +346,7 @@ TEST_F(UploadDialogTest, EmptyFolderIsReportedAndTheDialogStays) {
 TEST_F(UploadDialogTest, SafeBoxModeUploadsFreesItsOwnRecordsAndTellsTheSyncState) {
   const std::wstring file = local.File("s.txt", 7);
   host.syncStatus = CDlgGroupUploadProgress::kEngineSyncingStatus;
+  safeBox.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
   auto dialog = Open({file}, safeBox.CacheFolder() + L"/docs", 1);
   ASSERT_TRUE(PumpUntil([&] { return !safeBoxBinding.uploads.empty(); }));
   EXPECT_EQ(safeBoxBinding.uploads[0], L"/docs/s.txt");

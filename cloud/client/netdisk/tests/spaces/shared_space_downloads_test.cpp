@@ -148,6 +148,7 @@ class SafeBoxDownloadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     box.SetBinding(&engine);
+    box.SetKeyForTests(L"key");  // an open box: a locked one hands the engine nothing
     box.UpdateListingCache(L"/", {Entry(L"/A", true), Entry(L"/x.txt", false)});
     box.UpdateListingCache(L"/A", {Entry(L"/A/f.txt", false), Entry(L"/A/b", true)});
     box.UpdateListingCache(L"/A/b", {Entry(L"/A/b/g.txt", false)});

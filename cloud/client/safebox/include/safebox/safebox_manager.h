@@ -206,15 +206,17 @@ class CCloudSafeBoxMgr {
   bool TransportToSafeBox(const std::wstring& destination, const std::vector<std::wstring>& localPaths);
 
   // ---- transfers ----
+  // Like the file commands, none of these hands anything to the engine while the box is
+  // locked (it would go with an empty key): each is false (0) then, whoever calls it.
   // A new download batch of the items (folders are walked first; `target` may be empty).
   bool DownloadFiles(const std::vector<CloudFileInfo>& items, const std::wstring& target);
   // Lists the next folder of the walk (the file list calls it on WM_SAFEBOX_WALK_STEP).
   void WalkNextFolder();
   // Hands the walked files to the engine (the file list calls it on WM_SAFEBOX_WALK_DONE).
-  void StartDownloads();
+  bool StartDownloads();
   void GetDownloadItems(std::vector<CloudFileInfo>& out);
-  // 1 when a batch was started (also an empty one); 0 for nothing selected, an abort, or a
-  // lock while the callback was asked (nothing goes to the engine then).
+  // 1 when a batch was started (also an empty one); 0 for nothing selected, an abort, a
+  // locked box, or a lock while the callback was asked (nothing goes to the engine then).
   int UploadFiles(const std::vector<std::wstring>& localPaths, const std::wstring& target,
                   IPreUploadCallback* callback);
   // From the engine binding's callback thread, for every event 4501.
@@ -228,6 +230,8 @@ class CCloudSafeBoxMgr {
   bool GetCachedFileInfo(const std::wstring& path, CloudFileInfo& out) const;
   bool GetCachedChildren(const std::wstring& folder, std::vector<CloudFileInfo>& out) const;
   void MarkForRefresh(const std::wstring& folder);
+  // Hands the engine the cached thumbnail addresses of the files to fetch into the cache
+  // folder; false while the box is locked (nothing is fetched onto the disk then).
   bool RequestThumbnailFiles(const std::vector<std::wstring>& paths, const std::wstring& sizeText);
   void UpdateListingCache(const std::wstring& folder, const std::vector<CloudFileInfo>& entries);
 
@@ -249,6 +253,9 @@ class CCloudSafeBoxMgr {
 
   // Read-outs for tests.
   size_t PendingCount() const { return pending_.size(); }
+  // For tests of what runs over the manager without the service behind it: the box as an
+  // accepted password leaves it, holding `key` (only the service can judge a key).
+  void SetKeyForTests(const std::wstring& key) { StoreKey(key); }
 
  private:
   struct CmdState {
@@ -282,6 +289,10 @@ class CCloudSafeBoxMgr {
     return true;
   }
   bool ReplyWindowAlive() const;
+  // The one check of everything that needs the key, a command to the service or work handed
+  // to the engine (transfers, thumbnails): false while the box is locked (the refusal is
+  // logged with `what`), and the caller then sends or hands out nothing.
+  bool KeyHeldFor(const std::wstring& what) const;
   int DispatchReply(CmdState& state);
   bool ParseResult(CloudCmd& command, int& code);
   bool ParsePasswordResult(CloudCmd& command, int& code);

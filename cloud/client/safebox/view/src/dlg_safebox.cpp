@@ -367,7 +367,10 @@ void CSafeBoxChildOfCommonDlg::OnPasswordResult(int code) {
   ShowPasswordError(text);
   if (code == 0) {
     SetControlText(kPassword, L"");
-    if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_FILES, 0);
+    // An accepted password whose answer brought no key (the box was locked while it was
+    // checked) leaves the password page: the file page never shows a locked box.
+    if (m_owner.GetHWND() != nullptr && !m_owner.Manager().IsLocked())
+      PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_FILES, 0);
     return;
   }
   if (NeedsWebVerification(code) && m_owner.GetHWND() != nullptr)

@@ -79,8 +79,9 @@ bool CSafeBoxChildOfFileDlg::OverTheBox(const std::function<void()>& step, std::
   return m_owner.Manager().LockCount() == locks;
 }
 
-bool CSafeBoxChildOfFileDlg::HeardEveryLock() const {
-  return !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == m_owner.Manager().LockCount();
+bool CSafeBoxChildOfFileDlg::BoxOpenToThePage() const {
+  const CCloudSafeBoxMgr& manager = m_owner.Manager();
+  return !manager.IsLocked() && !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == manager.LockCount();
 }
 
 int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -575,6 +576,8 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked(WPARAM lockMade) {
     int& heard = m_stepsOverTheBox.front().locks;
     heard = std::max(heard, std::min(static_cast<int>(lockMade), locks));
   }
+  // The buttons that act on the box are off while it is locked (the lock's stays on).
+  UpdateToolbar();
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
@@ -636,7 +639,10 @@ void CSafeBoxChildOfFileDlg::OpenHistory() {
 
 void CSafeBoxChildOfFileDlg::Lock() {
   m_waitingUploads.clear();
-  m_owner.Manager().Lock();
+  // A box already locked is not locked again (a lock asked for by the engine's notice or a
+  // late refusal while the password page is shown): that would turn the answer to the
+  // password being checked into a stale one, and the box would not open.
+  if (!m_owner.Manager().IsLocked()) m_owner.Manager().Lock();
   ForgetThumbnails();
   if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_PASSWORD, 0);
 }

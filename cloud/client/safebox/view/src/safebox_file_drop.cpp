@@ -50,7 +50,7 @@ int CSafeBoxChildOfFileDlg::TakeDrop(COleDataObject* data, const std::wstring& f
                                      const std::vector<std::wstring>& pending) {
   CCloudSafeBoxMgr& manager = m_owner.Manager();
   std::wstring target;
-  if (effect == DROPEFFECT_NONE || !manager.LocalToRemotePath(folder, target)) return 0;
+  if (effect == DROPEFFECT_NONE || !BoxOpenToThePage() || !manager.LocalToRemotePath(folder, target)) return 0;
   DroppedFileList items = ReadDroppedFiles(data);
   const bool fromList = items.files.empty() && !pending.empty();
   if (fromList) {

@@ -572,9 +572,11 @@ std::vector<std::wstring> CSafeBoxChildOfFileDlg::SelectedRemotePaths() {
 
 void CSafeBoxChildOfFileDlg::UpdateToolbar() {
   if (GetControl(kSort) == nullptr || GetControl(kView) == nullptr) return;
-  const bool usable = m_nListState == SAFEBOX_LIST_ROWS || m_nListState == SAFEBOX_LIST_EMPTY;
+  const bool shown = m_nListState == SAFEBOX_LIST_ROWS || m_nListState == SAFEBOX_LIST_EMPTY;
+  const bool usable = shown && BoxOpenToThePage();
   const size_t selected = usable ? GetSelectedKeys().size() : 0;
-  for (int id : {kSort, kView, kAdd, kLock}) SetControlEnabled(id, usable);
+  for (int id : {kSort, kView, kAdd}) SetControlEnabled(id, usable);
+  SetControlEnabled(kLock, shown);
   SetControlEnabled(kDownload, usable && selected > 0);
   SetControlEnabled(kMoveOut, usable && selected > 0);
   SetControlEnabled(kOpen, usable && selected == 1);
@@ -652,6 +654,7 @@ void CSafeBoxChildOfFileDlg::OnOpenItem(WPARAM how, LPARAM posted) {
     }
     local = m_list.GetItemName(row).GetString();
   }
+  if (!BoxOpenToThePage()) return;  // the row was taken: a locked box opens nothing
   std::wstring remote;
   CloudFileInfo info;
   if (!m_owner.Manager().LocalToRemotePath(local, remote) || !m_owner.Manager().GetCachedFileInfo(remote, info))
@@ -739,7 +742,7 @@ void CSafeBoxChildOfFileDlg::ShowMenu(int buttonId) {
 }
 
 void CSafeBoxChildOfFileDlg::ShowContextMenu() {
-  if (m_nListState != SAFEBOX_LIST_ROWS && m_nListState != SAFEBOX_LIST_EMPTY) return;
+  if ((m_nListState != SAFEBOX_LIST_ROWS && m_nListState != SAFEBOX_LIST_EMPTY) || !BoxOpenToThePage()) return;
   const size_t records = SelectedRemotePaths().size();
   HMENU menu = CreatePopupMenu();
   auto add = [&](UINT id, const wchar_t* text) {
@@ -864,7 +867,7 @@ void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
 
 void CSafeBoxChildOfFileDlg::OnCommand(int command, LPARAM arg) {
   (void)arg;
-  if (command != VIEWCMD_LOCK && !HeardEveryLock()) return;
+  if (command != VIEWCMD_LOCK && !BoxOpenToThePage()) return;
   switch (command) {
     case VIEWCMD_SORT_ASCENDING:
     case VIEWCMD_SORT_DESCENDING:

@@ -1022,6 +1022,47 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
   EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
 }
 
+// The client locks the box and the user enters the password again; while the service checks
+// it, a lock comes: asked of the hidden file page (the engine's notice that the old key
+// ended), the box is already locked and nothing more locks, so the answer opens the box; made
+// by the manager (an account switch), the answer brings no key and the password page stays,
+// with no file page over the locked box.
+TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOverAnOpenBox) {
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(ListedInto(L"/"));
+  const struct {
+    const char* what;
+    std::function<void()> lock;
+    bool opens;
+  } locks[] = {
+      {"the page's lock", [&] { window->RequestLock(); }, true},
+      {"the manager's lock", [&] { manager.Lock(); }, false},
+  };
+  for (const auto& l : locks) {
+    SCOPED_TRACE(l.what);
+    if (window->Page() == skydesk::SAFEBOX_PAGE_FILES) {
+      dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+      ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    }
+    // The answer comes a little late: the lock is asked for first.
+    ASSERT_TRUE(standIn.server.SetFault({.method = "Authority.checkPass", .count = 1, .delayMs = 50}));
+    Enter(L"密码pw");
+    ASSERT_EQ(manager.PendingCount(), 1u) << "the password was not sent";
+    l.lock();
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the answer posted has run
+    EXPECT_EQ(manager.IsLocked(), !l.opens);
+    EXPECT_EQ(window->Page(), l.opens ? skydesk::SAFEBOX_PAGE_FILES : skydesk::SAFEBOX_PAGE_PASSWORD);
+    if (l.opens) EXPECT_TRUE(ListedInto(L"/"));
+    ASSERT_TRUE(standIn.server.ClearFaults());
+  }
+  // Entered again, the box opens.
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  EXPECT_FALSE(manager.IsLocked());
+  EXPECT_TRUE(ListedInto(L"/"));
+}
+
 // A slow second click on a row's name waits a second before it opens the rename edit; the box
 // locks within that second, by the client's lock (the password page comes) or by its manager
 // at an account switch (the file page stays shown, its list keeping the focus): no edit
@@ -1648,6 +1689,95 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
   PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, static_cast<LPARAM>(HandListHoverFolder(key)));
   ASSERT_TRUE(ListedInto(L"/a"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
+}
+
+// The manager locks while the file page is shown (an account switch, another window): the
+// page stays, its rows still on the screen, once the lock's notice has been handled. A key or
+// a click there asks nothing, opens no edit, menu, picker or window over the locked box and
+// sends or hands out nothing; the lock button still locks, and the box opens again from the
+// password page.
+TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileCommand) {
+  PutInSafeBox("a.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  host.answers = {IDYES};
+  host.menuChoice = skydesk::VIEWCMD_DELETE;
+  host.downloadChoice = temp.WidePath("down");
+  host.onDialog = [](CComSkinDialog& dialog) { dialog.EndDialog(IDCANCEL); };
+  const std::wstring dropped = temp.WidePath("d.txt");
+  TempFolder::WriteBytes(temp.Path("d.txt"), "dropped");
+  Select({L"a.txt"});
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  ASSERT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
+  // The buttons that act on the box are off (a person cannot click them); the lock's stays on.
+  for (const int id : {CSafeBoxChildOfFileDlg::kAdd, CSafeBoxChildOfFileDlg::kDownload, CSafeBoxChildOfFileDlg::kOpen,
+                       CSafeBoxChildOfFileDlg::kMoveOut, CSafeBoxChildOfFileDlg::kSort, CSafeBoxChildOfFileDlg::kView})
+    EXPECT_FALSE(Files().GetControl(id)->IsEnabled()) << "button " << id;
+  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kLock)->IsEnabled());
+
+  const auto pressOnTheList = [&](Qt::Key key) {
+    RECT shown{};  // the rows drawn, as on the screen
+    GetClientRect(Files().List().GetSafeHwnd(), &shown);
+    Files().List().Layout(0, -1);
+    Files().List().Draw(shown);
+    SetFocus(Files().List().GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(Hwnd(), key);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } acts[] = {
+      {"Delete", [&] { pressOnTheList(Qt::Key_Delete); }},
+      {"a double click on the row",
+       [&] {
+         RECT row{};
+         ASSERT_TRUE(AtRow(L"a.txt", [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
+         dlgtest::DoubleClick(Files().List().GetSafeHwnd(),
+                              MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+       }},
+      {"F2", [&] { pressOnTheList(Qt::Key_F2); }},
+      {"the row's right-click", [&] { ASSERT_NO_FATAL_FAILURE(RightClickRow(L"a.txt")); }},
+      {"a file dropped from another program",
+       [&] {
+         CFileListCtrlEx& list = Files().List();
+         RECT row{};
+         ASSERT_TRUE(AtRow(L"a.txt", [&](int at) { return list.GetItemRect(at, &row) != FALSE; }));
+         const CPoint at((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+         std::unique_ptr<COleDataObject> data(ShellFiles({dropped}));
+         list.OnDropEx(&list, data.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, at);
+       }},
+  };
+  for (const auto& a : acts) {
+    SCOPED_TRACE(a.what);
+    Select({L"a.txt"});
+    a.act();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the key or the click posted has run
+    EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
+    EXPECT_EQ(host.menusShown, 0);
+    EXPECT_EQ(host.dialogsRun, 0);
+    EXPECT_TRUE(host.downloadStarts.empty()) << "a folder picker came";
+    EXPECT_FALSE(RenameEditShown());
+    EXPECT_TRUE(binding.Transfers().empty());
+    EXPECT_EQ(manager.PendingCount(), 0u);
+    if (RenameEditShown()) dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Escape);  // the edit has the focus
+    host.messages.clear();
+    host.menusShown = host.dialogsRun = 0;
+    host.downloadStarts.clear();
+  }
+  host.onDialog = nullptr;
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
+
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
+  // Open again, the same key asks its question.
+  host.answers = {IDNO};
+  Select({L"a.txt"});
+  pressOnTheList(Qt::Key_Delete);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+  EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
 }
 
 // An upload is checked against the names its folder holds on the service, not only against

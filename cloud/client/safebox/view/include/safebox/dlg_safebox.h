@@ -143,9 +143,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void UpdateToolbar();
   // Posts a view command to the page.
   void PostCommand(int command, LPARAM arg = 0);
-  // A view command as it comes off the queue. One posted before a lock the page has not yet
-  // heard of (a menu pick, a key, another window's post) offered what the box held then and
-  // does nothing; a lock always locks.
+  // A view command as it comes off the queue. While the box is locked, and for one posted
+  // before a lock the page has not yet heard of (a menu pick, a key, another window's post:
+  // it offered what the box held then), it does nothing; a lock always locks.
   void OnCommand(int command, LPARAM arg);
   // The toolbar's buttons as the user would press them.
   void OnToolbarButton(int id);
@@ -273,9 +273,11 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // False when the box locked meanwhile, also when it was opened again before the step ended:
   // nothing the step named may happen then.
   bool OverTheBox(const std::function<void()>& step, std::function<void()> close);
-  // The page's own step began at the manager's last lock: false while a lock's notice is
-  // still on its way to the page.
-  bool HeardEveryLock() const;
+  // The box is open as far as the page can tell: the manager holds a key and the page's own
+  // step began at its last lock (no lock's notice is still on its way to the page). Otherwise
+  // the page takes no file command: no key, click, menu, drag or drop acts on the box (the
+  // file page stays shown after the manager's own lock, at an account switch).
+  bool BoxOpenToThePage() const;
   // A question about what the box holds or is to take: a lock while it stands takes it off
   // the screen as if closed, and the answer is then 0 (nothing it named may happen), also
   // when the box was opened again before the answer.
