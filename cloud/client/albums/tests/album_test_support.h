@@ -116,16 +116,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
 inline bool Drawn(HWND window, const std::vector<const CBaseListCtrl*>& lists = {}) {
   for (const CBaseListCtrl* list : lists)
     if (IsWindowVisible(list->GetSafeHwnd()) && !list->IsDrawIdle()) return false;
-  std::vector<HWND> tree{window};
-  auto collect = [](HWND child, LPARAM out) -> BOOL {
-    reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
-    return TRUE;
-  };
-  EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&tree));
-  for (HWND h : tree)
-    if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return false;
-  MSG msg{};
-  return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  return win::testing::Painted(window);
 }
 
 // Handles whatever is queued now (and what that posts), without waiting for more.

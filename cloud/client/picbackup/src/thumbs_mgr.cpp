@@ -109,9 +109,22 @@ void CThumbsMgr::CreateThumbFile(const Request& request) {
   const auto begun = std::chrono::steady_clock::now();
   bool written = false;
   if (!result.thumbPath.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(result.thumbPath)).parent_path(), ec);
-    written = skydesk::SaveReducedJpeg(CString(request.path), CString(result.thumbPath));
+    // Named by content: one made for another picture of the same content is this one's as
+    // well, and is not written again under a view that may be reading it. A new one is
+    // written beside its name and put in place whole, so no reader finds one half written.
+    written = FileExists(result.thumbPath);
+    if (!written) {
+      const std::filesystem::path target(win::WideToUtf8(result.thumbPath));
+      const std::wstring part = result.thumbPath + L".part";
+      std::error_code ec;
+      std::filesystem::create_directories(target.parent_path(), ec);
+      written = skydesk::SaveReducedJpeg(CString(request.path), CString(part.c_str()));
+      if (written) std::filesystem::rename(std::filesystem::path(win::WideToUtf8(part)), target, ec);
+      if (!written || ec) {
+        std::filesystem::remove(std::filesystem::path(win::WideToUtf8(part)), ec);
+        written = false;
+      }
+    }
   }
   if (!written)
     PicLog(L"[ThumbsCreate.Mgr] CreateThumbFile failed: [%s|%s]", request.path.c_str(), result.thumbPath.c_str());

@@ -108,3 +108,36 @@ TEST(ThumbsMgr, ACancelDropsExactlyTheRequestsWaitingWhenItWasIssued) {
     for (const ThumbResult& result : results) EXPECT_EQ(result.key.substr(0, 3), L"new");
   }
 }
+
+// Pictures of one content share one thumbnail, written once: a view may be reading it when
+// the second picture's is asked for. Nothing half made is left beside it.
+TEST(ThumbsMgr, PicturesOfOneContentShareOneThumbnailWrittenOnce) {
+  namespace fs = std::filesystem;
+  MakeGuiOnThisThread();
+  TempFolder dir;
+  WriteJpeg(dir.Path("a.jpg"), Jpeg(600, 300));
+  fs::copy_file(dir.Path("a.jpg"), dir.Path("copy.jpg"));
+  Collector collector;
+  CThumbsMgr maker;
+  maker.Configure(Wide(dir.Path("thumbs")), collector.Sink());
+  maker.Start();
+  maker.RequestThumb(L"a", Wide(dir.Path("a.jpg")));
+  const ThumbResults first = collector.WaitFor(1);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_FALSE(first[0].thumbPath.empty());
+  const fs::path thumb(win::WideToUtf8(first[0].thumbPath));
+  const auto made = fs::last_write_time(thumb) - std::chrono::hours(1);
+  fs::last_write_time(thumb, made);
+
+  maker.RequestThumb(L"copy", Wide(dir.Path("copy.jpg")));
+  const ThumbResults results = collector.WaitFor(2);
+  maker.Stop();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].key, L"copy");
+  EXPECT_EQ(results[1].thumbPath, first[0].thumbPath);
+  EXPECT_EQ(fs::last_write_time(thumb), made) << "written again";
+  EXPECT_EQ(SizeOf(results[1].thumbPath), std::make_pair(512, 256));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(thumb.parent_path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{thumb.filename().string()});
+}

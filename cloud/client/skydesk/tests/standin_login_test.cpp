@@ -906,11 +906,11 @@ TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   EXPECT_TRUE(main->IsButtonChecked(CTaveloDlg::kTabNetDisk));
   ASSERT_NE(main->NetDiskView(), nullptr);
   EXPECT_EQ(main->CurrentView(), main->NetDiskView()->GetHWND());
-  for (int i = 0; i < 30; ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Drawn: the disk listed, its list (which draws on a thread of its own) and the window painted.
+  CDlgNetDisk& disk = *main->NetDiskView();
+  EXPECT_TRUE(PumpFor([&] {
+    return disk.IsUpdateDone() && !disk.IsRefreshing() && disk.List().IsDrawIdle() && win::testing::Painted(hwnd);
+  }, 30)) << "the window never finished drawing";
   // On a display, SKYDESK_TEST_HOLD keeps the window up for that many seconds to be looked at.
   if (const char* hold = std::getenv("SKYDESK_TEST_HOLD")) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(hold));

@@ -25,6 +25,8 @@
 #include "win/user.h"
 #include "win/window.h"
 #include "win/testing/pictures.h"
+#include "win/testing/recording.h"
+#include "win/testing/wait.h"
 
 namespace fs = std::filesystem;
 using viewer_test::PumpFor;
@@ -96,6 +98,8 @@ class PictureViewTest : public ::testing::Test {
     return paths;
   }
   std::wstring Preview(int i) { return W(dir / ("preview" + std::to_string(i) + ".png")); }
+  // Every report handed to the viewer has been decoded, and what came of it is on the window.
+  static bool Settled(TestViewer& v) { return v.IsLoaderIdle() && win::testing::Painted(v.GetHWND()); }
   void ReportAll(TestViewer& v, int n) {
     for (int i = 0; i < n; ++i) v.OnThumbnailReady(v.GetPictureList()[i], Preview(i));
   }
@@ -204,7 +208,7 @@ TEST_F(PictureViewTest, APictureFirstReportedWithoutPreviewKeepsShowingTheErrorP
   OpenAt(v, paths, 0, false);
   v.OnThumbnailReady(paths[0], L"");
   v.OnThumbnailReady(paths[0], Preview(0));  // later reports do not replace the first
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(v); }));
   EXPECT_FALSE(v.ShowsPicture());
   EXPECT_FALSE(v.HasDecodedPreview(paths[0]));
   // A damaged preview file shows the error picture too, without hanging the loader.
@@ -212,7 +216,7 @@ TEST_F(PictureViewTest, APictureFirstReportedWithoutPreviewKeepsShowingTheErrorP
   { std::FILE* f = std::fopen(damaged.c_str(), "wb"); std::fputs("\x89PNG\r\n garbage", f); std::fclose(f); }
   v.OnThumbnailReady(paths[1], W(damaged));
   v.Key(VK_RIGHT);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(v); }));
   EXPECT_EQ(v.GetCurrentIndex(), 1);
   EXPECT_FALSE(v.ShowsPicture());
 }
@@ -318,12 +322,22 @@ TEST_F(PictureViewTest, TheInstallOfferIsAskedOnceASecondAfterOpeningWithTheView
   CDlgPictureView::SetInstallPrompt([&](HWND viewer) { asked.push_back(viewer); });
   const auto paths = Pictures(2);
   TestViewer v;
-  const DWORD opened = GetTickCount();
+  win::ManualClock clock(100000);
   OpenAt(v, paths, 0);
+  ASSERT_TRUE(PumpUntil([&] { return v.IsLoaderIdle(); }));  // no send of the loader's left to time out
+  clock.Advance(CDlgPictureView::kInstallPromptMs - 1);
+  viewer_test::PumpAll();
+  EXPECT_TRUE(asked.empty()) << "asked before its second";
+  clock.Advance(1);
   ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
-  EXPECT_GE(GetTickCount() - opened, CDlgPictureView::kInstallPromptMs - 50);
   EXPECT_EQ(asked, std::vector<HWND>{v.GetHWND()});
-  PumpFor(CDlgPictureView::kInstallPromptMs + 200);  // the timer went with its expiry
+  // The timer went with its expiry: once a timer of the test's own, due after the offer's
+  // next expiry, has fired, a timer left running would have asked again.
+  win::testing::RecordingWindow watch({.style = WS_POPUP, .keeps = [](UINT m) { return m == WM_TIMER; }});
+  ASSERT_NE(SetTimer(watch.hwnd, 1, CDlgPictureView::kInstallPromptMs + 10, nullptr), 0u);
+  clock.Advance(CDlgPictureView::kInstallPromptMs + 10);
+  ASSERT_TRUE(PumpUntil([&] { return watch.Saw(WM_TIMER); }));
+  KillTimer(watch.hwnd, 1);
   EXPECT_EQ(asked.size(), 1u);
   CDlgPictureView::SetInstallPrompt(nullptr);
 }
@@ -460,7 +474,7 @@ TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
   error.PutText(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits, L"空间不足");
   error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, W(dir / "other.jpg"));
   v.OnTaskProgress(100, error);  // about another file
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntil([&] { return win::testing::Painted(wait.GetHWND()); }));  // what it posted is handled
   EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kWaiting);
   error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, paths[0]);
   v.OnTaskProgress(100, error);
@@ -558,9 +572,11 @@ TEST_F(DownloadWaitTest, EscPressedDuringTheModalRunCancelsIt) {
 // (Xvfb) the window stays up for VIEWER_HOLD_MS so that it can be grabbed from outside.
 namespace {
 
-bool SaveSurface(HWND hwnd, const fs::path& file) {
-  PumpFor(300);
-  const QImage surface = win::SurfaceOf(hwnd);
+// Once the shown picture is decoded and on the window.
+bool SaveSurface(TestViewer& v, const fs::path& file) {
+  if (!PumpUntil([&] { return v.ShowsPicture() && v.IsLoaderIdle() && win::testing::Painted(v.GetHWND()); }, 60000))
+    return false;
+  const QImage surface = win::SurfaceOf(v.GetHWND());
   return !surface.isNull() && surface.save(QString::fromStdString(file.string()), "PNG");
 }
 
@@ -572,14 +588,14 @@ PICTURE_F(PictureViewTest, PictureWhenAsked) {
   const auto paths = Pictures(20, 1200, 800);
   TestViewer v(true);
   OpenAt(v, paths, 3);
-  EXPECT_TRUE(SaveSurface(v.GetHWND(), out / "viewer_first.png"));
+  EXPECT_TRUE(SaveSurface(v, out / "viewer_first.png"));
   v.Key(VK_RIGHT);
   v.Key(VK_RIGHT);
   ASSERT_TRUE(PumpUntil([&] { return v.HasDecodedPreview(paths[5]) && v.ShowsPicture(); }));
   TNotifyUI click;
   click.pSender = v.GetControl(CDlgPictureView::kTurnRight);
   v.Notify(click);
-  EXPECT_TRUE(SaveSurface(v.GetHWND(), out / "viewer_turned.png"));
+  EXPECT_TRUE(SaveSurface(v, out / "viewer_turned.png"));
   if (const char* hold = std::getenv("VIEWER_HOLD_MS")) PumpFor(static_cast<DWORD>(std::atoi(hold)));
 }
 

@@ -13,6 +13,7 @@
 #include "win/device_notices.h"
 #include "win/error.h"
 #include "win/sync.h"
+#include "win/testing/wait.h"
 #include "win/time.h"
 
 namespace {
@@ -146,10 +147,10 @@ TEST_F(DeviceNotify, AnEventFromAnotherThreadIsHandledOnTheWindowsThread) {
     win::devices::InjectUdevEvent(Phone("add"));
     done = true;
   });
-  for (int i = 0; i < 1000 && !done; ++i) {
-    win::test::Pump();
-    Sleep(2);
-  }
+  // The source waits in a send to the window until this thread answers it: answer until it
+  // is through, and only then join it.
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return done.load(); }, std::chrono::seconds(60), win::test::Pump))
+      << "the event never came through";
   source.join();
   ASSERT_EQ(g_heard.size(), 1u);
   EXPECT_EQ(g_heard[0].thread, GetCurrentThreadId());

@@ -359,6 +359,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // Takes and clears the pending requests (what the drawing thread does at a pass's start).
   void TakePendingRequests(bool* relayout, bool* resort);
   HANDLE GetDrawEvent() const { return drawLoop.WakeEvent(); }
+  // The drawing thread has no redraw asked of it and runs no pass: what was asked is on the
+  // window once the window thread has painted it.
+  bool IsDrawIdle() const { return drawLoop.Idle(); }
 
   // Lets callers make several calls as one step.
   void LockItems() { itemLock.Lock(); }

@@ -134,14 +134,16 @@ Gdiplus::Image* CDlgPictureBackupView::GetThumbImage(const std::wstring& key) {
   return nullptr;
 }
 
-PictureViewerRunner MakePictureBackupViewerRunner(picbackup::CPictureBackupManager& manager) {
-  return [&manager](HWND owner, const std::vector<CString>& keys, const CString& current) {
+PictureViewerRunner MakePictureBackupViewerRunner(picbackup::CPictureBackupManager& manager,
+                                                  std::function<void(CDlgPictureBackupView&)> opened) {
+  return [&manager, opened = std::move(opened)](HWND owner, const std::vector<CString>& keys, const CString& current) {
     CDlgPictureBackupView viewer(manager, owner);
     std::vector<std::wstring> list;
     list.reserve(keys.size());
     for (const CString& key : keys) list.emplace_back(key.GetString());
     viewer.SetPictureList(list);
     viewer.SetCurrentPicture(current.GetString());
+    if (opened) opened(viewer);
     viewer.DoModal();
     return CString(viewer.CDlgPictureView::GetCurrentPicture().c_str());
   };

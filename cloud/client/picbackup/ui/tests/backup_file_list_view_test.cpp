@@ -463,10 +463,26 @@ PICTURE_F(PictureBackupViewTest, PictureWhenAsked) {
     for (int row = 0; row < 4; ++row) List().SetRowUploadState(row, true, row == 0 ? 100 : row * 30);
   }
   view->RefreshThumbs();
-  PumpUntil([&] { return false; }, 1500);
+  // Each row has its thumbnail (the thumbnail pass, the loader and the put in the list come
+  // one after the other) and the list has drawn them.
+  auto thumbsShown = [&] {
+    if (view->QueuedKeyCount() != 0 || !List().IsDrawIdle()) return false;
+    skydesk::CPhotoRowsLock hold(List());
+    for (int row = 0; row < List().GetItemCount(1, 1); ++row)
+      if (List().GetCellImage(row, 0) == nullptr) return false;
+    return true;
+  };
+  ASSERT_TRUE(picbackup_ui_test::PumpUntilDrawn(List().GetSafeHwnd(), thumbsShown)) << [&] {
+    std::ostringstream rows;  // the rows still without a thumbnail, and whether one was made for them
+    skydesk::CPhotoRowsLock hold(List());
+    for (int row = 0; row < List().GetItemCount(1, 1); ++row)
+      if (List().GetCellImage(row, 0) == nullptr)
+        rows << " " << row << (view->GetThumbPath(List().GetRowKey(row)).IsEmpty() ? "" : " (made)");
+    return "queued " + std::to_string(view->QueuedKeyCount()) + ", rows without one:" + rows.str();
+  }();
   List().Relayout(0, -1);
   RedrawWindow(List().GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  PumpUntil([&] { return false; }, 300);
+  ASSERT_TRUE(picbackup_ui_test::PumpUntilDrawn(List().GetSafeHwnd(), [&] { return List().IsDrawIdle(); }));
   win::SurfaceOf(List().GetSafeHwnd()).save(QString::fromUtf8((std::string(folder) + "/backup_grid.png").c_str()), "PNG");
 }
 

@@ -108,22 +108,28 @@ TEST_F(PictureBackupViewerTest, StripThumbnailsComeFromTheThumbnailMaker) {
 PICTURE_F(PictureBackupViewerTest, PictureWhenAsked) {
   if (picbackup_ui_test::ShotsFolder() == nullptr) GTEST_SKIP() << "PICBACKUP_TEST_SHOTS names no folder";
   picbackup_ui_test::RecordingParent owner;
+  CDlgPictureBackupView* shown = nullptr;
   bool shot = false;
-  // Once the viewer shows, a picture of it, then it closes.
+  // Once the viewer shows, with its picture and the strip's thumbnails, a picture of it, then
+  // it closes.
   owner.onMessage = [&](const picbackup_ui_test::RecordingParent::Posted&) {
     const HWND viewer = CDlgPictureView::FindPictureViewWindow();
     if (viewer == nullptr) {
       PostMessageW(owner.hwnd, WM_USER + 7, 0, 0);
       return;
     }
-    picbackup_ui_test::PumpUntil([] { return false; }, 1500);
-    picbackup_ui_test::SaveShot(viewer, "backup_viewer.png");
-    shot = true;
+    auto loaded = [&] {
+      return shown != nullptr && shown->GetShownBitmap() != nullptr && shown->IsLoaderIdle() &&
+             shown->GetThumbImage(a) != nullptr && shown->GetThumbImage(b) != nullptr;
+    };
+    picbackup_ui_test::SaveShot(viewer, "backup_viewer.png", loaded);
+    shot = !::testing::Test::HasFatalFailure();
     PostMessageW(viewer, WM_CLOSE, 0, 0);
   };
   PostMessageW(owner.hwnd, WM_USER + 7, 0, 0);
-  const CString last = MakePictureBackupViewerRunner(*bench.manager)(owner.hwnd, {CString(a.c_str()), CString(b.c_str())},
-                                                                      CString(b.c_str()));
+  auto opened = [&](CDlgPictureBackupView& viewer) { shown = &viewer; };
+  const CString last = MakePictureBackupViewerRunner(*bench.manager, opened)(
+      owner.hwnd, {CString(a.c_str()), CString(b.c_str())}, CString(b.c_str()));
   owner.onMessage = nullptr;
   EXPECT_TRUE(shot);
   EXPECT_EQ(std::wstring(last.GetString()), b);

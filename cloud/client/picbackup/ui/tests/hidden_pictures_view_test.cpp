@@ -339,9 +339,11 @@ PICTURE_F(PictureBackupHiddenViewTest, PictureWhenAsked) {
   view->List().SortItem(0, false);
   view->List().SelectItem(1, true, false);
   SendMessageW(view->GetHWND(), CViewPictureBackupHide::kMsgSelectionChanged, 0, 0);
-  PumpUntil([] { return false; }, 500);
+  // The list sorts and draws on a thread of its own.
+  auto listDrawn = [&] { return view->List().IsDrawIdle(); };
+  ASSERT_TRUE(picbackup_ui_test::PumpUntilDrawn(view->GetHWND(), listDrawn));
   RedrawWindow(view->GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(picbackup_ui_test::PumpUntilDrawn(view->GetHWND(), listDrawn));
   win::SurfaceOf(view->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/ignored_window.png").c_str()), "PNG");
 }
 

@@ -1,5 +1,6 @@
 // What the picture backup list tests share: a parent window that records what is posted
-// to it, a pump of this thread's messages and UTF-8 views of texts.
+// to it, a pump of this thread's messages, the wait for a window drawn before a picture of
+// it, and UTF-8 views of texts.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -55,12 +56,25 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
   return win::testing::PumpUntil(done, std::chrono::milliseconds(ms), Pump);
 }
 
-// Redraws the window after a moment and saves what it shows as <shots>/<name>.
-inline void SaveShot(HWND hwnd, const char* name) {
-  PumpUntil([] { return false; }, 300);
+// Pumps Qt's events and this thread's messages until the window is drawn
+// (win::testing::Painted) and `ready` holds (what draws on threads of its own, or loads
+// what is shown, has done so); false after `ms`.
+inline bool PumpUntilDrawn(HWND hwnd, const std::function<bool()>& ready = {}, int ms = 60000) {
+  return win::testing::PumpUntil([&] { return (!ready || ready()) && win::testing::Painted(hwnd); },
+                                 std::chrono::milliseconds(ms), [] {
+                                   QCoreApplication::processEvents();
+                                   Pump();
+                                 });
+}
+
+// The window drawn (with `ready`, as PumpUntilDrawn), redrawn whole and drawn again, saved
+// as <shots>/<name>.
+inline void SaveShot(HWND hwnd, const char* name, const std::function<bool()>& ready = {}) {
+  ASSERT_TRUE(PumpUntilDrawn(hwnd, ready)) << name;
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpUntil([] { return false; }, 200);
-  win::SurfaceOf(hwnd).save(QString::fromUtf8((std::string(ShotsFolder()) + "/" + name).c_str()), "PNG");
+  ASSERT_TRUE(PumpUntilDrawn(hwnd, ready)) << name;
+  EXPECT_TRUE(win::SurfaceOf(hwnd).save(QString::fromUtf8((std::string(ShotsFolder()) + "/" + name).c_str()), "PNG"))
+      << name;
 }
 
 // A top-level window that records the private messages (and WM_SYSCOMMAND) it gets; `onMessage`

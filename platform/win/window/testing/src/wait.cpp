@@ -1,6 +1,7 @@
 #include "win/testing/wait.h"
 
 #include <thread>
+#include <vector>
 
 #include "win/time.h"
 #include "win/window.h"
@@ -44,6 +45,19 @@ bool PumpUntil(const std::function<bool()>& done, const Pace& pace, const std::f
       std::this_thread::sleep_for(pace.step);
     }
   }
+}
+
+bool Painted(HWND window) {
+  std::vector<HWND> tree{window};
+  auto collect = [](HWND child, LPARAM out) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+    return TRUE;
+  };
+  EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&tree));
+  for (HWND h : tree)
+    if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return false;
+  MSG msg{};
+  return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 bool TakeQueued(const std::function<bool(const MSG&)>& wanted, MSG* out, const Pace& pace,

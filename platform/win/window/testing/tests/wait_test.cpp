@@ -132,3 +132,25 @@ TEST(WinTestingRecordingWindow, KeepsWhatItIsMeantToAndTakesInOrder) {
 }
 
 }  // namespace
+
+// A window is painted once neither it nor a shown child is left to paint and nothing waits in
+// the queue; a hidden child's paint does not count.
+TEST(WinTestingWait, PaintedWaitsForTheTreesPaintsAndTheQueue) {
+  EnsureApp();
+  RecordingWindow window;
+  RecordingWindow child({.style = WS_CHILD | WS_VISIBLE, .width = 100, .height = 100, .parent = window.hwnd});
+  RecordingWindow hidden({.style = WS_CHILD, .width = 100, .height = 100, .parent = window.hwnd});
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return win::testing::Painted(window.hwnd); }, {.limit = 30s}));
+
+  InvalidateRect(child.hwnd, nullptr, FALSE);
+  EXPECT_FALSE(win::testing::Painted(window.hwnd)) << "the child is left to paint";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return win::testing::Painted(window.hwnd); }, {.limit = 30s}));
+
+  InvalidateRect(hidden.hwnd, nullptr, FALSE);
+  EXPECT_TRUE(win::testing::Painted(window.hwnd)) << "a hidden window shows nothing";
+
+  PostMessageW(window.hwnd, kPing, 0, 0);
+  EXPECT_FALSE(win::testing::Painted(window.hwnd)) << "a posted message may ask for more";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return win::testing::Painted(window.hwnd); }, {.limit = 30s}));
+  EXPECT_TRUE(window.Saw(kPing));
+}

@@ -7,6 +7,7 @@
 // After DoModal, CDlgPictureView::GetCurrentPicture (the base's, not this class's
 // override) gives the key of the picture shown last.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -57,7 +58,9 @@ class CDlgPictureBackupView : public CDlgPictureView,
   std::map<std::wstring, std::unique_ptr<Gdiplus::Bitmap>> m_stripImages;  // null: not decoded
 };
 
-// The runner the file list view opens the viewer with (SetViewerRunner).
-PictureViewerRunner MakePictureBackupViewerRunner(picbackup::CPictureBackupManager& manager);
+// The runner the file list view opens the viewer with (SetViewerRunner). `opened`, when
+// given, hears of each viewer it makes, just before the viewer's modal run.
+PictureViewerRunner MakePictureBackupViewerRunner(picbackup::CPictureBackupManager& manager,
+                                                  std::function<void(CDlgPictureBackupView&)> opened = {});
 
 }  // namespace picbackup_ui

@@ -5,6 +5,7 @@
 //              message arrives (at most `step`);
 //   WaitFor    only looks again every `step`, for what another thread makes true;
 //   Drive      runs a step of the test's own (moving the manual clock, pumping) between looks;
+//   Painted    tells a window drawn, for a picture of it or a look at what it shows;
 //   TakeQueued takes this thread's messages off the queue until the one it waits for comes,
 //              which it hands back unhandled.
 //
@@ -36,6 +37,11 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
                       const std::function<void()>& pump = {}) {
   return PumpUntil(done, Pace{.limit = limit}, pump);
 }
+
+// Whether a picture of `window` taken now shows all that was asked of it: no shown window of
+// its tree is left to paint, and no message that may ask for more waits in this thread's
+// queue. Windows that draw on threads of their own need their own look as well.
+bool Painted(HWND window);
 
 // Looks at `done` every `pace.step` until it holds or the time is up; handles no messages.
 bool WaitFor(const std::function<bool()>& done, const Pace& pace = {});
