@@ -125,6 +125,8 @@ SettleForm::SettleForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), ledg
   Btn_close = vcl::NewButton(this, "Btn_close", "关闭[Esc]", bl);
   lay->addLayout(bl);
 
+  // Typed money is taken to the fen; first, so that what reacts to leaving a box sees it so.
+  for (QLineEdit* box : {C_yh_je, C_bcjk_hj}) RoundMoneyOnLeave(box);
   connect(C_yh_je, &QLineEdit::textChanged, this, &SettleForm::DiscountChanged);
   connect(C_syylk, &QCheckBox::clicked, this, &SettleForm::DepositClicked);
   connect(C_kfp, &QCheckBox::toggled, this, [this](bool on) {
@@ -186,9 +188,17 @@ void SettleForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && ledger_ != Ledger::Repair) FillLists();
 }
 
+Decimal SettleForm::Due() const { return AmountOf(C_sqje_hj) - MoneyOf(C_yh_je); }
+
+Decimal SettleForm::Payment() const {
+  // The debt handed over is exact and may carry sub-fen amounts of computed bills: the
+  // amount due as shown, typed or left as put in, pays it exactly.
+  const Decimal due = Due(), paid = MoneyOf(C_bcjk_hj);
+  return paid == due.Round(2) ? due : paid;
+}
+
 void SettleForm::DiscountChanged() {
-  const Decimal D = AmountOf(C_sqje_hj);
-  const Decimal A = D - AmountOf(C_yh_je);
+  const Decimal A = Due();
   SetAmount(C_ysje_hj, A);
   SetAmount(C_bcjk_hj, A);
 }
@@ -262,7 +272,7 @@ bool SettleForm::CheckCard() {
     mm->setFocus();
     return false;
   }
-  if (AmountOf(C_bcjk_hj) > newestYck) {
+  if (Payment() > newestYck) {
     vcl::ShowInfo("卡余额不足，请充值后重新结算", this);
     C_bcjk_hj->setFocus();
     return false;
@@ -286,7 +296,7 @@ bool SettleForm::Settle() {
       !CheckTypedAmount(C_bcjk_hj, pay ? "本次付款" : "本次收款", this) ||
       (C_kfp->isChecked() && !CheckTypedAmount(fpje, "发票金额", this)))
     return false;
-  if (AmountOf(C_bcjk_hj) < 0 && AmountOf(C_sqje_hj) > 0) {
+  if (Payment() < 0 && AmountOf(C_sqje_hj) > 0) {
     vcl::ShowInfo(NegativePaymentRefusal(ledger_), this);
     C_bcjk_hj->setFocus();
     C_bcjk_hj->selectAll();
@@ -302,8 +312,9 @@ bool SettleForm::Settle() {
   in.bills = BillList.split(',', Qt::SkipEmptyParts);
   in.plateList = PlateList;
   in.D = AmountOf(C_sqje_hj);
-  in.Y = AmountOf(C_yh_je);
-  in.P = AmountOf(C_bcjk_hj);
+  in.Y = MoneyOf(C_yh_je);
+  in.P = Payment();
+  if (AmountOf(C_bcjk_hj) != in.P) SetAmount(C_bcjk_hj, in.P);  // shown as taken, on the receipt too
   in.depositUsed = ledger_ == Ledger::Sales && C_syylk->isChecked() ? StoredDeposit : Decimal();
   in.date = jkrq->date().toString("yyyy-MM-dd");
   in.method = jsfs->currentText();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "dealer/amount_input.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -679,6 +680,83 @@ TEST_P(LedgerTest, AmountInputsShowTwoDecimalsAndSettleTheExactAmount) {
   EXPECT_EQ(answers.Texts().size(), 1) << "no surplus question: the shown 100.13 stands for 100.125";
   EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_sq <> 0").toInt(), 0);
   EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Sale_M_History")), Decimal::FromUnits(1001250));
+}
+
+// Money is paid to the fen. 100.005 typed as the payment was booked with its third decimal,
+// leaving the bill owing 99.995, listed as 100.00: paying the 100.00 shown asked where a
+// surplus of 0.005 should go. A discount of 0.005 showed 200.00 due for 199.995 and booked
+// both with three decimals. Now typed amounts are taken to the fen, so what the window shows
+// is what is booked, and paying the rest as shown settles the bill.
+TEST_P(LedgerTest, AmountsTypedBeyondTheFenSettleAsTheWindowShowsThem) {
+  const auto dec = [this](const QString& sql, const QString& code) {
+    return Decimal::FromVariant(conn().Scalar(sql, {{"c", code}}));
+  };
+  // Settles the bill in a window handed `owed` by the ledger: `discount` typed and left,
+  // `payment` typed (the amount due as shown when null) and F1 pressed in its box.
+  const auto settle = [&](const QString& code, Decimal owed, const char* discount, const char* payment) {
+    SettleForm s(Ledger::Sales);
+    s.PartyName = "甲";
+    s.BillList = code;
+    SetAmount(s.C_sqje_hj, owed);  // as the ledger hands the debt over
+    SetAmount(s.C_ysje_hj, owed);
+    s.Prepare();
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    s.show();
+    s.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+    if (*discount) {
+      TypeOver(s.C_yh_je, discount);
+      QTest::keyClick(s.C_yh_je, Qt::Key_Return);
+    }
+    TypeOver(s.C_bcjk_hj, payment ? QString(payment) : s.C_ysje_hj->text());
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes};
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    return std::tuple{s.C_sqje_hj->text().toStdString(), s.C_yh_je->text().toStdString(),
+                      s.C_ysje_hj->text().toStdString(), s.C_bcjk_hj->text().toStdString(), answers.Texts()};
+  };
+  struct Case {
+    const char* discount;
+    const char* payment;  // null: the amount due as shown
+    const char* due;      // 实收金额 shown
+    const char* taken;    // 本次收款 as booked
+    const char* left;     // the bill's rest
+  } cases[] = {
+      {"", "0.005", "200.00", "0.01", "199.99"},   {"", "1.995", "200.00", "2.00", "198.00"},
+      {"", "100.005", "200.00", "100.01", "99.99"}, {"0.005", nullptr, "199.99", "199.99", "0.00"},
+      {"1.995", nullptr, "198.00", "198.00", "0.00"}, {"100.005", nullptr, "99.99", "99.99", "0.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.discount) + " / " + (c.payment ? c.payment : "as shown"));
+    const QString code = "XS-" + QString::number(++n);
+    AddSale(code, "甲", 200);
+    const Decimal discount = Decimal::ParseOr0(c.discount).Round(2), taken = *Decimal::Parse(QString(c.taken)),
+                  left = *Decimal::Parse(QString(c.left));
+    const auto [owed, shownDiscount, due, paid, asked] = settle(code, 200, c.discount, c.payment);
+    if (*c.discount) {
+      EXPECT_EQ(shownDiscount, discount.ToString(2).toStdString()) << "shown as taken once left";
+    }
+    EXPECT_EQ(due, c.due);
+    EXPECT_EQ(paid, c.taken);
+    EXPECT_EQ(asked, QStringList{"本次收款【￥" + QString(c.taken) + "】您确定要收款吗？"});
+    const QString head = " from Sale_M_History where car_code = :c";
+    EXPECT_EQ(dec("select C_bcjk_hj" + head, code), taken);
+    EXPECT_EQ(dec("select C_yh_je" + head, code), discount);
+    EXPECT_EQ(dec("select sum(je) from Sale_M_History_Mx where car_code = :c", code), taken + discount);
+    EXPECT_EQ(dec("select C_sq from Sales where car_code = :c", code), left);
+    if (left.IsZero()) continue;
+
+    // The rest as the ledger lists it, typed as shown, settles the bill without a surplus.
+    const Decimal rest = dec("select C_sq from Sales where car_code = :c", code);
+    const auto [owed2, d2, due2, paid2, asked2] = settle(code, rest, "", c.left);
+    EXPECT_EQ(owed2, c.left);
+    EXPECT_EQ(asked2, QStringList{"本次收款【￥" + QString(c.left) + "】您确定要收款吗？"});
+    EXPECT_EQ(dec("select C_sq from Sales where car_code = :c", code), Decimal(0));
+    EXPECT_EQ(dec("select C_ysje from Sales where car_code = :c", code), Decimal(200));
+    EXPECT_EQ(dec("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), Decimal(200));
+  }
+  EXPECT_EQ(receipts_.size(), 9u);
 }
 
 TEST_P(LedgerTest, RepairPaidByMemberCard) {

@@ -20,11 +20,14 @@ std::optional<Decimal> Amount(const QString& text) {
   return Decimal::Parse(t);
 }
 
+// Money is taken to the fen (half away from zero), as the collection books it.
+Decimal Money(const QString& text) { return Amount(text).value_or(Decimal(0)).Round(2); }
+
 }  // namespace
 
 Decimal CollectionRemainder(const Collection& c) {
-  Decimal paid = Amount(c.discountText).value_or(Decimal(0));
-  for (const QString& t : c.payText) paid += Amount(t).value_or(Decimal(0));
+  Decimal paid = Money(c.discountText);
+  for (const QString& t : c.payText) paid += Money(t);
   return c.owed - paid;
 }
 
@@ -46,12 +49,12 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
     pay[i] = a->Round(2);
   }
   pay[kOnAccount] = 0;  // a collection puts nothing on account
-  const std::optional<Decimal> discount = Amount(c.discountText);
-  if (!discount) return {"金额必须是数字！", "yh"};
+  if (!Amount(c.discountText)) return {"金额必须是数字！", "yh"};
+  const Decimal discount = Money(c.discountText);
   const std::optional<Decimal> invoice = c.invoice ? Amount(c.invoiceText) : std::optional<Decimal>(Decimal(0));
   if (!invoice) return {"金额必须是数字！", "fpje"};
   const Decimal points = pay[kPoints], stored = pay[kStoredValue];
-  Decimal total = *discount;
+  Decimal total = discount;
   for (const Decimal& a : pay) total += a;
 
   vcl::Transaction t(conn);
@@ -90,7 +93,7 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
                 {"dept", Login().CurDept}, {"host", Params().HostId.isEmpty() ? QStringLiteral("1") : Params().HostId},
                 {"khid", c.memberCode},   {"rq", c.date},
                 {"skr", c.collector},     {"fp", c.invoice ? "1" : "0"},
-                {"fpje", *invoice},       {"yh", *discount},
+                {"fpje", *invoice},       {"yh", discount},
                 {"hj", total},            {"bz", c.remark},
                 {"no", Login().CurOperNo}, {"name", Login().CurOperName},
                 {"od", now.date().toString("yyyy-MM-dd")}, {"ot", now.toString("yyyy-MM-dd hh:mm:ss")}};

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "form_parts.h"
 #include "dealer/form_registry.h"
@@ -117,6 +118,9 @@ CollectionForm::CollectionForm(QWidget* parent) : vcl::Form(parent) {
   lay->addWidget(new QLabel(" 注：[1] 要使用积分金额，请先输入会员卡号  ", this));
   parts::AddSaveCloseBar(this, lay, "确定[F1]", "取消[Esc]", &Btn_jz, &Btn_close);
   connect(Btn_jz, &QPushButton::clicked, this, &CollectionForm::Confirm);
+  // Typed money is taken to the fen; first, so that the points check on leaving sees it so.
+  for (QLineEdit* e : pay) RoundMoneyOnLeave(e);
+  RoundMoneyOnLeave(yh);
   for (QLineEdit* e : pay) connect(e, &QLineEdit::textChanged, this, [this] { Recompute(); });
   connect(yh, &QLineEdit::textChanged, this, [this] { Recompute(); });
   connect(pay[kPoints], &QLineEdit::textChanged, this, [this] { PointsChanged(); });

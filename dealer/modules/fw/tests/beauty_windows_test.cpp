@@ -397,12 +397,6 @@ TEST_P(BeautyWindowsTest, ACheckoutRefusesAPaymentThatIsNoNumber) {
 // refused with -0.01 left. Now each typed amount is taken to the fen, so the amount shown is
 // the one that balances, and the bill and the card are booked to the fen.
 TEST_P(BeautyWindowsTest, AmountsTypedBeyondTheFenCheckOutAsTheWindowShowsThem) {
-  auto typeOver = [](QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
-  };
   struct Case {
     const char* reduction;
     const char* card;
@@ -423,15 +417,15 @@ TEST_P(BeautyWindowsTest, AmountsTypedBeyondTheFenCheckOutAsTheWindowShowsThem) 
       ShowMemberBill(form, bill);
       form.activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-      if (*c.reduction) typeOver(form.yh, c.reduction);
+      if (*c.reduction) TypeOver(form.yh, c.reduction);
       if (*c.card) {
-        typeOver(form.B_czjk, c.card);
-        typeOver(form.mm, "123");
+        TypeOver(form.B_czjk, c.card);
+        TypeOver(form.mm, "123");
         EXPECT_EQ(form.B_czjk->text(), card.ToString(2)) << "shown as taken once left";
       }
       EXPECT_EQ(form.ysje->text(), c.due);
       ASSERT_EQ(form.sq->text(), c.cash);
-      typeOver(form.B_rmb, form.sq->text());
+      TypeOver(form.B_rmb, form.sq->text());
       EXPECT_EQ(form.sq->text(), "0.00");
       vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
       QTest::keyClick(form.B_rmb, Qt::Key_F8);

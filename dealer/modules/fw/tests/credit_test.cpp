@@ -262,6 +262,56 @@ TEST_P(BeautyCreditTest, TheCollectionWindowSplitsChecksTheCardAndWritesOnConfir
   EXPECT_EQ(Outstanding(), Decimal(150));
 }
 
+// Money is collected to the fen. 100.005 typed in cash was booked as 100.01 while the rest
+// shown was worked out from 100.005: 49.995 shown as 50.00, and the 50.00 put in the bank
+// card by Up overpaid the debt by a fen. A discount typed so was booked with its third
+// decimal. Now the rest shown is worked out from the amounts as booked, and paying it
+// clears the debt.
+TEST_P(BeautyCreditTest, AmountsTypedBeyondTheFenAreCollectedAsTheWindowShowsThem) {
+  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
+  struct Case {
+    const char* cash;
+    const char* discount;
+    const char* rest;  // 累计欠款 shown, put in the bank card by Up
+  } cases[] = {
+      {"0.005", "", "149.99"}, {"1.995", "", "148.00"}, {"100.005", "", "49.99"}, {"100", "0.005", "49.99"},
+      {"100.005", "1.995", "47.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cash) + " / " + c.discount);
+    const Decimal cash = Decimal::ParseOr0(c.cash).Round(2), discount = Decimal::ParseOr0(c.discount).Round(2);
+    {
+      CollectionForm f;
+      f.MemberCode = "Z7";
+      f.khmc->setText("粤A12345");
+      f.je->setText("150.00");
+      f.Prepare();
+      f.show();
+      f.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+      QTest::keyClick(f.skr, Qt::Key_Down);  // the first collector
+      TypeOver(f.pay[kCash], c.cash);
+      if (*c.discount) TypeOver(f.yh, c.discount);
+      EXPECT_EQ(f.sq->text().toStdString(), c.rest);
+      QTest::mouseClick(f.pay[kBankCard], Qt::LeftButton);
+      QTest::keyClick(f.pay[kBankCard], Qt::Key_Up);
+      EXPECT_EQ(f.pay[kBankCard]->text().toStdString(), c.rest);
+      EXPECT_EQ(f.sq->text(), "0.00");
+      EXPECT_EQ(Decimal::Parse(f.pay[kCash]->text()), cash) << "shown as taken once left";
+      vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+      QTest::keyClick(f.pay[kBankCard], Qt::Key_F1);
+      ASSERT_EQ(answers.Texts(), QStringList({"车牌号码：[粤A12345],您确定要收款吗？", "收款成功！"}));
+    }
+    const QString last = " from Sales_Bill_History where id = (select max(id) from Sales_Bill_History)";
+    EXPECT_EQ(Dec("select B_rmb" + last), cash);
+    EXPECT_EQ(Dec("select B_xyk" + last), *Decimal::Parse(QString(c.rest)));
+    EXPECT_EQ(Dec("select B_yh" + last), discount);
+    EXPECT_EQ(Dec("select B_hj" + last), Decimal(150));
+    EXPECT_EQ(Outstanding(), Decimal(0));
+    ASSERT_FALSE(TakeBackCollection(conn(), conn().Scalar("select max(id) from Sales_Bill_History").toLongLong()));
+  }
+}
+
 // The finance module's beauty credit window reaches this module's forms by their class names:
 // its 收款 collects on the current row and the list shows the new balance at once; its two
 // histories open on the member of the row and its month.

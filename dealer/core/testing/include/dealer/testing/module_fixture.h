@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <memory>
 
 #include "dealer/data_module.h"
@@ -50,6 +52,13 @@ class ModuleTest : public ::testing::TestWithParam<vcl::Engine> {
     QString text = AllRightsText();
     for (const char* r : rights) text.remove(RightToken(r), Qt::CaseInsensitive);
     return text;
+  }
+  // Types `text` over what the box holds, by keys, as the clerk does.
+  static void TypeOver(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
   }
   std::unique_ptr<vcl::testing::TestDatabase> db_;
   bool freshAccountSet_ = false;  // make the set for real instead of copying the program's

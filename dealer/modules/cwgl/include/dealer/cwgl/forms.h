@@ -128,6 +128,10 @@ class SettleForm : public vcl::Form {
   void changeEvent(QEvent* e) override;
 
  private:
+  // 实收金额: the debt less the discount, typed money taken to the fen (MoneyOf).
+  Decimal Due() const;
+  // 本次收款 as taken: to the fen, or the exact amount due when it reads as that amount shown.
+  Decimal Payment() const;
   void DiscountChanged();
   void DepositClicked();
   void MethodChanged();

@@ -48,7 +48,8 @@ struct Collection {
 Decimal MemberCollected(vcl::Connection& conn, const QString& memberCode);
 
 // The remainder still owed: owed - (the seven amounts + the discount); may be negative.
-// Amounts that are no number count as 0 here; CollectCredit refuses them.
+// Each amount counts to the fen (half away from zero), as CollectCredit books it. Amounts
+// that are no number count as 0 here; CollectCredit refuses them.
 Decimal CollectionRemainder(const Collection& c);
 
 // Usable cash of a number of points at the core's conversion (one point, one unit of cash,
