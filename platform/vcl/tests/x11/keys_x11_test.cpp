@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "vcl/hotkey.h"
+#include "display_test.h"
 #include "xkeys/testing/display.h"
 
 namespace {
@@ -25,15 +26,7 @@ using xkeys::testing::PressKeys;
 constexpr int kWaitMs = 30000;
 constexpr uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
-class KeysOnX11 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    display_ = xkeys::testing::XApplicationWithKeyboard(&why);
-    if (display_.empty()) GTEST_SKIP() << why;
-  }
-  std::string display_;
-};
+class KeysOnX11 : public vcl::x11test::DisplayTest {};
 
 TEST_F(KeysOnX11, AHotKeyIsTheDisplaysOwnAndFiresFromItsKeyboard) {
   OtherClient other(display_);
