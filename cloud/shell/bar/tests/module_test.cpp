@@ -85,6 +85,7 @@ struct ClosingBars {
 TEST(SkybarHost, CloseAllSendsTheCloseCodeToEveryBarWindow) {
   EXPECT_EQ(CloseEveryBarWindow(), 0) << "no bar: nothing sent";
   using Seen = ClosingBars;
+  Seen::count = 0;  // a repeated run counts afresh
   WNDCLASSW wc{};
   wc.lpfnWndProc = &Seen::Proc;
   wc.lpszClassName = kBarWindowClass;

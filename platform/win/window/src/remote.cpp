@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -250,10 +251,17 @@ DWORD Exchange(const std::string& path, const Request& request, Clock::time_poin
 
 // ---- this process's end ----
 
+// A listening socket and the eventfd that stops its accept loop, which then closes both
+// and frees the record.
+struct Listener {
+  int fd = -1;
+  int stop = -1;
+};
+
 struct Bus {
   std::string dir;
   std::string socketPath;
-  int listenFd = -1;
+  Listener* listener = nullptr;  // owned by its accept loop once that runs
   std::atomic<int> handlers{0};
   // Signalled when a handler ends, for the wait at the process's end.
   std::mutex handlersMu;
@@ -261,6 +269,7 @@ struct Bus {
   // Guarded by g_busMu.
   uint32_t block = 0;
   uint32_t used = kHandlesPerBlock;  // none left: the first window takes a block
+  uint32_t floor = 0;                // the next block taken is at least this one
   std::vector<uint32_t> blocks;
 };
 
@@ -277,8 +286,23 @@ bool OwnBlock(uint32_t block) {
   return g_bus != nullptr && std::find(g_bus->blocks.begin(), g_bus->blocks.end(), block) != g_bus->blocks.end();
 }
 
-// Takes the next block from the shared counter and links it to this process's socket.
-// g_busMu held.
+// Links `block` of the bus folder to this process's socket; `replace` takes the name over
+// from a link left there. g_busMu held.
+bool LinkBlockLocked(const Bus& bus, uint32_t block, bool replace) {
+  const std::string link = bus.dir + "/b" + std::to_string(block);
+  const std::string target = "p" + std::to_string(getpid());
+  if (!replace) return symlink(target.c_str(), link.c_str()) == 0;
+  const std::string temp = link + ".new" + std::to_string(getpid());
+  unlink(temp.c_str());
+  if (symlink(target.c_str(), temp.c_str()) != 0 || rename(temp.c_str(), link.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Takes the next block from the shared counter (at least the bus's floor) and links it to
+// this process's socket. g_busMu held.
 bool TakeBlockLocked(Bus& bus) {
   const std::string counter = bus.dir + "/handles";
   const int fd = open(counter.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -287,24 +311,29 @@ bool TakeBlockLocked(Bus& bus) {
   bool ok = flock(fd, LOCK_EX) == 0;
   if (ok) {
     if (pread(fd, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next)) next = 0;
-    next %= kBlockCount;
+    next = std::max(next, bus.floor) % kBlockCount;
     const uint32_t after = (next + 1) % kBlockCount;
     ok = pwrite(fd, &after, sizeof after, 0) == static_cast<ssize_t>(sizeof after);
     flock(fd, LOCK_UN);
   }
   close(fd);
-  if (!ok) return false;
-  const std::string link = bus.dir + "/b" + std::to_string(next);
-  const std::string temp = link + ".new" + std::to_string(getpid());
-  unlink(temp.c_str());
-  if (symlink(("p" + std::to_string(getpid())).c_str(), temp.c_str()) != 0 || rename(temp.c_str(), link.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
+  if (!ok || !LinkBlockLocked(bus, next, true)) return false;
   bus.block = next;
   bus.used = 0;
+  bus.floor = 0;
   bus.blocks.push_back(next);
   return true;
+}
+
+// Removes this process's socket and block links from the bus folder. g_busMu held.
+void UnlinkBusFilesLocked(const Bus& bus) {
+  unlink(bus.socketPath.c_str());
+  const std::string mine = "p" + std::to_string(getpid());
+  for (uint32_t b : bus.blocks) {
+    const std::string link = bus.dir + "/b" + std::to_string(b);
+    char target[64] = {};
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && mine == target) unlink(link.c_str());
+  }
 }
 
 // Removes this process's files when it ends normally (a crashed process leaves them;
@@ -317,13 +346,7 @@ void RemoveBusFiles() {
     std::lock_guard<std::mutex> lock(g_busMu);
     if (g_bus == nullptr) return;
     bus = g_bus;
-    unlink(bus->socketPath.c_str());
-    const std::string mine = "p" + std::to_string(getpid());
-    for (uint32_t b : bus->blocks) {
-      const std::string link = bus->dir + "/b" + std::to_string(b);
-      char target[64] = {};
-      if (readlink(link.c_str(), target, sizeof target - 1) > 0 && mine == target) unlink(link.c_str());
-    }
+    UnlinkBusFilesLocked(*bus);
   }
   // Bounded: a handler may still wait on a send to a thread that has ended.
   std::unique_lock<std::mutex> lock(bus->handlersMu);
@@ -654,11 +677,13 @@ void Serve(int fd) {
   Transfer(fd, out.bytes.data(), out.bytes.size(), false, Clock::now() + std::chrono::milliseconds(kRequestMs), false);
 }
 
-void AcceptLoop(Bus* bus) {
+void AcceptLoop(Bus* bus, Listener* listener) {
   for (;;) {
-    pollfd p{bus->listenFd, POLLIN, 0};
-    if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
-    const int fd = accept4(bus->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    pollfd p[2] = {{listener->fd, POLLIN, 0}, {listener->stop, POLLIN, 0}};
+    // On a failed wait the loop ends with its listener kept: the stop may still be written.
+    if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+    if ((p[1].revents & POLLIN) != 0) break;
+    const int fd = accept4(listener->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) continue;
     if (!PeerIsSameUser(fd) || bus->handlers.load() >= kMaxHandlers) {
       close(fd);
@@ -673,6 +698,9 @@ void AcceptLoop(Bus* bus) {
       bus->handlersDone.notify_all();
     }).detach();
   }
+  close(listener->fd);
+  close(listener->stop);
+  delete listener;
 }
 
 // ---- asking the other processes ----
@@ -923,34 +951,57 @@ bool win::StartMessageBus() {
   using namespace win::wnd;
   {
     std::lock_guard<std::mutex> lock(g_busMu);
-    if (g_bus != nullptr) return true;
     const std::string dir = BusDir();
+    if (g_bus != nullptr && (dir.empty() || dir == g_bus->dir)) return true;
     if (dir.empty() || !CreateFolderTree(Utf8ToWide(dir), 0700)) return false;
-    auto bus = std::make_unique<Bus>();
-    bus->dir = dir;
-    bus->socketPath = dir + "/p" + std::to_string(getpid());
+    const std::string socketPath = dir + "/p" + std::to_string(getpid());
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    if (bus->socketPath.size() >= sizeof a.sun_path) {
+    if (socketPath.size() >= sizeof a.sun_path) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       return false;
     }
     // Bound and listening under a temporary name first, so that the socket never shows up
     // refusing connections (others take a refusing socket for one left by an ended process).
-    const std::string temp = bus->socketPath + ".new";
+    const std::string temp = socketPath + ".new";
     std::memcpy(a.sun_path, temp.c_str(), std::min(temp.size(), sizeof a.sun_path - 1));
-    bus->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto listener = std::make_unique<Listener>();
+    listener->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener->stop = eventfd(0, EFD_CLOEXEC);
     unlink(temp.c_str());
-    if (bus->listenFd < 0 || bind(bus->listenFd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-        listen(bus->listenFd, 64) != 0 || rename(temp.c_str(), bus->socketPath.c_str()) != 0) {
+    if (listener->fd < 0 || listener->stop < 0 ||
+        bind(listener->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(listener->fd, 64) != 0 ||
+        rename(temp.c_str(), socketPath.c_str()) != 0) {
       SetLastErrorFromErrno(errno);
-      if (bus->listenFd >= 0) close(bus->listenFd);
+      if (listener->fd >= 0) close(listener->fd);
+      if (listener->stop >= 0) close(listener->stop);
       unlink(temp.c_str());
       return false;
     }
-    g_bus = bus.release();
-    std::thread(AcceptLoop, g_bus).detach();
-    std::atexit(RemoveBusFiles);
+    const bool first = g_bus == nullptr;
+    if (first) {
+      g_bus = new Bus;
+    } else {
+      // The runtime folder moved since this process joined (a test's next case): it leaves
+      // the bus of the old folder, whose accept loop ends.
+      UnlinkBusFilesLocked(*g_bus);
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t woken = write(g_bus->listener->stop, &one, sizeof one);
+    }
+    g_bus->dir = dir;
+    g_bus->socketPath = socketPath;
+    g_bus->listener = listener.release();
+    if (!first && !g_bus->blocks.empty()) {
+      // Its windows keep their handles: the counter here moves past their blocks, which are
+      // linked to this process unless another one holds them already.
+      const std::vector<uint32_t> carried = g_bus->blocks;
+      g_bus->floor = *std::max_element(carried.begin(), carried.end()) + 1;
+      g_bus->used = kHandlesPerBlock;
+      TakeBlockLocked(*g_bus);
+      for (uint32_t b : carried) LinkBlockLocked(*g_bus, b, false);
+    }
+    std::thread(AcceptLoop, g_bus, g_bus->listener).detach();
+    if (first) std::atexit(RemoveBusFiles);
   }
   win::RemoteWindows seam;
   seam.find = RemoteFind;

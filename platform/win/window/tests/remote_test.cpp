@@ -143,6 +143,12 @@ class BusTest : public ::testing::Test {
     win::EnsureGui();
   }
   void TearDown() override { unsetenv("SUITE_RUNTIME_DIR"); }
+  // Joins the bus and makes the window of the sender's class that keeps `log`.
+  static HWND JoinWithSender(SenderLog& log, const wchar_t* title) {
+    if (!win::StartMessageBus()) return nullptr;
+    g_log = &log;
+    return MakeWindow(kSenderClass, title, SenderProc);
+  }
   std::string dir_;
 };
 
@@ -200,10 +206,8 @@ bool RefusedWithoutReply(const std::string& socketPath, const std::vector<char>&
 }  // namespace
 
 TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
-  ASSERT_TRUE(win::StartMessageBus());
   SenderLog log;
-  g_log = &log;
-  HWND sender = MakeWindow(kSenderClass, L"Bus sender", SenderProc);
+  HWND sender = JoinWithSender(log, L"Bus sender");
   ASSERT_NE(sender, nullptr);
   struct stat st {};
   ASSERT_EQ(stat((dir_ + "/bus").c_str(), &st), 0);
@@ -304,6 +308,44 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   EXPECT_FALSE(IsWindow(receiver));
   EXPECT_EQ(FindWindowW(kReceiverClass, nullptr), nullptr);
   DestroyWindow(sender);
+  g_log = nullptr;
+}
+
+// A test's next case moves the runtime folder: joined again, the process answers in the
+// bus of the new folder, for the window it made before the move (which the receiver finds
+// and greets) and for one made after it, and has left the old folder's bus.
+TEST_F(BusTest, AProcessJoinsTheBusOfTheFolderItsRuntimeMovedToWithTheWindowsItHas) {
+  SenderLog log;
+  HWND before = JoinWithSender(log, L"Made before the move");
+  ASSERT_NE(before, nullptr);
+  std::string moved = dir_ + "/moved-XXXXXX";
+  ASSERT_NE(mkdtemp(moved.data()), nullptr);
+  setenv("SUITE_RUNTIME_DIR", moved.c_str(), 1);
+  ASSERT_TRUE(win::StartMessageBus());
+  const std::string socket = "/bus/p" + std::to_string(getpid());
+  EXPECT_TRUE(std::filesystem::exists(moved + socket));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + socket)) << "the old folder's bus still lists this process";
+  HWND after = MakeWindow(L"WinBusTest.After", L"Made after the move", SenderProc);
+  ASSERT_NE(after, nullptr);
+
+  pid_t child = StartReceiver();
+  testchild::Guard guard{child};
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return log.helloFrom != 0; })) << "the receiver never found the window";
+  EXPECT_EQ(log.helloFrom, static_cast<DWORD>(child));
+  HWND receiver = FindWindowW(kReceiverClass, kReceiverTitle);
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_NE(receiver, before);
+  EXPECT_NE(receiver, after);
+  DWORD error = 0;
+  for (HWND mine : {before, after}) {
+    log.copyData.clear();
+    EXPECT_EQ(SendCopy(receiver, mine, kCallBack, nullptr, 0, 5000, &error), 99) << error;
+    EXPECT_EQ(log.copyData, std::vector<ULONG_PTR>{77});
+  }
+  ASSERT_TRUE(PostMessageW(receiver, kQuit, 0, 0));
+  EXPECT_EQ(testchild::Wait(child), 0);
+  DestroyWindow(after);
+  DestroyWindow(before);
   g_log = nullptr;
 }
 

@@ -41,6 +41,9 @@ namespace win {
 constexpr DWORD kMaxCopyData = 64u * 1024 * 1024;
 
 // Joins the bus (once; later calls answer true again). False when the runtime folder
-// cannot be used; the process then keeps its windows to itself.
+// cannot be used; the process then keeps its windows to itself. When the runtime folder
+// has moved since (a test's next case with a folder of its own), a call leaves the bus of
+// the old folder and joins the one of the new; the windows made before keep their handles
+// and are found there too, unless a process of the new folder holds their block already.
 bool StartMessageBus();
 }  // namespace win
