@@ -48,6 +48,10 @@ class UploadPickerTest : public ::testing::Test {
     box->setFocus();
     box->clear();
     QTest::keyClicks(box, text);
+    // The OK button keeps its text whatever is typed.
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("添加到云盘"));
     if (!closeList) {
       // The list comes once the completer's model has read the folder.
       ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << "no completion list";

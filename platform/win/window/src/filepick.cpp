@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,6 +76,15 @@ class PickDialog final : public QFileDialog {
       if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) names->clear();
       if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder));
     });
+    // Qt names its OK button "Open" while a folder is typed or selected; here that button
+    // takes the folder, so it keeps the caller's text. Connected after Qt's own updates.
+    if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      connect(names, &QLineEdit::textChanged, this, [this] { KeepOkText(); });
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+      if (view->selectionModel() != nullptr)
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepOkText(); });
+    connect(this, &QFileDialog::directoryEntered, this, [this] { KeepOkText(); });
+    connect(this, &QFileDialog::currentChanged, this, [this] { KeepOkText(); });
   }
   ~PickDialog() override { win::wnd::RemovePicker(this); }
   bool accepted = false;
@@ -115,6 +126,14 @@ class PickDialog final : public QFileDialog {
   }
 
  private:
+  void KeepOkText() {
+    if (request_.okText.empty()) return;
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* ok = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    const QString text = QString::fromStdWString(request_.okText);
+    if (ok != nullptr && ok->text() != text) ok->setText(text);
+  }
+
   QString NameBoxText() const {
     QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return box != nullptr ? box->text().trimmed() : QString();
