@@ -8,6 +8,7 @@
 
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
+#include "foundation/posted_records.h"
 #include "front/callback.h"
 #include "front/duplicate_search.h"
 #include "front/thumbs.h"
@@ -597,7 +598,17 @@ void ZErozeimpl::UpdateItem(const FileItemRecord& item) {
       open = true;
     }
   }
-  if (open) OpenLocalFile(path, verb);
+  if (!open) return;
+  // This is the worker's thread: the file opens on the main window's, where the open-with
+  // chooser can show.
+  const HWND main = mainWindow_.load();
+  if (main != nullptr && IsWindow(main)) {
+    const std::uintptr_t id = PostedRecords<OpenDownloadedRecord>::Hand(std::make_unique<OpenDownloadedRecord>(
+        OpenDownloadedRecord{path, verb}));
+    if (PostMessageW(main, WM_OPEN_DOWNLOADED, static_cast<WPARAM>(id), 0)) return;
+    PostedRecords<OpenDownloadedRecord>::Take(id);
+  }
+  OpenRequestedFile(path, verb);
 }
 
 void ZErozeimpl::DeleteItem(const FileItemRecord& item) {

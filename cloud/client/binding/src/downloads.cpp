@@ -40,7 +40,7 @@ void ZErozeimpl::DownloadFile(const std::wstring& path, int origin, const std::w
   if (cloud.empty()) return;
   if (!api->DownloadFile(cloud.c_str(), L"")) return;
   if (PathFileExistsW(path.c_str())) {
-    OpenLocalFile(path, verb);
+    OpenRequestedFile(path, verb);
     return;
   }
   {

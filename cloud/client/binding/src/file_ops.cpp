@@ -7,6 +7,7 @@
 
 #include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
+#include "foundation/posted_records.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -377,6 +378,19 @@ int ZErozeimpl::OpenLocalFile(const std::wstring& rawPath, const std::wstring& v
   if (launched) return 1;
   if (GetLastError() == kErrorCancelled) return 0;
   return OpenWithDialog(path);
+}
+
+int ZErozeimpl::OpenRequestedFile(const std::wstring& path, const std::wstring& verb) {
+  SetLastError(0);
+  if (OpenLocalFile(path, verb) != 0) return 1;
+  if (GetLastError() != kErrorCancelled)
+    host_->ShowTip(L"无法打开文件“" + NamePart(TrimTrailingSlashes(path)) + L"”。", L"Vexa云盘");
+  return 0;
+}
+
+void ZErozeimpl::OnOpenDownloaded(std::uintptr_t record) {
+  // Only a record this process handed over: another process can post the message too.
+  if (const auto open = PostedRecords<OpenDownloadedRecord>::Take(record)) OpenRequestedFile(open->path, open->verb);
 }
 
 int ZErozeimpl::OpenWithDialog(const std::wstring& path) {

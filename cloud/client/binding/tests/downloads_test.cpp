@@ -34,6 +34,13 @@ TEST_F(DownloadsTest, ARequestedFileOpensWhenItArrives) {
   Listing update(root, {Item(file)});
   engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof update.record, &update.record);
   ASSERT_TRUE(WaitEnds(1));
+  // The worker hands the open to the main window, whose thread opens the file.
+  std::uintptr_t record = 0;
+  for (const MSG& m : main.Take())
+    if (m.message == WM_OPEN_DOWNLOADED) record = m.wParam;
+  ASSERT_NE(record, 0u) << "the file was not handed to the main window";
+  EXPECT_FALSE(std::filesystem::exists(out)) << "opened on the worker";
+  binding->OnOpenDownloaded(record);
   std::string text;
   for (int round = 0; round < 400 && text.empty(); ++round) {
     std::ifstream in(out);

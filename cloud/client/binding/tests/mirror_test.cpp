@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include "binding_support.h"
+#include "desktop_of_own.h"
 #include "win/openwith.h"
 #include "win/shell.h"
 
@@ -102,22 +103,6 @@ TEST_F(MirrorTest, OpenWithDialogRefusesPrograms) {
 }
 
 // A program that writes each of its arguments on a line of its own into a file.
-std::wstring ArgumentRecorder(const TempFolder& temp, const std::string& name, const std::string& out) {
-  const std::string path = win::WideToUtf8(temp.Path(name));
-  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << out << "'\n";
-  chmod(path.c_str(), 0755);
-  return win::Utf8ToWide(path);
-}
-
-std::string WaitForFile(const std::string& path) {
-  for (int round = 0; round < 400; ++round) {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (!text.empty()) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return {};
-}
 
 TEST_F(MirrorTest, AVerbsPercentOneBecomesOneArgumentNeverAShellLine) {
   const std::string out = win::WideToUtf8(temp.Path("args.txt"));
@@ -150,51 +135,6 @@ TEST_F(MirrorTest, AShortcutsTargetIsOpenedNeverExecuted) {
   EXPECT_EQ(binding->OpenLocalFile(At(L"gone.lnk"), L""), 0);
   unsetenv("SUITE_OPEN_COMMAND");
 }
-
-// A desktop of its own: one program, which records its arguments, and no opener named.
-class DesktopOfOwn {
- public:
-  explicit DesktopOfOwn(const TempFolder& temp) {
-    const std::filesystem::path root = win::WideToUtf8(temp.Path("desktop"));
-    std::filesystem::create_directories(root / "data" / "applications");
-    std::filesystem::create_directories(root / "config");
-    if (std::filesystem::exists("/usr/share/mime"))
-      std::filesystem::create_directory_symlink("/usr/share/mime", root / "data" / "mime");
-    for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SUITE_OPEN_COMMAND"}) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    unsetenv("SUITE_OPEN_COMMAND");
-    out = win::WideToUtf8(temp.Path("picked.txt"));
-    const std::wstring program = ArgumentRecorder(temp, "picked.sh", out);
-    std::ofstream(root / "data" / "applications" / "picked.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Picked\nExec=" << win::WideToUtf8(program) << " --view %f\n";
-  }
-  ~DesktopOfOwn() {
-    win::SetOpenWithDriver(nullptr);
-    for (const auto& [name, value] : saved_)
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-  }
-  // The chooser, once shown, gets the key on its focused widget.
-  void PressInChooser(int key, bool* shown) {
-    win::SetOpenWithDriver([key, shown](QDialog& chooser) {
-      *shown = true;
-      QWidget* focus = chooser.focusWidget();
-      ASSERT_NE(focus, nullptr);
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-      QApplication::sendEvent(focus, &press);
-      if (chooser.isVisible()) chooser.reject();
-    });
-  }
-  std::string out;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(MirrorTest, AFileWithoutAProgramOpensThroughTheChooser) {
   DesktopOfOwn desktop(temp);

@@ -141,6 +141,10 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   binding.DownloadFile(copy, 1, L"\"" + win::Utf8ToWide(program) + L"\" \"%1\"");
   std::string text;
   EXPECT_TRUE(win::testing::WaitFor([&] {
+    // The worker hands the file to the main window, whose thread opens it.
+    MSG handed{};
+    if (PeekMessageW(&handed, main.hwnd, WM_OPEN_DOWNLOADED, WM_OPEN_DOWNLOADED, PM_REMOVE))
+      binding.OnOpenDownloaded(handed.wParam);
     std::ifstream in(opened);
     text.assign((std::istreambuf_iterator<char>(in)), {});
     return !text.empty();

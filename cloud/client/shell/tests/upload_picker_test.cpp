@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "win/filepick.h"
 #include "win/text.h"
@@ -27,6 +32,7 @@ class UploadPickerTest : public ::testing::Test {
     dir_ = tmpl;
     for (const char* name : {"report.docx", "a.txt", "b.txt", "report-old.docx", "::notes.txt"}) std::ofstream(dir_ + "/" + name) << "x";
     fs::create_directories(dir_ + "/photos");
+    std::ofstream(dir_ + "/photos/p.jpg") << "x";
   }
   void TearDown() override {
     win::SetFilePickerDriver(nullptr);
@@ -34,6 +40,32 @@ class UploadPickerTest : public ::testing::Test {
   }
   std::wstring Folder() const { return win::Utf8ToWide(dir_); }
   std::wstring In(const char* name) const { return win::Utf8ToWide(dir_ + "/" + name); }
+  // Types into the name box and presses Enter where the keyboard is: on the name-completion
+  // list while it shows, else on the box. closeList: Esc closes the list first when it shows.
+  static void TypeAndEnter(QFileDialog& dialog, const QString& text, bool closeList = false) {
+    QLineEdit* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, text);
+    // The OK button keeps its text whatever is typed.
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("添加到云盘"));
+    if (!closeList) {
+      // The list comes once the completer's model has read the folder.
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << "no completion list";
+    }
+    QWidget* popup = QApplication::activePopupWidget();
+    if (closeList && popup != nullptr) {
+      QTest::keyClick(popup, Qt::Key_Escape);
+      ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+      ASSERT_TRUE(dialog.isVisible());
+      popup = nullptr;
+    }
+    QTest::keyClick(popup != nullptr ? popup : box, Qt::Key_Return);
+  }
+  static std::wstring Shown(const QFileDialog& dialog) { return dialog.directory().absolutePath().toStdWString(); }
   std::string dir_;
 };
 
@@ -104,6 +136,88 @@ TEST_F(UploadPickerTest, WhereFoldersMakeNoSenseAChosenFolderIsOpenedInstead) {
   std::vector<std::wstring> chosen;
   dlg.GetFileList(chosen);
   EXPECT_TRUE(chosen.empty());
+}
+
+// Enter on a typed folder, by its path or by its name, with the completion list open or
+// closed, goes into it and keeps the dialog open; Enter on a typed file then takes that file.
+TEST_F(UploadPickerTest, EnterOnATypedFolderGoesIntoItAndEnterOnAFileTakesTheFile) {
+  const struct {
+    const char* what;
+    std::string typed;
+    bool closeList;
+  } cases[] = {
+      {"its path, the list open", dir_ + "/photos", false},
+      {"its name, the list open", "photos", false},
+      {"its path, the list closed", dir_ + "/photos", true},
+      {"its name with a slash, the list closed", "photos/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMyFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, L"所有文件(*.*)|*.*||", nullptr, 0);
+    bool open = false;
+    std::wstring shown, box;
+    win::SetFilePickerDriver([&](QFileDialog& dialog) {
+      dialog.setDirectory(QString::fromStdString(dir_));
+      TypeAndEnter(dialog, QString::fromStdString(c.typed), c.closeList);
+      open = dialog.isVisible();
+      shown = Shown(dialog);
+      if (QLineEdit* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box = edit->text().toStdWString();
+      if (dialog.isVisible()) TypeAndEnter(dialog, QStringLiteral("p.jpg"), c.closeList);
+      if (dialog.isVisible()) dialog.reject();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(open) << "Enter on a typed folder took the folder";
+    EXPECT_EQ(shown, In("photos"));
+    EXPECT_EQ(box, L"") << "the name box keeps the folder's name";
+    std::vector<std::wstring> chosen;
+    dlg.GetFileList(chosen);
+    EXPECT_EQ(chosen, std::vector<std::wstring>{In("photos/p.jpg")});
+    EXPECT_EQ(dlg.GetCurrentFolder(), In("photos"));
+  }
+}
+
+// The OK button takes a typed folder as it stands, and Enter takes several names, folders
+// among them.
+TEST_F(UploadPickerTest, TheOkButtonTakesATypedFolderAndEnterTakesSeveralNames) {
+  struct Case {
+    const char* what;
+    std::function<void(QFileDialog&)> act;
+    std::vector<std::wstring> chosen;
+  } cases[] = {
+      {"a typed folder and the OK button",
+       [](QFileDialog& dialog) {
+         QLineEdit* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+         QTest::keyClicks(box, QStringLiteral("photos"));
+         if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+         auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+         ASSERT_NE(buttons, nullptr);
+         QPushButton* ok = buttons->button(QDialogButtonBox::Open);
+         ASSERT_NE(ok, nullptr);
+         QTest::mouseClick(ok, Qt::LeftButton);
+       },
+       {In("photos")}},
+      {"a file and a folder typed (as a selection puts them in the box), then Enter",
+       [](QFileDialog& dialog) {
+         QLineEdit* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+         box->setFocus();
+         QTest::keyClicks(box, QStringLiteral("\"a.txt\" \"photos\""));
+         QTest::keyClick(box, Qt::Key_Return);
+       },
+       {In("a.txt"), In("photos")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMyFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, L"所有文件(*.*)|*.*||", nullptr, 0);
+    win::SetFilePickerDriver([&](QFileDialog& dialog) {
+      dialog.setDirectory(QString::fromStdString(dir_));
+      c.act(dialog);
+      if (dialog.isVisible()) dialog.reject();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    std::vector<std::wstring> chosen;
+    dlg.GetFileList(chosen);
+    EXPECT_EQ(chosen, c.chosen);
+  }
 }
 
 }  // namespace

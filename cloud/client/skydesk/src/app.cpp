@@ -269,14 +269,16 @@ bool CTaveloApp::CreateSessionWindow() {
 void CTaveloApp::DestroySessionWindow() {
   for (const OpeningLink& link : openingLinks_) CloseHandle(link.process);
   openingLinks_.clear();
-  // Dropped uploads, play answers and privilege replies still queued are the session
-  // window's to drop.
+  // Dropped uploads, play answers, downloaded files to open and privilege replies still
+  // queued are the session window's to drop.
   if (sessionWindow_ != nullptr) {
     MSG queued{};
     while (PeekMessageW(&queued, sessionWindow_, WM_UPLOAD_DROPPED, WM_UPLOAD_DROPPED, PM_REMOVE))
       PostedRecords<DroppedUploadRecord>::Take(queued.wParam);
     while (PeekMessageW(&queued, sessionWindow_, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
       PostedRecords<VideoPlayRecord>::Take(queued.wParam);
+    while (PeekMessageW(&queued, sessionWindow_, WM_OPEN_DOWNLOADED, WM_OPEN_DOWNLOADED, PM_REMOVE))
+      PostedRecords<OpenDownloadedRecord>::Take(queued.wParam);
     while (PeekMessageW(&queued, sessionWindow_, WM_REFRESH_PRIVILEGES, WM_REFRESH_PRIVILEGES, PM_REMOVE))
       netdisk::TakeReplyBody(queued.lParam);
   }
@@ -341,6 +343,10 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       // Only a drop this process handed over: the number names its record.
       if (const auto record = PostedRecords<DroppedUploadRecord>::Take(wParam))
         self->OnUploadDropped(record->list, record->folder);
+      return 0;
+    case WM_OPEN_DOWNLOADED:
+      // A file the user opened has come down: it opens here, on the window's thread.
+      self->engine_.OnOpenDownloaded(wParam);
       return 0;
     case WM_FORWARD_SYNC_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))

@@ -24,6 +24,11 @@ void CTaveloApp::OnEngineErrorText(const std::wstring& text) {
   ShowTrayTip(text, true, true);
 }
 
+void CTaveloApp::ShowTip(const std::wstring& text, const std::wstring& caption) {
+  const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  Ask(main, text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
 bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
 
 int CTaveloApp::GetClearCache() { return config_.GetClearCache(); }

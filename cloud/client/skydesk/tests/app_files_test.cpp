@@ -1,5 +1,6 @@
 // The application's file services over the stand-in engine: deleting to the recycle bin
 // with its question and failure tips, the video and picture tests, opening while paused,
+// a double-clicked file that opens once it has come down,
 // the offer to resume an unfinished copy, the drop upload's list, the watched downloads,
 // the session's temporary files, the caches cleared on leaving and the desktop launcher.
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "own_data_object.h"
 #include "app_test_support.h"
 #include "binding/zeroze_impl.h"
+#include "desktop_of_own.h"
+#include "netdisk/dlg_netdisk.h"
 #include "foundation/file_util.h"
 #include "foundation/install_info.h"
 #include "netdisk/copy_progress.h"
@@ -135,6 +138,70 @@ TEST_F(AppFilesTest, OpeningASyncedFileIsRefusedWithItsTextWhileTransfersArePaus
   EXPECT_EQ(app->OpenSyncedFile(Root() + L"/a.txt", 0, L""), 1);
   EXPECT_EQ(questions.size(), 1u);
   EXPECT_TRUE(PumpUntil([&] { return engine.Count("DownloadFile") == 1; }));
+}
+
+// A double click on a file the cloud alone holds downloads it; once it is here it opens on
+// the window's thread as a second double click would: with no program for its type, the
+// open-with chooser shows. The chooser's program runs; closing the chooser opens nothing and
+// says nothing; a program that cannot start is told.
+TEST_F(AppFilesTest, ADoubleClickedCloudFileOpensOnceDownloadedAndAFailureToOpenIsTold) {
+  testing::DesktopOfOwn desktop(temp);
+  const std::string applications = win::WideToUtf8(temp.Path("desktop/data/applications"));
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgNetDisk& view = *app->MainWindow()->NetDiskView();
+  CFileListCtrlEx& list = view.List();
+  const std::wstring tip = L"无法打开文件“c3.zzqx”。";
+  const struct {
+    const wchar_t* name;
+    int key;            // pressed in the chooser
+    bool brokenProgram;  // the only program's executable is missing
+    bool opened;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {L"c1.zzqx", Qt::Key_Return, false, true, {}},
+      {L"c2.zzqx", Qt::Key_Escape, false, false, {}},
+      {L"c3.zzqx", Qt::Key_Return, true, false, {tip}},
+  };
+  std::vector<FileItemRecord> listed;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win::WideToUtf8(c.name));
+    std::filesystem::remove(desktop.out);
+    questions.clear();
+    if (c.brokenProgram) {
+      std::ofstream(applications + "/picked.desktop")
+          << "[Desktop Entry]\nType=Application\nName=Picked\nExec=" << applications << "/missing-program %f\n";
+    }
+    const std::wstring path = Root() + L"/" + c.name;
+    engine.Know(path, skyapi::kItemNotDown);
+    listed.push_back(testing::Item(path, skyapi::kItemNotDown));
+    testing::Listing shown(Root(), listed);
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof shown.record, &shown.record);
+    RECT row{};
+    ASSERT_TRUE(PumpUntil([&] {
+      CListItemsLock lock(list);
+      const int index = list.FindItem(path.c_str());
+      return index >= 0 && list.EnsureVisible(index) && list.GetItemRect(index, &row) && row.bottom > row.top;
+    }));
+    const size_t asked = engine.Count("DownloadFile");
+    dlgtest::DoubleClick(list.GetSafeHwnd(), MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("DownloadFile") == asked + 1; })) << "no download asked";
+
+    // The file comes down: the engine reports it in sync.
+    bool chooserShown = false;
+    desktop.PressInChooser(c.key, &chooserShown);
+    Touch(path);
+    listed.back() = testing::Item(path);
+    testing::Listing arrived(Root(), {listed.back()});
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof arrived.record, &arrived.record);
+    ASSERT_TRUE(PumpUntil([&] { return chooserShown; })) << "no chooser for a file without a program";
+    if (c.opened) EXPECT_TRUE(PumpUntil([&] { return Exists(win::Utf8ToWide(desktop.out)); })) << "the program never ran";
+    else EXPECT_FALSE(Exists(win::Utf8ToWide(desktop.out)));
+    EXPECT_TRUE(PumpUntil([&] { return questions.size() >= c.told.size(); }));
+    EXPECT_EQ(questions, c.told);
+    if (!c.told.empty()) EXPECT_EQ(styles.back(), static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  }
+  win::SetOpenWithDriver(nullptr);
+  app->EndSession();
 }
 
 TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {

@@ -2,12 +2,16 @@
 #include "win/filepick.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,16 +66,33 @@ class PickDialog final : public QFileDialog {
     const QStringList filters = NameFilters(request.filter);
     if (!filters.isEmpty()) setNameFilters(filters);
     if (!request.okText.empty()) setLabelText(QFileDialog::Accept, QString::fromStdWString(request.okText));
+    if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      names->installEventFilter(this);
+      // Made now, so that this dialog sees the list's keys before the completer does.
+      if (names->completer() != nullptr) names->completer()->popup()->installEventFilter(this);
+    }
     connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
       // The name box is emptied for the new folder, as the shell's dialog does.
       if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) names->clear();
       if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder));
     });
+    // Qt names its OK button "Open" while a folder is typed or selected; here that button
+    // takes the folder, so it keeps the caller's text. Connected after Qt's own updates.
+    if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      connect(names, &QLineEdit::textChanged, this, [this] { KeepOkText(); });
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+      if (view->selectionModel() != nullptr)
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepOkText(); });
+    connect(this, &QFileDialog::directoryEntered, this, [this] { KeepOkText(); });
+    connect(this, &QFileDialog::currentChanged, this, [this] { KeepOkText(); });
   }
   ~PickDialog() override { win::wnd::RemovePicker(this); }
   bool accepted = false;
 
   void accept() override {
+    // Enter on the completion list completes the name and is the dialog's OK: a folder named
+    // so is gone into.
+    if (enterOnList_ && EnterFolderNamed(NameBoxText())) return;
     const std::wstring text = NamesWithSelectedFolders().toStdWString();
     if (request_.onOk && request_.onOk(Trimmed(directory().absolutePath()), text)) {
       accepted = true;
@@ -80,20 +101,59 @@ class PickDialog final : public QFileDialog {
     }
     // Refused: the dialog's own OK work. A single folder is opened (Qt's own OK does not
     // see a folder it left out of the name box).
-    QString single = QString::fromStdWString(text);
-    if (single.startsWith(QLatin1Char('"')) && single.endsWith(QLatin1Char('"')) && single.count(QLatin1Char('"')) == 2)
-      single = single.mid(1, single.size() - 2);
-    const QFileInfo folder(directory().absoluteFilePath(single));
-    if (!single.isEmpty() && !single.contains(QLatin1Char('"')) && folder.isDir()) {
-      setDirectory(folder.absoluteFilePath());
-      if (QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->clear();
-      if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder.absoluteFilePath()));
-      return;
-    }
+    if (EnterFolderNamed(QString::fromStdWString(text))) return;
     QFileDialog::accept();
   }
 
+ protected:
+  // Enter in the name box on a typed folder (its name or its path) goes into that folder,
+  // as a file dialog does; the OK button, or Enter on anything else, is the dialog's OK.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return QFileDialog::eventFilter(watched, event);
+    QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (box == nullptr) return QFileDialog::eventFilter(watched, event);
+    if (watched == box) return EnterFolderNamed(NameBoxText());
+    QCompleter* completer = box->completer();
+    if (completer != nullptr && watched == completer->popup() && completer->popup()->isVisible()) {
+      // The completer takes the key now, with this dialog knowing it came from Enter.
+      enterOnList_ = true;
+      static_cast<QObject*>(completer)->eventFilter(watched, event);
+      enterOnList_ = false;
+      return true;
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
  private:
+  void KeepOkText() {
+    if (request_.okText.empty()) return;
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* ok = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    const QString text = QString::fromStdWString(request_.okText);
+    if (ok != nullptr && ok->text() != text) ok->setText(text);
+  }
+
+  QString NameBoxText() const {
+    QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return box != nullptr ? box->text().trimmed() : QString();
+  }
+
+  // Shows the folder that one name (quoted or not) names, relative to the folder shown or as
+  // a full path; false when the text is not one folder.
+  bool EnterFolderNamed(QString single) {
+    if (single.startsWith(QLatin1Char('"')) && single.endsWith(QLatin1Char('"')) && single.count(QLatin1Char('"')) == 2)
+      single = single.mid(1, single.size() - 2);
+    if (single.isEmpty() || single.contains(QLatin1Char('"'))) return false;
+    const QFileInfo folder(directory().absoluteFilePath(single));
+    if (!folder.isDir()) return false;
+    const QString path = QDir::cleanPath(folder.absoluteFilePath());
+    setDirectory(path);
+    if (QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->clear();
+    if (request_.onFolderChange) request_.onFolderChange(Trimmed(path));
+    return true;
+  }
+
   // The name box's names, and after them the folders selected in the list: Qt leaves
   // selected folders out of the box in this mode, the choice keeps them.
   QString NamesWithSelectedFolders() const {
@@ -118,6 +178,7 @@ class PickDialog final : public QFileDialog {
   }
 
   const FilePickRequest& request_;
+  bool enterOnList_ = false;
 };
 
 }  // namespace

@@ -70,6 +70,7 @@ enum BindingMessage : UINT {
   WM_DUP_MEMORY = 1798,     // no record
   WM_DUP_PROGRESS = 1800,   // wParam: the number of a DuplicateProgressCopy handed to PostedRecords
   WM_PLAY_URL_READY = 2108, // wParam: the number of a VideoPlayRecord handed to PostedRecords
+  WM_OPEN_DOWNLOADED = 2109,  // wParam: the number of an OpenDownloadedRecord handed to PostedRecords
   WM_LOGOUT_REQUEST = 9232,
   WM_ENGINE_NOTICE = 9234,  // wParam: result, lParam: value
 };
@@ -88,6 +89,10 @@ struct DuplicateProgressCopy {
 struct VideoPlayRecord {
   std::wstring path, address, name;
   int flag = 1;
+};
+// A file the user asked to open that has come down: opened on the main window's thread.
+struct OpenDownloadedRecord {
+  std::wstring path, verb;
 };
 
 // Thumbnail entries cut, in order, into callback-401 blocks of at most 20.
@@ -263,6 +268,11 @@ class ZErozeimpl : public NetDiskViewHandler {
   // shortcut's target is opened, never executed.
   int OpenLocalFile(const std::wstring& path, const std::wstring& verb);
   int OpenWithDialog(const std::wstring& path);
+  // A file the user asked to open (OpenLocalFile); a failure other than the user's own
+  // cancel of the open-with chooser is told through the host's tip.
+  int OpenRequestedFile(const std::wstring& path, const std::wstring& verb);
+  // WM_OPEN_DOWNLOADED on the main window: the file of the record opens there.
+  void OnOpenDownloaded(std::uintptr_t record);
   int SetFileOperateSink(IFileOperateSink* sink);
 
   // ---- virtual roots, categories and path mapping ----

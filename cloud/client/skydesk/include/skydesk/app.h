@@ -679,6 +679,8 @@ class CTaveloApp : public CWinAppEx,
 
   // ---- IBindingHost ----
   void OnEngineErrorText(const std::wstring& text) override;
+  // A message box with the information icon over the main window.
+  void ShowTip(const std::wstring& text, const std::wstring& caption) override;
   bool IsLogined() override;
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
   std::wstring PartnerId() override { return flags_.partnerId; }
