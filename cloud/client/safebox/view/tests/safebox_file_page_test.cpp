@@ -1044,11 +1044,14 @@ TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOv
       dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
       ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
     }
-    // The answer comes a little late: the lock is asked for first.
-    ASSERT_TRUE(standIn.server.SetFault({.method = "Authority.checkPass", .count = 1, .delayMs = 50}));
+    // The answer waits at the service until the lock has been asked for and has run.
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("Authority.checkPass"));
     Enter(L"密码pw");
-    ASSERT_EQ(manager.PendingCount(), 1u) << "the password was not sent";
+    ASSERT_TRUE(AnswerHeld("Authority.checkPass")) << "the password was not sent";
+    ASSERT_EQ(manager.PendingCount(), 1u);
     l.lock();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the lock posted has run
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("Authority.checkPass"));
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
     for (int i = 0; i < 10; ++i) PumpOnce();  // what the answer posted has run
     EXPECT_EQ(manager.IsLocked(), !l.opens);
@@ -1056,7 +1059,6 @@ TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOv
     if (l.opens) {
       EXPECT_TRUE(ListedInto(L"/"));
     }
-    ASSERT_TRUE(standIn.server.ClearFaults());
   }
   // Entered again, the box opens.
   Enter(L"密码pw");
