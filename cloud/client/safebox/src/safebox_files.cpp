@@ -58,7 +58,7 @@ const CloudFileInfo* CCloudSafeBoxMgr::Cached(const std::wstring& path) const {
 
 bool CCloudSafeBoxMgr::ListFolder(const std::wstring& path, bool force) {
   // A locked box is not shown from the cache either.
-  if (!ReplyWindowAlive() || path.empty() || IsLocked()) return false;
+  if (!ReplyWindowAlive() || path.empty() || !KeyHeldFor(L"ListFolder")) return false;
   const CloudFileInfo* folder = Cached(path);
   if (!folder) return false;
   const std::wstring key = CacheKey(path);
@@ -200,7 +200,8 @@ void CCloudSafeBoxMgr::ReadSubfolderList(CmdState& state) {
 // ---- thumbnails ----
 
 bool CCloudSafeBoxMgr::GetThumbnails(const std::wstring& folderPath, const std::wstring& sizeText) {
-  if (!ReplyWindowAlive() || folderPath.empty() || IsLocked()) return false;
+  // Nor are its thumbnails.
+  if (!ReplyWindowAlive() || folderPath.empty() || !KeyHeldFor(L"GetThumbnails")) return false;
   const CloudFileInfo* folder = Cached(folderPath);
   if (!folder) return false;
   if (folder->texts.count(sizeText)) {

@@ -351,7 +351,7 @@ void CCloudSafeBoxMgr::Lock() {
   ++lockGeneration_;
   // What was opened from the box stays readable only while it is open.
   RemoveCachedCopies();
-  NotifyWindows(WM_SAFEBOX_LOCKED, static_cast<WPARAM>(lockGeneration_), 0);
+  NotifyWindows(WM_SAFEBOX_LOCKED, 0, 0);
 }
 
 void CCloudSafeBoxMgr::Reset() {

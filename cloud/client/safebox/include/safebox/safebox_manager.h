@@ -109,8 +109,7 @@ enum : UINT {
   WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; the number of a std::wstring target (out) or 0 (in)
   WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; the number of a std::wstring source folder
   // The box was locked (Lock, Reset): a window that shows its content closes, once it finds
-  // the manager still locked (a stray post of the number closes nothing). wParam: the lock
-  // count (LockCount) that lock made.
+  // the manager still locked (a stray post of the number closes nothing).
   WM_SAFEBOX_LOCKED = WM_USER + 326,
   WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
   WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id

@@ -79,10 +79,7 @@ bool CSafeBoxChildOfFileDlg::OverTheBox(const std::function<void()>& step, std::
   return m_owner.Manager().LockCount() == locks;
 }
 
-bool CSafeBoxChildOfFileDlg::BoxOpenToThePage() const {
-  const CCloudSafeBoxMgr& manager = m_owner.Manager();
-  return !manager.IsLocked() && !m_stepsOverTheBox.empty() && m_stepsOverTheBox.front().locks == manager.LockCount();
-}
+bool CSafeBoxChildOfFileDlg::BoxOpenToThePage() const { return !m_owner.Manager().IsLocked(); }
 
 int CSafeBoxChildOfFileDlg::AskAboutTheBox(const std::wstring& text, const std::wstring& caption, UINT style) {
   int answer = 0;
@@ -562,7 +559,7 @@ void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::
   m_hOpenBox = nullptr;
 }
 
-void CSafeBoxChildOfFileDlg::OnSafeBoxLocked(WPARAM lockMade) {
+void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   // A question about the box (a delete, a move in) leaves the screen with the lock, as if
   // closed, and so does the page's menu (also when the box was opened again before this
   // notice came). A step that began after the lock stays.
@@ -570,12 +567,6 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked(WPARAM lockMade) {
   const std::vector<StepOverTheBox> standing = m_stepsOverTheBox;
   for (auto step = standing.rbegin(); step != standing.rend(); ++step)
     if (step->locks != locks && step->close) step->close();
-  // The page's messages from here on were posted after this notice's lock (not after a later
-  // one whose notice is still queued; a stray post moves nothing back or past the manager).
-  if (!m_stepsOverTheBox.empty()) {
-    int& heard = m_stepsOverTheBox.front().locks;
-    heard = std::max(heard, std::min(static_cast<int>(lockMade), locks));
-  }
   // The buttons that act on the box are off while it is locked (the lock's stays on).
   UpdateToolbar();
   if (!m_owner.Manager().IsLocked()) return;

@@ -91,8 +91,6 @@ CSafeBoxChildOfFileDlg::~CSafeBoxChildOfFileDlg() = default;
 CUIConfig* CSafeBoxChildOfFileDlg::Config() { return m_owner.Config(); }
 
 void CSafeBoxChildOfFileDlg::CreateFrameControls() {
-  // The page's own step over the box (OverTheBox's steps come after it).
-  m_stepsOverTheBox = {{m_owner.Manager().LockCount(), {}}};
   const RECT rc = FillClient();
   CreateToolbar();
   CreateFileList(RECT{rc.left + 3, rc.top + 69, rc.right, rc.bottom});
@@ -1015,7 +1013,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_THUMB_NOTICE: OnThumbnailNotice(lParam); return 0;
     case WM_THUMBNAIL_READY: return OnThumbnailImage(wParam);
     case WM_VIEW_COMMAND: OnCommand(static_cast<int>(wParam), lParam); return 0;
-    case WM_SAFEBOX_LOCKED: OnSafeBoxLocked(wParam); return 0;
+    case WM_SAFEBOX_LOCKED: OnSafeBoxLocked(); return 0;
     case WM_LOCK_SAFEBOX:
       // The client is being locked: the box locks whatever the list shows (a failed or a
       // coming listing leaves the lock button off, not the box's key unused).

@@ -1044,17 +1044,21 @@ TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOv
       dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
       ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
     }
-    // The answer comes a little late: the lock is asked for first.
-    ASSERT_TRUE(standIn.server.SetFault({.method = "Authority.checkPass", .count = 1, .delayMs = 50}));
+    // The answer waits at the service until the lock has been asked for and has run.
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("Authority.checkPass"));
     Enter(L"密码pw");
-    ASSERT_EQ(manager.PendingCount(), 1u) << "the password was not sent";
+    ASSERT_TRUE(AnswerHeld("Authority.checkPass")) << "the password was not sent";
+    ASSERT_EQ(manager.PendingCount(), 1u);
     l.lock();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the lock posted has run
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("Authority.checkPass"));
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
     for (int i = 0; i < 10; ++i) PumpOnce();  // what the answer posted has run
     EXPECT_EQ(manager.IsLocked(), !l.opens);
     EXPECT_EQ(window->Page(), l.opens ? skydesk::SAFEBOX_PAGE_FILES : skydesk::SAFEBOX_PAGE_PASSWORD);
-    if (l.opens) EXPECT_TRUE(ListedInto(L"/"));
-    ASSERT_TRUE(standIn.server.ClearFaults());
+    if (l.opens) {
+      EXPECT_TRUE(ListedInto(L"/"));
+    }
   }
   // Entered again, the box opens.
   Enter(L"密码pw");
@@ -1772,9 +1776,14 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileComma
   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
   ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
-  // Open again, the same key asks its question.
+  // Open again, the buttons are on as soon as the folder is listed, before any new selection.
+  for (const int id : {CSafeBoxChildOfFileDlg::kAdd, CSafeBoxChildOfFileDlg::kSort, CSafeBoxChildOfFileDlg::kView})
+    EXPECT_TRUE(Files().GetControl(id)->IsEnabled()) << "button " << id;
+  // And the same key asks its question.
   host.answers = {IDNO};
   Select({L"a.txt"});
+  for (const int id : {CSafeBoxChildOfFileDlg::kDownload, CSafeBoxChildOfFileDlg::kOpen, CSafeBoxChildOfFileDlg::kMoveOut})
+    EXPECT_TRUE(Files().GetControl(id)->IsEnabled()) << "button " << id;
   pressOnTheList(Qt::Key_Delete);
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
   EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");

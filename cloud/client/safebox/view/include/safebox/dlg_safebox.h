@@ -143,9 +143,10 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void UpdateToolbar();
   // Posts a view command to the page.
   void PostCommand(int command, LPARAM arg = 0);
-  // A view command as it comes off the queue. While the box is locked, and for one posted
-  // before a lock the page has not yet heard of (a menu pick, a key, another window's post:
-  // it offered what the box held then), it does nothing; a lock always locks.
+  // A view command as it comes off the queue. While the box is locked it does nothing, also
+  // one posted before the lock (a menu pick, a key, another window's post: it offered what
+  // the box held then, and the box cannot open again before it comes off the queue); a lock
+  // always locks.
   void OnCommand(int command, LPARAM arg);
   // The toolbar's buttons as the user would press them.
   void OnToolbarButton(int id);
@@ -273,10 +274,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // False when the box locked meanwhile, also when it was opened again before the step ended:
   // nothing the step named may happen then.
   bool OverTheBox(const std::function<void()>& step, std::function<void()> close);
-  // The box is open as far as the page can tell: the manager holds a key and the page's own
-  // step began at its last lock (no lock's notice is still on its way to the page). Otherwise
-  // the page takes no file command: no key, click, menu, drag or drop acts on the box (the
-  // file page stays shown after the manager's own lock, at an account switch).
+  // The manager holds a key. Otherwise the page takes no file command: no key, click, menu,
+  // drag or drop acts on the box (the file page stays shown after the manager's own lock, at
+  // an account switch).
   bool BoxOpenToThePage() const;
   // A question about what the box holds or is to take: a lock while it stands takes it off
   // the screen as if closed, and the answer is then 0 (nothing it named may happen), also
@@ -310,8 +310,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnTransferProgress(const GroupTransferItem& item);
   // The manager locked: the open-file box is cancelled; the question, menu, rename and
   // slow-click rename standing over the box go.
-  // `lockMade`: the lock count the notice's lock made.
-  void OnSafeBoxLocked(WPARAM lockMade);
+  void OnSafeBoxLocked();
   std::unique_ptr<Uploads> m_uploads;
   // Uploads waiting for the service's listing of their folder (WM_SAFEBOX_UPLOAD_LISTED).
   struct WaitingUpload {
@@ -323,9 +322,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   HWND m_hOpenBox = nullptr;        // the open-file box while it runs
   CDlgOpenFile* m_pOpenBox = nullptr;  // the same box, cancelled when the safe box locks
   // The steps OverTheBox runs, the innermost last: the manager's lock count as each began and
-  // how a lock takes it off the screen. The first is the page's own, from its start: its count
-  // moves on as the page hears of each lock, so while it is behind the manager's, what the
-  // page handles was posted before that lock (the lock's notice is queued behind it).
+  // how a lock takes it off the screen.
   struct StepOverTheBox {
     int locks;
     std::function<void()> close;
