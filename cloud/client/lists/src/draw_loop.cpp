@@ -53,7 +53,12 @@ void CListDrawLoop::Run(DWORD periodMs, const std::function<void()>& pass) {
   const HANDLE waits[2] = {m_wake, m_quit};
   for (;;) {
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
-    if (WaitForSingleObject(m_quit, 0) == WAIT_OBJECT_0) return;
+    if (WaitForSingleObject(m_quit, 0) == WAIT_OBJECT_0) {
+      // The wait took a request along with the stop: it is kept for the next start.
+      std::lock_guard<std::mutex> hold(m_stateLock);
+      if (m_asked) SetEvent(m_wake);
+      return;
+    }
     {
       // The pass serves every request made so far, also one made since the wait ended.
       std::lock_guard<std::mutex> hold(m_stateLock);

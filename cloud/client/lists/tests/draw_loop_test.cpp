@@ -97,6 +97,28 @@ TEST(ListDrawLoopTest, IdleOnlyOnceNoRequestWaitsAndNoPassRuns) {
   loop.Stop();
 }
 
+// With no period to wait out, the thread meets a request and the stop in one wait: the
+// request is kept, and the next start draws it.
+TEST(ListDrawLoopTest, ARequestTheStopMeetsIsDrawnAfterTheNextStart) {
+  CListDrawLoop loop;
+  std::atomic<int> passes{0};
+  loop.Start("ListDrawLoopTest", 0, [&] {
+    // The first pass lasts until the stop is asked: the request made meanwhile waits with it.
+    if (passes.fetch_add(1) == 0) win::testing::WaitFor([&] { return loop.Stopping(); }, kPace);
+  });
+  loop.Wake();
+  ASSERT_TRUE(win::testing::WaitFor([&] { return passes.load() >= 1; }, kPace));
+  loop.Wake();
+  loop.Stop();
+  EXPECT_EQ(passes.load(), 1);
+  EXPECT_FALSE(loop.Idle());
+
+  loop.Start("ListDrawLoopTest", 0, [&] { ++passes; });
+  EXPECT_TRUE(win::testing::WaitFor([&] { return loop.Idle(); }, kPace)) << "the kept request was never drawn";
+  EXPECT_EQ(passes.load(), 2);
+  loop.Stop();
+}
+
 // A message answered while Stop waits may stop the same loop again (a window destroyed from
 // within the wait): the inner Stop ends the thread and the outer one returns without joining
 // it a second time.
