@@ -150,12 +150,9 @@ TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
 TEST_P(SmsGatePass, ACallThatDidNotGoOutIsSentAtTheNextPass) {
   conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
   settings_.timeoutMs = 1000;
-  // An address where nothing listens, called without reading a description first.
-  std::string deadEndpoint;
-  {
-    smsgateway::testing::GatewayServer gone;
-    deadEndpoint = gone.serviceAddress();
-  }
+  // An address where nothing listens (port 1; a port freed by a server of our own could be
+  // taken by another program meanwhile), called without reading a description first.
+  const std::string deadEndpoint = std::string("http://127.0.0.1:1") + smsgateway::kServicePath;
   auto refused = [&] {
     return dealer::sms::GetIServicesSoap(false, deadEndpoint, std::make_shared<dealer::sms::HttpTransport>(settings_));
   };
