@@ -238,8 +238,9 @@ void Service::Shutdown() {
 
 void HoldPoints::Arm(const std::string& method, Hold hold) {
   std::lock_guard<std::mutex> lock(mutex_);
-  State& state = holds_[method];
-  state = State{.hold = hold, .held = state.held};
+  std::shared_ptr<Round>& round = holds_[method];
+  if (round != nullptr) round->released = true;
+  round = std::make_shared<Round>(Round{.hold = hold});
   changed_.notify_all();
 }
 
@@ -247,27 +248,25 @@ void HoldPoints::At(const std::string& method, Point point) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto it = holds_.find(method);
   if (it == holds_.end()) return;
-  State* state = &it->second;
-  if (state->hold.point != point || state->released || state->taken >= state->hold.count) return;
-  ++state->taken;
-  if (++state->held >= state->hold.count) {
-    state->full = true;
-    if (state->hold.letGoWhenFull) state->released = true;
+  const std::shared_ptr<Round> round = it->second;
+  if (round->hold.point != point || round->released || round->taken >= round->hold.count) return;
+  if (++round->taken >= round->hold.count) {
+    round->full = true;
+    if (round->hold.letGoWhenFull) round->released = true;
   }
   changed_.notify_all();
-  // Arm and Release change the state in place; it leaves the map only below.
-  if (!changed_.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return state->released; }))
-    state->released = true;  // the others it holds go on too
-  --state->held;
-  if (state->held == 0 && !state->full) holds_.erase(method);  // a full one answers WaitHeld until armed again
-  changed_.notify_all();
+  if (!changed_.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return round->released; })) {
+    round->released = true;  // the others it holds go on too
+    changed_.notify_all();
+  }
 }
 
 bool HoldPoints::WaitHeld(const std::string& method, int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
+  // A full hold answers until the method is armed again, also once it has let go.
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     auto it = holds_.find(method);
-    return it != holds_.end() && it->second.full;
+    return it != holds_.end() && it->second->full;
   });
 }
 
@@ -275,18 +274,13 @@ void HoldPoints::Release(const std::string& method) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = holds_.find(method);
   if (it == holds_.end()) return;
-  // An armed hold whose requests have not come yet is simply dropped.
-  if (it->second.held == 0 && !it->second.full) {
-    holds_.erase(it);
-  } else {
-    it->second.released = true;
-  }
+  it->second->released = true;
   changed_.notify_all();
 }
 
 void HoldPoints::ReleaseAll() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [method, state] : holds_) state.released = true;
+  for (auto& [method, round] : holds_) round->released = true;
   changed_.notify_all();
 }
 

@@ -168,22 +168,23 @@ class HoldPoints {
   // Waits until the hold of `method` is full (also once a full hold has let go by itself);
   // false after `timeoutMs`.
   bool WaitHeld(const std::string& method, int timeoutMs);
-  // Lets the held requests go on, or drops a hold whose requests have not come. A method is
-  // armed again only by another Arm.
+  // Lets the held requests go on; a hold whose requests have not come takes none. A method is
+  // armed again only by another Arm, which lets go whatever the earlier hold still keeps.
   void Release(const std::string& method);
   void ReleaseAll();
 
  private:
-  struct State {
+  // One arming of a method: its requests wait on its own release, so that arming the method
+  // again neither keeps them nor counts them.
+  struct Round {
     Hold hold;
-    int held = 0;  // requests waiting at the point now
-    int taken = 0;  // requests the hold has taken
+    int taken = 0;  // requests the hold has taken; none of them goes on before it is full or released
     bool full = false;
     bool released = false;
   };
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<std::string, State> holds_;  // by method
+  std::map<std::string, std::shared_ptr<Round>> holds_;  // by method, the latest arming
 };
 
 class Service {

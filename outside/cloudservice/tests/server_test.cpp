@@ -12,6 +12,7 @@
 
 #include "api_client.h"
 #include "block_store.h"
+#include "service.h"
 #include "store_checks.h"
 #include "wire.h"
 
@@ -783,6 +784,35 @@ TEST_F(ServiceTest, AHoldAtTheAnswerKeepsRequestsBackUntilTheyAreAllThere) {
   released = true;
   EXPECT_TRUE(server.ReleaseHold("File.getVersion"));
   held.join();
+}
+
+// A request a hold has let go goes on although the method is armed again before it has
+// woken, and a hold armed anew lets go the requests an earlier one still keeps; neither is
+// counted by the new hold.
+TEST(HoldPointsTest, ArmingAgainNeverKeepsTheRequestsOfAnEarlierHold) {
+  const struct {
+    const char* name;
+    bool releasedFirst;
+  } cases[] = {{"released, then armed again at once", true}, {"armed again while it is held", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoldPoints holds;
+    holds.Arm("m", {});
+    auto first = std::async(std::launch::async, [&] { holds.At("m"); });
+    ASSERT_TRUE(holds.WaitHeld("m", 10000));
+    if (c.releasedFirst) holds.Release("m");
+    holds.Arm("m", {.count = 2});
+    // Bounded well below the hold's own limit, so that a kept request fails here.
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the earlier request is still held";
+    EXPECT_FALSE(holds.WaitHeld("m", 0)) << "the new hold is full before its requests came";
+    auto second = std::async(std::launch::async, [&] { holds.At("m"); });
+    auto third = std::async(std::launch::async, [&] { holds.At("m"); });
+    EXPECT_TRUE(holds.WaitHeld("m", 10000));
+    holds.Release("m");
+    second.get();
+    third.get();
+    first.get();
+  }
 }
 
 TEST(ServiceAdminTest, AdminEndpointsNeedTheToken) {

@@ -381,7 +381,7 @@ std::wstring CCheckUpdateDlg::FailureReason() {
 
 bool CCheckUpdateDlg::WorkerAwaitsAnswer() {
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_workerWaits;
+  return m_decisionOpen && !m_decisionSet;
 }
 
 void CCheckUpdateDlg::ReleaseDecision() {
@@ -450,11 +450,7 @@ int CCheckUpdateDlg::OnNewerItemFound(const wchar_t* item) {
   hold.unlock();
   Post(WM_UPDATE_FOUND);
   hold.lock();
-  // Set and waited on under one hold of the lock: whoever reads it under the lock sees the
-  // worker inside its wait, not merely on its way there.
-  m_workerWaits = true;
   m_decided.wait(hold, [this] { return m_decisionSet; });
-  m_workerWaits = false;
   m_decisionOpen = false;
   return Continue();
 }

@@ -85,7 +85,7 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   const std::vector<std::wstring>& ChangeLog() const { return m_log; }
   UpdateRunner& Runner() { return m_runner; }
   // Whether the worker is held at the offer now, waiting for the user's answer (for tests:
-  // the point where nothing more is fetched until the answer).
+  // from there nothing more is fetched until the answer).
   bool WorkerAwaitsAnswer();
 
   // CComSkinDialog
@@ -141,7 +141,6 @@ class CCheckUpdateDlg : public CComSkinDialog, public maker::IUpdateControl {
   std::condition_variable m_decided;
   bool m_decisionOpen = false;  // an offer waits for the user's answer
   bool m_decisionSet = false;
-  bool m_workerWaits = false;  // the worker is inside its wait for the answer
   std::wstring m_versionFile;
   std::wstring m_offerVersion, m_offerSize, m_offerDate;
   std::vector<std::wstring> m_offerLog;
