@@ -1789,6 +1789,70 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileComma
   EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
 }
 
+// After the manager's lock the shown page stays in its folder with its rows: Back is off,
+// and neither Backspace, a drag resting on a folder row nor a step up the path bar leaves the
+// folder or empties the list of the locked box. Opened again, Backspace goes up.
+TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder) {
+  NewFolder(L"docs");
+  Select({L"docs"});
+  OpenRow(L"docs");
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  NewFolder(L"inner");
+  auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+  ASSERT_NE(path, nullptr);
+  ASSERT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
+  // The program's loop offers each message to the window first (Backspace is taken there).
+  const auto programsLoop = [&](MSG& m) { return window->PreTranslateMessage(&m); };
+  const auto backspace = [&] {
+    SetFocus(Files().List().GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Backspace, {}, programsLoop);
+  };
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled()) << "Back is on over a locked box";
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } acts[] = {
+      {"Backspace on the list", backspace},
+      {"a drag resting on a folder row",
+       [&] {
+         PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0,
+                      static_cast<LPARAM>(HandListHoverFolder(manager.RemoteToLocalPath(L"/docs/inner"))));
+       }},
+      {"a step up the path bar",
+       [&] {
+         path->Navigate(L"我的文件保险箱", false);
+         TNotifyUI navigated;
+         navigated.Type = NotifyPathNavigate;
+         navigated.pSender = path;
+         Files().Notify(navigated);
+       }},
+  };
+  for (const auto& a : acts) {
+    SCOPED_TRACE(a.what);
+    a.act();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what it posted has run
+    EXPECT_EQ(Files().CurrentFolder(), L"/docs");
+    EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
+    EXPECT_EQ(std::wstring(path->GetText().GetData()), L"我的文件保险箱\\docs");
+    EXPECT_EQ(manager.PendingCount(), 0u);
+  }
+
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
+  backspace();
+  ASSERT_TRUE(ListedInto(L"/"));
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"docs"});
+}
+
 // An upload is checked against the names its folder holds on the service, not only against
 // what this page listed: a folder row the page never opened (a file dropped on it), and the
 // folder shown after another client put the same name into it. A file named like a folder
