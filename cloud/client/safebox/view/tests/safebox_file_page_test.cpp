@@ -176,12 +176,6 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
     dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton, preTranslate);
   }
-  // How many requests of `method` the service counted since SetFault watched `watched` of them.
-  int RequestsCounted(const std::string& method, int watched) {
-    for (const std::string& line : standIn.server.PendingFaults())
-      if (line.rfind(method + " ", 0) == 0) return watched - std::stoi(line.substr(method.size() + 1));
-    return watched;
-  }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
   std::wstring OpenButtonText() {
     return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
@@ -998,7 +992,7 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
     EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(manager.PendingCount(), 0u);
   }
-  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 0);
+  EXPECT_EQ(RequestsCounted(standIn.server, "SFile.recycle", kWatched), 0);
 
   // Open again: the page acts on what comes after the lock.
   ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
@@ -1011,7 +1005,7 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
-  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 1);
+  EXPECT_EQ(RequestsCounted(standIn.server, "SFile.recycle", kWatched), 1);
   ASSERT_TRUE(standIn.server.ClearFaults());
   host.realMenu = false;
 
@@ -2338,7 +2332,7 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
     // What the message queue still held has run.
     for (int i = 0; i < 20; ++i) PumpOnce();
     ASSERT_TRUE(PumpUntil(settled));
-    const int counted = RequestsCounted(c.method, kWatched);
+    const int counted = RequestsCounted(standIn.server, c.method, kWatched);
     ASSERT_TRUE(standIn.server.ClearFaults());
     EXPECT_EQ(counted, 1) << "requests of " << c.method;
     EXPECT_EQ(host.menusShown, 1);
