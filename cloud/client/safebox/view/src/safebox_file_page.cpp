@@ -582,6 +582,8 @@ void CSafeBoxChildOfFileDlg::UpdateToolbar() {
   const size_t selected = usable ? GetSelectedKeys().size() : 0;
   for (int id : {kSort, kView, kAdd}) SetControlEnabled(id, usable);
   SetControlEnabled(kLock, shown);
+  // A locked box is not listed again.
+  for (int id : {kRefresh, kRetry}) SetControlEnabled(id, BoxOpenToThePage());
   SetControlEnabled(kDownload, usable && selected > 0);
   SetControlEnabled(kMoveOut, usable && selected > 0);
   SetControlEnabled(kOpen, usable && selected == 1);

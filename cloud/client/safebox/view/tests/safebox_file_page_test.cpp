@@ -1804,7 +1804,8 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder
   manager.Lock();
   for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
-  EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled()) << "Back is on over a locked box";
+  for (const int id : {CSafeBoxChildOfFileDlg::kBack, CSafeBoxChildOfFileDlg::kRefresh})
+    EXPECT_FALSE(Files().GetControl(id)->IsEnabled()) << "button " << id << " is on over a locked box";
 
   const struct {
     const char* what;
@@ -1841,7 +1842,8 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder
   Enter(L"密码pw");
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
   ASSERT_TRUE(ListedInto(L"/docs"));
-  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
+  for (const int id : {CSafeBoxChildOfFileDlg::kBack, CSafeBoxChildOfFileDlg::kRefresh})
+    EXPECT_TRUE(Files().GetControl(id)->IsEnabled()) << "button " << id;
   backspace();
   ASSERT_TRUE(ListedInto(L"/"));
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"docs"});
