@@ -1817,13 +1817,13 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder
          PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0,
                       static_cast<LPARAM>(HandListHoverFolder(manager.RemoteToLocalPath(L"/docs/inner"))));
        }},
-      {"a step up the path bar",
+      {"a click on the path bar's root",
        [&] {
-         path->Navigate(L"我的文件保险箱", false);
-         TNotifyUI navigated;
-         navigated.Type = NotifyPathNavigate;
-         navigated.pSender = path;
-         Files().Notify(navigated);
+         ASSERT_EQ(path->GetSegments().size(), 2u);
+         RECT root = path->GetSegments().front().rcText;
+         MapWindowPoints(Files().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&root), 2);
+         dlgtest::ClickThroughLoop(Hwnd(), QPoint((root.left + root.right) / 2, (root.top + root.bottom) / 2),
+                                   Qt::LeftButton, programsLoop);
        }},
   };
   for (const auto& a : acts) {
