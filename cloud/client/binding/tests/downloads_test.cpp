@@ -1,13 +1,13 @@
 // Downloads and their path sets: opening a file when it arrives, cancelling, the drained
 // event, folders, save-as targets, transfer control and thumbnail requests.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include <thread>
 
 #include "binding_support.h"
+#include "desktop_of_own.h"
 #include "win/sync.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -19,10 +19,7 @@ class DownloadsTest : public BindingTest {};
 
 TEST_F(DownloadsTest, ARequestedFileOpensWhenItArrives) {
   const std::string out = win::WideToUtf8(temp.Path("opened.txt"));
-  const std::string program = win::WideToUtf8(temp.Path("open.sh"));
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << out << "'\n";
-  chmod(program.c_str(), 0755);
-  const std::wstring verb = L"\"" + win::Utf8ToWide(program) + L"\" \"%1\"";
+  const std::wstring verb = L"\"" + ArgumentRecorder(temp, "open.sh", out) + L"\" \"%1\"";
   const std::wstring file = At(L"report.pdf");
   binding->DownloadFile(file, 1, verb);
   EXPECT_EQ(engine->Last("DownloadFile")->a, L"/report.pdf");
@@ -41,13 +38,7 @@ TEST_F(DownloadsTest, ARequestedFileOpensWhenItArrives) {
   ASSERT_NE(record, 0u) << "the file was not handed to the main window";
   EXPECT_FALSE(std::filesystem::exists(out)) << "opened on the worker";
   binding->OnOpenDownloaded(record);
-  std::string text;
-  for (int round = 0; round < 400 && text.empty(); ++round) {
-    std::ifstream in(out);
-    text.assign((std::istreambuf_iterator<char>(in)), {});
-    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  EXPECT_EQ(text, win::WideToUtf8(file) + "\n");
+  EXPECT_EQ(WaitForFile(out), win::WideToUtf8(file) + "\n");
 }
 
 TEST_F(DownloadsTest, ARefusedDownloadLeavesNoRequestAndSendsNoStatistics) {

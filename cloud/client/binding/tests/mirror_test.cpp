@@ -4,12 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
-#include <thread>
-
-#include <QDialog>
-#include <QKeyEvent>
-#include <QApplication>
 
 #include "binding_support.h"
 #include "desktop_of_own.h"
@@ -101,8 +95,6 @@ TEST_F(MirrorTest, OpenWithDialogRefusesPrograms) {
   EXPECT_EQ(binding->OpenLocalFile(At(L"missing.txt"), L""), 0);
   EXPECT_EQ(binding->OpenLocalFile(L"", L""), 0);
 }
-
-// A program that writes each of its arguments on a line of its own into a file.
 
 TEST_F(MirrorTest, AVerbsPercentOneBecomesOneArgumentNeverAShellLine) {
   const std::string out = win::WideToUtf8(temp.Path("args.txt"));

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@ using manager_test::Posted;
 using manager_test::TakeHanded;
 using safebox_test::FakeBinding;
 using safebox_test::kMe;
+using safebox_test::RequestsCounted;
 using safebox_test::SafeBoxManagerTest;
 
 }  // namespace
@@ -430,12 +430,8 @@ TEST_F(SafeBoxManagerTest, ALockedBoxSendsNoFileCommandAndAnswersNoneFromTheCach
   ASSERT_TRUE(WaitFor(kMark));
   EXPECT_FALSE(owner.Saw(WM_SAFEBOX_LISTING)) << "the locked box was listed from the cache";
   EXPECT_FALSE(owner.Saw(WM_SAFEBOX_THUMBS_LISTED)) << "the locked box's thumbnails were answered";
-  std::map<std::string, int> left;
-  for (const std::string& line : standIn.server.PendingFaults()) {
-    const size_t space = line.rfind(' ');
-    left[line.substr(0, space)] = std::stoi(line.substr(space + 1));
-  }
-  for (const std::string& method : methods) EXPECT_EQ(left[method], kWatched) << method << " reached the service";
+  for (const std::string& method : methods)
+    EXPECT_EQ(RequestsCounted(standIn.server, method, kWatched), 0) << method << " reached the service";
   ASSERT_TRUE(standIn.server.ClearFaults());
 
   // Opened again, the same commands go.

@@ -24,6 +24,14 @@ using skydesk::SafeBoxNameRequest;
 
 constexpr const char* kMe = "63001";
 
+// How many requests of `method` the service counted since SetFault watched `watched` of them
+// (a fault used up leaves the service's list).
+inline int RequestsCounted(cloudservice::testing::CloudServer& server, const std::string& method, int watched) {
+  for (const std::string& line : server.PendingFaults())
+    if (line.rfind(method + " ", 0) == 0) return watched - std::stoi(line.substr(method.size() + 1));
+  return watched;
+}
+
 class FakeBinding : public skydesk::ISafeBoxEngineBinding {
  public:
   std::wstring GetDiskRoot() override { return diskRoot; }

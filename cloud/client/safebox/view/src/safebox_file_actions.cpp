@@ -567,8 +567,10 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   const std::vector<StepOverTheBox> standing = m_stepsOverTheBox;
   for (auto step = standing.rbegin(); step != standing.rend(); ++step)
     if (step->locks != locks && step->close) step->close();
-  // The buttons that act on the box are off while it is locked (the lock's stays on).
+  // The buttons that act on the box or leave its folder are off while it is locked (the
+  // lock's stays on).
   UpdateToolbar();
+  UpdatePathBar();
   if (!m_owner.Manager().IsLocked()) return;
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.

@@ -295,8 +295,17 @@ void CSafeBoxChildOfFileDlg::SetListState(int state) {
 
 int CSafeBoxChildOfFileDlg::NavigateTo(const std::wstring& path, bool force, bool fromRow, bool skipIfCurrent) {
   if (skipIfCurrent && EqualsIgnoringCase(path, m_strCurFolder)) return 1;
-  m_owner.UpdateStatusTexts(L"", L"");
   CCloudSafeBoxMgr& manager = m_owner.Manager();
+  // A locked box is neither listed nor left: a refresh that comes due after the lock (a batch
+  // that ended, a move's answer) would go without a key, and its refusal would lock the box
+  // again once the password opened it; a step to another folder (the path bar, a drag resting
+  // on a folder) would empty the rows the page keeps showing after the manager's own lock.
+  // The path bar shows the folder shown again; the page lists its folder when the box opens.
+  if (manager.IsLocked()) {
+    UpdatePathBar();
+    return 1;
+  }
+  m_owner.UpdateStatusTexts(L"", L"");
   if (fromRow) {
     m_lastChildOfFolder.erase(LowerText(path));
   } else {
@@ -313,10 +322,7 @@ int CSafeBoxChildOfFileDlg::NavigateTo(const std::wstring& path, bool force, boo
   } else {
     m_bClearOnList = 1;
   }
-  // A locked box is not asked for: a refresh that comes due after the lock (a batch that
-  // ended, a move's answer) would go without a key, and its refusal would lock the box again
-  // once the password opened it. The page lists its folder when the box opens.
-  if (!manager.IsLocked()) manager.ListFolder(path, force);
+  manager.ListFolder(path, force);
   return 1;
 }
 
@@ -466,8 +472,9 @@ void CSafeBoxChildOfFileDlg::UpdatePathBar() {
   std::vector<CloudFileInfo> children;
   if (m_owner.Manager().GetCachedChildren(m_strCurFolder, children))
     path->SetShowLastArrow(std::any_of(children.begin(), children.end(), [](const CloudFileInfo& c) { return c.folder; }));
-  SetControlEnabled(kBack, path->CanGoBack());
-  SetControlEnabled(kForward, path->CanGoForward());
+  // Back and Forward leave the folder: not over a locked box.
+  SetControlEnabled(kBack, BoxOpenToThePage() && path->CanGoBack());
+  SetControlEnabled(kForward, BoxOpenToThePage() && path->CanGoForward());
 }
 
 void CSafeBoxChildOfFileDlg::ApplyIconSize(int size, bool notify) {
@@ -575,6 +582,8 @@ void CSafeBoxChildOfFileDlg::UpdateToolbar() {
   const size_t selected = usable ? GetSelectedKeys().size() : 0;
   for (int id : {kSort, kView, kAdd}) SetControlEnabled(id, usable);
   SetControlEnabled(kLock, shown);
+  // A locked box is not listed again.
+  for (int id : {kRefresh, kRetry}) SetControlEnabled(id, BoxOpenToThePage());
   SetControlEnabled(kDownload, usable && selected > 0);
   SetControlEnabled(kMoveOut, usable && selected > 0);
   SetControlEnabled(kOpen, usable && selected == 1);

@@ -176,12 +176,6 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
     dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton, preTranslate);
   }
-  // How many requests of `method` the service counted since SetFault watched `watched` of them.
-  int RequestsCounted(const std::string& method, int watched) {
-    for (const std::string& line : standIn.server.PendingFaults())
-      if (line.rfind(method + " ", 0) == 0) return watched - std::stoi(line.substr(method.size() + 1));
-    return watched;
-  }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
   std::wstring OpenButtonText() {
     return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
@@ -998,7 +992,7 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
     EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(manager.PendingCount(), 0u);
   }
-  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 0);
+  EXPECT_EQ(RequestsCounted(standIn.server, "SFile.recycle", kWatched), 0);
 
   // Open again: the page acts on what comes after the lock.
   ASSERT_TRUE(manager.CheckPassword(L"密码pw"));
@@ -1011,7 +1005,7 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
   ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
-  EXPECT_EQ(RequestsCounted("SFile.recycle", kWatched), 1);
+  EXPECT_EQ(RequestsCounted(standIn.server, "SFile.recycle", kWatched), 1);
   ASSERT_TRUE(standIn.server.ClearFaults());
   host.realMenu = false;
 
@@ -1789,6 +1783,72 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileComma
   EXPECT_EQ(host.messages[0].text, L"确认要删除“a.txt”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
 }
 
+// After the manager's lock the shown page stays in its folder with its rows: Back is off,
+// and neither Backspace, a drag resting on a folder row nor a step up the path bar leaves the
+// folder or empties the list of the locked box. Opened again, Backspace goes up.
+TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder) {
+  NewFolder(L"docs");
+  Select({L"docs"});
+  OpenRow(L"docs");
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  NewFolder(L"inner");
+  auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+  ASSERT_NE(path, nullptr);
+  ASSERT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
+  // The program's loop offers each message to the window first (Backspace is taken there).
+  const auto programsLoop = [&](MSG& m) { return window->PreTranslateMessage(&m); };
+  const auto backspace = [&] {
+    SetFocus(Files().List().GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Backspace, {}, programsLoop);
+  };
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  for (const int id : {CSafeBoxChildOfFileDlg::kBack, CSafeBoxChildOfFileDlg::kRefresh})
+    EXPECT_FALSE(Files().GetControl(id)->IsEnabled()) << "button " << id << " is on over a locked box";
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } acts[] = {
+      {"Backspace on the list", backspace},
+      {"a drag resting on a folder row",
+       [&] {
+         PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0,
+                      static_cast<LPARAM>(HandListHoverFolder(manager.RemoteToLocalPath(L"/docs/inner"))));
+       }},
+      {"a click on the path bar's root",
+       [&] {
+         ASSERT_EQ(path->GetSegments().size(), 2u);
+         RECT root = path->GetSegments().front().rcText;
+         MapWindowPoints(Files().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&root), 2);
+         dlgtest::ClickThroughLoop(Hwnd(), QPoint((root.left + root.right) / 2, (root.top + root.bottom) / 2),
+                                   Qt::LeftButton, programsLoop);
+       }},
+  };
+  for (const auto& a : acts) {
+    SCOPED_TRACE(a.what);
+    a.act();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what it posted has run
+    EXPECT_EQ(Files().CurrentFolder(), L"/docs");
+    EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
+    EXPECT_EQ(std::wstring(path->GetText().GetData()), L"我的文件保险箱\\docs");
+    EXPECT_EQ(manager.PendingCount(), 0u);
+  }
+
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  for (const int id : {CSafeBoxChildOfFileDlg::kBack, CSafeBoxChildOfFileDlg::kRefresh})
+    EXPECT_TRUE(Files().GetControl(id)->IsEnabled()) << "button " << id;
+  backspace();
+  ASSERT_TRUE(ListedInto(L"/"));
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"docs"});
+}
+
 // An upload is checked against the names its folder holds on the service, not only against
 // what this page listed: a folder row the page never opened (a file dropped on it), and the
 // folder shown after another client put the same name into it. A file named like a folder
@@ -2274,7 +2334,7 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
     // What the message queue still held has run.
     for (int i = 0; i < 20; ++i) PumpOnce();
     ASSERT_TRUE(PumpUntil(settled));
-    const int counted = RequestsCounted(c.method, kWatched);
+    const int counted = RequestsCounted(standIn.server, c.method, kWatched);
     ASSERT_TRUE(standIn.server.ClearFaults());
     EXPECT_EQ(counted, 1) << "requests of " << c.method;
     EXPECT_EQ(host.menusShown, 1);

@@ -31,6 +31,7 @@ namespace safebox_view_test {
 
 using safebox_test::FakeBinding;
 using safebox_test::kMe;
+using safebox_test::RequestsCounted;
 using skydesk::CDlgSafeBox;
 
 using dlgtest::PumpOnce;
