@@ -83,6 +83,9 @@ bool ApplyFault(Gateway& gateway, const Fault& fault, httplib::Response& res, st
     case FaultMode::kHuge:
       res.set_content(std::string(fault.size, 'x'), "text/xml; charset=utf-8");
       return true;
+    case FaultMode::kRaw:
+      res.set_content(fault.message, "text/xml; charset=utf-8");
+      return true;
     case FaultMode::kSilence:
       gateway.Sleep(fault.delayMs > 0 ? fault.delayMs : 3600 * 1000);
       res.set_content("", "text/xml; charset=utf-8");
@@ -92,6 +95,13 @@ bool ApplyFault(Gateway& gateway, const Fault& fault, httplib::Response& res, st
 }
 
 }  // namespace
+
+std::string SoapReply(const std::string& ns, const std::string& op, const std::vector<Field>& fields) {
+  std::string result;
+  for (const auto& f : fields) result += "<" + f.name + ">" + (f.raw ? f.value : XmlEscape(f.value)) + "</" + f.name + ">";
+  return Envelope("<" + op + "Response xmlns=\"" + XmlEscape(ns) + "\"><" + op + "Result>" + result + "</" + op + "Result></" + op +
+                  "Response>");
+}
 
 Server::Server(Gateway& gateway, ServerSettings settings)
     : gateway_(gateway), settings_(std::move(settings)), http_(std::make_unique<httplib::Server>()) {
@@ -158,12 +168,7 @@ Server::Server(Gateway& gateway, ServerSettings settings)
       SoapFault(res, "Unknown operation " + op + ".");
       return;
     }
-    std::string result;
-    for (const auto& f : fields)
-      result += "<" + f.name + ">" + (f.raw ? f.value : XmlEscape(f.value)) + "</" + f.name + ">";
-    res.set_content(Envelope("<" + op + "Response xmlns=\"" + XmlEscape(settings_.ns) + "\"><" + op + "Result>" + result + "</" + op +
-                             "Result></" + op + "Response>"),
-                    "text/xml; charset=utf-8");
+    res.set_content(SoapReply(settings_.ns, op, fields), "text/xml; charset=utf-8");
   });
 
   // Test controls: only with the admin token the program was started with.
@@ -183,7 +188,8 @@ Server::Server(Gateway& gateway, ServerSettings settings)
     if (!admin(req)) return void(res.status = 403);
     static const std::map<std::string, FaultMode> modes{{"faild", FaultMode::kFaild},     {"fault", FaultMode::kFault},
                                                         {"http", FaultMode::kHttp},       {"garbage", FaultMode::kGarbage},
-                                                        {"huge", FaultMode::kHuge},       {"silence", FaultMode::kSilence}};
+                                                        {"huge", FaultMode::kHuge},       {"silence", FaultMode::kSilence},
+                                                        {"raw", FaultMode::kRaw}};
     auto mode = modes.find(req.get_param_value("mode"));
     if (mode == modes.end()) return void(res.status = 400);
     Fault f;

@@ -177,13 +177,14 @@ void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QSt
                                    sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
   } catch (const sms::GatewayError& e) {
     if (e.requestSent()) {
-      // The gateway has the request and may well have sent it; sending it again could reach
-      // the customer twice. As with a call out when the program stopped, the row keeps its
-      // mark and the window says the outcome is unknown.
+      // The gateway has the request and may well have sent it (no answer came, or one that
+      // is neither the reply nor a refusal); sending it again could reach the customer
+      // twice. As with a call out when the program stopped, the row keeps its mark and the
+      // window says the outcome is unknown.
       refusals_.erase(key);
       AppendRecord(key, claim);
       ++stats_.unanswered;
-      memo_ << "发往" + phone + "的短信已交给网关，但未等到答复（" + QString::fromUtf8(e.what()) + "）";
+      memo_ << "发往" + phone + "的短信已交给网关，但未得到明确答复（" + QString::fromUtf8(e.what()) + "）";
       notices_ << "发往" + phone + "的短信结果未知，已按已发送记录，不再重发";
       return;
     }

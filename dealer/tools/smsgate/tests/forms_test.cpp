@@ -208,7 +208,7 @@ TEST_P(SmsGateWindow, ACallThatGotNoAnswerIsToldInTheWindowAndNotSentAgain) {
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
   const QStringList memo = Form().MemoLoginReturn->toPlainText().split('\n');
   ASSERT_EQ(memo.size(), 2) << memo.join("|").toStdString();
-  EXPECT_TRUE(memo[0].startsWith("发往13800000001的短信已交给网关，但未等到答复（")) << memo[0].toStdString();
+  EXPECT_TRUE(memo[0].startsWith("发往13800000001的短信已交给网关，但未得到明确答复（")) << memo[0].toStdString();
   EXPECT_EQ(memo[1], "发往13800000001的短信结果未知，已按已发送记录，不再重发");
   EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
   EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);

@@ -150,6 +150,7 @@ TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
 TEST_P(SmsGatePass, ACallThatDidNotGoOutIsSentAtTheNextPass) {
   conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
   settings_.timeoutMs = 1000;
+  settings_.maxReplyBytes = 64 * 1024;
   // An address where nothing listens (port 1; a port freed by a server of our own could be
   // taken by another program meanwhile), called without reading a description first.
   const std::string deadEndpoint = std::string("http://127.0.0.1:1") + smsgateway::kServicePath;
@@ -166,6 +167,10 @@ TEST_P(SmsGatePass, ACallThatDidNotGoOutIsSentAtTheNextPass) {
   const Case cases[] = {
       {"connection refused", {}, true},
       {"fault reply", {.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1}, false},
+      {"refused with HTTP 400", {.mode = FaultMode::kHttp, .operation = "DirectSend", .count = 1, .status = 400}, false},
+      {"refused with HTTP 413 and a huge body",
+       {.mode = FaultMode::kHttp, .operation = "DirectSend", .count = 1, .message = std::string(1 << 20, 'x'), .status = 413},
+       false},
       {"description unanswered", {.mode = FaultMode::kSilence, .count = 1, .delayMs = 20000, .onDescription = true}, false},
   };
   size_t sent = 0;
@@ -209,7 +214,7 @@ TEST_P(SmsGatePass, ACallThatGotNoAnswerIsTakenAsSentNotSentAgain) {
   EXPECT_EQ(pass.stats().failed, 0);
   EXPECT_EQ(pass.stats().sent, 0);
   ASSERT_EQ(pass.memo().size(), 1);
-  EXPECT_TRUE(pass.memo()[0].startsWith("发往13800000001的短信已交给网关，但未等到答复（")) << pass.memo()[0].toStdString();
+  EXPECT_TRUE(pass.memo()[0].startsWith("发往13800000001的短信已交给网关，但未得到明确答复（")) << pass.memo()[0].toStdString();
   EXPECT_EQ(pass.notices(), QStringList({"发往13800000001的短信结果未知，已按已发送记录，不再重发"}));
   EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(), "1|2024-06-01 09:30:05");
   const QString text = conn_.Scalar("SELECT send_nr FROM CustomerMember_Money WHERE id = 1").toString();
@@ -223,6 +228,60 @@ TEST_P(SmsGatePass, ACallThatGotNoAnswerIsTakenAsSentNotSentAgain) {
   EXPECT_EQ(next.stats().interrupted, 0);
   EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(), "1|2024-06-01 09:30:05");
   EXPECT_FALSE(QFile::exists(record));
+}
+
+// A reply that came after the whole request went out and is neither the operation's reply
+// nor a refusal may follow a text the gateway did send (it failed while answering, a proxy
+// in front of it broke the answer): as with a call that got no answer, the row keeps its
+// mark, the memo and the notices say the outcome is unknown, and the next pass does not
+// send the text again.
+TEST_P(SmsGatePass, ABrokenReplyAfterTheRequestWentOutIsTakenAsSentNotSentAgain) {
+  conn_.Exec("UPDATE Sales SET need_send = '0', need_send2 = '0'");  // the top-up alone is due
+  settings_.maxReplyBytes = 64 * 1024;
+  auto reply = [](const char* op, std::vector<smsgateway::Field> fields) {
+    return smsgateway::SoapReply(smsgateway::kDefaultNamespace, op, fields);
+  };
+  struct Case {
+    const char* name;
+    smsgateway::Fault fault;
+  };
+  const Case cases[] = {
+      {"http 500", {.mode = FaultMode::kHttp, .status = 500}},
+      {"http 502", {.mode = FaultMode::kHttp, .status = 502}},
+      {"not xml", {.mode = FaultMode::kGarbage}},
+      {"another operation's reply", {.mode = FaultMode::kRaw, .message = reply("HeartBeating", {{"RetCode", "Sucess"}})}},
+      {"huge", {.mode = FaultMode::kHuge, .size = 1 << 20}},
+      {"unknown RetCode", {.mode = FaultMode::kRaw, .message = reply("DirectSend", {{"RetCode", "Pending"}})}},
+      {"bad number", {.mode = FaultMode::kRaw, .message = reply("DirectSend", {{"RetCode", "Sucess"}, {"OKPhoneCounts", "one"}})}},
+  };
+  auto factory = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = DirectSends();
+    conn_.Exec("UPDATE CustomerMember_Money SET sel_send = '0', send_nr = '', send_time = '' WHERE id = 1");
+    gateway_.gateway().ClearFaults();
+    smsgateway::Fault fault = c.fault;
+    fault.operation = "DirectSend";
+    gateway_.gateway().SetFault(fault);
+    QTemporaryDir dir;
+    const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
+    SendPass pass(conn_, factory, record);
+    pass.Run(account_, 3, today_, now_);
+    EXPECT_EQ(DirectSends(), before + 1);
+    EXPECT_EQ(pass.stats().unanswered, 1);
+    EXPECT_EQ(pass.stats().failed, 0);
+    ASSERT_EQ(pass.memo().size(), 1);
+    EXPECT_TRUE(pass.memo()[0].startsWith("发往13800000001的短信已交给网关，但未得到明确答复（")) << pass.memo()[0].toStdString();
+    EXPECT_EQ(pass.notices(), QStringList({"发往13800000001的短信结果未知，已按已发送记录，不再重发"}));
+    EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(),
+              "1|2024-06-01 09:30:05");
+
+    pass.Run(account_, 3, today_, now_.addSecs(5));
+    EXPECT_EQ(DirectSends(), before + 1) << "sent again";
+    EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
+    EXPECT_FALSE(QFile::exists(record));
+  }
+  EXPECT_TRUE(gateway_.gateway().Sent().empty());
 }
 
 // A row that cannot be marked sent (the table refuses updates) is not sent: its text goes
@@ -313,13 +372,14 @@ TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnce) {
   EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM CustomerMember_Money WHERE need_send = '1' AND sel_send = '1'").toInt(), kRows + 1);
 }
 
-// The same with calls that go out and get no answer: each text reaches the gateway once,
-// whichever station made the call, and its row stays marked.
-TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnceWhenCallsGoUnanswered) {
-  constexpr int kRows = 20, kSilent = 3;
+// The same with calls that go out and get no answer or a broken one: each text reaches
+// the gateway once, whichever station made the call, and its row stays marked.
+TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnceWhenCallsGetNoClearAnswer) {
+  constexpr int kRows = 20, kSilent = 3, kBroken = 3;
   AddDueTopUps(kRows);
   settings_.timeoutMs = 2000;
   gateway_.gateway().SetFault({.mode = FaultMode::kSilence, .operation = "DirectSend", .count = kSilent, .delayMs = 30000});
+  gateway_.gateway().SetFault({.mode = FaultMode::kHttp, .operation = "DirectSend", .count = kBroken, .status = 502});
   std::atomic<int> unanswered{0};
   const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
     SendPass pass(own, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); });
@@ -330,7 +390,7 @@ TEST_P(SmsGatePass, TwoSendersAtOnceSendEachRowOnceWhenCallsGoUnanswered) {
     }
   });
   for (const std::string& f : failures) EXPECT_EQ(f, "");
-  EXPECT_EQ(unanswered, kSilent);
+  EXPECT_EQ(unanswered, kSilent + kBroken);
   std::map<std::string, int> times;
   for (const auto& r : gateway_.gateway().Requests())
     if (r.soapAction.find("DirectSend") != std::string::npos) ++times[r.body];

@@ -262,10 +262,14 @@ class Proxy : public IServicesSoap {
     body += std::string("</") + op + "></soap:Body></soap:Envelope>";
 
     HttpReply reply = transport_->Post(Endpoint(), ns() + op, body);
+    // The gateway had the whole request when it answered. Unless the answer is the reply or
+    // a refusal (a SOAP fault, an HTTP 4xx), it may follow a call the gateway carried out,
+    // such as a text it sent before it failed to answer.
+    auto broken = [&](const std::string& what) { return GatewayError(what, reply.outcomeUnknown()); };
     Document d;
     if (!d.Parse(reply.body)) {
-      if (reply.status != 200) throw GatewayError("The gateway answered HTTP " + std::to_string(reply.status) + ".");
-      throw GatewayError(std::string("The gateway's reply to ") + op + " is not well-formed XML.");
+      if (reply.status != 200) throw broken("The gateway answered HTTP " + std::to_string(reply.status) + ".");
+      throw broken(std::string("The gateway's reply to ") + op + " is not well-formed XML.");
     }
     const Node* envelope = FirstElement(&d.doc);
     const Node* soapBody = envelope && LocalName(envelope) == "Envelope" ? Child(envelope, "Body") : nullptr;
@@ -273,15 +277,19 @@ class Proxy : public IServicesSoap {
       std::string text = Text(Child(fault, "faultstring"));
       throw GatewayError(text.empty() ? "The gateway answered with a SOAP fault." : text);
     }
-    if (reply.status != 200) throw GatewayError("The gateway answered HTTP " + std::to_string(reply.status) + ".");
+    if (reply.status != 200) throw broken("The gateway answered HTTP " + std::to_string(reply.status) + ".");
     const Node* response = FirstElement(soapBody);
     const Node* result = FirstElement(response);
     if (!response || LocalName(response) != std::string(op) + "Response" || !result)
-      throw GatewayError(std::string("The gateway's reply is not a reply to ") + op + ".");
+      throw broken(std::string("The gateway's reply is not a reply to ") + op + ".");
     Fields fields(result);
     Record record;
-    fields.Common(&record);
-    read(fields, record);
+    try {
+      fields.Common(&record);
+      read(fields, record);
+    } catch (const GatewayError& e) {
+      throw broken(e.what());  // no known RetCode, a bad number
+    }
     return record;
   }
 

@@ -82,17 +82,18 @@ HttpReply HttpTransport::Perform(const std::string& url, const std::string* soap
   }
   CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(headers);
-  if (sink.overflow) throw GatewayError("The gateway's reply is larger than " + std::to_string(settings_.maxReplyBytes) + " bytes.");
-  if (rc != CURLE_OK) {
-    // A request whose every byte went out before the failure may have been carried out.
-    curl_off_t uploaded = 0;
-    long headerBytes = 0;
-    const bool sent = body && curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  // A request whose every byte went out before a failure or a broken answer may have been
+  // carried out.
+  curl_off_t uploaded = 0;
+  long headerBytes = 0;
+  reply.requestSent = body && curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
                       curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
                       uploaded == static_cast<curl_off_t>(body->size());
-    throw GatewayError(std::string(error[0] ? error : curl_easy_strerror(rc)), sent);
-  }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  if (sink.overflow)
+    throw GatewayError("The gateway's reply is larger than " + std::to_string(settings_.maxReplyBytes) + " bytes.",
+                       reply.outcomeUnknown());
+  if (rc != CURLE_OK) throw GatewayError(std::string(error[0] ? error : curl_easy_strerror(rc)), reply.outcomeUnknown());
   const char* type = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) reply.contentType = type;
   return reply;

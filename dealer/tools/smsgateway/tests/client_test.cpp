@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gateway_fixture.h"
 #include "smsgateway_client/services.h"
 
@@ -124,36 +126,63 @@ TEST_F(SmsGatewayClient, DescriptionCannotMoveTheCallToAnotherHost) {
   EXPECT_EQ(server_.gateway().Requests().size(), 1u);
 }
 
+// Every broken answer is an error with a clear text. Whether the gateway may have carried
+// the call out is told apart: an answer that came after the whole request and is neither
+// the reply nor a refusal (an HTTP 5xx, a body that is not the reply, a time-out) leaves the
+// outcome unknown; a SOAP fault, an HTTP 4xx and a failure before the call (the
+// description) say it was not carried out. Both operations that send texts are asked.
 TEST_F(SmsGatewayClient, BadRepliesAndDescriptionsRaiseAClearError) {
   settings_.maxReplyBytes = 64 * 1024;
   settings_.timeoutMs = 500;
+  // A reply of the operation in the gateway's envelope; "{op}" names the operation called.
+  auto result = [](std::vector<smsgateway::Field> fields) { return smsgateway::SoapReply(smsgateway::kDefaultNamespace, "{op}", fields); };
   struct Case {
     const char* name;
     Fault fault;
-    const char* expected;  // part of the error text
-    bool requestSent = false;  // the call went out and no reply came
+    const char* expected;      // part of the error text
+    bool requestSent = false;  // the outcome is unknown: the gateway may have carried the call out
   };
   const Case cases[] = {
       {"soap fault", {.mode = FaultMode::kFault, .message = "Database down"}, "Database down"},
-      {"http error", {.mode = FaultMode::kHttp, .status = 503}, "HTTP 503"},
-      {"not xml", {.mode = FaultMode::kGarbage}, "not well-formed"},
-      {"huge", {.mode = FaultMode::kHuge, .size = 1 << 20}, "larger than"},
+      {"http 400", {.mode = FaultMode::kHttp, .status = 400}, "HTTP 400"},
+      {"http 404", {.mode = FaultMode::kHttp, .status = 404}, "HTTP 404"},
+      {"http 413, huge", {.mode = FaultMode::kHttp, .message = std::string(1 << 20, 'x'), .status = 413}, "larger than"},
+      {"http 500", {.mode = FaultMode::kHttp, .status = 500}, "HTTP 500", true},
+      {"http 502", {.mode = FaultMode::kHttp, .status = 502}, "HTTP 502", true},
+      {"http 503", {.mode = FaultMode::kHttp, .status = 503}, "HTTP 503", true},
+      {"not xml", {.mode = FaultMode::kGarbage}, "not well-formed", true},
+      {"huge", {.mode = FaultMode::kHuge, .size = 1 << 20}, "larger than", true},
+      {"another operation's reply",
+       {.mode = FaultMode::kRaw, .message = smsgateway::SoapReply(smsgateway::kDefaultNamespace, "HeartBeating", {{"RetCode", "Sucess"}})},
+       "is not a reply to",
+       true},
+      {"unknown RetCode", {.mode = FaultMode::kRaw, .message = result({{"RetCode", "Pending"}, {"JobID", "7"}})}, "no known RetCode", true},
+      {"bad number", {.mode = FaultMode::kRaw, .message = result({{"RetCode", "Sucess"}, {"JobID", "7x"}})}, "bad number in JobID", true},
       {"slow", {.mode = FaultMode::kSilence, .delayMs = 20000}, "imed out", true},
       {"description not xml", {.mode = FaultMode::kGarbage, .onDescription = true}, "description is not well-formed"},
       {"description missing", {.mode = FaultMode::kHttp, .status = 404, .onDescription = true}, "HTTP 404"},
+      {"description failing", {.mode = FaultMode::kHttp, .status = 500, .onDescription = true}, "HTTP 500"},
       {"description huge", {.mode = FaultMode::kHuge, .size = 1 << 20, .onDescription = true}, "larger than"},
       {"description slow", {.mode = FaultMode::kSilence, .delayMs = 20000, .onDescription = true}, "imed out"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.gateway().ClearFaults();
-    server_.gateway().SetFault(c.fault);
-    try {
-      Send();
-      ADD_FAILURE() << "no error";
-    } catch (const GatewayError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-      EXPECT_EQ(e.requestSent(), c.requestSent) << e.what();
+  const std::pair<std::string, std::function<void()>> operations[] = {
+      {"DirectSend", [&] { Send(); }},
+      {"MessSendSMS", [&] { Proxy()->MessSendSMS("token", "13800000001", 7, ""); }},
+  };
+  for (const auto& [op, call] : operations) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(op + ": " + c.name);
+      Fault fault = c.fault;
+      for (size_t at; (at = fault.message.find("{op}")) != std::string::npos;) fault.message.replace(at, 4, op);
+      server_.gateway().ClearFaults();
+      server_.gateway().SetFault(fault);
+      try {
+        call();
+        ADD_FAILURE() << "no error";
+      } catch (const GatewayError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        EXPECT_EQ(e.requestSent(), c.requestSent) << e.what();
+      }
     }
   }
   EXPECT_TRUE(server_.gateway().Sent().empty());

@@ -1,7 +1,7 @@
 // The SMS gateway stand-in's state and operations, without HTTP: accounts with a
 // balance, the logins (tokens) made at UserLogin, the texts sent, and a fault switch
 // that tests set to make the next replies refuse ("Faild"), fail (SOAP fault or a
-// broken reply) or stay silent.
+// broken reply, also one whose body the test writes) or stay silent.
 #pragma once
 
 #include <chrono>
@@ -49,6 +49,7 @@ enum class FaultMode {
   kHttp,     // a bare HTTP error status
   kGarbage,  // a 200 reply that is not XML
   kHuge,     // a 200 reply of `size` bytes
+  kRaw,      // a 200 reply whose body is the fault's message as it stands
   kSilence,  // no reply for `delayMs` (or until the server stops)
 };
 

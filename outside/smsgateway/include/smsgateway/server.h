@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "smsgateway/gateway.h"
 
@@ -24,6 +25,10 @@ struct ServerSettings {
   std::string endpointOverride{};  // the description names this endpoint instead of its own
   size_t maxRequest = 1 << 20;
 };
+
+// The body of a reply to `op` whose result holds `fields`, as the service writes it (tests
+// use it to make replies of their own).
+std::string SoapReply(const std::string& ns, const std::string& op, const std::vector<Field>& fields);
 
 class Server {
  public:

@@ -5,11 +5,13 @@
 // due, and its text goes out only when that update took it: of two smsgate on one
 // database (two workstations, or a second copy on one) exactly one sends a row, and a row
 // that cannot be marked is not sent. The text then goes out with one DirectSend through a
-// fresh gateway proxy. A failed call (the gateway unreachable, a broken reply) is told in
-// the memo (the number and why) and sets the row due again for the next pass. A call that
-// went out and got no answer (a time-out after the whole request had gone) may have been
-// sent, and the gateway has no way to ask: the row keeps its mark, is not sent again, and
-// the memo and the notices say its outcome is unknown. A text the
+// fresh gateway proxy. A failed call that did not reach the gateway or that it refused
+// before carrying it out (unreachable, its description unreadable, a SOAP fault, an HTTP
+// 4xx) is told in the memo (the number and why) and sets the row due again for the next
+// pass. A call whose whole request went out and that got no answer (a time-out) or a broken
+// one (an HTTP 5xx, a body that is not the reply or is too large, no known RetCode) may
+// have been sent, and the gateway has no way to ask: the row keeps its mark, is not sent
+// again, and the memo and the notices say its outcome is unknown. A text the
 // gateway refuses ("Faild") is set due again and tried at the next passes, at most
 // kMaxRefusals times in all; then the row is marked failed (sel_send / sel_send2 "2", the
 // text, the time) and the window says so: it is not sent again by itself. A row whose
@@ -63,8 +65,8 @@ enum class PassEnd { Done, MissingAccount, MissingCompany, Busy };
 struct PassStats {
   int sent = 0;       // accepted and marked
   int refused = 0;    // "Faild": due again (until kMaxRefusals)
-  int failed = 0;     // the mark failed, or the call never reached the gateway: due again
-  int unanswered = 0;  // went out and got no answer: taken as sent, not sent again
+  int failed = 0;     // the mark failed, or the call never reached the gateway or was refused: due again
+  int unanswered = 0;  // went out, no answer or a broken one: taken as sent, not sent again
   int unmarked = 0;   // of the record, its mark could not be made sure of: kept for the next pass
   int givenUp = 0;    // refused kMaxRefusals times: marked failed, not sent again
   int interrupted = 0;  // out when the program stopped: taken as sent and marked
@@ -94,7 +96,7 @@ class SendPass {
   const QStringList& memo() const { return memo_; }
   // What the last pass could not send and will not send again by itself: one line per row
   // given up after the gateway's refusals, or taken as sent after a call that got no
-  // answer or was out when the program stopped.
+  // answer or a broken one, or was out when the program stopped.
   const QStringList& notices() const { return notices_; }
 
   // The stages in their order (the first of a record's keys).

@@ -10,8 +10,11 @@
 // operation's SOAP reply or is too large) or a SOAP fault throws GatewayError with the
 // transport's or fault's text. A refusal by the gateway is not an error: the record
 // comes back with RetCode Faild and the gateway's Msg. An error that came after the whole
-// request had gone out, with no reply at all (a time-out, the connection closed), says so
-// (requestSent()): the gateway may have carried the call out.
+// request had gone out, with no reply (a time-out, the connection closed) or with one
+// that is neither the reply nor a refusal (an HTTP 5xx, a body that is not the operation's
+// reply, holds no known RetCode or a bad number, or is too large), says so
+// (requestSent()): the gateway may have carried the call out, e.g. sent the text and then
+// failed while answering. A SOAP fault and an HTTP 4xx are refusals: not carried out.
 #pragma once
 
 #include <memory>
@@ -25,7 +28,8 @@ class GatewayError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
   GatewayError(const std::string& what, bool requestSent) : std::runtime_error(what), requestSent_(requestSent) {}
-  // The whole request went out and no reply came: whether it was carried out is unknown.
+  // The whole request went out and what came back (nothing, or an answer that is neither
+  // the reply nor a refusal) does not tell whether it was carried out.
   bool requestSent() const { return requestSent_; }
 
  private:
@@ -93,9 +97,14 @@ struct HttpReply {
   long status = 0;
   std::string contentType;
   std::string body;
+  bool requestSent = false;  // every byte of the request went out before the answer
+  // An answer that cannot be read leaves the outcome unknown unless the gateway said it
+  // refused the request before carrying it out (HTTP 4xx).
+  bool outcomeUnknown() const { return requestSent && !(status >= 400 && status < 500); }
 };
 
-// The HTTP transport of a proxy (libcurl). Throws GatewayError on a transport failure.
+// The HTTP transport of a proxy (libcurl). Throws GatewayError on a transport failure
+// (requestSent() by HttpReply::outcomeUnknown of what had come back).
 class HttpTransport {
  public:
   explicit HttpTransport(GatewaySettings settings);
