@@ -98,6 +98,18 @@ void CImageThumbList::SetHotItem(int index) {
   Invalidate();
 }
 
+RECT CImageThumbList::GetCellRect(int index) const {
+  if (index < m_first || index >= m_first + m_visibleCount || index >= static_cast<int>(m_items.size()))
+    return RECT{0, 0, 0, 0};
+  const int x = m_rcItem.left + (index - m_first) * kCellPitch;
+  return RECT{x, m_rcItem.top, x + kCellSize, m_rcItem.top + kCellSize};
+}
+
+void CImageThumbList::InvalidateItem(int index) {
+  const RECT cell = GetCellRect(index);
+  if (cell.right > cell.left && m_pManager != nullptr) m_pManager->InvalidateRect(cell);
+}
+
 int CImageThumbList::CellAt(POINT point) const {
   const int dx = point.x - m_rcItem.left;
   if (dx < 0 || dx >= kCellPitch * m_visibleCount) return -1;
@@ -106,14 +118,13 @@ int CImageThumbList::CellAt(POINT point) const {
 
 void CImageThumbList::DoPaint(HDC dc, const RECT&) {
   if (m_items.empty()) return;
-  int x = m_rcItem.left;
   const int count = static_cast<int>(m_items.size());
-  for (int i = m_first; i < m_first + m_visibleCount && i < count; ++i, x += kCellPitch) {
+  for (int i = m_first; i < m_first + m_visibleCount && i < count; ++i) {
     TUIImageInfo image;
     if (m_delegate != nullptr) image.pImage = m_delegate->GetThumbImage(m_items[static_cast<size_t>(i)]);
     if (image.pImage == nullptr) image = m_default;
     if (image.pImage == nullptr) continue;  // the cell stays empty but keeps its place
-    const RECT cell{x, m_rcItem.top, x + kCellSize, m_rcItem.top + kCellSize};
+    const RECT cell = GetCellRect(i);
     CUIRender::DrawImageFrameDC(dc, cell, image, 0, kFitMode);
     if (i == m_current && m_highlight.pImage != nullptr)
       CUIRender::DrawImageFrameDC(dc, cell, m_highlight, 0, kOverlayMode);

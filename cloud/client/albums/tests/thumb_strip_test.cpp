@@ -53,6 +53,22 @@ TEST_F(ThumbStripTest, TheCellsThatFitAreCentred) {
   EXPECT_EQ(strip.GetPos().left, 120);
 }
 
+// An item's cell is where the page puts it; items off the page (before it, after it, past
+// the list) have none, so drawing one of them again asks for nothing.
+TEST_F(ThumbStripTest, AnItemsCellFollowsThePage) {
+  strip.SetPos(RECT{0, 0, 300, 65});  // four cells from x 5
+  strip.SetItems(Keys(6));
+  ASSERT_TRUE(strip.ScrollPage(false));  // the page starts at item 4
+  const struct {
+    int index;
+    RECT cell;
+  } cases[] = {{4, {5, 0, 70, 65}}, {5, {80, 0, 145, 65}}, {3, {0, 0, 0, 0}}, {6, {0, 0, 0, 0}}, {-1, {0, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    const RECT got = strip.GetCellRect(c.index);
+    EXPECT_TRUE(EqualRect(&got, &c.cell)) << c.index << ": " << got.left << "," << got.right;
+  }
+}
+
 TEST_F(ThumbStripTest, TheCurrentPictureMovesThePageAndTellsTheOwner) {
   strip.SetPos(RECT{0, 0, 300, 65});
   strip.SetItems(Keys(10));

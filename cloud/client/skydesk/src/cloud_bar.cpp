@@ -375,6 +375,13 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
   GetWindowThreadProcessId(host, &hostProcess);
   if (barProcess == 0 || barProcess != hostProcess) return;
 
+  // The answers below are sent with a time-out, so a bar whose thread was busy may have
+  // missed them; such a bar asks again. A strip already made in that host window is named
+  // again instead of a second one being made over it.
+  if (HWND made = DialogIn(Upper(account), host)) {
+    TellBarsOfDialog(bar, account, made);
+    return;
+  }
   auto dlg = std::make_unique<CZizudOduDlg>(user, source_);
   dlg->SetCloudBarWindow(hwnd_);
   dlg->SetHeadPicture(headFile_);
@@ -385,10 +392,25 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
     return;
   }
   SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND made = dlg->GetHWND();
+  bars_[Upper(account)].push_back(std::move(dlg));
+  TellBarsOfDialog(bar, account, made);
+}
+
+HWND CZizudOduWnd::DialogIn(const std::wstring& upperAccount, HWND host) const {
+  auto it = bars_.find(upperAccount);
+  if (it == bars_.end()) return nullptr;
+  for (const auto& dlg : it->second) {
+    HWND made = dlg->GetHWND();
+    if (made != nullptr && IsWindow(made) && GetParent(made) == host) return made;
+  }
+  return nullptr;
+}
+
+void CZizudOduWnd::TellBarsOfDialog(HWND bar, const std::wstring& account, HWND dialog) {
   ZizudOduDialogCreated created{};
   CopyToField(created.accountId, std::size(created.accountId), Upper(account));
-  created.dialog = static_cast<int64_t>(reinterpret_cast<intptr_t>(dlg->GetHWND()));
-  bars_[Upper(account)].push_back(std::move(dlg));
+  created.dialog = static_cast<int64_t>(reinterpret_cast<intptr_t>(dialog));
   SendRecord(bar, ZIZUDODU_CMD_DIALOG_CREATED, created);
   ZizudOduBarState state{};
   CopyToField(state.accountId, std::size(state.accountId), account);

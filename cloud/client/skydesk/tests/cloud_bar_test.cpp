@@ -175,6 +175,41 @@ TEST_F(CloudBarTest, ABarGetsItsStripInTheHostWindowAndMovesIt) {
   EXPECT_EQ(r.right - r.left, 640);
 }
 
+// A bar that missed skydesk's answer (its thread was busy past the time-out) asks again for
+// the same host window: it is told of the strip already there, and no second strip covers
+// it. Another host window, or a host whose strip is gone, gets a strip of its own.
+TEST_F(CloudBarTest, ARepeatedRequestForTheSameHostNamesTheStripAlreadyThere) {
+  ASSERT_TRUE(window.Create());
+  ASSERT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND())), 1);
+  const std::vector<HWND> first = window.DialogsOf(L"U10001");
+  ASSERT_EQ(first.size(), 1u);
+  bar.codes.clear();
+  bar.created = {};
+  bar.state = {};
+  ASSERT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND())), 1);
+  EXPECT_EQ(window.DialogsOf(L"U10001"), first) << "a second strip was made over the first";
+  EXPECT_EQ(bar.codes, (std::vector<ULONG_PTR>{ZIZUDODU_CMD_DIALOG_CREATED, ZIZUDODU_CMD_BAR_STATE}));
+  EXPECT_EQ(bar.created.dialog, static_cast<int64_t>(reinterpret_cast<intptr_t>(first[0])));
+  EXPECT_EQ(bar.state.state, 4);
+  EXPECT_EQ(bar.state.height, 39);
+
+  dlgtest::Recorder other;
+  ASSERT_NE(other.Create(nullptr, L"other", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
+  ASSERT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), other.GetHWND())), 1);
+  ASSERT_EQ(window.DialogsOf(L"U10001").size(), 2u);
+  EXPECT_EQ(GetParent(window.DialogsOf(L"U10001")[1]), other.GetHWND());
+
+  DestroyWindow(first[0]);
+  for (int i = 0; i < 5; ++i) Pump();
+  ASSERT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND())), 1);
+  const std::vector<HWND> now = window.DialogsOf(L"U10001");
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(GetParent(now[1]), host.GetHWND()) << "the host whose strip went has none";
+  EXPECT_TRUE(IsWindow(now[1]));
+  EXPECT_EQ(bar.created.dialog, static_cast<int64_t>(reinterpret_cast<intptr_t>(now[1])));
+  DestroyWindow(other.GetHWND());
+}
+
 // The companion's status records reach every strip of the signed-in account: the state
 // icon and text are shown, and the speed only while files move.
 TEST_F(CloudBarTest, EveryStripShowsTheStatusTheCompanionPosts) {
@@ -348,6 +383,9 @@ TEST_F(CloudBarHeadTest, WithoutAPictureTheStripShowsTheSkinsDefault) {
     auto* fallback = dynamic_cast<CUILabel*>(strip->GetControl(CZizudOduDlg::kDefaultHead));
     ASSERT_NE(fallback, nullptr);
     EXPECT_NE(fallback->GetImage(), nullptr) << "the skin's default head image";
+    // The host window holds one strip: the next case's is made once this one is gone.
+    DestroyWindow(strip->GetHWND());
+    for (int i = 0; i < 5; ++i) Pump();
   }
 }
 

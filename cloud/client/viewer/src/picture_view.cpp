@@ -77,8 +77,7 @@ void CDlgPictureView::StopLoader() {
     m_quit = true;
   }
   m_wake.notify_all();
-  // The loader's sends time out after 500 ms and are dropped when the window is gone, so
-  // the join ends; the cache is freed only after it.
+  // The loader only posts to the window, so the join ends; the cache is freed only after it.
   if (m_loader.joinable()) m_loader.join();
 }
 
@@ -467,20 +466,18 @@ void CDlgPictureView::DecodeInto(const std::wstring& key) {
   {
     std::lock_guard<std::mutex> hold(m_cacheLock);
     auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-      it->second.decodeFailed = fitted == nullptr;
-      it->second.bitmap = std::move(fitted);
-    }
+    if (it == m_cache.end()) return;
+    it->second.decodeFailed = fitted == nullptr;
+    it->second.bitmap = std::move(fitted);
+    m_decodedKeys.insert(key);
   }
-  if (!SameNoCase(CurrentPathCopy(), key)) return;
   HWND window = nullptr;
   {
     std::lock_guard<std::mutex> hold(m_windowLock);
     window = m_hShownWindow;
   }
-  DWORD_PTR ignored = 0;
-  if (window != nullptr)
-    SendMessageTimeoutW(window, WM_PICTURE_LOADED, 0, kPictureFromCache, SMTO_NORMAL, 500, &ignored);
+  // Posted: the window may be busy for longer than any time-out, and the note waits for it.
+  if (window != nullptr) PostMessageW(window, WM_PICTURE_LOADED, 0, kPreviewsDecoded);
 }
 
 void CDlgPictureView::EvictPreviews(int index) {
@@ -584,6 +581,19 @@ void CDlgPictureView::ShowBitmap(Gdiplus::Bitmap* bitmap, LPARAM flags) {
   } else {
     ShowImageIn(kPicture, kErrorImage);
   }
+}
+
+void CDlgPictureView::OnPreviewsDecoded() {
+  std::set<std::wstring> decoded;
+  {
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    decoded.swap(m_decodedKeys);
+  }
+  if (decoded.empty()) return;  // an earlier notice took them
+  if (m_pStrip != nullptr)
+    for (size_t i = 0; i < m_pictures.size(); ++i)
+      if (decoded.count(Upper(m_pictures[i])) != 0) m_pStrip->InvalidateItem(static_cast<int>(i));
+  if (decoded.count(Upper(CurrentPathCopy())) != 0) OnPictureLoaded(0, kPictureFromCache);
 }
 
 LRESULT CDlgPictureView::OnPictureLoaded(WPARAM, LPARAM lParam) {
@@ -989,7 +999,12 @@ int CDlgPictureView::RequestPictureDownload(const std::wstring& path, const std:
 LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PICTURE_LOADED:
-      return OnPictureLoaded(0, lParam);  // the notice carries no picture
+      // The notice carries no picture.
+      if (lParam == kPreviewsDecoded) {
+        OnPreviewsDecoded();
+        return 0;
+      }
+      return OnPictureLoaded(0, lParam);
     case WM_GROUP_PREVIEWS_READY: {
       if (skydesk::TakeGroupThumbsReady(lParam) == nullptr) return -1;
       ShowPicture(m_nCurrent);

@@ -372,6 +372,53 @@ TEST_F(PictureViewTest, TheStripSelectsAndCountsThePictures) {
   EXPECT_EQ(v.GetCurrentIndex(), 8);
 }
 
+// A strip picture other than the shown one is decoded later. Nothing else draws the strip,
+// so its cell shows the picture only when the decode itself asks for the cell: once the
+// window has painted, the cell is what a repaint of the whole window draws there.
+TEST_F(PictureViewTest, AStripCellShowsItsPictureOnceItsDecodeFinishes) {
+  const auto paths = Pictures(6);
+  TestViewer v(true);
+  OpenAt(v, paths, 0, false);
+  v.OnThumbnailReady(paths[0], Preview(0));
+  ASSERT_TRUE(PumpUntil([&] { return v.ShowsPicture() && Settled(v); }));
+  auto* strip = v.GetThumbStrip();
+  ASSERT_NE(strip, nullptr);
+  const RECT cell = strip->GetCellRect(2);
+  ASSERT_GT(cell.right, cell.left) << "the third picture is on the strip's page";
+  // Inside the cell, off the preview's red quarter.
+  const POINT at{(cell.left + 3 * cell.right) / 4, (cell.top + 3 * cell.bottom) / 4};
+  HDC shown = v.GetPaintManager().GetBackDC();
+  ASSERT_NE(shown, nullptr);
+  const COLORREF empty = GetPixel(shown, at.x, at.y);
+
+  v.OnThumbnailReady(paths[2], Preview(2));
+  ASSERT_TRUE(PumpUntil([&] { return v.HasDecodedPreview(paths[2]) && Settled(v); }));
+  const COLORREF afterDecode = GetPixel(shown, at.x, at.y);
+  InvalidateRect(v.GetHWND(), nullptr, FALSE);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(v); }));
+  const COLORREF repainted = GetPixel(shown, at.x, at.y);
+  EXPECT_NE(repainted, empty) << "the picture differs from the empty cell";
+  EXPECT_EQ(afterDecode, repainted) << "the cell kept its empty frame after the decode";
+}
+
+// The window's thread is held while the loader decodes the shown picture, until the loader
+// has handed it over (a send with a time-out gave up after 500 ms of this and the picture
+// was never shown); once the thread is free the picture shows.
+TEST_F(PictureViewTest, APictureDecodedWhileTheWindowIsBusyShowsOnceTheWindowIsFree) {
+  const auto paths = Pictures(3, 1600, 1200);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(v); }));
+  ASSERT_FALSE(v.ShowsPicture());
+  v.OnThumbnailReady(paths[0], Preview(0));
+  // This is the window's thread: nothing is handled while it waits.
+  ASSERT_TRUE(win::testing::WaitFor([&] { return v.HasDecodedPreview(paths[0]) && v.IsLoaderIdle(); },
+                                    std::chrono::seconds(30)));
+  EXPECT_FALSE(v.ShowsPicture());
+  ASSERT_TRUE(PumpUntil([&] { return v.ShowsPicture(); })) << "the picture was lost while the window was busy";
+  EXPECT_FALSE(v.GetControl(CDlgPictureView::kLoading)->IsVisible());
+}
+
 // The threads of this process now, but for the image library's pooled workers (they come
 // and go on their own).
 std::set<std::string> ProcessThreads() {

@@ -1,8 +1,10 @@
 // The bar of one file-manager window.
 #include "bar/bar_object.h"
 
+#include <algorithm>
 #include <cwctype>
 
+#include "bar/accounts.h"
 #include "bar/module_ops.h"
 #include "bar/protocol.h"
 #include "bar/window_class.h"
@@ -14,6 +16,7 @@
 #include "win/process.h"
 #include "win/registry.h"
 #include "win/shell.h"
+#include "win/time.h"
 
 namespace bar {
 
@@ -174,8 +177,21 @@ HRESULT CVexaCloudExplorerInjectObj::AttachToView() {
   m_focusWindow = GetFocus();
   m_lastHostRect = {0, 0, 0, 0};
   m_attached = true;
+  m_lastAsk = GetTickCount();
+  m_askWait = kAskAgainMs;
   if (m_barWindow) RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
   return S_OK;
+}
+
+void CVexaCloudExplorerInjectObj::AskAgainWhileUndocked() {
+  // Only skydesk is known to name the dialog it made again; the older client might make a
+  // second one.
+  if (!m_attached || !m_barWindow || m_kind == kOlderClientAccount || m_accountId.empty()) return;
+  if (m_topBand.ClientDialog() != nullptr || GetTickCount() - m_lastAsk < m_askWait) return;
+  if (FindWindowW(kClientWindowClass, nullptr) == nullptr) return;
+  m_lastAsk = GetTickCount();
+  m_askWait = std::min(m_askWait * 2, kAskAgainMaxMs);
+  RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
 }
 
 int CVexaCloudExplorerInjectObj::LayoutBar(bool show, bool force) {
@@ -316,6 +332,7 @@ void CVexaCloudExplorerInjectObj::OnTimer(UINT_PTR id) {
   } else if (id == kLayoutTimer) {
     if (AllWindowsExist()) {
       LayoutBar(true, false);
+      AskAgainWhileUndocked();
     } else {
       // The file manager made its view windows anew: attach to the new ones. The strings
       // are copied first, as SetAccountInfo stores them again.

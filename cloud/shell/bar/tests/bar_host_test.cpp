@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "bar/bar_object.h"
 #include "bar/protocol.h"
 #include "filemanager/explorer_window.h"
 #include "shell_fixture.h"
@@ -340,6 +341,38 @@ TEST_F(BarInHost, AnOlderClientsAccountAsksWithTheOlderCode) {
   ASSERT_TRUE(Decode(requests[0].bytes.data(), requests[0].bytes.size(), create));
   EXPECT_EQ(create.userType, 1u);
   EXPECT_EQ(create.userName, L"bob \"/qid=evil\" /x");
+}
+
+// skydesk's answer to the request for its dialog went missing (the file manager's thread was
+// busy past the time-out of skydesk's send). While no dialog has come the bar asks again, after
+// a second and then after longer waits, and takes in the dialog of the answer that comes;
+// once docked it asks no more.
+TEST_F(BarInHost, ABarWhoseDialogNeverCameAsksAgainUntilItIsDocked) {
+  win::ManualClock clock(1000000);
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+  peer_->makeDialogs = false;  // the first answer is lost
+  Open(sync_);
+  ASSERT_NE(Band(), nullptr);
+  ASSERT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), 1u);
+  const auto layoutTick = [&] {
+    SendMessageW(Bar(), WM_TIMER, kLayoutTimer, 0);
+    Pump();
+    return peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size();
+  };
+  clock.Advance(kAskAgainMs - 1);
+  EXPECT_EQ(layoutTick(), 1u) << "asked again before a second passed";
+  clock.Advance(1);
+  EXPECT_EQ(layoutTick(), 2u);
+  clock.Advance(kAskAgainMs);
+  EXPECT_EQ(layoutTick(), 2u) << "the wait grows after each ask";
+  peer_->makeDialogs = true;
+  clock.Advance(kAskAgainMs);
+  ASSERT_EQ(layoutTick(), 3u);
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  EXPECT_EQ(GetParent(peer_->dialogs[0]), Band()) << "the dialog of the answer that came is docked";
+  EXPECT_FALSE(Shown(GetDlgItem(Band(), 1003))) << "the band's own line gave way";
+  clock.Advance(kAskAgainMaxMs);
+  EXPECT_EQ(layoutTick(), 3u) << "a docked bar asks no more";
 }
 
 // A skydesk that does not answer holds the file manager no longer than the time-outs: the

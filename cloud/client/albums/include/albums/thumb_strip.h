@@ -57,6 +57,10 @@ class CImageThumbList : public CUIControl {
   bool IsCurrentVisible() const;
   int GetFirstVisible() const { return m_first; }
   int GetVisibleCount() const { return m_visibleCount; }
+  // The cell of the item at `index`, empty when it is not on the page.
+  RECT GetCellRect(int index) const;
+  // Draws the cell of one item again (its delegate's image changed); nothing off the page.
+  void InvalidateItem(int index);
 
  private:
   // The cell under a point, or -1 outside the cells.

@@ -11,7 +11,10 @@
 //   bars <--33775 reload (64 B)----  skydesk   (account id), once when the window starts
 //
 // A create is taken only from a window of the bars' class, for the signed-in account, with a
-// host window of the bar's own process; a move only for a dialog this window made.
+// host window of the bar's own process; a move only for a dialog this window made. The
+// answers go with a 500 ms time-out, so a busy bar can miss them: it asks again, and a
+// request for a host window that already holds a strip of ours names that strip again
+// (33769 and 33782 once more) without making another.
 // Handles travel as 64-bit values. Records of another size are ignored.
 //
 // The sync-folder companion hands the window skysync's status records (1540, a copy the
@@ -177,6 +180,10 @@ class CZizudOduWnd {
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
   void CreateDialogFor(const ZizudOduCreateInfo& info);
+  // The live strip of the account made in the host window, or null.
+  HWND DialogIn(const std::wstring& upperAccount, HWND host) const;
+  // 33769 naming the strip to the bar that asked, then 33782 with the height to every bar.
+  void TellBarsOfDialog(HWND bar, const std::wstring& account, HWND dialog);
   void ForgetClosed();
   void ShowStatus(const skysync::SyncStatusRecord& status);
   bool IsOurDialog(HWND dialog) const;

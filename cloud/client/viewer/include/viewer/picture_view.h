@@ -14,11 +14,15 @@
 // Threads and locks: the dialog runs on the UI thread; the loader decodes; engine events
 // may come on the engine's threads. Three locks, never held together: the path lock (the
 // current path), the cache lock (the cache) and the queue lock (the load queue). The loader
-// holds the cache lock only to store a bitmap, never while it decodes, and tells the window
-// by WM_PICTURE_LOADED sent with a 500 ms time-out and no pointer: the window takes the
-// bitmap out of the cache itself, under the cache lock, so a message that arrives after the
-// bitmap was evicted never reaches freed memory. The destructor stops and joins the loader
-// before it frees the cache.
+// holds the cache lock only to store a bitmap, never while it decodes. After each decode it
+// notes the path among the decoded ones (under the cache lock) and posts WM_PICTURE_LOADED
+// with kPreviewsDecoded and no pointer: the window takes the notes and the bitmaps out of the
+// cache itself, under the cache lock, so a message that arrives after the bitmap was evicted
+// never reaches freed memory. The notice is posted, never sent with a time-out: a window
+// busy for a while still gets every picture once it is free (a timed-out send lost the
+// picture for good), and a closed window never holds the loader up. The window draws the
+// strip cells of the noted paths again and shows the current picture when it is among them.
+// The destructor stops and joins the loader before it frees the cache.
 //
 // Derived viewers (albums, picture backup) change the hook points in the protected section:
 // the feature flags in their constructors and the virtual operations below.
@@ -53,11 +57,13 @@ struct GroupRecycleRequest;
 
 // Sent to the viewer: a picture to show (wParam the bitmap, the viewer keeps a copy; null
 // with lParam 0 shows the error picture; lParam 1 the picture is still loading). The
-// loader sends it with wParam null and lParam kPictureFromCache: show the current
-// picture's bitmap from the cache.
+// viewer itself uses wParam null and lParam kPictureFromCache: show the current picture's
+// bitmap from the cache. The loader posts it with wParam null and lParam kPreviewsDecoded:
+// previews were decoded (their paths noted in the cache).
 constexpr UINT WM_PICTURE_LOADED = WM_USER + 3002;
 constexpr LPARAM kPictureLoading = 1;
 constexpr LPARAM kPictureFromCache = 2;
+constexpr LPARAM kPreviewsDecoded = 3;
 // Forwarded to the viewer by the shared-group view: the group manager's previews of a group
 // folder are ready (the manager's WM_GROUP_THUMBS_READY); lParam the number of the manager's
 // handed-out GroupFolderRequest, which the viewer takes (skydesk::TakeGroupThumbsReady).
@@ -249,6 +255,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void LayoutClickZones();
   void ShowBitmap(Gdiplus::Bitmap* bitmap, LPARAM flags);
   LRESULT OnPictureLoaded(WPARAM wParam, LPARAM lParam);
+  // The loader's notice: the strip cells of the decoded paths are drawn again, and the
+  // current picture is shown when it is among them.
+  void OnPreviewsDecoded();
   int UpdateHover(int x, int y);
   void OnClick(int id);
   void RotateCurrent(bool counterClockwise);
@@ -263,6 +272,8 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   std::mutex m_cacheLock;
   std::map<std::wstring, CacheEntry> m_cache;
   std::set<std::wstring> m_listed;  // the upper-cased paths of the list (under the cache lock)
+  // Upper-cased paths the loader decoded since the window last took them (under the cache lock).
+  std::set<std::wstring> m_decodedKeys;
   std::mutex m_queueLock;
   std::deque<std::wstring> m_queue;
   bool m_workSet = false;  // the work event (under the queue lock)

@@ -10,7 +10,8 @@
 // (39 unless skydesk says otherwise). Two subclass procedures keep that layout (the view
 // stays below the band, the items fill the view) and report input that may change the
 // selection; timer 1000 (200 ms) keeps the layout and re-attaches when the file manager
-// made its view windows anew; timer 1001 retries a failed attachment six times.
+// made its view windows anew, and asks skydesk again for its dialog while none has come
+// (kAskAgainMs); timer 1001 retries a failed attachment six times.
 //
 //   idle --AttachToBrowser(site)--> created --AttachToView--> attached (band hidden,
 //   create request sent) --LayoutBar(1)+subclass--> shown --33769--> docked
@@ -32,6 +33,13 @@ constexpr UINT_PTR kLayoutTimer = 1000;
 constexpr UINT_PTR kAttachRetryTimer = 1001;
 constexpr UINT kTimerMs = 200;
 constexpr int kAttachRetries = 5;
+// skydesk answers a request for its dialog with sends of a 500 ms time-out, which a busy
+// file-manager thread misses for good; while skydesk's window is there and no dialog has
+// come, the layout timer asks again, first after a second and then each time after twice
+// the wait before, up to half a minute (a hung skydesk holds each ask up to its time-outs).
+// skydesk names the dialog it already made for the band instead of making another.
+constexpr DWORD kAskAgainMs = 1000;
+constexpr DWORD kAskAgainMaxMs = 30000;
 // The older client's program; looked up beside the module, then under its App Paths entry.
 inline constexpr const wchar_t* kOlderClientProgram = L"VexaCloud.exe";
 inline constexpr const wchar_t* kOlderClientAppPaths =
@@ -108,6 +116,8 @@ class CVexaCloudExplorerInjectObj {
   void SubclassViewWindows();
   void UnsubclassViewWindows();
   void LayoutAfterAttach();
+  // The request for skydesk's dialog once more, when skydesk's answer has not come.
+  void AskAgainWhileUndocked();
   com::CComPtr<IShellView> ActiveView();
   void DestroyBarWindow();
   bool AllWindowsExist() const;
@@ -127,6 +137,8 @@ class CVexaCloudExplorerInjectObj {
   IBarOwner* m_band;
   HWND m_focusWindow = nullptr;
   int m_selectionCount = -1;
+  DWORD m_lastAsk = 0;               // when the dialog was last asked for (GetTickCount)
+  DWORD m_askWait = kAskAgainMs;     // the wait before the next ask
 };
 
 }  // namespace bar
