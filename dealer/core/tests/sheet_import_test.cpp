@@ -157,7 +157,11 @@ TEST_P(SheetImportTest, AMillionRowsStageWithinTheMemoryBoundAndTooWideASheetIsR
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes_Exceltable"), kRows);
   EXPECT_EQ(StagingRows(*conn_, "Attributes", {"编码", "进货价"}).last(),
             (QStringList{QString("P%1").arg(1000000 + kRows), QString("%1").arg(kRows % 1000 + 0.25)}));
-  if (kMemoryFiguresHold) EXPECT_LT(peak, 500) << "MiB at the peak, " << baseline << " MiB before";
+  // The import's own memory: the peak counts from what the process held when it began. In
+  // one process with the cases before it, the process holds up to ~150 MiB more before the
+  // import (freed memory the allocator keeps, the other cases' caches), which is not the
+  // import's; the import's own growth stays the same.
+  if (kMemoryFiguresHold) EXPECT_LT(peak - baseline, 500) << "MiB at the peak, " << baseline << " MiB before";
   DropStaging(*conn_, "Attributes");
 
   const QString wide = dir_.filePath("wide.xlsx");

@@ -1,6 +1,7 @@
 // The login manager over the maker's login module, and its sign-in thread.
 #include "skydesk/login_mgr.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "login_dialog.h"
@@ -10,6 +11,7 @@
 #include "skydesk/main_dlg.h"
 #include "win/file.h"
 #include "win/folders.h"
+#include "win/fs_path.h"
 #include "win/module.h"
 #include "win/profile.h"
 #include "win/shell.h"
@@ -52,7 +54,13 @@ LoginTls LoginTlsOf(const std::wstring& folder) {
   tls.https = GetPrivateProfileIntW(L"login", L"https", 0, ini.c_str()) != 0;
   wchar_t caFile[4096] = {};
   GetPrivateProfileStringW(L"login", L"ca_file", L"", caFile, 4096, ini.c_str());
-  tls.caFile = caFile;
+  // A relative name is the user's note of a file beside the settings, not of one in
+  // whatever folder the program happened to be started from.
+  const std::filesystem::path named = win::FsPath(caFile);
+  if (named.empty() || named.is_absolute())
+    tls.caFile = caFile;
+  else
+    tls.caFile = win::FsWide((win::FsPath(folder) / named).lexically_normal());
   return tls;
 }
 
@@ -63,8 +71,9 @@ CLoginMgr::~CLoginMgr() { UnInit(); }
 int CLoginMgr::Init() {
   if (module_ == nullptr) module_ = LoadLoginModule();
   if (module_ == nullptr) return -1;
-  const LoginTls tls = LoginTlsOf(win::ProgramDir());
-  module_->SetServer(LoginHostOf(win::ProgramDir()).c_str(), tls.https ? 1 : 0);
+  const std::wstring settings = settingsFolder_.empty() ? win::ProgramDir() : settingsFolder_;
+  const LoginTls tls = LoginTlsOf(settings);
+  module_->SetServer(LoginHostOf(settings).c_str(), tls.https ? 1 : 0);
   module_->SetCaFile(tls.caFile.c_str());
   return 0;
 }

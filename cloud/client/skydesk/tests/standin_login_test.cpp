@@ -483,8 +483,34 @@ TEST(LoginManager, TheSignedInAccountsPictureShowsInTheCloudBarsStrips) {
   app.SetLoginManager(nullptr);
 }
 
-// A passport over TLS whose certificate is its own: with the program's login setting naming
-// that certificate as the authority, the sign-in typed into the login window goes over https,
+// The login's "ca_file" names a file as the user wrote it beside "sync.ini": a relative name
+// is found from that folder, whatever folder the program was started from; an absolute one
+// and none stay as they are.
+TEST(LoginManager, ARelativeCaFileIsTakenFromTheFolderOfItsSyncIni) {
+  enginetest::TempTree tree;
+  const std::wstring folder = tree.Path("settings");
+  const struct {
+    const char* line;  // after "ca_file="; null: no such line
+    std::wstring expected;
+  } cases[] = {{nullptr, L""},
+               {"", L""},
+               {"certs/ca.pem", folder + L"/certs/ca.pem"},
+               {"./ca.pem", folder + L"/ca.pem"},
+               {"../shared/ca.pem", tree.Path("shared/ca.pem")},
+               {"/etc/ssl/ca.pem", L"/etc/ssl/ca.pem"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line != nullptr ? c.line : "(no line)");
+    std::string ini = "[login]\nhttps=1\n";
+    if (c.line != nullptr) ini += std::string("ca_file=") + c.line + "\n";
+    tree.Write("settings/sync.ini", ini);
+    const LoginTls tls = LoginTlsOf(folder);
+    EXPECT_TRUE(tls.https);
+    EXPECT_EQ(tls.caFile, c.expected);
+  }
+}
+
+// A passport over TLS whose certificate is its own: with the login's settings naming that
+// certificate as the authority (by a name relative to the settings' folder), the sign-in typed into the login window goes over https,
 // the account's picture comes over https too and shows in the cloud bar. Without it the system's
 // store is asked, which does not know the certificate, and a file named that is not there trusts
 // nobody: the window tells the network failure and the engine is never reached. The engine is
@@ -503,12 +529,17 @@ TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHt
     ASSERT_EQ(standIn.server.baseUrl().rfind("https://", 0), 0u);
     ASSERT_FALSE(standIn.server.certificatePath().empty());
     ASSERT_TRUE(standIn.server.SetAccountPicture("10001", TwoColourPicture(standIn.tree, Qt::yellow, Qt::blue)));
-    {
-      std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"), std::ios::app);
-      ini << "[login]\nhttps=1\n";
-      const std::string certificate = standIn.server.certificatePath();
-      if (c.named) ini << "ca_file=" << (c.there ? certificate : certificate + ".gone") << "\n";
+    // The login's settings of this case, in a folder of its own; the certificate that is
+    // there is named relative to them.
+    std::string settings = "[server]\nlogin=" + standIn.server.hostPort() + "\n[login]\nhttps=1\n";
+    if (c.named && c.there) {
+      std::ifstream certificate(standIn.server.certificatePath(), std::ios::binary);
+      standIn.tree.Write("settings/certs/passport.pem", std::string(std::istreambuf_iterator<char>(certificate), {}));
+      settings += "ca_file=certs/passport.pem\n";
+    } else if (c.named) {
+      settings += "ca_file=" + standIn.server.certificatePath() + ".gone\n";
     }
+    standIn.tree.Write("settings/sync.ini", settings);
     dlgtest::UseDefaultSkin();
     testing::FakeEngine engine;
     engine.dataDir = standIn.tree.Path("engine");
@@ -517,6 +548,7 @@ TEST(LoginManager, OverTlsTheLoginsCaFileLetsTheTypedSignInFetchThePictureOverHt
     ASSERT_TRUE(app.CreateSessionWindow());
     CLoginMgr login(&app);
     login.SetModule(LoginModule());
+    login.SetSettingsFolder(standIn.tree.Path("settings"));
     app.SetLoginManager(&login);
     ASSERT_EQ(login.Init(), 0);
     ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));

@@ -328,9 +328,14 @@ size_t win::SentMessagesWaiting() {
   return waiting;
 }
 
-void win::SetRemoteWindows(RemoteWindows remote) {
-  std::lock_guard<std::mutex> lock(win::wnd::g_remoteMu);
-  win::wnd::g_remote = std::make_shared<RemoteWindows>(std::move(remote));
+win::RemoteWindows win::SetRemoteWindows(RemoteWindows remote) {
+  std::shared_ptr<RemoteWindows> replaced = std::make_shared<RemoteWindows>(std::move(remote));
+  {
+    std::lock_guard<std::mutex> lock(win::wnd::g_remoteMu);
+    win::wnd::g_remote.swap(replaced);
+  }
+  // Callers that took the old seam before the swap keep their own reference to it.
+  return replaced ? *replaced : RemoteWindows{};
 }
 
 using namespace win::wnd;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "win/error.h"
@@ -992,35 +993,58 @@ TEST_F(WindowTest, AWindowTheDesktopMinimisedKnowsItAndComesBackWithARestore) {
   EXPECT_FALSE(widget->isMinimized()) << "shown, the widget is no longer on the desktop's icon list";
 }
 
+namespace {
+// Puts a seam of the test's in for the life of the object, and the one before back after
+// (also when the test stops at a failed assertion while the seam points at its locals).
+struct ScopedRemoteWindows {
+  win::RemoteWindows before;
+  explicit ScopedRemoteWindows(win::RemoteWindows seam) : before(win::SetRemoteWindows(std::move(seam))) {}
+  ~ScopedRemoteWindows() { win::SetRemoteWindows(std::move(before)); }
+};
+}  // namespace
+
+// The fake bus is in place only while the test holds it: then the seam that was there
+// before (here a stand-in for the process's own bus, which a bus test of this program has
+// joined when the cases run in one process) is back.
 TEST_F(WindowTest, WindowsOfOtherProcessesGoThroughTheInstalledBus) {
   HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7F000010));
+  HWND earlier = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7F000020));
+  win::RemoteWindows first;
+  first.find = [&](LPCWSTR cls, LPCWSTR) { return std::wstring(cls) == L"EarlierProgram" ? earlier : nullptr; };
+  first.owns = [&](HWND h) { return h == earlier; };
+  ScopedRemoteWindows processBus(first);
+  ASSERT_EQ(FindWindowW(L"EarlierProgram", nullptr), earlier);
   EXPECT_EQ(FindWindowW(L"OtherProgram", nullptr), nullptr);
   EXPECT_FALSE(IsWindow(remote));
   std::vector<UINT> sent;
-  win::RemoteWindows bus;
-  bus.find = [&](LPCWSTR cls, LPCWSTR) { return std::wstring(cls) == L"OtherProgram" ? remote : nullptr; };
-  bus.owns = [&](HWND h) { return h == remote; };
-  bus.send = [&](HWND, UINT msg, WPARAM, LPARAM, DWORD timeout, LRESULT* result) {
-    sent.push_back(msg);
-    *result = 5;
-    return timeout != 1;  // a 1 ms time-out stands for a peer that does not answer
-  };
-  bus.post = [&](HWND, UINT msg, WPARAM, LPARAM) {
-    sent.push_back(msg);
-    return true;
-  };
-  win::SetRemoteWindows(bus);
-  ASSERT_EQ(FindWindowW(L"OtherProgram", nullptr), remote);
-  EXPECT_TRUE(IsWindow(remote));
-  EXPECT_EQ(SendMessageW(remote, WM_USER + 7, 0, 0), 5);
-  DWORD_PTR r = 0;
-  EXPECT_TRUE(SendMessageTimeoutW(remote, WM_USER + 8, 0, 0, SMTO_NORMAL, 100, &r));
-  EXPECT_EQ(r, 5u);
-  EXPECT_FALSE(SendMessageTimeoutW(remote, WM_USER + 9, 0, 0, SMTO_NORMAL, 1, &r));
-  EXPECT_TRUE(PostMessageW(remote, WM_USER + 10, 0, 0));
-  EXPECT_EQ(sent, (std::vector<UINT>{WM_USER + 7, WM_USER + 8, WM_USER + 9, WM_USER + 10}));
-  win::SetRemoteWindows({});
+  {
+    win::RemoteWindows bus;
+    bus.find = [&](LPCWSTR cls, LPCWSTR) { return std::wstring(cls) == L"OtherProgram" ? remote : nullptr; };
+    bus.owns = [&](HWND h) { return h == remote; };
+    bus.send = [&](HWND, UINT msg, WPARAM, LPARAM, DWORD timeout, LRESULT* result) {
+      sent.push_back(msg);
+      *result = 5;
+      return timeout != 1;  // a 1 ms time-out stands for a peer that does not answer
+    };
+    bus.post = [&](HWND, UINT msg, WPARAM, LPARAM) {
+      sent.push_back(msg);
+      return true;
+    };
+    ScopedRemoteWindows fake(bus);
+    ASSERT_EQ(FindWindowW(L"OtherProgram", nullptr), remote);
+    EXPECT_EQ(FindWindowW(L"EarlierProgram", nullptr), nullptr);
+    EXPECT_TRUE(IsWindow(remote));
+    EXPECT_EQ(SendMessageW(remote, WM_USER + 7, 0, 0), 5);
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(remote, WM_USER + 8, 0, 0, SMTO_NORMAL, 100, &r));
+    EXPECT_EQ(r, 5u);
+    EXPECT_FALSE(SendMessageTimeoutW(remote, WM_USER + 9, 0, 0, SMTO_NORMAL, 1, &r));
+    EXPECT_TRUE(PostMessageW(remote, WM_USER + 10, 0, 0));
+    EXPECT_EQ(sent, (std::vector<UINT>{WM_USER + 7, WM_USER + 8, WM_USER + 9, WM_USER + 10}));
+  }
   EXPECT_FALSE(IsWindow(remote));
+  EXPECT_EQ(FindWindowW(L"EarlierProgram", nullptr), earlier) << "the seam before the fake was not put back";
+  EXPECT_TRUE(IsWindow(earlier));
 }
 
 TEST_F(WindowTest, RegisteredNamesShareOneTable) {

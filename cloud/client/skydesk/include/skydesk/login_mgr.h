@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "skydesk/login.h"
 #include "vexalogin/login_module.h"
@@ -27,7 +28,8 @@ std::wstring LoginHostOf(const std::wstring& folder);
 
 // The TLS of the sign-in at the passport, from [login] of "sync.ini" in the folder: "https"
 // (non-zero: the passport and the account's picture over https) and "ca_file", the PEM file of
-// the certificate authorities trusted there (empty: the system's store).
+// the certificate authorities trusted there (empty: the system's store; a relative name is
+// taken from the folder of that "sync.ini").
 struct LoginTls {
   bool https = false;
   std::wstring caFile;
@@ -43,6 +45,8 @@ class CLoginMgr : public ILoginManager {
 
   // The module this manager uses instead of loading the library (tests).
   void SetModule(vexalogin::ILoginModule* module) { module_ = module; }
+  // The folder whose "sync.ini" Init reads instead of the program's own (tests).
+  void SetSettingsFolder(std::wstring folder) { settingsFolder_ = std::move(folder); }
 
   int Init() override;
   void UnInit() override;
@@ -86,6 +90,7 @@ class CLoginMgr : public ILoginManager {
 
   CTaveloApp* app_;
   vexalogin::ILoginModule* module_ = nullptr;
+  std::wstring settingsFolder_;  // empty: the program's folder
   std::unique_ptr<CDlgOriLogin> window_;
   std::thread thread_;
   std::atomic<int> running_{0};

@@ -54,6 +54,8 @@ struct RemoteWindowInfo {
 // windows `enumerate` lists, and messages sent or posted to a handle that `owns` claims go
 // to `send` / `post` instead of a window procedure (`send` sets the last error when it
 // fails; ERROR_TIMEOUT when it does not). Without it such handles are simply not windows.
+// The seam is one for the process: SetRemoteWindows answers the one it replaced, so that
+// whoever puts in one of its own for a while (a test's fake) puts the bus's back after.
 struct RemoteWindows {
   std::function<HWND(LPCWSTR className, LPCWSTR windowName)> find;
   std::function<bool(HWND hwnd)> owns;
@@ -65,5 +67,5 @@ struct RemoteWindows {
   std::function<BOOL(HWND hwnd, int cmd)> show;
   std::function<HWND(HWND child, HWND parent)> reparent;
 };
-void SetRemoteWindows(RemoteWindows remote);
+RemoteWindows SetRemoteWindows(RemoteWindows remote);
 }  // namespace win
