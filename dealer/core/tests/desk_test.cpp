@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +54,19 @@ void Snapshot(QWidget& w, const QString& name) {
 
 class DeskTest : public dealer::testing::DeskTest {
  protected:
+  // Logs in and gives two parameter forms, the second on a connection of its own to the list
+  // of account sets, as two workstations have.
+  void WithTwoStations(const std::function<void(TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there)>& body) {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      vcl::Connection otherZt;
+      otherZt.Open(settings_.Params(Db0()));
+      TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
+      here.Conn_zt = &dealer::Data().Conn_zt;
+      there.Conn_zt = &otherZt;
+      body(here, there);
+    }));
+  }
   // bob's row becomes an earlier, barred user with every right and the password "old"; a new
   // enabled bob with `rights` and the password "pw1" joins.
   void BarBobAndAddAnotherBob(const QString& rights) {
@@ -684,13 +699,7 @@ void RetypeSetCell(TForm_sjwh_xtcs& f, const QString& db, int column, const QStr
 // own window, never back what the other renamed meanwhile.
 TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
   vcl::ScopedMessageAnswers answers;
-  TForm_win_user login(settings_);
-  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
-    vcl::Connection otherZt;
-    otherZt.Open(settings_.Params(Db0()));
-    TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
-    here.Conn_zt = &dealer::Data().Conn_zt;
-    there.Conn_zt = &otherZt;
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
     OpenAccountSetPage(here);
     OpenAccountSetPage(there);
     RetypeSetCell(there, Db1(), 1, "Branch A");
@@ -707,17 +716,14 @@ TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
     for (int r = 0; r < here.GridEh_xtzt->rowCount(); ++r)
       shown = shown || here.GridEh_xtzt->item(r, 1)->text() == "Branch A";
     EXPECT_TRUE(shown);
-  }));
+  });
 }
 
 // A set of a code or a name another set has cannot be told apart at login: the page refuses
 // it, naming the field, and so does a window read before another workstation added that set.
 TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
   vcl::ScopedMessageAnswers answers;
-  TForm_win_user login(settings_);
-  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
-    vcl::Connection otherZt;
-    otherZt.Open(settings_.Params(Db0()));
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
     vcl::Connection& zt = dealer::Data().Conn_zt;
     // Names typed from the keyboard.
     zt.Exec("update SystemAccountSet set ztmc = 'Head' where sjkmc = :d", {{"d", Db0()}});
@@ -725,9 +731,6 @@ TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
     const QString code0 = zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString();
     const QString name0 = zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString();
     const QString name1 = zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString();
-    TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
-    here.Conn_zt = &zt;
-    there.Conn_zt = &otherZt;
     for (TForm_sjwh_xtcs* f : {&here, &there}) {
       f->seedWubi = false;
       OpenAccountSetPage(*f);
@@ -776,7 +779,7 @@ TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
     EXPECT_EQ(answers.Texts()[0], "【帐套编号】[03]已被帐套[Shop3]使用，请重新输入！");
     EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet where ztbm = '03'").toInt(), 1);
     EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
-  }));
+  });
   dealer::DestroyData();
   if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
 }
