@@ -56,6 +56,18 @@ std::vector<AccountSet> List(vcl::Connection& zt) {
   return out;
 }
 
+std::optional<Clash> ClashWith(const AccountSet& set, const std::vector<AccountSet>& others) {
+  for (const bool code : {true, false}) {
+    const QString value = (code ? set.ztbm : set.ztmc).trimmed();
+    for (const AccountSet& o : others) {
+      if ((code ? o.ztbm : o.ztmc).trimmed() != value) continue;
+      return Clash{code, code ? "【帐套编号】[" + value + "]已被帐套[" + o.ztmc + "]使用，请重新输入！"
+                              : "【帐套名称】[" + value + "]已被编号为[" + o.ztbm + "]的帐套使用，请重新输入！"};
+    }
+  }
+  return std::nullopt;
+}
+
 int NextSetNumber(vcl::Connection& zt) {
   const QVariant newest =
       zt.Scalar("select sjkmc from SystemAccountSet where sjkbs = 'NO' order by id desc limit 1");
@@ -80,9 +92,10 @@ AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& zt
   vcl::Transaction tx(zt);
   LockList(zt);
   AccountSet set;
-  set.sjkmc = kDefaultDb + QString::number(NextSetNumber(zt));
   set.ztbm = ztbm;
   set.ztmc = ztmc;
+  if (const std::optional<Clash> clash = ClashWith(set, List(zt))) throw vcl::DbError(clash->message);
+  set.sjkmc = kDefaultDb + QString::number(NextSetNumber(zt));
   set.sjkbs = "NO";
   set.cjsj = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
   const vcl::ConnectionParams p = SetParams(zt.Parameters(), set.sjkmc);

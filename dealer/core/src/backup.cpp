@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include "dealer/settings.h"
+#include "dealer/system_params.h"
 
 namespace dealer {
 
@@ -27,6 +28,15 @@ QString BackupFilePath(const QString& folder, const QString& database, const QDa
 }
 
 QString DefaultBackupFolder() { return QDir(DataFolder()).filePath("BackUp"); }
+
+QString BackupFolderOf(vcl::Connection& conn) {
+  QString folder;
+  try {
+    folder = sysparams::NewestRow(conn, sysparams::Table::ParameterPrice).values.value("bf_path").trimmed();
+  } catch (const vcl::DbError&) {  // a set without the table
+  }
+  return folder.isEmpty() ? DefaultBackupFolder() : folder;
+}
 
 namespace {
 

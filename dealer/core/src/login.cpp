@@ -18,15 +18,8 @@ LoginController::LoginController(ConnectionSettings settings) : settings_(std::m
 
 void UpgradeOpenedSet(vcl::Connection& conn, const QString& database) {
   schema::UpgradeAccountSet(conn, [&] {
-    // Into the backup folder of the set's parameters, else "BackUp" beside the program.
-    QString folder;
-    try {
-      // The newest row, the one the parameters are loaded from (a set too old to have the
-      // setting has no such value).
-      folder = sysparams::NewestRow(conn, sysparams::Table::ParameterPrice).values.value("bf_path").trimmed();
-    } catch (const vcl::DbError&) {  // a set without the table
-    }
-    if (folder.isEmpty()) folder = DefaultBackupFolder();
+    // Into the backup folder of the set's parameters, else "BackUp" in the data folder.
+    const QString folder = BackupFolderOf(conn);
     QString written, error;
     if (!QDir().mkpath(folder) ||
         !BackupDatabaseToFolder(conn, folder, database, QDateTime::currentDateTime(), &written, &error))

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +54,19 @@ void Snapshot(QWidget& w, const QString& name) {
 
 class DeskTest : public dealer::testing::DeskTest {
  protected:
+  // Logs in and gives two parameter forms, the second on a connection of its own to the list
+  // of account sets, as two workstations have.
+  void WithTwoStations(const std::function<void(TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there)>& body) {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      vcl::Connection otherZt;
+      otherZt.Open(settings_.Params(Db0()));
+      TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
+      here.Conn_zt = &dealer::Data().Conn_zt;
+      there.Conn_zt = &otherZt;
+      body(here, there);
+    }));
+  }
   // bob's row becomes an earlier, barred user with every right and the password "old"; a new
   // enabled bob with `rights` and the password "pw1" joins.
   void BarBobAndAddAnotherBob(const QString& rights) {
@@ -650,46 +665,47 @@ TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
   }
 }
 
+// Shows the parameter form and clicks its account-set tab.
+void OpenAccountSetPage(TForm_sjwh_xtcs& f) {
+  f.show();
+  QTabBar* tabs = f.PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
+  ASSERT_EQ(f.PageControl1->currentIndex(), TForm_sjwh_xtcs::AccountSets);
+}
+
+// Clicks the cell of the set of database `db` in `column` and types `text` (Latin letters)
+// over it, as a person does.
+void RetypeSetCell(TForm_sjwh_xtcs& f, const QString& db, int column, const QString& text) {
+  QTableWidget* g = f.GridEh_xtzt;
+  int row = -1;
+  for (int r = 0; r < g->rowCount(); ++r)
+    if (g->item(r, 3)->text() == db) row = r;
+  ASSERT_GE(row, 0);
+  QApplication::setActiveWindow(&f);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+  // Typing over the cell opens its editor with the first key.
+  QTest::keyClick(g, text[0].toLatin1());
+  QLineEdit* editor = nullptr;  // the open one: a closed cell's editor is deleted later
+  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_TRUE(editor);
+  QTest::keyClicks(editor, text.mid(1));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor's text reaches the cell queued
+  ASSERT_EQ(g->item(row, column)->text(), text);
+}
+
 // Two workstations on the account-set page: a save renames only the sets renamed in its
 // own window, never back what the other renamed meanwhile.
 TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
   vcl::ScopedMessageAnswers answers;
-  TForm_win_user login(settings_);
-  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
-    vcl::Connection otherZt;
-    otherZt.Open(settings_.Params(Db0()));
-    TForm_sjwh_xtcs here(dealer::Data().Conn), there(dealer::Data().Conn);
-    here.Conn_zt = &dealer::Data().Conn_zt;
-    there.Conn_zt = &otherZt;
-    auto open = [](TForm_sjwh_xtcs& f) {
-      f.show();
-      QTabBar* tabs = f.PageControl1->tabBar();
-      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
-      ASSERT_EQ(f.PageControl1->currentIndex(), TForm_sjwh_xtcs::AccountSets);
-    };
-    auto retype = [](TForm_sjwh_xtcs& f, const QString& db, int column, const QString& text) {
-      QTableWidget* g = f.GridEh_xtzt;
-      int row = -1;
-      for (int r = 0; r < g->rowCount(); ++r)
-        if (g->item(r, 3)->text() == db) row = r;
-      ASSERT_GE(row, 0);
-      QApplication::setActiveWindow(&f);
-      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
-      // Typing over the cell opens its editor with the first key.
-      QTest::keyClick(g, text[0].toLatin1());
-      auto* editor = g->viewport()->findChild<QLineEdit*>();
-      ASSERT_TRUE(editor);
-      QTest::keyClicks(editor, text.mid(1));
-      QTest::keyClick(editor, Qt::Key_Return);
-      QApplication::processEvents();  // the editor's text reaches the cell queued
-      ASSERT_EQ(g->item(row, column)->text(), text);
-    };
-    open(here);
-    open(there);
-    retype(there, Db1(), 1, "Branch A");
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
+    OpenAccountSetPage(here);
+    OpenAccountSetPage(there);
+    RetypeSetCell(there, Db1(), 1, "Branch A");
     QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
     EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
-    retype(here, Db0(), 0, "09");
+    RetypeSetCell(here, Db0(), 0, "09");
     QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
     EXPECT_EQ(answers.Texts().last(), "系统帐套设置成功！");
     vcl::Connection& zt = dealer::Data().Conn_zt;
@@ -700,7 +716,72 @@ TEST_P(DeskTest, AnAccountSetPageReadEarlierKeepsARenameMadeElsewhere) {
     for (int r = 0; r < here.GridEh_xtzt->rowCount(); ++r)
       shown = shown || here.GridEh_xtzt->item(r, 1)->text() == "Branch A";
     EXPECT_TRUE(shown);
-  }));
+  });
+}
+
+// A set of a code or a name another set has cannot be told apart at login: the page refuses
+// it, naming the field, and so does a window read before another workstation added that set.
+TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
+  vcl::ScopedMessageAnswers answers;
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
+    vcl::Connection& zt = dealer::Data().Conn_zt;
+    // Names typed from the keyboard.
+    zt.Exec("update SystemAccountSet set ztmc = 'Head' where sjkmc = :d", {{"d", Db0()}});
+    zt.Exec("update SystemAccountSet set ztmc = 'Branch' where sjkmc = :d", {{"d", Db1()}});
+    const QString code0 = zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString();
+    const QString name0 = zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db0()}}).toString();
+    const QString name1 = zt.Scalar("select ztmc from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString();
+    for (TForm_sjwh_xtcs* f : {&here, &there}) {
+      f->seedWubi = false;
+      OpenAccountSetPage(*f);
+      QTest::mouseClick(f->Btn_zt_add, Qt::LeftButton);
+    }
+    const QString newDb = here.GridEh_xtzt->item(2, 3)->text();
+    struct Case {
+      QString code, name, message;
+      int column;
+    } cases[] = {
+        {code0, "Shop3", "【帐套编号】[" + code0 + "]已被帐套[" + name0 + "]使用，请重新输入！", 0},
+        {"03", name1 + " ", "【帐套名称】[" + name1 + "]已被编号为[" +
+                                zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString() +
+                                "]的帐套使用，请重新输入！", 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message.toStdString());
+      RetypeSetCell(here, newDb, 0, c.code);
+      RetypeSetCell(here, newDb, 1, c.name);
+      answers.Clear();
+      QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{c.message});
+      EXPECT_EQ(here.GridEh_xtzt->currentRow(), 2);
+      EXPECT_EQ(here.GridEh_xtzt->currentColumn(), c.column);
+      EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet").toInt(), 2);
+    }
+    // Renaming a listed set to the name of another is refused the same way.
+    RetypeSetCell(here, newDb, 1, "Shop3");
+    RetypeSetCell(here, Db1(), 1, name0);
+    answers.Clear();
+    QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].startsWith("【帐套名称】[" + name0 + "]")) << answers.Texts()[0].toStdString();
+    EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet where ztmc = :n", {{"n", name0}}).toInt(), 1);
+    RetypeSetCell(here, Db1(), 1, name1 + "2");
+    answers.Clear();
+    QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+    // The other window, read before that set was made, adds one of the same code: refused
+    // when it saves, and nothing is made.
+    RetypeSetCell(there, there.GridEh_xtzt->item(2, 3)->text(), 0, "03");
+    RetypeSetCell(there, there.GridEh_xtzt->item(2, 3)->text(), 1, "Shop4");
+    answers.Clear();
+    QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0], "【帐套编号】[03]已被帐套[Shop3]使用，请重新输入！");
+    EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet where ztbm = '03'").toInt(), 1);
+    EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
+  });
+  dealer::DestroyData();
+  if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
 }
 
 // A new set's administrator gets the password of the user who made it, not that of a barred

@@ -5,6 +5,7 @@
 // workstations adding at once get different sets.
 #pragma once
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "dealer/schema.h"
@@ -17,6 +18,15 @@ struct AccountSet {
 };
 std::vector<AccountSet> List(vcl::Connection& zt);
 
+// Two sets of one code or one name cannot be told apart at login. The first of `others`
+// whose code (else whose name) is that of `set`, both trimmed: which field clashes and the
+// message saying so; none when `set` clashes with none of them.
+struct Clash {
+  bool code = false;  // the code clashes, else the name
+  QString message;
+};
+std::optional<Clash> ClashWith(const AccountSet& set, const std::vector<AccountSet>& others);
+
 // The number the next set gets: 1 + the number in the newest row with sjkbs "NO", 1 when
 // there is none. Throws when that row's name does not end in a number.
 int NextSetNumber(vcl::Connection& zt);
@@ -27,7 +37,9 @@ vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& 
 
 // Makes a set: draws its number, creates its database (an existing one is an error: its
 // data is never taken over), applies the schema with `seed` and adds the list row. A
-// failure leaves neither the row nor a new database behind. Returns the new row.
+// failure leaves neither the row nor a new database behind. A code or name already listed
+// (another workstation may have added it meanwhile) throws with ClashWith's message before
+// anything is made. Returns the new row.
 AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed);
 
 enum class DeleteResult {

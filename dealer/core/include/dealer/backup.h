@@ -29,6 +29,9 @@ bool BackupDatabaseToFolder(vcl::Connection& conn, const QString& folder, const 
 // The default backup folder: "BackUp" in the data folder (the program folder may be read-only
 // or a build tree).
 QString DefaultBackupFolder();
+// The backup folder of the account set open on `conn`: the one its system parameters name
+// (the newest row), else DefaultBackupFolder(); also for a set too old to have the setting.
+QString BackupFolderOf(vcl::Connection& conn);
 
 // Writes the backup; false with `error` set when the folder is missing or not writable,
 // the file exists, or the engine fails.

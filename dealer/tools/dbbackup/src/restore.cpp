@@ -244,6 +244,20 @@ QString RestoreTarget(const dealer::ConnectionSettings& settings, const QString&
   return QStringLiteral("%1 @ %2").arg(database, server);
 }
 
+QString BackupFolderFor(const dealer::ConnectionSettings& settings, const QString& database) {
+  if (dealer::IsPlainDatabaseName(database)) {
+    try {
+      if (dealer::DatabaseExists(settings, database)) {
+        vcl::Connection conn;
+        dealer::OpenDatabase(conn, settings, database);
+        return dealer::BackupFolderOf(conn);
+      }
+    } catch (const vcl::DbError&) {  // the default folder, where dealerdesk writes without settings
+    }
+  }
+  return dealer::DefaultBackupFolder();
+}
+
 QStringList ListDatabases(const dealer::ConnectionSettings& settings) {
   QStringList names;
   if (settings.engine() == vcl::Engine::SQLite) {

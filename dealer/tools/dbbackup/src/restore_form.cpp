@@ -68,7 +68,13 @@ TForm_backup::TForm_backup(dealer::ConnectionSettings settings, QWidget* parent)
   Btn_restore = AddBarButton(bar, "Btn_restore", "开始还原数据[F1]", Qt::Key_F1);
   v->addLayout(bar);
 
-  pickFile = [this] { return QFileDialog::getOpenFileName(this); };
+  pickFile = [this] {
+    // Where dealerdesk put the backups of the database named; a folder not made yet gives
+    // the nearest one above it that is there.
+    QString folder = BackupFolderFor(settings_, restore_data->currentText().trimmed());
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder) folder = QFileInfo(folder).path();
+    return QFileDialog::getOpenFileName(this, QString(), folder);
+  };
   connect(But_res_open, &QPushButton::clicked, this, [this] { But_res_openClick(); });
   connect(Btn_restore, &QPushButton::clicked, this, [this] { Btn_restoreClick(); });
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -11,16 +12,19 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 
 #include "dbbackup/restore.h"
 #include "dbbackup/restore_form.h"
 #include "dealer/backup.h"
 #include "dealer/schema.h"
+#include "dealer/system_params.h"
 #include "vcl/dialect.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/wait.h"
 
 namespace {
 
@@ -379,6 +383,69 @@ TEST_P(RestoreTest, ADatabaseInUseIsToldAsSuch) {
   ASSERT_EQ(answers.Texts().size(), 2);
   EXPECT_TRUE(answers.Texts().last().startsWith("恭喜您，数据库还原成功！")) << answers.Texts().last().toStdString();
   EXPECT_EQ(TargetState(), "备份行");
+}
+
+// Types `database` over the proposed name and clicks the file button; in the open-file dialog
+// the user types `file` (a bare name, found only in the folder the dialog opened in) and
+// presses Enter, or cancels when `file` is empty or not there. Gives the folder the dialog opened in.
+QString PickThroughTheDialog(dbbackup::TForm_backup& f, const QString& database, const QString& file) {
+  QLineEdit* db = f.restore_data->lineEdit();
+  QTest::mouseClick(db, Qt::LeftButton);
+  QTest::keyClick(db, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(db, database);
+  QString opened;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    answer.stop();
+    opened = dialog->directory().absolutePath();
+    // A name that is not in the folder would only bring the dialog's own complaint up.
+    auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (typed && !file.isEmpty() && QFileInfo::exists(dialog->directory().filePath(file))) {
+      QTest::keyClicks(typed, file);
+      QTest::keyClick(typed, Qt::Key_Return);
+    }
+    if (dialog->isVisible()) dialog->reject();  // cancelled, or the name is not in that folder
+  });
+  answer.start(10);
+  QTest::mouseClick(f.But_res_open, Qt::LeftButton);
+  return opened;
+}
+
+// The file button opens the open-file dialog where dealerdesk writes the named database's
+// backups: "BackUp" in the data folder, or the folder its system parameters name.
+TEST_P(RestoreTest, TheFileButtonOpensWhereTheBackupsOfTheDatabaseAre) {
+  QTemporaryDir home;
+  qputenv("SUITE_DATA_HOME", home.path().toUtf8());
+  MakeOldTarget();
+  dealer::schema::CreateAccountSet(Target(), {}, "*qx1@");
+  CloseTarget();
+  const QString own = dir_.filePath("own backups");
+  struct Case {
+    QString setting, folder;  // the set's backup folder parameter, where its backups go
+  } cases[] = {{"", dealer::DefaultBackupFolder()}, {own, own}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    dealer::sysparams::SaveNewestRow(Target(), dealer::sysparams::Table::ParameterPrice, {{"bf_path", c.setting}});
+    CloseTarget();
+    ASSERT_TRUE(QDir().mkpath(c.folder));
+    const QString name = "dezez4i_2026-03-02 10.00.0" + QString::number(&c - cases);
+    ASSERT_TRUE(QFile::copy(backup_, QDir(c.folder).filePath(name)));
+    dbbackup::TForm_backup f(settings_);
+    f.show();
+    EXPECT_EQ(PickThroughTheDialog(f, target_, name), QDir(c.folder).absolutePath());
+    EXPECT_EQ(f.restore_path->text(), QDir(c.folder).absoluteFilePath(name));
+    EXPECT_EQ(f.restore_name->text(), name);
+  }
+  // A name that is no database yet, and no backup made: the data folder, above the BackUp
+  // folder still to be made.
+  QDir(dealer::DefaultBackupFolder()).removeRecursively();
+  dbbackup::TForm_backup f(settings_);
+  f.show();
+  EXPECT_EQ(PickThroughTheDialog(f, target_ + "x", ""), QFileInfo(dealer::DefaultBackupFolder()).absolutePath());
+  EXPECT_EQ(f.restore_path->text(), "");
+  qunsetenv("SUITE_DATA_HOME");
 }
 
 // Without a settings file of its own the tool restores into the account sets dealerdesk uses:

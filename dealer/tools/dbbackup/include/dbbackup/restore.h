@@ -40,6 +40,11 @@ dealer::ConnectionSettings ReadSettings(const QString& iniPath, const QString& d
 // Where a restore of `database` writes: the SQLite file, or the database on its server, in words.
 QString RestoreTarget(const dealer::ConnectionSettings& settings, const QString& database);
 
+// The folder dealerdesk writes the backups of `database` to: the backup folder its system
+// parameters name, else "BackUp" in dealerdesk's data folder (also when the name is not plain,
+// there is no such database yet or it cannot be opened).
+QString BackupFolderFor(const dealer::ConnectionSettings& settings, const QString& database);
+
 // The dealership databases: names containing "dezez4i", in ascending order (SQLite: the
 // "*.db" files of the data folder). Throws vcl::DbError when the server cannot be reached.
 QStringList ListDatabases(const dealer::ConnectionSettings& settings);

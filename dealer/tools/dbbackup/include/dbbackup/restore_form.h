@@ -21,7 +21,8 @@ class TForm_backup : public vcl::Form {
   QComboBox* restore_data = nullptr;
   QLineEdit *restore_path = nullptr, *restore_name = nullptr;
   QPushButton *But_res_open = nullptr, *Btn_restore = nullptr;
-  // The open-file dialog (tests answer in its place): the chosen path, empty on cancel.
+  // The open-file dialog (tests answer in its place): the chosen path, empty on cancel. It
+  // opens in the folder the backups of the named database are written to.
   std::function<QString()> pickFile;
 
   void FormShow();  // fills the database list; a server that cannot be reached is reported
