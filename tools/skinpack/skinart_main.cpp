@@ -354,11 +354,14 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   // The cloud folder picker's frame, its up button and the copy box's header.
   paint(24, 24, "DlgCloudDirLocakBkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 3); });
   paint(4 * 24, 24, "btn_up.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kArrowUp); });
-  paint(420, 47, "copy_header.png", [](Canvas& c) {
-    c.Fill(RoundBox(0, 0, 420, 47, 0), VGradient(0, 47, Hex(0xF7F9FB), Hex(0xEEF2F6)));
-    DrawFileMark(c, 40, 8, 24, Hex(0x9DB6D1));
-    for (int d = 0; d < 5; ++d) c.Fill(Circle(110 + d * 40.0f, 23.5f, 3), Hex(0x2F80D1, 0.25f + d * 0.15f));
-    DrawFileMark(c, 340, 8, 24, Hex(0x5AA2E6));
+  // The copy box's header is a band as high as its place, the window's text on its left; its
+  // drawing of the download keeps to its last 102 pixels.
+  paint(420, 39, "copy_header.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 420, 39, 0), VGradient(0, 39, Hex(0xF7F9FB), Hex(0xEEF2F6)));
+    c.Fill(RoundBox(0, 38, 420, 39, 0), Hex(0xDDE3EA));
+    DrawFileMark(c, 318, 7.5f, 20, Hex(0x9DB6D1));
+    for (int d = 0; d < 3; ++d) c.Fill(Circle(350 + d * 10.0f, 19.5f, 2.5f), Hex(0x2F80D1, 0.35f + d * 0.25f));
+    DrawFileMark(c, 380, 7.5f, 20, Hex(0x5AA2E6));
   });
   // The upload tile of the hidden pictures, the file prompts' picture and the icon frames.
   paint(3 * 48, 48, "btn_upload_48.png", [](Canvas& c) { DrawUploadTile(c, 48); });

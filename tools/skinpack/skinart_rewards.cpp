@@ -297,10 +297,8 @@ void PaintNetDiskViewImages(const PaintFn& paint, const ButtonLook blue[4]) {
     c.Fill(RoundBox(254, 98, 346, 106, 3), Hex(0x8C9AAB));
     DrawTextBars(c, 200, 226, 200, 2, Hex(0x7A8591, 0.5f), 16, 7);
   });
-  paint(4 * 150, 42, "enter_trash.png", [&](Canvas& c) {
-    DrawStrip(c, 150, 4, blue, 5);
-    for (int i = 0; i < 4; ++i) DrawTextBars(c, i * 150 + 45.0f, 18, 60, 1, Hex(0xFFFFFF, i == 3 ? 0.6f : 1), 0, 6);
-  });
+  // A plain plate: the button draws its caption on it.
+  paint(4 * 150, 42, "enter_trash.png", [&](Canvas& c) { DrawStrip(c, 150, 4, blue, 5); });
   // The category root: its picture, its line, a button per category and the category's name.
   paint(542, 99, "image_catagory_info.png", [](Canvas& c) {
     DrawFileMark(c, 12, 12, 56, Hex(0x5AA2E6));

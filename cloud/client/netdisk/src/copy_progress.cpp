@@ -34,6 +34,9 @@ using netdisk_paths::TrimSlashes;
 std::atomic<HWND> g_progressWindow{nullptr};
 
 constexpr const wchar_t* kKeepAwakeKey = L"CDlgCopyProgress";
+// The room at the header's right end that its picture's drawing takes (the picture is 420
+// wide, centred, the drawing in its last 102 pixels), with a few pixels to spare.
+constexpr int kHeaderDrawingRoom = 112;
 
 std::wstring Format(const wchar_t* pattern, int number, const std::wstring& text) {
   wchar_t buffer[512];
@@ -212,7 +215,12 @@ void CDlgCopyProgress::CreateFrameControls() {
   SetControlVisible(kTip, false);
   AddButton(kCancel, c.right - 103, c.bottom - 36, c.right - 23, c.bottom - 12, L"取消");
   if (!m_bSafeBox) AddButton(kBackground, c.right - 193, c.bottom - 36, c.right - 113, c.bottom - 12, L"后台下载");
-  AddLabel(kHeader, c.left, c.top + 38, c.right, c.top + 77);
+  // The header's picture (centred) draws the download at its right end: the text keeps to
+  // the room on its left and is shortened rather than run under the drawing.
+  if (CUILabel* header = AddLabel(kHeader, c.left, c.top + 38, c.right, c.top + 77)) {
+    header->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    header->SetTextRect(0, 0, width - kHeaderDrawingRoom, 39);
+  }
   if (CUILabel* file = AddLabel(kFile, c.left + 27, c.top + 100, c.left + 27 + width - 54, c.top + 120))
     file->SetTextStyle(DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
   if (CUILabel* time = AddLabel(kTime, c.left + 27, c.top + 120, c.left + 27 + width - 54, c.top + 140))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "foundation/text_format.h"
 #include "netdisk/cloud_copy.h"
 #include "ui/progress_bar.h"
+#include "win/testing/pictures.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -249,6 +252,45 @@ TEST_F(CopyProgressTest, CancellingStopsTheDownloadsDropsTheTaskAndReportsItInco
   bool cancelledNotice = false;
   for (const auto& got : mainWindow.got) cancelledNotice |= got.message == WM_COPY_PROGRESS_CANCELLED;
   EXPECT_TRUE(cancelledNotice);
+}
+
+// The header's text keeps left of its picture's drawing of the download, the longest
+// header too (it is shortened, not run under the drawing). Read off the screen with the
+// default skin: the text's dark pixels and the drawing's blue ones share no column.
+TEST_F(CopyProgressTest, TheHeadersTextStaysClearOfItsPicture) {
+  FileCopyItem album = Known(L"album", true);
+  Known(L"album/a.jpg");
+  auto dlg = Open({album});
+  for (const wchar_t* text : {L"正在下载 2 个项目（共 1 KB）", L"全部 99999 个项目（共 1023.99 GB）已下载完成，请到下载目录查看"}) {
+    dlg->SetHeaderText(text);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return win::testing::Painted(dlg->GetHWND()); }));
+    const QImage surface = win::SurfaceOf(dlg->GetHWND());
+    const RECT header = dlgtest::PosOf(*dlg, CDlgCopyProgress::kHeader);
+    ASSERT_GT(header.right, header.left);
+    int textRight = -1, drawingLeft = surface.width();
+    for (int y = header.top; y < header.bottom && y < surface.height(); ++y)
+      for (int x = header.left; x < header.right && x < surface.width(); ++x) {
+        const QRgb c = surface.pixel(x, y);
+        const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+        if (hi < 130 && hi - lo < 25) textRight = std::max(textRight, x);
+        if (qBlue(c) - qRed(c) > 50) drawingLeft = std::min(drawingLeft, x);
+      }
+    EXPECT_GT(textRight, header.left + 100) << "the text is drawn";
+    EXPECT_LT(drawingLeft, header.right) << "the picture's drawing shows";
+    EXPECT_LT(textRight, drawingLeft) << "the text runs under the drawing";
+  }
+}
+
+// A picture of the window downloading a folder, when asked: with COPY_PROGRESS_PICTURES
+// naming a folder it is saved there as copy_progress.png.
+PICTURE_F(CopyProgressTest, PictureWhenAsked) {
+  if (std::getenv("COPY_PROGRESS_PICTURES") == nullptr) GTEST_SKIP() << "set COPY_PROGRESS_PICTURES to a folder";
+  FileCopyItem album = Known(L"album", true);
+  Known(L"album/a.jpg");
+  Known(L"album/b.jpg");
+  auto dlg = Open({album});
+  dlg->SetProgress(40, 75);
+  dlgtest::SaveWindowPicture(dlg->GetHWND(), "COPY_PROGRESS_PICTURES", "copy_progress", true);
 }
 
 }  // namespace

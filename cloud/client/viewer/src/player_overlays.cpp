@@ -53,7 +53,7 @@ LRESULT CWndPlayerCtrl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- the tip ----
 
 bool CWndPlayerTip::CreateOver(HWND owner) {
-  // Layered with a picture of its own: only the text and the animation cover the video (a
+  // Layered with a picture of its own: only the text box and the animation cover the video (a
   // display without a compositor shows the window in their shape).
   if (Create(owner, L"PlayerTipWnd", WS_POPUP | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
              WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_LAYERED, 0, 0, 0, 0) == nullptr)
@@ -175,6 +175,10 @@ void CWndPlayerTip::Paint(HDC dc) {
   format.SetAlignment(Gdiplus::StringAlignmentCenter);
   format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
   const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(rc.right - 100), 10, 100, 20);
+  // Yellow on a black plate of its own: readable over any picture, and with no soft edge for
+  // a display that shows a layered window without blending it.
+  Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+  g.FillRectangle(&black, box);
   g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &yellow);
 }
 

@@ -132,27 +132,47 @@ TEST_F(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
   EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));  // switching waiting off hides it, paused or not
 }
 
-// The tip is a layered window over the video: its picture is clear but for the text in its
-// box at the top right, so the video shows through it (paused or waiting).
-TEST_F(PlayerTipTest, OnlyTheTextCoversTheVideo) {
+// The tip is a layered window over the video: its picture is clear but for its text box at
+// the top right, so the video shows through it (paused or waiting). The box is opaque black
+// with the text in yellow on it, whatever the video shows and whether or not the display
+// blends a layered window's soft edges.
+TEST_F(PlayerTipTest, OnlyTheTextBoxCoversTheVideoInYellowOnBlack) {
   EXPECT_NE(GetWindowLongW(tip.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-  tip.SetPaused(true);
-  const auto textPixels = [&] {
+  struct Look {
+    int yellow = 0, black = 0, other = 0, elsewhere = 0;
+  };
+  const auto look = [&] {
     const QImage surface = win::SurfaceOf(tip.GetHWND()).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(surface.size(), QSize(400, 240));
-    int text = 0, elsewhere = 0;
+    Look l;
     for (int y = 0; y < surface.height(); ++y)
       for (int x = 0; x < surface.width(); ++x) {
-        if (qAlpha(surface.pixel(x, y)) == 0) continue;
-        (x >= 300 && y >= 10 && y < 30 ? text : elsewhere)++;
+        const QRgb c = surface.pixel(x, y);
+        if (!(x >= 300 && y >= 10 && y < 30)) {
+          l.elsewhere += qAlpha(c) != 0;
+          continue;
+        }
+        if (qAlpha(c) != 255)
+          ++l.other;  // a soft pixel: dark where the display does not blend it
+        else if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60)
+          ++l.yellow;
+        else if (qRed(c) < 20 && qGreen(c) < 20 && qBlue(c) < 20)
+          ++l.black;
+        else if (qBlue(c) > 60 || std::abs(qRed(c) - qGreen(c)) > 40)
+          ++l.other;  // neither the text's colour nor a blend of it with black
       }
-    EXPECT_EQ(elsewhere, 0) << "nothing covers the video outside the text";
-    return text;
+    return l;
   };
-  EXPECT_GT(textPixels(), 0) << "已暂停";
-  tip.SetPaused(false);
-  tip.ShowWaiting(true);
-  EXPECT_GT(textPixels(), 0) << "正在缓冲...";
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "已暂停" : "正在缓冲...");
+    tip.SetPaused(paused);
+    tip.ShowWaiting(!paused);
+    const Look l = look();
+    EXPECT_EQ(l.elsewhere, 0) << "nothing covers the video outside the text box";
+    EXPECT_EQ(l.other, 0);
+    EXPECT_GT(l.yellow, 20) << "the text in yellow";
+    EXPECT_GT(l.black, 100 * 20 / 2) << "on black";
+  }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ class CRewardTaskMgr {
   RewardTaskEntry GetPrizeEntry() const;
   // A prize of `bytes` now due to the account (a reward granted outside the task list).
   void SetPendingPrize(int64_t bytes);
+  // The prize entry, which is due no more: the prize dialog tells of it once.
+  RewardTaskEntry TakePrizeEntry();
 
   // Claims are sent only while the task is open or failed (or not yet listed); the task
   // goes to state 1. False when nothing was sent.

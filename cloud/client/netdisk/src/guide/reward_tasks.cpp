@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/posted_records.h"
 #include "request/reply_xml.h"
@@ -99,6 +100,11 @@ RewardTaskEntry CRewardTaskMgr::GetPrizeEntry() const {
 void CRewardTaskMgr::SetPendingPrize(int64_t bytes) {
   std::lock_guard<std::mutex> hold(lock_);
   prize_ = RewardTaskEntry{kPrizeEntryId, kTaskStateOpen, std::max<int64_t>(0, bytes), true, {}};
+}
+
+RewardTaskEntry CRewardTaskMgr::TakePrizeEntry() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::exchange(prize_, RewardTaskEntry{});
 }
 
 RewardTaskEntry& CRewardTaskMgr::EntryLocked(int taskId) {

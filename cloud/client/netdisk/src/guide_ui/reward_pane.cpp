@@ -197,7 +197,9 @@ void CRewardPane::ApplyButtonActions() {
 }
 
 int CRewardPane::ShowPrizeDialog() {
-  const auto offer = RewardPaneRules::OfferFor(mgr_.GetTaskList(), mgr_.GetPrizeEntry());
+  // The open 118 reward is offered at each check until it is taken; a granted prize is told
+  // of once.
+  const auto offer = RewardPaneRules::OfferFor(mgr_.GetTaskList(), mgr_.TakePrizeEntry());
   if (offer.flags == 0) {
     ++prizeChecksEnded_;
     return 0;

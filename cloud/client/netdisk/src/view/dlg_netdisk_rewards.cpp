@@ -9,6 +9,7 @@
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/skin_manager.h"
 #include "win/user.h"
 
 namespace {
@@ -23,12 +24,24 @@ int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 // The guide's pictures on its controls; a picture the skin lacks leaves the control's text.
-void DressGuideControl(CUIControl* control, const netdisk::GuideImageLookup& images, const wchar_t* name) {
+// A button's picture is its strip of four states (normal, hot, pushed, disabled), whatever
+// its name says. A picture that carries its own marks replaces the caption; a plain plate
+// (`caption` set) keeps it, drawn in white.
+void DressGuideControl(CUIControl* control, const netdisk::GuideImageLookup& images, const wchar_t* name,
+                       bool caption = false) {
   TUIImageInfo image;
   if (control == nullptr || !images || !images(name, image) || image.pImage == nullptr) return;
   if (auto* button = dynamic_cast<CUIButton*>(control)) {
+    image.nFrameCount = 4;
     button->SetImage(image);
-    button->SetText(L"");
+    if (!caption) {
+      button->SetText(L"");
+      return;
+    }
+    TUIFontInfo font;
+    if (CSkinManager* skin = GetSkinManager()) skin->GetFont(L"white", font);
+    font.crText = RGB(255, 255, 255);
+    button->SetTextStyles(font, font, font, font);
   } else if (auto* label = dynamic_cast<CUILabel*>(control)) {
     label->SetImage(image.pImage);
   }
@@ -96,13 +109,13 @@ void CDlgNetDisk::CreateGuideControls() {
   DressGuideControl(GetControl(kGuidePlay), m_guideImages, L"btn_play_guide.png");
   DressGuideControl(GetControl(kGuideSkip), m_guideImages, L"btn_end_play_guide.png");
   DressGuideControl(GetControl(kGuideLabel), m_guideImages, L"user_guide\\finish_figure.png");
-  DressGuideControl(GetControl(kGuideFinish), m_guideImages, L"user_guide\\btn_finish_button.png");
+  DressGuideControl(GetControl(kGuideFinish), m_guideImages, L"user_guide\\btn_finish_button.png", true);
   DressGuideControl(GetControl(kGuideReplay), m_guideImages, L"user_guide\\btn_finish_replay.png");
   for (int id : {kGuideCover, kGuideLabel, kGuideAnimation, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish})
     SetControlVisible(id, false);
   // The recycle bin's and the category root's empty states.
   AddButton(kRecycleEntry, 0, 0, 0, 0, L"进入回收站");
-  DressGuideControl(GetControl(kRecycleEntry), m_guideImages, L"enter_trash.png");
+  DressGuideControl(GetControl(kRecycleEntry), m_guideImages, L"enter_trash.png", true);
   AddLabel(kCategoryInfo, 0, 0, 0, 0);
   AddLabel(kCategoryLine, 0, 0, 0, 0);
   DressGuideControl(GetControl(kCategoryInfo), m_guideImages, L"image_catagory_info.png");

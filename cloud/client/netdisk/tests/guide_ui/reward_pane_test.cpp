@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_test_support.h"
+#include "netdisk/reward_windows.h"
 
 namespace {
 
@@ -115,6 +116,46 @@ TEST_F(RewardPaneTest, AClaimedTaskShowsItsRewardTextInThePane) {
   pane->OnShowTaskList(false, true);
   EXPECT_FALSE(pane->IsTaskListShown());
   EXPECT_FALSE(pane->TaskListWanted());
+}
+
+// Each prize check offers the open 118 reward until it is taken, closed or not; a prize
+// granted to the account is told of once, however the dialog was closed. The person closes
+// each dialog with its close button.
+TEST_F(RewardPaneTest, TheOpen118RewardComesUntilTakenAndAGrantedPrizeOnce) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"118\" state=\"0\" reward_size=\"2147483648\"/>"
+                                "</response>"));
+  mgr.SetPendingPrize(1LL << 30);
+  std::vector<std::pair<std::wstring, bool>> shown;  // the size and whether it tells of a second prize
+  int press = CDlgPrizeInfo::kClose;
+  pane->SetPrizeRunner([&](CDlgPrizeInfo& dlg, HWND) {
+    // Created as DoModal creates it; the click through the window ends the run.
+    if (dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100) == nullptr) return 0;
+    const HWND created = dlg.GetHWND();
+    dlgtest::Show(dlg);
+    shown.emplace_back(dlg.SizeText(), !dlg.Line2().empty());
+    dlgtest::Click(dlg, press);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(created));
+    return dlg.GetResult();
+  });
+  using Shown = std::vector<std::pair<std::wstring, bool>>;
+
+  EXPECT_EQ(pane->ShowPrizeDialog(), IDCANCEL);
+  EXPECT_EQ(shown, (Shown{{L"2G", true}})) << "the 118 reward with the granted prize";
+  EXPECT_EQ(pane->ShowPrizeDialog(), IDCANCEL);
+  EXPECT_EQ(shown, (Shown{{L"2G", true}, {L"2G", false}})) << "closed: 118 again, the granted prize no more";
+  EXPECT_TRUE(channel.sent.empty()) << "closing takes nothing";
+
+  mgr.SetPendingPrize(3LL << 30);
+  press = CDlgPrizeInfo::kOk;
+  EXPECT_EQ(pane->ShowPrizeDialog(), IDOK);
+  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown.back().second) << "a new grant is told of";
+  EXPECT_EQ(channel.sent, std::vector<std::string>{"Task.reward"});
+  ASSERT_TRUE(pane->OnTaskResult(kTaskFirstSignIn, "<response errno=\"0\" reward_size=\"2147483648\"/>"));
+  EXPECT_EQ(pane->ShowPrizeDialog(), 0);
+  EXPECT_EQ(shown.size(), 3u) << "taken, and nothing granted since: no dialog";
+  EXPECT_EQ(pane->PrizeChecksEnded(), 4);
 }
 
 TEST_F(RewardPaneTest, TheTipShowsInItsModeAndADisabledViewShowsNone) {

@@ -11,6 +11,7 @@
 #include "ui/skin_manager.h"
 #include "view_fixture.h"
 #include "win/testing/pictures.h"
+#include "win/testing/wait.h"
 
 namespace {
 
@@ -115,6 +116,97 @@ TEST_F(NetDiskGuideTest, SkipEndsTheGuideFromTheCover) {
   EXPECT_EQ(host.showGuide, 0);
   EXPECT_TRUE(IsWindowVisible(dlg->List().GetSafeHwnd()));
   EXPECT_FALSE(Visible(CDlgNetDisk::kGuidePlay));
+}
+
+// The recycle bin's entry and the guide's finish button stand on plain plates of four
+// states (normal, hot, pushed, disabled), the recycle bin's under a name that does not say
+// so: each shows its normal plate alone with its caption in white on it.
+class PlateHost : public GuideHost {
+ public:
+  PlateHost() {
+    Gdiplus::Graphics g(&plate);
+    for (int i = 0; i < 4; ++i) {
+      Gdiplus::SolidBrush brush(kStates[i]);
+      g.FillRectangle(&brush, i * 200, 0, 200, 44);
+    }
+  }
+  bool HasWebLinks() override { return true; }
+  void OpenWebLink(const std::wstring& key) override { opened.push_back(key); }
+  netdisk::GuideImageLookup GuideImages() override {
+    return [this](const wchar_t* name, TUIImageInfo& image) {
+      const std::wstring n = name;
+      if (n != L"enter_trash.png" && n != L"user_guide\\btn_finish_button.png") return false;
+      image.pImage = &plate;
+      image.nFrameCount = n == L"enter_trash.png" ? 1 : 4;  // what the skin guesses from the names
+      return true;
+    };
+  }
+  static inline const Gdiplus::Color kStates[4] = {Gdiplus::Color(255, 0, 0, 160), Gdiplus::Color(255, 160, 0, 0),
+                                                    Gdiplus::Color(255, 0, 160, 0), Gdiplus::Color(255, 90, 90, 90)};
+  Gdiplus::Bitmap plate{800, 44, Gdiplus::PixelFormat32bppARGB};
+  std::vector<std::wstring> opened;
+};
+
+class NetDiskPlateTest : public netdisk_view_test::ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    CreateView(host);
+  }
+  // What the screen shows inside the button: pixels of its normal plate, of another
+  // state's plate, and white ones (the caption).
+  struct Look {
+    int normal = 0, otherState = 0, white = 0;
+  };
+  Look LookOf(int id) {
+    EXPECT_TRUE(dlgtest::PumpUntil([&] { return win::testing::Painted(dlg->GetHWND()); }));
+    const QImage surface = win::SurfaceOf(dlg->GetHWND());
+    const RECT r = dlgtest::PosOf(*dlg, id);
+    Look look;
+    const bool inside = r.left >= 0 && r.top >= 0 && r.right <= surface.width() && r.bottom <= surface.height();
+    EXPECT_TRUE(inside) << "the button lies inside the view";
+    if (!inside) return look;
+    for (int y = r.top + 3; y < r.bottom - 3; ++y)
+      for (int x = r.left + 3; x < r.right - 3; ++x) {
+        const QRgb c = surface.pixel(x, y);
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        if (r > 200 && g > 200 && b > 200)
+          ++look.white;
+        else if (b > 120 && r < 40 && g < 40)
+          ++look.normal;
+        else if ((r > 120 && g < 40 && b < 40) || (g > 120 && r < 40 && b < 40) ||
+                 (r > 60 && r < 120 && std::abs(r - g) < 10 && std::abs(r - b) < 10))
+          ++look.otherState;
+      }
+    return look;
+  }
+  PlateHost host;
+};
+
+TEST_F(NetDiskPlateTest, TheRecycleEntryShowsItsCaptionOnItsNormalPlateAndOpensTheRecyclePage) {
+  ListRoot({});
+  dlg->ShowFolder(desk::kRecycleBinName);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return Visible(CDlgNetDisk::kRecycleEntry); }));
+  EXPECT_EQ(std::wstring(dlg->GetControl(CDlgNetDisk::kRecycleEntry)->GetText()), L"进入回收站");
+  const Look look = LookOf(CDlgNetDisk::kRecycleEntry);
+  EXPECT_GT(look.normal, 150 * 42 / 2) << "the normal plate fills the button";
+  EXPECT_EQ(look.otherState, 0) << "one state's plate, not the whole strip squeezed in";
+  EXPECT_GT(look.white, 20) << "the caption is drawn";
+  dlgtest::Click(*dlg, CDlgNetDisk::kRecycleEntry);
+  EXPECT_EQ(host.opened, std::vector<std::wstring>{L"recycle"});
+}
+
+TEST_F(NetDiskPlateTest, TheGuidesFinishButtonShowsItsCaptionOnItsNormalPlate) {
+  ListRoot({});
+  PostMessageW(dlg->GetHWND(), WM_LIST_BUSYCLICK, 0, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->GuidePage()->IsPageShown(); }));
+  dlgtest::Click(*dlg, CDlgNetDisk::kGuidePlay);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsGuideFinished() && Visible(CDlgNetDisk::kGuideFinish); },
+                                 std::chrono::seconds(120)));
+  const Look look = LookOf(CDlgNetDisk::kGuideFinish);
+  EXPECT_GT(look.normal, 0);
+  EXPECT_EQ(look.otherState, 0);
+  EXPECT_GT(look.white, 10) << "the caption is drawn";
 }
 
 // Pictures of the guide with the default skin's pictures into SKYDESK_TEST_SHOTS: the cover,

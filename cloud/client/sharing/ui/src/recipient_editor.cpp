@@ -539,6 +539,8 @@ LRESULT COutLookRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // A pasted list of thousands of addresses arrives whole, not cut inside an address.
         edit_.SetLimitText(0);
       }
+      // The edit takes its place and its width (the cue shows whole) before anything is typed.
+      Layout(true, true);
       break;
     }
     case WM_DESTROY:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "binding/zeroze_impl.h"
 #include "sharing/share_records.h"
@@ -261,9 +262,11 @@ void CDlgShareLink::InitFrameSkin() {
     if (auto* e = dynamic_cast<CUIEdit*>(GetControl(id)); e != nullptr && LoadImage(L"edit_common.png", image, 4))
       e->SetBkImage(image.pImage, 4, 3, 3, 3, 3);
   if (auto* e = dynamic_cast<CUIEdit*>(GetControl(kLinkEdit))) e->SetReadOnly(true);
-  for (const auto& [id, name] : {std::pair{kHead, L"bg_common_tab.png"}, std::pair{kEditorFrame, L"edit_common.png"},
-                                 std::pair{kMessageGroup, L"share_link\\send_msg_bkgnd.png"}}) {
-    if (auto* g = dynamic_cast<CUIGroup*>(GetControl(id)); g != nullptr && LoadImage(name, image)) {
+  // The recipient editor's frame is the edits' strip of four states: its normal one.
+  for (const auto& [id, name, frames] : {std::tuple{int(kHead), L"bg_common_tab.png", 1},
+                                         std::tuple{int(kEditorFrame), L"edit_common.png", 4},
+                                         std::tuple{int(kMessageGroup), L"share_link\\send_msg_bkgnd.png", 1}}) {
+    if (auto* g = dynamic_cast<CUIGroup*>(GetControl(id)); g != nullptr && LoadImage(name, image, frames)) {
       image.rcStyleBox = RECT{4, 4, 4, 4};
       g->SetImage(image, 11);
     }

@@ -79,6 +79,20 @@ struct RecipientEditorTest : ::testing::Test {
   std::vector<std::pair<int, int>> commands;
 };
 
+// Before anything is typed the edit stands at the editor's first place and reaches to its
+// right, so the cue shows whole; the parent is asked for the editor's height at once.
+TEST_F(RecipientEditorTest, TheEmptyEditorsEditReachesAcrossForItsCue) {
+  COutLookRichEdit& e = Make();
+  RECT client{}, edit{};
+  GetClientRect(e.GetSafeHwnd(), &client);
+  GetWindowRect(e.Edit().GetSafeHwnd(), &edit);
+  MapWindowPoints(nullptr, e.GetSafeHwnd(), reinterpret_cast<POINT*>(&edit), 2);
+  EXPECT_GT(edit.left, client.left);
+  EXPECT_GT(edit.right - edit.left, (client.right - client.left) * 3 / 4);
+  EXPECT_LE(edit.right, client.right);
+  EXPECT_GT(wanted.bottom - wanted.top, 0) << "the height is asked for at creation";
+}
+
 TEST_F(RecipientEditorTest, KeysCommitItemsAndBackspaceInTheEmptyEditRemovesTheLast) {
   COutLookRichEdit& e = Make();
   Type(L"a@b.com");

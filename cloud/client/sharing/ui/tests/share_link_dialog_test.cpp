@@ -3,12 +3,16 @@
 // fails), cancelling, the social sites, the mail page and its remark, and sending.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 
 #include "sharing/share_link_dialog.h"
 #include "sharing_ui_support.h"
 #include "ui/edit_ctrl.h"
 #include "ui/page_sheet.h"
+#include "win/testing/wait.h"
+#include "win/window.h"
 
 using namespace skydesk;
 using sharingtest::FakeEngine;
@@ -392,6 +396,41 @@ TEST_F(ShareLinkDialogTest, MailPageTurnsAPastedListIntoItemsAndOnlyTheSendButto
   const int sends = engine.Count(L"send");
   dlgtest::Click(d, CDlgShareLink::kSend);
   EXPECT_EQ(engine.Count(L"send"), sends);
+}
+
+// The mail page as the screen shows it before anything is typed: the recipient editor lies
+// over its frame, white, with the whole cue in its edit, and the frame shows its normal
+// state only (not its strip of four states squeezed in).
+TEST_F(ShareLinkDialogTest, TheMailPageShowsTheEmptyEditorWithItsWholeCueOnItsFrame) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  ClickTab(CDlgShareLink::kMailPage);
+  Pump();
+  const HWND editor = d.Recipients().GetSafeHwnd();
+  ASSERT_TRUE(IsWindowVisible(editor));
+  const RECT frame = dlgtest::PosOf(d, CDlgShareLink::kEditorFrame);
+  RECT shown{};
+  GetWindowRect(editor, &shown);
+  MapWindowPoints(nullptr, d.GetHWND(), reinterpret_cast<POINT*>(&shown), 2);
+  EXPECT_EQ(shown.left, frame.left);
+  EXPECT_EQ(shown.right, frame.right);
+  EXPECT_EQ(shown.top, frame.top);
+  RECT edit{};
+  GetWindowRect(d.Recipients().Edit().GetSafeHwnd(), &edit);
+  MapWindowPoints(nullptr, d.GetHWND(), reinterpret_cast<POINT*>(&edit), 2);
+  EXPECT_GT(edit.right - edit.left, (frame.right - frame.left) * 3 / 4) << "the edit is wide enough for its cue";
+
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return win::testing::Painted(d.GetHWND()); }));
+  const QImage surface = win::SurfaceOf(d.GetHWND());
+  int blue = 0, white = 0;
+  for (int y = frame.top; y < frame.bottom; ++y)
+    for (int x = frame.left; x < frame.right; ++x) {
+      const QRgb c = surface.pixel(x, y);
+      blue += qBlue(c) - qRed(c) > 40;
+      white += qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255;
+    }
+  EXPECT_EQ(blue, 0) << "a state of the frame other than its normal one shows";
+  EXPECT_GT(white, (frame.right - frame.left) * (frame.bottom - frame.top) / 2);
 }
 
 TEST_F(ShareLinkDialogTest, EscInTheRemarkEditCancelsThatEditOnly) {
