@@ -231,6 +231,25 @@ bool TransferBatch::Cancel(std::vector<GroupTransferItem>& running, bool& upload
   return true;
 }
 
+void TransferBatch::EndWaiting(int errorCode) {
+  std::vector<GroupTransferItem> ended;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::set<std::wstring> waited;
+    for (const auto& item : waiting_) waited.insert(CacheKey(item.gid + item.file.path));
+    waiting_.clear();
+    for (auto& item : items_) {
+      if (item.done || Failed(item) || !waited.count(CacheKey(item.gid + item.file.path))) continue;
+      // A failed item's bytes leave the total, as at an engine's failure.
+      totalBytes_ -= std::min(totalBytes_, SizeOf(item));
+      item.done = 1;
+      item.errorCode = errorCode;
+      ended.push_back(item);
+    }
+  }
+  for (const auto& item : ended) Report(std::make_unique<GroupTransferItem>(item));
+}
+
 int TransferBatch::State(const std::wstring& gid, const std::wstring& remotePath, int* errorCode, int* percent) const {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& item : items_) {

@@ -120,7 +120,7 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
     entries = ReadFolderEntries(root, *folder);
     UpdateListingCache(*folder, entries);
   } else if (!replyStale_) {
-    code = FailureCode(command);
+    code = ReplyFailure(command);
   }
   CloudCmdLog(L"[resp] %s %s [%d items]\n", command.Method().GetString(), command.Error().Format().GetString(),
               static_cast<int>(entries.size()));

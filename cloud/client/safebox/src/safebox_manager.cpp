@@ -216,13 +216,20 @@ void CCloudSafeBoxMgr::StoreKey(const std::wstring& key) {
   transferKey_ = key;
 }
 
+int CCloudSafeBoxMgr::ReplyFailure(CloudCmd& command) {
+  const int code = FailureCode(command);
+  // A reply to a command sent before the last lock refuses an old key, not this opening's.
+  if (code == SAFEBOX_ERR_KEY_INVALID && !replyStale_) refusedGeneration_ = lockGeneration_.load();
+  return code;
+}
+
 bool CCloudSafeBoxMgr::ParseResult(CloudCmd& command, int& code) {
   const bool parsed = command.ParseResponse() != nullptr;
   if (parsed) {
     code = 0;
     TakeKeyFrom(command);
   } else {
-    code = FailureCode(command);
+    code = ReplyFailure(command);
   }
   Log(L"[resp] " + std::wstring(command.Method().GetString()) + L" " + command.Error().Format().GetString());
   return parsed;
@@ -349,6 +356,7 @@ void CCloudSafeBoxMgr::Lock() {
   CleanThumbnails();
   StoreKey(L"");
   ++lockGeneration_;
+  EndTransfersAtLock();
   // What was opened from the box stays readable only while it is open.
   RemoveCachedCopies();
   NotifyWindows(WM_SAFEBOX_LOCKED, 0, 0);

@@ -68,6 +68,7 @@ bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, co
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     downloadTarget_ = target;
     downloadParent_ = GetRemoteParentPath(items.front().path);
+    walkGeneration_ = lockGeneration_;
     for (const auto& item : items) {
       if (item.folder) foldersToWalk_.push_back(item.path);
       downloadItems_.push_back(item);
@@ -128,10 +129,13 @@ bool CCloudSafeBoxMgr::StartDownloads() {
   std::vector<CloudFileInfo> items;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    // A walk of an earlier opening (the box was locked since) hands out nothing.
+    if (walkGeneration_ != lockGeneration_) return false;
     target = downloadTarget_;
     parent = downloadParent_;
     items = downloadItems_;
   }
+  batchGeneration_ = lockGeneration_.load();
   batch_.Begin(false, L"");
   while (target.size() > 1 && target.back() == L'/') target.pop_back();
   if (std::any_of(items.begin(), items.end(), [](const CloudFileInfo& file) { return !file.folder; }))
@@ -168,6 +172,12 @@ void CCloudSafeBoxMgr::HandOut(const GroupTransferItem& item, bool upload) {
   {
     std::lock_guard<std::mutex> hold(keyLock_);
     key = transferKey_;
+  }
+  if (key.empty()) {
+    // Locked while the batch was handed out (a waiting file started by an end on the engine's
+    // thread): the engine would take the empty key for every safe-box transfer. The file fails.
+    batch_.Report(batch_.Update(L"", item.file.path, 0, 1, 0, SAFEBOX_ERR_LOCKED));
+    return;
   }
   if (upload) {
     binding->SafeBoxAddUpload(key, item.file.path, item.localPath);
@@ -268,6 +278,7 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
     return 1;
   }
+  batchGeneration_ = lockGeneration_.load();
   batch_.Begin(true, L"");
   std::vector<GroupTransferItem> items;
   for (const auto& file : files) {
@@ -288,6 +299,7 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
 // ============================================================================
 
 void CCloudSafeBoxMgr::OnTransferEvent(const SafeBoxTransferEvent& event) {
+  const int generation = lockGeneration_;
   ISafeBoxEngineBinding* binding = Binding();
   const std::wstring local =
       binding && SafeRemotePath(event.remotePath) ? CacheFolderOf(binding->GetDiskRoot()) + event.remotePath : L"";
@@ -297,6 +309,8 @@ void CCloudSafeBoxMgr::OnTransferEvent(const SafeBoxTransferEvent& event) {
   if (OfferPictureToLoadingWindow(local, ended, event.errorCategory, event.errorCode) &&
       event.errorCode != SAFEBOX_ERR_KEY_INVALID)
     return;
+  // A batch handed out before a lock refuses the old key, not that of the box opened since.
+  if (event.errorCode == SAFEBOX_ERR_KEY_INVALID && batchGeneration_ == generation) refusedGeneration_ = generation;
   auto record = batch_.Update(L"", event.remotePath, event.percent, event.done, event.errorCategory, event.errorCode);
   if (record->file.nid == 0) record->file.nid = std::wcstoll(event.nid.c_str(), nullptr, 10);
   batch_.Report(std::move(record));
@@ -339,6 +353,21 @@ int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
     }
   }
   return 1;
+}
+
+void CCloudSafeBoxMgr::EndTransfersAtLock() {
+  {
+    // The walk's folders are not listed and its files not handed out.
+    std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    downloadTarget_.clear();
+    downloadParent_.clear();
+    foldersToWalk_.clear();
+    downloadItems_.clear();
+  }
+  // The files waiting for a free engine slot would go with the empty key, which the engine
+  // then uses for every safe-box transfer: they fail at once. Those in the engine took the key
+  // when they were handed out and go on.
+  batch_.EndWaiting(SAFEBOX_ERR_LOCKED);
 }
 
 void CCloudSafeBoxMgr::ResetTransfers() {

@@ -317,6 +317,45 @@ TEST_F(SafeBoxManagerTest, RepliesToCommandsSentBeforeALockNeitherReopenTheBoxNo
   EXPECT_TRUE(manager.GetCachedFileInfo(L"/", info));
 }
 
+// The service's refusal of a key (1002) counts against the opening its request went under:
+// answered after a lock and a new password, it does not mark the new opening's key refused
+// (the windows lock on it only then); sent in this opening, it does, until the next lock.
+TEST_F(SafeBoxManagerTest, ARefusalCountsOnlyForTheOpeningItsRequestWentUnder) {
+  const struct {
+    const char* what;
+    std::function<bool()> send;
+    UINT answer;
+    std::function<void(LPARAM)> take;  // the answer's record
+  } commands[] = {
+      {"a listing", [&] { return manager.ListFolder(L"/", true); }, WM_SAFEBOX_LISTING_FAILED,
+       [](LPARAM record) { TakeHanded<std::wstring>(record); }},
+      {"a new folder", [&] { return manager.CreateDir(L"/n"); }, WM_SAFEBOX_MKDIR_RESULT,
+       [](LPARAM record) { TakeHanded<SafeBoxNameRequest>(record); }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.what);
+    Open();
+    ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+    ASSERT_TRUE(c.send());
+    manager.Lock();
+    Open();  // the refusal is answered meanwhile, to a request of the opening before
+    Posted answer;
+    ASSERT_TRUE(WaitFor(c.answer, &answer));
+    c.take(answer.lParam);
+    EXPECT_FALSE(manager.KeyRefusedInThisOpening()) << "an old opening's refusal counts against the new one";
+
+    ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+    ASSERT_TRUE(c.send());
+    ASSERT_TRUE(WaitFor(c.answer, &answer));
+    c.take(answer.lParam);
+    EXPECT_EQ(answer.message, c.answer);
+    EXPECT_TRUE(manager.KeyRefusedInThisOpening());
+    manager.Lock();
+    EXPECT_FALSE(manager.KeyRefusedInThisOpening());
+    Drain();
+  }
+}
+
 TEST_F(SafeBoxManagerTest, EveryCommandsFailureReachesItsWindowAsACodeAndLeavesTheCacheAsItWas) {
   Open();
   ASSERT_EQ(MakeDir(L"/a"), 0);

@@ -506,3 +506,138 @@ TEST_F(SafeBoxTransfersTest, ALockedBoxHandsTheEngineNoTransferAndNoThumbnail) {
   EXPECT_EQ(handed[1].remotePath, L"/d/up.txt");
   for (const auto& t : handed) EXPECT_EQ(t.key, manager.GetSafeKey());
 }
+
+// A lock in the middle of a batch: the five files in the engine took the key when they were
+// handed out and go on, the two waiting for a free slot never go (an end the engine reports
+// after the lock would start one with the empty key, which the engine then uses for every
+// safe-box transfer) and are reported failed at once, so no window waits on them. A refusal
+// of the old key among the engine's later events does not count against the box opened again.
+TEST_F(SafeBoxTransfersTest, ALockEndsTheBatchsWaitingFilesWhichNeverGoWithoutTheKey) {
+  for (int i = 0; i < 7; ++i) TempFolder::WriteBytes(temp.Path("f" + std::to_string(i)), "x");
+  std::filesystem::create_directory(temp.Path("dl"));
+  const struct {
+    const char* what;
+    bool upload;
+  } batches[] = {{"an upload batch", true}, {"a download batch", false}};
+  for (const auto& b : batches) {
+    SCOPED_TRACE(b.what);
+    Open();
+    binding.transfers.clear();
+    if (b.upload) {
+      std::vector<std::wstring> files;
+      for (int i = 0; i < 7; ++i) files.push_back(temp.WidePath("f" + std::to_string(i)));
+      ASSERT_EQ(manager.UploadFiles(files, L"/", nullptr), 1);
+    } else {
+      std::vector<CloudFileInfo> files(7);
+      for (int i = 0; i < 7; ++i) {
+        files[i].path = L"/f" + std::to_wstring(i);
+        files[i].name = L"f" + std::to_wstring(i);
+        files[i].nid = 100 + i;
+        files[i].size = 1;
+      }
+      ASSERT_TRUE(manager.DownloadFiles(files, temp.WidePath("dl")));
+      ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+      ASSERT_TRUE(manager.StartDownloads());
+    }
+    const auto handed = binding.Transfers();
+    ASSERT_EQ(handed.size(), 5u);
+    Reports();
+
+    manager.Lock();
+    EXPECT_TRUE(binding.cancels.empty()) << "a file in the engine was cancelled";
+    const auto failed = Reports();
+    ASSERT_EQ(failed.size(), 2u);
+    for (const auto& [item, path] : {std::pair{failed[0], L"/f5"}, std::pair{failed[1], L"/f6"}}) {
+      EXPECT_EQ(item.file.path, path);
+      EXPECT_EQ(item.done, 1);
+      EXPECT_EQ(item.errorCode, SAFEBOX_ERR_LOCKED);
+    }
+    int code = 0;
+    EXPECT_EQ(manager.GetTransferState(L"/f6", &code, nullptr), 1) << "a waiting file shows as ended";
+    EXPECT_EQ(code, SAFEBOX_ERR_LOCKED);
+    // The engine's ends of its files start nothing more; they are reported, and the upload
+    // batch ends with its last one.
+    for (const auto& t : handed) End(t.remotePath);
+    EXPECT_EQ(binding.Transfers().size(), 5u) << "a waiting file went to the engine after the lock";
+    const auto ends = Reports();
+    ASSERT_EQ(ends.size(), 5u);
+    for (const auto& item : ends) EXPECT_EQ(item.errorCode, 0);
+    Posted batch;
+    EXPECT_EQ(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch), b.upload);
+    if (b.upload) {
+      EXPECT_EQ(batch.wParam, 5u);
+      EXPECT_EQ(batch.lParam, 2);
+    }
+
+    Open();
+    End(handed[0].remotePath, SAFEBOX_ERR_KEY_INVALID);  // the old key's refusal, late
+    EXPECT_FALSE(manager.KeyRefusedInThisOpening());
+    Reports();
+    manager.Lock();
+    Drain();
+  }
+}
+
+// A download walk belongs to the opening it began under: once the box locks, neither the
+// files it found before (the walk had ended, or was still listing) nor folders left to list
+// are handed out or asked for after the box is opened again.
+TEST_F(SafeBoxTransfersTest, AWalkBegunBeforeALockHandsNothingOutAfterTheBoxIsOpenedAgain) {
+  Open();
+  // /d holds the file x and the folder e, which holds the file y.
+  ASSERT_EQ(MakeDir(L"/d"), 0);
+  ASSERT_EQ(MakeDir(L"/d/e"), 0);
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s1", .name = "s", .creator = safebox_test::kMe}));
+  ASSERT_EQ(Call("File.createDir", {{"fname", "/mine/"}}), "0");
+  for (const auto& [name, folder] : {std::pair{"x", L"/d"}, std::pair{"y", L"/d/e"}}) {
+    ASSERT_TRUE(standIn.server.PutGroupFile("s1", std::string("/") + name, safebox_test::kMe, "content"));
+    ASSERT_TRUE(standIn.client->StoreKnownContent(std::string("/mine/") + name, "content"));
+    ASSERT_TRUE(manager.TransportToSafeBox(folder, {L"/mirror/mine/" + win::Utf8ToWide(name)}));
+    ASSERT_EQ(Result(WM_SAFEBOX_TRANSPORT_RESULT), 0);
+  }
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
+  CloudFileInfo d;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", d));
+  std::filesystem::create_directory(temp.Path("dl"));
+
+  const struct {
+    const char* what;
+    bool walkEnded;  // else the lock comes after /d was listed, with /d/e still to list
+  } cases[] = {{"a walk that had ended", true}, {"a walk still listing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    binding.transfers.clear();
+    ASSERT_TRUE(manager.DownloadFiles({d}, temp.WidePath("dl")));
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));  // /d listed: x and e found
+    if (c.walkEnded) {
+      manager.WalkNextFolder();
+      ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));  // /d/e listed
+      manager.WalkNextFolder();
+      ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+    }
+    manager.Lock();
+    Open();
+    // What the walk's window does with the steps still to come.
+    if (!c.walkEnded) {
+      manager.WalkNextFolder();
+      EXPECT_EQ(manager.PendingCount(), 0u) << "a folder of the old walk was listed with the new key";
+      ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE)) << "the walk's waiters are told it ended";
+    }
+    EXPECT_FALSE(manager.StartDownloads());
+    EXPECT_TRUE(binding.Transfers().empty()) << "the old walk's files went to the engine";
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("dl/d"))) << "the old walk's folders were made";
+    std::vector<CloudFileInfo> found;
+    manager.GetDownloadItems(found);
+    EXPECT_TRUE(found.empty());
+    Drain();
+  }
+  // A walk begun in this opening goes as before.
+  ASSERT_TRUE(manager.DownloadFiles({d}, temp.WidePath("dl")));
+  while (!owner.Saw(WM_SAFEBOX_WALK_DONE)) {
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+    manager.WalkNextFolder();
+  }
+  EXPECT_TRUE(manager.StartDownloads());
+  const auto handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 2u);
+  for (const auto& t : handed) EXPECT_EQ(t.key, manager.GetSafeKey());
+}

@@ -77,6 +77,11 @@ class TransferBatch {
   // Marks the batch cancelled; the items the engine still holds (not done, with a path). False
   // for an empty batch.
   bool Cancel(std::vector<GroupTransferItem>& running, bool& upload);
+  // Ends the items still waiting for a free engine slot as failed with `errorCode`, each
+  // reported like an engine's end (an upload batch whose other items have ended ends with
+  // them), so that nothing waits on them; none of them goes to the engine. The items in the
+  // engine go on.
+  void EndWaiting(int errorCode);
 
   // The done flag of the batch item of that path, its error code and percent; 1, 0 and 100
   // when the batch has none.

@@ -81,6 +81,8 @@ constexpr int SAFEBOX_ERR_KEY_INVALID = 1002;
 constexpr int SAFEBOX_ERR_NOT_ENABLED = 31203;
 constexpr int SAFEBOX_ERR_PATH_TOO_LONG = 3021;
 constexpr int SAFEBOX_ERR_TOO_MANY = 3401;
+// A transfer the box's lock ended before it was handed to the engine.
+constexpr int SAFEBOX_ERR_LOCKED = 50000003;
 
 // Messages (WM_USER + offset). WM_SAFEBOX_CMD_REPLY goes to the reply window only; the rest
 // to every notify window.
@@ -170,7 +172,9 @@ class CCloudSafeBoxMgr {
   bool CheckPassword(const std::wstring& password);
   // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
   bool SaveSafeKey();
-  // Empties the key, cleans the thumbnails, deletes the plain copies in the cache folder
+  // Empties the key, cleans the thumbnails, ends the batch's files still waiting for the engine
+  // (none goes with the empty key; each is reported failed with SAFEBOX_ERR_LOCKED, those in
+  // the engine go on), drops the download walk, deletes the plain copies in the cache folder
   // (files opened, pictures viewed in full, items copied for another program) and posts
   // WM_SAFEBOX_LOCKED to every notify window.
   void Lock();
@@ -178,6 +182,10 @@ class CCloudSafeBoxMgr {
   // Counts the locks (Lock, Reset): a window whose wait spans a lock shows nothing of what
   // came during it.
   int LockCount() const { return lockGeneration_; }
+  // True while the box is open and the service refused its key (1002) in a reply to a command
+  // sent since the last lock, or the engine in a transfer of this opening: a refusal locks
+  // only the opening its request went under, never one made after it.
+  bool KeyRefusedInThisOpening() const { return !IsLocked() && refusedGeneration_ == lockGeneration_; }
   // Logout or account switch: locked, caches emptied; pending commands stay to be answered.
   void Reset();
   std::wstring GetSafeKey() const { return safeKey_; }
@@ -294,6 +302,11 @@ class CCloudSafeBoxMgr {
   bool KeyHeldFor(const std::wstring& what) const;
   int DispatchReply(CmdState& state);
   bool ParseResult(CloudCmd& command, int& code);
+  // The failure code of a reply that did not parse; a refusal of the key (1002) to a command
+  // of this opening is noted for KeyRefusedInThisOpening.
+  int ReplyFailure(CloudCmd& command);
+  // Lock's end of the transfers: the batch's waiting files and the walk.
+  void EndTransfersAtLock();
   bool ParsePasswordResult(CloudCmd& command, int& code);
   // The value of the reply's "safe_key" cookie; false when there is none.
   static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);
@@ -336,7 +349,10 @@ class CCloudSafeBoxMgr {
   std::atomic<bool> keepingAlive_{false};  // a start was posted and no stop since
   // Counts Lock and Reset. A reply to a command sent before the last of them neither brings
   // the key back nor fills the caches (its listing fails with 1002).
-  int lockGeneration_ = 0;
+  // Read on the engine's callback thread too.
+  std::atomic<int> lockGeneration_{0};
+  // lockGeneration_ of the last refusal of the key (-1: none).
+  std::atomic<int> refusedGeneration_{-1};
   bool replyStale_ = false;  // of the reply being dispatched
 
   // Transfers. The walk's members under walkLock_; the batch locks itself. The key a waiting
@@ -345,6 +361,12 @@ class CCloudSafeBoxMgr {
   std::wstring downloadTarget_, downloadParent_;
   std::deque<std::wstring> foldersToWalk_;
   std::vector<CloudFileInfo> downloadItems_;
+  // lockGeneration_ when the walk began: a walk belongs to the opening it started under, and
+  // neither lists nor hands out anything after a lock.
+  int walkGeneration_ = 0;
+  // lockGeneration_ when the batch began: a refusal of the key in its events counts against
+  // that opening only.
+  std::atomic<int> batchGeneration_{0};
   mutable std::mutex keyLock_;
   std::wstring transferKey_;  // the key the batch's items are handed out with
   TransferBatch batch_{BatchHooks()};

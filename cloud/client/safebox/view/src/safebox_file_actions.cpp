@@ -144,7 +144,7 @@ void CSafeBoxChildOfFileDlg::OnCreateDirResult(std::unique_ptr<SafeBoxNameReques
     m_bClearOnList = 0;
     NavigateTo(m_strCurFolder, true, false, false);
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {
-    PostCommand(VIEWCMD_LOCK);
+    LockOnRefusal();
   } else if (code == SAFEBOX_ERR_PATH_TOO_LONG) {
     Ask(L"新建文件夹失败，当前路径太长。", L"", MB_ICONINFORMATION);
   }
@@ -192,7 +192,7 @@ LRESULT CSafeBoxChildOfFileDlg::OnRenameCommitted(int row, const std::wstring& t
 void CSafeBoxChildOfFileDlg::OnRenameResult(std::unique_ptr<SafeBoxNameRequest> owned) {
   if (owned == nullptr) return;
   if (owned->result == SAFEBOX_ERR_KEY_INVALID) {
-    PostCommand(VIEWCMD_LOCK);
+    LockOnRefusal();
     return;
   }
   if (owned->result == SAFEBOX_ERR_PATH_TOO_LONG) {
@@ -250,7 +250,7 @@ void CSafeBoxChildOfFileDlg::OnUploadFolderListed(int code, std::unique_ptr<std:
   const WaitingUpload upload = std::move(*waiting);
   m_waitingUploads.erase(waiting);
   if (code == SAFEBOX_ERR_KEY_INVALID) {
-    PostCommand(VIEWCMD_LOCK);
+    LockOnRefusal();
     return;
   }
   if (code != 0) {
@@ -424,7 +424,7 @@ void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::unique_ptr<SafeBoxMoveOut> mov
 
 void CSafeBoxChildOfFileDlg::OnTransportResult(int code) {
   if (code == 0) RefreshCurrentFolder(true);
-  else if (code == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+  else if (code == SAFEBOX_ERR_KEY_INVALID) LockOnRefusal();
 }
 
 // ---- move within the safe box ----
@@ -450,7 +450,7 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring
     Ask(L"移动成功", kProduct, MB_ICONINFORMATION);
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {
     Ask(L"移动失败，认证信息已过期！", kProduct, MB_ICONERROR);
-    PostCommand(VIEWCMD_LOCK);
+    LockOnRefusal();
   } else {
     // Refused (a folder into itself, among others) or lost on the way: the items stay where
     // they were, and the user is told, as of a move that went.
@@ -575,6 +575,9 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
   m_list.CancelRename();
+  // No slow second click opens an edit over the locked box's rows (the listing of the box
+  // opened again makes them renamable).
+  for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) m_list.SetCellEditable(row, 0, false);
   if (m_pOpenBox == nullptr) return;
   // The file being fetched to open stops coming (the box's cancel), and what of it has
   // reached the cache goes.
@@ -595,8 +598,10 @@ void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
     progress.finished = item.done != 0;
     SendMessageW(m_hOpenBox, WM_OPENFILE_PROGRESS, 0, HandedForSend<OpenFileProgress>(progress).Number());
   }
-  if (item.errorCode == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+  if (item.errorCode == SAFEBOX_ERR_KEY_INVALID) LockOnRefusal();
 }
+
+void CSafeBoxChildOfFileDlg::LockOnRefusal() { PostCommand(VIEWCMD_LOCK, kRefusalLock); }
 
 bool CSafeBoxChildOfFileDlg::ViewPictures(const std::wstring& start) {
   std::vector<std::wstring> pictures;

@@ -80,6 +80,7 @@ int CSafeBoxChildOfFileDlg::TakeDrop(COleDataObject* data, const std::wstring& f
 }
 
 LRESULT CSafeBoxChildOfFileDlg::OnBeginDrag(int row) {
+  if (!BoxOpenToThePage()) return 1;  // nothing leaves a locked box (its download is refused)
   m_list.Lock();
   const std::wstring key = m_list.GetItemName(row).GetString();
   const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));

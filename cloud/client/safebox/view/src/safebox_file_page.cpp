@@ -359,7 +359,7 @@ void CSafeBoxChildOfFileDlg::OnListingLoaded(std::unique_ptr<std::wstring> folde
 void CSafeBoxChildOfFileDlg::OnListingFailed(int code, std::unique_ptr<std::wstring> folder) {
   KillDialogTimer(kRefreshingTimer);
   if (folder != nullptr) m_strCurFolder = *folder;
-  if (code == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+  if (code == SAFEBOX_ERR_KEY_INVALID) LockOnRefusal();
   else SetListState(SAFEBOX_LIST_FAILED);
 }
 
@@ -419,7 +419,7 @@ void CSafeBoxChildOfFileDlg::FillList() {
     m_list.SetItemText(row, 3, folder ? L"" : FormatFileSize(entry.size).GetString(), nullptr, false);
     m_list.SetItemText(row, 1, FileInfoManager::FormatTime(entry.mtime).c_str(), nullptr, false);
     m_list.SetItemName(row, key.c_str());
-    m_list.SetCellEditable(row, 0, true);
+    m_list.SetCellEditable(row, 0, BoxOpenToThePage());
     const bool previewable = !folder && m_owner.Host().IsPreviewableFile(key);
     m_list.SetCellOverlay(row, 0, kVideoOverlay, 4, previewable ? 6 : 0);
   }
@@ -856,12 +856,14 @@ void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
         break;
     }
   } else if (msg.Type == NotifySubFolders && id == kPathBar) {
-    // A segment's drop-down: the sub-folders the manager's cache knows of that folder.
+    // A segment's drop-down: the sub-folders the manager's cache knows of that folder (none
+    // over a locked box).
     auto* path = dynamic_cast<CUIFilePathCtrl*>(msg.pSender);
     if (path == nullptr) return;
     std::vector<CloudFileInfo> children;
     std::vector<std::wstring> folders;
-    if (m_owner.Manager().GetCachedChildren(DisplayPathToRemote(path->GetDropDownFolder()), children))
+    const std::wstring folder = DisplayPathToRemote(path->GetDropDownFolder());
+    if (BoxOpenToThePage() && m_owner.Manager().GetCachedChildren(folder, children))
       for (const CloudFileInfo& child : children)
         if (child.folder) folders.push_back(RemoteToDisplayPath(child.path));
     path->SetSubFolders(folders);
@@ -873,7 +875,6 @@ void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
 }
 
 void CSafeBoxChildOfFileDlg::OnCommand(int command, LPARAM arg) {
-  (void)arg;
   if (command != VIEWCMD_LOCK && !BoxOpenToThePage()) return;
   switch (command) {
     case VIEWCMD_SORT_ASCENDING:
@@ -913,7 +914,9 @@ void CSafeBoxChildOfFileDlg::OnCommand(int command, LPARAM arg) {
     case VIEWCMD_DOWNLOAD: DownloadSelected(); break;
     case VIEWCMD_OPEN: OpenSelected(); break;
     case VIEWCMD_HISTORY: OpenHistory(); break;
-    case VIEWCMD_LOCK: Lock(); break;
+    case VIEWCMD_LOCK:
+      if (arg != kRefusalLock || m_owner.Manager().KeyRefusedInThisOpening()) Lock();
+      break;
     default: break;
   }
 }

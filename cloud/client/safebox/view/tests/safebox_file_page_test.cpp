@@ -12,6 +12,8 @@
 #include <tuple>
 
 #include <QFileDialog>
+#include <QTest>
+#include <QWindow>
 
 #include "lists/file_list_dnd.h"
 #include "lists/inplace_edit.h"
@@ -24,6 +26,7 @@
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
+#include "win/dragdrop.h"
 #include "win/folderbrowse.h"
 #include "win/time.h"
 #include "ui/button.h"
@@ -175,6 +178,24 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     ASSERT_TRUE(AtRow(name, [&](int at) { return Files().List().GetItemRect(at, &row) != FALSE; }));
     MapWindowPoints(Files().List().GetSafeHwnd(), Hwnd(), reinterpret_cast<POINT*>(&row), 2);
     dlgtest::ClickThroughLoop(Hwnd(), QPoint(row.left + 20, (row.top + row.bottom) / 2), Qt::RightButton, preTranslate);
+  }
+  // The point of the row's name on the window, with the rows drawn as on the screen; false
+  // when the row is not there.
+  bool RowNameAt(const std::wstring& name, QPoint& at) {
+    CFileListCtrlEx& list = Files().List();
+    RECT shown{};
+    GetClientRect(list.GetSafeHwnd(), &shown);
+    list.Layout(0, -1);
+    list.Draw(shown);
+    return AtRow(name, [&](int row) {
+      RowInfo* item = row >= 0 ? list.GetItem(row) : nullptr;
+      if (item == nullptr || item->cells.empty()) return false;
+      const RECT text = item->cells[0]->textRect;
+      POINT p{text.left + 3, (text.top + text.bottom) / 2};
+      MapWindowPoints(list.GetSafeHwnd(), Hwnd(), &p, 1);
+      at = QPoint(p.x, p.y);
+      return true;
+    });
   }
   std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
   std::wstring OpenButtonText() {
@@ -2462,4 +2483,143 @@ TEST_F(SafeBoxFilePageTest, ARefreshThatComesDueWhileLockedAsksNothingAndTheReop
   PumpOnce();
   EXPECT_FALSE(manager.IsLocked());
   EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+}
+
+// A row pressed and pulled with the button held starts a drag out of the open box; over the
+// locked box (the file page left shown after the manager's lock) the same gesture starts none,
+// so nothing is offered for a download the box would refuse.
+TEST_F(SafeBoxFilePageTest, NoRowIsDraggedOutOfALockedBox) {
+  host.hasCopyWindow = true;
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  int drags = 0;
+  win::SetDragRunner([&](const QMimeData&, DWORD) {
+    ++drags;
+    return DWORD{DROPEFFECT_NONE};
+  });
+  QWindow* top = win::WidgetOf(Hwnd())->windowHandle();
+  ASSERT_NE(top, nullptr);
+  const auto pullRow = [&] {
+    QPoint at;
+    ASSERT_TRUE(RowNameAt(L"a.txt", at));
+    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, at);
+    PumpOnce();
+    QTest::mouseMove(top, at + QPoint(4, 12));
+    for (int i = 0; i < 10; ++i) PumpOnce();  // the list's start of a drag has run
+    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, at + QPoint(4, 12));
+    for (int i = 0; i < 10; ++i) PumpOnce();
+  };
+  Select({L"a.txt"});
+  ASSERT_NO_FATAL_FAILURE(pullRow());
+  ASSERT_EQ(drags, 1) << "the gesture starts a drag out of the open box";
+
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  Select({L"a.txt"});
+  ASSERT_NO_FATAL_FAILURE(pullRow());
+  win::SetDragRunner(nullptr);
+  EXPECT_EQ(drags, 1) << "a row was dragged out of the locked box";
+  EXPECT_TRUE(host.copiesToLocal.empty());
+  EXPECT_TRUE(binding.Transfers().empty());
+  EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
+// Over the locked box (the file page left shown after the manager's lock) a slow second click
+// on a row's name opens no rename edit, now or a second later; opened again, it does.
+TEST_F(SafeBoxFilePageTest, ASlowSecondClickOverALockedBoxOpensNoRenameEdit) {
+  PutInSafeBox("b.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  win::ManualClock clock(GetTickCount64());
+  const auto slowClicks = [&] {
+    QPoint name;
+    ASSERT_TRUE(RowNameAt(L"b.txt", name));
+    Select({});
+    for (int click = 0; click < 2; ++click) {  // the first selects the row, the second is slow
+      dlgtest::ClickThroughLoop(Hwnd(), name, Qt::LeftButton, [](MSG&) { return false; });
+      clock.Advance(700);  // longer than a double click
+    }
+    clock.Advance(1000);  // the rename's wait
+    PumpOnce();
+  };
+  const auto editOverList = [&] {
+    CInPlaceEdit* edit = GetInPlaceEdit();
+    return edit->GetSafeHwnd() != nullptr && IsWindow(edit->GetSafeHwnd()) && IsWindowVisible(edit->GetSafeHwnd()) &&
+           edit->GetParentHwnd() == Files().List().GetSafeHwnd() && edit->GetEditItem() >= 0;
+  };
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  ASSERT_NO_FATAL_FAILURE(slowClicks());
+  EXPECT_FALSE(editOverList()) << "a rename edit opened over the locked box's list";
+  EXPECT_FALSE(Files().List().IsRenamePending());
+
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
+  ASSERT_NO_FATAL_FAILURE(slowClicks());
+  EXPECT_TRUE(editOverList()) << "the open box's row takes the slow click's rename";
+  if (editOverList()) dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Escape);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
+// A listing sent before a lock is answered after the box was opened again: the refusal of the
+// old key (1002) leaves the new opening open, with its rows.
+TEST_F(SafeBoxFilePageTest, ALateRefusalToARequestOfTheOpeningBeforeLeavesTheReopenedBoxOpen) {
+  PutInSafeBox("a.txt");
+  const auto listed = [&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.getNodeListByNid"));
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kRefresh);
+  ASSERT_TRUE(AnswerHeld("SFile.getNodeListByNid")) << "the refresh was not sent";
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.getNodeListByNid"));
+  ASSERT_TRUE(PumpUntil(listed));
+  for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  EXPECT_FALSE(manager.IsLocked()) << "the late refusal locked the box opened after its request";
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
+}
+
+// The path bar's segment drop-down offers the folder's sub-folders over the open box and none
+// over the locked one (the file page left shown after the manager's lock).
+TEST_F(SafeBoxFilePageTest, ThePathBarsDropDownShowsNothingOfALockedBox) {
+  NewFolder(L"docs");
+  Select({L"docs"});
+  OpenRow(L"docs");
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+  ASSERT_NE(path, nullptr);
+  Gdiplus::Bitmap arrowPicture(12, 20);  // the skin's arrows, which the test skin lacks
+  TUIImageInfo arrowImage;
+  arrowImage.pImage = &arrowPicture;
+  path->SetArrowImage(arrowImage);
+  path->SetDownArrowImage(arrowImage);
+  const auto offeredAtTheRootsArrow = [&] {
+    path->LayoutParts();
+    std::vector<std::wstring> offered;
+    EXPECT_EQ(path->GetSegments().size(), 2u);
+    if (path->GetSegments().empty()) return offered;
+    RECT arrow = path->GetSegments().front().rcArrow;
+    EXPECT_GT(arrow.right, arrow.left);
+    MapWindowPoints(Files().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&arrow), 2);
+    dlgtest::ClickThroughLoop(Hwnd(), QPoint((arrow.left + arrow.right) / 2 + 1, (arrow.top + arrow.bottom) / 2),
+                              Qt::LeftButton, [](MSG&) { return false; });
+    EXPECT_EQ(path->GetDropKind(), CUIFilePathCtrl::kSegmentArrow);
+    for (int i = 0; i < path->GetCount(); ++i) offered.emplace_back(path->GetItemAt(i)->GetText().GetData());
+    path->OnDropDownClosed();
+    return offered;
+  };
+  EXPECT_EQ(offeredAtTheRootsArrow(), std::vector<std::wstring>{L"docs"});
+  manager.Lock();
+  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  EXPECT_EQ(offeredAtTheRootsArrow(), std::vector<std::wstring>{}) << "the locked box's folders were offered";
+  path->SetArrowImage(TUIImageInfo{});  // the picture goes with this scope
+  path->SetDownArrowImage(TUIImageInfo{});
+  EXPECT_EQ(manager.PendingCount(), 0u);
 }

@@ -291,9 +291,10 @@ TEST_F(SafeBoxWindowTest, TheLockScreenLocksTheBoxWhileTheListFailedOrIsStillCom
 }
 
 // Error 1002 (the key is no longer valid) in any reply the file page acts on locks the box
-// and brings the password page back; each reply's record is handed to the page by number.
-// Numbers the manager did not hand out, made up or the address of the same record, lock
-// nothing.
+// and brings the password page back, once the service has refused this opening's key; each
+// reply's record is handed to the page by number. Numbers the manager did not hand out, made
+// up or the address of the same record, lock nothing, and neither does a refusal the service
+// never gave this opening (a late answer to a request of an earlier one).
 TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
   OpenToFiles();
   const skydesk::SafeBoxNameRequest nameRecord{.path = L"/x", .newName = L"y", .result = skydesk::SAFEBOX_ERR_KEY_INVALID};
@@ -328,6 +329,15 @@ TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
     PumpOnce();
     EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
     EXPECT_FALSE(manager.GetSafeKey().empty()) << reply.what;
+    PostMessageW(Files().GetHWND(), reply.message, reply.wParam, reply.handed());
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the page posted has run
+    EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what << ": no refusal came in this opening";
+    EXPECT_FALSE(manager.GetSafeKey().empty()) << reply.what;
+    // The service ends the key: the keep-alive is refused (an answer no window is told of).
+    ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+    ASSERT_TRUE(manager.SaveSafeKey());
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    ASSERT_TRUE(manager.KeyRefusedInThisOpening()) << reply.what;
     PostMessageW(Files().GetHWND(), reply.message, reply.wParam, reply.handed());
     ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD)) << reply.what;
     EXPECT_TRUE(manager.GetSafeKey().empty()) << reply.what;

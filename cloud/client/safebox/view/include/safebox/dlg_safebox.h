@@ -308,6 +308,10 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
   // a lock for an expired key.
   void OnTransferProgress(const GroupTransferItem& item);
+  // The service (or the engine) refused the key in an answer: the box locks, unless it was
+  // locked since the refused request went (a late answer never locks the box opened after it).
+  void LockOnRefusal();
+  static constexpr LPARAM kRefusalLock = 1;  // VIEWCMD_LOCK's argument from LockOnRefusal
   // The manager locked: the open-file box is cancelled; the question, menu, rename and
   // slow-click rename standing over the box go.
   void OnSafeBoxLocked();
