@@ -176,6 +176,18 @@ TEST_P(PartnersTest, ListSearchHidesInternalNamesAndMatchesInitials) {
   }
 }
 
+TEST_P(PartnersTest, BothListsShowAWholePhoneNumber) {
+  // The supplier list cut "02088880001" to "0208888...".
+  for (PartnerKind kind : {PartnerKind::Customer, PartnerKind::Supplier}) {
+    PartnerListForm list(kind);
+    list.show();
+    const int phone = list.GridEh_khda->FindColumn("lxdh");
+    ASSERT_GE(phone, 0);
+    EXPECT_GT(list.GridEh_khda->columnWidth(phone), list.GridEh_khda->fontMetrics().horizontalAdvance("02088880001") + 8)
+        << int(kind);
+  }
+}
+
 TEST_P(PartnersTest, PrintHandsTheBoundSearchAndTheFileColumnsToTheLayoutWindow) {
   InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三汽配"}, {"khmc_jm", "ZSQP"}, {"yck", 12.5}});
   InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三修理"}, {"khmc_jm", "ZSXL"}, {"yck", 30}});
