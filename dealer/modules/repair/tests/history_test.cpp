@@ -425,12 +425,8 @@ TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNo
     SetHistoryDialogRunner([&](vcl::Form& d) {
       auto& e = dynamic_cast<TForm_wx_wxd_lscx_edit&>(d);
       e.show();
-      for (auto [box, typed] : {std::pair{e.W_rgcb, s.rgcb}, std::pair{e.W_qtcb, s.qtcb}}) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, typed);
-      }
+      dealer::testing::TypeOver(e.W_rgcb, s.rgcb);
+      dealer::testing::TypeOver(e.W_qtcb, s.qtcb);
       QTest::keyClick(e.W_qtcb, Qt::Key_F1);
       accepted = e.result() == QDialog::Accepted;
       if (!s.messages.isEmpty()) EXPECT_EQ(e.focusWidget(), s.messages[0].contains("人工") ? e.W_rgcb : e.W_qtcb);

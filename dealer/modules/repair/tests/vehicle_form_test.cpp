@@ -86,10 +86,7 @@ TEST_P(VehicleFormTest, ACreditLimitThatIsNoNumberIsRefusedInsteadOfStoredAsType
   f.cphm->setText("京A77777");
   for (const char* typed : {"1O00", "1000"}) {
     SCOPED_TRACE(typed);
-    f.xyed->setFocus();
-    f.xyed->selectAll();
-    QTest::keyClick(f.xyed, Qt::Key_Backspace);
-    QTest::keyClicks(f.xyed, typed);
+    dealer::testing::TypeOver(f.xyed, typed);
     vcl::ScopedMessageAnswers answers;
     QTest::keyClick(f.xyed, Qt::Key_F1);
     const bool bad = typed[1] == 'O';

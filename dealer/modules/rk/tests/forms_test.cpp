@@ -176,10 +176,7 @@ TEST_P(RkFormTest, TheTotalBoxesTakeOnlyNumbersSoATypoNeverCompletesTheBillAsNot
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    c.box->setFocus();
-    c.box->selectAll();
-    QTest::keyClick(c.box, Qt::Key_Backspace);
-    QTest::keyClicks(c.box, c.typed);
+    TypeOver(c.box, c.typed);
     EXPECT_EQ(c.box->text(), c.kept);
   }
   EXPECT_EQ(f.C_yfje->text(), "21.50");  // 10 − 1 + 12.5
