@@ -484,7 +484,8 @@ void PartnerEntryForm::AddPrepayment() {
   }
   if (!ok || answer.isEmpty()) return;
   const std::optional<Decimal> parsed = Decimal::Parse(answer);
-  const Decimal amount = parsed.value_or(Decimal());
+  // Money is credited to the fen, as the box shows it: 50.555 is 50.56.
+  const Decimal amount = parsed.value_or(Decimal()).Round(2);
   if (!parsed) {
     vcl::ShowInfo("输入格式不正确，只能输入数字！", this);
     return;

@@ -261,6 +261,35 @@ TEST_P(PartnersTest, BatchDeleteAsksTwiceAndRemovesOnlyTheBatch) {
   EXPECT_EQ(One("select khmc from Supplier"), "乙");
 }
 
+TEST_P(PartnersTest, APrepaymentIsCreditedToTheFenAsItShows) {
+  // 50.555 added to a customer's file was stored as 50.555 and shown as 50.56, so the file
+  // held half a fen other than the clerk saw (a new entry, saved from the box, held 50.56).
+  QStringList typed;
+  SetAmountPrompt([&typed](QString* out) {
+    *out = typed.takeFirst();
+    return true;
+  });
+  const qlonglong id = InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老王"}, {"yck", 0.0}});
+  PartnerEntryForm edit(PartnerKind::Customer);
+  edit.EditId = QString::number(id);
+  edit.edits["yck"]->setText("0.00");
+  edit.Prepare();
+  edit.show();
+  struct Step {
+    const char* typed;
+    const char* shown;
+  } steps[] = {{"50.555", "50.56"}, {"-0.005", "50.55"}, {"0.004", "50.55"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    typed = {s.typed};
+    QTest::mouseClick(edit.SB_add, Qt::LeftButton);
+    EXPECT_EQ(edit.edits["yck"]->text(), s.shown);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer where id = :id", {{"id", id}})),
+              Decimal::ParseOr0(s.shown));
+  }
+  SetAmountPrompt({});
+}
+
 TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce) {
   QStringList typed;
   SetAmountPrompt([&typed](QString* out) {
