@@ -121,9 +121,11 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
              {"gabz", "备注"}, {"car_date", "登记日期"}})
       cols.append(Col(f, t));
   } else {
+    cols.append(Col("khdm", "代码"));
+    cols.append(Col("lxr", "联系人"));
+    cols.append(Col("lxdh", "联系电话", 100));  // as wide as the customers' list: a whole number
     for (auto [f, t] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"khdm", "代码"}, {"lxr", "联系人"}, {"lxdh", "联系电话"}, {"gsdz", "公司地址"},
-             {"gscz", "公司传真"}, {"yzbm", "邮政编码"}, {"dzyx", "电子邮箱"}, {"gswz", "公司网址"},
+             {"gsdz", "公司地址"}, {"gscz", "公司传真"}, {"yzbm", "邮政编码"}, {"dzyx", "电子邮箱"}, {"gswz", "公司网址"},
              {"gszh", "公司帐号"}, {"gssh", "公司税号"}, {"khyh", "开户银行"}, {"drph", "导入批号"},
              {"gabz", "备注"}, {"car_date", "登记日期"}})
       cols.append(Col(f, t));
@@ -482,7 +484,8 @@ void PartnerEntryForm::AddPrepayment() {
   }
   if (!ok || answer.isEmpty()) return;
   const std::optional<Decimal> parsed = Decimal::Parse(answer);
-  const Decimal amount = parsed.value_or(Decimal());
+  // Money is credited to the fen, as the box shows it: 50.555 is 50.56.
+  const Decimal amount = parsed.value_or(Decimal()).Round(2);
   if (!parsed) {
     vcl::ShowInfo("输入格式不正确，只能输入数字！", this);
     return;

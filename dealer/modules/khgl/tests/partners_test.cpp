@@ -176,6 +176,18 @@ TEST_P(PartnersTest, ListSearchHidesInternalNamesAndMatchesInitials) {
   }
 }
 
+TEST_P(PartnersTest, BothListsShowAWholePhoneNumber) {
+  // The supplier list cut "02088880001" to "0208888...".
+  for (PartnerKind kind : {PartnerKind::Customer, PartnerKind::Supplier}) {
+    PartnerListForm list(kind);
+    list.show();
+    const int phone = list.GridEh_khda->FindColumn("lxdh");
+    ASSERT_GE(phone, 0);
+    EXPECT_GT(list.GridEh_khda->columnWidth(phone), list.GridEh_khda->fontMetrics().horizontalAdvance("02088880001") + 8)
+        << int(kind);
+  }
+}
+
 TEST_P(PartnersTest, PrintHandsTheBoundSearchAndTheFileColumnsToTheLayoutWindow) {
   InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三汽配"}, {"khmc_jm", "ZSQP"}, {"yck", 12.5}});
   InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "张三修理"}, {"khmc_jm", "ZSXL"}, {"yck", 30}});
@@ -247,6 +259,35 @@ TEST_P(PartnersTest, BatchDeleteAsksTwiceAndRemovesOnlyTheBatch) {
   EXPECT_EQ(answers.Texts().last(), "     删除成功     ");
   EXPECT_EQ(answers.Shown().back().caption, "提示");
   EXPECT_EQ(One("select khmc from Supplier"), "乙");
+}
+
+TEST_P(PartnersTest, APrepaymentIsCreditedToTheFenAsItShows) {
+  // 50.555 added to a customer's file was stored as 50.555 and shown as 50.56, so the file
+  // held half a fen other than the clerk saw (a new entry, saved from the box, held 50.56).
+  QStringList typed;
+  SetAmountPrompt([&typed](QString* out) {
+    *out = typed.takeFirst();
+    return true;
+  });
+  const qlonglong id = InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老王"}, {"yck", 0.0}});
+  PartnerEntryForm edit(PartnerKind::Customer);
+  edit.EditId = QString::number(id);
+  edit.edits["yck"]->setText("0.00");
+  edit.Prepare();
+  edit.show();
+  struct Step {
+    const char* typed;
+    const char* shown;
+  } steps[] = {{"50.555", "50.56"}, {"-0.005", "50.55"}, {"0.004", "50.55"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    typed = {s.typed};
+    QTest::mouseClick(edit.SB_add, Qt::LeftButton);
+    EXPECT_EQ(edit.edits["yck"]->text(), s.shown);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer where id = :id", {{"id", id}})),
+              Decimal::ParseOr0(s.shown));
+  }
+  SetAmountPrompt({});
 }
 
 TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce) {

@@ -904,6 +904,8 @@ void TForm_wx_wxd_lscx_edit::Fill(const vcl::Query& order) {
 }
 
 bool TForm_wx_wxd_lscx_edit::Save() {
+  // A cost with a letter in it would be saved as 0 over the order's cost.
+  if (!CheckTypedAmount(W_rgcb, "人工成本", this) || !CheckTypedAmount(W_qtcb, "其他成本", this)) return false;
   OrderEdit e;
   e.id = EditRowId.toLongLong();
   auto day = [](const QDateEdit* d) { return d->date().isValid() ? d->date().toString("yyyy-MM-dd") : QString(); };

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/dealerdesk.h"
 #include "dealer/form_registry.h"
@@ -220,6 +221,8 @@ VehicleRecord TForm_wx_clda_add::Record() const {
 
 bool TForm_wx_clda_add::Save() {
   if (readOnly_) return false;
+  // The credit limit is stored as typed: a text that is no number would stand there for one.
+  if (!CheckTypedAmount(xyed, "信用额度", this)) return false;
   const VehicleSave outcome = SaveVehicle(Data().Conn, Record(), EditId, OldPlate, Login().CurUserName);
   if (outcome != VehicleSave::Saved) {
     vcl::ShowInfo(VehicleSaveMessage(outcome), this);

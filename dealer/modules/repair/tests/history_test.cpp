@@ -396,6 +396,50 @@ TEST_P(HistoryTest, TheFormsReopenVoidHideAndEditTheCurrentOrder) {
   for (QPushButton* btn : {f.Btn_tj, f.Btn_zf, f.Btn_show, f.Btn_xg, f.Btn_ck}) btn->click();
 }
 
+TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNothing) {
+  // A labour cost typed "1O0" (a letter O) was saved as 0 over the cost the order had, and the
+  // dialog closed as if all was well.
+  RegisterForms();
+  const QString code = Settled();
+  conn().Exec("update Repair set W_rgcb = 50, W_qtcb = 7 where car_code = :c", {{"c", code}});
+  TForm_wx_wxd_lscx f;
+  f.Mode = HistoryModeFor("settled");
+  f.FormShow();
+  f.Btn_cxClick();
+  ASSERT_EQ(f.Query_dh.RecordCount(), 1);
+  struct Step {
+    const char* rgcb;
+    const char* qtcb;
+    QStringList messages;
+    const char* savedRgcb;
+    const char* savedQtcb;
+  } steps[] = {
+      {"1O0", "7.00", {"[人工成本]输入错误，请重新输入！"}, "50", "7"},
+      {"100", "x", {"[其他成本]输入错误，请重新输入！"}, "50", "7"},
+      {"100", "", {}, "100", "0"},  // an empty box is 0
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.rgcb);
+    bool accepted = false;
+    vcl::ScopedMessageAnswers answers;
+    SetHistoryDialogRunner([&](vcl::Form& d) {
+      auto& e = dynamic_cast<TForm_wx_wxd_lscx_edit&>(d);
+      e.show();
+      dealer::testing::TypeOver(e.W_rgcb, s.rgcb);
+      dealer::testing::TypeOver(e.W_qtcb, s.qtcb);
+      QTest::keyClick(e.W_qtcb, Qt::Key_F1);
+      accepted = e.result() == QDialog::Accepted;
+      if (!s.messages.isEmpty()) EXPECT_EQ(e.focusWidget(), s.messages[0].contains("人工") ? e.W_rgcb : e.W_qtcb);
+      e.close();
+    });
+    f.Btn_xg->click();
+    EXPECT_EQ(answers.Texts(), s.messages);
+    EXPECT_EQ(accepted, s.messages.isEmpty());
+    EXPECT_EQ(Dec("select W_rgcb from Repair where car_code = :c", code), Decimal::ParseOr0(s.savedRgcb));
+    EXPECT_EQ(Dec("select W_qtcb from Repair where car_code = :c", code), Decimal::ParseOr0(s.savedQtcb));
+  }
+}
+
 TEST_P(HistoryTest, AComplaintIsRecordedOnceAndFoundInTheComplaintQuery) {
   RegisterForms();
   vcl::ScopedMessageAnswers answers;

@@ -78,6 +78,25 @@ TEST_P(VehicleFormTest, RefusalsAreShownAndSaveAndReturnClosesUnlessTheRepairOrd
   EXPECT_EQ(answers.Texts(), (QStringList{" 该车牌号码已存在，请重新输入！", "【车牌号码】不能为空！", "【车牌号码】不能为空！"}));
 }
 
+TEST_P(VehicleFormTest, ACreditLimitThatIsNoNumberIsRefusedInsteadOfStoredAsTyped) {
+  // "1O00" (a letter O) in 信用额度 was stored as the vehicle's credit limit, a text no sum reads.
+  TForm_wx_clda_add f;
+  f.FormShow();
+  f.show();
+  f.cphm->setText("京A77777");
+  for (const char* typed : {"1O00", "1000"}) {
+    SCOPED_TRACE(typed);
+    dealer::testing::TypeOver(f.xyed, typed);
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(f.xyed, Qt::Key_F1);
+    const bool bad = typed[1] == 'O';
+    EXPECT_EQ(answers.Texts(), bad ? QStringList{"[信用额度]输入错误，请重新输入！"} : QStringList{});
+    EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A77777'"), bad ? 0 : 1);
+    if (bad) EXPECT_EQ(f.focusWidget(), f.xyed);
+  }
+  EXPECT_EQ(Data().Conn.Scalar("select xyed from RepairCustomer where cphm = '京A77777'").toString(), "1000");
+}
+
 TEST_P(VehicleFormTest, AHandBackGetsTheVehicleAndTheFormCloses) {
   QString handed;
   SetVehicleHandBack("Form_clda_search", [&](const TForm_wx_clda_add& f) { handed = f.cphm->text(); });

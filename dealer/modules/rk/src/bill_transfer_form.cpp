@@ -43,7 +43,7 @@ vcl::GridColumn Money(const char* f, const char* t, FooterKind footer = FooterKi
 }
 
 QVector<vcl::GridColumn> OldBillColumns() {
-  return {Col("car_code", "单号", 110),      Col("rkrq", "开单日期"),      Col("gys", "供应商名称", 140),
+  return {Col("car_code", "单号", 130),      Col("rkrq", "开单日期"),      Col("gys", "供应商名称", 140),
           Col("lxdh", "联系电话"),           Col("jsfs", "结算方式"),      Col("fpzl", "发票类型"),
           Money("C_pjje", "配件金额"),       Money("C_ysf", "运输费用"),   Money("C_yh", "优惠"),
           Money("C_yfje", "应付金额"),       Money("C_ysje", "已付金额"),  Money("C_qk", "尚欠金额"),
@@ -54,7 +54,7 @@ QVector<vcl::GridColumn> OldBillColumns() {
 }
 
 QVector<vcl::GridColumn> OrderColumns() {
-  return {Col("rkrq", "订货日期"), Col("car_code", "订货单号", 110), Col("gys", "供应商", 140),
+  return {Col("rkrq", "订货日期"), Col("car_code", "订货单号", 130), Col("gys", "供应商", 140),
           Col("lxdh", "联系电话"), Col("ywy", "采购员"),              Col("oper_name", "操作员"),
           Col("oper_time", "操作时间", 130)};
 }

@@ -45,7 +45,7 @@ vcl::GridColumn Summed(vcl::GridColumn c) {
 using vcl::FooterKind;
 
 QVector<vcl::GridColumn> BillColumns() {
-  return {vcl::Ticked(Col("jjrk", "急件", 40)), Counted(Col("car_code", "单号", 110)), Col("rkrq", "开单日期"),
+  return {vcl::Ticked(Col("jjrk", "急件", 40)), Counted(Col("car_code", "单号", 130)), Col("rkrq", "开单日期"),
           Col("gys", "供应商名称", 140), Col("lxdh", "联系电话"), Col("jsfs", "结算方式"), Col("fpzl", "发票类型"),
           Money("C_pjje", "配件金额", FooterKind::Sum), Money("C_ysf", "运输费用", FooterKind::Sum),
           Money("C_yh", "优惠", FooterKind::Sum), Money("C_yfje", "应付金额", FooterKind::Sum),
@@ -68,7 +68,7 @@ QVector<vcl::GridColumn> BillLineColumns() {
 }
 
 QVector<vcl::GridColumn> LineColumns() {
-  return {vcl::Ticked(Col("jjrk", "急件", 40)), Col("isbmpN", "图", 30), Counted(Col("car_code", "单号", 110)),
+  return {vcl::Ticked(Col("jjrk", "急件", 40)), Col("isbmpN", "图", 30), Counted(Col("car_code", "单号", 130)),
           Col("rkrq", "开单日期"), Col("gys", "供应商名称", 140), Col("lxdh", "联系电话"),
           Col("pjbm", "配件编码", 100), Col("pjmc", "配件名称", 140), Col("cx", "车型"), Col("cd", "产地"),
           Col("dw", "单位", 50), Summed(Col("rksl", "数量")), Money("jhdj", "进货单价"),

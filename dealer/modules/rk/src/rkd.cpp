@@ -259,6 +259,10 @@ void TForm_rk_rkd::BuildLines(QVBoxLayout* root) {
                  B{"不含税额:", "C_bhse", &F::C_bhse}, B{"运输费用:", "C_ysf", &F::C_ysf},
                  B{"[End]本次付款:", "C_sfje", &F::C_sfje}});
   for (QLineEdit* e : {car_code, C_pjje, C_yfje, C_sl, C_bhse}) e->setReadOnly(true);
+  // The typed totals take only a number: a letter in one was read as 0 and the bill completed
+  // without its freight, discount or payment.
+  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
+  for (QLineEdit* e : {C_yhl, C_yh, C_ysf, C_sfje}) e->setValidator(new QRegularExpressionValidator(number, e));
   SB_js = vcl::NewButton(this, "SB_js", "④结算[F1]");
   totals->addWidget(SB_js, totalRows.NextRow(), 0, 1, 2);
   middle->addLayout(totals);

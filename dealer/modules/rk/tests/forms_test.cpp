@@ -160,6 +160,34 @@ TEST_P(RkFormTest, AddingALineRefusesLettersAndANegativePrice) {
   EXPECT_EQ(Count("select count(*) from StorageList where rksl = 2 and jhdj = 2 and lsdj = 2"), 1);
 }
 
+TEST_P(RkFormTest, TheTotalBoxesTakeOnlyNumbersSoATypoNeverCompletesTheBillAsNothing) {
+  // A freight typed "12x.5" or a payment typed "2O" (a letter O) counted as 0: the bill was
+  // completed without its freight, discount and payment, and the clerk was never told.
+  const QString code = TypedReceipt(false);  // 2 × 5
+  TForm_rk_rkd& f = *form_;
+  struct Case {
+    QLineEdit* box;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {f.C_yhl, "a1", "1"},        // a rate of 1 takes a tenth off
+      {f.C_ysf, "12x.5", "12.5"},  //
+      {f.C_sfje, "2O", "2"},       // typed last: the payment follows the payable until then
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TypeOver(c.box, c.typed);
+    EXPECT_EQ(c.box->text(), c.kept);
+  }
+  EXPECT_EQ(f.C_yfje->text(), "21.50");  // 10 − 1 + 12.5
+  AnswerPrompt(Qt::Key_F3);
+  QTest::keyClick(f.C_sfje, Qt::Key_F1);
+  EXPECT_EQ(Count("select count(*) from Storage where car_code = :c and car_bs = '2' and C_yh = 1 and C_ysf = 12.5 "
+                  "and C_yfje = 21.5 and C_sfje = 2 and C_qk = 19.5",
+                  {{"c", code}}),
+            1);
+}
+
 TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
   struct Case {
     const char* caption;

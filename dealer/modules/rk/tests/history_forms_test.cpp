@@ -9,6 +9,7 @@
 
 #include "dealer/form_registry.h"
 #include "dealer/rights.h"
+#include "dealer/rk/bill_transfer_form.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/history_forms.h"
 #include "dealer/rk/stock_forms.h"
@@ -113,6 +114,24 @@ TEST_P(HistoryFormTest, PayablesOpensTheReceiptHistoryOfTheSupplier) {
                  EXPECT_TRUE(f.R_jq->isChecked());
                  EXPECT_EQ(f.Query_dh.FieldIndex("id"), -1);  // the combined bill list has no id
                });
+}
+
+TEST_P(HistoryFormTest, BillNumbersFitTheirColumns) {
+  // "RK-20270104-001" showed as "RK-20270104-..." in the bill lists.
+  TForm_rk_rkd_lscx history;
+  history.HistoryMode = "RK";
+  history.FormShow();
+  TForm_rk_rkd bill;
+  TForm_rk_rkd_jdzr transfer(&bill);
+  const std::pair<const char*, vcl::DataGrid*> grids[] = {{"bills", history.GridEh_dh},
+                                                          {"lines", history.GridEh_mx},
+                                                          {"old bills", transfer.GridEh_zc},
+                                                          {"orders", transfer.GridEh_dh}};
+  for (auto [name, grid] : grids) {
+    const int column = grid->FindColumn("car_code");
+    ASSERT_GE(column, 0) << name;
+    EXPECT_GT(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance("RK-20270104-001") + 8) << name;
+  }
 }
 
 TEST_P(HistoryFormTest, FindReprintEditAndDeleteFromTheBillList) {

@@ -8,6 +8,7 @@
 #include "dealer/rights.h"
 #include "dealer/schema.h"
 #include "dealer/testing/account_set.h"
+#include "dealer/testing/typing.h"
 #include "dealer/session.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"

@@ -14,6 +14,7 @@
 #include "dealer/rights.h"
 #include "dealer/schema.h"
 #include "dealer/testing/account_set.h"
+#include "dealer/testing/typing.h"
 #include "dealer/session.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
@@ -54,12 +55,7 @@ class ModuleTest : public ::testing::TestWithParam<vcl::Engine> {
     return text;
   }
   // Types `text` over what the box holds, by keys, as the clerk does.
-  static void TypeOver(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
-  }
+  static void TypeOver(QLineEdit* box, const QString& text) { dealer::testing::TypeOver(box, text); }
   std::unique_ptr<vcl::testing::TestDatabase> db_;
   bool freshAccountSet_ = false;  // make the set for real instead of copying the program's
 };
