@@ -1,5 +1,8 @@
 #include "dealer/account_sets.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -66,6 +69,34 @@ std::optional<Clash> ClashWith(const AccountSet& set, const std::vector<AccountS
     }
   }
   return std::nullopt;
+}
+
+RenameResult RenameSets(vcl::Connection& zt, const std::vector<Rename>& renames) {
+  using Kind = RenameResult::Kind;
+  vcl::Transaction tx(zt);
+  LockList(zt);
+  std::vector<AccountSet> after = List(zt);
+  const auto listed = [&after](const QString& id) {
+    return std::find_if(after.begin(), after.end(), [&id](const AccountSet& s) { return s.id == id; });
+  };
+  for (const Rename& r : renames) {
+    const auto set = listed(r.id);
+    if (set == after.end()) return {Kind::Missing, r.id, {}};
+    if (set->ztbm != r.readCode || set->ztmc != r.readName) return {Kind::Changed, r.id, {}};
+    set->ztbm = r.code;
+    set->ztmc = r.name;
+  }
+  for (const Rename& r : renames) {
+    std::vector<AccountSet> others;
+    std::copy_if(after.begin(), after.end(), std::back_inserter(others),
+                 [&r](const AccountSet& s) { return s.id != r.id; });
+    if (const std::optional<Clash> clash = ClashWith(*listed(r.id), others)) return {Kind::Clashes, r.id, *clash};
+  }
+  for (const Rename& r : renames)
+    zt.Exec("update SystemAccountSet set ztbm = :bm, ztmc = :mc where id = :id",
+            {{"bm", r.code}, {"mc", r.name}, {"id", r.id}});
+  tx.Commit();
+  return {};
 }
 
 int NextSetNumber(vcl::Connection& zt) {

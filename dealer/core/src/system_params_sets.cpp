@@ -132,22 +132,45 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
     return false;
   }
   try {
-    // Renames of the listed sets, then the new set with its database.
-    {
-      vcl::Transaction tx(*Conn_zt);
-      for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
-        const QString id = GridEh_xtzt->item(r, kId)->text();
-        if (id.isEmpty()) continue;
-        // A row left as it was read is not written: another workstation may have renamed
-        // that set since.
-        if (!CellEdited(GridEh_xtzt->item(r, kCode)) && !CellEdited(GridEh_xtzt->item(r, kName))) continue;
-        Conn_zt->Exec("update SystemAccountSet set ztbm = :bm, ztmc = :mc where id = :id",
-                      {{"bm", GridEh_xtzt->item(r, kCode)->text()},
-                       {"mc", GridEh_xtzt->item(r, kName)->text()},
-                       {"id", id}});
-      }
-      tx.Commit();
+    // Renames of the listed sets, checked again under the list's lock against the list as
+    // stored (another workstation may have renamed or deleted a set since this page was
+    // read), then the new set with its database. A row left as it was read is not written.
+    std::vector<accountsets::Rename> renames;
+    std::vector<int> renamedRows;
+    for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
+      QTableWidgetItem* code = GridEh_xtzt->item(r, kCode);
+      QTableWidgetItem* name = GridEh_xtzt->item(r, kName);
+      const QString id = GridEh_xtzt->item(r, kId)->text();
+      if (id.isEmpty() || (!CellEdited(code) && !CellEdited(name))) continue;
+      renames.push_back({id, code->data(kShownRole).toString(), name->data(kShownRole).toString(), code->text(),
+                         name->text()});
+      renamedRows.push_back(r);
     }
+    const accountsets::RenameResult renamed = accountsets::RenameSets(*Conn_zt, renames);
+    if (renamed.kind != accountsets::RenameResult::Kind::Renamed) {
+      int r = 0;
+      while (GridEh_xtzt->item(renamedRows[r], kId)->text() != renamed.id) ++r;
+      const int row = renamedRows[r];
+      if (renamed.kind == accountsets::RenameResult::Kind::Clashes) {
+        Info(this, renamed.clash.message);
+        GridEh_xtzt->setCurrentCell(row, renamed.clash.code ? kCode : kName);
+        GridEh_xtzt->setFocus();
+        return false;
+      }
+      // What this page shows of that set is out of date: it is read again, so that the
+      // other workstation's change is neither undone nor the deleted set written back.
+      Info(this,
+           "帐套[" + renames[r].readName + "]" +
+               (renamed.kind == accountsets::RenameResult::Kind::Missing ? "已被其他工作站删除"
+                                                                           : "已被其他工作站修改") +
+               "，本次修改未保存！请在重新读取的列表中修改。",
+           vcl::MsgIcon::Warning);
+      ShowAccountSets();
+      return false;
+    }
+    // Stored: a failure in making the new set below must not make them look unsaved.
+    for (int row : renamedRows)
+      for (int c : {kCode, kName}) MarkCellStored(GridEh_xtzt->item(row, c));
     if (!Btn_zt_add->isEnabled()) {
       for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
         if (!GridEh_xtzt->item(r, kId)->text().isEmpty()) continue;

@@ -665,21 +665,29 @@ TEST_P(DeskTest, ASetInUseAtAnotherStationIsNotDeleted) {
   }
 }
 
-// Shows the parameter form and clicks its account-set tab.
+// Shows the parameter form and clicks its account-set tab (the page reads the list again
+// when another tab was shown in between: one is clicked first when the page is already up).
 void OpenAccountSetPage(TForm_sjwh_xtcs& f) {
   f.show();
   QTabBar* tabs = f.PageControl1->tabBar();
+  if (f.PageControl1->currentIndex() == TForm_sjwh_xtcs::AccountSets)
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TForm_sjwh_xtcs::AccountSets).center());
   ASSERT_EQ(f.PageControl1->currentIndex(), TForm_sjwh_xtcs::AccountSets);
+}
+
+// The page's row of the set of database `db`; -1 when it is not listed.
+int SetRow(const TForm_sjwh_xtcs& f, const QString& db) {
+  for (int r = 0; r < f.GridEh_xtzt->rowCount(); ++r)
+    if (f.GridEh_xtzt->item(r, 3)->text() == db) return r;
+  return -1;
 }
 
 // Clicks the cell of the set of database `db` in `column` and types `text` (Latin letters)
 // over it, as a person does.
 void RetypeSetCell(TForm_sjwh_xtcs& f, const QString& db, int column, const QString& text) {
   QTableWidget* g = f.GridEh_xtzt;
-  int row = -1;
-  for (int r = 0; r < g->rowCount(); ++r)
-    if (g->item(r, 3)->text() == db) row = r;
+  const int row = SetRow(f, db);
   ASSERT_GE(row, 0);
   QApplication::setActiveWindow(&f);
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
@@ -782,6 +790,124 @@ TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
   });
   dealer::DestroyData();
   if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
+}
+
+// Two windows read at once rename two sets onto one code or one name: the second save is
+// refused under the list's lock, naming the field, though its own page shows no clash; what
+// it typed stays for the user to change. Two sets may still swap their names.
+TEST_P(DeskTest, TwoStationsCannotRenameTwoSetsOntoOneCodeOrName) {
+  vcl::ScopedMessageAnswers answers;
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
+    vcl::Connection& zt = dealer::Data().Conn_zt;
+    auto stored = [&](const QString& db, int column) {
+      return zt.Scalar(QString("select %1 from SystemAccountSet where sjkmc = :d").arg(column == 0 ? "ztbm" : "ztmc"),
+                       {{"d", db}}).toString();
+    };
+    const struct {
+      int column;
+      QString text, message;
+    } cases[] = {
+        {0, "07", "【帐套编号】[07]已被帐套[本部]使用，请重新输入！"},
+        {1, "Shop", "【帐套名称】[Shop]已被编号为[07]的帐套使用，请重新输入！"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message.toStdString());
+      OpenAccountSetPage(here);
+      OpenAccountSetPage(there);
+      const QString before = stored(Db1(), c.column);
+      RetypeSetCell(here, Db0(), c.column, c.text);
+      answers.Clear();
+      QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+      RetypeSetCell(there, Db1(), c.column, c.text);
+      answers.Clear();
+      QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{c.message});
+      EXPECT_EQ(stored(Db1(), c.column), before);
+      const int row = SetRow(there, Db1());
+      EXPECT_EQ(there.GridEh_xtzt->currentRow(), row);
+      EXPECT_EQ(there.GridEh_xtzt->currentColumn(), c.column);
+      EXPECT_EQ(there.focusWidget(), there.GridEh_xtzt);
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(there.GridEh_xtzt->item(row, c.column)->text(), c.text);
+      // Typed again, the rename is stored.
+      RetypeSetCell(there, Db1(), c.column, c.text + "2");
+      answers.Clear();
+      QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+      EXPECT_EQ(stored(Db1(), c.column), c.text + "2");
+    }
+    OpenAccountSetPage(here);
+    RetypeSetCell(here, Db0(), 1, "Shop2");
+    RetypeSetCell(here, Db1(), 1, "Shop");
+    answers.Clear();
+    QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+    EXPECT_EQ(stored(Db0(), 1), "Shop2");
+    EXPECT_EQ(stored(Db1(), 1), "Shop");
+  });
+}
+
+// A window read before another workstation renamed or deleted a set neither undoes that
+// rename nor writes the deleted set back: its save is refused and the page shows the list
+// as it now stands, from which the set can be renamed again.
+TEST_P(DeskTest, AStalePageDoesNotSaveOverASetRenamedOrDeletedElsewhere) {
+  vcl::ScopedMessageAnswers answers;
+  WithTwoStations([&](TForm_sjwh_xtcs& here, TForm_sjwh_xtcs& there) {
+    vcl::Connection& zt = dealer::Data().Conn_zt;
+    const struct {
+      bool deleted;
+      QString code, message;
+    } cases[] = {
+        {false, "07", "帐套[分店]已被其他工作站修改，本次修改未保存！请在重新读取的列表中修改。"},
+        {true, "08", "帐套[Branch A]已被其他工作站删除，本次修改未保存！请在重新读取的列表中修改。"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message.toStdString());
+      OpenAccountSetPage(here);
+      OpenAccountSetPage(there);
+      if (c.deleted) {
+        const int row = SetRow(there, Db1());
+        ASSERT_GE(row, 0);
+        QTableWidget* g = there.GridEh_xtzt;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 0)).center());
+        answers.Push(MsgResult::Yes);
+        QTest::mouseClick(there.Btn_zt_del, Qt::LeftButton);
+        ASSERT_EQ(SetRow(there, Db1()), -1);
+      } else {
+        RetypeSetCell(there, Db1(), 1, "Branch A");
+        QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+      }
+      const QString code = zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString();
+      RetypeSetCell(here, Db1(), 0, c.code);
+      answers.Clear();
+      QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{c.message});
+      vcl::Query q(zt);
+      q.SetSQL("select ztbm, ztmc from SystemAccountSet where sjkmc = :d");
+      q.Bind("d", Db1());
+      q.Open();
+      const int row = SetRow(here, Db1());
+      if (c.deleted) {
+        EXPECT_TRUE(q.IsEmpty());
+        EXPECT_EQ(row, -1);
+        EXPECT_EQ(here.GridEh_xtzt->rowCount(), 1);
+        continue;
+      }
+      ASSERT_FALSE(q.IsEmpty());
+      EXPECT_EQ(q.FieldByName("ztbm").AsString(), code);
+      EXPECT_EQ(q.FieldByName("ztmc").AsString(), "Branch A");
+      q.Close();
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(here.GridEh_xtzt->item(row, 0)->text(), code);
+      EXPECT_EQ(here.GridEh_xtzt->item(row, 1)->text(), "Branch A");
+      RetypeSetCell(here, Db1(), 0, c.code);
+      answers.Clear();
+      QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+      EXPECT_EQ(zt.Scalar("select ztbm from SystemAccountSet where sjkmc = :d", {{"d", Db1()}}).toString(), c.code);
+    }
+  });
 }
 
 // A new set's administrator gets the password of the user who made it, not that of a barred

@@ -1,6 +1,6 @@
-// Account sets: the list in the default database (SystemAccountSet), making a new set
-// (its own database with the schema and seed rows) and deleting one (its database and
-// its row). A set made here is named "dezez4i" followed by a number one higher than the
+// Account sets: the list in the default database (SystemAccountSet), renaming sets, making
+// a new set (its own database with the schema and seed rows) and deleting one (its database
+// and its row). A set made here is named "dezez4i" followed by a number one higher than the
 // newest set made here; the number is drawn under the list's write lock, so two
 // workstations adding at once get different sets.
 #pragma once
@@ -26,6 +26,26 @@ struct Clash {
   QString message;
 };
 std::optional<Clash> ClashWith(const AccountSet& set, const std::vector<AccountSet>& others);
+
+// A window's rename of a listed set: the code and name the window read, and those typed.
+struct Rename {
+  QString id, readCode, readName, code, name;
+};
+struct RenameResult {
+  enum class Kind {
+    Renamed,
+    Missing,  // the set is gone (another workstation deleted it)
+    Changed,  // its code or name is no longer what the window read (renamed elsewhere)
+    Clashes,  // it would share its code or name with another set (`clash`)
+  } kind = Kind::Renamed;
+  QString id;  // the rename refused
+  Clash clash;
+};
+// Renames the sets, all or none, under the list's write lock. Each set must still be listed
+// with the code and name its window read, and none may then share a code or a name with
+// another set as the list stands with all of `renames` made (two sets may swap names).
+// The first rename refused is returned, and nothing is written.
+RenameResult RenameSets(vcl::Connection& zt, const std::vector<Rename>& renames);
 
 // The number the next set gets: 1 + the number in the newest row with sjkbs "NO", 1 when
 // there is none. Throws when that row's name does not end in a number.
