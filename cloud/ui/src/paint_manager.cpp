@@ -299,8 +299,7 @@ void CUIPaintManager::Invalidate() {
   if (OnUIThread()) {
     ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
   } else {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(m_hWndPaint, WM_UI_INVALIDATE, 0, 0, SMTO_NORMAL, 500, &result);
+    QueueInvalidate(nullptr);
   }
 }
 
@@ -310,10 +309,27 @@ void CUIPaintManager::InvalidateRect(const RECT& rc) {
   if (OnUIThread()) {
     ::InvalidateRect(m_hWndPaint, &rc, FALSE);
   } else {
-    RECT copy = rc;
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(m_hWndPaint, WM_UI_INVALIDATE, reinterpret_cast<WPARAM>(&copy), 0, SMTO_NORMAL, 500,
-                        &result);
+    QueueInvalidate(&rc);
+  }
+}
+
+// A worker never waits for a busy UI thread: the repaint is kept and one message is posted,
+// so the part is painted as soon as the UI thread takes its messages again.
+void CUIPaintManager::QueueInvalidate(const RECT* rc) {
+  std::lock_guard<std::mutex> lock(m_invalidateLock);
+  if (rc == nullptr) {
+    m_bInvalidateAll = true;
+  } else if (!IsRectEmpty(rc)) {
+    if (IsRectEmpty(&m_rcInvalidate)) {
+      m_rcInvalidate = *rc;
+    } else {
+      UnionRect(&m_rcInvalidate, &m_rcInvalidate, rc);
+    }
+  }
+  // The message names the kept rectangle, which only the UI thread reads (under the lock).
+  if (!m_bInvalidatePosted) {
+    m_bInvalidatePosted =
+        PostMessageW(m_hWndPaint, WM_UI_INVALIDATE, reinterpret_cast<WPARAM>(&m_rcInvalidate), 0) != FALSE;
   }
 }
 
@@ -948,9 +964,27 @@ bool CUIPaintManager::OnPrintClient(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CUIPaintManager::OnUiInvalidate(WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  const auto* rc = reinterpret_cast<const RECT*>(wParam);
-  ::InvalidateRect(m_hWndPaint, rc, static_cast<BOOL>(lParam));
   result = 0;
+  const BOOL erase = static_cast<BOOL>(lParam);
+  if (wParam != reinterpret_cast<WPARAM>(&m_rcInvalidate)) {
+    ::InvalidateRect(m_hWndPaint, reinterpret_cast<const RECT*>(wParam), erase);
+    return true;
+  }
+  bool all = false;
+  RECT rc{0, 0, 0, 0};
+  {
+    std::lock_guard<std::mutex> lock(m_invalidateLock);
+    all = m_bInvalidateAll;
+    rc = m_rcInvalidate;
+    m_bInvalidatePosted = false;
+    m_bInvalidateAll = false;
+    m_rcInvalidate = RECT{0, 0, 0, 0};
+  }
+  if (all) {
+    ::InvalidateRect(m_hWndPaint, nullptr, erase);
+  } else if (!IsRectEmpty(&rc)) {
+    ::InvalidateRect(m_hWndPaint, &rc, erase);
+  }
   return true;
 }
 

@@ -3,7 +3,8 @@
 // notification dispatch, root replacement, scrolling and cross-thread repaints.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -369,44 +370,55 @@ TEST_F(SpineTest, ScrollBarsComeAndGoWithTheContentAndKeepThePositionInRange) {
   EXPECT_EQ(root->GetScrollPos(), 0);
 }
 
-TEST_F(SpineTest, RepaintsFromAnotherThreadAreMarshalledAndGiveUpOnAHungUIThread) {
+// Repaints other threads ask for: the worker returns at once, whatever the UI thread is
+// doing, and every part it asked for is painted once the UI thread takes its messages.
+TEST_F(SpineTest, RepaintsFromAnotherThreadReachTheUIThreadEvenWhenItIsBusy) {
   root->SetPos(RECT{0, 0, 300, 200});
+  Probe* left = AddProbe(L"left", RECT{10, 10, 40, 40});
+  Probe* right = AddProbe(L"right", RECT{60, 10, 90, 40});
+  Probe* below = AddProbe(L"below", RECT{10, 150, 40, 180});
   host->ShowWindow(true, false);
   UpdateWindow(host->GetHWND());
   Pump();
   ValidateRect(host->GetHWND(), nullptr);
-  std::atomic<bool> done{false};
+  auto paintsNow = [&] { return std::vector<int>{left->paints, right->paints, below->paints}; };
+
+  // The UI thread is held, taking no messages, until the worker has come back from its
+  // calls (a worker that waited for the UI thread's answer would not come back).
+  std::promise<void> returned;
   std::thread worker([&] {
-    host->pm.InvalidateRect(RECT{10, 10, 20, 20});
-    done = true;
+    host->pm.InvalidateRect(RECT{10, 10, 40, 40});
+    host->pm.InvalidateRect(RECT{60, 10, 90, 40});
+    returned.set_value();
   });
-  while (!done) {
-    MSG m;
-    if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-      // Sent messages are handled inside the peek.
-    }
-    std::this_thread::yield();
-  }
+  EXPECT_EQ(returned.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
   worker.join();
+  const std::vector<int> before = paintsNow();
+  EXPECT_FALSE(GetUpdateRect(host->GetHWND(), nullptr, FALSE));  // nothing painted while held
+
+  // Free again: both parts are painted, the rest of the window is not.
+  Pump();
+  UpdateWindow(host->GetHWND());
+  const std::vector<int> after = paintsNow();
+  EXPECT_GT(after[0], before[0]);
+  EXPECT_GT(after[1], before[1]);
+  EXPECT_EQ(after[2], before[2]);
+
+  // The whole window from a worker, and a rectangle sent by address, still reach it.
+  std::thread whole([&] { host->pm.Invalidate(); });
+  whole.join();
+  Pump();
+  UpdateWindow(host->GetHWND());
+  EXPECT_GT(below->paints, after[2]);
+  const int belowBefore = below->paints;
+  RECT part{60, 10, 90, 40};
+  Send(WM_UI_INVALIDATE, reinterpret_cast<WPARAM>(&part), 0);
   RECT update{0, 0, 0, 0};
   EXPECT_TRUE(GetUpdateRect(host->GetHWND(), &update, FALSE));
-  EXPECT_EQ(update.left, 10);
-  EXPECT_EQ(update.bottom, 20);
-
-  // With the UI thread not taking messages the worker gives up after 500 ms.
-  Pump();
-  win::ManualClock clock(5000);
-  std::atomic<bool> returned{false};
-  std::thread stuck([&] {
-    host->pm.Invalidate();
-    returned = true;
-  });
-  while (!returned) {
-    clock.Advance(100);
-    std::this_thread::yield();
-  }
-  stuck.join();
-  EXPECT_TRUE(host->pm.IsRootRepaintNeeded());
+  EXPECT_EQ(update.left, 60);
+  EXPECT_EQ(update.bottom, 40);
+  UpdateWindow(host->GetHWND());
+  EXPECT_EQ(below->paints, belowBefore);
 }
 
 TEST_F(SpineTest, ALayeredWindowIsPaintedThroughItsBackBufferWithPerPixelAlpha) {

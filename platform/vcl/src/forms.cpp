@@ -72,6 +72,14 @@ MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider) {
   return old;
 }
 
+QString ShownWindowTitle(const QString& caption) {
+  // A program that names itself (QGuiApplication::setApplicationDisplayName) has that name
+  // put after the title of each of its windows, unless the title already ends with it.
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (program.isEmpty() || program == QCoreApplication::applicationName() || caption.endsWith(program)) return caption;
+  return caption.isEmpty() ? program : caption + QStringLiteral(" \u2014 ") + program;
+}
+
 int MessageBoxMinimumWidth(const QString& caption) {
   // The title bar's font and buttons are the window manager's. The application's bold font a
   // quarter up stands in for the font; many window managers centre the title between the
@@ -79,7 +87,7 @@ int MessageBoxMinimumWidth(const QString& caption) {
   QFont f = QApplication::font();
   f.setBold(true);
   f.setPointSizeF(f.pointSizeF() * 1.25);
-  return QFontMetrics(f).horizontalAdvance(caption) + 260;
+  return QFontMetrics(f).horizontalAdvance(ShownWindowTitle(caption)) + 260;
 }
 
 namespace {
@@ -129,9 +137,12 @@ MsgResult ShowMessage(const MessageRecord& rec, QWidget* parent) {
   }
   // A message box sizes itself to its text; its title (the program's name) must fit in the
   // frame too, with the frame's icon and buttons beside it.
+  // Never wider than the screen, though.
+  int titleWidth = MessageBoxMinimumWidth(rec.caption);
+  if (QScreen* screen = box.screen()) titleWidth = std::min(titleWidth, screen->availableGeometry().width() - 16);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(rec.caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   box.exec();
   QAbstractButton* hit = box.clickedButton();
   if (hit && hit == yes) return MsgResult::Yes;

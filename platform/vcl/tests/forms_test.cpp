@@ -368,9 +368,8 @@ TEST(PasswordEditTest, MasksAndLimitsInput) {
   EXPECT_NE(e.displayText(), e.text());
 }
 
-// A real message box is at least as wide as its title needs, however short its text.
-TEST(MessageBoxTest, IsWideEnoughForItsTitle) {
-  const QString title = "Sorvane汽车4S管理系统V12";
+// The width of a real message box captioned `caption`, which is closed once it shows.
+static int ShownBoxWidth(const QString& caption) {
   int width = 0;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -378,9 +377,42 @@ TEST(MessageBoxTest, IsWideEnoughForItsTitle) {
     width = box->width();
     box->reject();
   });
-  vcl::MsgBox("好", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, nullptr, title);
-  EXPECT_GE(width, vcl::MessageBoxMinimumWidth(title));
+  vcl::MsgBox("好", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, nullptr, caption);
+  return width;
+}
+
+// A real message box is at least as wide as its title needs, however short its text.
+TEST(MessageBoxTest, IsWideEnoughForItsTitle) {
+  const QString title = "Sorvane汽车4S管理系统V12";
+  EXPECT_GE(ShownBoxWidth(title), vcl::MessageBoxMinimumWidth(title));
   EXPECT_GT(vcl::MessageBoxMinimumWidth(title), vcl::MessageBoxMinimumWidth("提示"));
+}
+
+// A program that names itself gets its name shown after each window's title, so a question
+// box such as "信息提示" and a message box are wide enough for that whole title; a caption that
+// already ends with the name does not get it twice.
+TEST(MessageBoxTest, TheProgramsNameShownAfterTheTitleFitsToo) {
+  const QString saved = QGuiApplication::applicationDisplayName();
+  const QString program = "Sorvane汽车4S管理系统V12";
+  QGuiApplication::setApplicationDisplayName(program);
+  // The title the frame shows; as it ends with the program's name, the room it needs is
+  // that of its own text.
+  const QString shownQuestion = QString("信息提示 \u2014 ") + program;
+  EXPECT_EQ(vcl::ShownWindowTitle("信息提示"), shownQuestion);
+  EXPECT_EQ(vcl::ShownWindowTitle(program), program);
+
+  vcl::Form question;
+  question.setWindowTitle("信息提示");
+  auto* lay = new QVBoxLayout(&question);
+  lay->addWidget(new QLabel("收款成功，是否打印？", &question));
+  auto* buttons = new QHBoxLayout;
+  question.AddBarButton(buttons, "Btn_1", "直接打印");
+  lay->addLayout(buttons);
+  question.show();
+  EXPECT_GE(question.width(), vcl::MessageBoxMinimumWidth(shownQuestion));
+
+  EXPECT_GE(ShownBoxWidth("提示"), vcl::MessageBoxMinimumWidth(QString("提示 \u2014 ") + program));
+  QGuiApplication::setApplicationDisplayName(saved);
 }
 
 // A short-cut marked for outside text boxes leaves its key to a box the user types in, and

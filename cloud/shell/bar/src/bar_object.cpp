@@ -113,6 +113,8 @@ HRESULT CVexaCloudExplorerInjectObj::AttachToBrowser(IUnknown* site) {
     return E_FAIL;
   }
   m_created = true;
+  m_clientWindow = nullptr;
+  SetTimer(m_barWindow, kClientWatchTimer, kClientWatchMs, nullptr);
   return S_OK;
 }
 
@@ -192,6 +194,13 @@ void CVexaCloudExplorerInjectObj::AskAgainWhileUndocked() {
   m_lastAsk = GetTickCount();
   m_askWait = std::min(m_askWait * 2, kAskAgainMaxMs);
   RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
+}
+
+void CVexaCloudExplorerInjectObj::WatchClientWindow() {
+  HWND client = FindWindowW(kClientWindowClass, nullptr);
+  if (client == m_clientWindow) return;
+  m_clientWindow = client;
+  if (client != nullptr && m_band) m_band->RecheckAccounts();
 }
 
 int CVexaCloudExplorerInjectObj::LayoutBar(bool show, bool force) {
@@ -322,7 +331,9 @@ HRESULT CVexaCloudExplorerInjectObj::SetAccountInfo(bool show, const std::wstrin
 }
 
 void CVexaCloudExplorerInjectObj::OnTimer(UINT_PTR id) {
-  if (id == kAttachRetryTimer) {
+  if (id == kClientWatchTimer) {
+    WatchClientWindow();
+  } else if (id == kAttachRetryTimer) {
     if (FAILED(AttachToView())) {
       if (--m_retryCounter < 0 && m_barWindow) KillTimer(m_barWindow, kAttachRetryTimer);
       return;

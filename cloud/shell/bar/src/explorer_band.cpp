@@ -2,6 +2,7 @@
 #include "bar/explorer_band.h"
 
 #include <cwctype>
+#include <utility>
 
 #include "bar/module_ops.h"
 #include "bar/protocol.h"
@@ -104,6 +105,19 @@ void CExplorerBand::UpdateForFolder(const std::wstring& location, bool force) {
 void CExplorerBand::ReloadAccounts() {
   if (!m_webBrowser) return;
   LoadAccounts(m_accounts);
+  UpdateForLocation();
+}
+
+void CExplorerBand::RecheckAccounts() {
+  if (!m_webBrowser) return;
+  AccountTable fresh;
+  LoadAccounts(fresh);
+  if (fresh == m_accounts) return;
+  m_accounts = std::move(fresh);
+  UpdateForLocation();
+}
+
+void CExplorerBand::UpdateForLocation() {
   BSTR url = nullptr;
   if (SUCCEEDED(m_webBrowser->get_LocationURL(&url)) && url != nullptr) {
     const std::wstring location(url, SysStringLen(url));

@@ -37,10 +37,14 @@ class BarInHost : public ShellTree {
     fs::create_directories(root_ / "home" / "other");
     for (const char* f : {"a.txt", "b.txt", "c.txt"}) std::ofstream(sync_ / f) << "x";
     std::ofstream(sync_ / "desktop.ini") << "[Vexacloud]\r\nqid=u10001\r\n";
-    const fs::path account = fs::path(win::WideToUtf8(appData)) / "VexaCloudWin2" / "u10001";
-    fs::create_directories(account);
-    std::ofstream(account / "config.ini") << "[user]\r\nsyncpathnimbal=/old/Vexa Sync|" << (root_ / "home").string()
-                                          << "\r\nusername=alice@example.com\r\nnickname=Alice\r\n";
+    accountFile_ = fs::path(win::WideToUtf8(appData)) / "VexaCloudWin2" / "u10001" / "config.ini";
+    WriteSkydeskAccount();
+  }
+  // skydesk's account u10001, whose sync folder is sync_.
+  void WriteSkydeskAccount() {
+    fs::create_directories(accountFile_.parent_path());
+    std::ofstream(accountFile_) << "[user]\r\nsyncpathnimbal=/old/Vexa Sync|" << (root_ / "home").string()
+                                << "\r\nusername=alice@example.com\r\nnickname=Alice\r\n";
   }
   void TearDown() override {
     window_.reset();
@@ -81,6 +85,7 @@ class BarInHost : public ShellTree {
   }
 
   fs::path sync_;
+  fs::path accountFile_;
   std::unique_ptr<ScriptedSkydesk> peer_;
   std::unique_ptr<filemanager::ExplorerWindow> window_;
 };
@@ -373,6 +378,67 @@ TEST_F(BarInHost, ABarWhoseDialogNeverCameAsksAgainUntilItIsDocked) {
   EXPECT_FALSE(Shown(GetDlgItem(Band(), 1003))) << "the band's own line gave way";
   clock.Advance(kAskAgainMaxMs);
   EXPECT_EQ(layoutTick(), 3u) << "a docked bar asks no more";
+}
+
+// skydesk signed in with an account the bar's table did not hold yet, and its account reload
+// (33775) went missing: the file manager's thread was busy past the send's time-out. The bar
+// learns the account once it sees skydesk's window, docks above the sync folder and takes in
+// the dialog; later looks at the same window change nothing.
+TEST_F(BarInHost, ABarThatMissedTheAccountReloadLearnsTheAccountWhenSkydesksWindowAppears) {
+  fs::remove(accountFile_);
+  Open(sync_);
+  ASSERT_NE(Bar(), nullptr);
+  const auto watchTick = [&] {
+    SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+    Pump();
+  };
+  watchTick();
+  EXPECT_EQ(Band(), nullptr) << "no account, no skydesk: no bar";
+
+  WriteSkydeskAccount();
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+  EXPECT_EQ(Band(), nullptr) << "nothing told the bar yet";
+  watchTick();
+  ASSERT_NE(Band(), nullptr) << "the account was learnt when skydesk's window appeared";
+  ASSERT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), 1u);
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  EXPECT_EQ(GetParent(peer_->dialogs[0]), Band());
+
+  watchTick();
+  EXPECT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), 1u);
+  EXPECT_EQ(GetParent(peer_->dialogs[0]), Band());
+}
+
+// A bar whose table already holds what skydesk has (it got the reload, or skydesk was there
+// first) keeps its band and dialog when it sees skydesk's window, and asks for nothing more;
+// a skydesk started anew whose table lost the account hides the bar.
+TEST_F(BarInHost, SeeingSkydesksWindowWithAnUnchangedTableLeavesTheDockedBarAlone) {
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+  Open(sync_);
+  HWND band = Band();
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  ASSERT_EQ(peer_->SendToBar(Bar(), ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{L"u10001"})), 0);
+  Pump();
+  band = Band();
+  ASSERT_NE(band, nullptr);
+  const size_t asked = peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size();
+  const HWND dialog = peer_->dialogs.back();
+  ASSERT_EQ(GetParent(dialog), band);
+
+  SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+  Pump();
+  EXPECT_EQ(Band(), band) << "the band was not made anew";
+  EXPECT_EQ(GetParent(dialog), band);
+  EXPECT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), asked);
+
+  peer_.reset();
+  SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+  fs::remove(accountFile_);
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+  SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+  Pump();
+  EXPECT_EQ(Band(), nullptr) << "the account is gone from the table";
 }
 
 // A skydesk that does not answer holds the file manager no longer than the time-outs: the

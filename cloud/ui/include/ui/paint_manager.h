@@ -5,6 +5,7 @@
 // controls' timers, tooltips, Tab order, default buttons and Alt shortcuts.
 #pragma once
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "ui/control.h"
@@ -58,6 +59,8 @@ class CUIPaintManager {
   void SetPendingFocus(CUIControl* control) { m_pPendingFocus = control; }
   CUIControl* GetPendingFocus() const { return m_pPendingFocus; }
 
+  // Repaint of the whole window or a part. From another thread the repaint is kept and the
+  // window gets one posted WM_UI_INVALIDATE for all kept so far: the caller never waits.
   void Invalidate();
   void InvalidateRect(const RECT& rc);
   bool IsRootRepaintNeeded() const { return m_bRootRepaintNeeded; }
@@ -139,6 +142,8 @@ class CUIPaintManager {
   bool OnMouseLeaveMessage();
   bool OnPrintClient(WPARAM wParam, LPARAM lParam);
   bool OnUiInvalidate(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // A repaint asked from another thread: kept here and taken by one posted WM_UI_INVALIDATE.
+  void QueueInvalidate(const RECT* rc);
   bool OnDeleteRoots();
   bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
   void DeactivateToolTip();
@@ -183,4 +188,10 @@ class CUIPaintManager {
   HBRUSH m_hEditBrush = nullptr;
   int m_nLayeredState = -1;
   std::wstring m_tipText;
+  // Repaints other threads asked for that the UI thread has not taken yet (under the lock):
+  // the whole window, or the union of the rectangles; one message is posted for them.
+  std::mutex m_invalidateLock;
+  bool m_bInvalidatePosted = false;
+  bool m_bInvalidateAll = false;
+  RECT m_rcInvalidate{0, 0, 0, 0};
 };

@@ -55,7 +55,10 @@ struct MessageRecord {
 
 // Shows a modal message box; the caption is MsgTitle() unless one is given. With an
 // answer provider installed the provider answers instead and nothing is shown.
-// The least width of a message box so that its whole title shows in the frame.
+// The title the frame shows for a window captioned `caption`: with the program's display
+// name after it, as Qt's window systems add it.
+QString ShownWindowTitle(const QString& caption);
+// The least width of a message box (or form) so that its whole shown title fits in the frame.
 int MessageBoxMinimumWidth(const QString& caption);
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::Information, QWidget* parent = nullptr,

@@ -25,6 +25,7 @@ struct SyncAccount {
   std::wstring nickName;
   std::wstring userName;
   std::wstring headImage;
+  bool operator==(const SyncAccount&) const = default;
 };
 using AccountTable = std::vector<SyncAccount>;
 

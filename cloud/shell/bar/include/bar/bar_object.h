@@ -11,7 +11,8 @@
 // stays below the band, the items fill the view) and report input that may change the
 // selection; timer 1000 (200 ms) keeps the layout and re-attaches when the file manager
 // made its view windows anew, and asks skydesk again for its dialog while none has come
-// (kAskAgainMs); timer 1001 retries a failed attachment six times.
+// (kAskAgainMs); timer 1001 retries a failed attachment six times; timer 1002 (1 s) watches
+// for skydesk's window, so that a bar that missed its account reload still learns the table.
 //
 //   idle --AttachToBrowser(site)--> created --AttachToView--> attached (band hidden,
 //   create request sent) --LayoutBar(1)+subclass--> shown --33769--> docked
@@ -40,6 +41,12 @@ constexpr int kAttachRetries = 5;
 // skydesk names the dialog it already made for the band instead of making another.
 constexpr DWORD kAskAgainMs = 1000;
 constexpr DWORD kAskAgainMaxMs = 30000;
+// skydesk tells the bars to load the account table again (33775) only when it makes its
+// window, with a send of the same time-out. So the bar window looks for skydesk's window each
+// second, and when one it has not seen is there, the band loads the table again (the folder
+// is looked at again only when the table changed).
+constexpr UINT_PTR kClientWatchTimer = 1002;
+constexpr UINT kClientWatchMs = 1000;
 // The older client's program; looked up beside the module, then under its App Paths entry.
 inline constexpr const wchar_t* kOlderClientProgram = L"VexaCloud.exe";
 inline constexpr const wchar_t* kOlderClientAppPaths =
@@ -51,6 +58,8 @@ class IBarOwner {
   virtual ~IBarOwner() = default;
   // skydesk changed its accounts (33775): load the table again and re-evaluate the folder.
   virtual void ReloadAccounts() = 0;
+  // skydesk's window appeared: load the table again and re-evaluate the folder when it changed.
+  virtual void RecheckAccounts() = 0;
 };
 
 class CVexaCloudExplorerInjectObj {
@@ -118,6 +127,8 @@ class CVexaCloudExplorerInjectObj {
   void LayoutAfterAttach();
   // The request for skydesk's dialog once more, when skydesk's answer has not come.
   void AskAgainWhileUndocked();
+  // Timer 1002: a skydesk window not seen before has the band look at the table again.
+  void WatchClientWindow();
   com::CComPtr<IShellView> ActiveView();
   void DestroyBarWindow();
   bool AllWindowsExist() const;
@@ -139,6 +150,7 @@ class CVexaCloudExplorerInjectObj {
   int m_selectionCount = -1;
   DWORD m_lastAsk = 0;               // when the dialog was last asked for (GetTickCount)
   DWORD m_askWait = kAskAgainMs;     // the wait before the next ask
+  HWND m_clientWindow = nullptr;     // skydesk's window when timer 1002 last looked
 };
 
 }  // namespace bar

@@ -37,6 +37,7 @@ class CExplorerBand : public com::CComObjectRoot,
   HRESULT OnQuit();
   void UpdateForFolder(const std::wstring& location, bool force);
   void ReloadAccounts() override;
+  void RecheckAccounts() override;
 
   // Read-outs (tests).
   CVexaCloudExplorerInjectObj& Bar() { return m_bar; }
@@ -46,6 +47,8 @@ class CExplorerBand : public com::CComObjectRoot,
  private:
   void ReleaseBrowser();
   void NotifyBarClosing();
+  // The browser's present location against the account table, forced.
+  void UpdateForLocation();
 
   com::CComPtr<IUnknown> m_site;
   com::CComPtr<IShellBrowser> m_shellBrowser;
