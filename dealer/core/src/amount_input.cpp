@@ -39,6 +39,11 @@ void RoundMoneyOnLeave(QLineEdit* input) {
   });
 }
 
+Decimal PaymentOf(const QLineEdit* input, Decimal due) {
+  const Decimal paid = MoneyOf(input);
+  return paid == due.Round(2) ? due : paid;
+}
+
 std::optional<Decimal> TypedAmount(const QLineEdit* input) {
   const QString text = input->text();
   if (input->property(kShown).toString() == text && !text.isEmpty())

@@ -17,6 +17,8 @@
 // check and save of its window, and RoundMoneyOnLeave shows that amount once the box is left.
 // So the amount a window shows as still to pay is the amount that balances when it is typed
 // into a payment box: a top-up of 100.005 asks 100.01 and is paid and credited 100.01.
+// A computed amount due may carry sub-fen amounts (4 x 2.333 is 9.332, shown as 9.33): a
+// payment box is read with PaymentOf, so that paying the amount due as shown pays it exactly.
 #pragma once
 #include <optional>
 
@@ -34,6 +36,9 @@ Decimal AmountOf(const QLineEdit* input);
 Decimal MoneyOf(const QLineEdit* input);
 // Leaving the box puts a number typed with more than two decimals back as MoneyOf takes it.
 void RoundMoneyOnLeave(QLineEdit* input);
+// A payment box against the exact amount due: MoneyOf, or `due` itself when the payment reads
+// as `due` to the fen.
+Decimal PaymentOf(const QLineEdit* input, Decimal due);
 
 // The value of a typed box: empty is 0, a text that is no number is nullopt.
 std::optional<Decimal> TypedAmount(const QLineEdit* input);

@@ -193,8 +193,7 @@ Decimal SettleForm::Due() const { return AmountOf(C_sqje_hj) - MoneyOf(C_yh_je);
 Decimal SettleForm::Payment() const {
   // The debt handed over is exact and may carry sub-fen amounts of computed bills: the
   // amount due as shown, typed or left as put in, pays it exactly.
-  const Decimal due = Due(), paid = MoneyOf(C_bcjk_hj);
-  return paid == due.Round(2) ? due : paid;
+  return PaymentOf(C_bcjk_hj, Due());
 }
 
 void SettleForm::DiscountChanged() {

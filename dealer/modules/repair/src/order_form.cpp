@@ -554,10 +554,11 @@ void TForm_wx_wxd::WireHead() {
     connect(e, &QLineEdit::textChanged, this, [this] {
       if (!filling_) RecomputeTotals();
     });
+  RoundMoneyOnLeave(W_sfje);  // money is taken to the fen
   connect(W_sfje, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text == "-") return;
     filling_ = true;
-    SetAmount(W_sqje, OwedAfter(totals_, Amount(W_ysje), Amount(W_sfje)));
+    SetAmount(W_sqje, OwedAfter(totals_, Amount(W_ysje), Payment()));
     filling_ = false;
   });
   connect(card_kbh, &QLineEdit::editingFinished, this, &TForm_wx_wxd::CardLeft);
@@ -977,6 +978,12 @@ MoneyInputs TForm_wx_wxd::Money() const {
   return in;
 }
 
+Decimal TForm_wx_wxd::Payment() const {
+  // The receivable is computed exactly and may carry sub-fen amounts: paying what is still
+  // due as shown pays it exactly, leaving nothing owed.
+  return PaymentOf(W_sfje, totals_.W_yfje - Amount(W_ysje));
+}
+
 void TForm_wx_wxd::RecomputeTotals() {
   sums_ = ReadLineSums(Data().Conn, BillCode());
   totals_ = ComputeTotals(sums_, Money());
@@ -1262,7 +1269,7 @@ bool TForm_wx_wxd::Settle() {
   r.prefix = BillPrefix;
   r.head = Head();
   r.money = Money();
-  r.collectedNow = Amount(W_sfje);
+  r.collectedNow = Payment();
   r.priorClaim = PriorClaimAmount;
   r.cardNo = card_kbh->text().trimmed();
   r.password = mm->text();
@@ -1274,7 +1281,7 @@ bool TForm_wx_wxd::car_js_yesno() {
   TForm_wx_wxd_info info(*this, this);
   info.CallerTag = CallerTag;
   info.L_1->setText("应收金额：" + Yuan(Amount(W_yfje)));
-  info.L_2->setText("本次收款：" + Yuan(Amount(W_sfje)));
+  info.L_2->setText("本次收款：" + Yuan(Payment()));
   RunOrderDialog(info);
   return info.Settled();
 }
@@ -1286,7 +1293,7 @@ bool TForm_wx_wxd::car_js_print() {
   r.prefix = BillPrefix;
   r.head = Head();
   r.money = Money();
-  r.collectedNow = Amount(W_sfje);
+  r.collectedNow = Payment();
   r.priorClaim = PriorClaimAmount;
   r.cardNo = card_kbh->text().trimmed();
   r.password = mm->text();

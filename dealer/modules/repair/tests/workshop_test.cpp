@@ -43,6 +43,46 @@ class WorkshopTest : public testing::RepairTest {
   }
   qlonglong LastLabour() { return Dec("select max(id) from RepairItemList").ToDouble(); }
   DispatchStamp Stamp(const QString& slip = "PG-1") { return {slip, "2011-01-05", "admin", actor.now}; }
+  // The held order `o` opened from the history list to settle, in cash, and settled from the
+  // money panel as the clerk does: Left from 本次收款 to 优惠金额 and Enter back (the box is
+  // left once `typed` is typed over it; nothing typed when it is null), then Enter in it and
+  // F3 in the prompt. The prompt's payment line, and 本次收款 and 尚欠金额 as they stood.
+  struct Settled {
+    QString prompt, shown, owed;
+  };
+  Settled SettleTyped(const char* typed) {
+    HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+    Settled out;
+    SetOrderDialogRunner([&out](vcl::Form& d) {
+      if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) {
+        out.prompt = info->L_2->text();
+        info->show();
+        QTest::keyClick(info, Qt::Key_F3);
+      }
+    });
+    TForm_wx_wxd f;
+    f.CallerTag = "Form_wx_wxd_lscx_js";
+    f.LoadedBillState = "1";
+    f.car_code->setText(o.code);
+    f.FormShow();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.W_sfje->setFocus();
+    if (typed) {
+      f.W_sfje->selectAll();
+      QTest::keyClicks(f.W_sfje, typed);
+      QTest::keyClick(f.W_sfje, Qt::Key_Left);
+      EXPECT_EQ(f.focusWidget(), f.W_yhje);
+      QTest::keyClick(f.W_yhje, Qt::Key_Return);
+      EXPECT_EQ(f.focusWidget(), f.W_sfje);
+    }
+    out.shown = f.W_sfje->text();
+    out.owed = f.W_sqje->text();
+    QTest::keyClick(f.W_sfje, Qt::Key_Return);
+    SetOrderDialogRunner({});
+    return out;
+  }
   testing::StandInOrder o;
 };
 
@@ -417,6 +457,50 @@ TEST_P(WorkshopTest, ALoadedSettledOrderSettlesAgainWithOnlyTheNewMoney) {
   SetOrderDialogRunner({});
   EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(120));
   EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 2);
+}
+
+// Money is taken to the fen. A payment typed 5.555 was booked as typed: three decimals in the
+// order and its settlement, the order left owing 194.445. Now a typed payment is taken to the
+// fen (half away from zero), shown so once the box is left, and booked so.
+TEST_P(WorkshopTest, APaymentTypedBeyondTheFenIsTakenToTheFen) {
+  for (const auto& c : dealer::testing::kMoneyTypedBeyondTheFen) {  // shown once left and on the prompt
+    SCOPED_TRACE(c.typed);
+    o = Order();
+    Labour(o, 1, 200);
+    const Settled s = SettleTyped(c.typed);
+    EXPECT_EQ(s.shown, c.shown);
+    EXPECT_EQ(s.owed, (200 - c.taken).ToString(2));
+    EXPECT_EQ(s.prompt, QString("本次收款：￥") + c.shown);
+    EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+    EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), c.taken);
+    EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", o.code), 200 - c.taken);
+    EXPECT_EQ(Dec("select sum(C_bcjk_hj) from Repair_M_History where car_code = :c", o.code), c.taken);
+    EXPECT_EQ(Dec("select sum(je) from Repair_M_History_Mx where car_code = :c", o.code), c.taken);
+  }
+}
+
+// A receivable of lines carries sub-fen amounts (4 hours at 2.333 = 9.332, shown 9.33): the
+// payment as put in, or typed as the amount shown, takes it exactly and leaves nothing owed;
+// another amount typed is taken to the fen.
+TEST_P(WorkshopTest, AReceivableOfSubFenAmountsPaidAsShownIsSettledExactly) {
+  for (const auto& c : dealer::testing::kPaymentsOfASubFenDue) {
+    SCOPED_TRACE(c.typed ? c.typed : "as put in");
+    o = Order();
+    LabourLine l;
+    l.wxxmmc = "保养";
+    l.bzgs = l.nbgs = 4;
+    l.bzgs_dj = l.bzgs_kddj = 2.333_d;
+    l.splb = "客户结算";
+    ASSERT_TRUE(SaveLabourLine(conn(), o, l, "admin", actor.now));
+    const Settled s = SettleTyped(c.typed);
+    EXPECT_EQ(s.shown, c.shown);
+    EXPECT_EQ(s.owed, (9.332_d - c.taken).ToString(2));
+    EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "2");
+    EXPECT_EQ(Dec("select W_yfje from Repair where car_code = :c", o.code), 9.332_d);
+    EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), c.taken);
+    EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", o.code), 9.332_d - c.taken);
+    EXPECT_EQ(Dec("select sum(C_bcjk_hj) from Repair_M_History where car_code = :c", o.code), c.taken);
+  }
 }
 
 // Two windows opened the same held order of 100.00 to be paid from the card (500.00). The

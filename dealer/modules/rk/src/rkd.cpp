@@ -420,6 +420,7 @@ void TForm_rk_rkd::Wire() {
   connect(fpzl, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::fpzlChange);
   connect(C_yhl, &QLineEdit::textChanged, this, &TForm_rk_rkd::C_yhlChange);
   for (QLineEdit* e : {C_pjje, C_yh, C_ysf}) connect(e, &QLineEdit::textChanged, this, &TForm_rk_rkd::car_je_change);
+  RoundMoneyOnLeave(C_sfje);  // money is paid to the fen
   connect(GridEh_show, &QAbstractItemView::doubleClicked, this, [this] { GridEh_showChoose(false); });
   connect(GridEh_gys, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::GridEh_gysChoose);
   connect(GridEh_chexi, &QAbstractItemView::doubleClicked, this, [this] {
@@ -527,6 +528,12 @@ void TForm_rk_rkd::car_fresh() {
   SetAmount(C_pjje, SumOf("jhje"));
   SetAmount(C_bhse, SumOf("C_bhse_jh"));
   if (Val(C_yhl).IsZero()) SetAmount(C_yh, 0);
+}
+
+Decimal TForm_rk_rkd::Payment() const {
+  // The payable is the lines' exact sum and may carry sub-fen amounts: paying it as shown
+  // pays it exactly, leaving nothing owed.
+  return PaymentOf(C_sfje, Val(C_yfje));
 }
 
 void TForm_rk_rkd::car_je_change() {
@@ -925,7 +932,7 @@ HeadValues TForm_rk_rkd::Head() const {
   h.C_ysf = Val(C_ysf);
   h.C_yfje = Val(C_yfje);
   h.C_yh = Val(C_yh);
-  h.C_sfje = Val(C_sfje);
+  h.C_sfje = Payment();
   return h;
 }
 
@@ -1042,7 +1049,7 @@ void TForm_rk_rkd::SB_jsClick() {
   info.BillPrefix = BillPrefix;
   info.PayableAmount = Val(C_yfje);
   info.L_1->setText("本次应付金额：￥" + Val(C_yfje).ToString(2));
-  info.L_2->setText("本次付款金额：￥" + Val(C_sfje).ToString(2));
+  info.L_2->setText("本次付款金额：￥" + Payment().ToString(2));
   info.L_3->setText("总数量：" + Num(SumOf("rksl")));
   info.FormShow();
   if (g_infoRunner)

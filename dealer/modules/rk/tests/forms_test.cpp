@@ -18,6 +18,7 @@
 #include "vcl/forms.h"
 #include "vcl/ime.h"
 #include "vcl/testing/ime.h"
+#include "vcl/testing/stations.h"
 #include "dealer/testing/module_fixture.h"
 #include "rk_fixture.h"
 
@@ -86,6 +87,17 @@ class RkFormTest : public dealer::testing::ModuleTest {
     f.gys->setText("华北配件");
     f.jsfs->setCurrentText("现金");
     return f.car_code->text();
+  }
+  // A receipt shown in the active window: `qty` of B-2 at `cost` from 华北配件 in cash.
+  TForm_rk_rkd& ActiveReceipt(const QString& qty, const QString& cost) {
+    TForm_rk_rkd& f = Open();
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    Add("B-2", "刹车片", qty, cost);
+    f.gys->setText("华北配件");
+    f.jsfs->setCurrentText("现金");
+    return f;
   }
   // Another workstation on the account set.
   vcl::Connection& Other() {
@@ -588,6 +600,89 @@ TEST_P(RkFormTest, ACompletionWithoutPaymentFromAStaleWindowKeepsWhatWasPaid) {
   EXPECT_EQ(Text("select C_sfje from Storage where car_code = :c", {{"c", code}}).toDouble(), 10);
   EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", {{"c", code}}), 1);
   EXPECT_EQ(Text("select sum(rksl) from Stock where pjbm = 'F-1'").toDouble(), 2);
+}
+
+// Money is paid to the fen. A payment typed 5.555 was booked as typed: three decimals in the
+// payment and its history, the bill left owing -0.005 shown as 0.00. Now a typed payment is
+// taken to the fen (half away from zero), shown so once the box is left, and booked so.
+TEST_P(RkFormTest, APaymentTypedBeyondTheFenIsPaidToTheFen) {
+  for (const auto& c : dealer::testing::kMoneyTypedBeyondTheFen) {  // shown once left and on the prompt
+    SCOPED_TRACE(c.typed);
+    TForm_rk_rkd& f = ActiveReceipt("1", "200");
+    const QString code = f.car_code->text();
+    QTest::keyClick(f.focusWidget(), Qt::Key_End);
+    ASSERT_EQ(f.focusWidget(), f.C_sfje);
+    TypeOver(f.C_sfje, c.typed);
+    QTest::keyClick(f.C_sfje, Qt::Key_Home);  // on to the supplier: the box is left
+    EXPECT_EQ(f.C_sfje->text(), c.shown);
+    QString prompt;
+    SetInfoPromptRunner([&prompt](TForm_rk_rkd_info& info) {
+      prompt = info.L_2->text();
+      info.show();
+      QTest::keyClick(info.focusWidget() ? info.focusWidget() : static_cast<QWidget*>(&info), Qt::Key_F3);
+      info.close();
+    });
+    QTest::keyClick(f.focusWidget(), Qt::Key_End);
+    QTest::keyClick(f.C_sfje, Qt::Key_Return);
+    SetInfoPromptRunner({});
+    EXPECT_EQ(prompt, QString("本次付款金额：￥") + c.shown);
+    const vcl::Params at{{"c", code}};
+    const auto dec = [&](const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql, at)); };
+    EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", at), "2");
+    EXPECT_EQ(dec("select C_sfje from Storage where car_code = :c"), c.taken);
+    EXPECT_EQ(dec("select C_ysje from Storage where car_code = :c"), c.taken);
+    EXPECT_EQ(dec("select C_qk from Storage where car_code = :c"), 200 - c.taken);
+    EXPECT_EQ(dec("select sum(C_bcjk_hj) from Storage_M_History where car_code = :c"), c.taken);
+    EXPECT_EQ(dec("select sum(je) from Storage_M_History_Mx where car_code = :c"), c.taken);
+  }
+}
+
+// A payable of lines carries sub-fen amounts (4 × 2.333 = 9.332, shown 9.33): the payment
+// as put in, or typed as the payable shown, pays it exactly and leaves nothing owed; another
+// amount typed is paid to the fen. Two stations completing the bill with such a payment at
+// once pay it once.
+TEST_P(RkFormTest, APayableOfSubFenAmountsPaidAsShownIsSettledExactly) {
+  for (const auto& c : dealer::testing::kPaymentsOfASubFenDue) {
+    SCOPED_TRACE(c.typed ? c.typed : "as put in");
+    TForm_rk_rkd& f = ActiveReceipt("4", "2.333");
+    ASSERT_EQ(f.C_yfje->text(), "9.33");
+    ASSERT_EQ(f.C_sfje->text(), "9.33");
+    const QString code = f.car_code->text();
+    if (c.typed) {
+      TypeOver(f.C_sfje, c.typed);
+      QTest::keyClick(f.C_sfje, Qt::Key_Home);
+    }
+    EXPECT_EQ(f.C_sfje->text(), c.shown);
+    AnswerPrompt(Qt::Key_F3);
+    QTest::keyClick(f.focusWidget(), Qt::Key_F1);
+    SetInfoPromptRunner({});
+    const vcl::Params at{{"c", code}};
+    const auto dec = [&](const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql, at)); };
+    EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", at), "2");
+    EXPECT_EQ(dec("select C_yfje from Storage where car_code = :c"), 9.332_d);
+    EXPECT_EQ(dec("select C_sfje from Storage where car_code = :c"), c.taken);
+    EXPECT_EQ(dec("select C_qk from Storage where car_code = :c"), 9.332_d - c.taken);
+    EXPECT_EQ(dec("select sum(C_bcjk_hj) from Storage_M_History where car_code = :c"), c.taken);
+  }
+
+  // The window's payment, typed as shown, completed by two stations at once.
+  TForm_rk_rkd& f = ActiveReceipt("4", "2.333");
+  TypeOver(f.C_sfje, "9.33");
+  const HeadValues head = f.Head();
+  const QString code = f.car_code->text();
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    try {
+      CompleteBill(own, code, BillType::Receipt, StockRules::FromParams(), head, Actor::Current());
+    } catch (const vcl::DbError& e) {
+      if (e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
+    }
+  });
+  EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+  const vcl::Params at{{"c", code}};
+  const auto dec = [&](const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql, at)); };
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", at), 1);
+  EXPECT_EQ(dec("select C_ysje from Storage where car_code = :c"), 9.332_d);
+  EXPECT_EQ(dec("select C_qk from Storage where car_code = :c"), Decimal(0));
 }
 
 // F3 on a line of a bill that another workstation completed, with its payment, since this

@@ -490,12 +490,13 @@ void TForm_xs_xsd::WireAmounts() {
   connect(C_ysf, &QLineEdit::textChanged, this, [this] {
     if (!filling_) car_je_change();
   });
+  RoundMoneyOnLeave(C_sfje);  // money is taken to the fen
   connect(C_sfje, &QLineEdit::textChanged, this, [this] {
     if (filling_) return;
     filling_ = true;
     SetAmount(C_sq, C_sfje->text().trimmed().isEmpty()
                         ? Decimal()
-                        : Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Val(C_sfje) - Val(C_ysje));
+                        : Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Payment() - Val(C_ysje));
     filling_ = false;
   });
 }
@@ -610,6 +611,12 @@ void TForm_xs_xsd::ReadSettleFlag() { SettleFlag = ui::DictionaryValue("结算�
 
 // ---------------------------------------------------------------- amounts
 
+Decimal TForm_xs_xsd::Payment() const {
+  // The payable is computed exactly and may carry sub-fen amounts: paying what is still due
+  // as shown pays it exactly, leaving nothing owed.
+  return PaymentOf(C_sfje, Val(C_yfje) - Val(C_ysje));
+}
+
 Amounts TForm_xs_xsd::ReadAmounts() const {
   Amounts a;
   a.C_xsje = Val(C_xsje);
@@ -621,7 +628,7 @@ Amounts TForm_xs_xsd::ReadAmounts() const {
   a.C_yhl = Val(C_yhl);
   a.C_yh = Val(C_yh);
   a.C_yh_kd = Val(C_yh_kd);
-  a.C_sfje = Val(C_sfje);
+  a.C_sfje = Payment();
   a.C_ysje = Val(C_ysje);
   a.C_sq = Val(C_sq);
   a.CostTotal = Val(CostTotal);
@@ -1208,7 +1215,7 @@ void TForm_xs_xsd::SB_ckClick() {
   info.BillPrefix = BillPrefix;
   info.BillTotal = Val(BilledPayable);
   info.L_1->setText("本次应收金额：￥" + Val(C_yfje).ToString(2));
-  info.L_2->setText("本次收款金额：￥" + Val(C_sfje).ToString(2));
+  info.L_2->setText("本次收款金额：￥" + Payment().ToString(2));
   info.L_3->setText("配件总数：" + Num(quantity));
   info.FormShow();
   if (g_infoRunner) g_infoRunner(info);

@@ -186,6 +186,78 @@ TEST_P(ClerkTest, TypesCodesAddsLinesAndSettlesWithF1) {
   EXPECT_FALSE(f.HasLines());
 }
 
+// Money is taken to the fen. A payment typed 5.555 was booked as typed: three decimals in the
+// bill and its settlement, the bill left owing 174.445. Now a typed payment is taken to the
+// fen (half away from zero), shown so once the box is left, and booked so.
+TEST_P(ClerkTest, APaymentTypedBeyondTheFenIsTakenToTheFen) {
+  for (const auto& c : dealer::testing::kMoneyTypedBeyondTheFen) {  // shown once left and on the prompt
+    SCOPED_TRACE(c.typed);
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const QString code = f.car_code->text();
+    TypeCustomer("张三汽修");
+    AddByCode("XYZ", "2");  // 2 × 90
+    ASSERT_EQ(f.C_sfje->text(), "180.00");
+    Press(Qt::Key_End);
+    ASSERT_EQ(f.focusWidget(), f.C_sfje);
+    TypeOver(f.C_sfje, c.typed);
+    Press(Qt::Key_Home);  // on to the customer: the box is left
+    EXPECT_EQ(f.C_sfje->text(), c.shown);
+    EXPECT_EQ(f.C_sq->text(), (180 - c.taken).ToString(2));
+    QString prompt;
+    SetInfoRunner([&prompt](TForm_xs_xsd_info& info) {
+      prompt = info.L_2->text();
+      info.show();
+      QTest::keyClick(info.focusWidget(), Qt::Key_F3);
+      info.close();
+    });
+    Press(Qt::Key_End);
+    Press(Qt::Key_Return);
+    SetInfoRunner({});
+    EXPECT_EQ(prompt, QString("本次收款金额：￥") + c.shown);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_EQ(Money("select C_sfje from Sales where car_code = :c", code), c.taken);
+    EXPECT_EQ(Money("select C_ysje from Sales where car_code = :c", code), c.taken);
+    EXPECT_EQ(Money("select C_sq from Sales where car_code = :c", code), 180 - c.taken);
+    EXPECT_EQ(Money("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), c.taken);
+    EXPECT_EQ(Money("select sum(je) from Sale_M_History_Mx where car_code = :c", code), c.taken);
+    form_.reset();
+  }
+}
+
+// A payable of lines carries sub-fen amounts (4 × 2.333 = 9.332, shown 9.33): the payment
+// as put in, or typed as the amount shown, takes it exactly and leaves nothing owed; another
+// amount typed is taken to the fen.
+TEST_P(ClerkTest, APayableOfSubFenAmountsPaidAsShownIsSettledExactly) {
+  AddStock({"SUB-1", "垫片"}, 10, 1, 2.333);
+  for (const auto& c : dealer::testing::kPaymentsOfASubFenDue) {
+    SCOPED_TRACE(c.typed ? c.typed : "as put in");
+    TForm_xs_xsd& f = Open(BillType::Sale);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const QString code = f.car_code->text();
+    TypeCustomer("张三汽修");
+    AddByCode("SUB", "4");
+    ASSERT_EQ(f.C_yfje->text(), "9.33");
+    ASSERT_EQ(f.C_sfje->text(), "9.33");
+    if (c.typed) {
+      Press(Qt::Key_End);
+      TypeOver(f.C_sfje, c.typed);
+      Press(Qt::Key_Home);
+    }
+    EXPECT_EQ(f.C_sfje->text(), c.shown);
+    EXPECT_EQ(f.C_sq->text(), (9.332_d - c.taken).ToString(2));
+    Settle(Qt::Key_F3);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+    EXPECT_EQ(Money("select C_yfje from Sales where car_code = :c", code), 9.332_d);
+    EXPECT_EQ(Money("select C_sfje from Sales where car_code = :c", code), c.taken);
+    EXPECT_EQ(Money("select C_sq from Sales where car_code = :c", code), 9.332_d - c.taken);
+    EXPECT_EQ(Money("select sum(C_bcjk_hj) from Sale_M_History where car_code = :c", code), c.taken);
+    form_.reset();
+  }
+}
+
 TEST_P(ClerkTest, BadInputGetsTheMessagesAndTextIsStoredAsTyped) {
   vcl::ScopedMessageAnswers answers;
   TForm_xs_xsd& f = Open(BillType::Sale);

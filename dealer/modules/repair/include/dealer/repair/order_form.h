@@ -104,6 +104,8 @@ class TForm_wx_wxd : public vcl::Form, public IRepairOrder {
   // The head as hold and settlement write it.
   OrderHead Head() const;
   MoneyInputs Money() const;
+  // 本次收款 as taken: to the fen, or the exact amount still due when it reads as that shown.
+  Decimal Payment() const;
   Totals CurrentTotals() const { return totals_; }
   void LoadStored(const QString& code);  // a stored bill into the form
   // The old-bill picker's choice: the untouched reservation goes, the stored bill comes in

@@ -131,6 +131,8 @@ class TForm_rk_rkd : public vcl::Form {
   void SetPickSource(const QString& source);
   void ClearEntry();
   Decimal SumOf(const QString& field) const;
+  // 本次付款 as paid: to the fen, or the exact payable when it reads as the payable shown.
+  Decimal Payment() const;
   QLineEdit* showOwner_ = nullptr;  // the box that opened the pick list
   bool filling_ = false;            // boxes being written by the program
 };

@@ -176,6 +176,8 @@ class TForm_xs_xsd : public vcl::Form {
   void ReadSettleFlag();
   void SetAmounts(const Amounts& a);
   Amounts ReadAmounts() const;
+  // 本次收款 as taken: to the fen, or the exact amount still due when it reads as that shown.
+  Decimal Payment() const;
   void LookupLastSale(qlonglong stockId);
   QString lastSearchSql_;
   vcl::Params lastSearchParams_;
