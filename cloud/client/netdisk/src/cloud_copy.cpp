@@ -124,9 +124,19 @@ int CloudCopyHelper::IsTransferFinished(const FileCopyItem& item) {
     ISharedSpaceDownloads* space = SpaceOf(item);
     bool finished = false, failed = false;
     if (space == nullptr || !space->GetTransferState(item, finished, failed)) return 0;
-    return finished ? 1 : 0;
+    // A manager ends a failed item too: it is not a file on the disk.
+    return finished && !failed ? 1 : 0;
   }
   return binding_ != nullptr ? binding_->IsDownloadComplete(item.path, item.isFolder) : 0;
+}
+
+bool CloudCopyHelper::TransferFailed(const FileCopyItem& item, std::wstring& reason) {
+  reason.clear();
+  ISharedSpaceDownloads* space = SpaceOf(item);
+  bool finished = false, failed = false;
+  if (space == nullptr || !space->GetTransferState(item, finished, failed) || !failed) return false;
+  reason = space->FailureText(item);
+  return true;
 }
 
 std::wstring CloudCopyHelper::GetRelativeName(const FileCopyItem& item, const std::wstring& baseFolder) const {

@@ -159,6 +159,7 @@ void CDlgCopyProgress::SetProgress(int percent, int secondsLeft) {
 }
 
 void CDlgCopyProgress::UpdateProgress() {
+  if (m_bEndedInError) return;  // the failure stays on the window
   const DWORD elapsed = GetTickCount() - m_dwStart;
   int percent = 0;
   int secondsLeft = 0;
@@ -178,7 +179,8 @@ void CDlgCopyProgress::UpdateProgress() {
     }
   }
   if (percent == 0 && secondsLeft == 0) return;
-  if (percent >= 100)
+  // A failed item leaves the manager's byte total: the rest reaching 100% is not all.
+  if (percent >= 100 && !m_bFailed)
     SetHeaderText(Format(L"全部 %d 个项目（共 %ls）已下载完成", m_nItemCount, FormatSizeText(m_totalBytes)));
   SetProgress(percent, secondsLeft);
 }
@@ -369,15 +371,37 @@ void CDlgCopyProgress::WalkDownloads() {
     }
     SetFileText(L"复制 " + FileNameOf(item.path) + L" 请稍候...");
     ++m_nCurrent;
-    if (!item.isFolder && m_helper.IsTransferFinished(item)) {
+    std::wstring reason;
+    if (!PlainMode() && m_helper.TransferFailed(item, reason)) {
+      if (!item.isFolder) ++m_nFailed;
+      m_bFailed = true;
+      if (m_failReason.empty()) m_failReason = reason;
+    } else if (!item.isFolder && m_helper.IsTransferFinished(item)) {
       std::lock_guard<std::mutex> hold(m_completedLock);
       m_completed.insert(Lower(item.path));
     }
+  }
+  if (m_bFailed) {
+    ShowFailures();
+    return;
   }
   if (GetHWND() != nullptr && IsWindowEnabled(GetHWND())) {
     if (!m_taskFileName.empty()) CDownloadTaskStore::Instance().Delete(CString(m_taskFileName.c_str()));
     DestroyWindow(GetHWND());
   }
+}
+
+// The walk is over and something did not come down: the window stays with the count and
+// the reason until the user closes it (its button reads "确定" then and asks nothing).
+void CDlgCopyProgress::ShowFailures() {
+  m_bEndedInError = true;
+  KillDialogTimer(kWalkTimer);
+  if (!m_taskFileName.empty()) CDownloadTaskStore::Instance().Delete(CString(m_taskFileName.c_str()));
+  SetHeaderText(m_nFailed > 0 ? Format(L"%d 个项目下载失败", m_nFailed, L"") : std::wstring(L"下载失败"));
+  SetFileText(L"错误原因：" + (m_failReason.empty() ? std::wstring(L"文件没有下载完成。") : m_failReason));
+  SetControlText(kTime, L"");
+  SetControlText(kCancel, L"确定");
+  ::ShowWindow(GetHWND(), SW_SHOW);
 }
 
 // ---- cancelling ----
@@ -400,6 +424,10 @@ bool CDlgCopyProgress::ConfirmCancel(int& deleteTemp) {
 }
 
 void CDlgCopyProgress::ConfirmCancelling() {
+  if (m_bEndedInError) {
+    DestroyWindow(GetHWND());
+    return;
+  }
   if ((m_bExternal || m_targetFolder.empty()) && !AskStopDownload()) return;
   HWND main = m_host.MainWindow();
   if (main != nullptr && IsWindow(main)) PostMessageW(main, WM_COPY_PROGRESS_CANCELLED, 0, 0);

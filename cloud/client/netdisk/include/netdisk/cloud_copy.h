@@ -38,6 +38,9 @@ class ISharedSpaceDownloads {
   virtual bool GetTransferState(const FileCopyItem& item, bool& finished, bool& error) = 0;
   // The download's progress for the progress window: percent and bytes so far.
   virtual bool GetDownloadProgress(int& percent, std::uint64_t& bytes) = 0;
+  // Why the item's transfer failed, as the user is told it; empty when the manager names no
+  // reason.
+  virtual std::wstring FailureText(const FileCopyItem&) { return {}; }
 };
 
 class CloudCopyHelper {
@@ -57,7 +60,12 @@ class CloudCopyHelper {
   void CancelDownloads(const std::vector<FileCopyItem>& items, int deleteTemp);
   // 1 while the item's download runs; error is set for a group item in error.
   int IsDownloading(const FileCopyItem& item, int& error);
+  // 1 when the item's transfer is complete; a group or safe-box transfer that ended in error
+  // is not.
   int IsTransferFinished(const FileCopyItem& item);
+  // True when the transfer of a group or safe-box item ended in error, with the manager's
+  // reason (empty when it names none); own-space items are the engine's to report.
+  bool TransferFailed(const FileCopyItem& item, std::wstring& reason);
   // The name under which the item stands below the folder that was dragged or copied.
   std::wstring GetRelativeName(const FileCopyItem& item, const std::wstring& baseFolder) const;
   // GetTickCount of the last StartDownloads.

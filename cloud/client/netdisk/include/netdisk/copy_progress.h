@@ -6,9 +6,10 @@
 // CloudCopyHelper, saves the request as "DownloadTask.cfg" in the task store (so that the
 // application can resume it after a restart, with SetTaskFileName), walks the expanded
 // items on timer 10 and, when every one is done, deletes the task file and destroys
-// itself; on destruction it posts WM_DOWNLOAD_FINISHED (wParam the number of a
-// DownloadFinishedInfo handed to PostedRecords, which the main window takes back) with the
-// finished paths.
+// itself (a group or safe-box item that failed keeps it open instead: "%d 个项目下载失败"
+// with the manager's reason, until its "确定"); on destruction it posts WM_DOWNLOAD_FINISHED
+// (wParam the number of a DownloadFinishedInfo handed to PostedRecords, which the main
+// window takes back) with the finished paths.
 // External mode (the default): another part of the program does the work and drives the
 // texts and the bar, watching GetCancelEvent.
 // At most one such window is open (CopyProgressExists, CloseCopyProgress).
@@ -133,6 +134,7 @@ class CDlgCopyProgress : public CComSkinDialog {
  private:
   void PrepareDownloads();
   void ConfirmCancelling();
+  void ShowFailures();
   void SendFinishedReport();
   bool PlainMode() const { return !m_bGroup && !m_bSafeBox; }
 
@@ -161,6 +163,10 @@ class CDlgCopyProgress : public CComSkinDialog {
   std::wstring m_taskFileName;
   int m_bBackground = 0;
   bool m_bReported = false;
+  int m_nFailed = 0;             // files of the walk that ended in error
+  bool m_bFailed = false;        // an item of the walk (a file or a folder) ended in error
+  std::wstring m_failReason;     // the first reason a manager named
+  bool m_bEndedInError = false;  // the walk is over and shows the failures
 };
 
 struct DownloadTaskRecord;

@@ -47,12 +47,22 @@ class SafeBoxSpaceDownloads : public ISharedSpaceDownloads {
   // The wait runs only when a folder is among the items (the manager walks it first).
   int StartDownloads(const std::vector<FileCopyItem>& items, const std::wstring& target) override;
   void CancelDownloads(const std::vector<FileCopyItem>& items, int deleteTemp) override;
+  // A lock of the box since the start that came before the batch was handed out (during the
+  // count of the folders' files, or before the manager started the walked files) dropped
+  // the whole download: every item has then ended in error, folders too. After a later lock
+  // the batch tells: its files still waiting for the engine failed, those in it go on.
   bool GetTransferState(const FileCopyItem& item, bool& finished, bool& error) override;
   bool GetDownloadProgress(int& percent, std::uint64_t& bytes) override;
+  // "文件保险箱已锁定，文件没有下载。" for an item the lock kept from the engine.
+  std::wstring FailureText(const FileCopyItem& item) override;
 
  private:
+  // Nothing of the download went to the engine and the box was locked since its start.
+  bool DroppedByLock() const;
+
   skydesk::CCloudSafeBoxMgr& safeBox_;
   Wait wait_;
+  int locksAtStart_ = -1;  // the manager's lock count when the last download started (-1: none)
 };
 
 // Gives CloudCopyHelper::Instance() downloads over CCloudCmdGroup::Instance() and

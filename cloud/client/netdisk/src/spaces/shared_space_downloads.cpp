@@ -155,6 +155,7 @@ int SafeBoxSpaceDownloads::StartDownloads(const std::vector<FileCopyItem>& items
     records.push_back(std::move(record));
   }
   if (records.empty()) return 0;
+  locksAtStart_ = safeBox_.LockCount();
   if (!safeBox_.DownloadFiles(records, target)) return 0;
   if (folder && wait_ && wait_() != 1) {
     safeBox_.ResetTransfers();
@@ -167,13 +168,28 @@ void SafeBoxSpaceDownloads::CancelDownloads(const std::vector<FileCopyItem>& ite
   if (!items.empty()) safeBox_.CancelTransfers(deleteTemp);
 }
 
+bool SafeBoxSpaceDownloads::DroppedByLock() const {
+  return locksAtStart_ >= 0 && safeBox_.LockCount() != locksAtStart_ && safeBox_.TransferCount() == 0;
+}
+
 bool SafeBoxSpaceDownloads::GetTransferState(const FileCopyItem& item, bool& finished, bool& error) {
   std::wstring remote;
   if (!safeBox_.LocalToRemotePath(item.path, remote)) return false;
   int code = 0, percent = 0;
   finished = safeBox_.GetTransferState(remote, &code, &percent) != 0;
   error = code != 0;
+  // The manager counts a path its batch does not hold as done; after a lock that dropped
+  // the walk it never will be.
+  if (!error && DroppedByLock()) finished = error = true;
   return true;
+}
+
+std::wstring SafeBoxSpaceDownloads::FailureText(const FileCopyItem& item) {
+  std::wstring remote;
+  int code = 0, percent = 0;
+  if (safeBox_.LocalToRemotePath(item.path, remote)) safeBox_.GetTransferState(remote, &code, &percent);
+  if (code == skydesk::SAFEBOX_ERR_LOCKED || (code == 0 && DroppedByLock())) return L"文件保险箱已锁定，文件没有下载。";
+  return {};
 }
 
 bool SafeBoxSpaceDownloads::GetDownloadProgress(int& percent, std::uint64_t& bytes) {

@@ -190,6 +190,33 @@ TEST_F(SafeBoxDownloadsTest, AFolderListsEveryDepthAndOnlyAFolderWaits) {
   EXPECT_EQ(waits, 1);
 }
 
+// A lock between the start and the manager's hand-out (the walk's end goes to the page as a
+// message) drops the download: its items have failed, with the lock as the reason, where the
+// manager would count a path of no batch as done. A lock after the hand-out leaves the files
+// in the engine running.
+TEST_F(SafeBoxDownloadsTest, ALockBeforeTheHandOutFailsTheItemsAndOneAfterItLeavesTheEngineItsFiles) {
+  const FileCopyItem file = Item(L"/x.txt", false);
+  bool finished = false, error = false;
+  ASSERT_EQ(downloads.StartDownloads({file}, L"/tmp/y"), 1);
+  box.Lock();
+  EXPECT_FALSE(box.StartDownloads()) << "the walk of the locked box went out";
+  ASSERT_TRUE(downloads.GetTransferState(file, finished, error));
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(downloads.FailureText(file), L"文件保险箱已锁定，文件没有下载。");
+  EXPECT_TRUE(engine.downloads.empty());
+
+  box.SetKeyForTests(L"key");  // opened again, downloaded again, locked once handed out
+  ASSERT_EQ(downloads.StartDownloads({file}, L"/tmp/y"), 1);
+  ASSERT_TRUE(box.StartDownloads());
+  box.Lock();
+  ASSERT_TRUE(downloads.GetTransferState(file, finished, error));
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(downloads.FailureText(file), L"");
+  EXPECT_EQ(engine.downloads, std::vector<std::wstring>{L"/x.txt"});
+}
+
 }  // namespace
 
 namespace {

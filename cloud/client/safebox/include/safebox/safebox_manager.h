@@ -230,6 +230,9 @@ class CCloudSafeBoxMgr {
   void OnTransferEvent(const SafeBoxTransferEvent& event);
   int GetTransferState(const std::wstring& remotePath, int* errorCode, int* percent) const;
   int GetProgress(uint64_t* total, uint64_t* done) const;
+  // The files the current batch holds (none once a lock dropped the walk before
+  // its hand-out, or after a reset).
+  size_t TransferCount() const { return batch_.Size(); }
   int CancelTransfers(int deleteResume);
   void ResetTransfers();
 
