@@ -1008,7 +1008,8 @@ TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
 // first sign-in; closed with its close button it is offered again at the next sign-in; taken
 // with its button (the service gives the reward), the sign-ins after show it no more. The
 // person at the dialog clicks its buttons through the window layer, from a timer that runs
-// inside the dialog's own loop.
+// inside the dialog's own loop. The user panel's total follows the service: 10 GB before,
+// 12 GB as soon as the prize is taken (it stayed at 10 GB until the next sign-in).
 TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfter) {
   StandIn standIn(true);
   ASSERT_TRUE(standIn.Ready());
@@ -1050,8 +1051,14 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
     app.EndSession();
   };
 
+  const auto totalShown = [&] {
+    const std::wstring text = main != nullptr ? main->SpaceText() : std::wstring();
+    const size_t slash = text.find(L" / ");
+    return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
+  };
   ASSERT_TRUE(signIn());
   EXPECT_TRUE(PumpFor([&] { return shown == 1; }, 30)) << "the first sign-in offers the prize";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"10.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
   EXPECT_TRUE(PumpFor([&] { return main->PrizeDialog() == nullptr && !netdisk::IsPrizeInfoShowing(); }, 10));
   EXPECT_NE(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
       << "closed, not taken";
@@ -1063,11 +1070,16 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
   EXPECT_TRUE(PumpFor([&] {
     return main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn) == netdisk::kTaskStateClaimed;
   })) << "its button takes the prize at the service";
+  // Nothing else changes the account meanwhile (no upload, no new version), so only asking
+  // the service again after the claim brings the new total.
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 20))
+      << "the 2 GB prize is in the total shown: " << win::WideToUtf8(main->SpaceText());
   signOut();
 
   ASSERT_TRUE(signIn());
   EXPECT_EQ(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
       << "the service has it taken";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << "the service kept the prize's space";
   // The window's prize check runs once, 2 s after the window first showed: it ends with
   // nothing to offer.
   netdisk::CRewardPane* pane = main->NetDiskView()->RewardPane();
