@@ -37,6 +37,7 @@
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/copy_progress.h"
+#include "extras/lottery_dlg.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/file_records.h"
 #include "safebox/safebox_manager.h"
@@ -1090,6 +1091,51 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
   EXPECT_EQ(main->PrizeDialog(), nullptr);
   EXPECT_FALSE(netdisk::IsPrizeInfoShowing());
   KillTimer(person.GetHWND(), 1);
+  app.EndSession();
+}
+
+// The day's draw adds its award to the account at the service; the user panel's total
+// follows while the result is shown (it kept the total of the sign-in until the next one).
+// The person clicks the draw's button in the window and closes the result's dialog.
+TEST(MainWindow, TheDaysDrawShowsItsAwardInTheTotal) {
+  StandIn standIn;  // the first sign-in's 2 GB prize taken: 12 GB
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  const char* build = std::getenv("SUITE_BINARY_DIR");  // the draw's panel's skin, as in the program
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  ASSERT_TRUE(session.SignIn());
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  const auto totalShown = [&] {
+    const std::wstring text = main->SpaceText();
+    const size_t slash = text.find(L" / ");
+    return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
+  };
+  ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
+  ASSERT_NE(main->Lottery(), nullptr);
+  int64_t prize = -2;
+  std::wstring totalWhileShown;
+  main->Lottery()->SetBeforeRun([&](extras::CDlgLottery& dlg) {
+    prize = dlg.GetPrize();
+    ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
+    // The person reads the result while the total comes in behind it.
+    PumpFor([&] { return totalShown() != L"12.0GB"; }, 20);
+    totalWhileShown = totalShown();
+    dlgtest::ClickForTheModalRun(dlg, extras::CDlgLottery::kClose);
+  });
+  CUIControl* draw = main->GetControl(CTaveloDlg::kLottery);
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(draw->IsVisible() && draw->IsEnabled());
+  const RECT at = draw->GetPos();
+  dlgtest::ClickThroughLoop(main->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_TRUE(PumpFor([&] { return prize != -2; }, 30)) << "the draw's result never showed";
+  EXPECT_EQ(prize, 104857600) << "the stand-in's award";
+  EXPECT_EQ(totalWhileShown, L"12.1GB") << "12 GB and the 100 MB award";
+  main->Lottery()->SetBeforeRun(nullptr);
   app.EndSession();
 }
 
