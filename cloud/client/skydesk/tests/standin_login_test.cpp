@@ -865,6 +865,13 @@ struct SignedInSession {
 // Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60);
 
+// The total of the user panel's space text ("used / total"); empty without one.
+std::wstring TotalShown(CTaveloDlg* main) {
+  const std::wstring text = main != nullptr ? main->SpaceText() : std::wstring();
+  const size_t slash = text.find(L" / ");
+  return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
+}
+
 // The person at the picture backup's first question: from a timer that runs inside the
 // question's own loop, presses the mouse on the given points of it (its "nevermind" check
 // box and buttons, the closing one last) through the window layer, once for each question.
@@ -1052,11 +1059,7 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
     app.EndSession();
   };
 
-  const auto totalShown = [&] {
-    const std::wstring text = main != nullptr ? main->SpaceText() : std::wstring();
-    const size_t slash = text.find(L" / ");
-    return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
-  };
+  const auto totalShown = [&] { return TotalShown(main); };
   ASSERT_TRUE(signIn());
   EXPECT_TRUE(PumpFor([&] { return shown == 1; }, 30)) << "the first sign-in offers the prize";
   EXPECT_TRUE(PumpFor([&] { return totalShown() == L"10.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
@@ -1108,11 +1111,7 @@ TEST(MainWindow, TheDaysDrawShowsItsAwardInTheTotal) {
   CTaveloDlg* main = session.OpenMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
-  const auto totalShown = [&] {
-    const std::wstring text = main->SpaceText();
-    const size_t slash = text.find(L" / ");
-    return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
-  };
+  const auto totalShown = [&] { return TotalShown(main); };
   ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
   ASSERT_NE(main->Lottery(), nullptr);
   int64_t prize = -2;
@@ -1974,6 +1973,49 @@ TEST_F(MainWindowPicturePage, ARequestWhileLockedBringsTheLockScreenAndNeitherAs
   EXPECT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }));
   manager->RemoveNotify(&states);
   app.SetLockScreen(nullptr);
+}
+
+// The photo backup task of the task list: its button in the pane opens the picture backup,
+// the service marks the task done (and gives its 100 MB) meanwhile, and back on the disk's
+// tab the list is asked again; the user panel's total then has the task's space (it kept the
+// sign-in's 12 GB). Every press goes through the window with the mouse.
+TEST_F(MainWindowPicturePage, APhotoBackupTaskTheServiceMarksDoneShowsItsSpaceBackOnTheDisk) {
+  app.Config().SetShowPictureBackupUI(0);  // asked and answered before
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  CDlgNetDisk* view = main->NetDiskView();
+  ASSERT_NE(view, nullptr);
+  const auto photoTask = [&] {
+    return view->RewardTasks() != nullptr ? view->RewardTasks()->GetTaskStatus(netdisk::kTaskPhotoBackup) : -1;
+  };
+  ASSERT_TRUE(PumpFor([&] { return photoTask() == netdisk::kTaskStateOpen; }, 20))
+      << "the service's task list never reached the view";
+  const auto totalShown = [&] { return TotalShown(main); };
+  ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
+  const auto press = [&](HWND window, CUIControl* control) {
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsVisible() && control->IsEnabled());
+    dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, window, control->GetPos()), Qt::LeftButton,
+                              [this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  };
+  ASSERT_TRUE(PumpFor([&] { return view->GetControl(CDlgNetDisk::kBtnTasks)->IsVisible(); }, 10));
+  press(view->GetHWND(), view->GetControl(CDlgNetDisk::kBtnTasks));
+  netdisk::CRewardPane* rewards = view->RewardPane();
+  ASSERT_NE(rewards, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return rewards->IsTaskListShown(); }, 10)) << "the task button shows the list";
+  netdisk::CDlgTaskList* pane = rewards->Pane();
+  press(pane->GetHWND(), pane->GetControl(1006));
+  ASSERT_TRUE(PumpFor([&] { return main->IsButtonChecked(CTaveloDlg::kTabPictureBackup); }, 10))
+      << "the task's button opens the picture backup";
+  // The page covers the disk, whose view the window hides once the page is in place.
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(view->GetHWND()) == FALSE; }, 10)) << "the disk stays shown";
+  ASSERT_TRUE(standIn.server.MarkTaskRewarded("10001", 613));
+  EXPECT_EQ(totalShown(), L"12.0GB");
+  press(main->GetHWND(), main->GetControl(CTaveloDlg::kTabNetDisk));
+  EXPECT_TRUE(PumpFor([&] { return photoTask() == netdisk::kTaskStateClaimed; }, 20))
+      << "the list is asked again on the disk's tab";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.1GB"; }, 20))
+      << "12 GB and the task's 100 MB: " << win::WideToUtf8(main->SpaceText());
 }
 
 TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {
