@@ -872,6 +872,16 @@ std::wstring TotalShown(CTaveloDlg* main) {
   return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
 }
 
+// A person presses a control of the main window with the mouse, through the session's loop.
+void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, int id) {
+  CUIControl* control = main.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  ASSERT_TRUE(control->IsVisible() && control->IsEnabled()) << id;
+  const RECT at = control->GetPos();
+  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+}
+
 // The person at the picture backup's first question: from a timer that runs inside the
 // question's own loop, presses the mouse on the given points of it (its "nevermind" check
 // box and buttons, the closing one last) through the window layer, once for each question.
@@ -1125,12 +1135,7 @@ TEST(MainWindow, TheDaysDrawShowsItsAwardInTheTotal) {
     totalWhileShown = totalShown();
     dlgtest::ClickForTheModalRun(dlg, extras::CDlgLottery::kClose);
   });
-  CUIControl* draw = main->GetControl(CTaveloDlg::kLottery);
-  ASSERT_NE(draw, nullptr);
-  ASSERT_TRUE(draw->IsVisible() && draw->IsEnabled());
-  const RECT at = draw->GetPos();
-  dlgtest::ClickThroughLoop(main->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kLottery));
   ASSERT_TRUE(PumpFor([&] { return prize != -2; }, 30)) << "the draw's result never showed";
   EXPECT_EQ(prize, 104857600) << "the stand-in's award";
   EXPECT_EQ(totalWhileShown, L"12.1GB") << "12 GB and the 100 MB award";
@@ -1193,12 +1198,7 @@ TEST(MainWindow, TheLevelButtonHandsTheBrowserThePageWithoutTheSignInOnItsComman
   const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
   ASSERT_FALSE(token.empty());
 
-  CUIControl* level = main->GetControl(CTaveloDlg::kLevel);
-  ASSERT_NE(level, nullptr);
-  ASSERT_TRUE(level->IsVisible() && level->IsEnabled());
-  const RECT at = level->GetPos();
-  dlgtest::ClickThroughLoop(main->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kLevel));
   ASSERT_TRUE(PumpFor([&] { return browser.Started(); }, 30)) << "no browser was started";
   EXPECT_EQ(browser.CommandLine().find(token), std::string::npos) << browser.CommandLine();
   EXPECT_EQ(browser.CommandLine().find("token"), std::string::npos) << browser.CommandLine();
@@ -2011,7 +2011,7 @@ TEST_F(MainWindowPicturePage, APhotoBackupTaskTheServiceMarksDoneShowsItsSpaceBa
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(view->GetHWND()) == FALSE; }, 10)) << "the disk stays shown";
   ASSERT_TRUE(standIn.server.MarkTaskRewarded("10001", 613));
   EXPECT_EQ(totalShown(), L"12.0GB");
-  press(main->GetHWND(), main->GetControl(CTaveloDlg::kTabNetDisk));
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kTabNetDisk));
   EXPECT_TRUE(PumpFor([&] { return photoTask() == netdisk::kTaskStateClaimed; }, 20))
       << "the list is asked again on the disk's tab";
   EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.1GB"; }, 20))
