@@ -69,8 +69,9 @@ std::vector<int> SplitTaskIds(const std::string& text) {
 
 bool MarkNewUserTaskRewarded(Service& service, const std::string& qid, int taskId) {
   auto account = service.store().AccountByQid(qid);
-  if (!account || !FindNewUserTask(taskId)) return false;
-  service.store().RewardNewUserTask(account->id, taskId);
+  const NewUserTask* task = FindNewUserTask(taskId);
+  if (!account || !task) return false;
+  service.store().RewardNewUserTask(account->id, taskId, task->reward);
   return true;
 }
 
@@ -91,6 +92,7 @@ void RegisterTaskCommands(Service& service) {
     if (s.signDay == Now() / 86400) return Reply::Error(kErrDrawnToday, "drawn today already");
     s.signDay = Now() / 86400;
     ++s.signIns;
+    service.store().AddTotalSize(r.account->id, kSignInAward);
     return Reply::Xml(XmlReply().Attr("award_size", kSignInAward).Finish());
   }});
   service.Register({"User.getUserLevelInfo", Auth::kToken, [&service](Request& r) {
@@ -108,7 +110,8 @@ void RegisterTaskCommands(Service& service) {
     const bool first = tasks.byAccount[r.account->id].clientTasks[id]++ == 0;
     return Reply::Xml(XmlReply().Attr("reward_size", first ? kTaskAward : 0).Attr("reward_exp", first ? 5 : 0).Finish());
   }});
-  // A reward task of the account, given once: its space and the account's total with it.
+  // A reward task of the account, given once: its space, added to the account's total, and
+  // that total.
   service.Register({"Task.rewardLarkonPrivilege", Auth::kCookies, [&service](Request& r) {
     const std::string id = r.Param("task_id");
     if (id.empty()) return Reply::Error(kErrBadParam, "no task");
@@ -116,12 +119,8 @@ void RegisterTaskCommands(Service& service) {
     std::lock_guard<std::mutex> hold(tasks.lock);
     TaskState& s = tasks.byAccount[r.account->id];
     if (s.privileges[id]++ != 0) return Reply::Error(kErrRewardTaken, "reward taken already");
-    int64_t rewards = 0;
-    for (const auto& [task, count] : s.privileges) rewards += count > 0 ? kPrivilegeAward : 0;
-    return Reply::Xml(XmlReply()
-                          .Attr("reward_size", kPrivilegeAward)
-                          .Attr("reward_to_size", r.account->totalSize + rewards)
-                          .Finish());
+    const int64_t total = service.store().AddTotalSize(r.account->id, kPrivilegeAward);
+    return Reply::Xml(XmlReply().Attr("reward_size", kPrivilegeAward).Attr("reward_to_size", total).Finish());
   }});
   // The asked new-user tasks the service knows, each with its state (0 open, 2 rewarded)
   // and its reward; unknown ids are left out.
@@ -144,7 +143,7 @@ void RegisterTaskCommands(Service& service) {
     if (!task) return Reply::Error(kErrBadParam, "unknown task");
     XmlReply reply;
     reply.Attr("task_id", task->id).Attr("reward_size", task->reward);
-    if (!service.store().RewardNewUserTask(r.account->id, task->id))
+    if (!service.store().RewardNewUserTask(r.account->id, task->id, task->reward))
       return Reply::Xml(reply.Finish(kErrTaskRewarded, "task rewarded already"));
     return Reply::Xml(reply.Finish());
   }});

@@ -267,8 +267,8 @@ void RegisterTrendsCommands(Service& service);
 
 // A notice for the account (admin endpoint "/admin/notice"); false for an unknown account.
 bool AddNotice(Service& service, const std::string& qid, const std::string& time);
-// Marks a new-user task of the account rewarded, as a claim would (admin endpoint
-// "/admin/task_rewarded"); false for an unknown account or task.
+// Marks a new-user task of the account rewarded and gives its space, as a claim would (admin
+// endpoint "/admin/task_rewarded"); false for an unknown account or task.
 bool MarkNewUserTaskRewarded(Service& service, const std::string& qid, int taskId);
 // The account service's "sig" check over the raw query (see commands_account_service.cpp).
 bool AccountSigValid(const std::string& rawQuery, const std::string& salt);

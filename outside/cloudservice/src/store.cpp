@@ -686,12 +686,27 @@ bool Store::NewUserTaskRewarded(int64_t account, int task) {
   return s.Step();
 }
 
-bool Store::RewardNewUserTask(int64_t account, int task) {
-  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+int64_t Store::AddTotalSize(int64_t account, int64_t bytes) {
+  Transaction write(db_);
+  Stmt add(db_, "UPDATE accounts SET total_size = total_size + ? WHERE id=?");
+  add.Bind(1, bytes).Bind(2, account).Run();
+  Stmt total(db_, "SELECT total_size FROM accounts WHERE id=?");
+  total.Bind(1, account);
+  const int64_t now = total.Step() ? total.Int(0) : 0;
+  write.Commit();
+  return now;
+}
+
+bool Store::RewardNewUserTask(int64_t account, int task, int64_t reward) {
+  // The mark and the space together: a task marked given without its space would never be
+  // offered again, and the user would have lost the reward.
+  Transaction write(db_);
   if (NewUserTaskRewarded(account, task)) return false;
   Stmt s(db_, "INSERT INTO new_user_tasks(account, task) VALUES(?, ?)");
   s.Bind(1, account).Bind(2, task);
   s.Run();
+  AddTotalSize(account, reward);
+  write.Commit();
   return true;
 }
 

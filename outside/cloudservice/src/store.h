@@ -291,10 +291,13 @@ class Store {
   void RecordLogin(int64_t id, const std::string& ip, int64_t now);
   int64_t UsedSize(int64_t account);
   int64_t NodeCount(int64_t account);
+  // Space given to the account (a reward): its total grows by `bytes`; the new total.
+  int64_t AddTotalSize(int64_t account, int64_t bytes);
   // The account's new-user task rewards (kept with the account: a reward given is not
-  // offered again after a restart). RewardNewUserTask is true when it was not given before.
+  // offered again after a restart). RewardNewUserTask marks the task given and adds its
+  // `reward` to the account's total in one write; true when it was not given before.
   bool NewUserTaskRewarded(int64_t account, int task);
-  bool RewardNewUserTask(int64_t account, int task);
+  bool RewardNewUserTask(int64_t account, int task, int64_t reward);
 
   // Tree. Paths are server paths ("/a/b" or "/a/b/").
   std::optional<Node> Resolve(int64_t account, const std::string& path);

@@ -1,6 +1,8 @@
 // The new-user tasks: the asked list with states and rewards, and a reward given once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "api_client.h"
 
 namespace cloudservice::testing {
@@ -55,6 +57,56 @@ TEST(NewUserTasks, ARewardGivenStaysGivenAcrossARestart) {
   EXPECT_NE(list.body.find("task_id=\"613\" state=\"2\""), std::string::npos) << list.body;
   EXPECT_EQ(client.Call("Task.reward", {{"task_id", "118"}}).Errno(), "23025");
   EXPECT_EQ(client.Call("Task.reward", {{"task_id", "301"}}).Errno(), "0");
+}
+
+// Every reward the service gives is space: the account's total that User.getUserDetail
+// reports grows by it, once. (The total stayed at the quota the account was made with, so
+// the client showed 10 GB after the first sign-in's 2 GB prize.)
+TEST(NewUserTasks, EveryRewardGrowsTheAccountsTotalOnce) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  const AccountCookies account = server.CreateAccount("62003");
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(account));
+  const auto total = [&] { return std::stoll(client.Call("User.getUserDetail").Attr("total_size")); };
+  const int64_t start = total();
+  ASSERT_GT(start, 0);
+  struct Case {
+    const char* what;
+    std::function<ApiResult()> claim;
+    int64_t grows;
+  };
+  const Case cases[] = {
+      {"the first sign-in's prize", [&] { return client.Call("Task.reward", {{"task_id", "118"}}); }, 2048LL << 20},
+      {"the first sign-in's prize again", [&] { return client.Call("Task.reward", {{"task_id", "118"}}); }, 0},
+      {"the drag upload task", [&] { return client.Call("Task.reward", {{"task_id", "301"}}); }, 1024LL << 20},
+      {"the daily sign-in", [&] { return client.Call("Webapi.signin"); }, 104857600},
+      {"the daily sign-in again", [&] { return client.Call("Webapi.signin"); }, 0},
+      {"a suite privilege",
+       [&] { return client.Call("Task.rewardLarkonPrivilege", {{"q", account.q}, {"t", account.t}, {"task_id", "P1"}}); },
+       1073741824},
+      {"a suite privilege again",
+       [&] { return client.Call("Task.rewardLarkonPrivilege", {{"q", account.q}, {"t", account.t}, {"task_id", "P1"}}); },
+       0},
+  };
+  int64_t expected = start;
+  for (const Case& c : cases) {
+    const ApiResult reply = c.claim();
+    EXPECT_EQ(reply.Errno() == "0", c.grows != 0) << c.what << ": " << reply.body;
+    expected += c.grows;
+    EXPECT_EQ(total(), expected) << c.what;
+    if (!reply.Attr("reward_to_size").empty())
+      EXPECT_EQ(std::stoll(reply.Attr("reward_to_size")), expected) << c.what << ": the total it tells";
+  }
+  // A task the service marks done itself (the phone client signed in) gives its space too,
+  // and it is kept across a restart.
+  ASSERT_TRUE(server.MarkTaskRewarded("62003", 613));
+  expected += 100LL << 20;
+  EXPECT_EQ(total(), expected);
+  ASSERT_TRUE(server.Restart());
+  ApiClient after(server);
+  ASSERT_TRUE(after.Login(account));
+  EXPECT_EQ(std::stoll(after.Call("User.getUserDetail").Attr("total_size")), expected);
 }
 
 }  // namespace

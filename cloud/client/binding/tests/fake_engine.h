@@ -219,7 +219,7 @@ class FakeEngine : public ZEroze {
   void GetSignedApiUrl(const wchar_t*, const wchar_t*, wchar_t*, uint32_t) override {}
   void GetQTCookie(CUserToken*) override {}
   int32_t DoClientTask(const wchar_t*, const wchar_t*) override { return 0; }
-  int32_t RefreshUserInfo() override { return 1; }
+  int32_t RefreshUserInfo() override { return Record("RefreshUserInfo"), 1; }
   int32_t CopyItem(const wchar_t* s, const wchar_t* d) override { return Record("CopyItem", s, d), copyAnswer; }
   int32_t UploadOutside(const wchar_t* t, const wchar_t* s) override { return Record("UploadOutside", t, s), 1; }
   int32_t CancelOutUpload(const wchar_t* p) override { return Record("CancelOutUpload", p), 0; }

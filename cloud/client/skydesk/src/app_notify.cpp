@@ -149,6 +149,8 @@ void CTaveloApp::RefreshPrivileges(const std::string& reply) {
   if (size != 0) {
     if (rewardTasks_ != nullptr) rewardTasks_->SetPendingPrize(size);
     newHandTaskListShown_ = false;
+    // The granted space is the account's now: the user panel's total follows the service.
+    engine_.RefreshUserInfo();
   }
   const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
   if (privilegeRefreshAsked_ && main != nullptr && IsWindow(main)) {

@@ -697,6 +697,12 @@ void CTaveloDlg::OnShowShareGroupTile() {
 
 void CTaveloDlg::OnShowLotteryResult(WPARAM wParam, LPARAM lParam) {
   SetLotteryTip(*this, LotteryButtonTip(0));  // drawn for today
+  // The award is space the service added: the user panel's total follows it while the
+  // result is shown (0: drawn before; negative: the draw failed).
+  const auto award = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(lParam)) << 32) |
+                                          static_cast<uint32_t>(wParam));
+  if (award > 0)
+    if (ZErozeimpl* binding = m_pHost->Binding()) binding->RefreshUserInfo();
   if (m_pLottery != nullptr)
     m_pLottery->ShowResult(m_hCurrentView != nullptr ? m_hCurrentView : m_hWnd, wParam, lParam,
                            extras::LotteryLinks::FromConfig(m_pHost->Config()));

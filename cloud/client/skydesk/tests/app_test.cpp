@@ -2299,6 +2299,7 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
   app->AskPrivilegeRefresh(false);
   ASSERT_NE(channel, nullptr);
   channel->reply = "<response errno=\"0\" reward_size=\"1073741824\" reward_to_size=\"11811160064\"/>";
+  const size_t spaceAsked = engine.Count("RefreshUserInfo");
   EXPECT_TRUE(app->CheckPendingSuitePrivilege());
   EXPECT_EQ(channel->claims, std::vector<std::string>{"vip-7"});
   ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
@@ -2308,6 +2309,7 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
   EXPECT_TRUE(app->PrivilegesRefreshed());
   EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().taskId, netdisk::kPrizeEntryId);
   EXPECT_EQ(app->RewardTasks()->GetPrizeEntry().rewardSize, 1073741824);
+  EXPECT_EQ(engine.Count("RefreshUserInfo"), spaceAsked + 1) << "the granted space: the account's space asked again";
 
   const struct {
     std::string reply;
@@ -2324,6 +2326,7 @@ TEST_F(AppTest, ASuiteTaskOfTheSignedInAccountIsClaimedAndTheReplyToldToTheSuite
     ASSERT_TRUE(PumpUntil([&] { return !g_suiteResults.empty(); }));
     EXPECT_EQ(g_suiteResults.back().Result, r.result);
     EXPECT_FALSE(app->SuitePrivilegePending());
+    EXPECT_EQ(engine.Count("RefreshUserInfo"), spaceAsked + 1) << "no space given";
   }
 
   // Not sent: the suite hears 0 at once.

@@ -37,6 +37,7 @@
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
 #include "netdisk/copy_progress.h"
+#include "extras/lottery_dlg.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/file_records.h"
 #include "safebox/safebox_manager.h"
@@ -864,6 +865,23 @@ struct SignedInSession {
 // Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60);
 
+// The total of the user panel's space text ("used / total"); empty without one.
+std::wstring TotalShown(CTaveloDlg* main) {
+  const std::wstring text = main != nullptr ? main->SpaceText() : std::wstring();
+  const size_t slash = text.find(L" / ");
+  return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
+}
+
+// A person presses a control of the main window with the mouse, through the session's loop.
+void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, int id) {
+  CUIControl* control = main.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  ASSERT_TRUE(control->IsVisible() && control->IsEnabled()) << id;
+  const RECT at = control->GetPos();
+  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+}
+
 // The person at the picture backup's first question: from a timer that runs inside the
 // question's own loop, presses the mouse on the given points of it (its "nevermind" check
 // box and buttons, the closing one last) through the window layer, once for each question.
@@ -1008,7 +1026,8 @@ TEST(MainWindow, ASecondSessionAfterAnAccountSwitchSignsInAndOpensItsWindow) {
 // first sign-in; closed with its close button it is offered again at the next sign-in; taken
 // with its button (the service gives the reward), the sign-ins after show it no more. The
 // person at the dialog clicks its buttons through the window layer, from a timer that runs
-// inside the dialog's own loop.
+// inside the dialog's own loop. The user panel's total follows the service: 10 GB before,
+// 12 GB as soon as the prize is taken (it stayed at 10 GB until the next sign-in).
 TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfter) {
   StandIn standIn(true);
   ASSERT_TRUE(standIn.Ready());
@@ -1050,8 +1069,10 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
     app.EndSession();
   };
 
+  const auto totalShown = [&] { return TotalShown(main); };
   ASSERT_TRUE(signIn());
   EXPECT_TRUE(PumpFor([&] { return shown == 1; }, 30)) << "the first sign-in offers the prize";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"10.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
   EXPECT_TRUE(PumpFor([&] { return main->PrizeDialog() == nullptr && !netdisk::IsPrizeInfoShowing(); }, 10));
   EXPECT_NE(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
       << "closed, not taken";
@@ -1063,11 +1084,16 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
   EXPECT_TRUE(PumpFor([&] {
     return main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn) == netdisk::kTaskStateClaimed;
   })) << "its button takes the prize at the service";
+  // Nothing else changes the account meanwhile (no upload, no new version), so only asking
+  // the service again after the claim brings the new total.
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 20))
+      << "the 2 GB prize is in the total shown: " << win::WideToUtf8(main->SpaceText());
   signOut();
 
   ASSERT_TRUE(signIn());
   EXPECT_EQ(main->NetDiskView()->RewardTasks()->GetTaskStatus(netdisk::kTaskFirstSignIn), netdisk::kTaskStateClaimed)
       << "the service has it taken";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << "the service kept the prize's space";
   // The window's prize check runs once, 2 s after the window first showed: it ends with
   // nothing to offer.
   netdisk::CRewardPane* pane = main->NetDiskView()->RewardPane();
@@ -1078,6 +1104,42 @@ TEST(MainWindow, TheFirstSignInsPrizeShowsAtEachSignInUntilItIsTakenAndNeverAfte
   EXPECT_EQ(main->PrizeDialog(), nullptr);
   EXPECT_FALSE(netdisk::IsPrizeInfoShowing());
   KillTimer(person.GetHWND(), 1);
+  app.EndSession();
+}
+
+// The day's draw adds its award to the account at the service; the user panel's total
+// follows while the result is shown (it kept the total of the sign-in until the next one).
+// The person clicks the draw's button in the window and closes the result's dialog.
+TEST(MainWindow, TheDaysDrawShowsItsAwardInTheTotal) {
+  StandIn standIn;  // the first sign-in's 2 GB prize taken: 12 GB
+  ASSERT_TRUE(standIn.Ready());
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  const char* build = std::getenv("SUITE_BINARY_DIR");  // the draw's panel's skin, as in the program
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  ASSERT_TRUE(session.SignIn());
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  const auto totalShown = [&] { return TotalShown(main); };
+  ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
+  ASSERT_NE(main->Lottery(), nullptr);
+  int64_t prize = -2;
+  std::wstring totalWhileShown;
+  main->Lottery()->SetBeforeRun([&](extras::CDlgLottery& dlg) {
+    prize = dlg.GetPrize();
+    ASSERT_NE(dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    dlgtest::Show(dlg);  // as the modal run shows it
+    // The person reads the result while the total comes in behind it.
+    PumpFor([&] { return totalShown() != L"12.0GB"; }, 20);
+    totalWhileShown = totalShown();
+    dlgtest::ClickForTheModalRun(dlg, extras::CDlgLottery::kClose);
+  });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kLottery));
+  ASSERT_TRUE(PumpFor([&] { return prize != -2; }, 30)) << "the draw's result never showed";
+  EXPECT_EQ(prize, 104857600) << "the stand-in's award";
+  EXPECT_EQ(totalWhileShown, L"12.1GB") << "12 GB and the 100 MB award";
+  main->Lottery()->SetBeforeRun(nullptr);
   app.EndSession();
 }
 
@@ -1136,12 +1198,7 @@ TEST(MainWindow, TheLevelButtonHandsTheBrowserThePageWithoutTheSignInOnItsComman
   const std::string token = jump.substr(tokenAt + 7, jump.find('&', tokenAt + 7) - tokenAt - 7);
   ASSERT_FALSE(token.empty());
 
-  CUIControl* level = main->GetControl(CTaveloDlg::kLevel);
-  ASSERT_NE(level, nullptr);
-  ASSERT_TRUE(level->IsVisible() && level->IsEnabled());
-  const RECT at = level->GetPos();
-  dlgtest::ClickThroughLoop(main->GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kLevel));
   ASSERT_TRUE(PumpFor([&] { return browser.Started(); }, 30)) << "no browser was started";
   EXPECT_EQ(browser.CommandLine().find(token), std::string::npos) << browser.CommandLine();
   EXPECT_EQ(browser.CommandLine().find("token"), std::string::npos) << browser.CommandLine();
@@ -1916,6 +1973,49 @@ TEST_F(MainWindowPicturePage, ARequestWhileLockedBringsTheLockScreenAndNeitherAs
   EXPECT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }));
   manager->RemoveNotify(&states);
   app.SetLockScreen(nullptr);
+}
+
+// The photo backup task of the task list: its button in the pane opens the picture backup,
+// the service marks the task done (and gives its 100 MB) meanwhile, and back on the disk's
+// tab the list is asked again; the user panel's total then has the task's space (it kept the
+// sign-in's 12 GB). Every press goes through the window with the mouse.
+TEST_F(MainWindowPicturePage, APhotoBackupTaskTheServiceMarksDoneShowsItsSpaceBackOnTheDisk) {
+  app.Config().SetShowPictureBackupUI(0);  // asked and answered before
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 10)) << "not shown";
+  CDlgNetDisk* view = main->NetDiskView();
+  ASSERT_NE(view, nullptr);
+  const auto photoTask = [&] {
+    return view->RewardTasks() != nullptr ? view->RewardTasks()->GetTaskStatus(netdisk::kTaskPhotoBackup) : -1;
+  };
+  ASSERT_TRUE(PumpFor([&] { return photoTask() == netdisk::kTaskStateOpen; }, 20))
+      << "the service's task list never reached the view";
+  const auto totalShown = [&] { return TotalShown(main); };
+  ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
+  const auto press = [&](HWND window, CUIControl* control) {
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsVisible() && control->IsEnabled());
+    dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, window, control->GetPos()), Qt::LeftButton,
+                              [this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  };
+  ASSERT_TRUE(PumpFor([&] { return view->GetControl(CDlgNetDisk::kBtnTasks)->IsVisible(); }, 10));
+  press(view->GetHWND(), view->GetControl(CDlgNetDisk::kBtnTasks));
+  netdisk::CRewardPane* rewards = view->RewardPane();
+  ASSERT_NE(rewards, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return rewards->IsTaskListShown(); }, 10)) << "the task button shows the list";
+  netdisk::CDlgTaskList* pane = rewards->Pane();
+  press(pane->GetHWND(), pane->GetControl(1006));
+  ASSERT_TRUE(PumpFor([&] { return main->IsButtonChecked(CTaveloDlg::kTabPictureBackup); }, 10))
+      << "the task's button opens the picture backup";
+  // The page covers the disk, whose view the window hides once the page is in place.
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(view->GetHWND()) == FALSE; }, 10)) << "the disk stays shown";
+  ASSERT_TRUE(standIn.server.MarkTaskRewarded("10001", 613));
+  EXPECT_EQ(totalShown(), L"12.0GB");
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kTabNetDisk));
+  EXPECT_TRUE(PumpFor([&] { return photoTask() == netdisk::kTaskStateClaimed; }, 20))
+      << "the list is asked again on the disk's tab";
+  EXPECT_TRUE(PumpFor([&] { return totalShown() == L"12.1GB"; }, 20))
+      << "12 GB and the task's 100 MB: " << win::WideToUtf8(main->SpaceText());
 }
 
 TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithTheMouseBacksThemUp) {

@@ -90,6 +90,10 @@ class CRewardPane {
   // How an open task 301 or 305 shows the user its step (the view's ShowTaskTipFor): its
   // button then shows the tip instead of claiming; a failed task's button claims again.
   void SetTipRequester(std::function<void(int taskId)> request) { tipRequester_ = std::move(request); }
+  // How the account's space is asked for again (the engine's user-space request): after a
+  // claim the service counted as done, and when the task list shows a task claimed that was
+  // not before (the service marked it itself), since each one gives space.
+  void SetSpaceRefresher(std::function<void()> refresh) { spaceRefresher_ = std::move(refresh); }
   // Told whether the view's task button is to show, after every refresh of the states.
   void SetTaskButtonHandler(std::function<void(bool)> handler) { buttonHandler_ = std::move(handler); }
 
@@ -119,6 +123,7 @@ class CRewardPane {
   std::function<void(int)> tipRequester_;
   bool askAgainOnShow_ = false;
   std::function<void(bool)> buttonHandler_;
+  std::function<void()> spaceRefresher_;
 };
 
 }  // namespace netdisk

@@ -1,8 +1,10 @@
 // The view's side of the reward tasks (see reward_pane.h).
 #include "netdisk/reward_pane.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 #include "netdisk/guide_page.h"
 
@@ -135,8 +137,15 @@ void CRewardPane::RequestTasks() {
 }
 
 void CRewardPane::OnRewardTasksInfo(const std::string& reply) {
+  const std::vector<RewardTaskEntry> before = mgr_.GetTaskList();
   mgr_.TakeTasksInfo(reply);
   RefreshTaskListStates();
+  // A task known open before and claimed now gave its space at the service; the first list
+  // of a session brings nothing new (the sign-in read the space).
+  const bool newlyClaimed = std::any_of(before.begin(), before.end(), [this](const RewardTaskEntry& was) {
+    return was.state != kTaskStateClaimed && mgr_.GetTaskStatus(was.taskId) == kTaskStateClaimed;
+  });
+  if (newlyClaimed && spaceRefresher_) spaceRefresher_();
   if (rules_.TakeTask105Claimed(mgr_.GetTaskStatus(kTaskPhone))) {
     ShowRewardText(kTask105Reward, kTaskPhone);
     if (HWND installer = FindWindowW(nullptr, L"_CPhoneInstallerDlg_")) PostMessageW(installer, WM_CLOSE, 0, 0);
@@ -154,6 +163,8 @@ bool CRewardPane::OnTaskResult(int taskId, const std::string& reply) {
   if (done) {
     ShowRewardText(amount, taskId);
     if (main_) PostMessageW(main_, WM_UPDATE_TASK_BUTTON, 1, 0);
+    // The reward is space: the total shown follows what the service has now.
+    if (spaceRefresher_) spaceRefresher_();
   }
   RefreshTaskListStates();
   if (RewardPaneRules::AllClaimed(mgr_.GetTaskList()) && view_) PostMessageW(view_, WM_ALL_TASKS_CLAIMED, 0, 0);

@@ -84,6 +84,7 @@ void CDlgNetDisk::SetupRewardsAndGuide() {
         [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });
     m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
     m_pRewardPane->SetTipRequester([this](int taskId) { ShowTaskTipFor(taskId); });
+    m_pRewardPane->SetSpaceRefresher([this] { m_binding.RefreshUserInfo(); });
     if (m_pHost->CanOpenPhoneInstaller())
       m_pRewardPane->SetPhoneAppOpener([this] { m_pHost->OpenPhoneInstaller(m_hWnd); });
     if (m_pHost->CanOpenPictureBackup()) m_pRewardPane->SetPhotoBackupOpener([this] { m_pHost->OpenPictureBackup(); });

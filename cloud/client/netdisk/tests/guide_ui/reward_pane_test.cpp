@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dialogs_test_support.h"
 #include "netdisk/reward_windows.h"
 
@@ -243,6 +245,41 @@ TEST_F(RewardPaneTest, OpenStepTasksAskForTheirTipAndFailedOnesClaimAgain) {
   EXPECT_EQ(tips, std::vector<int>{kTaskDragUpload}) << "a failed task is not shown its step again";
   ASSERT_EQ(channel.sent, std::vector<std::string>{"Task.reward"});
   EXPECT_EQ(mgr.GetTaskStatus(kTaskShare), kTaskStateClaiming);
+}
+
+// Each reward is space, so the account's space is asked for again when the service gave one:
+// after a claim it counted as done (23025 too: given before), and when the task list shows a
+// task claimed that was open before (the service marked it itself, as for the phone task).
+// A failed claim, a list that repeats what was known, and the session's first list ask
+// nothing.
+TEST_F(RewardPaneTest, TheSpaceIsAskedForAgainWhenTheServiceGaveAReward) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  int asked = 0;
+  pane->SetSpaceRefresher([&] { ++asked; });
+  pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"118\" state=\"0\"/><task task_id=\"301\" state=\"2\"/>"
+                          "<task task_id=\"305\" state=\"0\"/><task task_id=\"105\" state=\"0\"/>"
+                          "<task task_id=\"613\" state=\"0\"/></response>");
+  EXPECT_EQ(asked, 0) << "the first list: the sign-in read the space";
+  const struct {
+    const char* what;
+    std::function<void()> reply;
+    int asks;
+  } cases[] = {
+      {"118 claimed", [&] { pane->OnTaskResult(kTaskFirstSignIn, "<response errno=\"0\" reward_size=\"2147483648\"/>"); }, 1},
+      {"305 failed", [&] { pane->OnTaskResult(kTaskShare, "<response errno=\"2006\"/>"); }, 0},
+      {"305 given before", [&] { pane->OnTaskResult(kTaskShare, "<response errno=\"23025\" reward_size=\"1\"/>"); }, 1},
+      {"the list as known",
+       [&] { pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"301\" state=\"2\"/></response>"); }, 0},
+      {"the phone task claimed by the service",
+       [&] { pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"2\"/></response>"); }, 1},
+      {"the photo backup task still open",
+       [&] { pane->OnRewardTasksInfo("<response errno=\"0\"><task task_id=\"613\" state=\"0\"/></response>"); }, 0},
+  };
+  for (const auto& c : cases) {
+    const int before = asked;
+    c.reply();
+    EXPECT_EQ(asked - before, c.asks) << c.what;
+  }
 }
 
 // A host that cannot open the installer or the picture backup leaves those buttons disabled
