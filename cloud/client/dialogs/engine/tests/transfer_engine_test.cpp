@@ -17,11 +17,13 @@
 #include <memory>
 #include <thread>
 
+#include "api_client.h"
 #include "binding_support.h"
 #include "cloud_server_fixture.h"
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
 #include "dialogs_test_support.h"
+#include "standin_upload.h"
 #include "temp_tree.h"
 #include "transfer_engine.h"
 #include "transfer_list_fakes.h"
@@ -278,6 +280,83 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   dlgtest::Click(*dlg, CDlgSyncDetail::kClearHistory);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return List(CDlgSyncDetail::kFinishedList)->GetCount() == 0; }, kLimit, Pump)) << "history not cleared";
   EXPECT_EQ(CDlgSyncDetail::FinishedCount(), 0);
+}
+
+// The service goes away while an upload and a download of a few MiB are part way, and comes
+// back on the same store and address. Meanwhile the list does not stay on a running
+// percentage: the status panel names the failure and the download's row reads failed.
+// Once the service is back both transfers finish by themselves, whole: the cloud holds one
+// copy of the upload with the source's content, the download equals the cloud file, and
+// no part file ever stands under the download's name.
+TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBack) {
+  SelectTab(CDlgSyncDetail::kTabRunning);
+  const std::string upContent = Bytes(24 * kBlock + 77, 'u');
+  const std::string downContent = Bytes(48 * kBlock + 55, 'd');
+  const std::wstring downTarget = root + L"/down.bin";
+  bool partFileSeen = false;
+  auto pump = [&] {
+    Pump();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(win::WideToUtf8(downTarget), ec);
+    if (!ec && size != downContent.size()) partFileSeen = true;
+  };
+  auto itemState = [&](const std::wstring& path) {
+    desk::FileItemRecord row{};
+    return binding->GetFileInfo(path, row) ? row.state : skyapi::kItemUnknown;
+  };
+  auto statusText = [&] { return std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()); };
+
+  // Blocks answered late both ways, so that the cut meets both transfers part way.
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 3000}));
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100000, .delayMs = 3000}));
+  {
+    cs::ApiClient other(server);
+    ASSERT_TRUE(other.Login(account));
+    ASSERT_TRUE(viewer_test::UploadNewFile(server, other, "/down.bin", downContent));
+  }
+  // The cloud file shows as not downloaded; the user asks for it, then adds a file to upload.
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return itemState(downTarget) == skyapi::kItemNotDown; }, kLimit, pump))
+      << "the cloud file never showed";
+  ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return ProgressOf(L"down.bin") > 0; }, kLimit, pump));
+  PutInMirror(tree, root + L"/up.bin", upContent);
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    const int up = ProgressOf(L"up.bin"), down = ProgressOf(L"down.bin");
+    return up > 0 && up < 100 && down > 0 && down < 100;
+  }, kLimit, pump)) << "the transfers never showed part way: " << win::WideToUtf8(StateOf(L"up.bin")) << " "
+                    << win::WideToUtf8(StateOf(L"down.bin"));
+
+  server.Stop();
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    return dlg->GetLastStatusType() == kTransferStatusError && StateOf(L"down.bin") == L"同步出错" &&
+           StateOf(L"up.bin") != L"正在上传";
+  }, kLimit, pump)) << "the list never told the lost service: " << win::WideToUtf8(statusText()) << " / "
+                    << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+  EXPECT_EQ(statusText().rfind(L"\n无法连接服务器(", 0), 0u) << win::WideToUtf8(statusText());
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(downTarget)));
+
+  ASSERT_TRUE(server.StartAgain());
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    return itemState(root + L"/up.bin") == skyapi::kItemSynced && itemState(downTarget) == skyapi::kItemSynced;
+  }, 2 * kLimit, pump)) << "the transfers never finished after the service came back";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusDone; }, kLimit, pump))
+      << "the failure's text stayed: " << win::WideToUtf8(statusText());
+  EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
+  std::ifstream in(win::WideToUtf8(downTarget), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == downContent) << "the download is not whole";
+
+  // The service checks every block against its hash and the file's hash against the blocks':
+  // the same hash and size is the same content.
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  const cs::ApiResult list = other.Call("File.getNodeList", {{"path", "/"}});
+  ASSERT_EQ(list.Errno(), "0");
+  EXPECT_EQ(list.Attr("total"), "2") << "a duplicate in the cloud: " << list.body;
+  const std::string upEntry = list.body.substr(list.body.find("fname=\"/up.bin\"") == std::string::npos
+                                                   ? list.body.size()
+                                                   : list.body.rfind("<file_info", list.body.find("fname=\"/up.bin\"")));
+  EXPECT_EQ(cs::XmlAttr(upEntry, "file_info", "fsize"), std::to_string(upContent.size())) << list.body;
+  EXPECT_EQ(cs::XmlAttr(upEntry, "file_info", "fhash"), cs::ContentHash(upContent)) << list.body;
 }
 
 // The status types the engine's notices give the list.
