@@ -70,8 +70,18 @@ bool CloudServer::KillAndRestart() {
   return Restart();
 }
 
-void CloudServer::Launch() {
-  std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:0", "--data", dataDir_ + "/data",
+bool CloudServer::StartAgain() {
+  if (pid_ > 0 || port_ <= 0 || dataDir_.empty()) return false;
+  const int port = port_;
+  baseUrl_.clear();
+  certificatePath_.clear();
+  port_ = 0;
+  Launch(port);
+  return running();
+}
+
+void CloudServer::Launch(int port) {
+  std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:" + std::to_string(port), "--data", dataDir_ + "/data",
                                 "--poll-timeout", std::to_string(options_.pollTimeoutSeconds), "--stop-on-stdin-eof"};
   if (options_.tls) args.push_back("--tls");
   if (!options_.signSecret.empty()) args.insert(args.end(), {"--sign-secret", options_.signSecret});

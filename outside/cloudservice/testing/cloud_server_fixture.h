@@ -149,12 +149,16 @@ class CloudServer {
   // The same after killing the program outright (SIGKILL): what it had acknowledged must be
   // there when it starts again.
   bool KillAndRestart();
+  // After Stop(): starts the program again over the same data folder on the port it had, so
+  // that clients which keep the old address find the service back (a service that was away
+  // for a while). True once it listens again.
+  bool StartAgain();
   // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
   int exitStatus() const { return exitStatus_; }
 
  private:
-  // Starts the program over dataDir_ and waits for it to listen.
-  void Launch();
+  // Starts the program over dataDir_ on the port (0: any free one) and waits for it to listen.
+  void Launch(int port = 0);
   // The lines of an admin endpoint's text answer.
   std::vector<std::string> AdminLines(const std::string& path);
   bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);

@@ -3,7 +3,8 @@
 // stand-in. Uploads show as running rows with their progress and then as finished rows;
 // the row buttons pause, resume and cancel the engine's transfers; the second upload of
 // the same big content shows the instant-upload check; the engine's status notices reach
-// the status panel.
+// the status panel. Transfers cut off by the service going away, or by the client's death,
+// end whole once the service or the client is back.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,11 +18,14 @@
 #include <memory>
 #include <thread>
 
+#include "api_client.h"
 #include "binding_support.h"
 #include "cloud_server_fixture.h"
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
+#include "../../../../../platform/win/tests/child_process.h"
 #include "dialogs_test_support.h"
+#include "standin_upload.h"
 #include "temp_tree.h"
 #include "transfer_engine.h"
 #include "transfer_list_fakes.h"
@@ -51,41 +55,81 @@ std::string Bytes(size_t size, char seed) {
   return out;
 }
 
-// Writes the file beside the mirror and moves it in, so the folder monitor sees it whole.
-void PutInMirror(const enginetest::TempTree& tree, const std::wstring& target, const std::string& bytes) {
-  const std::wstring staged = tree.Write("staging/" + std::filesystem::path(win::WideToUtf8(target)).filename().string(), bytes);
-  std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(target)).parent_path());
-  std::filesystem::rename(win::WideToUtf8(staged), win::WideToUtf8(target));
+// The cloud files of the two cut-off transfers: "down.bin", stored by another client, and
+// the content the test uploads as "up.bin". Blocks are answered late both ways, so that the
+// cut meets both transfers part way.
+const std::string& DownContent() {
+  static const std::string bytes = Bytes(48 * kBlock + 55, 'd');
+  return bytes;
+}
+const std::string& UpContent() {
+  static const std::string bytes = Bytes(24 * kBlock + 77, 'u');
+  return bytes;
+}
+::testing::AssertionResult StoreDownFileAndSlowBlocks(cs::CloudServer& server, const cs::AccountCookies& account) {
+  cs::ApiClient other(server);
+  if (!other.Login(account)) return ::testing::AssertionFailure() << "the other client was refused";
+  if (!viewer_test::UploadNewFile(server, other, "/down.bin", DownContent()))
+    return ::testing::AssertionFailure() << "the cloud file was not stored";
+  if (!server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 3000}) ||
+      !server.SetFault({.method = "Download.downloadBlock", .count = 100000, .delayMs = 3000}))
+    return ::testing::AssertionFailure() << "no faults";
+  return ::testing::AssertionSuccess();
 }
 
-class TransferListOverSkyapi : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dlgtest::UseDefaultSkin();
-    CDlgSyncDetail::ResetTables();
-    ASSERT_TRUE(server.running());
-    account = server.CreateAccount("20001", "pw");
+// What the cloud holds afterwards: "down.bin" and one "up.bin" with the upload's content.
+// The service checks every block against its hash and the file's hash against the blocks',
+// so the same hash and size is the same content.
+void ExpectCloudHoldsBothOnce(cs::CloudServer& server, const cs::AccountCookies& account) {
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  const cs::ApiResult list = other.Call("File.getNodeList", {{"path", "/"}});
+  ASSERT_EQ(list.Errno(), "0");
+  EXPECT_EQ(list.Attr("total"), "2") << "a duplicate in the cloud: " << list.body;
+  const size_t at = list.body.find("fname=\"/up.bin\"");
+  ASSERT_NE(at, std::string::npos) << list.body;
+  const std::string entry = list.body.substr(list.body.rfind("<file_info", at));
+  EXPECT_EQ(cs::XmlAttr(entry, "file_info", "fsize"), std::to_string(UpContent().size())) << list.body;
+  EXPECT_EQ(cs::XmlAttr(entry, "file_info", "fhash"), cs::ContentHash(UpContent())) << list.body;
+}
+
+std::string ReadFile(const std::wstring& path) {
+  std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the file beside the mirror (in the folder that holds it) and moves it in, so the
+// folder monitor sees it whole.
+void PutInMirror(const std::wstring& root, const std::wstring& target, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  const fs::path staged =
+      fs::path(win::WideToUtf8(root)).parent_path() / "staging" / fs::path(win::WideToUtf8(target)).filename();
+  fs::create_directories(staged.parent_path());
+  std::ofstream(staged, std::ios::binary) << bytes;
+  fs::create_directories(fs::path(win::WideToUtf8(target)).parent_path());
+  fs::rename(staged, win::WideToUtf8(target));
+}
+
+// One client signed in over skyapi with its transfer list open (the binding, the list's
+// engine, the window), and what a test reads of the list and does in it.
+class ListSession {
+ public:
+  ::testing::AssertionResult Open(const std::string& loginText, const std::string& hostPort) {
     binding = std::make_unique<ZErozeimpl>(&bindingHost);
-    ASSERT_TRUE(desk::testing::SignInOverSkyapi(*binding, view, main.hwnd, L"20001", account.LoginText(),
-                                                server.hostPort(), kLimit, ini, "[log]\napi=1\n"));
+    auto signedIn = desk::testing::SignInOverSkyapi(*binding, view, main.hwnd, L"20001", loginText, hostPort, kLimit,
+                                                    ini, "[log]\napi=1\n");
+    if (!signedIn) return signedIn;
     root = binding->GetDiskRoot();
     std::filesystem::create_directories(win::WideToUtf8(root));
     engine = std::make_unique<TransferListEngine>(*binding);
     dlg = std::make_unique<CDlgSyncDetail>(&app);
     dlg->SetCloud(engine.get());
-    ASSERT_TRUE(dlg->CreateWindowFor(nullptr));
+    if (!dlg->CreateWindowFor(nullptr)) return ::testing::AssertionFailure() << "no list window";
     engine->SetNoticeWindow(dlg->GetHWND());
     dlg->ShowAndRefresh();
+    return ::testing::AssertionSuccess();
   }
-  void TearDown() override {
-    if (HasFailure()) {
-      std::ifstream logFile(win::WideToUtf8(tree.Path("data") + L"/VexaCloudUI/sync.log"), std::ios::binary);
-      const std::string raw((std::istreambuf_iterator<char>(logFile)), {});
-      std::string log;
-      for (size_t i = 0; i + 1 < raw.size(); i += 2)
-        if (raw[i + 1] == 0) log += raw[i];
-      std::ofstream("/tmp/xfer_sync.log") << log;
-    }
+  void Close() {
     if (engine) engine->SetNoticeWindow(nullptr);
     if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
     dlg.reset();
@@ -96,7 +140,8 @@ class TransferListOverSkyapi : public ::testing::Test {
     engine.reset();
     binding.reset();
     Pump();
-    std::remove(ini.c_str());
+    if (!ini.empty()) std::remove(ini.c_str());
+    ini.clear();
   }
 
   CUIList* List(int id) { return dlg->GetList(id); }
@@ -132,6 +177,76 @@ class TransferListOverSkyapi : public ::testing::Test {
     tabs->SelectById(id);
     Pump();
   }
+  uint32_t ItemState(const std::wstring& path) {
+    desk::FileItemRecord row{};
+    return binding->GetFileInfo(path, row) ? row.state : skyapi::kItemUnknown;
+  }
+  // Handles the messages, and sets `partSeen` whenever a file of another size than the whole
+  // one stands under `target` (a part file under the final name).
+  static std::function<void()> PumpWatching(const std::wstring& target, size_t wholeSize, bool& partSeen) {
+    return [path = win::WideToUtf8(target), wholeSize, &partSeen] {
+      Pump();
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(path, ec);
+      if (!ec && size != wholeSize) partSeen = true;
+    };
+  }
+  std::wstring StatusText() { return dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData(); }
+  // On the running tab, the user asks for the cloud file "down.bin" (shown as not
+  // downloaded) and, once that download runs, adds "up.bin" with the content to the
+  // mirror; true once both rows show part way. `pump` handles the messages meanwhile.
+  ::testing::AssertionResult StartBothPartWay(const std::string& upContent, const std::function<void()>& pump) {
+    const std::wstring down = root + L"/down.bin";
+    SelectTab(CDlgSyncDetail::kTabRunning);
+    if (!win::testing::PumpUntil([&] { return ItemState(down) == skyapi::kItemNotDown; }, kLimit, pump))
+      return ::testing::AssertionFailure() << "the cloud file never showed";
+    if (binding->DownloadItems({down}, 0, L"") != 1) return ::testing::AssertionFailure() << "the download was refused";
+    if (!win::testing::PumpUntil([&] { return ProgressOf(L"down.bin") > 0; }, kLimit, pump))
+      return ::testing::AssertionFailure() << "the download never began";
+    PutInMirror(root, root + L"/up.bin", upContent);
+    if (!win::testing::PumpUntil([&] {
+          const int up = ProgressOf(L"up.bin"), part = ProgressOf(L"down.bin");
+          return up > 0 && up < 100 && part > 0 && part < 100;
+        }, kLimit, pump))
+      return ::testing::AssertionFailure() << "the transfers never showed part way: " << win::WideToUtf8(StateOf(L"up.bin"))
+                                           << " " << win::WideToUtf8(StateOf(L"down.bin"));
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string ini;
+  desk::testing::TestHost bindingHost;
+  desk::testing::ViewRecorder view;
+  desk::testing::MessageWindow main;
+  std::unique_ptr<ZErozeimpl> binding;
+  std::unique_ptr<TransferListEngine> engine;
+  dlgtest::FakeHost app;  // the application (not built yet): the sync runs, Yes to questions
+  std::unique_ptr<CDlgSyncDetail> dlg;
+  std::wstring root;
+};
+
+class TransferListOverSkyapi : public ::testing::Test, protected ListSession {
+ protected:
+  void SetUp() override {
+    Prepare();
+    ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
+  }
+  void Prepare() {
+    dlgtest::UseDefaultSkin();
+    CDlgSyncDetail::ResetTables();
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("20001", "pw");
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::ifstream logFile(win::WideToUtf8(tree.Path("data") + L"/VexaCloudUI/sync.log"), std::ios::binary);
+      const std::string raw((std::istreambuf_iterator<char>(logFile)), {});
+      std::string log;
+      for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        if (raw[i + 1] == 0) log += raw[i];
+      std::ofstream("/tmp/xfer_sync.log") << log;
+    }
+    Close();
+  }
   // An opt-in look at the window on a real display: with TRANSFER_LIST_SHOT=prefix the test
   // writes "<prefix><suffix>.ready" and keeps the window live for three seconds, for a
   // screenshot taken from outside (e.g. "import -window root").
@@ -145,18 +260,9 @@ class TransferListOverSkyapi : public ::testing::Test {
     }, std::chrono::seconds(3), Pump);
   }
 
-  enginetest::TempTree tree;  // first: the engine's data folders live in it
+  enginetest::TempTree tree;  // first among the members: the engine's data folders live in it
   cs::CloudServer server;
   cs::AccountCookies account;
-  std::string ini;
-  desk::testing::TestHost bindingHost;
-  desk::testing::ViewRecorder view;
-  desk::testing::MessageWindow main;
-  std::unique_ptr<ZErozeimpl> binding;
-  std::unique_ptr<TransferListEngine> engine;
-  dlgtest::FakeHost app;  // the application (not built yet): the sync runs, Yes to questions
-  std::unique_ptr<CDlgSyncDetail> dlg;
-  std::wstring root;
 };
 
 // One session for the whole story: the test program's sync.ini names this server, so two
@@ -169,7 +275,7 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
 
   // 1. The second upload of the same big content shows the instant-upload check.
   const std::string content = Bytes(kBigFile, 'z');
-  PutInMirror(tree, root + L"/big-1.iso", content);
+  PutInMirror(root, root + L"/big-1.iso", content);
   ASSERT_TRUE(win::testing::PumpUntil([&] {
     desk::FileItemRecord row{};
     return binding->GetFileInfo(root + L"/big-1.iso", row) && row.state == skyapi::kItemSynced && row.version > 0;
@@ -177,7 +283,7 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   // The service is slow to answer the second copy's address request: meanwhile the engine
   // is checking whether the service holds the content.
   ASSERT_TRUE(server.SetFault({.method = "Sync.getAddrV4", .count = 1, .delayMs = 4000}));
-  PutInMirror(tree, root + L"/big-2.iso", content);
+  PutInMirror(root, root + L"/big-2.iso", content);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return StateOf(L"big-2.iso") == L"检查秒传"; }, kLimit, Pump))
       << "no instant-upload check shown: " << win::WideToUtf8(StateOf(L"big-2.iso"));
   Shot("-check");
@@ -194,10 +300,10 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   // two.bin need three rounds, three.bin seven or more), and the progress of the blocks sent
   // shows meanwhile.
   ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 10000}));
-  PutInMirror(tree, root + L"/small.txt", "a few words");
-  PutInMirror(tree, root + L"/docs/one.bin", Bytes(16 * kBlock, 'a'));
-  PutInMirror(tree, root + L"/docs/two.bin", Bytes(16 * kBlock, 'b'));
-  PutInMirror(tree, root + L"/docs/three.bin", Bytes(48 * kBlock, 'c'));
+  PutInMirror(root, root + L"/small.txt", "a few words");
+  PutInMirror(root, root + L"/docs/one.bin", Bytes(16 * kBlock, 'a'));
+  PutInMirror(root, root + L"/docs/two.bin", Bytes(16 * kBlock, 'b'));
+  PutInMirror(root, root + L"/docs/three.bin", Bytes(48 * kBlock, 'c'));
 
   // The running rows, one of them part way with its progress shown.
   ASSERT_TRUE(win::testing::PumpUntil([&] {
@@ -278,6 +384,100 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
   dlgtest::Click(*dlg, CDlgSyncDetail::kClearHistory);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return List(CDlgSyncDetail::kFinishedList)->GetCount() == 0; }, kLimit, Pump)) << "history not cleared";
   EXPECT_EQ(CDlgSyncDetail::FinishedCount(), 0);
+}
+
+// The service goes away while an upload and a download of a few MiB are part way, and comes
+// back on the same store and address. Meanwhile the list does not stay on a running
+// percentage: the status panel names the failure and the download's row reads failed.
+// Once the service is back both transfers finish by themselves, whole: the cloud holds one
+// copy of the upload with the source's content, the download equals the cloud file, and
+// no part file ever stands under the download's name.
+TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBack) {
+  const std::wstring downTarget = root + L"/down.bin";
+  bool partFileSeen = false;
+  const auto pump = PumpWatching(downTarget, DownContent().size(), partFileSeen);
+  ASSERT_TRUE(StoreDownFileAndSlowBlocks(server, account));
+  ASSERT_TRUE(StartBothPartWay(UpContent(), pump));
+
+  server.Stop();
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    return dlg->GetLastStatusType() == kTransferStatusError && StateOf(L"down.bin") == L"同步出错" &&
+           StateOf(L"up.bin") != L"正在上传";
+  }, kLimit, pump)) << "the list never told the lost service: " << win::WideToUtf8(StatusText()) << " / "
+                    << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+  EXPECT_EQ(StatusText().rfind(L"\n无法连接服务器(", 0), 0u) << win::WideToUtf8(StatusText());
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(downTarget)));
+
+  ASSERT_TRUE(server.StartAgain());
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    return ItemState(root + L"/up.bin") == skyapi::kItemSynced && ItemState(downTarget) == skyapi::kItemSynced;
+  }, 2 * kLimit, pump)) << "the transfers never finished after the service came back";
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusDone; }, kLimit, pump))
+      << "the failure's text stayed: " << win::WideToUtf8(StatusText());
+  EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
+  EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
+  ExpectCloudHoldsBothOnce(server, account);
+}
+
+// The client is killed (SIGKILL) while an upload and a download are part way, and started
+// again on the same data folder. The upload goes on by itself; the download, a request of
+// the user's that the engine keeps only while it runs, shows as not downloaded until the
+// user asks again, and then goes on from what the killed client had fetched. Both end
+// whole, and nothing half stands under the download's name at any time.
+class TransferListAfterAKill : public TransferListOverSkyapi {
+ protected:
+  void SetUp() override { Prepare(); }  // the killed client signs in first
+};
+
+TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) {
+  ASSERT_TRUE(StoreDownFileAndSlowBlocks(server, account));
+  const std::string brief = win::WideToUtf8(tree.Path("child.txt"));
+  std::ofstream(brief, std::ios::binary) << server.hostPort() << '\n' << account.LoginText() << '\n';
+  pid_t child = testchild::Start("TransferListKilledClient.TransfersUntilKilled", "TRANSFER_LIST_KILLED_CLIENT", brief);
+  testchild::Guard guard{child};
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL) << "the client was not killed part way";
+  ASSERT_TRUE(server.ClearFaults());
+
+  ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
+  const std::wstring downTarget = root + L"/down.bin";
+  bool partFileSeen = false;
+  const auto pump = PumpWatching(downTarget, DownContent().size(), partFileSeen);
+  pump();
+  // What the killed client had fetched waits in the download's part file, in the cache folder.
+  auto PartFileSize = [&] {
+    uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(win::WideToUtf8(root)))
+      if (entry.path().filename().string().find("_down.bin_") != std::string::npos) size += entry.file_size();
+    return size;
+  };
+  EXPECT_GE(PartFileSize(), kBlock);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(root + L"/up.bin") == skyapi::kItemSynced; }, 2 * kLimit, pump))
+      << "the killed client's upload never finished";
+  if (ItemState(downTarget) == skyapi::kItemNotDown) {
+    ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
+  }
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemSynced; }, 2 * kLimit, pump))
+      << "the killed client's download never finished: " << ItemState(downTarget);
+  EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
+  EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
+  EXPECT_EQ(PartFileSize(), 0u) << "the part file stayed";
+  ExpectCloudHoldsBothOnce(server, account);
+}
+
+// The client of the test above: signs in, starts both transfers and kills itself (no
+// clean-up of any kind) once both are part way.
+TEST(TransferListKilledClient, TransfersUntilKilled) {
+  const char* briefFile = std::getenv("TRANSFER_LIST_KILLED_CLIENT");
+  if (briefFile == nullptr) GTEST_SKIP() << "runs only as the child of a transfer list test";
+  std::ifstream in(briefFile, std::ios::binary);
+  std::string hostPort, loginText;
+  ASSERT_TRUE(std::getline(in, hostPort) && std::getline(in, loginText));
+  dlgtest::UseDefaultSkin();
+  CDlgSyncDetail::ResetTables();
+  ListSession client;
+  ASSERT_TRUE(client.Open(loginText, hostPort));
+  ASSERT_TRUE(client.StartBothPartWay(UpContent(), [] { Pump(); }));
+  kill(getpid(), SIGKILL);
 }
 
 // The status types the engine's notices give the list.
