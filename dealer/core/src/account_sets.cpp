@@ -119,13 +119,13 @@ vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& 
   return p;
 }
 
-AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed) {
+CreateResult CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed) {
   vcl::Transaction tx(zt);
   LockList(zt);
   AccountSet set;
   set.ztbm = ztbm;
   set.ztmc = ztmc;
-  if (const std::optional<Clash> clash = ClashWith(set, List(zt))) throw vcl::DbError(clash->message);
+  if (std::optional<Clash> clash = ClashWith(set, List(zt))) return {std::move(clash), {}};
   set.sjkmc = kDefaultDb + QString::number(NextSetNumber(zt));
   set.sjkbs = "NO";
   set.cjsj = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
@@ -157,7 +157,7 @@ AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& zt
     }
     throw;
   }
-  return set;
+  return {std::nullopt, set};
 }
 
 DeleteResult DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb) {

@@ -126,9 +126,7 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
     const std::optional<accountsets::Clash> clash =
         accountsets::ClashWith({{}, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text()}, others);
     if (!clash) continue;
-    Info(this, clash->message);
-    GridEh_xtzt->setCurrentCell(r, clash->code ? kCode : kName);
-    GridEh_xtzt->setFocus();
+    ShowClash(r, *clash);
     return false;
   }
   try {
@@ -152,9 +150,7 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
       while (GridEh_xtzt->item(renamedRows[r], kId)->text() != renamed.id) ++r;
       const int row = renamedRows[r];
       if (renamed.kind == accountsets::RenameResult::Kind::Clashes) {
-        Info(this, renamed.clash.message);
-        GridEh_xtzt->setCurrentCell(row, renamed.clash.code ? kCode : kName);
-        GridEh_xtzt->setFocus();
+        ShowClash(row, renamed.clash);
         return false;
       }
       // What this page shows of that set is out of date: it is read again, so that the
@@ -180,8 +176,13 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
         seed.adminPasswordStored = admin ? admin->MM : QString();
         seed.companyName = Params().cs_gsmc;
         seed.wubi = seedWubi;
-        accountsets::CreateSet(*Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(),
-                               seed);
+        const accountsets::CreateResult made = accountsets::CreateSet(
+            *Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(), seed);
+        // Another workstation added a set of that code or name since this page was read.
+        if (made.clash) {
+          ShowClash(r, *made.clash);
+          return false;
+        }
       }
     }
   } catch (const vcl::DbError& e) {
@@ -191,6 +192,12 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
   ShowAccountSets();
   Info(this, "系统帐套设置成功！");
   return true;
+}
+
+void TForm_sjwh_xtcs::ShowClash(int row, const accountsets::Clash& clash) {
+  Info(this, clash.message);
+  GridEh_xtzt->setCurrentCell(row, clash.code ? kCode : kName);
+  GridEh_xtzt->setFocus();
 }
 
 void TForm_sjwh_xtcs::Btn_zt_delClick() {

@@ -396,8 +396,9 @@ TEST_P(DeskTest, ASetPickedFromAListReadBeforeItWasDeletedIsNotOpened) {
     ASSERT_EQ(dealer::accountsets::DeleteSet(there, id, Db0()), dealer::accountsets::DeleteResult::Deleted);
     dealer::schema::SeedOptions o;
     o.wubi = false;
-    const dealer::accountsets::AccountSet made = dealer::accountsets::CreateSet(there, "03", "新店", o);
-    ASSERT_EQ(made.sjkmc, Db1());
+    const dealer::accountsets::CreateResult made = dealer::accountsets::CreateSet(there, "03", "新店", o);
+    ASSERT_FALSE(made.clash);
+    ASSERT_EQ(made.set.sjkmc, Db1());
   }
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 1)).center());
   QTest::keyClick(grid, Qt::Key_Return);
@@ -777,16 +778,32 @@ TEST_P(DeskTest, AnAccountSetOfACodeOrNameInUseIsRefused) {
     answers.Clear();
     QTest::mouseClick(here.Btn_zt_save, Qt::LeftButton);
     EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
-    // The other window, read before that set was made, adds one of the same code: refused
-    // when it saves, and nothing is made.
-    RetypeSetCell(there, there.GridEh_xtzt->item(2, 3)->text(), 0, "03");
-    RetypeSetCell(there, there.GridEh_xtzt->item(2, 3)->text(), 1, "Shop4");
-    answers.Clear();
-    QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
-    ASSERT_EQ(answers.Shown().size(), 1u);
-    EXPECT_EQ(answers.Texts()[0], "【帐套编号】[03]已被帐套[Shop3]使用，请重新输入！");
-    EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet where ztbm = '03'").toInt(), 1);
-    EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
+    // The other window, read before that set was made, adds one of the same code or name:
+    // refused when it saves, nothing is made, and the cell that clashes is selected for the
+    // user to change, as for a clash the page sees itself.
+    const QString thereDb = there.GridEh_xtzt->item(2, 3)->text();
+    const Case stale[] = {
+        {"03", "Shop4", "【帐套编号】[03]已被帐套[Shop3]使用，请重新输入！", 0},
+        {"04", "Shop3", "【帐套名称】[Shop3]已被编号为[03]的帐套使用，请重新输入！", 1},
+    };
+    for (const Case& c : stale) {
+      SCOPED_TRACE(c.message.toStdString());
+      RetypeSetCell(there, thereDb, 0, c.code);
+      RetypeSetCell(there, thereDb, 1, c.name);
+      QTest::mouseClick(there.GridEh_xtzt->viewport(), Qt::LeftButton, {},
+                        there.GridEh_xtzt->visualItemRect(there.GridEh_xtzt->item(0, 1)).center());
+      answers.Clear();
+      QTest::mouseClick(there.Btn_zt_save, Qt::LeftButton);
+      ASSERT_EQ(answers.Shown().size(), 1u);
+      EXPECT_EQ(answers.Texts()[0], c.message);
+      EXPECT_EQ(answers.Shown()[0].icon, vcl::MsgIcon::Information);
+      EXPECT_EQ(there.GridEh_xtzt->currentRow(), 2);
+      EXPECT_EQ(there.GridEh_xtzt->currentColumn(), c.column);
+      EXPECT_EQ(there.focusWidget(), there.GridEh_xtzt);
+      EXPECT_EQ(there.GridEh_xtzt->item(2, c.column)->text(), c.column == 0 ? c.code : c.name) << "what was typed stays";
+      EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet where ztbm = '03'").toInt(), 1);
+      EXPECT_EQ(zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
+    }
   });
   dealer::DestroyData();
   if (GetParam() == vcl::Engine::PostgreSQL) vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
@@ -91,6 +93,13 @@ int MessageBoxMinimumWidth(const QString& caption) {
 }
 
 namespace {
+// The room the shown title of `window` captioned `caption` needs, never wider than its screen.
+int TitleRoomOnScreen(const QString& caption, const QWidget& window) {
+  int room = MessageBoxMinimumWidth(caption);
+  if (QScreen* screen = window.screen()) room = std::min(room, screen->availableGeometry().width() - 16);
+  return room;
+}
+
 MsgResult ShowMessage(const MessageRecord& rec, QWidget* parent) {
   const QString& text = rec.text;
   const MsgButtons buttons = rec.buttons;
@@ -137,12 +146,9 @@ MsgResult ShowMessage(const MessageRecord& rec, QWidget* parent) {
   }
   // A message box sizes itself to its text; its title (the program's name) must fit in the
   // frame too, with the frame's icon and buttons beside it.
-  // Never wider than the screen, though.
-  int titleWidth = MessageBoxMinimumWidth(rec.caption);
-  if (QScreen* screen = box.screen()) titleWidth = std::min(titleWidth, screen->availableGeometry().width() - 16);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    grid->addItem(new QSpacerItem(TitleRoomOnScreen(rec.caption, box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   QAbstractButton* hit = box.clickedButton();
   if (hit && hit == yes) return MsgResult::Yes;
@@ -181,6 +187,48 @@ QStringList ScopedMessageAnswers::Texts() const {
   QStringList out;
   for (const auto& r : shown_) out << r.text;
   return out;
+}
+
+// ---------------------------------------------------------------- input box
+
+namespace {
+// A shown input box takes the keyboard, also where no window manager hands it over.
+class InputBox : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    activateWindow();
+  }
+};
+}  // namespace
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, QWidget* parent) {
+  InputBox box(parent ? parent : QApplication::activeWindow());
+  box.setWindowTitle(caption);
+  auto* lay = new QVBoxLayout(&box);
+  lay->addWidget(new QLabel(prompt, &box));
+  auto* edit = new QLineEdit(value, &box);
+  edit->selectAll();
+  lay->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(&box);
+  QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  ok->setDefault(true);  // Enter in the box is OK
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  lay->addWidget(buttons);
+  // The prompt and box size the window; its shown title must fit in the frame too. The room
+  // is the window's width, margins included.
+  const QMargins margins = lay->contentsMargins();
+  lay->addSpacerItem(new QSpacerItem(TitleRoomOnScreen(caption, box) - margins.left() - margins.right(), 0,
+                                     QSizePolicy::Minimum, QSizePolicy::Fixed));
+  edit->setFocus();
+  if (box.exec() != QDialog::Accepted) return false;
+  value = edit->text();
+  return true;
 }
 
 // ---------------------------------------------------------------- required fields

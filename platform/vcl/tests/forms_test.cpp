@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
+#include "vcl/testing/wait.h"
 
 using namespace vcl;
 
@@ -412,6 +414,71 @@ TEST(MessageBoxTest, TheProgramsNameShownAfterTheTitleFitsToo) {
   EXPECT_GE(question.width(), vcl::MessageBoxMinimumWidth(shownQuestion));
 
   EXPECT_GE(ShownBoxWidth("提示"), vcl::MessageBoxMinimumWidth(QString("提示 \u2014 ") + program));
+  QGuiApplication::setApplicationDisplayName(saved);
+}
+
+// What the input box showed, typed into it by keys as a person does.
+struct InputBoxSeen {
+  bool shown = false;
+  int width = 0;
+  QString title, prompt, offered;
+};
+// Opens an input box captioned `caption`; once it shows, types `keys` into its box and ends
+// with `end` (Enter: OK, Esc: cancel). `value` goes in and comes out.
+static InputBoxSeen TypeIntoInputBox(const QString& caption, QString& value, const QString& keys, Qt::Key end,
+                                     bool* accepted) {
+  InputBoxSeen seen;
+  QTimer answer;
+  answer.setSingleShot(true);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    auto* edit = box->findChild<QLineEdit*>();
+    auto* prompt = box->findChild<QLabel*>();
+    if (!edit || !prompt) return box->reject();
+    seen = {true, box->frameGeometry().width(), box->windowTitle(), prompt->text(), edit->selectedText()};
+    // The keyboard goes to the box once the window system has made it active.
+    EXPECT_TRUE(vcl::testing::Eventually([edit] { return QApplication::focusWidget() == edit; }));
+    QTest::keyClicks(edit, keys);
+    QTest::keyClick(edit, end);
+  });
+  answer.start(0);
+  *accepted = vcl::InputQuery(caption, "请输入本次追加的预存款金额：", value);
+  return seen;
+}
+
+// The input box is wide enough for its whole shown title, the program's name after it too,
+// and never wider than the screen; Enter takes what was typed, Esc keeps the value.
+TEST(InputBoxTest, ItsShownTitleFitsWithinTheScreenAndEnterTakesTheTypedText) {
+  const QString saved = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName("Sorvane汽车4S管理系统V12");
+  const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+  struct Case {
+    QString caption, keys;
+    Qt::Key end;
+    bool accepted;
+    QString value;  // after the box
+  } cases[] = {
+      {"追加预存款", "50.5", Qt::Key_Return, true, "50.5"},
+      {"追加预存款", "99", Qt::Key_Escape, false, "50.5"},
+      {QString("很长的标题").repeated(60), "", Qt::Key_Return, true, "50.5"},
+  };
+  QString value = "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption.left(10).toStdString() + " " + c.keys.toStdString());
+    const QString before = value;
+    bool accepted = !c.accepted;
+    const InputBoxSeen seen = TypeIntoInputBox(c.caption, value, c.keys, c.end, &accepted);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, c.caption);
+    EXPECT_EQ(seen.prompt, "请输入本次追加的预存款金额：");
+    EXPECT_EQ(seen.offered, before) << "the value is offered selected";
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(value, c.value);
+    EXPECT_GE(seen.width, std::min(vcl::MessageBoxMinimumWidth(c.caption), screenWidth - 16));
+    EXPECT_LE(seen.width, screenWidth);
+  }
+  EXPECT_GT(vcl::MessageBoxMinimumWidth(cases[2].caption), screenWidth) << "the last title is wider than the screen";
   QGuiApplication::setApplicationDisplayName(saved);
 }
 

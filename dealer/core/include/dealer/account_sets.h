@@ -57,10 +57,14 @@ vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& 
 
 // Makes a set: draws its number, creates its database (an existing one is an error: its
 // data is never taken over), applies the schema with `seed` and adds the list row. A
-// failure leaves neither the row nor a new database behind. A code or name already listed
-// (another workstation may have added it meanwhile) throws with ClashWith's message before
-// anything is made. Returns the new row.
-AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed);
+// failure throws and leaves neither the row nor a new database behind. A code or name
+// already listed (another workstation may have added it meanwhile) is refused before
+// anything is made: `clash` says which field and the message.
+struct CreateResult {
+  std::optional<Clash> clash;  // refused; nothing made
+  AccountSet set;              // the new row, when made
+};
+CreateResult CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed);
 
 enum class DeleteResult {
   Deleted,

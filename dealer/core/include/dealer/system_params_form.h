@@ -24,6 +24,10 @@ class QVBoxLayout;
 
 namespace dealer {
 
+namespace accountsets {
+struct Clash;
+}
+
 // A cell of the pages' grids that keeps the text it was filled with, so that a save writes
 // only what was edited here (another workstation may have changed the rest since).
 QTableWidgetItem* ShownCell(const QString& text, bool editable);
@@ -99,6 +103,9 @@ class TForm_sjwh_xtcs : public vcl::Form {
  private:
   void BuildPage(Page page, const QString& caption, const QString& tabName);
   void BuildAccountSetPage();
+  // A code or name shared with another set: the message, and the clashing cell of `row`
+  // selected in the focused grid for the user to change.
+  void ShowClash(int row, const accountsets::Clash& clash);
   void BuildPictureList(QWidget* body, QVBoxLayout* v);
   // Writes the offsets edited in the list; false (with the message) when one is no number.
   bool WritePictureOffsets();

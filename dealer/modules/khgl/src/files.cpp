@@ -2,7 +2,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QVBoxLayout>
 
 #include "dealer/amount_input.h"
@@ -27,12 +26,6 @@ using namespace forms;
 namespace {
 
 bool IsCustomer(PartnerKind k) { return k == PartnerKind::Customer; }
-
-// Asks for the amount to add to a prepayment; the hook lets tests answer.
-std::function<bool(QString*)>& AmountPrompt() {
-  static std::function<bool(QString*)> prompt;
-  return prompt;
-}
 
 // The list grid's part of the layout file; the grid settings dialog saves into it.
 QString LayoutSection(PartnerKind kind) {
@@ -324,7 +317,8 @@ PartnerEntryForm::PartnerEntryForm(PartnerKind kind, QWidget* parent) : vcl::For
   edit("dzyx", "电子邮箱:");
   edit("gswz", "公司网址:");
   if (cust) {
-    edit("xyed", "信用额度:");
+    // Money is kept to the fen: the limit typed with more decimals is taken rounded.
+    RoundMoneyOnLeave(edit("xyed", "信用额度:"));
     edit("yck", "预 存 款:")->setReadOnly(true);
   }
   edit("gsdz", "公司地址:");
@@ -416,7 +410,8 @@ void PartnerEntryForm::FillFrom(const vcl::Query& row) {
 PartnerValues PartnerEntryForm::Values() const {
   PartnerValues v;
   for (auto it = edits.begin(); it != edits.end(); ++it) {
-    if (it.key() == "xyed" || it.key() == "yck") v[it.key()] = Decimal::ParseOr0(it.value()->text());
+    if (it.key() == "xyed") v[it.key()] = MoneyOf(it.value());
+    else if (it.key() == "yck") v[it.key()] = Decimal::ParseOr0(it.value()->text());
     else v[it.key()] = it.value()->text();
   }
   if (khlb) v["khlb"] = khlb->currentText();
@@ -476,13 +471,7 @@ bool PartnerEntryForm::Save() {
 void PartnerEntryForm::AddPrepayment() {
   if (!SB_add || !SB_add->isEnabled()) return;
   QString answer;
-  bool ok;
-  if (AmountPrompt()) {
-    ok = AmountPrompt()(&answer);
-  } else {
-    answer = QInputDialog::getText(this, "追加预存款", "请输入本次追加的预存款金额：", QLineEdit::Normal, {}, &ok);
-  }
-  if (!ok || answer.isEmpty()) return;
+  if (!vcl::InputQuery("追加预存款", "请输入本次追加的预存款金额：", answer, this) || answer.isEmpty()) return;
   const std::optional<Decimal> parsed = Decimal::Parse(answer);
   // Money is credited to the fen, as the box shows it: 50.555 is 50.56.
   const Decimal amount = parsed.value_or(Decimal()).Round(2);
@@ -503,8 +492,6 @@ void PartnerEntryForm::AddPrepayment() {
   yck->setText(Money(*stored));
   RunHandler(FindForm("Form_khgl_khda"), "car_fresh");
 }
-
-void SetAmountPrompt(std::function<bool(QString*)> prompt) { AmountPrompt() = std::move(prompt); }
 
 // ------------------------------------------------------------------ batch delete
 

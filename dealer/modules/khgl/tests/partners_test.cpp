@@ -2,8 +2,12 @@
 // bills, the list's search, import batches, the prepayment and member codes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "dealer/form_registry.h"
 #include "dealer/khgl/forms.h"
@@ -20,6 +24,29 @@ class PartnersTest : public ModuleTest {
  protected:
   QString One(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
+  // Clicks 追加预存款 of a shown entry; in the input box it opens types `typed` and presses
+  // Enter. The width of the box and its title, or none when no box opened.
+  struct TopUpBox {
+    int width = 0;
+    QString title;
+  };
+  static std::optional<TopUpBox> TopUp(PartnerEntryForm& entry, const QString& typed) {
+    std::optional<TopUpBox> seen;
+    QTimer answer;  // lives only while the click runs
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!box || box == &entry) return;
+      seen = TopUpBox{box->frameGeometry().width(), box->windowTitle()};
+      QLineEdit* edit = box->findChild<QLineEdit*>();
+      if (!edit) return box->reject();
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    answer.start(0);
+    QTest::mouseClick(entry.SB_add, Qt::LeftButton);
+    return seen;
+  }
 };
 
 TEST_P(PartnersTest, EditRenamesThePartnerOnItsBills) {
@@ -83,6 +110,60 @@ TEST_P(PartnersTest, ACreditLimitThatIsNoNumberIsRefused) {
   vcl::ScopedMessageAnswers answers;
   QTest::keyClick(xyed, Qt::Key_F1);
   EXPECT_EQ(Count("select count(*) from Customer where khmc = '新客户' and xyed = 5000"), 1);
+}
+
+// A credit limit typed as 1000.555 was stored with its three decimals: money is kept to the
+// fen, half away from zero, whether the box was left before the save or not, and an edit
+// stores it so too.
+TEST_P(PartnersTest, ACreditLimitIsKeptToTheFen) {
+  const struct {
+    const char* typed;
+    bool leave;         // Enter out of the box before F1
+    const char* shown;  // in the box before F1
+    const char* stored;
+  } cases[] = {
+      {"1000.555", true, "1000.56", "1000.56"},
+      {"1000.555", false, "1000.555", "1000.56"},
+      {"-0.005", true, "-0.01", "-0.01"},
+      {"1,234.5649", true, "1234.56", "1234.56"},
+      {"0.004", true, "0.00", "0"},
+      {"88.1", true, "88.1", "88.1"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString name = "Kehu" + QString::number(++n);
+    PartnerEntryForm entry(PartnerKind::Customer);
+    entry.Prepare();
+    entry.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&entry));  // leaving a box needs the keyboard
+    TypeOver(entry.edits["khmc"], name);
+    QLineEdit* xyed = entry.edits["xyed"];
+    TypeOver(xyed, c.typed);
+    if (c.leave) QTest::keyClick(xyed, Qt::Key_Return);
+    EXPECT_EQ(xyed->text().toStdString(), c.shown);
+    vcl::ScopedMessageAnswers answers;
+    QTest::keyClick(entry.focusWidget(), Qt::Key_F1);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+    const QVariant id = conn().Scalar("select id from Customer where khmc = :n", {{"n", name}});
+    ASSERT_TRUE(id.isValid());
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select xyed from Customer where id = :id", {{"id", id}})).ToString(4).toStdString(),
+              Decimal::ParseOr0(c.stored).ToString(4).toStdString());
+  }
+  // A customer's edit.
+  const QVariant id = conn().Scalar("select id from Customer where khmc = 'Kehu1'");
+  PartnerEntryForm edit(PartnerKind::Customer);
+  edit.EditId = id.toString();
+  edit.OldName = "Kehu1";
+  edit.edits["khmc"]->setText("Kehu1");
+  edit.Prepare();
+  edit.show();
+  TypeOver(edit.edits["xyed"], "2000.005");
+  vcl::ScopedMessageAnswers answers;
+  QTest::keyClick(edit.edits["xyed"], Qt::Key_F1);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select xyed from Customer where id = :id", {{"id", id}})).ToString(4).toStdString(),
+            "2000.0100");
 }
 
 TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {
@@ -261,14 +342,26 @@ TEST_P(PartnersTest, BatchDeleteAsksTwiceAndRemovesOnlyTheBatch) {
   EXPECT_EQ(One("select khmc from Supplier"), "乙");
 }
 
+// The program's name follows every title, and the box asking for the top-up cut its title
+// "追加预存款" short: it is as wide as that whole title needs.
+TEST_P(PartnersTest, TheTopUpBoxIsWideEnoughForItsShownTitle) {
+  const QString saved = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName("Sorvane汽车4S管理系统V12");
+  PartnerEntryForm fresh(PartnerKind::Customer);
+  fresh.Prepare();
+  fresh.show();
+  const std::optional<TopUpBox> box = TopUp(fresh, "10");
+  QGuiApplication::setApplicationDisplayName(saved);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->title, "追加预存款");
+  EXPECT_GE(box->width, std::min(vcl::MessageBoxMinimumWidth("追加预存款 \u2014 Sorvane汽车4S管理系统V12"),
+                                 QGuiApplication::primaryScreen()->availableGeometry().width() - 16));
+  EXPECT_EQ(fresh.edits["yck"]->text(), "10.00");
+}
+
 TEST_P(PartnersTest, APrepaymentIsCreditedToTheFenAsItShows) {
   // 50.555 added to a customer's file was stored as 50.555 and shown as 50.56, so the file
   // held half a fen other than the clerk saw (a new entry, saved from the box, held 50.56).
-  QStringList typed;
-  SetAmountPrompt([&typed](QString* out) {
-    *out = typed.takeFirst();
-    return true;
-  });
   const qlonglong id = InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老王"}, {"yck", 0.0}});
   PartnerEntryForm edit(PartnerKind::Customer);
   edit.EditId = QString::number(id);
@@ -281,26 +374,21 @@ TEST_P(PartnersTest, APrepaymentIsCreditedToTheFenAsItShows) {
   } steps[] = {{"50.555", "50.56"}, {"-0.005", "50.55"}, {"0.004", "50.55"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.typed);
-    typed = {s.typed};
-    QTest::mouseClick(edit.SB_add, Qt::LeftButton);
+    ASSERT_TRUE(TopUp(edit, s.typed));
     EXPECT_EQ(edit.edits["yck"]->text(), s.shown);
     EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer where id = :id", {{"id", id}})),
               Decimal::ParseOr0(s.shown));
   }
-  SetAmountPrompt({});
 }
 
 TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce) {
-  QStringList typed;
-  SetAmountPrompt([&typed](QString* out) {
-    *out = typed.takeFirst();
-    return true;
-  });
   PartnerEntryForm fresh(PartnerKind::Customer);
   fresh.Prepare();
-  typed = {"50", "30"};
-  fresh.AddPrepayment();
-  fresh.AddPrepayment();
+  fresh.show();
+  ASSERT_TRUE(TopUp(fresh, "50"));
+  ASSERT_TRUE(TopUp(fresh, "30"));
+  EXPECT_EQ(fresh.edits["yck"]->text(), "30.00");
+  ASSERT_TRUE(TopUp(fresh, ""));  // an empty answer changes nothing
   EXPECT_EQ(fresh.edits["yck"]->text(), "30.00");
 
   const qlonglong id = InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老王"}, {"yck", 100.0}});
@@ -308,18 +396,17 @@ TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce)
   edit.EditId = QString::number(id);
   edit.edits["yck"]->setText("100.00");
   edit.Prepare();
-  typed = {"25.5", "abc"};
-  edit.AddPrepayment();
+  edit.show();
+  ASSERT_TRUE(TopUp(edit, "25.5"));
   EXPECT_EQ(edit.edits["yck"]->text(), "125.50");
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 125.5) << "stored without a save";
   vcl::ScopedMessageAnswers answers;
-  edit.AddPrepayment();
+  ASSERT_TRUE(TopUp(edit, "abc"));
   EXPECT_EQ(answers.Texts(), QStringList{"输入格式不正确，只能输入数字！"});
   // A settlement elsewhere used 40 of it while the form was open: the next top-up adds to
   // what is stored, and saving the form does not put the shown amount back.
   conn().Exec("update Customer set yck = yck - 40");
-  typed = {"10"};
-  edit.AddPrepayment();
+  ASSERT_TRUE(TopUp(edit, "10"));
   EXPECT_EQ(edit.edits["yck"]->text(), "95.50");
   conn().Exec("update Customer set yck = yck - 5");
   edit.OldName = "老王";
@@ -337,14 +424,12 @@ TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce)
     DeletePartner(other, PartnerKind::Customer, QString::number(id));
   });
   ASSERT_EQ(failures, std::vector<std::string>{""});
-  typed = {"20"};
   answers.Clear();
   stale.show();
   ASSERT_NE(stale.SB_add, nullptr);
-  QTest::mouseClick(stale.SB_add, Qt::LeftButton);
+  ASSERT_TRUE(TopUp(stale, "20"));
   EXPECT_EQ(answers.Texts(), QStringList{"此客户档案已不存在（可能已在其他工作站删除），预存款未追加！"});
   EXPECT_EQ(stale.edits["yck"]->text(), "90.50");
-  SetAmountPrompt({});
 }
 
 TEST_P(PartnersTest, MemberCodesCountOnFromTheHighest) {

@@ -112,6 +112,14 @@ class ScopedMessageAnswers {
   MessageAnswerProvider previous_;
 };
 
+// ---------------------------------------------------------------- input box
+
+// A modal one-line input box captioned `caption`, with `prompt` over the box and the buttons
+// "确定" (Enter) and "取消" (Esc); `value` is offered selected. Like a message box it is wide
+// enough for its whole shown title, within the screen. True on OK, and `value` then holds the
+// typed text; false otherwise, `value` unchanged.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, QWidget* parent = nullptr);
+
 // ---------------------------------------------------------------- required fields
 
 // The text a person typed or chose in an input control ("" for other widgets).

@@ -152,9 +152,6 @@ DEALER_KHGL_FORM(TForm_gysda_search, PartnerPicker, PartnerKind::Supplier)
 // not one of the picker's.
 bool DeliverPick(PartnerKind kind, const QString& callerTag, const vcl::Query& row);
 
-// Test hook: answers the prepayment amount prompt (false: cancelled).
-void SetAmountPrompt(std::function<bool(QString*)> prompt);
-
 void RegisterForms();
 
 }  // namespace dealer::khgl
