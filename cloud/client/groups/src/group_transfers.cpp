@@ -116,8 +116,11 @@ void CCloudCmdGroup::StartGroupDownloads() {
       std::wstring rest = GetRemoteParentPath(file.path);
       rest = rest.size() >= parent.size() ? rest.substr(parent.size()) : std::wstring();
       while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
-      if (!SafeRelative(rest) || !IsPlainName(file.name.empty() ? GetFileNameFromPath(file.path) : file.name))
-        continue;  // would land outside the target folder
+      if (!SafeRelative(rest) || !IsPlainName(file.name.empty() ? GetFileNameFromPath(file.path) : file.name)) {
+        // It would land outside the target folder: not downloaded, and failed.
+        batch_.Refuse(item, TRANSFER_ERR_UNSAFE_NAME);
+        continue;
+      }
       item.localPath = rest.empty() ? target : target + L"/" + rest;
       if (file.folder) {
         const std::string folder = win::WideToUtf8(item.localPath + L"/" + GetFileNameFromPath(file.path));

@@ -94,6 +94,16 @@ bool TransferBatch::Add(const GroupTransferItem& item) {
   return now;
 }
 
+void TransferBatch::Refuse(GroupTransferItem item, int errorCode) {
+  item.done = 1;
+  item.errorCode = errorCode;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    items_.push_back(item);
+  }
+  Report(std::make_unique<GroupTransferItem>(std::move(item)));
+}
+
 bool TransferBatch::HandOutUploads(std::vector<GroupTransferItem> items) {
   bool waited = false;
   std::wstring context;
@@ -104,14 +114,7 @@ bool TransferBatch::HandOutUploads(std::vector<GroupTransferItem> items) {
   for (auto& item : items) {
     const int64_t size = ReadableFileSize(item.localPath);
     if (size < 0) {
-      // A file that cannot be read is a failed item; its size does not count.
-      item.done = 1;
-      item.errorCode = GROUP_ERR_UNREADABLE;
-      {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
-        items_.push_back(item);
-      }
-      Report(std::make_unique<GroupTransferItem>(item));
+      Refuse(item, GROUP_ERR_UNREADABLE);
       continue;
     }
     item.file.size = size;

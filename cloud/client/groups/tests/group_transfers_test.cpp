@@ -134,19 +134,39 @@ TEST_F(GroupTransfersTest, AFolderWithTwoSubFoldersAndSevenFilesGoesFiveAtATime)
   EXPECT_EQ(Count(WM_GROUP_BATCH_DONE), 0);       // downloads report no batch end
 }
 
-TEST_F(GroupTransfersTest, FilesAloneNeedNoWalkAndNamesThatClimbOutAreNotDownloaded) {
-  CloudFileInfo file, bad;
+// A name that would climb out of the chosen folder is not downloaded, and it has failed: a
+// path of no batch would read as done, so the download window would call it downloaded.
+TEST_F(GroupTransfersTest, FilesAloneNeedNoWalkAndNamesThatClimbOutAreNotDownloadedButFail) {
+  CloudFileInfo file, climbing, dotName, dotFolder;
   file.path = L"/x/f.txt";
   file.name = L"f.txt";
   file.size = 10;
-  bad.path = L"/x/../../etc/passwd";
-  bad.name = L"passwd";
-  ASSERT_EQ(manager.DownloadFiles(L"g", {file, bad}, Local("dl")), 1);
-  ASSERT_TRUE(owner.WaitFor(WM_GROUP_CRAWL_DONE, nullptr, 0));
-  EXPECT_EQ(manager.PendingCount(), 0u);
-  manager.StartGroupDownloads();
+  climbing.path = L"/x/../../etc/passwd";
+  climbing.name = L"passwd";
+  climbing.size = 50;
+  dotName.path = L"/x/..";
+  dotFolder.path = L"/x/..";
+  dotFolder.folder = true;
+  fs::create_directories(folder / "dl");
+  ASSERT_EQ(manager.DownloadFiles(L"g", {file, climbing, dotName, dotFolder}, Local("dl")), 1);
+  int steps = 0;
+  Walk(&steps);  // the folder's listing fails
+  Count(WM_GROUP_CRAWL_PROGRESS);
   ASSERT_EQ(binding.downloads.size(), 1u);
   EXPECT_EQ(binding.downloads[0].remotePath, L"/x/f.txt");
+  EXPECT_EQ(fs::directory_iterator(folder / "dl"), fs::directory_iterator()) << "a folder was made for a refused name";
+  for (const std::wstring& path : {climbing.path, dotName.path}) {
+    SCOPED_TRACE(win::WideToUtf8(path));
+    int code = 0, percent = 0;
+    EXPECT_EQ(manager.GetTransferState(L"g", path, &code, &percent), 1);
+    EXPECT_EQ(code, TRANSFER_ERR_UNSAFE_NAME);
+  }
+  EXPECT_EQ(Count(WM_GROUP_TRANSFER_UPDATE), 3) << "each refused item is reported ended";
+  // The refused sizes are not waited for: the file that came down is the whole download.
+  manager.OnGroupTransferEvent({L"/x/f.txt", L"g", 100, 1, 0, 0});
+  uint64_t total = 0, done = 0;
+  EXPECT_EQ(manager.GetTransferProgress(&total, &done), 100);
+  EXPECT_EQ(total, 10u);
 }
 
 TEST_F(GroupTransfersTest, ProgressIsThrottledButEveryEndIsPosted) {

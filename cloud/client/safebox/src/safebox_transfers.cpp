@@ -69,6 +69,7 @@ bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, co
     downloadTarget_ = target;
     downloadParent_ = GetRemoteParentPath(items.front().path);
     walkGeneration_ = lockGeneration_;
+    walkPending_ = true;
     for (const auto& item : items) {
       if (item.folder) foldersToWalk_.push_back(item.path);
       downloadItems_.push_back(item);
@@ -129,6 +130,7 @@ bool CCloudSafeBoxMgr::StartDownloads() {
   std::vector<CloudFileInfo> items;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    walkPending_ = false;
     // A walk of an earlier opening (the box was locked since) hands out nothing.
     if (walkGeneration_ != lockGeneration_) return false;
     target = downloadTarget_;
@@ -145,11 +147,14 @@ bool CCloudSafeBoxMgr::StartDownloads() {
     item.file = file;
     if (!target.empty()) {
       // Keep the selection's sub-folders under the target folder; a part that could leave it
-      // is not downloaded.
+      // is not downloaded, and the item has failed (no one waits for it as done).
       std::wstring rest = GetRemoteParentPath(file.path);
       rest = rest.size() >= parent.size() ? rest.substr(parent.size()) : std::wstring();
       while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
-      if ((!rest.empty() && !SafeRemotePath(L"/" + rest)) || !IsPlainName(LastPart(file.path))) continue;
+      if ((!rest.empty() && !SafeRemotePath(L"/" + rest)) || !IsPlainName(LastPart(file.path))) {
+        batch_.Refuse(item, TRANSFER_ERR_UNSAFE_NAME);
+        continue;
+      }
       item.localPath = rest.empty() ? target : target + L"/" + rest;
       if (file.folder) {
         ::mkdir(win::WideToUtf8(item.localPath + L"/" + LastPart(file.path)).c_str(), 0755);
@@ -330,6 +335,14 @@ TransferBatch::Hooks CCloudSafeBoxMgr::BatchHooks() {
 }
 
 int CCloudSafeBoxMgr::GetTransferState(const std::wstring& remotePath, int* errorCode, int* percent) const {
+  {
+    std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    if (walkPending_) {
+      if (errorCode) *errorCode = 0;
+      if (percent) *percent = 0;
+      return 0;
+    }
+  }
   return batch_.State(L"", remotePath, errorCode, percent);
 }
 
@@ -359,6 +372,7 @@ void CCloudSafeBoxMgr::EndTransfersAtLock() {
   {
     // The walk's folders are not listed and its files not handed out.
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    walkPending_ = false;
     downloadTarget_.clear();
     downloadParent_.clear();
     foldersToWalk_.clear();
@@ -373,6 +387,7 @@ void CCloudSafeBoxMgr::EndTransfersAtLock() {
 void CCloudSafeBoxMgr::ResetTransfers() {
   batch_.Reset();
   std::lock_guard<std::recursive_mutex> hold(walkLock_);
+  walkPending_ = false;
   downloadTarget_.clear();
   downloadParent_.clear();
   foldersToWalk_.clear();

@@ -138,6 +138,56 @@ TEST_F(SafeBoxTransfersTest, AFolderWithTwoSubFoldersAndSevenFilesIsWalkedThenGo
   EXPECT_FALSE(owner.Saw(WM_SAFEBOX_TRANSFERS_DONE));  // download batches never post it
 }
 
+// Records whose name could not stand below the chosen folder (given by a caller, not read from
+// a listing, which leaves them out) go nowhere, make no folder and have failed; until the walk
+// is handed out, none of the batch reads as done.
+TEST_F(SafeBoxTransfersTest, NamesThatCouldLeaveTheTargetFailAndNothingReadsDoneBeforeTheHandOut) {
+  Open();
+  auto record = [](const std::wstring& path, bool folder) {
+    CloudFileInfo info;
+    info.path = path;
+    info.folder = folder;
+    info.size = folder ? 0 : 9;
+    info.nid = 3;
+    return info;
+  };
+  const std::vector<CloudFileInfo> refused{record(L"/x/..", false), record(L"/x/a\\b.txt", false),
+                                           record(L"/x/..", true), record(L"/x/.", true)};
+  std::vector<CloudFileInfo> items{record(L"/x/ok.txt", false)};
+  items.insert(items.end(), refused.begin(), refused.end());
+  std::filesystem::create_directories(temp.Path("box/dl"));
+  ASSERT_TRUE(manager.DownloadFiles(items, temp.WidePath("box/dl")));
+  int code = -1, percent = -1;
+  EXPECT_EQ(manager.GetTransferState(L"/x/ok.txt", &code, &percent), 0) << "a file not handed out yet reads done";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(percent, 0);
+
+  while (!owner.Saw(WM_SAFEBOX_WALK_DONE)) {  // the two folders' listings fail
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+    manager.WalkNextFolder();
+  }
+  ASSERT_TRUE(manager.StartDownloads());
+  const auto handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].remotePath, L"/x/ok.txt");
+  EXPECT_EQ(manager.GetTransferState(L"/x/ok.txt", &code, &percent), 0);
+  for (const CloudFileInfo& bad : refused) {
+    SCOPED_TRACE(win::WideToUtf8(bad.path));
+    EXPECT_EQ(manager.GetTransferState(bad.path, &code, &percent), 1);
+    EXPECT_EQ(code, TRANSFER_ERR_UNSAFE_NAME);
+  }
+  EXPECT_EQ(Reports().size(), refused.size()) << "each refused item is reported ended";
+  // Nothing beside the chosen folder, nothing in it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path("box")), std::filesystem::directory_iterator()), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path("box/dl")));
+  // The refused sizes are not waited for: the one file is the whole download.
+  End(L"/x/ok.txt");
+  uint64_t total = 0, done = 0;
+  EXPECT_EQ(manager.GetProgress(&total, &done), 100);
+  EXPECT_EQ(total, 9u);
+  Reports();
+}
+
 TEST_F(SafeBoxTransfersTest, UploadsAskAboutClashesExpandFoldersAndFailUnreadableFiles) {
   Open();
   ASSERT_EQ(MakeDir(L"/box"), 0);

@@ -35,6 +35,10 @@ int64_t ReadableFileSize(const std::wstring& path);
 // when `ended`); such an event goes nowhere else.
 bool OfferPictureToLoadingWindow(const std::wstring& localPath, bool ended, int errorCategory, int errorCode);
 
+// A download the manager did not give the engine: its name, or a folder on its way, could
+// not stand as a file below the chosen folder (an empty or dot part, a separator inside).
+constexpr int TRANSFER_ERR_UNSAFE_NAME = 50000004;
+
 class TransferBatch {
  public:
   // At most this many items of a batch are in the engine at once.
@@ -60,6 +64,9 @@ class TransferBatch {
   // Adds an item of the batch; true when it goes to the engine now (the caller hands it out),
   // false when it waits.
   bool Add(const GroupTransferItem& item);
+  // Adds an item that does not go to the engine as ended in error with `errorCode`, reported
+  // like an engine's end; its size is not part of the total.
+  void Refuse(GroupTransferItem item, int errorCode);
   // Ends the hand-out: fills the free engine slots, and reports the end of an upload batch
   // whose items all ended meanwhile.
   void EndHandOut();

@@ -31,6 +31,8 @@ class GroupSpaceDownloads : public ISharedSpaceDownloads {
   void CancelDownloads(const std::vector<FileCopyItem>& items, int deleteTemp) override;
   bool GetTransferState(const FileCopyItem& item, bool& finished, bool& error) override;
   bool GetDownloadProgress(int& percent, std::uint64_t& bytes) override;
+  // "文件名不安全，文件没有下载。" for an item the manager kept from the engine for its name.
+  std::wstring FailureText(const FileCopyItem& item) override;
 
  private:
   skydesk::CCloudCmdGroup& groups_;
@@ -53,7 +55,8 @@ class SafeBoxSpaceDownloads : public ISharedSpaceDownloads {
   // the batch tells: its files still waiting for the engine failed, those in it go on.
   bool GetTransferState(const FileCopyItem& item, bool& finished, bool& error) override;
   bool GetDownloadProgress(int& percent, std::uint64_t& bytes) override;
-  // "文件保险箱已锁定，文件没有下载。" for an item the lock kept from the engine.
+  // "文件保险箱已锁定，文件没有下载。" for an item the lock kept from the engine,
+  // "文件名不安全，文件没有下载。" for one the manager kept from it for its name.
   std::wstring FailureText(const FileCopyItem& item) override;
 
  private:

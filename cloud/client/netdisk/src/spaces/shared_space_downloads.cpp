@@ -36,6 +36,9 @@ bool EntryBelow(const CloudFileInfo& entry, const std::wstring& localPath, const
   return true;
 }
 
+// What the user is told of an item its manager did not download for its name.
+constexpr const wchar_t* kUnsafeNameText = L"文件名不安全，文件没有下载。";
+
 int PercentOf(std::uint64_t total, std::uint64_t done) {
   if (total == 0) return 0;
   return static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
@@ -104,6 +107,14 @@ bool GroupSpaceDownloads::GetTransferState(const FileCopyItem& item, bool& finis
   finished = groups_.GetTransferState(gid, remote, &code, &percent) != 0;
   error = code != 0;
   return true;
+}
+
+std::wstring GroupSpaceDownloads::FailureText(const FileCopyItem& item) {
+  std::wstring gid, remote;
+  int code = 0, percent = 0;
+  if (skydesk::CCloudCmdGroup::SplitGroupLocalPath(item.path, gid, remote) && !gid.empty())
+    groups_.GetTransferState(gid, remote, &code, &percent);
+  return code == skydesk::TRANSFER_ERR_UNSAFE_NAME ? kUnsafeNameText : std::wstring();
 }
 
 bool GroupSpaceDownloads::GetDownloadProgress(int& percent, std::uint64_t& bytes) {
@@ -189,6 +200,7 @@ std::wstring SafeBoxSpaceDownloads::FailureText(const FileCopyItem& item) {
   int code = 0, percent = 0;
   if (safeBox_.LocalToRemotePath(item.path, remote)) safeBox_.GetTransferState(remote, &code, &percent);
   if (code == skydesk::SAFEBOX_ERR_LOCKED || (code == 0 && DroppedByLock())) return L"文件保险箱已锁定，文件没有下载。";
+  if (code == skydesk::TRANSFER_ERR_UNSAFE_NAME) return kUnsafeNameText;
   return {};
 }
 

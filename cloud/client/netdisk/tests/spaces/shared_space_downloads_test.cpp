@@ -144,6 +144,23 @@ TEST_F(GroupDownloadsTest, EachGroupsItemsDownloadUnderTheirOwnId) {
   EXPECT_EQ(downloads.StartDownloads({}, L"/tmp/x"), 0);
 }
 
+// A record whose name could leave the chosen folder, handed to the manager directly: the
+// download window hears it failed, and why.
+TEST_F(GroupDownloadsTest, ANameTheManagerRefusedFailsWithItsReason) {
+  ASSERT_EQ(groups.DownloadFiles(L"g1", {Entry(L"/A/..", false), Entry(L"/top.txt", false)}, L"/tmp/x"), 1);
+  groups.StartGroupDownloads();
+  EXPECT_EQ(engine.downloads, std::vector<std::wstring>{L"g1:/top.txt"});
+  CloudCopyHelper helper;
+  helper.SetGroupSpace(&downloads);
+  FileCopyItem refused = Item(L"g1", L"/A", false);
+  refused.path += L"/..";
+  std::wstring reason;
+  EXPECT_TRUE(helper.TransferFailed(refused, reason));
+  EXPECT_EQ(reason, L"文件名不安全，文件没有下载。");
+  EXPECT_EQ(helper.IsTransferFinished(refused), 0);
+  EXPECT_FALSE(helper.TransferFailed(Item(L"g1", L"/top.txt", false), reason));
+}
+
 class SafeBoxDownloadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,6 +232,46 @@ TEST_F(SafeBoxDownloadsTest, ALockBeforeTheHandOutFailsTheItemsAndOneAfterItLeav
   EXPECT_FALSE(error);
   EXPECT_EQ(downloads.FailureText(file), L"");
   EXPECT_EQ(engine.downloads, std::vector<std::wstring>{L"/x.txt"});
+}
+
+
+// Files alone start with no wait: until the page hands the batch to the engine (on the walk's
+// end, a message), the window's checks must not read the files done.
+TEST_F(SafeBoxDownloadsTest, FilesNotHandedOutYetRunAndANameTheManagerRefusedFailsWithItsReason) {
+  const FileCopyItem file = Item(L"/x.txt", false);
+  bool finished = true, error = true;
+  ASSERT_EQ(downloads.StartDownloads({file}, L"/tmp/y"), 1);
+  EXPECT_EQ(waits, 0);
+  ASSERT_TRUE(downloads.GetTransferState(file, finished, error));
+  EXPECT_FALSE(finished) << "a file not handed out reads as downloaded";
+  EXPECT_FALSE(error);
+  ASSERT_TRUE(box.StartDownloads());
+  ASSERT_EQ(engine.downloads, std::vector<std::wstring>{L"/x.txt"});
+  ASSERT_TRUE(downloads.GetTransferState(file, finished, error));
+  EXPECT_FALSE(finished);
+  skydesk::SafeBoxTransferEvent end;
+  end.remotePath = L"/x.txt";
+  end.done = 1;
+  end.percent = 100;
+  box.OnTransferEvent(end);
+  ASSERT_TRUE(downloads.GetTransferState(file, finished, error));
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(downloads.FailureText(file), L"");
+
+  // A record whose name could leave the chosen folder, handed to the manager directly.
+  skydesk::CloudFileInfo dots = Entry(L"/A/..", false);
+  FileCopyItem refused = Item(L"/A", false);
+  refused.path += L"/..";
+  ASSERT_TRUE(box.DownloadFiles({dots}, L"/tmp/y"));
+  ASSERT_TRUE(box.StartDownloads());
+  CloudCopyHelper helper;
+  helper.SetSafeBoxSpace(&downloads);
+  std::wstring reason;
+  EXPECT_TRUE(helper.TransferFailed(refused, reason));
+  EXPECT_EQ(reason, L"文件名不安全，文件没有下载。");
+  EXPECT_EQ(helper.IsTransferFinished(refused), 0);
+  EXPECT_EQ(engine.downloads.size(), 1u) << "the refused name went to the engine";
 }
 
 }  // namespace

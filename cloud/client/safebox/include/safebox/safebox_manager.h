@@ -228,6 +228,9 @@ class CCloudSafeBoxMgr {
                   IPreUploadCallback* callback);
   // From the engine binding's callback thread, for every event 4501.
   void OnTransferEvent(const SafeBoxTransferEvent& event);
+  // The done flag, error code and percent of the batch's item of that path; a path of no
+  // batch is done, except while a download's walk has not been handed out yet (nothing of it
+  // is in the batch then): 0, no error and 0%.
   int GetTransferState(const std::wstring& remotePath, int* errorCode, int* percent) const;
   int GetProgress(uint64_t* total, uint64_t* done) const;
   // The files the current batch holds (none once a lock dropped the walk before
@@ -367,6 +370,8 @@ class CCloudSafeBoxMgr {
   // lockGeneration_ when the walk began: a walk belongs to the opening it started under, and
   // neither lists nor hands out anything after a lock.
   int walkGeneration_ = 0;
+  // From DownloadFiles until its files are handed out (or a lock or a reset drops the walk).
+  bool walkPending_ = false;
   // lockGeneration_ when the batch began: a refusal of the key in its events counts against
   // that opening only.
   std::atomic<int> batchGeneration_{0};

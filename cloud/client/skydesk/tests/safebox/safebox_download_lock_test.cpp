@@ -86,12 +86,13 @@ class SafeBoxDownloadLockTest : public SafeBoxWindowTest {
       return Rows() == std::vector<std::wstring>{L"A"} && manager.PendingCount() == 0 && !Files().RelistPending();
     }));
   }
-  // A selected, 下载 clicked on the tool bar, the case's folder chosen: what the page hands
-  // the application's download window.
-  ScriptedHost::CopyToLocal DownloadA() {
+  // The rows selected, 下载 clicked on the tool bar, the case's folder chosen: what the page
+  // hands the application's download window.
+  ScriptedHost::CopyToLocal DownloadA() { return Download({L"A"}); }
+  ScriptedHost::CopyToLocal Download(const std::vector<std::wstring>& rows) {
     host.hasCopyWindow = true;
     host.downloadChoice = target.wstring();
-    Select({L"A"});
+    Select(rows);
     RECT button = dlgtest::PosOf(Files(), CSafeBoxChildOfFileDlg::kDownload);
     MapWindowPoints(Files().GetHWND(), Hwnd(), reinterpret_cast<POINT*>(&button), 2);
     dlgtest::ClickThroughLoop(Hwnd(), QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2),
@@ -117,6 +118,9 @@ class SafeBoxDownloadLockTest : public SafeBoxWindowTest {
   // "确定" closes the window; the report it sent the main window.
   std::unique_ptr<DownloadFinishedInfo> CloseAndTakeReport(HWND window) {
     dlgtest::Click(*progress, CDlgCopyProgress::kCancel);
+    return TakeReport(window);
+  }
+  std::unique_ptr<DownloadFinishedInfo> TakeReport(HWND window) {
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     std::unique_ptr<DownloadFinishedInfo> report;
     PumpUntil([&] {
@@ -203,6 +207,43 @@ TEST_F(SafeBoxDownloadLockTest, ALockAfterTheHandOutFailsOnlyTheFilesStillWaitin
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->incomplete, 1);
   EXPECT_EQ(std::wstring(report->paths), manager.RemoteToLocalPath(L"/A")) << "the five files came down into A";
+}
+
+// Files alone start without the waiting box: the page hands them to the engine when it takes
+// the walk's end, a message. Held there, the window's walk must see them downloading, not
+// downloaded (it used to count them done, end by itself and report them come down).
+TEST_F(SafeBoxDownloadLockTest, FilesNotHandedOutYetKeepTheWindowDownloadingUntilTheyComeDown) {
+  for (const char* name : {"f.txt", "g.txt"}) ASSERT_NO_FATAL_FAILURE(PutInSafeBox(name, "content"));
+  ASSERT_TRUE(manager.ListFolder(L"/", true));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows() == std::vector<std::wstring>{L"f.txt", L"g.txt"} && manager.PendingCount() == 0 &&
+           !Files().RelistPending();
+  }));
+  const ScriptedHost::CopyToLocal request = Download({L"f.txt", L"g.txt"});
+  ASSERT_EQ(request.items.size(), 2u);
+
+  manager.RemoveNotifyWindow(Files().GetHWND(), false);  // the walk's end waits
+  const HWND window = OpenDownloadWindow(request);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window) || TextOf(*progress, CDlgCopyProgress::kFile) == L"下载 f.txt 请稍候..."; }));
+  ASSERT_TRUE(IsWindow(window)) << "the window ended before anything was handed to the engine";
+  EXPECT_TRUE(binding.Transfers().empty());
+
+  manager.AddNotifyWindow(Files().GetHWND());
+  ASSERT_TRUE(manager.NotifyWindows(skydesk::WM_SAFEBOX_WALK_DONE, 0, 0));
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 2; }));
+  for (const auto& t : binding.Transfers()) {
+    EXPECT_EQ(t.local, target.wstring());
+    skydesk::SafeBoxTransferEvent end;
+    end.remotePath = t.remotePath;
+    end.done = 1;
+    end.percent = 100;
+    std::thread([&] { manager.OnTransferEvent(end); }).join();  // the engine's callback thread
+  }
+  const auto report = TakeReport(window);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->incomplete, 0);
+  EXPECT_EQ(std::wstring(report->paths),
+            manager.RemoteToLocalPath(L"/f.txt") + L"\r\n" + manager.RemoteToLocalPath(L"/g.txt"));
 }
 
 }  // namespace
