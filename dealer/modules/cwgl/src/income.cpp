@@ -179,6 +179,7 @@ IncomeEntryForm::IncomeEntryForm(EntryKind kind, IncomeListForm* list, QWidget* 
   put("项目名称:", xmmc);
   amount = new QLineEdit(this);
   amount->setObjectName(k.amountCol);
+  RoundMoneyOnLeave(amount);  // money is taken to the fen
   put(k.word + "金额:", amount);
   zffs = combo("zffs");
   put("支付方式:", zffs);
@@ -243,7 +244,7 @@ bool IncomeEntryForm::Save() {
   IncomeEntry e;
   e.id = EditId;
   e.item = xmmc->currentText();
-  e.amount = AmountOf(amount);
+  e.amount = MoneyOf(amount);
   e.date = rq->date().toString("yyyy-MM-dd");
   e.handler = jsr->currentText();
   e.method = zffs->currentText();

@@ -12,6 +12,7 @@
 #include "dealer/cwgl/income.h"
 #include "dealer/function_unit.h"
 #include "dealer/testing/module_fixture.h"
+#include "dealer/testing/typing.h"
 #include "stations.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
@@ -122,6 +123,41 @@ TEST_P(IncomeTest, AnEntryTypedWithANegativeAmountOrAnUnknownMethodIsRefused) {
   EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend").toInt(), 1);
   EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select srje from IncomeExpend")), Decimal::FromUnits(12505000));
   EXPECT_EQ(conn().Scalar("select zffs from IncomeExpend").toString(), "现金");
+}
+
+// An amount typed beyond the fen (5.555) was saved as typed. It is taken to the fen, shown so
+// once the box is left, and saved so also when F1 is pressed in the box.
+TEST_P(IncomeTest, AnAmountTypedBeyondTheFenIsSavedToTheFen) {
+  const auto saved = IncomeEntryForm::PrintAsker();
+  IncomeEntryForm::PrintAsker() = [](EntryKind, qlonglong, QWidget*) {};
+  for (const EntryKind kind : {EntryKind::Income, EntryKind::Expense})
+    for (const bool leave : {true, false})
+      for (const auto& c : dealer::testing::kMoneyTypedBeyondTheFen) {
+        SCOPED_TRACE(::testing::Message() << (kind == EntryKind::Income ? "income " : "expense ") << c.typed
+                                          << (leave ? " left" : " saved from the box"));
+        IncomeEntryForm f(kind, nullptr);
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.xmmc->setCurrentText("废品");
+        f.zffs->setCurrentIndex(f.zffs->findText("现金"));
+        dealer::testing::TypeOver(f.amount, c.typed);
+        if (leave) {
+          QTest::keyClick(f.amount, Qt::Key_Tab);
+          ASSERT_NE(f.focusWidget(), f.amount);
+          EXPECT_EQ(f.amount->text(), c.shown);
+        }
+        vcl::ScopedMessageAnswers answers;
+        QTest::keyClick(f.focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(answers.Texts().value(0), "");
+        const char* column = kind == EntryKind::Income ? "srje" : "zcje";
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar(QString("select %1 from IncomeExpend where id = "
+                                                             "(select max(id) from IncomeExpend)")
+                                                         .arg(column))),
+                  c.taken);
+      }
+  IncomeEntryForm::PrintAsker() = saved;
+  EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend").toInt(), 16);
 }
 
 // The list's buttons read their whole captions, each with its key, and show them whole.

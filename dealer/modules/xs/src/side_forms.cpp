@@ -230,6 +230,11 @@ PurchaseAmounts AmountBoxes::Read() const {
   return a;
 }
 
+QString AmountBoxes::PaidNow() const {
+  if (!Decimal::Parse(C_sfje->text().trimmed())) return C_sfje->text();
+  return PaymentOf(C_sfje, AmountOf(C_yfje)).ToPlainString();
+}
+
 void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEdit* jhdj, QComboBox* jsfs,
                    bool& filling, bool receipt) {
   auto change = [boxes, &filling](const std::function<void(PurchaseAmounts&)>& how) {
@@ -241,6 +246,7 @@ void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEd
     boxes.C_sfje->setText(a.C_sfje.ToPlainString());
     filling = false;
   };
+  RoundMoneyOnLeave(boxes.C_sfje);
   for (QLineEdit* changed : {nhsl, jhdj})
     QObject::connect(changed, &QLineEdit::textChanged, context, [=, &filling] {
       if (filling || (!receipt && changed->text().isEmpty())) return;
@@ -769,7 +775,8 @@ UrgentInput TForm_xs_xsd_jj::Input() const {
                     {&U::dbdj, dbdj},     {&U::wbdj, wbdj},     {&U::lsdj1, lsdj1},   {&U::lsdj2, lsdj2},
                     {&U::lsdj3, lsdj3},   {&U::lsdj4, lsdj4},   {&U::ghdw, ghdw},     {&U::lxdh, lxdh},
                     {&U::jsfs, jsfs},     {&U::fpzl, fpzl},     {&U::nhr, nhr},       {&U::nhrq, nhrq},
-                    {&U::C_pjje, C_pjje}, {&U::C_yh, C_yh},     {&U::C_yfje, C_yfje}, {&U::C_sfje, C_sfje}});
+                    {&U::C_pjje, C_pjje}, {&U::C_yh, C_yh},     {&U::C_yfje, C_yfje}});
+  in.C_sfje = AmountBoxes{C_pjje, C_yh, C_yfje, C_sfje}.PaidNow();
   return in;
 }
 
@@ -1128,8 +1135,9 @@ ReceiptInput TForm_xs_xsd_jj_jhdj::Input() const {
   ReadBoxes<R>(in, {{&R::ck, ck},         {&R::ghdw, ghdw}, {&R::lxdh, lxdh},     {&R::jsfs, jsfs},
                     {&R::fpzl, fpzl},     {&R::nhr, nhr},   {&R::nhrq, nhrq},     {&R::bz, bz},
                     {&R::nhsl, nhsl},     {&R::jhdj, jhdj}, {&R::xsdj, xsdj},     {&R::C_pjje, C_pjje},
-                    {&R::C_yh, C_yh},     {&R::C_yfje, C_yfje}, {&R::C_sfje, C_sfje}, {&R::kcsx, kcsx},
+                    {&R::C_yh, C_yh},     {&R::C_yfje, C_yfje}, {&R::kcsx, kcsx},
                     {&R::kcxx, kcxx}});
+  in.C_sfje = AmountBoxes{C_pjje, C_yh, C_yfje, C_sfje}.PaidNow();
   return in;
 }
 

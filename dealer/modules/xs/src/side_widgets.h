@@ -80,10 +80,14 @@ void ShowManualPart(const vcl::Query& row, const PartLine& line);
 struct AmountBoxes {
   QLineEdit *C_pjje, *C_yh, *C_yfje, *C_sfje;
   PurchaseAmounts Read() const;
+  // The payment to save: to the fen, or the exact payable when it reads as the payable to
+  // the fen. A text that is no number stays as typed, for the save's check to refuse.
+  QString PaidNow() const;
 };
 // Keeps the amounts with the fetched quantity and price, the discount and the settlement
 // method; `filling` is the window's guard while it fills its boxes. A receipt follows every
-// change of quantity or price; the urgent entry waits for a value.
+// change of quantity or price; the urgent entry waits for a value. A payment typed beyond
+// the fen shows to the fen once its box is left.
 void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEdit* jhdj, QComboBox* jsfs,
                    bool& filling, bool receipt);
 

@@ -12,6 +12,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/xs/forms.h"
 #include "dealer/rights.h"
+#include "dealer/testing/typing.h"
 #include "dealer/repair/material_lines.h"
 #include "dealer/repair/testing/order_stand_in.h"
 #include "dealer/xs/print.h"
@@ -450,6 +451,84 @@ TEST_P(SideClerkTest, SellsAnUrgentPartReceivesItAndCompletesWithStockFallingOnc
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
   EXPECT_DOUBLE_EQ(Qty(made), 1);
   EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'JJ-7'"), 1);
+}
+
+// The paid-now box of the urgent part and of its receipt, typed by keys: a payment typed
+// beyond the fen (5.555) was saved as typed, three decimals in the record, the receiving bill
+// and its payment. It is taken to the fen now, and paying the payable as it reads to the fen
+// (9.33 of 4 x 2.333) pays it exactly, so the receiving bill owes nothing.
+TEST_P(SideClerkTest, AnUrgentPaymentTypedBeyondTheFenIsTakenToTheFenOnEntryAndReceipt) {
+  using dealer::testing::MoneyTyped;
+  using dealer::testing::TypeOver;
+  struct Case {
+    const char* quantity;
+    const char* price;
+    Decimal due;
+    MoneyTyped paid;
+  };
+  std::vector<Case> cases;
+  for (const MoneyTyped& m : dealer::testing::kMoneyTypedBeyondTheFen) cases.push_back({"2", "90", 180_d, m});
+  for (const MoneyTyped& m : dealer::testing::kPaymentsOfASubFenDue) cases.push_back({"4", "2.333", 9.332_d, m});
+  // The payment typed over what the window put in, then Enter leaves the box.
+  auto pay = [](QLineEdit* box, const MoneyTyped& m) {
+    if (!m.typed) return;
+    box->window()->activateWindow();  // a box of an inactive window is never left
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    TypeOver(box, m.typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_NE(box->window()->focusWidget(), box);
+    EXPECT_EQ(box->text(), m.shown);
+  };
+  const QString lastReceipt = "(select car_code from Storage where id = (select max(id) from Storage where jjrk = '1'))";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.quantity << " x " << c.price << " paid "
+                                      << (c.paid.typed ? c.paid.typed : "as put in"));
+    vcl::ScopedMessageAnswers answers;
+    Open(BillType::Sale);
+    const QString code = Code();
+    drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+      auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+      for (auto [box, text] : {std::pair<QLineEdit*, QString>{d.pjmc, "急件垫片"}, {d.xssl, "1"}, {d.xsdj, "200"},
+                               {d.ghdw, "急件供应商"}, {d.nhsl, c.quantity}, {d.jhdj, c.price}}) {
+        box->setFocus();
+        TypeText(box, text);
+      }
+      d.jsfs->setFocus();
+      d.jsfs->setCurrentText("现金");  // paid now: the payment is the payable
+      ASSERT_EQ(d.jsfs->currentText(), "现金");
+      ASSERT_EQ(Decimal::ParseOr0(d.C_yfje->text()), c.due);
+      ASSERT_EQ(Decimal::ParseOr0(d.C_sfje->text()), c.due);
+      pay(d.C_sfje, c.paid);
+      Key(d.C_sfje, Qt::Key_F1);
+      EXPECT_TRUE(d.pjmc->text().isEmpty());  // saved
+    };
+    Key(form_->pjbm, Qt::Key_F8);
+    EXPECT_EQ(Money("select C_sfje from UrgentFiles where car_code = :c", code), c.paid.taken);
+    EXPECT_EQ(Money("select C_qk from UrgentFiles where car_code = :c", code), c.due - c.paid.taken);
+
+    drive_["Form_xs_xsd_jj_cx"] = [&](vcl::Form& form) {
+      auto& q = static_cast<TForm_xs_xsd_jj_cx&>(form);
+      Key(q.ghdw, Qt::Key_F1);
+      ASSERT_EQ(q.Query_jj.RecordCount(), 1);
+      Key(q.GridEh_jj, Qt::Key_F2);
+    };
+    drive_["Form_xs_xsd_jj_jhdj"] = [&](vcl::Form& form) {
+      auto& d = static_cast<TForm_xs_xsd_jj_jhdj&>(form);
+      ASSERT_EQ(d.jsfs->currentText(), "现金");
+      ASSERT_EQ(Decimal::ParseOr0(d.C_sfje->text()), c.paid.taken);  // as the record has it
+      pay(d.C_sfje, c.paid);
+      answers.Push(vcl::MsgResult::Yes);
+      Key(d.C_sfje, Qt::Key_F1);
+    };
+    ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj_cx"}));
+    ASSERT_EQ(Text("select car_bs from UrgentFiles where car_code = :c", code), "2");
+    EXPECT_EQ(Money("select C_yfje from Storage where car_code = " + lastReceipt), c.due);
+    EXPECT_EQ(Money("select C_sfje from Storage where car_code = " + lastReceipt), c.paid.taken);
+    EXPECT_EQ(Money("select C_ysje from Storage where car_code = " + lastReceipt), c.paid.taken);
+    EXPECT_EQ(Money("select C_qk from Storage where car_code = " + lastReceipt), c.due - c.paid.taken);
+    EXPECT_EQ(Money("select sum(C_bcjk_hj) from Storage_M_History where car_code = " + lastReceipt), c.paid.taken);
+    form_.reset();
+  }
 }
 
 // The urgent query left open while another workstation receives the record: the return
