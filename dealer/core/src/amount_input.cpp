@@ -2,6 +2,8 @@
 #include "dealer/amount_input.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QWidget>
 
 #include "vcl/forms.h"
@@ -42,6 +44,11 @@ void RoundMoneyOnLeave(QLineEdit* input) {
 Decimal PaymentOf(const QLineEdit* input, Decimal due) {
   const Decimal paid = MoneyOf(input);
   return paid == due.Round(2) ? due : paid;
+}
+
+void TakeOnlyNumbers(QLineEdit* input) {
+  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
+  input->setValidator(new QRegularExpressionValidator(number, input));
 }
 
 std::optional<Decimal> TypedAmount(const QLineEdit* input) {

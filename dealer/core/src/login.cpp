@@ -10,7 +10,6 @@
 #include "dealer/rights.h"
 #include "dealer/schema_version.h"
 #include "dealer/session.h"
-#include "dealer/system_params.h"
 
 namespace dealer {
 

@@ -116,15 +116,20 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
   }
   // Nor can two sets of one code or name: each row written (the new set, a renamed one) is
   // checked against every other row of the page.
+  const auto shown = [this](int r) {
+    accountsets::AccountSet set;
+    set.ztbm = GridEh_xtzt->item(r, kCode)->text();
+    set.ztmc = GridEh_xtzt->item(r, kName)->text();
+    return set;
+  };
   for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
     const bool written = GridEh_xtzt->item(r, kId)->text().isEmpty() || CellEdited(GridEh_xtzt->item(r, kCode)) ||
                          CellEdited(GridEh_xtzt->item(r, kName));
     if (!written) continue;
     std::vector<accountsets::AccountSet> others;
     for (int o = 0; o < GridEh_xtzt->rowCount(); ++o)
-      if (o != r) others.push_back({{}, GridEh_xtzt->item(o, kCode)->text(), GridEh_xtzt->item(o, kName)->text()});
-    const std::optional<accountsets::Clash> clash =
-        accountsets::ClashWith({{}, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text()}, others);
+      if (o != r) others.push_back(shown(o));
+    const std::optional<accountsets::Clash> clash = accountsets::ClashWith(shown(r), others);
     if (!clash) continue;
     ShowClash(r, *clash);
     return false;

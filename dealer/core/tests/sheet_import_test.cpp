@@ -161,7 +161,9 @@ TEST_P(SheetImportTest, AMillionRowsStageWithinTheMemoryBoundAndTooWideASheetIsR
   // one process with the cases before it, the process holds up to ~150 MiB more before the
   // import (freed memory the allocator keeps, the other cases' caches), which is not the
   // import's; the import's own growth stays the same.
-  if (kMemoryFiguresHold) EXPECT_LT(peak - baseline, 500) << "MiB at the peak, " << baseline << " MiB before";
+  if (kMemoryFiguresHold) {
+    EXPECT_LT(peak - baseline, 500) << "MiB at the peak, " << baseline << " MiB before";
+  }
   DropStaging(*conn_, "Attributes");
 
   const QString wide = dir_.filePath("wide.xlsx");

@@ -40,6 +40,10 @@ void RoundMoneyOnLeave(QLineEdit* input);
 // as `due` to the fen.
 Decimal PaymentOf(const QLineEdit* input, Decimal due);
 
+// The box takes only keys that keep it a number (a minus first, digits, one point): a letter
+// typed by mistake is never read as 0.
+void TakeOnlyNumbers(QLineEdit* input);
+
 // The value of a typed box: empty is 0, a text that is no number is nullopt.
 std::optional<Decimal> TypedAmount(const QLineEdit* input);
 // The message a box refuses a text with that is no number.

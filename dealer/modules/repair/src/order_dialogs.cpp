@@ -1,7 +1,6 @@
 // The settlement prompt, the two line editors and the printing of repair slips.
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dealer/amount_input.h"
@@ -26,8 +25,7 @@ QString Limit1(const QString& sql) { return vcl::Dialect(Data().Conn.engine()).L
 QLineEdit* NumberEdit(QWidget* owner, const char* name) {
   auto* e = new QLineEdit(owner);
   e->setObjectName(name);
-  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
-  e->setValidator(new QRegularExpressionValidator(number, e));
+  TakeOnlyNumbers(e);
   return e;
 }
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dealer/amount_input.h"
@@ -373,9 +372,8 @@ void TForm_wx_wxd::BuildMoney(QHBoxLayout* middle) {
   SB_show = vcl::NewButton(Panel_je, "SB_show", "〈", settleRow);
   money->addLayout(settleRow, money->rowCount(), 0, 1, 4);
   for (QLineEdit* e : {W_gsf, W_gsyh, W_clf, W_clyh, W_glf, W_sj, W_yfje, W_ysje, W_sqje}) e->setReadOnly(true);
-  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
   for (QLineEdit* e : {W_gsyh_zk, W_clyh_zk, W_glf_yhl, W_wjfy, W_qtfy, W_sj_yhl, W_yhje, W_sfje, fpje, bxpfje})
-    e->setValidator(new QRegularExpressionValidator(number, e));
+    TakeOnlyNumbers(e);
   middle->addWidget(Panel_je);
 }
 

@@ -405,7 +405,8 @@ TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNo
   TForm_wx_wxd_lscx f;
   f.Mode = HistoryModeFor("settled");
   f.FormShow();
-  f.Btn_cxClick();
+  f.show();
+  QTest::mouseClick(f.Btn_cx, Qt::LeftButton);
   ASSERT_EQ(f.Query_dh.RecordCount(), 1);
   struct Step {
     const char* rgcb;
@@ -429,10 +430,12 @@ TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNo
       dealer::testing::TypeOver(e.W_qtcb, s.qtcb);
       QTest::keyClick(e.W_qtcb, Qt::Key_F1);
       accepted = e.result() == QDialog::Accepted;
-      if (!s.messages.isEmpty()) EXPECT_EQ(e.focusWidget(), s.messages[0].contains("人工") ? e.W_rgcb : e.W_qtcb);
+      if (!s.messages.isEmpty()) {
+        EXPECT_EQ(e.focusWidget(), s.messages[0].contains("人工") ? e.W_rgcb : e.W_qtcb);
+      }
       e.close();
     });
-    f.Btn_xg->click();
+    QTest::mouseClick(f.Btn_xg, Qt::LeftButton);
     EXPECT_EQ(answers.Texts(), s.messages);
     EXPECT_EQ(accepted, s.messages.isEmpty());
     EXPECT_EQ(Dec("select W_rgcb from Repair where car_code = :c", code), Decimal::ParseOr0(s.savedRgcb));

@@ -92,7 +92,9 @@ TEST_P(VehicleFormTest, ACreditLimitThatIsNoNumberIsRefusedInsteadOfStoredAsType
     const bool bad = typed[1] == 'O';
     EXPECT_EQ(answers.Texts(), bad ? QStringList{"[信用额度]输入错误，请重新输入！"} : QStringList{});
     EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A77777'"), bad ? 0 : 1);
-    if (bad) EXPECT_EQ(f.focusWidget(), f.xyed);
+    if (bad) {
+      EXPECT_EQ(f.focusWidget(), f.xyed);
+    }
   }
   EXPECT_EQ(Data().Conn.Scalar("select xyed from RepairCustomer where cphm = '京A77777'").toString(), "1000");
 }

@@ -261,8 +261,7 @@ void TForm_rk_rkd::BuildLines(QVBoxLayout* root) {
   for (QLineEdit* e : {car_code, C_pjje, C_yfje, C_sl, C_bhse}) e->setReadOnly(true);
   // The typed totals take only a number: a letter in one was read as 0 and the bill completed
   // without its freight, discount or payment.
-  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
-  for (QLineEdit* e : {C_yhl, C_yh, C_ysf, C_sfje}) e->setValidator(new QRegularExpressionValidator(number, e));
+  for (QLineEdit* e : {C_yhl, C_yh, C_ysf, C_sfje}) TakeOnlyNumbers(e);
   SB_js = vcl::NewButton(this, "SB_js", "④结算[F1]");
   totals->addWidget(SB_js, totalRows.NextRow(), 0, 1, 2);
   middle->addLayout(totals);

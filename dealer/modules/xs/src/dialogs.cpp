@@ -1,6 +1,5 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dealer/amount_input.h"
@@ -84,8 +83,7 @@ TForm_xs_xsd_line::TForm_xs_xsd_line(bool editing, QWidget* parent) : vcl::Form(
   place(Label4 = label("Label4", "销售数量:"), xssl = edit("xssl"));
   place(Label5 = label("Label5", "销售单价:"), xsdj = edit("xsdj"));
   place(Label6 = label("Label6", "开单单价:"), kddj = edit("kddj"));
-  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
-  for (QLineEdit* e : {xssl, xsdj, kddj}) e->setValidator(new QRegularExpressionValidator(number, e));
+  for (QLineEdit* e : {xssl, xsdj, kddj}) TakeOnlyNumbers(e);
   C_xk = static_cast<QCheckBox*>(named(new QCheckBox("虚开(不会增减库存)", this), "C_xk"));
   g->addWidget(C_xk, row++, 1);
   L_thck = label("L_thck", "退货仓库:");

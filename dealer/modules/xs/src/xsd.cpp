@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dealer/amount_input.h"
@@ -276,8 +275,7 @@ void TForm_xs_xsd::BuildLines(QVBoxLayout* root) {
   L_kdje = static_cast<QLabel*>(vcl::Named(new QLabel("￥0", this), "L_kdje"));
   totalRows.Add("开单:", L_kdje);
   for (QLineEdit* e : {car_code, C_xsje, C_sl, C_bhse, C_yfje, C_ysje, C_sq}) e->setReadOnly(true);
-  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
-  for (QLineEdit* e : {C_yhl, C_yh, C_yh_kd, C_ysf, C_sfje}) e->setValidator(new QRegularExpressionValidator(number, e));
+  for (QLineEdit* e : {C_yhl, C_yh, C_yh_kd, C_ysf, C_sfje}) TakeOnlyNumbers(e);
   middle->addWidget(P_je);
   root->addLayout(middle, 3);
 }

@@ -417,7 +417,13 @@ QString PickThroughTheDialog(dbbackup::TForm_backup& f, const QString& database,
 // backups: "BackUp" in the data folder, or the folder its system parameters name.
 TEST_P(RestoreTest, TheFileButtonOpensWhereTheBackupsOfTheDatabaseAre) {
   QTemporaryDir home;
-  qputenv("SUITE_DATA_HOME", home.path().toUtf8());
+  // dealerdesk's data folder in this case's own folder, put back however the case ends.
+  struct DataHome {
+    const bool had = qEnvironmentVariableIsSet("SUITE_DATA_HOME");
+    const QByteArray before = qgetenv("SUITE_DATA_HOME");
+    explicit DataHome(const QString& path) { qputenv("SUITE_DATA_HOME", path.toUtf8()); }
+    ~DataHome() { had ? void(qputenv("SUITE_DATA_HOME", before)) : void(qunsetenv("SUITE_DATA_HOME")); }
+  } dataHome(home.path());
   MakeOldTarget();
   dealer::schema::CreateAccountSet(Target(), {}, "*qx1@");
   CloseTarget();
@@ -445,7 +451,6 @@ TEST_P(RestoreTest, TheFileButtonOpensWhereTheBackupsOfTheDatabaseAre) {
   f.show();
   EXPECT_EQ(PickThroughTheDialog(f, target_ + "x", ""), QFileInfo(dealer::DefaultBackupFolder()).absolutePath());
   EXPECT_EQ(f.restore_path->text(), "");
-  qunsetenv("SUITE_DATA_HOME");
 }
 
 // Without a settings file of its own the tool restores into the account sets dealerdesk uses:
