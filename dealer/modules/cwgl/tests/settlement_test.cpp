@@ -550,7 +550,9 @@ TEST_P(SettlementTest, SummariesAndTheCarryForwardFollowTheLedgerAfterEveryKindO
     in.depositUsed = c.depositUsed;
     in.surplus = c.surplus;
     const SettleResult r = Settle(conn(), in);
-    if (c.cancel) ASSERT_TRUE(CancelSettlement(conn(), Ledger::Sales, r.headId).cancelled);
+    if (c.cancel) {
+      ASSERT_TRUE(CancelSettlement(conn(), Ledger::Sales, r.headId).cancelled);
+    }
     const Decimal ledger = Decimal::FromVariant(conn().Scalar("select sum(C_sq) from Sales where khmc = '甲'"));
     ASSERT_EQ(ledger, c.owed);
     // The head and its discount are what the bills lost.

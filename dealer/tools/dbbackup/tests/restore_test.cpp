@@ -322,9 +322,10 @@ TEST_P(RestoreTest, TheWindowChecksItsFieldsInOrderAndReportsTheOutcome) {
                                           "恭喜您，数据库还原成功！\n\n已还原的数据库【" + target_ + "】：\n" +
                                               dbbackup::RestoreTarget(settings_, target_)}));
   EXPECT_EQ(TargetState(), "备份行");
-  if (GetParam() == vcl::Engine::SQLite)
+  if (GetParam() == vcl::Engine::SQLite) {
     EXPECT_EQ(dbbackup::RestoreTarget(settings_, target_),
               QDir::toNativeSeparators(QDir(settings_.dataFolder).filePath(target_ + ".db")));
+  }
 
   // A name that is no account set asks first; 否 writes nothing.
   const QString other = target_ + "x";
