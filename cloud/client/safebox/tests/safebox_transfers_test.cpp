@@ -612,11 +612,13 @@ TEST_F(SafeBoxTransfersTest, ALockEndsTheBatchsWaitingFilesWhichNeverGoWithoutTh
     const auto ends = Reports();
     ASSERT_EQ(ends.size(), 5u);
     for (const auto& item : ends) EXPECT_EQ(item.errorCode, 0);
-    Posted batch;
-    EXPECT_EQ(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch), b.upload);
     if (b.upload) {
+      Posted batch;
+      ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch));
       EXPECT_EQ(batch.wParam, 5u);
       EXPECT_EQ(batch.lParam, 2);
+    } else {
+      EXPECT_FALSE(owner.Saw(WM_SAFEBOX_TRANSFERS_DONE));  // download batches never post it
     }
 
     Open();

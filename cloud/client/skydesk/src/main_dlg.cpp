@@ -29,6 +29,7 @@
 #include "extras/lottery_dlg.h"
 #include "main_groups.h"
 #include "main_safebox.h"
+#include "foundation/file_util.h"
 #include "foundation/path_util.h"
 #include "foundation/posted_records.h"
 #include "foundation/ui_config.h"
@@ -699,8 +700,7 @@ void CTaveloDlg::OnShowLotteryResult(WPARAM wParam, LPARAM lParam) {
   SetLotteryTip(*this, LotteryButtonTip(0));  // drawn for today
   // The award is space the service added: the user panel's total follows it while the
   // result is shown (0: drawn before; negative: the draw failed).
-  const auto award = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(lParam)) << 32) |
-                                          static_cast<uint32_t>(wParam));
+  const auto award = static_cast<int64_t>(MakeUInt64(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam)));
   if (award > 0)
     if (ZErozeimpl* binding = m_pHost->Binding()) binding->RefreshUserInfo();
   if (m_pLottery != nullptr)

@@ -872,14 +872,25 @@ std::wstring TotalShown(CTaveloDlg* main) {
   return slash == std::wstring::npos ? std::wstring() : text.substr(slash + 3);
 }
 
-// A person presses a control of the main window with the mouse, through the session's loop.
-void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, int id) {
-  CUIControl* control = main.GetControl(id);
-  ASSERT_NE(control, nullptr) << id;
-  ASSERT_TRUE(control->IsVisible() && control->IsEnabled()) << id;
-  const RECT at = control->GetPos();
-  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
+// The middle of a control of a pane of the main window, in the main window's client
+// coordinates (where the pointer presses it).
+QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
+  POINT at{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
+  MapWindowPoints(pane, main.GetHWND(), &at, 1);
+  return QPoint(at.x, at.y);
+}
+
+// A person presses a control of the main window, or of a pane inside it, with the mouse,
+// through the session's loop.
+void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, HWND pane, CUIControl* control) {
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(control->IsVisible() && control->IsEnabled()) << win::WideToUtf8(control->GetName().GetData());
+  dlgtest::ClickThroughLoop(main.GetHWND(), MiddleInMainWindow(main, pane, control->GetPos()), Qt::LeftButton,
                             [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+}
+void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, int id) {
+  ASSERT_NE(main.GetControl(id), nullptr) << id;
+  PressInMainWindow(app, main, main.GetHWND(), main.GetControl(id));
 }
 
 // The person at the picture backup's first question: from a timer that runs inside the
@@ -918,12 +929,7 @@ struct PictureQuestionPerson {
 // The status bar's 传输列表 button clicked through the session's loop; the transfer list
 // opens over the session's engine.
 void ClickTransferListButton(CTaveloApp& app, CTaveloDlg& main) {
-  CUIControl* button = main.GetControl(CTaveloDlg::kMoreInfo);
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsVisible() && button->IsEnabled()) << "the button is dead";
-  const RECT at = button->GetPos();
-  dlgtest::ClickThroughLoop(main.GetHWND(), QPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2), Qt::LeftButton,
-                            [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, main, CTaveloDlg::kMoreInfo)) << "the button is dead";
   EXPECT_TRUE(PumpFor([&] { return main.TaskList() != nullptr && IsWindow(main.TaskList()->GetHWND()); }, 10))
       << "no transfer list";
 }
@@ -1899,14 +1905,6 @@ TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAnd
   EXPECT_EQ(app.Pictures().Manager(), nullptr);
 }
 
-// The middle of a control of a pane of the main window, in the main window's client
-// coordinates (where the pointer presses it).
-QPoint MiddleInMainWindow(CTaveloDlg& main, HWND pane, const RECT& control) {
-  POINT at{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
-  MapWindowPoints(pane, main.GetHWND(), &at, 1);
-  return QPoint(at.x, at.y);
-}
-
 // A scan that finds pictures none of which came from a camera (none is checked in the list)
 // leaves "立即备份" alive: pressed with the mouse through the main window it backs all of
 // them up.
@@ -1992,19 +1990,13 @@ TEST_F(MainWindowPicturePage, APhotoBackupTaskTheServiceMarksDoneShowsItsSpaceBa
       << "the service's task list never reached the view";
   const auto totalShown = [&] { return TotalShown(main); };
   ASSERT_TRUE(PumpFor([&] { return totalShown() == L"12.0GB"; }, 10)) << win::WideToUtf8(main->SpaceText());
-  const auto press = [&](HWND window, CUIControl* control) {
-    ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(control->IsVisible() && control->IsEnabled());
-    dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, window, control->GetPos()), Qt::LeftButton,
-                              [this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
-  };
   ASSERT_TRUE(PumpFor([&] { return view->GetControl(CDlgNetDisk::kBtnTasks)->IsVisible(); }, 10));
-  press(view->GetHWND(), view->GetControl(CDlgNetDisk::kBtnTasks));
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, view->GetHWND(), view->GetControl(CDlgNetDisk::kBtnTasks)));
   netdisk::CRewardPane* rewards = view->RewardPane();
   ASSERT_NE(rewards, nullptr);
   ASSERT_TRUE(PumpFor([&] { return rewards->IsTaskListShown(); }, 10)) << "the task button shows the list";
   netdisk::CDlgTaskList* pane = rewards->Pane();
-  press(pane->GetHWND(), pane->GetControl(1006));
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, pane->GetHWND(), pane->GetControl(1006)));
   ASSERT_TRUE(PumpFor([&] { return main->IsButtonChecked(CTaveloDlg::kTabPictureBackup); }, 10))
       << "the task's button opens the picture backup";
   // The page covers the disk, whose view the window hides once the page is in place.
@@ -2044,8 +2036,7 @@ TEST_F(MainWindowPicturePage, AfterAScanFindsPicturesTheBackupButtonPressedWithT
   ASSERT_TRUE(backup->IsVisible());
   ASSERT_TRUE(backup->IsEnabled()) << "立即备份 is dead after a scan that found 5 pictures";
 
-  dlgtest::ClickThroughLoop(main->GetHWND(), MiddleInMainWindow(*main, band.GetHWND(), backup->GetPos()), Qt::LeftButton,
-                            [this](MSG& m) { return app.PreTranslateSessionMessage(&m); });
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, band.GetHWND(), backup));
   ASSERT_TRUE(PumpFor([&] { return states.Count(states.backup, picbackup::kBackupDone) == 1; }))
       << "the press started no backup";
   EXPECT_EQ(manager->GetCount(3), 5) << "every picture is in the cloud";

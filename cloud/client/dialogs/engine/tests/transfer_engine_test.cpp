@@ -453,9 +453,9 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   EXPECT_GE(PartFileSize(), kBlock);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(root + L"/up.bin") == skyapi::kItemSynced; }, 2 * kLimit, pump))
       << "the killed client's upload never finished";
-  if (ItemState(downTarget) == skyapi::kItemNotDown) {
-    ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
-  }
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemNotDown; }, kLimit, pump))
+      << "the killed client's download does not show as not downloaded: " << ItemState(downTarget);
+  ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemSynced; }, 2 * kLimit, pump))
       << "the killed client's download never finished: " << ItemState(downTarget);
   EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
