@@ -368,16 +368,18 @@ int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
   return 1;
 }
 
+void CCloudSafeBoxMgr::DropWalk() {
+  std::lock_guard<std::recursive_mutex> hold(walkLock_);
+  walkPending_ = false;
+  downloadTarget_.clear();
+  downloadParent_.clear();
+  foldersToWalk_.clear();
+  downloadItems_.clear();
+}
+
 void CCloudSafeBoxMgr::EndTransfersAtLock() {
-  {
-    // The walk's folders are not listed and its files not handed out.
-    std::lock_guard<std::recursive_mutex> hold(walkLock_);
-    walkPending_ = false;
-    downloadTarget_.clear();
-    downloadParent_.clear();
-    foldersToWalk_.clear();
-    downloadItems_.clear();
-  }
+  // The walk's folders are not listed and its files not handed out.
+  DropWalk();
   // The files waiting for a free engine slot would go with the empty key, which the engine
   // then uses for every safe-box transfer: they fail at once. Those in the engine took the key
   // when they were handed out and go on.
@@ -386,12 +388,7 @@ void CCloudSafeBoxMgr::EndTransfersAtLock() {
 
 void CCloudSafeBoxMgr::ResetTransfers() {
   batch_.Reset();
-  std::lock_guard<std::recursive_mutex> hold(walkLock_);
-  walkPending_ = false;
-  downloadTarget_.clear();
-  downloadParent_.clear();
-  foldersToWalk_.clear();
-  downloadItems_.clear();
+  DropWalk();
 }
 
 }  // namespace skydesk

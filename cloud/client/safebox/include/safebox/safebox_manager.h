@@ -313,6 +313,8 @@ class CCloudSafeBoxMgr {
   int ReplyFailure(CloudCmd& command);
   // Lock's end of the transfers: the batch's waiting files and the walk.
   void EndTransfersAtLock();
+  // Forgets the folder walk under way: its folders are not listed, its files not handed out.
+  void DropWalk();
   bool ParsePasswordResult(CloudCmd& command, int& code);
   // The value of the reply's "safe_key" cookie; false when there is none.
   static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);
