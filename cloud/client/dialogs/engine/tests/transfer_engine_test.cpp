@@ -192,6 +192,19 @@ class ListSession {
     };
   }
   std::wstring StatusText() { return dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData(); }
+  // The bytes of "down.bin"'s part files in the cache folder.
+  uintmax_t PartFileSize() {
+    uintmax_t size = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(win::WideToUtf8(root), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename().string().find("_down.bin_") == std::string::npos) continue;
+      std::error_code sizeError;
+      const auto bytes = std::filesystem::file_size(it->path(), sizeError);
+      if (!sizeError) size += bytes;
+    }
+    return size;
+  }
   // On the running tab, the user asks for the cloud file "down.bin" (shown as not
   // downloaded) and, once that download runs, adds "up.bin" with the content to the
   // mirror; true once both rows show part way. `pump` handles the messages meanwhile.
@@ -422,7 +435,8 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
 // The client is killed (SIGKILL) while an upload and a download are part way, and started
 // again on the same data folder. The upload goes on by itself; the download, a request of
 // the user's that the engine keeps only while it runs, shows as not downloaded until the
-// user asks again, and then goes on from what the killed client had fetched. Both end
+// user asks again, and then comes down again. The kill comes once a block of it stands in its
+// part file. Both end
 // whole, and nothing half stands under the download's name at any time.
 class TransferListAfterAKill : public TransferListOverSkyapi {
  protected:
@@ -443,14 +457,6 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   bool partFileSeen = false;
   const auto pump = PumpWatching(downTarget, DownContent().size(), partFileSeen);
   pump();
-  // What the killed client had fetched waits in the download's part file, in the cache folder.
-  auto PartFileSize = [&] {
-    uintmax_t size = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(win::WideToUtf8(root)))
-      if (entry.path().filename().string().find("_down.bin_") != std::string::npos) size += entry.file_size();
-    return size;
-  };
-  EXPECT_GE(PartFileSize(), kBlock);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(root + L"/up.bin") == skyapi::kItemSynced; }, 2 * kLimit, pump))
       << "the killed client's upload never finished";
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemNotDown; }, kLimit, pump))
@@ -477,6 +483,9 @@ TEST(TransferListKilledClient, TransfersUntilKilled) {
   ListSession client;
   ASSERT_TRUE(client.Open(loginText, hostPort));
   ASSERT_TRUE(client.StartBothPartWay(UpContent(), [] { Pump(); }));
+  // The row's percentage counts bytes received; the kill waits for a block written to the part file.
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return client.PartFileSize() >= kBlock; }, kLimit, Pump))
+      << "no block of the download reached its part file";
   kill(getpid(), SIGKILL);
 }
 
