@@ -1,10 +1,12 @@
 // Account tasks: the daily sign-in and its state, the account level, client task rewards
-// and the SMS verification code, kept in memory per account; the new-user task rewards, kept
-// in the store with the account.
+// and the SMS verification code. The client task rewards are kept in memory per account; the
+// sign-ins, the privilege rewards and the new-user task rewards in the store with the account
+// (a restart on the same store gives none of them again).
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,9 @@ namespace cloudservice {
 
 namespace {
 
-struct TaskState {
-  int64_t signDay = -1;  // the day (Unix days) of the last sign-in
-  int64_t signIns = 0;
-  std::map<std::string, int> clientTasks;
-  std::map<std::string, int> privileges;  // reward tasks taken
-};
-
 struct Tasks {
   std::mutex lock;
-  std::map<int64_t, TaskState> byAccount;
+  std::map<int64_t, std::map<std::string, int>> clientTasks;  // by account
 };
 
 Tasks& TasksOf(Service& service) { return PerService<Tasks>(service); }
@@ -77,37 +72,28 @@ bool MarkNewUserTaskRewarded(Service& service, const std::string& qid, int taskI
 
 void RegisterTaskCommands(Service& service) {
   service.Register({"Task.getInfo", Auth::kToken, [&service](Request& r) {
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    const TaskState& s = tasks.byAccount[r.account->id];
+    const Store::SignIns s = service.store().SignInsOf(r.account->id);
     XmlReply reply;
     reply.Attr("current_time", Now());
-    reply.Child("sign_info").Attr("is_allow", s.signDay == Now() / 86400 ? 0 : 1);
+    reply.Child("sign_info").Attr("is_allow", s.lastDay == Now() / 86400 ? 0 : 1);
     return Reply::Xml(reply.Finish());
   }});
   service.Register({"Webapi.signin", Auth::kToken, [&service](Request& r) {
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    TaskState& s = tasks.byAccount[r.account->id];
-    if (s.signDay == Now() / 86400) return Reply::Error(kErrDrawnToday, "drawn today already");
-    s.signDay = Now() / 86400;
-    ++s.signIns;
-    service.store().AddTotalSize(r.account->id, kSignInAward);
+    if (!service.store().SignIn(r.account->id, Now() / 86400, kSignInAward))
+      return Reply::Error(kErrDrawnToday, "drawn today already");
     return Reply::Xml(XmlReply().Attr("award_size", kSignInAward).Finish());
   }});
   service.Register({"User.getUserLevelInfo", Auth::kToken, [&service](Request& r) {
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    const TaskState& s = tasks.byAccount[r.account->id];
+    const int64_t signIns = service.store().SignInsOf(r.account->id).count;
     return Reply::Xml(
-        XmlReply().Attr("level", 1 + s.signIns / 10).Attr("exp", s.signIns * 10).Attr("nextexp", 100).Finish());
+        XmlReply().Attr("level", 1 + signIns / 10).Attr("exp", signIns * 10).Attr("nextexp", 100).Finish());
   }});
   service.Register({"Task.clientTask", Auth::kToken, [&service](Request& r) {
     const std::string id = r.Param("task_id");
     if (id.empty()) return Reply::Error(kErrBadParam, "no task");
     Tasks& tasks = TasksOf(service);
     std::lock_guard<std::mutex> hold(tasks.lock);
-    const bool first = tasks.byAccount[r.account->id].clientTasks[id]++ == 0;
+    const bool first = tasks.clientTasks[r.account->id][id]++ == 0;
     return Reply::Xml(XmlReply().Attr("reward_size", first ? kTaskAward : 0).Attr("reward_exp", first ? 5 : 0).Finish());
   }});
   // A reward task of the account, given once: its space, added to the account's total, and
@@ -115,12 +101,9 @@ void RegisterTaskCommands(Service& service) {
   service.Register({"Task.rewardLarkonPrivilege", Auth::kCookies, [&service](Request& r) {
     const std::string id = r.Param("task_id");
     if (id.empty()) return Reply::Error(kErrBadParam, "no task");
-    Tasks& tasks = TasksOf(service);
-    std::lock_guard<std::mutex> hold(tasks.lock);
-    TaskState& s = tasks.byAccount[r.account->id];
-    if (s.privileges[id]++ != 0) return Reply::Error(kErrRewardTaken, "reward taken already");
-    const int64_t total = service.store().AddTotalSize(r.account->id, kPrivilegeAward);
-    return Reply::Xml(XmlReply().Attr("reward_size", kPrivilegeAward).Attr("reward_to_size", total).Finish());
+    const std::optional<int64_t> total = service.store().RewardPrivilege(r.account->id, id, kPrivilegeAward);
+    if (!total) return Reply::Error(kErrRewardTaken, "reward taken already");
+    return Reply::Xml(XmlReply().Attr("reward_size", kPrivilegeAward).Attr("reward_to_size", *total).Finish());
   }});
   // The asked new-user tasks the service knows, each with its state (0 open, 2 rewarded)
   // and its reward; unknown ids are left out.

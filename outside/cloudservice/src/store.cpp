@@ -561,6 +561,8 @@ Store::Store(const std::string& dataDir)
     CREATE TABLE IF NOT EXISTS file_blocks(fhash TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
       boffset INTEGER NOT NULL, PRIMARY KEY(fhash, idx));
     CREATE TABLE IF NOT EXISTS new_user_tasks(account INTEGER NOT NULL, task INTEGER NOT NULL, PRIMARY KEY(account, task));
+    CREATE TABLE IF NOT EXISTS sign_ins(account INTEGER PRIMARY KEY, last_day INTEGER NOT NULL, count INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS privileges(account INTEGER NOT NULL, task TEXT NOT NULL, PRIMARY KEY(account, task));
     CREATE TABLE IF NOT EXISTS versions(account INTEGER NOT NULL, nid INTEGER NOT NULL, ver INTEGER NOT NULL,
       fhash TEXT NOT NULL, size INTEGER NOT NULL, ctime INTEGER, mtime INTEGER, attr INTEGER);
     CREATE INDEX IF NOT EXISTS versions_node ON versions(account, nid);
@@ -708,6 +710,43 @@ bool Store::RewardNewUserTask(int64_t account, int task, int64_t reward) {
   AddTotalSize(account, reward);
   write.Commit();
   return true;
+}
+
+Store::SignIns Store::SignInsOf(int64_t account) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT last_day, count FROM sign_ins WHERE account=?");
+  s.Bind(1, account);
+  SignIns out;
+  if (s.Step()) out = {s.Int(0), s.Int(1)};
+  return out;
+}
+
+bool Store::SignIn(int64_t account, int64_t day, int64_t award) {
+  Transaction write(db_);
+  if (SignInsOf(account).lastDay == day) return false;
+  Stmt s(db_,
+         "INSERT INTO sign_ins(account, last_day, count) VALUES(?, ?, 1) "
+         "ON CONFLICT(account) DO UPDATE SET last_day=excluded.last_day, count=count+1");
+  s.Bind(1, account).Bind(2, day);
+  s.Run();
+  AddTotalSize(account, award);
+  write.Commit();
+  return true;
+}
+
+std::optional<int64_t> Store::RewardPrivilege(int64_t account, const std::string& task, int64_t award) {
+  Transaction write(db_);
+  {
+    Stmt given(db_, "SELECT 1 FROM privileges WHERE account=? AND task=?");
+    given.Bind(1, account).Bind(2, task);
+    if (given.Step()) return std::nullopt;
+  }
+  Stmt s(db_, "INSERT INTO privileges(account, task) VALUES(?, ?)");
+  s.Bind(1, account).Bind(2, task);
+  s.Run();
+  const int64_t total = AddTotalSize(account, award);
+  write.Commit();
+  return total;
 }
 
 int64_t Store::NodeCount(int64_t account) {

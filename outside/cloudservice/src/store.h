@@ -298,6 +298,20 @@ class Store {
   // `reward` to the account's total in one write; true when it was not given before.
   bool NewUserTaskRewarded(int64_t account, int task);
   bool RewardNewUserTask(int64_t account, int task, int64_t reward);
+  // The account's daily sign-in (kept with the account like the rewards, so that a restart
+  // does not offer the day's sign-in again): the day (Unix days) of the last one, -1 for none,
+  // and how many there were.
+  struct SignIns {
+    int64_t lastDay = -1;
+    int64_t count = 0;
+  };
+  SignIns SignInsOf(int64_t account);
+  // Signs the account in for `day` and adds `award` to its total in one write; false when it
+  // signed in that day already.
+  bool SignIn(int64_t account, int64_t day, int64_t award);
+  // A reward task of the suite's privileges, given once: marks it and adds `award` in one
+  // write; the new total, or nothing when the task was given before.
+  std::optional<int64_t> RewardPrivilege(int64_t account, const std::string& task, int64_t award);
 
   // Tree. Paths are server paths ("/a/b" or "/a/b/").
   std::optional<Node> Resolve(int64_t account, const std::string& path);

@@ -109,5 +109,42 @@ TEST(NewUserTasks, EveryRewardGrowsTheAccountsTotalOnce) {
   EXPECT_EQ(std::stoll(after.Call("User.getUserDetail").Attr("total_size")), expected);
 }
 
+// The day's sign-in and a suite privilege stay given when the service starts again over its
+// data: after a restart the same day, neither adds space again, and the day's sign-in is
+// still told as made (they were kept in memory, and each restart gave them again).
+TEST(NewUserTasks, TheDaysSignInAndAPrivilegeStayGivenAcrossARestart) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  const AccountCookies account = server.CreateAccount("62004");
+  const auto signIn = [&](ApiClient& c) { return c.Call("Webapi.signin"); };
+  const auto privilege = [&](ApiClient& c) {
+    return c.Call("Task.rewardLarkonPrivilege", {{"q", account.q}, {"t", account.t}, {"task_id", "P1"}});
+  };
+  int64_t given = 0;
+  {
+    ApiClient client(server);
+    ASSERT_TRUE(client.Login(account));
+    ASSERT_EQ(signIn(client).Errno(), "0");
+    ASSERT_EQ(privilege(client).Errno(), "0");
+    given = std::stoll(client.Call("User.getUserDetail").Attr("total_size"));
+    EXPECT_EQ(client.Call("Task.getInfo").Attr("is_allow", "sign_info"), "0");
+  }
+  server.Stop();
+  ASSERT_TRUE(server.StartAgain());
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(account));
+  EXPECT_EQ(client.Call("Task.getInfo").Attr("is_allow", "sign_info"), "0") << "the day's sign-in was forgotten";
+  EXPECT_EQ(client.Call("User.getUserLevelInfo").Attr("exp"), "10") << "the sign-ins were forgotten";
+  const struct {
+    const char* what;
+    std::function<ApiResult(ApiClient&)> claim;
+    const char* refusal;
+  } again[] = {{"the daily sign-in", signIn, "27003"}, {"the suite privilege", privilege, "23005"}};
+  for (const auto& c : again) {
+    EXPECT_EQ(c.claim(client).Errno(), c.refusal) << c.what;
+    EXPECT_EQ(std::stoll(client.Call("User.getUserDetail").Attr("total_size")), given) << c.what << " added space again";
+  }
+}
+
 }  // namespace
 }  // namespace cloudservice::testing

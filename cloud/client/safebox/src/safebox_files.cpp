@@ -89,8 +89,14 @@ bool CCloudSafeBoxMgr::ListFolderForDownload(const std::wstring& path) {
   if (!ReplyWindowAlive() || path.empty()) return false;
   const CloudFileInfo* folder = Cached(path);
   if (!folder) return false;
+  intptr_t walk = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    walk = walkId_;
+  }
   return SendOwning({.method = L"SFile.getNodeListByNid",
                      .kind = kSafeDownloadListing,
+                     .value = walk,
                      .params = {{"nid", std::to_wstring(folder->nid)}},
                      .logText = L", strAskPath = " + path + L", down = true"},
                     std::make_unique<std::wstring>(path));

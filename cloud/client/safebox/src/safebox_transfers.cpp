@@ -69,6 +69,7 @@ bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, co
     downloadTarget_ = target;
     downloadParent_ = GetRemoteParentPath(items.front().path);
     walkGeneration_ = lockGeneration_;
+    ++walkId_;
     walkPending_ = true;
     for (const auto& item : items) {
       if (item.folder) foldersToWalk_.push_back(item.path);
@@ -103,10 +104,15 @@ void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
   CloudCmd& command = *state.command;
   const std::wstring& folder = *static_cast<std::wstring*>(state.data);
   const XmlNode* root = replyStale_ ? nullptr : command.ParseResponse();
+  bool ofThisWalk = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    ofThisWalk = walkPending_ && state.value == walkId_;
+  }
   if (root) {
     TakeKeyFrom(command);
     std::vector<CloudFileInfo> entries = ReadFolderEntries(root, folder);
-    {
+    if (ofThisWalk) {
       std::lock_guard<std::recursive_mutex> hold(walkLock_);
       for (const auto& entry : entries) {
         downloadItems_.push_back(entry);
@@ -115,8 +121,10 @@ void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
     }
     UpdateListingCache(folder, entries);
   }
-  // A failed listing only loses that folder's content.
-  NotifyWindows(WM_SAFEBOX_WALK_STEP, 0, 0);
+  // A failed listing only loses that folder's content. The answer of a walk dropped since
+  // (a cancel, a lock, a new download) takes no step: it would drive the walk that runs now
+  // a second time.
+  if (ofThisWalk) NotifyWindows(WM_SAFEBOX_WALK_STEP, 0, 0);
 }
 
 void CCloudSafeBoxMgr::GetDownloadItems(std::vector<CloudFileInfo>& out) {
@@ -130,9 +138,10 @@ bool CCloudSafeBoxMgr::StartDownloads() {
   std::vector<CloudFileInfo> items;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    // A walk of an earlier opening (the box was locked since), one a cancel dropped or one
+    // handed out already hands out nothing.
+    if (!walkPending_ || walkGeneration_ != lockGeneration_) return false;
     walkPending_ = false;
-    // A walk of an earlier opening (the box was locked since) hands out nothing.
-    if (walkGeneration_ != lockGeneration_) return false;
     target = downloadTarget_;
     parent = downloadParent_;
     items = downloadItems_;
@@ -351,9 +360,17 @@ int CCloudSafeBoxMgr::GetProgress(uint64_t* total, uint64_t* done) const { retur
 int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
   keepingAlive_ = false;
   NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
+  // A download still walking its folders (or whose end of the walk is still queued) lists no
+  // more folder and hands out none of its files.
+  bool walking = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    walking = walkPending_;
+  }
+  if (walking) DropWalk();
   std::vector<GroupTransferItem> running;
   bool upload = false;
-  if (!batch_.Cancel(running, upload)) return 0;
+  if (!batch_.Cancel(running, upload)) return walking ? 1 : 0;
   // The engine is called without the batch's lock: its callback thread may hold the engine's
   // own lock while it waits for ours in OnTransferEvent.
   if (binding_) {
@@ -371,6 +388,7 @@ int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
 void CCloudSafeBoxMgr::DropWalk() {
   std::lock_guard<std::recursive_mutex> hold(walkLock_);
   walkPending_ = false;
+  ++walkId_;  // an answer still on its way belongs to no walk
   downloadTarget_.clear();
   downloadParent_.clear();
   foldersToWalk_.clear();

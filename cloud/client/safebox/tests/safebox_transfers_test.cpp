@@ -55,6 +55,25 @@ class SafeBoxTransfersTest : public SafeBoxManagerTest {
       out.push_back(*TakeHanded<GroupTransferItem>(posted.lParam));
     return out;
   }
+  // The box opened, holding /d with the file x and the folder e, which holds the file y;
+  // `d` is /d as listed, and the local folder "dl" is there to download into.
+  void OpenWithFolderD(CloudFileInfo& d) {
+    Open();
+    // /d holds the file x and the folder e, which holds the file y.
+    ASSERT_EQ(MakeDir(L"/d"), 0);
+    ASSERT_EQ(MakeDir(L"/d/e"), 0);
+    ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s1", .name = "s", .creator = safebox_test::kMe}));
+    ASSERT_EQ(Call("File.createDir", {{"fname", "/mine/"}}), "0");
+    for (const auto& [name, folder] : {std::pair{"x", L"/d"}, std::pair{"y", L"/d/e"}}) {
+      ASSERT_TRUE(standIn.server.PutGroupFile("s1", std::string("/") + name, safebox_test::kMe, "content"));
+      ASSERT_TRUE(standIn.client->StoreKnownContent(std::string("/mine/") + name, "content"));
+      ASSERT_TRUE(manager.TransportToSafeBox(folder, {L"/mirror/mine/" + win::Utf8ToWide(name)}));
+      ASSERT_EQ(Result(WM_SAFEBOX_TRANSPORT_RESULT), 0);
+    }
+    ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
+    ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", d));
+    std::filesystem::create_directory(temp.Path("dl"));
+  }
   TempFolder temp;
 };
 
@@ -634,22 +653,8 @@ TEST_F(SafeBoxTransfersTest, ALockEndsTheBatchsWaitingFilesWhichNeverGoWithoutTh
 // files it found before (the walk had ended, or was still listing) nor folders left to list
 // are handed out or asked for after the box is opened again.
 TEST_F(SafeBoxTransfersTest, AWalkBegunBeforeALockHandsNothingOutAfterTheBoxIsOpenedAgain) {
-  Open();
-  // /d holds the file x and the folder e, which holds the file y.
-  ASSERT_EQ(MakeDir(L"/d"), 0);
-  ASSERT_EQ(MakeDir(L"/d/e"), 0);
-  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s1", .name = "s", .creator = safebox_test::kMe}));
-  ASSERT_EQ(Call("File.createDir", {{"fname", "/mine/"}}), "0");
-  for (const auto& [name, folder] : {std::pair{"x", L"/d"}, std::pair{"y", L"/d/e"}}) {
-    ASSERT_TRUE(standIn.server.PutGroupFile("s1", std::string("/") + name, safebox_test::kMe, "content"));
-    ASSERT_TRUE(standIn.client->StoreKnownContent(std::string("/mine/") + name, "content"));
-    ASSERT_TRUE(manager.TransportToSafeBox(folder, {L"/mirror/mine/" + win::Utf8ToWide(name)}));
-    ASSERT_EQ(Result(WM_SAFEBOX_TRANSPORT_RESULT), 0);
-  }
-  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
   CloudFileInfo d;
-  ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", d));
-  std::filesystem::create_directory(temp.Path("dl"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFolderD(d));
 
   const struct {
     const char* what;
@@ -692,4 +697,59 @@ TEST_F(SafeBoxTransfersTest, AWalkBegunBeforeALockHandsNothingOutAfterTheBoxIsOp
   const auto handed = binding.Transfers();
   ASSERT_EQ(handed.size(), 2u);
   for (const auto& t : handed) EXPECT_EQ(t.key, manager.GetSafeKey());
+}
+
+// A cancel (the open-file box's, the copy window's) that comes while the download is still
+// walking its folders, or after the walk ended but before its end was handled, stops it: no
+// more folder is listed and none of its files goes to the engine when the window handles the
+// walk's messages still to come.
+TEST_F(SafeBoxTransfersTest, ACancelDuringTheWalkHandsOutNothingOfIt) {
+  CloudFileInfo d;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFolderD(d));
+  CloudFileInfo x;
+  ASSERT_TRUE(manager.ListFolder(L"/d", true));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING));
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/d/x", x));
+
+  const struct {
+    const char* what;
+    std::vector<CloudFileInfo> items;
+    bool listingOnItsWay;  // else the walk's end waits in the queue
+  } cases[] = {{"the walk's end still queued", {x}, false}, {"a folder's listing on its way", {d}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    binding.transfers.clear();
+    ASSERT_TRUE(manager.DownloadFiles(c.items, temp.WidePath("dl")));
+    ASSERT_EQ(manager.PendingCount(), c.listingOnItsWay ? 1u : 0u);
+    EXPECT_EQ(manager.CancelTransfers(0), 1) << "the walk was not cancelled";
+    // What the file page does with the walk's messages, until the service has answered and
+    // nothing more comes.
+    for (bool acted = true; acted;) {
+      ASSERT_TRUE(Drain());
+      constexpr UINT kMark = WM_APP + 73;
+      ASSERT_TRUE(PostMessageW(owner.hwnd(), kMark, 0, 0));
+      ASSERT_TRUE(WaitFor(kMark));
+      acted = false;
+      for (; !owner.seen.empty(); owner.seen.pop_front()) {
+        const UINT message = owner.seen.front().message;
+        if (message == WM_SAFEBOX_WALK_STEP) manager.WalkNextFolder();
+        if (message == WM_SAFEBOX_WALK_DONE) manager.StartDownloads();
+        acted = acted || message == WM_SAFEBOX_WALK_STEP || message == WM_SAFEBOX_WALK_DONE;
+      }
+    }
+    EXPECT_TRUE(binding.Transfers().empty()) << "the cancelled walk's files went to the engine";
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("dl/d"))) << "the cancelled walk's folders were made";
+    std::vector<CloudFileInfo> found;
+    manager.GetDownloadItems(found);
+    EXPECT_TRUE(found.empty());
+    int code = -1;
+    EXPECT_EQ(manager.GetTransferState(L"/d/x", &code, nullptr), 1) << "the file still shows as coming";
+    Drain();
+  }
+  // A download after it goes as before.
+  ASSERT_TRUE(manager.DownloadFiles({x}, temp.WidePath("dl")));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+  EXPECT_TRUE(manager.StartDownloads());
+  ASSERT_EQ(binding.Transfers().size(), 1u);
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/d/x");
 }

@@ -236,6 +236,8 @@ class CCloudSafeBoxMgr {
   // The files the current batch holds (none once a lock dropped the walk before
   // its hand-out, or after a reset).
   size_t TransferCount() const { return batch_.Size(); }
+  // Cancels the batch's transfers and drops a download walk not handed out yet (its folders
+  // are not listed, its files never go); 1 when there was either, else 0.
   int CancelTransfers(int deleteResume);
   void ResetTransfers();
 
@@ -372,8 +374,12 @@ class CCloudSafeBoxMgr {
   // lockGeneration_ when the walk began: a walk belongs to the opening it started under, and
   // neither lists nor hands out anything after a lock.
   int walkGeneration_ = 0;
-  // From DownloadFiles until its files are handed out (or a lock or a reset drops the walk).
+  // From DownloadFiles until its files are handed out (or a cancel, a lock or a reset drops
+  // the walk).
   bool walkPending_ = false;
+  // Counts the walks begun and dropped: a walk's listing carries it, and an answer that comes
+  // after its walk was dropped or replaced adds nothing and takes no step.
+  intptr_t walkId_ = 0;
   // lockGeneration_ when the batch began: a refusal of the key in its events counts against
   // that opening only.
   std::atomic<int> batchGeneration_{0};

@@ -449,6 +449,9 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring
     RefreshCurrentFolder(true);
     Ask(L"移动成功", kProduct, MB_ICONINFORMATION);
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {
+    // A refusal of the key of an earlier opening (the move was asked for before a lock) says
+    // nothing about this one: it is dropped.
+    if (!m_owner.Manager().KeyRefusedInThisOpening()) return;
     Ask(L"移动失败，认证信息已过期！", kProduct, MB_ICONERROR);
     LockOnRefusal();
   } else {
@@ -572,6 +575,11 @@ void CSafeBoxChildOfFileDlg::OnSafeBoxLocked() {
   UpdateToolbar();
   UpdatePathBar();
   if (!m_owner.Manager().IsLocked()) return;
+  // A listing on its way is answered as refused now: its waiting box goes with the lock (or
+  // never comes), and the page shows the rows it holds.
+  KillDialogTimer(kRefreshingTimer);
+  if (m_nListState == SAFEBOX_LIST_REFRESHING)
+    SetListState(m_list.GetItemCount(0) > 0 ? SAFEBOX_LIST_ROWS : SAFEBOX_LIST_EMPTY);
   // A new name being typed over a row ends as by Esc; a slow second click waiting to open
   // the edit opens none.
   m_list.CancelRename();

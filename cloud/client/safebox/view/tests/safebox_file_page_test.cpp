@@ -2585,6 +2585,94 @@ TEST_F(SafeBoxFilePageTest, ALateRefusalToARequestOfTheOpeningBeforeLeavesTheReo
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
 }
 
+// A move asked for before a lock whose answer, a refusal of the old key, comes after the box
+// was opened again: the move is of the earlier opening, and its refusal is neither told nor
+// locks the box opened since.
+TEST_F(SafeBoxFilePageTest, ALateRefusalOfAMoveOfTheOpeningBeforeTellsNothing) {
+  NewFolder(L"b");
+  PutInSafeBox("f.txt");
+  const auto listed = [&] { return Rows().size() == 2 && manager.PendingCount() == 0 && !Files().RelistPending(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  // The service has ended the key as the user picks the move's folder; its refusal of the
+  // move waits there.
+  ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.move"));
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return picker.ItemOf(L"/b") != nullptr; }));
+    ASSERT_TRUE(picker.SelectPath(L"/b"));
+    ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+    dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+  };
+  // The user right-clicks the row and picks "移动" with its key in the menu on the screen.
+  host.realMenu = true;
+  dlgtest::MenuKeyPresser user;
+  user.Press(Qt::Key_M);
+  Select({L"f.txt"});
+  ASSERT_NO_FATAL_FAILURE(RightClickRow(L"f.txt"));
+  ASSERT_TRUE(AnswerHeld("SFile.move")) << "the move was not sent";
+  host.onDialog = nullptr;
+  host.realMenu = false;
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 1 && !Files().RelistPending(); }));
+  host.messages.clear();
+  ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.move"));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+  for (const auto& m : host.messages) ADD_FAILURE() << "told: " << win::WideToUtf8(m.text);
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+  EXPECT_FALSE(manager.IsLocked());
+}
+
+// The page's waiting box while a listing is on its way ends with the manager's lock (the
+// engine's notice of an ended key), and one not shown yet never comes: the listing's answer,
+// late, is that of an earlier opening. The page keeps showing what it held.
+TEST_F(SafeBoxFilePageTest, TheManagersLockEndsTheWaitingBoxOfAListingOnItsWay) {
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  const auto waitingShown = [&] {
+    return Files().ListState() == skydesk::SAFEBOX_LIST_REFRESHING ||
+           Files().GetControl(CSafeBoxChildOfFileDlg::kWaiting)->IsVisible();
+  };
+  const struct {
+    const char* what;
+    bool shownBeforeTheLock;
+  } cases[] = {{"the waiting box shown", true}, {"the waiting box still to come", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The waiting box comes half a second after the listing was sent, on the window's timer.
+    std::optional<win::ManualClock> clock;
+    clock.emplace(GetTickCount64());
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.getNodeListByNid"));
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kRefresh);
+    ASSERT_TRUE(AnswerHeld("SFile.getNodeListByNid")) << "the refresh was not sent";
+    if (c.shownBeforeTheLock) {
+      clock->Advance(600);
+      ASSERT_TRUE(PumpUntil(waitingShown));
+    }
+    manager.Lock();
+    for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+    clock->Advance(600);
+    for (int i = 0; i < 10; ++i) PumpOnce();  // a timer still due has run
+    EXPECT_FALSE(waitingShown()) << "the waiting box stands over the locked box";
+    EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+    EXPECT_EQ(manager.PendingCount(), 1u) << "the listing's answer came already";
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.getNodeListByNid"));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    for (int i = 0; i < 10; ++i) PumpOnce();
+    EXPECT_FALSE(waitingShown());
+    clock.reset();
+    // Opened again: the page lists its folder.
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 1 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  }
+}
+
 // The path bar's segment drop-down offers the folder's sub-folders over the open box and none
 // over the locked one (the file page left shown after the manager's lock).
 TEST_F(SafeBoxFilePageTest, ThePathBarsDropDownShowsNothingOfALockedBox) {
