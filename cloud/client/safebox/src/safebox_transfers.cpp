@@ -83,16 +83,18 @@ bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, co
 void CCloudSafeBoxMgr::WalkNextFolder() {
   std::wstring folder;
   size_t found = 0;
+  intptr_t walk = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     found = downloadItems_.size();
+    walk = walkId_;
     if (!foldersToWalk_.empty()) {
       folder = foldersToWalk_.front();
       foldersToWalk_.pop_front();
     }
   }
   if (folder.empty()) {
-    NotifyWindows(WM_SAFEBOX_WALK_DONE, 0, 0);
+    NotifyWindows(WM_SAFEBOX_WALK_DONE, static_cast<WPARAM>(walk), 0);
     return;
   }
   NotifyWindows(WM_SAFEBOX_WALK_FOLDER, static_cast<WPARAM>(found), 0);
@@ -132,7 +134,7 @@ void CCloudSafeBoxMgr::GetDownloadItems(std::vector<CloudFileInfo>& out) {
   out.insert(out.end(), downloadItems_.begin(), downloadItems_.end());
 }
 
-bool CCloudSafeBoxMgr::StartDownloads() {
+bool CCloudSafeBoxMgr::StartDownloads(intptr_t walk) {
   if (!KeyHeldFor(L"StartDownloads")) return false;
   std::wstring target, parent;
   std::vector<CloudFileInfo> items;
@@ -140,7 +142,7 @@ bool CCloudSafeBoxMgr::StartDownloads() {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     // A walk of an earlier opening (the box was locked since), one a cancel dropped or one
     // handed out already hands out nothing.
-    if (!walkPending_ || walkGeneration_ != lockGeneration_) return false;
+    if (!walkPending_ || walkGeneration_ != lockGeneration_ || (walk != 0 && walk != walkId_)) return false;
     walkPending_ = false;
     target = downloadTarget_;
     parent = downloadParent_;
@@ -367,7 +369,7 @@ int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     walking = walkPending_;
   }
-  if (walking) DropWalk();
+  if (walking) EndWalk();
   std::vector<GroupTransferItem> running;
   bool upload = false;
   if (!batch_.Cancel(running, upload)) return walking ? 1 : 0;
@@ -385,19 +387,26 @@ int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
   return 1;
 }
 
-void CCloudSafeBoxMgr::DropWalk() {
+intptr_t CCloudSafeBoxMgr::DropWalk() {
   std::lock_guard<std::recursive_mutex> hold(walkLock_);
+  const intptr_t dropped = walkPending_ ? walkId_ : 0;
   walkPending_ = false;
   ++walkId_;  // an answer still on its way belongs to no walk
   downloadTarget_.clear();
   downloadParent_.clear();
   foldersToWalk_.clear();
   downloadItems_.clear();
+  return dropped;
+}
+
+void CCloudSafeBoxMgr::EndWalk() {
+  // The end names the dropped walk: the file page's hand-out refuses it, the waiting box ends.
+  if (const intptr_t dropped = DropWalk()) NotifyWindows(WM_SAFEBOX_WALK_DONE, static_cast<WPARAM>(dropped), 0);
 }
 
 void CCloudSafeBoxMgr::EndTransfersAtLock() {
-  // The walk's folders are not listed and its files not handed out.
-  DropWalk();
+  // The walk's folders are not listed and its files not handed out; its waiting box ends.
+  EndWalk();
   // The files waiting for a free engine slot would go with the empty key, which the engine
   // then uses for every safe-box transfer: they fail at once. Those in the engine took the key
   // when they were handed out and go on.

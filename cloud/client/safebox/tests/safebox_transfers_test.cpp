@@ -535,6 +535,7 @@ TEST_F(SafeBoxTransfersTest, ALockedBoxHandsTheEngineNoTransferAndNoThumbnail) {
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
   manager.Lock();
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LOCKED));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE)) << "the lock tells the walk's waiters it ended";
 
   const struct {
     const char* what;
@@ -672,13 +673,16 @@ TEST_F(SafeBoxTransfersTest, AWalkBegunBeforeALockHandsNothingOutAfterTheBoxIsOp
       ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
     }
     manager.Lock();
+    // The lock tells the walk's waiters it ended; the end names the walk it dropped.
+    Posted end;
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE, &end)) << "the walk's waiters are told it ended";
     Open();
     // What the walk's window does with the steps still to come.
     if (!c.walkEnded) {
       manager.WalkNextFolder();
       EXPECT_EQ(manager.PendingCount(), 0u) << "a folder of the old walk was listed with the new key";
-      ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE)) << "the walk's waiters are told it ended";
     }
+    EXPECT_FALSE(manager.StartDownloads(static_cast<intptr_t>(end.wParam)));
     EXPECT_FALSE(manager.StartDownloads());
     EXPECT_TRUE(binding.Transfers().empty()) << "the old walk's files went to the engine";
     EXPECT_FALSE(std::filesystem::exists(temp.Path("dl/d"))) << "the old walk's folders were made";
@@ -686,6 +690,7 @@ TEST_F(SafeBoxTransfersTest, AWalkBegunBeforeALockHandsNothingOutAfterTheBoxIsOp
     manager.GetDownloadItems(found);
     EXPECT_TRUE(found.empty());
     Drain();
+    owner.seen.clear();
   }
   // A walk begun in this opening goes as before.
   ASSERT_TRUE(manager.DownloadFiles({d}, temp.WidePath("dl")));

@@ -220,7 +220,9 @@ class CCloudSafeBoxMgr {
   // Lists the next folder of the walk (the file list calls it on WM_SAFEBOX_WALK_STEP).
   void WalkNextFolder();
   // Hands the walked files to the engine (the file list calls it on WM_SAFEBOX_WALK_DONE).
-  bool StartDownloads();
+  // `walk` is the walk the end message named (its wParam; 0: whichever walk runs): the end of a
+  // walk dropped since hands out nothing of the one that runs now.
+  bool StartDownloads(intptr_t walk = 0);
   void GetDownloadItems(std::vector<CloudFileInfo>& out);
   // 1 when a batch was started (also an empty one); 0 for nothing selected, an abort, a
   // locked box, or a lock while the callback was asked (nothing goes to the engine then).
@@ -316,7 +318,11 @@ class CCloudSafeBoxMgr {
   // Lock's end of the transfers: the batch's waiting files and the walk.
   void EndTransfersAtLock();
   // Forgets the folder walk under way: its folders are not listed, its files not handed out.
-  void DropWalk();
+  // Forgets the walk; answers the walk dropped (0 when none ran).
+  intptr_t DropWalk();
+  // Drops the walk and, when one ran, tells whoever waits for its end (the copy helper's
+  // waiting box) that it ended.
+  void EndWalk();
   bool ParsePasswordResult(CloudCmd& command, int& code);
   // The value of the reply's "safe_key" cookie; false when there is none.
   static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);

@@ -147,19 +147,20 @@ TEST_F(SafeBoxDownloadLockTest, ALockWhileTheFolderIsCountedFailsTheDownloadOnIt
   const ScriptedHost::CopyToLocal request = DownloadA();
 
   // Once the box counts and the service holds the walk's listing, the user locks the box with
-  // the page's button; then the service answers (too late).
+  // the page's button. The waiting box ends at the lock, the listing still held; then the
+  // service answers (too late).
   ASSERT_TRUE(standIn.server.HoldAt(kListing, {.atAnswer = true}));
   bool lockedWhileCounting = false;
   dlgtest::ModalWatch person;
   person.Watch([&] { return WaitingBoxBeside(Hwnd()); },
-               [&](HWND box) {
+               [&](HWND) {
                  ASSERT_TRUE(PumpUntil([&] { return standIn.server.WaitHeld(kListing, 0); }));
                  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
-                 lockedWhileCounting = PumpUntil([&] { return manager.IsLocked(); }) && IsWindow(box);
-                 ASSERT_TRUE(standIn.server.ReleaseHold(kListing));
+                 lockedWhileCounting = PumpUntil([&] { return manager.IsLocked(); });
                });
   const HWND window = OpenDownloadWindow(request);
   ASSERT_TRUE(lockedWhileCounting);
+  ASSERT_TRUE(standIn.server.ReleaseHold(kListing));
 
   // The walk of the window ends with the failure on it, and the window stays.
   ASSERT_TRUE(WalkEnded(window));
