@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -159,6 +160,7 @@ OpeningEntriesForm::OpeningEntriesForm(QWidget* parent)
   rq3 = DateBox(debts, "rq3");
   dlg.Add("开单日期:", rq3);
   zcs = NumberBox(debts, "zcs", "0.00");
+  RoundMoneyOnLeave(zcs);  // a debt is money, to the fen
   dlg.Add("欠款金额:", zcs);
   bz3 = new QLineEdit(debts);
   bz3->setObjectName("bz3");
@@ -323,11 +325,13 @@ bool OpeningEntriesForm::SaveStoredValue() {
 }
 
 bool OpeningEntriesForm::SaveDebt() {
-  if (Refused(CheckOpeningDebt(zcs->text()))) return false;
+  // Checked as it is taken, to the fen (thousands commas aside): 0.004 is no debt.
+  const std::optional<Decimal> typed = TypedAmount(zcs);
+  if (Refused(CheckOpeningDebt(typed ? typed->Round(2).ToPlainString() : zcs->text()))) return false;
   OpeningDebt d;
   d.memberCode = MemberCode;
   d.date = rq3->date().toString("yyyy-MM-dd");
-  d.amount = *Decimal::Parse(zcs->text().trimmed().remove(','));
+  d.amount = typed->Round(2);
   d.remark = bz3->text();
   try {
     SaveOpeningDebt(Data().Conn, d);

@@ -552,7 +552,9 @@ void TForm_wx_wxd::WireHead() {
     connect(e, &QLineEdit::textChanged, this, [this] {
       if (!filling_) RecomputeTotals();
     });
-  RoundMoneyOnLeave(W_sfje);  // money is taken to the fen
+  // Money is to the fen: a payment, fee, discount or invoice amount typed with more decimals
+  // is taken rounded, and shown so once the box is left.
+  for (QLineEdit* e : {W_wjfy, W_qtfy, W_yhje, W_sfje, fpje, bxpfje}) RoundMoneyOnLeave(e);
   connect(W_sfje, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text == "-") return;
     filling_ = true;
@@ -967,9 +969,9 @@ MoneyInputs TForm_wx_wxd::Money() const {
   in.materialDiscount = Amount(W_clyh_zk);
   in.feePercent = Amount(W_glf_yhl);
   in.taxPercent = Amount(W_sj_yhl);
-  in.extra = Amount(W_wjfy);
-  in.other = Amount(W_qtfy);
-  in.discountAmount = Amount(W_yhje);
+  in.extra = MoneyOf(W_wjfy);
+  in.other = MoneyOf(W_qtfy);
+  in.discountAmount = MoneyOf(W_yhje);
   in.collectedBefore = Amount(W_ysje);
   in.feeOnMaterialsOnly = Params().cs_wx_glfbl_dy != "0" && !Params().cs_wx_glfbl_dy.isEmpty();
   in.settleFlag = SettleModeFlag;
@@ -1218,8 +1220,8 @@ OrderHead TForm_wx_wxd::Head() const {
   h.settleFlag = SettleModeFlag;
   h.invoice = C_kfp->isChecked();
   h.claim = sp->isChecked();
-  h.fpje = Amount(fpje);
-  h.bxpfje = Amount(bxpfje);
+  h.fpje = MoneyOf(fpje);
+  h.bxpfje = MoneyOf(bxpfje);
   h.discountCard = card_dzkh->text().trimmed();
   return h;
 }

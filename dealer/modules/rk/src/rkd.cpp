@@ -419,7 +419,9 @@ void TForm_rk_rkd::Wire() {
   connect(fpzl, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::fpzlChange);
   connect(C_yhl, &QLineEdit::textChanged, this, &TForm_rk_rkd::C_yhlChange);
   for (QLineEdit* e : {C_pjje, C_yh, C_ysf}) connect(e, &QLineEdit::textChanged, this, &TForm_rk_rkd::car_je_change);
-  RoundMoneyOnLeave(C_sfje);  // money is paid to the fen
+  // Money is to the fen: a payment, freight or discount typed with more decimals is taken
+  // rounded, and shown so once the box is left.
+  for (QLineEdit* e : {C_yh, C_ysf, C_sfje}) RoundMoneyOnLeave(e);
   connect(GridEh_show, &QAbstractItemView::doubleClicked, this, [this] { GridEh_showChoose(false); });
   connect(GridEh_gys, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::GridEh_gysChoose);
   connect(GridEh_chexi, &QAbstractItemView::doubleClicked, this, [this] {
@@ -536,7 +538,7 @@ Decimal TForm_rk_rkd::Payment() const {
 }
 
 void TForm_rk_rkd::car_je_change() {
-  SetAmount(C_yfje, Val(C_pjje) - Val(C_yh) + Val(C_ysf));
+  SetAmount(C_yfje, Val(C_pjje) - MoneyOf(C_yh) + MoneyOf(C_ysf));
   SetAmount(C_sfje, SettleModeFlag != "0" ? Val(C_yfje) : Decimal());
 }
 
@@ -928,9 +930,9 @@ HeadValues TForm_rk_rkd::Head() const {
   h.C_pjje = Val(C_pjje);
   h.C_sl = Val(C_sl);
   h.C_bhse = Val(C_bhse);
-  h.C_ysf = Val(C_ysf);
+  h.C_ysf = MoneyOf(C_ysf);
   h.C_yfje = Val(C_yfje);
-  h.C_yh = Val(C_yh);
+  h.C_yh = MoneyOf(C_yh);
   h.C_sfje = Payment();
   return h;
 }

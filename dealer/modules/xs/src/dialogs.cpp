@@ -346,8 +346,8 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   b.fhfs = form->fhfs->currentText();
   b.dbfs = form->dbfs->currentText();
   b.billedTotal = Decimal::ParseOr0(form->BilledTotal);
-  b.freight = AmountOf(form->C_ysf);
-  b.discount = AmountOf(form->C_yh);
+  b.freight = MoneyOf(form->C_ysf);
+  b.discount = MoneyOf(form->C_yh);
   b.billedTax = Decimal::ParseOr0(form->BilledTax);
   b.billedTaxSum = Decimal::ParseOr0(form->BilledTaxSum);
   b.titleOwnLine = p.cs_C_bthh == "1";

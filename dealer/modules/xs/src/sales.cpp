@@ -515,9 +515,9 @@ void Amounts::Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag
   BilledTaxSum = s.C_se_kd;
   C_bhse = C_xsje * C_sl / 100;
   BilledTax = C_sl * BilledTotal / 100;
-  if (hasDiscountRate) {
-    C_yh = C_xsje * (1 - C_yhl);
-    C_yh_kd = (1 - C_yhl) * BilledTotal;
+  if (hasDiscountRate) {  // discounts are money, to the fen
+    C_yh = (C_xsje * (1 - C_yhl)).Round(2);
+    C_yh_kd = ((1 - C_yhl) * BilledTotal).Round(2);
   }
   Recalculate(oldBillMode, settleFlag, receivedBefore);
 }

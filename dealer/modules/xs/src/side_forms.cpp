@@ -224,7 +224,7 @@ void ShowManualPart(const vcl::Query& row, const PartLine& l) {
 PurchaseAmounts AmountBoxes::Read() const {
   PurchaseAmounts a;
   a.C_pjje = Decimal::ParseOr0(C_pjje->text());
-  a.C_yh = Decimal::ParseOr0(C_yh->text());
+  a.C_yh = MoneyOf(C_yh);
   a.C_yfje = Decimal::ParseOr0(C_yfje->text());
   a.C_sfje = Decimal::ParseOr0(C_sfje->text());
   return a;
@@ -233,6 +233,11 @@ PurchaseAmounts AmountBoxes::Read() const {
 QString AmountBoxes::PaidNow() const {
   if (!Decimal::Parse(C_sfje->text().trimmed())) return C_sfje->text();
   return PaymentOf(C_sfje, AmountOf(C_yfje)).ToPlainString();
+}
+
+QString AmountBoxes::Discount() const {
+  if (!Decimal::Parse(C_yh->text().trimmed())) return C_yh->text();
+  return MoneyOf(C_yh).ToPlainString();
 }
 
 void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEdit* jhdj, QComboBox* jsfs,
@@ -247,6 +252,7 @@ void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEd
     filling = false;
   };
   RoundMoneyOnLeave(boxes.C_sfje);
+  RoundMoneyOnLeave(boxes.C_yh);
   for (QLineEdit* changed : {nhsl, jhdj})
     QObject::connect(changed, &QLineEdit::textChanged, context, [=, &filling] {
       if (filling || (!receipt && changed->text().isEmpty())) return;
@@ -256,7 +262,7 @@ void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEd
     });
   QObject::connect(boxes.C_yh, &QLineEdit::textChanged, context, [=, &filling] {
     if (filling || boxes.C_yh->text().isEmpty()) return;
-    change([&](PurchaseAmounts& a) { a.DiscountChanged(Decimal::ParseOr0(boxes.C_yh->text())); });
+    change([&](PurchaseAmounts& a) { a.DiscountChanged(MoneyOf(boxes.C_yh)); });
   });
   QObject::connect(jsfs, &QComboBox::currentTextChanged, context, [=, &filling] {
     if (filling) return;
@@ -776,7 +782,9 @@ UrgentInput TForm_xs_xsd_jj::Input() const {
                     {&U::lsdj3, lsdj3},   {&U::lsdj4, lsdj4},   {&U::ghdw, ghdw},     {&U::lxdh, lxdh},
                     {&U::jsfs, jsfs},     {&U::fpzl, fpzl},     {&U::nhr, nhr},       {&U::nhrq, nhrq},
                     {&U::C_pjje, C_pjje}, {&U::C_yh, C_yh},     {&U::C_yfje, C_yfje}});
-  in.C_sfje = AmountBoxes{C_pjje, C_yh, C_yfje, C_sfje}.PaidNow();
+  const AmountBoxes amounts{C_pjje, C_yh, C_yfje, C_sfje};
+  in.C_yh = amounts.Discount();
+  in.C_sfje = amounts.PaidNow();
   return in;
 }
 
@@ -1137,7 +1145,9 @@ ReceiptInput TForm_xs_xsd_jj_jhdj::Input() const {
                     {&R::nhsl, nhsl},     {&R::jhdj, jhdj}, {&R::xsdj, xsdj},     {&R::C_pjje, C_pjje},
                     {&R::C_yh, C_yh},     {&R::C_yfje, C_yfje}, {&R::kcsx, kcsx},
                     {&R::kcxx, kcxx}});
-  in.C_sfje = AmountBoxes{C_pjje, C_yh, C_yfje, C_sfje}.PaidNow();
+  const AmountBoxes amounts{C_pjje, C_yh, C_yfje, C_sfje};
+  in.C_yh = amounts.Discount();
+  in.C_sfje = amounts.PaidNow();
   return in;
 }
 

@@ -83,11 +83,13 @@ struct AmountBoxes {
   // The payment to save: to the fen, or the exact payable when it reads as the payable to
   // the fen. A text that is no number stays as typed, for the save's check to refuse.
   QString PaidNow() const;
+  // The discount to save, to the fen; a text that is no number stays as typed.
+  QString Discount() const;
 };
 // Keeps the amounts with the fetched quantity and price, the discount and the settlement
 // method; `filling` is the window's guard while it fills its boxes. A receipt follows every
-// change of quantity or price; the urgent entry waits for a value. A payment typed beyond
-// the fen shows to the fen once its box is left.
+// change of quantity or price; the urgent entry waits for a value. A payment or discount
+// typed beyond the fen is taken to the fen, and shows so once its box is left.
 void FollowAmounts(QObject* context, AmountBoxes boxes, QLineEdit* nhsl, QLineEdit* jhdj, QComboBox* jsfs,
                    bool& filling, bool receipt);
 

@@ -459,7 +459,7 @@ void TForm_xs_xsd::WireAmounts() {
   connect(C_yh, &QLineEdit::textChanged, this, [this] {
     if (filling_) return;
     filling_ = true;
-    SetAmount(C_yh_kd, Val(C_yh));
+    SetAmount(C_yh_kd, MoneyOf(C_yh));
     if (C_yh->text().trimmed().isEmpty()) C_yh_kd->clear();
     filling_ = false;
     if (!C_yh->text().trimmed().isEmpty()) {
@@ -468,7 +468,7 @@ void TForm_xs_xsd::WireAmounts() {
     }
     // Without a discount the payable shows without tax until the next recalculation.
     filling_ = true;
-    SetAmount(C_yfje, Val(C_xsje) + Val(C_ysf));
+    SetAmount(C_yfje, Val(C_xsje) + MoneyOf(C_ysf));
     SetAmount(C_sq, Val(C_yfje) - Val(C_ysje));
     SetAmount(C_sfje, SettleFlag != "0" ? Val(C_sq) : Decimal());
     filling_ = false;
@@ -479,7 +479,7 @@ void TForm_xs_xsd::WireAmounts() {
       car_je_change();
       return;
     }
-    BilledPayable = Num(Val(C_ysf) + Val(BilledTotal));
+    BilledPayable = Num(MoneyOf(C_ysf) + Val(BilledTotal));
     L_kdje->setText("￥" + Val(BilledPayable).ToGroupedString(2));
     filling_ = true;
     SetAmount(C_sfje, SettleFlag != "0" ? Val(C_sq) : Decimal());
@@ -488,13 +488,15 @@ void TForm_xs_xsd::WireAmounts() {
   connect(C_ysf, &QLineEdit::textChanged, this, [this] {
     if (!filling_) car_je_change();
   });
-  RoundMoneyOnLeave(C_sfje);  // money is taken to the fen
+  // Money is to the fen: a payment, freight or discount typed with more decimals is taken
+  // rounded, and shown so once the box is left.
+  for (QLineEdit* e : {C_yh, C_yh_kd, C_ysf, C_sfje}) RoundMoneyOnLeave(e);
   connect(C_sfje, &QLineEdit::textChanged, this, [this] {
     if (filling_) return;
     filling_ = true;
     SetAmount(C_sq, C_sfje->text().trimmed().isEmpty()
                         ? Decimal()
-                        : Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Payment() - Val(C_ysje));
+                        : Val(C_xsje) + Val(C_bhse) + MoneyOf(C_ysf) - MoneyOf(C_yh) - Payment() - Val(C_ysje));
     filling_ = false;
   });
 }
@@ -620,12 +622,12 @@ Amounts TForm_xs_xsd::ReadAmounts() const {
   a.C_xsje = Val(C_xsje);
   a.C_sl = Val(C_sl);
   a.C_bhse = Val(C_bhse);
-  a.C_ysf = Val(C_ysf);
+  a.C_ysf = MoneyOf(C_ysf);
   a.C_yfje = Val(C_yfje);
   a.hasDiscountRate = !C_yhl->text().trimmed().isEmpty();
   a.C_yhl = Val(C_yhl);
-  a.C_yh = Val(C_yh);
-  a.C_yh_kd = Val(C_yh_kd);
+  a.C_yh = MoneyOf(C_yh);
+  a.C_yh_kd = MoneyOf(C_yh_kd);
   a.C_sfje = Payment();
   a.C_ysje = Val(C_ysje);
   a.C_sq = Val(C_sq);
