@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <atomic>
 #include <barrier>
-#include <future>
 #include <thread>
 
 #include "beauty_fixture.h"
@@ -141,35 +139,17 @@ TEST_P(MemberCardWindowsTest, ABillPaidFromTheCardWhileAnotherPaymentIsUnderWayR
   ASSERT_NO_FATAL_FAILURE(Show(form, mine));
   TypeOver(form.mm, "123");
   TypeOver(form.B_czjk, "80");
-  std::promise<void> holding;
-  std::atomic<bool> done{false};
-  std::vector<std::string> failures;
-  const bool pg = GetParam() == vcl::Engine::PostgreSQL;
-  std::thread elsewhere([&] {
-    failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) {
-      vcl::Transaction t(own);
-      own.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") + " where up_dm = 'Z7'",
-               {{"a", Decimal(100)}});
-      holding.set_value();
-      // On PostgreSQL until the window's checkout waits for the row; SQLite's checkout waits
-      // for this station's write lock at its start, so there is nothing to meet half-way.
-      while (pg && !done &&
-             own.Scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid where not l.granted "
-                        "and a.datname = current_database()")
-                     .toInt() < 1)
-        std::this_thread::yield();
-      t.Commit();
-    });
+  // Another station's payment of 100 from the card, its transaction still open.
+  vcl::testing::WriteUnderWay elsewhere(*db_, GetParam(), [](vcl::Connection& own) {
+    own.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") + " where up_dm = 'Z7'",
+             {{"a", Decimal(100)}});
   });
-  holding.get_future().wait();
   {
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
     QTest::keyClick(form.B_czjk, Qt::Key_F8);
-    done = true;
-    elsewhere.join();
+    EXPECT_EQ(elsewhere.Finish(), "");
     EXPECT_EQ(State(mine), "2") << answers.Texts().join("\n").toStdString();
   }
-  ASSERT_EQ(failures, std::vector<std::string>(1));
   EXPECT_EQ(Dec(kBalance), Decimal(320));
   EXPECT_EQ(Dec("select C_scye from Sales where car_code = :c", {{"c", mine}}), Decimal(400));
   EXPECT_EQ(Dec("select C_bcye from Sales where car_code = :c", {{"c", mine}}), Decimal(320));
