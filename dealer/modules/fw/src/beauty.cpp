@@ -532,18 +532,19 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
 
   // Stored value: one relative update of the member's row, refused when it does not cover
   // the amount at this moment (a top-up made elsewhere while the bill was open counts).
-  r.balanceBefore = member ? Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where GuestId = :g",
-                                                              {{"g", member->guestId}}))
-                           : Decimal(0);
-  r.balanceAfter = r.balanceBefore;
+  // The balances the bill records are read after it, under the row's lock: read before,
+  // they missed a payment from the card that another station committed in between.
   if (!in.pay[kStoredValue].IsZero()) {
     if (!member) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
     const int took = conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") +
                                    " where GuestId = :g and yck >= :a",
                                {{"a", in.pay[kStoredValue]}, {"g", member->guestId}});
     if (took != 1) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
-    r.balanceAfter = r.balanceBefore - in.pay[kStoredValue];
   }
+  r.balanceAfter = member ? Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where GuestId = :g",
+                                                             {{"g", member->guestId}}))
+                          : Decimal(0);
+  r.balanceBefore = r.balanceAfter + in.pay[kStoredValue];
   conn.Exec("update Sales set C_scye = :a, C_bcye = :b where car_code = :c",
             {{"a", r.balanceBefore}, {"b", r.balanceAfter}, {"c", in.billCode}});
 

@@ -390,12 +390,8 @@ void BillForm::Prepare() {
   }
   djbh->setText(BillCode);
   L_cardcode->setText(CardNo);
-  CardBalance = 0;
-  if (const std::optional<Member> m = MemberByCard(Data().Conn, L_cardcode->text())) {
-    CardBalance = m->yck;
-    MemberCategory = m->khlb;
-  }
-  L_yeje->setText("￥" + forms::Money(CardBalance));
+  if (const std::optional<Member> m = MemberByCard(Data().Conn, L_cardcode->text())) MemberCategory = m->khlb;
+  ShowCardBalance();
   if (HeldBillId.isEmpty()) {
     byrq.date->setDate(QDate::currentDate());
     byrq.tick->setChecked(false);
@@ -663,9 +659,18 @@ CheckoutInput BillForm::Input() const {
   return in;
 }
 
+void BillForm::ShowCardBalance() {
+  const std::optional<Member> m = MemberByCard(Data().Conn, L_cardcode->text());
+  CardBalance = m ? m->yck : Decimal(0);
+  L_yeje->setText("￥" + forms::Money(CardBalance));
+}
+
 bool BillForm::CardAmountCovered() {
-  const Decimal balance = Decimal::ParseOr0(L_yeje->text().remove("￥"));
-  if (!B_czjk->isEnabled() || MoneyOf(B_czjk) <= balance) return true;
+  if (!B_czjk->isEnabled()) return true;
+  // The balance as it stands now: another workstation may have topped the card up or spent
+  // from it since the window showed it.
+  ShowCardBalance();
+  if (MoneyOf(B_czjk) <= CardBalance) return true;
   const bool wasTelling = std::exchange(telling_, true);
   vcl::ShowInfo("[使用充值卡金额]不能大于[卡余额]，请重新输入", this);
   telling_ = wasTelling;
@@ -707,6 +712,7 @@ bool BillForm::Checkout() {
     car_fresh();
     fwxm_fresh();
     xf_fresh();
+    ShowCardBalance();
     return refuse(r);
   }
   if (CallerTag != "Form_windows") forms::RunHandler(forms::FindForm(kBillHistory), "car_dh_fresh");

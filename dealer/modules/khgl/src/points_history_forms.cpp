@@ -330,12 +330,19 @@ void MoneyHistoryForm::Cancel() {
                              : "退兑后，本次兑换积分将退回到会员可用积分中，您确定要退兑吗？";
   if (vcl::MsgBox(ask, vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes) return;
   const qlonglong id = Query_khda.FieldByName("id").AsString().toLongLong();
+  bool cancelled = false;
   try {
-    topUps ? CancelTopUp(Data().Conn, id) : CancelPointsExchange(Data().Conn, id);
+    cancelled = topUps ? CancelTopUp(Data().Conn, id) : CancelPointsExchange(Data().Conn, id);
   } catch (const std::exception& ex) {
     vcl::ShowInfo(QString::fromUtf8(ex.what()), this);
     return;
   }
+  // Gone since the list was read: cancelled on another workstation, whose cancellation is
+  // the one that counts.
+  if (!cancelled)
+    vcl::ShowInfo(topUps ? QStringLiteral("此充值记录已在其他工作站退充，本次未做任何修改！")
+                         : QStringLiteral("此兑换记录已在其他工作站退兑，本次未做任何修改！"),
+                  this);
   car_fresh();
 }
 

@@ -349,8 +349,11 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
       out.refused = Refusal{"卡余额不足，请充值后重新结算", "W_sfje"};
       return out;
     }
-    out.cardBefore = card->balance;
-    out.cardAfter = card->balance - r.collectedNow;
+    // The balances the order records are read now, under the row's lock: the one read above
+    // missed a payment from the card that another station committed in between.
+    out.cardAfter = Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where GuestId = :id",
+                                                     {{"id", card->id}}));
+    out.cardBefore = out.cardAfter + r.collectedNow;
     contact = card->contact;
   }
   QStringList sets;

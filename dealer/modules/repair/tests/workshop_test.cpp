@@ -3,11 +3,14 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 #include "dealer/form_registry.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/repair/workshop_forms.h"
 #include "repair_fixture.h"
+#include "vcl/dialect.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::repair {
@@ -40,6 +43,47 @@ class WorkshopTest : public testing::RepairTest {
     Labour(o, 1, 80);
     d.BillCode = f.BillCode();
     d.FormShow();
+  }
+  // The order `o` of 100.00 held to be paid from the card, with the settlement prompt
+  // answered by settling without a slip.
+  void HoldCardOrder() {
+    conn().Exec("insert into DataDictionary (lb, mc, sl) values ('结算方式', '充值卡', '1')");
+    o = Order();
+    Labour(o, 1, 100);
+    HoldOrder(conn(), o.code, Head("京A12345", "充值卡"), ReadLineSums(conn(), o.code), {}, "0", actor);
+    SetOrderDialogRunner([](vcl::Form& d) {
+      if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) {
+        info->show();
+        QTest::keyClick(info, Qt::Key_F3);  // settle without a slip
+      }
+    });
+  }
+  // `o` in `f` as the history list opens it to settle.
+  void OpenToSettle(TForm_wx_wxd& f) {
+    f.CallerTag = "Form_wx_wxd_lscx_js";
+    f.LoadedBillState = "1";
+    f.car_code->setText(o.code);
+    f.FormShow();
+    ASSERT_EQ(f.jsfs->currentText(), "充值卡");
+    ASSERT_EQ(f.W_sfje->text(), "100.00");
+  }
+  // Shows `f` and settles from card K001 as the clerk does; `beforeSave` runs just before F1.
+  static void SettleFromCard(TForm_wx_wxd& f, const std::function<void()>& beforeSave = {}) {
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The clerk takes the method again (up and back down the list), which opens the card
+    // fields and puts the cursor in the card number.
+    f.jsfs->setFocus();
+    QTest::keyClick(f.jsfs, Qt::Key_Up);
+    QTest::keyClick(f.jsfs, Qt::Key_Down);
+    ASSERT_EQ(f.jsfs->currentText(), "充值卡");
+    ASSERT_TRUE(f.card_kbh->hasFocus());
+    QTest::keyClicks(f.card_kbh, "K001");
+    QTest::keyClick(f.card_kbh, Qt::Key_Tab);
+    QTest::keyClicks(f.mm, "1234");
+    if (beforeSave) beforeSave();
+    QTest::keyClick(f.mm, Qt::Key_F1);
   }
   qlonglong LastLabour() { return Dec("select max(id) from RepairItemList").ToDouble(); }
   DispatchStamp Stamp(const QString& slip = "PG-1") { return {slip, "2011-01-05", "admin", actor.now}; }
@@ -508,46 +552,14 @@ TEST_P(WorkshopTest, AReceivableOfSubFenAmountsPaidAsShownIsSettledExactly) {
 // neither the card nor finance sees a second payment.
 TEST_P(WorkshopTest, ASecondWindowStillShowingTheOrderUnsettledSettlesNothing) {
   vcl::ScopedMessageAnswers answers;
-  conn().Exec("insert into DataDictionary (lb, mc, sl) values ('结算方式', '充值卡', '1')");
-  o = Order();
-  Labour(o, 1, 100);
-  HoldOrder(conn(), o.code, Head("京A12345", "充值卡"), ReadLineSums(conn(), o.code), {}, "0", actor);
-  SetOrderDialogRunner([](vcl::Form& d) {
-    if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) {
-      info->show();
-      QTest::keyClick(info, Qt::Key_F3);  // settle without a slip
-    }
-  });
+  HoldCardOrder();
   TForm_wx_wxd first, second;
-  for (TForm_wx_wxd* f : {&first, &second}) {
-    f->CallerTag = "Form_wx_wxd_lscx_js";  // opened from the history list to settle
-    f->LoadedBillState = "1";
-    f->car_code->setText(o.code);
-    f->FormShow();
-    ASSERT_EQ(f->jsfs->currentText(), "充值卡");
-    ASSERT_EQ(f->W_sfje->text(), "100.00");
-  }
-  auto settle = [](TForm_wx_wxd& f) {
-    f.show();
-    QApplication::setActiveWindow(&f);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    // The clerk takes the method again (up and back down the list), which opens the card
-    // fields and puts the cursor in the card number.
-    f.jsfs->setFocus();
-    QTest::keyClick(f.jsfs, Qt::Key_Up);
-    QTest::keyClick(f.jsfs, Qt::Key_Down);
-    ASSERT_EQ(f.jsfs->currentText(), "充值卡");
-    ASSERT_TRUE(f.card_kbh->hasFocus());
-    QTest::keyClicks(f.card_kbh, "K001");
-    QTest::keyClick(f.card_kbh, Qt::Key_Tab);
-    QTest::keyClicks(f.mm, "1234");
-    QTest::keyClick(f.mm, Qt::Key_F1);
-  };
-  settle(first);
+  for (TForm_wx_wxd* f : {&first, &second}) ASSERT_NO_FATAL_FAILURE(OpenToSettle(*f));
+  ASSERT_NO_FATAL_FAILURE(SettleFromCard(first));
   EXPECT_FALSE(first.isVisible());  // settled: the form closed
   EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(400));
   answers.Clear();
-  settle(second);
+  ASSERT_NO_FATAL_FAILURE(SettleFromCard(second));
   EXPECT_EQ(answers.Texts(),
             QStringList{"单号：[" + o.code + "]已在其他工作站结算或修改，本次未记录任何款项，请重新打开该单据！"});
   EXPECT_TRUE(second.isVisible());
@@ -557,6 +569,30 @@ TEST_P(WorkshopTest, ASecondWindowStillShowingTheOrderUnsettledSettlesNothing) {
   EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(100));
   EXPECT_EQ(Text("select card_scye || '/' || card_bcye from Repair where car_code = :c", o.code), "500/400");
   SetOrderDialogRunner({});
+}
+
+// The held order of 100.00 is settled from card K001 (500.00) while another station's payment
+// of 150.00 from the card holds the member's row. The settlement waits for it, takes its 100.00
+// off what is left, and the order records the balances around its own payment (350.00 and
+// 250.00), not the balance read before the other payment was committed.
+TEST_P(WorkshopTest, AnOrderSettledFromTheCardWhileAnotherPaymentIsUnderWayRecordsTheBalancesItLeft) {
+  vcl::ScopedMessageAnswers answers;
+  HoldCardOrder();
+  TForm_wx_wxd f;
+  ASSERT_NO_FATAL_FAILURE(OpenToSettle(f));
+  std::optional<vcl::testing::WriteUnderWay> elsewhere;
+  ASSERT_NO_FATAL_FAILURE(SettleFromCard(f, [&] {
+    elsewhere.emplace(*db_, GetParam(), [](vcl::Connection& own) {
+      own.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") + " where kh = 'K001'",
+               {{"a", Decimal(150)}});
+    });
+  }));
+  EXPECT_EQ(elsewhere->Finish(), "");
+  SetOrderDialogRunner({});
+  EXPECT_FALSE(f.isVisible()) << answers.Texts().join("\n").toStdString();  // settled: the form closed
+  EXPECT_EQ(Card(), Decimal(250));
+  EXPECT_EQ(Dec("select card_scye from Repair where car_code = :c", o.code), Decimal(350));
+  EXPECT_EQ(Dec("select card_bcye from Repair where car_code = :c", o.code), Decimal(250));
 }
 
 TEST_P(WorkshopTest, DiscountCardsAndAnUnknownPlateAsTheCounterMeetsThem) {

@@ -93,8 +93,10 @@ class BillForm : public vcl::Form {
   void EditProduct();
   void OpenBook(int page);
   CheckoutInput Input() const;
-  // The stored-value amount against the card's balance shown: false, after one message and
-  // with the focus back in the box, when it is more.
+  // Reads the card's balance and shows it (nothing for a walk-in bill).
+  void ShowCardBalance();
+  // The stored-value amount against the card's balance, read again and shown: false, after
+  // one message and with the focus back in the box, when it is more.
   bool CardAmountCovered();
   Decimal discounted_ = 0, due_ = 0;
   bool telling_ = false;  // a checkout or balance message is up: leaving the box asks nothing

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <barrier>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,5 +90,54 @@ inline std::vector<std::string> RunStationsMeetingAt(const TestDatabase& db, con
     (s == 0 ? first : second)(own);
   });
 }
+
+// Another station's write under way: `write` runs in a transaction of its own on a station
+// of its own, which stays open until a connection to the test's database waits for a lock
+// and then commits (PostgreSQL). On SQLite, where a transaction takes the write lock at its
+// start and nobody meets it half-way, it commits at once. The constructor returns once
+// `write` has run, so that the caller's next step meets the open transaction; Finish()
+// waits for the station and returns its failure text ("" when it committed).
+class WriteUnderWay {
+ public:
+  WriteUnderWay(const TestDatabase& db, Engine engine, std::function<void(Connection&)> write) {
+    std::promise<void> written;
+    auto ready = written.get_future();
+    thread_ = std::thread([this, &db, engine, write = std::move(write), written = std::move(written)]() mutable {
+      struct Told {
+        std::promise<void>& p;
+        bool told = false;
+        ~Told() {
+          if (!told) p.set_value();  // a station that failed holds nobody up
+        }
+      } told{written};
+      failures_ = RunStations(db, engine, 1, [&](Connection& own, int) {
+        Transaction t(own);
+        write(own);
+        told.told = true;
+        written.set_value();
+        while (engine == Engine::PostgreSQL && !finishing_ &&
+               own.Scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                          "where not l.granted and a.datname = current_database()")
+                       .toInt() < 1)
+          std::this_thread::yield();
+        t.Commit();
+      });
+    });
+    ready.wait();
+  }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+  ~WriteUnderWay() { Finish(); }
+  std::string Finish() {
+    finishing_ = true;
+    if (thread_.joinable()) thread_.join();
+    return failures_.empty() ? std::string() : failures_[0];
+  }
+
+ private:
+  std::atomic<bool> finishing_{false};
+  std::vector<std::string> failures_;
+  std::thread thread_;
+};
 
 }  // namespace vcl::testing
