@@ -138,6 +138,15 @@ class Engine : public ::testing::Test {
     ASSERT_EQ(engine.State(), kStateLoginOk);
   }
 
+  // Signed in with its data and sync folders in `dir` (the sync folder "disk/Cache/u1"); the
+  // step that follows starts the user data.
+  void SignInWithFolders(const TempDir& dir) {
+    settings.dataRoot = dir.Wide("data");
+    SignIn();
+    settings.syncRoot = dir.Wide("disk/Cache/u1");
+    std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
+  }
+
   win::ManualClock clock;
   LogCapture log;
   ApiEnvironment env;
@@ -583,10 +592,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
 
 TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   TempDir dir;
-  settings.dataRoot = dir.Wide("data");
-  SignIn();
-  settings.syncRoot = dir.Wide("disk/Cache/u1");
-  std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
+  SignInWithFolders(dir);
   std::filesystem::create_directories(dir.Path("data/10001/thumbs"));
   engine.Step();
   EXPECT_EQ(engine.GetSyncRoot(), settings.syncRoot);
@@ -611,10 +617,7 @@ TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
 // download of that content to go on from; one untouched for a week goes too.
 TEST_F(Engine, APassEndKeepsThePartFilesOfUnfinishedDownloads) {
   TempDir dir;
-  settings.dataRoot = dir.Wide("data");
-  SignIn();
-  settings.syncRoot = dir.Wide("disk/Cache/u1");
-  std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
+  SignInWithFolders(dir);
   engine.Step();
   ASSERT_EQ(engine.GetSyncRoot(), settings.syncRoot);
   const std::string hash(40, 'a');
