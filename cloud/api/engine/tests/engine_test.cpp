@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "../../tests/fake_http.h"
 #include "request/command_table.h"
@@ -134,6 +136,15 @@ class Engine : public ::testing::Test {
            "<response errno=\"0\" qid=\"10001\" token=\"tk\" key=\"0123456789abcdef0123456789abcdef\" "
            "iv=\"0123456789abcdef\"/>");
     ASSERT_EQ(engine.State(), kStateLoginOk);
+  }
+
+  // Signed in with its data and sync folders in `dir` (the sync folder "disk/Cache/u1"); the
+  // step that follows starts the user data.
+  void SignInWithFolders(const TempDir& dir) {
+    settings.dataRoot = dir.Wide("data");
+    SignIn();
+    settings.syncRoot = dir.Wide("disk/Cache/u1");
+    std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
   }
 
   win::ManualClock clock;
@@ -581,10 +592,7 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
 
 TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   TempDir dir;
-  settings.dataRoot = dir.Wide("data");
-  SignIn();
-  settings.syncRoot = dir.Wide("disk/Cache/u1");
-  std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
+  SignInWithFolders(dir);
   std::filesystem::create_directories(dir.Path("data/10001/thumbs"));
   engine.Step();
   EXPECT_EQ(engine.GetSyncRoot(), settings.syncRoot);
@@ -602,6 +610,41 @@ TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   EXPECT_FALSE(engine.IsSyncPath(dir.Wide("disk/Cache/u10/a.txt")));
   EXPECT_EQ(engine.GetRelativePath(dir.Wide("disk/Cache/u1/d/a.txt")), L"/d/a.txt");
   EXPECT_EQ(engine.GetRelativePath(dir.Wide("elsewhere/a.txt")), L"");
+}
+
+// The end of a pass empties the cache folder's scratch folders, but the part file of a download
+// that ended before its file was whole (the client killed in the middle) stays for the next
+// download of that content to go on from; one untouched for a week goes too.
+TEST_F(Engine, APassEndKeepsThePartFilesOfUnfinishedDownloads) {
+  TempDir dir;
+  SignInWithFolders(dir);
+  engine.Step();
+  ASSERT_EQ(engine.GetSyncRoot(), settings.syncRoot);
+  const std::string hash(40, 'a');
+  const std::string cache = "disk/Cache/u1/.Vexacache/";
+  const struct {
+    std::string file;
+    bool old;
+    bool kept;
+  } cases[] = {
+      {"files/_down.bin_" + hash + ".tmp", false, true},         // a download's part file
+      {"files/_docs_a.txt_" + hash + ".tmp", false, true},       // one in a folder
+      {"files/_gone.bin_" + hash + ".tmp", true, false},         // untouched for a week
+      {"files/17_" + hash + ".tmp", false, false},               // a long path's: its name is not made again
+      {"files/" + hash + ".tmp", false, false},                  // a local copy's
+      {"files/9_" + hash + ".pellorcopy", false, false},         // a local copy's
+      {"groups/_down.bin_" + hash + ".tmp", false, false},       // not a download's folder
+      {"blocks/_down.bin_" + hash + ".tmp", false, false},
+  };
+  for (const auto& c : cases) {
+    const auto path = std::filesystem::path(dir.Path(cache + c.file));
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "block";
+    if (c.old) std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(8 * 24));
+  }
+  engine.ChangeState(kStateOk);
+  for (const auto& c : cases)
+    EXPECT_EQ(std::filesystem::exists(dir.Path(cache + c.file)), c.kept) << c.file;
 }
 
 TEST_F(Engine, DailyServiceRepliesReachTheClient) {

@@ -195,15 +195,19 @@ class ListSession {
   // The bytes of "down.bin"'s part files in the cache folder.
   uintmax_t PartFileSize() {
     uintmax_t size = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(win::WideToUtf8(root), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->path().filename().string().find("_down.bin_") == std::string::npos) continue;
-      std::error_code sizeError;
-      const auto bytes = std::filesystem::file_size(it->path(), sizeError);
-      if (!sizeError) size += bytes;
-    }
+    ForEachPartFile(root, [&](const std::filesystem::path& file) {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(file, ec);
+      if (!ec) size += bytes;
+    });
     return size;
+  }
+  // Calls `use` with each of "down.bin"'s part files under `folder`.
+  static void ForEachPartFile(const std::wstring& folder, const std::function<void(const std::filesystem::path&)>& use) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(win::WideToUtf8(folder), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().find("_down.bin_") != std::string::npos) use(it->path());
   }
   // On the running tab, the user asks for the cloud file "down.bin" (shown as not
   // downloaded) and, once that download runs, adds "up.bin" with the content to the
@@ -432,12 +436,13 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
   ExpectCloudHoldsBothOnce(server, account);
 }
 
-// The client is killed (SIGKILL) while an upload and a download are part way, and started
-// again on the same data folder. The upload goes on by itself; the download, a request of
-// the user's that the engine keeps only while it runs, shows as not downloaded until the
-// user asks again, and then comes down again. The kill comes once a block of it stands in its
-// part file. Both end
-// whole, and nothing half stands under the download's name at any time.
+// The client is killed (SIGKILL) while an upload and a download are part way, once a block
+// of the download stands in its part file, and started again on the same data folder. The
+// upload goes on by itself; the download, a request of the user's that the engine keeps only
+// while it runs, shows as not downloaded until the user asks again, and then goes on from
+// what the killed client had fetched: the service is asked only for the blocks the part file
+// lacks, even though the restarted client ends a sync pass before the user asks again. Both
+// end whole, and nothing half stands under the download's name at any time.
 class TransferListAfterAKill : public TransferListOverSkyapi {
  protected:
   void SetUp() override { Prepare(); }  // the killed client signs in first
@@ -451,6 +456,16 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   testchild::Guard guard{child};
   ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL) << "the client was not killed part way";
   ASSERT_TRUE(server.ClearFaults());
+  // The whole blocks of the cloud file that the killed client left in the part file.
+  const size_t blocks = (DownContent().size() + kBlock - 1) / kBlock;
+  size_t held = 0;
+  ForEachPartFile(tree.Path(), [&](const std::filesystem::path& file) {
+    const std::string part = ReadFile(win::Utf8ToWide(file.string()));
+    for (size_t at = 0; at < part.size() && at < DownContent().size(); at += kBlock)
+      if (part.compare(at, kBlock, DownContent(), at, kBlock) == 0) ++held;
+  });
+  ASSERT_GE(held, 1u) << "the killed client left no block in the part file";
+  ASSERT_LT(held, blocks) << "the killed client had the whole file";
 
   ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
   const std::wstring downTarget = root + L"/down.bin";
@@ -461,12 +476,21 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
       << "the killed client's upload never finished";
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemNotDown; }, kLimit, pump))
       << "the killed client's download does not show as not downloaded: " << ItemState(downTarget);
+  // Counts the block requests of the download asked again (a fault that changes nothing). The
+  // killed client's last requests reached the service before those of the restarted client's
+  // upload, which the service has answered by now.
+  constexpr int kWatched = 100000;
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = kWatched}));
   ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemSynced; }, 2 * kLimit, pump))
       << "the killed client's download never finished: " << ItemState(downTarget);
   EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
   EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
   EXPECT_EQ(PartFileSize(), 0u) << "the part file stayed";
+  int left = 0;
+  for (const std::string& line : server.PendingFaults())
+    if (line.rfind("Download.downloadBlock ", 0) == 0) left = std::stoi(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(static_cast<size_t>(kWatched - left), blocks - held) << "blocks asked again of " << blocks;
   ExpectCloudHoldsBothOnce(server, account);
 }
 
